@@ -1,0 +1,30 @@
+# solmere_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
+# One GoogleTest program per library or subsystem, registered with CTest.
+# Tests run with a private HOME and offscreen Qt; those labelled "gl" run under Xvfb.
+function(solmere_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test_bin)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    SOLMERE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    SOLMERE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    SOLMERE_BIN_DIR="${SOLMERE_BIN_DIR}")
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
+endfunction()
+
+# solmere_add_plugin(<name> SOURCES <files...> [LIBS <targets...>])
+# Renderer plug-ins are modules without the "lib" prefix, loaded by file name from bin/.
+function(solmere_add_plugin name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${P_SOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden)
+  target_link_libraries(${name} PRIVATE vornrender ${P_LIBS})
+endfunction()
