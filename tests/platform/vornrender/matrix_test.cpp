@@ -1,6 +1,9 @@
+#include "vorn/matrix.h"
+
 #include <gtest/gtest.h>
 
-#include "vorn/matrix.h"
+#include <algorithm>
+#include <string>
 
 namespace {
 
@@ -118,6 +121,33 @@ TEST(Matrix, PrintsFourRows) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind(" [ 1.000000 0.000000 0.000000 0.000000 ]\n", 0), 0u);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Matrix, ArgumentsMayReferToTheMatrixItself) {
+    struct Case {
+        const char* name;
+        void (*apply)(vornMatrix&);
+        void (*expected)(vornMatrix&);
+    } cases[] = {
+        {"scale", [](vornMatrix& m) { m.scale(m.e[0], m.e[0], m.e[0]); },
+         [](vornMatrix& m) { m.scale(2.0, 2.0, 2.0); }},
+        {"rotate", [](vornMatrix& m) { m.rotate(m.e[13], m.e[13], m.e[13]); },
+         [](vornMatrix& m) { m.rotate(0.5, 0.5, 0.5); }},
+        {"translate", [](vornMatrix& m) { m.translate(m.e[13], m.e[13], m.e[13]); },
+         [](vornMatrix& m) { m.translate(0.5, 0.5, 0.5); }},
+    };
+    for (const Case& c : cases) {
+        vornMatrix a, b;
+        a.e[0] = b.e[0] = 2.0;
+        a.e[13] = b.e[13] = 0.5;
+        c.apply(a);
+        c.expected(b);
+        for (int k = 0; k < 16; ++k) EXPECT_DOUBLE_EQ(a.e[k], b.e[k]) << c.name << " " << k;
+    }
 }
 
 }  // namespace

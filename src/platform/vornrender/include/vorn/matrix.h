@@ -94,7 +94,9 @@ struct vornMatrix {
         return std::sqrt(m);
     }
 
-    void rotate(const double& ax, const double& ay, const double& az) {
+    void rotate(const double& ax_in, const double& ay_in, const double& az_in) {
+        // Copies first: an angle may refer to an element of this matrix.
+        const double ax = ax_in, ay = ay_in, az = az_in;
         vornMatrix r;
         r.e[5] = std::cos(ax); r.e[6] = std::sin(ax); r.e[9] = -std::sin(ax); r.e[10] = std::cos(ax);
         *this = *this * r;
@@ -110,7 +112,8 @@ struct vornMatrix {
         rotate(ax * k, ay * k, az * k);
     }
 
-    void scale(const double& sx, const double& sy, const double& sz) {
+    void scale(const double& sx_in, const double& sy_in, const double& sz_in) {
+        const double sx = sx_in, sy = sy_in, sz = sz_in;  // a factor may refer to an element of this matrix
         for (int i = 0; i < 4; ++i) {
             e[4 * i + 0] *= sx;
             e[4 * i + 1] *= sy;
@@ -120,7 +123,7 @@ struct vornMatrix {
     void scale(const double& s) { scale(s, s, s); }
 
     void translate(const double& x, const double& y, const double& z) {
-        vornMatrix t;
+        vornMatrix t;  // built before this changes, so an offset may refer to an element of this matrix
         t.e[12] = x; t.e[13] = y; t.e[14] = z;
         *this = *this * t;
     }

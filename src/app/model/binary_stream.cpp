@@ -1,0 +1,74 @@
+#include "model/binary_stream.h"
+
+#include <QByteArray>
+#include <QString>
+#include <limits>
+
+ibinarystream::~ibinarystream() = default;
+obinarystream::~obinarystream() = default;
+
+std::size_t stream_bytes_left(std::istream& s) {
+    if (s.fail()) return 0;
+    const std::streamsize n = s.rdbuf()->in_avail();
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+bool read_count(std::istream& s, std::int32_t& count, std::size_t min_record_bytes) {
+    count = 0;
+    std::int32_t n = 0;
+    if (!read_value(s, n)) return false;
+    if (n < 0 ||
+        (min_record_bytes > 0 && static_cast<std::size_t>(n) > stream_bytes_left(s) / min_record_bytes)) {
+        s.setstate(std::ios::failbit);
+        return false;
+    }
+    count = n;
+    return true;
+}
+
+std::istream& read_length_prefixed_string(std::istream& s, std::string& text) {
+    std::uint32_t length = 0;
+    if (!read_value(s, length)) return s;
+    if (length > stream_bytes_left(s)) {
+        text.clear();
+        s.setstate(std::ios::failbit);
+        return s;
+    }
+    text.assign(length, '\0');
+    if (length > 0) s.read(text.data(), static_cast<std::streamsize>(length));
+    return s;
+}
+
+std::ostream& write_length_prefixed_string(std::ostream& s, const std::string& text) {
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        s.setstate(std::ios::failbit);
+        return s;
+    }
+    write_value(s, static_cast<std::int32_t>(text.size()));
+    s.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return s;
+}
+
+bool read_utf8(std::istream& s, QString& text) {
+    std::string bytes;
+    if (!read_length_prefixed_string(s, bytes)) return false;
+    text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return true;
+}
+
+bool read_utf8_to_nul(std::istream& s, QString& text) {
+    std::string bytes;
+    if (!read_length_prefixed_string(s, bytes)) return false;
+    text = QString::fromUtf8(bytes.c_str());
+    return true;
+}
+
+bool write_utf8(std::ostream& s, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return stream_ok(write_length_prefixed_string(s, std::string(bytes.constData(), bytes.size())));
+}
+
+bool write_utf8_to_nul(std::ostream& s, const QString& text) {
+    const qsizetype nul = text.indexOf(QChar(0));
+    return write_utf8(s, nul < 0 ? text : text.left(nul));
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The model's developer trace and its way of telling the user something. The model never opens
+// windows itself: the application installs a message hook that shows a box; without one the
+// message goes to standard error. The trace prints nothing unless a sink is installed.
+
+#include <functional>
+#include <string>
+
+class QString;
+
+using trace_sink = std::function<void(const std::string& line)>;
+void set_model_trace_sink(trace_sink sink);
+void model_trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+enum class message_kind { critical, warning };
+// parent is the widget the box belongs to (null: no parent window).
+using message_hook =
+    std::function<void(message_kind kind, const QString& title, const QString& text, void* parent)>;
+void set_message_hook(message_hook hook);
+void show_user_message(message_kind kind, const QString& title, const QString& text, void* parent = nullptr);
+
+// The program's folder, recorded at start-up; falls back to the running executable's folder.
+QString program_folder();
+void set_program_folder(const QString& folder);
+
+// Process-wide switch of the model checks: 1 while they are in force, 0 while a project is being
+// loaded (the plan canvas switches them back on after it has rebuilt the mesh).
+extern unsigned char model_checks_enabled;

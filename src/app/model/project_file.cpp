@@ -1,0 +1,144 @@
+#include "model/project_file.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cstring>
+#include <limits>
+
+#include "model/binary_stream.h"
+#include "model/diagnostics.h"
+#include "model/scene.h"
+
+namespace project_file {
+
+namespace {
+
+constexpr char magic[9] = {'V', 'U', 'O', '2', 'F', 'I', 'L', 'E', '\0'};
+
+bool fail_read(const char* trace) {
+    if (trace) model_trace("%s", trace);
+    model_checks_enabled = 1;
+    return false;
+}
+
+bool read_exactly(QFile& file, char* data, qint64 size) {
+    return file.read(data, size) == size;
+}
+
+}  // namespace
+
+bool read(const QString& path, scene* target) {
+    model_checks_enabled = 0;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return fail_read("Could not open vuo file.\n");
+
+    char head[sizeof(magic)];
+    if (!read_exactly(file, head, sizeof(head)) || std::memcmp(head, magic, sizeof(magic)) != 0)
+        return fail_read("Invalid vuo file.\n");
+
+    std::int32_t version = 0;
+    if (!read_exactly(file, reinterpret_cast<char*>(&version), sizeof(version)) || version < oldest_version ||
+        version > current_version)
+        return fail_read("Invalid vuo file version.\n");
+
+    while (!file.atEnd()) {
+        // A block cut short, or one whose length runs past the end of the file, is a damaged
+        // file: it fails the load rather than being read as zeros.
+        std::int32_t type = 0;
+        std::uint32_t length = 0;
+        if (!read_exactly(file, reinterpret_cast<char*>(&type), sizeof(type)) ||
+            !read_exactly(file, reinterpret_cast<char*>(&length), sizeof(length)))
+            return fail_read("Truncated block in vuo file.\n");
+        const qint64 left = file.size() - file.pos();
+        if (static_cast<qint64>(length) > left) return fail_read("Truncated block in vuo file.\n");
+
+        std::string payload(length, '\0');
+        if (length > 0 && !read_exactly(file, payload.data(), static_cast<qint64>(length)))
+            return fail_read("Truncated block in vuo file.\n");
+
+        if (type != 0 || !target) continue;
+        ibinarystream stream(payload);
+        if (!target->read(stream, version)) return fail_read("Failed to load block in vuo file.\n");
+        resolve_material_paths(path, target);
+    }
+    // The model checks stay suspended until the plan canvas has rebuilt the loaded model's mesh.
+    return true;
+}
+
+bool write(const QString& path, const scene* source) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+
+    auto put = [&file](const void* data, qint64 size) {
+        return file.write(static_cast<const char*>(data), size) == size;
+    };
+    const std::int32_t version = current_version;
+    bool ok = put(magic, sizeof(magic)) && put(&version, sizeof(version));
+
+    if (ok && source) {
+        obinarystream stream;
+        ok = source->write(stream, version);
+        const std::string payload = stream.str();
+        ok = ok && payload.size() <= std::numeric_limits<std::uint32_t>::max();
+        if (ok) {
+            const std::int32_t type = 0;
+            const auto length = static_cast<std::uint32_t>(payload.size());
+            ok = put(&type, sizeof(type)) && put(&length, sizeof(length)) &&
+                 put(payload.data(), static_cast<qint64>(payload.size()));
+        }
+    }
+    if (!ok) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void resolve_material_paths(const QString& project_path, scene* target) {
+    if (!target) return;
+    for (imported_material& m : target->imported.materials) {
+        for (std::string* stored : {&m.texture_path, &m.bump_path}) {
+            QString p = QString::fromStdString(*stored);
+            if (locate_file(project_path, p)) {
+                const QByteArray bytes = p.toUtf8();
+                stored->assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            }
+        }
+    }
+}
+
+bool accept_if_exists(const QString& candidate, QString& path) {
+    if (!QFileInfo(candidate).isFile()) return false;
+    qInfo().noquote() << "Found " + candidate;
+    path = candidate;
+    return true;
+}
+
+bool locate_file(const QString& reference_path, QString& path) {
+    if (path.isEmpty()) return false;
+    if (QFileInfo(path).isFile()) return true;
+
+    qInfo().noquote() << "Could not find " + path;
+    // Projects saved on Windows store backslash paths: either separator ends a folder name.
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const QString name = path.mid(cut + 1);
+    if (name.isEmpty()) return false;
+    const QString app = program_folder();
+    const QString ref = QFileInfo(reference_path).absolutePath();
+    const QString sep = QDir::separator();
+    const QString candidates[] = {
+        app + sep + "tex" + sep + name,
+        app + sep + "bsdf" + sep + name,
+        ref + sep + name,
+        ref + sep + "model" + sep + name,
+    };
+    for (const QString& c : candidates)
+        if (accept_if_exists(QDir::cleanPath(c), path)) return true;
+    return false;
+}
+
+}  // namespace project_file

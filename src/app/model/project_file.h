@@ -1,0 +1,33 @@
+#pragma once
+// The project file (".vuo"): the magic "VUO2FILE" with a zero byte, an int32 format version and
+// typed, length-prefixed blocks. Block type 0 holds the scene; other types are skipped.
+
+#include <QString>
+#include <cstdint>
+
+class scene;
+
+namespace project_file {
+
+constexpr std::int32_t current_version = 1001;
+constexpr std::int32_t oldest_version = 9;
+
+// Loads the file into the scene (may be null: the container is only checked). False when the file
+// cannot be opened, is not a project file of a known version, is cut short, or a scene block does
+// not parse; the scene then holds what was read up to the failure.
+bool read(const QString& path, scene* target);
+
+// Writes the container with the scene's block (none for a null scene). The file is replaced
+// atomically: on any failure the old file stays as it was and the result is false.
+bool write(const QString& path, const scene* source);
+
+// Re-finds the file paths of the imported model's materials after a project was moved.
+void resolve_material_paths(const QString& project_path, scene* target);
+
+// Looks for a file that is not where the path says: in the program's "tex" and "bsdf" folders,
+// beside the reference file and in its "model" folder. The path is replaced when it is found.
+bool locate_file(const QString& reference_path, QString& path);
+
+bool accept_if_exists(const QString& candidate, QString& path);
+
+}  // namespace project_file

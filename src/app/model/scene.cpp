@@ -1,0 +1,200 @@
+#include "model/scene.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QObject>
+#include <cmath>
+
+namespace {
+scene::edit_mode_factory& mode_factory() {
+    static scene::edit_mode_factory f;
+    return f;
+}
+}  // namespace
+
+void scene::set_edit_mode_factory(edit_mode_factory factory) {
+    mode_factory() = std::move(factory);
+}
+
+scene::scene() {
+    reset();
+    for (int number = 1; number <= 9; ++number) {
+        std::unique_ptr<base_edit> mode = mode_factory() ? mode_factory()(number, this) : nullptr;
+        if (!mode) mode = std::make_unique<base_edit>(this);
+        modes_[number] = std::move(mode);
+    }
+}
+
+scene::~scene() {
+    modes_.clear();
+}
+
+void scene::reset() {
+    building.clear();
+    location.reset();
+    current_camera.reset();
+    render.reset();
+    imported.clear();
+    colour_scale.reset_illuminance();
+    weather_record.reset();
+    if (current_camera.type == 0) render.result_type = 1;
+    clear_selections();
+    design_steps_ = 0;
+    update_marker_size();
+    edit_mode_number = 1;
+    drawing_view = 0;
+    project_path = default_file_name();
+    x_offset = y_offset = 0.0f;
+    preview_zoom = 1.0f;
+    section_zoom = 1.0f;
+    section_x_offset = section_y_offset = 0.0f;
+    roof_pointer = vornVector(0, 0, 0);
+    visible_width = 20.0f;
+    cursor_shape = 0;
+    imported_flag = 0;
+    section_lines_shown = 1;
+    creator_version[0] = creator_version[1] = creator_version[2] = 0;
+}
+
+void scene::clear_selections() {
+    current_wall = hover_wall = raise_wall = nullptr;
+    current_opening = nullptr;
+    current_hole = nullptr;
+    current_furniture = nullptr;
+    roof_pick = nullptr;
+    custom_pick = custom_pick_2 = nullptr;
+    wall_pick_flag = 0;
+}
+
+base_edit* scene::edit_mode(int number) const {
+    const auto it = modes_.find(number);
+    return it == modes_.end() ? nullptr : it->second.get();
+}
+
+base_edit* scene::current_mode() const {
+    return edit_mode(edit_mode_number);
+}
+
+// Pointer input is dropped while a section or preview paint borrows the shared drawing code.
+#define SCENE_FORWARD(call)                               \
+    do {                                                  \
+        if (drawing_view != 0) return;                    \
+        if (base_edit* mode = current_mode()) mode->call; \
+    } while (0)
+
+void scene::mouse_left_down(float x, float y, unsigned m) {
+    SCENE_FORWARD(on_mouse_left_down(x, y, m));
+}
+void scene::mouse_left_up(float x, float y, unsigned m) {
+    SCENE_FORWARD(on_mouse_left_up(x, y, m));
+}
+void scene::mouse_move(float x, float y, unsigned m) {
+    SCENE_FORWARD(on_mouse_move(x, y, m));
+}
+void scene::mouse_double_click(float x, float y, unsigned m) {
+    SCENE_FORWARD(on_mouse_double_click(x, y, m));
+}
+void scene::key_press(int code) {
+    SCENE_FORWARD(on_key_command(code));
+}
+void scene::copy() {
+    SCENE_FORWARD(copy());
+}
+void scene::paste() {
+    SCENE_FORWARD(paste());
+}
+#undef SCENE_FORWARD
+
+void scene::refresh_tool_box() {
+    if (base_edit* mode = current_mode()) mode->update_toolbox();
+}
+
+void scene::set_edit_mode(int number) {
+    edit_mode_number = number;
+    if (base_edit* mode = current_mode())
+        mode->activate();
+    else
+        cursor_shape = 0;
+}
+
+void scene::set_tool_box_host(gl_view* plan_canvas, QObject* canvas) {
+    repaint_canvas = canvas;
+    for (auto& [number, mode] : modes_) mode->set_view(plan_canvas);
+}
+
+void scene::set_mode_widgets(toolbox_widget* container) {
+    for (auto& [number, mode] : modes_) mode->set_toolbox_widget(container);
+}
+
+void scene::set_information_widget(QObject* text_edit) {
+    information_text_ = text_edit;
+}
+
+void scene::set_information_text(const QString& text) {
+    if (information_text_) QMetaObject::invokeMethod(information_text_, "setText", Q_ARG(QString, text));
+}
+
+void scene::set_main_window(main_frame* window, std::function<void()> tabs_changed) {
+    main_window_ = window;
+    tabs_changed_ = std::move(tabs_changed);
+}
+
+void scene::set_step_flags(std::int32_t bits) {
+    design_steps_ = bits;
+    if (main_window_ && tabs_changed_) tabs_changed_();
+}
+
+void scene::reset_step_flags() {
+    design_steps_ = 3;
+    building.remove_products();
+    // Every pick that could refer to a removed product goes with it.
+    raise_wall = nullptr;
+    current_wall = nullptr;
+    current_opening = nullptr;
+    current_hole = nullptr;
+    current_furniture = nullptr;
+    roof_pick = nullptr;
+}
+
+void scene::screen_to_model(float px, float py, float& x, float& y) const {
+    const double r = pixel_ratio_ ? pixel_ratio_() : 1.0;
+    x = static_cast<float>(px * r / canvas_width * visible_width + x_offset);
+    y = static_cast<float>(visible_height - py * r / canvas_height * visible_height + y_offset);
+}
+
+void scene::snap_to_grid(float& x, float& y) const {
+    const float g = plan.grid_step;
+    auto snap = [g](float v) {
+        const float q = v / g;
+        return (q - std::floor(q) < 0.5f) ? std::floor(q) * g : std::ceil(q) * g;
+    };
+    x = snap(x);
+    y = snap(y);
+}
+
+float scene::update_marker_size() {
+    marker_size_x = visible_width / 10.0f * plan.marker_factor_x;
+    marker_size_y = visible_width / 10.0f * plan.marker_factor_y;
+    return marker_size_x;
+}
+
+void scene::bounding_box(float centre[3], float size[3]) {
+    if (imported_flag) {
+        imported.get_bounds(centre, size);
+        return;
+    }
+    building.update_bounds();
+    for (int i = 0; i < 3; ++i) {
+        centre[i] = building.centre[i];
+        size[i] = building.size[i];
+    }
+}
+
+QString scene::project_name() const {
+    const QString name = QFileInfo(project_path).baseName();
+    return name.isEmpty() ? QStringLiteral("untitled") : name;
+}
+
+QString scene::default_file_name() {
+    return QStringLiteral("untitled") + QStringLiteral(".vuo");
+}

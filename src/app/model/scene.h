@@ -1,0 +1,143 @@
+#pragma once
+// The open project: the drawn house (or an imported model in its place), every setting saved with
+// it, the shared view state of the plan, section and preview canvases, and the edit modes, to
+// which the scene forwards the plan canvas's input.
+
+#include <QMap>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <map>
+#include <memory>
+#include <ostream>
+
+#include "model/base_edit.h"
+#include "model/camera.h"
+#include "model/false_color_settings.h"
+#include "model/house.h"
+#include "model/imported_model.h"
+#include "model/location_settings.h"
+#include "model/plan_settings.h"
+#include "model/render_settings.h"
+#include "model/weather.h"
+#include "vorn/vector.h"
+
+class QObject;
+class wall;
+class opening;
+class wall_hole;
+class furniture_item;
+class custom_object;
+class view3d_widget;
+class main_frame;
+
+class scene {
+public:
+    scene();
+    ~scene();
+    scene(const scene&) = delete;
+    scene& operator=(const scene&) = delete;
+
+    // The new-project state.
+    void reset();
+
+    // The edit modes live in the edit subsystem, which registers a factory for them; without one
+    // the scene makes modes that ignore all input.
+    using edit_mode_factory = std::function<std::unique_ptr<base_edit>(int number, scene* owner)>;
+    static void set_edit_mode_factory(edit_mode_factory factory);
+
+    // Input forwarding to the current edit mode.
+    void mouse_left_down(float x, float y, unsigned modifiers);
+    void mouse_left_up(float x, float y, unsigned modifiers);
+    void mouse_move(float x, float y, unsigned modifiers);
+    void mouse_double_click(float x, float y, unsigned modifiers);
+    void key_press(int code);
+    void copy();
+    void paste();
+    void refresh_tool_box();
+
+    void set_edit_mode(int number);
+    base_edit* edit_mode(int number) const;
+    void set_tool_box_host(gl_view* plan_canvas, QObject* repaint_canvas);
+    void set_mode_widgets(toolbox_widget* container);
+    void set_information_widget(QObject* text_edit);
+    void set_information_text(const QString& text);
+    // tabs_changed is called whenever the design steps change (the window refreshes its tabs).
+    void set_main_window(main_frame* window, std::function<void()> tabs_changed = {});
+    // The main window's device pixel ratio, asked at every pixel conversion.
+    void set_pixel_ratio_source(std::function<double()> source) { pixel_ratio_ = std::move(source); }
+
+    std::int32_t step_flags() const { return design_steps_; }
+    void set_step_flags(std::int32_t bits);
+    void reset_step_flags();
+
+    void screen_to_model(float px, float py, float& x, float& y) const;
+    void snap_to_grid(float& x, float& y) const;
+    float update_marker_size();
+    void bounding_box(float centre[3], float size[3]);
+    QString project_name() const;
+    static QString default_file_name();
+
+    // The scene block of the project file.
+    bool read(std::istream& in, std::int32_t version);
+    bool write(std::ostream& out, std::int32_t version) const;
+
+    house building;
+    plan_settings plan;
+    std::shared_ptr<view3d_widget> preview_state;  // made and used by the application shell
+    location_settings location;
+    camera current_camera;
+    render_settings render;
+    false_color_settings colour_scale;
+    weather weather_record;
+    std::shared_ptr<QMap<QString, camera>> saved_views;  // created on the first insertion
+    imported_model imported;
+
+    std::int32_t edit_mode_number = 1;
+    std::int32_t drawing_view = 0;  // 0 plan canvas, 1 or 2 cross-section, 3 3D preview
+    float visible_height = 0.0f;
+    float visible_width = 20.0f;
+    float x_offset = 0.0f, y_offset = 0.0f;
+    float canvas_width = 0.0f, canvas_height = 0.0f;
+    float preview_width = 0.0f, preview_height = 0.0f;
+    float preview_zoom = 1.0f;
+    float section_width = 0.0f, section_height = 0.0f;
+    float section_x_offset = 0.0f, section_y_offset = 0.0f;
+    float section_zoom = 1.0f;
+    float marker_size_x = 0.0f, marker_size_y = 0.0f;
+
+    // The edit modes' picks (not owned).
+    wall* current_wall = nullptr;
+    wall* hover_wall = nullptr;
+    wall* raise_wall = nullptr;
+    opening* current_opening = nullptr;
+    wall_hole* current_hole = nullptr;
+    furniture_item* current_furniture = nullptr;
+    void* roof_pick = nullptr;
+    custom_object* custom_pick = nullptr;
+    custom_object* custom_pick_2 = nullptr;
+    std::int32_t wall_pick_flag = 0;
+
+    QString project_path;
+    std::int32_t floor_plan_target = 0;  // 0 outer walls, 1 inner walls, 2 custom objects
+    std::uint8_t old_two_slope_roof = 0;
+    std::uint8_t imported_flag = 0;
+    vornVector roof_pointer;
+    std::int32_t cursor_shape = 0;
+    QObject* repaint_canvas = nullptr;
+    std::uint8_t section_lines_shown = 1;
+    std::int32_t preview_display_modes[2] = {0, 0};
+    std::int32_t creator_version[3] = {0, 0, 0};
+
+private:
+    void clear_selections();
+    base_edit* current_mode() const;
+
+    std::int32_t design_steps_ = 0;
+    std::map<int, std::unique_ptr<base_edit>> modes_;
+    main_frame* main_window_ = nullptr;
+    std::function<void()> tabs_changed_;
+    QObject* information_text_ = nullptr;
+    std::function<double()> pixel_ratio_;
+};

@@ -1,0 +1,207 @@
+#include "model/project_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "model/binary_stream.h"
+#include "model/diagnostics.h"
+#include "model/scene.h"
+#include "test_util.h"
+
+namespace {
+
+class ProjectFile : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return dir.filePath(name); }
+    std::string block_of(const scene& s) {
+        obinarystream out;
+        EXPECT_TRUE(s.write(out, project_file::current_version));
+        return out.str();
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(ProjectFile, EmptyContainerIsThirteenBytes) {
+    ASSERT_TRUE(project_file::write(path("empty.vuo"), nullptr));
+    const QByteArray expected = QByteArray::fromHex("56554F3246494C4500E9030000");
+    EXPECT_EQ(file_bytes(path("empty.vuo")), expected);
+}
+
+TEST_F(ProjectFile, AcceptedVersionsAndMagic) {
+    struct Case {
+        QByteArray bytes;
+        bool ok;
+    } cases[] = {
+        {container_header(8), false},
+        {container_header(9), true},
+        {container_header(1001), true},
+        {container_header(1002), false},
+        {container_header(-1), false},
+        {QByteArray("VUO2FILE\x01", 9) + container_header(1001).mid(9), false},  // ninth byte not zero
+        {QByteArray("VUO1FILE\0", 9) + container_header(1001).mid(9), false},
+        {container_header(1001).left(11), false},  // version cut short
+        {QByteArray(), false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(put_file(path("v.vuo"), c.bytes));
+        scene s;
+        s.visible_width = 33;  // a file without blocks leaves the scene as it was
+        EXPECT_EQ(project_file::read(path("v.vuo"), &s), c.ok) << c.bytes.toHex().constData();
+        EXPECT_EQ(s.visible_width, 33.0f);
+        EXPECT_EQ(model_checks_enabled, c.ok ? 0 : 1);
+    }
+    EXPECT_FALSE(project_file::read(path("missing.vuo"), nullptr));
+    EXPECT_EQ(model_checks_enabled, 1);
+}
+
+TEST_F(ProjectFile, UnknownBlocksAreSkipped) {
+    scene saved;
+    saved.set_step_flags(7);
+    saved.visible_width = 12.5f;
+    QByteArray bytes = container_header(1001);
+    append_block(bytes, 5, "anything at all");
+    append_block(bytes, 0, block_of(saved));
+    append_block(bytes, 77, "");
+    ASSERT_TRUE(put_file(path("blocks.vuo"), bytes));
+
+    scene s;
+    ASSERT_TRUE(project_file::read(path("blocks.vuo"), &s));
+    EXPECT_EQ(s.step_flags(), 7);
+    EXPECT_EQ(s.visible_width, 12.5f);
+    EXPECT_TRUE(project_file::read(path("blocks.vuo"), nullptr));  // only the container is checked
+}
+
+TEST_F(ProjectFile, DamagedFilesFail) {
+    scene saved;
+    saved.set_step_flags(3);
+    QByteArray good = container_header(1001);
+    append_block(good, 0, block_of(saved));
+
+    QByteArray long_length = good;
+    const std::uint32_t too_long = 0x7fffffff;
+    std::memcpy(long_length.data() + 17, &too_long, 4);
+
+    QByteArray bad_payload = container_header(1001);
+    append_block(bad_payload, 0, "xyz");
+
+    const QByteArray cases[] = {
+        good.left(good.size() - 1),  // payload cut short
+        good.left(16),               // block header cut short
+        good + QByteArray("\0\0", 2),
+        long_length,
+        bad_payload,
+    };
+    for (const QByteArray& bytes : cases) {
+        ASSERT_TRUE(put_file(path("bad.vuo"), bytes));
+        scene s;
+        EXPECT_FALSE(project_file::read(path("bad.vuo"), &s)) << bytes.size();
+        EXPECT_EQ(model_checks_enabled, 1);
+    }
+    ASSERT_TRUE(put_file(path("good.vuo"), good));
+    scene s;
+    EXPECT_TRUE(project_file::read(path("good.vuo"), &s));
+    EXPECT_EQ(s.step_flags(), 3);
+}
+
+TEST_F(ProjectFile, SaveLoadRoundTrip) {
+    scene a;
+    a.set_step_flags(9);
+    a.visible_width = 24;
+    a.visible_height = 13;
+    a.render.width = 1920;
+    a.building.the_roof.type = 0;
+    ASSERT_TRUE(project_file::write(path("round.vuo"), &a));
+    scene b;
+    ASSERT_TRUE(project_file::read(path("round.vuo"), &b));
+    EXPECT_EQ(b.step_flags(), 9);
+    EXPECT_EQ(b.render.width, 1920);
+    EXPECT_EQ(b.building.the_roof.type, 0);
+    ASSERT_TRUE(project_file::write(path("again.vuo"), &b));
+    EXPECT_EQ(file_bytes(path("again.vuo")), file_bytes(path("round.vuo")));
+}
+
+TEST_F(ProjectFile, FailedSaveKeepsTheOldFile) {
+    scene good;
+    ASSERT_TRUE(project_file::write(path("keep.vuo"), &good));
+    const QByteArray before = file_bytes(path("keep.vuo"));
+
+    // A scene whose block cannot be written (an imported model has no writer yet) fails the save.
+    scene unwritable;
+    unwritable.imported_flag = 1;
+    EXPECT_FALSE(project_file::write(path("keep.vuo"), &unwritable));
+    EXPECT_EQ(file_bytes(path("keep.vuo")), before);
+
+    EXPECT_FALSE(project_file::write(path("no/such/folder/x.vuo"), &good));
+    // Nothing else was left behind in the folder.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.vuo"});
+}
+
+TEST_F(ProjectFile, LocateMovedFiles) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("project/model"));
+    ASSERT_TRUE(put_file(path("project/model/brick.jpg"), "jpg"));
+    ASSERT_TRUE(put_file(path("project/beside.png"), "png"));
+    const QString reference = path("project/house.vuo");
+    struct Case {
+        QString stored;
+        bool found;
+        QString result;
+    } cases[] = {
+        {"/gone/textures/brick.jpg", true, QDir::cleanPath(path("project/model/brick.jpg"))},
+        {"C:\\Users\\anna\\beside.png", true, QDir::cleanPath(path("project/beside.png"))},
+        {path("project/beside.png"), true, path("project/beside.png")},
+        {"/gone/missing.jpg", false, "/gone/missing.jpg"},
+        {"", false, ""},
+    };
+    for (const Case& c : cases) {
+        QString p = c.stored;
+        EXPECT_EQ(project_file::locate_file(reference, p), c.found) << c.stored.toStdString();
+        EXPECT_EQ(p, c.result);
+    }
+
+    set_program_folder(path("program"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("program/tex"));
+    ASSERT_TRUE(put_file(path("program/tex/brick.jpg"), "jpg"));
+    QString p = "/gone/brick.jpg";
+    ASSERT_TRUE(project_file::locate_file(reference, p));
+    EXPECT_EQ(p, QDir::cleanPath(path("program/tex/brick.jpg")));  // the program's folders come first
+    set_program_folder({});
+
+    scene s;
+    imported_material m;
+    m.texture_path = "/gone/textures/brick.jpg";
+    m.bump_path = "/gone/bump.jpg";
+    s.imported.materials.push_back(m);
+    project_file::resolve_material_paths(reference, &s);
+    EXPECT_EQ(QString::fromStdString(s.imported.materials[0].texture_path),
+              QDir::cleanPath(path("project/model/brick.jpg")));
+    EXPECT_EQ(s.imported.materials[0].bump_path, "/gone/bump.jpg");
+}
+
+TEST(Diagnostics, TraceLinesReachAnInstalledSink) {
+    std::vector<std::string> lines;
+    set_model_trace_sink([&lines](const std::string& l) { lines.push_back(l); });
+    EXPECT_FALSE(project_file::read("/nonexistent/x.vuo", nullptr));
+    set_model_trace_sink({});
+    EXPECT_EQ(lines, std::vector<std::string>{"Could not open vuo file.\n"});
+}
+
+TEST(ApproxEqual, RelativeToleranceAfterShift) {
+    struct Case {
+        float a, b;
+        bool equal;
+    } cases[] = {{1.0f, 1.0f, true},
+                 {0.0f, 0.000005f, true},
+                 {0.0f, 0.00002f, false},
+                 {1000.0f, 1000.005f, true},
+                 {1000.0f, 1000.1f, false}};
+    for (const Case& c : cases) EXPECT_EQ(approx_equal(c.a, c.b), c.equal) << c.a << " " << c.b;
+    EXPECT_TRUE(approx_greater_equal(2.0f, 1.0f));
+    EXPECT_TRUE(approx_greater_equal(1.0f, 1.000001f));
+    EXPECT_FALSE(approx_greater_equal(1.0f, 1.1f));
+}
+
+}  // namespace
