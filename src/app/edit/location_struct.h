@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+// A built-in city: the site a project can be placed at.
+struct location_struct {
+    QString name;            // translated when the table is filled
+    float latitude = 0.0f;   // degrees, north positive
+    float longitude = 0.0f;  // degrees, west positive
+    int flag = 0;            // catalogue generation taken over when the city is chosen
+
+    // Appends the built-in cities, their names translated now; called once after the
+    // translations are loaded.
+    static void init_city_table();
+    // The meta-type id under which a location travels as combo-box item data.
+    static int meta_type_id();
+};
+
+Q_DECLARE_METATYPE(location_struct)
+
+// The built-in cities in table order, "Custom" last; empty until init_city_table runs.
+extern QList<location_struct> city_list;

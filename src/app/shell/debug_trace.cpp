@@ -1,0 +1,3 @@
+#include "debug_trace.h"
+
+void debug_trace(const char* /*format*/, ...) {}
