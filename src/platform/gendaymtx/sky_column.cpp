@@ -105,11 +105,21 @@ SkyState compute_sky_column(const Site& site, const WeaRecord& record, const Sky
             perez_parameters(state.clearness_bin, zenith, std::clamp(state.brightness, 0.01, 0.6));
         std::array<double, patch_count> luminance{};
         double horizontal = 0.0;
-        for (int p = 1; p < patch_count; ++p) {
-            const vornVector& dir = patches[p].direction;
-            const double gamma = std::acos(std::clamp(dir.dot(model_sun), -1.0, 1.0));
-            luminance[p] = std::max(0.0, perez_relative_luminance(parameters, dir.z, gamma));
-            horizontal += luminance[p] * patches[p].projected_solid_angle;
+        auto distribute = [&](const PerezParameters& shape) {
+            horizontal = 0.0;
+            for (int p = 1; p < patch_count; ++p) {
+                const vornVector& dir = patches[p].direction;
+                const double gamma = std::acos(std::clamp(dir.dot(model_sun), -1.0, 1.0));
+                luminance[p] = std::max(0.0, perez_relative_luminance(shape, dir.z, gamma));
+                horizontal += luminance[p] * patches[p].projected_solid_angle;
+            }
+        };
+        distribute(parameters);
+        if (!(horizontal > 0.0)) {
+            // Dim skies at a low sun can make the gradation term negative over the whole sky;
+            // the circumsolar term alone then gives the shape, and failing that a uniform sky.
+            distribute({0.0, 0.0, parameters.c, parameters.d, parameters.e});
+            if (!(horizontal > 0.0)) distribute({0.0, 0.0, 0.0, 0.0, 0.0});
         }
         // Scaled so that the sky's illuminance on an unobstructed horizontal plane is the diffuse
         // horizontal illuminance.
