@@ -1,14 +1,14 @@
 #include "gendaymtx_app.h"
 
-#include "sky_column.h"
-#include "wea_reader.h"
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <istream>
 #include <ostream>
+
+#include "sky_column.h"
+#include "wea_reader.h"
 
 namespace gendaymtx {
 

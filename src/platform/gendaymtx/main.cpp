@@ -1,8 +1,8 @@
-#include "gendaymtx_app.h"
-
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include "gendaymtx_app.h"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);

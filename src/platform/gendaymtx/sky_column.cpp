@@ -1,14 +1,13 @@
 #include "sky_column.h"
 
-#include "perez_efficacy.h"
-#include "perez_sky.h"
-#include "sun_position.h"
-
 #include <QDate>
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+
+#include "perez_efficacy.h"
+#include "perez_sky.h"
+#include "sun_position.h"
 
 namespace gendaymtx {
 
@@ -58,7 +57,8 @@ void add_sun(const vornVector& sun, double illuminance, SkyColumn& column) {
 
 }  // namespace
 
-SkyState compute_sky_column(const Site& site, const WeaRecord& record, const SkyOptions& options, SkyColumn& column) {
+SkyState compute_sky_column(const Site& site, const WeaRecord& record, const SkyOptions& options,
+                            SkyColumn& column) {
     column.fill(0.0f);
     SkyState state;
     const double diffuse = record.diffuse;
@@ -90,7 +90,8 @@ SkyState compute_sky_column(const Site& site, const WeaRecord& record, const Sky
         const auto brightness = static_cast<float>(state.brightness);
         state.diffuse_illuminance =
             diffuse * render::perez_diffuse_efficacy(state.clearness_bin, water, z, brightness);
-        state.direct_illuminance = direct * render::perez_direct_efficacy(state.clearness_bin, water, z, brightness);
+        state.direct_illuminance =
+            direct * render::perez_direct_efficacy(state.clearness_bin, water, z, brightness);
     } else {
         state.diffuse_illuminance = diffuse * white_efficacy;
         state.direct_illuminance = direct * white_efficacy;
@@ -133,14 +134,15 @@ SkyState compute_sky_column(const Site& site, const WeaRecord& record, const Sky
         }
     }
 
-    const double global = state.diffuse_illuminance + state.direct_illuminance * std::max(0.0, std::sin(sun.altitude * deg));
+    const double global =
+        state.diffuse_illuminance + state.direct_illuminance * std::max(0.0, std::sin(sun.altitude * deg));
     for (int k = 0; k < 3; ++k) {
         column[k] = static_cast<float>(global / pi / white_efficacy * options.ground_colour[k]);
     }
 
     if (options.include_sun && state.direct_illuminance > 0.0) {
-        add_sun(render::direction_from_azimuth_altitude({state.sun_azimuth, sun.altitude}), state.direct_illuminance,
-                column);
+        add_sun(render::direction_from_azimuth_altitude({state.sun_azimuth, sun.altitude}),
+                state.direct_illuminance, column);
     }
     return state;
 }

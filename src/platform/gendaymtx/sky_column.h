@@ -1,10 +1,10 @@
 #pragma once
 // One time step of the sky matrix: ground and sky-patch radiances from a weather record.
 
+#include <array>
+
 #include "sky_patches.h"
 #include "wea_reader.h"
-
-#include <array>
 
 namespace gendaymtx {
 
@@ -25,17 +25,17 @@ struct SkyOptions {
 };
 
 struct Site {
-    double latitude = 0.0;        // degrees north
-    double longitude = 0.0;       // degrees west
-    double time_zone = 0.0;       // standard meridian, degrees west
+    double latitude = 0.0;   // degrees north
+    double longitude = 0.0;  // degrees west
+    double time_zone = 0.0;  // standard meridian, degrees west
 };
 
 // What a time step was computed from; for diagnostics and tests.
 struct SkyState {
     bool dark = true;
-    double sun_altitude = 0.0;    // degrees
-    double sun_azimuth = 0.0;     // degrees from north, clockwise, after the rotation
-    int clearness_bin = 0;        // 0..7
+    double sun_altitude = 0.0;  // degrees
+    double sun_azimuth = 0.0;   // degrees from north, clockwise, after the rotation
+    int clearness_bin = 0;      // 0..7
     double clearness = 0.0;
     double brightness = 0.0;
     double diffuse_illuminance = 0.0;  // lux (179 x W/m2 for solar output)
@@ -45,6 +45,7 @@ struct SkyState {
 using SkyColumn = std::array<float, 3 * patch_count>;
 
 // Fills the column (patch-major, three channels per patch) for one record.
-SkyState compute_sky_column(const Site& site, const WeaRecord& record, const SkyOptions& options, SkyColumn& column);
+SkyState compute_sky_column(const Site& site, const WeaRecord& record, const SkyOptions& options,
+                            SkyColumn& column);
 
 }  // namespace gendaymtx

@@ -15,11 +15,11 @@ constexpr int band_patches[band_count] = {30, 30, 24, 24, 18, 12, 6};
 constexpr double band_height_degrees = 12.0;
 
 struct SkyPatch {
-    vornVector direction;          // centre, unit length; x east, y north, z up
-    double solid_angle = 0.0;      // sr
+    vornVector direction;                // centre, unit length; x east, y north, z up
+    double solid_angle = 0.0;            // sr
     double projected_solid_angle = 0.0;  // integral of cos(zenith) over the patch
-    int band = -1;                 // -1 ground, 0..6 the bands, 7 the zenith cap
-    int index = 0;                 // within the band
+    int band = -1;                       // -1 ground, 0..6 the bands, 7 the zenith cap
+    int index = 0;                       // within the band
 };
 
 const std::array<SkyPatch, patch_count>& sky_patches();

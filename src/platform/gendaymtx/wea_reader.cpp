@@ -23,7 +23,9 @@ bool valid_date(int month, int day) {
     return month >= 1 && month <= 12 && day >= 1 && day <= days_in_month[month - 1];
 }
 
-bool blank(const std::string& line) { return line.find_first_not_of(" \t\r\f\v") == std::string::npos; }
+bool blank(const std::string& line) {
+    return line.find_first_not_of(" \t\r\f\v") == std::string::npos;
+}
 
 }  // namespace
 
@@ -71,13 +73,16 @@ bool read_wea(std::istream& in, WeaFile& wea, std::string& error) {
         std::istringstream record_fields(line);
         WeaRecord record;
         std::string rest;
-        if (!(record_fields >> record.month >> record.day >> record.hour >> record.direct >> record.diffuse) ||
+        if (!(record_fields >> record.month >> record.day >> record.hour >> record.direct >>
+              record.diffuse) ||
             (record_fields >> rest)) {
             return fail("expected \"month day hour direct diffuse\"");
         }
         if (!valid_date(record.month, record.day)) return fail("invalid date");
-        if (!std::isfinite(record.hour) || record.hour < 0.0 || record.hour > 24.0) return fail("invalid hour");
-        if (!std::isfinite(record.direct) || !std::isfinite(record.diffuse)) return fail("invalid irradiance");
+        if (!std::isfinite(record.hour) || record.hour < 0.0 || record.hour > 24.0)
+            return fail("invalid hour");
+        if (!std::isfinite(record.direct) || !std::isfinite(record.diffuse))
+            return fail("invalid irradiance");
         wea.records.push_back(record);
     }
     if (in.bad()) return fail("read error");

@@ -1,11 +1,10 @@
 #include "epw_reader.h"
 
+#include <gtest/gtest.h>
+
 #include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <functional>
 
 namespace {
@@ -16,7 +15,8 @@ QStringList header_lines() {
     return {
         QStringLiteral("LOCATION,Testville,TS,TST,Synthetic,123456,48.5,-9.25,-5.0,120.0"),
         QStringLiteral("DESIGN CONDITIONS,0"),
-        QStringLiteral("TYPICAL/EXTREME PERIODS,1,Summer - Week Nearest Max Temperature For Period,Extreme,7/ 3,7/ 9"),
+        QStringLiteral(
+            "TYPICAL/EXTREME PERIODS,1,Summer - Week Nearest Max Temperature For Period,Extreme,7/ 3,7/ 9"),
         QStringLiteral("GROUND TEMPERATURES,1,.5,,,,1,2,3,4,5,6,7,8,9,10,11,12"),
         QStringLiteral("HOLIDAYS/DAYLIGHT SAVINGS,No,0,0,0"),
         QStringLiteral("COMMENTS 1,Synthetic test file"),
@@ -27,9 +27,10 @@ QStringList header_lines() {
 
 // One hourly data line with the given number of fields (35 is a valid record).
 QString record_line(const QDate& date, int hour, int minute = 0, int field_count = 35) {
-    QStringList fields = {QStringLiteral("2001"), QString::number(date.month()), QString::number(date.day()),
-                          QString::number(hour), QString::number(minute),
-                          QStringLiteral("?9?9?9?9E0?9?9?9?9*9?9?9?9?9?9?9?9?9*9*9*9*9C9*9*9")};
+    QStringList fields = {
+        QStringLiteral("2001"),      QString::number(date.month()),
+        QString::number(date.day()), QString::number(hour),
+        QString::number(minute),     QStringLiteral("?9?9?9?9E0?9?9?9?9*9?9?9?9?9?9?9?9?9*9*9*9*9C9*9*9")};
     // Dry bulb, dew point, ..., numbered so that each series can be told apart.
     for (int i = 6; i < 35; ++i) fields << QString::number(i + hour / 100.0);
     while (fields.size() > field_count) fields.removeLast();
@@ -62,19 +63,37 @@ protected:
 
 // Every hourly series has the given length.
 void expect_series_length(const weather_data& w, size_t n) {
-    const std::vector<size_t> sizes = {
-        w.time_stamps.size(), w.data_flags.size(), w.dry_bulb_temperature.size(), w.dew_point_temperature.size(),
-        w.relative_humidity.size(), w.atmospheric_station_pressure.size(),
-        w.extraterrestrial_horizontal_radiation.size(), w.extraterrestrial_direct_normal_radiation.size(),
-        w.horizontal_infrared_radiation.size(), w.global_horizontal_radiation.size(),
-        w.direct_normal_radiation.size(), w.diffuse_horizontal_radiation.size(),
-        w.global_horizontal_illuminance.size(), w.direct_normal_illuminance.size(),
-        w.diffuse_horizontal_illuminance.size(), w.zenith_luminance.size(), w.wind_direction.size(),
-        w.wind_speed.size(), w.total_sky_cover.size(), w.opaque_sky_cover.size(), w.visibility.size(),
-        w.ceiling_height.size(), w.present_weather_observation.size(), w.present_weather_codes.size(),
-        w.precipitable_water.size(), w.aerosol_optical_depth.size(), w.snow_depth.size(),
-        w.days_since_last_snowfall.size(), w.albedo.size(), w.liquid_precipitation_depth.size(),
-        w.liquid_precipitation_quantity.size()};
+    const std::vector<size_t> sizes = {w.time_stamps.size(),
+                                       w.data_flags.size(),
+                                       w.dry_bulb_temperature.size(),
+                                       w.dew_point_temperature.size(),
+                                       w.relative_humidity.size(),
+                                       w.atmospheric_station_pressure.size(),
+                                       w.extraterrestrial_horizontal_radiation.size(),
+                                       w.extraterrestrial_direct_normal_radiation.size(),
+                                       w.horizontal_infrared_radiation.size(),
+                                       w.global_horizontal_radiation.size(),
+                                       w.direct_normal_radiation.size(),
+                                       w.diffuse_horizontal_radiation.size(),
+                                       w.global_horizontal_illuminance.size(),
+                                       w.direct_normal_illuminance.size(),
+                                       w.diffuse_horizontal_illuminance.size(),
+                                       w.zenith_luminance.size(),
+                                       w.wind_direction.size(),
+                                       w.wind_speed.size(),
+                                       w.total_sky_cover.size(),
+                                       w.opaque_sky_cover.size(),
+                                       w.visibility.size(),
+                                       w.ceiling_height.size(),
+                                       w.present_weather_observation.size(),
+                                       w.present_weather_codes.size(),
+                                       w.precipitable_water.size(),
+                                       w.aerosol_optical_depth.size(),
+                                       w.snow_depth.size(),
+                                       w.days_since_last_snowfall.size(),
+                                       w.albedo.size(),
+                                       w.liquid_precipitation_depth.size(),
+                                       w.liquid_precipitation_quantity.size()};
     ASSERT_EQ(sizes.size(), 31u);
     for (size_t i = 0; i < sizes.size(); ++i) EXPECT_EQ(sizes[i], n) << "series " << i;
 }
@@ -136,6 +155,8 @@ struct ProblemCase {
     bool starts_with = false;
 };
 
+void PrintTo(const ProblemCase& c, std::ostream* os) { *os << c.name; }
+
 class EpwProblems : public EpwFiles, public ::testing::WithParamInterface<ProblemCase> {};
 
 TEST_P(EpwProblems, AreGradedAndListed) {
@@ -158,8 +179,9 @@ const ProblemCase problem_cases[] = {
     {"Clean", [](QStringList&, QStringList&) {}, 0, 0, ""},
     {"NoDesignConditions", [](QStringList& h, QStringList&) { h.removeAt(1); }, 1, 2,
      "Design conditions are missing."},
-    {"CommentWithBareComma", [](QStringList& h, QStringList&) { h[5] = QStringLiteral("COMMENTS 1,first, second"); },
-     1, 2, "Could not read comments 1."},
+    {"CommentWithBareComma",
+     [](QStringList& h, QStringList&) { h[5] = QStringLiteral("COMMENTS 1,first, second"); }, 1, 2,
+     "Could not read comments 1."},
     {"NoLocation", [](QStringList& h, QStringList&) { h.removeAt(0); }, 2, 2, "Location is missing.", true},
     {"LocationWithElevenFields", [](QStringList& h, QStringList&) { h[0] += QStringLiteral(",extra"); }, 2, 2,
      "Could not read location."},
@@ -172,25 +194,32 @@ const ProblemCase problem_cases[] = {
      },
      0, 0, ""},
     {"LowerCasePeriodType",
-     [](QStringList& h, QStringList&) { h[2].replace(QStringLiteral("Extreme"), QStringLiteral("extreme")); }, 1, 2,
-     "Could not read typical/extreme periods."},
+     [](QStringList& h, QStringList&) { h[2].replace(QStringLiteral("Extreme"), QStringLiteral("extreme")); },
+     1, 2, "Could not read typical/extreme periods."},
     {"PeriodCountBeyondLine",
-     [](QStringList& h, QStringList&) { h[2].replace(QStringLiteral("PERIODS,1,"), QStringLiteral("PERIODS,99999999999,")); },
+     [](QStringList& h, QStringList&) {
+         h[2].replace(QStringLiteral("PERIODS,1,"), QStringLiteral("PERIODS,99999999999,"));
+     },
      1, 2, "Could not read typical/extreme periods."},
     {"NegativeGroundCount",
-     [](QStringList& h, QStringList&) { h[3].replace(QStringLiteral("TEMPERATURES,1,"), QStringLiteral("TEMPERATURES,-1,")); },
+     [](QStringList& h, QStringList&) {
+         h[3].replace(QStringLiteral("TEMPERATURES,1,"), QStringLiteral("TEMPERATURES,-1,"));
+     },
      1, 2, "Could not read ground temperatures."},
     {"FractionalHolidayCount",
-     [](QStringList& h, QStringList&) { h[4] = QStringLiteral("HOLIDAYS/DAYLIGHT SAVINGS,No,0,0,0.5"); }, 1, 2,
-     "Could not read holidays/daylight savings."},
+     [](QStringList& h, QStringList&) { h[4] = QStringLiteral("HOLIDAYS/DAYLIGHT SAVINGS,No,0,0,0.5"); }, 1,
+     2, "Could not read holidays/daylight savings."},
     {"BadLeapYearFlag",
-     [](QStringList& h, QStringList&) { h[4] = QStringLiteral("HOLIDAYS/DAYLIGHT SAVINGS,Maybe,0,0,0"); }, 1, 2,
-     "Could not read holidays/daylight savings."},
-    {"UnknownWeekDay", [](QStringList& h, QStringList&) { h[7].replace(QStringLiteral("Sunday"), QStringLiteral("Sun")); },
-     1, 2, "Could not read periods."},
+     [](QStringList& h, QStringList&) { h[4] = QStringLiteral("HOLIDAYS/DAYLIGHT SAVINGS,Maybe,0,0,0"); }, 1,
+     2, "Could not read holidays/daylight savings."},
+    {"UnknownWeekDay",
+     [](QStringList& h, QStringList&) { h[7].replace(QStringLiteral("Sunday"), QStringLiteral("Sun")); }, 1,
+     2, "Could not read periods."},
     {"AllHeaderSectionsMissing", [](QStringList& h, QStringList&) { h = QStringList{h[0]}; }, 1, 2,
-     "Design conditions are missing.\nTypical/extreme periods are missing.\nGround temperatures are missing.\n"
-     "Holidays/daylight savings are missing.\nComments 1 is missing.\nComments 2 is missing.\nPeriods are missing."},
+     "Design conditions are missing.\nTypical/extreme periods are missing.\nGround temperatures are "
+     "missing.\n"
+     "Holidays/daylight savings are missing.\nComments 1 is missing.\nComments 2 is missing.\nPeriods are "
+     "missing."},
     {"AllRecordsShort",
      [](QStringList&, QStringList& r) {
          for (int i = 0; i < r.size(); ++i) r[i] = record_line(QDate(2001, 3, 1), i + 1, 0, 34);
@@ -241,8 +270,7 @@ TEST_F(EpwFiles, MissingFileIsNotFound) {
 }
 
 TEST(EpwFields, SplitKeepsQuotedCommasAndEmptyFields) {
-    EXPECT_EQ(epw_split_fields(QStringLiteral("A,\"b, c\",,d ,")),
-              (QStringList{"A", "b, c", "", "d ", ""}));
+    EXPECT_EQ(epw_split_fields(QStringLiteral("A,\"b, c\",,d ,")), (QStringList{"A", "b, c", "", "d ", ""}));
     EXPECT_EQ(epw_split_fields(QStringLiteral(",x")), (QStringList{"", "x"}));
     EXPECT_EQ(epw_split_fields(QStringLiteral("\"say \"\"hi\"\"\",2")), (QStringList{"say \"\"hi\"\"", "2"}));
 }

@@ -1,8 +1,8 @@
 // A core application for the whole test program: the sky matrix finds gendaymtx through the
 // application folder and runs it with QProcess.
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "epw_reader.h"
 #include "sky_matrix.h"
+
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
-
-#include <gtest/gtest.h>
-
 #include <numeric>
+
+#include "epw_reader.h"
 
 namespace {
 
@@ -82,7 +82,8 @@ TEST(WeaFile, WithoutDataPeriodTheRecordsAreHourly) {
 
 TEST(WeaFile, UnwritablePathFails) {
     QTemporaryDir dir;
-    EXPECT_FALSE(sky_matrix::writeWeaFile(dir.filePath(QStringLiteral("no/such/folder/d.wea")), small_weather(1, 1)));
+    EXPECT_FALSE(
+        sky_matrix::writeWeaFile(dir.filePath(QStringLiteral("no/such/folder/d.wea")), small_weather(1, 1)));
 }
 
 struct ArgumentCase {
@@ -106,7 +107,8 @@ TEST(GendaymtxCall, ArgumentList) {
 }
 
 TEST(GendaymtxCall, ProgramIsTheApplicationFoldersGendaymtx) {
-    EXPECT_EQ(sky_matrix::gendaymtxProgram(), QCoreApplication::applicationDirPath() + QStringLiteral("/gendaymtx.exe"));
+    EXPECT_EQ(sky_matrix::gendaymtxProgram(),
+              QCoreApplication::applicationDirPath() + QStringLiteral("/gendaymtx.exe"));
 }
 
 TEST(GendaymtxOutput, FirstInteger) {
@@ -149,9 +151,11 @@ TEST(GendaymtxOutput, ReadBackStatuses) {
         {"one component", matrix_text(146, 3, 1, 146), Status::BadComponentCount, 0},
         {"both wrong", matrix_text(145, 3, 1, 145), Status::BadComponentCount, 0},
         {"truncated", matrix_text(146, 3, 3, 100), Status::TruncatedOutput, 0},
-        {"garbage value", matrix_text(146, 2, 3, 146).replace(QStringLiteral("\n5.1 "), QStringLiteral("\nx ")),
+        {"garbage value",
+         matrix_text(146, 2, 3, 146).replace(QStringLiteral("\n5.1 "), QStringLiteral("\nx ")),
          Status::TruncatedOutput, 0},
-        {"huge column count", matrix_text(146, 2, 3, 146).replace(QStringLiteral("NCOLS=2"), QStringLiteral("NCOLS=2000000000")),
+        {"huge column count",
+         matrix_text(146, 2, 3, 146).replace(QStringLiteral("NCOLS=2"), QStringLiteral("NCOLS=2000000000")),
          Status::TruncatedOutput, 0},
         {"empty", QString(), Status::BadComponentCount, 0},
     };
@@ -177,7 +181,8 @@ TEST(GendaymtxOutput, RowsAreStoredAsColumnsWithTheUnitFactor) {
         for (int p : {0, 1, 77, 145}) {
             for (int t = 0; t < 3; ++t) {
                 for (int k = 0; k < 3; ++k) {
-                    EXPECT_NEAR(r.columns[t][3 * p + k], (p + t / 10.0f + k / 100.0f) * factor, 1e-3f * factor);
+                    EXPECT_NEAR(r.columns[t][3 * p + k], (p + t / 10.0f + k / 100.0f) * factor,
+                                1e-3f * factor);
                 }
             }
         }
@@ -189,9 +194,10 @@ protected:
     // A stand-in for gendaymtx that records its arguments and prints a one-step matrix.
     QString stub(int exit_code) {
         const QString path = dir_.filePath(QStringLiteral("stub%1.sh").arg(exit_code));
-        QString script = QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '") + args_path() + QStringLiteral("'\n");
-        script += QStringLiteral("cat '") + matrix_path() + QStringLiteral("'\nexit ") + QString::number(exit_code) +
-                  QStringLiteral("\n");
+        QString script =
+            QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '") + args_path() + QStringLiteral("'\n");
+        script += QStringLiteral("cat '") + matrix_path() + QStringLiteral("'\nexit ") +
+                  QString::number(exit_code) + QStringLiteral("\n");
         EXPECT_TRUE(write_text(matrix_path(), matrix_text(146, 1, 3, 146)));
         EXPECT_TRUE(write_text(path, script));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -220,13 +226,26 @@ TEST_F(StubProgram, NonZeroExitFails) {
 }
 
 TEST_F(StubProgram, MissingProgramGivesBadComponentCount) {
-    const sky_matrix::Result r =
-        sky_matrix::runProgram(dir_.filePath(QStringLiteral("gendaymtx.exe")), QStringLiteral("x.wea"), 0.0f, 2, true);
+    const sky_matrix::Result r = sky_matrix::runProgram(dir_.filePath(QStringLiteral("gendaymtx.exe")),
+                                                        QStringLiteral("x.wea"), 0.0f, 2, true);
     EXPECT_EQ(r.status, sky_matrix::Status::BadComponentCount);
 }
 
+TEST(SkyMatrix, LengthsOfMatrixAndWeatherMustAgree) {
+    sky_matrix::Result matrix;
+    matrix.columns.resize(3);
+    EXPECT_TRUE(sky_matrix::matchesWeather(matrix, small_weather(3, 1)));
+    EXPECT_FALSE(sky_matrix::matchesWeather(matrix, small_weather(4, 1)));
+    // A record without its diffuse radiation is not written, so it has no column either.
+    weather_data partial = small_weather(4, 1);
+    partial.diffuse_horizontal_radiation.pop_back();
+    EXPECT_EQ(sky_matrix::weaRecordCount(partial), 3u);
+    EXPECT_TRUE(sky_matrix::matchesWeather(matrix, partial));
+}
+
 TEST(SkyMatrix, AnnualMatrixOfTheMannheimWeather) {
-    const epw_read_result weather = read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
+    const epw_read_result weather =
+        read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
     ASSERT_EQ(weather.status, 0);
     const sky_matrix::Result r = sky_matrix::create(weather.weather, 0.0f, sky_matrix::SkyOnly, true);
     ASSERT_EQ(r.status, sky_matrix::Status::Ok);

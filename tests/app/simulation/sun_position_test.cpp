@@ -1,9 +1,10 @@
-#include "perez_efficacy.h"
 #include "sun_position.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "perez_efficacy.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ TEST(SunPosition, FixedOffsetAndJulianFormsAgree) {
     EXPECT_DOUBLE_EQ(local.altitude, utc.altitude);
     EXPECT_DOUBLE_EQ(local.azimuth, utc.azimuth);
     // An hour past midnight counted on the day before.
-    const render::SunPosition late = render::sun_position_julian(55.7, 12.6, QDate(2024, 6, 20).toJulianDay(), 36.0);
+    const render::SunPosition late =
+        render::sun_position_julian(55.7, 12.6, QDate(2024, 6, 20).toJulianDay(), 36.0);
     EXPECT_NEAR(late.altitude, utc.altitude, 1e-9);
     EXPECT_NEAR(late.azimuth, utc.azimuth, 1e-9);
 }
@@ -91,9 +93,9 @@ TEST(PerezEfficacy, DirectNormalIlluminanceFromTheTable) {
 
 TEST(PerezEfficacy, DarkOrNegativeCasesGiveNoLight) {
     // No diffuse light: infinite clearness, the last bin, no brightness.
-    EXPECT_NEAR(render::perez_direct_normal_illuminance(0.5f, 0.0f, 500.0f, 11.0f),
-                500.0f * render::perez_direct_efficacy(7, render::perez_precipitable_water(11.0f), 0.5f, 0.0f),
-                0.5);
+    EXPECT_NEAR(
+        render::perez_direct_normal_illuminance(0.5f, 0.0f, 500.0f, 11.0f),
+        500.0f * render::perez_direct_efficacy(7, render::perez_precipitable_water(11.0f), 0.5f, 0.0f), 0.5);
     // A low sun behind a bright, hazy sky drives the efficacy of bin 6 below zero.
     EXPECT_EQ(render::perez_direct_normal_illuminance(1.5f, 500.0f, 4500.0f, 11.0f), 0.0f);
 }

@@ -1,3 +1,13 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+
 #include "epw_reader.h"
 #include "gendaymtx_app.h"
 #include "perez_efficacy.h"
@@ -5,17 +15,6 @@
 #include "sky_matrix.h"
 #include "sky_patches.h"
 #include "sun_position.h"
-
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <fstream>
-#include <numbers>
-#include <sstream>
 
 namespace {
 
@@ -83,7 +82,8 @@ const char mannheim_header[] =
     "place Mannheim_DEU\nlatitude 49.52\nlongitude -8.55\ntime_zone -15\nsite_elevation 96\n"
     "weather_data_file_units 1\n";
 
-double sun_altitude(const gendaymtx::WeaRecord& r, double latitude, double longitude_west, double meridian_west) {
+double sun_altitude(const gendaymtx::WeaRecord& r, double latitude, double longitude_west,
+                    double meridian_west) {
     const int year = (r.month == 2 && r.day == 29) ? 2020 : 2021;
     return render::sun_position_julian(latitude, -longitude_west, QDate(year, r.month, r.day).toJulianDay(),
                                        r.hour + meridian_west / 15.0)
@@ -110,7 +110,8 @@ TEST(SkyPatches, OrderOfSkyDivisionScheme3) {
             double phi = std::fmod(-k * width[band] * deg + (width[band] / 2 + phi0[band]) * deg, two_pi_f);
             if (phi < 0) phi += two_pi_f;
             const double th = (p == 145) ? 0.0 : theta[band] * deg;
-            const vornVector expected(std::sin(th) * std::cos(phi), std::sin(th) * std::sin(phi), std::cos(th));
+            const vornVector expected(std::sin(th) * std::cos(phi), std::sin(th) * std::sin(phi),
+                                      std::cos(th));
             const vornVector& d = patches[p].direction;
             EXPECT_NEAR((d - expected).length(), 0.0, 1e-6) << "patch " << p;
             EXPECT_NEAR(patches[p].solid_angle, omega[band], 1e-9) << "patch " << p;
@@ -152,7 +153,8 @@ TEST(Command, ClassicHeaderAndLayout) {
     EXPECT_EQ(all[7], "");
     // Per patch one triple per step, then an empty line.
     for (int p = 0; p < patch_count; ++p) {
-        for (int t = 0; t < 3; ++t) EXPECT_EQ(std::count(all[8 + 4 * p + t].begin(), all[8 + 4 * p + t].end(), ' '), 2);
+        for (int t = 0; t < 3; ++t)
+            EXPECT_EQ(std::count(all[8 + 4 * p + t].begin(), all[8 + 4 * p + t].end(), ' '), 2);
         EXPECT_EQ(all[8 + 4 * p + 3], "");
     }
     EXPECT_EQ(all[8 + 2], "0 0 0");  // the night step of the ground
@@ -175,7 +177,8 @@ TEST(Command, OneStepHasNoEmptyLines) {
 }
 
 TEST(Command, DarkRecordsAreZero) {
-    const Matrix m = run_matrix({}, std::string(mannheim_header) + "6 21 12.5 300 0\n6 21 13.5 300 0.00005\n");
+    const Matrix m =
+        run_matrix({}, std::string(mannheim_header) + "6 21 12.5 300 0\n6 21 13.5 300 0.00005\n");
     ASSERT_EQ(m.steps, 2u);
     for (float v : m.values) EXPECT_EQ(v, 0.0f);
 }
@@ -198,10 +201,18 @@ TEST(Command, RefusesWhatItCannotRead) {
         {"missing file", {"/nonexistent/w.wea"}, ok, "input weather tape format error"},
         {"empty input", {}, "", "input weather tape format error"},
         {"no place line", {}, ok.substr(ok.find('\n') + 1), "input weather tape format error"},
-        {"irradiance units 2", {}, std::string(ok).replace(ok.find("units 1"), 7, "units 2"),
+        {"irradiance units 2",
+         {},
+         std::string(ok).replace(ok.find("units 1"), 7, "units 2"),
          "input weather tape format error"},
-        {"short record", {}, std::string(mannheim_header) + "6 21 12.5 600\n", "input weather tape format error"},
-        {"bad date", {}, std::string(mannheim_header) + "2 30 12.5 600 110\n", "input weather tape format error"},
+        {"short record",
+         {},
+         std::string(mannheim_header) + "6 21 12.5 600\n",
+         "input weather tape format error"},
+        {"bad date",
+         {},
+         std::string(mannheim_header) + "2 30 12.5 600 110\n",
+         "input weather tape format error"},
     };
     for (const ErrorCase& c : cases) {
         const RunResult r = run(c.arguments, c.input);
@@ -216,7 +227,8 @@ class MannheimSky : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new QTemporaryDir;
-        const epw_read_result weather = read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
+        const epw_read_result weather =
+            read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
         ASSERT_EQ(weather.status, 0);
         path_ = new std::string(dir_->filePath(QStringLiteral("mannheim.wea")).toStdString());
         ASSERT_TRUE(sky_matrix::writeWeaFile(QString::fromStdString(*path_), weather.weather));
@@ -276,12 +288,14 @@ TEST_F(MannheimSky, EveryHoursVisibleSkyIntegratesToThePerezDiffuseIlluminance) 
         const double clearness = ((r.diffuse + std::max(r.direct, 0.0)) / r.diffuse + k) / (1 + k);
         const double air_mass = 1.0 / (std::cos(z) + 0.15 * std::pow(93.885 - z / deg, -1.253));
         const int day = QDate(2021, r.month, r.day).dayOfYear();
-        const double brightness = r.diffuse * air_mass / (1367.0 * (1 + 0.033 * std::cos(2 * pi * day / 365.0)));
-        const double expected =
-            r.diffuse * render::perez_diffuse_efficacy(render::perez_clearness_bin(static_cast<float>(clearness)),
-                                                       water, static_cast<float>(z), static_cast<float>(brightness));
+        const double brightness =
+            r.diffuse * air_mass / (1367.0 * (1 + 0.033 * std::cos(2 * pi * day / 365.0)));
+        const double expected = r.diffuse * render::perez_diffuse_efficacy(
+                                                render::perez_clearness_bin(static_cast<float>(clearness)),
+                                                water, static_cast<float>(z), static_cast<float>(brightness));
         double illuminance = 0.0;
-        for (int p = 1; p < patch_count; ++p) illuminance += m.at(p, t) * 179.0 * sky_patches()[p].projected_solid_angle;
+        for (int p = 1; p < patch_count; ++p)
+            illuminance += m.at(p, t) * 179.0 * sky_patches()[p].projected_solid_angle;
         EXPECT_NEAR(illuminance, expected, 0.01 * expected) << "hour " << t;
     }
 }
@@ -290,9 +304,11 @@ TEST_F(MannheimSky, GroundIsReflectanceTimesGlobalHorizontalOverPi) {
     const Matrix m = run_matrix({"-O1", *path_});
     for (size_t t = 0; t < m.steps; ++t) {
         const gendaymtx::WeaRecord& r = wea_->records[t];
-        const double global =
-            r.diffuse <= 1e-4 ? 0.0 : r.diffuse + std::max(r.direct, 0.0) * std::max(0.0, std::sin(altitude(t) * deg));
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(m.at(0, t, k), 0.2 * global / pi, 1e-3 * global + 1e-6) << "hour " << t;
+        const double global = r.diffuse <= 1e-4 ? 0.0
+                                                : r.diffuse + std::max(r.direct, 0.0) *
+                                                                  std::max(0.0, std::sin(altitude(t) * deg));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(m.at(0, t, k), 0.2 * global / pi, 1e-3 * global + 1e-6) << "hour " << t;
     }
 }
 
@@ -337,7 +353,8 @@ TEST(Sun, OneSunnyHoursDirectLightLandsAroundTheSun) {
 
 TEST(Rotation, SixtyDegreesTurnsEveryBandByWholePatches) {
     std::string input = mannheim_header;
-    for (int h = 5; h < 21; ++h) input += "6 21 " + std::to_string(h) + ".5 " + std::to_string(40 * h) + " 120\n";
+    for (int h = 5; h < 21; ++h)
+        input += "6 21 " + std::to_string(h) + ".5 " + std::to_string(40 * h) + " 120\n";
     const Matrix plain = run_matrix({"-r", "0"}, input);
     const Matrix turned = run_matrix({"-r", "60"}, input);
     for (size_t t = 0; t < plain.steps; ++t) {
@@ -362,13 +379,15 @@ TEST(PerezSky, OvercastZenithAndClearCircumsolarBrightness) {
     options.include_sun = false;
     gendaymtx::SkyColumn column{};
 
-    const gendaymtx::SkyState overcast = gendaymtx::compute_sky_column(mannheim, {6, 21, 12.5, 0, 150}, options, column);
+    const gendaymtx::SkyState overcast =
+        gendaymtx::compute_sky_column(mannheim, {6, 21, 12.5, 0, 150}, options, column);
     EXPECT_EQ(overcast.clearness_bin, 0);
     double horizon = 0.0;
     for (int k = 0; k < 30; ++k) horizon += column[3 * (1 + k)] / 30.0;
     EXPECT_GT(column[3 * 145], 1.3 * horizon);
 
-    const gendaymtx::SkyState clear = gendaymtx::compute_sky_column(mannheim, {6, 21, 9.5, 750, 90}, options, column);
+    const gendaymtx::SkyState clear =
+        gendaymtx::compute_sky_column(mannheim, {6, 21, 9.5, 750, 90}, options, column);
     EXPECT_EQ(clear.clearness_bin, 7);
     int brightest = 1;
     for (int p = 1; p < patch_count; ++p) {

@@ -6,7 +6,6 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTime>
-
 #include <cmath>
 #include <limits>
 
@@ -79,17 +78,28 @@ bool has_field_count(const QStringList& fields, uint64_t expected) {
 
 // Names of the 22 quantities whose source and uncertainty flags a data line carries.
 const char* const flag_quantities[22] = {
-    "dry bulb temperature",        "dew point temperature",
-    "relative humidity",           "atmospheric station pressure",
-    "horizontal infrared radiation", "global horizontal radiation",
-    "direct normal radiation",     "diffuse horizontal radiation",
-    "global horizontal illuminance", "direct normal illuminance",
-    "diffuse horizontal illuminance", "zenith luminance",
-    "wind direction",              "wind speed",
-    "total sky cover",             "opaque sky cover",
-    "visibility",                  "ceiling height",
-    "precipitable water",          "broadband aerosol optical depth",
-    "snow depth",                  "days since last snowfall",
+    "dry bulb temperature",
+    "dew point temperature",
+    "relative humidity",
+    "atmospheric station pressure",
+    "horizontal infrared radiation",
+    "global horizontal radiation",
+    "direct normal radiation",
+    "diffuse horizontal radiation",
+    "global horizontal illuminance",
+    "direct normal illuminance",
+    "diffuse horizontal illuminance",
+    "zenith luminance",
+    "wind direction",
+    "wind speed",
+    "total sky cover",
+    "opaque sky cover",
+    "visibility",
+    "ceiling height",
+    "precipitable water",
+    "broadband aerosol optical depth",
+    "snow depth",
+    "days since last snowfall",
 };
 
 // Real files carry Latin-1 comment lines; a line that is no valid UTF-8 is read as Latin-1.
@@ -163,7 +173,8 @@ epw_data_flags epw_read_data_flags(const QString& text) {
         if (source_pos < text.size()) {
             const QChar c = text[source_pos];
             const char last = (k >= 4 && k <= 11) ? 'I' : 'F';
-            result.flags[source_pos] = (c >= QLatin1Char('A') && c <= QLatin1Char(last)) ? c.unicode() - 'A' + 1 : 0;
+            result.flags[source_pos] =
+                (c >= QLatin1Char('A') && c <= QLatin1Char(last)) ? c.unicode() - 'A' + 1 : 0;
             qCDebug(lcEpw).noquote().nospace() << "Flag " << source_label << ": " << c;
         } else {
             qCDebug(lcEpw).noquote().nospace() << "Could not read flag " << source_label;
@@ -211,8 +222,10 @@ bool epw_read_typical_extreme_periods(const QStringList& fields, weather_data& w
             qCDebug(lcEpw).noquote().nospace() << "Error parsing period type: " << type;
             continue;
         }
-        period.start = epw_parse_date(epw_field_text(base + 2, QStringLiteral("typical/extreme period start"), fields));
-        period.end = epw_parse_date(epw_field_text(base + 3, QStringLiteral("typical/extreme period end"), fields));
+        period.start =
+            epw_parse_date(epw_field_text(base + 2, QStringLiteral("typical/extreme period start"), fields));
+        period.end =
+            epw_parse_date(epw_field_text(base + 3, QStringLiteral("typical/extreme period end"), fields));
         weather.typical_extreme_periods.push_back(period);
         ++appended;
     }
@@ -221,8 +234,9 @@ bool epw_read_typical_extreme_periods(const QStringList& fields, weather_data& w
 
 bool epw_read_ground_temperatures(const QStringList& fields, weather_data& weather) {
     qCDebug(lcEpw) << "Reading GROUND TEMPERATURES";
-    static const char* const month_names[12] = {"january", "february", "march",     "april",   "may",      "june",
-                                                "july",    "august",   "september", "october", "november", "december"};
+    static const char* const month_names[12] = {"january",   "february", "march",    "april",
+                                                "may",       "june",     "july",     "august",
+                                                "september", "october",  "november", "december"};
     const group_count count = read_count(1, QStringLiteral("number of ground temperatures"), fields, 2, 16);
     for (uint64_t i = 0; i < count.readable; ++i) {
         const int base = static_cast<int>(2 + 16 * i);
@@ -233,7 +247,8 @@ bool epw_read_ground_temperatures(const QStringList& fields, weather_data& weath
         set.soil_specific_heat = epw_field_float(base + 3, QStringLiteral("soil specific heat"), fields);
         for (int m = 0; m < 12; ++m) {
             set.monthly_mean[m] = epw_field_float(
-                base + 4 + m, QString::fromLatin1(month_names[m]) + QStringLiteral(" average ground temperature"), fields);
+                base + 4 + m,
+                QString::fromLatin1(month_names[m]) + QStringLiteral(" average ground temperature"), fields);
         }
         weather.ground_temperatures.push_back(set);
     }
@@ -251,8 +266,10 @@ bool epw_read_holidays_daylight_savings(const QStringList& fields, weather_data&
         qCDebug(lcEpw).noquote().nospace() << "Error parsing leap year observed: " << leap;
         return false;
     }
-    weather.daylight_savings_start = epw_parse_date(epw_field_text(2, QStringLiteral("daylight savings start"), fields));
-    weather.daylight_savings_end = epw_parse_date(epw_field_text(3, QStringLiteral("daylight savings end"), fields));
+    weather.daylight_savings_start =
+        epw_parse_date(epw_field_text(2, QStringLiteral("daylight savings start"), fields));
+    weather.daylight_savings_end =
+        epw_parse_date(epw_field_text(3, QStringLiteral("daylight savings end"), fields));
     const group_count count = read_count(4, QStringLiteral("number of holidays"), fields, 5, 2);
     for (uint64_t i = 0; i < count.readable; ++i) {
         const int base = static_cast<int>(5 + 2 * i);
@@ -278,7 +295,7 @@ bool epw_read_comments_2(const QStringList& fields, weather_data& weather) {
 
 bool epw_read_data_periods(const QStringList& fields, weather_data& weather) {
     qCDebug(lcEpw) << "Reading DATA PERIODS";
-    static const char* const week_days[7] = {"monday", "tuesday", "wednesday", "thursday",
+    static const char* const week_days[7] = {"monday", "tuesday",  "wednesday", "thursday",
                                              "friday", "saturday", "sunday"};
     const group_count count = read_count(1, QStringLiteral("number of data periods"), fields, 2, 5);
     uint64_t appended = 0;
@@ -287,7 +304,8 @@ bool epw_read_data_periods(const QStringList& fields, weather_data& weather) {
         epw_data_period period;
         period.records_per_hour = epw_field_uint(base, QStringLiteral("number of records per hour"), fields);
         period.name = epw_field_text(base + 1, QStringLiteral("data period name"), fields);
-        const QString day = epw_field_text(base + 2, QStringLiteral("data period start day of week"), fields).toLower();
+        const QString day =
+            epw_field_text(base + 2, QStringLiteral("data period start day of week"), fields).toLower();
         int day_index = -1;
         for (int d = 0; d < 7; ++d) {
             if (day == QLatin1String(week_days[d])) day_index = d;
@@ -321,14 +339,19 @@ bool epw_read_record(const QStringList& fields, weather_data& weather) {
     weather.data_flags.push_back(
         epw_read_data_flags(epw_field_text(5, QStringLiteral("data source and uncertainty flags"), fields)));
 
-    auto f = [&](int index, const char* label) { return epw_field_float(index, QString::fromLatin1(label), fields); };
-    auto u = [&](int index, const char* label) { return epw_field_uint(index, QString::fromLatin1(label), fields); };
+    auto f = [&](int index, const char* label) {
+        return epw_field_float(index, QString::fromLatin1(label), fields);
+    };
+    auto u = [&](int index, const char* label) {
+        return epw_field_uint(index, QString::fromLatin1(label), fields);
+    };
     weather.dry_bulb_temperature.push_back(f(6, "dry bulb temperature"));
     weather.dew_point_temperature.push_back(f(7, "dew point temperature"));
     weather.relative_humidity.push_back(f(8, "relative humidity"));
     weather.atmospheric_station_pressure.push_back(f(9, "atmosheric station pressure"));
     weather.extraterrestrial_horizontal_radiation.push_back(f(10, "extraterrestrial horizontal radiation"));
-    weather.extraterrestrial_direct_normal_radiation.push_back(f(11, "extraterrestrial direct normal radiation"));
+    weather.extraterrestrial_direct_normal_radiation.push_back(
+        f(11, "extraterrestrial direct normal radiation"));
     weather.horizontal_infrared_radiation.push_back(f(12, "horizontal infrared radiation from sky"));
     weather.global_horizontal_radiation.push_back(f(13, "global horizontal radiation"));
     weather.direct_normal_radiation.push_back(f(14, "direct normal radiation"));
@@ -370,7 +393,17 @@ epw_read_result read_epw_file(const QString& path) {
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
 
     weather_data& weather = result.weather;
-    enum Section { Location, Design, Periods, Ground, Holidays, Comments1, Comments2, DataPeriods, SectionCount };
+    enum Section {
+        Location,
+        Design,
+        Periods,
+        Ground,
+        Holidays,
+        Comments1,
+        Comments2,
+        DataPeriods,
+        SectionCount
+    };
     bool present[SectionCount] = {};
     bool complete[SectionCount] = {};
     bool records_found = false;
@@ -454,7 +487,8 @@ epw_read_result read_epw_file(const QString& path) {
         fatal = true;
     } else if (!invalid_lines.empty()) {
         QStringList numbers;
-        for (size_t i = 0; i < invalid_lines.size() && i < 5; ++i) numbers << QString::number(invalid_lines[i]);
+        for (size_t i = 0; i < invalid_lines.size() && i < 5; ++i)
+            numbers << QString::number(invalid_lines[i]);
         QString list = numbers.join(QStringLiteral(", "));
         if (invalid_lines.size() > 5) list += QStringLiteral("...");
         problems << QStringLiteral("Found %1 invalid records: %2").arg(invalid_lines.size()).arg(list);

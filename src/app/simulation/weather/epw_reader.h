@@ -2,12 +2,11 @@
 // Reader of EnergyPlus weather files (EPW). Lenient: it keeps what it can read, lists every
 // problem in its message and grades the file with a status.
 
-#include "weather_data.h"
-
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
+
+#include "weather_data.h"
 
 struct epw_read_result {
     int32_t status = 0;      // 0 read; 1 read with problems (usable); 2 failed

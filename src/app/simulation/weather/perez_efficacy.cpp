@@ -18,12 +18,14 @@ constexpr float direct_coefficients[8][4] = {
 
 // Constant, factor of W, factor of cos Z, factor of ln of the sky brightness.
 constexpr float diffuse_coefficients[8][4] = {
-    {97.24f, -0.46f, 12.0f, -8.91f},    {107.22f, 1.15f, 0.59f, -3.95f},   {104.97f, 2.96f, -5.53f, -8.77f},
-    {102.39f, 5.59f, -13.95f, -13.9f},  {100.71f, 5.94f, -22.75f, -23.74f}, {106.42f, 3.83f, -36.15f, -28.83f},
-    {141.88f, 1.9f, -53.24f, -14.03f},  {152.23f, 0.35f, -45.27f, -7.98f},
+    {97.24f, -0.46f, 12.0f, -8.91f},   {107.22f, 1.15f, 0.59f, -3.95f},    {104.97f, 2.96f, -5.53f, -8.77f},
+    {102.39f, 5.59f, -13.95f, -13.9f}, {100.71f, 5.94f, -22.75f, -23.74f}, {106.42f, 3.83f, -36.15f, -28.83f},
+    {141.88f, 1.9f, -53.24f, -14.03f}, {152.23f, 0.35f, -45.27f, -7.98f},
 };
 
-int clamp_bin(int bin) { return std::clamp(bin, 0, 7); }
+int clamp_bin(int bin) {
+    return std::clamp(bin, 0, 7);
+}
 
 }  // namespace
 
@@ -39,11 +41,14 @@ int perez_clearness_bin(float clearness) {
     return 7;
 }
 
-float perez_precipitable_water(float dewPoint) { return std::exp(0.07f * dewPoint - 0.075f); }
+float perez_precipitable_water(float dewPoint) {
+    return std::exp(0.07f * dewPoint - 0.075f);
+}
 
 float perez_direct_efficacy(int bin, float precipitableWater, float zenithRadians, float brightness) {
     const float* c = direct_coefficients[clamp_bin(bin)];
-    const float k = c[0] + c[1] * precipitableWater + c[2] * std::exp(5.73f * zenithRadians - 5.0f) + c[3] * brightness;
+    const float k =
+        c[0] + c[1] * precipitableWater + c[2] * std::exp(5.73f * zenithRadians - 5.0f) + c[3] * brightness;
     return std::max(k, 0.0f);
 }
 
@@ -60,7 +65,8 @@ float perez_direct_normal_illuminance(float zenithRadians, float diffuseHorizont
     const float clearness = perez_clearness(zenithRadians, diffuseHorizontal, directNormal);
     const int bin = perez_clearness_bin(clearness);
     const float zenith_degrees = zenithRadians * 180.0f / 3.14159265f;
-    const float air_mass = 1.0f / (std::cos(zenithRadians) + 0.15f * std::pow(90.0f - zenith_degrees + 3.885f, -1.253f));
+    const float air_mass =
+        1.0f / (std::cos(zenithRadians) + 0.15f * std::pow(90.0f - zenith_degrees + 3.885f, -1.253f));
     const float brightness = diffuseHorizontal * air_mass / 1367.0f;
     const float water = perez_precipitable_water(dewPoint);
     const float* c = direct_coefficients[bin];

@@ -8,7 +8,6 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextStream>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -32,7 +31,9 @@ int whole_degrees(float rotationDegrees) {
     return static_cast<int>(degrees);
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // Sequential reader over the bytes of gendaymtx's output.
 class MatrixText {
@@ -117,6 +118,10 @@ bool writeWeaFile(const QString& path, const weather_data& weather) {
     return file.commit();
 }
 
+bool matchesWeather(const Result& result, const weather_data& weather) {
+    return result.columns.size() == weaRecordCount(weather);
+}
+
 QString gendaymtxProgram() {
     const QString folder = QCoreApplication::applicationDirPath();
     const QString program = folder + QStringLiteral("/gendaymtx.exe");
@@ -127,7 +132,8 @@ QString gendaymtxProgram() {
     return program;
 }
 
-QStringList gendaymtxArguments(const QString& weaPath, float rotationDegrees, Component component, bool visible) {
+QStringList gendaymtxArguments(const QString& weaPath, float rotationDegrees, Component component,
+                               bool visible) {
     QStringList arguments = {QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-c"),
                              QStringLiteral("1"),  QStringLiteral("1"), QStringLiteral("1")};
     if (component == SunOnly) arguments << QStringLiteral("-d");
@@ -188,7 +194,8 @@ Result runProgram(const QString& program, const QString& weaPath, float rotation
     QProcess process;
     process.setStandardOutputFile(outputPath, QIODevice::Truncate);
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program, gendaymtxArguments(weaPath, rotationDegrees, component, visible), QIODevice::ReadWrite);
+    process.start(program, gendaymtxArguments(weaPath, rotationDegrees, component, visible),
+                  QIODevice::ReadWrite);
     // A program that cannot start leaves the output empty, which the header check reports.
     if (process.waitForStarted(-1)) {
         process.closeWriteChannel();
@@ -211,9 +218,7 @@ Result create(const weather_data& weather, float rotationDegrees, Component comp
     if (!writeWeaFile(weaPath, weather)) return failure(Status::WeaNotWritten);
 
     Result result = runGendaymtx(weaPath, rotationDegrees, component, visible);
-    // Columns are matched to weather records by position; a matrix of another length would shift
-    // every hour after the first difference.
-    if (result.status == Status::Ok && result.columns.size() != weaRecordCount(weather)) {
+    if (result.status == Status::Ok && !matchesWeather(result, weather)) {
         return failure(Status::ColumnCountMismatch);
     }
     return result;

@@ -2,13 +2,12 @@
 // The annual sky matrix: the weather data is written as a WEA file, gendaymtx runs on it and
 // its printed matrix is read back, one column of ground and sky-patch values per time step.
 
-#include "weather_data.h"
-
 #include <QString>
 #include <QStringList>
-
 #include <array>
 #include <vector>
+
+#include "weather_data.h"
 
 namespace sky_matrix {
 
@@ -52,6 +51,10 @@ bool writeWeaFile(const QString& path, const weather_data& weather);
 // The number of records writeWeaFile writes: those that have a time stamp and both radiations.
 size_t weaRecordCount(const weather_data& weather);
 
+// True when the matrix has one column per record of the weather: columns are matched to records
+// by position, so a matrix of another length must not be used with this weather.
+bool matchesWeather(const Result& result, const weather_data& weather);
+
 // Runs the gendaymtx next to the program on an existing WEA file and reads its output.
 Result runGendaymtx(const QString& weaPath, float rotationDegrees, Component component, bool visible);
 
@@ -62,7 +65,8 @@ Result runProgram(const QString& program, const QString& weaPath, float rotation
 // The application folder's "gendaymtx.exe", or its "gendaymtx" when only that one exists.
 QString gendaymtxProgram();
 
-QStringList gendaymtxArguments(const QString& weaPath, float rotationDegrees, Component component, bool visible);
+QStringList gendaymtxArguments(const QString& weaPath, float rotationDegrees, Component component,
+                               bool visible);
 
 // Reads a matrix that gendaymtx printed in its ASCII form.
 Result readMatrix(const QString& outputPath, bool visible);

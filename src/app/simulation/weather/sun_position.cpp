@@ -15,7 +15,9 @@ double wrap(double value, double period) {
     return r < 0.0 ? r + period : r;
 }
 
-double asin_deg(double s) { return std::asin(std::clamp(s, -1.0, 1.0)) / deg; }
+double asin_deg(double s) {
+    return std::asin(std::clamp(s, -1.0, 1.0)) / deg;
+}
 
 }  // namespace
 
@@ -26,12 +28,14 @@ SunPosition sun_position_julian(double latitude, double longitude, int64_t julia
     const double mean_longitude = wrap(280.46 + 0.9856474 * n, 360.0);
     const double mean_anomaly = wrap(357.528 + 0.9856003 * n, 360.0);
     const double ecliptic_longitude = wrap(
-        mean_longitude + 1.915 * std::sin(mean_anomaly * deg) + 0.02 * std::sin(2.0 * mean_anomaly * deg), 360.0);
+        mean_longitude + 1.915 * std::sin(mean_anomaly * deg) + 0.02 * std::sin(2.0 * mean_anomaly * deg),
+        360.0);
     const double obliquity = 23.439 - 4e-7 * n;
 
     const double right_ascension =
         wrap(std::atan2(std::cos(obliquity * deg) * std::sin(ecliptic_longitude * deg),
-                        std::cos(ecliptic_longitude * deg)) / deg,
+                        std::cos(ecliptic_longitude * deg)) /
+                 deg,
              360.0);
     const double sin_dec = std::sin(obliquity * deg) * std::sin(ecliptic_longitude * deg);
     const double cos_dec = std::sqrt(1.0 - sin_dec * sin_dec);

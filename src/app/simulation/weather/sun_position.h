@@ -5,7 +5,6 @@
 #include <vorn/vector.h>
 
 #include <QDateTime>
-
 #include <cstdint>
 
 namespace render {
