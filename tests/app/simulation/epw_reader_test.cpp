@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
+#include <type_traits>
 
 namespace {
 
@@ -155,7 +156,9 @@ struct ProblemCase {
     bool starts_with = false;
 };
 
-void PrintTo(const ProblemCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ProblemCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EpwProblems : public EpwFiles, public ::testing::WithParamInterface<ProblemCase> {};
 
@@ -327,6 +330,33 @@ TEST(Mannheim, RealFileReadsWithoutProblems) {
     EXPECT_TRUE(w.comments_1.contains(QStringLiteral("f\u00fcr Bau-, Stadt-"))) << w.comments_1.toStdString();
     EXPECT_EQ(w.time_stamps.front(), QDateTime(QDate(2005, 1, 1), QTime(0, 0), Qt::OffsetFromUTC, 3600));
     EXPECT_EQ(w.time_stamps.back(), QDateTime(QDate(2005, 12, 31), QTime(23, 0), Qt::OffsetFromUTC, 3600));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WeatherData, StartsEmptyAndMovesCheaply) {
+    static_assert(std::is_nothrow_move_constructible_v<weather_data>);
+    static_assert(std::is_nothrow_move_assignable_v<weather_data>);
+    const weather_data empty;
+    EXPECT_TRUE(empty.city.isEmpty());
+    EXPECT_EQ(empty.latitude, 0.0f);
+    EXPECT_EQ(empty.longitude, 0.0f);
+    EXPECT_EQ(empty.time_zone, 0.0f);
+    EXPECT_EQ(empty.elevation, 0.0f);
+    EXPECT_FALSE(empty.daylight_savings_start.isValid());
+    EXPECT_FALSE(empty.daylight_savings_end.isValid());
+    EXPECT_TRUE(empty.time_stamps.empty());
+    EXPECT_TRUE(empty.data_periods.empty());
+
+    weather_data filled;
+    filled.city = QStringLiteral("Mannheim");
+    filled.direct_normal_radiation = {1.0f, 2.0f};
+    const weather_data copy = filled;
+    const weather_data moved = std::move(filled);
+    EXPECT_EQ(moved.city, copy.city);
+    EXPECT_EQ(moved.direct_normal_radiation, copy.direct_normal_radiation);
 }
 
 }  // namespace
