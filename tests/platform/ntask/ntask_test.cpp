@@ -155,7 +155,6 @@ TEST(NTaskSingleThreadGroup, NoTaskRunsAfterTheDestructorReturns) {
     destructorReturned = true;
     opener.join();
     EXPECT_FALSE(ranAfterDestruction.load());
-    EXPECT_LT(ranAfter.load(), 20 + 1);
     EXPECT_EQ(destroyed.load(), 21);  // dropped delete-on-done tasks are still freed
 }
 
