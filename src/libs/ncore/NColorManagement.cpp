@@ -21,6 +21,11 @@ QScreen* NColorManagement::activeScreen() const {
     return screen_;
 }
 
+void* NColorManagement::monitorHandle() const
+{
+    return screen_ ? monitor_ : nullptr;
+}
+
 void NColorManagement::setActiveScreen(QScreen* screen) {
     if (screen == screen_) return;
     screen_ = screen;

@@ -47,7 +47,7 @@ public:
     void setActiveScreen(QScreen* screen);
     QScreen* activeScreen() const;
     // The platform's handle of the active screen's monitor, or null.
-    void* monitorHandle() const { return screen_ ? monitor_ : nullptr; }
+    void* monitorHandle() const;
 
 signals:
     void changed();
