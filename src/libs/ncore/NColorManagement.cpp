@@ -21,8 +21,7 @@ QScreen* NColorManagement::activeScreen() const {
     return screen_;
 }
 
-void* NColorManagement::monitorHandle() const
-{
+void* NColorManagement::monitorHandle() const {
     return screen_ ? monitor_ : nullptr;
 }
 

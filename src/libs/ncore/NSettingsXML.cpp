@@ -167,11 +167,21 @@ bool encode(const QVariant& v, QString& type, QString& text) {
             break;
     }
     {
+        // QDataStream reports no error for a type it cannot write; it writes a
+        // truncated record instead. Such a value is refused here, and a record that
+        // would not read back (a list holding such a value) as well.
+        if (!v.metaType().hasRegisteredDataStreamOperators()) return false;
         QByteArray bytes;
         QDataStream out(&bytes, QIODevice::WriteOnly);
         out.setVersion(streamVersion);
         out << v;
         if (out.status() != QDataStream::Ok) return false;
+        QDataStream check(bytes);
+        check.setVersion(streamVersion);
+        QVariant back;
+        check >> back;
+        if (check.status() != QDataStream::Ok || !check.atEnd() || back.metaType() != v.metaType())
+            return false;
         type = QStringLiteral("variant");
         text = QString::fromLatin1(bytes.toBase64());
         return true;
