@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -107,6 +108,13 @@ bool encode(const QVariant& v, QString& type, QString& text) {
             type = QStringLiteral("string");
             text = v.toString();
             return true;
+        case QMetaType::QStringList: {
+            // Written as <item> elements by the caller.
+            const QStringList items = v.toStringList();
+            if (!std::all_of(items.cbegin(), items.cend(), xmlSafe)) break;
+            type = QStringLiteral("stringlist");
+            return true;
+        }
         case QMetaType::QByteArray:
             type = QStringLiteral("bytes");
             text = QString::fromLatin1(v.toByteArray().toBase64());
@@ -342,10 +350,21 @@ bool NSettingsXML::load() {
         const QString key = attrs.value(QLatin1String("key")).toString();
         const QString type = attrs.value(QLatin1String("type")).toString();
         const QString comment = attrs.value(QLatin1String("comment")).toString();
-        const QString text = xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+        std::optional<QVariant> value;
+        if (type == QLatin1String("stringlist")) {
+            QStringList items;
+            while (xml.readNextStartElement()) {
+                if (xml.name() != QLatin1String("item"))
+                    return damaged(
+                        tr("line %1: unexpected element <%2>").arg(xml.lineNumber()).arg(xml.name()));
+                items.append(xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement));
+            }
+            value = QVariant(items);
+        } else {
+            value = decode(type, xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement));
+        }
         if (xml.hasError()) break;
         if (key.isEmpty()) return damaged(tr("line %1: a value without key").arg(line));
-        const std::optional<QVariant> value = decode(type, text);
         if (!value)
             return damaged(tr("line %1: the value of \"%2\" is not a valid %3").arg(line).arg(key, type));
         values.insert(key, *value);
@@ -410,7 +429,12 @@ bool NSettingsXML::save() {
         xml.writeAttribute(QStringLiteral("type"), type);
         if (auto c = comments.constFind(it.key()); c != comments.cend())
             xml.writeAttribute(QStringLiteral("comment"), *c);
-        xml.writeCharacters(text);
+        if (type == QLatin1String("stringlist")) {
+            for (const QString& item : it.value().toStringList())
+                xml.writeTextElement(QStringLiteral("item"), item);
+        } else {
+            xml.writeCharacters(text);
+        }
         xml.writeEndElement();
     }
     xml.writeEndElement();

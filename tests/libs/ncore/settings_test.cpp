@@ -99,7 +99,9 @@ TEST_F(SettingsTest, WrittenAndReadBackAreEqual) {
         {"t.controls", QString("bell\a and cr\r\n")},
         {"t.unicode", QString::fromUtf8("Grüße ☀ 𝄞")},
         {"t.bytes", QByteArray("\x00\x01\xff binary", 11)},
-        {"t.list", QStringList({"a", "b c", ""})},
+        {"t.list", QStringList({"a", "b c", "", " <x> "})},
+        {"t.emptylist", QStringList()},
+        {"t.controllist", QStringList({"tab\there", "bell\a"})},
         {"t.rect", QRect(1, -2, 30, 40)},
         {"t.rectf", QRectF(0.5, 1.25, 3.0, 1e-9)},
         {"t.point", QPoint(-3, 4)},
@@ -149,6 +151,10 @@ TEST_F(SettingsTest, DamagedFileIsReportedNotEmptied) {
         {"no key", "<settings version=\"1.0.0\"><value type=\"int\">1</value></settings>"},
         {"bad base64", "<settings version=\"1.0.0\"><value key=\"a\" type=\"bytes\">!!!</value></settings>"},
         {"stray element", "<settings version=\"1.0.0\"><entry key=\"a\"/></settings>"},
+        {"bad list",
+         "<settings version=\"1.0.0\"><value key=\"a\" type=\"stringlist\"><i>x</i></value></settings>"},
+        {"nested text",
+         "<settings version=\"1.0.0\"><value key=\"a\" type=\"int\"><b>1</b></value></settings>"},
         {"trailing junk", "<settings version=\"1.0.0\"></settings><more/>"},
     };
     for (const auto& [name, bytes] : damaged) {

@@ -7,7 +7,8 @@
 // Runs its tasks one after another, strictly in the order they were added, on one
 // worker thread of its own. Destroying the group drops the tasks that have not
 // started yet and waits for the running one: once the destructor has returned, no
-// task of the group runs any more.
+// task of the group runs any more. A group must not be destroyed from one of its
+// own tasks.
 class NTASK_EXPORT NTaskSingleThreadGroup : public NTaskGroup {
 public:
     NTaskSingleThreadGroup();
