@@ -123,6 +123,9 @@ TEST(RoofFaces, InvalidRidgesLeaveTheListsAlone) {
         {"no points", {}},
         {"end inside the outline", {{0, 2, 3}, {5, 2, 3}}},
         {"start outside the outline", {{-3, 2, 3}, {10, 2, 3}}},
+        // The mitre at the bend meets the outline twice on one side only: no face for the cuts.
+        {"bend outside the outline", {{0, 2, 3}, {5, 10, 3}, {10, 2, 3}}},
+        {"two bends outside the outline", {{0, 2, 3}, {3, 10, 3}, {7, 10, 3}, {10, 2, 3}}},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(roof_builder::build_two_slope_faces(rectangle, c.ridge, 45.0f, walls, faces)) << c.what;

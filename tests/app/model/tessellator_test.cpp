@@ -148,6 +148,31 @@ TEST(PolygonTessellator, TrianglesCollectOverPolygons) {
     EXPECT_EQ(tess.triangles().size(), 3u);
 }
 
+TEST(PolygonTessellator, InputThatNeedsNewVerticesIsSurvived) {
+    // A bow tie crosses itself; without a combine callback GLU gives up on it. Collinear points
+    // have no interior. Neither may crash, and the object stays usable.
+    polygon_tessellator tess;
+    ASSERT_TRUE(tess.init());
+    for (const std::vector<vornVector>& bad :
+         {std::vector<vornVector>{{0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 2, 0}},
+          std::vector<vornVector>{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}}) {
+        tess.begin_polygon();
+        tess.begin_contour();
+        tess.add_points(bad);
+        tess.end_contour();
+        tess.end_polygon();
+    }
+    for (const triangle& t : tess.triangles())
+        for (const auto& v : t.v) EXPECT_EQ(v.z, 0.0);
+    const std::size_t before = tess.triangles().size();
+    tess.begin_polygon();
+    tess.begin_contour();
+    tess.add_points({{0, 0, 1}, {1, 0, 1}, {0, 1, 1}});
+    tess.end_contour();
+    tess.end_polygon();
+    EXPECT_EQ(tess.triangles().size(), before + 1);
+}
+
 TEST(PolygonTessellator, WithoutInitNothingIsEmitted) {
     polygon_tessellator tess;
     tess.begin_polygon();
