@@ -7,6 +7,8 @@
 
 #include "vorn/vector.h"
 
+class segment_list;
+
 // Axis-aligned rectangle: corner (x, y), opposite corner (x + width, y + height).
 struct plan_rect {
     double x = 0.0, y = 0.0, width = 0.0, height = 0.0;
@@ -39,6 +41,15 @@ public:
     static int line_intersections(const points& poly, const vornVector& p, const vornVector& q,
                                   std::vector<double>& positions);
     static void reversed(points& out, const points& in);
+
+    // Positions along p0-p1 where it meets the lines of the edges (not only the edges), ascending.
+    static int segment_parameters(const points& poly, const vornVector& p0, const vornVector& p1,
+                                  std::vector<double>& positions);
+    // Appends the pieces of p0-p1 inside the polygon (its boundary included); returns their number.
+    static int clip_segment(const points& poly, const vornVector& p0, const vornVector& p1,
+                            segment_list& pieces);
+    // The common part of two planar polygons, clockwise; returns its point count (0 when empty).
+    static int intersection(polygon& out, const points& a, const points& b);
 };
 
 bool rect_overlaps(const plan_rect& r, const plan_rect& s);

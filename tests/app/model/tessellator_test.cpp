@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "model/geometry/polygon.h"
+#include "model/geometry/polygon_tessellator.h"
+
+namespace {
+
+using triangle = polygon_tessellator::triangle;
+
+vornVector point(const polygon_tessellator::vertex& v) {
+    return {v.x, v.y, v.z};
+}
+
+vornVector normal(const triangle& t) {
+    return (point(t.v[1]) - point(t.v[0])).cross(point(t.v[2]) - point(t.v[0]));
+}
+
+double total_area(const std::vector<triangle>& ts) {
+    double a = 0.0;
+    for (const triangle& t : ts) a += triangle_area(point(t.v[0]), point(t.v[1]), point(t.v[2]));
+    return a;
+}
+
+// All triangles face the same way: their normals agree with the first one's.
+bool same_orientation(const std::vector<triangle>& ts) {
+    if (ts.empty()) return true;
+    const vornVector n0 = normal(ts[0]);
+    for (const triangle& t : ts)
+        if (normal(t).dot(n0) <= 0.0) return false;
+    return true;
+}
+
+std::vector<triangle> tessellate(const std::vector<std::vector<vornVector>>& contours) {
+    polygon_tessellator tess;
+    EXPECT_TRUE(tess.init());
+    tess.begin_polygon();
+    for (const std::vector<vornVector>& c : contours) {
+        tess.begin_contour();
+        tess.add_points(c);
+        tess.end_contour();
+    }
+    tess.end_polygon();
+    return tess.triangles();
+}
+
+TEST(PolygonTessellator, SquareKeepsTheCallersRecords) {
+    int tags[4] = {10, 11, 12, 13};
+    const vornVector corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    polygon_tessellator tess;
+    ASSERT_TRUE(tess.init());
+    tess.begin_polygon();
+    tess.begin_contour();
+    for (int i = 0; i < 4; ++i) tess.add_vertex(corners[i].x, corners[i].y, corners[i].z, &tags[i]);
+    tess.end_contour();
+    tess.end_polygon();
+
+    const std::vector<triangle> ts = tess.triangles();
+    ASSERT_EQ(ts.size(), 2u);
+    EXPECT_NEAR(total_area(ts), 1.0, 1e-12);
+    EXPECT_TRUE(same_orientation(ts));
+    EXPECT_GT(normal(ts[0]).z, 0.0);  // counter-clockwise input stays counter-clockwise
+    for (const triangle& t : ts) {
+        for (const auto& v : t.v) {
+            const int i = *static_cast<int*>(v.data) - 10;
+            ASSERT_GE(i, 0);
+            ASSERT_LT(i, 4);
+            EXPECT_EQ(point(v), corners[i]);
+        }
+    }
+    std::vector<vornVector> points{{9, 9, 9}};
+    tess.triangle_points(points);
+    ASSERT_EQ(points.size(), 7u);  // appended after what was there
+    EXPECT_EQ(points[1], point(ts[0].v[0]));
+    EXPECT_EQ(points[6], point(ts[1].v[2]));
+}
+
+TEST(PolygonTessellator, SquareWithAHole) {
+    const std::vector<triangle> ts = tessellate(
+        {{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, {{1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}}});
+    ASSERT_EQ(ts.size(), 8u);
+    EXPECT_NEAR(total_area(ts), 12.0, 1e-12);
+    EXPECT_TRUE(same_orientation(ts));
+    for (const triangle& t : ts) {
+        const vornVector c = (point(t.v[0]) + point(t.v[1]) + point(t.v[2])) / 3.0;
+        EXPECT_FALSE(c.x > 1 && c.x < 3 && c.y > 1 && c.y < 3) << c.x << "," << c.y;
+    }
+}
+
+TEST(PolygonTessellator, ManyVerticesAndTiltedPlanes) {
+    // 40 vertices span two chunks of the vertex store: the first chunk must stay valid.
+    std::vector<vornVector> circle;
+    const double pi = 3.141592653589793;
+    for (int i = 0; i < 40; ++i)
+        circle.emplace_back(std::cos(2 * pi * i / 40), std::sin(2 * pi * i / 40), 0.0);
+    std::vector<triangle> ts = tessellate({circle});
+    ASSERT_EQ(ts.size(), 38u);
+    EXPECT_NEAR(total_area(ts), 20 * std::sin(2 * pi / 40), 1e-12);
+    EXPECT_TRUE(same_orientation(ts));
+
+    // A wall face with a window, standing in the x-z plane, given clockwise seen from -y.
+    ts = tessellate(
+        {{{0, 0, 0}, {0, 0, 3}, {5, 0, 3}, {5, 0, 0}}, {{1, 0, 1}, {2, 0, 1}, {2, 0, 2}, {1, 0, 2}}});
+    EXPECT_NEAR(total_area(ts), 14.0, 1e-12);
+    EXPECT_TRUE(same_orientation(ts));
+    for (const triangle& t : ts)
+        for (const auto& v : t.v) EXPECT_EQ(v.y, 0.0);
+
+    // A concave outline (a comb) gives many primitives; every triangle keeps the outline's turn.
+    const std::vector<vornVector> comb{{0, 0, 0}, {9, 0, 0}, {9, 3, 0}, {8, 3, 0}, {8, 1, 0},
+                                       {7, 1, 0}, {7, 3, 0}, {6, 3, 0}, {6, 1, 0}, {5, 1, 0},
+                                       {5, 3, 0}, {4, 3, 0}, {4, 1, 0}, {3, 1, 0}, {3, 3, 0},
+                                       {2, 3, 0}, {2, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}};
+    ts = tessellate({comb});
+    EXPECT_EQ(ts.size(), comb.size() - 2);
+    EXPECT_NEAR(total_area(ts), 19.0, 1e-9);
+    EXPECT_TRUE(same_orientation(ts));
+    EXPECT_GT(normal(ts[0]).z, 0.0);
+}
+
+TEST(PolygonTessellator, TrianglesCollectOverPolygons) {
+    polygon_tessellator tess;
+    ASSERT_TRUE(tess.init());
+    tess.begin_polygon();
+    tess.begin_contour();
+    tess.add_points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    tess.end_contour();
+    tess.end_polygon();
+    tess.begin_polygon();
+    tess.begin_contour();
+    tess.add_points({{5, 5, 1}, {7, 5, 1}, {7, 7, 1}, {5, 7, 1}});
+    tess.end_contour();
+    tess.end_polygon();
+    const std::vector<triangle> ts = tess.triangles();
+    ASSERT_EQ(ts.size(), 3u);
+    for (const auto& v : ts[0].v) EXPECT_EQ(v.z, 0.0);
+    for (int i = 1; i < 3; ++i)
+        for (const auto& v : ts[i].v) EXPECT_EQ(v.z, 1.0);
+
+    // Too few vertices: nothing is added.
+    tess.begin_polygon();
+    tess.begin_contour();
+    tess.add_points({{0, 0, 0}, {1, 0, 0}});
+    tess.end_contour();
+    tess.end_polygon();
+    EXPECT_EQ(tess.triangles().size(), 3u);
+}
+
+TEST(PolygonTessellator, InputThatNeedsNewVerticesIsSurvived) {
+    // A bow tie crosses itself; without a combine callback GLU gives up on it. Collinear points
+    // have no interior. Neither may crash, and the object stays usable.
+    polygon_tessellator tess;
+    ASSERT_TRUE(tess.init());
+    for (const std::vector<vornVector>& bad :
+         {std::vector<vornVector>{{0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 2, 0}},
+          std::vector<vornVector>{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}}) {
+        tess.begin_polygon();
+        tess.begin_contour();
+        tess.add_points(bad);
+        tess.end_contour();
+        tess.end_polygon();
+    }
+    for (const triangle& t : tess.triangles())
+        for (const auto& v : t.v) EXPECT_EQ(v.z, 0.0);
+    const std::size_t before = tess.triangles().size();
+    tess.begin_polygon();
+    tess.begin_contour();
+    tess.add_points({{0, 0, 1}, {1, 0, 1}, {0, 1, 1}});
+    tess.end_contour();
+    tess.end_polygon();
+    EXPECT_EQ(tess.triangles().size(), before + 1);
+}
+
+TEST(PolygonTessellator, WithoutInitNothingIsEmitted) {
+    polygon_tessellator tess;
+    tess.begin_polygon();
+    tess.begin_contour();
+    tess.add_points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    tess.end_contour();
+    tess.end_polygon();
+    EXPECT_TRUE(tess.triangles().empty());
+}
+
+}  // namespace
