@@ -1,5 +1,7 @@
 #include "sky_patches.h"
 
+#include "model/geometry/sky_division.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -7,46 +9,40 @@ namespace gendaymtx {
 
 namespace {
 
-constexpr double deg = std::numbers::pi / 180.0;
-
-vornVector compass_direction(double azimuth_degrees, double altitude_degrees) {
-    const double az = azimuth_degrees * deg;
-    const double alt = altitude_degrees * deg;
-    return {std::sin(az) * std::cos(alt), std::cos(az) * std::cos(alt), std::sin(alt)};
-}
-
+// Directions and solid angles come from the program's own sky division, so the matrix rows are
+// numbered exactly as the daylight-coefficient files that they are multiplied with.
 std::array<SkyPatch, patch_count> make_patches() {
     std::array<SkyPatch, patch_count> patches{};
     constexpr double pi = std::numbers::pi;
+    constexpr int scheme = sky_division::patches_145_dc;
+    static_assert(patch_count == 146);
 
     patches[0].direction = {0.0, 0.0, -1.0};
     patches[0].solid_angle = 2.0 * pi;
     patches[0].projected_solid_angle = pi;
     patches[0].band = -1;
 
-    int p = 1;
-    for (int band = 0; band < band_count; ++band) {
-        const double low = band * band_height_degrees * deg;
-        const double high = (band + 1) * band_height_degrees * deg;
-        const int n = band_patches[band];
-        const double width = 360.0 / n;
-        for (int k = 0; k < n; ++k, ++p) {
-            SkyPatch& patch = patches[p];
-            patch.direction = compass_direction(k * width, (band + 0.5) * band_height_degrees);
-            patch.solid_angle = 2.0 * pi * (std::sin(high) - std::sin(low)) / n;
-            patch.projected_solid_angle =
-                pi * (std::sin(high) * std::sin(high) - std::sin(low) * std::sin(low)) / n;
-            patch.band = band;
-            patch.index = k;
+    const auto& bands = sky_division::bands(scheme);
+    for (int p = 1; p < patch_count; ++p) {
+        SkyPatch& patch = patches[p];
+        const sky_division::angles centre = sky_division::patch_centre(p, scheme);
+        patch.direction = sky_division::direction(centre.theta, centre.phi);
+        patch.solid_angle = sky_division::patch_solid_angle(p, scheme);
+        if (p == patch_count - 1) {
+            // zenith cap: from the top band's upper edge to the zenith
+            const double edge = pi / 2.0 - band_count * band_height_degrees * pi / 180.0;
+            patch.projected_solid_angle = pi * std::sin(edge) * std::sin(edge);
+            patch.band = band_count;
+            continue;
         }
+        const sky_division::patch_location loc = sky_division::locate_patch(p, scheme);
+        const sky_division::band& b = bands[loc.band];
+        const double high = std::cos(b.centre_zenith - b.height / 2.0);  // sine of the upper altitude
+        const double low = std::cos(b.centre_zenith + b.height / 2.0);
+        patch.projected_solid_angle = pi * (high * high - low * low) / b.patch_count;
+        patch.band = loc.band;
+        patch.index = loc.index;
     }
-
-    const double cap = (90.0 - band_count * band_height_degrees) * deg;
-    SkyPatch& zenith = patches[p];
-    zenith.direction = {0.0, 0.0, 1.0};
-    zenith.solid_angle = 2.0 * pi * (1.0 - std::cos(cap));
-    zenith.projected_solid_angle = pi * std::sin(cap) * std::sin(cap);
-    zenith.band = band_count;
     return patches;
 }
 
