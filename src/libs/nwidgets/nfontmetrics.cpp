@@ -5,7 +5,7 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "nwidgetsettings.h"
+#include <NSettings.h>
 
 namespace {
 
@@ -48,14 +48,14 @@ int NFontMetrics::getHeight(HeightType type) const {
 
 int NFontMetrics::getVantorFontSizeSetting() {
     if (fontSizeCache != notYetRead) return fontSizeCache;
-    const double stored = NWidgetSettings(uiGroup).value(fontSizeKey, -1).toDouble();
+    const double stored = NSettings(uiGroup).value(fontSizeKey, -1).toDouble();
     fontSizeCache = static_cast<int>(stored);
     return fontSizeCache;
 }
 
 void NFontMetrics::setVantorFontSizeSetting(int size) {
     fontSizeCache = size;
-    NWidgetSettings(uiGroup).setValue(fontSizeKey, size, QString());
+    NSettings(uiGroup).setValue(fontSizeKey, size, QString());
 }
 
 int NFontMetrics::getApplicationFontSize() {

@@ -12,7 +12,7 @@
 #include "nfontmetrics.h"
 #include "nhyperlinkstyler.h"
 #include "nwidgetsconstants.h"
-#include "nwidgetsettings.h"
+#include <NSettings.h>
 #include "stylesheetchangeprogress.h"
 
 const QString NStyleSheets::defaultStyleSheetPath = QStringLiteral(":/res/vantor.style");
@@ -152,7 +152,7 @@ bool NStyleSheets::updateColorTheme(bool fontsChange) {
 }
 
 QString NStyleSheets::colorThemeFromSettings() {
-    return NWidgetSettings(uiGroup).value(colorThemeKey, QStringLiteral("Dark")).toString();
+    return NSettings(uiGroup).value(colorThemeKey, QStringLiteral("Dark")).toString();
 }
 
 QList<QPair<QString, QString>> NStyleSheets::colorThemeList() {
@@ -163,7 +163,7 @@ QList<QPair<QString, QString>> NStyleSheets::colorThemeList() {
 }
 
 void NStyleSheets::updateColorThemeSettings(const QString& theme) {
-    NWidgetSettings(uiGroup).setValue(colorThemeKey, theme, QString());
+    NSettings(uiGroup).setValue(colorThemeKey, theme, QString());
 }
 
 void NStyleSheets::appendStylesheetCheck(QString& styleSheet, const QString& styleName) {

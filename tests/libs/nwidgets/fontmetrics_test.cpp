@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <NSettings.h>
+
 #include <QApplication>
 #include <QProcess>
 #include <QWidget>
 
 #include "nfontmetrics.h"
-#include "nwidgetsettings.h"
 
 namespace {
 
@@ -13,12 +14,12 @@ class FontMetricsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_font = QApplication::font();
-        NWidgetSettings("ui").removeKey("FontSize");
+        NSettings("ui").removeKey("FontSize");
         nwidgets::resetFontSizeSettingCache();
     }
     void TearDown() override {
         QApplication::setFont(m_font);
-        NWidgetSettings("ui").removeKey("FontSize");
+        NSettings("ui").removeKey("FontSize");
         nwidgets::resetFontSizeSettingCache();
     }
     QFont m_font;
@@ -42,12 +43,12 @@ TEST_F(FontMetricsTest, EditorHeightAndWidthM) {
 TEST_F(FontMetricsTest, MissingSettingReadsMinusOneOnce) {
     EXPECT_EQ(NFontMetrics::getVantorFontSizeSetting(), -1);
     // The value is cached: a later change of the store is not seen.
-    NWidgetSettings("ui").setValue("FontSize", 14);
+    NSettings("ui").setValue("FontSize", 14);
     EXPECT_EQ(NFontMetrics::getVantorFontSizeSetting(), -1);
 }
 
 TEST_F(FontMetricsTest, StoredSizeIsTruncated) {
-    NWidgetSettings("ui").setValue("FontSize", 9.7);
+    NSettings("ui").setValue("FontSize", 9.7);
     EXPECT_EQ(NFontMetrics::getVantorFontSizeSetting(), 9);
 }
 
@@ -55,7 +56,7 @@ TEST_F(FontMetricsTest, WriteUpdatesCacheAndStore) {
     EXPECT_EQ(NFontMetrics::getVantorFontSizeSetting(), -1);
     NFontMetrics::setVantorFontSizeSetting(11);
     EXPECT_EQ(NFontMetrics::getVantorFontSizeSetting(), 11);
-    EXPECT_EQ(NWidgetSettings("ui").value("FontSize").toInt(), 11);
+    EXPECT_EQ(NSettings("ui").value("FontSize").toInt(), 11);
 }
 
 TEST_F(FontMetricsTest, ApplicationFontSizeRules) {

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <iostream>
 
+#include <NSettings.h>
+#include <NSettingsIO.h>
+#include <memory>
+
 #include "nfontmetrics.h"
 #include "test_support.h"
 
@@ -60,6 +64,8 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
+    // The widget settings live in an in-memory store for the whole run.
+    NSettings::backend() = std::make_shared<NSettingsIO>();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

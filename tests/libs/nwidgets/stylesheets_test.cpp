@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <NSettings.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPalette>
@@ -10,7 +12,6 @@
 #include "nfontmetrics.h"
 #include "nstylesheets.h"
 #include "nwidgetsconstants.h"
-#include "nwidgetsettings.h"
 #include "test_support.h"
 
 namespace {
@@ -25,12 +26,12 @@ class StyleSheets : public ::testing::Test {
 protected:
     void SetUp() override {
         m_font = QApplication::font();
-        NWidgetSettings("ui").removeKey("colortheme");
+        NSettings("ui").removeKey("colortheme");
         NFontMetrics::setVantorFontSizeSetting(10);
     }
     void TearDown() override {
         QApplication::setFont(m_font);
-        NWidgetSettings("ui").removeKey("FontSize");
+        NSettings("ui").removeKey("FontSize");
         nwidgets::resetFontSizeSettingCache();
     }
 
@@ -179,7 +180,7 @@ TEST_F(StyleSheets, ColourThemeSettingAndList) {
     EXPECT_EQ(NStyleSheets::colorThemeFromSettings(), "Dark");
     NStyleSheets::updateColorThemeSettings("Light");
     EXPECT_EQ(NStyleSheets::colorThemeFromSettings(), "Light");
-    EXPECT_EQ(NWidgetSettings("ui").value("colortheme").toString(), "Light");
+    EXPECT_EQ(NSettings("ui").value("colortheme").toString(), "Light");
 
     const auto list = NStyleSheets::colorThemeList();
     ASSERT_EQ(list.size(), 2);
