@@ -1,0 +1,43 @@
+#pragma once
+// Cameras of a scene. A camera record is a plain, copyable value.
+
+#include "vorn/matrix.h"
+#include "vorn/types.h"
+#include "vorn/vector.h"
+
+enum : uint32_t {
+    VORN_CAMERA_ORTHOGRAPHIC = 0x1,
+    VORN_CAMERA_WINDOW = 0x2,
+    VORN_CAMERA_SKIP_ON_SAVE = 0x4,
+    VORN_CAMERA_TARGET = 0x8,
+    VORN_CAMERA_OWN_ENVIRONMENT = 0x10,
+};
+
+struct vornCamera {
+    vornVector position{0.0, 0.0, 0.0};
+    vornVector direction{0.0, 1.0, 0.0};
+    vornVector up{0.0, 0.0, 1.0};
+    vornVector target{0.0, 1.0, 0.0};
+    float fov = 60.0f;                             // degrees, horizontal ("fov")
+    float half_angles[4] = {0, 0, 0, 0};           // left, right, bottom, top (radians)
+    float window[4] = {-1.0f, 1.0f, -1.0f, 1.0f};  // screen window l, r, b, t ("window")
+    float clipping[2] = {0.0f, 1e20f};             // near, far ("clipping")
+    int32_t id = 0;
+    uint32_t flags = 0;
+    vornMatrix transform;               // camera to world, from its rotate/translate statements
+    vornShader* lens = nullptr;         // "lens"
+    vornShader* environment = nullptr;  // "reflection map"
+    vornShader* pixel = nullptr;        // pixel shader (attached by the program)
+    vornShader* output = nullptr;       // output shader
+    const char* name = nullptr;
+    vornCamera* next = nullptr;
+    void* switch_data = nullptr;  // stays the last member
+};
+
+// The current camera (the last one defined unless vorn_camera_use chose one), or null.
+VORN_API vornCamera* vorn_camera_get(vornScene* scene);
+VORN_API vornCamera* vorn_camera_get(vornScene* scene, const char* name);
+VORN_API bool vorn_camera_use(vornScene* scene, const char* name);
+VORN_API vornCamera* vorn_camera_add(vornScene* scene, const vornCamera* camera, bool make_current);
+VORN_API bool vorn_camera_remove(vornScene* scene, vornCamera* camera);
+VORN_API void vorn_camera_update(vornScene* scene);

@@ -1,0 +1,34 @@
+#pragma once
+// Plug-ins: shared objects loaded by file name that export
+//     VORN_PLUGIN_EXPORT void vorn_initialize(vornScene* scene);
+// (and optionally vorn_exit). The core calls vorn_initialize once per session after loading.
+
+#include "vorn/types.h"
+
+#define VORN_BUILD_BANNER "vornrender 4.1.0 (Solmere)"
+#define VORN_API_VERSION 0x40001
+
+using vornInitialize_entry = void (*)(vornScene* scene);
+
+// True when the banner is this core's; a mismatch only means "built against another core".
+VORN_API bool vorn_check_signature(vornScene& scene, const char* banner);
+// True when a plug-in made for the API version can run here: same major version (high 16 bits),
+// minor version not newer than the core's.
+VORN_API bool vorn_check_api_version(vornScene& scene, int version);
+
+// Registers a node installer: the core builds its node at once (instance_size bytes of scene
+// memory, construct, then build(scene, instance)), so what build creates exists right after the
+// registration. The node lives as long as the scene.
+VORN_API bool vorn_register_dso_installer(vornScene* scene, const vornInstaller* installer);
+
+// Loads a plug-in by file name and calls its vorn_initialize (once per scene). Only bare file
+// names are accepted; they are looked up in the program folder, then in the scene's search paths.
+// A missing file or entry point is logged as an error and returns false.
+VORN_API bool vorn_load_shared_library(vornScene* scene, const char* file, bool quiet);
+// Marks a library as loaded for good: later load requests in the scene do nothing.
+VORN_API void vorn_no_reload_shared_library(vornScene* scene, const char* file);
+
+// The program folder: the folder of the running executable (/proc/self/exe), or the folder set
+// here (null restores the default). Tests point it at their plug-ins.
+VORN_API void vorn_set_program_folder(const char* folder);
+VORN_API const char* vorn_program_folder();

@@ -1,0 +1,99 @@
+#pragma once
+// Scene-definition interface: a scene is defined statement by statement. Each ..._begin opens a
+// block that the matching ..._end closes; parameters, attributes and transforms apply to the
+// innermost open block. Shader blocks may open inside other blocks (a lens inside a camera);
+// the shader itself belongs to the scene.
+//
+// The core's own implementation builds the scene of a render object and, when scene output is
+// on, writes every statement as scene text (".mzl"). The base class does nothing, so a writer or
+// a link client overrides only what it needs.
+
+#include <cstdio>
+
+#include "vorn/matrix.h"
+#include "vorn/types.h"
+
+class VORN_API vornScene_api {
+public:
+    virtual ~vornScene_api();
+
+    // Defines a shader of the type with the next value of a process-wide counter (first 1,
+    // thread-safe, never reset, so ids stay unique across sessions) and returns the id. The
+    // shader block stays open until shader_end().
+    int shader_new(const char* type);
+    // The next value of that counter.
+    static int next_shader_id();
+
+    virtual void end_scene();
+
+    virtual void group_begin(const char* name, bool visible);
+    virtual void group_end();
+    virtual void object_begin(const char* name, bool visible);
+    virtual void object_end();
+    virtual void geometry_begin(const char* type);  // "triangles", "sphere"
+    virtual void geometry_end();
+    virtual void module_begin(const char* file);  // "vornrtopt.so"
+    virtual void module_end();
+    virtual void options_begin();
+    virtual void options_end();
+    virtual void camera_begin(const char* name);
+    virtual void camera_end();
+    virtual void image_begin();
+    virtual void image_end();
+    // False when no driver of that name is registered ("none" always exists).
+    virtual bool output_begin(const char* name, const char* driver, const char* channels);
+    virtual void output_end();
+    virtual void accel_begin(const char* type);  // "auto2"
+    virtual void accel_end();
+    virtual void matrix_begin(const char* name);
+    virtual void matrix_end();
+
+    // Transforms of the innermost object, group or camera: each statement is applied after the
+    // ones before it. Angles in degrees, distances in metres.
+    virtual void rotate(double x, double y, double z);
+    virtual void translate(double x, double y, double z);
+    virtual void transform(const vornMatrix& m);
+
+    virtual void material_begin(const char* name, bool flag);
+    virtual void material_end();
+    virtual void material_use(const char* name);
+    virtual void material_use_id(int id, const char* material);
+    virtual void material_shader(int kind, vornShader* shader);  // kind 1 = surface
+    virtual void material_shader_id(int kind, int id);           // kinds 1 surface, 6 geometry, 7
+
+    // Opens a shader block of a registered type; false when the type is unknown (the block is
+    // still open and swallows its statements until shader_end).
+    virtual bool shader_begin(int flags, const char* type);
+    virtual bool shader_define(const char* type, int id);
+    virtual vornShader* shader_current();  // the shader being defined, null when none
+    virtual void shader_end();
+
+    // value points to the value of the type code (vornType); for packed arrays (0x8000 codes)
+    // to a vornPacked_array. The core copies the value during the call.
+    virtual void parameter(const char* name, int type, const void* value);
+    virtual void array_begin(const char* name);
+    virtual void array_element(int type, const void* value);
+    virtual void array_end();
+    virtual void attribute(const char* key, const char* value);
+    virtual void text(const char* line);  // written unchanged into scene text
+
+    virtual void blob(const void* bytes, size_t length);
+    virtual void id(int value);
+    virtual void flags(unsigned bits);
+    virtual void binary_chunk_begin(int type, const void* data, size_t size);
+    virtual void binary_chunk_end();
+    virtual void section_begin(int code);
+    virtual void section_end();
+    virtual void geometry_file_reference(const char* path);
+    virtual bool error_get(int* code);  // true when an error was recorded; code = its number
+    virtual void writer_options(unsigned bits);
+    virtual void compatibility_level(int level);
+    virtual void progress_note(const char* text, float fraction);
+    virtual void mode_set(int mode);
+    virtual void read_finish();
+};
+
+// A scene-text writer on an open file (the caller closes the file after deleting the writer).
+// The material-file and scene-file variants differ only in the header they start with.
+VORN_API vornScene_api* vorn_scene_api_file(FILE* file, bool material_file, vornScene* scene);
+VORN_API vornScene_api* vorn_scene_api_file2(FILE* file, bool scene_file, vornScene* scene);

@@ -1,0 +1,106 @@
+#pragma once
+// Shader instances. An instance is made by its installer in core memory: the object starts with
+// its table pointer and its parameter values follow it (installer.h). The core keeps everything
+// else about an instance (definition, id, scene, links) outside the object.
+
+#include "vorn/color.h"
+#include "vorn/matrix.h"
+#include "vorn/types.h"
+#include "vorn/vector.h"
+
+// Information queries with a meaning in the core.
+enum : int {
+    VORN_QUERY_EMITS_LIGHT = 4099,  // a receiver / measurement surface
+    VORN_QUERY_IS_LIGHT = 4100,     // a light shader
+    VORN_QUERY_DIRECTIONAL = 4101,  // a directional light
+    VORN_QUERY_LIGHT_POWER = 4104,  // answer: float power
+    VORN_QUERY_ENVIRONMENT_SETTINGS = 8214,
+};
+
+// Virtual operations in this order. Slots 12-16 serve environment shaders; slot 17 is a yes/no
+// shortcut of slot 6.
+class VORN_API vornShader {
+public:
+    virtual int evaluate(vornColor& out, vornRay& ray);      // 0: colour for the ray; base black, 0
+    virtual int light_sample(vornRay& ray, vornColor& sum);  // 1: adds a light's contribution
+    virtual int shadow(vornColor& out, vornRay& ray);        // 2: base clears out, 0
+    virtual int volume(vornColor& out, vornRay& ray);        // 3: base clears out, 0
+    virtual int init(vornRay& ray);                          // 4: once per rendering; base 1
+    virtual void exit(vornRay* ray);                         // 5: end of a rendering
+    // 6: answers a numbered query into answer; false = not answered. The base answers
+    // supports(query) and writes nothing, so a shader that only says yes or no to queries may
+    // override supports() instead of info(). Both conventions work.
+    virtual bool info(vornRay* ray, int query, void* answer);
+    virtual int lens_ray(vornColor& out, vornRay& camera_ray, vornRay& out_ray);  // 7: base 0
+    virtual int bsdf(vornBSDF& bsdf, vornRay& ray);                               // 8: adds samplers; base 0
+    virtual int displace(vornRay& ray);                                           // 9: base 0
+    virtual int photon(vornColor& out, vornRay& ray);                             // 10: base clears out, 0
+    virtual ~vornShader();                                                        // 11
+    virtual float emission_area();                                                // 12: environment A; base 0
+    virtual float radiance_scale();                                               // 13: base 0
+    virtual float horizontal_illuminance();                                       // 14: base 0
+    virtual void* importance_sampler();                                           // 15: base null
+    virtual bool radiance(vornColor& out, const vornVector& direction);           // 16: base black, false
+    virtual bool supports(int query);                                             // 17: base false
+};
+
+static_assert(sizeof(vornShader) == sizeof(void*), "a shader instance starts with its table pointer only");
+
+using vornShader_base = vornShader;
+
+// Shader class of a result type (vornColor for every shader of this system).
+template <class T>
+class vornShader_class : public vornShader {
+public:
+    using result_type = T;
+};
+
+// Registration: the scene keeps the installer's address (the installer outlives the scene).
+// A later registration of the same name replaces the earlier one for new instances.
+VORN_API bool vorn_register_shader(vornScene* scene, const char* name, const vornInstaller* installer);
+VORN_API const vornInstaller* vorn_find_shader_installer(vornScene* scene, const char* name);
+
+// Calls. vorn_call_info_shader returns non-zero when the shader answered.
+VORN_API int vorn_call_info_shader(vornRay* ray, vornShader* shader, int query, void* answer);
+VORN_API int vorn_call_shader(vornRay* ray, vornShader* shader, vornColor* out);
+VORN_API int vorn_call_init_shader(vornRay* ray, vornShader* shader);
+VORN_API void vorn_call_exit_shader(vornScene* scene, vornShader* shader);
+VORN_API void vorn_call_exit_shaders(vornScene* scene);
+// exit + init: after a caller wrote new values into the shader's parameter block.
+VORN_API int vorn_reinitialize_shader(vornRay* ray, vornShader* shader);
+
+// Facts about an instance.
+VORN_API const char* vorn_shader_definition(const vornShader* shader,
+                                            const vornInstaller** installer = nullptr);
+VORN_API const char* vorn_shader_name(const vornShader* shader);  // the definition name
+VORN_API int vorn_shader_version(const vornShader* shader);
+VORN_API int vorn_shader_id(const vornShader* shader);          // id it was defined with
+VORN_API unsigned vorn_shader_flags(const vornShader* shader);  // its installer's flags
+VORN_API vornScene* vorn_shader_scene(const vornShader* shader);
+VORN_API const vornMatrix* vorn_shader_transform(const vornShader* shader);  // node transform or null
+VORN_API void vorn_shader_set_transform(vornShader* shader, const vornMatrix* transform);
+VORN_API vornShader* vorn_shader_from_id(vornScene* scene, int id);
+VORN_API bool vorn_is_shader(const void* pointer);  // an instance the core made and still holds
+// A new shader id from the process-wide counter of vornScene_api::shader_new.
+VORN_API int vorn_shader_get_id(vornScene* scene);
+
+// Parameter reflection on an instance. Callers may write new values directly at
+// (char*)shader + offset and then call vorn_reinitialize_shader.
+VORN_API int vorn_shader_parameter_find(const vornShader* shader, const char* name);  // -1 = none
+VORN_API bool vorn_shader_parameter_data(const vornShader* shader, int index, const char** name, int* type,
+                                         int* offset, int* size = nullptr, bool* has_subshader = nullptr,
+                                         bool* has_const_subshader = nullptr);
+VORN_API const char* vorn_shader_parameter_help(const vornShader* shader, const char* name);
+
+// Sub-shaders: a parameter whose value is taken from another shader (a texture feeding
+// "diffuse", say). Set by a statement giving a shader (by id or reference) to a parameter whose
+// own type is not a shader type.
+VORN_API vornShader* vorn_shader_parameter_get_subshader(const vornShader* shader, int index);
+VORN_API vornShader* vorn_shader_parameter_get_subshader_const(const vornShader* shader, int index);
+VORN_API bool vorn_set_subshader(vornShader* shader, int index, vornShader* sub);
+VORN_API bool vorn_set_subshader_const(vornShader* shader, int index, vornShader* sub);
+VORN_API void vorn_clear_subshader(vornShader* shader, int index);
+VORN_API void vorn_clear_subshader_const(vornShader* shader, int index);
+VORN_API bool vorn_delete_subshader(vornShader* shader, int index);
+VORN_API int vorn_get_num_subshaders(const vornShader* shader);
+VORN_API vornShader* vorn_get_subshader(const vornShader* shader, int i);

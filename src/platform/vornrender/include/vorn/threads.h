@@ -1,0 +1,62 @@
+#pragma once
+// Threads, thread-data slots, per-thread storage, locks, barriers, tasks and time.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "vorn/types.h"
+
+// Plain threads. vorn_thread_start returns 0 on success (non-zero = failure) and fills handle.
+using vornThread_entry = void (*)(void* arg);
+VORN_API int vorn_thread_start(vornThread_entry entry, void* arg, uint64_t* handle, int flags);
+VORN_API void vorn_thread_join(uint64_t handle);
+
+// Thread-data slots. vorn_thread_id_get hands out a fresh slot id of the scene on every call (it
+// is not the OS thread's id), so a caller may record it on one thread and use it on another.
+// vorn_scene_thread_init sets the slot's data up (zeroed), vorn_scene_thread_exit frees it.
+// Slot ids are >= 1; -1 means failure.
+VORN_API int vorn_thread_id_get(vornScene* scene);
+VORN_API bool vorn_scene_thread_init(vornScene* scene, int id);
+VORN_API void vorn_scene_thread_exit(vornScene* scene, int id);
+
+// Per-thread storage: reserves bytes in every slot's data block and returns their offset. The
+// bytes are zero in every slot at allocation. A successful offset is always >= 16, so callers
+// that treat -1 as "not allocated" and callers that treat 0 as failure are both right; failure
+// returns -1.
+VORN_API int32_t vorn_tls_alloc(vornScene* scene, size_t bytes);
+// Data block of a slot (null for an unknown slot). Add the offset from vorn_tls_alloc.
+VORN_API char* vorn_thread_data(vornScene* scene, int id);
+
+// Locks (not recursive).
+VORN_API vornLock* vorn_lock_alloc();
+VORN_API void vorn_lock_free(vornLock* lock);
+VORN_API void vorn_lock(vornLock* lock);
+VORN_API void vorn_unlock(vornLock* lock);
+VORN_API bool vorn_try_lock(vornLock* lock);
+
+// Reusable barrier: each of `threads` callers waits until all of them have arrived.
+VORN_API vornBarrier* vorn_barrier_alloc();
+VORN_API void vorn_barrier_wait(vornBarrier* barrier, int threads);
+VORN_API void vorn_barrier_free(vornBarrier* barrier);
+
+// Work queued on the scene's worker threads.
+class VORN_API vornTask {
+public:
+    virtual ~vornTask();
+    // Runs on one of the scene's workers; worker_id is that worker's thread-data slot.
+    virtual void run(int worker_id) = 0;
+};
+// Queues the task; with delete_when_done the core deletes it after it ran. Returns false when
+// the scene has no workers and the task could not be queued (it then ran on the calling thread).
+VORN_API bool vorn_add_thread_task(vornScene* scene, vornTask* task, bool delete_when_done);
+// Waits until every task queued so far has run.
+VORN_API void vorn_thread_barrier(vornScene* scene);
+// Number of worker threads the scene renders with (options.threads, or the machine's cores).
+VORN_API int vorn_thread_count(vornScene* scene);
+
+VORN_API void vorn_sleep(int milliseconds);
+VORN_API double vorn_get_time();  // seconds, monotonic
+VORN_API void vorn_begin_timing();
+VORN_API double vorn_end_timing(bool print);
+VORN_API void vorn_print_timing(const char* label);
+VORN_API bool vorn_cpu_has_sse2();

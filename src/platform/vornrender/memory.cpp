@@ -1,0 +1,94 @@
+#include "vorn/memory.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "scene_impl.h"
+#include "vorn/messages.h"
+
+namespace {
+std::atomic<bool> g_debug{false};
+std::atomic<long> g_live{0};
+
+void count(void* p, long delta) {
+    if (p && g_debug.load(std::memory_order_relaxed)) g_live.fetch_add(delta, std::memory_order_relaxed);
+}
+
+size_t round_up(size_t bytes, size_t alignment) {
+    if (bytes == 0) bytes = 1;
+    return (bytes + alignment - 1) / alignment * alignment;
+}
+}  // namespace
+
+void* vorn_malloc(size_t bytes) {
+    void* p = std::malloc(bytes ? bytes : 1);
+    count(p, 1);
+    return p;
+}
+
+void* vorn_calloc(size_t n, size_t bytes) {
+    void* p = std::calloc(n ? n : 1, bytes ? bytes : 1);
+    count(p, 1);
+    return p;
+}
+
+void* vorn_realloc(void* p, size_t bytes) {
+    if (!p) return vorn_malloc(bytes);
+    return std::realloc(p, bytes ? bytes : 1);
+}
+
+void vorn_free(void* p) {
+    count(p, -1);
+    std::free(p);
+}
+
+char* vorn_string_dup(const char* s) {
+    if (!s) return nullptr;
+    const size_t n = std::strlen(s) + 1;
+    char* d = static_cast<char*>(vorn_malloc(n));
+    if (d) std::memcpy(d, s, n);
+    return d;
+}
+
+void* vorn_malloc_aligned(size_t bytes, size_t alignment) {
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return nullptr;
+    void* p = std::aligned_alloc(alignment, round_up(bytes, alignment));
+    count(p, 1);
+    return p;
+}
+
+void vorn_free_aligned(void* p) {
+    vorn_free(p);
+}
+
+void* vorn_malloc2(size_t bytes, int) {
+    return vorn_malloc(bytes);
+}
+void* vorn_malloc2_aligned(size_t bytes, int, size_t alignment) {
+    return vorn_malloc_aligned(bytes, alignment);
+}
+void vorn_free2(void* p) {
+    vorn_free(p);
+}
+void vorn_free2_aligned(void* p) {
+    vorn_free(p);
+}
+
+void vorn_memory_auto_free(vornScene* scene, void* p) {
+    if (!p) return;
+    if (!scene || !scene->impl) {
+        vorn_error("vorn_memory_auto_free without a scene\n");
+        return;
+    }
+    std::lock_guard<std::mutex> lock(scene->impl->slot_mutex);
+    scene->impl->auto_free.push_back(p);
+}
+
+void vorn_memory_debug(bool on) {
+    g_debug.store(on);
+}
+long vorn_memory_live_blocks() {
+    return g_live.load();
+}

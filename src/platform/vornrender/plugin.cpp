@@ -1,0 +1,148 @@
+// Plug-in loading by file name, node installers and version checks.
+
+#include "vorn/plugin.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "scene_impl.h"
+#include "vorn/memory.h"
+#include "vorn/messages.h"
+
+namespace {
+
+struct Loader {
+    std::mutex mutex;
+    std::map<std::string, void*> handles;  // kept open: scenes hold installers that live in them
+    std::string folder_override;
+    bool overridden = false;
+    std::string exe_folder;
+};
+
+Loader& loader() {
+    static Loader l;
+    return l;
+}
+
+std::string executable_folder() {
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string path(buf, static_cast<size_t>(n));
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+bool is_file(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Plug-ins are named by plain file names; anything that could reach outside the plug-in folders
+// is refused.
+bool plain_file_name(const char* file) {
+    if (!file || !*file) return false;
+    const std::string f = file;
+    return f != "." && f != ".." && f.find('/') == std::string::npos && f.find('\\') == std::string::npos;
+}
+
+std::string find_plugin(vornScene* scene, const std::string& file) {
+    const std::string first = std::string(vorn_program_folder()) + "/" + file;
+    if (is_file(first)) return first;
+    for (const auto& dir : scene->impl->paths) {
+        const std::string p = dir + "/" + file;
+        if (is_file(p)) return p;
+    }
+    return {};
+}
+
+}  // namespace
+
+void vorn_set_program_folder(const char* folder) {
+    Loader& l = loader();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    l.overridden = folder != nullptr;
+    l.folder_override = folder ? folder : "";
+}
+
+const char* vorn_program_folder() {
+    Loader& l = loader();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    if (l.overridden) return l.folder_override.c_str();
+    if (l.exe_folder.empty()) l.exe_folder = executable_folder();
+    return l.exe_folder.c_str();
+}
+
+bool vorn_load_shared_library(vornScene* scene, const char* file, bool) {
+    if (!scene || !scene->impl) return false;
+    if (!plain_file_name(file)) {
+        vorn_error("Plug-in \"%s\" is not a plain file name\n", file ? file : "");
+        return false;
+    }
+    if (scene->impl->initialized_plugins.count(file)) return true;  // once per session
+    const std::string path = find_plugin(scene, file);
+    if (path.empty()) {
+        vorn_error("Could not find plug-in \"%s\"\n", file);
+        return false;
+    }
+    vornInitialize_entry entry = nullptr;
+    {
+        Loader& l = loader();
+        std::lock_guard<std::mutex> lock(l.mutex);  // dlerror is not thread-safe
+        void*& handle = l.handles[path];
+        if (!handle) {
+            handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!handle) {
+                const char* why = ::dlerror();
+                l.handles.erase(path);
+                vorn_error("Could not load plug-in \"%s\": %s\n", path.c_str(), why ? why : "unknown error");
+                return false;
+            }
+        }
+        entry = reinterpret_cast<vornInitialize_entry>(::dlsym(handle, "vorn_initialize"));
+    }
+    if (!entry) {
+        vorn_error("Plug-in \"%s\" has no vorn_initialize\n", path.c_str());
+        return false;
+    }
+    scene->impl->initialized_plugins.insert(file);
+    vorn_note("Loading plug-in %s\n", path.c_str());
+    entry(scene);
+    return true;
+}
+
+void vorn_no_reload_shared_library(vornScene* scene, const char* file) {
+    if (!scene || !scene->impl || !file) return;
+    scene->impl->no_reload.insert(file);
+    scene->impl->initialized_plugins.insert(file);
+}
+
+bool vorn_check_signature(vornScene&, const char* banner) {
+    return banner && std::string(banner) == VORN_BUILD_BANNER;
+}
+
+bool vorn_check_api_version(vornScene&, int version) {
+    return (version >> 16) == (VORN_API_VERSION >> 16) && (version & 0xffff) <= (VORN_API_VERSION & 0xffff);
+}
+
+bool vorn_register_dso_installer(vornScene* scene, const vornInstaller* installer) {
+    if (!scene || !scene->impl || !installer) return false;
+    const size_t size = installer->instance_size();
+    vorn::core::DsoNode node;
+    node.installer = installer;
+    node.memory = vorn_malloc_aligned(size ? size : 16, 16);
+    if (!node.memory) {
+        vorn_error("Out of memory for a node\n");
+        return false;
+    }
+    std::memset(node.memory, 0, size ? size : 16);
+    scene->impl->dso_nodes.push_back(node);
+    installer->construct(node.memory);
+    installer->build(scene, node.memory);
+    return true;
+}

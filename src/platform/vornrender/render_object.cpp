@@ -1,0 +1,180 @@
+#include "render_object.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "vorn/messages.h"
+#include "vorn/plugin.h"
+#include "vorn/threads.h"
+
+vornRender::~vornRender() = default;
+void vornRender::reserved5() {}
+void vornRender::reserved9() {}
+void vornRender::reserved15() {}
+
+namespace vorn::core {
+
+RenderObject::RenderObject(vornCore* core) : core_(core) {
+    scene_ = create_scene(this);
+    builder_ = std::make_unique<SceneBuilder>(scene_);
+}
+
+RenderObject::~RenderObject() {
+    if (!exited_) exit(VORN_EXIT_ALL);
+    builder_.reset();
+    destroy_scene(scene_);
+    if (own_log_) vorn_log_file_set(nullptr);
+}
+
+bool RenderObject::init(int, const char* banner) {
+    if (banner && std::strcmp(banner, VORN_BUILD_BANNER) != 0) {
+        last_error_ = "Incorrect vornrender version";
+        return false;
+    }
+    initialized_ = true;
+    exited_ = false;
+    last_error_.clear();
+    return true;
+}
+
+void RenderObject::log_file_set(const char* path) {
+    own_log_ = vorn_log_file_set(path) && path;
+    if (path && !own_log_) vorn_warning("Could not open the log file \"%s\"\n", path);
+}
+
+bool RenderObject::set_scene_output(int mode, const char* path, bool no_file) {
+    if (mode != VORN_SCENE_OUTPUT_TEXT) {
+        last_error_ = "Unknown scene output mode";
+        return false;
+    }
+    commit_copy();
+    builder_->set_copy(nullptr);
+    copy_.reset();
+    if (no_file || !path || !*path) return true;
+    // Fail now, not after a whole scene, when the file cannot be made there.
+    std::string dir = path;
+    const size_t slash = dir.rfind('/');
+    dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : dir.substr(0, slash));
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        last_error_ = std::string("Cannot write the scene text \"") + path + "\": " + std::strerror(errno);
+        vorn_error("%s\n", last_error_.c_str());
+        return false;
+    }
+    copy_ = std::make_unique<SceneTextWriter>();
+    copy_path_ = path;
+    copy_pending_ = true;
+    copy_->on_end([this] { commit_copy(); });
+    builder_->set_copy(copy_.get());
+    return true;
+}
+
+void RenderObject::commit_copy() {
+    if (!copy_ || !copy_pending_) return;
+    copy_pending_ = false;
+    std::string error;
+    if (!write_file_atomically(copy_path_, copy_->contents(), error))
+        vorn_error("Could not write the scene text \"%s\": %s\n", copy_path_.c_str(), error.c_str());
+}
+
+bool RenderObject::parse(const char* path, int, bool binary, const char* password) {
+    last_error_node_.clear();
+    if (binary) {
+        last_error_ = "Binary scene files are not supported";
+        return false;
+    }
+    if (!path) {
+        last_error_ = "No scene file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        last_error_ = std::string("Cannot open \"") + path + "\"";
+        return false;
+    }
+    std::ostringstream all;
+    all << in.rdbuf();
+    std::string text = all.str();
+    if (password && *password) vorn_vnote("Text scenes carry no password\n");
+    std::string error;
+    bool unknown = false;
+    if (!read_scene_text(text, *builder_, error, unknown)) {
+        last_error_ = std::string(path) + ": " + error;
+        if (unknown) last_error_node_ = "Unknown Node type";
+        vorn_error("%s\n", last_error_.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool RenderObject::setup(int frame) {
+    if (!initialized_) {
+        last_error_ = "The render object is not initialised";
+        return false;
+    }
+    vorn_mode_set(scene_, "Setup");
+    if (frame != VORN_SETUP_RESET_RENDER) {
+        vorn_finalize_import(scene_, true);
+        vorn_options_update(&scene_->options);
+    }
+    if (!start_output_drivers(scene_)) {
+        last_error_ = "An output driver failed to start";
+        return false;
+    }
+    set_up_ = true;
+    return true;
+}
+
+bool RenderObject::render() {
+    if (!set_up_) {
+        last_error_ = "The scene is not set up";
+        return false;
+    }
+    vorn_mode_set(scene_, "Rendering");
+    const bool stopped = vorn_stop_requested(scene_);
+    vorn_progress_set(scene_, stopped ? vorn_progress_get(scene_) : 1.0f);
+    return !stopped;
+}
+
+void RenderObject::finish() {
+    vorn_thread_barrier(scene_);
+}
+
+void RenderObject::exit(int) {
+    finish();
+    stop_output_drivers(scene_);
+    vorn_call_exit_shaders(scene_);
+    commit_copy();
+    set_up_ = false;
+    exited_ = true;
+}
+
+bool RenderObject::load_plugin(const char* file) {
+    return vorn_load_shared_library(scene_, file, false);
+}
+
+}  // namespace vorn::core
+
+vornCore* vorn_init() {
+    static std::atomic<int> serial{0};
+    auto* core = new (std::nothrow) vornCore;
+    if (core) core->serial = ++serial;
+    return core;
+}
+
+void vorn_exit(vornCore* core) {
+    delete core;
+}
+
+vornRender* vorn_get_render(vornCore* core) {
+    if (!core) return nullptr;
+    return new (std::nothrow) vorn::core::RenderObject(core);
+}
+
+void vorn_free_render(vornRender* render) {
+    delete render;
+}

@@ -1,0 +1,497 @@
+// Scene creation, destruction and the scene-level services.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "scene_impl.h"
+#include "vorn/illum.h"
+#include "vorn/memory.h"
+#include "vorn/messages.h"
+#include "vorn/ray.h"
+#include "vorn/render.h"
+#include "vorn/threads.h"
+
+vorn::core::ShaderNode* vornScene_impl::find_shader(int id) const {
+    auto it = shader_ids.find(id);
+    return it == shader_ids.end() ? nullptr : it->second;
+}
+
+vorn::core::MaterialRecord* vornScene_impl::find_material(const char* name) const {
+    if (!name) return nullptr;
+    for (const auto& m : materials)
+        if (m->name == name) return m.get();
+    return nullptr;
+}
+
+void vornScene_impl::destroy() {
+    {
+        std::lock_guard<std::mutex> lock(task_mutex);
+        tasks.reset();
+    }
+    vorn::core::stop_output_drivers(scene);
+    vorn_call_exit_shaders(scene);
+    // Modules end their life with the scene; their memory is released below or by its owner.
+    for (vornIllum_api* m : illum_modules) m->~vornIllum_api();
+    illum_modules.clear();
+    scene->illum = nullptr;
+    for (auto& n : dso_nodes) vorn_free_aligned(n.memory);
+    dso_nodes.clear();
+    // Shaders may refer to each other; none is used after this point, so the order is free.
+    shader_ids.clear();
+    shaders.clear();
+    for (void* p : auto_free) vorn_free(p);
+    auto_free.clear();
+    slots.clear();
+}
+
+namespace vorn::core {
+
+void ObjectRecord::publish() {
+    pub.name = name.c_str();
+    pub.material_name = material_name.empty() ? nullptr : material_name.c_str();
+    pub.vertices = vertices.empty() ? nullptr : vertices.data();
+    pub.vertex_count = static_cast<int64_t>(vertices.size());
+    pub.indices = indices.empty() ? nullptr : indices.data();
+    pub.index_count = static_cast<int64_t>(indices.size());
+    pub.normals = normals.empty() ? nullptr : normals.data();
+    pub.normal_count = static_cast<int64_t>(normals.size());
+}
+
+vornScene* create_scene(vornRender* render) {
+    auto* scene = new vornScene;
+    scene->impl = new vornScene_impl;
+    scene->impl->scene = scene;
+    scene->impl->render = render;
+    auto root = std::make_unique<ItemRecord>();
+    root->name = "root";
+    root->pub.name = root->name.c_str();
+    root->pub.kind = VORN_ITEM_GROUP;
+    scene->impl->hierarchy.root = &root->pub;
+    scene->impl->items.push_back(std::move(root));
+    return scene;
+}
+
+void destroy_scene(vornScene* scene) {
+    if (!scene) return;
+    if (scene->impl) {
+        scene->impl->destroy();
+        delete scene->impl;
+    }
+    delete scene;
+}
+
+bool start_output_drivers(vornScene* scene) {
+    bool ok = true;
+    for (auto& out : scene->impl->outputs) {
+        if (out->instance || !out->installer) continue;
+        const size_t size = out->installer->instance_size();
+        if (size == 0) continue;
+        out->memory = vorn_malloc_aligned(size, 16);
+        if (!out->memory) {
+            vorn_error("Out of memory for output \"%s\"\n", out->name.c_str());
+            ok = false;
+            continue;
+        }
+        std::memset(out->memory, 0, size);
+        void* made = out->installer->construct(out->memory);
+        if (made != out->memory) {
+            vorn_error("Output driver \"%s\" could not be constructed\n", out->driver.c_str());
+            vorn_free_aligned(out->memory);
+            out->memory = nullptr;
+            ok = false;
+            continue;
+        }
+        out->instance = static_cast<vornOutput_driver*>(made);
+        if (!out->instance->init(scene, &out->pub, out->pub.element_offset)) {
+            vorn_error("Output driver \"%s\" of output \"%s\" failed to start\n", out->driver.c_str(),
+                       out->name.c_str());
+            out->instance->~vornOutput_driver();
+            vorn_free_aligned(out->memory);
+            out->instance = nullptr;
+            out->memory = nullptr;
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+void stop_output_drivers(vornScene* scene) {
+    if (!scene || !scene->impl) return;
+    for (auto& out : scene->impl->outputs) {
+        if (!out->instance) continue;
+        out->instance->exit();
+        out->instance->~vornOutput_driver();
+        vorn_free_aligned(out->memory);
+        out->instance = nullptr;
+        out->memory = nullptr;
+    }
+}
+
+}  // namespace vorn::core
+
+// ---- stop, progress, paths ----------------------------------------------------------------
+
+void vorn_stop_request(vornScene* scene) {
+    if (scene) scene->stop_request.store(1);
+}
+bool vorn_stop_requested(const vornScene* scene) {
+    return scene && scene->stop_request.load() != 0;
+}
+void vorn_stop_clear(vornScene* scene) {
+    if (scene) scene->stop_request.store(0);
+}
+
+float vorn_progress_get(vornScene* scene) {
+    return scene && scene->impl ? scene->impl->progress.load() : 0.0f;
+}
+void vorn_progress_set(vornScene* scene, float fraction) {
+    if (scene && scene->impl) scene->impl->progress.store(std::clamp(fraction, 0.0f, 1.0f));
+}
+
+void vorn_add_path(vornScene* scene, const char* path, int) {
+    if (!scene || !scene->impl || !path || !*path) return;
+    auto& paths = scene->impl->paths;
+    if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.emplace_back(path);
+}
+
+int vorn_get_path_count(vornScene* scene) {
+    return scene && scene->impl ? static_cast<int>(scene->impl->paths.size()) : 0;
+}
+
+const char* vorn_get_path(vornScene* scene, int index) {
+    if (!scene || !scene->impl || index < 0 || static_cast<size_t>(index) >= scene->impl->paths.size())
+        return nullptr;
+    return scene->impl->paths[static_cast<size_t>(index)].c_str();
+}
+
+void vorn_application_path_set(vornScene* scene, const char* dir) {
+    if (scene && scene->impl && dir) scene->impl->application_path = dir;
+}
+
+const char* vorn_get_filename_from_path(const char* path) {
+    if (!path) return nullptr;
+    const char* slash = std::strrchr(path, '/');
+    const char* back = std::strrchr(path, '\\');
+    const char* cut = slash > back ? slash : back;
+    return cut ? cut + 1 : path;
+}
+
+int vorn_getenv(const char* name, char* buffer, int size) {
+    const char* v = name ? std::getenv(name) : nullptr;
+    if (!v) return -1;
+    const int n = static_cast<int>(std::strlen(v));
+    if (buffer && size > 0) {
+        const int k = std::min(n, size - 1);
+        std::memcpy(buffer, v, static_cast<size_t>(k));
+        buffer[k] = 0;
+    }
+    return n;
+}
+
+void vorn_options_update(vornOptions* options) {
+    if (!options) return;
+    options->max_depth = std::max(static_cast<int32_t>(options->trace_depth), options->indirect_depth);
+    if (options->floats_per_pixel < VORN_PIXEL_FLOATS) options->floats_per_pixel = VORN_PIXEL_FLOATS;
+}
+
+void vorn_render_update(vornScene* scene) {
+    if (scene && scene->impl) scene->impl->geometry_changed = true;
+}
+
+vornRender* vorn_get_scene_render(vornScene* scene) {
+    return scene && scene->impl ? scene->impl->render : nullptr;
+}
+
+// ---- hierarchy and objects ----------------------------------------------------------------
+
+vornHierarchy* vorn_scene_hierarchy_get(vornScene* scene) {
+    return scene && scene->impl ? &scene->impl->hierarchy : nullptr;
+}
+
+namespace {
+void update_locations(vornGroup_item* item, const vornMatrix& parent) {
+    for (; item; item = item->next) {
+        item->transform = item->local_transform * parent;
+        if (item->object) item->object->transform = item->object->local_transform * item->transform;
+        update_locations(item->first_child, item->transform);
+    }
+}
+}  // namespace
+
+void vorn_scene_hierarchy_update_locations(vornScene* scene) {
+    if (!scene || !scene->impl || !scene->impl->hierarchy.root) return;
+    vornGroup_item* root = scene->impl->hierarchy.root;
+    root->transform = root->local_transform;
+    update_locations(root->first_child, root->transform);
+}
+
+void vorn_scene_hierarchy_update_bounding_boxes(vornScene* scene) {
+    vorn_scene_hierarchy_update_locations(scene);
+}
+
+void vorn_group_update_new_geometry(vornScene* scene, vornGroup_item*) {
+    if (!scene || !scene->impl) return;
+    scene->impl->geometry_changed = true;
+    vorn_scene_hierarchy_update_locations(scene);
+}
+
+void vorn_finalize_import(vornScene* scene, bool) {
+    if (!scene || !scene->impl) return;
+    // Materials named before they were defined are found now.
+    for (auto& o : scene->impl->objects) {
+        if (!o->pub.material && !o->material_name.empty()) {
+            auto* m = scene->impl->find_material(o->material_name.c_str());
+            if (m)
+                o->pub.material = &m->pub;
+            else
+                vorn_warning("Object \"%s\" uses the unknown material \"%s\"\n", o->name.c_str(),
+                             o->material_name.c_str());
+        }
+    }
+    vorn_scene_hierarchy_update_locations(scene);
+}
+
+void vorn_scene_force_geometry_update(vornScene* scene) {
+    vorn_render_update(scene);
+}
+
+bool vorn_scene_has_geometry(vornScene* scene) {
+    if (!scene || !scene->impl) return false;
+    for (auto& o : scene->impl->objects)
+        if (o->pub.geometry != VORN_GEOMETRY_NONE) return true;
+    return false;
+}
+
+int vorn_object_count(vornScene* scene) {
+    return scene && scene->impl ? static_cast<int>(scene->impl->objects.size()) : 0;
+}
+
+vornObject* vorn_object_get(vornScene* scene, int index) {
+    if (!scene || !scene->impl || index < 0 || static_cast<size_t>(index) >= scene->impl->objects.size())
+        return nullptr;
+    return &scene->impl->objects[static_cast<size_t>(index)]->pub;
+}
+
+vornObject* vorn_object_from_id(vornScene* scene, int id) {
+    if (!scene || !scene->impl) return nullptr;
+    for (auto& o : scene->impl->objects)
+        if (o->pub.id == id) return &o->pub;
+    return nullptr;
+}
+
+vornObject* vorn_object_find(vornScene* scene, const char* name) {
+    if (!scene || !scene->impl || !name) return nullptr;
+    for (auto& o : scene->impl->objects)
+        if (o->name == name) return &o->pub;
+    return nullptr;
+}
+
+// ---- materials and cameras ----------------------------------------------------------------
+
+vornMaterial* vorn_material_find(vornScene* scene, const char* name, int) {
+    if (!scene || !scene->impl) return nullptr;
+    auto* m = scene->impl->find_material(name);
+    return m ? &m->pub : nullptr;
+}
+
+vornMaterial* vorn_material_get(vornScene* scene, int id) {
+    if (!scene || !scene->impl) return nullptr;
+    for (auto& m : scene->impl->materials)
+        if (m->pub.id == id) return &m->pub;
+    return nullptr;
+}
+
+int vorn_material_count(vornScene* scene) {
+    return scene && scene->impl ? static_cast<int>(scene->impl->materials.size()) : 0;
+}
+
+vornCamera* vorn_camera_get(vornScene* scene) {
+    return scene && scene->impl ? scene->impl->current_camera : nullptr;
+}
+
+vornCamera* vorn_camera_get(vornScene* scene, const char* name) {
+    if (!scene || !scene->impl || !name) return nullptr;
+    for (auto& c : scene->impl->cameras)
+        if (c->name == name) return &c->pub;
+    return nullptr;
+}
+
+bool vorn_camera_use(vornScene* scene, const char* name) {
+    vornCamera* c = vorn_camera_get(scene, name);
+    if (!c) return false;
+    scene->impl->current_camera = c;
+    return true;
+}
+
+vornCamera* vorn_camera_add(vornScene* scene, const vornCamera* camera, bool make_current) {
+    if (!scene || !scene->impl || !camera) return nullptr;
+    auto rec = std::make_unique<vorn::core::CameraRecord>();
+    rec->pub = *camera;
+    rec->name = camera->name ? camera->name : "";
+    rec->pub.name = rec->name.c_str();
+    rec->pub.next = nullptr;
+    if (!scene->impl->cameras.empty()) scene->impl->cameras.back()->pub.next = &rec->pub;
+    vornCamera* c = &rec->pub;
+    scene->impl->cameras.push_back(std::move(rec));
+    if (make_current || !scene->impl->current_camera) scene->impl->current_camera = c;
+    return c;
+}
+
+bool vorn_camera_remove(vornScene* scene, vornCamera* camera) {
+    if (!scene || !scene->impl || !camera) return false;
+    auto& cams = scene->impl->cameras;
+    for (size_t i = 0; i < cams.size(); ++i) {
+        if (&cams[i]->pub != camera) continue;
+        if (i > 0) cams[i - 1]->pub.next = camera->next;
+        if (scene->impl->current_camera == camera) scene->impl->current_camera = nullptr;
+        cams.erase(cams.begin() + static_cast<long>(i));
+        if (!scene->impl->current_camera && !cams.empty()) scene->impl->current_camera = &cams.back()->pub;
+        return true;
+    }
+    return false;
+}
+
+void vorn_camera_update(vornScene* scene) {
+    vorn_render_update(scene);
+}
+
+// ---- outputs ------------------------------------------------------------------------------
+
+bool vorn_register_output(vornScene* scene, const char* name, const vornInstaller* installer) {
+    if (!scene || !scene->impl || !name || !*name || !installer) return false;
+    scene->impl->output_installers[name] = installer;
+    return true;
+}
+
+const vornInstaller* vorn_find_output_installer(vornScene* scene, const char* name) {
+    if (!scene || !scene->impl || !name) return nullptr;
+    auto it = scene->impl->output_installers.find(name);
+    return it == scene->impl->output_installers.end() ? nullptr : it->second;
+}
+
+int vorn_output_count(vornScene* scene) {
+    return scene && scene->impl ? static_cast<int>(scene->impl->outputs.size()) : 0;
+}
+
+const vornOutput* vorn_output_get(vornScene* scene, int index) {
+    if (index < 0 || index >= vorn_output_count(scene)) return nullptr;
+    return &scene->impl->outputs[static_cast<size_t>(index)]->pub;
+}
+
+vornOutput_driver* vorn_output_driver_get(vornScene* scene, int index) {
+    if (index < 0 || index >= vorn_output_count(scene)) return nullptr;
+    return scene->impl->outputs[static_cast<size_t>(index)]->instance;
+}
+
+void vorn_output_block(vornScene* scene, const vornImage_block* block) {
+    if (!scene || !scene->impl || !block) return;
+    for (auto& out : scene->impl->outputs)
+        if (out->instance) out->instance->output_block(block);
+}
+
+// ---- queries ------------------------------------------------------------------------------
+
+namespace vorn::core {
+// World box of the scene's geometry; false when there is none.
+bool scene_box(vornScene* scene, vornVector& lo, vornVector& hi) {
+    const double inf = std::numeric_limits<double>::infinity();
+    lo = {inf, inf, inf};
+    hi = {-inf, -inf, -inf};
+    bool any = false;
+    auto grow = [&](const vornVector& p) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        any = true;
+    };
+    for (auto& o : scene->impl->objects) {
+        const vornObject& ob = o->pub;
+        if (ob.flags & (VORN_OBJECT_HIDDEN | VORN_OBJECT_DELETED)) continue;
+        if (ob.geometry == VORN_GEOMETRY_TRIANGLES) {
+            for (int64_t i = 0; i < ob.index_count; ++i) {
+                const int32_t k = ob.indices[i];
+                if (k < 0 || k >= ob.vertex_count) continue;
+                const vornVectorf& v = ob.vertices[k];
+                vornVector p;
+                ob.transform.transform_pos(vornVector(v.x, v.y, v.z), p);
+                grow(p);
+            }
+        }
+    }
+    return any;
+}
+}  // namespace vorn::core
+
+bool vorn_query(vornScene* scene, int kind, void* out) {
+    if (!scene || !scene->impl || !out) return false;
+    if (kind == VORN_QUERY_EYE) {
+        vornCamera* c = vorn_camera_get(scene);
+        if (!c) return false;
+        vornVector p;
+        c->transform.transform_pos(c->position, p);
+        float* f = static_cast<float*>(out);
+        f[0] = float(p.x), f[1] = float(p.y), f[2] = float(p.z);
+        return true;
+    }
+    if (kind == VORN_QUERY_BOX || kind == VORN_QUERY_BOUNDING_SPHERE || kind == VORN_QUERY_SURFACE_OFFSET ||
+        kind == VORN_QUERY_HASH_SCALES) {
+        vornVector lo, hi;
+        if (!vorn::core::scene_box(scene, lo, hi)) return false;
+        double* d = static_cast<double*>(out);
+        const vornVector centre = (lo + hi) * 0.5;
+        const double radius = (hi - centre).length();
+        switch (kind) {
+            case VORN_QUERY_BOX:
+                d[0] = lo.x, d[1] = lo.y, d[2] = lo.z, d[3] = hi.x, d[4] = hi.y, d[5] = hi.z;
+                return true;
+            case VORN_QUERY_BOUNDING_SPHERE:
+                d[0] = centre.x, d[1] = centre.y, d[2] = centre.z, d[3] = radius;
+                return true;
+            case VORN_QUERY_SURFACE_OFFSET: {
+                // Relative to the scene size, with a floor for tiny scenes.
+                float* f = static_cast<float*>(out);
+                f[0] = static_cast<float>(std::max(1e-5, radius * 1e-6));
+                return true;
+            }
+            default: {
+                float* f = static_cast<float*>(out);
+                const float s = static_cast<float>(std::max(radius, 1e-3) / 64.0);
+                f[0] = s, f[1] = s;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+int vorn_info(vornRay* ray, int query, void* out) {
+    if (!ray || !out || query != VORN_INFO_BOUNDS) return 0;
+    return vorn_query(ray->scene, VORN_QUERY_BOX, out) ? 1 : 0;
+}
+
+// ---- illumination module registry ---------------------------------------------------------
+
+vornIllum_api* vorn_find_illum_api(vornScene* scene, const char* name) {
+    if (!scene || !scene->impl || !name) return nullptr;
+    for (vornIllum_api* m : scene->impl->illum_modules) {
+        const char* n = m->name();
+        if (n && std::strcmp(n, name) == 0) return m;
+    }
+    return nullptr;
+}
+
+bool vorn_add_illum_api(vornScene* scene, vornIllum_api* module) {
+    if (!scene || !scene->impl || !module) return false;
+    auto& mods = scene->impl->illum_modules;
+    if (std::find(mods.begin(), mods.end(), module) == mods.end()) mods.push_back(module);
+    return true;
+}
+
+bool vorn_use_illum_api(vornScene* scene, const char* name) {
+    vornIllum_api* m = vorn_find_illum_api(scene, name);
+    if (!m) return false;
+    scene->illum = m;
+    return true;
+}

@@ -1,0 +1,205 @@
+#pragma once
+// Inside of a scene: what the statements defined, the registries and the thread data. Private to
+// the core library.
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "vorn/camera.h"
+#include "vorn/hierarchy.h"
+#include "vorn/installer.h"
+#include "vorn/material.h"
+#include "vorn/output_driver.h"
+#include "vorn/scene.h"
+#include "vorn/shader.h"
+
+namespace vorn::core {
+
+// One parameter slot of a shader instance.
+struct ParameterSlot {
+    std::string name;
+    std::string description;
+    int32_t type = 0;
+    int32_t offset = -1;
+    int32_t size = 0;
+    vornShader* sub = nullptr;  // value taken from this shader
+    vornShader* sub_const = nullptr;
+    char* owned_string = nullptr;  // copy behind a string value
+    void* owned_array = nullptr;   // elements behind an array value
+};
+
+// Bookkeeping of one shader instance. The instance memory starts 16 bytes into `block`, whose
+// first word points back here.
+struct ShaderNode {
+    int id = 0;
+    std::string type;
+    const vornInstaller* installer = nullptr;
+    vornScene* scene = nullptr;
+    void* block = nullptr;
+    vornShader* shader = nullptr;
+    std::vector<ParameterSlot> slots;
+    std::unique_ptr<vornMatrix> transform;
+    bool initialized = false;
+
+    int find(const char* name) const;
+    ~ShaderNode();
+};
+
+constexpr size_t kShaderPrefix = 16;
+ShaderNode* node_of(const vornShader* shader);
+// Makes an instance of the installer; null when it has no instance or memory runs out.
+std::unique_ptr<ShaderNode> make_shader_node(vornScene* scene, const char* type,
+                                             const vornInstaller* installer, int id);
+// Writes a statement value into a parameter of the instance. False (after a warning) when the
+// name is unknown or the value does not fit the parameter.
+bool set_shader_parameter(ShaderNode& node, const char* name, int type, const void* value);
+// A shader given as a statement value of a shader type (id, reference or pointer); null if none.
+vornShader* resolve_shader(vornScene* scene, int type, const void* value);
+
+struct MaterialRecord {
+    vornMaterial pub;
+    std::string name;
+};
+
+struct ObjectRecord {
+    vornObject pub;
+    std::string name;
+    std::string material_name;
+    std::vector<vornVectorf> vertices;
+    std::vector<int32_t> indices;
+    std::vector<vornVectorf> normals;
+    std::string geometry_type;
+    void publish();  // points pub's arrays at the vectors
+};
+
+struct ItemRecord {
+    vornGroup_item pub;
+    std::string name;
+};
+
+struct CameraRecord {
+    vornCamera pub;
+    std::string name;
+    std::string projection;
+};
+
+struct OutputRecord {
+    vornOutput pub{};
+    std::string name, driver, channels;
+    const vornInstaller* installer = nullptr;
+    void* memory = nullptr;
+    vornOutput_driver* instance = nullptr;
+};
+
+// A statement value kept by name (modules, outputs, groups).
+struct StoredParameter {
+    std::string name;
+    int32_t type = 0;
+    std::vector<unsigned char> bytes;
+    std::string text;
+};
+
+struct ModuleRecord {
+    std::string file;
+    std::vector<StoredParameter> parameters;
+};
+
+struct DsoNode {
+    const vornInstaller* installer = nullptr;
+    void* memory = nullptr;
+};
+
+struct ThreadSlot {
+    std::unique_ptr<char[]> data;
+};
+
+constexpr size_t kThreadDataBytes = 64 * 1024;
+constexpr int32_t kFirstTlsOffset = 16;
+
+// Worker threads of a scene for vorn_add_thread_task.
+class TaskPool {
+public:
+    TaskPool(vornScene* scene, int threads);
+    ~TaskPool();
+    void add(vornTask* task, bool delete_when_done);
+    void wait_idle();
+    int size() const { return static_cast<int>(workers_.size()); }
+
+private:
+    void work(int slot);
+    vornScene* scene_;
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::deque<std::pair<vornTask*, bool>> queue_;
+    int busy_ = 0;
+    bool stop_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace vorn::core
+
+class vornRender;
+
+struct vornScene_impl {
+    vornScene* scene = nullptr;
+    vornRender* render = nullptr;
+
+    std::map<std::string, const vornInstaller*> shader_installers;
+    std::map<std::string, const vornInstaller*> output_installers;
+
+    std::vector<std::unique_ptr<vorn::core::ShaderNode>> shaders;
+    std::unordered_map<int, vorn::core::ShaderNode*> shader_ids;
+    int anonymous_shader_id = 0;  // counts down from -1
+
+    std::vector<std::unique_ptr<vorn::core::MaterialRecord>> materials;
+    std::vector<std::unique_ptr<vorn::core::ObjectRecord>> objects;
+    std::vector<std::unique_ptr<vorn::core::ItemRecord>> items;
+    vornHierarchy hierarchy;
+    std::vector<std::unique_ptr<vorn::core::CameraRecord>> cameras;
+    vornCamera* current_camera = nullptr;
+    std::vector<std::unique_ptr<vorn::core::OutputRecord>> outputs;
+    std::vector<vorn::core::ModuleRecord> modules;
+    std::string accel;
+    bool scene_ended = false;
+    bool geometry_changed = true;
+
+    std::vector<std::string> paths;
+    std::string application_path = ".";
+    std::set<std::string> initialized_plugins;
+    std::set<std::string> no_reload;
+    std::vector<void*> auto_free;
+    std::vector<vorn::core::DsoNode> dso_nodes;
+    std::vector<vornIllum_api*> illum_modules;
+
+    std::mutex slot_mutex;
+    std::map<int, std::unique_ptr<vorn::core::ThreadSlot>> slots;
+    int next_slot = 1;
+    int32_t tls_used = vorn::core::kFirstTlsOffset;
+    std::unique_ptr<vorn::core::TaskPool> tasks;
+    std::mutex task_mutex;
+
+    std::atomic<float> progress{0.0f};
+    std::string mode;
+
+    vorn::core::ShaderNode* find_shader(int id) const;
+    vorn::core::MaterialRecord* find_material(const char* name) const;
+    void destroy();  // ends instances, drivers and nodes; frees scene memory
+};
+
+namespace vorn::core {
+// Scene creation and destruction for render objects.
+vornScene* create_scene(vornRender* render);
+void destroy_scene(vornScene* scene);
+// Constructs the output drivers of the scene's outputs; false when one failed to start.
+bool start_output_drivers(vornScene* scene);
+void stop_output_drivers(vornScene* scene);
+}  // namespace vorn::core

@@ -1,0 +1,535 @@
+#include "vorn/shader.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unordered_set>
+
+#include "scene_impl.h"
+#include "vorn/memory.h"
+#include "vorn/messages.h"
+#include "vorn/ray.h"
+#include "vorn/scene_api.h"
+
+// ---- base operations ----------------------------------------------------------------------
+
+int vornShader::evaluate(vornColor& out, vornRay&) {
+    out = vornColor();
+    return 0;
+}
+int vornShader::light_sample(vornRay&, vornColor&) {
+    return 0;
+}
+int vornShader::shadow(vornColor& out, vornRay&) {
+    out = vornColor();
+    return 0;
+}
+int vornShader::volume(vornColor& out, vornRay&) {
+    out = vornColor();
+    return 0;
+}
+int vornShader::init(vornRay&) {
+    return 1;
+}
+void vornShader::exit(vornRay*) {}
+bool vornShader::info(vornRay*, int query, void*) {
+    return supports(query);
+}
+int vornShader::lens_ray(vornColor&, vornRay&, vornRay&) {
+    return 0;
+}
+int vornShader::bsdf(vornBSDF&, vornRay&) {
+    return 0;
+}
+int vornShader::displace(vornRay&) {
+    return 0;
+}
+int vornShader::photon(vornColor& out, vornRay&) {
+    out = vornColor();
+    return 0;
+}
+vornShader::~vornShader() = default;
+float vornShader::emission_area() {
+    return 0.0f;
+}
+float vornShader::radiance_scale() {
+    return 0.0f;
+}
+float vornShader::horizontal_illuminance() {
+    return 0.0f;
+}
+void* vornShader::importance_sampler() {
+    return nullptr;
+}
+bool vornShader::radiance(vornColor& out, const vornVector&) {
+    out = vornColor();
+    return false;
+}
+bool vornShader::supports(int) {
+    return false;
+}
+
+// ---- instances ----------------------------------------------------------------------------
+
+namespace vorn::core {
+namespace {
+
+// Every live instance the core made, so that a shader pointer can be told from the address of
+// one (both are accepted as shader references).
+struct LiveShaders {
+    std::mutex mutex;
+    std::unordered_set<const void*> set;
+};
+LiveShaders& live() {
+    static LiveShaders l;
+    return l;
+}
+
+}  // namespace
+
+int ShaderNode::find(const char* name) const {
+    if (!name) return -1;
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+ShaderNode::~ShaderNode() {
+    if (shader) {
+        {
+            std::lock_guard<std::mutex> lock(live().mutex);
+            live().set.erase(shader);
+        }
+        shader->~vornShader();
+    }
+    for (auto& s : slots) {
+        vorn_free(s.owned_string);
+        vorn_free(s.owned_array);
+    }
+    vorn_free_aligned(block);
+}
+
+ShaderNode* node_of(const vornShader* shader) {
+    if (!shader) return nullptr;
+    return *reinterpret_cast<ShaderNode* const*>(reinterpret_cast<const char*>(shader) - kShaderPrefix);
+}
+
+std::unique_ptr<ShaderNode> make_shader_node(vornScene* scene, const char* type,
+                                             const vornInstaller* installer, int id) {
+    const size_t size = installer->instance_size();
+    if (size < sizeof(vornShader)) {
+        vorn_error("Shader type \"%s\" has no instance\n", type);
+        return nullptr;
+    }
+    auto node = std::make_unique<ShaderNode>();
+    node->id = id;
+    node->type = type;
+    node->installer = installer;
+    node->scene = scene;
+    node->block = vorn_malloc_aligned(kShaderPrefix + size, 16);
+    if (!node->block) {
+        vorn_error("Out of memory for shader \"%s\"\n", type);
+        return nullptr;
+    }
+    std::memset(node->block, 0, kShaderPrefix + size);
+    *static_cast<ShaderNode**>(node->block) = node.get();
+    void* memory = static_cast<char*>(node->block) + kShaderPrefix;
+    void* made = installer->construct(memory);
+    if (made != memory) {
+        // The object must sit at the start of its memory so the core can find it again.
+        vorn_error("Installer of shader \"%s\" did not construct its instance\n", type);
+        return nullptr;
+    }
+    node->shader = static_cast<vornShader*>(made);
+    {
+        std::lock_guard<std::mutex> lock(live().mutex);
+        live().set.insert(node->shader);
+    }
+
+    const vornParameter_info* table = installer->parameter_info();
+    const int base = installer->parameter_offset();
+    for (int i = 0; table && table[i].type != VORN_TYPE_NONE; ++i) {
+        ParameterSlot slot;
+        slot.name = table[i].name ? table[i].name : "";
+        slot.description = table[i].description ? table[i].description : "";
+        slot.type = table[i].type;
+        slot.size = vorn_type_size(table[i].type);
+        slot.offset = vorn_parameter_storage_offset(table, i, base);
+        if (slot.size <= 0 || slot.offset < static_cast<int>(sizeof(void*)) ||
+            static_cast<size_t>(slot.offset + slot.size) > size) {
+            // A table that does not fit its instance must not let statements write past it.
+            vorn_error("Parameter \"%s\" of shader \"%s\" lies outside its instance\n", slot.name.c_str(),
+                       type);
+            slot.offset = -1;
+        }
+        node->slots.push_back(std::move(slot));
+    }
+    return node;
+}
+
+vornShader* resolve_shader(vornScene* scene, int type, const void* value) {
+    if (!value) return nullptr;
+    if (type == VORN_TYPE_SHADER_ID) {
+        const int id = *static_cast<const int32_t*>(value);
+        ShaderNode* node = scene && scene->impl ? scene->impl->find_shader(id) : nullptr;
+        if (!node) vorn_warning("Unknown shader id %d\n", id);
+        return node ? node->shader : nullptr;
+    }
+    if (vorn_is_shader(value)) return static_cast<vornShader*>(const_cast<void*>(value));
+    vornShader* shader = *static_cast<vornShader* const*>(value);
+    if (shader && !vorn_is_shader(shader)) {
+        vorn_warning("Shader reference to an unknown shader\n");
+        return nullptr;
+    }
+    return shader;
+}
+
+namespace {
+
+bool is_int_like(int t) {
+    return t == VORN_TYPE_INT || t == VORN_TYPE_BOOL;
+}
+
+// Converts one statement value into the storage of a parameter type.
+bool convert(ParameterSlot& slot, char* dst, int from, const void* src) {
+    const int to = slot.type;
+    if (to == VORN_TYPE_STRING) {
+        if (from != VORN_TYPE_STRING) return false;
+        const char* s = *static_cast<const char* const*>(src);
+        char* copy = vorn_string_dup(s ? s : "");
+        vorn_free(slot.owned_string);
+        slot.owned_string = copy;
+        std::memcpy(dst, &copy, sizeof copy);
+        return true;
+    }
+    if (to == from) {
+        std::memcpy(dst, src, static_cast<size_t>(vorn_type_size(to)));
+        if (to == VORN_TYPE_BOOL) {
+            int32_t v = *reinterpret_cast<int32_t*>(dst) != 0;
+            std::memcpy(dst, &v, 4);
+        }
+        return true;
+    }
+    double number = 0.0;
+    bool scalar = true;
+    if (is_int_like(from))
+        number = *static_cast<const int32_t*>(src);
+    else if (from == VORN_TYPE_FLOAT)
+        number = *static_cast<const float*>(src);
+    else
+        scalar = false;
+    if (scalar) {
+        if (to == VORN_TYPE_INT) {
+            int32_t v = static_cast<int32_t>(number);
+            std::memcpy(dst, &v, 4);
+            return true;
+        }
+        if (to == VORN_TYPE_BOOL) {
+            int32_t v = number != 0.0;
+            std::memcpy(dst, &v, 4);
+            return true;
+        }
+        if (to == VORN_TYPE_FLOAT) {
+            float v = static_cast<float>(number);
+            std::memcpy(dst, &v, 4);
+            return true;
+        }
+        if (to == VORN_TYPE_COLOR || to == VORN_TYPE_COLOR_ALPHA) {
+            float v[4] = {float(number), float(number), float(number), 1.0f};
+            std::memcpy(dst, v, static_cast<size_t>(vorn_type_size(to)));
+            return true;
+        }
+        return false;
+    }
+    if (from == VORN_TYPE_COLOR && to == VORN_TYPE_COLOR_ALPHA) {
+        float v[4] = {0, 0, 0, 1.0f};
+        std::memcpy(v, src, 12);
+        std::memcpy(dst, v, 16);
+        return true;
+    }
+    if (from == VORN_TYPE_COLOR_ALPHA && to == VORN_TYPE_COLOR) {
+        std::memcpy(dst, src, 12);
+        return true;
+    }
+    if (from == VORN_TYPE_COLOR && to == VORN_TYPE_VECTOR) {
+        const float* f = static_cast<const float*>(src);
+        double v[3] = {f[0], f[1], f[2]};
+        std::memcpy(dst, v, 24);
+        return true;
+    }
+    if (from == VORN_TYPE_VECTOR && to == VORN_TYPE_COLOR) {
+        const double* d = static_cast<const double*>(src);
+        float v[3] = {float(d[0]), float(d[1]), float(d[2])};
+        std::memcpy(dst, v, 12);
+        return true;
+    }
+    return false;
+}
+
+bool store_array(ParameterSlot& slot, char* dst, int from, const void* src) {
+    const int want = vorn_type_element(slot.type);
+    const int have = vorn_type_element(from);
+    if (!(want == have || (is_int_like(want) && is_int_like(have)))) return false;
+    const auto* packed = static_cast<const vornPacked_array*>(src);
+    const int esize = vorn_element_size(have);
+    if (packed->count < 0 || esize <= 0 || (packed->count > 0 && !packed->data)) return false;
+    const size_t bytes = static_cast<size_t>(packed->count) * static_cast<size_t>(esize);
+    void* copy = packed->count ? vorn_malloc(bytes) : nullptr;
+    if (packed->count && !copy) return false;
+    if (copy) std::memcpy(copy, packed->data, bytes);
+    vorn_free(slot.owned_array);
+    slot.owned_array = copy;
+    vornArray_storage storage{copy, packed->count};
+    std::memcpy(dst, &storage, sizeof storage);
+    return true;
+}
+
+}  // namespace
+
+bool set_shader_parameter(ShaderNode& node, const char* name, int type, const void* value) {
+    const int index = node.find(name);
+    if (index < 0) {
+        vorn_warning("Unknown parameter \"%s\" of shader \"%s\"\n", name ? name : "", node.type.c_str());
+        return false;
+    }
+    ParameterSlot& slot = node.slots[static_cast<size_t>(index)];
+    if (slot.offset < 0 || !value) return false;
+    char* dst = reinterpret_cast<char*>(node.shader) + slot.offset;
+
+    const bool value_is_shader = vorn_type_is_shader(type) && !(type & VORN_TYPE_ARRAY);
+    if (value_is_shader) {
+        vornShader* shader = resolve_shader(node.scene, type, value);
+        if (vorn_type_is_shader(slot.type) && !(slot.type & VORN_TYPE_ARRAY)) {
+            std::memcpy(dst, &shader, sizeof shader);
+        } else {
+            slot.sub = shader;  // the parameter takes its value from that shader
+        }
+        return true;
+    }
+    bool ok = false;
+    if (type & VORN_TYPE_ARRAY)
+        ok = (slot.type & VORN_TYPE_ARRAY) && store_array(slot, dst, type, value);
+    else if (!(slot.type & VORN_TYPE_ARRAY) && !vorn_type_is_shader(slot.type))
+        ok = convert(slot, dst, type, value);
+    if (!ok)
+        vorn_warning("Parameter \"%s\" of shader \"%s\" is of type %d, not %d\n", slot.name.c_str(),
+                     node.type.c_str(), slot.type, type);
+    return ok;
+}
+
+}  // namespace vorn::core
+
+using vorn::core::node_of;
+
+bool vorn_is_shader(const void* pointer) {
+    if (!pointer) return false;
+    auto& l = vorn::core::live();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    return l.set.count(pointer) != 0;
+}
+
+// ---- registration and calls ---------------------------------------------------------------
+
+bool vorn_register_shader(vornScene* scene, const char* name, const vornInstaller* installer) {
+    if (!scene || !scene->impl || !name || !*name || !installer) return false;
+    scene->impl->shader_installers[name] = installer;
+    return true;
+}
+
+const vornInstaller* vorn_find_shader_installer(vornScene* scene, const char* name) {
+    if (!scene || !scene->impl || !name) return nullptr;
+    auto it = scene->impl->shader_installers.find(name);
+    return it == scene->impl->shader_installers.end() ? nullptr : it->second;
+}
+
+int vorn_call_info_shader(vornRay* ray, vornShader* shader, int query, void* answer) {
+    return shader && shader->info(ray, query, answer) ? 1 : 0;
+}
+
+int vorn_call_shader(vornRay* ray, vornShader* shader, vornColor* out) {
+    vornColor c;
+    int r = 0;
+    if (shader && ray) r = shader->evaluate(c, *ray);
+    if (out) *out = c;
+    return r;
+}
+
+int vorn_call_init_shader(vornRay* ray, vornShader* shader) {
+    vorn::core::ShaderNode* node = node_of(shader);
+    if (!node || !ray) return 0;
+    const int r = shader->init(*ray);
+    node->initialized = true;
+    return r;
+}
+
+void vorn_call_exit_shader(vornScene*, vornShader* shader) {
+    vorn::core::ShaderNode* node = node_of(shader);
+    if (!node || !node->initialized) return;
+    shader->exit(nullptr);
+    node->initialized = false;
+}
+
+void vorn_call_exit_shaders(vornScene* scene) {
+    if (!scene || !scene->impl) return;
+    for (auto& node : scene->impl->shaders) vorn_call_exit_shader(scene, node->shader);
+}
+
+int vorn_reinitialize_shader(vornRay* ray, vornShader* shader) {
+    vorn::core::ShaderNode* node = node_of(shader);
+    if (!node || !ray) return 0;
+    if (node->initialized) shader->exit(ray);
+    node->initialized = false;
+    return vorn_call_init_shader(ray, shader);
+}
+
+const char* vorn_shader_definition(const vornShader* shader, const vornInstaller** installer) {
+    vorn::core::ShaderNode* node = node_of(shader);
+    if (installer) *installer = node ? node->installer : nullptr;
+    return node ? node->type.c_str() : nullptr;
+}
+
+const char* vorn_shader_name(const vornShader* shader) {
+    const char* name = vorn_shader_definition(shader);
+    return name ? name : "";
+}
+
+int vorn_shader_version(const vornShader* shader) {
+    vorn::core::ShaderNode* node = node_of(shader);
+    return node ? node->installer->version() : 0;
+}
+
+int vorn_shader_id(const vornShader* shader) {
+    vorn::core::ShaderNode* node = node_of(shader);
+    return node ? node->id : 0;
+}
+
+unsigned vorn_shader_flags(const vornShader* shader) {
+    vorn::core::ShaderNode* node = node_of(shader);
+    return node ? node->installer->flags() : 0;
+}
+
+vornScene* vorn_shader_scene(const vornShader* shader) {
+    vorn::core::ShaderNode* node = node_of(shader);
+    return node ? node->scene : nullptr;
+}
+
+const vornMatrix* vorn_shader_transform(const vornShader* shader) {
+    vorn::core::ShaderNode* node = node_of(shader);
+    return node ? node->transform.get() : nullptr;
+}
+
+void vorn_shader_set_transform(vornShader* shader, const vornMatrix* transform) {
+    vorn::core::ShaderNode* node = node_of(shader);
+    if (!node) return;
+    if (transform)
+        node->transform = std::make_unique<vornMatrix>(*transform);
+    else
+        node->transform.reset();
+}
+
+vornShader* vorn_shader_from_id(vornScene* scene, int id) {
+    if (!scene || !scene->impl) return nullptr;
+    vorn::core::ShaderNode* node = scene->impl->find_shader(id);
+    return node ? node->shader : nullptr;
+}
+
+int vorn_shader_get_id(vornScene*) {
+    return vornScene_api::next_shader_id();
+}
+
+// ---- reflection ---------------------------------------------------------------------------
+
+int vorn_shader_parameter_find(const vornShader* shader, const char* name) {
+    vorn::core::ShaderNode* node = node_of(shader);
+    return node ? node->find(name) : -1;
+}
+
+bool vorn_shader_parameter_data(const vornShader* shader, int index, const char** name, int* type,
+                                int* offset, int* size, bool* has_subshader, bool* has_const_subshader) {
+    vorn::core::ShaderNode* node = node_of(shader);
+    if (!node || index < 0 || static_cast<size_t>(index) >= node->slots.size()) return false;
+    const auto& slot = node->slots[static_cast<size_t>(index)];
+    if (name) *name = slot.name.c_str();
+    if (type) *type = slot.type;
+    if (offset) *offset = slot.offset;
+    if (size) *size = slot.size;
+    if (has_subshader) *has_subshader = slot.sub != nullptr;
+    if (has_const_subshader) *has_const_subshader = slot.sub_const != nullptr;
+    return true;
+}
+
+const char* vorn_shader_parameter_help(const vornShader* shader, const char* name) {
+    vorn::core::ShaderNode* node = node_of(shader);
+    const int i = node ? node->find(name) : -1;
+    return i < 0 ? nullptr : node->slots[static_cast<size_t>(i)].description.c_str();
+}
+
+namespace {
+vorn::core::ParameterSlot* slot_of(const vornShader* shader, int index) {
+    vorn::core::ShaderNode* node = node_of(shader);
+    if (!node || index < 0 || static_cast<size_t>(index) >= node->slots.size()) return nullptr;
+    return &node->slots[static_cast<size_t>(index)];
+}
+}  // namespace
+
+vornShader* vorn_shader_parameter_get_subshader(const vornShader* shader, int index) {
+    auto* s = slot_of(shader, index);
+    return s ? s->sub : nullptr;
+}
+vornShader* vorn_shader_parameter_get_subshader_const(const vornShader* shader, int index) {
+    auto* s = slot_of(shader, index);
+    return s ? s->sub_const : nullptr;
+}
+bool vorn_set_subshader(vornShader* shader, int index, vornShader* sub) {
+    auto* s = slot_of(shader, index);
+    if (!s || (sub && !vorn_is_shader(sub))) return false;
+    s->sub = sub;
+    return true;
+}
+bool vorn_set_subshader_const(vornShader* shader, int index, vornShader* sub) {
+    auto* s = slot_of(shader, index);
+    if (!s || (sub && !vorn_is_shader(sub))) return false;
+    s->sub_const = sub;
+    return true;
+}
+void vorn_clear_subshader(vornShader* shader, int index) {
+    vorn_set_subshader(shader, index, nullptr);
+}
+void vorn_clear_subshader_const(vornShader* shader, int index) {
+    vorn_set_subshader_const(shader, index, nullptr);
+}
+bool vorn_delete_subshader(vornShader* shader, int index) {
+    auto* s = slot_of(shader, index);
+    if (!s || !s->sub) return false;
+    s->sub = nullptr;
+    return true;
+}
+
+int vorn_get_num_subshaders(const vornShader* shader) {
+    vorn::core::ShaderNode* node = node_of(shader);
+    if (!node) return 0;
+    int n = 0;
+    for (const auto& s : node->slots) {
+        if (s.sub) ++n;
+        if (vorn_type_is_shader(s.type) && !(s.type & VORN_TYPE_ARRAY) && s.offset >= 0) {
+            vornShader* p = nullptr;
+            std::memcpy(&p, reinterpret_cast<const char*>(shader) + s.offset, sizeof p);
+            if (p) ++n;
+        }
+    }
+    return n;
+}
+
+vornShader* vorn_get_subshader(const vornShader* shader, int i) {
+    vorn::core::ShaderNode* node = node_of(shader);
+    if (!node || i < 0) return nullptr;
+    for (const auto& s : node->slots) {
+        if (s.sub && i-- == 0) return s.sub;
+        if (vorn_type_is_shader(s.type) && !(s.type & VORN_TYPE_ARRAY) && s.offset >= 0) {
+            vornShader* p = nullptr;
+            std::memcpy(&p, reinterpret_cast<const char*>(shader) + s.offset, sizeof p);
+            if (p && i-- == 0) return p;
+        }
+    }
+    return nullptr;
+}
