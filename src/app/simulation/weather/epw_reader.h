@@ -1,0 +1,41 @@
+#pragma once
+// Reader of EnergyPlus weather files (EPW). Lenient: it keeps what it can read, lists every
+// problem in its message and grades the file with a status.
+
+#include "weather_data.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+struct epw_read_result {
+    int32_t status = 0;      // 0 read; 1 read with problems (usable); 2 failed
+    int32_t error_kind = 0;  // 0 none; 1 file not found; 2 not a valid EPW file
+    QString message;         // problem lines joined by "\n"
+    weather_data weather;
+};
+
+epw_read_result read_epw_file(const QString& path);
+
+// Splits one line into its comma-separated fields; quoted fields lose their enclosing quotes.
+QStringList epw_split_fields(const QString& line);
+
+// Section readers: true when the line was read completely.
+bool epw_read_location(const QStringList& fields, weather_data& weather);
+bool epw_read_typical_extreme_periods(const QStringList& fields, weather_data& weather);
+bool epw_read_ground_temperatures(const QStringList& fields, weather_data& weather);
+bool epw_read_holidays_daylight_savings(const QStringList& fields, weather_data& weather);
+bool epw_read_comments_1(const QStringList& fields, weather_data& weather);
+bool epw_read_comments_2(const QStringList& fields, weather_data& weather);
+bool epw_read_data_periods(const QStringList& fields, weather_data& weather);
+bool epw_read_record(const QStringList& fields, weather_data& weather);
+
+// Field accessors: a missing field reads as empty text or 0, a text that is no number as 0.
+QString epw_field_text(int index, const QString& label, const QStringList& fields);
+int32_t epw_field_int(int index, const QString& label, const QStringList& fields);
+uint32_t epw_field_uint(int index, const QString& label, const QStringList& fields);
+float epw_field_float(int index, const QString& label, const QStringList& fields);
+uint64_t epw_field_count(int index, const QString& label, const QStringList& fields);
+QDate epw_parse_date(const QString& text);
+epw_data_flags epw_read_data_flags(const QString& text);

@@ -1,0 +1,222 @@
+#include "sky_matrix.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace sky_matrix {
+
+namespace {
+
+Result failure(Status status) {
+    Result result;
+    result.status = status;
+    return result;
+}
+
+// gendaymtx takes whole degrees; truncation toward zero, kept defined for any float.
+int whole_degrees(float rotationDegrees) {
+    if (!std::isfinite(rotationDegrees)) return 0;
+    double degrees = std::trunc(static_cast<double>(rotationDegrees));
+    if (std::abs(degrees) > 1e9) degrees = std::fmod(degrees, 360.0);
+    return static_cast<int>(degrees);
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Sequential reader over the bytes of gendaymtx's output.
+class MatrixText {
+public:
+    explicit MatrixText(const QByteArray& bytes) : pos_(bytes.constData()), end_(pos_ + bytes.size()) {}
+
+    QString line() {
+        if (pos_ >= end_) return QString();
+        const char* newline = static_cast<const char*>(std::memchr(pos_, '\n', end_ - pos_));
+        const char* line_end = newline ? newline : end_;
+        const QString text = QString::fromUtf8(pos_, line_end - pos_);
+        pos_ = newline ? newline + 1 : end_;
+        return text;
+    }
+
+    void skip_line() { line(); }
+
+    size_t remaining() const { return static_cast<size_t>(end_ - pos_); }
+
+    // The next whitespace-separated number; false at the end or on anything that is not a finite number.
+    bool number(float& value) {
+        while (pos_ < end_ && is_space(*pos_)) ++pos_;
+        if (pos_ < end_ && *pos_ == '+') ++pos_;
+        if (pos_ >= end_) return false;
+        const auto [next, error] = std::from_chars(pos_, end_, value);
+        if (error != std::errc() || !std::isfinite(value)) return false;
+        pos_ = next;
+        return true;
+    }
+
+private:
+    const char* pos_;
+    const char* end_;
+};
+
+}  // namespace
+
+int firstInteger(const QString& line) {
+    static const QRegularExpression digits(QStringLiteral("([0-9]+)"));
+    const QRegularExpressionMatch match = digits.match(line);
+    if (!match.hasMatch()) return -1;
+    bool ok = false;
+    const int value = match.captured(1).toInt(&ok);
+    return ok ? value : -1;
+}
+
+size_t weaRecordCount(const weather_data& weather) {
+    return std::min({weather.time_stamps.size(), weather.direct_normal_radiation.size(),
+                     weather.diffuse_horizontal_radiation.size()});
+}
+
+bool writeWeaFile(const QString& path, const weather_data& weather) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
+    QTextStream out(&file);
+    out << "place " << weather.city << "_" << weather.country << "\n";
+    out << "latitude " << weather.latitude << "\n";
+    out << "longitude " << weather.longitude * -1.0f << "\n";
+    out << "time_zone " << weather.time_zone * -15.0f << "\n";
+    out << "site_elevation " << weather.elevation << "\n";
+    out << "weather_data_file_units 1\n";
+
+    // Each record sits in the middle of its interval; without a usable data period the data is hourly.
+    uint32_t per_hour = weather.data_periods.empty() ? 1 : weather.data_periods.front().records_per_hour;
+    if (per_hour == 0) per_hour = 1;
+    const double first_offset = 30.0 / per_hour;
+    const double step = 60.0 / per_hour;
+
+    const size_t count = weaRecordCount(weather);
+    for (size_t i = 0; i < count; ++i) {
+        const QDateTime& stamp = weather.time_stamps[i];
+        const double offset_minutes = first_offset + step * static_cast<double>(i % per_hour);
+        out << stamp.date().month() << " " << stamp.date().day() << " "
+            << stamp.time().hour() + offset_minutes / 60.0 << " " << weather.direct_normal_radiation[i] << " "
+            << weather.diffuse_horizontal_radiation[i] << "\n";
+    }
+    out.flush();
+    if (out.status() != QTextStream::Ok) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QString gendaymtxProgram() {
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QString program = folder + QStringLiteral("/gendaymtx.exe");
+    if (!QFileInfo::exists(program)) {
+        const QString plain = folder + QStringLiteral("/gendaymtx");
+        if (QFileInfo::exists(plain)) return plain;
+    }
+    return program;
+}
+
+QStringList gendaymtxArguments(const QString& weaPath, float rotationDegrees, Component component, bool visible) {
+    QStringList arguments = {QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-c"),
+                             QStringLiteral("1"),  QStringLiteral("1"), QStringLiteral("1")};
+    if (component == SunOnly) arguments << QStringLiteral("-d");
+    if (component == SkyOnly) arguments << QStringLiteral("-s");
+    arguments << QStringLiteral("-r") << QString::number(whole_degrees(rotationDegrees));
+    arguments << (visible ? QStringLiteral("-O0") : QStringLiteral("-O1"));
+    arguments << weaPath;
+    return arguments;
+}
+
+Result readMatrix(const QString& outputPath, bool visible) {
+    QByteArray bytes;
+    QFile file(outputPath);
+    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    MatrixText text(bytes);
+
+    for (int i = 0; i < 3; ++i) text.skip_line();
+    const int rows = firstInteger(text.line());
+    const int columns = firstInteger(text.line());
+    const int components = firstInteger(text.line());
+    for (int i = 0; i < 2; ++i) text.skip_line();
+
+    if (components != 3) return failure(Status::BadComponentCount);
+    if (rows != PatchCount) return failure(Status::BadRowCount);
+    // Every value takes at least one character and a separator: a column count that the rest of
+    // the file cannot hold is refused before anything is allocated.
+    if (columns < 0 || static_cast<uint64_t>(columns) * ColumnSize * 2 > text.remaining() + 1) {
+        return failure(Status::TruncatedOutput);
+    }
+
+    Result result;
+    result.columns.assign(static_cast<size_t>(columns), Column{});
+    const float factor = visible ? 179.0f : 120.0f;
+    for (int p = 0; p < PatchCount; ++p) {
+        for (int t = 0; t < columns; ++t) {
+            Column& column = result.columns[static_cast<size_t>(t)];
+            for (int k = 0; k < 3; ++k) {
+                float value = 0.0f;
+                if (!text.number(value)) return failure(Status::TruncatedOutput);
+                column[static_cast<size_t>(3 * p + k)] = value * factor;
+            }
+        }
+        text.skip_line();
+    }
+    return result;
+}
+
+Result runProgram(const QString& program, const QString& weaPath, float rotationDegrees, Component component,
+                  bool visible) {
+    QTemporaryDir folder;
+    if (!folder.isValid()) return failure(Status::NoOutputFile);
+    const QString outputPath = folder.filePath(QStringLiteral("sky.mtx"));
+    {
+        QFile output(outputPath);
+        if (!output.open(QIODevice::WriteOnly)) return failure(Status::NoOutputFile);
+    }
+
+    QProcess process;
+    process.setStandardOutputFile(outputPath, QIODevice::Truncate);
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, gendaymtxArguments(weaPath, rotationDegrees, component, visible), QIODevice::ReadWrite);
+    // A program that cannot start leaves the output empty, which the header check reports.
+    if (process.waitForStarted(-1)) {
+        process.closeWriteChannel();
+        process.waitForFinished(-1);
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            return failure(Status::GendaymtxFailed);
+        }
+    }
+    return readMatrix(outputPath, visible);
+}
+
+Result runGendaymtx(const QString& weaPath, float rotationDegrees, Component component, bool visible) {
+    return runProgram(gendaymtxProgram(), weaPath, rotationDegrees, component, visible);
+}
+
+Result create(const weather_data& weather, float rotationDegrees, Component component, bool visible) {
+    QTemporaryDir folder;
+    if (!folder.isValid()) return failure(Status::NoTemporaryFile);
+    const QString weaPath = folder.filePath(QStringLiteral("weather.wea"));
+    if (!writeWeaFile(weaPath, weather)) return failure(Status::WeaNotWritten);
+
+    Result result = runGendaymtx(weaPath, rotationDegrees, component, visible);
+    // Columns are matched to weather records by position; a matrix of another length would shift
+    // every hour after the first difference.
+    if (result.status == Status::Ok && result.columns.size() != weaRecordCount(weather)) {
+        return failure(Status::ColumnCountMismatch);
+    }
+    return result;
+}
+
+}  // namespace sky_matrix

@@ -1,0 +1,73 @@
+#pragma once
+// The annual sky matrix: the weather data is written as a WEA file, gendaymtx runs on it and
+// its printed matrix is read back, one column of ground and sky-patch values per time step.
+
+#include "weather_data.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <vector>
+
+namespace sky_matrix {
+
+// Which part of the sky the matrix holds: 1 the sun only, 2 the sky without the sun, else both.
+using Component = int;
+constexpr Component SunOnly = 1;
+constexpr Component SkyOnly = 2;
+constexpr Component SunAndSky = 3;
+
+constexpr int PatchCount = 146;  // the ground, then the 145 sky patches of sky division scheme 3
+constexpr int ColumnSize = PatchCount * 3;
+
+// One time step, patch-major: element 3p + k holds component k of patch p. Luminance in cd/m2
+// for visible output, else 120 times the printed solar radiance.
+using Column = std::array<float, ColumnSize>;
+
+enum class Status : int {
+    Ok = 0,
+    NoTemporaryFile = 1,
+    NoOutputFile = 2,
+    WeaNotWritten = 3,
+    GendaymtxFailed = 4,
+    BadComponentCount = 5,
+    BadRowCount = 6,
+    TruncatedOutput = 8,
+    // The matrix has not one column per weather record (only from create, which knows both).
+    ColumnCountMismatch = 9,
+};
+
+struct Result {
+    Status status = Status::Ok;
+    std::vector<Column> columns;  // empty unless the status is Ok
+};
+
+// Writes the weather as a WEA file, runs gendaymtx on it and returns its matrix.
+Result create(const weather_data& weather, float rotationDegrees, Component component, bool visible);
+
+// False when the file cannot be written.
+bool writeWeaFile(const QString& path, const weather_data& weather);
+
+// The number of records writeWeaFile writes: those that have a time stamp and both radiations.
+size_t weaRecordCount(const weather_data& weather);
+
+// Runs the gendaymtx next to the program on an existing WEA file and reads its output.
+Result runGendaymtx(const QString& weaPath, float rotationDegrees, Component component, bool visible);
+
+// The same with a given program; runGendaymtx passes gendaymtxProgram().
+Result runProgram(const QString& program, const QString& weaPath, float rotationDegrees, Component component,
+                  bool visible);
+
+// The application folder's "gendaymtx.exe", or its "gendaymtx" when only that one exists.
+QString gendaymtxProgram();
+
+QStringList gendaymtxArguments(const QString& weaPath, float rotationDegrees, Component component, bool visible);
+
+// Reads a matrix that gendaymtx printed in its ASCII form.
+Result readMatrix(const QString& outputPath, bool visible);
+
+// The first run of decimal digits in the line; -1 when there is none (or it does not fit an int).
+int firstInteger(const QString& line);
+
+}  // namespace sky_matrix

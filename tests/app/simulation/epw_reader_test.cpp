@@ -1,0 +1,304 @@
+#include "epw_reader.h"
+
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const QString mannheim_path = QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw");
+
+QStringList header_lines() {
+    return {
+        QStringLiteral("LOCATION,Testville,TS,TST,Synthetic,123456,48.5,-9.25,-5.0,120.0"),
+        QStringLiteral("DESIGN CONDITIONS,0"),
+        QStringLiteral("TYPICAL/EXTREME PERIODS,1,Summer - Week Nearest Max Temperature For Period,Extreme,7/ 3,7/ 9"),
+        QStringLiteral("GROUND TEMPERATURES,1,.5,,,,1,2,3,4,5,6,7,8,9,10,11,12"),
+        QStringLiteral("HOLIDAYS/DAYLIGHT SAVINGS,No,0,0,0"),
+        QStringLiteral("COMMENTS 1,Synthetic test file"),
+        QStringLiteral("COMMENTS 2,\"Quoted, with a comma\""),
+        QStringLiteral("DATA PERIODS,1,1,Data,Sunday, 1/ 1,12/31"),
+    };
+}
+
+// One hourly data line with the given number of fields (35 is a valid record).
+QString record_line(const QDate& date, int hour, int minute = 0, int field_count = 35) {
+    QStringList fields = {QStringLiteral("2001"), QString::number(date.month()), QString::number(date.day()),
+                          QString::number(hour), QString::number(minute),
+                          QStringLiteral("?9?9?9?9E0?9?9?9?9*9?9?9?9?9?9?9?9?9*9*9*9*9C9*9*9")};
+    // Dry bulb, dew point, ..., numbered so that each series can be told apart.
+    for (int i = 6; i < 35; ++i) fields << QString::number(i + hour / 100.0);
+    while (fields.size() > field_count) fields.removeLast();
+    while (fields.size() < field_count) fields << QStringLiteral("0");
+    return fields.join(QLatin1Char(','));
+}
+
+QStringList year_of_records() {
+    QStringList lines;
+    for (QDate d(2001, 1, 1); d.year() == 2001; d = d.addDays(1)) {
+        for (int h = 1; h <= 24; ++h) lines << record_line(d, h);
+    }
+    return lines;
+}
+
+class EpwFiles : public ::testing::Test {
+protected:
+    QString write(const QStringList& lines) {
+        const QString path = dir_.filePath(QStringLiteral("test%1.epw").arg(++count_));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(lines.join(QLatin1Char('\n')).toUtf8());
+        file.write("\n");
+        return path;
+    }
+
+    QTemporaryDir dir_;
+    int count_ = 0;
+};
+
+// Every hourly series has the given length.
+void expect_series_length(const weather_data& w, size_t n) {
+    const std::vector<size_t> sizes = {
+        w.time_stamps.size(), w.data_flags.size(), w.dry_bulb_temperature.size(), w.dew_point_temperature.size(),
+        w.relative_humidity.size(), w.atmospheric_station_pressure.size(),
+        w.extraterrestrial_horizontal_radiation.size(), w.extraterrestrial_direct_normal_radiation.size(),
+        w.horizontal_infrared_radiation.size(), w.global_horizontal_radiation.size(),
+        w.direct_normal_radiation.size(), w.diffuse_horizontal_radiation.size(),
+        w.global_horizontal_illuminance.size(), w.direct_normal_illuminance.size(),
+        w.diffuse_horizontal_illuminance.size(), w.zenith_luminance.size(), w.wind_direction.size(),
+        w.wind_speed.size(), w.total_sky_cover.size(), w.opaque_sky_cover.size(), w.visibility.size(),
+        w.ceiling_height.size(), w.present_weather_observation.size(), w.present_weather_codes.size(),
+        w.precipitable_water.size(), w.aerosol_optical_depth.size(), w.snow_depth.size(),
+        w.days_since_last_snowfall.size(), w.albedo.size(), w.liquid_precipitation_depth.size(),
+        w.liquid_precipitation_quantity.size()};
+    ASSERT_EQ(sizes.size(), 31u);
+    for (size_t i = 0; i < sizes.size(); ++i) EXPECT_EQ(sizes[i], n) << "series " << i;
+}
+
+TEST_F(EpwFiles, FullYearReadsWithoutProblems) {
+    const epw_read_result r = read_epw_file(write(header_lines() + year_of_records()));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.error_kind, 0);
+    EXPECT_EQ(r.message, QString());
+    expect_series_length(r.weather, 8760);
+
+    const weather_data& w = r.weather;
+    EXPECT_EQ(w.city, QStringLiteral("Testville"));
+    EXPECT_EQ(w.state_province_region, QStringLiteral("TS"));
+    EXPECT_EQ(w.country, QStringLiteral("TST"));
+    EXPECT_EQ(w.data_source, QStringLiteral("Synthetic"));
+    EXPECT_EQ(w.wmo_number, 123456u);
+    EXPECT_FLOAT_EQ(w.latitude, 48.5f);
+    EXPECT_FLOAT_EQ(w.longitude, -9.25f);
+    EXPECT_FLOAT_EQ(w.time_zone, -5.0f);
+    EXPECT_FLOAT_EQ(w.elevation, 120.0f);
+
+    ASSERT_EQ(w.typical_extreme_periods.size(), 1u);
+    EXPECT_EQ(w.typical_extreme_periods[0].type, 1);
+    EXPECT_EQ(w.typical_extreme_periods[0].start, QDate(2000, 7, 3));
+    EXPECT_EQ(w.typical_extreme_periods[0].end, QDate(2000, 7, 9));
+    ASSERT_EQ(w.ground_temperatures.size(), 1u);
+    EXPECT_FLOAT_EQ(w.ground_temperatures[0].depth, 0.5f);
+    EXPECT_FLOAT_EQ(w.ground_temperatures[0].soil_conductivity, 0.0f);
+    EXPECT_FLOAT_EQ(w.ground_temperatures[0].monthly_mean[11], 12.0f);
+    EXPECT_FALSE(w.leap_year_observed);
+    EXPECT_EQ(w.daylight_savings_start, QDate(2000, 1, 1));  // "0"
+    EXPECT_TRUE(w.holidays.empty());
+    EXPECT_EQ(w.comments_1, QStringLiteral("Synthetic test file"));
+    EXPECT_EQ(w.comments_2, QStringLiteral("Quoted, with a comma"));
+    ASSERT_EQ(w.data_periods.size(), 1u);
+    EXPECT_EQ(w.data_periods[0].records_per_hour, 1u);
+    EXPECT_EQ(w.data_periods[0].start_day_of_week, 6);
+    EXPECT_EQ(w.data_periods[0].start, QDate(2000, 1, 1));
+    EXPECT_EQ(w.data_periods[0].end, QDate(2000, 12, 31));
+
+    // The file's hour 1 is kept as the start of its interval, in the location's standard time.
+    EXPECT_EQ(w.time_stamps[0].date(), QDate(2001, 1, 1));
+    EXPECT_EQ(w.time_stamps[0].time(), QTime(0, 0));
+    EXPECT_EQ(w.time_stamps[0].offsetFromUtc(), -5 * 3600);
+    EXPECT_EQ(w.time_stamps[8759].time(), QTime(23, 0));
+    EXPECT_FLOAT_EQ(w.dry_bulb_temperature[0], 6.01f);
+    EXPECT_FLOAT_EQ(w.direct_normal_radiation[0], 14.01f);
+    EXPECT_FLOAT_EQ(w.liquid_precipitation_quantity[0], 34.01f);
+    EXPECT_EQ(w.present_weather_observation[0], 26u);
+}
+
+struct ProblemCase {
+    const char* name;
+    std::function<void(QStringList& header, QStringList& records)> change;
+    int status;
+    int error_kind;
+    const char* message;  // whole message, or its start when starts_with is set
+    bool starts_with = false;
+};
+
+class EpwProblems : public EpwFiles, public ::testing::WithParamInterface<ProblemCase> {};
+
+TEST_P(EpwProblems, AreGradedAndListed) {
+    const ProblemCase& c = GetParam();
+    QStringList header = header_lines();
+    QStringList records;
+    for (int h = 1; h <= 24; ++h) records << record_line(QDate(2001, 3, 1), h);
+    c.change(header, records);
+    const epw_read_result r = read_epw_file(write(header + records));
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.error_kind, c.error_kind);
+    if (c.starts_with) {
+        EXPECT_TRUE(r.message.startsWith(QString::fromUtf8(c.message))) << r.message.toStdString();
+    } else {
+        EXPECT_EQ(r.message, QString::fromUtf8(c.message));
+    }
+}
+
+const ProblemCase problem_cases[] = {
+    {"Clean", [](QStringList&, QStringList&) {}, 0, 0, ""},
+    {"NoDesignConditions", [](QStringList& h, QStringList&) { h.removeAt(1); }, 1, 2,
+     "Design conditions are missing."},
+    {"CommentWithBareComma", [](QStringList& h, QStringList&) { h[5] = QStringLiteral("COMMENTS 1,first, second"); },
+     1, 2, "Could not read comments 1."},
+    {"NoLocation", [](QStringList& h, QStringList&) { h.removeAt(0); }, 2, 2, "Location is missing.", true},
+    {"LocationWithElevenFields", [](QStringList& h, QStringList&) { h[0] += QStringLiteral(",extra"); }, 2, 2,
+     "Could not read location."},
+    {"LowerCaseKeywords",
+     [](QStringList& h, QStringList&) {
+         for (QString& line : h) {
+             const int comma = line.indexOf(QLatin1Char(','));
+             line = line.left(comma).toLower() + line.mid(comma);
+         }
+     },
+     0, 0, ""},
+    {"LowerCasePeriodType",
+     [](QStringList& h, QStringList&) { h[2].replace(QStringLiteral("Extreme"), QStringLiteral("extreme")); }, 1, 2,
+     "Could not read typical/extreme periods."},
+    {"PeriodCountBeyondLine",
+     [](QStringList& h, QStringList&) { h[2].replace(QStringLiteral("PERIODS,1,"), QStringLiteral("PERIODS,99999999999,")); },
+     1, 2, "Could not read typical/extreme periods."},
+    {"NegativeGroundCount",
+     [](QStringList& h, QStringList&) { h[3].replace(QStringLiteral("TEMPERATURES,1,"), QStringLiteral("TEMPERATURES,-1,")); },
+     1, 2, "Could not read ground temperatures."},
+    {"FractionalHolidayCount",
+     [](QStringList& h, QStringList&) { h[4] = QStringLiteral("HOLIDAYS/DAYLIGHT SAVINGS,No,0,0,0.5"); }, 1, 2,
+     "Could not read holidays/daylight savings."},
+    {"BadLeapYearFlag",
+     [](QStringList& h, QStringList&) { h[4] = QStringLiteral("HOLIDAYS/DAYLIGHT SAVINGS,Maybe,0,0,0"); }, 1, 2,
+     "Could not read holidays/daylight savings."},
+    {"UnknownWeekDay", [](QStringList& h, QStringList&) { h[7].replace(QStringLiteral("Sunday"), QStringLiteral("Sun")); },
+     1, 2, "Could not read periods."},
+    {"AllHeaderSectionsMissing", [](QStringList& h, QStringList&) { h = QStringList{h[0]}; }, 1, 2,
+     "Design conditions are missing.\nTypical/extreme periods are missing.\nGround temperatures are missing.\n"
+     "Holidays/daylight savings are missing.\nComments 1 is missing.\nComments 2 is missing.\nPeriods are missing."},
+    {"AllRecordsShort",
+     [](QStringList&, QStringList& r) {
+         for (int i = 0; i < r.size(); ++i) r[i] = record_line(QDate(2001, 3, 1), i + 1, 0, 34);
+     },
+     2, 2, "Records are missing."},
+    {"SevenShortRecords",
+     [](QStringList&, QStringList& r) {
+         for (int i = 0; i < 7; ++i) r[i] = record_line(QDate(2001, 3, 1), i + 1, 0, 20);
+     },
+     1, 2, "Found 7 invalid records: 9, 10, 11, 12, 13..."},
+    {"LongRecord", [](QStringList&, QStringList& r) { r[2] += QStringLiteral(",36"); }, 1, 2,
+     "Found 1 invalid records: 11"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, EpwProblems, ::testing::ValuesIn(problem_cases),
+                         [](const ::testing::TestParamInfo<ProblemCase>& info) { return info.param.name; });
+
+TEST_F(EpwFiles, LongRecordStillFillsEverySeries) {
+    QStringList records = {record_line(QDate(2001, 3, 1), 1), record_line(QDate(2001, 3, 1), 2) + ",36"};
+    const epw_read_result r = read_epw_file(write(header_lines() + records));
+    expect_series_length(r.weather, 2);
+}
+
+TEST_F(EpwFiles, CommentWithBareCommaKeepsItsFirstPart) {
+    QStringList header = header_lines();
+    header[5] = QStringLiteral("COMMENTS 1,first, second");
+    const epw_read_result r = read_epw_file(write(header + QStringList{record_line(QDate(2001, 3, 1), 1)}));
+    EXPECT_EQ(r.weather.comments_1, QStringLiteral("first"));
+}
+
+TEST_F(EpwFiles, MinuteSixtyIsTheStartOfTheHour) {
+    const epw_read_result r =
+        read_epw_file(write(header_lines() + QStringList{record_line(QDate(2001, 5, 4), 1, 60)}));
+    ASSERT_EQ(r.weather.time_stamps.size(), 1u);
+    const QDateTime& t = r.weather.time_stamps[0];
+    EXPECT_EQ(t.date(), QDate(2001, 5, 4));
+    EXPECT_EQ(t.time(), QTime(0, 0));
+    EXPECT_EQ(t.offsetFromUtc(), -18000);
+}
+
+TEST_F(EpwFiles, MissingFileIsNotFound) {
+    const QString path = dir_.filePath(QStringLiteral("absent.epw"));
+    const epw_read_result r = read_epw_file(path);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.error_kind, 1);
+    EXPECT_EQ(r.message, QStringLiteral("Could not find: ") + path);
+    EXPECT_TRUE(r.weather.time_stamps.empty());
+}
+
+TEST(EpwFields, SplitKeepsQuotedCommasAndEmptyFields) {
+    EXPECT_EQ(epw_split_fields(QStringLiteral("A,\"b, c\",,d ,")),
+              (QStringList{"A", "b, c", "", "d ", ""}));
+    EXPECT_EQ(epw_split_fields(QStringLiteral(",x")), (QStringList{"", "x"}));
+    EXPECT_EQ(epw_split_fields(QStringLiteral("\"say \"\"hi\"\"\",2")), (QStringList{"say \"\"hi\"\"", "2"}));
+}
+
+TEST(EpwFields, DatesOfTheHeaderSections) {
+    EXPECT_EQ(epw_parse_date(QStringLiteral("7/ 3")), QDate(2000, 7, 3));
+    EXPECT_EQ(epw_parse_date(QStringLiteral(" 1/ 1")), QDate(2000, 1, 1));
+    EXPECT_EQ(epw_parse_date(QStringLiteral("0")), QDate(2000, 1, 1));
+    EXPECT_FALSE(epw_parse_date(QStringLiteral("x/3")).isValid());
+    EXPECT_FALSE(epw_parse_date(QStringLiteral("2/30")).isValid());
+}
+
+TEST(EpwFields, MissingAndBadNumbersReadAsZero) {
+    const QStringList fields = {"1.5", " 2.5 ", "abc", "-3.7", "4e9"};
+    EXPECT_FLOAT_EQ(epw_field_float(0, "f", fields), 1.5f);
+    EXPECT_FLOAT_EQ(epw_field_float(1, "f", fields), 2.5f);
+    EXPECT_FLOAT_EQ(epw_field_float(2, "f", fields), 0.0f);
+    EXPECT_EQ(epw_field_int(3, "f", fields), -3);
+    EXPECT_EQ(epw_field_uint(4, "f", fields), 4000000000u);
+    EXPECT_EQ(epw_field_count(0, "f", fields), 1u);
+    EXPECT_EQ(epw_field_int(9, "f", fields), 0);
+    EXPECT_EQ(epw_field_text(9, "f", fields), QString());
+}
+
+TEST(EpwFields, DataFlagsDecodeSourceAndUncertainty) {
+    // Dry bulb "A7", dew point "F0", relative humidity "G3" (beyond F), pressure "?9",
+    // infrared "I5" (radiation goes to I), global "J2" (beyond I).
+    const epw_data_flags f = epw_read_data_flags(QStringLiteral("A7F0G3?9I5J2"));
+    const int expected[12] = {1, 7, 6, 0, 0, 3, 0, 9, 9, 5, 0, 2};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(f.flags[i], expected[i]) << "flag " << i;
+    for (int i = 12; i < 44; ++i) EXPECT_EQ(f.flags[i], 0) << "flag " << i;
+}
+
+TEST(Mannheim, RealFileReadsWithoutProblems) {
+    const epw_read_result r = read_epw_file(mannheim_path);
+    EXPECT_EQ(r.status, 0) << r.message.toStdString();
+    EXPECT_EQ(r.error_kind, 0);
+    EXPECT_EQ(r.message, QString());
+    expect_series_length(r.weather, 8760);
+
+    const weather_data& w = r.weather;
+    EXPECT_EQ(w.city, QStringLiteral("Mannheim"));
+    EXPECT_EQ(w.country, QStringLiteral("DEU"));
+    EXPECT_FLOAT_EQ(w.latitude, 49.52f);
+    EXPECT_FLOAT_EQ(w.longitude, 8.55f);
+    EXPECT_FLOAT_EQ(w.time_zone, 1.0f);
+    EXPECT_FLOAT_EQ(w.elevation, 96.0f);
+    EXPECT_EQ(w.typical_extreme_periods.size(), 6u);
+    EXPECT_EQ(w.ground_temperatures.size(), 3u);
+    EXPECT_FALSE(w.leap_year_observed);
+    ASSERT_EQ(w.data_periods.size(), 1u);
+    EXPECT_EQ(w.data_periods[0].records_per_hour, 1u);
+    // Its Latin-1 comment keeps its umlauts.
+    EXPECT_TRUE(w.comments_1.contains(QStringLiteral("f\u00fcr Bau-, Stadt-"))) << w.comments_1.toStdString();
+    EXPECT_EQ(w.time_stamps.front(), QDateTime(QDate(2005, 1, 1), QTime(0, 0), Qt::OffsetFromUTC, 3600));
+    EXPECT_EQ(w.time_stamps.back(), QDateTime(QDate(2005, 12, 31), QTime(23, 0), Qt::OffsetFromUTC, 3600));
+}
+
+}  // namespace

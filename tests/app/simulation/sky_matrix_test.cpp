@@ -1,0 +1,248 @@
+#include "epw_reader.h"
+#include "sky_matrix.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace {
+
+QString read_text(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+bool write_text(const QString& path, const QString& text) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    return file.write(text.toUtf8()) >= 0;
+}
+
+weather_data small_weather(int records, uint32_t per_hour) {
+    weather_data w;
+    w.city = QStringLiteral("Mannheim");
+    w.country = QStringLiteral("DEU");
+    w.latitude = 49.52f;
+    w.longitude = 8.55f;
+    w.time_zone = 1.0f;
+    w.elevation = 96.0f;
+    epw_data_period period;
+    period.records_per_hour = per_hour;
+    w.data_periods.push_back(period);
+    for (int i = 0; i < records; ++i) {
+        const int hour = i / static_cast<int>(per_hour);
+        w.time_stamps.push_back(QDateTime(QDate(2005, 6, 21), QTime(hour, 0), Qt::OffsetFromUTC, 3600));
+        w.direct_normal_radiation.push_back(10.0f * i);
+        w.diffuse_horizontal_radiation.push_back(2.5f * i);
+    }
+    return w;
+}
+
+TEST(WeaFile, HeaderAndHourlyRecords) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.wea"));
+    ASSERT_TRUE(sky_matrix::writeWeaFile(path, small_weather(3, 1)));
+    EXPECT_EQ(read_text(path), QStringLiteral("place Mannheim_DEU\n"
+                                              "latitude 49.52\n"
+                                              "longitude -8.55\n"
+                                              "time_zone -15\n"
+                                              "site_elevation 96\n"
+                                              "weather_data_file_units 1\n"
+                                              "6 21 0.5 0 0\n"
+                                              "6 21 1.5 10 2.5\n"
+                                              "6 21 2.5 20 5\n"));
+}
+
+TEST(WeaFile, SubHourlyRecordsSitInTheMiddleOfTheirIntervals) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("b.wea"));
+    ASSERT_TRUE(sky_matrix::writeWeaFile(path, small_weather(4, 2)));
+    const QStringList lines = read_text(path).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 10);
+    EXPECT_TRUE(lines[6].startsWith(QStringLiteral("6 21 0.25 ")));
+    EXPECT_TRUE(lines[7].startsWith(QStringLiteral("6 21 0.75 ")));
+    EXPECT_TRUE(lines[8].startsWith(QStringLiteral("6 21 1.25 ")));
+    EXPECT_TRUE(lines[9].startsWith(QStringLiteral("6 21 1.75 ")));
+}
+
+TEST(WeaFile, WithoutDataPeriodTheRecordsAreHourly) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("c.wea"));
+    weather_data w = small_weather(2, 1);
+    w.data_periods.clear();
+    ASSERT_TRUE(sky_matrix::writeWeaFile(path, w));
+    EXPECT_TRUE(read_text(path).endsWith(QStringLiteral("6 21 1.5 10 2.5\n")));
+}
+
+TEST(WeaFile, UnwritablePathFails) {
+    QTemporaryDir dir;
+    EXPECT_FALSE(sky_matrix::writeWeaFile(dir.filePath(QStringLiteral("no/such/folder/d.wea")), small_weather(1, 1)));
+}
+
+struct ArgumentCase {
+    int component;
+    float rotation;
+    bool visible;
+    QStringList expected;
+};
+
+TEST(GendaymtxCall, ArgumentList) {
+    const ArgumentCase cases[] = {
+        {2, 12.7f, true, {"-m", "1", "-c", "1", "1", "1", "-s", "-r", "12", "-O0", "w.wea"}},
+        {1, -12.7f, false, {"-m", "1", "-c", "1", "1", "1", "-d", "-r", "-12", "-O1", "w.wea"}},
+        {3, -0.9f, true, {"-m", "1", "-c", "1", "1", "1", "-r", "0", "-O0", "w.wea"}},
+        {0, 359.99f, true, {"-m", "1", "-c", "1", "1", "1", "-r", "359", "-O0", "w.wea"}},
+    };
+    for (const ArgumentCase& c : cases) {
+        EXPECT_EQ(sky_matrix::gendaymtxArguments(QStringLiteral("w.wea"), c.rotation, c.component, c.visible),
+                  c.expected);
+    }
+}
+
+TEST(GendaymtxCall, ProgramIsTheApplicationFoldersGendaymtx) {
+    EXPECT_EQ(sky_matrix::gendaymtxProgram(), QCoreApplication::applicationDirPath() + QStringLiteral("/gendaymtx.exe"));
+}
+
+TEST(GendaymtxOutput, FirstInteger) {
+    EXPECT_EQ(sky_matrix::firstInteger(QStringLiteral("NCOMP=3")), 3);
+    EXPECT_EQ(sky_matrix::firstInteger(QStringLiteral("NCOLS=8760")), 8760);
+    EXPECT_EQ(sky_matrix::firstInteger(QStringLiteral("FORMAT=ascii")), -1);
+    EXPECT_EQ(sky_matrix::firstInteger(QStringLiteral("x-12")), 12);
+    EXPECT_EQ(sky_matrix::firstInteger(QStringLiteral("NCOLS=99999999999999")), -1);
+}
+
+// An output in gendaymtx's layout; patch p, step t, channel k holds p + t / 10 + k / 100.
+QString matrix_text(int rows, int columns, int components, int patches_written) {
+    QString text;
+    QTextStream out(&text);
+    out << "#?RADIANCE\ngendaymtx -m 1\nLATLONG= 49.52 8.55\n";
+    out << "NROWS=" << rows << "\nNCOLS=" << columns << "\nNCOMP=" << components << "\nFORMAT=ascii\n\n";
+    for (int p = 0; p < patches_written; ++p) {
+        for (int t = 0; t < columns; ++t) {
+            out << p + t / 10.0 << " " << p + t / 10.0 + 0.01 << " " << p + t / 10.0 + 0.02 << "\n";
+        }
+        if (columns > 1) out << "\n";
+    }
+    return text;
+}
+
+struct ReadCase {
+    const char* name;
+    QString text;
+    sky_matrix::Status status;
+    size_t columns;
+};
+
+TEST(GendaymtxOutput, ReadBackStatuses) {
+    using sky_matrix::Status;
+    const ReadCase cases[] = {
+        {"complete", matrix_text(146, 3, 3, 146), Status::Ok, 3},
+        {"single step", matrix_text(146, 1, 3, 146), Status::Ok, 1},
+        {"no steps", matrix_text(146, 0, 3, 146), Status::Ok, 0},
+        {"145 rows", matrix_text(145, 3, 3, 145), Status::BadRowCount, 0},
+        {"one component", matrix_text(146, 3, 1, 146), Status::BadComponentCount, 0},
+        {"both wrong", matrix_text(145, 3, 1, 145), Status::BadComponentCount, 0},
+        {"truncated", matrix_text(146, 3, 3, 100), Status::TruncatedOutput, 0},
+        {"garbage value", matrix_text(146, 2, 3, 146).replace(QStringLiteral("\n5.1 "), QStringLiteral("\nx ")),
+         Status::TruncatedOutput, 0},
+        {"huge column count", matrix_text(146, 2, 3, 146).replace(QStringLiteral("NCOLS=2"), QStringLiteral("NCOLS=2000000000")),
+         Status::TruncatedOutput, 0},
+        {"empty", QString(), Status::BadComponentCount, 0},
+    };
+    QTemporaryDir dir;
+    for (const ReadCase& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(write_text(path, c.text));
+        const sky_matrix::Result r = sky_matrix::readMatrix(path, true);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.columns.size(), c.columns) << c.name;
+    }
+}
+
+TEST(GendaymtxOutput, RowsAreStoredAsColumnsWithTheUnitFactor) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("m.mtx"));
+    ASSERT_TRUE(write_text(path, matrix_text(146, 3, 3, 146)));
+    for (const bool visible : {true, false}) {
+        const sky_matrix::Result r = sky_matrix::readMatrix(path, visible);
+        ASSERT_EQ(r.status, sky_matrix::Status::Ok);
+        ASSERT_EQ(r.columns.size(), 3u);
+        const float factor = visible ? 179.0f : 120.0f;
+        for (int p : {0, 1, 77, 145}) {
+            for (int t = 0; t < 3; ++t) {
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_NEAR(r.columns[t][3 * p + k], (p + t / 10.0f + k / 100.0f) * factor, 1e-3f * factor);
+                }
+            }
+        }
+    }
+}
+
+class StubProgram : public ::testing::Test {
+protected:
+    // A stand-in for gendaymtx that records its arguments and prints a one-step matrix.
+    QString stub(int exit_code) {
+        const QString path = dir_.filePath(QStringLiteral("stub%1.sh").arg(exit_code));
+        QString script = QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '") + args_path() + QStringLiteral("'\n");
+        script += QStringLiteral("cat '") + matrix_path() + QStringLiteral("'\nexit ") + QString::number(exit_code) +
+                  QStringLiteral("\n");
+        EXPECT_TRUE(write_text(matrix_path(), matrix_text(146, 1, 3, 146)));
+        EXPECT_TRUE(write_text(path, script));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+    QString args_path() const { return dir_.filePath(QStringLiteral("args.txt")); }
+    QString matrix_path() const { return dir_.filePath(QStringLiteral("matrix.txt")); }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(StubProgram, StartedWithTheArgumentListAndReadBack) {
+    const QString wea = dir_.filePath(QStringLiteral("with space.wea"));
+    const sky_matrix::Result r = sky_matrix::runProgram(stub(0), wea, -45.5f, sky_matrix::SkyOnly, true);
+    EXPECT_EQ(r.status, sky_matrix::Status::Ok);
+    EXPECT_EQ(r.columns.size(), 1u);
+    const QStringList passed = read_text(args_path()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(passed, sky_matrix::gendaymtxArguments(wea, -45.5f, sky_matrix::SkyOnly, true));
+    EXPECT_EQ(passed.last(), wea);
+}
+
+TEST_F(StubProgram, NonZeroExitFails) {
+    const sky_matrix::Result r = sky_matrix::runProgram(stub(3), QStringLiteral("x.wea"), 0.0f, 2, true);
+    EXPECT_EQ(r.status, sky_matrix::Status::GendaymtxFailed);
+    EXPECT_TRUE(r.columns.empty());
+}
+
+TEST_F(StubProgram, MissingProgramGivesBadComponentCount) {
+    const sky_matrix::Result r =
+        sky_matrix::runProgram(dir_.filePath(QStringLiteral("gendaymtx.exe")), QStringLiteral("x.wea"), 0.0f, 2, true);
+    EXPECT_EQ(r.status, sky_matrix::Status::BadComponentCount);
+}
+
+TEST(SkyMatrix, AnnualMatrixOfTheMannheimWeather) {
+    const epw_read_result weather = read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
+    ASSERT_EQ(weather.status, 0);
+    const sky_matrix::Result r = sky_matrix::create(weather.weather, 0.0f, sky_matrix::SkyOnly, true);
+    ASSERT_EQ(r.status, sky_matrix::Status::Ok);
+    ASSERT_EQ(r.columns.size(), 8760u);
+
+    const std::vector<float>& diffuse = weather.weather.diffuse_horizontal_radiation;
+    for (size_t t = 0; t < r.columns.size(); ++t) {
+        const sky_matrix::Column& c = r.columns[t];
+        const float total = std::accumulate(c.begin(), c.end(), 0.0f);
+        if (diffuse[t] <= 1e-4f) {
+            EXPECT_EQ(total, 0.0f) << "hour " << t;
+        } else {
+            EXPECT_GT(total, 0.0f) << "hour " << t;
+            EXPECT_GT(c[0], 0.0f) << "hour " << t;  // the ground
+        }
+    }
+}
+
+}  // namespace
