@@ -1,7 +1,7 @@
 #pragma once
 // The roof of the house.
-// Placeholder: the values and the ridge of the stored record; roof products, building the roof
-// and its queries come with the roof work. A record that holds roof products is refused.
+// Placeholder: the values, the ridge and the roof products of the stored record; building the roof
+// over the walls and its face queries come with the roof work.
 
 #include <cstdint>
 #include <istream>
@@ -10,10 +10,18 @@
 
 #include "vorn/vector.h"
 
+class opening;
+class wall;
+
 class roof {
 public:
     roof() { reset(); }
+    ~roof();
+    roof(const roof&) = delete;
+    roof& operator=(const roof&) = delete;
+
     void reset();
+    void clear_openings();
 
     bool read(std::istream& in, std::int32_t version);
     bool write(std::ostream& out, std::int32_t version) const;
@@ -25,5 +33,7 @@ public:
     float ridge_height;
     std::int32_t type;  // 0 flat, 1 one slope, 2 two slopes, 3 none chosen
     std::int32_t flat_ceiling;
+    wall* raise_wall = nullptr;
     std::vector<vornVector> ridge;
+    opening* openings = nullptr;  // roof products, owned
 };

@@ -190,6 +190,20 @@ void scene::bounding_box(float centre[3], float size[3]) {
     }
 }
 
+void scene::bounding_box(float centre[3], float size[3]) const {
+    if (imported_flag)
+        imported.get_bounds(centre, size);
+    else
+        building.bounds(centre, size);
+}
+
+vornVector scene::section_to_plan(float horizontal, float height) const {
+    if (section_to_plan_) return section_to_plan_(*this, horizontal, height);
+    const bool along_y = current_camera.section_direction == 2 || current_camera.section_direction == 3;
+    return along_y ? vornVector(horizontal, current_camera.section_y, height)
+                   : vornVector(current_camera.section_x, horizontal, height);
+}
+
 QString scene::project_name() const {
     const QString name = QFileInfo(project_path).baseName();
     return name.isEmpty() ? QStringLiteral("untitled") : name;

@@ -20,13 +20,13 @@
 #include "model/location_settings.h"
 #include "model/plan_settings.h"
 #include "model/render_settings.h"
+#include "model/wall_hole.h"
 #include "model/weather.h"
 #include "vorn/vector.h"
 
 class QObject;
 class wall;
 class opening;
-class wall_hole;
 class furniture_item;
 class custom_object;
 class view3d_widget;
@@ -65,6 +65,12 @@ public:
     void set_information_text(const QString& text);
     // tabs_changed is called whenever the design steps change (the window refreshes its tabs).
     void set_main_window(main_frame* window, std::function<void()> tabs_changed = {});
+    // The 3D preview turns a point of the cross-section view (horizontal, height) into plan
+    // coordinates; without a preview the section's horizontal axis is taken as the plan axis it
+    // runs along.
+    using section_to_plan_fn = std::function<vornVector(const scene& s, float horizontal, float height)>;
+    void set_section_to_plan(section_to_plan_fn f) { section_to_plan_ = std::move(f); }
+    vornVector section_to_plan(float horizontal, float height) const;
     // The main window's device pixel ratio, asked at every pixel conversion.
     void set_pixel_ratio_source(std::function<double()> source) { pixel_ratio_ = std::move(source); }
 
@@ -75,7 +81,9 @@ public:
     void screen_to_model(float px, float py, float& x, float& y) const;
     void snap_to_grid(float& x, float& y) const;
     float update_marker_size();
+    // The model's box; for a drawn house this also updates the house's own centre and size.
     void bounding_box(float centre[3], float size[3]);
+    void bounding_box(float centre[3], float size[3]) const;
     QString project_name() const;
     static QString default_file_name();
 
@@ -140,4 +148,5 @@ private:
     std::function<void()> tabs_changed_;
     QObject* information_text_ = nullptr;
     std::function<double()> pixel_ratio_;
+    section_to_plan_fn section_to_plan_;
 };

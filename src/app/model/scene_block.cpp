@@ -2,10 +2,12 @@
 
 #include <QDebug>
 #include <QObject>
+#include <cmath>
 
 #include "model/binary_stream.h"
 #include "model/diagnostics.h"
 #include "model/scene.h"
+#include "model/wall.h"
 
 namespace {
 constexpr std::int32_t creator_major = 3;
@@ -32,10 +34,16 @@ bool scene::write(std::ostream& out, std::int32_t version) const {
     if (!current_camera.write(out, version)) return false;
     if (!render.save(out)) return false;
     if (!imported_flag) {
-        // The raise wall of a one-slope roof is stored by position; the roof finds it again.
-        // No wall is chosen until the house holds walls.
-        const float none[4] = {0, 0, 0, 0};
-        for (float v : none) write_value(out, v);
+        // The raise wall of a one-slope roof is stored by position; the reader finds it again.
+        const wall* raise = building.the_roof.raise_wall ? building.the_roof.raise_wall : raise_wall;
+        float ends[4] = {0, 0, 0, 0};
+        if (building.the_roof.type == 1 && raise) {
+            ends[0] = raise->start_x;
+            ends[1] = raise->end_x;
+            ends[2] = raise->start_y;
+            ends[3] = raise->end_y;
+        }
+        for (float v : ends) write_value(out, v);
     }
     write_value(out, creator_major);
     write_value(out, creator_minor);
@@ -86,9 +94,18 @@ bool scene::read(std::istream& in, std::int32_t version) {
     if (version >= 10 && !render.load(in, version)) return false;
 
     if (!imported_flag && version >= 14) {
-        float raise[4];
-        for (float& v : raise) read_value(in, v);
-        // Matched against the outer walls once the house holds walls; until then no wall matches.
+        float ends[4];
+        for (float& v : ends) read_value(in, v);
+        if (building.the_roof.type == 1) {
+            for (wall* w = building.outer_walls; w; w = w->next) {
+                if (std::fabs(w->start_x - ends[0]) < 0.001f && std::fabs(w->end_x - ends[1]) < 0.001f &&
+                    std::fabs(w->start_y - ends[2]) < 0.001f && std::fabs(w->end_y - ends[3]) < 0.001f) {
+                    raise_wall = w;
+                    building.the_roof.raise_wall = w;
+                    break;
+                }
+            }
+        }
     }
 
     if (version >= 48) {

@@ -1,28 +1,33 @@
 #pragma once
-// The project's weather file.
-// Placeholder: path only, empty record; the stored path and the parsed EPW data come with the
-// weather work.
+// The project's weather file: its path, saved with the project, and the data parsed from it,
+// which is read again from that path whenever the project is opened.
 
+#include <QString>
 #include <cstdint>
 #include <istream>
 #include <ostream>
 #include <string>
 
+#include "weather_data.h"
+
 class weather {
 public:
-    void reset() { path.clear(); }
-    bool has_weather_file() const { return !path.empty(); }
-    bool read(std::istream& in, std::int32_t version) {
-        (void)version;
-        reset();
-        return true;
-        (void)in;
-    }
-    bool write(std::ostream& out, std::int32_t version) const {
-        (void)version;
-        (void)out;
-        return true;
-    }
+    weather() = default;
+    void reset();
+    bool has_weather_file() const { return !path_.empty(); }
+    weather_data& data() { return data_; }
+    const weather_data& data() const { return data_; }
+    const std::string& path() const { return path_; }
 
-    std::string path;
+    // Reads the EPW file. On failure the record is unchanged and, when a parent widget is given,
+    // the user is told why.
+    bool import_epw(const QString& path, void* parent);
+
+    // A missing or invalid file never fails a project load: the project opens without weather.
+    bool read(std::istream& in, std::int32_t version);
+    bool write(std::ostream& out, std::int32_t version) const;
+
+private:
+    std::string path_;  // UTF-8
+    weather_data data_;
 };

@@ -10,6 +10,7 @@
 #include "model/binary_stream.h"
 #include "model/diagnostics.h"
 #include "model/scene.h"
+#include "model/wall.h"
 #include "test_util.h"
 
 namespace {
@@ -122,6 +123,59 @@ TEST_F(ProjectFile, SaveLoadRoundTrip) {
     EXPECT_EQ(b.building.the_roof.type, 0);
     ASSERT_TRUE(project_file::write(path("again.vuo"), &b));
     EXPECT_EQ(file_bytes(path("again.vuo")), file_bytes(path("round.vuo")));
+}
+
+TEST_F(ProjectFile, ExampleProjectRoundTripsByteForByte) {
+    const QString example = QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo");
+    scene s;
+    testing::internal::CaptureStderr();  // its products have no lining: the model says so
+    ASSERT_TRUE(project_file::read(example, &s));
+    testing::internal::GetCapturedStderr();
+    int outer = 0, openings = 0;
+    for (const wall* w = s.building.outer_walls; w; w = w->next) {
+        ++outer;
+        openings += w->opening_count();
+    }
+    EXPECT_EQ(outer, 4);
+    EXPECT_EQ(openings, 2);
+    ASSERT_NE(s.building.inner_walls, nullptr);
+    EXPECT_EQ(s.building.inner_walls->holes.size(), 1u);
+    ASSERT_NE(s.saved_views, nullptr);
+    EXPECT_TRUE(s.saved_views->contains("Entrance"));
+    EXPECT_FLOAT_EQ(s.location.latitude, 55.7f);
+
+    // Every load puts a wall's openings in the reverse of their stored order, so two rounds of
+    // loading and saving give back the file itself.
+    ASSERT_TRUE(project_file::write(path("copy.vuo"), &s));
+    const QByteArray once = file_bytes(path("copy.vuo"));
+    EXPECT_EQ(once.size(), file_bytes(example).size());
+    EXPECT_NE(once, file_bytes(example));
+    scene again;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(project_file::read(path("copy.vuo"), &again));
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(project_file::write(path("twice.vuo"), &again));
+    EXPECT_EQ(file_bytes(path("twice.vuo")), file_bytes(example));
+}
+
+TEST_F(ProjectFile, DamagedExampleNeverCrashes) {
+    // Every byte of the example in turn set to values that make large or negative counts and
+    // lengths: each load either succeeds or fails, and never reads or allocates past the data.
+    const QByteArray original = file_bytes(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"));
+    ASSERT_FALSE(original.isEmpty());
+    int failed = 0;
+    testing::internal::CaptureStderr();
+    for (qsizetype i = 13; i < original.size(); ++i) {
+        for (char value : {'\xff', '\x7f', '\x40'}) {
+            QByteArray damaged = original;
+            damaged[i] = value;
+            ASSERT_TRUE(put_file(path("damaged.vuo"), damaged));
+            scene s;
+            if (!project_file::read(path("damaged.vuo"), &s)) ++failed;
+        }
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_GT(failed, 0);
 }
 
 TEST_F(ProjectFile, FailedSaveKeepsTheOldFile) {

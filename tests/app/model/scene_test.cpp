@@ -9,6 +9,8 @@
 
 #include "model/binary_stream.h"
 #include "model/diagnostics.h"
+#include "model/opening.h"
+#include "model/wall.h"
 
 namespace {
 
@@ -224,6 +226,60 @@ TEST(SceneBlock, RoundTrip) {
     EXPECT_EQ(scene_block(r), bytes);
 }
 
+TEST(SceneBlock, RaiseWallIsFoundAgainByPosition) {
+    scene s;
+    const float corners[5][2] = {{0, 0}, {0, 4}, {10, 4}, {10, 0}, {0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        auto* w = new wall(corners[i][0], corners[i][1], 2.5f);
+        w->end_x = corners[i + 1][0];
+        w->end_y = corners[i + 1][1];
+        s.building.append_outer_wall(w);
+    }
+    s.building.the_roof.type = 1;
+    s.building.the_roof.raise_wall = s.building.outer_walls->next->next;
+    const std::string bytes = scene_block(s);
+
+    scene r;
+    ibinarystream in(bytes);
+    ASSERT_TRUE(r.read(in, 1001));
+    ASSERT_NE(r.raise_wall, nullptr);
+    EXPECT_EQ(r.raise_wall, r.building.outer_walls->next->next);
+    EXPECT_EQ(r.building.the_roof.raise_wall, r.raise_wall);
+
+    // Stored coordinates that no wall matches within 1 mm: the roof keeps no raise wall.
+    std::string moved_bytes = bytes;
+    const float stored[4] = {10, 10, 4, 0};
+    const std::size_t at = moved_bytes.find(std::string(reinterpret_cast<const char*>(stored), 16));
+    ASSERT_NE(at, std::string::npos);
+    const float shifted = 10.002f;
+    std::memcpy(&moved_bytes[at], &shifted, 4);
+    scene moved;
+    ibinarystream moved_in(moved_bytes);
+    ASSERT_TRUE(moved.read(moved_in, 1001));
+    EXPECT_EQ(moved.raise_wall, nullptr);
+    EXPECT_EQ(moved.building.the_roof.raise_wall, nullptr);
+}
+
+TEST(Scene, ResetStepFlagsRemovesProducts) {
+    scene s;
+    auto* outer = new wall(0, 0, 2.5f);
+    outer->end_x = 4;
+    auto* inner = new wall(1, 0, 2.5f);
+    inner->end_y = 3;
+    s.building.append_outer_wall(outer);
+    s.building.append_inner_wall(inner);
+    auto* window = new opening;
+    outer->add_opening(window);
+    inner->add_opening(new opening);
+    s.building.the_roof.openings = new opening;
+    s.current_opening = window;
+    s.reset_step_flags();
+    EXPECT_EQ(outer->openings, nullptr);
+    EXPECT_NE(inner->openings, nullptr);  // inner walls keep theirs
+    EXPECT_EQ(s.building.the_roof.openings, nullptr);
+    EXPECT_EQ(s.current_opening, nullptr);
+}
+
 // A scene block as a version-40 program wrote it (empty house, no creator, views, scale or weather).
 std::string version40_block(std::int32_t mode) {
     obinarystream out;
@@ -232,8 +288,17 @@ std::string version40_block(std::int32_t mode) {
     for (float v : {20.0f, 10.0f, 0.0f, 0.0f}) write_value(out, v);
     write_value(out, std::int32_t{1});
     write_value(out, std::uint8_t{0});
+    plan_settings().write(out, 40);  // the same record in every version
     house h;
     h.write(out, 1001);  // an empty house has the same record at version 40
+    // Location of version 40: no site flag.
+    for (float v : {12.6f, 55.7f, 0.0f}) write_value(out, v);
+    for (std::int32_t v : {21, 6, 12, 0, 12}) write_value(out, v);
+    // Camera of version 40: no output areas.
+    write_value(out, std::int32_t{0});
+    for (float v : {0.0f, 0.0f, 1.5f, 0.028f, 0.0f, 0.0f, 0.0f, 0.0f}) write_value(out, v);
+    write_value(out, std::int32_t{1});
+    for (float v : {0.85f, 0.85f, 0.85f}) write_value(out, v);
     // Render settings of version 40.
     for (std::int32_t v : {0, 0, 0, 0, 1280, 800, 8, 0, 16, 0}) write_value(out, v);
     write_value(out, 0.0f);
@@ -256,7 +321,7 @@ TEST(SceneBlock, OlderModeNumbers) {
         EXPECT_EQ(in.rdbuf()->in_avail(), 0);
         EXPECT_EQ(s.edit_mode_number, c.opened) << c.stored;
         EXPECT_EQ(s.step_flags(), 1);
-        EXPECT_EQ(s.colour_scale.maximum, 500.0);  // chosen by the result type
+        EXPECT_EQ(s.colour_scale.maximum(), 500.0);  // chosen by the result type
     }
 }
 

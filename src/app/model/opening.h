@@ -1,0 +1,78 @@
+#pragma once
+// A product set into a wall (facade window, door, wall-mounted roof-window combination) or into
+// the roof (roof window, flat-roof system, light shaft), with its catalogue model.
+
+#include <QString>
+#include <cstdint>
+#include <istream>
+#include <ostream>
+
+#include "model/geometry/polygon.h"
+#include "model/product_model.h"
+#include "vorn/vector.h"
+
+class house;
+class wall;
+
+class opening {
+public:
+    opening() = default;
+    // Copies the record; the copy is in no list and on no wall.
+    opening(const opening& other);
+
+    // The plan footprint (x, y, width, depth); the plain rectangle until the model mesh has
+    // computed the footprint along the roof slope.
+    bool footprint_rect(const house& h, plan_rect& r) const;
+    bool footprint(const house& h, float& x, float& y, float& width, float& depth) const;
+    float glass_area() const;
+    // For a light shaft: the outer walls nearest to its ceiling rectangle, below it and to its left.
+    void nearest_walls(const house& h, wall*& bottom, float& bottom_distance, wall*& side,
+                       float& side_distance) const;
+    bool distance_to_horizontal_wall(const house& h, float& distance) const;
+    bool distance_to_vertical_wall(const house& h, float& distance) const;
+    bool set_distance_to_horizontal_wall(const house& h, float distance);
+    // visible_width is the scene's visible plan width: the product must stay left of it.
+    bool set_distance_to_vertical_wall(const house& h, float distance, float visible_width);
+    void wall_heights_at_edges(const wall& w, float& left, float& right) const;
+    bool footprint_inside(const house& h, const std::vector<vornVector>& poly) const;
+    bool footprint_contains(const house& h, float x, float y) const;
+
+    bool read(std::istream& in, std::int32_t version);
+    bool write(std::ostream& out, std::int32_t version) const;
+
+    float x = 0.0f;
+    float y = 0.0f;
+    float height = 0.0f;
+    float width = 0.0f;
+    float setback = 0.0f;
+    float lining_depth = 0.2f;
+    float frame_height = 0.0f;
+    float frame_width = 0.0f;
+    float height_inset = 0.0f;
+    float width_inset = 0.0f;
+    std::int32_t columns = 1;
+    std::int32_t rows = 1;
+    float extra_height = 0.0f;
+    QString name;
+    std::int32_t option = 0;
+    std::uint32_t kind = 0;
+    float rotation = 0.0f;
+    product_model model;
+    opening* next = nullptr;
+    float shaft_x = -1.0f, shaft_y = -1.0f, shaft_width = -1.0f, shaft_depth = -1.0f;
+    std::uint8_t auto_shaft = 1;
+    float footprint_width = 0.0f, footprint_length = 0.0f, footprint_offset = 0.0f;
+    float mount_pitch = 0.0f, roof_drop = 0.0f, lining_shift = 0.0f, mount_depth = 0.0f;
+    std::int32_t footprint_state = 0;
+    float min_pitch = 0.0f, max_pitch = 0.0f;
+    vornVector roof_hole[4];
+    float pitch = 0.0f;
+    std::uint8_t along_y = 1;
+    wall* mount_wall = nullptr;
+
+private:
+    opening& operator=(const opening&) = default;
+    // The outer wall whose line the footprint's corner looks at, as the distance queries use it.
+    const wall* horizontal_wall(const house& h, float fx, float fy) const;
+    const wall* vertical_wall(const house& h, float fx, float fy) const;
+};

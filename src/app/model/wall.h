@@ -1,0 +1,67 @@
+#pragma once
+// One straight wall of the house, a node of a singly linked list. Its reference line (start to
+// end) is its inner face; the wall body lies between it and the outer face. A wall owns the
+// openings set into it and its holes.
+
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "model/wall_hole.h"
+#include "vorn/vector.h"
+
+class opening;
+
+class wall {
+public:
+    wall(float x, float y, float height);
+    // Copies geometry only: no openings, no holes, no list link.
+    wall(const wall& other);
+    wall& operator=(const wall&) = delete;
+    ~wall();
+
+    // Puts the opening at the front of the list; when it is already there, returns it unchanged.
+    opening* add_opening(opening* o);
+    void remove_opening(opening* o);
+    void remove_hole(wall_hole* hole);
+    wall_hole* add_hole(const wall_hole& hole);
+    int opening_count() const;
+
+    float length() const;
+    float distance_to_point(float x, float y) const;
+    bool same_position(const wall& other) const;
+    void straighten();
+    bool near_handle(const vornVector& point, float tolerance) const;
+    void update_normal();
+    double max_height() const;
+    double min_height() const;
+    bool runs_along_x() const;
+    bool runs_along_y() const;
+    // The wall's face seen from the front: u along the wall from its start, z the height.
+    std::vector<vornVector> face_outline() const;
+    // Height of the top edge of the first wall of the list (from this one) that passes within
+    // 0.001 m of the point; -1 when none does or the point lies beyond its ends.
+    float height_at(float x, float y) const;
+
+    bool write(std::ostream& out, std::int32_t version) const;
+    bool read(std::istream& in, std::int32_t version);
+
+    std::vector<vornVector> top_points;
+    float start_x, start_y, start_height;
+    float end_x, end_y, end_height;
+    float thickness = 0.0f;
+    vornVector outer_face[2];
+    float overhang = 0.2f;
+    vornVector eave_line[2];
+    wall* next = nullptr;
+    opening* openings = nullptr;
+    std::vector<std::unique_ptr<wall_hole>> holes;
+    vornVector handle;
+    vornVector normal;
+
+private:
+    // The top edge from start to end in the wall's frame (u along the wall, z the height).
+    std::vector<vornVector> to_wall_frame(std::vector<vornVector> points) const;
+};

@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "model/binary_stream.h"
+#include "model/camera.h"
+#include "model/diagnostics.h"
+#include "model/false_color_settings.h"
+#include "model/location_settings.h"
+#include "model/plan_settings.h"
+#include "model/scene.h"
+#include "model/wall.h"
+#include "model/weather.h"
+
+namespace {
+
+template <typename Record>
+std::string record_of(const Record& r) {
+    obinarystream out;
+    EXPECT_TRUE(r.write(out, 1001));
+    return out.str();
+}
+
+TEST(Camera, FieldOfView) {
+    EXPECT_NEAR(camera().field_of_view(), 75.3806f, 1e-3f);
+    struct Case {
+        float focal, fov;
+    } cases[] = {
+        {0.075f, 32.1798f}, {0.01f, 130.3825f}, {0.1f, 63.44f}, {0.005f, 63.44f}, {0.028f, 75.3806f}};
+    camera c;
+    for (const Case& k : cases) {
+        c.set_focal_length(k.focal);
+        EXPECT_NEAR(c.field_of_view(), k.fov, 1e-3f) << k.focal;
+        EXPECT_EQ(c.focal_length(), k.focal);
+    }
+}
+
+TEST(Camera, RecordAndVersions) {
+    camera c;
+    c.type = 2;
+    c.rotation = 30;
+    c.set_height(1.7f);
+    c.set_focal_length(0.05f);
+    c.set_position_x(3);
+    c.section_direction = 3;
+    c.third_height = 1.1f;
+    c.plan_area = {1, 1, 2, 3, 4};
+    const std::string bytes = record_of(c);
+    EXPECT_EQ(bytes.size(), 13u * 4 + 2 * 17);
+
+    camera r;
+    ibinarystream in(bytes);
+    ASSERT_TRUE(r.read(in, 1001));
+    EXPECT_EQ(record_of(r), bytes);
+    EXPECT_NEAR(r.field_of_view(), c.field_of_view(), 1e-6);
+
+    // Version 5 ends after the position; version 100 before the output areas.
+    camera v5;
+    v5.section_area.set = 1;
+    ibinarystream in5(bytes.substr(0, 7 * 4));
+    ASSERT_TRUE(v5.read(in5, 5));
+    EXPECT_EQ(v5.section_x, 0.0f);
+    EXPECT_EQ(v5.section_direction, 1);
+    EXPECT_EQ(v5.plan_view_height, 0.85f);
+    EXPECT_EQ(v5.third_height, 0.85f);
+    EXPECT_EQ(v5.section_height, 0.85f);
+    camera v100;
+    v100.section_area = {1, 9, 9, 9, 9};
+    ibinarystream in100(bytes.substr(0, 13 * 4));
+    ASSERT_TRUE(v100.read(in100, 100));
+    EXPECT_EQ(v100.section_area.x1, 9.0f);
+    EXPECT_EQ(v100.plan_area.set, 0);
+    EXPECT_EQ(v100.third_height, 1.1f);
+
+    camera cut;
+    ibinarystream cut_in(bytes.substr(0, 20));
+    EXPECT_FALSE(cut.read(cut_in, 1001));
+
+    // reset keeps the output areas; the constructor clears them.
+    r.reset();
+    EXPECT_EQ(r.plan_area.set, 1);
+    EXPECT_EQ(r.type, 0);
+    EXPECT_NEAR(r.field_of_view(), 75.3806f, 1e-3f);
+}
+
+TEST(Camera, Picking) {
+    const output_area a{1, 0, 0, 4, 2};
+    struct Case {
+        float x, y;
+        int edge;
+    } cases[] = {{0, 1, 0}, {4, 1, 1}, {2, 0, 2}, {2, 2, 3}, {2, 1, -1}, {0.05f, 1.05f, 0}, {0, 0, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(camera::pick_output_area_edge(a, c.x, c.y, 0.1f), c.edge) << c.x << "," << c.y;
+
+    scene s;
+    s.visible_width = 20;
+    s.canvas_width = 1000;  // ten pixels are 0.2 m
+    s.current_camera.set_position_x(5);
+    s.current_camera.set_position_y(5);
+    EXPECT_TRUE(s.current_camera.hit_position(5.19f, 4.81f, s));
+    EXPECT_FALSE(s.current_camera.hit_position(5.21f, 5, s));
+}
+
+struct Frame {
+    vornVector eye, dir, up;
+    float w = 0, h = 0, near = -1, fov = -1;
+    int kind = -1;
+};
+
+Frame frame_of(const scene& s) {
+    Frame f;
+    s.current_camera.view_frame(s, f.eye, f.dir, f.up, f.w, f.h, f.near, f.fov, f.kind);
+    return f;
+}
+
+void expect_near(const vornVector& a, const vornVector& b) {
+    EXPECT_NEAR(a.x, b.x, 1e-6);
+    EXPECT_NEAR(a.y, b.y, 1e-6);
+    EXPECT_NEAR(a.z, b.z, 1e-6);
+}
+
+TEST(Camera, ViewFrames) {
+    scene s;
+    s.render.width = 200;
+    s.render.height = 100;
+    // A 10 x 4 m house with walls 0.3 m thick and a flat roof.
+    const float corners[5][2] = {{0, 0}, {0, 4}, {10, 4}, {10, 0}, {0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        auto* w = new wall(corners[i][0], corners[i][1], 2.5f);
+        w->end_x = corners[i + 1][0];
+        w->end_y = corners[i + 1][1];
+        w->end_height = 2.5f;
+        w->thickness = 0.3f;
+        s.building.append_outer_wall(w);
+    }
+    s.building.the_roof.type = 0;
+    s.building.the_roof.rise = 0.5f;
+
+    // Plan: the 10 x 4 box widened to the 2:1 aspect, plus twice the wall thickness.
+    Frame plan = frame_of(s);
+    EXPECT_EQ(plan.kind, 2);
+    EXPECT_FLOAT_EQ(plan.w, 10.6f);
+    EXPECT_FLOAT_EQ(plan.h, 5.6f);
+    expect_near(plan.eye, {5, 2, 1.5 + 9});
+    expect_near(plan.dir, {0, 0, -1});
+    expect_near(plan.up, {0, 1, 0});
+
+    // An output area given with its corners swapped frames the same rectangle.
+    s.current_camera.plan_area = {1, 4, 1, 2, 3};
+    const Frame a = frame_of(s);
+    s.current_camera.plan_area = {1, 2, 3, 4, 1};
+    const Frame b = frame_of(s);
+    EXPECT_EQ(a.w, b.w);
+    expect_near(a.eye, b.eye);
+    expect_near(a.eye, {3, 2, 1.5 + 0.9 * 2});
+
+    // Section looking along +y through y = 1: the box's x extent and height.
+    s.current_camera.plan_area.set = 0;
+    s.current_camera.type = 1;
+    s.current_camera.section_direction = 2;
+    s.current_camera.section_y = 1;
+    const Frame sec = frame_of(s);
+    EXPECT_EQ(sec.kind, 1);
+    expect_near(sec.dir, {0, 1, 0});
+    EXPECT_FLOAT_EQ(sec.w, 10.0f);
+    EXPECT_FLOAT_EQ(sec.h, 5.0f);
+    expect_near(sec.eye, {5, 1 - 5, 1.5});
+    EXPECT_FLOAT_EQ(sec.near, 5.0f);
+
+    // Perspective: rotation 90 looks along +x; tilt 90 looks straight up.
+    s.current_camera.type = 2;
+    s.current_camera.rotation = 90;
+    Frame p = frame_of(s);
+    EXPECT_EQ(p.kind, 0);
+    expect_near(p.dir, {1, 0, 0});
+    expect_near(p.eye, {0, 0, 1.5});
+    EXPECT_NEAR(p.fov, 75.3806f, 1e-3f);
+    s.current_camera.tilt = 90;
+    p = frame_of(s);
+    expect_near(p.dir, {0, 0, 1});
+}
+
+TEST(Location, RecordAndSkyTypes) {
+    location_settings l;
+    l.second = 30;
+    const std::string bytes = record_of(l);
+    EXPECT_EQ(bytes.size(), 36u);
+    location_settings r;
+    r.second = 0;
+    ibinarystream in(bytes);
+    ASSERT_TRUE(r.read(in, 1001));
+    EXPECT_EQ(r.second, 0);  // never stored
+    EXPECT_EQ(record_of(r), bytes);
+
+    struct Case {
+        std::int32_t version, stored, read;
+    } cases[] = {{30, 2, 12}, {30, 1, 7}, {34, 3, 3}, {40, 15, 0}, {40, 2, 2}, {1001, 1, 1}, {1001, 15, 0}};
+    for (const Case& c : cases) {
+        location_settings s;
+        s.sky_type = c.stored;
+        s.site_flag = 9;
+        std::string b = record_of(s);
+        if (c.version < 41) b.resize(32);
+        location_settings t;
+        ibinarystream tin(b);
+        ASSERT_TRUE(t.read(tin, c.version));
+        EXPECT_EQ(t.sky_type, c.read) << c.version << " " << c.stored;
+        EXPECT_EQ(t.site_flag, c.version < 41 ? 1 : 9);
+    }
+}
+
+TEST(PlanSettings, Record) {
+    plan_settings p;
+    p.grid_step = 0.25f;
+    p.colours[9] = {0.1f, 0.2f, 0.3f};
+    p.colours[10] = {0, 0, 0};  // not stored
+    const std::string bytes = record_of(p);
+    ASSERT_EQ(bytes.size(), 164u);
+    float first, last;
+    std::memcpy(&first, bytes.data(), 4);
+    std::memcpy(&last, bytes.data() + 160, 4);
+    EXPECT_EQ(first, 0.25f);
+    EXPECT_EQ(last, 0.3f);
+    plan_settings r;
+    ibinarystream in(bytes);
+    ASSERT_TRUE(r.read(in, 9));
+    EXPECT_EQ(r.grid_step, 0.25f);
+    EXPECT_EQ(r.colours[9].g, 0.2f);
+    EXPECT_EQ(r.colours[10].r, 0.7f);
+    EXPECT_EQ(r.value_12, 0.6f);
+}
+
+TEST(FalseColor, RecordAndMapNames) {
+    false_color_settings::set_predefined_map_names([] { return QStringList{"Rainbow", "Grey"}; });
+    false_color_settings f;
+    EXPECT_EQ(f.map_name(), QStringLiteral("Rainbow"));
+    EXPECT_EQ(f.maximum(), 500.0);
+    f.reset_dovuvuda_factor();
+    EXPECT_EQ(f.maximum(), 8.0);
+    f.reset_percent();
+    EXPECT_EQ(f.maximum(), 100.0);
+
+    struct Case {
+        QString stored, read;
+    } cases[] = {{"Grey", "Grey"}, {"Sepia", "Rainbow"}};
+    for (const Case& c : cases) {
+        obinarystream out;
+        write_value(out, 10.0);
+        write_value(out, 2000.0);
+        write_utf8(out, c.stored);
+        false_color_settings r;
+        ibinarystream in(out.str());
+        ASSERT_TRUE(r.read(in, 106));
+        EXPECT_EQ(r.map_name(), c.read);
+        EXPECT_EQ(r.minimum(), 10.0);
+        EXPECT_EQ(r.maximum(), 2000.0);
+    }
+
+    // Version 105 held four values that are dropped; older versions hold nothing.
+    false_color_settings v105;
+    ibinarystream in105(std::string(32, '\x01') + "rest");
+    ASSERT_TRUE(v105.read(in105, 105));
+    EXPECT_EQ(in105.rdbuf()->in_avail(), 4);
+    EXPECT_EQ(v105.maximum(), 500.0);
+    false_color_settings::set_predefined_map_names({});
+}
+
+class WeatherRecord : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_message_hook([this](message_kind, const QString& title, const QString& text, void*) {
+            shown.push_back(title + "|" + text);
+        });
+    }
+    void TearDown() override { set_message_hook({}); }
+    std::vector<QString> shown;
+    QTemporaryDir dir;
+    const QString epw = QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw");
+};
+
+TEST_F(WeatherRecord, EmptyPathIsFourZeroBytes) {
+    weather w;
+    EXPECT_FALSE(w.has_weather_file());
+    EXPECT_EQ(record_of(w), std::string(4, '\0'));
+}
+
+TEST_F(WeatherRecord, ReadImportsTheFileAgain) {
+    weather w;
+    ASSERT_TRUE(w.import_epw(epw, nullptr));
+    EXPECT_TRUE(w.has_weather_file());
+    EXPECT_FALSE(w.data().time_stamps.empty());
+    const std::string bytes = record_of(w);
+
+    weather r;
+    ibinarystream in(bytes);
+    EXPECT_TRUE(r.read(in, 1001));
+    EXPECT_EQ(r.path(), w.path());
+    EXPECT_EQ(r.data().time_stamps.size(), w.data().time_stamps.size());
+
+    // Older projects have no weather record.
+    weather old;
+    ibinarystream old_in(bytes);
+    EXPECT_TRUE(old.read(old_in, 999));
+    EXPECT_FALSE(old.has_weather_file());
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(WeatherRecord, MissingFileOpensWithoutWeatherOrMessage) {
+    weather w;
+    obinarystream out;
+    write_length_prefixed_string(out, dir.filePath("deleted.epw").toStdString());
+    ibinarystream in(out.str());
+    EXPECT_TRUE(w.read(in, 1001));
+    EXPECT_FALSE(w.has_weather_file());
+    EXPECT_TRUE(w.data().time_stamps.empty());
+    EXPECT_TRUE(shown.empty());
+
+    // A damaged record never fails the load either.
+    weather d;
+    ibinarystream damaged(std::string("\xff\xff\xff\x7f", 4));
+    EXPECT_TRUE(d.read(damaged, 1001));
+    EXPECT_FALSE(d.has_weather_file());
+}
+
+TEST_F(WeatherRecord, FailedImportKeepsTheFormerWeather) {
+    weather w;
+    ASSERT_TRUE(w.import_epw(epw, nullptr));
+    const std::string before = w.path();
+    QFile junk(dir.filePath("junk.epw"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("this is not a weather file\n");
+    junk.close();
+    int parent = 0;
+    EXPECT_FALSE(w.import_epw(junk.fileName(), &parent));
+    EXPECT_FALSE(w.import_epw(dir.filePath("nowhere.epw"), &parent));
+    EXPECT_FALSE(w.import_epw(dir.filePath("quiet.epw"), nullptr));
+    EXPECT_EQ(w.path(), before);
+    EXPECT_EQ(shown, (std::vector<QString>{"Import failed|File is not a valid EPW file.",
+                                           "Import failed|File not found."}));
+}
+
+}  // namespace
