@@ -34,7 +34,8 @@ protected:
             if (x.name == name) return &x;
         return nullptr;
     }
-    static const imported_material* library_entry(const imported_model& m, std::int32_t kind, const std::string& name) {
+    static const imported_material* library_entry(const imported_model& m, std::int32_t kind,
+                                                  const std::string& name) {
         const auto list = m.material_library().find(kind);
         if (list == m.material_library().end()) return nullptr;
         for (const imported_material& e : list->second)
@@ -80,17 +81,19 @@ TEST_F(ImportedModel, MaterialLibrary) {
     m.build_material_library();
     set_program_folder({});
 
-    const std::map<std::int32_t, std::size_t> sizes = {{metal, 7}, {plastic, 9},  {glass_surface, 21}, {glass_solid, 21},
-                                                       {wood, 4},  {stone, 3},    {fabric, 3},         {organic, 6},
-                                                       {light_diffuser, 9},       {bsdf, 2}};
+    const std::map<std::int32_t, std::size_t> sizes = {
+        {metal, 7}, {plastic, 9}, {glass_surface, 21}, {glass_solid, 21},   {wood, 4},
+        {stone, 3}, {fabric, 3},  {organic, 6},        {light_diffuser, 9}, {bsdf, 2}};
     for (const auto& [kind, count] : sizes) EXPECT_EQ(m.material_library().at(kind).size(), count) << kind;
 
     // Glass names are the truncated single-precision percentages: 0.53 is named 52%.
     std::vector<std::string> names;
     for (const imported_material& e : m.material_library().at(glass_surface)) names.push_back(e.library_name);
-    const std::vector<int> percent = {81, 80, 79, 76, 74, 73, 72, 71, 69, 68, 65, 62, 60, 57, 52, 51, 49, 46, 45, 18, 16};
+    const std::vector<int> percent = {81, 80, 79, 76, 74, 73, 72, 71, 69, 68, 65,
+                                      62, 60, 57, 52, 51, 49, 46, 45, 18, 16};
     ASSERT_EQ(names.size(), percent.size());
-    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], std::to_string(percent[i]) + "% transmittance");
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(names[i], std::to_string(percent[i]) + "% transmittance");
     const imported_material* glass = library_entry(m, glass_surface, "52% transmittance");
     ASSERT_NE(glass, nullptr);
     expect_color(glass->transmittance, 0.53f, 0.53f, 0.53f, "52%");
@@ -105,17 +108,25 @@ TEST_F(ImportedModel, MaterialLibrary) {
     } cases[] = {
         {metal, "Chrome", [](auto& e) { return e.roughness == 0.1f && e.extra_flag == 0; }},
         {metal, "Steel", [](auto& e) { return e.roughness == 0.2f && e.extra_flag == 1; }},
-        {metal, "Gold", [](auto& e) { return e.roughness == 0.01f && e.extra_flag == 0 && e.color[2] == 0.0f; }},
-        {plastic, "80% reflectance", [](auto& e) { return e.color[0] == 0.1f * 7 + 0.1f && e.roughness == 0.03f; }},
+        {metal, "Gold",
+         [](auto& e) { return e.roughness == 0.01f && e.extra_flag == 0 && e.color[2] == 0.0f; }},
+        {plastic, "80% reflectance",
+         [](auto& e) { return e.color[0] == 0.1f * 7 + 0.1f && e.roughness == 0.03f; }},
         {plastic, "10% reflectance", [](auto& e) { return e.color[1] == 0.1f && e.pattern == 0; }},
-        {light_diffuser, "90% transmittance", [](auto& e) { return e.roughness == 0.0f && e.color[0] == 0.1f * 8 + 0.1f; }},
-        {fabric, "Carpet 3", [](auto& e) { return e.texture_scale == 0.24f && e.texture_path == "/opt/solmere/tex/carpet3.zim"; }},
+        {light_diffuser, "90% transmittance",
+         [](auto& e) { return e.roughness == 0.0f && e.color[0] == 0.1f * 8 + 0.1f; }},
+        {fabric, "Carpet 3",
+         [](auto& e) {
+             return e.texture_scale == 0.24f && e.texture_path == "/opt/solmere/tex/carpet3.zim";
+         }},
         {wood, "Wood floor 2",
          [](auto& e) { return e.bump_path == "/opt/solmere/tex/wood_floor_2_bump.zim" && e.pattern == 1; }},
         {wood, "Pine wood", [](auto& e) { return e.texture_path.empty() && e.bump_path.empty(); }},
-        {organic, "Linoleum 2", [](auto& e) { return e.roughness == 0.03f && e.texture_scale == 80.0f && e.pattern == 4; }},
+        {organic, "Linoleum 2",
+         [](auto& e) { return e.roughness == 0.03f && e.texture_scale == 80.0f && e.pattern == 4; }},
         {stone, "Tiles 3", [](auto& e) { return e.texture_path == "/opt/solmere/tex/tiles7_d.zim"; }},
-        {bsdf, "Skorbel Edge Glow", [](auto& e) { return e.texture_path == "/opt/solmere/bsdf/skorbel_st_2.0.xml"; }},
+        {bsdf, "Skorbel Edge Glow",
+         [](auto& e) { return e.texture_path == "/opt/solmere/bsdf/skorbel_st_2.0.xml"; }},
     };
     for (const Case& c : cases) {
         const imported_material* e = library_entry(m, c.kind, c.name);
@@ -139,7 +150,8 @@ TEST_F(ImportedModel, MaterialsOfAnExportedBuilding) {
     EXPECT_EQ(wall->kind, plastic);
     expect_color(wall->color, 0.7f, 0.6f, 0.5f, "wall");
     EXPECT_FLOAT_EQ(wall->specular, 0.25f);
-    EXPECT_EQ(QString::fromStdString(wall->texture_path), QDir::cleanPath(SOLMERE_TEST_DATA_DIR "/obj/brick.png"));
+    EXPECT_EQ(QString::fromStdString(wall->texture_path),
+              QDir::cleanPath(SOLMERE_TEST_DATA_DIR "/obj/brick.png"));
 
     // No MTL entry: a library material, glass when the name says so.
     const imported_material* roof = material_named(m, "roof");
@@ -185,7 +197,8 @@ TEST_F(ImportedModel, MaterialFromMtlValues) {
     for (const Case& c : cases) {
         write("red.mtl", c.mtl);
         imported_model m;
-        ASSERT_TRUE(m.import_obj(write("red.obj", "mtllib red.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n")));
+        ASSERT_TRUE(m.import_obj(
+            write("red.obj", "mtllib red.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n")));
         ASSERT_EQ(m.materials().size(), 1u);
         const imported_material& red = m.materials()[0];
         EXPECT_EQ(red.kind, c.kind) << c.mtl;
@@ -196,7 +209,8 @@ TEST_F(ImportedModel, MaterialFromMtlValues) {
 }
 
 TEST_F(ImportedModel, ZoneLayerNames) {
-    const std::pair<const char*, int> cases[] = {{"w_floor", 1}, {"w_", 1}, {"w", 0}, {"W_floor", 0}, {"floor_w_", 0}};
+    const std::pair<const char*, int> cases[] = {
+        {"w_floor", 1}, {"w_", 1}, {"w", 0}, {"W_floor", 0}, {"floor_w_", 0}};
     for (const auto& [name, zone] : cases) {
         imported_model m;
         const QByteArray obj = QByteArray("v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl ") + name + "\nf 1 2 3\n";
@@ -216,8 +230,8 @@ TEST_F(ImportedModel, UpdateKeepsTheSettingsOfSameNamedMaterials) {
     roof = *library_entry(m, metal, "Copper");
     roof.name = name;
 
-    ASSERT_TRUE(m.update_from_obj(write(
-        "v2.obj", "v 0 0 0\nv 2 0 0\nv 0 2 0\nv 2 2 0\nusemtl door\nf 2 4 3\nusemtl roof\nf 1 2 3\n")));
+    ASSERT_TRUE(m.update_from_obj(
+        write("v2.obj", "v 0 0 0\nv 2 0 0\nv 0 2 0\nv 2 2 0\nusemtl door\nf 2 4 3\nusemtl roof\nf 1 2 3\n")));
     ASSERT_EQ(m.materials().size(), 2u);
     EXPECT_EQ(m.materials()[0].name, "door");
     EXPECT_EQ(m.materials()[0].library_name, "80% reflectance");
@@ -363,8 +377,8 @@ std::string old_record(const std::function<void(std::ostream&)>& material) {
     write_value(out, std::int32_t{1});
     material(out);
     for (int i = 0; i < 6; ++i) write_value(out, 1.5f);  // centre and size
-    write_value(out, 0.25f);                              // scale
-    write_value(out, std::int32_t{3});                    // units
+    write_value(out, 0.25f);                             // scale
+    write_value(out, std::int32_t{3});                   // units
     return out.str();
 }
 

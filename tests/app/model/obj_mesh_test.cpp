@@ -32,7 +32,8 @@ protected:
     }
     static double triangle_area(const obj_mesh& m, std::size_t t) {
         const float* p[3];
-        for (int k = 0; k < 3; ++k) p[k] = &m.vertices[static_cast<std::size_t>(m.vertex_indices[t * 3 + k]) * 3];
+        for (int k = 0; k < 3; ++k)
+            p[k] = &m.vertices[static_cast<std::size_t>(m.vertex_indices[t * 3 + k]) * 3];
         const double ax = p[1][0] - p[0][0], ay = p[1][1] - p[0][1];
         const double bx = p[2][0] - p[0][0], by = p[2][1] - p[0][1];
         return 0.5 * (ax * by - ay * bx);  // signed, in the xy plane
@@ -84,7 +85,8 @@ TEST_F(ObjMesh, FaceCornerForms) {
         EXPECT_EQ(m->texture_indices, c.texture) << c.face;
         EXPECT_EQ(m->normal_indices, c.normal) << c.face;
         EXPECT_EQ(m->triangle_count, static_cast<int>(c.vertex.size() / 3)) << c.face;
-        EXPECT_EQ(log.warnings().size(), c.warnings) << c.face << ": " << log.warnings().join('|').toStdString();
+        EXPECT_EQ(log.warnings().size(), c.warnings)
+            << c.face << ": " << log.warnings().join('|').toStdString();
     }
 }
 
@@ -144,6 +146,15 @@ TEST_F(ObjMesh, PolygonsAreTriangulatedFromTheirOwnCorners) {
     for (std::size_t i = 0; i < 6 * 3; ++i) EXPECT_GE(m->texture_indices[i], 5);  // generated
 }
 
+TEST_F(ObjMesh, FacesThatCannotBeTriangulatedWithoutNewPointsAddNothing) {
+    // A bow tie crosses itself: GLU would need a new vertex at the crossing.
+    auto m = read(square_head + "f 1 2 3 4\nf 1 2 4\n");
+    EXPECT_EQ(m->vertex_indices, (ints{0, 1, 3}));
+    // Corners that all lie on one line give no triangle either.
+    m = read("v 0 0 0\nv 1 0 0\nv 2 0 0\nv 3 0 0\nf 1 2 3 4\n");
+    EXPECT_EQ(m->triangle_count, 0);
+}
+
 TEST_F(ObjMesh, LateTextureCoordinatesMarkEarlierTriangles) {
     // The first face's bad texture index drops its coordinates; the later face has them.
     const QByteArray text = square_head + "f 1/1 2/7 3/3\nf 2/1 4/2 3/3\n";
@@ -192,8 +203,10 @@ TEST_F(ObjMesh, MissingNormalsAreComputedPerTriangle) {
     ASSERT_EQ(m->normal_indices, (ints{0, 0, 0, 2, 2, 2, 3, 3, 3, 4, 4, 4}));
     ASSERT_EQ(m->normals.size(), 5u * 3u);
     // Triangle 1 runs counter-clockwise in the xy plane, triangle 2 clockwise.
-    EXPECT_EQ((std::vector<float>(m->normals.begin() + 6, m->normals.begin() + 9)), (std::vector<float>{0, 0, 1}));
-    EXPECT_EQ((std::vector<float>(m->normals.begin() + 9, m->normals.begin() + 12)), (std::vector<float>{0, 0, -1}));
+    EXPECT_EQ((std::vector<float>(m->normals.begin() + 6, m->normals.begin() + 9)),
+              (std::vector<float>{0, 0, 1}));
+    EXPECT_EQ((std::vector<float>(m->normals.begin() + 9, m->normals.begin() + 12)),
+              (std::vector<float>{0, 0, -1}));
     for (int i = 12; i < 15; ++i) EXPECT_TRUE(std::isfinite(m->normals[i]));  // degenerate, still a number
 }
 
@@ -211,8 +224,9 @@ TEST_F(ObjMesh, VertexLines) {
 }
 
 TEST_F(ObjMesh, MaterialNumbersAndOrder) {
-    const QByteArray body = "v 0 0 0\nv 1 0 0\nv 0 1 0\n"
-                            "usemtl a\nf 1 2 3\nusemtl b\nf 1 2 3\nusemtl a\nf 1 2 3\n";
+    const QByteArray body =
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\n"
+        "usemtl a\nf 1 2 3\nusemtl b\nf 1 2 3\nusemtl a\nf 1 2 3\n";
     // Without an MTL file the names get stand-ins of their own colours.
     auto m = read(body);
     EXPECT_EQ(m->triangle_materials, (std::vector<std::uint16_t>{0, 1, 0}));
@@ -273,10 +287,12 @@ TEST_F(ObjMesh, MtlKeys) {
     } cases[] = {
         {"Kd 0.5", [](const mtl_material& m) { return m.diffuse[0] == 0.5f && m.diffuse[2] == 0.5f; }},
         {"Kd 0.1 0.2", [](const mtl_material& m) { return m.diffuse[1] == 0.1f && m.diffuse[2] == 0.1f; }},
-        {"KD 0.1 0.2 0.3", [](const mtl_material& m) { return m.diffuse[0] == 0.1f && m.diffuse[2] == 0.3f; }},
+        {"KD 0.1 0.2 0.3",
+         [](const mtl_material& m) { return m.diffuse[0] == 0.1f && m.diffuse[2] == 0.3f; }},
         {"Ka 1 2 3", [](const mtl_material& m) { return m.ambient[1] == 2.0f; }},
         {"  Ks\t0.5 0.5 0.5", [](const mtl_material& m) { return m.specular[0] == 0.5f; }},
-        {"d 0.25", [](const mtl_material& m) { return m.transparency[0] == 0.75f && m.transparency[2] == 0.75f; }},
+        {"d 0.25",
+         [](const mtl_material& m) { return m.transparency[0] == 0.75f && m.transparency[2] == 0.75f; }},
         {"d 1.5", [](const mtl_material& m) { return m.transparency[1] == 0.0f; }},
         {"d", [](const mtl_material& m) { return m.transparency[0] == 0.0f; }},
         {"Tr 0.25", [](const mtl_material& m) { return m.transparency[0] == 0.25f; }},
@@ -285,7 +301,8 @@ TEST_F(ObjMesh, MtlKeys) {
         {"Ni 1.33", [](const mtl_material& m) { return m.ior == 1.33f; }},
         {"illum 4", [](const mtl_material& m) { return m.illum == 4.0f; }},
         {"illum x", [](const mtl_material& m) { return m.illum == 10.0f && m.ior == 1.5f; }},
-        {"map_Kd maps/brick wall.png", [](const mtl_material& m) { return m.diffuse_map == "maps/brick wall.png"; }},
+        {"map_Kd maps/brick wall.png",
+         [](const mtl_material& m) { return m.diffuse_map == "maps/brick wall.png"; }},
         {"map_Ka a.png", [](const mtl_material& m) { return m.ambient_map == "a.png"; }},
         {"MAP_BUMP b.png", [](const mtl_material& m) { return m.bump_map == "b.png"; }},
         {"# Kd 1 1 1", [](const mtl_material& m) { return m.diffuse[0] == 0.0f; }},
@@ -428,7 +445,8 @@ TEST_F(ObjMesh, ExportedBuilding) {
     EXPECT_EQ(m.vertex_count, 8);
     EXPECT_EQ(m.triangle_count, 4 * 2 + 2 + 2 + 1 + 1);
     EXPECT_EQ(m.group_count, 4);
-    EXPECT_EQ(m.names_by_number, (std::vector<std::string>{"wall", "roof", "w_floor", "window_glass", "tinted"}));
+    EXPECT_EQ(m.names_by_number,
+              (std::vector<std::string>{"wall", "roof", "w_floor", "window_glass", "tinted"}));
     ASSERT_EQ(m.mtl_materials.size(), 5u);
     const mtl_material& wall = m.mtl_materials[0];
     EXPECT_TRUE(wall.defined_in_mtl);

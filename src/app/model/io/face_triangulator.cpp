@@ -6,7 +6,8 @@ face_triangulator::face_triangulator() {
     tess_ = gluNewTess();
     if (!tess_) return;
     gluTessCallback(tess_, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(&face_triangulator::begin_cb));
-    gluTessCallback(tess_, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&face_triangulator::vertex_cb));
+    gluTessCallback(tess_, GLU_TESS_VERTEX_DATA,
+                    reinterpret_cast<_GLUfuncptr>(&face_triangulator::vertex_cb));
     gluTessCallback(tess_, GLU_TESS_END_DATA, reinterpret_cast<_GLUfuncptr>(&face_triangulator::end_cb));
     gluTessCallback(tess_, GLU_TESS_ERROR_DATA, reinterpret_cast<_GLUfuncptr>(&face_triangulator::error_cb));
 }
@@ -61,23 +62,24 @@ void face_triangulator::flush_primitive() {
     const std::vector<int>& v = primitive_;
     const std::size_t n = v.size();
     switch (primitive_type_) {
-    case GL_TRIANGLES:
-        for (std::size_t k = 0; k + 2 < n; k += 3) result_.insert(result_.end(), {v[k], v[k + 1], v[k + 2]});
-        break;
-    case GL_TRIANGLE_STRIP:
-        // Every other triangle of a strip is turned so that all keep the strip's orientation.
-        for (std::size_t k = 0; k + 2 < n; ++k) {
-            if (k % 2 == 0)
+        case GL_TRIANGLES:
+            for (std::size_t k = 0; k + 2 < n; k += 3)
                 result_.insert(result_.end(), {v[k], v[k + 1], v[k + 2]});
-            else
-                result_.insert(result_.end(), {v[k + 1], v[k], v[k + 2]});
-        }
-        break;
-    case GL_TRIANGLE_FAN:
-        for (std::size_t m = 1; m + 1 < n; ++m) result_.insert(result_.end(), {v[0], v[m], v[m + 1]});
-        break;
-    default:
-        break;
+            break;
+        case GL_TRIANGLE_STRIP:
+            // Every other triangle of a strip is turned so that all keep the strip's orientation.
+            for (std::size_t k = 0; k + 2 < n; ++k) {
+                if (k % 2 == 0)
+                    result_.insert(result_.end(), {v[k], v[k + 1], v[k + 2]});
+                else
+                    result_.insert(result_.end(), {v[k + 1], v[k], v[k + 2]});
+            }
+            break;
+        case GL_TRIANGLE_FAN:
+            for (std::size_t m = 1; m + 1 < n; ++m) result_.insert(result_.end(), {v[0], v[m], v[m + 1]});
+            break;
+        default:
+            break;
     }
     primitive_.clear();
 }

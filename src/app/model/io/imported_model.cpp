@@ -11,7 +11,8 @@
 #include "model/project_file.h"
 
 static_assert(sizeof(vornVectorf) == 12, "vertex lists are stored as packed float triples");
-static_assert(sizeof(imported_model::triangle_indices) == 12, "index lists are stored as packed int32 triples");
+static_assert(sizeof(imported_model::triangle_indices) == 12,
+              "index lists are stored as packed int32 triples");
 
 namespace {
 
@@ -30,7 +31,8 @@ void write_list(std::ostream& out, const std::vector<T>& list) {
     static_assert(std::is_trivially_copyable_v<T>);
     write_value(out, static_cast<std::uint32_t>(list.size()));
     if (!list.empty())
-        out.write(reinterpret_cast<const char*>(list.data()), static_cast<std::streamsize>(list.size() * sizeof(T)));
+        out.write(reinterpret_cast<const char*>(list.data()),
+                  static_cast<std::streamsize>(list.size() * sizeof(T)));
 }
 
 // The count is checked against the bytes that are left before anything is allocated.
@@ -45,7 +47,8 @@ bool read_list(std::istream& in, std::vector<T>& list) {
         return false;
     }
     list.resize(count);
-    if (count > 0) in.read(reinterpret_cast<char*>(list.data()), static_cast<std::streamsize>(count * sizeof(T)));
+    if (count > 0)
+        in.read(reinterpret_cast<char*>(list.data()), static_cast<std::streamsize>(count * sizeof(T)));
     return stream_ok(in);
 }
 
@@ -151,9 +154,11 @@ const material_templates& templates() {
         imported_model library_owner;
         library_owner.build_material_library();
         material_templates made;
-        if (const imported_material* g = find_entry(library_owner.material_library(), glass_surface, "79% transmittance"))
+        if (const imported_material* g =
+                find_entry(library_owner.material_library(), glass_surface, "79% transmittance"))
             made.glass = *g;
-        if (const imported_material* r = find_entry(library_owner.material_library(), plastic, "80% reflectance"))
+        if (const imported_material* r =
+                find_entry(library_owner.material_library(), plastic, "80% reflectance"))
             made.reflectance = *r;
         return made;
     }();
@@ -268,7 +273,8 @@ void imported_model::build_material_library() {
 
     work.kind = wood;
     set3(work.color, 0.94f, 0.82f, 0.67f), work.roughness = 0.03f, work.specular = 0.15f, work.pattern = 1;
-    work.texture_scale = 4.5f, work.texture_path = "tex/wood_floor_1.zim", work.bump_path = "tex/wood_floor_1_bump.zim";
+    work.texture_scale = 4.5f, work.texture_path = "tex/wood_floor_1.zim",
+    work.bump_path = "tex/wood_floor_1_bump.zim";
     add("Wood floor 1", QObject::tr("Wood floor 1"));
     set3(work.color, 0.9f, 0.59f, 0.31f), work.specular = 0.2f, work.texture_scale = 1.0f;
     work.texture_path = "tex/wood_floor_2.zim", work.bump_path = "tex/wood_floor_2_bump.zim";
@@ -287,7 +293,8 @@ void imported_model::build_material_library() {
     set3(work.color, 0.23f, 0.2f, 0.2f), work.specular = 0.25f, work.texture_scale = 4.0f;
     work.texture_path = "tex/tiles2_d.zim";
     add("Tiles 2", QObject::tr("Tiles 2"));
-    set3(work.color, 0.87f, 0.84f, 0.83f), work.roughness = 0.05f, work.specular = 0.3f, work.texture_scale = 2.0f;
+    set3(work.color, 0.87f, 0.84f, 0.83f), work.roughness = 0.05f, work.specular = 0.3f,
+                                           work.texture_scale = 2.0f;
     work.texture_path = "tex/tiles7_d.zim";
     add("Tiles 3", QObject::tr("Tiles 3"));
 
@@ -333,7 +340,8 @@ void imported_model::material_from_obj(const QString& path, const obj_mesh& mesh
         out.specular = mtl->specular[0];
         out.ior = mtl->ior;
         out.texture_scale = 1.0f;
-        if (out.transmittance[0] > 0 || out.transmittance[1] > 0 || out.transmittance[2] > 0) out.kind = glass_surface;
+        if (out.transmittance[0] > 0 || out.transmittance[1] > 0 || out.transmittance[2] > 0)
+            out.kind = glass_surface;
         auto locate = [&path](const std::string& map, std::string& target) {
             if (map.empty()) return;
             QString p = QString::fromUtf8(map.data(), static_cast<qsizetype>(map.size()));
@@ -344,7 +352,8 @@ void imported_model::material_from_obj(const QString& path, const obj_mesh& mesh
         out.custom = 1;
     }
     if (name.size() >= 2 && name[0] == 'w' && name[1] == '_') {
-        qDebug() << "Detected zone layer name " << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+        qDebug() << "Detected zone layer name "
+                 << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
         out.zone = 1;
     }
     out.name = name;
@@ -352,9 +361,11 @@ void imported_model::material_from_obj(const QString& path, const obj_mesh& mesh
 
 std::vector<imported_material> imported_model::materials_from_obj(const QString& path, const obj_mesh& mesh) {
     std::int32_t largest = -1;
-    for (const obj_material_name& n : mesh.material_names) largest = std::max<std::int32_t>(largest, n.number);
+    for (const obj_material_name& n : mesh.material_names)
+        largest = std::max<std::int32_t>(largest, n.number);
     std::vector<imported_material> list(static_cast<std::size_t>(std::max(largest + 1, 1)));
-    for (const obj_material_name& n : mesh.material_names) material_from_obj(path, mesh, n.name, list[n.number]);
+    for (const obj_material_name& n : mesh.material_names)
+        material_from_obj(path, mesh, n.name, list[n.number]);
     return list;
 }
 
@@ -426,7 +437,8 @@ void imported_model::get_bounds(float out_centre[3], float out_size[3]) const {
 }
 
 bool imported_model::has_zone_materials() const {
-    return std::any_of(materials_.begin(), materials_.end(), [](const imported_material& m) { return m.zone != 0; });
+    return std::any_of(materials_.begin(), materials_.end(),
+                       [](const imported_material& m) { return m.zone != 0; });
 }
 
 void imported_model::update_bounds() {
@@ -453,8 +465,9 @@ void imported_model::rebuild_meshes() {
         const std::size_t material = triangle_materials[t];
         if (material >= meshes_.size()) continue;
         const triangle_indices& vi = vertex_indices[t];
-        if (std::any_of(vi.begin(), vi.end(),
-                        [&](std::int32_t v) { return v < 0 || static_cast<std::size_t>(v) >= vertices.size(); }))
+        if (std::any_of(vi.begin(), vi.end(), [&](std::int32_t v) {
+                return v < 0 || static_cast<std::size_t>(v) >= vertices.size();
+            }))
             continue;
         material_mesh& mesh = meshes_[material];
         for (std::int32_t v : vi) mesh.triangles.push_back(widen(vertices[static_cast<std::size_t>(v)]));
@@ -463,13 +476,15 @@ void imported_model::rebuild_meshes() {
             if (std::all_of(ni.begin(), ni.end(), [&](std::int32_t n) {
                     return n != -1 && n >= 0 && static_cast<std::size_t>(n) < normals.size();
                 })) {
-                for (std::int32_t n : ni) mesh.triangle_normals.push_back(widen(normals[static_cast<std::size_t>(n)]));
+                for (std::int32_t n : ni)
+                    mesh.triangle_normals.push_back(widen(normals[static_cast<std::size_t>(n)]));
             }
         }
         if (t < texture_indices.size()) {
             const triangle_indices& ti = texture_indices[t];
-            if (std::all_of(ti.begin(), ti.end(),
-                            [&](std::int32_t i) { return i >= 0 && static_cast<std::size_t>(i) < coordinate_pairs; })) {
+            if (std::all_of(ti.begin(), ti.end(), [&](std::int32_t i) {
+                    return i >= 0 && static_cast<std::size_t>(i) < coordinate_pairs;
+                })) {
                 for (std::int32_t i : ti) {
                     mesh.uvs.push_back(texture_coordinates[2 * static_cast<std::size_t>(i)]);
                     mesh.uvs.push_back(texture_coordinates[2 * static_cast<std::size_t>(i) + 1]);

@@ -106,7 +106,7 @@ public:
 
     // Geometry, one entry of vertex_indices, texture_indices and triangle_materials per triangle.
     std::vector<triangle_indices> vertex_indices;
-    std::vector<triangle_indices> normal_indices;  // -1: none; empty when the file had no normals
+    std::vector<triangle_indices> normal_indices;   // -1: none; empty when the file had no normals
     std::vector<triangle_indices> texture_indices;  // negative: none
     std::vector<vornVectorf> vertices;
     std::vector<float> texture_coordinates;  // u, v pairs

@@ -181,56 +181,56 @@ void obj_mesh::parse_line(std::string_view line, const QString& folder, std::int
     if (line.empty() || line.front() == ' ') return;
     const char second = line.size() > 1 ? line[1] : '\0';
     switch (line.front()) {
-    case 'v':
-        if (second == ' ') {
-            float v[6] = {0, 0, 0, 0, 0, 0};
-            const int n = parse_floats(line.substr(2), v, 6);
-            vertices.insert(vertices.end(), {v[0], v[1], v[2]});
-            if (n > 3) {
-                constexpr float by_255 = 0.003921569f;
-                vertex_colors.insert(vertex_colors.end(), {v[3] * by_255, v[4] * by_255, v[5] * by_255});
+        case 'v':
+            if (second == ' ') {
+                float v[6] = {0, 0, 0, 0, 0, 0};
+                const int n = parse_floats(line.substr(2), v, 6);
+                vertices.insert(vertices.end(), {v[0], v[1], v[2]});
+                if (n > 3) {
+                    constexpr float by_255 = 0.003921569f;
+                    vertex_colors.insert(vertex_colors.end(), {v[3] * by_255, v[4] * by_255, v[5] * by_255});
+                }
+                ++vertex_count;
+            } else if (second == 'n') {
+                float v[3] = {0, 0, 0};
+                parse_floats(line.substr(2), v, 3);
+                normals.insert(normals.end(), {v[0], v[1], v[2]});
+                ++normal_count;
+            } else if (second == 't') {
+                float v[2] = {0, 0};
+                parse_floats(line.substr(2), v, 2);
+                texture_coordinates.insert(texture_coordinates.end(), {v[0], v[1]});
+                ++texture_coordinate_count;
             }
-            ++vertex_count;
-        } else if (second == 'n') {
-            float v[3] = {0, 0, 0};
-            parse_floats(line.substr(2), v, 3);
-            normals.insert(normals.end(), {v[0], v[1], v[2]});
-            ++normal_count;
-        } else if (second == 't') {
-            float v[2] = {0, 0};
-            parse_floats(line.substr(2), v, 2);
-            texture_coordinates.insert(texture_coordinates.end(), {v[0], v[1]});
-            ++texture_coordinate_count;
-        }
-        break;
-    case 'f':
-    case 'p':
-        if (second == ' ') parse_face(line, line_number);
-        break;
-    case 'g':
-        if (second == ' ') {
-            ++group_count;
-            change_part(line.substr(2));
-        }
-        break;
-    case 'u':
-        if (line.size() > 6 && line.substr(0, 6) == "usemtl") {
-            const std::string_view name = line.substr(7);
-            use_material(name);
-            change_part(name);
-        } else {
-            // An unnamed material switch: the next number, which no name stands for.
-            if (current_material < std::numeric_limits<std::uint16_t>::max()) ++current_material;
-            max_material_number = std::max<std::int32_t>(max_material_number, current_material);
-            change_part("default");
-        }
-        break;
-    case 'm':
-        if (line.size() > 7 && (line.substr(0, 6) == "mtllib" || line.substr(0, 6) == "mltlib"))
-            read_mtllib(line.substr(7), folder);
-        break;
-    default:
-        break;
+            break;
+        case 'f':
+        case 'p':
+            if (second == ' ') parse_face(line, line_number);
+            break;
+        case 'g':
+            if (second == ' ') {
+                ++group_count;
+                change_part(line.substr(2));
+            }
+            break;
+        case 'u':
+            if (line.size() > 6 && line.substr(0, 6) == "usemtl") {
+                const std::string_view name = line.substr(7);
+                use_material(name);
+                change_part(name);
+            } else {
+                // An unnamed material switch: the next number, which no name stands for.
+                if (current_material < std::numeric_limits<std::uint16_t>::max()) ++current_material;
+                max_material_number = std::max<std::int32_t>(max_material_number, current_material);
+                change_part("default");
+            }
+            break;
+        case 'm':
+            if (line.size() > 7 && (line.substr(0, 6) == "mtllib" || line.substr(0, 6) == "mltlib"))
+                read_mtllib(line.substr(7), folder);
+            break;
+        default:
+            break;
     }
 }
 
@@ -371,12 +371,14 @@ void obj_mesh::use_material(std::string_view name) {
         current_material = found->second;
     } else if (material_count >= max_materials) {
         // Material numbers are 16-bit: further names share the current material.
-        if (!warned_material_limit_) qWarning() << "Too many materials in obj file, keeping material" << current_material;
+        if (!warned_material_limit_)
+            qWarning() << "Too many materials in obj file, keeping material" << current_material;
         warned_material_limit_ = true;
         return;
     } else {
         const auto number = static_cast<std::uint16_t>(material_count++);
-        if (names_by_number.size() == names_by_number.capacity()) names_by_number.reserve(names_by_number.size() + 256);
+        if (names_by_number.size() == names_by_number.capacity())
+            names_by_number.reserve(names_by_number.size() + 256);
         names_by_number.emplace_back(name);
         material_names.push_front({std::string(name), number});
         numbers_by_name_.emplace(std::string(name), number);
@@ -405,8 +407,8 @@ void obj_mesh::close_part() {
 
 void obj_mesh::read_mtllib(std::string_view name, const QString& folder) {
     const QString file_name = from_utf8(name);
-    const QString mtl_path =
-        folder.isEmpty() ? QDir::cleanPath(file_name) : QDir::cleanPath(folder + QDir::separator() + file_name);
+    const QString mtl_path = folder.isEmpty() ? QDir::cleanPath(file_name)
+                                              : QDir::cleanPath(folder + QDir::separator() + file_name);
     if (read_mtl(mtl_path)) return;
     // Exporters sometimes write a folder that no longer exists: try the bare name.
     const QString bare = QFileInfo(mtl_path).fileName();
@@ -465,7 +467,9 @@ bool obj_mesh::read_mtl(const QString& mtl_path) {
         } else if (key == "map_bump") {
             m.bump_map.assign(rest_after_separator(values));
         } else if (key != "#") {
-            qWarning() << "Ignoring unknown element " << "\"" << key.c_str() << "\"" << " in the mtl file";
+            qWarning() << "Ignoring unknown element "
+                       << "\"" << key.c_str() << "\""
+                       << " in the mtl file";
         }
         return true;
     };
@@ -495,7 +499,8 @@ void obj_mesh::finish_normals() {
         for (int k = 0; k < 3; ++k) p[k] = &vertices[static_cast<std::size_t>(vertex_indices[t * 3 + k]) * 3];
         const float e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
         const float e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
-        float c[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        float c[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                      e1[0] * e2[1] - e1[1] * e2[0]};
         const float length = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
         if (length < 1e-5f) qWarning() << "Cannot compute normal for triangle " << t;
         if (length > 0.0f) {
@@ -538,7 +543,8 @@ void obj_mesh::generate_texture_coordinates(bool requested) {
         const std::int32_t* vi = &vertex_indices[t * 3];
         const vornVectorf p0 = position(vi[0]), p1 = position(vi[1]), p2 = position(vi[2]);
         const vornVectorf e1 = p1 - p0, e2 = p2 - p0;
-        const vornVectorf face(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x);
+        const vornVectorf face(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z,
+                               e1.x * e2.y - e1.y * e2.x);
         for (int k = 0; k < 3; ++k) {
             if (tex[k] >= 0) continue;
             const std::size_t vertex = static_cast<std::size_t>(vi[k]);
@@ -580,8 +586,8 @@ void obj_mesh::sort_materials() {
     sorted.reserve(static_cast<std::size_t>(material_count));
     for (std::int32_t i = 0; i < material_count; ++i) {
         const std::string& name = names_by_number[static_cast<std::size_t>(i)];
-        const auto found =
-            std::find_if(mtl_materials.begin(), mtl_materials.end(), [&](const mtl_material& m) { return m.name == name; });
+        const auto found = std::find_if(mtl_materials.begin(), mtl_materials.end(),
+                                        [&](const mtl_material& m) { return m.name == name; });
         if (found != mtl_materials.end()) {
             sorted.push_back(*found);
             continue;

@@ -60,10 +60,10 @@ public:
     // is rejected as not OBJ text; what was read up to a rejection stays in the object.
     bool read(const QString& path, bool generate_texture_coordinates);
 
-    std::vector<float> vertices;             // x, y, z per v line
-    std::vector<float> vertex_colors;        // r, g, b of the v lines that carry a colour
-    std::vector<float> texture_coordinates;  // u, v of the vt lines, then the generated ones
-    std::vector<float> normals;              // the vn lines as written, then the computed ones
+    std::vector<float> vertices;                // x, y, z per v line
+    std::vector<float> vertex_colors;           // r, g, b of the v lines that carry a colour
+    std::vector<float> texture_coordinates;     // u, v of the vt lines, then the generated ones
+    std::vector<float> normals;                 // the vn lines as written, then the computed ones
     std::vector<std::int32_t> texture_indices;  // three per triangle; no_texture_index for none
     std::vector<std::int32_t> vertex_indices;   // three per triangle
     std::vector<std::int32_t> normal_indices;   // three per triangle; -1 for none
