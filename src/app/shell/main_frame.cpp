@@ -485,14 +485,17 @@ void main_frame::on_project_properties() {
     prompts().run(&dialog);
 }
 
-void main_frame::on_quit() {
+void main_frame::store_session() {
     config* settings = config::instance();
     for (int i = 0; i < m_recent_files.size(); ++i)
         settings->set_string(QStringLiteral("recent%1").arg(i), m_recent_files.at(i));
     QSettings store;
     store.setValue(QStringLiteral("mainframe.geometry"), saveGeometry());
     store.setValue(QStringLiteral("mainframe.state"), saveState());
+}
 
+void main_frame::on_quit() {
+    store_session();
     if (!m_saved) {
         const auto answer = prompts().ask(this, {QMessageBox::Question, tr("Obrant"),
                                                  tr("Do you want to save before quitting?"),
@@ -501,6 +504,7 @@ void main_frame::on_quit() {
             on_save_model();
             // A failed or cancelled save keeps the window: quitting now would lose the work.
             if (!m_saved) return;
+            store_session();  // a "Save as" put a new name at the front of the recent list
         } else if (answer != QMessageBox::No) {
             return;
         }

@@ -95,6 +95,8 @@ private:
     void select_edit_mode(int mode);
     void update_title();
     void add_recent_file(const QString& path);
+    // The recent list, window geometry and state, written when quitting.
+    void store_session();
     bool inner_walls_valid() const;
     void open_help_page(const QString& config_key, const QString& what);
     void not_available(const QString& command);
