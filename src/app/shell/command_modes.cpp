@@ -43,7 +43,7 @@ int testloadsave_mode(const QString& path) {
 
 namespace {
 // Modes the program knows but this build cannot run yet.
-const QStringList later_modes = {QStringLiteral("-import"),     QStringLiteral("-dumpjson"),
+const QStringList later_modes = {QStringLiteral("-import"),      QStringLiteral("-dumpjson"),
                                  QStringLiteral("-sanitycheck"), QStringLiteral("genzonedcm"),
                                  QStringLiteral("zonecbdm"),     QStringLiteral("viewzonecbdm")};
 }  // namespace

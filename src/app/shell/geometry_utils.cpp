@@ -15,8 +15,8 @@ template <class T>
 T segment_distance(T ax, T ay, T bx, T by, T px, T py) {
     if (std::fabs(ax - bx) < T(0.001)) return std::fabs(ax - px);
     if (std::fabs(ay - by) < T(0.001)) return std::fabs(ay - py);
-    const bool inside = px >= std::min(ax, bx) && px <= std::max(ax, bx) && py >= std::min(ay, by) &&
-                        py <= std::max(ay, by);
+    const bool inside =
+        px >= std::min(ax, bx) && px <= std::max(ax, bx) && py >= std::min(ay, by) && py <= std::max(ay, by);
     if (inside) {
         const T dx = bx - ax, dy = by - ay;
         return std::fabs(dy * (px - ax) - dx * (py - ay)) / std::sqrt(dx * dx + dy * dy);

@@ -65,6 +65,7 @@ void load_translations(QCoreApplication* app) {
         if (translator->load(own)) app->installTranslator(translator);
     }
     auto* qt = new QTranslator(app);
-    if (qt->load(QStringLiteral("qtbase_") + language.code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (qt->load(QStringLiteral("qtbase_") + language.code,
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app->installTranslator(qt);
 }

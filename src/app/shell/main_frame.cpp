@@ -25,8 +25,8 @@
 #include "project_properties_dialog.h"
 #include "shortcuts_dialog.h"
 #include "small_widgets.h"
-#include "startup_values.h"
 #include "splash_screen_dialog.h"
+#include "startup_values.h"
 #include "toolbox_widget.h"
 #include "update_dialog.h"
 #include "usage_pings.h"
@@ -83,7 +83,8 @@ main_frame::main_frame(const QString& title, const QString& start_file)
     QGuiApplication::setWindowIcon(windowIcon());
 
     config* settings = config::instance();
-    for (int i = 0; i < 16; ++i) m_scene.render.sky_types[i] = settings->get_int(QStringLiteral("cie%1").arg(i), 0);
+    for (int i = 0; i < 16; ++i)
+        m_scene.render.sky_types[i] = settings->get_int(QStringLiteral("cie%1").arg(i), 0);
     apply_sky_group_rule(m_scene.render.sky_types);
 
     for (int i = 0; i < 5; ++i) {
@@ -148,24 +149,30 @@ void main_frame::create_menus() {
     file->addSeparator();
     add(file, tr("Project properties"), tr("Show project properties."), &main_frame::on_project_properties);
     file->addSeparator();
-    add(file, tr("Open"), tr("Open Obrant model."), [this] { on_load_model(QString()); },
+    add(
+        file, tr("Open"), tr("Open Obrant model."), [this] { on_load_model(QString()); },
         QKeySequence(QKeySequence::Open));
     add(file, tr("Import project"), tr("Import new Obrant model."), &main_frame::on_import_project,
         QKeySequence(QStringLiteral("Ctrl+I")));
-    m_update_project_action = add(file, tr("Update project"), tr("Update imported Obrant model."),
-                                  &main_frame::on_update_project, QKeySequence(QStringLiteral("Ctrl+Shift+I")));
+    m_update_project_action =
+        add(file, tr("Update project"), tr("Update imported Obrant model."), &main_frame::on_update_project,
+            QKeySequence(QStringLiteral("Ctrl+Shift+I")));
     m_update_project_action->setEnabled(false);
-    add(file, tr("Save"), tr("Save Obrant model."), &main_frame::on_save_model, QKeySequence(QKeySequence::Save));
+    add(file, tr("Save"), tr("Save Obrant model."), &main_frame::on_save_model,
+        QKeySequence(QKeySequence::Save));
     add(file, tr("Save as"), tr("Save Obrant model."), &main_frame::on_save_as_model,
         QKeySequence(QKeySequence::SaveAs));
     file->addSeparator();
-    m_eic_export_action = add(file, tr("Export to EIC Obrant"), tr("Export to EIC Obrant."), &main_frame::on_eic_export);
+    m_eic_export_action =
+        add(file, tr("Export to EIC Obrant"), tr("Export to EIC Obrant."), &main_frame::on_eic_export);
     file->addSeparator();
     add(file, tr("Select sensor points file"),
-        tr("Load sensor points which can be used in plan view/cross section renderings with daylight factor or "
+        tr("Load sensor points which can be used in plan view/cross section renderings with daylight factor "
+           "or "
            "illuminance."),
         &main_frame::on_load_sensor_points);
-    add(file, tr("Clear sensor points"), tr("Clear selected sensor points."), &main_frame::on_clear_sensor_points);
+    add(file, tr("Clear sensor points"), tr("Clear selected sensor points."),
+        &main_frame::on_clear_sensor_points);
     file->addSeparator();
     add(file, tr("Exit"), tr("Quit this program."), &main_frame::on_quit, QKeySequence(QKeySequence::Quit));
 
@@ -175,8 +182,8 @@ void main_frame::create_menus() {
     m_grid_spacing_action = add(edit, tr("Grid spacing") + QStringLiteral("...\tCtrl+G"), tr("Grid spacing."),
                                 &main_frame::on_modify_layout, QKeySequence(QStringLiteral("Ctrl+G")));
     edit->addSeparator();
-    add(edit, tr("Preferences") + QStringLiteral("...\tCtrl+P"), tr("Preferences."), &main_frame::on_modify_preferences,
-        QKeySequence(QStringLiteral("Ctrl+P")));
+    add(edit, tr("Preferences") + QStringLiteral("...\tCtrl+P"), tr("Preferences."),
+        &main_frame::on_modify_preferences, QKeySequence(QStringLiteral("Ctrl+P")));
 
     QMenu* help = menuBar()->addMenu(tr("Help"));
     add(help, tr("Online tutorials"), tr("Online tutorials."), &main_frame::on_tutorials);
@@ -190,7 +197,8 @@ void main_frame::create_menus() {
     auto_update->setChecked(config::instance()->get_bool(QStringLiteral("autoupdate"), true));
     connect(auto_update, &QAction::triggered, this, &main_frame::on_auto_update);
     help->addSeparator();
-    add(help, tr("About"), tr("About the Obrant."), &main_frame::on_about, QKeySequence(QKeySequence::HelpContents));
+    add(help, tr("About"), tr("About the Obrant."), &main_frame::on_about,
+        QKeySequence(QKeySequence::HelpContents));
 }
 
 void main_frame::build_central_widget(bool create_panel) {
@@ -311,9 +319,10 @@ void main_frame::on_new_layout(bool promptSettings) {
         float chosen = step;
         if (prompts().grid_spacing(this, chosen)) {
             if (!m_pristine) {
-                const auto answer = prompts().ask(
-                    this, {QMessageBox::Question, tr("Obrant"), tr("Do you want to save before creating a new project?"),
-                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel});
+                const auto answer =
+                    prompts().ask(this, {QMessageBox::Question, tr("Obrant"),
+                                         tr("Do you want to save before creating a new project?"),
+                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel});
                 if (answer == QMessageBox::Yes)
                     on_save_model();
                 else if (answer != QMessageBox::No)
@@ -349,8 +358,8 @@ bool main_frame::open_project(const QString& path) {
     try {
         if (!project_file::read(path, &m_scene)) failure = tr("Failed to open VUO model.");
     } catch (const std::exception& e) {
-        failure = tr("Failed to open VUO2 model") + QStringLiteral("(error: ") + QString::fromLocal8Bit(e.what()) +
-                  QStringLiteral(")");
+        failure = tr("Failed to open VUO2 model") + QStringLiteral("(error: ") +
+                  QString::fromLocal8Bit(e.what()) + QStringLiteral(")");
     } catch (...) {
         failure = tr("Failed to open VUO model (unhandled exception)");
     }
@@ -367,7 +376,8 @@ bool main_frame::open_project(const QString& path) {
         update_toolbar_tabs();
         select_edit_mode(MainToolBar::RoofCeiling);
         m_tool_bar->select_tab(MainToolBar::RoofCeiling, false);
-        prompts().critical(this, QString(), tr("The loaded model is reset due to an older 2 slope roof definition."));
+        prompts().critical(this, QString(),
+                           tr("The loaded model is reset due to an older 2 slope roof definition."));
         return false;
     }
     update_toolbar_tabs();
@@ -383,8 +393,8 @@ bool main_frame::open_project(const QString& path) {
 
 bool main_frame::load_file(const QString& path) {
     const bool project = QFileInfo(path).suffix().toLower() == QStringLiteral("vuo");
-    QProgressDialog progress(QStringLiteral("%1 \"%2\"..").arg(project ? tr("Loading") : tr("Importing"),
-                                                                QFileInfo(path).fileName()),
+    QProgressDialog progress(QStringLiteral("%1 \"%2\"..")
+                                 .arg(project ? tr("Loading") : tr("Importing"), QFileInfo(path).fileName()),
                              QString(), 0, 0, this);
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setCancelButton(nullptr);
@@ -412,16 +422,16 @@ void main_frame::on_qapp_file_opened(const QString& filename) {
 }
 
 void main_frame::on_import_project() {
-    const QString path = prompts().open_file_name(this, tr("Import model"), folder_setting(QStringLiteral("import_path")),
-                                                  import_file_filter);
+    const QString path = prompts().open_file_name(
+        this, tr("Import model"), folder_setting(QStringLiteral("import_path")), import_file_filter);
     if (path.isEmpty()) return;
     remember_folder(QStringLiteral("import_path"), path);
     import_model(path, false);
 }
 
 void main_frame::on_update_project() {
-    const QString path = prompts().open_file_name(this, tr("Update model"), folder_setting(QStringLiteral("import_path")),
-                                                  import_file_filter);
+    const QString path = prompts().open_file_name(
+        this, tr("Update model"), folder_setting(QStringLiteral("import_path")), import_file_filter);
     if (path.isEmpty()) return;
     remember_folder(QStringLiteral("import_path"), path);
     import_model(path, true);
@@ -440,8 +450,8 @@ void main_frame::on_save_model() {
 }
 
 void main_frame::on_save_as_model() {
-    QString path = prompts().save_file_name(this, tr("Save Obrant model"),
-                                            folder_setting(QStringLiteral("save_model_path")), project_filter);
+    QString path = prompts().save_file_name(
+        this, tr("Save Obrant model"), folder_setting(QStringLiteral("save_model_path")), project_filter);
     if (path.isEmpty()) return;
     if (!path.endsWith(project_suffix)) path += project_suffix;
     remember_folder(QStringLiteral("save_model_path"), path);
@@ -449,8 +459,8 @@ void main_frame::on_save_as_model() {
     try {
         if (!project_file::write(path, &m_scene)) failure = tr("Failed to save the VUO2 model.");
     } catch (const std::exception& e) {
-        failure = tr("Failed to save the VUO2 model") + QStringLiteral(" (error: ") + QString::fromLocal8Bit(e.what()) +
-                  QStringLiteral(").");
+        failure = tr("Failed to save the VUO2 model") + QStringLiteral(" (error: ") +
+                  QString::fromLocal8Bit(e.what()) + QStringLiteral(").");
     } catch (...) {
         failure = tr("Failed to save the VUO2 model.");
     }
@@ -497,9 +507,9 @@ void main_frame::store_session() {
 void main_frame::on_quit() {
     store_session();
     if (!m_saved) {
-        const auto answer = prompts().ask(this, {QMessageBox::Question, tr("Obrant"),
-                                                 tr("Do you want to save before quitting?"),
-                                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel});
+        const auto answer = prompts().ask(
+            this, {QMessageBox::Question, tr("Obrant"), tr("Do you want to save before quitting?"),
+                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel});
         if (answer == QMessageBox::Yes) {
             on_save_model();
             // A failed or cancelled save keeps the window: quitting now would lose the work.
@@ -534,7 +544,8 @@ void main_frame::on_modify_preferences() {
 
 void main_frame::open_help_page(const QString& config_key, const QString& what) {
     const QUrl url(config::instance()->get_string(config_key, QString()), QUrl::StrictMode);
-    if (!url.isValid() || (url.scheme() != QStringLiteral("https") && url.scheme() != QStringLiteral("http"))) {
+    if (!url.isValid() ||
+        (url.scheme() != QStringLiteral("https") && url.scheme() != QStringLiteral("http"))) {
         prompts().information(this, QString(), tr("No address is set for the %1.").arg(what));
         return;
     }
@@ -566,8 +577,7 @@ void main_frame::on_auto_update() {
 }
 
 void main_frame::on_about() {
-    prompts().information(this, tr("About"),
-                          tr("%1\n\nDaylight design for houses.").arg(m_title_base));
+    prompts().information(this, tr("About"), tr("%1\n\nDaylight design for houses.").arg(m_title_base));
 }
 
 void main_frame::keyPressEvent(QKeyEvent* event) {
@@ -597,8 +607,10 @@ void main_frame::show_splash_screen() {
     if (!m_start_file.isEmpty() && load_file(m_start_file)) return;
     splash_screen_dialog dialog(&m_recent_files, this);
     connect(&dialog, &splash_screen_dialog::newProject, this, &main_frame::on_new_layout);
-    connect(&dialog, &splash_screen_dialog::openProject, this, [this](const QString& f) { on_load_model(f); });
+    connect(&dialog, &splash_screen_dialog::openProject, this,
+            [this](const QString& f) { on_load_model(f); });
     connect(&dialog, &splash_screen_dialog::importProject, this, &main_frame::on_import_project);
-    connect(this, &main_frame::splashSreenIsDone, &dialog, [&dialog](QDialog::DialogCode code) { dialog.done(code); });
+    connect(this, &main_frame::splashSreenIsDone, &dialog,
+            [&dialog](QDialog::DialogCode code) { dialog.done(code); });
     if (prompts().run(&dialog) == QDialog::Rejected) on_new_layout(false);
 }

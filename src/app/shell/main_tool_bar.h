@@ -58,4 +58,3 @@ private:
     Tab m_current = FloorWalls;
     bool m_quiet = false;  // changes made by the bar's own calls emit nothing
 };
-

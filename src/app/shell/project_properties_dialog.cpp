@@ -12,7 +12,8 @@
 namespace {
 
 QString row(const QString& name, const QString& value) {
-    return QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(name.toHtmlEscaped(), value.toHtmlEscaped());
+    return QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
+        .arg(name.toHtmlEscaped(), value.toHtmlEscaped());
 }
 
 QString metres(double value) {
@@ -36,8 +37,8 @@ QString project_properties_dialog::report(const scene& project, std::optional<si
     }
     html += row(QObject::tr("Grid spacing"), metres(project.plan.grid_step));
     if (location) {
-        html += row(QObject::tr("Site"), location_weather_toolbox::city_name_at(location->latitude,
-                                                                             location->longitude));
+        html += row(QObject::tr("Site"),
+                    location_weather_toolbox::city_name_at(location->latitude, location->longitude));
         html += row(QObject::tr("Latitude"), QString::number(location->latitude, 'f', 4));
         html += row(QObject::tr("Longitude"), QString::number(location->longitude, 'f', 4));
     } else {

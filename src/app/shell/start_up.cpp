@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
@@ -30,8 +31,8 @@ bool is_integer(const QString& text) {
 
 QString requested_platform(const QStringList& arguments) {
     const qsizetype at = arguments.lastIndexOf(QStringLiteral("-platform"));
-    QString platform = at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1)
-                                                           : qEnvironmentVariable("QT_QPA_PLATFORM");
+    QString platform =
+        at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : qEnvironmentVariable("QT_QPA_PLATFORM");
     // "xcb:option" and "wayland;xcb" name the platform first.
     platform = platform.section(u';', 0, 0).section(u':', 0, 0).trimmed();
     return platform;
@@ -60,12 +61,14 @@ start_arguments parse_start_arguments(const QStringList& arguments) {
 
 QStringList without_qt_options(const QStringList& arguments) {
     static const QStringList with_value = {
-        QStringLiteral("-platform"),     QStringLiteral("-platformpluginpath"), QStringLiteral("-platformtheme"),
-        QStringLiteral("-plugin"),       QStringLiteral("-qwindowgeometry"),    QStringLiteral("-qwindowicon"),
-        QStringLiteral("-qwindowtitle"), QStringLiteral("-style"),              QStringLiteral("-stylesheet"),
-        QStringLiteral("-session"),      QStringLiteral("-display"),            QStringLiteral("-name"),
-        QStringLiteral("-title"),        QStringLiteral("-visual"),             QStringLiteral("-geometry"),
-        QStringLiteral("-qmljsdebugger")};
+        QStringLiteral("-platform"),        QStringLiteral("-platformpluginpath"),
+        QStringLiteral("-platformtheme"),   QStringLiteral("-plugin"),
+        QStringLiteral("-qwindowgeometry"), QStringLiteral("-qwindowicon"),
+        QStringLiteral("-qwindowtitle"),    QStringLiteral("-style"),
+        QStringLiteral("-stylesheet"),      QStringLiteral("-session"),
+        QStringLiteral("-display"),         QStringLiteral("-name"),
+        QStringLiteral("-title"),           QStringLiteral("-visual"),
+        QStringLiteral("-geometry"),        QStringLiteral("-qmljsdebugger")};
     static const QStringList alone = {QStringLiteral("-reverse"), QStringLiteral("-nograb"),
                                       QStringLiteral("-dograb"), QStringLiteral("-sync"),
                                       QStringLiteral("-widgetcount")};
@@ -88,9 +91,10 @@ bool display_available(const QStringList& arguments, bool& x_server, QString& re
     if (!platform.isEmpty() && platform != QStringLiteral("xcb")) return true;  // offscreen, wayland, ...
     if (x_server) return true;
     if (platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return true;
-    reason = qEnvironmentVariableIsEmpty("DISPLAY")
-                 ? QStringLiteral("no display: DISPLAY is not set")
-                 : QStringLiteral("no display: cannot connect to \"%1\"").arg(qEnvironmentVariable("DISPLAY"));
+    reason =
+        qEnvironmentVariableIsEmpty("DISPLAY")
+            ? QStringLiteral("no display: DISPLAY is not set")
+            : QStringLiteral("no display: cannot connect to \"%1\"").arg(qEnvironmentVariable("DISPLAY"));
     return false;
 }
 
@@ -115,11 +119,13 @@ int run_program(int argc, char** argv) {
         return run_command_mode(arguments, handled);
     }
 
-    const start_arguments start = parse_start_arguments(without_qt_options(arguments));
+    start_arguments start = parse_start_arguments(without_qt_options(arguments));
     if (!start.valid) {
         qWarning("Argument for -V must be an integer!");
         return 1;
     }
+    // The application object moves to the program's folder: a relative name must not follow.
+    if (!start.start_file.isEmpty()) start.start_file = QFileInfo(start.start_file).absoluteFilePath();
 
     bool x_server = false;
     QString reason;
@@ -136,7 +142,8 @@ int run_program(int argc, char** argv) {
 
     config::instance();
     if (config::instance()->get_bool(QStringLiteral("enable_high_dpi"), true))
-        QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+        QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+            Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 
     vuo_application app(argc, argv);
     release_x_probe();  // the application has its own connection now
@@ -146,8 +153,10 @@ int run_program(int argc, char** argv) {
     render_settings::set_config_reader(
         [](const QString& key, int fallback) { return config::instance()->get_int(key, fallback); });
 
-    debug_trace("Device pixel ratio: %f\n", app.primaryScreen() ? app.primaryScreen()->devicePixelRatio() : 1.0);
-    if (!apply_style_sheet(QStringLiteral(":dark.style"))) qWarning("Could not load the style sheet :dark.style");
+    debug_trace("Device pixel ratio: %f\n",
+                app.primaryScreen() ? app.primaryScreen()->devicePixelRatio() : 1.0);
+    if (!apply_style_sheet(QStringLiteral(":dark.style")))
+        qWarning("Could not load the style sheet :dark.style");
 
     register_languages();
     load_translations(&app);

@@ -47,10 +47,12 @@ std::optional<usage_ping_request> make_usage_ping(const QString& event, const us
     // The stored escapes stand for the characters they encode.
     query.addQueryItem(QStringLiteral("dl"),
                        QUrl::fromPercentEncoding((settings.page_location + path_suffix).toUtf8()));
-    query.addQueryItem(QStringLiteral("dp"), QUrl::fromPercentEncoding((settings.page_path + path_suffix).toUtf8()));
+    query.addQueryItem(QStringLiteral("dp"),
+                       QUrl::fromPercentEncoding((settings.page_path + path_suffix).toUtf8()));
 
     usage_ping_request ping{QNetworkRequest(collector), QByteArray()};
-    ping.request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    ping.request.setHeader(QNetworkRequest::ContentTypeHeader,
+                           QStringLiteral("application/x-www-form-urlencoded"));
     // Fully encoded, so "&", "=" and "/" inside a value cannot break the form.
     QString body;
     for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded)) {

@@ -58,9 +58,8 @@ QString qt_user_prompts::save_file_name(QWidget* parent, const QString& caption,
 
 bool qt_user_prompts::grid_spacing(QWidget* parent, float& spacing) {
     bool ok = false;
-    const double value = QInputDialog::getDouble(parent, QObject::tr("Grid spacing"),
-                                                 QObject::tr("Grid spacing (m):"), spacing, 0.01, 100.0, 2,
-                                                 &ok);
+    const double value = QInputDialog::getDouble(
+        parent, QObject::tr("Grid spacing"), QObject::tr("Grid spacing (m):"), spacing, 0.01, 100.0, 2, &ok);
     if (ok) spacing = float(value);
     return ok;
 }

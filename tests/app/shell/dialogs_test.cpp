@@ -60,7 +60,8 @@ TEST(ProjectPropertiesDialog, ReportsTheProjectAndNamesTheSite) {
     if (city_list.isEmpty()) location_struct::init_city_table();
     scene project;
     project.project_path = "/work/<b>house</b>.vuo";
-    const QString report = project_properties_dialog::report(project, project_properties_dialog::site{48.4805, -2.2});
+    const QString report =
+        project_properties_dialog::report(project, project_properties_dialog::site{48.4805, -2.2});
     EXPECT_TRUE(report.contains("Paris"));
     EXPECT_TRUE(report.contains("&lt;b&gt;house&lt;/b&gt;"));  // escaped
     EXPECT_FALSE(report.contains("<b>house"));

@@ -1,8 +1,8 @@
+#include "geometry_utils.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "geometry_utils.h"
 
 namespace {
 
@@ -11,8 +11,8 @@ TEST(Geometry, RoundToIntRoundsAnExactHalfDown) {
         double x;
         int expected;
     };
-    const Case cases[] = {{0.0, 0},  {1.2, 1},   {1.5, 1},   {1.5001, 2}, {2.5, 2},  {2.7, 3},
-                          {-1.2, -1}, {-1.5, -2}, {-1.7, -2}, {-0.4, 0},  {1234.5, 1234}};
+    const Case cases[] = {{0.0, 0},   {1.2, 1},   {1.5, 1},   {1.5001, 2}, {2.5, 2},      {2.7, 3},
+                          {-1.2, -1}, {-1.5, -2}, {-1.7, -2}, {-0.4, 0},   {1234.5, 1234}};
     for (const Case& c : cases) {
         EXPECT_EQ(round_to_int(float(c.x)), c.expected) << c.x;
         EXPECT_EQ(round_to_int_d(c.x), c.expected) << c.x;
@@ -31,13 +31,11 @@ TEST(Geometry, PointSegmentDistance) {
     };
     const double s = std::sqrt(2.0);
     const Case cases[] = {
-        {0, 0, 0, 4, 3, 10, 3},           // vertical: offset from the line, also beyond the ends
-        {0, 0, 4, 0, -5, 2, 2},           // horizontal likewise
-        {0, 0, 4, 4, 2, 1, 1 / s},        // inside the bounding box: perpendicular
-        {0, 0, 4, 4, 4, 3, 1 / s},
-        {0, 0, 4, 4, 6, 6, 2 * s},        // outside: nearer end
-        {0, 0, 4, 4, -1, 0, 1},
-        {0, 0, 4, 2, 5, 3, std::sqrt(2.0)},
+        {0, 0, 0, 4, 3, 10, 3},     // vertical: offset from the line, also beyond the ends
+        {0, 0, 4, 0, -5, 2, 2},     // horizontal likewise
+        {0, 0, 4, 4, 2, 1, 1 / s},  // inside the bounding box: perpendicular
+        {0, 0, 4, 4, 4, 3, 1 / s}, {0, 0, 4, 4, 6, 6, 2 * s},  // outside: nearer end
+        {0, 0, 4, 4, -1, 0, 1},    {0, 0, 4, 2, 5, 3, std::sqrt(2.0)},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(point_segment_distance_2d(c.ax, c.ay, c.bx, c.by, c.px, c.py), c.expected, 1e-12);

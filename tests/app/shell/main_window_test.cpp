@@ -46,10 +46,11 @@ TEST_F(MainWindow, StartsUntitledWithTheNineTabsOfADrawnHouse) {
 
     const MainToolBar* bar = window.tool_bar();
     ASSERT_NE(bar, nullptr);
-    const QList<Tab> expected = {Tab::FloorWalls, Tab::RoofCeiling,  Tab::Divider,  Tab::WindowsDoors, Tab::LocationWeather,
-                                 Tab::Surfaces,   Tab::Furniture,    Tab::Camera,   Tab::Render};
+    const QList<Tab> expected = {Tab::FloorWalls,   Tab::RoofCeiling,     Tab::Divider,
+                                 Tab::WindowsDoors, Tab::LocationWeather, Tab::Surfaces,
+                                 Tab::Furniture,    Tab::Camera,          Tab::Render};
     EXPECT_EQ(bar->tabs(), expected);
-    const QStringList texts = {"Floor/Walls", "Roof/Ceiling", "", "Windows/Doors", "Location/Weather",
+    const QStringList texts = {"Floor/Walls", "Roof/Ceiling", "",       "Windows/Doors", "Location/Weather",
                                "Surfaces",    "Furniture",    "Camera", "Render"};
     for (int i = 0; i < texts.size(); ++i) EXPECT_EQ(bar->tab_bar()->tabText(i), texts[i]);
     EXPECT_TRUE(bar->tab_bar()->is_divider(2));
@@ -71,12 +72,14 @@ TEST_F(MainWindow, StepFlagsEnableTheTabs) {
         {2, {Tab::FloorWalls, Tab::WindowsDoors}},
         {3, {Tab::FloorWalls, Tab::RoofCeiling, Tab::WindowsDoors}},
         {4, {Tab::FloorWalls}},
-        {8, {Tab::FloorWalls, Tab::WindowsDoors, Tab::LocationWeather, Tab::Surfaces, Tab::Furniture, Tab::Camera}},
+        {8,
+         {Tab::FloorWalls, Tab::WindowsDoors, Tab::LocationWeather, Tab::Surfaces, Tab::Furniture,
+          Tab::Camera}},
         {16, {Tab::FloorWalls, Tab::Render}},
         {32, {Tab::FloorWalls}},
         {0x1f,
-         {Tab::FloorWalls, Tab::RoofCeiling, Tab::WindowsDoors, Tab::LocationWeather, Tab::Surfaces, Tab::Furniture,
-          Tab::Camera, Tab::Render}},
+         {Tab::FloorWalls, Tab::RoofCeiling, Tab::WindowsDoors, Tab::LocationWeather, Tab::Surfaces,
+          Tab::Furniture, Tab::Camera, Tab::Render}},
     };
     for (const Case& c : cases) {
         window.document().set_step_flags(c.bits);
@@ -89,7 +92,8 @@ TEST_F(MainWindow, AnImportedModelShowsFiveTabsAllEnabled) {
     window.document().imported_flag = 1;
     window.document().edit_mode_number = 9;
     window.build_central_widget(false);
-    const QList<Tab> expected = {Tab::ScaleUnits, Tab::Surfaces, Tab::LocationWeather, Tab::Camera, Tab::Render};
+    const QList<Tab> expected = {Tab::ScaleUnits, Tab::Surfaces, Tab::LocationWeather, Tab::Camera,
+                                 Tab::Render};
     EXPECT_EQ(window.tool_bar()->tabs(), expected);
     EXPECT_EQ(enabled_tabs(window.tool_bar()), expected);
     EXPECT_EQ(window.tool_bar()->current_tab(), Tab::ScaleUnits);
@@ -180,7 +184,8 @@ TEST_F(MainWindow, QuitGoesAheadOnlyWhenNothingIsLost) {
             EXPECT_TRUE(QFileInfo::exists(good + ".vuo"));
             EXPECT_EQ(window.windowTitle(), title + " - " + good + ".vuo");
             EXPECT_EQ(window.recent_files().value(0), QDir::toNativeSeparators(good + ".vuo"));
-            EXPECT_EQ(config::instance()->get_string("recent0", QString()), QDir::toNativeSeparators(good + ".vuo"));
+            EXPECT_EQ(config::instance()->get_string("recent0", QString()),
+                      QDir::toNativeSeparators(good + ".vuo"));
         }
         prompts->file_names.clear();
     }
@@ -233,7 +238,8 @@ TEST_F(MainWindow, StartDialogChoicesReachTheWindow) {
     };
     window.show_splash_screen();
     EXPECT_EQ(window.windowTitle(), title + " - " + path);
-    EXPECT_EQ(enabled_tabs(window.tool_bar()), (QList<Tab>{Tab::FloorWalls, Tab::RoofCeiling, Tab::WindowsDoors}));
+    EXPECT_EQ(enabled_tabs(window.tool_bar()),
+              (QList<Tab>{Tab::FloorWalls, Tab::RoofCeiling, Tab::WindowsDoors}));
 
     // The import server's request closes the dialog as accepted: no empty project follows.
     prompts->on_run = [&](QDialog* dialog) {

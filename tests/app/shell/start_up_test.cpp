@@ -1,3 +1,5 @@
+#include "start_up.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -9,7 +11,6 @@
 #include <QUrlQuery>
 
 #include "languages.h"
-#include "start_up.h"
 #include "test_support.h"
 #include "usage_pings.h"
 
@@ -44,7 +45,8 @@ TEST(StartArguments, StartFileRule) {
             EXPECT_EQ(parsed.start_file, c.start_file) << c.arguments.join(' ').toStdString();
         }
     }
-    EXPECT_EQ(without_qt_options({"-platform", "offscreen", "-reverse", "a.vuo", "-style", "fusion", "-x", "b.vuo"}),
+    EXPECT_EQ(without_qt_options(
+                  {"-platform", "offscreen", "-reverse", "a.vuo", "-style", "fusion", "-x", "b.vuo"}),
               (QStringList{"a.vuo", "-x", "b.vuo"}));
 }
 
@@ -91,7 +93,8 @@ TEST(Program, WithoutADisplaySaysSoInsteadOfCrashing) {
 
 TEST(Program, CommandModesNeedNoDisplay) {
     QTemporaryDir home;
-    EXPECT_EQ(run_obrant({"-testloadsave", SOLMERE_SOURCE_DIR "/examples/house.vuo"}, home.path()).exit_code, 0);
+    EXPECT_EQ(run_obrant({"-testloadsave", SOLMERE_SOURCE_DIR "/examples/house.vuo"}, home.path()).exit_code,
+              0);
     EXPECT_EQ(run_obrant({"-testloadsave", home.filePath("missing.vuo")}, home.path()).exit_code, 1);
     const run_result later = run_obrant({"-dumpjson", "x.vuo"}, home.path());
     EXPECT_EQ(later.exit_code, 2);

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-
 #include <set>
 
 extern bool holders_were_empty_before_main;

@@ -27,7 +27,8 @@ public:
 
     QMessageBox::StandardButton ask(QWidget*, const message_box& box) override {
         asked.append(box);
-        if (answers.empty()) return box.buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::Ok;
+        if (answers.empty())
+            return box.buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::Ok;
         const auto answer = answers.front();
         answers.pop_front();
         return answer;

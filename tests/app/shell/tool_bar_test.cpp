@@ -71,10 +71,11 @@ TEST(ToolboxWidget, ReplacesItsContent) {
 }
 
 TEST(ToolBoxButton, TextAndKindFollowTheType) {
-    const char* texts[] = {"Outer Walls",  "Inner Walls",    "Custom Objects", "Flat",          "One Slope",
-                           "Two Slope",    "Roof Product",   "Facade Product", "Inner Wall Opening",
-                           "Floor",        "Ceiling",        "Wall",           "Roof Product",  "Facade Product",
-                           "Custom Object", "Furniture",     "Plan View",      "Cross Section", "Perspective"};
+    const char* texts[] = {"Outer Walls",        "Inner Walls",    "Custom Objects", "Flat",
+                           "One Slope",          "Two Slope",      "Roof Product",   "Facade Product",
+                           "Inner Wall Opening", "Floor",          "Ceiling",        "Wall",
+                           "Roof Product",       "Facade Product", "Custom Object",  "Furniture",
+                           "Plan View",          "Cross Section",  "Perspective"};
     QWidget parent;
     for (int type = 0; type < ToolBoxButton::TypeCount; ++type) {
         ToolBoxButton button(type, &parent);

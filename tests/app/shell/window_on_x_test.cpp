@@ -34,6 +34,7 @@ protected:
         env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.setWorkingDirectory(home.path());
         process.start(QStringLiteral(SOLMERE_BIN_DIR "/obrant"), arguments);
         if (!process.waitForStarted(30000)) return false;
         bool found = false;
@@ -64,7 +65,8 @@ TEST_F(ProgramOnX, OpensTheFileAfterX) {
     scene project;
     const QString path = home.filePath("b.vuo");
     ASSERT_TRUE(project_file::write(path, &project));
-    EXPECT_TRUE(shows_window({"a.vuo", "-x", path}, "Skorbel Solmere 3.1 - " + path));
+    // A relative name is taken from the folder the program started in.
+    EXPECT_TRUE(shows_window({"a.vuo", "-x", "b.vuo"}, "Skorbel Solmere 3.1 - " + path));
 }
 
 }  // namespace
