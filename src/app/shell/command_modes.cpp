@@ -41,6 +41,20 @@ int testloadsave_mode(const QString& path) {
     return 0;
 }
 
+namespace {
+// Modes the program knows but this build cannot run yet.
+const QStringList later_modes = {QStringLiteral("-import"),      QStringLiteral("-dumpjson"),
+                                 QStringLiteral("-sanitycheck"), QStringLiteral("genzonedcm"),
+                                 QStringLiteral("zonecbdm"),     QStringLiteral("viewzonecbdm")};
+}  // namespace
+
+bool names_command_mode(const QStringList& arguments) {
+    if (arguments.contains(QStringLiteral("-testloadsave"))) return true;
+    for (const QString& mode : later_modes)
+        if (arguments.contains(mode)) return true;
+    return false;
+}
+
 int run_command_mode(const QStringList& arguments, bool& handled) {
     handled = false;
     const qsizetype at = arguments.indexOf(QStringLiteral("-testloadsave"));
@@ -51,6 +65,13 @@ int run_command_mode(const QStringList& arguments, bool& handled) {
             return 2;
         }
         return testloadsave_mode(arguments.at(at + 1));
+    }
+    for (const QString& mode : later_modes) {
+        if (arguments.contains(mode)) {
+            handled = true;
+            qCritical().noquote() << mode << "is not available in this build";
+            return 2;
+        }
     }
     return 0;
 }

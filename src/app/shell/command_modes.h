@@ -7,6 +7,9 @@
 // Loads a project, saves it to a private temporary folder, loads that copy and compares the two.
 int testloadsave_mode(const QString& path);
 
+// True when the arguments name a command mode (which then runs instead of the window).
+bool names_command_mode(const QStringList& arguments);
+
 // Runs the command mode named by the arguments (program name excluded); handled is false when
 // the arguments name no command mode.
 int run_command_mode(const QStringList& arguments, bool& handled);

@@ -51,3 +51,20 @@ TEST(DarkStyle, GivesTheSmallWidgetsTheirColours) {
 }
 
 }  // namespace
+
+#include "start_up.h"
+#include "startup_values.h"
+
+namespace {
+
+TEST(DarkStyle, TheLoaderAppliesAndRemembersTheSheet) {
+    EXPECT_FALSE(apply_style_sheet(":/no-such.style"));
+    EXPECT_TRUE(current_style_sheet.isEmpty());
+    ASSERT_TRUE(apply_style_sheet(":dark.style"));
+    EXPECT_FALSE(current_style_sheet.isEmpty());
+    EXPECT_EQ(qApp->styleSheet(), current_style_sheet);
+    qApp->setStyleSheet(QString());
+    current_style_sheet.clear();
+}
+
+}  // namespace

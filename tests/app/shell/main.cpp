@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include "startup_values.h"
+#include "vuo_application.h"
+
+// The process-wide holders as main found them, before the application object existed.
+bool holders_were_empty_before_main = false;
 
 int main(int argc, char** argv) {
+    holders_were_empty_before_main =
+        program_folder_path.isEmpty() && language_map.isEmpty() && current_style_sheet.isEmpty();
     // Test discovery runs the program without the test environment.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    vuo_application app(argc, argv);
+    app.setOrganizationName(QStringLiteral("Skorbel"));
+    app.setApplicationName(QStringLiteral("Obrant3"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <set>
+
+extern bool holders_were_empty_before_main;
 
 namespace {
 
@@ -43,9 +47,12 @@ TEST(StartupValues, UpdateCheckStaysOffWithoutAHost) {
 }
 
 TEST(StartupValues, HoldersStartEmpty) {
-    EXPECT_TRUE(program_folder_path.isEmpty());
-    EXPECT_TRUE(language_map.isEmpty());
-    EXPECT_TRUE(current_style_sheet.isEmpty());
+    EXPECT_TRUE(holders_were_empty_before_main);
+}
+
+TEST(StartupValues, TheApplicationObjectRecordsTheProgramFolder) {
+    EXPECT_EQ(program_folder_path, QCoreApplication::applicationDirPath());
+    EXPECT_EQ(QDir::currentPath(), QDir(program_folder_path).absolutePath());
 }
 
 }  // namespace

@@ -1,0 +1,616 @@
+#include "main_frame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "config.h"
+#include "debug_trace.h"
+#include "gl_support.h"
+#include "model/project_file.h"
+#include "project_properties_dialog.h"
+#include "shortcuts_dialog.h"
+#include "small_widgets.h"
+#include "splash_screen_dialog.h"
+#include "startup_values.h"
+#include "toolbox_widget.h"
+#include "update_dialog.h"
+#include "usage_pings.h"
+#include "user_prompts.h"
+#include "vuo_application.h"
+
+main_frame* the_main_frame = nullptr;
+
+namespace {
+
+const QString project_filter = QStringLiteral("VUO model (*.vuo)");
+const QString project_suffix = QStringLiteral(".vuo");
+bool first_show = true;
+
+user_prompts& prompts() {
+    return user_prompts::current();
+}
+
+QString folder_setting(const QString& key) {
+    return config::instance()->get_string(key, QDir::homePath());
+}
+
+void remember_folder(const QString& key, const QString& file) {
+    config::instance()->set_string(key, QFileInfo(file).absolutePath());
+}
+
+// Stands in for the plan, section and 3D views until they are built: the tool box container on
+// the left, a plain area on the right.
+QWidget* make_panel(toolbox_widget*& tool_box) {
+    auto* panel = new QWidget();
+    panel->setObjectName(QStringLiteral("MainPanel"));
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    tool_box = new toolbox_widget();
+    tool_box->setFixedWidth(300);
+    layout->addWidget(tool_box);
+    layout->addWidget(make_separator_line(false));
+    auto* views = new QLabel(panel);
+    views->setObjectName(QStringLiteral("ViewArea"));
+    views->setAlignment(Qt::AlignCenter);
+    // No GL widget without a context: on a platform without OpenGL it would crash when painted.
+    views->setText(opengl_available() ? QObject::tr("Plan view")
+                                      : QObject::tr("Plan view (OpenGL is not available on this display)"));
+    layout->addWidget(views, 1);
+    return panel;
+}
+
+}  // namespace
+
+main_frame::main_frame(const QString& title, const QString& start_file)
+    : QMainWindow(nullptr), m_start_file(start_file) {
+    setWindowIcon(QIcon(QStringLiteral(":pelk_icon_128.png")));
+    QGuiApplication::setWindowIcon(windowIcon());
+
+    config* settings = config::instance();
+    for (int i = 0; i < 16; ++i)
+        m_scene.render.sky_types[i] = settings->get_int(QStringLiteral("cie%1").arg(i), 0);
+    apply_sky_group_rule(m_scene.render.sky_types);
+
+    for (int i = 0; i < 5; ++i) {
+        QString path;
+        if (settings->try_get_string(QStringLiteral("recent%1").arg(i), path) && !path.isEmpty() &&
+            QFileInfo::exists(path))
+            m_recent_files.append(QDir::toNativeSeparators(path));
+    }
+
+    the_main_frame = this;
+    m_title_base = title;
+    m_scene.project_path = scene::default_file_name();
+    m_scene.set_main_window(this, [this] { update_toolbar_tabs(); });
+    update_title();
+
+    create_menus();
+    build_central_widget(true);
+
+    resize(1280, 860);  // until a stored geometry says otherwise
+    const QSettings store;
+    restoreGeometry(store.value(QStringLiteral("mainframe.geometry")).toByteArray());
+    restoreState(store.value(QStringLiteral("mainframe.state")).toByteArray());
+
+    if (auto* app = qobject_cast<vuo_application*>(QCoreApplication::instance()))
+        connect(app, &vuo_application::file_opened, this, &main_frame::on_qapp_file_opened);
+
+    send_start_ping();
+}
+
+main_frame::~main_frame() {
+    QSettings().setValue(QStringLiteral("mainframe.state"), saveState());
+    m_update_dialog.reset();
+    m_scene.set_main_window(nullptr);
+    if (the_main_frame == this) the_main_frame = nullptr;
+}
+
+void main_frame::apply_sky_group_rule(std::int32_t flags[16]) {
+    // Group start index, and the index switched on when the group is empty.
+    const int groups[3][2] = {{0, 0}, {5, 6}, {10, 11}};
+    for (const auto& group : groups) {
+        bool any = false;
+        for (int i = group[0]; i < group[0] + 5; ++i) any = any || flags[i] != 0;
+        if (!any) flags[group[1]] = 1;
+    }
+}
+
+void main_frame::create_menus() {
+    const auto add = [this](QMenu* menu, const QString& text, const QString& tip, auto slot,
+                            QKeySequence key = QKeySequence()) {
+        QAction* action = menu->addAction(text);
+        action->setStatusTip(tip);
+        if (!key.isEmpty()) action->setShortcut(key);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    QAction* new_project = file->addAction(tr("New project"));
+    new_project->setShortcut(QKeySequence::New);
+    new_project->setStatusTip(tr("Make new Obrant project."));
+    connect(new_project, &QAction::triggered, this, [this](bool checked) { on_new_layout(checked); });
+    file->addSeparator();
+    add(file, tr("Project properties"), tr("Show project properties."), &main_frame::on_project_properties);
+    file->addSeparator();
+    add(
+        file, tr("Open"), tr("Open Obrant model."), [this] { on_load_model(QString()); },
+        QKeySequence(QKeySequence::Open));
+    add(file, tr("Import project"), tr("Import new Obrant model."), &main_frame::on_import_project,
+        QKeySequence(QStringLiteral("Ctrl+I")));
+    m_update_project_action =
+        add(file, tr("Update project"), tr("Update imported Obrant model."), &main_frame::on_update_project,
+            QKeySequence(QStringLiteral("Ctrl+Shift+I")));
+    m_update_project_action->setEnabled(false);
+    add(file, tr("Save"), tr("Save Obrant model."), &main_frame::on_save_model,
+        QKeySequence(QKeySequence::Save));
+    add(file, tr("Save as"), tr("Save Obrant model."), &main_frame::on_save_as_model,
+        QKeySequence(QKeySequence::SaveAs));
+    file->addSeparator();
+    m_eic_export_action =
+        add(file, tr("Export to EIC Obrant"), tr("Export to EIC Obrant."), &main_frame::on_eic_export);
+    file->addSeparator();
+    add(file, tr("Select sensor points file"),
+        tr("Load sensor points which can be used in plan view/cross section renderings with daylight factor "
+           "or "
+           "illuminance."),
+        &main_frame::on_load_sensor_points);
+    add(file, tr("Clear sensor points"), tr("Clear selected sensor points."),
+        &main_frame::on_clear_sensor_points);
+    file->addSeparator();
+    add(file, tr("Exit"), tr("Quit this program."), &main_frame::on_quit, QKeySequence(QKeySequence::Quit));
+
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    add(edit, tr("&Copy"), tr("Copy."), &main_frame::on_copy, QKeySequence(QKeySequence::Copy));
+    add(edit, tr("&Paste"), tr("Paste."), &main_frame::on_paste, QKeySequence(QKeySequence::Paste));
+    m_grid_spacing_action = add(edit, tr("Grid spacing") + QStringLiteral("...\tCtrl+G"), tr("Grid spacing."),
+                                &main_frame::on_modify_layout, QKeySequence(QStringLiteral("Ctrl+G")));
+    edit->addSeparator();
+    add(edit, tr("Preferences") + QStringLiteral("...\tCtrl+P"), tr("Preferences."),
+        &main_frame::on_modify_preferences, QKeySequence(QStringLiteral("Ctrl+P")));
+
+    QMenu* help = menuBar()->addMenu(tr("Help"));
+    add(help, tr("Online tutorials"), tr("Online tutorials."), &main_frame::on_tutorials);
+    add(help, tr("Online FAQ"), tr("Online frequently asked questions."), &main_frame::on_faq);
+    add(help, tr("Shortcuts"), tr("Show list of shortcuts."), &main_frame::on_show_shortcuts);
+    help->addSeparator();
+    add(help, tr("Check for update"), tr("Check for update."), &main_frame::on_check_update);
+    QAction* auto_update = help->addAction(tr("Enable auto update"));
+    auto_update->setObjectName(QStringLiteral("AutoUpdateAction"));
+    auto_update->setCheckable(true);
+    auto_update->setChecked(config::instance()->get_bool(QStringLiteral("autoupdate"), true));
+    connect(auto_update, &QAction::triggered, this, &main_frame::on_auto_update);
+    help->addSeparator();
+    add(help, tr("About"), tr("About the Obrant."), &main_frame::on_about,
+        QKeySequence(QKeySequence::HelpContents));
+}
+
+void main_frame::build_central_widget(bool create_panel) {
+    auto* bar = new MainToolBar(m_scene.imported_flag != 0);
+    connect(bar, &MainToolBar::tabSelected, this, &main_frame::onTabSelected);
+    bar->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+
+    if (create_panel || !m_panel) {
+        m_panel = make_panel(m_tool_box);
+        m_scene.set_mode_widgets(m_tool_box);
+    }
+
+    auto* central = new QWidget();
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 5, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(m_panel, 1);  // moves the panel out of the old central widget first
+    setCentralWidget(central);      // the old central widget and its tab bar go
+    m_tool_bar = bar;
+    setMinimumWidth(1280);
+
+    update_toolbar_tabs();
+    bar->select_tab(static_cast<MainToolBar::Tab>(m_scene.edit_mode_number), true);
+}
+
+void main_frame::set_central_widget_enabled(bool enabled) {
+    if (QWidget* central = centralWidget()) central->setEnabled(enabled);
+}
+
+bool main_frame::has_project_name() const {
+    return !m_scene.project_path.isEmpty() && m_scene.project_path != scene::default_file_name();
+}
+
+void main_frame::update_toolbar_tabs() {
+    if (!m_tool_bar) return;
+    if (m_scene.imported_flag) {
+        m_tool_bar->enable_all_tabs(true);
+        return;
+    }
+    const std::int32_t bits = m_scene.step_flags();
+    m_tool_bar->set_tab_enabled(MainToolBar::FloorWalls, true);
+    m_tool_bar->set_tab_enabled(MainToolBar::RoofCeiling, bits & 1);
+    m_tool_bar->set_tab_enabled(MainToolBar::WindowsDoors, bits & (2 | 8));
+    for (MainToolBar::Tab tab :
+         {MainToolBar::LocationWeather, MainToolBar::Surfaces, MainToolBar::Furniture, MainToolBar::Camera})
+        m_tool_bar->set_tab_enabled(tab, bits & 8);
+    m_tool_bar->set_tab_enabled(MainToolBar::Render, bits & 16);
+}
+
+void main_frame::select_edit_mode(int mode) {
+    m_scene.set_edit_mode(mode);
+}
+
+void main_frame::update_title() {
+    setWindowTitle(m_title_base + QStringLiteral(" - ") + m_scene.project_path);
+}
+
+void main_frame::add_recent_file(const QString& path) {
+    const QString native = QDir::toNativeSeparators(path);
+    m_recent_files.removeAll(native);
+    m_recent_files.prepend(native);
+}
+
+bool main_frame::inner_walls_valid() const {
+    // The house keeps no inner walls yet, so none can lie outside the outer walls.
+    return true;
+}
+
+void main_frame::onTabSelected(MainToolBar::Tab tab) {
+    if (m_scene.imported_flag) {
+        select_edit_mode(tab);
+        return;
+    }
+    if (tab != MainToolBar::FloorWalls && !inner_walls_valid()) {
+        select_edit_mode(MainToolBar::FloorWalls);
+        m_tool_bar->select_tab(MainToolBar::FloorWalls, false);
+        prompts().warning(this, tr("Inner walls are invalid"),
+                          tr("The inner walls are invalid. Make sure they are within the outer walls."));
+        return;
+    }
+    if ((tab == MainToolBar::FloorWalls || tab == MainToolBar::RoofCeiling) && (m_scene.step_flags() & 4)) {
+        user_prompts::message_box box;
+        box.icon = QMessageBox::Warning;
+        box.title = tr("Unlock model");
+        box.text = tr("All products (doors, windows, wall openings) will be removed from the scene.");
+        box.informative_text = tr("Are you sure you want to continue?");
+        box.buttons = QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Save;
+        box.default_button = QMessageBox::Ok;
+        box.labels.insert(QMessageBox::Save, tr("Save as.."));
+        box.window_modal = true;
+        QMessageBox::StandardButton answer = prompts().ask(this, box);
+        if (answer == QMessageBox::Save) {
+            m_saved = false;
+            on_save_model();
+            answer = m_saved ? QMessageBox::Ok : QMessageBox::Cancel;
+        }
+        if (answer == QMessageBox::Cancel) {
+            m_tool_bar->select_tab(m_tool_bar->previous_tab(), false);
+            return;
+        }
+        if (answer != QMessageBox::Ok) return;
+        m_scene.reset_step_flags();
+        update_toolbar_tabs();
+    }
+    if (tab == MainToolBar::LocationWeather && !(m_scene.step_flags() & 4))
+        m_scene.set_step_flags(m_scene.step_flags() | 4);
+    select_edit_mode(tab);
+}
+
+void main_frame::on_modified() {
+    m_saved = false;
+}
+
+void main_frame::on_new_layout(bool promptSettings) {
+    float step = m_scene.plan.grid_step;
+    if (promptSettings) {
+        float chosen = step;
+        if (prompts().grid_spacing(this, chosen)) {
+            if (!m_pristine) {
+                const auto answer =
+                    prompts().ask(this, {QMessageBox::Question, tr("Obrant"),
+                                         tr("Do you want to save before creating a new project?"),
+                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel});
+                if (answer == QMessageBox::Yes)
+                    on_save_model();
+                else if (answer != QMessageBox::No)
+                    return;
+            }
+            step = chosen;
+        }
+    }
+    m_eic_export_action->setEnabled(true);
+    m_update_project_action->setEnabled(false);
+    m_pristine = false;
+    m_scene.reset();
+    build_central_widget(false);
+    m_scene.plan.grid_step = step;
+    select_edit_mode(MainToolBar::FloorWalls);
+    m_scene.project_path = scene::default_file_name();
+    update_title();
+}
+
+void main_frame::on_load_model(const QString& filename) {
+    QString path = filename;
+    if (path.isEmpty()) {
+        path = prompts().open_file_name(this, tr("Open Obrant model"),
+                                        folder_setting(QStringLiteral("load_model_path")), project_filter);
+        if (path.isEmpty()) return;
+    }
+    remember_folder(QStringLiteral("load_model_path"), path);
+    open_project(path);
+}
+
+bool main_frame::open_project(const QString& path) {
+    QString failure;
+    try {
+        if (!project_file::read(path, &m_scene)) failure = tr("Failed to open VUO model.");
+    } catch (const std::exception& e) {
+        failure = tr("Failed to open VUO2 model") + QStringLiteral("(error: ") +
+                  QString::fromLocal8Bit(e.what()) + QStringLiteral(")");
+    } catch (...) {
+        failure = tr("Failed to open VUO model (unhandled exception)");
+    }
+    if (!failure.isEmpty()) {
+        prompts().critical(this, QString(), failure);
+        m_scene.reset();
+        return false;
+    }
+
+    m_scene.project_path = path;
+    build_central_widget(false);
+    if (m_scene.old_two_slope_roof) {
+        m_scene.reset_step_flags();
+        update_toolbar_tabs();
+        select_edit_mode(MainToolBar::RoofCeiling);
+        m_tool_bar->select_tab(MainToolBar::RoofCeiling, false);
+        prompts().critical(this, QString(),
+                           tr("The loaded model is reset due to an older 2 slope roof definition."));
+        return false;
+    }
+    update_toolbar_tabs();
+    update_title();
+    m_eic_export_action->setEnabled(m_scene.imported_flag == 0);
+    m_update_project_action->setEnabled(m_scene.imported_flag != 0);
+    m_pristine = false;
+    add_recent_file(path);
+    m_scene.update_marker_size();
+    if (m_panel) m_panel->update();
+    return true;
+}
+
+bool main_frame::load_file(const QString& path) {
+    const bool project = QFileInfo(path).suffix().toLower() == QStringLiteral("vuo");
+    QProgressDialog progress(QStringLiteral("%1 \"%2\"..")
+                                 .arg(project ? tr("Loading") : tr("Importing"), QFileInfo(path).fileName()),
+                             QString(), 0, 0, this);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setCancelButton(nullptr);
+    progress.setMinimumDuration(0);
+    progress.setValue(0);
+    progress.show();
+    QCoreApplication::processEvents();
+    const bool result = project ? open_project(path) : import_model(path, false);
+    progress.close();
+    return result;
+}
+
+bool main_frame::import_model(const QString& path, bool update) {
+    (void)update;
+    // The converters and the imported geometry are not part of this build yet.
+    qCritical().noquote() << "Could not import model (model import is not available yet):" << path;
+    not_available(tr("Model import"));
+    return false;
+}
+
+void main_frame::on_qapp_file_opened(const QString& filename) {
+    debug_trace("QApplication file open: %s\n", qPrintable(filename));
+    if (m_start_file.isEmpty()) m_start_file = filename;
+    open_project(filename);
+}
+
+void main_frame::on_import_project() {
+    const QString path = prompts().open_file_name(
+        this, tr("Import model"), folder_setting(QStringLiteral("import_path")), import_file_filter);
+    if (path.isEmpty()) return;
+    remember_folder(QStringLiteral("import_path"), path);
+    import_model(path, false);
+}
+
+void main_frame::on_update_project() {
+    const QString path = prompts().open_file_name(
+        this, tr("Update model"), folder_setting(QStringLiteral("import_path")), import_file_filter);
+    if (path.isEmpty()) return;
+    remember_folder(QStringLiteral("import_path"), path);
+    import_model(path, true);
+    send_interaction_ping(QStringLiteral("update-project"));
+}
+
+void main_frame::on_save_model() {
+    if (m_scene.project_path == scene::default_file_name()) {
+        on_save_as_model();
+        return;
+    }
+    if (project_file::write(m_scene.project_path, &m_scene))
+        m_saved = true;
+    else
+        prompts().critical(this, QString(), tr("Failed to save the VUO2 model."));
+}
+
+void main_frame::on_save_as_model() {
+    QString path = prompts().save_file_name(
+        this, tr("Save Obrant model"), folder_setting(QStringLiteral("save_model_path")), project_filter);
+    if (path.isEmpty()) return;
+    if (!path.endsWith(project_suffix)) path += project_suffix;
+    remember_folder(QStringLiteral("save_model_path"), path);
+    QString failure;
+    try {
+        if (!project_file::write(path, &m_scene)) failure = tr("Failed to save the VUO2 model.");
+    } catch (const std::exception& e) {
+        failure = tr("Failed to save the VUO2 model") + QStringLiteral(" (error: ") +
+                  QString::fromLocal8Bit(e.what()) + QStringLiteral(").");
+    } catch (...) {
+        failure = tr("Failed to save the VUO2 model.");
+    }
+    if (!failure.isEmpty()) {
+        prompts().critical(this, QString(), failure);
+        return;
+    }
+    m_scene.project_path = path;
+    update_title();
+    m_saved = true;
+    add_recent_file(path);
+}
+
+void main_frame::on_eic_export() {
+    not_available(tr("Export to EIC Obrant"));
+}
+
+void main_frame::on_load_sensor_points() {
+    not_available(tr("Sensor points"));
+}
+
+void main_frame::on_clear_sensor_points() {
+    not_available(tr("Sensor points"));
+}
+
+void main_frame::not_available(const QString& command) {
+    prompts().information(this, QString(), tr("%1 is not available in this version yet.").arg(command));
+}
+
+void main_frame::on_project_properties() {
+    project_properties_dialog dialog(&m_scene, this);
+    prompts().run(&dialog);
+}
+
+void main_frame::store_session() {
+    config* settings = config::instance();
+    for (int i = 0; i < m_recent_files.size(); ++i)
+        settings->set_string(QStringLiteral("recent%1").arg(i), m_recent_files.at(i));
+    QSettings store;
+    store.setValue(QStringLiteral("mainframe.geometry"), saveGeometry());
+    store.setValue(QStringLiteral("mainframe.state"), saveState());
+}
+
+void main_frame::on_quit() {
+    store_session();
+    if (!m_saved) {
+        const auto answer = prompts().ask(
+            this, {QMessageBox::Question, tr("Obrant"), tr("Do you want to save before quitting?"),
+                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel});
+        if (answer == QMessageBox::Yes) {
+            on_save_model();
+            // A failed or cancelled save keeps the window: quitting now would lose the work.
+            if (!m_saved) return;
+            store_session();  // a "Save as" put a new name at the front of the recent list
+        } else if (answer != QMessageBox::No) {
+            return;
+        }
+    }
+    emit quit_confirmed();
+    QCoreApplication::exit(0);
+}
+
+void main_frame::on_copy() {
+    m_scene.copy();
+}
+
+void main_frame::on_paste() {
+    m_scene.paste();
+}
+
+void main_frame::on_modify_layout() {
+    float step = m_scene.plan.grid_step;
+    if (!prompts().grid_spacing(this, step)) return;
+    m_scene.plan.grid_step = step;
+    if (m_panel) m_panel->update();
+}
+
+void main_frame::on_modify_preferences() {
+    not_available(tr("Preferences"));
+}
+
+void main_frame::open_help_page(const QString& config_key, const QString& what) {
+    const QUrl url(config::instance()->get_string(config_key, QString()), QUrl::StrictMode);
+    if (!url.isValid() ||
+        (url.scheme() != QStringLiteral("https") && url.scheme() != QStringLiteral("http"))) {
+        prompts().information(this, QString(), tr("No address is set for the %1.").arg(what));
+        return;
+    }
+    QDesktopServices::openUrl(url);
+}
+
+void main_frame::on_tutorials() {
+    open_help_page(QStringLiteral("tutorials_url"), tr("online tutorials"));
+}
+
+void main_frame::on_faq() {
+    open_help_page(QStringLiteral("faq_url"), tr("online FAQ"));
+}
+
+void main_frame::on_show_shortcuts() {
+    shortcuts_dialog dialog(this);
+    prompts().run(&dialog);
+}
+
+void main_frame::on_check_update() {
+    m_update_dialog.reset();
+    m_update_dialog = std::make_unique<update_dialog>(nullptr, true, false);
+    m_update_dialog->run();
+}
+
+void main_frame::on_auto_update() {
+    if (auto* action = qobject_cast<QAction*>(sender()))
+        config::instance()->set_bool(QStringLiteral("autoupdate"), action->isChecked());
+}
+
+void main_frame::on_about() {
+    prompts().information(this, tr("About"), tr("%1\n\nDaylight design for houses.").arg(m_title_base));
+}
+
+void main_frame::keyPressEvent(QKeyEvent* event) {
+    const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    if (command && event->key() == Qt::Key_C)
+        m_scene.copy();
+    else if (command && event->key() == Qt::Key_V)
+        m_scene.paste();
+    else
+        event->ignore();
+}
+
+void main_frame::closeEvent(QCloseEvent* event) {
+    on_quit();
+    event->ignore();
+}
+
+void main_frame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!first_show) return;
+    first_show = false;
+    center_on_screen(this);
+    QTimer::singleShot(1, this, &main_frame::show_splash_screen);
+}
+
+void main_frame::show_splash_screen() {
+    if (!m_start_file.isEmpty() && load_file(m_start_file)) return;
+    splash_screen_dialog dialog(&m_recent_files, this);
+    connect(&dialog, &splash_screen_dialog::newProject, this, &main_frame::on_new_layout);
+    connect(&dialog, &splash_screen_dialog::openProject, this,
+            [this](const QString& f) { on_load_model(f); });
+    connect(&dialog, &splash_screen_dialog::importProject, this, &main_frame::on_import_project);
+    connect(this, &main_frame::splashSreenIsDone, &dialog,
+            [&dialog](QDialog::DialogCode code) { dialog.done(code); });
+    if (prompts().run(&dialog) == QDialog::Rejected) on_new_layout(false);
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QDialog>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+#include "main_tool_bar.h"
+#include "model/scene.h"
+
+class QAction;
+class toolbox_widget;
+class update_dialog;
+
+// The program's one top-level window: the project document, the menus, the edit-mode tab bar
+// over the main panel, the start dialog, and the questions before quitting. Every modal box
+// and file dialog goes through user_prompts.
+class main_frame : public QMainWindow {
+    Q_OBJECT
+
+public:
+    main_frame(const QString& title, const QString& start_file);
+    ~main_frame() override;
+
+    scene& document() { return m_scene; }
+    MainToolBar* tool_bar() const { return m_tool_bar; }
+    toolbox_widget* tool_box() const { return m_tool_box; }
+    QWidget* panel() const { return m_panel; }
+
+    // Locks or unlocks the editor (tab bar and panel) while a job runs.
+    void set_central_widget_enabled(bool enabled);
+    // True when the project has a file name of its own.
+    bool has_project_name() const;
+    // Enables the tabs the design steps have reached; an imported model gets all.
+    void update_toolbar_tabs();
+    // A new tab bar for the scene's model kind over the (new or kept) panel.
+    void build_central_widget(bool create_panel);
+
+    bool open_project(const QString& path);
+    // Opens a project file or imports any other model file, with a busy indicator.
+    bool load_file(const QString& path);
+    bool import_model(const QString& path, bool update);
+
+    bool is_saved() const { return m_saved; }
+    bool is_pristine() const { return m_pristine; }
+    QString start_file() const { return m_start_file; }
+    const QStringList& recent_files() const { return m_recent_files; }
+    QAction* eic_export_action() const { return m_eic_export_action; }
+    QAction* update_project_action() const { return m_update_project_action; }
+    QAction* grid_spacing_action() const { return m_grid_spacing_action; }
+
+    // One sky type of each CIE group stays on: 1, 7 and 11 (index 0, 6, 11) when a group is empty.
+    static void apply_sky_group_rule(std::int32_t flags[16]);
+
+signals:
+    void splashSreenIsDone(QDialog::DialogCode code);
+    // Emitted when quitting goes ahead, just before the event loop is told to end.
+    void quit_confirmed();
+
+public slots:
+    void on_modified();
+    void on_new_layout(bool promptSettings);
+    void on_save_model();
+    void on_project_properties();
+    void on_load_model(const QString& filename = QString());
+    void on_import_project();
+    void on_update_project();
+    void on_save_as_model();
+    void on_eic_export();
+    void on_load_sensor_points();
+    void on_clear_sensor_points();
+    void on_quit();
+    void on_copy();
+    void on_paste();
+    void on_modify_layout();
+    void on_modify_preferences();
+    void on_tutorials();
+    void on_faq();
+    void on_show_shortcuts();
+    void on_check_update();
+    void on_auto_update();
+    void on_about();
+    void on_qapp_file_opened(const QString& filename);
+    void onTabSelected(MainToolBar::Tab tab);
+    void show_splash_screen();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void create_menus();
+    void select_edit_mode(int mode);
+    void update_title();
+    void add_recent_file(const QString& path);
+    // The recent list, window geometry and state, written when quitting.
+    void store_session();
+    bool inner_walls_valid() const;
+    void open_help_page(const QString& config_key, const QString& what);
+    void not_available(const QString& command);
+
+    MainToolBar* m_tool_bar = nullptr;
+    QPointer<QWidget> m_panel;
+    toolbox_widget* m_tool_box = nullptr;
+    std::unique_ptr<update_dialog> m_update_dialog;
+    QString m_title_base;
+    scene m_scene;
+    bool m_saved = false;
+    bool m_pristine = true;
+    QAction* m_eic_export_action = nullptr;
+    QAction* m_grid_spacing_action = nullptr;
+    QAction* m_update_project_action = nullptr;
+    QString m_start_file;
+    QStringList m_recent_files;
+};
+
+// The one main window, set by its constructor.
+extern main_frame* the_main_frame;

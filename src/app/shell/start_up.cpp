@@ -1,0 +1,168 @@
+#include "start_up.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+
+#include "command_modes.h"
+#include "config.h"
+#include "debug_trace.h"
+#include "languages.h"
+#include "location_struct.h"
+#include "main_frame.h"
+#include "model/render_settings.h"
+#include "nstylesheets.h"
+#include "platform_display.h"
+#include "startup_values.h"
+#include "vuo_application.h"
+
+namespace {
+
+const QString program_title = QStringLiteral("Skorbel Solmere %1").arg(QStringLiteral("3.1"));
+
+bool is_integer(const QString& text) {
+    bool ok = false;
+    text.toInt(&ok);
+    return ok;
+}
+
+QString requested_platform(const QStringList& arguments) {
+    const qsizetype at = arguments.lastIndexOf(QStringLiteral("-platform"));
+    QString platform =
+        at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : qEnvironmentVariable("QT_QPA_PLATFORM");
+    // "xcb:option" and "wayland;xcb" name the platform first.
+    platform = platform.section(u';', 0, 0).section(u':', 0, 0).trimmed();
+    return platform;
+}
+
+}  // namespace
+
+start_arguments parse_start_arguments(const QStringList& arguments) {
+    start_arguments result;
+    qsizetype place = 0;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QStringLiteral("-x")) {
+            place = i + 1;
+        } else if (arguments.at(i) == QStringLiteral("-V")) {
+            if (i + 1 >= arguments.size() || !is_integer(arguments.at(i + 1))) {
+                result.valid = false;
+                return result;
+            }
+            place = i + 2;
+            ++i;  // the number is no option
+        }
+    }
+    if (place < arguments.size()) result.start_file = arguments.at(place);
+    return result;
+}
+
+QStringList without_qt_options(const QStringList& arguments) {
+    static const QStringList with_value = {
+        QStringLiteral("-platform"),        QStringLiteral("-platformpluginpath"),
+        QStringLiteral("-platformtheme"),   QStringLiteral("-plugin"),
+        QStringLiteral("-qwindowgeometry"), QStringLiteral("-qwindowicon"),
+        QStringLiteral("-qwindowtitle"),    QStringLiteral("-style"),
+        QStringLiteral("-stylesheet"),      QStringLiteral("-session"),
+        QStringLiteral("-display"),         QStringLiteral("-name"),
+        QStringLiteral("-title"),           QStringLiteral("-visual"),
+        QStringLiteral("-geometry"),        QStringLiteral("-qmljsdebugger")};
+    static const QStringList alone = {QStringLiteral("-reverse"), QStringLiteral("-nograb"),
+                                      QStringLiteral("-dograb"), QStringLiteral("-sync"),
+                                      QStringLiteral("-widgetcount")};
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments.at(i);
+        if (with_value.contains(a)) {
+            ++i;
+            continue;
+        }
+        if (alone.contains(a)) continue;
+        kept.append(a);
+    }
+    return kept;
+}
+
+bool display_available(const QStringList& arguments, bool& x_server, QString& reason) {
+    x_server = x_server_answers();
+    const QString platform = requested_platform(arguments);
+    if (!platform.isEmpty() && platform != QStringLiteral("xcb")) return true;  // offscreen, wayland, ...
+    if (x_server) return true;
+    if (platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return true;
+    reason =
+        qEnvironmentVariableIsEmpty("DISPLAY")
+            ? QStringLiteral("no display: DISPLAY is not set")
+            : QStringLiteral("no display: cannot connect to \"%1\"").arg(qEnvironmentVariable("DISPLAY"));
+    return false;
+}
+
+bool apply_style_sheet(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QString sheet = NStyleSheets::parseFullStyleSheet(QString(), QString::fromUtf8(file.readAll()));
+    if (sheet.isEmpty()) return false;
+    qApp->setStyleSheet(sheet);
+    current_style_sheet = sheet;
+    return true;
+}
+
+int run_program(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+
+    // Command modes print their result and end; they need neither a display nor OpenGL.
+    if (names_command_mode(arguments)) {
+        QCoreApplication app(argc, argv);
+        bool handled = false;
+        return run_command_mode(arguments, handled);
+    }
+
+    start_arguments start = parse_start_arguments(without_qt_options(arguments));
+    if (!start.valid) {
+        qWarning("Argument for -V must be an integer!");
+        return 1;
+    }
+    // The application object moves to the program's folder: a relative name must not follow.
+    if (!start.start_file.isEmpty()) start.start_file = QFileInfo(start.start_file).absoluteFilePath();
+
+    bool x_server = false;
+    QString reason;
+    if (!display_available(arguments, x_server, reason)) {
+        release_x_probe();
+        std::fprintf(stderr,
+                     "obrant: %s. The main window needs a graphical display; command modes such as "
+                     "-testloadsave <project.vuo> run without one.\n",
+                     qPrintable(reason));
+        return 1;
+    }
+    // The OpenGL utility layer ends the process when it finds no X server.
+    if (x_server) init_glut(argc, argv);
+
+    config::instance();
+    if (config::instance()->get_bool(QStringLiteral("enable_high_dpi"), true))
+        QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+            Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+
+    vuo_application app(argc, argv);
+    release_x_probe();  // the application has its own connection now
+    app.setOrganizationName(QStringLiteral("Skorbel"));
+    app.setApplicationName(QStringLiteral("Obrant%1").arg(3));
+    config::delete_on_quit(&app);
+    render_settings::set_config_reader(
+        [](const QString& key, int fallback) { return config::instance()->get_int(key, fallback); });
+
+    debug_trace("Device pixel ratio: %f\n",
+                app.primaryScreen() ? app.primaryScreen()->devicePixelRatio() : 1.0);
+    if (!apply_style_sheet(QStringLiteral(":dark.style")))
+        qWarning("Could not load the style sheet :dark.style");
+
+    register_languages();
+    load_translations(&app);
+    location_struct::init_city_table();
+
+    main_frame window(program_title, start.start_file);
+    QTimer::singleShot(1, &window, &QWidget::show);
+    return app.exec();
+}

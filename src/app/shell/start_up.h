@@ -1,0 +1,32 @@
+#pragma once
+// The program's start: command modes, the start-file rule and the main window's start-up.
+
+#include <QString>
+#include <QStringList>
+
+struct start_arguments {
+    QString start_file;  // empty when none was named
+    bool valid = true;   // false: a "-V" was not followed by an integer
+};
+
+// The start file is the argument after the last "-x", or after the last "-V" and its number,
+// whichever comes later; the first argument when neither is given; empty when there is no
+// argument at that place. Every "-V" must be followed by an integer.
+start_arguments parse_start_arguments(const QStringList& arguments);
+
+// The arguments without the options Qt's application object takes for itself ("-platform xcb",
+// "-style fusion", "-reverse", ...), which are not the program's.
+QStringList without_qt_options(const QStringList& arguments);
+
+// Whether the window system Qt would use is reachable. The X11 platform needs an X server that
+// answers; the offscreen platform needs none. `x_server` tells whether an X server answered
+// (the OpenGL utility layer ends the process without one).
+bool display_available(const QStringList& arguments, bool& x_server, QString& reason);
+
+// Reads the style sheet through the widget library, applies it to the application and keeps it
+// in current_style_sheet; false when the resource cannot be read.
+bool apply_style_sheet(const QString& path);
+
+// The whole program: a command mode, or the main window until it is closed. The result is the
+// process's exit code.
+int run_program(int argc, char** argv);

@@ -1,0 +1,69 @@
+#include "user_prompts.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QPushButton>
+
+namespace {
+std::unique_ptr<user_prompts>& installed() {
+    static std::unique_ptr<user_prompts> prompts;
+    return prompts;
+}
+}  // namespace
+
+user_prompts::~user_prompts() = default;
+
+void user_prompts::critical(QWidget* parent, const QString& title, const QString& text) {
+    ask(parent, {QMessageBox::Critical, title, text});
+}
+
+void user_prompts::warning(QWidget* parent, const QString& title, const QString& text) {
+    ask(parent, {QMessageBox::Warning, title, text});
+}
+
+void user_prompts::information(QWidget* parent, const QString& title, const QString& text) {
+    ask(parent, {QMessageBox::Information, title, text});
+}
+
+user_prompts& user_prompts::current() {
+    if (!installed()) installed() = std::make_unique<qt_user_prompts>();
+    return *installed();
+}
+
+void user_prompts::install(std::unique_ptr<user_prompts> prompts) {
+    installed() = std::move(prompts);
+}
+
+QMessageBox::StandardButton qt_user_prompts::ask(QWidget* parent, const message_box& box) {
+    QMessageBox message(box.icon, box.title, box.text, box.buttons, parent);
+    if (!box.informative_text.isEmpty()) message.setInformativeText(box.informative_text);
+    if (box.default_button != QMessageBox::NoButton) message.setDefaultButton(box.default_button);
+    for (auto it = box.labels.begin(); it != box.labels.end(); ++it)
+        if (QAbstractButton* button = message.button(it.key())) button->setText(it.value());
+    if (box.window_modal) message.setWindowModality(Qt::WindowModal);
+    message.exec();
+    return message.standardButton(message.clickedButton());
+}
+
+QString qt_user_prompts::open_file_name(QWidget* parent, const QString& caption, const QString& folder,
+                                        const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}
+
+QString qt_user_prompts::save_file_name(QWidget* parent, const QString& caption, const QString& folder,
+                                        const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+}
+
+bool qt_user_prompts::grid_spacing(QWidget* parent, float& spacing) {
+    bool ok = false;
+    const double value = QInputDialog::getDouble(
+        parent, QObject::tr("Grid spacing"), QObject::tr("Grid spacing (m):"), spacing, 0.01, 100.0, 2, &ok);
+    if (ok) spacing = float(value);
+    return ok;
+}
+
+int qt_user_prompts::run(QDialog* dialog) {
+    return dialog->exec();
+}

@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileOpenEvent>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QSignalSpy>
+
+#include "main_frame.h"
+#include "model/project_file.h"
+#include "p_tab_bar.h"
+#include "splash_screen_dialog.h"
+#include "test_support.h"
+
+namespace {
+
+const QString title = QStringLiteral("Skorbel Solmere 3.1");
+using Tab = MainToolBar::Tab;
+
+QList<Tab> enabled_tabs(const MainToolBar* bar) {
+    QList<Tab> result;
+    for (Tab tab : bar->tabs())
+        if (bar->is_tab_enabled(tab)) result.append(tab);
+    return result;
+}
+
+class MainWindow : public private_home {
+protected:
+    // An example project file in the private home.
+    QString write_project(const QString& name, std::int32_t steps = 0) {
+        scene s;
+        s.set_step_flags(steps);
+        const QString path = home.filePath(name);
+        EXPECT_TRUE(project_file::write(path, &s));
+        return path;
+    }
+};
+
+TEST_F(MainWindow, StartsUntitledWithTheNineTabsOfADrawnHouse) {
+    main_frame window(title, QString());
+    EXPECT_EQ(window.windowTitle(), "Skorbel Solmere 3.1 - untitled.vuo");
+    EXPECT_EQ(the_main_frame, &window);
+    EXPECT_GE(window.minimumWidth(), 1280);
+
+    const MainToolBar* bar = window.tool_bar();
+    ASSERT_NE(bar, nullptr);
+    const QList<Tab> expected = {Tab::FloorWalls,   Tab::RoofCeiling,     Tab::Divider,
+                                 Tab::WindowsDoors, Tab::LocationWeather, Tab::Surfaces,
+                                 Tab::Furniture,    Tab::Camera,          Tab::Render};
+    EXPECT_EQ(bar->tabs(), expected);
+    const QStringList texts = {"Floor/Walls", "Roof/Ceiling", "",       "Windows/Doors", "Location/Weather",
+                               "Surfaces",    "Furniture",    "Camera", "Render"};
+    for (int i = 0; i < texts.size(); ++i) EXPECT_EQ(bar->tab_bar()->tabText(i), texts[i]);
+    EXPECT_TRUE(bar->tab_bar()->is_divider(2));
+    EXPECT_EQ(enabled_tabs(bar), QList<Tab>{Tab::FloorWalls});
+    EXPECT_EQ(bar->current_tab(), Tab::FloorWalls);
+    EXPECT_FALSE(window.is_saved());
+    EXPECT_TRUE(window.is_pristine());
+}
+
+TEST_F(MainWindow, StepFlagsEnableTheTabs) {
+    main_frame window(title, QString());
+    struct Case {
+        std::int32_t bits;
+        QList<Tab> enabled;
+    };
+    const Case cases[] = {
+        {0, {Tab::FloorWalls}},
+        {1, {Tab::FloorWalls, Tab::RoofCeiling}},
+        {2, {Tab::FloorWalls, Tab::WindowsDoors}},
+        {3, {Tab::FloorWalls, Tab::RoofCeiling, Tab::WindowsDoors}},
+        {4, {Tab::FloorWalls}},
+        {8,
+         {Tab::FloorWalls, Tab::WindowsDoors, Tab::LocationWeather, Tab::Surfaces, Tab::Furniture,
+          Tab::Camera}},
+        {16, {Tab::FloorWalls, Tab::Render}},
+        {32, {Tab::FloorWalls}},
+        {0x1f,
+         {Tab::FloorWalls, Tab::RoofCeiling, Tab::WindowsDoors, Tab::LocationWeather, Tab::Surfaces,
+          Tab::Furniture, Tab::Camera, Tab::Render}},
+    };
+    for (const Case& c : cases) {
+        window.document().set_step_flags(c.bits);
+        EXPECT_EQ(enabled_tabs(window.tool_bar()), c.enabled) << "bits " << c.bits;
+    }
+}
+
+TEST_F(MainWindow, AnImportedModelShowsFiveTabsAllEnabled) {
+    main_frame window(title, QString());
+    window.document().imported_flag = 1;
+    window.document().edit_mode_number = 9;
+    window.build_central_widget(false);
+    const QList<Tab> expected = {Tab::ScaleUnits, Tab::Surfaces, Tab::LocationWeather, Tab::Camera,
+                                 Tab::Render};
+    EXPECT_EQ(window.tool_bar()->tabs(), expected);
+    EXPECT_EQ(enabled_tabs(window.tool_bar()), expected);
+    EXPECT_EQ(window.tool_bar()->current_tab(), Tab::ScaleUnits);
+    EXPECT_EQ(window.document().edit_mode_number, 9);
+}
+
+TEST_F(MainWindow, LocationLocksAndGoingBackAsksToUnlock) {
+    main_frame window(title, QString());
+    scene& s = window.document();
+    s.set_step_flags(8 | 2 | 1);
+    MainToolBar* bar = window.tool_bar();
+
+    bar->select_tab(Tab::WindowsDoors, true);  // no lock
+    EXPECT_EQ(s.step_flags(), 11);
+    bar->select_tab(Tab::LocationWeather, true);
+    EXPECT_EQ(s.step_flags(), 15);
+    EXPECT_EQ(s.edit_mode_number, 3);
+
+    // Cancel: back to the previous tab, nothing changed.
+    prompts->answers = {QMessageBox::Cancel};
+    bar->select_tab(Tab::FloorWalls, true);
+    ASSERT_EQ(prompts->asked.size(), 1);
+    EXPECT_EQ(prompts->asked[0].title, "Unlock model");
+    EXPECT_EQ(prompts->asked[0].labels.value(QMessageBox::Save), "Save as..");
+    EXPECT_EQ(bar->current_tab(), Tab::LocationWeather);
+    EXPECT_EQ(s.step_flags(), 15);
+    EXPECT_EQ(s.edit_mode_number, 3);
+
+    // "Save as.." whose dialog is cancelled counts as Cancel.
+    prompts->answers = {QMessageBox::Save};
+    bar->select_tab(Tab::RoofCeiling, true);
+    EXPECT_EQ(prompts->file_captions, QStringList{"Save Obrant model"});
+    EXPECT_EQ(bar->current_tab(), Tab::LocationWeather);
+    EXPECT_EQ(s.step_flags(), 15);
+
+    // OK unlocks: the first two steps stay.
+    prompts->answers = {QMessageBox::Ok};
+    bar->select_tab(Tab::FloorWalls, true);
+    EXPECT_EQ(s.step_flags(), 3);
+    EXPECT_EQ(s.edit_mode_number, 1);
+    EXPECT_EQ(enabled_tabs(bar), (QList<Tab>{Tab::FloorWalls, Tab::RoofCeiling, Tab::WindowsDoors}));
+}
+
+TEST_F(MainWindow, QuitGoesAheadOnlyWhenNothingIsLost) {
+    const QString good = QDir(home.path()).filePath("saved");  // ".vuo" is appended
+    const QString unwritable = QDir(home.path()).filePath("missing-folder/x.vuo");
+    struct Case {
+        const char* name;
+        bool saved_before;
+        QMessageBox::StandardButton answer;
+        QString save_as_name;  // empty: the dialog is cancelled
+        bool quits;
+    };
+    const Case cases[] = {
+        {"no question when saved", true, QMessageBox::NoButton, {}, true},
+        {"No quits without saving", false, QMessageBox::No, {}, true},
+        {"Cancel stays", false, QMessageBox::Cancel, {}, false},
+        {"closing the box stays", false, QMessageBox::NoButton, {}, false},
+        {"Yes but Save as cancelled stays", false, QMessageBox::Yes, {}, false},
+        {"Yes but the save fails stays", false, QMessageBox::Yes, unwritable, false},
+        {"Yes and saved quits", false, QMessageBox::Yes, good, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        main_frame window(title, QString());
+        if (c.saved_before) {
+            prompts->file_names = {QDir(home.path()).filePath("first.vuo")};
+            window.on_save_model();
+            ASSERT_TRUE(window.is_saved());
+        }
+        prompts->asked.clear();
+        prompts->answers = {c.answer};
+        if (!c.save_as_name.isEmpty()) prompts->file_names = {c.save_as_name};
+        QSignalSpy quit(&window, &main_frame::quit_confirmed);
+        window.on_quit();
+        EXPECT_EQ(quit.count(), c.quits ? 1 : 0);
+        if (!c.saved_before) {
+            ASSERT_FALSE(prompts->asked.isEmpty());
+            EXPECT_EQ(prompts->asked[0].title, "Obrant");
+            EXPECT_EQ(prompts->asked[0].text, "Do you want to save before quitting?");
+        } else {
+            EXPECT_TRUE(prompts->asked.isEmpty());
+        }
+        if (c.save_as_name == unwritable) {
+            EXPECT_TRUE(prompts->texts().contains("Failed to save the VUO2 model."));
+        }
+        if (c.save_as_name == good) {
+            EXPECT_TRUE(QFileInfo::exists(good + ".vuo"));
+            EXPECT_EQ(window.windowTitle(), title + " - " + good + ".vuo");
+            EXPECT_EQ(window.recent_files().value(0), QDir::toNativeSeparators(good + ".vuo"));
+            EXPECT_EQ(config::instance()->get_string("recent0", QString()),
+                      QDir::toNativeSeparators(good + ".vuo"));
+        }
+        prompts->file_names.clear();
+    }
+}
+
+TEST_F(MainWindow, ClosingTheWindowAsksLikeExit) {
+    main_frame window(title, QString());
+    prompts->answers = {QMessageBox::Cancel};
+    QSignalSpy quit(&window, &main_frame::quit_confirmed);
+    QCloseEvent close;
+    QCoreApplication::sendEvent(&window, &close);
+    EXPECT_FALSE(close.isAccepted());
+    EXPECT_EQ(quit.count(), 0);
+    EXPECT_EQ(prompts->texts(), QStringList{"Do you want to save before quitting?"});
+}
+
+TEST_F(MainWindow, StartFileOpensWithoutTheStartDialog) {
+    const QString path = write_project("start.vuo", 1);
+    main_frame window(title, path);
+    window.show_splash_screen();
+    EXPECT_EQ(prompts->runs, 0);
+    EXPECT_EQ(window.windowTitle(), title + " - " + path);
+    EXPECT_FALSE(window.is_pristine());
+    EXPECT_EQ(enabled_tabs(window.tool_bar()), (QList<Tab>{Tab::FloorWalls, Tab::RoofCeiling}));
+    EXPECT_EQ(window.recent_files(), QStringList{QDir::toNativeSeparators(path)});
+}
+
+TEST_F(MainWindow, AMissingStartFileFallsBackToTheStartDialog) {
+    main_frame window(title, home.filePath("missing.vuo"));
+    window.show_splash_screen();  // the dialog is rejected: an empty project
+    EXPECT_EQ(prompts->texts(), QStringList{"Failed to open VUO model."});
+    EXPECT_EQ(prompts->runs, 1);
+    EXPECT_EQ(window.windowTitle(), "Skorbel Solmere 3.1 - untitled.vuo");
+    EXPECT_FALSE(window.is_pristine());
+}
+
+TEST_F(MainWindow, StartDialogChoicesReachTheWindow) {
+    const QString path = write_project("recent.vuo", 3);
+    config::instance()->set_string("recent0", path);
+    config::instance()->set_string("recent1", home.filePath("gone.vuo"));  // dropped: no such file
+    main_frame window(title, QString());
+    EXPECT_EQ(window.recent_files(), QStringList{QDir::toNativeSeparators(path)});
+
+    prompts->on_run = [&](QDialog* dialog) {
+        auto* splash = qobject_cast<splash_screen_dialog*>(dialog);
+        EXPECT_NE(splash, nullptr);
+        EXPECT_EQ(splash->recent_list()->count(), 1);
+        splash->choose_open(path);
+        return dialog->result();
+    };
+    window.show_splash_screen();
+    EXPECT_EQ(window.windowTitle(), title + " - " + path);
+    EXPECT_EQ(enabled_tabs(window.tool_bar()),
+              (QList<Tab>{Tab::FloorWalls, Tab::RoofCeiling, Tab::WindowsDoors}));
+
+    // The import server's request closes the dialog as accepted: no empty project follows.
+    prompts->on_run = [&](QDialog* dialog) {
+        emit window.splashSreenIsDone(QDialog::Accepted);
+        return dialog->result();
+    };
+    window.show_splash_screen();
+    EXPECT_EQ(window.windowTitle(), title + " - " + path);
+}
+
+TEST_F(MainWindow, NewProjectAsksToSaveOnlyAfterTheSpacingIsChosen) {
+    const QString path = write_project("work.vuo", 3);
+    main_frame window(title, QString());
+    ASSERT_TRUE(window.open_project(path));
+
+    prompts->grid_answers = {false};  // spacing cancelled: new project at once, old step
+    window.on_new_layout(true);
+    EXPECT_TRUE(prompts->asked.isEmpty());
+    EXPECT_EQ(window.windowTitle(), "Skorbel Solmere 3.1 - untitled.vuo");
+    EXPECT_FLOAT_EQ(window.document().plan.grid_step, 1.0f);
+
+    ASSERT_TRUE(window.open_project(path));
+    prompts->grid_answers = {true};
+    prompts->answers = {QMessageBox::Cancel};
+    window.on_new_layout(true);
+    EXPECT_EQ(prompts->texts(), QStringList{"Do you want to save before creating a new project?"});
+    EXPECT_EQ(window.windowTitle(), title + " - " + path);  // nothing changed
+
+    prompts->grid_answers = {true};
+    prompts->answers = {QMessageBox::No};
+    window.on_new_layout(true);
+    EXPECT_EQ(window.windowTitle(), "Skorbel Solmere 3.1 - untitled.vuo");
+    EXPECT_FLOAT_EQ(window.document().plan.grid_step, 0.5f);
+    EXPECT_EQ(window.document().step_flags(), 0);
+    EXPECT_EQ(enabled_tabs(window.tool_bar()), QList<Tab>{Tab::FloorWalls});
+}
+
+TEST_F(MainWindow, AFileOpenEventOpensTheFileOnce) {
+    const QString path = write_project("event.vuo");
+    main_frame window(title, QString());
+    QFileOpenEvent event(path);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &event);
+    EXPECT_EQ(window.start_file(), path);
+    EXPECT_EQ(window.windowTitle(), title + " - " + path);
+    EXPECT_EQ(window.recent_files().size(), 1);
+}
+
+TEST_F(MainWindow, SaveOfAnUntitledProjectAlwaysAsksForAName) {
+    main_frame window(title, QString());
+    const QString upper = home.filePath("HOUSE.VUO");
+    prompts->file_names = {upper};
+    window.on_save_model();
+    EXPECT_EQ(prompts->file_captions, QStringList{"Save Obrant model"});
+    EXPECT_TRUE(QFileInfo::exists(upper + ".vuo"));  // the suffix test is case-sensitive
+    EXPECT_TRUE(window.has_project_name());
+
+    prompts->file_captions.clear();
+    window.on_modified();
+    EXPECT_FALSE(window.is_saved());
+    window.on_save_model();  // named now: no dialog
+    EXPECT_TRUE(prompts->file_captions.isEmpty());
+    EXPECT_TRUE(window.is_saved());
+}
+
+TEST_F(MainWindow, EachSkyGroupKeepsOneType) {
+    struct Case {
+        QList<int> on;        // indices switched on before
+        QList<int> expected;  // indices switched on after
+    };
+    const Case cases[] = {
+        {{}, {0, 6, 11}},
+        {{2, 7, 14}, {2, 7, 14}},
+        {{1, 3}, {1, 3, 6, 11}},
+        {{15}, {0, 6, 11, 15}},
+    };
+    for (const Case& c : cases) {
+        std::int32_t flags[16] = {};
+        for (int i : c.on) flags[i] = 1;
+        main_frame::apply_sky_group_rule(flags);
+        QList<int> on;
+        for (int i = 0; i < 16; ++i)
+            if (flags[i]) on.append(i);
+        EXPECT_EQ(on, c.expected);
+    }
+    // Read from the configuration at start.
+    config::instance()->set_int("cie3", 1);
+    main_frame window(title, QString());
+    EXPECT_EQ(window.document().render.sky_types[3], 1);
+    EXPECT_EQ(window.document().render.sky_types[0], 0);
+    EXPECT_EQ(window.document().render.sky_types[6], 1);
+}
+
+TEST_F(MainWindow, CentralWidgetLockAndMenus) {
+    main_frame window(title, QString());
+    window.set_central_widget_enabled(false);
+    EXPECT_FALSE(window.tool_bar()->isEnabled());
+    window.set_central_widget_enabled(true);
+    EXPECT_TRUE(window.tool_bar()->isEnabled());
+    EXPECT_FALSE(window.update_project_action()->isEnabled());
+    EXPECT_TRUE(window.eic_export_action()->isEnabled());
+    EXPECT_EQ(window.grid_spacing_action()->text(), "Grid spacing...\tCtrl+G");
+    QStringList menus;
+    for (QAction* a : window.menuBar()->actions()) menus.append(a->text());
+    EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "Help"}));
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+#include "start_up.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUrlQuery>
+
+#include "languages.h"
+#include "test_support.h"
+#include "usage_pings.h"
+
+namespace {
+
+TEST(StartArguments, StartFileRule) {
+    struct Case {
+        QStringList arguments;
+        QString start_file;
+        bool valid;
+    };
+    const Case cases[] = {
+        {{}, {}, true},
+        {{"a.vuo"}, "a.vuo", true},
+        {{"a.vuo", "b.vuo"}, "a.vuo", true},
+        {{"a.vuo", "-x", "b.vuo"}, "b.vuo", true},
+        {{"-x", "a.vuo", "-x", "b.vuo"}, "b.vuo", true},
+        {{"-x"}, {}, true},
+        {{"-V", "3", "a.vuo"}, "a.vuo", true},
+        {{"-V", "3"}, {}, true},
+        {{"-x", "a.vuo", "-V", "2", "b.vuo"}, "b.vuo", true},
+        {{"-V", "2", "a.vuo", "-x", "b.vuo"}, "b.vuo", true},
+        {{"-V", "-4", "a.vuo"}, "a.vuo", true},
+        {{"-V", "abc"}, {}, false},
+        {{"a.vuo", "-V"}, {}, false},
+        {{"-V", "1", "-V", "2.5", "a.vuo"}, {}, false},
+    };
+    for (const Case& c : cases) {
+        const start_arguments parsed = parse_start_arguments(c.arguments);
+        EXPECT_EQ(parsed.valid, c.valid) << c.arguments.join(' ').toStdString();
+        if (c.valid) {
+            EXPECT_EQ(parsed.start_file, c.start_file) << c.arguments.join(' ').toStdString();
+        }
+    }
+    EXPECT_EQ(without_qt_options(
+                  {"-platform", "offscreen", "-reverse", "a.vuo", "-style", "fusion", "-x", "b.vuo"}),
+              (QStringList{"a.vuo", "-x", "b.vuo"}));
+}
+
+// Runs the program without any display.
+struct run_result {
+    int exit_code = -1;
+    QString output;
+};
+
+run_result run_obrant(const QStringList& arguments, const QString& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+    env.insert("HOME", home);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(SOLMERE_BIN_DIR "/obrant"), arguments);
+    run_result result;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.output = QString::fromLocal8Bit(process.readAll());
+    result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    return result;
+}
+
+TEST(Program, BadVersionArgumentEndsWithCodeOne) {
+    QTemporaryDir home;
+    for (const QStringList& arguments : {QStringList{"-V", "abc"}, QStringList{"a.vuo", "-V"}}) {
+        const run_result r = run_obrant(arguments, home.path());
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_TRUE(r.output.contains("Argument for -V must be an integer!")) << r.output.toStdString();
+    }
+}
+
+TEST(Program, WithoutADisplaySaysSoInsteadOfCrashing) {
+    QTemporaryDir home;
+    const run_result r = run_obrant({"a.vuo", "-x", "b.vuo"}, home.path());
+    EXPECT_EQ(r.exit_code, 1);  // a normal exit, not a signal
+    EXPECT_TRUE(r.output.contains("no display")) << r.output.toStdString();
+}
+
+TEST(Program, CommandModesNeedNoDisplay) {
+    QTemporaryDir home;
+    EXPECT_EQ(run_obrant({"-testloadsave", SOLMERE_SOURCE_DIR "/examples/house.vuo"}, home.path()).exit_code,
+              0);
+    EXPECT_EQ(run_obrant({"-testloadsave", home.filePath("missing.vuo")}, home.path()).exit_code, 1);
+    const run_result later = run_obrant({"-dumpjson", "x.vuo"}, home.path());
+    EXPECT_EQ(later.exit_code, 2);
+    EXPECT_TRUE(later.output.contains("not available")) << later.output.toStdString();
+}
+
+class Languages : public private_home {};
+
+TEST_F(Languages, ChoiceIsStoredInBothStores) {
+    register_languages();
+    EXPECT_EQ(language_map.size(), language_table().size());
+    EXPECT_EQ(current_language().id, language_table().front().id);  // nothing stored yet
+    EXPECT_FALSE(find_language(-42).has_value());
+
+    const language_record german = *find_language(int(QLocale::German));
+    EXPECT_TRUE(set_interface_language(german.id, false));
+    EXPECT_EQ(config::instance()->get_string("language", QString()), german.code);
+    EXPECT_EQ(QSettings().value("language").toInt(), german.id);
+    EXPECT_EQ(current_language().id, german.id);
+    EXPECT_FALSE(set_interface_language(german.id, false));  // unchanged
+    EXPECT_TRUE(set_interface_language(german.id, true));
+    EXPECT_FALSE(set_interface_language(-42, true));
+
+    // Without the configuration's entry the platform settings decide.
+    config::instance()->set_string("language", "xx");
+    QSettings().setValue("language", int(QLocale::French));
+    EXPECT_EQ(current_language().code, "fr");
+}
+
+class UsagePings : public private_home {};
+
+TEST_F(UsagePings, OffWhileTheAddressIsEmpty) {
+    const usage_ping_settings settings = usage_ping_settings::from_config();
+    EXPECT_TRUE(settings.collector_url.isEmpty());
+    EXPECT_EQ(settings.property_id, "XB-0000000-0");
+    EXPECT_FALSE(make_usage_ping(QString(), settings).has_value());
+    usage_ping_settings bad = settings;
+    bad.collector_url = "not a url";
+    EXPECT_FALSE(make_usage_ping(QString(), bad).has_value());
+}
+
+TEST_F(UsagePings, PostsAFormEncodedPageView) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    config::instance()->set_string("usage_ping_collector_url",
+                                   QStringLiteral("http://127.0.0.1:%1/collect").arg(server.serverPort()));
+    config::instance()->set_string("usage_ping_page_location", "https%3A%2F%2Fexample.org%2Fsolmere%2F3");
+    config::instance()->set_string("usage_ping_page_path", "%2Fsolmere%2F3");
+
+    send_interaction_ping("update-project");
+    // The request leaves through the event loop, which QTRY_ runs.
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 30000);
+    QTcpSocket* socket = server.nextPendingConnection();
+    QByteArray request;
+    const auto complete = [&] {
+        const qsizetype end = request.indexOf("\r\n\r\n");
+        if (end < 0) return false;
+        const QByteArray head = request.left(end).toLower();
+        const qsizetype at = head.indexOf("content-length:");
+        return at >= 0 && request.size() - end - 4 >= head.mid(at + 15).split('\r').first().trimmed().toInt();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT((request += socket->readAll(), complete()), 30000);
+
+    EXPECT_TRUE(request.startsWith("POST /collect ")) << request.toStdString();
+    EXPECT_TRUE(request.toLower().contains("content-type: application/x-www-form-urlencoded"));
+    const QByteArray body = request.mid(request.indexOf("\r\n\r\n") + 4);
+    const QUrlQuery query(QString::fromUtf8(body));
+    const auto items = query.queryItems(QUrl::FullyDecoded);
+    QStringList keys;
+    for (const auto& item : items) keys.append(item.first);
+    EXPECT_EQ(keys, (QStringList{"v", "t", "tid", "cid", "dt", "dl", "dp"}));
+    EXPECT_EQ(query.queryItemValue("v"), "1");
+    EXPECT_EQ(query.queryItemValue("t"), "pageview");
+    EXPECT_EQ(query.queryItemValue("tid"), "XB-0000000-0");
+    EXPECT_FALSE(QUuid::fromString(query.queryItemValue("cid")).isNull());
+    EXPECT_EQ(query.queryItemValue("dt", QUrl::FullyDecoded), "Solmere - update-project");
+    EXPECT_EQ(query.queryItemValue("dl", QUrl::FullyDecoded), "https://example.org/solmere/3/update-project");
+    EXPECT_EQ(query.queryItemValue("dp", QUrl::FullyDecoded), "/solmere/3/update-project");
+    EXPECT_FALSE(body.contains(' '));
+    EXPECT_FALSE(body.contains("://"));  // fully encoded
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "gl_support.h"
+#include "model/project_file.h"
+#include "model/scene.h"
+#include "x_windows.h"
+
+namespace {
+
+bool have_x_server() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") && x_connection().is_open();
+}
+
+TEST(OnX, OpenGLContextCanBeCreated) {
+    if (!have_x_server()) GTEST_SKIP() << "no X server";
+    EXPECT_TRUE(opengl_available());
+}
+
+// Starts the program on the X server and waits for its main window's title.
+class ProgramOnX : public ::testing::Test {
+protected:
+    bool shows_window(const QStringList& arguments, const QString& title) {
+        x_connection x;  // held open: the server must not reset while the program connects
+        if (!x.is_open()) return false;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.setWorkingDirectory(home.path());
+        process.start(QStringLiteral(SOLMERE_BIN_DIR "/obrant"), arguments);
+        if (!process.waitForStarted(30000)) return false;
+        bool found = false;
+        for (int i = 0; i < 600 && !found && process.state() == QProcess::Running; ++i) {
+            found = x.has_window_titled(title.toStdString());
+            if (!found) QTest::qWait(100);
+        }
+        return found;
+    }
+    void TearDown() override {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(30000);
+        }
+    }
+
+    QTemporaryDir home;
+    QProcess process;
+};
+
+TEST_F(ProgramOnX, OpensAnUntitledProject) {
+    if (!have_x_server()) GTEST_SKIP() << "no X server";
+    EXPECT_TRUE(shows_window({}, "Skorbel Solmere 3.1 - untitled.vuo"));
+}
+
+TEST_F(ProgramOnX, OpensTheFileAfterX) {
+    if (!have_x_server()) GTEST_SKIP() << "no X server";
+    scene project;
+    const QString path = home.filePath("b.vuo");
+    ASSERT_TRUE(project_file::write(path, &project));
+    // A relative name is taken from the folder the program started in.
+    EXPECT_TRUE(shows_window({"a.vuo", "-x", "b.vuo"}, "Skorbel Solmere 3.1 - " + path));
+}
+
+}  // namespace
