@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <QScreen>
 #include <QTimer>
+#include <NSettings.h>
+#include <NSettingsIO.h>
 #include <cstdio>
+#include <memory>
 
 #include "command_modes.h"
 #include "config.h"
@@ -155,6 +158,9 @@ int run_program(int argc, char** argv) {
 
     debug_trace("Device pixel ratio: %f\n",
                 app.primaryScreen() ? app.primaryScreen()->devicePixelRatio() : 1.0);
+    // The widget library keeps its interface settings (colour theme, font size) in the core
+    // library's store; the program persists its own settings in its configuration file.
+    if (!NSettings::backend()) NSettings::backend() = std::make_shared<NSettingsIO>();
     if (!apply_style_sheet(QStringLiteral(":dark.style")))
         qWarning("Could not load the style sheet :dark.style");
 
