@@ -148,7 +148,8 @@ public:
     void bounding_box(float centre[3], float size[3]);
     // The project camera's frame (camera::view_frame).
     void view_frame(vornVector& eye, vornVector& direction, vornVector& up, float& window_width,
-                    float& window_height, float& near_distance, float& field_of_view, int& projection_kind) const;
+                    float& window_height, float& near_distance, float& field_of_view,
+                    int& projection_kind) const;
 
 private:
     scene& document_;

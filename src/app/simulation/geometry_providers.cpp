@@ -52,7 +52,8 @@ std::vector<SensorPointGeometry> make_sensor_point_geometry(const std::vector<vo
                                                             bool indirect_only, float side) {
     std::vector<SensorPointGeometry> squares;
     if (normal_indices.size() != positions.size()) {
-        vorn_error("%zu evaluation points with %zu normal indices\n", positions.size(), normal_indices.size());
+        vorn_error("%zu evaluation points with %zu normal indices\n", positions.size(),
+                   normal_indices.size());
         return squares;
     }
     for (std::size_t index : normal_indices) {

@@ -36,5 +36,6 @@ ProgressFunction progress_none();
 
 // Consecutive ranges [0, b1], [b1, b2], ..., [bn, 1] over one parent, which must outlive them.
 // Breakpoints must ascend strictly between 0 and 1; others are clamped into order.
-std::vector<ProgressFunction> split_progress(const ProgressFunction& parent, const std::vector<double>& breakpoints);
+std::vector<ProgressFunction> split_progress(const ProgressFunction& parent,
+                                             const std::vector<double>& breakpoints);
 std::vector<ProgressFunction> split_progress_at(const ProgressFunction& parent, double breakpoint);

@@ -134,7 +134,8 @@ void write_house_materials(vornScene_api& api, ExportModel& model) {
     };
     for (const Entry& e : entries) {
         api.material_begin(e.name, false);
-        const int id = e.glass ? g.define_glass(api, e.glass_kind) : g.define_surface_material(api, e.surface);
+        const int id =
+            e.glass ? g.define_glass(api, e.glass_kind) : g.define_surface_material(api, e.surface);
         api.material_shader_id(1, id);
         api.material_end();
     }
@@ -166,7 +167,8 @@ void write_outer_walls(vornScene_api& api, const HouseMeshView& m) {
          m.facade_windows_metal},
         {"door_frames", "facade_window_frame_mat", "No door frame triangles\n", no_wall, m.door_frames},
         {"door_linings", "facade_window_lining_mat", "No door lining triangles\n", no_wall, m.door_linings},
-        {"outer_wall_door", "facade_window_glass_mat", "No door glass triangles\n", no_wall, m.outer_wall_door},
+        {"outer_wall_door", "facade_window_glass_mat", "No door glass triangles\n", no_wall,
+         m.outer_wall_door},
         {"door_handle", "win_handle", "No door handle triangles\n", no_door, m.door_handle},
         {"door_flashing", "win_flashing", "No door flashing triangles\n", no_door, m.door_flashing},
         {"door_metal", "win_metal", "No facade door metal triangles\n", no_door, m.door_metal},
@@ -195,7 +197,8 @@ void write_roof(vornScene_api& api, const HouseMeshView& m) {
          m.roof_windows_handle},
         {"roof_windows_flashing", "win_flashing", "No roof window flashing triangles\n", no_window,
          m.roof_windows_flashing},
-        {"roof_windows_metal", "win_metal", "No roof window metal triangles\n", no_window, m.roof_windows_metal},
+        {"roof_windows_metal", "win_metal", "No roof window metal triangles\n", no_window,
+         m.roof_windows_metal},
     };
     for (const Part& p : parts) write_part(api, p);
 }
@@ -270,13 +273,15 @@ void write_house(vornScene_api& api, ExportModel& model, bool link) {
     write_part(api, {"floor", "floor_mat", "No floor triangles\n", "// no floor geometry\n", m.floor});
     write_outer_walls(api, m);
     api.text("// inner walls\n");
-    write_part(api,
-               {"inner_walls", "wall_mat", "No inner wall triangles\n", "// no inner wall geometry\n", m.inner_walls});
+    write_part(api, {"inner_walls", "wall_mat", "No inner wall triangles\n", "// no inner wall geometry\n",
+                     m.inner_walls});
     write_roof(api, m);
     api.text("// ceiling\n");
-    write_part(api, {"ceiling", "ceiling_mat", "No ceiling triangles\n", "// no ceiling geometry\n", m.ceiling});
+    write_part(api,
+               {"ceiling", "ceiling_mat", "No ceiling triangles\n", "// no ceiling geometry\n", m.ceiling});
     api.text("// overhang\n");
-    write_part(api, {"overhang", "wall_mat", "No overhang triangles\n", "// no overhang geometry\n", m.overhang});
+    write_part(api,
+               {"overhang", "wall_mat", "No overhang triangles\n", "// no overhang geometry\n", m.overhang});
 
     vorn_info("Furniture\n");
     api.text("// furniture\n");
@@ -317,7 +322,8 @@ void write_imported_model(vornScene_api& api, ExportModel& model, bool link) {
         const size_t n = triangle_count(triangles);
         if (n == 0) {
             vorn_warning("No %s triangles\n", name.c_str());
-            api.text(QStringLiteral("// no %1 geometry\n").arg(QString::fromStdString(name)).toUtf8().constData());
+            api.text(
+                QStringLiteral("// no %1 geometry\n").arg(QString::fromStdString(name)).toUtf8().constData());
             continue;
         }
         const std::string material = "mat_" + name;
@@ -383,7 +389,8 @@ void write_workplane_rectangle(vornScene_api& api, const camera& cam, ExportMode
         y0 = centre[1] - size[1] / 2;
         y1 = centre[1] + size[1] / 2;
     }
-    const TriangleList rectangle = {{x0, y0, 0}, {x0, y1, 0}, {x1, y0, 0}, {x1, y0, 0}, {x0, y1, 0}, {x1, y1, 0}};
+    const TriangleList rectangle = {{x0, y0, 0}, {x0, y1, 0}, {x1, y0, 0},
+                                    {x1, y0, 0}, {x0, y1, 0}, {x1, y1, 0}};
     write_workplane(api, cam, rectangle);
 }
 

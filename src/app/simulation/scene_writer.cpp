@@ -93,7 +93,8 @@ void write_cameras(vornScene_api& api, ExportModel& model, const render_settings
     vornVector eye, direction, up;
     float window_width = 0, window_height = 0, near_distance = 0, field_of_view = 0;
     int projection = 0;
-    model.view_frame(eye, direction, up, window_width, window_height, near_distance, field_of_view, projection);
+    model.view_frame(eye, direction, up, window_width, window_height, near_distance, field_of_view,
+                     projection);
     const int camera_type = model.project_camera().type;
 
     api.camera_begin("inside");
@@ -145,7 +146,8 @@ void write_cameras(vornScene_api& api, ExportModel& model, const render_settings
     api.camera_end();
 }
 
-void write_image(vornScene* scene, vornScene_api& api, const render_settings& settings, int camera_type, bool link) {
+void write_image(vornScene* scene, vornScene_api& api, const render_settings& settings, int camera_type,
+                 bool link) {
     vorn_note("setup image\n");
     api.image_begin();
     param_int(api, "width", settings.width);
@@ -214,8 +216,8 @@ void write_sun_object(const SunHolder* sun, vornScene_api& api) {
 }
 
 void write_scene(vornScene* scene, vornScene_api& api, ExportModel& model, const render_settings& settings,
-                 SkyShader* sky, const SunHolder* sun, std::vector<GeometryProvider*>& providers, bool new_method,
-                 bool link) {
+                 SkyShader* sky, const SunHolder* sun, std::vector<GeometryProvider*>& providers,
+                 bool new_method, bool link) {
     vorn_info("Build scene\n");
     char line[1024];
     std::snprintf(line, sizeof line, "//---tarvell:mzl:%d---\n", scene_text_version);
@@ -265,14 +267,16 @@ void write_scene(vornScene* scene, vornScene_api& api, ExportModel& model, const
     }
 }
 
-void build_render_scene(vornScene* scene, vornScene_api& api, ExportModel& model, bool new_method, bool link) {
+void build_render_scene(vornScene* scene, vornScene_api& api, ExportModel& model, bool new_method,
+                        bool link) {
     std::unique_ptr<SunProviderCreator> sun_creator = sun_provider_for(model);
     std::unique_ptr<SunHolder> sun = sun_creator->create(api, link);
 
     SceneGeometryProvider scene_geometry;
     WorkplaneGeometryProvider workplane;
     std::vector<GeometryProvider*> providers{&scene_geometry};
-    if (model.settings().result_type == 2 || model.project_camera().type == 0) providers.push_back(&workplane);
+    if (model.settings().result_type == 2 || model.project_camera().type == 0)
+        providers.push_back(&workplane);
 
     CIE2003SkyShader sky(api, model);
     write_scene(scene, api, model, model.settings(), &sky, sun.get(), providers, new_method, link);

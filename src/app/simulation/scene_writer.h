@@ -25,13 +25,14 @@ void build_render_scene(vornScene* scene, vornScene_api& api, ExportModel& model
 
 // The scene proper. scene may be null (a writer without a core scene); sky and sun may be null.
 void write_scene(vornScene* scene, vornScene_api& api, ExportModel& model, const render_settings& settings,
-                 SkyShader* sky, const SunHolder* sun, std::vector<GeometryProvider*>& providers, bool new_method,
-                 bool link);
+                 SkyShader* sky, const SunHolder* sun, std::vector<GeometryProvider*>& providers,
+                 bool new_method, bool link);
 
 void write_options(vornScene_api& api, const render_settings& settings, bool new_method);
 void write_cameras(vornScene_api& api, ExportModel& model, const render_settings& settings, SkyShader* sky,
                    bool link);
-void write_image(vornScene* scene, vornScene_api& api, const render_settings& settings, int camera_type, bool link);
+void write_image(vornScene* scene, vornScene_api& api, const render_settings& settings, int camera_type,
+                 bool link);
 void write_workplane_materials(vornScene_api& api);
 void write_sun_object(const SunHolder* sun, vornScene_api& api);
 

@@ -7,8 +7,8 @@
 
 namespace render {
 
-bool write_shader_parameter(vornShader* shader, const char* name, int type, const void* value, std::size_t bytes,
-                            const char* failure_message) {
+bool write_shader_parameter(vornShader* shader, const char* name, int type, const void* value,
+                            std::size_t bytes, const char* failure_message) {
     auto fail = [&] {
         if (failure_message) vorn_warning("%s", failure_message);
         return false;

@@ -11,7 +11,7 @@ namespace render {
 // False when the shader is null, has no parameter of that name, its data cannot be read, its
 // type differs or its storage offset is negative; then failure_message (when given) is logged
 // once as a warning and the old value stays.
-bool write_shader_parameter(vornShader* shader, const char* name, int type, const void* value, std::size_t bytes,
-                            const char* failure_message);
+bool write_shader_parameter(vornShader* shader, const char* name, int type, const void* value,
+                            std::size_t bytes, const char* failure_message);
 
 }  // namespace render

@@ -67,7 +67,8 @@ void begin_cie_sky(vornScene_api& api, render::ExportModel& model) {
 CIE2003SkyShader::CIE2003SkyShader(vornScene_api& api, render::ExportModel& model) {
     const location_settings& loc = model.location();
     begin_cie_sky(api, model);
-    const vornVector sundir = sun_direction_at(loc.latitude, loc.longitude, loc.month, loc.day, loc.hour, loc.minute);
+    const vornVector sundir =
+        sun_direction_at(loc.latitude, loc.longitude, loc.month, loc.day, loc.hour, loc.minute);
     api.parameter("sundir", VORN_TYPE_VECTOR, &sundir);
     shader_ = api.shader_current();
     api.shader_end();
@@ -90,13 +91,15 @@ bool DiscretizedUniformSkyShader::setPatchIndex(int index) {
 
 bool DiscretizedUniformSkyShader::setUseCustomGroundPatchIllum(bool use) {
     const int32_t v = use ? 1 : 0;
-    return render::write_shader_parameter(shader_, "use_custom_ground_patch_illum", VORN_TYPE_BOOL, &v, sizeof v,
+    return render::write_shader_parameter(shader_, "use_custom_ground_patch_illum", VORN_TYPE_BOOL, &v,
+                                          sizeof v,
                                           "Failed to find use_custom_ground_patch_illum parameter\n");
 }
 
 bool DiscretizedUniformSkyShader::setCustomGroundPatchIllum(float illuminance) {
     return render::write_shader_parameter(shader_, "custom_ground_patch_illum", VORN_TYPE_FLOAT, &illuminance,
-                                          sizeof illuminance, "Failed to find custom_ground_patch_illum parameter\n");
+                                          sizeof illuminance,
+                                          "Failed to find custom_ground_patch_illum parameter\n");
 }
 
 bool DiscretizedUniformSkyShader::setCustomGroundPatchIllumSourceEmittance(float emittance) {

@@ -64,7 +64,8 @@ public:
 
 class DiscretizedUniformSkyShaderCreator : public SkyShaderCreator {
 public:
-    DiscretizedUniformSkyShaderCreator(int scheme, int patch_index) : scheme_(scheme), patch_index_(patch_index) {}
+    DiscretizedUniformSkyShaderCreator(int scheme, int patch_index)
+        : scheme_(scheme), patch_index_(patch_index) {}
     SkyShader* create(vornScene_api& api, render::ExportModel& model) override;
 
 private:

@@ -24,7 +24,8 @@ double sun_illuminance_ies(double cloud_cover, double, double latitude, double l
     const double c = std::clamp(cloud_cover, 0.0, 1.0);
     if (c >= 1.0) return 0.0;
     const double day_of_year = date.dayOfYear();
-    const double e0 = 127500.0 * (1.0 + 0.034 * std::cos(2.0 * std::numbers::pi * (day_of_year - 2.0) / 365.0));
+    const double e0 =
+        127500.0 * (1.0 + 0.034 * std::cos(2.0 * std::numbers::pi * (day_of_year - 2.0) / 365.0));
     const double air_mass = 1.0 / std::sin(sun.altitude * std::numbers::pi / 180.0);
     constexpr double clear = 0.21, partly_cloudy = 0.80;
     if (c <= 0.5) return e0 * std::exp(-(clear + (partly_cloudy - clear) * c / 0.5) * air_mass);

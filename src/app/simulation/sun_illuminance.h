@@ -18,8 +18,9 @@ double sun_illuminance_ies(double cloud_cover, double turbidity, double latitude
 
 // The model the sun set-up calls (sun_illuminance_ies unless replaced, e.g. by a test that
 // checks the arguments). Returns the previous one; null restores the default.
-using SunIlluminanceModel = double (*)(double cloud_cover, double turbidity, double latitude, double longitude,
-                                       int year, int month, int day, double hour, double time_zone);
+using SunIlluminanceModel = double (*)(double cloud_cover, double turbidity, double latitude,
+                                       double longitude, int year, int month, int day, double hour,
+                                       double time_zone);
 SunIlluminanceModel set_sun_illuminance_model(SunIlluminanceModel model);
 SunIlluminanceModel sun_illuminance_model();
 

@@ -36,7 +36,8 @@ int lens_vuo::lens_ray(vornColor& out, vornRay& camera_ray, vornRay& out_ray) {
     out = vornColor(1.0f);
     if (!obj) return 1;
     render::SceneProbeTracer tracer(camera_ray.scene);
-    const render::LensProbeResult r = render::lens_probe(tracer, camera_ray.origin, camera_ray.direction, obj);
+    const render::LensProbeResult r =
+        render::lens_probe(tracer, camera_ray.origin, camera_ray.direction, obj);
     if (r.found) {
         // The ray starts where the last probe segment began, so the target is its first hit.
         out_ray.scene = camera_ray.scene;
@@ -166,7 +167,8 @@ bool SceneProbeTracer::trace(const vornVector& origin, const vornVector& directi
     const int n = vorn_object_count(scene_);
     for (int i = 0; i < n; ++i) {
         const vornObject* o = vorn_object_get(scene_, i);
-        if (!o || o->geometry != VORN_GEOMETRY_TRIANGLES || (o->flags & (VORN_OBJECT_HIDDEN | VORN_OBJECT_DELETED)))
+        if (!o || o->geometry != VORN_GEOMETRY_TRIANGLES ||
+            (o->flags & (VORN_OBJECT_HIDDEN | VORN_OBJECT_DELETED)))
             continue;
         for (int64_t k = 0; k + 2 < o->index_count; k += 3) {
             vornVector v[3];
@@ -181,7 +183,8 @@ bool SceneProbeTracer::trace(const vornVector& origin, const vornVector& directi
                 hit.distance = t;
                 hit.object = o->name ? o->name : "";
                 const vornGroup_item* holder = o->item ? o->item->parent : nullptr;
-                hit.instance = holder && holder->kind == VORN_ITEM_INSTANCE && holder->name ? holder->name : "";
+                hit.instance =
+                    holder && holder->kind == VORN_ITEM_INSTANCE && holder->name ? holder->name : "";
             }
         }
     }
