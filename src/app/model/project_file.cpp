@@ -100,7 +100,7 @@ bool write(const QString& path, const scene* source) {
 
 void resolve_material_paths(const QString& project_path, scene* target) {
     if (!target) return;
-    for (imported_material& m : target->imported.materials) {
+    for (imported_material& m : target->imported.materials()) {
         for (std::string* stored : {&m.texture_path, &m.bump_path}) {
             QString p = QString::fromStdString(*stored);
             if (locate_file(project_path, p)) {

@@ -183,9 +183,10 @@ TEST_F(ProjectFile, FailedSaveKeepsTheOldFile) {
     ASSERT_TRUE(project_file::write(path("keep.vuo"), &good));
     const QByteArray before = file_bytes(path("keep.vuo"));
 
-    // A scene whose block cannot be written (an imported model has no writer yet) fails the save.
+    // A scene whose block cannot be written (an imported triangle without its vertices) fails the save.
     scene unwritable;
     unwritable.imported_flag = 1;
+    unwritable.imported.vertex_indices.push_back({0, 1, 2});
     EXPECT_FALSE(project_file::write(path("keep.vuo"), &unwritable));
     EXPECT_EQ(file_bytes(path("keep.vuo")), before);
 
@@ -228,11 +229,11 @@ TEST_F(ProjectFile, LocateMovedFiles) {
     imported_material m;
     m.texture_path = "/gone/textures/brick.jpg";
     m.bump_path = "/gone/bump.jpg";
-    s.imported.materials.push_back(m);
+    s.imported.materials().push_back(m);
     project_file::resolve_material_paths(reference, &s);
-    EXPECT_EQ(QString::fromStdString(s.imported.materials[0].texture_path),
+    EXPECT_EQ(QString::fromStdString(s.imported.materials()[0].texture_path),
               QDir::cleanPath(path("project/model/brick.jpg")));
-    EXPECT_EQ(s.imported.materials[0].bump_path, "/gone/bump.jpg");
+    EXPECT_EQ(s.imported.materials()[0].bump_path, "/gone/bump.jpg");
 }
 
 TEST(Diagnostics, TraceLinesReachAnInstalledSink) {

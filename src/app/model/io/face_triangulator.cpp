@@ -1,0 +1,85 @@
+#include "model/io/face_triangulator.h"
+
+#include <GL/glu.h>
+
+face_triangulator::face_triangulator() {
+    tess_ = gluNewTess();
+    if (!tess_) return;
+    gluTessCallback(tess_, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(&face_triangulator::begin_cb));
+    gluTessCallback(tess_, GLU_TESS_VERTEX_DATA,
+                    reinterpret_cast<_GLUfuncptr>(&face_triangulator::vertex_cb));
+    gluTessCallback(tess_, GLU_TESS_END_DATA, reinterpret_cast<_GLUfuncptr>(&face_triangulator::end_cb));
+    gluTessCallback(tess_, GLU_TESS_ERROR_DATA, reinterpret_cast<_GLUfuncptr>(&face_triangulator::error_cb));
+}
+
+face_triangulator::~face_triangulator() {
+    if (tess_) gluDeleteTess(tess_);
+}
+
+void face_triangulator::triangulate(const std::vector<vornVector>& corners, std::vector<int>& out) {
+    if (!tess_ || corners.size() < 3) return;
+    // GLU keeps pointers to the records until the polygon ends: the list must not move.
+    records_.clear();
+    records_.reserve(corners.size());
+    result_.clear();
+    failed_ = false;
+    gluTessBeginPolygon(tess_, this);
+    gluTessBeginContour(tess_);
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        records_.push_back({{corners[i].x, corners[i].y, corners[i].z}, static_cast<int>(i)});
+        record& r = records_.back();
+        gluTessVertex(tess_, r.xyz, &r);
+    }
+    gluTessEndContour(tess_);
+    gluTessEndPolygon(tess_);
+    if (!failed_) out.insert(out.end(), result_.begin(), result_.end());
+}
+
+void face_triangulator::begin_cb(unsigned type, void* self) {
+    auto* t = static_cast<face_triangulator*>(self);
+    t->primitive_type_ = type;
+    t->primitive_.clear();
+}
+
+void face_triangulator::vertex_cb(void* vertex, void* self) {
+    auto* t = static_cast<face_triangulator*>(self);
+    if (!vertex) {
+        t->failed_ = true;
+        return;
+    }
+    t->primitive_.push_back(static_cast<record*>(vertex)->corner);
+}
+
+void face_triangulator::end_cb(void* self) {
+    static_cast<face_triangulator*>(self)->flush_primitive();
+}
+
+void face_triangulator::error_cb(unsigned, void* self) {
+    static_cast<face_triangulator*>(self)->failed_ = true;
+}
+
+void face_triangulator::flush_primitive() {
+    const std::vector<int>& v = primitive_;
+    const std::size_t n = v.size();
+    switch (primitive_type_) {
+        case GL_TRIANGLES:
+            for (std::size_t k = 0; k + 2 < n; k += 3)
+                result_.insert(result_.end(), {v[k], v[k + 1], v[k + 2]});
+            break;
+        case GL_TRIANGLE_STRIP:
+            // Every other triangle of a strip is turned so that all keep the strip's orientation.
+            for (std::size_t k = 0; k + 2 < n; ++k) {
+                if (k % 2 == 0)
+                    result_.insert(result_.end(), {v[k], v[k + 1], v[k + 2]});
+                else
+                    result_.insert(result_.end(), {v[k + 1], v[k], v[k + 2]});
+            }
+            break;
+        case GL_TRIANGLE_FAN:
+            for (std::size_t m = 1; m + 1 < n; ++m) result_.insert(result_.end(), {v[0], v[m], v[m + 1]});
+            break;
+        default:
+            break;
+    }
+    primitive_.clear();
+}

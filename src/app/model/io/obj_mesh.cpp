@@ -1,0 +1,606 @@
+#include "model/io/obj_mesh.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "model/io/face_triangulator.h"
+#include "model/io/line_assembler.h"
+
+namespace {
+
+constexpr qint64 chunk_size = 0x4000;
+// More bad lines than this and the input is not OBJ text.
+constexpr int max_bad_lines = 1024;
+// Bad lines tolerated before the first few good ones: binary data fails early.
+constexpr int early_bad_lines = 3;
+constexpr int early_good_lines = 3;
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Reads up to max numbers separated by white space, as the "%f %f %f" input pattern does, but
+// independent of the process's locale. Stops at the first text that is not a number.
+int parse_floats(std::string_view s, float* out, int max) {
+    const char* p = s.data();
+    const char* end = p + s.size();
+    int n = 0;
+    while (n < max) {
+        while (p < end && is_space(*p)) ++p;
+        if (p == end) break;
+        const char* start = p;
+        if (*start == '+' && start + 1 < end && start[1] != '-' && start[1] != '+') ++start;
+        float value = 0.0f;
+        const auto r = std::from_chars(start, end, value, std::chars_format::general);
+        if (r.ec == std::errc::invalid_argument) break;
+        if (r.ec == std::errc::result_out_of_range) {
+            // Beyond single precision: overflow gives the largest float of that sign, underflow 0.
+            double wide = 0.0;
+            const std::string_view text(start, static_cast<std::size_t>(r.ptr - start));
+            const auto e = text.find_first_of("eE");
+            bool underflow = e != std::string_view::npos && e + 1 < text.size() && text[e + 1] == '-';
+            if (std::from_chars(start, r.ptr, wide, std::chars_format::general).ec == std::errc())
+                underflow = std::fabs(wide) < 1.0;
+            const float largest = std::numeric_limits<float>::max();
+            value = underflow ? 0.0f : (text.front() == '-' ? -largest : largest);
+        }
+        out[n++] = value;
+        p = r.ptr;
+    }
+    return n;
+}
+
+std::string_view rest_after_separator(std::string_view s) {
+    return s.empty() ? std::string_view() : s.substr(1);
+}
+
+QString from_utf8(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+}  // namespace
+
+int read_color_triple(std::string_view text, float out[3]) {
+    float v[3];
+    const int n = parse_floats(text, v, 3);
+    if (n == 3) {
+        out[0] = v[0], out[1] = v[1], out[2] = v[2];
+    } else if (n > 0) {
+        out[0] = out[1] = out[2] = v[0];
+    }
+    return n;
+}
+
+obj_mesh::obj_mesh() {
+    reset();
+}
+
+obj_mesh::~obj_mesh() {
+    delete triangulator_;
+}
+
+void obj_mesh::reset() {
+    vertices.clear();
+    vertex_colors.clear();
+    texture_coordinates.clear();
+    normals.clear();
+    texture_indices.clear();
+    vertex_indices.clear();
+    normal_indices.clear();
+    triangle_materials.clear();
+    material_names.clear();
+    names_by_number.clear();
+    names_by_number.reserve(256);
+    numbers_by_name_.clear();
+    group_count = triangle_count = vertex_count = 0;
+    texture_coordinate_count = normal_count = material_count = 0;
+    current_material = 0;
+    max_material_number = 0;
+    mtl_materials.clear();
+    parts.clear();
+    current_part = obj_part{};
+    current_part.name = "default";
+    file_has_texture_coordinates = file_has_normals = false;
+    part_has_texture_coordinates = part_has_normals = false;
+    texture_coordinates_incomplete = false;
+    warned_material_limit_ = false;
+}
+
+bool obj_mesh::read(const QString& file_path, bool generate_texture_coordinates_flag) {
+    reset();
+    path = file_path;
+
+    QFile file;
+    QString folder;
+    // Only the exact argument "-" means standard input; "-name.obj" is a file like any other.
+    if (file_path == QLatin1String("-")) {
+        if (!file.open(0, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return false;
+    } else {
+        file.setFileName(file_path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            qCritical() << "Could not open obj file for reading:" << file_path;
+            return false;
+        }
+        folder = QFileInfo(file).absolutePath();
+    }
+
+    int bad_lines = 0;
+    int good_lines = 0;
+    auto on_line = [&](std::string_view line, std::int64_t number) {
+        if (line.empty()) return true;
+        const char c = line.front();
+        if (is_letter(c) || c == ' ' || c == '#') {
+            ++good_lines;
+        } else {
+            ++bad_lines;
+            if (bad_lines > max_bad_lines || (good_lines < early_good_lines && bad_lines > early_bad_lines))
+                return false;
+        }
+        parse_line(line, folder, number);
+        return true;
+    };
+
+    line_assembler lines;
+    std::string chunk(static_cast<std::size_t>(chunk_size), '\0');
+    bool accepted = true;
+    for (;;) {
+        const qint64 got = file.read(chunk.data(), chunk_size);
+        if (got <= 0) break;
+        if (!lines.feed(chunk.data(), static_cast<std::size_t>(got), on_line)) {
+            accepted = false;
+            break;
+        }
+    }
+    if (accepted) accepted = lines.finish(on_line);
+    file.close();
+    if (!accepted) return false;
+
+    if (triangle_count > current_part.first_triangle) close_part();
+    finish_normals();
+    generate_texture_coordinates(generate_texture_coordinates_flag);
+    sort_materials();
+    return true;
+}
+
+void obj_mesh::parse_line(std::string_view line, const QString& folder, std::int64_t line_number) {
+    if (line.empty() || line.front() == ' ') return;
+    const char second = line.size() > 1 ? line[1] : '\0';
+    switch (line.front()) {
+        case 'v':
+            if (second == ' ') {
+                float v[6] = {0, 0, 0, 0, 0, 0};
+                const int n = parse_floats(line.substr(2), v, 6);
+                vertices.insert(vertices.end(), {v[0], v[1], v[2]});
+                if (n > 3) {
+                    constexpr float by_255 = 0.003921569f;
+                    vertex_colors.insert(vertex_colors.end(), {v[3] * by_255, v[4] * by_255, v[5] * by_255});
+                }
+                ++vertex_count;
+            } else if (second == 'n') {
+                float v[3] = {0, 0, 0};
+                parse_floats(line.substr(2), v, 3);
+                normals.insert(normals.end(), {v[0], v[1], v[2]});
+                ++normal_count;
+            } else if (second == 't') {
+                float v[2] = {0, 0};
+                parse_floats(line.substr(2), v, 2);
+                texture_coordinates.insert(texture_coordinates.end(), {v[0], v[1]});
+                ++texture_coordinate_count;
+            }
+            break;
+        case 'f':
+        case 'p':
+            if (second == ' ') parse_face(line, line_number);
+            break;
+        case 'g':
+            if (second == ' ') {
+                ++group_count;
+                change_part(line.substr(2));
+            }
+            break;
+        case 'u':
+            if (line.size() > 6 && line.substr(0, 6) == "usemtl") {
+                const std::string_view name = line.substr(7);
+                use_material(name);
+                change_part(name);
+            } else {
+                // An unnamed material switch: the next number, which no name stands for.
+                if (current_material < std::numeric_limits<std::uint16_t>::max()) ++current_material;
+                max_material_number = std::max<std::int32_t>(max_material_number, current_material);
+                change_part("default");
+            }
+            break;
+        case 'm':
+            if (line.size() > 7 && (line.substr(0, 6) == "mtllib" || line.substr(0, 6) == "mltlib"))
+                read_mtllib(line.substr(7), folder);
+            break;
+        default:
+            break;
+    }
+}
+
+namespace {
+struct face_corner {
+    std::int32_t vertex = 0;
+    std::int32_t texture = -1;  // -1 until a valid index is read
+    std::int32_t normal = -1;
+};
+
+// Resolves a face index as written: v > 0 counts from 1, v < 0 back from the latest entry.
+// Returns -1 when the result is out of range; resolved gets the index before the check.
+std::int64_t resolve_index(std::int64_t value, std::int32_t count, std::int64_t& resolved) {
+    resolved = value > 0 ? value - 1 : value + count;
+    return (resolved >= 0 && resolved < count) ? resolved : -1;
+}
+}  // namespace
+
+void obj_mesh::parse_face(std::string_view line, std::int64_t line_number) {
+    thread_local std::vector<face_corner> corners;
+    corners.clear();
+    bool bad_texture = false;
+    bool bad_normal = false;
+    bool no_vertex = false;
+    int slashes = 0;
+    bool slash_seen = false;
+
+    std::size_t i = 1;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (c == '/') {
+            ++slashes;
+            slash_seen = true;
+            ++i;
+            continue;
+        }
+        if (c != '-' && !is_digit(c)) {
+            ++i;
+            continue;
+        }
+        const bool negative = c == '-';
+        if (negative) ++i;
+        std::int64_t value = 0;
+        while (i < line.size() && is_digit(line[i])) {
+            if (value < (std::int64_t(1) << 40)) value = value * 10 + (line[i] - '0');
+            ++i;
+        }
+        if (negative) value = -value;
+        if (value == 0) break;  // 0 (or a lone "-") ends the face
+
+        std::int64_t resolved = 0;
+        if (!slash_seen) {
+            slashes = 0;
+            face_corner corner;
+            if (resolve_index(value, vertex_count, resolved) < 0) {
+                qWarning() << "Bad vertex index (" << resolved << " > " << vertex_count << ") at line "
+                           << line_number << " (" << value << ")";
+                if (vertex_count == 0) no_vertex = true;  // there is no vertex 0 to fall back on
+                corner.vertex = 0;
+            } else {
+                corner.vertex = static_cast<std::int32_t>(resolved);
+            }
+            corners.push_back(corner);
+            continue;
+        }
+        slash_seen = false;
+        if (corners.empty()) continue;  // a texture or normal number before any corner
+        if (slashes == 1) {
+            if (resolve_index(value, texture_coordinate_count, resolved) < 0) {
+                qWarning() << "Bad texture index at line " << line_number;
+                bad_texture = true;
+            } else {
+                corners.back().texture = static_cast<std::int32_t>(resolved);
+            }
+        } else if (slashes == 2) {
+            if (resolve_index(value, normal_count, resolved) < 0) {
+                qWarning() << "Bad normal index at line " << line_number;
+                bad_normal = true;
+            } else {
+                corners.back().normal = static_cast<std::int32_t>(resolved);
+            }
+        } else {
+            qWarning() << "Unknown vertex element (" << slashes << ")";
+        }
+    }
+    if (corners.empty() || no_vertex) return;
+
+    bool keep_texture = !bad_texture;
+    bool keep_normals = !bad_normal;
+    for (const face_corner& c : corners) {
+        keep_texture = keep_texture && c.texture >= 0;
+        keep_normals = keep_normals && c.normal >= 0;
+    }
+    if (keep_texture && texture_indices.size() < vertex_indices.size()) {
+        texture_indices.resize(vertex_indices.size(), no_texture_index);
+        texture_coordinates_incomplete = true;
+    }
+    if (keep_normals && normal_indices.size() < vertex_indices.size())
+        normal_indices.resize(vertex_indices.size(), -1);
+
+    auto add_triangle = [&](const face_corner& a, const face_corner& b, const face_corner& c) {
+        triangle_materials.push_back(current_material);
+        vertex_indices.insert(vertex_indices.end(), {a.vertex, b.vertex, c.vertex});
+        if (keep_texture) {
+            texture_indices.insert(texture_indices.end(), {a.texture, b.texture, c.texture});
+            file_has_texture_coordinates = part_has_texture_coordinates = true;
+        }
+        if (keep_normals) {
+            normal_indices.insert(normal_indices.end(), {a.normal, b.normal, c.normal});
+            file_has_normals = part_has_normals = true;
+        }
+        ++triangle_count;
+    };
+
+    if (corners.size() == 3) {
+        add_triangle(corners[0], corners[1], corners[2]);
+        return;
+    }
+    if (corners.size() < 3) return;
+
+    if (!triangulator_) triangulator_ = new face_triangulator();
+    thread_local std::vector<vornVector> positions;
+    thread_local std::vector<int> triangles;
+    positions.clear();
+    triangles.clear();
+    for (const face_corner& c : corners) {
+        const float* p = &vertices[static_cast<std::size_t>(c.vertex) * 3];
+        positions.emplace_back(p[0], p[1], p[2]);
+    }
+    triangulator_->triangulate(positions, triangles);
+    for (std::size_t k = 0; k + 2 < triangles.size(); k += 3)
+        add_triangle(corners[triangles[k]], corners[triangles[k + 1]], corners[triangles[k + 2]]);
+}
+
+void obj_mesh::use_material(std::string_view name) {
+    const auto found = numbers_by_name_.find(name);
+    if (found != numbers_by_name_.end()) {
+        current_material = found->second;
+    } else if (material_count >= max_materials) {
+        // Material numbers are 16-bit: further names share the current material.
+        if (!warned_material_limit_)
+            qWarning() << "Too many materials in obj file, keeping material" << current_material;
+        warned_material_limit_ = true;
+        return;
+    } else {
+        const auto number = static_cast<std::uint16_t>(material_count++);
+        if (names_by_number.size() == names_by_number.capacity())
+            names_by_number.reserve(names_by_number.size() + 256);
+        names_by_number.emplace_back(name);
+        material_names.push_front({std::string(name), number});
+        numbers_by_name_.emplace(std::string(name), number);
+        current_material = number;
+    }
+    max_material_number = std::max<std::int32_t>(max_material_number, current_material);
+}
+
+void obj_mesh::change_part(std::string_view name) {
+    if (triangle_count > current_part.first_triangle) {
+        close_part();
+        current_part = obj_part{};
+        current_part.first_triangle = triangle_count;
+        part_has_normals = part_has_texture_coordinates = false;
+    }
+    // A part that has no triangles yet takes the name of the line that opens it.
+    current_part.name.assign(name);
+}
+
+void obj_mesh::close_part() {
+    current_part.end_triangle = triangle_count;
+    current_part.has_normals = part_has_normals ? 1 : 0;
+    current_part.has_texture_coordinates = part_has_texture_coordinates ? 1 : 0;
+    parts.push_front(current_part);
+}
+
+void obj_mesh::read_mtllib(std::string_view name, const QString& folder) {
+    const QString file_name = from_utf8(name);
+    const QString mtl_path = folder.isEmpty() ? QDir::cleanPath(file_name)
+                                              : QDir::cleanPath(folder + QDir::separator() + file_name);
+    if (read_mtl(mtl_path)) return;
+    // Exporters sometimes write a folder that no longer exists: try the bare name.
+    const QString bare = QFileInfo(mtl_path).fileName();
+    if (bare != mtl_path) read_mtl(bare);
+}
+
+bool obj_mesh::read_mtl(const QString& mtl_path) {
+    QFile file(mtl_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCritical() << "Could not open mtl file for reading:" << mtl_path;
+        return false;
+    }
+
+    mtl_material scratch;  // lines before the first newmtl change this one
+    std::ptrdiff_t current = -1;
+    std::string key;
+    auto on_line = [&](std::string_view line, std::int64_t) {
+        std::size_t i = 0;
+        while (i < line.size() && is_space(line[i])) ++i;
+        std::size_t k = i;
+        while (k < line.size() && !is_space(line[k])) ++k;
+        if (k == i) return true;
+        key.assign(line.substr(i, k - i));
+        for (char& c : key)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        const std::string_view values = line.substr(k);
+        mtl_material& m = current < 0 ? scratch : mtl_materials[static_cast<std::size_t>(current)];
+
+        if (key == "newmtl") {
+            mtl_material fresh;
+            fresh.name.assign(rest_after_separator(values));
+            mtl_materials.push_back(std::move(fresh));
+            current = static_cast<std::ptrdiff_t>(mtl_materials.size()) - 1;
+        } else if (key == "ka") {
+            read_color_triple(values, m.ambient);
+        } else if (key == "kd") {
+            read_color_triple(values, m.diffuse);
+        } else if (key == "ks") {
+            read_color_triple(values, m.specular);
+        } else if (key == "d") {
+            // d is opacity; a d line without a number changes nothing.
+            if (read_color_triple(values, m.transparency) > 0)
+                for (float& t : m.transparency) t = std::clamp(1.0f - t, 0.0f, 1.0f);
+        } else if (key == "tr") {
+            read_color_triple(values, m.transparency);
+        } else if (key == "ns") {
+            parse_floats(values, &m.shininess, 1);
+        } else if (key == "ni") {
+            parse_floats(values, &m.ior, 1);
+        } else if (key == "illum") {
+            parse_floats(values, &m.illum, 1);
+        } else if (key == "map_ka") {
+            m.ambient_map.assign(rest_after_separator(values));
+        } else if (key == "map_kd") {
+            m.diffuse_map.assign(rest_after_separator(values));
+        } else if (key == "map_bump") {
+            m.bump_map.assign(rest_after_separator(values));
+        } else if (key != "#") {
+            qWarning() << "Ignoring unknown element "
+                       << "\"" << key.c_str() << "\""
+                       << " in the mtl file";
+        }
+        return true;
+    };
+
+    line_assembler lines;
+    std::string chunk(static_cast<std::size_t>(chunk_size), '\0');
+    for (;;) {
+        const qint64 got = file.read(chunk.data(), chunk_size);
+        if (got <= 0) break;
+        lines.feed(chunk.data(), static_cast<std::size_t>(got), on_line);
+    }
+    lines.finish(on_line);
+    return true;
+}
+
+void obj_mesh::finish_normals() {
+    if (!file_has_normals) return;
+    if (normal_indices.size() != vertex_indices.size()) {
+        qWarning() << "Bad number of indices in file";
+        normal_indices.resize(vertex_indices.size(), -1);
+    }
+    for (std::size_t t = 0; t * 3 < normal_indices.size(); ++t) {
+        std::int32_t* n = &normal_indices[t * 3];
+        if (n[0] != -1 && n[1] != -1 && n[2] != -1) continue;
+        if (n[0] != -1) qWarning() << "Missing index for only one vertex of the triangle??";
+        const float* p[3];
+        for (int k = 0; k < 3; ++k) p[k] = &vertices[static_cast<std::size_t>(vertex_indices[t * 3 + k]) * 3];
+        const float e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+        const float e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+        float c[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                      e1[0] * e2[1] - e1[1] * e2[0]};
+        const float length = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+        if (length < 1e-5f) qWarning() << "Cannot compute normal for triangle " << t;
+        if (length > 0.0f) {
+            for (float& v : c) v /= length;
+        } else {
+            // A triangle without area has no direction; up keeps the normal a unit vector.
+            c[0] = 0.0f, c[1] = 0.0f, c[2] = 1.0f;
+        }
+        normals.insert(normals.end(), {c[0], c[1], c[2]});
+        const auto index = static_cast<std::int32_t>(normals.size() / 3 - 1);
+        n[0] = n[1] = n[2] = index;
+    }
+}
+
+void obj_mesh::generate_texture_coordinates(bool requested) {
+    const bool needed = (!texture_indices.empty() && texture_indices.size() < vertex_indices.size()) ||
+                        (requested && !file_has_texture_coordinates) || texture_coordinates_incomplete;
+    if (!needed) return;
+    texture_indices.resize(vertex_indices.size(), no_texture_index);
+    if (vertex_indices.empty()) return;
+
+    auto position = [this](std::int32_t v) {
+        const float* p = &vertices[static_cast<std::size_t>(v) * 3];
+        return vornVectorf(p[0], p[1], p[2]);
+    };
+    double sum[3] = {0, 0, 0};
+    for (std::int32_t v : vertex_indices) {
+        const vornVectorf p = position(v);
+        sum[0] += p.x, sum[1] += p.y, sum[2] += p.z;
+    }
+    const double corners = static_cast<double>(vertex_indices.size());
+    const vornVectorf centre(static_cast<float>(sum[0] / corners), static_cast<float>(sum[1] / corners),
+                             static_cast<float>(sum[2] / corners));
+
+    const std::size_t normal_entries = normals.size() / 3;
+    std::vector<std::int32_t> generated(static_cast<std::size_t>(vertex_count), -1);
+    for (std::size_t t = 0; t * 3 < vertex_indices.size(); ++t) {
+        std::int32_t* tex = &texture_indices[t * 3];
+        if (tex[0] >= 0 && tex[1] >= 0 && tex[2] >= 0) continue;
+        const std::int32_t* vi = &vertex_indices[t * 3];
+        const vornVectorf p0 = position(vi[0]), p1 = position(vi[1]), p2 = position(vi[2]);
+        const vornVectorf e1 = p1 - p0, e2 = p2 - p0;
+        const vornVectorf face(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z,
+                               e1.x * e2.y - e1.y * e2.x);
+        for (int k = 0; k < 3; ++k) {
+            if (tex[k] >= 0) continue;
+            const std::size_t vertex = static_cast<std::size_t>(vi[k]);
+            if (generated[vertex] >= 0) {
+                tex[k] = generated[vertex];
+                continue;
+            }
+            vornVectorf n = face;
+            if (!normal_indices.empty()) {
+                const std::int32_t ni = normal_indices[t * 3 + static_cast<std::size_t>(k)];
+                if (ni >= 0 && static_cast<std::size_t>(ni) < normal_entries)
+                    n = vornVectorf(normals[ni * 3], normals[ni * 3 + 1], normals[ni * 3 + 2]);
+            }
+            const vornVectorf q = position(vi[k]) - centre;
+            const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+            float u, v;
+            if (ax > ay && ax > az) {
+                u = n.x > 0 ? -q.z : q.z;
+                v = -q.y;
+            } else if (ay > az) {
+                u = n.y > 0 ? -q.x : q.x;
+                v = -q.z;
+            } else {
+                u = n.z > 0 ? q.x : -q.x;
+                v = -q.y;
+            }
+            texture_coordinates.insert(texture_coordinates.end(), {u, v});
+            const auto index = static_cast<std::int32_t>(texture_coordinates.size() / 2 - 1);
+            generated[vertex] = index;
+            tex[k] = index;
+        }
+    }
+}
+
+void obj_mesh::sort_materials() {
+    std::fputs("Sorting input materials\n", stdout);
+    if (material_count == 0) return;
+    std::vector<mtl_material> sorted;
+    sorted.reserve(static_cast<std::size_t>(material_count));
+    for (std::int32_t i = 0; i < material_count; ++i) {
+        const std::string& name = names_by_number[static_cast<std::size_t>(i)];
+        const auto found = std::find_if(mtl_materials.begin(), mtl_materials.end(),
+                                        [&](const mtl_material& m) { return m.name == name; });
+        if (found != mtl_materials.end()) {
+            sorted.push_back(*found);
+            continue;
+        }
+        // A name that no MTL file defines gets a stand-in whose colours tell neighbours apart.
+        mtl_material m;
+        m.name = name;
+        const float blue = 0.1f * static_cast<float>(i) + 0.3f;
+        m.diffuse[0] = 0.1f;
+        m.diffuse[1] = 0.2f;
+        m.diffuse[2] = blue - std::floor(blue);
+        m.defined_in_mtl = false;
+        sorted.push_back(std::move(m));
+    }
+    mtl_materials = std::move(sorted);
+}

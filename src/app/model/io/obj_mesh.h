@@ -1,0 +1,119 @@
+#pragma once
+// The content of one Wavefront OBJ file and the MTL files it names, read into flat lists.
+// The reader is tolerant: bad indices are reported and replaced or dropped, unknown statements are
+// skipped; only a file that cannot be opened or that is plainly not OBJ text fails.
+
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class face_triangulator;
+
+// One newmtl block of an MTL file.
+struct mtl_material {
+    std::string name;
+    float ambient[3] = {0, 0, 0};
+    float diffuse[3] = {0, 0, 0};
+    float specular[3] = {0, 0, 0};
+    float transparency[3] = {0, 0, 0};  // per channel; 0 is opaque
+    float shininess = 0;
+    float illum = 10;
+    float ior = 1.5f;
+    std::string ambient_map;  // empty: none
+    std::string diffuse_map;
+    std::string bump_map;
+    // False for the stand-ins the reader makes for usemtl names that no MTL file defines.
+    bool defined_in_mtl = true;
+};
+
+// A run of triangles between g and usemtl lines.
+struct obj_part {
+    std::string name;
+    std::int32_t first_triangle = 0;
+    std::int32_t end_triangle = 0;  // one past the last
+    std::int32_t has_normals = 0;
+    std::int32_t has_texture_coordinates = 0;
+};
+
+struct obj_material_name {
+    std::string name;
+    std::uint16_t number = 0;
+};
+
+class obj_mesh {
+public:
+    // Texture indices of corners without texture coordinates.
+    static constexpr std::int32_t no_texture_index = INT32_MIN;
+    // Material numbers are 16-bit.
+    static constexpr std::int32_t max_materials = 65536;
+
+    obj_mesh();
+    ~obj_mesh();
+    obj_mesh(const obj_mesh&) = delete;
+    obj_mesh& operator=(const obj_mesh&) = delete;
+
+    // Reads the file (the exact path "-" reads standard input). False when it cannot be opened or
+    // is rejected as not OBJ text; what was read up to a rejection stays in the object.
+    bool read(const QString& path, bool generate_texture_coordinates);
+
+    std::vector<float> vertices;                // x, y, z per v line
+    std::vector<float> vertex_colors;           // r, g, b of the v lines that carry a colour
+    std::vector<float> texture_coordinates;     // u, v of the vt lines, then the generated ones
+    std::vector<float> normals;                 // the vn lines as written, then the computed ones
+    std::vector<std::int32_t> texture_indices;  // three per triangle; no_texture_index for none
+    std::vector<std::int32_t> vertex_indices;   // three per triangle
+    std::vector<std::int32_t> normal_indices;   // three per triangle; -1 for none
+    std::vector<std::uint16_t> triangle_materials;
+    std::deque<obj_material_name> material_names;  // newest first
+    std::vector<std::string> names_by_number;
+
+    std::int32_t group_count = 0;
+    std::int32_t triangle_count = 0;
+    std::int32_t vertex_count = 0;
+    std::int32_t texture_coordinate_count = 0;
+    std::int32_t normal_count = 0;
+    std::int32_t material_count = 0;
+    std::uint16_t current_material = 0;
+    std::int32_t max_material_number = 0;
+
+    std::vector<mtl_material> mtl_materials;
+    std::deque<obj_part> parts;  // newest first
+    obj_part current_part;
+
+    bool file_has_texture_coordinates = false;
+    bool file_has_normals = false;
+    bool part_has_texture_coordinates = false;
+    bool part_has_normals = false;
+    bool texture_coordinates_incomplete = false;
+
+    QString path;
+
+private:
+    void reset();
+    void parse_line(std::string_view line, const QString& folder, std::int64_t line_number);
+    void parse_face(std::string_view line, std::int64_t line_number);
+    void use_material(std::string_view name);
+    void change_part(std::string_view name);
+    void close_part();
+    void read_mtllib(std::string_view name, const QString& folder);
+    bool read_mtl(const QString& mtl_path);
+    void finish_normals();
+    void generate_texture_coordinates(bool requested);
+    void sort_materials();
+
+    struct string_hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::uint16_t, string_hash, std::equal_to<>> numbers_by_name_;
+    face_triangulator* triangulator_ = nullptr;  // made for the first face of more than three corners
+    bool warned_material_limit_ = false;
+};
+
+// Reads up to three numbers; three set the three channels, one or two set all three to the
+// first, none leaves them unchanged. Returns how many numbers were read.
+int read_color_triple(std::string_view text, float out[3]);
