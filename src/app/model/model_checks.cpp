@@ -118,7 +118,8 @@ bool wall::opening_fits(opening& o, const house& h) const {
     if (o.kind & 0x200) {
         bool across = false;
         float rise_angle = 0.0f, side_angle = 0.0f;
-        if (!roof_slope_direction(h, across, rise_angle, side_angle) || !across || rise_angle < 0.0f) return false;
+        if (!roof_slope_direction(h, across, rise_angle, side_angle) || !across || rise_angle < 0.0f)
+            return false;
         if ((normal.y < 0.0 || normal.x < 0.0) && side_angle < 0.0f) return false;
         double y = element_bottom(o, d);
         if (o.footprint_state == 0) y = std::fabs(y);
