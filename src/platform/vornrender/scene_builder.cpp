@@ -430,7 +430,7 @@ void SceneBuilder::output_end() {
 
 void SceneBuilder::accel_begin(const char* type) {
     if (copy_) copy_->accel_begin(type);
-    impl_->accel = safe(type);
+    impl_->accel_type = safe(type);
     stack_.push_back(Frame(Kind::Accel));
 }
 
