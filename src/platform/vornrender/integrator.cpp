@@ -2,6 +2,7 @@
 // every illumination module that do real work (direct light, indirect irradiance by gathering).
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "core_shaders.h"
