@@ -116,6 +116,7 @@ int CieSky::init(vornRay& ray) {
             *vorn_image_float_pixel(image_, j, i) = c.r;
         }
     }
+    weight_ = 0.0f;
     if (sampler_.init(image_, false))
         weight_ = 1.0f / (sampler_.total() + 1e-10f);
     else

@@ -120,6 +120,7 @@ int UniformSky::init(vornRay& ray) {
                 {std::cos(phi) * std::sin(theta), std::sin(phi) * std::sin(theta), std::cos(theta)});
         }
     }
+    weight_ = 0.0f;
     if (sampler_.init(image_, false))
         weight_ = 1.0f / (sampler_.total() + 1e-10f);
     else
