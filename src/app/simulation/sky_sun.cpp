@@ -195,10 +195,13 @@ vornShader* define_sun_light(vornScene_api& api, const vornVector& direction, fl
 
 vornShader* location_sun_light(vornScene_api& api, int sky_type, float longitude, float latitude, int month,
                                int day, int hour, int minute, float north_angle, bool link) {
-    const double cloud_cover = cloud_cover_for_sky_type(sky_type);
-    const double illuminance = sun_illuminance_model()(cloud_cover, 2.45, latitude, longitude, current_year(),
-                                                       month, day, hour + minute / 60.0, -1.0);
-    const float emittance = static_cast<float>(illuminance * 0.01);
+    // The core's model reads the location's west-positive longitude as stored; time zone -1 (one
+    // hour east) is the fixed UTC+1 the sun's direction below is computed for.
+    const float cloud_cover = static_cast<float>(cloud_cover_for_sky_type(sky_type));
+    const float illuminance =
+        sun_illuminance_model()(cloud_cover, 2.45f, latitude, longitude, current_year(), month, day,
+                                static_cast<float>(hour + minute / 60.0), -1.0f);
+    const float emittance = illuminance * 0.01f;
 
     const vornVector d = sun_direction_at(latitude, longitude, month, day, hour, minute);
     vornMatrix m;

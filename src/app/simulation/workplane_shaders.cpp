@@ -1,7 +1,7 @@
 #include "workplane_shaders.h"
 
 #include <cmath>
-#include <limits>
+#include <cstring>
 
 #include "vorn/hierarchy.h"
 #include "vorn/ray.h"
@@ -10,6 +10,70 @@
 
 bool WorkPlaneIlluminance::supports(int query) {
     return query == VORN_QUERY_EMITS_LIGHT;
+}
+
+int WorkPlaneIlluminance::bsdf(vornBSDF& bsdf, vornRay& ray) {
+    const render::WorkplaneSamplerChoice choice =
+        render::workplane_sampler_choice(ray.type, ray.flags, indirect_illum_only != 0);
+    vornBSDF_sampler* sampler = nullptr;
+    if (choice.illuminance) {
+        const float cosine = static_cast<float>(-ray.normal.dot(ray.direction));
+        ray.cosine = cosine;
+        auto* s = bsdf.make<vornIlluminance_sampler>();
+        if (s) {
+            s->normal = ray.normal;
+            s->incident_cosine = cosine;
+        }
+        sampler = s;
+    } else {
+        sampler = bsdf.make<vornTransmission_with_gather_sampler>();
+    }
+    if (!sampler) return 0;  // the ray's scratch memory is exhausted (the core said so)
+    sampler->color = vornColor(1.0f);
+    sampler->weight = 1.0f;
+    sampler->flags = static_cast<uint32_t>(choice.flag_word);
+    bsdf.add_bsdf_sampler(sampler);
+    return 1;
+}
+
+int vornIlluminance_sampler::sample(vornColor& out_weight, vornRay& ray, vornRay& out) {
+    const render::IlluminanceSample s =
+        render::sample_illuminance(normal, incident_cosine, color, [&ray] { return ray.uniform(); });
+    out.origin = ray.hit_point + ray.geometric_normal * 1e-5;
+    out.direction = s.direction;
+    out.type = VORN_RAY_DIFFUSE;
+    out.flags = 0;
+    out.bsdf_pdf = s.pdf;
+    out.reverse_pdf = s.reverse_pdf;
+    out_weight = s.weight;
+    return 1;
+}
+
+int vornIlluminance_sampler::evaluate(vornColor& value, vornDirection_record& d) {
+    const render::IlluminanceEvaluation e =
+        render::evaluate_illuminance(d.direction, normal, incident_cosine, color);
+    d.bsdf_pdf = e.pdf;
+    d.reverse_pdf = e.reverse_pdf;
+    value = e.value;
+    return e.valid ? 1 : 0;
+}
+
+int vornIlluminance_sampler::describe(vornBSDF_description_list& list) {
+    list.append(render::describe_illuminance(normal, color));
+    return 1;
+}
+
+int vornTransmission_with_gather_sampler::sample(vornColor& out_weight, vornRay& ray, vornRay& out) {
+    out.origin = ray.hit_point - ray.geometric_normal * 1e-5;
+    out.direction = ray.direction;
+    out.type = VORN_RAY_PASS_THROUGH;
+    out.carried[0] = ray.carried[0];
+    out.carried[1] = ray.carried[1];
+    out.bsdf_pdf = weight;
+    out.reverse_pdf = weight;
+    out.flags = VORN_RAYFLAG_GEOMETRY_TERM_ONE;
+    out_weight = color;
+    return 1;
 }
 
 size_t WorkplaneIlluminanceShaderInstaller::instance_size() const {
@@ -32,19 +96,64 @@ unsigned WorkplaneIlluminanceShaderInstaller::flags() const {
 
 // ---- lens ----------------------------------------------------------------------------------------
 
+namespace {
+
+// The name of the instance that holds an object; null when none does.
+const char* instance_name(const vornObject* object) {
+    const vornGroup_item* holder = object && object->item ? object->item->parent : nullptr;
+    return holder && holder->kind == VORN_ITEM_INSTANCE ? holder->name : nullptr;
+}
+
+bool is_target(const vornObject* object, const char* target) {
+    if (!object) return false;
+    if (object->name && std::strcmp(object->name, target) == 0) return true;
+    const char* instance = instance_name(object);
+    return instance && std::strcmp(instance, target) == 0;
+}
+
+}  // namespace
+
 int lens_vuo::lens_ray(vornColor& out, vornRay& camera_ray, vornRay& out_ray) {
     out = vornColor(1.0f);
     if (!obj) return 1;
-    render::SceneProbeTracer tracer(camera_ray.scene);
-    const render::LensProbeResult r =
-        render::lens_probe(tracer, camera_ray.origin, camera_ray.direction, obj);
-    if (r.found) {
-        // The ray starts where the last probe segment began, so the target is its first hit.
-        out_ray.scene = camera_ray.scene;
-        out_ray.origin = camera_ray.origin + camera_ray.direction * r.start_distance;
-        out_ray.direction = camera_ray.direction;
+    // The probe lives in the camera ray's scratch memory, which it gives back whatever the outcome.
+    const size_t scratch = camera_ray.scratch_level();
+    vornRay* probe = camera_ray.new_ray(VORN_RAY_PASS_THROUGH);
+    vornRay local;
+    if (!probe) {  // no thread context or no scratch left: probe from the stack
+        local = camera_ray;
+        local.parent = &camera_ray;
+        local.type = VORN_RAY_PASS_THROUGH;
+        probe = &local;
     }
-    return r.result;
+    probe->origin = camera_ray.origin;
+    probe->direction = camera_ray.direction;
+    probe->min_distance = 0.0;
+    probe->max_distance = 1e20;
+    probe->flags = 0;
+
+    int result = 1;
+    for (int count = 1; count <= render::lens_probe_limit; ++count) {
+        if (!probe->intersect()) {
+            camera_ray.reset();
+            result = 0;
+            break;
+        }
+        if (is_target(probe->hit_object, obj)) {
+            out_ray.origin = camera_ray.origin;
+            out_ray.direction = camera_ray.direction;
+            out_ray.min_distance = probe->min_distance;
+            result = count;
+            break;
+        }
+        // On past the surface.
+        probe->min_distance = probe->hit_distance * 1.00001 + 1e-5;
+        probe->max_distance = 1e20;
+        probe->flags = 0;
+        probe->ray_id = camera_ray.next_ray_id();
+    }
+    camera_ray.release_scratch_to(scratch);
+    return result;
 }
 
 namespace render {
@@ -69,7 +178,7 @@ void register_lens_shader(vornScene* scene) {
 
 WorkplaneSamplerChoice workplane_sampler_choice(int ray_kind, uint32_t ray_flags, bool indirect_only) {
     const bool other_flags = (ray_flags & ~static_cast<uint32_t>(RAY_FLAGS_IGNORED)) != 0;
-    if (ray_kind == RAY_KIND_CAMERA) {
+    if (ray_kind == VORN_RAY_CAMERA) {
         if (!indirect_only) return {true, 0xA05};
         return {true, other_flags ? 0x805 : 5};
     }
@@ -101,94 +210,18 @@ IlluminanceEvaluation evaluate_illuminance(const vornVector& direction, const vo
     return e;
 }
 
-IlluminanceDescription describe_illuminance(const vornVector& normal, const vornColor& colour) {
-    IlluminanceDescription d;
+vornBSDF_description describe_illuminance(const vornVector& normal, const vornColor& colour) {
+    vornBSDF_description d;
+    d.kind = 0;
+    d.weight = 1.0f;
+    d.flags = 0;
     d.normal[0] = static_cast<float>(normal.x);
     d.normal[1] = static_cast<float>(normal.y);
     d.normal[2] = static_cast<float>(normal.z);
-    d.colour[0] = colour.r;
-    d.colour[1] = colour.g;
-    d.colour[2] = colour.b;
+    d.color[0] = colour.r;
+    d.color[1] = colour.g;
+    d.color[2] = colour.b;
     return d;
-}
-
-LensProbeResult lens_probe(ProbeTracer& tracer, const vornVector& origin, const vornVector& direction,
-                           std::string_view target) {
-    LensProbeResult r;
-    double start = 0.0;
-    int count = 0;
-    while (count < lens_probe_limit) {
-        ++count;
-        ProbeHit hit;
-        if (!tracer.trace(origin, direction, start, 1e20, hit)) {
-            r.result = 0;
-            r.left_scene = true;
-            return r;
-        }
-        if (hit.object == target || (!hit.instance.empty() && hit.instance == target)) {
-            r.result = count;
-            r.found = true;
-            r.start_distance = start;
-            return r;
-        }
-        start = hit.distance * 1.00001 + 1e-5;
-    }
-    r.result = 1;
-    return r;
-}
-
-namespace {
-
-// Moeller-Trumbore; the distance along the (not necessarily unit) direction.
-bool intersect_triangle(const vornVector& o, const vornVector& d, const vornVector& a, const vornVector& b,
-                        const vornVector& c, double& t) {
-    const vornVector e1 = b - a, e2 = c - a;
-    const vornVector p = d.cross(e2);
-    const double det = e1.dot(p);
-    if (std::fabs(det) < 1e-14) return false;
-    const double inv = 1.0 / det;
-    const vornVector s = o - a;
-    const double u = s.dot(p) * inv;
-    if (u < 0.0 || u > 1.0) return false;
-    const vornVector q = s.cross(e1);
-    const double v = d.dot(q) * inv;
-    if (v < 0.0 || u + v > 1.0) return false;
-    t = e2.dot(q) * inv;
-    return true;
-}
-
-}  // namespace
-
-bool SceneProbeTracer::trace(const vornVector& origin, const vornVector& direction, double start, double end,
-                             ProbeHit& hit) {
-    if (!scene_) return false;
-    bool found = false;
-    double nearest = end;
-    const int n = vorn_object_count(scene_);
-    for (int i = 0; i < n; ++i) {
-        const vornObject* o = vorn_object_get(scene_, i);
-        if (!o || o->geometry != VORN_GEOMETRY_TRIANGLES ||
-            (o->flags & (VORN_OBJECT_HIDDEN | VORN_OBJECT_DELETED)))
-            continue;
-        for (int64_t k = 0; k + 2 < o->index_count; k += 3) {
-            vornVector v[3];
-            for (int j = 0; j < 3; ++j) {
-                const vornVectorf& p = o->vertices[o->indices[k + j]];
-                o->transform.transform_pos(vornVector(p.x, p.y, p.z), v[j]);
-            }
-            double t = 0.0;
-            if (intersect_triangle(origin, direction, v[0], v[1], v[2], t) && t > start && t < nearest) {
-                nearest = t;
-                found = true;
-                hit.distance = t;
-                hit.object = o->name ? o->name : "";
-                const vornGroup_item* holder = o->item ? o->item->parent : nullptr;
-                hit.instance =
-                    holder && holder->kind == VORN_ITEM_INSTANCE && holder->name ? holder->name : "";
-            }
-        }
-    }
-    return found;
 }
 
 }  // namespace render

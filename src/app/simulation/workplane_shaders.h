@@ -5,13 +5,13 @@
 //  - "lens_vuo" (lens_vuo): a camera lens that starts each camera ray at the first surface of a
 //    named object, so a plan camera above the building sees the work plane through roofs and
 //    ceilings.
-// The decisions and the sampling arithmetic of both are plain functions below, so that they are
-// the same wherever the core asks for them.
+// The sampler choice and the sampling arithmetic are plain functions below, which the samplers
+// the work plane hands the core call.
 
 #include <cmath>
 #include <cstdint>
-#include <string_view>
 
+#include "vorn/bsdf.h"
 #include "vorn/color.h"
 #include "vorn/installer.h"
 #include "vorn/shader.h"
@@ -27,11 +27,30 @@ inline constexpr vornParameter_info workplane_illuminance_parameters[] = {
 class WorkPlaneIlluminance : public vornShader_class<vornColor> {
 public:
     bool supports(int query) override;
+    // Camera rays get an irradiance gather, every other ray passes (see workplane_sampler_choice).
+    int bsdf(vornBSDF& bsdf, vornRay& ray) override;
     ~WorkPlaneIlluminance() override = default;
 
     int32_t indirect_illum_only = 0;
 };
 VORN_STATIC_ASSERT_PARAMETER(workplane_illuminance_parameters, 0, WorkPlaneIlluminance, indirect_illum_only)
+
+// The irradiance gather of a camera ray's hit: cosine-weighted directions about the shading
+// normal, weight colour x pi, so that the mean of weight x arriving radiance is the irradiance.
+class vornIlluminance_sampler : public vornBSDF_sampler {
+public:
+    int sample(vornColor& out_weight, vornRay& ray, vornRay& out) override;
+    int evaluate(vornColor& value, vornDirection_record& d) override;
+    int describe(vornBSDF_description_list& list) override;
+
+    float incident_cosine = 0.0f;  // of the camera ray at the hit
+};
+
+// Lets a ray through the work plane unchanged, just behind the surface.
+class vornTransmission_with_gather_sampler : public vornBSDF_sampler {
+public:
+    int sample(vornColor& out_weight, vornRay& ray, vornRay& out) override;
+};
 
 class WorkplaneIlluminanceShaderInstaller : public vornInstaller {
 public:
@@ -50,6 +69,11 @@ inline constexpr vornParameter_info lens_vuo_parameters[] = {
 
 class lens_vuo : public vornShader_class<vornColor> {
 public:
+    // Traces a probe along the camera ray, surface after surface, until it meets the target
+    // object (or the instance of that name) and starts the out ray where that last probe segment
+    // began, so the target is its first hit. Returns the number of traces; 0 when the probe left
+    // the scene (the camera ray's hit is forgotten); 1 with the out ray untouched when no target
+    // is set or after lens_probe_limit surfaces.
     int lens_ray(vornColor& out, vornRay& camera_ray, vornRay& out_ray) override;
     ~lens_vuo() override = default;
 
@@ -64,9 +88,8 @@ void register_lens_shader(vornScene* scene);
 const vornInstaller* workplane_shader_installer();
 const vornInstaller* lens_shader_installer();
 
-// Ray kinds and flag words as the core numbers them.
-enum : int { RAY_KIND_CAMERA = 1, RAY_KIND_SCATTERED = 8, RAY_KIND_PROBE = 256 };
-enum : uint32_t { RAY_FLAGS_IGNORED = 0x3300, TRANSMISSION_OUT_FLAGS = 0x2000000 };
+// Ray flag bits that do not count as "other flags" in the sampler choice.
+enum : uint32_t { RAY_FLAGS_IGNORED = 0x3300 };
 
 // Which sampler the work plane gives a ray, and with which flag word.
 struct WorkplaneSamplerChoice {
@@ -119,55 +142,11 @@ struct IlluminanceEvaluation {
 IlluminanceEvaluation evaluate_illuminance(const vornVector& direction, const vornVector& normal,
                                            float incident_cosine, const vornColor& colour);
 
-// The record the gather sampler describes itself with (36 bytes).
-struct IlluminanceDescription {
-    int32_t kind = 0;
-    float weight = 1.0f;
-    float normal[3] = {0, 0, 0};
-    int32_t reserved = 0;
-    float colour[3] = {1, 1, 1};
-};
-static_assert(sizeof(IlluminanceDescription) == 36, "the sampler description is 36 bytes");
-IlluminanceDescription describe_illuminance(const vornVector& normal, const vornColor& colour);
+// The record the gather sampler describes itself with: kind 0, weight 1, the normal, flags 0 and
+// the colour.
+vornBSDF_description describe_illuminance(const vornVector& normal, const vornColor& colour);
 
-// ---- lens probe ----------------------------------------------------------------------------------
-
-struct ProbeHit {
-    double distance = 0.0;
-    std::string_view object;    // the hit object's name
-    std::string_view instance;  // the name of the instance holding it; empty when none
-};
-
-class ProbeTracer {
-public:
-    virtual ~ProbeTracer() = default;
-    // The nearest hit with start < distance < end.
-    virtual bool trace(const vornVector& origin, const vornVector& direction, double start, double end,
-                       ProbeHit& hit) = 0;
-};
-
-// Walks a probe along the camera ray until it meets the target object. Returns the number of
-// traces and sets start_distance to the beginning of the last probe segment when it found the
-// target; 0 when the probe left the scene; 1 (start untouched) after 1000 surfaces without it.
-struct LensProbeResult {
-    int result = 1;
-    bool found = false;
-    bool left_scene = false;
-    double start_distance = 0.0;
-};
+// The lens gives up after this many surfaces without the target.
 constexpr int lens_probe_limit = 1000;
-LensProbeResult lens_probe(ProbeTracer& tracer, const vornVector& origin, const vornVector& direction,
-                           std::string_view target);
-
-// A tracer over the triangles of a scene's objects in their world placement.
-class SceneProbeTracer : public ProbeTracer {
-public:
-    explicit SceneProbeTracer(vornScene* scene) : scene_(scene) {}
-    bool trace(const vornVector& origin, const vornVector& direction, double start, double end,
-               ProbeHit& hit) override;
-
-private:
-    vornScene* scene_;
-};
 
 }  // namespace render

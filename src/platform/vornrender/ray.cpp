@@ -86,6 +86,18 @@ void vornRay::release_scratch() {
     if (context) context->arena_used = carried_mark_;
 }
 
+size_t vornRay::scratch_level() const {
+    return context ? context->arena_used : 0;
+}
+
+void vornRay::release_scratch_to(size_t level) {
+    if (context && level <= context->arena_used) context->arena_used = level;
+}
+
+uint64_t vornRay::next_ray_id() const {
+    return context ? context->next_ray_id++ : 0;
+}
+
 vornRay* vornRay::new_ray(int32_t child_type) const {
     void* m = scratch(sizeof(vornRay));
     if (!m) return nullptr;

@@ -22,36 +22,77 @@ float vorn_get_cie_sky_zenith_luminance_ies(float alpha, float cloudiness) {
 }
 
 namespace {
-int day_of_year(int year, int month, int day) {
-    static const int start[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-    month = std::clamp(month, 1, 12);
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return start[month - 1] + std::clamp(day, 1, 31) + (leap && month > 2 ? 1 : 0);
+
+bool leap_year(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
+
+int days_in_month(int year, int month) {
+    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && leap_year(year) ? 29 : days[month - 1];
+}
+
+bool valid_date(int year, int month, int day) {
+    return month >= 1 && month <= 12 && day >= 1 && day <= days_in_month(year, month);
+}
+
+int day_of_year(int year, int month, int day) {
+    int n = day;
+    for (int m = 1; m < month; ++m) n += days_in_month(year, m);
+    return n;
+}
+
+// Julian day number of a Gregorian date (Fliegel and Van Flandern).
+long julian_day_number(int year, int month, int day) {
+    const long a = (14 - month) / 12;
+    const long y = year + 4800 - a;
+    const long m = month + 12 * a - 3;
+    return day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+}
+
+double wrap(double value, double period) {
+    const double r = std::fmod(value, period);
+    return r < 0.0 ? r + period : r;
+}
+
+// Altitude of the sun in degrees (Astronomical Almanac low-precision algorithm, no refraction);
+// longitude west positive, time_zone hours west of Greenwich.
+double sun_altitude(double latitude, double longitude, int year, int month, int day, double hour,
+                    double time_zone) {
+    constexpr double deg = kPi / 180.0;
+    const double utc = hour + time_zone;  // the zone lies time_zone hours west
+    const double n =
+        (utc - 12.0) / 24.0 + static_cast<double>(julian_day_number(year, month, day)) - 2451545.0;
+    const double L = wrap(280.46 + 0.9856474 * n, 360.0);
+    const double g = wrap(357.528 + 0.9856003 * n, 360.0);
+    const double lambda = wrap(L + 1.915 * std::sin(g * deg) + 0.02 * std::sin(2.0 * g * deg), 360.0);
+    const double epsilon = 23.439 - 4e-7 * n;
+    const double ra = wrap(
+        std::atan2(std::cos(epsilon * deg) * std::sin(lambda * deg), std::cos(lambda * deg)) / deg, 360.0);
+    const double sin_dec = std::sin(epsilon * deg) * std::sin(lambda * deg);
+    const double cos_dec = std::sqrt(1.0 - sin_dec * sin_dec);
+    const double gmst = wrap(6.697375 + 0.0657098242 * n + utc, 24.0);
+    const double lmst = wrap(gmst - longitude / 15.0, 24.0);  // longitude west positive
+    const double hour_angle = (wrap(lmst - ra / 15.0 + 12.0, 24.0) - 12.0) * 15.0;
+    const double sin_el =
+        sin_dec * std::sin(latitude * deg) + cos_dec * std::cos(latitude * deg) * std::cos(hour_angle * deg);
+    return std::asin(std::clamp(sin_el, -1.0, 1.0)) / deg;
+}
+
 }  // namespace
 
-float vorn_get_sun_illuminance_ies(float cloud_cover, float turbidity, float latitude, float longitude,
-                                   int year, int month, int day, float hour, float time_zone) {
-    const int n = day_of_year(year, month, day);
-    // Solar position (declination and equation of time after Spencer).
-    const double g = 2.0 * kPi * (n - 1) / 365.0;
-    const double decl = 0.006918 - 0.399912 * std::cos(g) + 0.070257 * std::sin(g) -
-                        0.006758 * std::cos(2 * g) + 0.000907 * std::sin(2 * g) - 0.002697 * std::cos(3 * g) +
-                        0.00148 * std::sin(3 * g);
-    const double eot = 229.18 * (0.000075 + 0.001868 * std::cos(g) - 0.032077 * std::sin(g) -
-                                 0.014615 * std::cos(2 * g) - 0.040849 * std::sin(2 * g));  // minutes
-    const double meridian = time_zone < 0.0f ? std::round(longitude / 15.0) * 15.0 : time_zone * 15.0;
-    const double solar_time = hour + (eot + 4.0 * (longitude - meridian)) / 60.0;
-    const double hour_angle = (solar_time - 12.0) * 15.0 * kPi / 180.0;
-    const double lat = latitude * kPi / 180.0;
-    const double sin_alt =
-        std::sin(lat) * std::sin(decl) + std::cos(lat) * std::cos(decl) * std::cos(hour_angle);
-    if (sin_alt <= 0.0) return 0.0f;
-    const double m = 1.0 / std::max(sin_alt, 0.01);
-    const double exo = 127500.0 * (1.0 + 0.034 * std::cos(2.0 * kPi * (n - 2) / 365.0));
+float vorn_get_sun_illuminance_ies(float cloud_cover, float, float latitude, float longitude, int year,
+                                   int month, int day, float hour, float time_zone) {
+    if (!valid_date(year, month, day)) return 0.0f;
+    const double altitude = sun_altitude(latitude, longitude, year, month, day, hour, time_zone);
+    if (altitude <= 0.0) return 0.0f;
     const double cc = std::clamp(static_cast<double>(cloud_cover), 0.0, 1.0);
-    const double c = (cc <= 0.5 ? 0.21 + (0.80 - 0.21) * (cc / 0.5) : 0.80) *
-                     (turbidity > 0.0f ? turbidity / kTurbidity : 1.0);
-    const double cloud_factor = cc <= 0.5 ? 1.0 : (1.0 - cc) / 0.5;
-    return static_cast<float>(exo * std::exp(-c * m) * cloud_factor);
+    if (cc >= 1.0) return 0.0f;
+    const int J = day_of_year(year, month, day);
+    const double exo = 127500.0 * (1.0 + 0.034 * std::cos(2.0 * kPi * (J - 2) / 365.0));
+    const double m = 1.0 / std::sin(altitude * kPi / 180.0);
+    constexpr double clear = 0.21, partly_cloudy = 0.80;
+    if (cc <= 0.5)
+        return static_cast<float>(exo * std::exp(-(clear + (partly_cloudy - clear) * cc / 0.5) * m));
+    return static_cast<float>(exo * std::exp(-partly_cloudy * m) * (1.0 - cc) / 0.5);
 }

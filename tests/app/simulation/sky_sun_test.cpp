@@ -12,6 +12,7 @@
 #include "sun_illuminance.h"
 #include "sun_position.h"
 #include "vorn/shader.h"
+#include "vorn/sky.h"
 
 using namespace sim_test;
 
@@ -24,10 +25,10 @@ struct SunCall {
 };
 SunCall g_call;
 
-double recording_sun(double cloud, double turbidity, double latitude, double longitude, int year, int month,
-                     int day, double hour, double zone) {
+float recording_sun(float cloud, float turbidity, float latitude, float longitude, int year, int month,
+                    int day, float hour, float zone) {
     g_call = {g_call.calls + 1, cloud, turbidity, latitude, longitude, hour, zone, year, month, day};
-    return 80000.0;
+    return 80000.0f;
 }
 
 class SkySun : public ::testing::Test {
@@ -70,7 +71,7 @@ TEST_F(SkySun, LocationSunWithAnUnlistedSkyTypeUsesHalfCloudCover) {
     EXPECT_EQ(capture.count_exact("Need to set cloudy cover for sky type 15 !\n"), 1);
     ASSERT_EQ(g_call.calls, 1);
     EXPECT_EQ(g_call.cloud, 0.5);
-    EXPECT_EQ(g_call.turbidity, 2.45);
+    EXPECT_FLOAT_EQ(g_call.turbidity, 2.45f);
     EXPECT_FLOAT_EQ(g_call.latitude, 55.7f);
     EXPECT_FLOAT_EQ(g_call.longitude, -12.6f);
     EXPECT_EQ(g_call.year, QDate::currentDate().year());
@@ -232,24 +233,33 @@ TEST_F(SkySun, SettersReportAMissingParameterOnceAndStop) {
     EXPECT_EQ(more.messages().size(), 1u);
 }
 
-// The IES handbook model against its closed form.
-TEST(SunIlluminance, IesModelAtNoonInJune) {
-    // Greenwich on 21 June at 12:00 UTC: altitude 90 - (51.48 - 23.44) = 61.96 degrees.
-    const render::SunPosition p = render::sun_position_at(51.48, 0.0, 2024, 6, 21, 12.0, 0.0);
-    const double m = 1.0 / std::sin(p.altitude * M_PI / 180.0);
-    const double e0 = 127500.0 * (1.0 + 0.034 * std::cos(2.0 * M_PI * (173 - 2) / 365.0));
-    EXPECT_NEAR(render::sun_illuminance_ies(0.0, 2.45, 51.48, 0.0, 2024, 6, 21, 12.0, 0.0),
-                e0 * std::exp(-0.21 * m), 1e-6 * e0);
-    EXPECT_NEAR(render::sun_illuminance_ies(0.5, 2.45, 51.48, 0.0, 2024, 6, 21, 12.0, 0.0),
-                e0 * std::exp(-0.8 * m), 1e-6 * e0);
-    EXPECT_NEAR(render::sun_illuminance_ies(0.75, 2.45, 51.48, 0.0, 2024, 6, 21, 12.0, 0.0),
-                0.5 * e0 * std::exp(-0.8 * m), 1e-6 * e0);
-    EXPECT_EQ(render::sun_illuminance_ies(1.0, 2.45, 51.48, 0.0, 2024, 6, 21, 12.0, 0.0), 0.0);
-    // At night there is no sun; a time zone of -1 (UTC+1) shifts local noon by an hour.
-    EXPECT_EQ(render::sun_illuminance_ies(0.0, 2.45, 51.48, 0.0, 2024, 6, 21, 0.0, 0.0), 0.0);
-    EXPECT_NEAR(render::sun_illuminance_ies(0.0, 2.45, 51.48, 0.0, 2024, 6, 21, 13.0, -1.0),
-                render::sun_illuminance_ies(0.0, 2.45, 51.48, 0.0, 2024, 6, 21, 12.0, 0.0), 1e-9);
-    EXPECT_EQ(render::sun_illuminance_ies(0.0, 2.45, 51.48, 0.0, 2024, 2, 30, 12.0, 0.0), 0.0);
+// The sun's emittance comes from the core's IES handbook model for the very position its
+// direction shows: E / 100 = Exo exp(-0.21 / sin(altitude)) on a clear day (sky type 12), with
+// sin(altitude) the direction's z. This holds only if the program and the core read longitude,
+// time and time zone alike.
+TEST_F(SkySun, LocationSunEmittanceIsTheCoresIesSunAtItsOwnPosition) {
+    render::set_sun_illuminance_model(nullptr);
+    ASSERT_EQ(render::sun_illuminance_model(), &vorn_get_sun_illuminance_ies);
+    struct Case {
+        float longitude, latitude;  // longitude west positive, as the location keeps it
+        int month, day, hour, minute;
+    };
+    const Case cases[] = {
+        {-12.6f, 55.7f, 6, 21, 13, 30},  {-12.6f, 55.7f, 3, 2, 8, 15}, {74.0f, 40.7f, 9, 30, 17, 45},
+        {-151.2f, -33.9f, 12, 24, 2, 0}, {0.0f, 51.5f, 1, 15, 13, 0},
+    };
+    const int year = QDate::currentDate().year();
+    for (const Case& c : cases) {
+        Recorder r;
+        render::location_sun_light(r, 12, c.longitude, c.latitude, c.month, c.day, c.hour, c.minute, 0,
+                                   false);
+        const double emittance = r.find("shader sun_light", "emittance")->values[0];
+        const double sin_alt = r.find("shader sun_light", "direction")->values[2];
+        const int J = QDate(year, c.month, c.day).dayOfYear();
+        const double exo = 127500.0 * (1.0 + 0.034 * std::cos(2.0 * M_PI * (J - 2) / 365.0));
+        const double expected = sin_alt > 0.0 ? 0.01 * exo * std::exp(-0.21 / sin_alt) : 0.0;
+        EXPECT_NEAR(emittance, expected, 1e-4 * exo * 0.01) << c.longitude << " " << c.month << " " << c.hour;
+    }
 }
 
 }  // namespace

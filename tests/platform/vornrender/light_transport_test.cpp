@@ -589,14 +589,30 @@ TEST(SkyModels, ZenithLuminanceFollowsTheIesModels) {
     }
 }
 
-TEST(SkyModels, SunIlluminanceIsPlausibleAndZeroAtNight) {
-    // Noon at 50 N, 10 E around the summer solstice, clear sky: about 100 klx.
-    const float noon = vorn_get_sun_illuminance_ies(0.0f, 2.45f, 50.0f, 10.0f, 2007, 6, 21, 12.0f, -1.0f);
-    EXPECT_GT(noon, 85000.0f);
-    EXPECT_LT(noon, 110000.0f);
-    EXPECT_LT(vorn_get_sun_illuminance_ies(0.5f, 2.45f, 50.0f, 10.0f, 2007, 6, 21, 12.0f, -1.0f), noon);
-    EXPECT_EQ(vorn_get_sun_illuminance_ies(1.0f, 2.45f, 50.0f, 10.0f, 2007, 6, 21, 12.0f, -1.0f), 0.0f);
-    EXPECT_EQ(vorn_get_sun_illuminance_ies(0.0f, 2.45f, 50.0f, 10.0f, 2007, 12, 21, 0.5f, -1.0f), 0.0f);
+// The IES handbook sun at a documented solar position: 55.7 N, 12.6 E (longitude -12.6, west
+// positive) on 21 June 2024 at 13:00 in UTC+1 (time zone -1, hours west) is 12:00 UTC, where the
+// sun stands 56.518 degrees high. Day 173: Exo = 127500 (1 + 0.034 cos(2 pi 171 / 365)).
+TEST(SkyModels, SunIlluminanceFollowsTheIesModelAtADocumentedPosition) {
+    const double exo = 127500.0 * (1.0 + 0.034 * std::cos(2.0 * kPi * 171.0 / 365.0));
+    const double m = 1.0 / std::sin(56.518 * kPi / 180.0);
+    auto sun = [](float cloud, float lon, int month, int day, float hour, float zone) {
+        return vorn_get_sun_illuminance_ies(cloud, 2.45f, 55.7f, lon, 2024, month, day, hour, zone);
+    };
+    // 0.01 degrees of altitude move these values by less than 3 lux.
+    EXPECT_NEAR(sun(0.0f, -12.6f, 6, 21, 13.0f, -1.0f), exo * std::exp(-0.21 * m), 5.0);  // 95816 lx
+    EXPECT_NEAR(sun(0.5f, -12.6f, 6, 21, 13.0f, -1.0f), exo * std::exp(-0.80 * m), 5.0);
+    EXPECT_NEAR(sun(0.75f, -12.6f, 6, 21, 13.0f, -1.0f), 0.5 * exo * std::exp(-0.80 * m), 5.0);
+    EXPECT_EQ(sun(1.0f, -12.6f, 6, 21, 13.0f, -1.0f), 0.0f);
+    // The same instant told in UTC; an hour earlier (11:00 UTC) the sun stands 57.664 degrees high.
+    EXPECT_NEAR(sun(0.0f, -12.6f, 6, 21, 12.0f, 0.0f), sun(0.0f, -12.6f, 6, 21, 13.0f, -1.0f), 0.5);
+    EXPECT_NEAR(sun(0.0f, -12.6f, 6, 21, 12.0f, -1.0f),
+                exo * std::exp(-0.21 / std::sin(57.664 * kPi / 180.0)), 5.0);
+    // In the morning the mirrored longitude (12.6 W, sun time 1 h 40 min earlier) has less sun.
+    EXPECT_LT(sun(0.0f, 12.6f, 6, 21, 8.0f, -1.0f), 0.8f * sun(0.0f, -12.6f, 6, 21, 8.0f, -1.0f));
+    // Night, and dates that do not exist.
+    EXPECT_EQ(sun(0.0f, -12.6f, 12, 21, 0.5f, -1.0f), 0.0f);
+    EXPECT_EQ(sun(0.0f, -12.6f, 2, 30, 12.0f, -1.0f), 0.0f);
+    EXPECT_EQ(sun(0.0f, -12.6f, 13, 1, 12.0f, -1.0f), 0.0f);
 }
 
 }  // namespace

@@ -126,6 +126,13 @@ public:
     void release_scratch();
     // Remembers the current scratch level as this ray's own.
     void mark_scratch();
+    // The thread's scratch level now, and giving back everything taken since such a level (a
+    // probe ray made with new_ray and dropped again, say).
+    size_t scratch_level() const;
+    void release_scratch_to(size_t level);
+    // A fresh id from the thread's ray counter (new_ray gives one; a ray reused for another
+    // segment takes a new one).
+    uint64_t next_ray_id() const;
 
     // Closest hit along the ray within [min_distance, max_distance]; fills the hit data.
     bool intersect();

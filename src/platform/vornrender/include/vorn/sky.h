@@ -19,12 +19,20 @@
 VORN_API float vorn_get_cie_sky_zenith_luminance_ies(float alpha, float cloudiness);
 VORN_API float vorn_get_ies_zenith_luminance_cdm2(float alpha, float cloudiness);  // without pi
 
-// Direct normal illuminance of the sun (lux) after the IES handbook: E = Exo exp(-c m), with the
-// extraterrestrial illuminance Exo = 127500 (1 + 0.034 cos(2 pi (day - 2) / 365)), relative air
-// mass m = 1 / sin(altitude) and the extinction c = 0.21 (clear) to 0.80 (partly cloudy), scaled
-// down to 0 towards an overcast sky (cloud cover 0.5 .. 1). turbidity scales c by T / 2.45.
-// Longitudes east positive; hours in local standard time of the meridian round(longitude / 15) *
-// 15 when time_zone is negative, else of time_zone hours east of Greenwich. 0 at night.
+// Direct normal illuminance of the sun (lux), the IES handbook model: E = Exo exp(-c m), with
+// the extraterrestrial illuminance Exo = 127500 (1 + 0.034 cos(2 pi (J - 2) / 365)) for the day
+// of the year J, the relative air mass m = 1 / sin(altitude) and the atmospheric extinction
+// coefficient c = 0.21 for a clear sky (cloud cover 0) and 0.80 for a partly cloudy sky (0.5),
+// linear in between; from 0.5 to an overcast sky (1) the partly cloudy value fades linearly to 0.
+// turbidity is accepted for the call form; the model's extinction coefficients already fix it.
+//
+// The sun's altitude is the low-precision solar position of the Astronomical Almanac
+// (Michalsky 1988), the same the program gives the sun's direction, so that a sun's illuminance
+// belongs to the position it is drawn at.
+//
+// Conventions as the daylight engine keeps its locations: latitude north positive, longitude
+// WEST positive (degrees); hour is local standard time of a zone time_zone hours WEST of
+// Greenwich, so -1 is UTC+1. 0 below the horizon and for dates that do not exist.
 VORN_API float vorn_get_sun_illuminance_ies(float cloud_cover, float turbidity, float latitude,
                                             float longitude, int year, int month, int day, float hour,
                                             float time_zone);
