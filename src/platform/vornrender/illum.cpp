@@ -23,14 +23,6 @@ int vornIllum_api::get_status(vornScene&) {
 vornDirect_sampler* vornIllum_api::get_direct_sampler() {
     return nullptr;
 }
-int vornIllum_api::compute_direct(float* out, vornRay&, const vornShader*) {
-    if (out) out[0] = out[1] = out[2] = 0.0f;
-    return 0;
-}
-int vornIllum_api::compute_indirect(vornColor& out, vornRay&) {
-    out = vornColor();
-    return 0;
-}
 int vornIllum_api::compute_caustics(vornColor& out, vornRay&) {
     out = vornColor();
     return 0;

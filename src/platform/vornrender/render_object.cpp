@@ -8,8 +8,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "vorn/illum.h"
+#include "vorn/image_sampler.h"
 #include "vorn/messages.h"
 #include "vorn/plugin.h"
+#include "vorn/ray.h"
 #include "vorn/threads.h"
 
 vornRender::~vornRender() = default;
@@ -117,14 +120,51 @@ bool RenderObject::setup(int frame) {
         return false;
     }
     vorn_mode_set(scene_, "Setup");
-    if (frame != VORN_SETUP_RESET_RENDER) {
+    vornScene_impl& impl = *scene_->impl;
+    vorn_stop_clear(scene_);
+    vorn_progress_set(scene_, 0.0f);
+    const bool reset_only = frame == VORN_SETUP_RESET_RENDER && impl.set_up;
+    if (!reset_only) {
         vorn_finalize_import(scene_, true);
         vorn_options_update(&scene_->options);
+        if (!impl.accel || impl.geometry_changed || frame == VORN_SETUP_RESET_TRANSFORM || frame < 0) {
+            std::string error;
+            if (!build_accel(scene_, error)) {
+                last_error_ = error;
+                vorn_error("%s\n", error.c_str());
+                return false;
+            }
+            impl.geometry_changed = false;
+        }
+        collect_emitters(scene_);
+        if (!start_output_drivers(scene_)) {
+            last_error_ = "An output driver failed to start";
+            return false;
+        }
+        // Every shader starts its rendering with a ray of the scene.
+        vornRay* ray = vorn_get_primary_ray(scene_, 1, VORN_RAY_DIFFUSE);
+        if (ray) {
+            for (auto& node : impl.shaders) {
+                if (node->initialized) {
+                    node->shader->exit(ray);
+                    node->initialized = false;
+                }
+                vorn_call_init_shader(ray, node->shader);
+                ray->release_scratch();
+            }
+            vorn_release_primary_ray(scene_, ray);
+        }
+        if (!scene_->illum) {
+            scene_->illum = impl.core_module.get();
+            scene_->illum->init(*scene_);
+        }
     }
-    if (!start_output_drivers(scene_)) {
-        last_error_ = "An output driver failed to start";
+    if (!impl.image_sampler) impl.image_sampler = impl.progressive.get();
+    if (!impl.image_sampler->init(*scene_)) {
+        last_error_ = "The image sampler failed to start";
         return false;
     }
+    impl.set_up = true;
     set_up_ = true;
     return true;
 }
@@ -135,8 +175,8 @@ bool RenderObject::render() {
         return false;
     }
     vorn_mode_set(scene_, "Rendering");
-    const bool stopped = vorn_stop_requested(scene_);
-    vorn_progress_set(scene_, stopped ? vorn_progress_get(scene_) : 1.0f);
+    const bool stopped = scene_->impl->image_sampler->render(*scene_);
+    vorn_mode_set(scene_, stopped ? "Rendering stopped" : "Rendering done");
     return !stopped;
 }
 
@@ -146,9 +186,13 @@ void RenderObject::finish() {
 
 void RenderObject::exit(int) {
     finish();
+    vornScene_impl& impl = *scene_->impl;
+    if (impl.image_sampler && set_up_) impl.image_sampler->exit(*scene_);
+    if (scene_->illum && scene_->options.module_active) scene_->illum->exit(*scene_);
     stop_output_drivers(scene_);
     vorn_call_exit_shaders(scene_);
     commit_copy();
+    impl.set_up = false;
     set_up_ = false;
     exited_ = true;
 }

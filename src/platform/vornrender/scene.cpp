@@ -33,6 +33,15 @@ void vornScene_impl::destroy() {
     }
     vorn::core::stop_output_drivers(scene);
     vorn_call_exit_shaders(scene);
+    accel.reset();
+    emitters.clear();
+    {
+        std::lock_guard<std::mutex> lock(slot_mutex);
+        contexts.clear();
+    }
+    image_sampler = nullptr;
+    image_samplers.clear();
+    progressive.reset();
     // Modules end their life with the scene; their memory is released below or by its owner.
     for (vornIllum_api* m : illum_modules) m->~vornIllum_api();
     illum_modules.clear();
@@ -42,6 +51,7 @@ void vornScene_impl::destroy() {
     // Shaders may refer to each other; none is used after this point, so the order is free.
     shader_ids.clear();
     shaders.clear();
+    core_module.reset();
     for (void* p : auto_free) vorn_free(p);
     auto_free.clear();
     slots.clear();
@@ -71,6 +81,7 @@ vornScene* create_scene(vornRender* render) {
     root->pub.kind = VORN_ITEM_GROUP;
     scene->impl->hierarchy.root = &root->pub;
     scene->impl->items.push_back(std::move(root));
+    create_render_services(scene);
     return scene;
 }
 
@@ -438,7 +449,12 @@ bool vorn_query(vornScene* scene, int kind, void* out) {
     if (kind == VORN_QUERY_BOX || kind == VORN_QUERY_BOUNDING_SPHERE || kind == VORN_QUERY_SURFACE_OFFSET ||
         kind == VORN_QUERY_HASH_SCALES) {
         vornVector lo, hi;
-        if (!vorn::core::scene_box(scene, lo, hi)) return false;
+        if (!vorn::core::scene_box(scene, lo, hi)) {
+            // Without geometry the scene is a unit box round the origin, so lights and skies
+            // that size themselves by the scene still work.
+            lo = {-1.0, -1.0, -1.0};
+            hi = {1.0, 1.0, 1.0};
+        }
         double* d = static_cast<double*>(out);
         const vornVector centre = (lo + hi) * 0.5;
         const double radius = (hi - centre).length();
@@ -479,11 +495,13 @@ vornIllum_api* vorn_find_illum_api(vornScene* scene, const char* name) {
         const char* n = m->name();
         if (n && std::strcmp(n, name) == 0) return m;
     }
-    return nullptr;
+    vornIllum_api* core = scene->impl->core_module.get();
+    return core && std::strcmp(core->name(), name) == 0 ? core : nullptr;
 }
 
 bool vorn_add_illum_api(vornScene* scene, vornIllum_api* module) {
     if (!scene || !scene->impl || !module) return false;
+    if (module == scene->impl->core_module.get()) return true;  // always known
     auto& mods = scene->impl->illum_modules;
     if (std::find(mods.begin(), mods.end(), module) == mods.end()) mods.push_back(module);
     return true;

@@ -430,7 +430,7 @@ void SceneBuilder::output_end() {
 
 void SceneBuilder::accel_begin(const char* type) {
     if (copy_) copy_->accel_begin(type);
-    impl_->accel = safe(type);
+    impl_->accel_type = safe(type);
     stack_.push_back(Frame(Kind::Accel));
 }
 
@@ -511,6 +511,14 @@ void SceneBuilder::material_begin(const char* name, bool flag) {
         impl_->materials.push_back(std::move(rec));
     }
     m->pub.flag = flag;
+    // A material defined inside an object is that object's material.
+    if (Frame* parent = top(); parent && (parent->kind == Kind::Object || parent->kind == Kind::Geometry)) {
+        if (ObjectRecord* o = current_object()) {
+            o->material_name = m->name;
+            o->pub.material = &m->pub;
+            o->publish();
+        }
+    }
     Frame f(Kind::Material);
     f.material = m;
     stack_.push_back(std::move(f));

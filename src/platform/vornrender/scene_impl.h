@@ -2,6 +2,7 @@
 // Inside of a scene: what the statements defined, the registries and the thread data. Private to
 // the core library.
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -16,9 +17,13 @@
 
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
+#include "vorn/illum.h"
+#include "vorn/image_sampler.h"
 #include "vorn/installer.h"
 #include "vorn/material.h"
 #include "vorn/output_driver.h"
+#include "vorn/random.h"
+#include "vorn/ray.h"
 #include "vorn/scene.h"
 #include "vorn/shader.h"
 
@@ -145,6 +150,43 @@ private:
     std::vector<std::thread> workers_;
 };
 
+class Accel;
+struct AccelDeleter {
+    void operator()(Accel* accel) const;
+};
+
+// A triangle of an emitting mesh, in world space.
+struct EmitterTriangle {
+    vornVector p0, e1, e2;  // p0 + a e1 + b e2
+    vornVector normal;      // unit, the geometry's own side
+    double area = 0.0;
+    vornColor radiance;
+    vornObject* object = nullptr;
+    double cumulative = 0.0;  // running sum of area x max(radiance)
+};
+
+struct Emitters {
+    std::vector<vornShader*> lights;   // light shaders on objects
+    std::vector<vornObject*> objects;  // every emitting object
+    std::vector<EmitterTriangle> triangles;
+    double total = 0.0;  // sum of area x max(radiance)
+    void clear() {
+        lights.clear();
+        objects.clear();
+        triangles.clear();
+        total = 0.0;
+    }
+};
+
+struct ContextDeleter {
+    void operator()(vornThread_context* c) const;
+};
+
+struct Renderer {
+    vornIllum_api* module = nullptr;
+    vornImage_sampler* sampler = nullptr;
+};
+
 }  // namespace vorn::core
 
 class vornRender;
@@ -168,7 +210,7 @@ struct vornScene_impl {
     vornCamera* current_camera = nullptr;
     std::vector<std::unique_ptr<vorn::core::OutputRecord>> outputs;
     std::vector<vorn::core::ModuleRecord> modules;
-    std::string accel;
+    std::string accel_type;
     bool scene_ended = false;
     bool geometry_changed = true;
 
@@ -188,6 +230,18 @@ struct vornScene_impl {
     std::mutex task_mutex;
 
     std::atomic<float> progress{0.0f};
+
+    // Rendering state (set-up and rendering).
+    std::unique_ptr<vorn::core::Accel, vorn::core::AccelDeleter> accel;
+    std::map<int, std::unique_ptr<vornThread_context, vorn::core::ContextDeleter>>
+        contexts;  // under slot_mutex
+    vorn::core::Emitters emitters;
+    std::vector<vornImage_sampler*> image_samplers;
+    vornImage_sampler* image_sampler = nullptr;
+    std::unique_ptr<vornImage_sampler> progressive;
+    std::unique_ptr<vornIllum_api> core_module;
+    std::map<std::string, vorn::core::Renderer> renderers;
+    bool set_up = false;
     std::string mode;
 
     vorn::core::ShaderNode* find_shader(int id) const;
@@ -202,4 +256,26 @@ void destroy_scene(vornScene* scene);
 // Constructs the output drivers of the scene's outputs; false when one failed to start.
 bool start_output_drivers(vornScene* scene);
 void stop_output_drivers(vornScene* scene);
+
+// Layer of light transport.
+void register_core_shaders(vornScene* scene);
+void create_render_services(vornScene* scene);  // "progressive", the core module "pt"
+bool build_accel(vornScene* scene, std::string& error);
+bool accel_intersect(vornScene* scene, vornRay& ray);
+void collect_emitters(vornScene* scene);
+vornThread_context* thread_context(vornScene* scene, int slot);
+bool scene_box(vornScene* scene, vornVector& lo, vornVector& hi);
 }  // namespace vorn::core
+
+// Per-thread rendering state: scratch stack, random generator, the slot's primary ray.
+struct vornThread_context {
+    vornScene* scene = nullptr;
+    int slot = 0;
+    char* data = nullptr;
+    std::unique_ptr<unsigned char[]> arena;
+    size_t arena_size = 0;
+    size_t arena_used = 0;
+    vornRandom rng;
+    vornRay primary;
+    uint64_t next_ray_id = 1;
+};

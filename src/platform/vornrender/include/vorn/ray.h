@@ -1,17 +1,167 @@
 #pragma once
-// Rays of the renderer core.
+// Rays of the renderer core. A ray carries its geometry, what it hit, its place in a path, and
+// the thread it belongs to (scratch memory, random generator, per-thread data).
+//
+// Ray types (the event that created the ray), bits:
+//   1 camera, 2 specular reflection, 4 transmission, 8 diffuse bounce, 16 visibility / shadow,
+//   0x20 glossy, 64 scattered in a medium, 0x100 pass-through, 0x1000 photon.
+// Control bits (flags): 8 cleared on branch restore, 0x400 no environment ambient / gather done,
+//   0x800 no gather-slot output, 0x1000 medium child / gather, 0x4000 mesh-light-only gathers,
+//   0x8000 emission ray, 0x2000000 geometry term 1, 0x10000000 photon ray, 0x20000000 gather
+//   uses its own origin.
+
+#include <cstddef>
 
 #include "vorn/color.h"
+#include "vorn/random.h"
 #include "vorn/types.h"
 #include "vorn/vector.h"
 
+enum : int32_t {
+    VORN_RAY_CAMERA = 1,
+    VORN_RAY_SPECULAR = 2,
+    VORN_RAY_TRANSMISSION = 4,
+    VORN_RAY_DIFFUSE = 8,
+    VORN_RAY_VISIBILITY = 16,
+    VORN_RAY_GLOSSY = 0x20,
+    VORN_RAY_MEDIUM = 64,
+    VORN_RAY_PASS_THROUGH = 0x100,
+    VORN_RAY_PHOTON = 0x1000,
+};
+
+enum : uint32_t {
+    VORN_RAYFLAG_GATHER_DONE = 0x400,
+    VORN_RAYFLAG_EMISSION = 0x8000,
+    VORN_RAYFLAG_GEOMETRY_TERM_ONE = 0x2000000,
+    VORN_RAYFLAG_PHOTON = 0x10000000,
+    // The core's gather rays: emission met at the first hit is direct light, counted elsewhere.
+    VORN_RAYFLAG_NO_EMISSION = 0x40000000,
+};
+
+struct vornThread_context;
+
+// A direction handed to a BSDF component's evaluate: the direction light travels (towards the
+// surface), and the densities the evaluation fills in.
+struct vornDirection_record {
+    vornVector direction;
+    double distance = 1e20;
+    float bsdf_pdf = 0.0f;     // density of sampling -direction from the component
+    float reverse_pdf = 0.0f;  // density of the reverse direction
+};
+
 class VORN_API vornRay {
 public:
-    vornScene* scene = nullptr;
-    int thread_id = 0;  // thread-data slot of the ray's thread
-    char* thread_data = nullptr;
+    vornRay() = default;
+    vornRay(const vornRay&) = default;
+    vornRay& operator=(const vornRay&) = default;
+
+    // ---- geometry ----
     vornVector origin;
-    vornVector direction{0.0, 0.0, 1.0};
-    int32_t type = 1;
-    uint32_t flags = 0;
+    vornVector direction{0.0, 0.0, 1.0};  // unit length
+    double min_distance = 1e-5;
+    double max_distance = 1e20;
+
+    // ---- what it hit (valid after intersect() returned true) ----
+    bool hit = false;
+    double hit_distance = 0.0;
+    vornVector hit_point;
+    vornVector normal;            // shading normal, facing against the ray
+    vornVector geometric_normal;  // facing against the ray
+    bool backside = false;        // the ray hit the side opposite the geometry's own normal
+    float surface_offset = 1e-5f;
+    float u = 0.0f, v = 0.0f;  // barycentric coordinates of the hit
+    int32_t primitive = -1;
+    vornObject* hit_object = nullptr;
+    vornMaterial* hit_material = nullptr;
+    vornShader* hit_shader = nullptr;
+    int32_t hit_slot = 1;  // the material slot whose shader is the hit shader
+
+    // ---- path ----
+    int32_t type = VORN_RAY_CAMERA;
+    uint32_t flags = 0;       // control bits
+    uint32_t path_flags = 0;  // OR of the types along the path
+    uint32_t first_flags = 0, second_flags = 0;
+    int32_t depth = 0;
+    int32_t diffuse_depth = 0;
+    vornColor weight{1.0f, 1.0f, 1.0f};  // path throughput
+    float importance = 1.0f;
+    float footprint = 0.0f;
+    float roughness = 0.0f;
+    float alpha = 1.0f;
+    float bsdf_pdf = 0.0f, light_pdf = 0.0f, emission_pdf = 0.0f;
+    float reverse_pdf = 0.0f;
+    float cosine = 0.0f;
+    int32_t pixel_x = 0, pixel_y = 0;
+    int64_t sample_index = 0;
+    float carried[2] = {0.0f, 0.0f};
+    uint64_t ray_id = 0;
+    vornRay* parent = nullptr;
+    vornMedium* medium = nullptr;
+    float medium_weight = 1.0f;
+
+    // Direction to the light of the last trace_shadow() from this ray (unit, from the hit towards
+    // the light) and the distance.
+    vornVector light_direction;
+    double light_distance = 0.0;
+
+    // ---- thread ----
+    vornScene* scene = nullptr;
+    int thread_id = 0;            // thread-data slot
+    char* thread_data = nullptr;  // the slot's per-thread storage (vorn_tls_alloc offsets)
+    vornThread_context* context = nullptr;
+    vornRandom* random = nullptr;  // the thread's generator; replaceable
+
+    // ---- operations ----
+    float uniform();  // uniform in [0, 1) from the ray's generator
+    // Restarts the sample counter and seeds the thread's generator.
+    void reset_samples(uint64_t seed);
+
+    // A child ray from the thread's ray stack: same thread, parent = this, the given type.
+    // Released with the scratch memory of this ray.
+    vornRay* new_ray(int32_t child_type) const;
+    // Memory from the thread's scratch stack (16-byte aligned), given back as a whole with
+    // release_scratch(); null when the stack is full.
+    void* scratch(size_t bytes) const;
+    // Gives the scratch memory taken since this ray was handed out back to the thread.
+    void release_scratch();
+    // Remembers the current scratch level as this ray's own.
+    void mark_scratch();
+
+    // Closest hit along the ray within [min_distance, max_distance]; fills the hit data.
+    bool intersect();
+    // Forgets the hit.
+    void reset();
+    // Visibility along the ray within [min_distance, max_distance]: true when light passes;
+    // transmission is multiplied by the colour of surfaces that let light through.
+    bool visible(vornColor& transmission);
+    // Shadow ray from `from` to `to` (a light point to this ray's hit, or the reverse). On
+    // success color is multiplied by the transmission and light_direction/light_distance are
+    // set; false when blocked.
+    bool trace_shadow(const vornVector& from, const vornVector& to, vornColor& color);
+    // Radiance arriving along the ray (through the scene's illumination module); 0 when nothing.
+    int trace(vornColor& out);
+
+    // Set-ups the program uses.
+    void set_visibility(const vornVector& from, const vornVector& dir, double near_distance,
+                        double far_distance);
+    // A receiver: a point with a normal, as if the ray had hit a surface there.
+    void set_receiver(const vornVector& position, const vornVector& surface_normal);
+    // A surface hit at p with normal n: origin p + 1e-4 n, direction -n, hit at p.
+    void set_surface_hit(const vornVector& p, const vornVector& n);
+
+    // Footprint of a pixel at the hit distance (camera rays), for caches and photon radii.
+    float compute_direct_pixel_size() const;
+    float compute_approximate_pixel_size() const;
+
+private:
+    size_t carried_mark_ = 0;  // scratch level this ray gives back to
 };
+
+// The primary ray of a thread-data slot (created with the slot when needed), set to the given
+// type. Give it back with vorn_release_primary_ray when done.
+VORN_API vornRay* vorn_get_primary_ray(vornScene* scene, int thread_id, int type);
+VORN_API void vorn_release_primary_ray(vornScene* scene, vornRay* ray);
+// Camera ray through the image position (x, y in pixels, fractions dx, dy within the pixel);
+// false when the camera produced no ray. Uses the camera's lens shader.
+VORN_API bool vorn_make_primary_ray(vornScene* scene, vornRay& ray, double x, double y, double dx, double dy,
+                                    vornColor* lens_weight = nullptr);

@@ -82,8 +82,8 @@ VORN_API void vorn_stop_clear(vornScene* scene);
 
 // Scene queries: 0 eye point (3 floats); 1 two positive hash scales (2 floats); 2 surface offset
 // of secondary rays (float); 3 bounding sphere: centre (3 doubles) then radius (double);
-// 4 scene box (6 doubles, minimum xyz then maximum xyz). False for unknown kinds or before the
-// geometry is known.
+// 4 scene box (6 doubles, minimum xyz then maximum xyz). A scene without geometry answers a
+// unit box round the origin. False for unknown kinds.
 enum : int {
     VORN_QUERY_EYE = 0,
     VORN_QUERY_HASH_SCALES = 1,

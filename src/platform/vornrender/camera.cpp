@@ -1,0 +1,74 @@
+// Camera rays.
+
+#include "vorn/camera.h"
+
+#include <cmath>
+
+#include "scene_impl.h"
+#include "vorn/ray.h"
+#include "vorn/shader.h"
+
+bool vorn_make_primary_ray(vornScene* scene, vornRay& ray, double x, double y, double dx, double dy,
+                           vornColor* lens_weight) {
+    if (lens_weight) *lens_weight = vornColor(1.0f);
+    vornCamera* cam = vorn_camera_get(scene);
+    if (!cam) return false;
+    const vornOptions& o = scene->options;
+    const double w = std::max(1, o.width), h = std::max(1, o.height);
+    vornVector f = cam->direction, up = cam->up;
+    if (cam->flags & VORN_CAMERA_TARGET) f = cam->target - cam->position;
+    if (f.normalize() == 0.0) f = {0.0, 1.0, 0.0};
+    vornVector r = f.cross(up);
+    if (r.normalize() == 0.0) {
+        r = f.cross(vornVector(0.0, 1.0, 0.0));
+        r.normalize();
+    }
+    const vornVector u = r.cross(f);
+    // Screen coordinates in [-1, 1] (x right, y up), or the camera's window.
+    const double sx = 2.0 * (x + dx) / w - 1.0, sy = 1.0 - 2.0 * (y + dy) / h;
+    double wx, wy;
+    if (cam->flags & VORN_CAMERA_WINDOW) {
+        wx = cam->window[0] + (sx + 1.0) * 0.5 * (cam->window[1] - cam->window[0]);
+        wy = cam->window[2] + (sy + 1.0) * 0.5 * (cam->window[3] - cam->window[2]);
+    } else {
+        const double t = std::tan(0.5 * cam->fov * M_PI / 180.0);
+        wx = sx * t;
+        wy = sy * t * h / w;
+    }
+    vornVector origin, dir;
+    if (cam->flags & VORN_CAMERA_ORTHOGRAPHIC) {
+        origin = cam->position + r * wx + u * wy;
+        dir = f;
+    } else {
+        origin = cam->position;
+        dir = f + r * wx + u * wy;
+    }
+    vornVector wo, wd;
+    cam->transform.transform_pos(origin, wo);
+    cam->transform.transform_dir(dir, wd);
+    wd.normalize();
+
+    ray.reset();
+    ray.origin = wo;
+    ray.direction = wd;
+    ray.min_distance = cam->clipping[0] > 0.0f ? cam->clipping[0] : 0.0;
+    ray.max_distance = cam->clipping[1] > 0.0f ? cam->clipping[1] : 1e20;
+    ray.type = VORN_RAY_CAMERA;
+    ray.path_flags = VORN_RAY_CAMERA;
+    ray.flags = 0;
+    ray.depth = 0;
+    ray.diffuse_depth = 0;
+    ray.parent = nullptr;
+    ray.weight = vornColor(1.0f);
+    if (cam->lens) {
+        vornRay out = ray;
+        vornColor c(1.0f);
+        if (!cam->lens->lens_ray(c, ray, out)) return false;
+        ray.origin = out.origin;
+        ray.direction = out.direction;
+        ray.min_distance = out.min_distance;
+        ray.max_distance = out.max_distance;
+        if (lens_weight) *lens_weight = c;
+    }
+    return true;
+}

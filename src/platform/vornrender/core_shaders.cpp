@@ -1,0 +1,160 @@
+#include "core_shaders.h"
+
+#include <cmath>
+
+#include "scene_impl.h"
+#include "vorn/illum.h"
+#include "vorn/lights.h"
+#include "vorn/messages.h"
+#include "vorn/ray.h"
+
+namespace vorn::core {
+namespace {
+
+constexpr vornParameter_info kMeshLightTable[] = {
+    {VORN_TYPE_COLOR, "color", "emitted colour", {{1.0, 1.0, 1.0}}},
+    {VORN_TYPE_FLOAT, "intensity", "radiance scale", {{1.0}}},
+    {VORN_TYPE_BOOL, "two_sided", "emit from both sides", {{0.0}}},
+    {},
+};
+VORN_STATIC_ASSERT_PARAMETER(kMeshLightTable, 0, MeshLight, color)
+VORN_STATIC_ASSERT_PARAMETER(kMeshLightTable, 2, MeshLight, two_sided)
+
+constexpr vornParameter_info kPointLightTable[] = {
+    {VORN_TYPE_COLOR, "color", "", {{1.0, 1.0, 1.0}}},
+    {VORN_TYPE_FLOAT, "intensity", "radiant intensity", {{1.0}}},
+    {VORN_TYPE_VECTOR, "position", "", {{0.0, 0.0, 0.0}}},
+    {},
+};
+VORN_STATIC_ASSERT_PARAMETER(kPointLightTable, 2, PointLight, position)
+
+constexpr vornParameter_info kEnvMapTable[] = {
+    {VORN_TYPE_STRING, "texture", ""},
+    {VORN_TYPE_BOOL, "fast_ambient_occlusion", ""},
+    {VORN_TYPE_INT, "shadow_quality", "", {{1.0}}},
+    {VORN_TYPE_FLOAT, "ground_size", "-unit/meter-"},
+    {VORN_TYPE_INT, "ground_res", "", {{512.0}}},
+    {VORN_TYPE_FLOAT, "radius", "-unit/meter-"},
+    {VORN_TYPE_MATRIX, "transform", ""},
+    {VORN_TYPE_STRING, "current_texture", ""},
+    {VORN_TYPE_INT, "background_mode", "", {{1.0}}},
+    {VORN_TYPE_COLOR, "color", "constant radiance", {{1.0, 1.0, 1.0}}},
+    {VORN_TYPE_FLOAT, "intensity", "", {{1.0}}},
+    {},
+};
+VORN_STATIC_ASSERT_PARAMETER(kEnvMapTable, 6, EnvMap, transform)
+VORN_STATIC_ASSERT_PARAMETER(kEnvMapTable, 10, EnvMap, intensity)
+
+constexpr vornParameter_info kPixelBufferTable[] = {
+    {VORN_TYPE_STRING, "irradiance_buffer", "channels that receive the irradiance", {{0.0}, "f1-3"}},
+    {},
+};
+VORN_STATIC_ASSERT_PARAMETER(kPixelBufferTable, 0, PixelBuffer, irradiance_buffer)
+
+const vornInstaller* mesh_light_installer() {
+    static const vornInstaller_shader<MeshLight> i(kMeshLightTable);
+    return &i;
+}
+const vornInstaller* point_light_installer() {
+    static const vornInstaller_shader<PointLight> i(kPointLightTable, VORN_INSTALLER_LIGHT);
+    return &i;
+}
+const vornInstaller* envmap_installer() {
+    static const vornInstaller_shader<EnvMap> i(kEnvMapTable);
+    return &i;
+}
+const vornInstaller* pixel_buffer_installer() {
+    static const vornInstaller_shader<PixelBuffer> i(kPixelBufferTable);
+    return &i;
+}
+
+// An emission component: its colour is added where a ray meets it.
+class EmissionComponent : public vornBSDF_sampler {
+public:
+    explicit EmissionComponent(const vornColor& c) {
+        flags = VORN_BSDF_VALUE;
+        color = c;
+    }
+};
+
+}  // namespace
+
+int MeshLight::bsdf(vornBSDF& bsdf, vornRay& ray) {
+    if (ray.backside && !two_sided) return 1;
+    if (auto* c = bsdf.make<EmissionComponent>(radiance_value())) bsdf.add_bsdf_sampler(c);
+    return 1;
+}
+
+bool MeshLight::supports(int query) {
+    return query == VORN_QUERY_IS_LIGHT;
+}
+
+int PointLight::init(vornRay&) {
+    world_position_ = position;
+    if (const vornMatrix* m = vorn_shader_transform(this)) m->transform_pos(position, world_position_);
+    return 1;
+}
+
+int PointLight::light_sample(vornRay& ray, vornColor& sum) {
+    const vornVector to = ray.hit_point + ray.normal * ray.surface_offset;
+    const vornVector d = world_position_ - to;
+    const double d2 = d.dot(d);
+    if (d2 <= 0.0) return 0;
+    vornColor c = color * (intensity / static_cast<float>(d2));
+    if (!ray.trace_shadow(world_position_, to, c)) return 0;
+    sum += c;
+    return 1;
+}
+
+bool PointLight::info(vornRay*, int query, void* answer) {
+    if (query == VORN_QUERY_IS_LIGHT) return true;
+    if (query == VORN_QUERY_LIGHT_POWER && answer) {
+        *static_cast<float*>(answer) = 4.0f * float(M_PI) * intensity * color.average();
+        return true;
+    }
+    return false;
+}
+
+int EnvMap::evaluate(vornColor& out, vornRay& ray) {
+    radiance(out, ray.direction);
+    return 1;
+}
+
+bool EnvMap::radiance(vornColor& out, const vornVector&) {
+    out = color * intensity;
+    return true;
+}
+
+int EnvMap::bsdf(vornBSDF& bsdf, vornRay& ray) {
+    vornColor c;
+    radiance(c, ray.direction);
+    if (auto* e = bsdf.make<EmissionComponent>(c)) bsdf.add_bsdf_sampler(e);
+    return 1;
+}
+
+int PixelBuffer::evaluate(vornColor& out, vornRay& ray) {
+    out = vornColor();
+    if (!ray.hit || !ray.scene) return 0;
+    vornRay* receiver = ray.new_ray(VORN_RAY_DIFFUSE);
+    if (!receiver) return 0;
+    *receiver = ray;
+    receiver->parent = &ray;
+    receiver->type = VORN_RAY_DIFFUSE;
+    receiver->mark_scratch();
+    vornColor direct;
+    vorn_compute_direct_irradiance(receiver, &direct);
+    vornColor indirect;
+    vornIllum_api* module = ray.scene->illum ? ray.scene->illum : ray.scene->impl->core_module.get();
+    if (module) module->compute_indirect(indirect, *receiver);
+    out = direct + indirect;
+    return 1;
+}
+
+void register_core_shaders(vornScene* scene) {
+    vorn_register_shader(scene, "vorn_mesh_light", mesh_light_installer());
+    vorn_register_shader(scene, "vorn_point_light", point_light_installer());
+    vorn_register_shader(scene, "vorn_envmap", envmap_installer());
+    vorn_register_shader(scene, "pixel_buffer", pixel_buffer_installer());
+}
+
+}  // namespace vorn::core

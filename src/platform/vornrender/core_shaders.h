@@ -1,0 +1,66 @@
+#pragma once
+// Shaders every scene of the core knows: emitting meshes, point lights, a constant environment
+// and the pixel shader that stores irradiance in the extra pixel channels.
+
+#include "vorn/bsdf.h"
+#include "vorn/installer.h"
+#include "vorn/shader.h"
+
+namespace vorn::core {
+
+// "vorn_mesh_light": the surface emits radiance color x intensity from the side its geometry
+// faces (both sides with "two_sided"), and reflects nothing.
+class MeshLight : public vornShader_class<vornColor> {
+public:
+    int bsdf(vornBSDF& bsdf, vornRay& ray) override;
+    bool supports(int query) override;
+    vornColor radiance_value() const { return color * intensity; }
+
+    vornColor color{1.0f, 1.0f, 1.0f};
+    float intensity = 1.0f;
+    int32_t two_sided = 0;
+};
+
+// "vorn_point_light": radiant intensity color x intensity from "position" (moved by the node's
+// or its object's transform).
+class PointLight : public vornShader_class<vornColor> {
+public:
+    int init(vornRay& ray) override;
+    int light_sample(vornRay& ray, vornColor& sum) override;
+    bool info(vornRay* ray, int query, void* answer) override;
+
+    vornColor color{1.0f, 1.0f, 1.0f};
+    float intensity = 1.0f;
+    vornVector position;
+    vornVector world_position_;
+};
+
+// "vorn_envmap": an environment of constant radiance "color" x "intensity"; the texture
+// parameters of the link-mode environment are accepted and not read.
+class EnvMap : public vornShader_class<vornColor> {
+public:
+    int evaluate(vornColor& out, vornRay& ray) override;
+    bool radiance(vornColor& out, const vornVector& direction) override;
+    int bsdf(vornBSDF& bsdf, vornRay& ray) override;
+
+    const char* texture = nullptr;
+    int32_t fast_ambient_occlusion = 0;
+    int32_t shadow_quality = 1;
+    float ground_size = 0.0f;
+    int32_t ground_res = 512;
+    float radius = 0.0f;
+    vornMatrix transform;
+    const char* current_texture = nullptr;
+    int32_t background_mode = 1;
+    vornColor color{1.0f, 1.0f, 1.0f};
+    float intensity = 1.0f;
+};
+
+// "pixel_buffer": the irradiance at the surface a camera ray hit (direct + indirect).
+class PixelBuffer : public vornShader_class<vornColor> {
+public:
+    int evaluate(vornColor& out, vornRay& ray) override;
+    const char* irradiance_buffer = nullptr;
+};
+
+}  // namespace vorn::core

@@ -1,0 +1,275 @@
+// Image samplers: the base operations, the core's "progressive" sampler, and named renderers.
+
+#include "vorn/image_sampler.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "scene_impl.h"
+#include "vorn/camera.h"
+#include "vorn/illum.h"
+#include "vorn/memory.h"
+#include "vorn/messages.h"
+#include "vorn/output_driver.h"
+#include "vorn/ray.h"
+#include "vorn/threads.h"
+
+vornImage_sampler* vornImage_sampler::clone() {
+    return nullptr;
+}
+void vornImage_sampler::free() {}
+bool vornImage_sampler::init(vornScene&) {
+    return true;
+}
+void vornImage_sampler::update(vornScene&) {}
+void vornImage_sampler::exit(vornScene&) {}
+bool vornImage_sampler::render(vornScene&) {
+    return false;
+}
+bool vornImage_sampler::render_frame(vornScene&, int, bool) {
+    return false;
+}
+void vornImage_sampler::skip_frame(bool) {}
+void vornImage_sampler::set_region(int, int, int, int) {}
+bool vornImage_sampler::get_frame(vornFrame&) {
+    return false;
+}
+const unsigned char* vornImage_sampler::get_byte_frame() {
+    return nullptr;
+}
+const float* vornImage_sampler::get_float_frame() {
+    return nullptr;
+}
+bool vornImage_sampler::release_frame(vornFrame&) {
+    return true;
+}
+const char* vornImage_sampler::name() const {
+    return "";
+}
+vornImage_sampler::~vornImage_sampler() = default;
+
+namespace vorn::core {
+namespace {
+
+// One sample per pixel and pass; a pass is cut into blocks, each block rendered by one thread,
+// so a pixel is only ever touched by one thread within a frame. After each block its running
+// mean goes to the output drivers.
+class Progressive final : public vornImage_sampler {
+public:
+    bool init(vornScene& scene) override {
+        scene_ = &scene;
+        const vornOptions& o = scene.options;
+        width_ = std::max(1, o.width);
+        height_ = std::max(1, o.height);
+        x0_ = std::clamp(region_[0] >= 0 ? region_[0] : o.region[0], 0, width_);
+        y0_ = std::clamp(region_[2] >= 0 ? region_[2] : o.region[1], 0, height_);
+        int x1 = region_[1] >= 0 ? region_[1] : o.region[2];
+        int y1 = region_[3] >= 0 ? region_[3] : o.region[3];
+        x1_ = x1 < 0 ? width_ : std::clamp(x1, x0_, width_);
+        y1_ = y1 < 0 ? height_ : std::clamp(y1, y0_, height_);
+        stride_ = std::max<int>(VORN_PIXEL_FLOATS, o.floats_per_pixel);
+        const size_t n = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+        sum_.assign(n * VORN_PIXEL_FLOATS, 0.0);
+        mean_.assign(n * static_cast<size_t>(stride_), 0.0f);
+        pass_ = 0;
+        return true;
+    }
+
+    void update(vornScene& scene) override { init(scene); }
+
+    bool render(vornScene& scene) override {
+        if (scene_ != &scene || sum_.empty()) init(scene);
+        const int passes = std::max(1, scene.options.samples);
+        for (int pass = pass_; pass < passes; ++pass) {
+            if (!render_frame(scene, pass, false)) return true;
+        }
+        vorn_progress_set(&scene, 1.0f);
+        return false;
+    }
+
+    bool render_frame(vornScene& scene, int pass, bool) override {
+        if (stopped(scene)) return false;
+        vornIllum_api* module = scene.illum ? scene.illum : scene.impl->core_module.get();
+        module->init_frame(scene);
+        const int block = std::max(1, scene.options.block_size);
+        const int bx = (x1_ - x0_ + block - 1) / block, by = (y1_ - y0_ + block - 1) / block;
+        const int blocks = bx * by;
+        const int passes = std::max(1, scene.options.samples);
+        std::atomic<int> next{0}, done{0};
+        const int threads = std::max(1, std::min(vorn_thread_count(&scene), blocks));
+        ensure_slots(scene, threads);
+        auto work = [&](int worker) {
+            vornRay* base =
+                vorn_get_primary_ray(&scene, slots_[static_cast<size_t>(worker)], VORN_RAY_CAMERA);
+            if (!base) return;
+            for (;;) {
+                const int b = next.fetch_add(1);
+                if (b >= blocks || stopped(scene)) break;
+                const int tx = x0_ + (b % bx) * block, ty = y0_ + (b / bx) * block;
+                const int w = std::min(block, x1_ - tx), h = std::min(block, y1_ - ty);
+                render_block(scene, *base, module, pass, tx, ty, w, h);
+                const int d = done.fetch_add(1) + 1;
+                vorn_progress_set(&scene, (pass + float(d) / blocks) / passes);
+            }
+            vorn_release_primary_ray(&scene, base);
+        };
+        if (threads == 1) {
+            work(0);
+        } else {
+            std::vector<std::thread> pool;
+            for (int t = 0; t < threads; ++t) pool.emplace_back(work, t);
+            for (auto& t : pool) t.join();
+        }
+        module->exit_frame(scene);
+        if (done.load() < blocks || stopped(scene)) return false;
+        pass_ = pass + 1;
+        return true;
+    }
+
+    void set_region(int sx, int ex, int sy, int ey) override {
+        region_[0] = sx, region_[1] = ex, region_[2] = sy, region_[3] = ey;
+    }
+
+    bool get_frame(vornFrame& frame) override {
+        frame.sampler = this;
+        frame.width = width_;
+        frame.height = height_;
+        frame.pass = pass_;
+        frame.floats_per_pixel = stride_;
+        frame.pixels = mean_.data();
+        return !mean_.empty();
+    }
+    const float* get_float_frame() override { return mean_.empty() ? nullptr : mean_.data(); }
+    const char* name() const override { return "progressive"; }
+
+    void exit(vornScene& scene) override {
+        for (int s : slots_) vorn_scene_thread_exit(&scene, s);
+        slots_.clear();
+    }
+
+private:
+    bool stopped(vornScene& scene) {
+        if (scene.stop_request.load()) return true;
+        // A driver that answers 4 asks for the rendering to stop.
+        for (int i = 0; i < vorn_output_count(&scene); ++i) {
+            vornOutput_driver* d = vorn_output_driver_get(&scene, i);
+            int what = 0;
+            if (d && d->query_elements(&what) && what == 4) {
+                vorn_stop_request(&scene);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void ensure_slots(vornScene& scene, int n) {
+        while (static_cast<int>(slots_.size()) < n) {
+            const int s = vorn_thread_id_get(&scene);
+            vorn_scene_thread_init(&scene, s);
+            slots_.push_back(s);
+        }
+    }
+
+    void render_block(vornScene& scene, vornRay& base, vornIllum_api* module, int pass, int tx, int ty, int w,
+                      int h) {
+        vornCamera* camera = vorn_camera_get(&scene);
+        vornShader* pixel_shader = camera ? camera->pixel : nullptr;
+        const size_t bytes = sizeof(vornImage_block) + sizeof(float) * static_cast<size_t>(w * h * stride_);
+        auto* block = static_cast<vornImage_block*>(vorn_malloc(bytes));
+        if (!block) return;
+        *block = vornImage_block{tx, ty, w, h};
+        float* out = block->pixels();
+        for (int y = ty; y < ty + h; ++y) {
+            for (int x = tx; x < tx + w; ++x) {
+                vornRay& ray = base;
+                ray.release_scratch();
+                double* acc = &sum_[(static_cast<size_t>(y) * width_ + x) * VORN_PIXEL_FLOATS];
+                vornColor lens{1.0f, 1.0f, 1.0f};
+                vornColor c, extra;
+                float alpha = 0.0f;
+                if (vorn_make_primary_ray(&scene, ray, x, y, ray.uniform(), ray.uniform(), &lens)) {
+                    ray.pixel_x = x;
+                    ray.pixel_y = y;
+                    ray.sample_index = pass;
+                    module->compute_radiance(c, ray);
+                    c *= lens;
+                    alpha = ray.hit ? 1.0f : 0.0f;
+                    if (pixel_shader && ray.hit) pixel_shader->evaluate(extra, ray);
+                }
+                const float v[VORN_PIXEL_FLOATS] = {c.r, c.g, c.b, alpha, extra.r, extra.g, extra.b};
+                for (int k = 0; k < VORN_PIXEL_FLOATS; ++k) acc[k] += std::isfinite(v[k]) ? v[k] : 0.0f;
+                const double inv = 1.0 / (pass + 1);
+                float* m = &mean_[(static_cast<size_t>(y) * width_ + x) * static_cast<size_t>(stride_)];
+                float* o = out + (static_cast<size_t>(y - ty) * w + (x - tx)) * static_cast<size_t>(stride_);
+                for (int k = 0; k < VORN_PIXEL_FLOATS; ++k) m[k] = o[k] = static_cast<float>(acc[k] * inv);
+                for (int k = VORN_PIXEL_FLOATS; k < stride_; ++k) m[k] = o[k] = 0.0f;
+            }
+        }
+        vorn_output_block(&scene, block);
+        vorn_free(block);
+    }
+
+    vornScene* scene_ = nullptr;
+    int width_ = 0, height_ = 0, x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0, stride_ = VORN_PIXEL_FLOATS;
+    int region_[4] = {-1, -1, -1, -1};
+    int pass_ = 0;
+    std::vector<double> sum_;
+    std::vector<float> mean_;
+    std::vector<int> slots_;
+};
+
+}  // namespace
+
+std::unique_ptr<vornIllum_api> make_core_module();
+
+void create_render_services(vornScene* scene) {
+    register_core_shaders(scene);
+    scene->impl->progressive = std::make_unique<Progressive>();
+    scene->impl->core_module = make_core_module();
+    scene->impl->image_samplers.push_back(scene->impl->progressive.get());
+}
+
+}  // namespace vorn::core
+
+vornImage_sampler* vorn_find_image_sampler(vornScene* scene, const char* name) {
+    if (!scene || !scene->impl || !name) return nullptr;
+    for (vornImage_sampler* s : scene->impl->image_samplers)
+        if (std::strcmp(s->name(), name) == 0) return s;
+    return nullptr;
+}
+
+bool vorn_add_image_sampler(vornScene* scene, vornImage_sampler* sampler) {
+    if (!scene || !scene->impl || !sampler) return false;
+    auto& list = scene->impl->image_samplers;
+    if (std::find(list.begin(), list.end(), sampler) == list.end()) list.push_back(sampler);
+    return true;
+}
+
+bool vorn_set_image_sampler(vornScene* scene, vornImage_sampler* sampler) {
+    if (!scene || !scene->impl) return false;
+    scene->impl->image_sampler = sampler;
+    return true;
+}
+
+vornImage_sampler* vorn_get_image_sampler(vornScene* scene) {
+    return scene && scene->impl ? scene->impl->image_sampler : nullptr;
+}
+
+bool vorn_add_renderer(vornScene* scene, const char* name, vornIllum_api* module,
+                       vornImage_sampler* sampler) {
+    if (!scene || !scene->impl || !name) return false;
+    scene->impl->renderers[name] = {module, sampler};
+    return true;
+}
+
+bool vorn_use_renderer(vornScene* scene, const char* name) {
+    if (!scene || !scene->impl || !name) return false;
+    auto it = scene->impl->renderers.find(name);
+    if (it == scene->impl->renderers.end()) return false;
+    if (it->second.module) scene->illum = it->second.module;
+    if (it->second.sampler) scene->impl->image_sampler = it->second.sampler;
+    return true;
+}

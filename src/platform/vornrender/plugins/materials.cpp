@@ -1,0 +1,410 @@
+#include "materials.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+
+#include "vorn/bsdf.h"
+#include "vorn/installer.h"
+#include "vorn/messages.h"
+#include "vorn/ray.h"
+#include "vorn/shader.h"
+
+namespace vorn::materials {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// ---- components ----
+
+// Lambertian reflection (or transmission to the far side) about the shading normal.
+class Lambert : public vornBSDF_sampler {
+public:
+    Lambert(const vornColor& albedo, const vornVector& n, bool transmit) : transmit_(transmit) {
+        flags = VORN_BSDF_DIRECT | VORN_BSDF_PHOTONS;
+        color = albedo;
+        weight = albedo.max_component();
+        normal = transmit ? -n : n;
+    }
+    int sample(vornColor& w, vornRay& ray, vornRay& out) override {
+        vornVector t1, t2;
+        vorn_frame(normal, t1, t2);
+        const double u = ray.uniform(), phi = 2.0 * kPi * ray.uniform();
+        const double r = std::sqrt(u), z = std::sqrt(std::max(0.0, 1.0 - u));
+        out.direction = t1 * (r * std::cos(phi)) + t2 * (r * std::sin(phi)) + normal * z;
+        out.direction.normalize();
+        const vornVector side = transmit_ ? -ray.geometric_normal : ray.geometric_normal;
+        out.origin = ray.hit_point + side * ray.surface_offset;
+        out.type = transmit_ ? (VORN_RAY_DIFFUSE | VORN_RAY_TRANSMISSION) : VORN_RAY_DIFFUSE;
+        out.flags = 0;
+        out.bsdf_pdf = static_cast<float>(z / kPi);
+        out.reverse_pdf = static_cast<float>(std::max(0.0f, ray.cosine) / kPi);
+        w = color;
+        return z > 0.0 ? 1 : 0;
+    }
+    int evaluate(vornColor& value, vornDirection_record& d) override {
+        const double c = -d.direction.dot(normal);
+        d.bsdf_pdf = static_cast<float>(std::max(0.0, c) / kPi);
+        if (c <= 0.0) {
+            value = vornColor();
+            return 0;
+        }
+        value = color * static_cast<float>(c / kPi);
+        return 1;
+    }
+
+private:
+    bool transmit_;
+};
+
+// Ideal specular reflection.
+class Mirror : public vornBSDF_sampler {
+public:
+    explicit Mirror(const vornColor& c) {
+        flags = VORN_BSDF_MIRROR;
+        color = c;
+        weight = c.max_component();
+    }
+    int sample(vornColor& w, vornRay& ray, vornRay& out) override {
+        const vornVector& n = ray.normal;
+        out.direction = ray.direction - n * (2.0 * ray.direction.dot(n));
+        out.direction.normalize();
+        out.origin = ray.hit_point + ray.geometric_normal * ray.surface_offset;
+        out.type = VORN_RAY_SPECULAR;
+        out.flags = 0;
+        out.bsdf_pdf = out.reverse_pdf = 1.0f;
+        w = color;
+        return out.direction.dot(ray.geometric_normal) > 0.0 ? 1 : 0;
+    }
+};
+
+// Light passing straight through a thin surface.
+class Transmit : public vornBSDF_sampler {
+public:
+    explicit Transmit(const vornColor& c) {
+        flags = VORN_BSDF_TRANSMIT;
+        color = c;
+        weight = c.max_component();
+    }
+    int sample(vornColor& w, vornRay& ray, vornRay& out) override {
+        out.direction = ray.direction;
+        out.origin = ray.hit_point - ray.geometric_normal * ray.surface_offset;
+        out.type = VORN_RAY_TRANSMISSION | VORN_RAY_SPECULAR;
+        out.flags = 0;
+        out.bsdf_pdf = out.reverse_pdf = 1.0f;
+        w = color;
+        return 1;
+    }
+};
+
+// Fresnel reflectance of a dielectric surface (unpolarised).
+double fresnel(double cos_i, double ior) {
+    cos_i = std::clamp(cos_i, 0.0, 1.0);
+    const double sin_t2 = (1.0 - cos_i * cos_i) / (ior * ior);
+    if (sin_t2 >= 1.0) return 1.0;
+    const double cos_t = std::sqrt(1.0 - sin_t2);
+    const double rs = (cos_i - ior * cos_t) / (cos_i + ior * cos_t);
+    const double rp = (ior * cos_i - cos_t) / (ior * cos_i + cos_t);
+    return 0.5 * (rs * rs + rp * rp);
+}
+
+// Reflectance of a thin slab with two such surfaces (multiple reflections inside, no absorption).
+double slab_reflectance(double cos_i, double ior) {
+    const double r = fresnel(cos_i, ior);
+    return r >= 1.0 ? 1.0 : 2.0 * r / (1.0 + r);
+}
+
+// A colour parameter, or the colour of the shader linked to it.
+vornColor colour_of(vornShader* self, int index, const vornColor& stored, vornRay& ray) {
+    if (vornShader* sub = vorn_shader_parameter_get_subshader(self, index)) {
+        vornColor c;
+        sub->evaluate(c, ray);
+        return c;
+    }
+    return stored;
+}
+
+vornColor clamp01(const vornColor& c) {
+    return {std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f), std::clamp(c.b, 0.0f, 1.0f)};
+}
+
+// ---- surface shaders ----
+
+constexpr vornParameter_info kPlasticTable[] = {
+    {VORN_TYPE_COLOR, "diffuse", "diffuse reflectance", {{0.5, 0.5, 0.5}}},
+    {VORN_TYPE_COLOR, "specular", "specular reflectance", {{0.0, 0.0, 0.0}}},
+    {VORN_TYPE_COLOR, "specular_transmission", "specular transmittance", {{0.0, 0.0, 0.0}}},
+    {VORN_TYPE_BOOL, "fresnel", "", {{1.0}}},
+    {VORN_TYPE_INT, "glossy_samples", "", {{4.0}}},
+    {VORN_TYPE_FLOAT, "roughness", "", {{0.0}}},
+    {},
+};
+
+// Diffuse base with a specular coat; roughness is treated as a sharp coat.
+class Plastic : public vornShader_class<vornColor> {
+public:
+    int bsdf(vornBSDF& bsdf, vornRay& ray) override {
+        vornColor spec = clamp01(specular);
+        if (fresnel_on) {
+            // Schlick's approximation from the normal-incidence reflectance.
+            const float c = std::clamp(ray.cosine, 0.0f, 1.0f);
+            const float k = std::pow(1.0f - c, 5.0f);
+            spec = spec + (vornColor(1.0f) - spec) * k * (spec.max_component() > 0.0f ? 1.0f : 0.0f);
+        }
+        const vornColor trans = clamp01(specular_transmission);
+        const vornColor base = clamp01(colour_of(this, 0, diffuse, ray));
+        // What the coat reflects or lets through does not reach the diffuse base.
+        const vornColor rest = vornColor(1.0f) - spec - trans;
+        const vornColor d{base.r * std::max(0.0f, rest.r), base.g * std::max(0.0f, rest.g),
+                          base.b * std::max(0.0f, rest.b)};
+        if (d.max_component() > 0.0f)
+            if (auto* s = bsdf.make<Lambert>(d, ray.normal, false)) bsdf.add_bsdf_sampler(s);
+        if (spec.max_component() > 0.0f)
+            if (auto* s = bsdf.make<Mirror>(spec)) bsdf.add_bsdf_sampler(s);
+        if (trans.max_component() > 0.0f)
+            if (auto* s = bsdf.make<Transmit>(trans)) bsdf.add_bsdf_sampler(s);
+        return 1;
+    }
+
+    vornColor diffuse{0.5f, 0.5f, 0.5f};
+    vornColor specular;
+    vornColor specular_transmission;
+    int32_t fresnel_on = 1;
+    int32_t glossy_samples = 4;
+    float roughness = 0.0f;
+};
+VORN_STATIC_ASSERT_PARAMETER(kPlasticTable, 0, Plastic, diffuse)
+VORN_STATIC_ASSERT_PARAMETER(kPlasticTable, 3, Plastic, fresnel_on)
+VORN_STATIC_ASSERT_PARAMETER(kPlasticTable, 5, Plastic, roughness)
+
+constexpr vornParameter_info kDiffuseTable[] = {
+    {VORN_TYPE_COLOR, "diffuse", "diffuse reflectance", {{0.5, 0.5, 0.5}}},
+    {},
+};
+
+class Diffuse : public vornShader_class<vornColor> {
+public:
+    int bsdf(vornBSDF& bsdf, vornRay& ray) override {
+        const vornColor d = clamp01(colour_of(this, 0, diffuse, ray));
+        if (d.max_component() > 0.0f)
+            if (auto* s = bsdf.make<Lambert>(d, ray.normal, false)) bsdf.add_bsdf_sampler(s);
+        return 1;
+    }
+    vornColor diffuse{0.5f, 0.5f, 0.5f};
+};
+VORN_STATIC_ASSERT_PARAMETER(kDiffuseTable, 0, Diffuse, diffuse)
+
+constexpr vornParameter_info kMetalTable[] = {
+    {VORN_TYPE_COLOR, "color", "reflectance", {{0.9, 0.9, 0.9}}},
+    {VORN_TYPE_FLOAT, "roughness", "", {{0.0}}},
+    {VORN_TYPE_INT, "glossy_samples", "", {{4.0}}},
+    {},
+};
+
+// Metal and mirror: specular reflection of the colour.
+class Metal : public vornShader_class<vornColor> {
+public:
+    int bsdf(vornBSDF& bsdf, vornRay& ray) override {
+        const vornColor c = clamp01(colour_of(this, 0, color, ray));
+        if (c.max_component() > 0.0f)
+            if (auto* s = bsdf.make<Mirror>(c)) bsdf.add_bsdf_sampler(s);
+        return 1;
+    }
+    vornColor color{0.9f, 0.9f, 0.9f};
+    float roughness = 0.0f;
+    int32_t glossy_samples = 4;
+};
+VORN_STATIC_ASSERT_PARAMETER(kMetalTable, 1, Metal, roughness)
+
+constexpr vornParameter_info kMirrorTable[] = {
+    {VORN_TYPE_COLOR, "color", "reflectance", {{1.0, 1.0, 1.0}}},
+    {},
+};
+
+class MirrorShader : public Metal {
+public:
+    MirrorShader() { color = vornColor(1.0f); }
+};
+
+constexpr vornParameter_info kThinGlassTable[] = {
+    {VORN_TYPE_COLOR, "transmittance", "transmittance at normal incidence", {{0.8, 0.8, 0.8}}},
+    {VORN_TYPE_FLOAT, "ior", "index of refraction", {{1.5}}},
+    {},
+};
+
+// A pane: reflects like a thin slab of the index and lets the given transmittance through at
+// normal incidence, less at grazing angles as the slab reflects more.
+class ThinGlass : public vornShader_class<vornColor> {
+public:
+    int bsdf(vornBSDF& bsdf, vornRay& ray) override {
+        const double n = ior > 1.0f ? ior : 1.5;
+        const double r0 = slab_reflectance(1.0, n);
+        const double r = slab_reflectance(std::fabs(static_cast<double>(ray.cosine)), n);
+        const float t_scale = static_cast<float>(std::clamp((1.0 - r) / (1.0 - r0), 0.0, 1.0));
+        const vornColor t = clamp01(transmittance) * t_scale;
+        if (t.max_component() > 0.0f)
+            if (auto* s = bsdf.make<Transmit>(t)) bsdf.add_bsdf_sampler(s);
+        if (r > 0.0)
+            if (auto* s = bsdf.make<Mirror>(vornColor(static_cast<float>(r)))) bsdf.add_bsdf_sampler(s);
+        return 1;
+    }
+    vornColor transmittance{0.8f, 0.8f, 0.8f};
+    float ior = 1.5f;
+};
+VORN_STATIC_ASSERT_PARAMETER(kThinGlassTable, 1, ThinGlass, ior)
+
+constexpr vornParameter_info kWindowGlassTable[] = {
+    {VORN_TYPE_COLOR, "transmission", "transmittance at normal incidence", {{0.8, 0.8, 0.8}}},
+    {VORN_TYPE_FLOAT, "ior", "index of refraction", {{1.5}}},
+    {VORN_TYPE_BOOL, "two sided", "", {{1.0}}},
+    {},
+};
+
+class WindowGlass : public ThinGlass {
+public:
+    int32_t two_sided = 1;
+};
+VORN_STATIC_ASSERT_PARAMETER(kWindowGlassTable, 2, WindowGlass, two_sided)
+
+constexpr vornParameter_info kDiffuserTable[] = {
+    {VORN_TYPE_COLOR, "diffuse", "diffuse transmittance", {{0.5, 0.5, 0.5}}},
+    {},
+};
+
+// A translucent pane: light goes through to the other side, spread like a Lambertian surface.
+class LightDiffuser : public vornShader_class<vornColor> {
+public:
+    int bsdf(vornBSDF& bsdf, vornRay& ray) override {
+        const vornColor d = clamp01(colour_of(this, 0, diffuse, ray));
+        if (d.max_component() > 0.0f)
+            if (auto* s = bsdf.make<Lambert>(d, ray.normal, true)) bsdf.add_bsdf_sampler(s);
+        return 1;
+    }
+    vornColor diffuse{0.5f, 0.5f, 0.5f};
+};
+
+constexpr vornParameter_info kRadBsdfTable[] = {
+    {VORN_TYPE_STRING, "bsdf", "BSDF file"},
+    {},
+};
+
+// Measured BSDF files are not read; the surface is shown as a mid-grey Lambertian.
+class RadBsdf : public vornShader_class<vornColor> {
+public:
+    int init(vornRay&) override {
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true))
+            vorn_warning("BSDF files are not read; \"%s\" is shown grey\n", bsdf_file ? bsdf_file : "");
+        return 1;
+    }
+    int bsdf(vornBSDF& bsdf, vornRay& ray) override {
+        if (auto* s = bsdf.make<Lambert>(vornColor(0.5f), ray.normal, false)) bsdf.add_bsdf_sampler(s);
+        return 1;
+    }
+    const char* bsdf_file = nullptr;
+};
+
+// ---- graph nodes ----
+
+constexpr vornParameter_info kBumpTable[] = {
+    {VORN_TYPE_SHADER_REF, "bumpmap", "normal map"},
+    {VORN_TYPE_SHADER_REF, "shader", "surface shader"},
+    {VORN_TYPE_FLOAT, "bump_scale", "", {{1.0}}},
+    {},
+};
+
+// Bump mapping is not applied: the node shows its surface shader.
+class BumpMap : public vornShader_class<vornColor> {
+public:
+    int evaluate(vornColor& out, vornRay& ray) override { return shader ? shader->evaluate(out, ray) : 0; }
+    int bsdf(vornBSDF& bsdf, vornRay& ray) override { return shader ? shader->bsdf(bsdf, ray) : 0; }
+    bool info(vornRay* ray, int query, void* answer) override {
+        return shader ? shader->info(ray, query, answer) : false;
+    }
+    vornShader* bumpmap = nullptr;
+    vornShader* shader = nullptr;
+    float bump_scale = 1.0f;
+};
+VORN_STATIC_ASSERT_PARAMETER(kBumpTable, 1, BumpMap, shader)
+
+constexpr vornParameter_info kTexmapTable[] = {
+    {VORN_TYPE_STRING, "texture", "image file"},  {VORN_TYPE_INT, "project", "", {{2.0}}},
+    {VORN_TYPE_INT, "filter", "", {{3.0}}},       {VORN_TYPE_FLOAT, "scale", "-unit/meter-", {{1.0}}},
+    {VORN_TYPE_BOOL, "world_space", ""},          {VORN_TYPE_BOOL, "wrap", "", {{1.0}}},
+    {VORN_TYPE_BOOL, "bilinear", "", {{1.0}}},    {VORN_TYPE_FLOAT, "color_scale", "", {{1.0}}},
+    {VORN_TYPE_FLOAT, "bump_scale", "", {{1.0}}}, {},
+};
+
+// Image textures are not read: a texture gives a mid-grey times its colour scale.
+class Texmap : public vornShader_class<vornColor> {
+public:
+    int evaluate(vornColor& out, vornRay&) override {
+        out = vornColor(0.5f * color_scale);
+        return 1;
+    }
+    int init(vornRay&) override {
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true)) vorn_note("Image textures are shown by a constant colour\n");
+        return 1;
+    }
+    const char* texture = nullptr;
+    int32_t project = 2;
+    int32_t filter = 3;
+    float scale = 1.0f;
+    int32_t world_space = 0;
+    int32_t wrap = 1;
+    int32_t bilinear = 1;
+    float color_scale = 1.0f;
+    float bump_scale = 1.0f;
+};
+VORN_STATIC_ASSERT_PARAMETER(kTexmapTable, 7, Texmap, color_scale)
+VORN_STATIC_ASSERT_PARAMETER(kTexmapTable, 8, Texmap, bump_scale)
+
+constexpr vornParameter_info kSpeckleTable[] = {
+    {VORN_TYPE_COLOR, "color1", "", {{0.5, 0.3, 0.1}}},
+    {VORN_TYPE_COLOR, "color2", "", {{0.5, 0.5, 0.5}}},
+    {VORN_TYPE_FLOAT, "scale", "-unit/meter-", {{1.0}}},
+    {},
+};
+
+// A speckle pattern seen from afar: the mean of its two colours.
+class Speckle : public vornShader_class<vornColor> {
+public:
+    int evaluate(vornColor& out, vornRay&) override {
+        out = (color1 + color2) * 0.5f;
+        return 1;
+    }
+    vornColor color1{0.5f, 0.3f, 0.1f};
+    vornColor color2{0.5f, 0.5f, 0.5f};
+    float scale = 1.0f;
+};
+VORN_STATIC_ASSERT_PARAMETER(kSpeckleTable, 2, Speckle, scale)
+
+template <class T>
+const vornInstaller* installer(const vornParameter_info* table) {
+    static const vornInstaller_shader<T> i(table);
+    return &i;
+}
+
+}  // namespace
+
+void register_surfaces(vornScene* scene) {
+    vorn_register_shader(scene, "vorn_plastic", installer<Plastic>(kPlasticTable));
+    vorn_register_shader(scene, "vorn_diffuse", installer<Diffuse>(kDiffuseTable));
+    vorn_register_shader(scene, "vorn_metal", installer<Metal>(kMetalTable));
+    vorn_register_shader(scene, "vorn_mirror", installer<MirrorShader>(kMirrorTable));
+    vorn_register_shader(scene, "vorn_thin_glass", installer<ThinGlass>(kThinGlassTable));
+    vorn_register_shader(scene, "vorn_window_glass", installer<WindowGlass>(kWindowGlassTable));
+    vorn_register_shader(scene, "vorn_light_diffuser", installer<LightDiffuser>(kDiffuserTable));
+    vorn_register_shader(scene, "vorn_rad_bsdf", installer<RadBsdf>(kRadBsdfTable));
+}
+
+void register_nodes(vornScene* scene) {
+    vorn_register_shader(scene, "vorn_bumpmap", installer<BumpMap>(kBumpTable));
+    vorn_register_shader(scene, "texmap", installer<Texmap>(kTexmapTable));
+    vorn_register_shader(scene, "texture_bumpmap_normal", installer<Texmap>(kTexmapTable));
+    vorn_register_shader(scene, "speckle", installer<Speckle>(kSpeckleTable));
+}
+
+}  // namespace vorn::materials

@@ -1,0 +1,296 @@
+// Rays, thread contexts, scratch memory, BSDF lists.
+
+#include "vorn/ray.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "scene_impl.h"
+#include "vorn/bsdf.h"
+#include "vorn/illum.h"
+#include "vorn/messages.h"
+#include "vorn/threads.h"
+
+namespace vorn::core {
+
+constexpr size_t kArenaBytes = 2u << 20;
+
+void ContextDeleter::operator()(vornThread_context* c) const {
+    delete c;
+}
+
+vornThread_context* thread_context(vornScene* scene, int slot) {
+    if (!scene || !scene->impl || slot <= 0) return nullptr;
+    vornScene_impl& impl = *scene->impl;
+    {
+        std::lock_guard<std::mutex> lock(impl.slot_mutex);
+        auto it = impl.contexts.find(slot);
+        if (it != impl.contexts.end()) return it->second.get();
+    }
+    if (!vorn_thread_data(scene, slot) && !vorn_scene_thread_init(scene, slot)) return nullptr;
+    std::unique_ptr<vornThread_context, ContextDeleter> c(new (std::nothrow) vornThread_context);
+    if (!c) return nullptr;
+    c->scene = scene;
+    c->slot = slot;
+    c->data = vorn_thread_data(scene, slot);
+    c->arena.reset(new (std::nothrow) unsigned char[kArenaBytes]);
+    if (!c->arena) return nullptr;
+    c->arena_size = kArenaBytes;
+    c->rng.seed(static_cast<uint64_t>(slot) * 0x9E3779B97F4A7C15ULL, static_cast<uint64_t>(slot));
+    c->primary.scene = scene;
+    c->primary.thread_id = slot;
+    c->primary.thread_data = c->data;
+    c->primary.context = c.get();
+    c->primary.random = &c->rng;
+    std::lock_guard<std::mutex> lock(impl.slot_mutex);
+    auto& cell = impl.contexts[slot];
+    if (!cell) cell = std::move(c);
+    return cell.get();
+}
+
+}  // namespace vorn::core
+
+// ---- the ray ------------------------------------------------------------------------------
+
+namespace {
+// Scratch level a ray gives back to, kept in the ray itself.
+thread_local vornRandom t_fallback_random;
+}  // namespace
+
+float vornRay::uniform() {
+    return random ? random->uniform() : t_fallback_random.uniform();
+}
+
+void vornRay::reset_samples(uint64_t seed) {
+    sample_index = 0;
+    if (random) random->seed(seed, static_cast<uint64_t>(thread_id));
+}
+
+void* vornRay::scratch(size_t bytes) const {
+    if (!context) return nullptr;
+    vornThread_context& c = *context;
+    const size_t start = (c.arena_used + 15) / 16 * 16;
+    if (start + bytes > c.arena_size) {
+        vorn_error("Ray scratch memory exhausted\n");
+        return nullptr;
+    }
+    c.arena_used = start + bytes;
+    return c.arena.get() + start;
+}
+
+void vornRay::mark_scratch() {
+    if (context) carried_mark_ = context->arena_used;
+}
+
+void vornRay::release_scratch() {
+    if (context) context->arena_used = carried_mark_;
+}
+
+vornRay* vornRay::new_ray(int32_t child_type) const {
+    void* m = scratch(sizeof(vornRay));
+    if (!m) return nullptr;
+    auto* r = new (m) vornRay();
+    r->scene = scene;
+    r->thread_id = thread_id;
+    r->thread_data = thread_data;
+    r->context = context;
+    r->random = random;
+    r->parent = const_cast<vornRay*>(this);
+    r->type = child_type;
+    r->depth = depth + 1;
+    r->diffuse_depth = diffuse_depth;
+    r->path_flags = path_flags | static_cast<uint32_t>(child_type);
+    r->pixel_x = pixel_x;
+    r->pixel_y = pixel_y;
+    r->sample_index = sample_index;
+    r->importance = importance;
+    r->medium = medium;
+    r->origin = hit ? hit_point : origin;
+    r->direction = direction;
+    r->ray_id = context ? context->next_ray_id++ : 0;
+    r->mark_scratch();
+    return r;
+}
+
+void vornRay::reset() {
+    hit = false;
+    hit_distance = 0.0;
+    hit_object = nullptr;
+    hit_material = nullptr;
+    hit_shader = nullptr;
+    primitive = -1;
+}
+
+bool vornRay::intersect() {
+    reset();
+    if (!scene) return false;
+    return vorn::core::accel_intersect(scene, *this);
+}
+
+bool vornRay::visible(vornColor& transmission) {
+    if (!scene) return true;
+    // Walk through surfaces that let light pass; anything else blocks.
+    vornRay probe = *this;
+    probe.type = VORN_RAY_VISIBILITY;
+    probe.parent = this;
+    for (int step = 0; step < 64; ++step) {
+        if (!vorn::core::accel_intersect(scene, probe)) return true;
+        const size_t mark = context ? context->arena_used : 0;
+        vornBSDF bsdf(probe);
+        vorn_shader_bsdf(bsdf, probe);
+        bool passes = false;
+        vornColor t{0.0f, 0.0f, 0.0f};
+        for (int i = 0; i < bsdf.count(); ++i) {
+            const vornBSDF_sampler* s = bsdf.sampler(i);
+            if (s->flags & VORN_BSDF_TRANSMIT) {
+                passes = true;
+                t += s->color;
+            }
+        }
+        if (context) context->arena_used = mark;
+        if (!passes || t.max_component() <= 0.0f) return false;
+        transmission *= t;
+        probe.min_distance = probe.hit_distance + std::max(1e-5, probe.hit_distance * 1e-6);
+        probe.reset();
+    }
+    return false;
+}
+
+bool vornRay::trace_shadow(const vornVector& from, const vornVector& to, vornColor& color) {
+    vornVector d = from - to;  // from the receiving end towards the light
+    const double length = d.normalize();
+    light_direction = d;
+    light_distance = length;
+    if (length <= 0.0) return true;
+    vornRay shadow;
+    shadow.scene = scene;
+    shadow.context = context;
+    shadow.random = random;
+    shadow.thread_id = thread_id;
+    shadow.thread_data = thread_data;
+    shadow.origin = to;
+    shadow.direction = d;
+    const double eps = std::max(1e-5, length * 1e-7);
+    shadow.min_distance = eps;
+    shadow.max_distance = length - eps;
+    shadow.type = VORN_RAY_VISIBILITY;
+    if (shadow.max_distance <= shadow.min_distance) return true;
+    vornColor t{1.0f, 1.0f, 1.0f};
+    if (!shadow.visible(t)) return false;
+    color *= t;
+    return true;
+}
+
+int vornRay::trace(vornColor& out) {
+    out = vornColor();
+    if (!scene) return 0;
+    vornIllum_api* module =
+        scene->illum ? scene->illum : (scene->impl ? scene->impl->core_module.get() : nullptr);
+    return module ? module->compute_radiance(out, *this) : 0;
+}
+
+void vornRay::set_visibility(const vornVector& from, const vornVector& dir, double near_distance,
+                             double far_distance) {
+    reset();
+    origin = from;
+    direction = dir;
+    direction.normalize();
+    min_distance = near_distance;
+    max_distance = far_distance;
+    type = VORN_RAY_VISIBILITY;
+}
+
+void vornRay::set_receiver(const vornVector& position, const vornVector& surface_normal) {
+    reset();
+    vornVector n = surface_normal;
+    n.normalize();
+    hit = true;
+    hit_point = position;
+    normal = geometric_normal = n;
+    origin = position + n * 1e-4;
+    direction = -n;
+    hit_distance = 1e-4;
+    min_distance = 1e-5;
+    max_distance = 1e20;
+}
+
+void vornRay::set_surface_hit(const vornVector& p, const vornVector& n) {
+    set_receiver(p, n);
+    type = VORN_RAY_DIFFUSE;
+}
+
+float vornRay::compute_direct_pixel_size() const {
+    const vornOptions* o = scene ? &scene->options : nullptr;
+    const double w = o && o->width > 0 ? o->width : 640;
+    // About one pixel of a 60 degree view at the hit distance.
+    return static_cast<float>((hit ? hit_distance : 1.0) * 2.0 * std::tan(M_PI / 6.0) / w);
+}
+
+float vornRay::compute_approximate_pixel_size() const {
+    double d = hit ? hit_distance : 0.0;
+    for (const vornRay* p = parent; p; p = p->parent) d += p->hit ? p->hit_distance : 0.0;
+    const double w = scene && scene->options.width > 0 ? scene->options.width : 640;
+    return static_cast<float>(std::max(d, 1e-3) * 2.0 * std::tan(M_PI / 6.0) / w);
+}
+
+vornRay* vorn_get_primary_ray(vornScene* scene, int thread_id, int type) {
+    vornThread_context* c = vorn::core::thread_context(scene, thread_id <= 0 ? 1 : thread_id);
+    if (!c) return nullptr;
+    vornRay& r = c->primary;
+    const size_t mark = c->arena_used;
+    r = vornRay();
+    r.scene = scene;
+    r.thread_id = c->slot;
+    r.thread_data = c->data;
+    r.context = c;
+    r.random = &c->rng;
+    r.type = type;
+    r.path_flags = static_cast<uint32_t>(type);
+    r.ray_id = c->next_ray_id++;
+    r.mark_scratch();
+    (void)mark;
+    return &r;
+}
+
+void vorn_release_primary_ray(vornScene*, vornRay* ray) {
+    if (ray) ray->release_scratch();
+}
+
+// ---- BSDF lists ---------------------------------------------------------------------------
+
+int vornBSDF_sampler::sample(vornColor&, vornRay&, vornRay&) {
+    return 0;
+}
+int vornBSDF_sampler::evaluate(vornColor& value, vornDirection_record&) {
+    value = vornColor();
+    return 0;
+}
+int vornBSDF_sampler::sample_emitter(vornEmission_record&, vornRay&) {
+    return 0;
+}
+int vornBSDF_sampler::emitter_statistics(vornEmitter_statistics&) {
+    return 0;
+}
+int vornBSDF_sampler::describe(vornBSDF_description_list& list) {
+    vornBSDF_description d;
+    d.weight = weight;
+    d.flags = static_cast<int32_t>(flags);
+    d.normal[0] = float(normal.x), d.normal[1] = float(normal.y), d.normal[2] = float(normal.z);
+    d.color[0] = color.r, d.color[1] = color.g, d.color[2] = color.b;
+    return list.append(d) ? 1 : 0;
+}
+vornBSDF_sampler::~vornBSDF_sampler() = default;
+
+bool vornBSDF::add_bsdf_sampler(vornBSDF_sampler* sampler) {
+    if (!sampler || n_ >= kMaxSamplers) return false;
+    samplers_[n_++] = sampler;
+    return true;
+}
+
+int vorn_shader_bsdf(vornBSDF& bsdf, vornRay& ray, vornShader* shader) {
+    vornShader* s = shader ? shader : ray.hit_shader;
+    if (!s) return 0;
+    bsdf.ray = &ray;
+    s->bsdf(bsdf, ray);
+    return bsdf.count();
+}

@@ -1,0 +1,528 @@
+// Light transport against closed forms: furnaces, a directional light, interreflection in a
+// closed grey box, visibility, the progressive image sampler and the daylight models.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "test_support.h"
+#include "vorn/bsdf.h"
+#include "vorn/camera.h"
+#include "vorn/illum.h"
+#include "vorn/image_sampler.h"
+#include "vorn/installer.h"
+#include "vorn/lights.h"
+#include "vorn/output_driver.h"
+#include "vorn/plugin.h"
+#include "vorn/ray.h"
+#include "vorn/scene.h"
+#include "vorn/scene_api.h"
+#include "vorn/shader.h"
+#include "vorn/sky.h"
+
+using vorn_test::MessageCapture;
+using vorn_test::Session;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// ---- a directional sun as the daylight plug-in builds it ----
+
+constexpr vornParameter_info kSunTable[] = {
+    {VORN_TYPE_COLOR, "color", "", {{1.0, 1.0, 1.0}}},
+    {VORN_TYPE_FLOAT, "emittance", "", {{100000.0}}},
+    {VORN_TYPE_VECTOR, "direction", "sun direction", {{1.0, 1.0, 1.0}}},
+    {},
+};
+
+class TestSun : public vornShader_class<vornColor> {
+public:
+    int init(vornRay& ray) override {
+        s = direction;
+        if (const vornMatrix* m = vorn_shader_transform(this)) m->transform_dir(direction, s);
+        s.normalize();
+        vorn_frame(s, t1, t2);
+        double sphere[4] = {0, 0, 0, 1};
+        vorn_query(ray.scene, VORN_QUERY_BOUNDING_SPHERE, sphere);
+        radius = sphere[3];
+        radiant = color * emittance;
+        return 1;
+    }
+    int light_sample(vornRay& ray, vornColor& sum) override {
+        const double rho = std::sqrt(ray.uniform()) * 0.004675, a = 2 * kPi * ray.uniform();
+        vornVector d = s + t1 * (rho * std::cos(a)) + t2 * (rho * std::sin(a));
+        d.normalize();
+        const vornVector p =
+            ray.hit_point + d * (2 * radius) + ray.normal * (radius * 1e-6 - ray.surface_offset);
+        vornColor c = radiant;
+        if (!ray.trace_shadow(p, ray.hit_point, c)) return 0;
+        sum += c;
+        return 1;
+    }
+    vornColor color{1, 1, 1};
+    float emittance = 100000.0f;
+    vornVector direction{1, 1, 1};
+    vornVector s, t1, t2;
+    double radius = 1.0;
+    vornColor radiant;
+};
+VORN_STATIC_ASSERT_PARAMETER(kSunTable, 2, TestSun, direction)
+
+// ---- an illuminance receiver as the program's measurement plane ----
+
+class IlluminanceSampler : public vornBSDF_sampler {
+public:
+    explicit IlluminanceSampler(const vornVector& n) {
+        flags = 0xA05;
+        normal = n;
+    }
+    int sample(vornColor& w, vornRay& ray, vornRay& out) override {
+        vornVector a, b;
+        vorn_frame(normal, a, b);
+        const double u = ray.uniform(), phi = 2 * kPi * ray.uniform();
+        const double z = std::sqrt(std::max(0.0, 1 - u));
+        out.direction = a * (std::sqrt(u) * std::cos(phi)) + b * (std::sqrt(u) * std::sin(phi)) + normal * z;
+        out.origin = ray.hit_point + ray.geometric_normal * 1e-5;
+        out.type = VORN_RAY_DIFFUSE;
+        out.bsdf_pdf = static_cast<float>(z / kPi);
+        w = color * static_cast<float>(kPi);
+        return 1;
+    }
+    int evaluate(vornColor& value, vornDirection_record& d) override {
+        const double k = -d.direction.dot(normal);
+        d.bsdf_pdf = static_cast<float>(std::max(0.0, k) / kPi);
+        value = color * static_cast<float>(std::max(0.0, k));
+        return k > 0;
+    }
+};
+
+class Receiver : public vornShader_class<vornColor> {
+public:
+    int bsdf(vornBSDF& bsdf, vornRay& ray) override {
+        if (auto* s = bsdf.make<IlluminanceSampler>(ray.normal)) bsdf.add_bsdf_sampler(s);
+        return 1;
+    }
+};
+
+const vornInstaller* sun_installer() {
+    static const vornInstaller_shader<TestSun> i(kSunTable, VORN_INSTALLER_LIGHT);
+    return &i;
+}
+const vornInstaller* receiver_installer() {
+    static const vornParameter_info table[] = {{}};
+    static const vornInstaller_shader<Receiver> i(table);
+    return &i;
+}
+
+// ---- scene helpers ----
+
+struct Materials {
+    explicit Materials(Session& s) {
+        vorn_set_program_folder(SOLMERE_BIN_DIR);
+        EXPECT_TRUE(s.render->load_plugin("vornbsdf.so"));
+        vorn_set_program_folder(nullptr);
+        vorn_register_shader(s.scene(), "test_sun", sun_installer());
+        vorn_register_shader(s.scene(), "test_receiver", receiver_installer());
+    }
+};
+
+void quad(vornScene_api& api, const char* name, const char* material, const vornVectorf (&p)[4]) {
+    api.object_begin(name, true);
+    api.geometry_begin("triangles");
+    const vornVectorf v[6] = {p[0], p[1], p[2], p[0], p[2], p[3]};
+    const int32_t idx[6] = {0, 1, 2, 3, 4, 5};
+    const vornPacked_array pv{v, 6}, pi{idx, 6};
+    api.parameter("vertices", VORN_TYPE_ARRAY | VORN_TYPE_COLOR, &pv);
+    api.parameter("triangles", VORN_TYPE_ARRAY | VORN_TYPE_INT, &pi);
+    api.geometry_end();
+    api.material_use(material);
+    api.object_end();
+}
+
+void material(vornScene_api& api, const char* name, const char* type, const char* parameter,
+              vornColor value) {
+    const int id = api.shader_new(type);
+    if (parameter) api.parameter(parameter, VORN_TYPE_COLOR, &value);
+    api.shader_end();
+    api.material_begin(name, false);
+    api.material_shader_id(1, id);
+    api.material_end();
+}
+
+void sun(vornScene_api& api, vornVector direction, float emittance) {
+    api.shader_begin(0, "test_sun");
+    api.parameter("direction", VORN_TYPE_VECTOR, &direction);
+    api.parameter("emittance", VORN_TYPE_FLOAT, &emittance);
+    vornShader* s = api.shader_current();
+    api.shader_end();
+    api.object_begin("sun", true);
+    api.geometry_begin("sphere");
+    api.geometry_end();
+    api.material_begin("sun_mat", true);
+    api.material_shader(1, s);
+    api.material_end();
+    api.object_end();
+}
+
+void camera(vornScene_api& api, vornVector position, vornVector direction, vornColor sky,
+            bool with_sky = true) {
+    vornShader* env = nullptr;
+    if (with_sky) {
+        api.shader_begin(0, "vorn_envmap");
+        api.parameter("color", VORN_TYPE_COLOR, &sky);
+        env = api.shader_current();
+        api.shader_end();
+    }
+    api.camera_begin("inside");
+    const vornVector up{0, 1, 0};
+    api.parameter("position", VORN_TYPE_VECTOR, &position);
+    api.parameter("direction", VORN_TYPE_VECTOR, &direction);
+    api.parameter("up", VORN_TYPE_VECTOR, &up);
+    if (env) api.parameter("reflection map", VORN_TYPE_SHADER_REF, &env);
+    api.camera_end();
+}
+
+void image(vornScene_api& api, int w, int h, int samples, const char* driver = nullptr) {
+    api.image_begin();
+    api.parameter("width", VORN_TYPE_INT, &w);
+    api.parameter("height", VORN_TYPE_INT, &h);
+    api.parameter("samples", VORN_TYPE_INT, &samples);
+    const int32_t block = 4;
+    api.parameter("block size", VORN_TYPE_INT, &block);
+    if (driver) {
+        api.output_begin("test output", driver, "rgb");
+        api.output_end();
+    }
+    api.image_end();
+}
+
+// The receiver ray of thread slot 1, its generator seeded with the given seed.
+vornRay* receiver(Session& s, vornVector p, vornVector n, uint64_t seed = 10000) {
+    vornRay* r = vorn_get_primary_ray(s.scene(), 1, VORN_RAY_DIFFUSE);
+    r->reset_samples(seed);
+    r->set_receiver(p, n);
+    return r;
+}
+
+// ---- furnaces ----
+
+TEST(Furnace, ConstantEnvironmentGivesPiLOnAHorizontalReceiver) {
+    Session s;
+    Materials m(s);
+    const vornColor L{0.2f, 0.4f, 0.8f};
+    camera(s.api(), {0, 0, 5}, {0, 0, -1}, L);
+    s.api().end_scene();
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    vornRay* r = receiver(s, {0, 0, 0}, {0, 0, 1});
+    vornColor e;
+    ASSERT_TRUE(s.scene()->illum->compute_indirect(e, *r));
+    EXPECT_NEAR(e.r, kPi * L.r, 0.01 * kPi * L.r);
+    EXPECT_NEAR(e.b, kPi * L.b, 0.01 * kPi * L.b);
+    vornColor direct;
+    EXPECT_EQ(vorn_compute_direct_irradiance(r, &direct), 0);
+    EXPECT_TRUE(direct.is_black());
+}
+
+// The whole chain: camera rays hit a measurement plane whose pixels carry its irradiance.
+TEST(Furnace, RenderedMeasurementPlaneShowsPiL) {
+    Session s;
+    Materials m(s);
+    const vornColor L{0.25f, 0.5f, 1.0f};
+    material(s.api(), "plane_mat", "test_receiver", nullptr, {});
+    quad(s.api(), "plane", "plane_mat", {{-10, -10, 0}, {10, -10, 0}, {10, 10, 0}, {-10, 10, 0}});
+    camera(s.api(), {0, 0, 3}, {0, 0, -1}, L);
+    image(s.api(), 8, 8, 4);
+    s.api().end_scene();
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    ASSERT_TRUE(s.render->render());
+    vornFrame frame;
+    ASSERT_TRUE(vorn_get_image_sampler(s.scene())->get_frame(frame));
+    double sum = 0;
+    for (int i = 0; i < 64; ++i) sum += frame.pixels[i * frame.floats_per_pixel + 1];
+    EXPECT_NEAR(sum / 64, kPi * L.g, 0.01 * kPi * L.g);
+}
+
+TEST(DirectionalLight, TiltedReceiverGetsCosineOfTheNormalIrradiance) {
+    Session s;
+    Materials m(s);
+    const float E = 1000.0f;
+    vornVector d{0.3, -0.2, 0.9};
+    d.normalize();
+    sun(s.api(), d, E);
+    camera(s.api(), {0, 0, 5}, {0, 0, -1}, {}, false);
+    s.api().end_scene();
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    ASSERT_EQ(vorn_get_emissive_object_count(s.scene()), 1);
+
+    // A normal 60 degrees from the sun: rotate d about an axis across it.
+    vornVector axis = d.cross({0, 0, 1});
+    axis.normalize();
+    const vornVector n = d * 0.5 + axis.cross(d) * std::sqrt(0.75);
+    for (auto [normal, expected] : {std::pair{d, double(E)}, std::pair{n, E / 2.0}}) {
+        vornRay* r = receiver(s, {1, 2, 0}, normal);
+        vornColor e;
+        ASSERT_TRUE(vorn_compute_direct_irradiance(r, &e));
+        EXPECT_NEAR(e.r, expected, 0.005 * expected);
+        EXPECT_NEAR(e.g, expected, 0.005 * expected);
+    }
+    vornColor e;
+    EXPECT_EQ(vorn_compute_direct_irradiance(receiver(s, {0, 0, 0}, -d), &e), 0);
+}
+
+// A closed box of reflectance rho lit by a point light: averaged over the walls, the
+// irradiance is the direct part divided by (1 - rho).
+TEST(Interreflection, ClosedGreyBoxReachesTheFurnaceResult) {
+    Session s;
+    Materials m(s);
+    const float rho = 0.5f;
+    material(s.api(), "grey", "vorn_diffuse", "diffuse", vornColor(rho));
+    const float a = 1.0f;
+    const vornVectorf c[8] = {{0, 0, 0}, {a, 0, 0}, {a, a, 0}, {0, a, 0},
+                              {0, 0, a}, {a, 0, a}, {a, a, a}, {0, a, a}};
+    quad(s.api(), "floor", "grey", {c[0], c[1], c[2], c[3]});
+    quad(s.api(), "ceiling", "grey", {c[4], c[5], c[6], c[7]});
+    quad(s.api(), "south", "grey", {c[0], c[1], c[5], c[4]});
+    quad(s.api(), "north", "grey", {c[3], c[2], c[6], c[7]});
+    quad(s.api(), "west", "grey", {c[0], c[3], c[7], c[4]});
+    quad(s.api(), "east", "grey", {c[1], c[2], c[6], c[5]});
+    // A point light of intensity I in the middle.
+    const float I = 2.0f;
+    s.api().shader_begin(0, "vorn_point_light");
+    const vornVector centre{0.5, 0.5, 0.5};
+    s.api().parameter("position", VORN_TYPE_VECTOR, &centre);
+    s.api().parameter("intensity", VORN_TYPE_FLOAT, &I);
+    vornShader* lamp = s.api().shader_current();
+    s.api().shader_end();
+    s.api().object_begin("lamp", true);
+    s.api().geometry_begin("sphere");
+    s.api().geometry_end();
+    s.api().material_begin("lamp_mat", true);
+    s.api().material_shader(1, lamp);
+    s.api().material_end();
+    s.api().object_end();
+    camera(s.api(), {0.5, 0.5, 0.5}, {0, 0, -1}, {}, false);
+    s.api().end_scene();
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+
+    // Receivers at the cell centres of a grid on each wall, facing into the box.
+    constexpr int kGrid = 10;
+    double direct = 0, total = 0;
+    int count = 0;
+    for (int face = 0; face < 6; ++face) {
+        const int axis = face / 2;
+        const double level = (face % 2) ? a - 1e-6 : 1e-6;
+        vornVector n{0, 0, 0};
+        n[axis] = (face % 2) ? -1 : 1;
+        for (int i = 0; i < kGrid; ++i)
+            for (int j = 0; j < kGrid; ++j) {
+                vornVector p;
+                p[axis] = level;
+                p[(axis + 1) % 3] = (i + 0.5) * a / kGrid;
+                p[(axis + 2) % 3] = (j + 0.5) * a / kGrid;
+                // Each receiver its own stream: a shared one would repeat the same paths.
+                vornRay* r = receiver(s, p, n, 10000 + count);
+                vornColor ed, ei;
+                vorn_compute_direct_irradiance(r, &ed);
+                s.scene()->illum->compute_indirect(ei, *r);
+                direct += ed.g;
+                total += ed.g + ei.g;
+                ++count;
+            }
+    }
+    direct /= count;
+    total /= count;
+    const double flux_per_area = 4 * kPi * I / (6 * a * a);
+    EXPECT_NEAR(direct, flux_per_area, 0.02 * flux_per_area);
+    EXPECT_NEAR(total, direct / (1 - rho), 0.02 * direct / (1 - rho));
+}
+
+// ---- visibility and bounds ----
+
+TEST(Visibility, OpaqueQuadBlocksOnlyWhereItIs) {
+    for (double z : {1.0, -1.0}) {
+        Session s;
+        Materials m(s);
+        material(s.api(), "grey", "vorn_diffuse", "diffuse", vornColor(0.5f));
+        const float zf = static_cast<float>(z);
+        quad(s.api(), "quad", "grey", {{-1, -1, zf}, {1, -1, zf}, {1, 1, zf}, {-1, 1, zf}});
+        camera(s.api(), {0, 0, 5}, {0, 0, -1}, {}, false);
+        s.api().end_scene();
+        ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+        vornRay* r = vorn_get_primary_ray(s.scene(), 1, VORN_RAY_VISIBILITY);
+        r->set_visibility({0, 0, 0}, {0, 0, 1}, 1e-5, 1e20);
+        vornColor t(1.0f);
+        EXPECT_EQ(r->visible(t), z < 0) << "quad at z = " << z;
+    }
+}
+
+TEST(Visibility, GlassLetsItsTransmittanceThrough) {
+    Session s;
+    Materials m(s);
+    const int id = s.api().shader_new("vorn_thin_glass");
+    const vornColor tau{0.8f, 0.7f, 0.6f};
+    s.api().parameter("transmittance", VORN_TYPE_COLOR, &tau);
+    s.api().shader_end();
+    s.api().material_begin("glass", false);
+    s.api().material_shader_id(1, id);
+    s.api().material_end();
+    quad(s.api(), "pane", "glass", {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}});
+    camera(s.api(), {0, 0, 5}, {0, 0, -1}, {}, false);
+    s.api().end_scene();
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    vornRay* r = vorn_get_primary_ray(s.scene(), 1, VORN_RAY_VISIBILITY);
+    r->set_visibility({0, 0, 0}, {0, 0, 1}, 1e-5, 1e20);
+    vornColor t(1.0f);
+    ASSERT_TRUE(r->visible(t));
+    EXPECT_NEAR(t.r, 0.8f, 1e-5);
+    EXPECT_NEAR(t.b, 0.6f, 1e-5);
+    EXPECT_TRUE(r->intersect());
+    EXPECT_NEAR(r->hit_distance, 1.0, 1e-6);
+    EXPECT_NEAR(r->normal.z, -1.0, 1e-9);  // facing the ray
+}
+
+// ---- progressive image sampler ----
+
+struct CoverageLog {
+    std::vector<std::atomic<int>> hits;
+    std::atomic<int> blocks{0};
+    int stop_after = -1;
+    int width = 0;
+};
+CoverageLog* g_coverage = nullptr;
+
+class CoverageDriver : public vornOutput_driver {
+public:
+    bool init(vornScene* scene, const vornOutput*, int) override {
+        scene_ = scene;
+        return true;
+    }
+    void output_block(const vornImage_block* b) override {
+        for (int y = b->y; y < b->y + b->height; ++y)
+            for (int x = b->x; x < b->x + b->width; ++x)
+                g_coverage->hits[size_t(y * g_coverage->width + x)]++;
+        const int n = ++g_coverage->blocks;
+        if (g_coverage->stop_after > 0 && n >= g_coverage->stop_after) vorn_stop_request(scene_);
+    }
+
+private:
+    vornScene* scene_ = nullptr;
+};
+
+class CoverageInstaller : public vornInstaller {
+public:
+    size_t instance_size() const override { return sizeof(CoverageDriver); }
+    void* construct(void* m) const override { return new (m) CoverageDriver(); }
+};
+
+TEST(Progressive, EveryPixelOncePerPassAndProgressReachesOne) {
+    static const CoverageInstaller installer;
+    constexpr int W = 13, H = 7, kPasses = 3;
+    CoverageLog log;
+    log.hits = std::vector<std::atomic<int>>(W * H);
+    log.width = W;
+    g_coverage = &log;
+    Session s;
+    Materials m(s);
+    s.scene()->options.threads = 4;
+    vorn_register_output(s.scene(), "coverage", &installer);
+    camera(s.api(), {0, 0, 5}, {0, 0, -1}, vornColor(0.5f));
+    image(s.api(), W, H, kPasses, "coverage");
+    s.api().end_scene();
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    EXPECT_TRUE(s.render->render());
+    for (auto& h : log.hits) EXPECT_EQ(h.load(), kPasses);
+    EXPECT_EQ(vorn_progress_get(s.scene()), 1.0f);
+    g_coverage = nullptr;
+}
+
+TEST(Progressive, StopRequestFromADriverEndsTheRendering) {
+    static const CoverageInstaller installer;
+    constexpr int W = 32, H = 32;
+    CoverageLog log;
+    log.hits = std::vector<std::atomic<int>>(W * H);
+    log.width = W;
+    log.stop_after = 3;
+    g_coverage = &log;
+    Session s;
+    Materials m(s);
+    s.scene()->options.threads = 2;
+    vorn_register_output(s.scene(), "coverage", &installer);
+    camera(s.api(), {0, 0, 5}, {0, 0, -1}, vornColor(0.5f));
+    image(s.api(), W, H, 50, "coverage");
+    s.api().end_scene();
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    EXPECT_FALSE(s.render->render());
+    EXPECT_LT(vorn_progress_get(s.scene()), 1.0f);
+    EXPECT_LT(log.blocks.load(), 64 * 50);
+    g_coverage = nullptr;
+}
+
+// The same sunlit room corner rendered with 2 and with 16 threads.
+double render_mean(int threads) {
+    Session s;
+    Materials m(s);
+    s.scene()->options.threads = threads;
+    material(s.api(), "grey", "vorn_diffuse", "diffuse", vornColor(0.5f));
+    quad(s.api(), "floor", "grey", {{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}, {-2, 2, 0}});
+    quad(s.api(), "wall", "grey", {{-2, 2, 0}, {2, 2, 0}, {2, 2, 3}, {-2, 2, 3}});
+    sun(s.api(), {0.2, -0.5, 0.8}, 500.0f);
+    camera(s.api(), {0, -4, 2}, {0, 1, -0.4}, vornColor(2.0f));
+    image(s.api(), 24, 16, 12);
+    s.api().end_scene();
+    EXPECT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    EXPECT_TRUE(s.render->render());
+    vornFrame f;
+    vorn_get_image_sampler(s.scene())->get_frame(f);
+    double sum = 0;
+    for (int i = 0; i < f.width * f.height; ++i) sum += f.pixels[i * f.floats_per_pixel + 1];
+    return sum / (f.width * f.height);
+}
+
+TEST(Progressive, TwoAndSixteenThreadsAgree) {
+    const double a = render_mean(2), b = render_mean(16);
+    EXPECT_GT(a, 1.0);
+    EXPECT_NEAR(a, b, 0.03 * a);
+}
+
+// ---- daylight models ----
+
+TEST(SkyModels, ZenithLuminanceFollowsTheIesModels) {
+    struct Case {
+        double altitude_deg, cloudiness, cdm2;
+    };
+    const double T = 2.45, k = 1.376 * T - 1.81;
+    auto rad = [](double d) { return d * kPi / 180; };
+    const Case cases[] = {
+        {30, 1.0, 4423.0},
+        {30, 0.0, 1281.36},
+        {10, 1.0, 123 + 8600 * std::sin(rad(10))},
+        {10, 0.0, 1000 * (k * std::tan(rad(10)) + 0.38)},
+        {60, 1.0, 123 + 8600 * std::sin(rad(60))},
+        {60, 0.0, 1000 * (k * std::tan(rad(60)) + 0.38)},
+        {30, 0.5, (4423.0 + 1281.36) / 2},
+        {60, 0.5, (123 + 8600 * std::sin(rad(60)) + 1000 * (k * std::tan(rad(60)) + 0.38)) / 2},
+    };
+    for (const Case& c : cases) {
+        const float alpha = static_cast<float>(rad(c.altitude_deg)), cloud = static_cast<float>(c.cloudiness);
+        EXPECT_NEAR(vorn_get_ies_zenith_luminance_cdm2(alpha, cloud), c.cdm2, 0.5)
+            << c.altitude_deg << " " << c.cloudiness;
+        // The core's emitter unit is pi-scaled.
+        EXPECT_NEAR(vorn_get_cie_sky_zenith_luminance_ies(alpha, cloud), kPi * c.cdm2, 2.0);
+    }
+}
+
+TEST(SkyModels, SunIlluminanceIsPlausibleAndZeroAtNight) {
+    // Noon at 50 N, 10 E around the summer solstice, clear sky: about 100 klx.
+    const float noon = vorn_get_sun_illuminance_ies(0.0f, 2.45f, 50.0f, 10.0f, 2007, 6, 21, 12.0f, -1.0f);
+    EXPECT_GT(noon, 85000.0f);
+    EXPECT_LT(noon, 110000.0f);
+    EXPECT_LT(vorn_get_sun_illuminance_ies(0.5f, 2.45f, 50.0f, 10.0f, 2007, 6, 21, 12.0f, -1.0f), noon);
+    EXPECT_EQ(vorn_get_sun_illuminance_ies(1.0f, 2.45f, 50.0f, 10.0f, 2007, 6, 21, 12.0f, -1.0f), 0.0f);
+    EXPECT_EQ(vorn_get_sun_illuminance_ies(0.0f, 2.45f, 50.0f, 10.0f, 2007, 12, 21, 0.5f, -1.0f), 0.0f);
+}
+
+}  // namespace
