@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "test_support.h"
@@ -18,6 +20,7 @@
 #include "vorn/output_driver.h"
 #include "vorn/plugin.h"
 #include "vorn/ray.h"
+#include "vorn/ray_thread.h"
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
 #include "vorn/shader.h"
@@ -338,6 +341,77 @@ TEST(Interreflection, ClosedGreyBoxReachesTheFurnaceResult) {
     const double flux_per_area = 4 * kPi * I / (6 * a * a);
     EXPECT_NEAR(direct, flux_per_area, 0.02 * flux_per_area);
     EXPECT_NEAR(total, direct / (1 - rho), 0.02 * direct / (1 - rho));
+}
+
+// An emitting square of radiance Le seen from a point below its centre: E = pi Le F with the
+// view factor F of a parallel square (half side a at height h, A = a / h):
+// F = (2 / pi) [2 A / sqrt(1 + A^2) atan(A / sqrt(1 + A^2))].
+TEST(MeshLight, EmittingSquareGivesItsViewFactor) {
+    Session s;
+    Materials m(s);
+    const float Le = 3.0f;
+    const int id = s.api().shader_new("vorn_mesh_light");
+    s.api().parameter("intensity", VORN_TYPE_FLOAT, &Le);
+    s.api().shader_end();
+    s.api().material_begin("panel", false);
+    s.api().material_shader_id(1, id);
+    s.api().material_end();
+    // Facing down, towards the receiver.
+    quad(s.api(), "panel", "panel", {{-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}, {1, -1, 1}});
+    camera(s.api(), {0, 0, 0.5}, {0, 0, 1}, {}, false);
+    s.api().end_scene();
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    EXPECT_EQ(vorn_get_emissive_object_count(s.scene()), 1);
+    const double A = 1.0, F = 2.0 / kPi * 2 * A / std::sqrt(1 + A * A) * std::atan(A / std::sqrt(1 + A * A));
+    double direct = 0;
+    constexpr int kRepeats = 100;
+    for (int k = 0; k < kRepeats; ++k) {
+        vornColor e;
+        vorn_compute_direct_irradiance(receiver(s, {0, 0, 0}, {0, 0, 1}, 500 + k), &e);
+        direct += e.r / kRepeats;
+    }
+    EXPECT_NEAR(direct, kPi * Le * F, 0.02 * kPi * Le * F);
+    // Seen from above, the panel emits nothing.
+    vornColor e;
+    EXPECT_EQ(vorn_compute_direct_irradiance(receiver(s, {0, 0, 2}, {0, 0, -1}), &e), 0);
+    // Gathering sees it too when it is asked to count emission: a camera ray that hits the
+    // panel carries Le.
+    vornRay* r = vorn_get_primary_ray(s.scene(), 1, VORN_RAY_CAMERA);
+    r->origin = {0, 0, 0};
+    r->direction = {0, 0, 1};
+    vornColor c;
+    s.scene()->illum->compute_radiance(c, *r);
+    EXPECT_FLOAT_EQ(c.r, Le);
+}
+
+// ---- worker threads ----
+
+class SlotRecorder : public vornRay_thread {
+public:
+    void run(vornRay& ray, int index) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        seen.emplace_back(index, ray.thread_id);
+        if (!ray.thread_data || ray.scene == nullptr) bad = true;
+    }
+    std::mutex mutex;
+    std::vector<std::pair<int, int>> seen;
+    bool bad = false;
+};
+
+TEST(RayThreads, EveryWorkerRunsOnceWithItsOwnRay) {
+    Session s;
+    SlotRecorder job;
+    ASSERT_TRUE(job.start_threads(*s.scene(), 6));
+    job.wait_for_threads();
+    ASSERT_EQ(job.seen.size(), 6u);
+    std::set<int> indices, slots;
+    for (auto [i, slot] : job.seen) {
+        indices.insert(i);
+        slots.insert(slot);
+    }
+    EXPECT_EQ(indices, (std::set<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(slots.size(), 6u);
+    EXPECT_FALSE(job.bad);
 }
 
 // ---- visibility and bounds ----
