@@ -33,6 +33,18 @@ constexpr uint32_t kEmissionRay = 0x8000;
 constexpr uint32_t kPhotonRay = 0x10000000;
 constexpr int kEnvironmentHit = 741;
 
+// A thread-data slot of our own. The core also sets slots up implicitly for primary rays of
+// thread numbers it never handed out, so an id that already has data is skipped.
+int fresh_slot(vornScene* scene) {
+    for (int tries = 0; tries < 4096; ++tries) {
+        const int id = vorn_thread_id_get(scene);
+        if (id <= 0) return -1;
+        if (vorn_thread_data(scene, id)) continue;
+        return vorn_scene_thread_init(scene, id) ? id : -1;
+    }
+    return -1;
+}
+
 PhotonThreadBlock* thread_block(vornScene* scene, int slot, int offset) {
     if (offset < 0) return nullptr;
     char* data = vorn_thread_data(scene, slot);
@@ -92,8 +104,7 @@ class PhotonTask final : public vornTask {
 public:
     PhotonTask(PhotonMapSet* set, vornScene* scene, int index, int count)
         : set(set), scene(scene), index(index), count(count) {
-        slot = vorn_thread_id_get(scene);
-        if (slot > 0) vorn_scene_thread_init(scene, slot);
+        slot = fresh_slot(scene);
     }
     void run(int) override {
         for (int a = index; a < kChainCount; a += count) set->run_chain(*this, a);
@@ -245,8 +256,8 @@ Photon* PhotonMapSet::store_visible(PhotonThreadBlock& block, const vornVector& 
 
 void PhotonMapSet::build_lights(vornScene* scene) {
     lights_.clear();
-    const int id = vorn_thread_id_get(scene);
-    if (id <= 0 || !vorn_scene_thread_init(scene, id)) return;
+    const int id = fresh_slot(scene);
+    if (id <= 0) return;
     vornRay* ray = vorn_get_primary_ray(scene, id, VORN_RAY_PHOTON);
     if (!ray) {
         vorn_scene_thread_exit(scene, id);
@@ -617,8 +628,8 @@ bool PhotonMapSet::emit(PhotonTask&, const LightSource& light, vornRay& ray, con
 }
 
 int PhotonMapSet::trace_path(PhotonTask& task, PhotonChain& chain, vornRay& photon, PhotonThreadBlock& block) {
-    // Restart: the path is a function of the chain's sample.
-    task.random.seed(sample_hash(chain.current, static_cast<uint64_t>(photon.sample_index)));
+    // Restarted from the sample alone, so that tracing an accepted sample again gives its path.
+    task.random.seed(sample_hash(chain.current, 0));
     block.log_count = 0;
     block.path_photons = 0;
     photon.release_scratch();
