@@ -132,8 +132,30 @@ int IllumModule::diffuse_bounce(vornColor& out, vornRay& hit, vornRay& child, fl
         vornColor v;
         indirect_lookup(v, hit);
         out += v;
+        // The map holds scattered light only; the sky seen directly from here is added along the
+        // bounce direction, because the core's direct sampler leaves the environment to gathers.
+        out += environment_escape(hit, child);
     }
     return 1;
+}
+
+vornColor IllumModule::environment_escape(vornRay& hit, vornRay& child) const {
+    if (!environment_shader || environment_ambient) return vornColor();
+    float offset = surface_offset;
+    if (child.type & VORN_RAY_TRANSMISSION) offset = -offset;
+    vornRay probe = child;
+    probe.origin = hit.hit_point + hit.geometric_normal * offset;
+    probe.min_distance = 1e-5;
+    probe.max_distance = 1e20;
+    vornColor t(1.0f);
+    if (!probe.visible(t)) return vornColor();
+    probe.hit = false;
+    vornBSDF env(probe);
+    vorn_shader_bsdf(env, probe, environment_shader);
+    vornColor L;
+    for (int c = 0; c < env.count(); ++c)
+        if (env.sampler(c)->flags & VORN_BSDF_VALUE) L += env.sampler(c)->color;
+    return L * t * static_cast<float>(M_PI);
 }
 
 int IllumModule::trace(vornColor& out, vornRay& root, PathVertex* V, int vi) const {

@@ -468,6 +468,9 @@ Estimate PhotonStore::radiance_estimate(const SurfaceQuery& q) const {
     float D = 0.0f;
     for (int i = 0; i < n; ++i) D = std::max(D, d2[i]);
     if (D <= 0.0f) return Estimate{{}, n};
+    // Fewer than k photons: the whole disc was searched, and its area is the one to divide by.
+    // The farthest photon's distance would overstate a sparse density many times over.
+    if (n < kk) D = r * r;
 
     double S[3] = {0, 0, 0}, Sin[3] = {0, 0, 0}, off[3] = {0, 0, 0};
     int accepted = 0;
