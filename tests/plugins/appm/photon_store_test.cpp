@@ -16,6 +16,7 @@ using appm_test::MessageCapture;
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
 const vornVector kUp(0, 0, 1);
 const vornVector kDown(0, 0, -1);
 
@@ -233,6 +234,23 @@ TEST(PhotonStore, SurfaceEstimateGivesTheIrradiance) {
     }
     // k nearest photons within the k-th distance: the estimate runs high by k / (k - 1).
     EXPECT_NEAR(sum / n, 50.0 * 200.0 / 199.0, 0.6);
+}
+
+TEST(PhotonStore, SparsePhotonsAreSpreadOverTheWholeSearchDisc) {
+    PhotonStore s;
+    s.create(100, false, PhotonStore::kMainKey, -1);
+    s.radius_factor = 1.0f;
+    s.k = 40;
+    PhotonThreadBlock b = fresh_block();
+    // Four photons close to the query, none else within the search radius of 1.
+    const double d = 0.1;
+    const vornVector at[4] = {{d, 0, 0}, {-d, 0, 0}, {0, d, 0}, {0, -d, 0}};
+    for (const vornVector& p : at) s.store(b, p, kDown, kUp, vornColor(1.0f));
+    s.release_reserved(b);
+    s.build(0.0f);
+    const Estimate e = s.radiance_estimate(query_at(0, 0, 1.0f));
+    EXPECT_EQ(e.found, 4);
+    EXPECT_NEAR(e.value.r, 4.0 / kPi, 1e-4);
 }
 
 TEST(PhotonStore, PhotonsFromBehindContributeNothing) {

@@ -131,7 +131,7 @@ namespace {
 
 // A closed grey box of edge 1 with an opening in the middle of its ceiling; the camera looks down
 // at the floor from inside. Returns the mean floor radiance of the central part of the image.
-double grey_box(bool appm, bool indirect, int passes, bool map = true) {
+double grey_box(bool appm, bool indirect, int passes) {
     Session s;
     Plugins p(s);
     vornScene_api& api = s.api();
@@ -159,13 +159,7 @@ double grey_box(bool appm, bool indirect, int passes, bool map = true) {
     }
     EXPECT_TRUE(s.render->setup(VORN_SETUP_ALL));
     if (appm) {
-        auto* m = use_appm(s, vorn::appm::kDefaultPhotonCount);
-        EXPECT_NE(m, nullptr);
-        if (!map) {
-            int32_t off = 0;
-            m->set_options(*s.scene(), 1, off);
-            m->reset(*s.scene(), 0);
-        }
+        EXPECT_NE(use_appm(s, vorn::appm::kDefaultPhotonCount), nullptr);
     }
     EXPECT_TRUE(s.render->render());
     return central_mean(s, 0.7);
