@@ -15,8 +15,8 @@
 
 namespace {
 
-void quad(vornScene_api& api, const char* name, const char* material, vornVectorf a, vornVectorf b, vornVectorf c,
-          vornVectorf d) {
+void quad(vornScene_api& api, const char* name, const char* material, vornVectorf a, vornVectorf b,
+          vornVectorf c, vornVectorf d) {
     api.object_begin(name, true);
     api.geometry_begin("triangles");
     const vornVectorf v[6] = {a, b, c, a, c, d};

@@ -51,7 +51,8 @@ TEST(PhotonStore, ThirtyThreePhotonsAtOnePointKeepThirtyTwo) {
     PhotonStore s;
     s.create(100, false, PhotonStore::kMainKey, -1);
     PhotonThreadBlock b = fresh_block();
-    for (int i = 0; i < 33; ++i) ASSERT_NE(s.store(b, vornVector(1, 2, 3), kDown, kUp, vornColor(1.0f)), nullptr);
+    for (int i = 0; i < 33; ++i)
+        ASSERT_NE(s.store(b, vornVector(1, 2, 3), kDown, kUp, vornColor(1.0f)), nullptr);
     s.release_reserved(b);
     EXPECT_EQ(s.stored_count(), 64u);  // two reservations of 32
     s.build(0.0f);
@@ -184,7 +185,8 @@ TEST(PhotonStore, NearestPhotonsMatchABruteForceSearch) {
         const vornVector n = i % 3 == 0 ? kDown : kUp;
         // Clusters and spread: half the photons in a small blob.
         const double scale = i % 2 ? 1.0 : 0.05;
-        s.store(b, vornVector(u(rng) * scale, u(rng) * scale, u(rng) * scale * 0.2), kDown, n, vornColor(1.0f));
+        s.store(b, vornVector(u(rng) * scale, u(rng) * scale, u(rng) * scale * 0.2), kDown, n,
+                vornColor(1.0f));
     }
     s.release_reserved(b);
     s.build(0.0f);
@@ -276,7 +278,8 @@ TEST(PhotonStore, EdgeCorrectionLeansOnTheInnerDisc) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     PhotonThreadBlock b = fresh_block();
-    for (int i = 0; i < 4000; ++i) s.store(b, vornVector(u(rng), u(rng) * 2 - 1, 0), kDown, kUp, vornColor(1e-3f));
+    for (int i = 0; i < 4000; ++i)
+        s.store(b, vornVector(u(rng), u(rng) * 2 - 1, 0), kDown, kUp, vornColor(1e-3f));
     s.release_reserved(b);
     s.build(0.0f);
     SurfaceQuery camera = query_at(-0.1, 0.0, 0.4f);

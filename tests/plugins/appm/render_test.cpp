@@ -137,7 +137,8 @@ double grey_box(bool appm, bool indirect, int passes) {
     vornScene_api& api = s.api();
     grey(api, "grey", 0.5f);
     const float lo = 0.3f, hi = 0.7f;
-    const vornVectorf c[8] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    const vornVectorf c[8] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                              {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
     quad(api, "floor", "grey", {c[0], c[1], c[2], c[3]});
     quad(api, "south", "grey", {c[0], c[1], c[5], c[4]});
     quad(api, "north", "grey", {c[3], c[2], c[6], c[7]});
@@ -184,4 +185,3 @@ TEST(AppmRender, GreyBoxIndirectToDirectRatioMatchesThePathTracer) {
     RecordProperty("reference", std::to_string(reference));
     RecordProperty("appm", std::to_string(ratio));
 }
-
