@@ -8,7 +8,10 @@
 
 #include "model/geometry/polygon.h"
 #include "model/geometry/polygon_tessellator.h"
+#include "model/custom_object.h"
+#include "model/furniture_item.h"
 #include "model/house.h"
+#include "model/mesh/model_mesh.h"
 #include "model/plan/model_paint.h"
 #include "model/plan/plan_gl.h"
 #include "model/plan/plan_painter.h"
@@ -93,6 +96,29 @@ void wired_triangles(const preview_triangles& list) {
 std::vector<preview_triangles> view3d_widget::house_triangles(const scene& s) {
     const house& h = s.building;
     std::vector<preview_triangles> lists;
+    auto add = [&lists](const std::vector<vornVector>& corners, float r, float g, float b) {
+        if (corners.empty()) return;
+        preview_triangles list;
+        list.corners = corners;
+        list.colour[0] = r, list.colour[1] = g, list.colour[2] = b;
+        lists.push_back(std::move(list));
+    };
+    const model_mesh& m = h.mesh;
+    if (!m.outer_walls.empty()) {
+        add(m.floor, 0.75f, 0.7f, 0.6f);
+        add(m.ceiling, 0.9f, 0.9f, 0.9f);
+        add(m.outer_walls, 0.85f, 0.85f, 0.85f);
+        add(m.inner_walls, 0.8f, 0.8f, 0.8f);
+        add(m.roof, 0.7f, 0.45f, 0.4f);
+        add(m.overhang, 0.7f, 0.45f, 0.4f);
+        for (const custom_object_mesh& o : m.custom_objects) add(o.triangles, 0.6f, 0.65f, 0.75f);
+        for (const auto* frames : {&m.roof_window_frames, &m.outer_wall_window_frames, &m.door_frames,
+                                   &m.roof_window_linings, &m.facade_window_linings, &m.door_linings,
+                                   &m.outer_wall_door})
+            add(*frames, 0.95f, 0.95f, 0.95f);
+        for (const auto* glass : {&m.roof_windows_glass, &m.outer_wall_windows}) add(*glass, 0.55f, 0.75f, 0.9f);
+        return lists;
+    }
 
     preview_triangles walls;
     walls.colour[0] = walls.colour[1] = walls.colour[2] = 0.85f;
@@ -136,6 +162,23 @@ std::vector<preview_triangles> view3d_widget::house_triangles(const scene& s) {
     roof_part.colour[0] = 0.7f, roof_part.colour[1] = 0.45f, roof_part.colour[2] = 0.4f;
     if (h.the_roof.type == 0 || h.the_roof.type == 1) tessellate(roof_part.corners, roof_outline);
     lists.push_back(std::move(roof_part));
+
+    // Custom objects as boxes standing at their height.
+    preview_triangles boxes;
+    boxes.colour[0] = 0.6f, boxes.colour[1] = 0.65f, boxes.colour[2] = 0.75f;
+    for (const custom_object& o : h.custom_objects) {
+        const double a = rad(o.rotation);
+        const vornVector u(std::cos(a) * o.length / 2.0, std::sin(a) * o.length / 2.0, 0.0);
+        const vornVector v(-std::sin(a) * o.thickness / 2.0, std::cos(a) * o.thickness / 2.0, 0.0);
+        const vornVector c(o.x, o.y, 0.0);
+        std::vector<vornVector> part;
+        add_body(part, c - u - v, c + u - v, c - u + v, c + u + v, o.height, o.height);
+        for (vornVector& p : part) p.z += o.z;
+        boxes.corners.insert(boxes.corners.end(), part.begin(), part.end());
+    }
+    if (h.the_roof.type == 2)
+        for (const polygon& face : h.the_roof.faces) tessellate(lists.back().corners, face);
+    lists.push_back(std::move(boxes));
     return lists;
 }
 
@@ -157,6 +200,18 @@ void view3d_widget::draw_model(const scene& s, bool shaded) {
         else
             wired_triangles(list);
     }
+    glPushAttrib(GL_POLYGON_BIT | GL_CURRENT_BIT);
+    if (!shaded) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    for (const auto& piece : s.building.furniture) {
+        if (!piece || !piece->model) continue;
+        glColor3f(piece->r / 255.0f, piece->g / 255.0f, piece->b / 255.0f);
+        glPushMatrix();
+        glTranslatef(piece->x, piece->y, piece->z);
+        glRotatef(piece->rotation, 0.0f, 0.0f, 1.0f);
+        paint_product_model(*piece->model, 1, false);
+        glPopMatrix();
+    }
+    glPopAttrib();
 }
 
 // ---------------------------------------------------------------------------------------------

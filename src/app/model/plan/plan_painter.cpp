@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "model/geometry/polygon.h"
+#include "model/custom_object.h"
+#include "model/furniture_item.h"
 #include "model/house.h"
 #include "model/opening.h"
 #include "model/plan/model_paint.h"
 #include "model/scene.h"
+#include "model/roof.h"
 #include "model/wall.h"
 
 namespace {
@@ -28,43 +31,20 @@ float radians(float degrees) {
     return degrees * pi_f / 180.0f;
 }
 
-// Outline of the outer wall chain (the walls' start points).
 bool chain_contains(const wall* first, float x, float y) {
-    std::vector<vornVector> points;
-    for (const wall* w = first; w; w = w->next) points.emplace_back(w->start_x, w->start_y, 0.0);
-    if (points.size() < 3) return false;
-    return polygon::contains_point(points, vornVector(x, y, 0.0));
+    return wall::chain_contains_point(first, x, y);
 }
 
 bool chain_closed(const wall* first) {
-    if (!first) return false;
-    auto meets = [](float ax, float ay, float bx, float by) {
-        return std::fabs(ax - bx) < 0.001f && std::fabs(ay - by) < 0.001f;
-    };
-    for (const wall* w = first; w; w = w->next) {
-        bool end_met = false, start_met = false;
-        for (const wall* o = first; o; o = o->next) {
-            if (o == w) continue;
-            end_met = end_met || meets(w->end_x, w->end_y, o->start_x, o->start_y);
-            start_met = start_met || meets(w->start_x, w->start_y, o->end_x, o->end_y);
-        }
-        if (!end_met || !start_met) return false;
-    }
-    return true;
+    return wall::chain_is_closed(first);
 }
 
 // Placement checks of the model; the painters only ask, the checks live with the model.
 bool wall_opening_valid(wall& w, opening& o, const house& h) {
-    (void)w, (void)o, (void)h;
-    return true;
+    return w.opening_fits(o, h);
 }
 bool roof_opening_valid(const opening& o, const house& h) {
-    (void)o, (void)h;
-    return true;
-}
-bool hole_valid(const wall_hole& hole, const wall& w) {
-    (void)hole, (void)w;
-    return true;
+    return o.placement_valid(h);
 }
 
 void line(float x0, float y0, float x1, float y1) {
@@ -464,7 +444,7 @@ void plan_painter::paint_inner_walls(bool image_style) {
         }
 
         for (const auto& hole : w->holes) {
-            if (!hole_valid(*hole, *w)) {
+            if (!s_.building.hole_fits_wall(*hole, *w)) {
                 colour(style_.error);
             } else if (hole.get() == s_.current_hole) {
                 paint_hole_offset();
@@ -491,20 +471,39 @@ void plan_painter::paint_roof() {
     glLineWidth(1.5f);
     const roof& r = s_.building.the_roof;
     const bool roof_mode = s_.edit_mode_number == 2;
-    if (roof_mode)
-        colour(style_.selected);
-    else
+    if (!r.faces.empty()) {
         settings_colour(1);
-    if (!r.ridge.empty()) {
+        for (const polygon& face : r.faces) {
+            glBegin(GL_LINE_LOOP);
+            for (const vornVector& p : face) glVertex2d(p.x, p.y);
+            glEnd();
+        }
+    } else {
+        if (roof_mode)
+            colour(style_.selected);
+        else
+            settings_colour(1);
         glBegin(GL_LINE_STRIP);
         for (const vornVector& p : r.ridge) glVertex2d(p.x, p.y);
         glEnd();
         for (const vornVector& p : r.ridge)
             gl_draw_disc(static_cast<float>(p.x), static_cast<float>(p.y), s_.marker_size_y, 10);
+        if (r.type == 2)
+            gl_draw_disc(static_cast<float>(s_.roof_pointer.x), static_cast<float>(s_.roof_pointer.y),
+                         s_.marker_size_y, 5);
+        if (roof_mode && r.type == 2) {
+            settings_colour(5);
+            glLineWidth(1.0f);
+            glEnable(GL_LINE_STIPPLE);
+            glLineStipple(1, 0x7777);
+            glBegin(GL_LINES);
+            for (const roof::segment& seg : r.ridge_candidates) {
+                glVertex2d(seg[0].x, seg[0].y);
+                glVertex2d(seg[1].x, seg[1].y);
+            }
+            glEnd();
+        }
     }
-    if (r.type == 2)
-        gl_draw_disc(static_cast<float>(s_.roof_pointer.x), static_cast<float>(s_.roof_pointer.y),
-                     s_.marker_size_y, 5);
     glPopAttrib();
 }
 
@@ -601,9 +600,69 @@ void plan_painter::paint_shaft_dimensions(const opening& o) {
     glPopAttrib();
 }
 
-void plan_painter::paint_custom_objects() {}
+void plan_painter::paint_custom_objects() {
+    if (!gl_context_current()) return;
+    glPushAttrib(GL_LINE_BIT | GL_POLYGON_BIT);
+    glLineWidth(2.0f);
+    const bool editing = s_.edit_mode_number == 1 && s_.floor_plan_target == 2;
+    for (custom_object& o : s_.building.custom_objects) {
+        const bool current = &o == s_.custom_pick;
+        if (current)
+            colour(style_.selected);
+        else if (editing)
+            settings_colour(3);
+        else
+            settings_colour(1);
+        if (editing && !current && &o == s_.custom_pick_2) glColor3f(0.0f, 1.0f, 0.0f);
+        glPushMatrix();
+        glTranslatef(o.x, o.y, 0.0f);
+        glRotatef(o.rotation, 0.0f, 0.0f, 1.0f);
+        glScalef(o.length / 2.0f, o.thickness / 2.0f, 1.0f);
+        glBegin(GL_LINE_LOOP);
+        glVertex2f(-1.0f, 1.0f);
+        glVertex2f(1.0f, 1.0f);
+        glVertex2f(1.0f, -1.0f);
+        glVertex2f(-1.0f, -1.0f);
+        glEnd();
+        glPopMatrix();
+        gl_draw_disc(o.x, o.y, s_.marker_size_y, 16);
+        if (current) {
+            const float reach = o.thickness / 2.0f + s_.plan.grid_step / 2.0f;
+            glPushMatrix();
+            glTranslatef(o.x, o.y, 0.0f);
+            glRotatef(o.rotation, 0.0f, 0.0f, 1.0f);
+            line(0.0f, 0.0f, 0.0f, reach);
+            gl_draw_disc(0.0f, reach, s_.marker_size_y, 16);
+            glPopMatrix();
+        }
+    }
+    glPopAttrib();
+}
 
-void plan_painter::paint_furniture() {}
+void plan_painter::paint_furniture() {
+    if (!gl_context_current()) return;
+    settings_colour(14);
+    const bool furniture_mode = s_.edit_mode_number == 6;
+    glPushAttrib(GL_POLYGON_BIT | GL_CURRENT_BIT);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    for (const auto& piece : s_.building.furniture) {
+        if (!piece || !piece->model) continue;
+        float rgb[3] = {piece->r / 255.0f, piece->g / 255.0f, piece->b / 255.0f};
+        if (piece.get() == s_.current_furniture) {
+            for (int i = 0; i < 3; ++i) rgb[i] = style_.selected[i];
+        } else if (!furniture_mode) {
+            // Outside the furniture mode the pieces stay in the background.
+            for (float& c : rgb) c = 0.5f * c + 0.5f * 0.8f;
+        }
+        glColor3fv(rgb);
+        glPushMatrix();
+        glTranslatef(piece->x, piece->y, piece->z);
+        glRotatef(piece->rotation, 0.0f, 0.0f, 1.0f);
+        paint_product_model(*piece->model, 0, false);
+        glPopMatrix();
+    }
+    glPopAttrib();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Off-screen images
