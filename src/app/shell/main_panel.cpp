@@ -169,7 +169,8 @@ main_panel::main_panel(scene* s, QWidget* parent) : QWidget(parent), m_scene(s) 
 
     const QSettings store;
     m_vertical_splitter->restoreState(store.value(QStringLiteral("vertical.splitter.state")).toByteArray());
-    m_horizontal_splitter->restoreState(store.value(QStringLiteral("horizontal.splitter.state")).toByteArray());
+    m_horizontal_splitter->restoreState(
+        store.value(QStringLiteral("horizontal.splitter.state")).toByteArray());
 }
 
 main_panel::~main_panel() {
@@ -231,7 +232,8 @@ void main_panel::select_edit_mode(int mode) {
     m_scene->custom_pick = nullptr;
     m_scene->custom_pick_2 = nullptr;
     m_scene->roof_pick = nullptr;
-    if (mode == 2 && m_scene->building.the_roof.type == 1) m_scene->current_wall = m_scene->building.the_roof.raise_wall;
+    if (mode == 2 && m_scene->building.the_roof.type == 1)
+        m_scene->current_wall = m_scene->building.the_roof.raise_wall;
     m_scene->set_step_flags(m_scene->step_flags());
     m_plan_view->update();
 }
@@ -416,9 +418,11 @@ void main_panel::draw_section_lines() {
         glPushAttrib(GL_POLYGON_BIT);
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         if (vertical_current)
-            gl_draw_arrow(cam.section_x, s.y_offset + s.visible_height / 2.0f, angles[d], s.visible_width / 75.0f);
+            gl_draw_arrow(cam.section_x, s.y_offset + s.visible_height / 2.0f, angles[d],
+                          s.visible_width / 75.0f);
         else
-            gl_draw_arrow(s.x_offset + s.visible_width / 2.0f, cam.section_y, angles[d], s.visible_width / 75.0f);
+            gl_draw_arrow(s.x_offset + s.visible_width / 2.0f, cam.section_y, angles[d],
+                          s.visible_width / 75.0f);
         glPopAttrib();
     }
     glPopAttrib();
@@ -515,13 +519,14 @@ void main_panel::on_gl_canvas_paint(QPainter* painter) {
         s.bounding_box(c, size);
         const double near_plane = std::max(1.0, static_cast<double>(c[2] + size[2]));
         const double far_plane = std::min(-1.0, static_cast<double>(-c[2] - size[2]));
-        glOrtho(s.x_offset, s.x_offset + s.visible_width, s.y_offset, s.y_offset + s.visible_height, near_plane,
-                far_plane);
+        glOrtho(s.x_offset, s.x_offset + s.visible_width, s.y_offset, s.y_offset + s.visible_height,
+                near_plane, far_plane);
     } else {
         glClear(GL_COLOR_BUFFER_BIT);
         glDisable(GL_DEPTH_TEST);
         glDepthFunc(GL_NEVER);
-        glOrtho(s.x_offset, s.x_offset + s.visible_width, s.y_offset, s.y_offset + s.visible_height, 1.0, -1.0);
+        glOrtho(s.x_offset, s.x_offset + s.visible_width, s.y_offset, s.y_offset + s.visible_height, 1.0,
+                -1.0);
     }
     glMatrixMode(GL_MODELVIEW);
     draw_plan();
@@ -530,7 +535,8 @@ void main_panel::on_gl_canvas_paint(QPainter* painter) {
 }
 
 void main_panel::on_gl_canvas_ending_paint(QPainter* painter) {
-    if (m_plan_measure_mode && m_plan_measuring) draw_measure_overlay(painter, m_drag_start, m_drag_end, m_distance);
+    if (m_plan_measure_mode && m_plan_measuring)
+        draw_measure_overlay(painter, m_drag_start, m_drag_end, m_distance);
     if (m_scene->edit_mode_number == 3) {
         const double r = pixel_ratio();
         QTransform t = painter->transform();
@@ -546,7 +552,8 @@ void main_panel::on_gl_canvas_resize(int width, int height) {
     update_plan_markers();
     m_scene->canvas_width = static_cast<float>(width);
     m_scene->canvas_height = static_cast<float>(height);
-    if (width > 0) m_scene->visible_height = m_scene->canvas_height * m_scene->visible_width / m_scene->canvas_width;
+    if (width > 0)
+        m_scene->visible_height = m_scene->canvas_height * m_scene->visible_width / m_scene->canvas_width;
 }
 
 void main_panel::on_gl_canvas_button_selected(manip_button::type_e type) {
@@ -997,7 +1004,8 @@ void main_panel::on_gl_cross_mouse_move(QMouseEvent* event) {
     if (m_section_measuring && m_section_left && m_section_measure_mode) {
         m_drag_end = pos;
         straighten(m_drag_start, m_drag_end);
-        const QPointF a = v.section_pixel_to_model(s, m_drag_start), b = v.section_pixel_to_model(s, m_drag_end);
+        const QPointF a = v.section_pixel_to_model(s, m_drag_start),
+                      b = v.section_pixel_to_model(s, m_drag_end);
         m_distance = static_cast<float>(std::hypot(b.x() - a.x(), b.y() - a.y()));
         m_section_view->update();
         cursor = Qt::WhatsThisCursor;
@@ -1056,9 +1064,10 @@ void main_panel::on_gl_cross_mouse_move(QMouseEvent* event) {
         ordered.x2 = std::max(a.x1, a.x2);
         ordered.y1 = std::max(a.y1, a.y2);
         ordered.y2 = std::min(a.y1, a.y2);
-        m_hovered_area_edge = a.set ? camera::pick_output_area_edge(ordered, static_cast<float>(q.x()),
-                                                                    static_cast<float>(q.y()), 2.0f * s.marker_size_x)
-                                    : -1;
+        m_hovered_area_edge =
+            a.set ? camera::pick_output_area_edge(ordered, static_cast<float>(q.x()),
+                                                  static_cast<float>(q.y()), 2.0f * s.marker_size_x)
+                  : -1;
     }
     if (m_section_pan_mode)
         cursor = Qt::OpenHandCursor;
@@ -1092,8 +1101,8 @@ void main_panel::on_gl_preview_paint(QPainter* painter) {
     s.drawing_view = 3;
     preview().paint(s, m_preview_view->viewport()->size() * m_preview_view->devicePixelRatioF());
     s.drawing_view = 0;
-    if ((s.edit_mode_number == 7 || s.edit_mode_number == 8) && s.current_camera.type == 2 && s.render.height > 0 &&
-        s.render.width > 0) {
+    if ((s.edit_mode_number == 7 || s.edit_mode_number == 8) && s.current_camera.type == 2 &&
+        s.render.height > 0 && s.render.width > 0) {
         const float W3 = s.preview_width, H3 = s.preview_height;
         const float a = static_cast<float>(s.render.width) / static_cast<float>(s.render.height);
         const float hw = H3 * a / 2.0f, hh = W3 / (2.0f * a);
@@ -1145,7 +1154,8 @@ void main_panel::on_gl_preview_key_press(QKeyEvent* event) {
 
 void main_panel::on_gl_preview_button_selected(manip_button::type_e type) {
     scene& s = *m_scene;
-    const bool camera_view = (s.edit_mode_number == 7 || s.edit_mode_number == 8) && s.current_camera.type == 2;
+    const bool camera_view =
+        (s.edit_mode_number == 7 || s.edit_mode_number == 8) && s.current_camera.type == 2;
     switch (type) {
         case manip_button::zoom_in:
             s.preview_zoom = std::max(0.0001f, s.preview_zoom * 0.9f);
@@ -1208,7 +1218,8 @@ void main_panel::on_gl_preview_mouse_move(QMouseEvent* event) {
         const int dx = pos.x() - m_drag_start.x();
         const float w3 = m_scene->preview_width;
         const float ratio = w3 > 0.0f ? std::fabs(dx / w3) : 0.0f;
-        m_scene->preview_zoom = std::max(0.0001f, m_scene->preview_zoom * (dx < 0 ? 1.0f - ratio : 1.0f + ratio));
+        m_scene->preview_zoom =
+            std::max(0.0001f, m_scene->preview_zoom * (dx < 0 ? 1.0f - ratio : 1.0f + ratio));
         m_preview_view->update();
         m_drag_start = pos;
     }

@@ -22,7 +22,8 @@ class view3d_widget;
 
 class main_panel : public QWidget {
     Q_OBJECT
-    Q_PROPERTY(QColor disabledCrossSectionColor READ disabledCrossSectionColor WRITE setDisabledCrossSectionColor)
+    Q_PROPERTY(
+        QColor disabledCrossSectionColor READ disabledCrossSectionColor WRITE setDisabledCrossSectionColor)
     Q_PROPERTY(QColor activeCrossSectionColor READ activeCrossSectionColor WRITE setActiveCrossSectionColor)
     Q_PROPERTY(QColor normalCrossSectionColor READ normalCrossSectionColor WRITE setNormalCrossSectionColor)
     Q_PROPERTY(QColor gridLineColor READ gridLineColor WRITE setGridLineColor)

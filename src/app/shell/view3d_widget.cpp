@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/geometry/polygon.h"
-#include "model/geometry/polygon_tessellator.h"
 #include "model/custom_object.h"
 #include "model/furniture_item.h"
+#include "model/geometry/polygon.h"
+#include "model/geometry/polygon_tessellator.h"
 #include "model/house.h"
 #include "model/mesh/model_mesh.h"
 #include "model/plan/model_paint.h"
@@ -41,8 +41,8 @@ void add_quad(std::vector<vornVector>& out, const vornVector& a, const vornVecto
 
 // A wall body between two plan lines (a0-a1 the reference line, b0-b1 the other face) from the
 // floor up to the given heights.
-void add_body(std::vector<vornVector>& out, vornVector a0, vornVector a1, vornVector b0, vornVector b1, double h0,
-              double h1) {
+void add_body(std::vector<vornVector>& out, vornVector a0, vornVector a1, vornVector b0, vornVector b1,
+              double h0, double h1) {
     auto up = [](vornVector p, double h) { return vornVector(p.x, p.y, h); };
     a0.z = a1.z = b0.z = b1.z = 0.0;
     add_quad(out, a0, a1, up(a1, h1), up(a0, h0));
@@ -112,11 +112,12 @@ std::vector<preview_triangles> view3d_widget::house_triangles(const scene& s) {
         add(m.roof, 0.7f, 0.45f, 0.4f);
         add(m.overhang, 0.7f, 0.45f, 0.4f);
         for (const custom_object_mesh& o : m.custom_objects) add(o.triangles, 0.6f, 0.65f, 0.75f);
-        for (const auto* frames : {&m.roof_window_frames, &m.outer_wall_window_frames, &m.door_frames,
-                                   &m.roof_window_linings, &m.facade_window_linings, &m.door_linings,
-                                   &m.outer_wall_door})
+        for (const auto* frames :
+             {&m.roof_window_frames, &m.outer_wall_window_frames, &m.door_frames, &m.roof_window_linings,
+              &m.facade_window_linings, &m.door_linings, &m.outer_wall_door})
             add(*frames, 0.95f, 0.95f, 0.95f);
-        for (const auto* glass : {&m.roof_windows_glass, &m.outer_wall_windows}) add(*glass, 0.55f, 0.75f, 0.9f);
+        for (const auto* glass : {&m.roof_windows_glass, &m.outer_wall_windows})
+            add(*glass, 0.55f, 0.75f, 0.9f);
         return lists;
     }
 
@@ -131,7 +132,8 @@ std::vector<preview_triangles> view3d_widget::house_triangles(const scene& s) {
             d.normalize();
             const bool x_wall = std::fabs(w->start_y - w->end_y) < 0.001f;
             const double sign = sides.outward_sign(*w);
-            const vornVector off = x_wall ? vornVector(0, sign * w->thickness, 0) : vornVector(sign * w->thickness, 0, 0);
+            const vornVector off =
+                x_wall ? vornVector(0, sign * w->thickness, 0) : vornVector(sign * w->thickness, 0, 0);
             b0 = a0 + off;
             b1 = a1 + off;
         }
@@ -142,7 +144,8 @@ std::vector<preview_triangles> view3d_widget::house_triangles(const scene& s) {
         const double half = w->thickness / 2.0;
         const vornVector off = x_wall ? vornVector(0, half, 0) : vornVector(half, 0, 0);
         const vornVector a0(w->start_x, w->start_y, 0.0), a1(w->end_x, w->end_y, 0.0);
-        const double height = std::max(w->start_height, w->end_height) > 0.0f ? w->start_height : h.wall_height;
+        const double height =
+            std::max(w->start_height, w->end_height) > 0.0f ? w->start_height : h.wall_height;
         add_body(walls.corners, a0 - off, a1 - off, a0 + off, a1 + off, height,
                  w->end_height > 0.0f ? w->end_height : height);
     }
@@ -313,9 +316,10 @@ void view3d_widget::update_section_window(const scene& s) {
     // A margin around the model, like the plan's fit.
     const double hc = (h0 + h1) / 2.0, vc = (v0 + v1) / 2.0;
     const double hw = (h1 - h0) * 1.3, vh = (v1 - v0) * 1.3;
-    plan_extent r{static_cast<float>(hc - hw / 2), static_cast<float>(hc + hw / 2), static_cast<float>(vc - vh / 2),
-                  static_cast<float>(vc + vh / 2)};
-    if (s.section_width > 0.0f && s.section_height > 0.0f) r = fit_rect_to_aspect(r, s.section_width / s.section_height);
+    plan_extent r{static_cast<float>(hc - hw / 2), static_cast<float>(hc + hw / 2),
+                  static_cast<float>(vc - vh / 2), static_cast<float>(vc + vh / 2)};
+    if (s.section_width > 0.0f && s.section_height > 0.0f)
+        r = fit_rect_to_aspect(r, s.section_width / s.section_height);
     const double zoom = s.section_zoom;
     const double cx = (r.x0 + r.x1) / 2.0, cz = (r.y0 + r.y1) / 2.0;
     const double half_w = (r.x1 - r.x0) / 2.0 * zoom, half_h = (r.y1 - r.y0) / 2.0 * zoom;
@@ -331,7 +335,8 @@ QPointF view3d_widget::section_pixel_to_model(const scene& s, QPoint p) const {
     const double qx = round_half_away(p.x() * r), qy = round_half_away(p.y() * r);
     const double sw = std::max(1.0f, s.section_width), sh = std::max(1.0f, s.section_height);
     const section_window& w = m_window;
-    return {(w.right - w.left) * qx / sw + w.left, (sh + s.section_y_offset - qy) * (w.top - w.bottom) / sh + w.bottom};
+    return {(w.right - w.left) * qx / sw + w.left,
+            (sh + s.section_y_offset - qy) * (w.top - w.bottom) / sh + w.bottom};
 }
 
 QPoint view3d_widget::section_model_to_pixel(const scene& s, double x, double y) const {
@@ -363,10 +368,10 @@ void view3d_widget::paint_section(scene& s) {
     update_section_window(s);
     const int dir = section_direction(s);
     const bool along_x = dir == 2 || dir == 3;
-    const vornVector view_dir = dir == 0 ? vornVector(-1, 0, 0)
-                              : dir == 1 ? vornVector(1, 0, 0)
-                              : dir == 2 ? vornVector(0, 1, 0)
-                                         : vornVector(0, -1, 0);
+    const vornVector view_dir = dir == 0   ? vornVector(-1, 0, 0)
+                                : dir == 1 ? vornVector(1, 0, 0)
+                                : dir == 2 ? vornVector(0, 1, 0)
+                                           : vornVector(0, -1, 0);
     const vornVector cut = along_x ? vornVector(0, cam.section_y, 0) : vornVector(cam.section_x, 0, 0);
 
     const section_window& w = m_window;

@@ -1,3 +1,5 @@
+#include "model/io/eic_export.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "model/io/eic_export.h"
 #include "model/scene.h"
 #include "plan_test_util.h"
 

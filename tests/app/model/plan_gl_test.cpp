@@ -1,6 +1,7 @@
-#include <gtest/gtest.h>
+#include "model/plan/plan_gl.h"
 
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>
@@ -8,7 +9,6 @@
 #include <memory>
 
 #include "model/plan/model_paint.h"
-#include "model/plan/plan_gl.h"
 #include "model/plan/plan_painter.h"
 #include "model/product_model.h"
 #include "model/scene.h"
@@ -20,7 +20,8 @@ namespace {
 class PlanGL : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() == QLatin1String("offscreen") || qEnvironmentVariableIsEmpty("DISPLAY"))
+        if (QGuiApplication::platformName() == QLatin1String("offscreen") ||
+            qEnvironmentVariableIsEmpty("DISPLAY"))
             GTEST_SKIP() << "no X server";
         surface.create();
         ASSERT_TRUE(context.create());
@@ -46,7 +47,8 @@ TEST_F(PlanGL, EmptyHousePlanImageIsTransparentWhite) {
     const QImage image = render_plan_image(s, 64, 32);
     ASSERT_EQ(image.size(), QSize(64, 32));
     for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 64; ++x) ASSERT_EQ(image.pixelColor(x, y), QColor(255, 255, 255, 0)) << x << "," << y;
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(image.pixelColor(x, y), QColor(255, 255, 255, 0)) << x << "," << y;
 }
 
 TEST_F(PlanGL, RectangleHouseShowsGreyWallsAndWhiteBorderedOpenings) {
@@ -69,8 +71,8 @@ TEST_F(PlanGL, RectangleHouseShowsGreyWallsAndWhiteBorderedOpenings) {
         return std::abs(a.red() - b.red()) < 3 && std::abs(a.green() - b.green()) < 3 &&
                std::abs(a.blue() - b.blue()) < 3 && std::abs(a.alpha() - b.alpha()) < 3;
     };
-    EXPECT_TRUE(near(pixel(2.0f, -0.15f), grey));                  // bottom wall body, left of the window
-    EXPECT_TRUE(near(pixel(-0.15f, 2.0f), grey));                  // left wall body
+    EXPECT_TRUE(near(pixel(2.0f, -0.15f), grey));                   // bottom wall body, left of the window
+    EXPECT_TRUE(near(pixel(-0.15f, 2.0f), grey));                   // left wall body
     EXPECT_TRUE(near(pixel(5.0f, -0.15f), QColor(255, 255, 255)));  // inside the window
     EXPECT_EQ(pixel(5.0f, 2.0f).alpha(), 0);                        // the room stays transparent
     // The window's border is black: scan across its left edge at x = 4.

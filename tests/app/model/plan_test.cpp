@@ -17,7 +17,7 @@ TEST(PlanExtent, FitRectToAspectWidensOneDirection) {
     const aspect_case cases[] = {
         {{0, 4, 0, 1}, 2.0f, {0, 4, -0.5f, 1.5f}},
         {{0, 1, 0, 4}, 2.0f, {-3.5f, 4.5f, 0, 4}},
-        {{0, 4, 0, 1}, 8.0f, {-2, 6, 0, 1}},      // wide rectangle, wider ratio: width grows
+        {{0, 4, 0, 1}, 8.0f, {-2, 6, 0, 1}},     // wide rectangle, wider ratio: width grows
         {{-1, 1, -1, 1}, 1.0f, {-1, 1, -1, 1}},  // already fitting
     };
     for (const aspect_case& c : cases) {
@@ -56,7 +56,7 @@ TEST(PlanPainter, OuterWallBodyLiesOutsideTheChain) {
     scene s;
     wall* bottom = plan_test_rectangle(s.building, true);
     plan_painter painter(s);
-    EXPECT_FLOAT_EQ(painter.outward_sign(*bottom), -1.0f);        // interior above: body below
+    EXPECT_FLOAT_EQ(painter.outward_sign(*bottom), -1.0f);                  // interior above: body below
     EXPECT_FLOAT_EQ(painter.outward_sign(*s.building.outer_walls), -1.0f);  // x = 0: body left
     float a, b;
     painter.opening_span(*bottom, *bottom->openings, a, b);

@@ -1,8 +1,7 @@
 // The canvases on the X server: device-pixel sizes and the three views of the example house,
 // read back with glReadPixels inside their paints.
-#include <gtest/gtest.h>
-
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QOpenGLContext>

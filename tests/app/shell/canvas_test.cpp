@@ -22,7 +22,8 @@
 namespace {
 
 QMouseEvent mouse(QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::KeyboardModifiers mods = {}) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
     return QMouseEvent(type, pos, pos, button, held, mods);
 }
 
@@ -187,7 +188,8 @@ TEST_F(Panel, MeasureDragSnapsToAHorizontalLine) {
 }
 
 TEST_F(Panel, ModifierBitsAndKeyCodesReachTheEditMode) {
-    auto press = mouse(QEvent::MouseButtonPress, {300, 300}, Qt::LeftButton, Qt::AltModifier | Qt::ShiftModifier);
+    auto press =
+        mouse(QEvent::MouseButtonPress, {300, 300}, Qt::LeftButton, Qt::AltModifier | Qt::ShiftModifier);
     panel->on_gl_canvas_mouse_left_down(&press);
     auto move = mouse(QEvent::MouseMove, {310, 300}, Qt::NoButton);
     panel->on_gl_canvas_mouse_move(&move);

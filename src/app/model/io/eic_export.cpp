@@ -25,7 +25,8 @@ void put(std::string& out, const char* format, Args... args) {
 
 std::vector<vornVector> outline_at_heights(const house& h) {
     std::vector<vornVector> points;
-    for (const wall* w = h.outer_walls; w; w = w->next) points.emplace_back(w->start_x, w->start_y, w->start_height);
+    for (const wall* w = h.outer_walls; w; w = w->next)
+        points.emplace_back(w->start_x, w->start_y, w->start_height);
     return points;
 }
 
@@ -54,7 +55,8 @@ std::vector<eic_face> build_faces(const scene& s) {
     std::vector<eic_face> faces;
 
     eic_face floor;
-    for (const wall* w = h.outer_walls; w; w = w->next) floor.points.emplace_back(w->start_x, w->start_y, 0.0);
+    for (const wall* w = h.outer_walls; w; w = w->next)
+        floor.points.emplace_back(w->start_x, w->start_y, 0.0);
     faces.push_back(std::move(floor));
 
     for (const wall* w = h.outer_walls; w; w = w->next) {
@@ -91,7 +93,8 @@ std::vector<eic_face> build_faces(const scene& s) {
             win.product = o;
             faces[first + static_cast<std::size_t>(index)].windows.push_back(win);
         }
-        for (std::size_t i = first; i < faces.size(); ++i) eic_wall_face::compute_opening_offsets(faces[i], s);
+        for (std::size_t i = first; i < faces.size(); ++i)
+            eic_wall_face::compute_opening_offsets(faces[i], s);
     } else {
         eic_face f;
         f.points = outline_at_heights(h);
@@ -175,7 +178,8 @@ std::string text(const scene& s, const std::string& stamp) {
     for (std::size_t i = 0; i < faces.size(); ++i)
         for (const eic_window& w : faces[i].windows)
             put(out, "win %zu %f %f %f %f\n", i + 1, static_cast<double>(w.values[0]),
-                static_cast<double>(w.values[1]), static_cast<double>(w.values[2]), static_cast<double>(w.values[3]));
+                static_cast<double>(w.values[1]), static_cast<double>(w.values[2]),
+                static_cast<double>(w.values[3]));
 
     const model_mesh& mesh = s.building.mesh;
     double area = 0.0;
@@ -232,14 +236,18 @@ void compute_opening_offsets(eic_face& face, const scene& s) {
         double v[4];
         if (f.normal.z > 0.0) {
             if (f.eave_along_x)
-                v[0] = o->width, v[1] = o->height, v[2] = std::fabs(f.max_x - x - w), v[3] = std::fabs(eave_y - y);
+                v[0] = o->width, v[1] = o->height, v[2] = std::fabs(f.max_x - x - w),
+                v[3] = std::fabs(eave_y - y);
             else
-                v[0] = o->height, v[1] = o->width, v[2] = std::fabs(f.max_y - y - t), v[3] = std::fabs(eave_x - x - w);
+                v[0] = o->height, v[1] = o->width, v[2] = std::fabs(f.max_y - y - t),
+                v[3] = std::fabs(eave_x - x - w);
         } else {
             if (f.eave_along_x)
-                v[0] = o->width, v[1] = o->height, v[2] = std::fabs(x - f.min_x), v[3] = std::fabs(eave_y - y - t);
+                v[0] = o->width, v[1] = o->height, v[2] = std::fabs(x - f.min_x),
+                v[3] = std::fabs(eave_y - y - t);
             else
-                v[0] = o->height, v[1] = o->width, v[2] = std::fabs(y - f.min_y), v[3] = std::fabs(x - eave_x);
+                v[0] = o->height, v[1] = o->width, v[2] = std::fabs(y - f.min_y),
+                v[3] = std::fabs(x - eave_x);
         }
         for (int i = 0; i < 4; ++i) win.values[i] = static_cast<float>(v[i]);
     }

@@ -91,7 +91,8 @@ void draw_section_cut(const imported_model& model, float height) {
             const vornVector* corner[3] = {&tri[i], &tri[i + 1], &tri[i + 2]};
             vornVector cut[3];
             bool hit[3];
-            for (int e = 0; e < 3; ++e) hit[e] = corner[e]->intersect_at_z(*corner[(e + 1) % 3], height, cut[e]);
+            for (int e = 0; e < 3; ++e)
+                hit[e] = corner[e]->intersect_at_z(*corner[(e + 1) % 3], height, cut[e]);
             // Each pair of cut edges gives a line: first-second, second-third, third-first.
             for (int e = 0; e < 3; ++e) {
                 const int f = (e + 1) % 3;

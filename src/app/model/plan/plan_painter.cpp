@@ -9,14 +9,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "model/geometry/polygon.h"
 #include "model/custom_object.h"
 #include "model/furniture_item.h"
+#include "model/geometry/polygon.h"
 #include "model/house.h"
 #include "model/opening.h"
 #include "model/plan/model_paint.h"
-#include "model/scene.h"
 #include "model/roof.h"
+#include "model/scene.h"
 #include "model/wall.h"
 
 namespace {
@@ -197,12 +197,14 @@ void plan_painter::paint_outer_walls(bool image_style) {
             settings_colour(3);
         else
             settings_colour(1);
-        if (w == s_.hover_wall && w != s_.current_wall && (mode == 1 || mode == 2)) glColor3f(0.0f, 1.0f, 0.0f);
+        if (w == s_.hover_wall && w != s_.current_wall && (mode == 1 || mode == 2))
+            glColor3f(0.0f, 1.0f, 0.0f);
 
         paint_wall(*w, image_style);
 
         if (mode == 1 || (mode == 2 && s_.building.the_roof.type == 1))
-            gl_draw_disc(static_cast<float>(w->handle.x), static_cast<float>(w->handle.y), s_.marker_size_y, 16);
+            gl_draw_disc(static_cast<float>(w->handle.x), static_cast<float>(w->handle.y), s_.marker_size_y,
+                         16);
 
         if (debug_view_enabled) {
             glColor3f(1.0f, 0.0f, 0.0f);
@@ -232,10 +234,11 @@ void plan_painter::paint_wall(const wall& w, bool image_style) {
     glPushAttrib(GL_LINE_BIT | GL_POLYGON_BIT);
     if (image_style) {
         glColor3f(0.3f, 0.3f, 0.3f);
-        const float corners[4][2] = {{w.start_x, w.start_y},
-                                     {w.end_x, w.end_y},
-                                     {static_cast<float>(w.outer_face[0].x), static_cast<float>(w.outer_face[0].y)},
-                                     {static_cast<float>(w.outer_face[1].x), static_cast<float>(w.outer_face[1].y)}};
+        const float corners[4][2] = {
+            {w.start_x, w.start_y},
+            {w.end_x, w.end_y},
+            {static_cast<float>(w.outer_face[0].x), static_cast<float>(w.outer_face[0].y)},
+            {static_cast<float>(w.outer_face[1].x), static_cast<float>(w.outer_face[1].y)}};
         paint_filled_bounds(corners, false);
     } else {
         line(w.start_x, w.start_y, w.end_x, w.end_y);
@@ -319,7 +322,8 @@ void plan_painter::paint_wall_lengths() {
         const float mx = (w->start_x + w->end_x) / 2.0f, my = (w->start_y + w->end_y) / 2.0f;
         if (along_x(*w)) {
             const bool inside = chain_contains(chain, mx, w->start_y + 0.05f);
-            label(mx, inside ? w->start_y - w->thickness - 0.3f : w->start_y + w->thickness + 0.2f, w->length());
+            label(mx, inside ? w->start_y - w->thickness - 0.3f : w->start_y + w->thickness + 0.2f,
+                  w->length());
         } else {
             const bool inside = chain_contains(chain, w->start_x + 0.05f, my);
             label(inside ? w->start_x - w->thickness - 1.0f : w->start_x + w->thickness + 0.2f, my - 0.05f,
@@ -440,7 +444,8 @@ void plan_painter::paint_inner_walls(bool image_style) {
         if (floor_plan) {
             w->handle = x_wall ? vornVector((w->start_x + w->end_x) / 2.0f, w->start_y, 0.0)
                                : vornVector(w->start_x, (w->start_y + w->end_y) / 2.0f, 0.0);
-            gl_draw_disc(static_cast<float>(w->handle.x), static_cast<float>(w->handle.y), s_.marker_size_y, 16);
+            gl_draw_disc(static_cast<float>(w->handle.x), static_cast<float>(w->handle.y), s_.marker_size_y,
+                         16);
         }
 
         for (const auto& hole : w->holes) {
