@@ -88,6 +88,9 @@ public:
     const vornVectorf* vertex_at(std::int32_t index) const;
 
     std::int32_t display_lists[3] = {0, 0, 0};  // per paint slot; compiled by the plan drawing
+    // The GL side installs this to free compiled lists when a model is destroyed or reassigned;
+    // the model itself makes no GL call.
+    static void (*release_display_lists)(std::int32_t (&lists)[3]);
     std::vector<vornVectorf> vertices;
     std::vector<vornVectorf> fitted_vertices;
     std::vector<vornVectorf> normals;
