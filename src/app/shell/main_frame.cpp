@@ -22,6 +22,7 @@
 #include "debug_trace.h"
 #include "gl_support.h"
 #include "main_panel.h"
+#include "model/io/eic_export.h"
 #include "model/project_file.h"
 #include "project_properties_dialog.h"
 #include "shortcuts_dialog.h"
@@ -465,7 +466,12 @@ void main_frame::on_save_as_model() {
 }
 
 void main_frame::on_eic_export() {
-    not_available(tr("Export to EIC Obrant"));
+    const QString path =
+        prompts().save_file_name(this, tr("Export to EIC Obrant"), QDir::homePath(), tr("EIC model (*.exp)"));
+    if (path.isEmpty()) return;
+    const QString target = path.endsWith(QStringLiteral(".exp")) ? path : path + QStringLiteral(".exp");
+    if (!eic_export::write_file(target.toUtf8().constData(), m_scene))
+        prompts().critical(this, tr("Error"), tr("Failed to export to EIC model!"));
 }
 
 void main_frame::on_load_sensor_points() {

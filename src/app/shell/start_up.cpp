@@ -18,6 +18,7 @@
 #include "main_frame.h"
 #include "model/render_settings.h"
 #include "nstylesheets.h"
+#include "model/plan/plan_gl.h"
 #include "platform_display.h"
 #include "startup_values.h"
 #include "vuo_application.h"
@@ -49,6 +50,7 @@ start_arguments parse_start_arguments(const QStringList& arguments) {
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments.at(i) == QStringLiteral("-x")) {
             place = i + 1;
+            result.debug_view = true;
         } else if (arguments.at(i) == QStringLiteral("-V")) {
             if (i + 1 >= arguments.size() || !is_integer(arguments.at(i + 1))) {
                 result.valid = false;
@@ -127,6 +129,7 @@ int run_program(int argc, char** argv) {
         qWarning("Argument for -V must be an integer!");
         return 1;
     }
+    debug_view_enabled = start.debug_view;
     // The application object moves to the program's folder: a relative name must not follow.
     if (!start.start_file.isEmpty()) start.start_file = QFileInfo(start.start_file).absoluteFilePath();
 

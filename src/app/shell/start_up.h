@@ -7,6 +7,7 @@
 struct start_arguments {
     QString start_file;  // empty when none was named
     bool valid = true;   // false: a "-V" was not followed by an integer
+    bool debug_view = false;  // "-x" was given: the plan shows the outer walls' normals
 };
 
 // The start file is the argument after the last "-x", or after the last "-V" and its number,

@@ -304,6 +304,18 @@ TEST_F(MainWindow, SaveOfAnUntitledProjectAlwaysAsksForAName) {
     EXPECT_TRUE(window.is_saved());
 }
 
+TEST_F(MainWindow, EicExportWritesTheFileOrSaysItFailed) {
+    main_frame window(title, QString());
+    prompts->file_names = {home.filePath("model")};
+    window.on_eic_export();
+    EXPECT_TRUE(QFileInfo::exists(home.filePath("model.exp")));
+    EXPECT_TRUE(prompts->asked.isEmpty());
+
+    prompts->file_names = {home.filePath("missing-folder/model.exp")};
+    window.on_eic_export();
+    EXPECT_EQ(prompts->texts(), QStringList{"Failed to export to EIC model!"});
+}
+
 TEST_F(MainWindow, EachSkyGroupKeepsOneType) {
     struct Case {
         QList<int> on;        // indices switched on before

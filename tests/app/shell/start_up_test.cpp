@@ -45,6 +45,7 @@ TEST(StartArguments, StartFileRule) {
         EXPECT_EQ(parsed.valid, c.valid) << c.arguments.join(' ').toStdString();
         if (c.valid) {
             EXPECT_EQ(parsed.start_file, c.start_file) << c.arguments.join(' ').toStdString();
+            EXPECT_EQ(parsed.debug_view, c.arguments.contains("-x")) << c.arguments.join(' ').toStdString();
         }
     }
     EXPECT_EQ(without_qt_options(
