@@ -7,6 +7,7 @@
 #include "model/binary_stream.h"
 #include "model/geometry/plan_math.h"
 #include "model/house.h"
+#include "model/scene.h"
 #include "model/wall.h"
 
 opening::opening(const opening& o) {
@@ -283,4 +284,141 @@ bool opening::read(std::istream& in, std::int32_t v) {
     // The footprint along the roof slope is recomputed by the next mesh build.
     footprint_state = 0;
     return stream_ok(in);
+}
+
+namespace {
+
+constexpr double shaft_flare_tan = 0.17632698070846498;  // tan(10 degrees)
+
+// The plane of the roof over the plan point: face 0 when no face lies there.
+bool roof_plane_at(const house& h, double px, double py, vornVector& o, float& sx, float& sy) {
+    std::int32_t face = h.the_roof.face_at(px, py);
+    if (face < 0) face = 0;
+    vornVector u, v, n;
+    return h.the_roof.face_plane(face, o, u, v, n, sx, sy);
+}
+
+}  // namespace
+
+bool opening::height_above_floor(const house& h, float& height_out) const {
+    if (!wall::chain_contains_point(h.outer_walls, x, y)) return false;
+    vornVector o;
+    float sx = 0.0f, sy = 0.0f;
+    if (!roof_plane_at(h, x, y, o, sx, sy)) return false;
+    double theta, hh;
+    if (std::fabs(sx) < 0.001f) {
+        theta = std::atan(std::fabs(sy));
+        if (sy > 0.0f)
+            hh = static_cast<double>(y) * sy - sy * o.y + o.z;
+        else
+            hh = (y - o.y) * sy + o.z - std::sin(theta) * height;
+    } else {
+        theta = std::atan(std::fabs(sx));
+        hh = (x - o.x) * sx + o.z;
+        if (!(sx > 0.0f)) hh -= std::sin(theta) * width;
+    }
+    height_out = static_cast<float>(hh + std::cos(theta) * h.the_roof.thickness);
+    return true;
+}
+
+bool opening::set_height_above_floor(const house& h, float height_in) {
+    if (!wall::chain_contains_point(h.outer_walls, x, y) || h.the_roof.type == 0) return false;
+    vornVector o;
+    float sx = 0.0f, sy = 0.0f;
+    if (!roof_plane_at(h, x, y, o, sx, sy)) return false;
+    // A level plane has no position for a given height.
+    if (sx == 0.0f && sy == 0.0f) return false;
+    if (std::fabs(sx) < 0.001f) {
+        const double theta = std::atan(std::fabs(sy));
+        const double hh = height_in - std::cos(theta) * h.the_roof.thickness;
+        if (sy > 0.0f)
+            y = static_cast<float>((hh - o.z + sy * o.y) / sy);
+        else
+            y = static_cast<float>((std::sin(theta) * height + hh - o.z) / sy + o.y);
+    } else {
+        const double theta = std::atan(std::fabs(sx));
+        const double hh = height_in - std::cos(theta) * h.the_roof.thickness;
+        const double q = sx > 0.0f ? hh : std::sin(theta) * width + hh;
+        x = static_cast<float>((q - o.z) / sx + o.x);
+    }
+    return true;
+}
+
+void opening::update_shaft_rect(const house& h) {
+    if (!auto_shaft) return;
+    if (!wall::chain_contains_point(h.outer_walls, x, y) ||
+        !wall::chain_contains_point(h.outer_walls, x + width, y + height))
+        return;
+    vornVector o;
+    float sx = 0.0f, sy = 0.0f;
+    if (!roof_plane_at(h, x, y, o, sx, sy)) return;
+    const double hc = h.the_roof.ceiling_height;
+    const double t = shaft_flare_tan;
+    if (std::fabs(sx) < 0.001f) {
+        shaft_x = x;
+        shaft_width = width;
+        const double theta = std::atan(std::fabs(sy));
+        const double k = std::cos(theta), l = height;
+        const double far_depth = (k * l + (y - o.y)) * sy + o.z - hc;
+        const double near_depth = sy * (y - o.y) + o.z - hc;
+        if (sy > 0.0f) {
+            const double u = near_depth * t;
+            shaft_depth = static_cast<float>(std::tan(theta) * far_depth + k * l + u);
+            shaft_y = static_cast<float>(y - u);
+        } else {
+            const double w = std::tan(theta) * near_depth;
+            shaft_depth = static_cast<float>(far_depth * t + k * l + w);
+            shaft_y = static_cast<float>(y - w);
+        }
+    } else {
+        shaft_depth = height;
+        shaft_y = y;
+        const double theta = std::atan(std::fabs(sx));
+        const double k = std::cos(theta), w_ = width;
+        const double d = (x - o.x) * sx + o.z - hc;
+        const double e = (k * w_ + x - o.x) * sx + o.z - hc;
+        if (sx > 0.0f) {
+            const double r = d * t;
+            shaft_x = static_cast<float>(x - r);
+            shaft_width = static_cast<float>(std::tan(theta) * e + k * w_ + r);
+        } else {
+            const double w = std::tan(theta) * d;
+            shaft_x = static_cast<float>(x - w);
+            shaft_width = static_cast<float>(e * t + k * w_ + w);
+        }
+    }
+}
+
+void opening::snap_to_walls(const house& h, const scene* editor) {
+    float fx, fy, fw, fd;
+    footprint(h, fx, fy, fw, fd);
+    const float r = editor ? 0.2f * editor->plan.grid_step : 0.001f;
+    const bool shaft = (kind & 0x40) != 0;
+    for (const wall* w = h.outer_walls; w; w = w->next) {
+        if (w->runs_along_x()) {
+            if (fx < std::min(w->start_x, w->end_x) - 0.001f && fx + fw > std::max(w->start_x, w->end_x) + 0.001f)
+                continue;
+            const float y1 = w->start_y;
+            const bool face_above = w->outer_face[0].y > y1;
+            if (std::fabs(fy + 0.001f - y1) < r) y = face_above ? y1 - 1e-4f : y1 + 1e-4f;
+            if (std::fabs(fy + fd + 0.001f - y1) < r && face_above) y = y1 - fd - 1e-4f + (y - fy);
+            if (shaft) {
+                if (std::fabs(shaft_y + 0.001f - y1) < r) shaft_y = face_above ? y1 - 1e-4f : y1 + 1e-4f;
+                if (std::fabs(shaft_y + shaft_depth + 0.001f - y1) < r && face_above)
+                    shaft_y = y1 - shaft_depth - 1e-4f;
+            }
+        } else {
+            if (fy < std::min(w->start_y, w->end_y) - 0.001f && fy + fd > std::max(w->start_y, w->end_y) + 0.001f)
+                continue;
+            const float x1 = w->start_x;
+            const bool face_right = w->outer_face[0].x > x1;
+            if (std::fabs(fx + 0.001f - x1) < r) x = face_right ? x1 - 1e-4f : x1 + 1e-4f;
+            if (std::fabs(fx + fw + 0.001f - x1) < r && face_right) x = x1 - fw - 1e-4f + (x - fx);
+            if (shaft) {
+                if (std::fabs(shaft_x + 0.001f - x1) < r) shaft_x = face_right ? x1 - 1e-4f : x1 + 1e-4f;
+                if (std::fabs(shaft_x + shaft_width + 0.001f - x1) < r && face_right)
+                    shaft_x = x1 - shaft_width - 1e-4f;
+            }
+        }
+    }
 }

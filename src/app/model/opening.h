@@ -12,6 +12,7 @@
 #include "vorn/vector.h"
 
 class house;
+class scene;
 class wall;
 
 class opening {
@@ -34,6 +35,16 @@ public:
     // visible_width is the scene's visible plan width: the product must stay left of it.
     bool set_distance_to_vertical_wall(const house& h, float distance, float visible_width);
     void wall_heights_at_edges(const wall& w, float& left, float& right) const;
+    // The height of a roof product's lower edge above the floor; moving it along the slope so that
+    // the height becomes the given one. False outside the outline or without a roof plane there.
+    bool height_above_floor(const house& h, float& height_out) const;
+    bool set_height_above_floor(const house& h, float height_in);
+    // For a light shaft that follows its roof window: the ceiling rectangle from the roof.
+    void update_shaft_rect(const house& h);
+    // Moves a roof product whose footprint edge comes near an outer wall line to just inside it
+    // (a light shaft's ceiling rectangle too). The snap distance is a fifth of the editor's grid
+    // step, or 1 mm without an editor.
+    void snap_to_walls(const house& h, const scene* editor);
     bool footprint_inside(const house& h, const std::vector<vornVector>& poly) const;
     bool footprint_contains(const house& h, float x, float y) const;
 

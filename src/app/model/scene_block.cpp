@@ -2,7 +2,9 @@
 
 #include <QDebug>
 #include <QObject>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "model/binary_stream.h"
 #include "model/diagnostics.h"
@@ -84,8 +86,10 @@ bool scene::read(std::istream& in, std::int32_t version) {
     if (!plan.read(in, version)) return false;
     if (imported_flag) {
         if (!imported.read(in, version)) return false;
-        // The house's exterior ground follows the imported model's ground; copied once the
-        // surface materials exist in the house.
+        // The house's exterior ground follows the imported model's ground.
+        if (version >= 42)
+            std::copy(std::begin(imported.ground_material.color), std::end(imported.ground_material.color),
+                      building.surface_materials.surfaces[surface_material_set::exterior_ground].colour);
     } else if (!building.read(in, version)) {
         return false;
     }
@@ -155,7 +159,16 @@ bool scene::read(std::istream& in, std::int32_t version) {
     if (!imported_flag) {
         old_two_slope_roof = (version < 27 && building.the_roof.type == 2) ? 1 : 0;
         update_marker_size();
-        // Rebuilding the roof over the walls comes with the roof work.
+        if (!old_two_slope_roof) {
+            // A two-slope roof is rebuilt from level walls: its heights come from the ridge.
+            if (building.the_roof.type == 2) {
+                for (wall* w = building.outer_walls; w; w = w->next) {
+                    w->start_height = w->end_height = building.wall_height;
+                    w->top_points.clear();
+                }
+            }
+            building.the_roof.build(*this, false);
+        }
     }
     return stream_ok(in);
 }

@@ -12,6 +12,7 @@
 #include "model/wall_hole.h"
 #include "vorn/vector.h"
 
+class house;
 class opening;
 
 class wall {
@@ -45,6 +46,26 @@ public:
     // 0.001 m of the point; -1 when none does or the point lies beyond its ends.
     float height_at(float x, float y) const;
 
+    // How the roof meets this wall: whether it slopes straight across it (across), the angle at
+    // which it rises from the wall into the building (positive for an eave wall) and the angle
+    // signed by the side on which the building lies.
+    bool roof_slope_direction(const house& h, bool& across, float& rise_angle, float& side_angle) const;
+    // The positions along the wall's axis of the side edges of the wall's fitting openings that the
+    // horizontal line at the height crosses, sorted along the wall's direction.
+    void opening_edges_at_height(std::vector<float>& edges, float height, const house& h) const;
+
+    // Chain checks of a wall list (from its first wall).
+    static bool chain_is_closed(const wall* first);
+    static bool chain_contains_point(const wall* first, float x, float y);
+    // Model checks, suspended while model_checks_enabled is 0. A product in this wall fits the
+    // wall's face, the ceiling and the wall's other products; an opening exactly as wide as the
+    // wall is made 0.1 mm narrower.
+    bool opening_fits(opening& o, const house& h) const;
+    // The roof part of a wall-mounted roof-window combination fits under the roof.
+    bool roof_part_fits(const opening& o, const house& h) const;
+    // The plan rectangle that the roof part of a wall-mounted combination covers.
+    plan_rect roof_part_rect(const opening& o) const;
+
     bool write(std::ostream& out, std::int32_t version) const;
     bool read(std::istream& in, std::int32_t version);
 
@@ -65,3 +86,8 @@ private:
     // The top edge from start to end in the wall's frame (u along the wall, z the height).
     std::vector<vornVector> to_wall_frame(std::vector<vornVector> points) const;
 };
+
+// The wall of the list with the smallest plan distance to the point (the first of equals); null
+// for an empty list.
+wall* find_nearest_wall(wall* head, float x, float y);
+float distance_2d(float x0, float y0, float x1, float y1);

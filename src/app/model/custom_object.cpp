@@ -1,0 +1,16 @@
+#include "model/custom_object.h"
+
+#include <QDebug>
+
+#include "model/binary_stream.h"
+
+bool custom_object::load(std::istream& in, std::int32_t version) {
+    qDebug() << "custom_object::load, version" << version;
+    in.read(reinterpret_cast<char*>(this), sizeof(custom_object));
+    return stream_ok(in);
+}
+
+bool custom_object::write(std::ostream& out, std::int32_t) const {
+    out.write(reinterpret_cast<const char*>(this), sizeof(custom_object));
+    return stream_ok(out);
+}

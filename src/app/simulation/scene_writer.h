@@ -1,0 +1,43 @@
+#pragma once
+// The statements of a renderer scene as the daylight engine defines it: the header lines, the
+// modules, options, cameras and image with its outputs, the acceleration structure, the work
+// plane materials, the model and other geometry, and the sun. The core builds its scene from the
+// statements and writes them as scene text (".mzl") when the session asked for a copy.
+
+#include <vector>
+
+class render_settings;
+class vornScene_api;
+struct vornScene;
+class SkyShader;
+
+namespace render {
+
+class ExportModel;
+class GeometryProvider;
+struct SunHolder;
+
+constexpr int scene_text_version = 20;
+
+// Everything a render task needs: the sun (when the project wants it) and the sky are defined
+// first, then the scene with the model and, for plan views and daylight factor, the work plane.
+void build_render_scene(vornScene* scene, vornScene_api& api, ExportModel& model, bool new_method, bool link);
+
+// The scene proper. scene may be null (a writer without a core scene); sky and sun may be null.
+void write_scene(vornScene* scene, vornScene_api& api, ExportModel& model, const render_settings& settings,
+                 SkyShader* sky, const SunHolder* sun, std::vector<GeometryProvider*>& providers,
+                 bool new_method, bool link);
+
+void write_options(vornScene_api& api, const render_settings& settings, bool new_method);
+void write_cameras(vornScene_api& api, ExportModel& model, const render_settings& settings, SkyShader* sky,
+                   bool link);
+void write_image(vornScene* scene, vornScene_api& api, const render_settings& settings, int camera_type,
+                 bool link);
+void write_workplane_materials(vornScene_api& api);
+void write_sun_object(const SunHolder* sun, vornScene_api& api);
+
+// Values the quality setting (0 to 10) gives.
+int photonmap_trace_level(float quality);
+int image_samples(float quality, bool new_method);
+
+}  // namespace render
