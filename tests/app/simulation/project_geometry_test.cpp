@@ -1,0 +1,109 @@
+// The export's view of a real project document: model mesh lists, furniture, surface materials,
+// imported OBJ geometry with its zone layers, and the exterior ground colour.
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include "model/furniture_item.h"
+#include "model/surface_material.h"
+#include "project_geometry_source.h"
+#include "scene_writer.h"
+#include "simulation_test_support.h"
+
+using namespace sim_test;
+
+namespace {
+
+// Records which model materials were asked for and defines a plain shader for each.
+class Definitions : public render::ModelMaterialDefinitions {
+public:
+    std::vector<std::string> asked;
+    int surface(vornScene_api& api, const surface_material& m) override {
+        asked.push_back("surface " + std::to_string(m.colour[0]));
+        return plain(api);
+    }
+    int thin_glass(vornScene_api& api, const float t[3]) override {
+        asked.push_back("glass " + std::to_string(t[0]));
+        return plain(api);
+    }
+    int imported(vornScene_api& api, const imported_material& m) override {
+        asked.push_back("imported " + m.name);
+        return plain(api);
+    }
+
+private:
+    static int plain(vornScene_api& api) {
+        const int id = api.shader_new("vorn_plastic");
+        api.shader_end();
+        return id;
+    }
+};
+
+TEST(ProjectGeometry, HouseMeshFurnitureAndMaterialsOfTheDocument) {
+    scene document;
+    document.building.mesh.floor = rectangle(0, 0, 4, 3, 0);
+    document.building.surface_materials.surfaces[surface_material_set::floor].colour[0] = 0.25f;
+    document.building.surface_materials.surfaces[surface_material_set::exterior_ground].colour[1] = 0.125f;
+    document.building.surface_materials.glass[surface_material_set::facade_pane].transmittance[0] = 0.75f;
+    auto item = std::make_unique<furniture_item>();
+    item->model = std::make_shared<product_model>();
+    item->model->vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    product_part part;
+    part.material = "chrome";
+    part.faces.resize(1);
+    part.faces[0].vertex[0] = 1, part.faces[0].vertex[1] = 2, part.faces[0].vertex[2] = 3;
+    item->model->groups.push_back({"g", {part, part}});
+    item->x = 1.5f;
+    document.building.furniture.push_back(std::move(item));
+
+    Definitions definitions;
+    int builds = 0;
+    render::ProjectGeometrySource source(document, definitions, [&](scene& s) {
+        EXPECT_EQ(&s, &document);
+        ++builds;
+    });
+    render::ExportModel model(document, source);
+    Recorder r;
+    render::build_render_scene(nullptr, r, model, true, false);
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(r.count("object floor"), 1);
+    EXPECT_EQ(r.count("object furniture0"), 2);
+    EXPECT_EQ(r.count("material furniture0_1"), 1);
+    EXPECT_EQ(r.lines[r.index_of("material_use furniture0_0") + 2], "translate 1.5 0 0");
+    ASSERT_EQ(definitions.asked.size(), 10u);
+    EXPECT_EQ(definitions.asked[0], "surface 0.250000");
+    EXPECT_EQ(definitions.asked[6], "glass 0.750000");
+    EXPECT_FLOAT_EQ(r.find("shader cie2003_sky", "ground_albedo")->values[1], 0.125f);
+}
+
+TEST(ProjectGeometry, ImportedObjModelWithoutItsZoneLayer) {
+    scene document;
+    ASSERT_TRUE(document.imported.import_obj(QString(SOLMERE_TEST_DATA_DIR) + "/obj/building.obj"));
+    document.imported_flag = 1;
+    document.imported.set_units(2);
+    imported_material ground;
+    ground.name = "*Exterior ground";
+    ground.color[0] = 0.3f;
+    document.imported.materials().push_back(ground);
+
+    Definitions definitions;
+    render::ProjectGeometrySource source(document, definitions);
+    render::ExportModel model(document, source);
+    document.render.result_type = 2;
+    Recorder r;
+    render::build_render_scene(nullptr, r, model, true, false);
+    EXPECT_EQ(r.find("module vornrtopt.so", "meter_scale")->values[0], 1000);
+    for (const char* name : {"wall", "roof", "window_glass", "tinted"}) {
+        EXPECT_EQ(r.count(std::string("object ") + name), 1) << name;
+        EXPECT_EQ(r.count(std::string("material_use mat_") + name), 1) << name;
+    }
+    EXPECT_EQ(r.count("object w_floor"), 0);  // a zone layer
+    EXPECT_EQ(r.count("object *Exterior ground"), 0);
+    EXPECT_EQ(r.find("geometry triangles", "vertices")->count, 24);  // four wall quads
+    EXPECT_FLOAT_EQ(r.find("shader cie2003_sky", "ground_albedo")->values[0], 0.3f);
+    // The daylight-factor work plane covers the model's footprint.
+    EXPECT_EQ(r.count("object workplane"), 1);
+    EXPECT_EQ(r.index_of("object sun"), -1);
+}
+
+}  // namespace
