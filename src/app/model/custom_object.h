@@ -8,8 +8,8 @@
 struct custom_object {
     float x = 0.0f;  // plan position of the centre, m
     float y = 0.0f;
-    float z = 0.0f;          // height above ground, m
-    float length = 0.0f;     // along the object's own x axis
+    float z = 0.0f;       // height above ground, m
+    float length = 0.0f;  // along the object's own x axis
     float height = 1.0f;
     float thickness = 0.0f;  // along the object's own y axis
     float rotation = 0.0f;   // degrees, counter-clockwise

@@ -155,7 +155,8 @@ void house::last_wall_end(float& x, float& y) const {
 
 std::vector<vornVector> house::outline_points() const {
     std::vector<vornVector> points;
-    for (const wall* w = outer_walls; w; w = w->next) points.emplace_back(w->start_x, w->start_y, w->start_height);
+    for (const wall* w = outer_walls; w; w = w->next)
+        points.emplace_back(w->start_x, w->start_y, w->start_height);
     return points;
 }
 
@@ -256,7 +257,8 @@ void house::update_wall_faces() {
             const wall* f = (w->next && w->next->length() > 0.05f) ? w->next : outer_walls;
             w->outer_face[1] += f->normal * f->thickness;
         }
-        w->handle = vornVector((w->start_x + w->end_x) / 2.0f, (w->start_y + w->end_y) / 2.0f, 0) + n * (0.5 * t);
+        w->handle =
+            vornVector((w->start_x + w->end_x) / 2.0f, (w->start_y + w->end_y) / 2.0f, 0) + n * (0.5 * t);
     }
     update_wall_offsets();
 }
@@ -281,8 +283,10 @@ bool house::inner_walls_inside() const {
     if (!outer_walls) return false;
     for (const wall* w = inner_walls; w; w = w->next) {
         const bool along_x = w->runs_along_x();
-        const float lo = along_x ? std::min(w->start_x, w->end_x) + 0.001f : std::min(w->start_y, w->end_y) + 0.001f;
-        const float hi = along_x ? std::max(w->start_x, w->end_x) - 0.001f : std::max(w->start_y, w->end_y) - 0.001f;
+        const float lo =
+            along_x ? std::min(w->start_x, w->end_x) + 0.001f : std::min(w->start_y, w->end_y) + 0.001f;
+        const float hi =
+            along_x ? std::max(w->start_x, w->end_x) - 0.001f : std::max(w->start_y, w->end_y) - 0.001f;
         const float step = (hi - lo) / 10.0f;
         for (int i = 0; i <= 10; ++i) {
             const float v = i == 10 ? hi : lo + step * static_cast<float>(i);
@@ -297,10 +301,12 @@ bool house::inner_walls_inside() const {
 bool house::move_wall_start(wall* w, float x, float y) {
     const wall old(*w);
     if (w->runs_along_x()) {
-        if (!(std::fabs(w->end_x - x) > 0.001f) || (x - w->end_x) * (w->start_x - w->end_x) <= 0.0f) return false;
+        if (!(std::fabs(w->end_x - x) > 0.001f) || (x - w->end_x) * (w->start_x - w->end_x) <= 0.0f)
+            return false;
         w->end_y = y;
     } else {
-        if (!(std::fabs(w->end_y - y) > 0.001f) || (y - w->end_y) * (w->start_y - w->end_y) <= 0.0f) return false;
+        if (!(std::fabs(w->end_y - y) > 0.001f) || (y - w->end_y) * (w->start_y - w->end_y) <= 0.0f)
+            return false;
         w->end_x = x;
     }
     w->start_x = x;

@@ -396,7 +396,8 @@ void opening::snap_to_walls(const house& h, const scene* editor) {
     const bool shaft = (kind & 0x40) != 0;
     for (const wall* w = h.outer_walls; w; w = w->next) {
         if (w->runs_along_x()) {
-            if (fx < std::min(w->start_x, w->end_x) - 0.001f && fx + fw > std::max(w->start_x, w->end_x) + 0.001f)
+            if (fx < std::min(w->start_x, w->end_x) - 0.001f &&
+                fx + fw > std::max(w->start_x, w->end_x) + 0.001f)
                 continue;
             const float y1 = w->start_y;
             const bool face_above = w->outer_face[0].y > y1;
@@ -408,7 +409,8 @@ void opening::snap_to_walls(const house& h, const scene* editor) {
                     shaft_y = y1 - shaft_depth - 1e-4f;
             }
         } else {
-            if (fy < std::min(w->start_y, w->end_y) - 0.001f && fy + fd > std::max(w->start_y, w->end_y) + 0.001f)
+            if (fy < std::min(w->start_y, w->end_y) - 0.001f &&
+                fy + fd > std::max(w->start_y, w->end_y) + 0.001f)
                 continue;
             const float x1 = w->start_x;
             const bool face_right = w->outer_face[0].x > x1;

@@ -77,7 +77,8 @@ bool roof::build(scene& s, bool keep_ridge) {
             w->end_y = static_cast<float>(line.back().y);
             w->end_height = static_cast<float>(line.back().z);
             if (line.size() > 2) w->top_points.assign(line.begin() + 1, line.end() - 1);
-            lowest = std::min({lowest, static_cast<double>(w->start_height), static_cast<double>(w->end_height)});
+            lowest =
+                std::min({lowest, static_cast<double>(w->start_height), static_cast<double>(w->end_height)});
             for (std::size_t k = 1; k + 1 < line.size(); ++k) lowest = std::min(lowest, line[k].z);
         }
 
@@ -113,7 +114,8 @@ void roof::build_planar(wall* raise, float base_height, float pitch_degrees, wal
     float sx = 0.0f, sy = 0.0f, g = 0.0f, f = 0.0f;
     if (type == 1) {
         if (pitch_degrees > 89.0f) {
-            model_trace("Illegal roof pitch (angle = %g) using %g\n", static_cast<double>(pitch_degrees), 89.0);
+            model_trace("Illegal roof pitch (angle = %g) using %g\n", static_cast<double>(pitch_degrees),
+                        89.0);
             pitch_degrees = 89.0f;
         }
         if (raise) {
@@ -214,7 +216,8 @@ std::int32_t roof::face_at(double x, double y) const {
     return -1;
 }
 
-bool roof::face_orientation(std::int32_t index, vornVector& o, double& run_x, double& run_y, double& rise_out) const {
+bool roof::face_orientation(std::int32_t index, vornVector& o, double& run_x, double& run_y,
+                            double& rise_out) const {
     if (type != 2 || index < 0 || index >= static_cast<std::int32_t>(faces.size())) return false;
     const polygon& face = faces[static_cast<std::size_t>(index)];
     if (face.size() <= 2) return false;
@@ -259,8 +262,8 @@ bool roof::face_orientation(std::int32_t index, vornVector& o, double& run_x, do
     return true;
 }
 
-bool roof::face_plane(std::int32_t index, vornVector& o, vornVector& u, vornVector& v, vornVector& n, float& sx,
-                      float& sy) const {
+bool roof::face_plane(std::int32_t index, vornVector& o, vornVector& u, vornVector& v, vornVector& n,
+                      float& sx, float& sy) const {
     if (type == 2) {
         double rx = 0, ry = 0, rz = 0;
         if (!face_orientation(index, o, rx, ry, rz)) {
@@ -291,8 +294,10 @@ std::vector<roof::segment> roof::median_line_candidates(const wall* walls) const
     for (const wall* w = walls; w; w = w->next) (w->runs_along_x() ? h : v).push_back(w);
     std::vector<segment> out;
     if (h.size() < 2 || v.size() < 2) return out;
-    std::stable_sort(h.begin(), h.end(), [](const wall* a, const wall* b) { return a->start_y < b->start_y; });
-    std::stable_sort(v.begin(), v.end(), [](const wall* a, const wall* b) { return a->start_x < b->start_x; });
+    std::stable_sort(h.begin(), h.end(),
+                     [](const wall* a, const wall* b) { return a->start_y < b->start_y; });
+    std::stable_sort(v.begin(), v.end(),
+                     [](const wall* a, const wall* b) { return a->start_x < b->start_x; });
     for (std::size_t i = 0; i + 1 < h.size(); ++i) {
         const float y = (h[i]->start_y + h[i + 1]->start_y) * 0.5f;
         out.push_back({vornVector(v.front()->start_x, y, 0), vornVector(v.back()->start_x, y, 0)});

@@ -331,7 +331,7 @@ void wall::opening_edges_at_height(std::vector<float>& edges, float height, cons
     for (opening* o = openings; o; o = o->next) {
         if (!opening_fits(*o, h)) continue;
         const bool crossed = (o->kind & 0x200) ? height > start_height - (o->extra_height - o->roof_drop)
-                                                : o->y < height && height < o->y + o->height;
+                                               : o->y < height && height < o->y + o->height;
         if (!crossed) continue;
         const float e = g * o->x + b;
         edges.push_back(e);

@@ -34,10 +34,6 @@ int round_to_int_d(double x) {
     return round_half_down(x);
 }
 
-float distance_2d(float x1, float y1, float x2, float y2) {
-    return std::hypot(x2 - x1, y2 - y1);
-}
-
 double distance_3d(const double a[3], const double b[3]) {
     const double dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
     return std::sqrt(dx * dx + dy * dy + dz * dz);

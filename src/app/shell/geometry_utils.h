@@ -3,11 +3,12 @@
 
 #include <cmath>
 
+#include "model/wall.h"  // distance_2d lives with the walls
+
 // The nearest integer, a fraction of exactly one half rounding down (2.5 gives 2, -1.5 gives -2).
 int round_to_int(float x);
 int round_to_int_d(double x);
 
-float distance_2d(float x1, float y1, float x2, float y2);
 double distance_3d(const double a[3], const double b[3]);
 
 // Distance of (px, py) from the segment a-b. For an axis-aligned segment it is the offset from

@@ -112,7 +112,8 @@ int main(int argc, char* argv[]) {
     box.rotation = 15.0f;
     h.custom_objects.push_back(box);
 
-    h.surface_materials.surfaces[surface_material_set::floor] = *surface_material_library::find_surface("Dark floor");
+    h.surface_materials.surfaces[surface_material_set::floor] =
+        *surface_material_library::find_surface("Dark floor");
     surface_material& custom = h.surface_materials.surfaces[surface_material_set::custom_object];
     custom.colour[0] = 0.7f;
     custom.colour[1] = 0.2f;

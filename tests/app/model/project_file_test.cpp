@@ -143,6 +143,14 @@ TEST_F(ProjectFile, ExampleProjectRoundTripsByteForByte) {
     ASSERT_NE(s.saved_views, nullptr);
     EXPECT_TRUE(s.saved_views->contains("Entrance"));
     EXPECT_FLOAT_EQ(s.location.latitude, 55.7f);
+    const house& h = s.building;
+    EXPECT_EQ(h.the_roof.type, 1);
+    ASSERT_NE(h.the_roof.raise_wall, nullptr);  // found again by its position
+    EXPECT_FLOAT_EQ(h.the_roof.raise_wall->start_y, 1.0f);
+    ASSERT_NE(h.the_roof.openings, nullptr);
+    EXPECT_EQ(h.furniture.size(), 1u);
+    EXPECT_EQ(h.custom_objects.size(), 1u);
+    EXPECT_TRUE(h.surface_materials.surfaces[surface_material_set::custom_object].user_defined);
 
     // Every load puts a wall's openings in the reverse of their stored order, so two rounds of
     // loading and saving give back the file itself.

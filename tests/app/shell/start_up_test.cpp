@@ -11,6 +11,8 @@
 #include <QUrlQuery>
 
 #include "languages.h"
+#include "model/project_file.h"
+#include "model/scene.h"
 #include "test_support.h"
 #include "usage_pings.h"
 
@@ -96,6 +98,14 @@ TEST(Program, CommandModesNeedNoDisplay) {
     EXPECT_EQ(run_obrant({"-testloadsave", SOLMERE_SOURCE_DIR "/examples/house.vuo"}, home.path()).exit_code,
               0);
     EXPECT_EQ(run_obrant({"-testloadsave", home.filePath("missing.vuo")}, home.path()).exit_code, 1);
+
+    // The round trip also holds for a project whose building is an imported model.
+    scene imported;
+    imported.imported_flag = 1;
+    ASSERT_TRUE(imported.imported.import_obj(SOLMERE_TEST_DATA_DIR "/obj/building.obj"));
+    const QString imported_path = home.filePath("imported.vuo");
+    ASSERT_TRUE(project_file::write(imported_path, &imported));
+    EXPECT_EQ(run_obrant({"-testloadsave", imported_path}, home.path()).exit_code, 0);
     const run_result later = run_obrant({"-dumpjson", "x.vuo"}, home.path());
     EXPECT_EQ(later.exit_code, 2);
     EXPECT_TRUE(later.output.contains("not available")) << later.output.toStdString();
