@@ -89,9 +89,16 @@ product_model::product_model(const product_model& o) {
     copy_geometry(o);
 }
 
+void (*product_model::release_display_lists)(std::int32_t (&)[3]) = nullptr;
+
 product_model& product_model::operator=(const product_model& o) {
-    // Display lists stay with the object that compiled them; the plan drawing recompiles.
-    if (this != &o) copy_geometry(o);
+    // Lists compiled from the old geometry would keep drawing it: drop them, the next paint
+    // compiles the new geometry.
+    if (this != &o) {
+        if (release_display_lists) release_display_lists(display_lists);
+        for (std::int32_t& id : display_lists) id = 0;
+        copy_geometry(o);
+    }
     return *this;
 }
 
@@ -118,7 +125,9 @@ void product_model::copy_geometry(const product_model& o) {
     resource_path = o.resource_path;
 }
 
-product_model::~product_model() = default;
+product_model::~product_model() {
+    if (release_display_lists) release_display_lists(display_lists);
+}
 
 const vornVectorf* product_model::vertex_at(std::int32_t index) const {
     if (index < 1 || static_cast<std::size_t>(index) > vertices.size()) return nullptr;

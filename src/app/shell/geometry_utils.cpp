@@ -34,6 +34,8 @@ int round_to_int_d(double x) {
     return round_half_down(x);
 }
 
+// distance_2d is the building model's (model/wall.cpp): one definition for the whole program.
+
 double distance_3d(const double a[3], const double b[3]) {
     const double dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
     return std::sqrt(dx * dx + dy * dy + dz * dz);

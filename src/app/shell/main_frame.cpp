@@ -21,6 +21,7 @@
 #include "config.h"
 #include "debug_trace.h"
 #include "gl_support.h"
+#include "main_panel.h"
 #include "model/project_file.h"
 #include "project_properties_dialog.h"
 #include "shortcuts_dialog.h"
@@ -53,25 +54,10 @@ void remember_folder(const QString& key, const QString& file) {
     config::instance()->set_string(key, QFileInfo(file).absolutePath());
 }
 
-// Stands in for the plan, section and 3D views until they are built: the tool box container on
-// the left, a plain area on the right.
-QWidget* make_panel(toolbox_widget*& tool_box) {
-    auto* panel = new QWidget();
-    panel->setObjectName(QStringLiteral("MainPanel"));
-    auto* layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    tool_box = new toolbox_widget();
-    tool_box->setFixedWidth(300);
-    layout->addWidget(tool_box);
-    layout->addWidget(make_separator_line(false));
-    auto* views = new QLabel(panel);
-    views->setObjectName(QStringLiteral("ViewArea"));
-    views->setAlignment(Qt::AlignCenter);
-    // No GL widget without a context: on a platform without OpenGL it would crash when painted.
-    views->setText(opengl_available() ? QObject::tr("Plan view")
-                                      : QObject::tr("Plan view (OpenGL is not available on this display)"));
-    layout->addWidget(views, 1);
+// The main panel with the plan, section and 3D views; its tool box host is the edit modes'.
+main_panel* make_panel(scene& s, toolbox_widget*& tool_box) {
+    auto* panel = new main_panel(&s);
+    tool_box = panel->tool_box();
     return panel;
 }
 
@@ -208,8 +194,9 @@ void main_frame::build_central_widget(bool create_panel) {
     bar->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
 
     if (create_panel || !m_panel) {
-        m_panel = make_panel(m_tool_box);
-        m_scene.set_mode_widgets(m_tool_box);
+        auto* panel = make_panel(m_scene, m_tool_box);
+        connect(panel, &main_panel::modified, this, &main_frame::on_modified);
+        m_panel = panel;
     }
 
     auto* central = new QWidget();
@@ -252,7 +239,10 @@ void main_frame::update_toolbar_tabs() {
 }
 
 void main_frame::select_edit_mode(int mode) {
-    m_scene.set_edit_mode(mode);
+    if (auto* panel = qobject_cast<main_panel*>(m_panel.data()))
+        panel->select_edit_mode(mode);
+    else
+        m_scene.set_edit_mode(mode);
 }
 
 void main_frame::update_title() {

@@ -260,8 +260,9 @@ TEST(ProductModel, CopiesKeepTheirOwnDisplayLists) {
     product_model assigned;
     assigned.display_lists[1] = 3;
     assigned = m;
+    // Lists compiled from the old geometry are dropped, the source's are never shared.
     EXPECT_EQ(assigned.display_lists[0], 0);
-    EXPECT_EQ(assigned.display_lists[1], 3);
+    EXPECT_EQ(assigned.display_lists[1], 0);
     EXPECT_EQ(assigned.vertices.size(), 1u);
 }
 

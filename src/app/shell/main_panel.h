@@ -1,0 +1,180 @@
+#pragma once
+// The main window's central panel: the plan, 3D preview and cross-section canvases, the tool box
+// host of the edit modes and the information text. It turns the canvases' input into plan
+// coordinates, modifier bits and key codes for the scene (and so the current edit mode), and does
+// all view navigation itself: pan, zoom, fit, measuring, orbiting, section-line and output-area
+// dragging. It owns the colours the plan drawing reads.
+
+#include <QColor>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include "manip_button.h"
+
+class QEnterEvent;
+class QSplitter;
+class QTextEdit;
+class gl_view;
+class scene;
+class toolbox_widget;
+class view3d_widget;
+
+class main_panel : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(
+        QColor disabledCrossSectionColor READ disabledCrossSectionColor WRITE setDisabledCrossSectionColor)
+    Q_PROPERTY(QColor activeCrossSectionColor READ activeCrossSectionColor WRITE setActiveCrossSectionColor)
+    Q_PROPERTY(QColor normalCrossSectionColor READ normalCrossSectionColor WRITE setNormalCrossSectionColor)
+    Q_PROPERTY(QColor gridLineColor READ gridLineColor WRITE setGridLineColor)
+    Q_PROPERTY(QColor viewBackgroundColor READ viewBackgroundColor WRITE setViewBackgroundColor)
+    Q_PROPERTY(QColor selectedColor READ selectedColor WRITE setSelectedColor)
+    Q_PROPERTY(QColor errorColor READ errorColor WRITE setErrorColor)
+
+public:
+    explicit main_panel(scene* s, QWidget* parent = nullptr);
+    ~main_panel() override;
+
+    void select_edit_mode(int mode);
+    void fit();
+    void zoom_plan(float factor);
+    void update_all_views();
+    void reset_interaction_state();
+    void refresh_preview_camera();
+
+    gl_view* plan_view() const { return m_plan_view; }
+    gl_view* preview_view() const { return m_preview_view; }
+    gl_view* section_view() const { return m_section_view; }
+    toolbox_widget* tool_box() const { return m_tool_box; }
+    QTextEdit* information() const { return m_information; }
+    view3d_widget& preview() const;
+
+    // Plan drawing (plan projection in place, GL context current).
+    void draw_plan();
+    void draw_grid();
+    void draw_camera_mark();
+    void draw_section_lines();
+    void draw_output_area();
+    // The measuring line with its end dots and label; returns the label.
+    QString draw_measure_overlay(QPainter* painter, QPoint start, QPoint end, float distance) const;
+    void draw_section_output_area(QPainter* painter);
+    // Section pointer positions to section coordinates and back (logical pixels).
+    QPointF section_pixel_to_model(QPoint p) const;
+    QPoint section_model_to_pixel(double x, double y) const;
+
+    // Modifier bits of a mouse event: 1 Alt, 2 Ctrl or Meta, 4 Shift, 16 left button.
+    static unsigned mouse_modifier_bits(const QMouseEvent* event);
+
+    // Interaction state, read by tests and the main window.
+    bool plan_pan_mode() const { return m_plan_pan_mode; }
+    bool plan_measure_mode() const { return m_plan_measure_mode; }
+    bool section_pan_mode() const { return m_section_pan_mode; }
+    bool section_measure_mode() const { return m_section_measure_mode; }
+    bool plan_measuring() const { return m_plan_measuring; }
+    QPoint drag_start() const { return m_drag_start; }
+    QPoint drag_end() const { return m_drag_end; }
+    float measured_distance() const { return m_distance; }
+
+    QColor disabledCrossSectionColor() const { return m_disabled_cross; }
+    void setDisabledCrossSectionColor(const QColor& c) { m_disabled_cross = c; }
+    QColor activeCrossSectionColor() const { return m_active_cross; }
+    void setActiveCrossSectionColor(const QColor& c) { m_active_cross = c; }
+    QColor normalCrossSectionColor() const { return m_normal_cross; }
+    void setNormalCrossSectionColor(const QColor& c) { m_normal_cross = c; }
+    QColor gridLineColor() const { return m_grid_line; }
+    void setGridLineColor(const QColor& c) { m_grid_line = c; }
+    QColor viewBackgroundColor() const { return m_view_background; }
+    void setViewBackgroundColor(const QColor& c) { m_view_background = c; }
+    QColor selectedColor() const { return m_selected; }
+    void setSelectedColor(const QColor& c) { m_selected = c; }
+    QColor errorColor() const { return m_error; }
+    void setErrorColor(const QColor& c) { m_error = c; }
+
+signals:
+    void modified();
+
+public slots:
+    void on_gl_canvas_paint(QPainter* painter);
+    void on_gl_canvas_ending_paint(QPainter* painter);
+    void on_gl_canvas_resize(int width, int height);
+    void on_gl_canvas_button_selected(manip_button::type_e type);
+    void on_gl_canvas_key_press(QKeyEvent* event);
+    void on_gl_canvas_wheel_event(QWheelEvent* event);
+    void on_gl_canvas_mouse_left_down(QMouseEvent* event);
+    void on_gl_canvas_mouse_left_up(QMouseEvent* event);
+    void on_gl_canvas_mouse_right_down(QMouseEvent* event);
+    void on_gl_canvas_mouse_right_up(QMouseEvent* event);
+    void on_gl_canvas_mouse_double_click(QMouseEvent* event);
+    void on_gl_canvas_mouse_move(QMouseEvent* event);
+    void on_gl_canvas_mouse_enter(QEnterEvent* event);
+    void on_gl_canvas_mouse_leave(QEvent* event);
+
+    void on_gl_preview_paint(QPainter* painter);
+    void on_gl_preview_resize(int width, int height);
+    void on_gl_preview_button_selected(manip_button::type_e type);
+    void on_gl_preview_key_press(QKeyEvent* event);
+    void on_gl_preview_wheel_event(QWheelEvent* event);
+    void on_gl_preview_mouse_left_down(QMouseEvent* event);
+    void on_gl_preview_mouse_left_up(QMouseEvent* event);
+    void on_gl_preview_mouse_right_down(QMouseEvent* event);
+    void on_gl_preview_mouse_right_up(QMouseEvent* event);
+    void on_gl_preview_mouse_move(QMouseEvent* event);
+    void on_gl_preview_mouse_enter(QEnterEvent* event);
+    void on_gl_preview_mouse_leave(QEvent* event);
+
+    void on_gl_cross_paint(QPainter* painter);
+    void on_gl_cross_ending_paint(QPainter* painter);
+    void on_gl_cross_resize(int width, int height);
+    void on_gl_cross_button_selected(manip_button::type_e type);
+    void on_gl_cross_key_press(QKeyEvent* event);
+    void on_gl_cross_wheel_event(QWheelEvent* event);
+    void on_gl_cross_mouse_left_down(QMouseEvent* event);
+    void on_gl_cross_mouse_left_up(QMouseEvent* event);
+    void on_gl_cross_mouse_right_down(QMouseEvent* event);
+    void on_gl_cross_mouse_right_up(QMouseEvent* event);
+    void on_gl_cross_mouse_move(QMouseEvent* event);
+    void on_gl_cross_mouse_enter(QEnterEvent* event);
+    void on_gl_cross_mouse_leave(QEvent* event);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void plan_point(const QMouseEvent* event, float& x, float& y) const;
+    double pixel_ratio() const;
+    void update_plan_markers();
+    void escape_all();
+    void apply_plan_cursor();
+    void zoom_section(float factor);
+
+    scene* m_scene;
+    gl_view* m_plan_view;
+    gl_view* m_preview_view;
+    gl_view* m_section_view;
+    toolbox_widget* m_tool_box;
+    QTextEdit* m_information;
+    bool m_section_measuring = false;
+    bool m_plan_measuring = false;
+    QPoint m_drag_start;
+    QPoint m_drag_end;
+    float m_distance = 0.0f;
+    bool m_dragging_section_line = false;
+    bool m_pointer_in_section = false;
+    bool m_plan_pan_mode = false, m_plan_measure_mode = false;
+    bool m_section_pan_mode = false, m_section_measure_mode = false;
+    bool m_near_vertical = false, m_near_horizontal = false;
+    bool m_plan_left = false, m_plan_right = false;
+    bool m_section_left = false, m_section_right = false;
+    bool m_dragging_area_edge = false;
+    int m_hovered_area_edge = -1;
+    bool m_preview_left = false, m_preview_right = false;
+    QColor m_disabled_cross{QStringLiteral("#80808080")};
+    QColor m_active_cross{QStringLiteral("#FF4DB4FF")};
+    QColor m_normal_cross{QStringLiteral("#CC80B4FF")};
+    QColor m_grid_line{QStringLiteral("#4D4D4D")};
+    QColor m_view_background{QStringLiteral("#FFFFFF")};
+    QColor m_selected{QStringLiteral("#338C33")};
+    QColor m_error{QStringLiteral("#E61A1A")};
+    QSplitter* m_vertical_splitter;
+    QSplitter* m_horizontal_splitter;
+};

@@ -1,0 +1,116 @@
+// The canvases on the X server: device-pixel sizes and the three views of the example house,
+// read back with glReadPixels inside their paints.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "gl_view.h"
+#include "main_panel.h"
+#include "model/project_file.h"
+#include "model/scene.h"
+#include "view3d_widget.h"
+
+namespace {
+
+bool on_x() {
+    return QGuiApplication::platformName() == QLatin1String("xcb") && gl_view::gl_widgets_available();
+}
+
+// Run by ScaledCanvas below in a process of its own with QT_SCALE_FACTOR=1.5.
+TEST(ScaledCanvasChild, ReportsDevicePixels) {
+    if (qEnvironmentVariableIsEmpty("SOLMERE_SCALED_CHILD")) GTEST_SKIP() << "run by ScaledCanvas";
+    gl_view view(0, nullptr);
+    QSignalSpy spy(&view, &gl_view::on_resize);
+    view.resize(400, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_FALSE(spy.isEmpty());
+    EXPECT_EQ(spy.last().at(0).toInt(), 600);
+    EXPECT_EQ(spy.last().at(1).toInt(), 450);
+}
+
+TEST(ScaledCanvas, ResizeReportsDevicePixels) {
+    if (!on_x()) GTEST_SKIP() << "no X server";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_SCALE_FACTOR", "1.5");
+    env.insert("SOLMERE_SCALED_CHILD", "1");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ScaledCanvasChild.*"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
+
+// Counts the pixels of a paint that differ from the view's background colour.
+struct pixel_probe {
+    int differing = -1;
+    bool context = false;
+    void read(QColor background) {
+        QOpenGLContext* c = QOpenGLContext::currentContext();
+        context = c != nullptr;
+        if (!c) return;
+        GLint vp[4];
+        glGetIntegerv(GL_VIEWPORT, vp);
+        std::vector<unsigned char> rgba(static_cast<std::size_t>(vp[2]) * vp[3] * 4);
+        glReadPixels(vp[0], vp[1], vp[2], vp[3], GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        differing = 0;
+        for (std::size_t i = 0; i < rgba.size(); i += 4)
+            if (std::abs(rgba[i] - background.red()) > 8 || std::abs(rgba[i + 1] - background.green()) > 8 ||
+                std::abs(rgba[i + 2] - background.blue()) > 8)
+                ++differing;
+    }
+};
+
+TEST(CanvasOnX, ExampleHouseDrawsInAllThreeViews) {
+    if (!on_x()) GTEST_SKIP() << "no X server";
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(".config"));
+    gl_view::set_sample_count_override(0);  // pixels are read from a plain framebuffer
+
+    scene doc;
+    ASSERT_TRUE(project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &doc));
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* panel = new main_panel(&doc);
+    layout->addWidget(panel);
+    window.resize(1200, 800);
+
+    pixel_probe plan, section, preview;
+    const QColor background = panel->viewBackgroundColor();
+    // Connected after the panel: these run right after its drawing, in the same paint.
+    QObject::connect(panel->plan_view(), &gl_view::on_paint, [&] { plan.read(background); });
+    QObject::connect(panel->section_view(), &gl_view::on_paint, [&] { section.read(background); });
+    QObject::connect(panel->preview_view(), &gl_view::on_paint, [&] { preview.read(background); });
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    panel->fit();
+    panel->update_all_views();
+    for (int i = 0; i < 50 && (plan.differing < 0 || section.differing < 0 || preview.differing < 0); ++i)
+        QTest::qWait(100);
+    panel->update_all_views();
+    QTest::qWait(300);
+
+    EXPECT_TRUE(plan.context && section.context && preview.context);
+    EXPECT_GT(plan.differing, 1000) << "walls, grid and labels";
+    EXPECT_GT(section.differing, 1000) << "the walls behind the cut";
+    EXPECT_GT(preview.differing, 1000) << "the house from the orbit camera";
+    EXPECT_EQ(doc.drawing_view, 0);  // put back after each section and 3D paint
+    gl_view::set_sample_count_override(-1);
+}
+
+}  // namespace
