@@ -12,10 +12,10 @@
 void install_edit_modes() {
     scene::set_edit_mode_factory([](int number, scene* owner) -> std::unique_ptr<base_edit> {
         switch (number) {
-        case 1:
-            return std::make_unique<floor_plan_edit>(owner);
-        default:
-            return nullptr;  // the scene's inert mode until the others exist
+            case 1:
+                return std::make_unique<floor_plan_edit>(owner);
+            default:
+                return nullptr;  // the scene's inert mode until the others exist
         }
     });
 
