@@ -139,13 +139,26 @@ void scene::set_main_window(main_frame* window, std::function<void()> tabs_chang
     tabs_changed_ = std::move(tabs_changed);
 }
 
+void scene::set_window_requests(std::function<void()> modified, std::function<void(bool)> new_project) {
+    modified_ = std::move(modified);
+    new_project_ = std::move(new_project);
+}
+
+void scene::mark_modified() {
+    if (modified_) modified_();
+}
+
+void scene::request_new_project(bool prompt_settings) {
+    if (new_project_) new_project_(prompt_settings);
+}
+
 void scene::set_step_flags(std::int32_t bits) {
     design_steps_ = bits;
     if (main_window_ && tabs_changed_) tabs_changed_();
 }
 
 void scene::reset_step_flags() {
-    design_steps_ = 3;
+    design_steps_ = design_step::outline_closed | design_step::roof_made;
     building.remove_products();
     // Every pick that could refer to a removed product goes with it.
     raise_wall = nullptr;

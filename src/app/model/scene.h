@@ -74,6 +74,13 @@ public:
     // The main window's device pixel ratio, asked at every pixel conversion.
     void set_pixel_ratio_source(std::function<double()> source) { pixel_ratio_ = std::move(source); }
 
+    // What the edit modes ask of the main window: mark the project unsaved after an edit that the
+    // plan canvas does not report itself (tool boxes, keys, paste), and start a new project.
+    void set_window_requests(std::function<void()> modified,
+                             std::function<void(bool prompt_settings)> new_project);
+    void mark_modified();
+    void request_new_project(bool prompt_settings);
+
     std::int32_t step_flags() const { return design_steps_; }
     void set_step_flags(std::int32_t bits);
     void reset_step_flags();
@@ -146,6 +153,8 @@ private:
     std::map<int, std::unique_ptr<base_edit>> modes_;
     main_frame* main_window_ = nullptr;
     std::function<void()> tabs_changed_;
+    std::function<void()> modified_;
+    std::function<void(bool)> new_project_;
     QObject* information_text_ = nullptr;
     std::function<double()> pixel_ratio_;
     section_to_plan_fn section_to_plan_;

@@ -85,6 +85,7 @@ main_frame::main_frame(const QString& title, const QString& start_file)
     m_title_base = title;
     m_scene.project_path = scene::default_file_name();
     m_scene.set_main_window(this, [this] { update_toolbar_tabs(); });
+    m_scene.set_window_requests([this] { on_modified(); }, [this](bool prompt) { on_new_layout(prompt); });
     update_title();
 
     create_menus();
@@ -229,12 +230,13 @@ void main_frame::update_toolbar_tabs() {
     }
     const std::int32_t bits = m_scene.step_flags();
     m_tool_bar->set_tab_enabled(MainToolBar::FloorWalls, true);
-    m_tool_bar->set_tab_enabled(MainToolBar::RoofCeiling, bits & 1);
-    m_tool_bar->set_tab_enabled(MainToolBar::WindowsDoors, bits & (2 | 8));
+    m_tool_bar->set_tab_enabled(MainToolBar::RoofCeiling, bits & design_step::outline_closed);
+    m_tool_bar->set_tab_enabled(MainToolBar::WindowsDoors,
+                                bits & (design_step::roof_made | design_step::products_placed));
     for (MainToolBar::Tab tab :
          {MainToolBar::LocationWeather, MainToolBar::Surfaces, MainToolBar::Furniture, MainToolBar::Camera})
-        m_tool_bar->set_tab_enabled(tab, bits & 8);
-    m_tool_bar->set_tab_enabled(MainToolBar::Render, bits & 16);
+        m_tool_bar->set_tab_enabled(tab, bits & design_step::products_placed);
+    m_tool_bar->set_tab_enabled(MainToolBar::Render, bits & design_step::camera_set);
 }
 
 void main_frame::select_edit_mode(int mode) {
@@ -271,7 +273,8 @@ void main_frame::onTabSelected(MainToolBar::Tab tab) {
                           tr("The inner walls are invalid. Make sure they are within the outer walls."));
         return;
     }
-    if ((tab == MainToolBar::FloorWalls || tab == MainToolBar::RoofCeiling) && (m_scene.step_flags() & 4)) {
+    if ((tab == MainToolBar::FloorWalls || tab == MainToolBar::RoofCeiling) &&
+        (m_scene.step_flags() & design_step::model_locked)) {
         user_prompts::message_box box;
         box.icon = QMessageBox::Warning;
         box.title = tr("Unlock model");
@@ -295,8 +298,8 @@ void main_frame::onTabSelected(MainToolBar::Tab tab) {
         m_scene.reset_step_flags();
         update_toolbar_tabs();
     }
-    if (tab == MainToolBar::LocationWeather && !(m_scene.step_flags() & 4))
-        m_scene.set_step_flags(m_scene.step_flags() | 4);
+    if (tab == MainToolBar::LocationWeather && !(m_scene.step_flags() & design_step::model_locked))
+        m_scene.set_step_flags(m_scene.step_flags() | design_step::model_locked);
     select_edit_mode(tab);
 }
 

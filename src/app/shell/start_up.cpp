@@ -13,6 +13,7 @@
 #include "command_modes.h"
 #include "config.h"
 #include "debug_trace.h"
+#include "edit_modes.h"
 #include "languages.h"
 #include "location_struct.h"
 #include "main_frame.h"
@@ -170,6 +171,7 @@ int run_program(int argc, char** argv) {
     register_languages();
     load_translations(&app);
     location_struct::init_city_table();
+    install_edit_modes();
 
     main_frame window(program_title, start.start_file);
     QTimer::singleShot(1, &window, &QWidget::show);

@@ -56,7 +56,19 @@ QString qt_user_prompts::save_file_name(QWidget* parent, const QString& caption,
     return QFileDialog::getSaveFileName(parent, caption, folder, filter);
 }
 
+namespace {
+std::function<bool(QWidget*, float&)>& grid_spacing_dialog_fn() {
+    static std::function<bool(QWidget*, float&)> dialog;
+    return dialog;
+}
+}  // namespace
+
+void qt_user_prompts::set_grid_spacing_dialog(std::function<bool(QWidget*, float&)> dialog) {
+    grid_spacing_dialog_fn() = std::move(dialog);
+}
+
 bool qt_user_prompts::grid_spacing(QWidget* parent, float& spacing) {
+    if (grid_spacing_dialog_fn()) return grid_spacing_dialog_fn()(parent, spacing);
     bool ok = false;
     const double value = QInputDialog::getDouble(
         parent, QObject::tr("Grid spacing"), QObject::tr("Grid spacing (m):"), spacing, 0.01, 100.0, 2, &ok);

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QMessageBox>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QDialog;
@@ -64,4 +65,8 @@ public:
                            const QString& filter) override;
     bool grid_spacing(QWidget* parent, float& spacing) override;
     int run(QDialog* dialog) override;
+
+    // The grid-spacing dialog belongs to the edit modes, which register it here; without it a
+    // plain number input asks.
+    static void set_grid_spacing_dialog(std::function<bool(QWidget* parent, float& spacing)> dialog);
 };

@@ -1,0 +1,37 @@
+#include "edit_modes.h"
+
+#include <QCursor>
+#include <QMetaObject>
+
+#include "floor_plan_edit.h"
+#include "gl_view.h"
+#include "grid_spacing_dialog.h"
+#include "model/scene.h"
+#include "user_prompts.h"
+
+void install_edit_modes() {
+    scene::set_edit_mode_factory([](int number, scene* owner) -> std::unique_ptr<base_edit> {
+        switch (number) {
+            case 1:
+                return std::make_unique<floor_plan_edit>(owner);
+            default:
+                return nullptr;  // the scene's inert mode until the others exist
+        }
+    });
+
+    // The modes use the plan canvas only as a widget: its update slot, found by name, and its
+    // rectangle.
+    base_edit::view_access access;
+    access.repaint = [](gl_view* view) { QMetaObject::invokeMethod(static_cast<QObject*>(view), "update"); };
+    access.pointer = [](gl_view* view, int& px, int& py) {
+        auto* widget = static_cast<QWidget*>(view);
+        const QPoint p = widget->mapFromGlobal(QCursor::pos());
+        if (!widget->rect().contains(p)) return false;
+        px = p.x();
+        py = p.y();
+        return true;
+    };
+    base_edit::set_view_access(std::move(access));
+
+    qt_user_prompts::set_grid_spacing_dialog(&grid_spacing_dialog::ask);
+}
