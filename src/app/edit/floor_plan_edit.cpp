@@ -22,36 +22,6 @@ constexpr float eps = 0.001f;
 bool horizontal(const wall& w) {
     return std::fabs(w.start_y - w.end_y) < eps;
 }
-bool vertical(const wall& w) {
-    return std::fabs(w.start_x - w.end_x) < eps;
-}
-
-// Two axis-parallel walls meet other than corner to corner: they cross, one ends on the inside
-// of the other, or they overlap along a common line.
-bool walls_collide(const wall& a, const wall& b) {
-    const float ax0 = std::min(a.start_x, a.end_x), ax1 = std::max(a.start_x, a.end_x);
-    const float ay0 = std::min(a.start_y, a.end_y), ay1 = std::max(a.start_y, a.end_y);
-    const float bx0 = std::min(b.start_x, b.end_x), bx1 = std::max(b.start_x, b.end_x);
-    const float by0 = std::min(b.start_y, b.end_y), by1 = std::max(b.start_y, b.end_y);
-    if (horizontal(a) && horizontal(b)) {
-        if (std::fabs(a.start_y - b.start_y) >= eps) return false;
-        return std::min(ax1, bx1) - std::max(ax0, bx0) > eps;
-    }
-    if (vertical(a) && vertical(b)) {
-        if (std::fabs(a.start_x - b.start_x) >= eps) return false;
-        return std::min(ay1, by1) - std::max(ay0, by0) > eps;
-    }
-    const wall& h = horizontal(a) ? a : b;
-    const wall& v = horizontal(a) ? b : a;
-    const float hx0 = std::min(h.start_x, h.end_x), hx1 = std::max(h.start_x, h.end_x);
-    const float vy0 = std::min(v.start_y, v.end_y), vy1 = std::max(v.start_y, v.end_y);
-    const float x = v.start_x, y = h.start_y;
-    const bool meet = x > hx0 - eps && x < hx1 + eps && y > vy0 - eps && y < vy1 + eps;
-    if (!meet) return false;
-    const bool inside_h = x > hx0 + eps && x < hx1 - eps;
-    const bool inside_v = y > vy0 + eps && y < vy1 - eps;
-    return inside_h || inside_v;
-}
 
 }  // namespace
 
@@ -60,16 +30,6 @@ floor_plan_edit::floor_plan_edit(scene* owner) : base_edit(owner) {
 }
 
 floor_plan_edit::~floor_plan_edit() = default;
-
-bool floor_plan_edit::outer_walls_valid(const wall* first) {
-    if (!model_checks_enabled) return true;
-    for (const wall* w = first; w; w = w->next) {
-        if (!horizontal(*w) && !vertical(*w)) return false;
-        for (const wall* o = w->next; o; o = o->next)
-            if (walls_collide(*w, *o)) return false;
-    }
-    return true;
-}
 
 bool floor_plan_edit::outline_closed() const {
     return wall::chain_is_closed(owner()->building.outer_walls);
@@ -319,7 +279,7 @@ void floor_plan_edit::press_outer_walls(float x, float y, unsigned modifiers) {
     d->end_y = py;
     d->straighten();
     const bool zero = std::fabs(d->end_x - d->start_x) < eps && std::fabs(d->end_y - d->start_y) < eps;
-    if (zero || !outer_walls_valid(h.outer_walls)) {
+    if (zero || !wall::check_chain(h.outer_walls)) {
         h.remove_outer_wall(d);
         drawn_ = nullptr;
         s.current_wall = nullptr;
@@ -481,7 +441,7 @@ void floor_plan_edit::move_outer_walls(float x, float y) {
             s.snap_to_grid(px, py);
         }
         h.save_outer_walls();
-        if (!h.move_outer_wall(w, px, py) || !outer_walls_valid(h.outer_walls)) {
+        if (!h.move_outer_wall(w, px, py) || !wall::check_chain(h.outer_walls)) {
             h.restore_outer_walls();
             return;
         }

@@ -47,9 +47,6 @@ public:
     float inner_snap_offset(float px, float py, float& ox, float& oy) const;
 
     bool outline_closed() const;
-    // Every outer wall horizontal or vertical and no two crossing or overlapping; always true
-    // while the model checks are suspended.
-    static bool outer_walls_valid(const wall* first);
 
     wall* drawn_wall() const { return drawn_; }
     floor_plan_toolbox* controller() const { return toolbox_.get(); }

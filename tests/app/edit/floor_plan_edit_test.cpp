@@ -103,43 +103,6 @@ TEST_F(floor_plan, AWallThatWouldCrossTheOutlineIsDropped) {
     EXPECT_FLOAT_EQ(mode->drawn_wall()->start_y, 6.0f);
 }
 
-TEST_F(floor_plan, OuterWallChecks) {
-    auto chain = [](std::initializer_list<std::array<float, 4>> walls) {
-        wall* head = nullptr;
-        wall** link = &head;
-        for (const auto& c : walls) {
-            *link = new wall(c[0], c[1], 2.5f);
-            (*link)->end_x = c[2];
-            (*link)->end_y = c[3];
-            link = &(*link)->next;
-        }
-        return head;
-    };
-    auto drop = [](wall* head) {
-        while (head) {
-            wall* n = head->next;
-            delete head;
-            head = n;
-        }
-    };
-    struct probe {
-        const char* what;
-        wall* walls;
-        bool valid;
-    } probes[] = {
-        {"rectangle", chain({{0, 0, 4, 0}, {4, 0, 4, 3}, {4, 3, 0, 3}, {0, 3, 0, 0}}), true},
-        {"slanted wall", chain({{0, 0, 4, 1}}), false},
-        {"crossing", chain({{0, 0, 4, 0}, {2, -1, 2, 1}}), false},
-        {"ending on a wall", chain({{0, 0, 4, 0}, {2, 0, 2, 3}}), false},
-        {"overlapping", chain({{0, 0, 4, 0}, {3, 0, 6, 0}}), false},
-        {"end to end along a line", chain({{0, 0, 4, 0}, {4, 0, 6, 0}}), true},
-    };
-    for (const probe& p : probes) {
-        EXPECT_EQ(floor_plan_edit::outer_walls_valid(p.walls), p.valid) << p.what;
-        drop(p.walls);
-    }
-}
-
 TEST_F(floor_plan, CtrlPressEndsDrawingAndTheNextPressGoesOnFromTheFreeEnd) {
     click(2, 2);
     move(8, 2);
