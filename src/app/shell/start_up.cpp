@@ -21,6 +21,7 @@
 #include "nstylesheets.h"
 #include "model/plan/plan_gl.h"
 #include "platform_display.h"
+#include "render_session.h"
 #include "startup_values.h"
 #include "vuo_application.h"
 
@@ -58,6 +59,8 @@ start_arguments parse_start_arguments(const QStringList& arguments) {
                 return result;
             }
             place = i + 2;
+            result.has_verbosity = true;
+            result.verbosity = arguments.at(i + 1).toInt();
             ++i;  // the number is no option
         }
     }
@@ -131,6 +134,8 @@ int run_program(int argc, char** argv) {
         return 1;
     }
     debug_view_enabled = start.debug_view;
+    render::set_scene_text_copy(start.debug_view);
+    if (start.has_verbosity) render::set_verbosity_level(static_cast<int16_t>(start.verbosity));
     // The application object moves to the program's folder: a relative name must not follow.
     if (!start.start_file.isEmpty()) start.start_file = QFileInfo(start.start_file).absoluteFilePath();
 

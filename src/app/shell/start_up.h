@@ -7,7 +7,9 @@
 struct start_arguments {
     QString start_file;  // empty when none was named
     bool valid = true;   // false: a "-V" was not followed by an integer
-    bool debug_view = false;  // "-x" was given: the plan shows the outer walls' normals
+    bool debug_view = false;  // "-x" was given: scene-text copies and the plan's wall normals
+    bool has_verbosity = false;  // "-V" was given
+    int verbosity = 0;           // the number after the last "-V"
 };
 
 // The start file is the argument after the last "-x", or after the last "-V" and its number,

@@ -106,9 +106,17 @@ protected:
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         scene& doc = window.document();
-        for (int i = 0; i < 50 && (doc.canvas_width <= 0.0f || doc.visible_height <= 0.0f); ++i)
+        // Wait until the canvas has its size and keeps it: a late resize under load would move
+        // the plan under the simulated mouse.
+        int stable = 0;
+        float last_width = -1.0f, last_height = -1.0f;
+        for (int i = 0; i < 200 && stable < 4; ++i) {
             QTest::qWait(50);
-        QTest::qWait(100);
+            const bool same = doc.canvas_width == last_width && doc.visible_height == last_height;
+            stable = (same && doc.canvas_width > 0.0f && doc.visible_height > 0.0f) ? stable + 1 : 0;
+            last_width = doc.canvas_width;
+            last_height = doc.visible_height;
+        }
         ASSERT_GT(doc.canvas_width, 0.0f);
         ASSERT_GT(doc.visible_height, 12.0f) << "room for the house";
         ASSERT_EQ(doc.edit_mode_number, 1);

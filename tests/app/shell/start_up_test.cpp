@@ -36,6 +36,7 @@ TEST(StartArguments, StartFileRule) {
         {{"-x", "a.vuo", "-V", "2", "b.vuo"}, "b.vuo", true},
         {{"-V", "2", "a.vuo", "-x", "b.vuo"}, "b.vuo", true},
         {{"-V", "-4", "a.vuo"}, "a.vuo", true},
+        {{"-V", "1", "-V", "7", "a.vuo"}, "a.vuo", true},
         {{"-V", "abc"}, {}, false},
         {{"a.vuo", "-V"}, {}, false},
         {{"-V", "1", "-V", "2.5", "a.vuo"}, {}, false},
@@ -46,6 +47,7 @@ TEST(StartArguments, StartFileRule) {
         if (c.valid) {
             EXPECT_EQ(parsed.start_file, c.start_file) << c.arguments.join(' ').toStdString();
             EXPECT_EQ(parsed.debug_view, c.arguments.contains("-x")) << c.arguments.join(' ').toStdString();
+            EXPECT_EQ(parsed.has_verbosity, c.arguments.contains("-V")) << c.arguments.join(' ').toStdString();
         }
     }
     EXPECT_EQ(without_qt_options(
