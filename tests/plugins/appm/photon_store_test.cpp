@@ -9,7 +9,7 @@
 #include <random>
 #include <set>
 
-#include "message_capture.h"
+#include "test_support.h"
 
 using namespace vorn::appm;
 using appm_test::MessageCapture;

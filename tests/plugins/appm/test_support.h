@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vorn/messages.h"
+#include "vorn/render.h"
 
 namespace appm_test {
 
@@ -32,6 +33,26 @@ private:
     }
     std::mutex mutex_;
     std::vector<std::pair<int, std::string>> messages_;
+};
+
+// A started session of the renderer core, released in the right order.
+struct Session {
+    vornCore* core = nullptr;
+    vornRender* render = nullptr;
+    Session() {
+        core = vorn_init();
+        render = vorn_get_render(core);
+        if (render) render->init(VORN_INIT_FLAGS, nullptr);
+    }
+    ~Session() {
+        if (render) {
+            render->exit(VORN_EXIT_ALL);
+            vorn_free_render(render);
+        }
+        vorn_exit(core);
+    }
+    vornScene* scene() { return render->scene(); }
+    vornScene_api& api() { return *render->scene_api(); }
 };
 
 }  // namespace appm_test

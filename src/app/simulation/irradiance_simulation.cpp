@@ -1,0 +1,199 @@
+#include "irradiance_simulation.h"
+
+#include <cmath>
+
+#include "vorn/illum.h"
+#include "vorn/messages.h"
+#include "vorn/ray.h"
+#include "vorn/scene.h"
+#include "vorn/threads.h"
+
+namespace sensor_point_simulation {
+
+// ---- sampling the squares ----------------------------------------------------------------------
+
+SPGeometryIrradianceStrategy::SPGeometryIrradianceStrategy(
+    std::shared_ptr<const std::vector<render::SensorPointGeometry>> geometry, double quality)
+    : geometry_(std::move(geometry)), quality_(quality) {}
+
+SPGeometryIrradianceStrategy::~SPGeometryIrradianceStrategy() {
+    free_barriers();
+}
+
+int SPGeometryIrradianceStrategy::passes(double f) {
+    return static_cast<int>(std::floor(256.0 * f + 64.0 * (1.0 - f) + 1e-9));
+}
+
+int SPGeometryIrradianceStrategy::samples_per_side(double f) {
+    return static_cast<int>(std::floor(8.0 * (1.0 - f) + 8.0 * f + 1e-9));
+}
+
+void SPGeometryIrradianceStrategy::prepare(vornScene* scene) {
+    scene_ = scene;
+    free_barriers();
+    barriers_[0] = vorn_barrier_alloc();
+    barriers_[1] = vorn_barrier_alloc();
+}
+
+void SPGeometryIrradianceStrategy::free_barriers() {
+    for (vornBarrier*& b : barriers_) {
+        if (b) vorn_barrier_free(b);
+        b = nullptr;
+    }
+}
+
+void SPGeometryIrradianceStrategy::finish() {
+    free_barriers();
+}
+
+void SPGeometryIrradianceStrategy::accumulate(int thread, int thread_count, vornRay& ray,
+                                              const std::vector<vornVector>& positions,
+                                              const std::vector<std::size_t>& normal_indices,
+                                              const std::vector<vornVector>& normals,
+                                              std::vector<vornColor>& accumulators, std::size_t block_count,
+                                              std::size_t block_size, std::atomic<std::size_t>& counter,
+                                              const ProgressFunction& progress) {
+    if (!scene_) {
+        vorn_critical("Scene not registered for indirect component strategy.");
+        if (progress) progress(1.0);
+        return;
+    }
+    if (!barriers_[0] || !barriers_[1]) {
+        vorn_critical("Barrier not set up for indirect component strategy.");
+        if (progress) progress(1.0);
+        return;
+    }
+    const std::size_t n = positions.size();
+    const int P = passes(quality_);
+    const int S = samples_per_side(quality_);
+    const float scale = 1.0f / static_cast<float>(S * S * P);
+    std::vector<vornColor> buffer(block_size);
+    const BlockRange range{n, block_count, block_size, &counter};
+    // The square answers a camera-like ray as the work plane does in a rendering: with the light
+    // arriving at it, so a point and the image pixel over it read the same quantity.
+    const int32_t sample_type = ray.type;
+
+    for (int pass = 0; pass < P; ++pass) {
+        if (thread_count > 1) vorn_barrier_wait(barriers_[0], thread_count);
+        if (thread == 0) {
+            // One pass of the module serves every square; no worker samples meanwhile.
+            if (scene_->illum) scene_->illum->init_frame(*scene_);
+            counter.store(0);
+        }
+        if (thread_count > 1) vorn_barrier_wait(barriers_[1], thread_count);
+
+        vornIllum_api* module = scene_->illum;
+        for (BlockRange::Cursor block(range); !block.exhausted(); block.next()) {
+            std::fill(buffer.begin(), buffer.end(), vornColor());
+            for (std::size_t u = block.begin(); u < block.end(); ++u) {
+                if (!module || !geometry_ || u >= geometry_->size()) continue;
+                const render::SensorPointSample s =
+                    render::sensor_point_sample(positions, normal_indices, normals, u);
+                const render::SensorPointGeometry& square = (*geometry_)[u];
+                vornColor sum;
+                for (int i = 0; i < S; ++i) {
+                    for (int j = 0; j < S; ++j) {
+                        const float r1 = ray.uniform();
+                        const float r2 = ray.uniform();
+                        const vornVector p = square.point_at((r1 + i) / S, (r2 + j) / S);
+                        ray.set_surface_hit(p, s.normal);
+                        ray.type = sample_type;
+                        ray.path_flags = static_cast<uint32_t>(sample_type);
+                        vornColor c;
+                        if (module->compute_radiance(c, ray)) sum += c;
+                        ray.release_scratch();
+                    }
+                }
+                buffer[u - block.begin()] += sum;
+            }
+            for (std::size_t u = block.begin(); u < block.end(); ++u)
+                accumulators[u] += buffer[u - block.begin()] * scale;
+        }
+        if (progress) progress(static_cast<double>(pass + 1) / P);
+    }
+}
+
+// ---- outputs -------------------------------------------------------------------------------------
+
+float IlluminanceOutputStrategy::illuminance(const vornColor& c) {
+    return 100.0f * (0.299f * c.r + 0.587f * c.g + 0.114f * c.b);
+}
+
+bool IlluminanceOutputStrategy::write(const std::vector<vornColor>& accumulators, std::vector<float>& output,
+                                      std::size_t block_count, std::size_t block_size,
+                                      std::atomic<std::size_t>& counter) {
+    const BlockRange range{std::min(accumulators.size(), output.size()), block_count, block_size, &counter};
+    for (BlockRange::Cursor block(range); !block.exhausted(); block.next())
+        for (std::size_t i = block.begin(); i < block.end(); ++i) output[i] = illuminance(accumulators[i]);
+    return false;
+}
+
+float DovuvudaCoefficientOutputStrategy::coefficient(const vornColor& a, const vornColor& k) {
+    auto q = [](float x, float y) { return y < 1e-8f ? 0.0f : x / y; };
+    return 0.299f * q(a.r, k.r) + 0.587f * q(a.g, k.g) + 0.114f * q(a.b, k.b);
+}
+
+bool DovuvudaCoefficientOutputStrategy::write(const std::vector<vornColor>& accumulators,
+                                              std::vector<float>& output, std::size_t block_count,
+                                              std::size_t block_size, std::atomic<std::size_t>& counter) {
+    const std::size_t n = std::min({index_.size(), accumulators.size(), output.size()});
+    const BlockRange range{n, block_count, block_size, &counter};
+    for (BlockRange::Cursor block(range); !block.exhausted(); block.next()) {
+        for (std::size_t i = block.begin(); i < block.end(); ++i) {
+            // A point whose reference lies outside the list has nothing to compare with.
+            const std::size_t k = index_[i];
+            output[i] = k < colours_.size() ? coefficient(accumulators[i], colours_[k]) : 0.0f;
+        }
+    }
+    return false;
+}
+
+// ---- the simulation ------------------------------------------------------------------------------
+
+IrradianceSimulation::IrradianceSimulation(std::vector<float>& output,
+                                           std::unique_ptr<IrradianceStrategy> irradiance,
+                                           std::unique_ptr<OutputStrategy> output_strategy)
+    : irradiance_(std::move(irradiance)), output_strategy_(std::move(output_strategy)), output_(output) {}
+
+IrradianceSimulation::~IrradianceSimulation() {
+    free_barriers();
+}
+
+void IrradianceSimulation::free_barriers() {
+    for (vornBarrier*& b : barriers_) {
+        if (b) vorn_barrier_free(b);
+        b = nullptr;
+    }
+}
+
+bool IrradianceSimulation::prepare(vornScene& scene, std::size_t n) {
+    accumulators_.resize(n);
+    output_.resize(n);
+    free_barriers();
+    barriers_[0] = vorn_barrier_alloc();
+    barriers_[1] = vorn_barrier_alloc();
+    if (irradiance_) irradiance_->prepare(&scene);
+    return true;
+}
+
+void IrradianceSimulation::compute(int thread, int thread_count, vornRay& ray,
+                                   const std::vector<vornVector>& positions,
+                                   const std::vector<std::size_t>& normal_indices,
+                                   const std::vector<vornVector>& normals, std::size_t block_count,
+                                   std::size_t block_size, std::atomic<std::size_t>& counter,
+                                   const ProgressFunction& progress) {
+    if (irradiance_)
+        irradiance_->accumulate(thread, thread_count, ray, positions, normal_indices, normals, accumulators_,
+                                block_count, block_size, counter, progress);
+    if (thread_count > 1) vorn_barrier_wait(barriers_[0], thread_count);
+    if (thread == 0) counter.store(0);
+    if (thread_count > 1) vorn_barrier_wait(barriers_[1], thread_count);
+    if (output_strategy_) output_strategy_->write(accumulators_, output_, block_count, block_size, counter);
+}
+
+void IrradianceSimulation::finish() {
+    if (irradiance_) irradiance_->finish();
+    free_barriers();
+}
+
+}  // namespace sensor_point_simulation

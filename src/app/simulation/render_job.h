@@ -1,0 +1,41 @@
+#pragma once
+// Render jobs of the front end: a job owns the emitter through which a rendering reaches the
+// results window and starts the matching render task on the global thread pool.
+
+#include <QString>
+#include <QThreadPool>
+#include <memory>
+
+#include "render_output.h"
+#include "render_task.h"
+
+class scene;
+
+class RenderJob {
+public:
+    virtual ~RenderJob() = default;
+    // The same emitter on every call, valid from construction on.
+    virtual std::shared_ptr<RenderJobOutputProvider> outputProvider() = 0;
+    // Starts a task in the background and returns at once.
+    virtual void start() = 0;
+    // Asks the rendering to stop; whether the output was still active before.
+    virtual bool stop() = 0;
+};
+
+// Task is RenderTaskImage, RenderTaskMovie or RenderTaskAnnualOverview.
+template <class Task>
+class RenderTaskJob : public RenderJob {
+public:
+    RenderTaskJob(const QString& name, scene* model)
+        : name_(name), scene_(model), emitter_(std::make_shared<RenderJobOutputEmitter>()) {}
+    ~RenderTaskJob() override { emitter_->disconnect(); }
+
+    std::shared_ptr<RenderJobOutputProvider> outputProvider() override { return emitter_; }
+    void start() override { QThreadPool::globalInstance()->start(new Task(name_, scene_, emitter_)); }
+    bool stop() override { return emitter_->disconnect(); }
+
+private:
+    QString name_;
+    scene* scene_;
+    std::shared_ptr<RenderJobOutputEmitter> emitter_;
+};

@@ -1,0 +1,182 @@
+#pragma once
+// The way a rendering's image reaches the results window. The renderer core hands finished pixel
+// blocks to the program's output driver ("glgui", "gfx") on its own threads; the driver maps each
+// pixel (unchanged, or as daylight factor) and emits the block with the core's progress through
+// the job's emitter, whose signals the results window receives queued on the GUI thread.
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "vorn/installer.h"
+#include "vorn/output_driver.h"
+
+struct vornOptions;
+
+namespace RenderJobOutput {
+
+struct Pixel {
+    float r = 0.0f, g = 0.0f, b = 0.0f;
+};
+
+// One block of mapped pixels, width x height in the order the core laid them out.
+struct ImageBlock {
+    std::vector<Pixel> pixels;
+    int32_t x = 0, y = 0;
+    int32_t width = 0, height = 0;
+};
+
+}  // namespace RenderJobOutput
+
+using RenderOutputImageBlock = RenderJobOutput::ImageBlock;
+Q_DECLARE_METATYPE(RenderOutputImageBlock)
+Q_DECLARE_OPAQUE_POINTER(vornOptions*)
+
+// What a render job hands out to the results window.
+class RenderJobOutputProvider : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual bool isFinished() const = 0;
+
+signals:
+    void renderJobStarted();
+    // The options record of the frame's session; it stays valid as long as the emitter lives.
+    void newRenderOptions(vornOptions* options);
+    void renderingFrame(int frame);
+    void putBlock(RenderOutputImageBlock block, float progress);
+    void completedFrame(int frame);
+    void renderJobFinished();
+    // A job that could not run tells why before it finishes.
+    void renderJobFailed(QString message);
+};
+
+// The emitter the output drivers hold: its signal is relayed by the job's emitter.
+class RenderOutputEmitter : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    void deactivate() { active_.store(false); }
+    bool isActive() const { return active_.load(); }
+
+signals:
+    void putBlock(RenderOutputImageBlock block, float progress);
+
+private:
+    std::atomic<bool> active_{true};
+};
+
+// The emitter of one render job, shared by the job and its task; made on the GUI thread.
+class RenderJobOutputEmitter : public RenderJobOutputProvider {
+    Q_OBJECT
+public:
+    RenderJobOutputEmitter();
+    ~RenderJobOutputEmitter() override;
+
+    // Stops the job's output: the drivers drop further blocks and ask the core to stop. Returns
+    // whether the emitter was still active (true once).
+    bool disconnect();
+    bool isActive() const { return active_.load(); }
+    bool isFinished() const override { return finished_.load(); }
+    std::shared_ptr<RenderOutputEmitter> outputEmitter() const { return inner_; }
+
+    // A copy of a frame's options record that lives as long as the emitter, for newRenderOptions:
+    // the session that owns the original ends before queued receivers run.
+    vornOptions* keepOptions(const vornOptions& options);
+
+private:
+    std::shared_ptr<RenderOutputEmitter> inner_;
+    std::atomic<bool> active_{true};
+    std::atomic<bool> finished_{false};
+    std::mutex options_mutex_;
+    std::deque<std::unique_ptr<vornOptions>> options_;
+};
+
+// ---- mappers -------------------------------------------------------------------------------------
+
+class RenderOutputMapper {
+public:
+    virtual ~RenderOutputMapper() = default;
+    virtual RenderJobOutput::Pixel map(float r, float g, float b) const = 0;
+};
+
+class RenderOutputPassThroughMapper : public RenderOutputMapper {
+public:
+    RenderJobOutput::Pixel map(float r, float g, float b) const override { return {r, g, b}; }
+};
+
+// Each channel divided by the unobstructed sky's horizontal irradiance of that channel (a ratio,
+// not in percent).
+class RenderOutputDovuvudaFactorMapper : public RenderOutputMapper {
+public:
+    explicit RenderOutputDovuvudaFactorMapper(const float reference[3])
+        : reference_{reference[0], reference[1], reference[2]} {}
+    RenderJobOutput::Pixel map(float r, float g, float b) const override {
+        return {r / reference_[0], g / reference_[1], b / reference_[2]};
+    }
+
+private:
+    float reference_[3];
+};
+
+// ---- the output driver ---------------------------------------------------------------------------
+
+class vuo2Output_driver : public vornOutput_driver {
+public:
+    vuo2Output_driver(std::shared_ptr<RenderOutputEmitter> emitter,
+                      std::shared_ptr<const RenderOutputMapper> mapper)
+        : emitter_(std::move(emitter)), mapper_(std::move(mapper)) {}
+
+    bool init(vornScene* scene, const vornOutput* output, int element_offset) override;
+    void exit() override;
+    void output_block(const vornImage_block* block) override;
+    void output_constant_block(const vornImage_constant_block* block) override;
+    bool query_elements(int* out) override;
+    void show_block(const vornImage_block* block) override;
+    ~vuo2Output_driver() override = default;
+
+private:
+    // False (after asking the core to stop, once) when the job no longer wants blocks.
+    bool wanted();
+    RenderJobOutput::Pixel map(const float* pixel) const;
+
+    std::shared_ptr<RenderOutputEmitter> emitter_;
+    std::shared_ptr<const RenderOutputMapper> mapper_;
+    int element_offset_ = 0;
+    int stride_ = VORN_PIXEL_FLOATS;
+    vornScene* scene_ = nullptr;
+};
+
+class outfx_installer : public vornInstaller {
+public:
+    outfx_installer(std::shared_ptr<RenderOutputEmitter> emitter,
+                    std::shared_ptr<const RenderOutputMapper> mapper)
+        : emitter_(std::move(emitter)), mapper_(std::move(mapper)) {}
+    ~outfx_installer() override = default;
+    size_t instance_size() const override { return sizeof(vuo2Output_driver); }
+    void* construct(void* memory) const override;
+    const vornParameter_info* parameter_info() const override;
+    int parameter_offset() const override { return 0; }
+
+private:
+    std::shared_ptr<RenderOutputEmitter> emitter_;
+    std::shared_ptr<const RenderOutputMapper> mapper_;
+};
+
+namespace render {
+
+// Registers "glgui" and "gfx" on the scene, both building drivers over the emitter and mapper.
+// The installer is kept for the scene until release_output_drivers, so sessions running at the
+// same time never share one.
+void register_output_drivers(vornScene* scene, std::shared_ptr<RenderOutputEmitter> emitter,
+                             std::unique_ptr<RenderOutputMapper> mapper);
+// Frees the scene's installer; call after the scene's render object is gone.
+void release_output_drivers(vornScene* scene);
+
+}  // namespace render

@@ -1,0 +1,185 @@
+#include "render_task.h"
+
+#include <QCoreApplication>
+#include <mutex>
+
+#include "export_model.h"
+#include "model/scene.h"
+#include "render_output.h"
+#include "render_session.h"
+#include "scene_writer.h"
+#include "sky_illuminance.h"
+#include "vorn/hierarchy.h"
+#include "vorn/messages.h"
+#include "vorn/render.h"
+#include "vorn/scene.h"
+
+namespace render {
+
+namespace {
+
+std::mutex factory_mutex;
+GeometrySourceFactory& factory() {
+    static GeometrySourceFactory f;
+    return f;
+}
+
+}  // namespace
+
+void set_geometry_source_factory(GeometrySourceFactory f) {
+    std::lock_guard<std::mutex> lock(factory_mutex);
+    factory() = std::move(f);
+}
+
+}  // namespace render
+
+RenderTask::RenderTask(const QString& name, scene* model, std::shared_ptr<RenderJobOutputEmitter> emitter)
+    : name_(name), model_(model), emitter_(std::move(emitter)) {}
+
+RenderTask::~RenderTask() {
+    closeSession();
+}
+
+void RenderTask::fail(const QString& message) {
+    vorn_error("%s\n", message.toUtf8().constData());
+    if (emitter_) emit emitter_->renderJobFailed(message);
+}
+
+bool RenderTask::prepareModel() {
+    if (export_) return true;
+    if (!model_) {
+        fail(QCoreApplication::translate("RenderTask", "There is no project to render."));
+        return false;
+    }
+    render::GeometrySourceFactory make;
+    {
+        std::lock_guard<std::mutex> lock(render::factory_mutex);
+        make = render::factory();
+    }
+    if (make) geometry_ = make(*model_);
+    if (!geometry_) {
+        fail(QCoreApplication::translate("RenderTask", "The model cannot be exported to the renderer."));
+        return false;
+    }
+    export_ = std::make_unique<render::ExportModel>(*model_, *geometry_);
+    return true;
+}
+
+bool RenderTask::openSession() {
+    closeSession();
+    if (!prepareModel()) return false;
+    const QByteArray path = name_.toUtf8() + ".mzl";
+    vornRender* render = nullptr;
+    vornCore* core = nullptr;
+    if (!render::start_renderer(render, core, path.constData(), true, true)) {
+        render::release_renderer(render, core);
+        fail(QCoreApplication::translate("RenderTask", "The renderer could not be started."));
+        return false;
+    }
+    render_ = render;
+    core_ = core;
+    std::shared_ptr<RenderOutputEmitter> inner = emitter_ ? emitter_->outputEmitter() : nullptr;
+    render::install_output_mapper(render_->scene(), *render_->scene_api(), *export_, inner);
+    return true;
+}
+
+bool RenderTask::buildScene() {
+    if (!render_) return false;
+    vornScene* scene = render_->scene();
+    render::build_render_scene(scene, *render_->scene_api(), *export_, true, false);
+    if (!render_->setup(VORN_SETUP_ALL)) {
+        vorn_warning("Setup error!\n");
+        closeSession();
+        fail(QCoreApplication::translate("RenderTask", "The scene could not be set up for rendering."));
+        return false;
+    }
+    vorn_scene_hierarchy_update_locations(scene);
+    return true;
+}
+
+bool RenderTask::renderFrame(int frame) {
+    if (!render_) return false;
+    vornScene* scene = render_->scene();
+    if (emitter_) {
+        emit emitter_->newRenderOptions(emitter_->keepOptions(scene->options));
+        emit emitter_->renderingFrame(frame);
+    }
+    if (!render_->render()) {
+        vorn_warning("Stopped!\n");
+        return false;
+    }
+    if (emitter_) emit emitter_->completedFrame(frame);
+    return true;
+}
+
+void RenderTask::closeSession() {
+    vornScene* scene = render_ ? render_->scene() : nullptr;
+    if (render_) render_->finish();
+    render::release_renderer(render_, core_);
+    // The drivers are gone with the render object; now their installer may go too.
+    if (scene) render::release_output_drivers(scene);
+}
+
+void RenderTaskImage::run() {
+    if (emitter_) emit emitter_->renderJobStarted();
+    if (openSession() && buildScene()) renderFrame(0);
+    closeSession();
+    if (emitter_) emit emitter_->renderJobFinished();
+}
+
+int RenderTaskMovie::frameSeconds(int sh, int sm, int eh, int em, int frames, int i) {
+    const float span = static_cast<float>(((eh - sh) * 60 + em - sm) * 60);
+    return (sh * 60 + sm) * 60 + static_cast<int>(span / static_cast<float>(frames) * static_cast<float>(i));
+}
+
+void RenderTaskMovie::run() {
+    if (emitter_) emit emitter_->renderJobStarted();
+    if (model_) {
+        const render_settings& settings = model_->render;
+        const int n = settings.frame_rate * settings.duration;
+        location_settings& location = model_->location;
+        const int saved_hour = location.hour, saved_minute = location.minute;
+        for (int i = 1; i <= n; ++i) {
+            // The frame's time is set before its session opens: the daylight-factor reference is
+            // computed while the session starts and must see the frame's sky, not the last one.
+            const int s = frameSeconds(settings.range_from_hour, settings.range_from_minute,
+                                       settings.range_to_hour, settings.range_to_minute, n, i);
+            location.hour = s / 3600;
+            location.minute = (s - location.hour * 3600) / 60;
+            location.second = s - (location.hour * 60 + location.minute) * 60;
+            if (!openSession()) break;
+            vorn_info("Render scene\n");
+            if (!buildScene()) break;
+            const bool completed = renderFrame(i);
+            closeSession();
+            if (!completed) break;
+        }
+        // Also after a failed frame: the project never keeps a frame's time.
+        closeSession();
+        location.hour = saved_hour;
+        location.minute = saved_minute;
+        location.second = 0;
+    }
+    if (emitter_) emit emitter_->renderJobFinished();
+}
+
+void RenderTaskAnnualOverview::run() {
+    if (emitter_) emit emitter_->renderJobStarted();
+    if (model_) {
+        location_settings& location = model_->location;
+        const int saved_month = location.month;
+        for (int k = 0; k < 12; ++k) {
+            if (emitter_ && !emitter_->isActive()) break;
+            location.month = k + 1;  // before the session, as for movies
+            if (!openSession()) break;
+            vorn_info("Render scene\n");
+            if (!buildScene()) break;
+            const bool completed = renderFrame(k);
+            closeSession();
+            if (!completed) break;
+        }
+        closeSession();
+        location.month = saved_month;
+    }
+    if (emitter_) emit emitter_->renderJobFinished();
+}

@@ -1,0 +1,80 @@
+#pragma once
+// Render tasks: a still image, a movie over a time range of one day, or an annual overview of
+// twelve months. A task runs on a pool thread; every frame gets a renderer session of its own
+// (core, plug-ins, own shaders and output drivers), its scene built from the project, a render,
+// and the session closed again. The image blocks travel from the output driver to the results
+// window through the job's emitter; the task reports start, frames and end there.
+
+#include <QRunnable>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class scene;
+class vornRender;
+class RenderJobOutputEmitter;
+struct vornCore;
+
+namespace render {
+
+class ExportModel;
+class ModelGeometrySource;
+
+// How a task reaches the geometry and materials of a project. The program installs the building
+// model's source once at start; a task without one fails and says so.
+using GeometrySourceFactory = std::function<std::unique_ptr<ModelGeometrySource>(scene&)>;
+void set_geometry_source_factory(GeometrySourceFactory factory);
+
+}  // namespace render
+
+class RenderTask : public QRunnable {
+public:
+    RenderTask(const QString& name, scene* model, std::shared_ptr<RenderJobOutputEmitter> emitter);
+    ~RenderTask() override;
+
+    void run() override = 0;
+
+protected:
+    bool openSession();
+    bool buildScene();
+    // False when the frame was stopped.
+    bool renderFrame(int frame);
+    void closeSession();
+
+    // The export's view of the project; null (after reporting) when there is none.
+    bool prepareModel();
+    // A frame could not be made: tells the job why. The caller still restores and finishes.
+    void fail(const QString& message);
+
+    QString name_;
+    scene* model_;
+    vornRender* render_ = nullptr;
+    vornCore* core_ = nullptr;
+    std::shared_ptr<RenderJobOutputEmitter> emitter_;
+    std::unique_ptr<render::ModelGeometrySource> geometry_;
+    std::unique_ptr<render::ExportModel> export_;
+};
+
+// Frame 0.
+class RenderTaskImage : public RenderTask {
+public:
+    using RenderTask::RenderTask;
+    void run() override;
+};
+
+// Frames 1 to n = frames per second x duration, spread over the time range; frame n shows the end.
+class RenderTaskMovie : public RenderTask {
+public:
+    using RenderTask::RenderTask;
+    void run() override;
+    // Seconds since midnight of frame i (1..n) of a movie from start to end.
+    static int frameSeconds(int start_hour, int start_minute, int end_hour, int end_minute, int frames,
+                            int i);
+};
+
+// Frames 0 to 11 for the months 1 to 12.
+class RenderTaskAnnualOverview : public RenderTask {
+public:
+    using RenderTask::RenderTask;
+    void run() override;
+};

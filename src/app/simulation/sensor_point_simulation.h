@@ -1,0 +1,136 @@
+#pragma once
+// Ray work of the simulations on the renderer core's worker threads. A job starts its workers
+// through the core, each worker reports progress through a VornRayThreadProgressEmitter, and the
+// caller (a pool thread) waits in a local event loop until the job reports completion.
+// Evaluation points are handed out to the workers in blocks from one shared counter.
+
+#include <QObject>
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "vorn/ray_thread.h"
+#include "vorn/vector.h"
+
+class VornRayThreadProgressProvider;
+class VornRayThreadProgressEmitter;
+
+using ProgressFunction = std::function<void(double)>;
+
+namespace render {
+struct RenderSession;
+}
+
+// A job that runs on the core's worker threads and reports its progress.
+class VornRayThreadWithProgress : public vornRay_thread {
+public:
+    // Starts thread_count workers; the caller watches the returned provider (it may already be
+    // gone when the job ended at once).
+    virtual std::weak_ptr<VornRayThreadProgressProvider> start(vornScene& scene, unsigned thread_count) = 0;
+    // True when preparing the job failed.
+    virtual bool failed() const = 0;
+};
+
+namespace sensor_point_simulation {
+
+// The blocks of n points: block k is [k * block_size, min((k + 1) * block_size, n)).
+struct BlockRange {
+    std::size_t n = 0;
+    std::size_t block_count = 0;
+    std::size_t block_size = 1;
+    std::atomic<std::size_t>* counter = nullptr;
+
+    // Takes blocks from the shared counter until none is left; every block goes to one taker.
+    class Cursor {
+    public:
+        explicit Cursor(const BlockRange& range) : range_(range) { next(); }
+        // Moves to the next free block; false (and [n, n)) when there is none.
+        bool next();
+        bool exhausted() const { return begin_ == range_.n && end_ == range_.n; }
+        std::size_t begin() const { return begin_; }
+        std::size_t end() const { return end_; }
+
+    private:
+        const BlockRange& range_;
+        std::size_t begin_ = 0, end_ = 0;
+    };
+};
+
+// Block size and count of n points on the given number of threads; fewer points than threads
+// run on one thread in one block.
+struct BlockPlan {
+    unsigned threads = 1;
+    std::size_t block_size = 1;
+    std::size_t block_count = 0;
+};
+BlockPlan plan_blocks(std::size_t n, unsigned threads);
+
+// The ray work of one simulation over evaluation points.
+class Simulation {
+public:
+    virtual ~Simulation() = default;
+    // Sizes the outputs before the workers start.
+    virtual bool prepare(vornScene& scene, std::size_t point_count) = 0;
+    // The body of worker `thread` of `thread_count`.
+    virtual void compute(int thread, int thread_count, vornRay& ray, const std::vector<vornVector>& positions,
+                         const std::vector<std::size_t>& normal_indices,
+                         const std::vector<vornVector>& normals, std::size_t block_count,
+                         std::size_t block_size, std::atomic<std::size_t>& counter,
+                         const ProgressFunction& progress) = 0;
+    // Once, after the last worker left compute.
+    virtual void finish() = 0;
+};
+
+// Runs a simulation over the evaluation points on the core's workers.
+class Thread : public VornRayThreadWithProgress {
+public:
+    Thread(std::unique_ptr<Simulation> simulation, const std::vector<vornVector>& positions,
+           const std::vector<std::size_t>& normal_indices, const std::vector<vornVector>& normals);
+    ~Thread() override;
+
+    void run(vornRay& ray, int index) override;
+    std::weak_ptr<VornRayThreadProgressProvider> start(vornScene& scene, unsigned thread_count) override;
+    bool failed() const override { return failed_; }
+
+    int thread_count() const { return thread_count_; }
+    std::size_t block_count() const { return block_count_; }
+    std::size_t block_size() const { return block_size_; }
+
+private:
+    int thread_count_ = 1;
+    std::unique_ptr<Simulation> simulation_;
+    const std::vector<vornVector>& positions_;
+    const std::vector<vornVector>& normals_;
+    const std::vector<std::size_t>& normal_indices_;
+    bool failed_ = false;
+    std::size_t block_count_ = 0;
+    std::size_t block_size_ = 1;
+    std::atomic<std::size_t> counter_{0};
+    std::mutex mutex_;
+    int finished_ = 0;
+    std::shared_ptr<VornRayThreadProgressEmitter> emitter_;
+};
+
+}  // namespace sensor_point_simulation
+
+namespace render {
+
+// The renderer's worker count, found once per process (at least 1).
+int renderer_thread_count();
+
+// Starts the job on the session's scene and waits in a local event loop until it is done;
+// progress arrives in this thread. True when the job completed without errors.
+bool run_ray_thread(VornRayThreadWithProgress& job, unsigned thread_count, const RenderSession& session,
+                    QObject* context, const ProgressFunction& progress);
+
+// A Thread over the points and the simulation, on renderer_thread_count() workers.
+bool run_simulation_thread(const RenderSession& session, const std::vector<vornVector>& positions,
+                           const std::vector<std::size_t>& normal_indices,
+                           const std::vector<vornVector>& normals,
+                           std::unique_ptr<sensor_point_simulation::Simulation> simulation, QObject* context,
+                           const ProgressFunction& progress);
+
+}  // namespace render

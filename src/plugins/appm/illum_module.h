@@ -1,0 +1,102 @@
+#pragma once
+// The illumination module "appm": progressive photon mapping with an eye-path integrator, two
+// photon map sets re-shot on every photon pass and a gather cache at the first diffuse bounce.
+
+#include <atomic>
+#include <cstdint>
+
+#include "vorn/color.h"
+#include "vorn/illum.h"
+#include "vorn/types.h"
+
+namespace vorn::appm {
+
+class PhotonMapSet;
+class GatherCache;
+struct PathVertex;
+
+// Per-thread sample block (36 bytes in every render thread's data).
+struct SampleBlock {
+    float indirect[3];     // the sample's indirect colour
+    int32_t use_indirect_map;  // the indirect map is looked up directly at this vertex
+    float first_pass_sum[3];
+    int32_t first_pass_count;
+    float reference_level;
+};
+static_assert(sizeof(SampleBlock) == 36, "per-thread sample block is 36 bytes");
+
+constexpr int kDefaultPhotonCount = 100000;
+
+// Search radius, in pixel footprints, of the photon pass with this index.
+inline float indirect_radius_factor(int pass_index) { return 1000.0f / (pass_index + 50) + 2.0f; }
+inline float caustic_radius_factor(int pass_index) { return 40.0f / (pass_index + 10) + 2.0f; }
+
+class IllumModule final : public vornIllum_api {
+public:
+    IllumModule();
+    ~IllumModule() override;
+
+    int compute_radiance(vornColor& out, vornRay& ray) const override;
+    void init_frame(vornScene& scene) override;
+    void exit_frame(vornScene& scene) override;
+    int init(vornScene& scene) override;
+    void exit(vornScene& scene) override;
+    void reset(vornScene& scene, unsigned flags) override;
+    void set_frame(vornScene& scene, int frame) override;
+    const char* name() const override;
+    vornDirect_sampler* get_direct_sampler() override;
+    int set_options(vornScene& scene, vornIllum_option option, vornIllum_val& value) override;
+
+    // The installer's (re)build: defaults, then the node's gather-cache flag and photon count.
+    void rebuild(int32_t gather_cache_flag, int32_t photon_count);
+
+    // State, readable for tests.
+    int32_t photon_count = kDefaultPhotonCount;
+    int32_t frame = -1;
+    int32_t pass_index = 0;
+    int32_t environment_ambient = 0;
+    bool caustics_on = false;
+    bool indirect_on = false;
+    bool deep_indirect = false;
+    bool use_photon_map_deep = true;
+    bool initialized = false;
+    bool environment_lookup = false;
+    bool smooth_first_bounce = false;
+    bool caches_created = false;
+    vornDirect_sampler* direct_sampler = nullptr;
+    GatherCache* gather_cache = nullptr;
+    PhotonMapSet* indirect_map = nullptr;
+    PhotonMapSet* caustic_map = nullptr;
+    int32_t photon_tls = -1;
+    int32_t sample_tls = -1;
+    float surface_offset = 1e-5f;
+    vornShader* environment_shader = nullptr;
+    float* pixel_clamp = nullptr;
+    int64_t pixel_clamp_count = 0;
+    int32_t region_x0 = 0, region_y0 = 0, region_width = 0;
+    float inv_flux_scale = 1.0f;
+
+    // The integrator (eye_path.cpp).
+    struct Trace;
+    int trace(vornColor& out, vornRay& root, PathVertex* vertices, int vertex) const;
+    int diffuse_bounce(vornColor& out, vornRay& hit, vornRay& child, float importance, PathVertex* vertices,
+                       int vertex) const;
+    int final_gather(vornColor& out, vornRay& hit, vornRay& gather, PathVertex* vertices, int vertex) const;
+    int indirect_lookup(vornColor& out, vornRay& hit) const;
+
+    SampleBlock* sample_block(const vornRay& ray) const;
+
+private:
+    void refresh_settings(vornScene& scene);
+    void check_environment(vornScene& scene);
+    void update_clamp_buffer(vornScene& scene);
+    void free_maps(vornScene* scene);
+
+    vornScene* scene_ = nullptr;
+    // First-pass indirect sums of all render threads, for the clamp's reference level.
+    mutable std::atomic<double> first_pass_sum_[3] = {0.0, 0.0, 0.0};
+    mutable std::atomic<int64_t> first_pass_count_{0};
+    float reference_level_ = 0.0f;
+};
+
+}  // namespace vorn::appm

@@ -1,0 +1,45 @@
+#pragma once
+// Shared by the engine tests: a core application for event loops, plug-in folders that give the
+// sessions stand-in or real plug-ins under the names the program loads, and a project whose
+// geometry the render tasks export.
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "model/scene.h"
+#include "simulation_test_support.h"
+
+namespace engine_test {
+
+// Makes a QCoreApplication when the test program has none yet.
+void ensure_application();
+
+// A folder the core loads its plug-ins from: links named as the program names the plug-ins.
+class PluginFolder {
+public:
+    enum class Kind {
+        stand_in_sky,       // test sky, no photon module
+        stand_in_sky_appm,  // test sky and the constant photon module
+        delivered,          // the build's own plug-ins (bin/)
+    };
+    explicit PluginFolder(Kind kind);
+    ~PluginFolder();  // restores the core's own program folder
+    bool valid() const { return valid_; }
+    static bool delivered_plugins_present();
+
+private:
+    QTemporaryDir dir_;
+    bool valid_ = false;
+};
+
+// A project with a hand-made geometry; render tasks reach the geometry through the factory, which
+// this object installs while it lives.
+struct Project {
+    scene document;
+    sim_test::TestGeometry* geometry = nullptr;  // owned by the factory's product
+    Project();
+    ~Project();
+};
+
+}  // namespace engine_test

@@ -1,0 +1,186 @@
+// Render tasks: the frames of a still image, a movie and an annual overview, the times they
+// render, stops, and failures that still restore the project and finish the job.
+
+#include "render_task.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include "engine_test_support.h"
+#include "render_output.h"
+#include "vorn/scene.h"
+
+namespace {
+
+using engine_test::PluginFolder;
+
+// What a job's receivers saw, in order.
+struct Journal {
+    std::vector<std::string> events;
+    std::vector<vornOptions*> options;
+    void watch(RenderJobOutputEmitter& e) {
+        QObject::connect(&e, &RenderJobOutputProvider::renderJobStarted,
+                         [this] { events.push_back("started"); });
+        QObject::connect(&e, &RenderJobOutputProvider::newRenderOptions, [this](vornOptions* o) {
+            options.push_back(o);
+            events.push_back("options");
+        });
+        QObject::connect(&e, &RenderJobOutputProvider::renderingFrame,
+                         [this](int f) { events.push_back("rendering " + std::to_string(f)); });
+        QObject::connect(&e, &RenderJobOutputProvider::completedFrame,
+                         [this](int f) { events.push_back("completed " + std::to_string(f)); });
+        QObject::connect(&e, &RenderJobOutputProvider::renderJobFinished,
+                         [this] { events.push_back("finished"); });
+        QObject::connect(&e, &RenderJobOutputProvider::renderJobFailed,
+                         [this](QString) { events.push_back("failed"); });
+    }
+    int count(const std::string& prefix) const {
+        int n = 0;
+        for (auto& e : events) n += e.rfind(prefix, 0) == 0;
+        return n;
+    }
+};
+
+// The times the stand-in sky was started with, one per frame.
+std::vector<std::pair<int, double>> sky_times(sim_test::MessageCapture& log) {
+    std::vector<std::pair<int, double>> times;
+    static const QRegularExpression re(QStringLiteral("^test sky month (\\d+) hour ([0-9.]+)"));
+    for (auto& m : log.messages()) {
+        const auto match = re.match(QString::fromStdString(m.second));
+        if (match.hasMatch()) times.emplace_back(match.captured(1).toInt(), match.captured(2).toDouble());
+    }
+    return times;
+}
+
+class RenderTaskTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine_test::ensure_application();
+        sim_test::fill_small_house(*project.geometry);
+        scene& d = project.document;
+        d.location.sky_type = 1;
+        d.location.month = 6;
+        d.location.day = 21;
+        d.location.hour = 11;
+        d.location.minute = 30;
+        d.location.second = 0;
+        d.render.width = 8;
+        d.render.height = 6;
+        d.render.quality = 0.0f;
+        d.render.result_type = 0;
+        emitter = std::make_shared<RenderJobOutputEmitter>();
+        journal.watch(*emitter);
+    }
+    engine_test::Project project;
+    PluginFolder folder{PluginFolder::Kind::stand_in_sky};
+    std::shared_ptr<RenderJobOutputEmitter> emitter;
+    Journal journal;
+};
+
+TEST(RenderTaskMovieTimes, FramesStepFromOneStepAfterTheStartToTheEnd) {
+    EXPECT_EQ(RenderTaskMovie::frameSeconds(8, 0, 16, 0, 150, 1), 8 * 3600 + 3 * 60 + 12);
+    EXPECT_EQ(RenderTaskMovie::frameSeconds(8, 0, 16, 0, 150, 150), 16 * 3600);
+    EXPECT_EQ(RenderTaskMovie::frameSeconds(8, 0, 16, 0, 150, 75), 12 * 3600);
+}
+
+TEST_F(RenderTaskTest, StillImageRendersFrameZero) {
+    ASSERT_TRUE(folder.valid());
+    RenderTaskImage task("render_task", &project.document, emitter);
+    task.run();
+    EXPECT_EQ(journal.events,
+              (std::vector<std::string>{"started", "options", "rendering 0", "completed 0", "finished"}));
+    // The options copy outlives the frame's session.
+    ASSERT_EQ(journal.options.size(), 1u);
+    EXPECT_EQ(journal.options[0]->width, 8);
+    EXPECT_EQ(journal.options[0]->height, 6);
+    EXPECT_TRUE(emitter->isFinished());
+}
+
+TEST_F(RenderTaskTest, StoppedStillImageLogsStoppedAndStillFinishes) {
+    ASSERT_TRUE(folder.valid());
+    sim_test::MessageCapture log;
+    EXPECT_TRUE(emitter->disconnect());
+    RenderTaskImage task("render_task", &project.document, emitter);
+    task.run();
+    EXPECT_EQ(journal.events, (std::vector<std::string>{"started", "options", "rendering 0", "finished"}));
+    EXPECT_EQ(log.count_exact("Stopped!\n"), 1);
+}
+
+TEST_F(RenderTaskTest, MovieRendersEachFramesTimeAndRestoresTheProjectsTime) {
+    ASSERT_TRUE(folder.valid());
+    project.document.render.frame_rate = 1;
+    project.document.render.duration = 3;
+    sim_test::MessageCapture log;
+    RenderTaskMovie task("scene", &project.document, emitter);
+    task.run();
+    EXPECT_EQ(journal.count("completed"), 3);
+    EXPECT_EQ(journal.events.front(), "started");
+    EXPECT_EQ(journal.events.back(), "finished");
+    const auto times = sky_times(log);
+    ASSERT_EQ(times.size(), 3u);
+    EXPECT_NEAR(times[0].second, 8.0 + 8.0 / 3.0, 1e-3);
+    EXPECT_NEAR(times[1].second, 8.0 + 16.0 / 3.0, 1e-3);
+    EXPECT_NEAR(times[2].second, 16.0, 1e-3);
+    EXPECT_EQ(log.count_exact("Render scene\n"), 3);
+    EXPECT_EQ(project.document.location.hour, 11);
+    EXPECT_EQ(project.document.location.minute, 30);
+    EXPECT_EQ(project.document.location.second, 0);
+}
+
+TEST_F(RenderTaskTest, MovieWithoutFramesOpensNoSession) {
+    ASSERT_TRUE(folder.valid());
+    project.document.render.frame_rate = 0;
+    sim_test::MessageCapture log;
+    RenderTaskMovie task("scene", &project.document, emitter);
+    task.run();
+    EXPECT_EQ(journal.events, (std::vector<std::string>{"started", "finished"}));
+    EXPECT_EQ(log.count_exact("Use new rendering method\n"), 0);
+}
+
+TEST_F(RenderTaskTest, AnnualOverviewRendersTwelveMonthsAndRestoresTheMonth) {
+    ASSERT_TRUE(folder.valid());
+    project.document.render.width = 2;
+    project.document.render.height = 2;
+    sim_test::MessageCapture log;
+    RenderTaskAnnualOverview task("scene", &project.document, emitter);
+    task.run();
+    EXPECT_EQ(journal.count("completed"), 12);
+    EXPECT_EQ(journal.events[2], "rendering 0");
+    EXPECT_EQ(journal.events[journal.events.size() - 2], "completed 11");
+    const auto times = sky_times(log);
+    ASSERT_EQ(times.size(), 12u);
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(times[static_cast<size_t>(k)].first, k + 1);
+    EXPECT_EQ(project.document.location.month, 6);
+}
+
+TEST_F(RenderTaskTest, AnnualOverviewStoppedBeforeItsFirstFrameOpensNoSession) {
+    ASSERT_TRUE(folder.valid());
+    sim_test::MessageCapture log;
+    emitter->disconnect();
+    RenderTaskAnnualOverview task("scene", &project.document, emitter);
+    task.run();
+    EXPECT_EQ(journal.events, (std::vector<std::string>{"started", "finished"}));
+    EXPECT_EQ(log.count_exact("Render scene\n"), 0);
+    EXPECT_EQ(project.document.location.month, 6);
+}
+
+TEST_F(RenderTaskTest, AFailingTaskRestoresTheTimeAndStillFinishes) {
+    ASSERT_TRUE(folder.valid());
+    render::set_geometry_source_factory({});  // the model cannot be exported
+    project.document.render.frame_rate = 2;
+    project.document.render.duration = 2;
+    RenderTaskMovie movie("scene", &project.document, emitter);
+    movie.run();
+    EXPECT_EQ(journal.events, (std::vector<std::string>{"started", "failed", "finished"}));
+    EXPECT_EQ(project.document.location.hour, 11);
+    EXPECT_EQ(project.document.location.minute, 30);
+    EXPECT_EQ(project.document.location.second, 0);
+
+    journal.events.clear();
+    RenderTaskImage still("render_task", &project.document, emitter);
+    still.run();
+    EXPECT_EQ(journal.events, (std::vector<std::string>{"started", "failed", "finished"}));
+}
+
+}  // namespace

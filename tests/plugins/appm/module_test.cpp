@@ -1,0 +1,182 @@
+// The "appm" module: plug-in entry, installer, option calls, messages and pass settings.
+
+#include <gtest/gtest.h>
+
+#include "illum_module.h"
+#include "module_installer.h"
+#include "photon_map_set.h"
+#include "test_support.h"
+#include "vorn/illum.h"
+#include "vorn/plugin.h"
+#include "vorn/ray.h"
+#include "vorn/scene.h"
+
+using namespace vorn::appm;
+using appm_test::MessageCapture;
+using appm_test::Session;
+
+namespace {
+
+IllumModule* build_node(vornScene* scene, int32_t photons = kDefaultPhotonCount) {
+    const ModuleInstaller* installer = module_installer();
+    ModuleNode node{};
+    EXPECT_EQ(installer->construct(&node), &node);
+    EXPECT_EQ(node.reserved_flag, 1);
+    EXPECT_EQ(node.gather_cache_flag, 1);
+    EXPECT_EQ(node.photon_count, 100000);
+    node.photon_count = photons;
+    EXPECT_EQ(installer->build(scene, &node), nullptr);
+    return static_cast<IllumModule*>(vorn_find_illum_api(scene, "appm"));
+}
+
+}  // namespace
+
+TEST(AppmPlugin, LoadingRegistersTheModule) {
+    Session s;
+    vorn_set_program_folder(SOLMERE_BIN_DIR);
+    ASSERT_TRUE(s.render->load_plugin("vornappm.so"));
+    vorn_set_program_folder(nullptr);
+    vornIllum_api* module = vorn_find_illum_api(s.scene(), "appm");
+    ASSERT_NE(module, nullptr);
+    EXPECT_STREQ(module->name(), "appm");
+}
+
+TEST(AppmInstaller, TableIsEmptyAndNodeIsTwelveBytes) {
+    const ModuleInstaller* installer = module_installer();
+    EXPECT_EQ(installer->instance_size(), 12u);
+    EXPECT_EQ(installer->parameter_offset(), 0);
+    const vornParameter_info* table = installer->parameter_info();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table[0].type, VORN_TYPE_NONE);
+    EXPECT_STREQ(table[0].name, "");
+    EXPECT_STREQ(table[0].description, "");
+}
+
+TEST(AppmInstaller, SecondBuildRefreshesTheOneModule) {
+    Session s;
+    IllumModule* first = build_node(s.scene(), 5000);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->photon_count, 5000);
+    int32_t one = 1;
+    first->set_options(*s.scene(), 0, one);
+    IllumModule* second = build_node(s.scene(), 7000);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(second->photon_count, 7000);
+    EXPECT_EQ(second->environment_ambient, 0);  // back to its defaults
+    EXPECT_TRUE(second->use_photon_map_deep);
+    EXPECT_EQ(second->photon_tls, -1);
+    EXPECT_EQ(second->sample_tls, -1);
+    EXPECT_EQ(second->indirect_map, nullptr);
+}
+
+TEST(AppmModule, OptionCalls) {
+    Session s;
+    IllumModule* m = build_node(s.scene());
+    int32_t value = 3;
+    EXPECT_EQ(m->set_options(*s.scene(), 0, value), 1);
+    EXPECT_EQ(m->environment_ambient, 3);
+    value = 0;
+    EXPECT_EQ(m->set_options(*s.scene(), 1, value), 1);
+    EXPECT_FALSE(m->use_photon_map_deep);
+    value = 1;
+    EXPECT_EQ(m->set_options(*s.scene(), 1, value), 1);
+    EXPECT_TRUE(m->use_photon_map_deep);
+    value = 9;
+    EXPECT_EQ(m->set_options(*s.scene(), 2, value), 0);
+    EXPECT_EQ(m->environment_ambient, 3);
+    EXPECT_TRUE(m->use_photon_map_deep);
+    EXPECT_EQ(m->get_direct_sampler(), nullptr);
+}
+
+TEST(AppmModule, ResetBeforeInitAndRadianceBeforeFrameAreRefused) {
+    Session s;
+    IllumModule* m = build_node(s.scene());
+    MessageCapture capture;
+    m->reset(*s.scene(), 0);
+    EXPECT_EQ(capture.count("Interior mode not initialized\n"), 1);
+    EXPECT_EQ(capture.messages().at(0).first, VORN_MSG_CRITICAL);
+    vornRay ray;
+    ray.scene = s.scene();
+    vornColor out(7.0f);
+    EXPECT_EQ(m->compute_radiance(out, ray), 0);
+    EXPECT_EQ(capture.count("Missing initialization of rendering module\n"), 1);
+    EXPECT_FLOAT_EQ(out.r, 7.0f);  // untouched
+}
+
+TEST(AppmModule, RadiusFactorsShrinkPerPass) {
+    EXPECT_FLOAT_EQ(indirect_radius_factor(0), 22.0f);
+    EXPECT_FLOAT_EQ(caustic_radius_factor(0), 6.0f);
+    EXPECT_NEAR(indirect_radius_factor(1), 21.607843f, 1e-5);
+    EXPECT_NEAR(caustic_radius_factor(1), 5.636364f, 1e-5);
+    EXPECT_NEAR(indirect_radius_factor(1000000), 2.0f, 1e-3);
+    EXPECT_NEAR(caustic_radius_factor(1000000), 2.0f, 1e-3);
+}
+
+TEST(AppmModule, InitWritesTheSettingsAndExitClearsThem) {
+    Session s;
+    IllumModule* m = build_node(s.scene(), 2560);
+    vornOptions& o = s.scene()->options;
+    o.trace_depth = 4;
+    o.indirect_depth = 7;
+    o.caustics = 1;
+    o.photon_flux_scale = 4.0f;
+    MessageCapture capture;  // no camera: the environment check reports it
+    EXPECT_NE(m->init(*s.scene()), 0);
+    EXPECT_EQ(capture.count("Missing camera or reflection map!\n"), 1);
+    EXPECT_EQ(o.module_ready, 1);
+    EXPECT_EQ(o.module_active, 1);
+    EXPECT_EQ(o.clamp_level, 1);
+    EXPECT_EQ(o.caustics_by_module, 0);
+    EXPECT_EQ(o.caustics_seen, 1);
+    EXPECT_EQ(o.max_depth, 7);
+    EXPECT_FLOAT_EQ(m->inv_flux_scale, 0.25f);
+    EXPECT_TRUE(m->caches_created);
+    EXPECT_GE(m->photon_tls, 16);
+    EXPECT_GE(m->sample_tls, 16);
+    ASSERT_NE(m->indirect_map, nullptr);
+    ASSERT_NE(m->caustic_map, nullptr);
+    EXPECT_NE(m->caustic_map->media_store(), nullptr);  // flags 5 while caustics are seen
+    EXPECT_EQ(m->indirect_map->photons_per_pass(), 4u * 2560u);
+    EXPECT_EQ(m->frame, -1);
+    m->reset(*s.scene(), 0);
+    EXPECT_EQ(o.caustics_by_module, 1);
+    // Toggling caustics rebuilds the caustic set without its media store.
+    o.caustics = 0;
+    m->reset(*s.scene(), 0);
+    EXPECT_EQ(o.caustics_seen, 0);
+    ASSERT_NE(m->caustic_map, nullptr);
+    EXPECT_EQ(m->caustic_map->media_store(), nullptr);
+    m->exit(*s.scene());
+    EXPECT_EQ(o.module_active, 0);
+    EXPECT_EQ(o.clamp_level, 0);
+    EXPECT_EQ(m->indirect_map, nullptr);
+    EXPECT_EQ(m->direct_sampler, nullptr);
+}
+
+TEST(AppmModule, IndirectMapIsShotPerPassAndOnTheFirstFrames) {
+    Session s;
+    IllumModule* m = build_node(s.scene(), 2560);
+    vornOptions& o = s.scene()->options;
+    o.frames_per_pass = 4;
+    o.indirect_depth = 4;
+    {
+        MessageCapture quiet;
+        m->init(*s.scene());
+    }
+    ASSERT_TRUE(m->deep_indirect);
+    int last_pass = m->indirect_map->pass();
+    std::vector<int> shot;
+    for (int f = 0; f < 12; ++f) {
+        m->init_frame(*s.scene());
+        if (m->indirect_map->pass() != last_pass) shot.push_back(m->frame);
+        last_pass = m->indirect_map->pass();
+        EXPECT_TRUE(m->initialized);
+    }
+    // An empty scene has no lights, but the passes still run: at frames 0, 1, 2, then at
+    // multiples of 4.
+    EXPECT_EQ(shot, (std::vector<int>{0, 1, 2, 4, 8}));
+    EXPECT_EQ(m->pass_index, 2);
+    m->set_frame(*s.scene(), 0);
+    EXPECT_EQ(m->frame, -1);
+    m->exit(*s.scene());
+}

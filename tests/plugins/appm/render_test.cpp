@@ -1,0 +1,180 @@
+// The "appm" module rendering through the core, against closed forms and the core's own path
+// tracer.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "illum_module.h"
+#include "test_support.h"
+#include "vorn/camera.h"
+#include "vorn/illum.h"
+#include "vorn/image_sampler.h"
+#include "vorn/plugin.h"
+#include "vorn/scene.h"
+#include "vorn/scene_api.h"
+#include "vorn/shader.h"
+
+using appm_test::MessageCapture;
+using appm_test::Session;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Plugins {
+    explicit Plugins(Session& s) {
+        vorn_set_program_folder(SOLMERE_BIN_DIR);
+        EXPECT_TRUE(s.render->load_plugin("vornbsdf.so"));
+        EXPECT_TRUE(s.render->load_plugin("vornObrant_dovuvuda.so"));
+        EXPECT_TRUE(s.render->load_plugin("vornappm.so"));
+        vorn_set_program_folder(nullptr);
+    }
+};
+
+void quad(vornScene_api& api, const char* name, const char* material, const vornVectorf (&p)[4]) {
+    api.object_begin(name, true);
+    api.geometry_begin("triangles");
+    const vornVectorf v[6] = {p[0], p[1], p[2], p[0], p[2], p[3]};
+    const int32_t idx[6] = {0, 1, 2, 3, 4, 5};
+    const vornPacked_array pv{v, 6}, pi{idx, 6};
+    api.parameter("vertices", VORN_TYPE_ARRAY | VORN_TYPE_COLOR, &pv);
+    api.parameter("triangles", VORN_TYPE_ARRAY | VORN_TYPE_INT, &pi);
+    api.geometry_end();
+    api.material_use(material);
+    api.object_end();
+}
+
+void grey(vornScene_api& api, const char* name, float rho) {
+    const int id = api.shader_new("vorn_diffuse");
+    const vornColor c(rho);
+    api.parameter("diffuse", VORN_TYPE_COLOR, &c);
+    api.shader_end();
+    api.material_begin(name, false);
+    api.material_shader_id(1, id);
+    api.material_end();
+}
+
+// The uniform sky of the daylight plug-in as the camera's environment.
+vornShader* sky_and_camera(vornScene_api& api, vornVector position, float fov) {
+    api.shader_begin(0, "discretized_uniform_sky");
+    vornShader* sky = api.shader_current();
+    api.shader_end();
+    api.camera_begin("inside");
+    const vornVector direction{0, 0, -1}, up{0, 1, 0};
+    api.parameter("position", VORN_TYPE_VECTOR, &position);
+    api.parameter("direction", VORN_TYPE_VECTOR, &direction);
+    api.parameter("up", VORN_TYPE_VECTOR, &up);
+    api.parameter("fov", VORN_TYPE_FLOAT, &fov);
+    api.parameter("reflection map", VORN_TYPE_SHADER_REF, &sky);
+    api.camera_end();
+    return sky;
+}
+
+void image(vornScene_api& api, int size, int passes) {
+    api.image_begin();
+    api.parameter("width", VORN_TYPE_INT, &size);
+    api.parameter("height", VORN_TYPE_INT, &size);
+    api.parameter("samples", VORN_TYPE_INT, &passes);
+    const int32_t block = 8;
+    api.parameter("block size", VORN_TYPE_INT, &block);
+    api.image_end();
+}
+
+// Makes "appm" the scene's module as the program does, with fewer photons for speed.
+vorn::appm::IllumModule* use_appm(Session& s, int photons) {
+    auto* m = static_cast<vorn::appm::IllumModule*>(vorn_find_illum_api(s.scene(), "appm"));
+    if (!m) return nullptr;
+    s.scene()->illum = m;
+    m->photon_count = photons;
+    m->init(*s.scene());
+    m->reset(*s.scene(), 0);
+    return m;
+}
+
+// Mean green value of the central square of the image (fraction of the width).
+double central_mean(Session& s, double fraction) {
+    vornFrame frame;
+    if (!vorn_get_image_sampler(s.scene())->get_frame(frame)) return -1.0;
+    const int lo = static_cast<int>(frame.width * (0.5 - fraction / 2)), hi = frame.width - lo;
+    double sum = 0.0;
+    int n = 0;
+    for (int y = lo; y < hi; ++y)
+        for (int x = lo; x < hi; ++x) {
+            sum += frame.pixels[(static_cast<size_t>(y) * frame.width + x) * frame.floats_per_pixel + 1];
+            ++n;
+        }
+    return sum / n;
+}
+
+}  // namespace
+
+TEST(AppmRender, UnobstructedPlaneUnderUniformSkyGetsTheSkyIlluminance) {
+    Session s;
+    Plugins p(s);
+    const float rho = 0.8f;
+    grey(s.api(), "ground", rho);
+    quad(s.api(), "plane", "ground", {{-50, -50, 0}, {50, -50, 0}, {50, 50, 0}, {-50, 50, 0}});
+    vornShader* sky = sky_and_camera(s.api(), {0, 0, 2}, 60.0f);
+    image(s.api(), 24, 32);
+    s.api().end_scene();
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    ASSERT_NE(use_appm(s, 5000), nullptr);
+    ASSERT_TRUE(s.render->render());
+    const double E = kPi * central_mean(s, 1.0) / rho;
+    const double expected = sky->horizontal_illuminance();
+    ASSERT_GT(expected, 0.0);
+    EXPECT_NEAR(E, expected, 0.03 * expected);
+}
+
+namespace {
+
+// A closed grey box of edge 1 with an opening in the middle of its ceiling; the camera looks down
+// at the floor from inside. Returns the mean floor radiance of the central part of the image.
+double grey_box(bool appm, bool indirect, int passes) {
+    Session s;
+    Plugins p(s);
+    vornScene_api& api = s.api();
+    grey(api, "grey", 0.5f);
+    const float lo = 0.3f, hi = 0.7f;
+    const vornVectorf c[8] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    quad(api, "floor", "grey", {c[0], c[1], c[2], c[3]});
+    quad(api, "south", "grey", {c[0], c[1], c[5], c[4]});
+    quad(api, "north", "grey", {c[3], c[2], c[6], c[7]});
+    quad(api, "west", "grey", {c[0], c[3], c[7], c[4]});
+    quad(api, "east", "grey", {c[1], c[2], c[6], c[5]});
+    quad(api, "ceiling_s", "grey", {{0, 0, 1}, {1, 0, 1}, {1, lo, 1}, {0, lo, 1}});
+    quad(api, "ceiling_n", "grey", {{0, hi, 1}, {1, hi, 1}, {1, 1, 1}, {0, 1, 1}});
+    quad(api, "ceiling_w", "grey", {{0, lo, 1}, {lo, lo, 1}, {lo, hi, 1}, {0, hi, 1}});
+    quad(api, "ceiling_e", "grey", {{hi, lo, 1}, {1, lo, 1}, {1, hi, 1}, {hi, hi, 1}});
+    sky_and_camera(api, {0.5, 0.5, 0.8}, 60.0f);
+    image(api, 48, passes);
+    api.end_scene();
+    vornOptions& o = s.scene()->options;
+    o.trace_depth = 12;
+    o.indirect_depth = indirect ? 12 : 1;
+    o.indirect_illumination = indirect ? 1 : 0;
+    if (!appm && !indirect) {
+        o.trace_depth = 2;  // the path tracer: camera, floor, one step to the sky
+    }
+    EXPECT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    if (appm) EXPECT_NE(use_appm(s, 25000), nullptr);
+    EXPECT_TRUE(s.render->render());
+    return central_mean(s, 0.5);
+}
+
+}  // namespace
+
+TEST(AppmRender, GreyBoxIndirectToDirectRatioMatchesThePathTracer) {
+    const double pt_direct = grey_box(false, false, 256), pt_total = grey_box(false, true, 256);
+    const double appm_direct = grey_box(true, false, 32), appm_total = grey_box(true, true, 32);
+    ASSERT_GT(pt_direct, 0.0);
+    ASSERT_GT(appm_direct, 0.0);
+    const double reference = (pt_total - pt_direct) / pt_direct;
+    const double ratio = (appm_total - appm_direct) / appm_direct;
+    RecordProperty("reference_ratio", std::to_string(reference));
+    RecordProperty("appm_ratio", std::to_string(ratio));
+    std::printf("direct %g / %g, total %g / %g\n", pt_direct, appm_direct, pt_total, appm_total);
+    EXPECT_GT(reference, 0.05);
+    EXPECT_NEAR(ratio, reference, 0.05 * reference);
+}
