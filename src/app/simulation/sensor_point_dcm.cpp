@@ -63,51 +63,38 @@ bool run_irradiance(RenderSession& session, const EvaluationPointLists& points,
                                  std::move(simulation), context, progress);
 }
 
-// Everything the session of one computation holds, released on every way out.
-struct DcmSession {
-    RenderSession session;
-    std::unique_ptr<SkyShaderCreator> sky;
-    std::unique_ptr<SunProviderCreator> sun;
-    SensorGeometry geometry;
-    std::vector<std::unique_ptr<GeometryProvider>> providers;
-
-    ~DcmSession() {
-        if (session.render) close_render_session(session);
-    }
-    bool usable() const { return session.scene && session.sky && session.sun; }
-};
-
-// Set-up shared by both entry points: the uniform sky of the scheme showing all patches, the
-// manual sun straight up, the model and the indirect-only squares. False when the points are
-// inconsistent or the session lacks its scene, sky or sun.
-bool open_dcm_session(DcmSession& s, ExportModel& model, int scheme, const EvaluationPointLists& points,
-                      const OptionsCallback& options, double& quality) {
-    render_settings settings = model.settings();
-    settings.result_type = 2;
-    quality = dcm_quality(settings.quality);
-
-    s.sky = std::make_unique<DiscretizedUniformSkyShaderCreator>(scheme, -1);
-    s.sun = std::make_unique<ManualSunProviderCreator>(vornVector(0.0, 0.0, 1.0), dcm_sun_emittance);
-    s.geometry = std::make_shared<const std::vector<SensorPointGeometry>>(
-        make_sensor_point_geometry(points.positions, points.normal_indices, points.normals, true, 0.04f));
-    // The squares are made only from consistent lists; the steps index the same lists.
-    if (s.geometry->size() != points.positions.size()) return false;
-
-    s.providers.push_back(std::make_unique<SceneGeometryProvider>());
-    s.providers.push_back(std::make_unique<SensorPointGeometryProvider>(s.geometry));
-    std::vector<GeometryProvider*> providers;
-    for (const auto& p : s.providers) providers.push_back(p.get());
-
-    s.session = open_render_session(model, settings, *s.sky, *s.sun, providers);
-    if (!s.usable()) return false;
-    if (options) options(&s.session.scene->options);
-    return true;
-}
-
 }  // namespace
 
 double dcm_quality(float render_quality) {
     return std::clamp(static_cast<double>(render_quality) / 10.0, 0.0, 1.0);
+}
+
+DcmSession::DcmSession(ExportModel& model, int scheme, const EvaluationPointLists& points) {
+    render_settings settings = model.settings();
+    settings.result_type = 2;
+    quality_ = dcm_quality(settings.quality);
+
+    sky_ = std::make_unique<DiscretizedUniformSkyShaderCreator>(scheme, -1);
+    sun_ = std::make_unique<ManualSunProviderCreator>(vornVector(0.0, 0.0, 1.0), dcm_sun_emittance);
+    geometry_ = std::make_shared<const std::vector<SensorPointGeometry>>(
+        make_sensor_point_geometry(points.positions, points.normal_indices, points.normals, true, 0.04f));
+    // The squares are made only from consistent lists (else with an error); the steps index the
+    // same lists, so inconsistent ones get no session.
+    if (geometry_->size() != points.positions.size()) return;
+
+    providers_.push_back(std::make_unique<SceneGeometryProvider>());
+    providers_.push_back(std::make_unique<SensorPointGeometryProvider>(geometry_));
+    std::vector<GeometryProvider*> providers;
+    for (const auto& p : providers_) providers.push_back(p.get());
+    session_ = open_render_session(model, settings, *sky_, *sun_, providers);
+}
+
+DcmSession::~DcmSession() {
+    if (session_.render) close_render_session(session_);
+}
+
+bool DcmSession::usable() const {
+    return session_.scene && session_.sky && session_.sun;
 }
 
 bool compute_direct_sun_dcm(RenderSession& session, const EvaluationPointLists& points,
@@ -257,26 +244,27 @@ bool compute_sensor_point_dcm(ExportModel& model, const std::vector<vornVector>&
     }
 
     const EvaluationPointLists points{positions, normal_indices, normals};
-    DcmSession s;
-    double quality = 0.0;
-    if (!open_dcm_session(s, model, dc_scheme, points, options, quality)) return false;
+    DcmSession s(model, dc_scheme, points);
+    if (!s.usable()) return false;
+    if (options) options(&s.session().scene->options);
+    const double quality = s.quality();
 
     const std::vector<ProgressFunction> ranges = split_progress(progress, {0.02, 0.04, 0.07});
-    if (!compute_direct_sun_dcm(s.session, points, sun_directions, direct_sun, context, ranges[0])) {
+    if (!compute_direct_sun_dcm(s.session(), points, sun_directions, direct_sun, context, ranges[0])) {
         qDebug().noquote() << "Compute direct sun DCM failed";
         return false;
     }
-    const PatchEmissionTable table = sky_patch_emission_table(s.session);
-    if (!compute_direct_sky_dcm(s.session, table, points, direct_sky, context, ranges[1])) {
+    const PatchEmissionTable table = sky_patch_emission_table(s.session());
+    if (!compute_direct_sky_dcm(s.session(), table, points, direct_sky, context, ranges[1])) {
         qDebug().noquote() << "Compute direct sky DCM failed";
         return false;
     }
-    if (!compute_indirect_ground_dcm(s.session, table, quality, points, s.geometry, indirect, context,
+    if (!compute_indirect_ground_dcm(s.session(), table, quality, points, s.geometry(), indirect, context,
                                      ranges[2])) {
         qDebug().noquote() << "Compute indirect sun DCM failed";
         return false;
     }
-    if (!compute_indirect_sun_dcm(s.session, points, s.geometry, patch_centres, quality, indirect_sun,
+    if (!compute_indirect_sun_dcm(s.session(), points, s.geometry(), patch_centres, quality, indirect_sun,
                                   context, ranges[3])) {
         qDebug().noquote() << "Compute indirect sun DCM failed";
         return false;
@@ -296,11 +284,11 @@ bool compute_sensor_point_indirect_sun_dcm(ExportModel& model, const std::vector
                                            DirectionCoefficientMatrix& indirect_sun, QObject* context,
                                            const ProgressFunction& progress, const OptionsCallback& options) {
     const EvaluationPointLists points{positions, normal_indices, normals};
-    DcmSession s;
-    double quality = 0.0;
-    if (!open_dcm_session(s, model, sky_division::whole_sky, points, options, quality)) return false;
-    return compute_indirect_sun_dcm(s.session, points, s.geometry, sun_directions, quality, indirect_sun,
-                                    context, progress);
+    DcmSession s(model, sky_division::whole_sky, points);
+    if (!s.usable()) return false;
+    if (options) options(&s.session().scene->options);
+    return compute_indirect_sun_dcm(s.session(), points, s.geometry(), sun_directions, s.quality(),
+                                    indirect_sun, context, progress);
 }
 
 }  // namespace render

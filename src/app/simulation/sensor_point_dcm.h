@@ -15,6 +15,8 @@
 
 #include "dcm_simulations.h"
 #include "geometry_providers.h"
+#include "render_session.h"
+#include "sky_sun.h"
 #include "vorn/vector.h"
 
 struct vornOptions;
@@ -22,7 +24,6 @@ struct vornOptions;
 namespace render {
 
 class ExportModel;
-struct RenderSession;
 
 using OptionsCallback = std::function<void(vornOptions*)>;
 
@@ -59,6 +60,32 @@ struct EvaluationPointLists {
 };
 
 using SensorGeometry = std::shared_ptr<const std::vector<SensorPointGeometry>>;
+
+// The session of one computation: the uniform sky of the scheme showing all patches, the manual
+// sun straight up with the emittance above, the model and an indirect-only square per point.
+// Closed when destroyed. Not usable when the point lists disagree or the session lacks its
+// scene, sky or sun.
+class DcmSession {
+public:
+    DcmSession(ExportModel& model, int scheme, const EvaluationPointLists& points);
+    ~DcmSession();
+    DcmSession(const DcmSession&) = delete;
+    DcmSession& operator=(const DcmSession&) = delete;
+
+    bool usable() const;
+    RenderSession& session() { return session_; }
+    const SensorGeometry& geometry() const { return geometry_; }
+    // The render quality as a fraction.
+    double quality() const { return quality_; }
+
+private:
+    std::unique_ptr<SkyShaderCreator> sky_;
+    std::unique_ptr<SunProviderCreator> sun_;
+    SensorGeometry geometry_;
+    std::vector<std::unique_ptr<GeometryProvider>> providers_;
+    RenderSession session_;
+    double quality_ = 0.0;
+};
 
 // The steps, on an open session whose sky is a DiscretizedUniformSkyShader.
 bool compute_direct_sun_dcm(RenderSession& session, const EvaluationPointLists& points,
