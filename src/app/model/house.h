@@ -14,6 +14,7 @@
 #include "model/mesh/model_mesh.h"
 #include "model/roof.h"
 #include "model/surface_material.h"
+#include "model/wall_hole.h"
 #include "vorn/vector.h"
 
 class opening;
@@ -57,6 +58,9 @@ public:
     void update_wall_faces();
     void update_wall_offsets();
     bool inner_walls_inside() const;
+    // Model check: the hole lies inside the wall's face (under a flat ceiling) and overlaps no
+    // other hole of the wall.
+    bool hole_fits_wall(const wall_hole& hole, const wall& w) const;
 
     // Moving outer walls while the outline stays closed and rectilinear. A refused move returns
     // false and may leave walls changed; callers restore the saved walls.

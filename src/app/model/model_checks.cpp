@@ -2,6 +2,7 @@
 // and holes that lie inside the wall or roof carrying them without overlapping. The checks marked
 // as such answer true while model_checks_enabled is 0 (a project is being loaded).
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/diagnostics.h"
@@ -9,6 +10,7 @@
 #include "model/house.h"
 #include "model/opening.h"
 #include "model/wall.h"
+#include "vorn/messages.h"
 
 namespace {
 
@@ -144,5 +146,108 @@ bool wall::opening_fits(opening& o, const house& h) const {
         }
         if (rect_overlaps(r, other)) return false;
     }
+    return true;
+}
+
+bool wall::check_chain(const wall* first) {
+    if (!model_checks_enabled) return true;
+    int number = 1;
+    for (const wall* q = first; q; q = q->next, ++number) {
+        if (std::fabs(q->start_x - q->end_x) > 0.001f && std::fabs(q->start_y - q->end_y) > 0.001f) {
+            vorn_error("Wall #%d (%g,%g) - (%g,%g) is not horizontal or vertical\n", number,
+                       static_cast<double>(q->start_x), static_cast<double>(q->start_y),
+                       static_cast<double>(q->end_x), static_cast<double>(q->end_y));
+            return false;
+        }
+        for (const wall* p = first; p; p = p->next) {
+            if (p == q) continue;
+            if ((q->end_x - p->end_x) * (q->start_x - p->start_x) < -0.001f &&
+                (q->start_y - p->start_y) * (q->end_y - p->end_y) < -0.001f)
+                return false;
+            if (std::fabs(q->start_x - q->end_x) < 0.001f && near(p->start_x, q->start_x) &&
+                near(p->end_x, q->start_x)) {
+                if ((q->start_y - p->end_y) * (q->start_y - p->start_y) < -0.001f ||
+                    (q->end_y - p->end_y) * (q->end_y - p->start_y) < -0.001f)
+                    return false;
+            }
+            if (std::fabs(q->start_y - q->end_y) < 0.001f && near(q->start_y, p->start_y) &&
+                near(q->end_y, p->end_y)) {
+                if ((q->start_x - p->end_x) * (q->start_x - p->start_x) < -0.001f ||
+                    (q->end_x - p->start_x) * (q->end_x - p->end_x) < -0.001f)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool house::hole_fits_wall(const wall_hole& hole, const wall& w) const {
+    if (!model_checks_enabled) return true;
+    std::vector<vornVector> face = w.face_outline();
+    if (the_roof.flat_ceiling != 0)
+        for (vornVector& p : face) p.z = std::min(p.z, static_cast<double>(the_roof.ceiling_height));
+    if (!polygon::contains_rect(face, hole)) return false;
+    for (const auto& other : w.holes) {
+        if (other.get() == &hole) continue;
+        if (rect_overlaps(hole, *other)) return false;
+    }
+    return true;
+}
+
+bool opening::placement_valid(const house& h) const {
+    if (!model_checks_enabled) return true;
+    plan_rect r;
+    footprint_rect(h, r);
+    std::vector<vornVector> outline = h.outline_points();
+    for (vornVector& p : outline) p.z = 0;
+    if (!footprint_inside(h, outline)) return false;
+
+    const roof& rf = h.the_roof;
+    if (rf.type != 0) {
+        std::int32_t face = rf.face_at(r.x, r.y);
+        if (face < 0) face = 0;
+        vornVector o, u, v, n;
+        float sx = 0.0f, sy = 0.0f;
+        if (rf.face_plane(face, o, u, v, n, sx, sy)) {
+            const bool along_x = std::fabs(sx) >= 0.001f;
+            const double angle = std::atan(std::fabs(along_x ? sx : sy)) * 57.29578;
+            if (angle > max_pitch + 0.001 || angle < min_pitch - 0.001) return false;
+            const double slope = along_x ? sx : sy;
+            const double origin_p = along_x ? o.x : o.y;
+            const double lower = along_x ? x : y;
+            const double upper = lower + std::cos(std::atan(std::fabs(slope))) * (along_x ? width : height);
+            auto roof_height = [&](double p) { return o.z + (p - origin_p) * slope; };
+            const double hc = rf.ceiling_height;
+            if (kind & 0x40) {
+                if (roof_height(lower) - hc < 0.0 || roof_height(upper) - hc < 0.0) return false;
+                const plan_rect shaft{shaft_x, shaft_y, shaft_width, shaft_depth};
+                if (!polygon::contains_rect(h.mesh.floor, shaft)) return false;
+                for (const opening* p = rf.openings; p; p = p->next) {
+                    if (p == this || !(p->kind & 0x40)) continue;
+                    if (rect_overlaps(shaft,
+                                      plan_rect{p->shaft_x, p->shaft_y, p->shaft_width, p->shaft_depth}))
+                        return false;
+                }
+            } else if (rf.flat_ceiling != 0) {
+                if (!(roof_height(lower) - hc < 0.0) || !(roof_height(upper) - hc < 0.0)) return false;
+            }
+            if (rf.type == 2) {
+                const std::int32_t f0 = rf.face_at(r.x, r.y);
+                if (f0 < 0 || rf.face_at(r.x + r.width, r.y) != f0 || rf.face_at(r.x, r.y + r.height) != f0 ||
+                    rf.face_at(r.x + r.width, r.y + r.height) != f0)
+                    return false;
+            }
+        }
+    }
+
+    for (const opening* p = rf.openings; p; p = p->next) {
+        if (p == this) continue;
+        plan_rect other;
+        p->footprint_rect(h, other);
+        if (rect_overlaps(r, other)) return false;
+    }
+    for (const wall* w = h.outer_walls; w; w = w->next)
+        for (const opening* p = w->openings; p; p = p->next)
+            if ((p->kind & 0x200) && rect_overlaps(w->roof_part_rect(*p), r)) return false;
     return true;
 }

@@ -45,6 +45,9 @@ public:
     // (a light shaft's ceiling rectangle too). The snap distance is a fifth of the editor's grid
     // step, or 1 mm without an editor.
     void snap_to_walls(const house& h, const scene* editor);
+    // Model check for a roof product: it lies inside the outline, on one roof face within its
+    // pitch range, fits its ceiling (a light shaft: the floor) and overlaps no other product.
+    bool placement_valid(const house& h) const;
     bool footprint_inside(const house& h, const std::vector<vornVector>& poly) const;
     bool footprint_contains(const house& h, float x, float y) const;
 

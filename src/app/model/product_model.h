@@ -65,6 +65,22 @@ public:
     void find_lining_vertices();
     void compute_bounds();
 
+    // Fitting to an opening (width, height and depth in metres, angles in degrees): stretched at
+    // the stretch planes (scaled without them), turned by the angle, the lining's inner vertices
+    // moved to the depth. Fitted vertices are (across, height, depth); the offset is what the
+    // caller subtracts before placing the model.
+    void fit_facade(vornVector& offset, float width, float height, float depth, float angle,
+                    float split_height, bool rotate_above_zero);
+    void fit_roof(vornVector& offset, float width, float height, float depth, float angle, float split_height,
+                  float pair_depth);
+    // Adjustments of the fitted lining, made after a fit; each returns the amount it moved by (0
+    // and no change without a four- or six-vertex lining).
+    float splay_lining(float angle);
+    float splay_low_pair(float angle);
+    float splay_high_pair(float angle);
+    float tilt_high_pair(float angle, float length);
+    void tilt_mid_pair(float angle, float a, float b);
+
     std::ostream& write(std::ostream& out) const;
     bool read(std::istream& in, std::int32_t version);
 
@@ -92,5 +108,10 @@ public:
     QString resource_path;
 
 private:
+    float stretched_x(float x, float width) const;
+    // The fitted vertex of lining entry i (a position in lining_vertices), or null.
+    vornVectorf* lining_vertex(std::int32_t i);
+    vornVectorf* lining_partner(std::int32_t i);
+    bool lining_adjustable() const { return lining_count == 4 || lining_count == 6; }
     void copy_geometry(const product_model& other);
 };

@@ -57,6 +57,9 @@ public:
     // Chain checks of a wall list (from its first wall).
     static bool chain_is_closed(const wall* first);
     static bool chain_contains_point(const wall* first, float x, float y);
+    // Every wall of the list runs along x or y and no two cross or overlap on one line. A slanted
+    // wall is reported through the renderer core's error messages. Model check.
+    static bool check_chain(const wall* first);
     // Model checks, suspended while model_checks_enabled is 0. A product in this wall fits the
     // wall's face, the ceiling and the wall's other products; an opening exactly as wide as the
     // wall is made 0.1 mm narrower.

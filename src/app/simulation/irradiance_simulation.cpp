@@ -99,6 +99,8 @@ void SPGeometryIrradianceStrategy::accumulate(int thread, int thread_count, vorn
                         ray.set_surface_hit(p, s.normal);
                         ray.type = sample_type;
                         ray.path_flags = static_cast<uint32_t>(sample_type);
+                        // No image pixel: keeps per-pixel state of the module out of it.
+                        ray.pixel_x = ray.pixel_y = -1;
                         vornColor c;
                         if (module->compute_radiance(c, ray)) sum += c;
                         ray.release_scratch();

@@ -3,10 +3,23 @@
 #include <algorithm>
 
 #include "model/furniture_item.h"
+#include "model/mesh/renderer_materials.h"
 #include "model/scene.h"
 #include "model/surface_material.h"
 
 namespace render {
+
+int ModelRendererMaterials::surface(vornScene_api& api, const surface_material& material) {
+    return model_export::add_surface_material(api, material);
+}
+
+int ModelRendererMaterials::thin_glass(vornScene_api& api, const float transmittance[3]) {
+    return model_export::add_thin_glass(api, transmittance);
+}
+
+int ModelRendererMaterials::imported(vornScene_api& api, const imported_material& material) {
+    return model_export::add_imported_material(api, material, true);
+}
 
 ProjectGeometrySource::ProjectGeometrySource(scene& document, ModelMaterialDefinitions& materials,
                                              std::function<void(scene&)> build_mesh)

@@ -22,6 +22,15 @@ public:
     virtual int imported(vornScene_api& api, const imported_material& material) = 0;
 };
 
+// The building model's own renderer materials (the render export's choice: imported materials
+// glossy).
+class ModelRendererMaterials : public ModelMaterialDefinitions {
+public:
+    int surface(vornScene_api& api, const surface_material& material) override;
+    int thin_glass(vornScene_api& api, const float transmittance[3]) override;
+    int imported(vornScene_api& api, const imported_material& material) override;
+};
+
 class ProjectGeometrySource : public ModelGeometrySource {
 public:
     // build_mesh rebuilds the house's triangle lists from the house before each export.

@@ -5,11 +5,13 @@
 
 #include "export_model.h"
 #include "model/scene.h"
+#include "project_geometry_source.h"
 #include "render_output.h"
 #include "render_session.h"
 #include "scene_writer.h"
 #include "sky_illuminance.h"
 #include "vorn/hierarchy.h"
+#include "vorn/illum.h"
 #include "vorn/messages.h"
 #include "vorn/render.h"
 #include "vorn/scene.h"
@@ -56,7 +58,13 @@ bool RenderTask::prepareModel() {
         std::lock_guard<std::mutex> lock(render::factory_mutex);
         make = render::factory();
     }
-    if (make) geometry_ = make(*model_);
+    if (make) {
+        geometry_ = make(*model_);
+    } else {
+        // The building model's own view of the project, with its renderer materials.
+        static render::ModelRendererMaterials materials;
+        geometry_ = std::make_unique<render::ProjectGeometrySource>(*model_, materials);
+    }
     if (!geometry_) {
         fail(QCoreApplication::translate("RenderTask", "The model cannot be exported to the renderer."));
         return false;
@@ -94,6 +102,13 @@ bool RenderTask::buildScene() {
         return false;
     }
     vorn_scene_hierarchy_update_locations(scene);
+    // The new method's module was started with the session, before the scene had a camera,
+    // an environment or bounds; it starts again now that it can see them.
+    if (scene->illum && scene->options.illumination_mode == 2) {
+        scene->illum->exit(*scene);
+        scene->illum->init(*scene);
+        scene->illum->reset(*scene, 0);
+    }
     return true;
 }
 

@@ -20,8 +20,9 @@ namespace render {
 class ExportModel;
 class ModelGeometrySource;
 
-// How a task reaches the geometry and materials of a project. The program installs the building
-// model's source once at start; a task without one fails and says so.
+// How a task reaches the geometry and materials of a project: by default the building model's
+// own view of it (ProjectGeometrySource); an empty factory restores the default. A factory that
+// gives no source makes the task fail and say so.
 using GeometrySourceFactory = std::function<std::unique_ptr<ModelGeometrySource>(scene&)>;
 void set_geometry_source_factory(GeometrySourceFactory factory);
 

@@ -27,6 +27,7 @@ inline constexpr vornParameter_info workplane_illuminance_parameters[] = {
 class WorkPlaneIlluminance : public vornShader_class<vornColor> {
 public:
     bool supports(int query) override;
+    int bsdf(vornBSDF& bsdf, vornRay& ray) override;  // workplane_bsdf.cpp
     ~WorkPlaneIlluminance() override = default;
 
     int32_t indirect_illum_only = 0;

@@ -28,8 +28,12 @@ constexpr uint32_t kMediumChild = 0x1000u;
 constexpr uint32_t kGeometryTermOne = 0x2000000u;
 constexpr int kMaxBranches = 256;
 
-bool finite(const vornColor& c) { return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b); }
-bool positive(const vornColor& c) { return c.r > 0.0f || c.g > 0.0f || c.b > 0.0f; }
+bool finite(const vornColor& c) {
+    return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b);
+}
+bool positive(const vornColor& c) {
+    return c.r > 0.0f || c.g > 0.0f || c.b > 0.0f;
+}
 
 SurfaceQuery surface_query(vornRay& hit) {
     SurfaceQuery q;
@@ -62,7 +66,8 @@ int IllumModule::indirect_lookup(vornColor& out, vornRay& hit) const {
     return e.found > 0 ? 1 : 0;
 }
 
-int IllumModule::final_gather(vornColor& out, vornRay& hit, vornRay& gather, PathVertex* vertices, int vertex) const {
+int IllumModule::final_gather(vornColor& out, vornRay& hit, vornRay& gather, PathVertex* vertices,
+                              int vertex) const {
     const vornOptions& o = hit.scene->options;
     float offset = surface_offset;
     if (gather.type & VORN_RAY_TRANSMISSION) offset = -offset;
@@ -81,8 +86,8 @@ int IllumModule::final_gather(vornColor& out, vornRay& hit, vornRay& gather, Pat
     return flag;
 }
 
-int IllumModule::diffuse_bounce(vornColor& out, vornRay& hit, vornRay& child, float importance, PathVertex* vertices,
-                                int vertex) const {
+int IllumModule::diffuse_bounce(vornColor& out, vornRay& hit, vornRay& child, float importance,
+                                PathVertex* vertices, int vertex) const {
     out = vornColor();
     vornScene* scene = hit.scene;
     const vornOptions& o = scene->options;
@@ -132,8 +137,30 @@ int IllumModule::diffuse_bounce(vornColor& out, vornRay& hit, vornRay& child, fl
         vornColor v;
         indirect_lookup(v, hit);
         out += v;
+        // The map holds scattered light only; the sky seen directly from here is added along the
+        // bounce direction, because the core's direct sampler leaves the environment to gathers.
+        out += environment_escape(hit, child);
     }
     return 1;
+}
+
+vornColor IllumModule::environment_escape(vornRay& hit, vornRay& child) const {
+    if (!environment_shader || environment_ambient) return vornColor();
+    float offset = surface_offset;
+    if (child.type & VORN_RAY_TRANSMISSION) offset = -offset;
+    vornRay probe = child;
+    probe.origin = hit.hit_point + hit.geometric_normal * offset;
+    probe.min_distance = 1e-5;
+    probe.max_distance = 1e20;
+    vornColor t(1.0f);
+    if (!probe.visible(t)) return vornColor();
+    probe.hit = false;
+    vornBSDF env(probe);
+    vorn_shader_bsdf(env, probe, environment_shader);
+    vornColor L;
+    for (int c = 0; c < env.count(); ++c)
+        if (env.sampler(c)->flags & VORN_BSDF_VALUE) L += env.sampler(c)->color;
+    return L * t * static_cast<float>(M_PI);
 }
 
 int IllumModule::trace(vornColor& out, vornRay& root, PathVertex* V, int vi) const {
@@ -157,7 +184,8 @@ int IllumModule::trace(vornColor& out, vornRay& root, PathVertex* V, int vi) con
     float density = V[vi].density > 0.0f ? V[vi].density : 1.0f;
 
     for (;;) {
-        while (k <= Y && positive(T) && i < vertex_limit && !scene->stop_request.load(std::memory_order_relaxed)) {
+        while (k <= Y && positive(T) && i < vertex_limit &&
+               !scene->stop_request.load(std::memory_order_relaxed)) {
             const bool hit = ray->intersect();
             ray->cosine = static_cast<float>(-ray->direction.dot(ray->normal));
             V[i].ray = ray;
@@ -165,7 +193,8 @@ int IllumModule::trace(vornColor& out, vornRay& root, PathVertex* V, int vi) con
             if (!hit) {
                 // The environment, weighed against light sampling where a density is known.
                 if (environment_shader && ray->type != VORN_RAY_MEDIUM && !(ray->flags & kNoAmbient)) {
-                    const bool counts = (ray->type & 0x28) || !(ray->path_flags & 0x48) || o.caustics_by_module;
+                    const bool counts =
+                        (ray->type & 0x28) || !(ray->path_flags & 0x48) || o.caustics_by_module;
                     if (counts) {
                         vornBSDF env(*ray);
                         vorn_shader_bsdf(env, *ray, environment_shader);
@@ -252,7 +281,8 @@ int IllumModule::trace(vornColor& out, vornRay& root, PathVertex* V, int vi) con
                 }
             } else {
                 const float overall = bsdf.overall_weight;
-                const float s0 = (overall > 1.0f && (ray->diffuse_depth > 0 || ray->depth >= 5)) ? 1.0f / overall : 1.0f;
+                const float s0 =
+                    (overall > 1.0f && (ray->diffuse_depth > 0 || ray->depth >= 5)) ? 1.0f / overall : 1.0f;
                 if (camera_root && k == 1) g = root.alpha;
                 for (int c = 0; c < bsdf.count(); ++c) {
                     vornBSDF_sampler* s = bsdf.sampler(c);
@@ -280,8 +310,9 @@ int IllumModule::trace(vornColor& out, vornRay& root, PathVertex* V, int vi) con
             if (chosen && (chosen->flags & VORN_BSDF_OWN_NORMAL)) ray->normal = chosen->normal;
             if (sampled) {
                 if (child->type & VORN_RAY_GLOSSY)
-                    ray->roughness += (child->type & VORN_RAY_TRANSMISSION) ? child->roughness * child->roughness
-                                                                             : child->roughness;
+                    ray->roughness += (child->type & VORN_RAY_TRANSMISSION)
+                                          ? child->roughness * child->roughness
+                                          : child->roughness;
                 child->path_flags = static_cast<uint32_t>(child->type) | ray->path_flags;
             }
 
@@ -291,7 +322,8 @@ int IllumModule::trace(vornColor& out, vornRay& root, PathVertex* V, int vi) con
                 const double d = ray->hit_distance;
                 G = std::fabs(ray->direction.dot(ray->geometric_normal)) / (d * d + 1e-5);
             }
-            if (((ray->type & VORN_RAY_CAMERA) || (ray->flags & kGeometryTermOne)) && !(ray->path_flags & 0x28))
+            if (((ray->type & VORN_RAY_CAMERA) || (ray->flags & kGeometryTermOne)) &&
+                !(ray->path_flags & 0x28))
                 G = 1.0;
             else
                 G *= ray->bsdf_pdf;
@@ -300,7 +332,7 @@ int IllumModule::trace(vornColor& out, vornRay& root, PathVertex* V, int vi) con
             // Whether deeper indirect light comes from the indirect map directly.
             if (sb)
                 sb->use_indirect_map = deep_indirect && (maxT >= 0.01f ? root.diffuse_depth >= 2
-                                                                        : (k > 2 || root.diffuse_depth > 0));
+                                                                       : (k > 2 || root.diffuse_depth > 0));
             const bool map_here = sb && sb->use_indirect_map;
 
             if (!(!indirect_on && ray->diffuse_depth > 0)) {
@@ -328,7 +360,8 @@ int IllumModule::trace(vornColor& out, vornRay& root, PathVertex* V, int vi) con
                     const float Vd = child->emission_pdf;
                     if (child->type & 0x68) {
                         const double inv = 1.0 / (child->hit_distance * child->hit_distance + 1e-5);
-                        const double w0 = child->cosine * child->cosine * inv * inv * child->bsdf_pdf * child->bsdf_pdf;
+                        const double w0 =
+                            child->cosine * child->cosine * inv * inv * child->bsdf_pdf * child->bsdf_pdf;
                         W = static_cast<float>(w0 / (double(Vd) * Vd + w0 + 1e-30));
                     } else if ((child->type & 6) && (child->path_flags & 0x48)) {
                         W = 0.0f;

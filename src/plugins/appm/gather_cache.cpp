@@ -148,10 +148,13 @@ uint32_t GatherCache::hash(const vornVector& p) const {
     const float m = largest > 0.0f ? 1.0f / std::sqrt(largest) : 0.0f;
     int32_t c[3];
     for (int i = 0; i < 3; ++i) c[i] = static_cast<int32_t>((m * d[i] + 1.1f) * a_ + P[i] * b_);
-    return static_cast<uint32_t>(c[2]) * kHz + static_cast<uint32_t>(c[0]) * kHx + static_cast<uint32_t>(c[1]) * kHy;
+    return static_cast<uint32_t>(c[2]) * kHz + static_cast<uint32_t>(c[0]) * kHx +
+           static_cast<uint32_t>(c[1]) * kHy;
 }
 
-int GatherCache::cell_of(const vornVector& p) const { return static_cast<int>(hash(p) & kCellMask); }
+int GatherCache::cell_of(const vornVector& p) const {
+    return static_cast<int>(hash(p) & kCellMask);
+}
 
 int GatherCache::record_count() const {
     if (!cells_) return 0;
@@ -171,7 +174,9 @@ void GatherCache::lock() {
     }
 }
 
-void GatherCache::unlock() { lock_.store(0, std::memory_order_release); }
+void GatherCache::unlock() {
+    lock_.store(0, std::memory_order_release);
+}
 
 GatherRecord* GatherCache::take_record() {
     if (free_) {
@@ -201,7 +206,8 @@ void GatherCache::append(GatherCell& cell, GatherRecord* r) {
     __atomic_store_n(&cell.count, cell.count + 1, __ATOMIC_RELEASE);
 }
 
-void GatherCache::update(GatherRecord& r, const vornColor& v, const float V[3][3], float t, bool vector_mode) {
+void GatherCache::update(GatherRecord& r, const vornColor& v, const float V[3][3], float t,
+                         bool vector_mode) {
     if (!vector_mode) {
         const float f = 1.0f / (r.plain_count + 1.0f);
         const bool some_last_brighter = r.last[0] >= v.r || r.last[1] >= v.g || r.last[2] >= v.b;
@@ -246,8 +252,8 @@ void GatherCache::update(GatherRecord& r, const vornColor& v, const float V[3][3
         r.plain_count += 1;
 }
 
-void GatherCache::insert(vornColor& value, const float V[3][3], const GatherSample& s, bool vector_mode, float a,
-                         float t, uint32_t centre) {
+void GatherCache::insert(vornColor& value, const float V[3][3], const GatherSample& s, bool vector_mode,
+                         float a, float t, uint32_t centre) {
     lock();
     GatherCell& cell = cells_[centre];
     if (cell.count >= kFullCell) {
@@ -337,11 +343,13 @@ int GatherCache::smooth(vornColor& value, const GatherSample& s, int pass) {
     for (int c = 0; c < 27; ++c) {
         if (c > 0 && usable >= 2 && early_stop) break;
         const uint32_t hc = h + static_cast<uint32_t>(kOffsets.d[c][0]) * kHx +
-                            static_cast<uint32_t>(kOffsets.d[c][1]) * kHy + static_cast<uint32_t>(kOffsets.d[c][2]) * kHz;
+                            static_cast<uint32_t>(kOffsets.d[c][1]) * kHy +
+                            static_cast<uint32_t>(kOffsets.d[c][2]) * kHz;
         const GatherCell& cell = cells_[hc & kCellMask];
         if (__atomic_load_n(&cell.count, __ATOMIC_ACQUIRE) == 0) continue;
         for (GatherRecord* r = __atomic_load_n(&cell.first, __ATOMIC_ACQUIRE); r;) {
-            const float delta[3] = {static_cast<float>(P.x - r->position[0]), static_cast<float>(P.y - r->position[1]),
+            const float delta[3] = {static_cast<float>(P.x - r->position[0]),
+                                    static_cast<float>(P.y - r->position[1]),
                                     static_cast<float>(P.z - r->position[2])};
             const float r2 = delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2];
             const float hgt = fdot(delta, ng);
@@ -359,7 +367,8 @@ int GatherCache::smooth(vornColor& value, const GatherSample& s, int pass) {
                 } else {
                     update(*r, value, V, tp, vector_mode);
                     const double om = 1.0 / std::sqrt(r2 + 1e-5);
-                    const float np = static_cast<float>(r->plain_count), nv = static_cast<float>(r->vector_count);
+                    const float np = static_cast<float>(r->plain_count),
+                                nv = static_cast<float>(r->vector_count);
                     for (int k = 0; k < 3; ++k) {
                         const float along = std::fabs(fdot(r->mean_vector[k], ns));
                         sum[k] += om * (nv * along + np * r->mean[k]) / (np + nv);

@@ -44,10 +44,10 @@ struct GatherSample {
     vornVector position;          // hit position
     vornVector geometric_normal;  // of the hit, facing the camera ray
     vornVector shading_normal;
-    vornVector direction;       // gather ray direction
-    double distance = 1e20;     // gather hit distance; 1e20 when it escaped
-    bool transmitted = false;   // the gather ray left through the surface: normals flip
-    int depth = 0;              // the hit ray's depth
+    vornVector direction;      // gather ray direction
+    double distance = 1e20;    // gather hit distance; 1e20 when it escaped
+    bool transmitted = false;  // the gather ray left through the surface: normals flip
+    int depth = 0;             // the hit ray's depth
     float path_weight = 1.0f;
     uint32_t path_flags = 0;
     float direct_footprint = 0.0f;
@@ -92,8 +92,8 @@ private:
     uint32_t hash(const vornVector& p) const;
     void update(GatherRecord& r, const vornColor& v, const float V[3][3], float t, bool vector_mode);
     GatherRecord* take_record();
-    void insert(vornColor& value, const float V[3][3], const GatherSample& s, bool vector_mode, float a, float t,
-                uint32_t centre);
+    void insert(vornColor& value, const float V[3][3], const GatherSample& s, bool vector_mode, float a,
+                float t, uint32_t centre);
     void append(GatherCell& cell, GatherRecord* r);
     void lock();
     void unlock();

@@ -38,9 +38,13 @@ IllumModule::~IllumModule() {
     pixel_clamp = nullptr;
 }
 
-const char* IllumModule::name() const { return "appm"; }
+const char* IllumModule::name() const {
+    return "appm";
+}
 
-vornDirect_sampler* IllumModule::get_direct_sampler() { return direct_sampler; }
+vornDirect_sampler* IllumModule::get_direct_sampler() {
+    return direct_sampler;
+}
 
 void IllumModule::exit_frame(vornScene&) {}
 
@@ -97,7 +101,8 @@ void IllumModule::refresh_settings(vornScene& scene) {
         if (caustic_map) {
             caustic_map->clear(&scene);
             delete caustic_map;
-            caustic_map = new PhotonMapSet(&scene, photon_tls, o.preview ? 50000u : 500000u, o.caustics_seen ? 5u : 1u);
+            caustic_map =
+                new PhotonMapSet(&scene, photon_tls, o.preview ? 50000u : 500000u, o.caustics_seen ? 5u : 1u);
             caustic_map->set_trace_depth(static_cast<int>(o.trace_depth));
         }
     }
@@ -189,9 +194,11 @@ int IllumModule::init(vornScene& scene) {
     if (photon_tls < 0) photon_tls = vorn_tls_alloc(&scene, sizeof(PhotonThreadBlock));
     if (sample_tls < 0) sample_tls = vorn_tls_alloc(&scene, sizeof(SampleBlock));
 
-    indirect_map = new PhotonMapSet(&scene, photon_tls, static_cast<uint32_t>((o.preview ? 1 : 4) * photon_count), 0);
+    indirect_map =
+        new PhotonMapSet(&scene, photon_tls, static_cast<uint32_t>((o.preview ? 1 : 4) * photon_count), 0);
     indirect_map->set_trace_depth(o.indirect_depth);
-    caustic_map = new PhotonMapSet(&scene, photon_tls, o.preview ? 50000u : 500000u, o.caustics_seen ? 5u : 1u);
+    caustic_map =
+        new PhotonMapSet(&scene, photon_tls, o.preview ? 50000u : 500000u, o.caustics_seen ? 5u : 1u);
     caustic_map->set_trace_depth(static_cast<int>(o.trace_depth));
 
     delete direct_sampler;
@@ -250,7 +257,8 @@ void IllumModule::reset(vornScene& scene, unsigned flags) {
 }
 
 void IllumModule::set_frame(vornScene& scene, int new_frame) {
-    if (new_frame == 0 && use_photon_map_deep && caches_created && gather_cache) gather_cache->reset(&scene, true);
+    if (new_frame == 0 && use_photon_map_deep && caches_created && gather_cache)
+        gather_cache->reset(&scene, true);
     // init_frame counts on from here.
     frame = new_frame - 1;
 }
@@ -281,8 +289,8 @@ void IllumModule::init_frame(vornScene& scene) {
         // The reference level of the per-pixel clamp: the brightest first-pass mean, over all
         // render threads.
         const double n = first_pass_count_.load() + 1e-10;
-        reference_level_ = static_cast<float>(std::max({first_pass_sum_[0].load() / n, first_pass_sum_[1].load() / n,
-                                                        first_pass_sum_[2].load() / n}));
+        reference_level_ = static_cast<float>(std::max(
+            {first_pass_sum_[0].load() / n, first_pass_sum_[1].load() / n, first_pass_sum_[2].load() / n}));
     }
     if (vornRay* ray = vorn_get_primary_ray(&scene, 0, VORN_RAY_CAMERA)) {
         if (pass_index == 1)

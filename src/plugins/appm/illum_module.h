@@ -17,7 +17,7 @@ struct PathVertex;
 
 // Per-thread sample block (36 bytes in every render thread's data).
 struct SampleBlock {
-    float indirect[3];     // the sample's indirect colour
+    float indirect[3];         // the sample's indirect colour
     int32_t use_indirect_map;  // the indirect map is looked up directly at this vertex
     float first_pass_sum[3];
     int32_t first_pass_count;
@@ -28,8 +28,12 @@ static_assert(sizeof(SampleBlock) == 36, "per-thread sample block is 36 bytes");
 constexpr int kDefaultPhotonCount = 100000;
 
 // Search radius, in pixel footprints, of the photon pass with this index.
-inline float indirect_radius_factor(int pass_index) { return 1000.0f / (pass_index + 50) + 2.0f; }
-inline float caustic_radius_factor(int pass_index) { return 40.0f / (pass_index + 10) + 2.0f; }
+inline float indirect_radius_factor(int pass_index) {
+    return 1000.0f / (pass_index + 50) + 2.0f;
+}
+inline float caustic_radius_factor(int pass_index) {
+    return 40.0f / (pass_index + 10) + 2.0f;
+}
 
 class IllumModule final : public vornIllum_api {
 public:
@@ -83,6 +87,8 @@ public:
                        int vertex) const;
     int final_gather(vornColor& out, vornRay& hit, vornRay& gather, PathVertex* vertices, int vertex) const;
     int indirect_lookup(vornColor& out, vornRay& hit) const;
+    // pi x the environment radiance along the bounce direction when nothing blocks it.
+    vornColor environment_escape(vornRay& hit, vornRay& child) const;
 
     SampleBlock* sample_block(const vornRay& ray) const;
 

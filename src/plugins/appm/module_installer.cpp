@@ -17,7 +17,9 @@ constexpr vornParameter_info kNoParameters[] = {{VORN_TYPE_NONE, "", ""}};
 
 ModuleInstaller::~ModuleInstaller() = default;
 
-size_t ModuleInstaller::instance_size() const { return sizeof(ModuleNode); }
+size_t ModuleInstaller::instance_size() const {
+    return sizeof(ModuleNode);
+}
 
 void* ModuleInstaller::construct(void* memory) const {
     auto* node = static_cast<ModuleNode*>(memory);
@@ -43,9 +45,13 @@ void* ModuleInstaller::build(vornScene* scene, void* instance) const {
     return nullptr;
 }
 
-const vornParameter_info* ModuleInstaller::parameter_info() const { return kNoParameters; }
+const vornParameter_info* ModuleInstaller::parameter_info() const {
+    return kNoParameters;
+}
 
-int ModuleInstaller::parameter_offset() const { return 0; }
+int ModuleInstaller::parameter_offset() const {
+    return 0;
+}
 
 const ModuleInstaller* module_installer() {
     static const ModuleInstaller installer;

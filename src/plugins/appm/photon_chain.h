@@ -16,8 +16,8 @@ struct alignas(64) PhotonChain {
     float current[kSampleDimensions];   // numbers the photon tracer consumes first
     float accepted[kSampleDimensions];  // the last accepted state
     int32_t light;
-    uint32_t visible_count;    // uniform proposals that stored a photon (accumulated)
-    uint32_t path_count;       // paths traced (accumulated)
+    uint32_t visible_count;  // uniform proposals that stored a photon (accumulated)
+    uint32_t path_count;     // paths traced (accumulated)
     uint32_t paths_this_pass;
     uint32_t full_tries, full_accepts;
     uint32_t emission_tries, emission_accepts;

@@ -149,7 +149,8 @@ PhotonMapSet::~PhotonMapSet() {
 
 bool PhotonMapSet::active(const vornScene* scene) const {
     if (!scene) return false;
-    return (caustic_rule_ && scene->options.caustics) || (!caustic_rule_ && scene->options.indirect_illumination);
+    return (caustic_rule_ && scene->options.caustics) ||
+           (!caustic_rule_ && scene->options.indirect_illumination);
 }
 
 void PhotonMapSet::set_photon_count(vornScene* scene, uint32_t photons) {
@@ -167,7 +168,9 @@ void PhotonMapSet::lock() {
     }
 }
 
-void PhotonMapSet::unlock() { lock_.store(0, std::memory_order_release); }
+void PhotonMapSet::unlock() {
+    lock_.store(0, std::memory_order_release);
+}
 
 void PhotonMapSet::end_tasks(vornScene* scene) {
     for (PhotonTask* t : tasks_) {
@@ -221,7 +224,8 @@ uint32_t PhotonMapSet::cell(const vornVector& p) const {
     const double P[3] = {p.x, p.y, p.z};
     uint32_t c[3];
     for (int a = 0; a < 3; ++a)
-        c[a] = static_cast<uint32_t>(static_cast<int>((P[a] - grid_origin_[a]) * grid_inv_size_[a] * kGrid)) & 127u;
+        c[a] = static_cast<uint32_t>(static_cast<int>((P[a] - grid_origin_[a]) * grid_inv_size_[a] * kGrid)) &
+               127u;
     return c[0] + kGrid * (c[1] + kGrid * c[2]);
 }
 
@@ -242,8 +246,8 @@ void PhotonMapSet::mark_visible(const vornVector& position, const vornVector& ge
 }
 
 Photon* PhotonMapSet::store_visible(PhotonThreadBlock& block, const vornVector& position,
-                                    const vornVector& direction, const vornVector& normal, uint32_t path_flags,
-                                    const vornColor& power) {
+                                    const vornVector& direction, const vornVector& normal,
+                                    uint32_t path_flags, const vornColor& power) {
     if (pass_ >= visibility_start_pass() && grid_) {
         const uint8_t opposite = direction_bit(-normal);
         if ((grid_[cell(position)] & ~opposite) == 0) return nullptr;
@@ -291,10 +295,12 @@ void PhotonMapSet::build_lights(vornScene* scene) {
                     const double z = 1.0 - 2.0 * (i + 0.5) / nt, phi = 2.0 * M_PI * (j + 0.5) / np;
                     const double s = std::sqrt(std::max(0.0, 1.0 - z * z));
                     vornColor c;
-                    if (env->radiance(c, vornVector(s * std::cos(phi), s * std::sin(phi), z))) sum += c.average();
+                    if (env->radiance(c, vornVector(s * std::cos(phi), s * std::sin(phi), z)))
+                        sum += c.average();
                 }
             const float answered = light_power(env);
-            l.power = answered >= 0.0f ? answered : static_cast<float>(sum / (nt * np) * 4.0 * M_PI * M_PI * R * R);
+            l.power =
+                answered >= 0.0f ? answered : static_cast<float>(sum / (nt * np) * 4.0 * M_PI * M_PI * R * R);
         }
         if (l.power > 0.0f) {
             env_power = l.power;
@@ -348,8 +354,9 @@ void PhotonMapSet::build_lights(vornScene* scene) {
             next_triangle:;
             }
             const float answered = light_power(shader);
-            l.power = answered >= 0.0f ? answered
-                                       : static_cast<float>(area * M_PI * l.radiance.average() * (l.two_sided ? 2 : 1));
+            l.power = answered >= 0.0f
+                          ? answered
+                          : static_cast<float>(area * M_PI * l.radiance.average() * (l.two_sided ? 2 : 1));
             if (area <= 0.0) continue;
         } else {
             vorn_warning("Could not get bsdf sampler for shader \"%s\"\n", vorn_shader_name(shader));
@@ -380,7 +387,8 @@ void PhotonMapSet::assign_lights() {
     if (lights_.empty()) {
         std::fill(lights, lights + kChainCount, -1);
     } else {
-        assign_initial_lights(light_table_, [] { return process_generator_next(); }, lights);
+        assign_initial_lights(
+            light_table_, [] { return process_generator_next(); }, lights);
     }
     for (int k = 0; k < kChainCount; ++k) reset_chain(chains_[k], lights[k], photons_per_pass_, k, pass_);
 }
@@ -594,9 +602,10 @@ bool PhotonMapSet::emit(PhotonTask&, const LightSource& light, vornRay& ray, con
     if (light.triangle_cdf.empty()) return false;
     const double area = light.triangle_cdf.back();
     const double pick = sample[0] * area;
-    const size_t t = std::min<size_t>(
-        std::lower_bound(light.triangle_cdf.begin(), light.triangle_cdf.end(), pick) - light.triangle_cdf.begin(),
-        light.triangle_cdf.size() - 1);
+    const size_t t =
+        std::min<size_t>(std::lower_bound(light.triangle_cdf.begin(), light.triangle_cdf.end(), pick) -
+                             light.triangle_cdf.begin(),
+                         light.triangle_cdf.size() - 1);
     const vornVector& p0 = light.triangles[3 * t];
     const vornVector e1 = light.triangles[3 * t + 1] - p0, e2 = light.triangles[3 * t + 2] - p0;
     double b1 = sample[1], b2 = sample[2];
@@ -627,7 +636,8 @@ bool PhotonMapSet::emit(PhotonTask&, const LightSource& light, vornRay& ray, con
     return true;
 }
 
-int PhotonMapSet::trace_path(PhotonTask& task, PhotonChain& chain, vornRay& photon, PhotonThreadBlock& block) {
+int PhotonMapSet::trace_path(PhotonTask& task, PhotonChain& chain, vornRay& photon,
+                             PhotonThreadBlock& block) {
     // Restarted from the sample alone, so that tracing an accepted sample again gives its path.
     task.random.seed(sample_hash(chain.current, 0));
     block.log_count = 0;
@@ -670,8 +680,8 @@ int PhotonMapSet::trace_path(PhotonTask& task, PhotonChain& chain, vornRay& phot
                 float answer[32] = {0};
                 if (vorn_call_info_shader(ray, env, kEnvironmentHit, answer)) {
                     const vornColor p = power * T;
-                    if (store_visible(block, ray->origin + ray->direction * 1e6, ray->direction, -ray->direction,
-                                      ray->path_flags, p))
+                    if (store_visible(block, ray->origin + ray->direction * 1e6, ray->direction,
+                                      -ray->direction, ray->path_flags, p))
                         block.stored_power += p.r + p.g + p.b;
                 }
             }
@@ -694,8 +704,8 @@ int PhotonMapSet::trace_path(PhotonTask& task, PhotonChain& chain, vornRay& phot
         }
         if (stores && (ray->path_flags & ~0x7300u)) {
             const vornColor p = power * T;
-            if (p.r + p.g + p.b > 0.0f &&
-                store_visible(block, ray->hit_point, ray->direction, ray->geometric_normal, ray->path_flags, p))
+            if (p.r + p.g + p.b > 0.0f && store_visible(block, ray->hit_point, ray->direction,
+                                                        ray->geometric_normal, ray->path_flags, p))
                 block.stored_power += p.r + p.g + p.b;
         }
         if (W <= 0.0f) break;

@@ -24,7 +24,7 @@ struct LightSource {
     // When the shader offers no emission sampler, the module emits from it itself: the
     // environment through its radiance, an emitting mesh from its triangles.
     enum Emitter { kShaderSampler, kEnvironment, kMesh } emitter = kShaderSampler;
-    std::vector<double> triangle_cdf;  // kMesh: cumulative world areas
+    std::vector<double> triangle_cdf;   // kMesh: cumulative world areas
     std::vector<vornVector> triangles;  // kMesh: three world points each
     vornColor radiance;                 // kMesh
     bool two_sided = false;             // kMesh
@@ -83,8 +83,8 @@ private:
     void reset_grid(vornScene* scene);
     uint32_t cell(const vornVector& p) const;
     int trace_path(PhotonTask& task, PhotonChain& chain, vornRay& ray, PhotonThreadBlock& block);
-    bool emit(PhotonTask& task, const LightSource& light, vornRay& ray, const float* sample, vornVector& origin,
-              vornVector& direction, vornColor& power);
+    bool emit(PhotonTask& task, const LightSource& light, vornRay& ray, const float* sample,
+              vornVector& origin, vornVector& direction, vornColor& power);
     void lock();
     void unlock();
 

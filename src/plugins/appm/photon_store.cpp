@@ -16,7 +16,9 @@ constexpr size_t kSlackBytes = 16384;  // reservations may run up to 31 slots pa
 constexpr int kLeafSize = 32;
 constexpr int kInterior = 33;
 
-inline float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline float dot3(const float a[3], const float b[3]) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 inline float dist2(const float a[3], const float b[3]) {
     const float x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
     return x * x + y * y + z * z;
@@ -371,7 +373,8 @@ bool PhotonStore::split(PhotonNode* node, float quarter[3], uint32_t level_bit) 
             // deepest levels, and a photon must land where a later descent looks for it.
             uint32_t q[3];
             grid_coordinates(photons_[idx[j]], q);
-            const int c = ((q[0] & level_bit) ? 1 : 0) | ((q[1] & level_bit) ? 2 : 0) | ((q[2] & level_bit) ? 4 : 0);
+            const int c =
+                ((q[0] & level_bit) ? 1 : 0) | ((q[1] & level_bit) ? 2 : 0) | ((q[2] & level_bit) ? 4 : 0);
             PhotonNode& child = children[c];
             if (!child.link) {
                 child.link = indices_.allocate(kLeafSize * sizeof(int32_t));
@@ -394,8 +397,8 @@ bool PhotonStore::split(PhotonNode* node, float quarter[3], uint32_t level_bit) 
 
 // ---- queries ------------------------------------------------------------------------------
 
-void PhotonStore::search(const PhotonNode* node, const float p[3], const float* normal, float& radius2, int kk,
-                         int* index, float* d2, int& count, bool& heap) const {
+void PhotonStore::search(const PhotonNode* node, const float p[3], const float* normal, float& radius2,
+                         int kk, int* index, float* d2, int& count, bool& heap) const {
     if (node->count >= kInterior) {
         const auto* children = static_cast<const PhotonNode*>(node->link);
         int e = 0, d = 0;
@@ -468,6 +471,9 @@ Estimate PhotonStore::radiance_estimate(const SurfaceQuery& q) const {
     float D = 0.0f;
     for (int i = 0; i < n; ++i) D = std::max(D, d2[i]);
     if (D <= 0.0f) return Estimate{{}, n};
+    // Fewer than k photons: the whole disc was searched, and its area is the one to divide by.
+    // The farthest photon's distance would overstate a sparse density many times over.
+    if (n < kk) D = r * r;
 
     double S[3] = {0, 0, 0}, Sin[3] = {0, 0, 0}, off[3] = {0, 0, 0};
     int accepted = 0;

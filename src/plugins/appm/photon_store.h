@@ -145,8 +145,8 @@ private:
     void grid_coordinates(const Photon& ph, uint32_t q[3]) const;
     bool split(PhotonNode* node, float quarter[3], uint32_t level_bit);
     PhotonNode* new_children(const PhotonNode& parent, const float quarter[3]);
-    void search(const PhotonNode* node, const float p[3], const float* normal, float& radius2, int kk, int* index,
-                float* dist2, int& count, bool& heap) const;
+    void search(const PhotonNode* node, const float p[3], const float* normal, float& radius2, int kk,
+                int* index, float* dist2, int& count, bool& heap) const;
 
     PhotonNode* root_ = nullptr;
     Photon* photons_ = nullptr;

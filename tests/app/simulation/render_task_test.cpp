@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include "engine_test_support.h"
+#include "export_model.h"
 #include "render_output.h"
 #include "vorn/scene.h"
 
@@ -167,7 +168,9 @@ TEST_F(RenderTaskTest, AnnualOverviewStoppedBeforeItsFirstFrameOpensNoSession) {
 
 TEST_F(RenderTaskTest, AFailingTaskRestoresTheTimeAndStillFinishes) {
     ASSERT_TRUE(folder.valid());
-    render::set_geometry_source_factory({});  // the model cannot be exported
+    // The model cannot be exported.
+    render::set_geometry_source_factory(
+        [](scene&) { return std::unique_ptr<render::ModelGeometrySource>(); });
     project.document.render.frame_rate = 2;
     project.document.render.duration = 2;
     RenderTaskMovie movie("scene", &project.document, emitter);

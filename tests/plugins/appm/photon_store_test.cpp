@@ -16,6 +16,7 @@ using appm_test::MessageCapture;
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
 const vornVector kUp(0, 0, 1);
 const vornVector kDown(0, 0, -1);
 
@@ -50,7 +51,8 @@ TEST(PhotonStore, ThirtyThreePhotonsAtOnePointKeepThirtyTwo) {
     PhotonStore s;
     s.create(100, false, PhotonStore::kMainKey, -1);
     PhotonThreadBlock b = fresh_block();
-    for (int i = 0; i < 33; ++i) ASSERT_NE(s.store(b, vornVector(1, 2, 3), kDown, kUp, vornColor(1.0f)), nullptr);
+    for (int i = 0; i < 33; ++i)
+        ASSERT_NE(s.store(b, vornVector(1, 2, 3), kDown, kUp, vornColor(1.0f)), nullptr);
     s.release_reserved(b);
     EXPECT_EQ(s.stored_count(), 64u);  // two reservations of 32
     s.build(0.0f);
@@ -183,7 +185,8 @@ TEST(PhotonStore, NearestPhotonsMatchABruteForceSearch) {
         const vornVector n = i % 3 == 0 ? kDown : kUp;
         // Clusters and spread: half the photons in a small blob.
         const double scale = i % 2 ? 1.0 : 0.05;
-        s.store(b, vornVector(u(rng) * scale, u(rng) * scale, u(rng) * scale * 0.2), kDown, n, vornColor(1.0f));
+        s.store(b, vornVector(u(rng) * scale, u(rng) * scale, u(rng) * scale * 0.2), kDown, n,
+                vornColor(1.0f));
     }
     s.release_reserved(b);
     s.build(0.0f);
@@ -235,6 +238,23 @@ TEST(PhotonStore, SurfaceEstimateGivesTheIrradiance) {
     EXPECT_NEAR(sum / n, 50.0 * 200.0 / 199.0, 0.6);
 }
 
+TEST(PhotonStore, SparsePhotonsAreSpreadOverTheWholeSearchDisc) {
+    PhotonStore s;
+    s.create(100, false, PhotonStore::kMainKey, -1);
+    s.radius_factor = 1.0f;
+    s.k = 40;
+    PhotonThreadBlock b = fresh_block();
+    // Four photons close to the query, none else within the search radius of 1.
+    const double d = 0.1;
+    const vornVector at[4] = {{d, 0, 0}, {-d, 0, 0}, {0, d, 0}, {0, -d, 0}};
+    for (const vornVector& p : at) s.store(b, p, kDown, kUp, vornColor(1.0f));
+    s.release_reserved(b);
+    s.build(0.0f);
+    const Estimate e = s.radiance_estimate(query_at(0, 0, 1.0f));
+    EXPECT_EQ(e.found, 4);
+    EXPECT_NEAR(e.value.r, 4.0 / kPi, 1e-4);
+}
+
 TEST(PhotonStore, PhotonsFromBehindContributeNothing) {
     PhotonStore s;
     s.create(1000, false, PhotonStore::kMainKey, -1);
@@ -258,7 +278,8 @@ TEST(PhotonStore, EdgeCorrectionLeansOnTheInnerDisc) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     PhotonThreadBlock b = fresh_block();
-    for (int i = 0; i < 4000; ++i) s.store(b, vornVector(u(rng), u(rng) * 2 - 1, 0), kDown, kUp, vornColor(1e-3f));
+    for (int i = 0; i < 4000; ++i)
+        s.store(b, vornVector(u(rng), u(rng) * 2 - 1, 0), kDown, kUp, vornColor(1e-3f));
     s.release_reserved(b);
     s.build(0.0f);
     SurfaceQuery camera = query_at(-0.1, 0.0, 0.4f);

@@ -1,11 +1,12 @@
 // Generators and the light assignment of the photon chains.
 
+#include "random.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "photon_chain.h"
-#include "random.h"
 
 using namespace vorn::appm;
 
@@ -39,7 +40,8 @@ TEST(Random, VectorGeneratorStepsFourLanes) {
 
 TEST(Random, FastPowApproximatesPow) {
     const float cases[][2] = {{0.5f, 2.0f}, {0.9f, 10.0f}, {0.3f, 5.2f}, {0.75f, 1.0f}, {0.999f, 8.0f}};
-    for (auto& c : cases) EXPECT_NEAR(fast_pow01(c[0], c[1]), std::pow(c[0], c[1]), 0.01) << c[0] << "^" << c[1];
+    for (auto& c : cases)
+        EXPECT_NEAR(fast_pow01(c[0], c[1]), std::pow(c[0], c[1]), 0.01) << c[0] << "^" << c[1];
     EXPECT_EQ(fast_pow01(0.0f, 3.0f), 0.0f);
     EXPECT_LT(fast_pow01(1e-30f, 50.0f), 1e-37f);  // the exponent is clamped at -127
     EXPECT_LE(fast_pow01(1.0f, 1.0f), 1.0f);
@@ -52,7 +54,8 @@ TEST(LightAssignment, PowersSplitChainsWithAFloor) {
     EXPECT_NEAR(table[1], 1.0, 1e-6);
     Xorshift128 g;
     int32_t lights[kChainCount];
-    assign_initial_lights(table, [&] { return g.next(); }, lights);
+    assign_initial_lights(
+        table, [&] { return g.next(); }, lights);
     int count[2] = {0, 0};
     for (int l : lights) count[l]++;
     EXPECT_EQ(count[0], 186);

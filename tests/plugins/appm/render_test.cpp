@@ -137,7 +137,8 @@ double grey_box(bool appm, bool indirect, int passes) {
     vornScene_api& api = s.api();
     grey(api, "grey", 0.5f);
     const float lo = 0.3f, hi = 0.7f;
-    const vornVectorf c[8] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    const vornVectorf c[8] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                              {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
     quad(api, "floor", "grey", {c[0], c[1], c[2], c[3]});
     quad(api, "south", "grey", {c[0], c[1], c[5], c[4]});
     quad(api, "north", "grey", {c[3], c[2], c[6], c[7]});
@@ -148,7 +149,7 @@ double grey_box(bool appm, bool indirect, int passes) {
     quad(api, "ceiling_w", "grey", {{0, lo, 1}, {lo, lo, 1}, {lo, hi, 1}, {0, hi, 1}});
     quad(api, "ceiling_e", "grey", {{hi, lo, 1}, {1, lo, 1}, {1, hi, 1}, {hi, hi, 1}});
     sky_and_camera(api, {0.5, 0.5, 0.8}, 60.0f);
-    image(api, 48, passes);
+    image(api, 192, passes);
     api.end_scene();
     vornOptions& o = s.scene()->options;
     o.trace_depth = 12;
@@ -158,23 +159,29 @@ double grey_box(bool appm, bool indirect, int passes) {
         o.trace_depth = 2;  // the path tracer: camera, floor, one step to the sky
     }
     EXPECT_TRUE(s.render->setup(VORN_SETUP_ALL));
-    if (appm) EXPECT_NE(use_appm(s, 25000), nullptr);
+    if (appm) {
+        EXPECT_NE(use_appm(s, vorn::appm::kDefaultPhotonCount), nullptr);
+    }
     EXPECT_TRUE(s.render->render());
-    return central_mean(s, 0.5);
+    return central_mean(s, 0.7);
 }
 
 }  // namespace
 
 TEST(AppmRender, GreyBoxIndirectToDirectRatioMatchesThePathTracer) {
-    const double pt_direct = grey_box(false, false, 256), pt_total = grey_box(false, true, 256);
+    // The core's path tracer with many samples: direct light only (camera, floor, one step to the
+    // sky) and everything.
+    const double direct = grey_box(false, false, 1024), total = grey_box(false, true, 1024);
+    ASSERT_GT(direct, 0.0);
+    const double reference = (total - direct) / direct;
+    EXPECT_GT(reference, 0.3);
+    // appm after 32 passes. Its own direct-only rendering is the same physics and agrees, but the
+    // light through the opening makes it the noisier number, so both ratios share the reference's
+    // direct part.
     const double appm_direct = grey_box(true, false, 32), appm_total = grey_box(true, true, 32);
-    ASSERT_GT(pt_direct, 0.0);
-    ASSERT_GT(appm_direct, 0.0);
-    const double reference = (pt_total - pt_direct) / pt_direct;
-    const double ratio = (appm_total - appm_direct) / appm_direct;
-    RecordProperty("reference_ratio", std::to_string(reference));
-    RecordProperty("appm_ratio", std::to_string(ratio));
-    std::printf("direct %g / %g, total %g / %g\n", pt_direct, appm_direct, pt_total, appm_total);
-    EXPECT_GT(reference, 0.05);
-    EXPECT_NEAR(ratio, reference, 0.05 * reference);
+    EXPECT_NEAR(appm_direct, direct, 0.08 * direct);
+    const double ratio = (appm_total - direct) / direct;
+    EXPECT_NEAR(ratio, reference, 0.05 * reference) << "reference " << reference << ", appm " << ratio;
+    RecordProperty("reference", std::to_string(reference));
+    RecordProperty("appm", std::to_string(ratio));
 }
