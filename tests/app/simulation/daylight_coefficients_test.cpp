@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "simulation_test_support.h"
 #include "vorn/plugin.h"
 #include "vorn/scene.h"
+#include "vorn/shader.h"
 
 using namespace sim_test;
 
@@ -234,6 +236,74 @@ TEST_F(DaylightCoefficients, IndirectSunAloneForAnyDirections) {
             for (float c : entry) EXPECT_NEAR(c, luma(stand_in_radiance) / render::dcm_sun_emittance, 1e-9f);
         }
     }
+}
+
+// A shader parameter's value as the session holds it.
+template <class T>
+T parameter(vornShader* shader, const char* name) {
+    const int index = vorn_shader_parameter_find(shader, name);
+    const char* found = nullptr;
+    int type = 0, offset = -1;
+    T value{};
+    if (index >= 0 && vorn_shader_parameter_data(shader, index, &found, &type, &offset) && offset >= 0)
+        std::memcpy(&value, reinterpret_cast<const char*>(shader) + offset, sizeof(T));
+    return value;
+}
+
+// The steps one by one on the computation's session: the lights pass through the states the
+// computation relies on, and the scene's flag word is restored after the traced steps.
+TEST_F(DaylightCoefficients, StepsLeaveTheLightsInTheirStates) {
+    const std::vector<vornVector> positions{{0.0, 0.0, 0.8}};
+    const std::vector<std::size_t> indices{0};
+    const std::vector<vornVector> normals{{0.0, 0.0, 1.0}};
+    const render::EvaluationPointLists points{positions, indices, normals};
+    render::DcmSession dcm(model, dc, points);
+    ASSERT_TRUE(dcm.usable());
+    render::RenderSession& session = dcm.session();
+    vornShader* sky = session.sky->shader();
+    QObject context;
+
+    // After opening: all patches, the sun straight up with its full emittance.
+    EXPECT_EQ(parameter<int32_t>(sky, "patch_index"), -1);
+    EXPECT_EQ(parameter<float>(session.sun, "emittance"), render::dcm_sun_emittance);
+    const uint32_t flags = session.scene->options.flags;
+
+    render::DirectionCoefficientMatrix direct_sun;
+    ASSERT_TRUE(render::compute_direct_sun_dcm(session, points, {{0, 0, 1}}, direct_sun, &context, {}));
+    EXPECT_EQ(session.scene->options.flags, flags);
+
+    const render::PatchEmissionTable table = render::sky_patch_emission_table(session);
+    for (int p = 1; p <= 145; ++p)
+        EXPECT_NEAR(table[p].g / sky_division::patch_solid_angle(p, dc),
+                    table[145].g / sky_division::patch_solid_angle(145, dc), 1e-3 * table[145].g)
+            << p;
+    render::DcmRecordMatrix direct_sky;
+    ASSERT_TRUE(render::compute_direct_sky_dcm(session, table, points, direct_sky, &context, {}));
+    EXPECT_EQ(session.scene->options.flags, flags);
+    EXPECT_EQ(parameter<float>(session.sun, "emittance"), 0.0f);
+
+    // The ground alone, seen only indirectly; left so for the next step.
+    render::DcmRecordMatrix indirect;
+    ASSERT_TRUE(render::compute_indirect_ground_dcm(session, table, 0.0, points, dcm.geometry(), indirect,
+                                                    &context, {}));
+    EXPECT_EQ(parameter<int32_t>(sky, "patch_index"), 0);
+    EXPECT_NE(parameter<int32_t>(sky, "only_indirect"), 0);
+
+    // The sun through the directions, then the ground patch back to normal.
+    render::DirectionCoefficientMatrix indirect_sun;
+    std::vector<double> reports;
+    const std::vector<vornVector> suns{{0.0, 0.6, 0.8}, {0.8, 0.0, 0.6}};
+    ASSERT_TRUE(render::compute_indirect_sun_dcm(session, points, dcm.geometry(), suns, 0.0, indirect_sun,
+                                                 &context, [&reports](double p) { reports.push_back(p); }));
+    EXPECT_EQ(parameter<float>(session.sun, "emittance"), render::dcm_sun_emittance);
+    const vornVector last = parameter<vornVector>(session.sun, "direction");
+    EXPECT_NEAR(last.x, 0.8, 1e-12);
+    EXPECT_NEAR(last.z, 0.6, 1e-12);
+    EXPECT_EQ(parameter<int32_t>(sky, "patch_index"), -1);
+    EXPECT_EQ(parameter<int32_t>(sky, "use_custom_ground_patch_illum"), 0);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_DOUBLE_EQ(reports.back(), 1.0);
+    EXPECT_NE(std::find(reports.begin(), reports.end(), 0.5), reports.end());
 }
 
 TEST(DaylightCoefficientParts, QualityIsTheRenderQualityOverTenClamped) {
