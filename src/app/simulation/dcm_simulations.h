@@ -1,0 +1,97 @@
+#pragma once
+// The visibility parts of the daylight coefficients, as simulations over evaluation points on the
+// renderer's worker threads: the direct sun (one coefficient per sun direction) and the direct sky
+// (one per sky patch). Coefficients are luminance-weighted ratios: per colour channel the light
+// reaching the point over the light of its source, combined with 0.299, 0.587 and 0.114.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <vector>
+
+#include "sensor_point_simulation.h"
+#include "vorn/color.h"
+#include "vorn/vector.h"
+
+class vornShader;
+struct vornScene;
+
+namespace render {
+
+struct RenderSession;
+
+// Ground (patch 0) and the 145 sky patches of the daylight-coefficient sky division.
+constexpr int dcm_patch_slots = 146;
+
+// The coefficients of one point by patch number: 0 the ground, 1 to 145 the sky.
+using DcmRecord = std::array<float, dcm_patch_slots>;
+using DcmRecordMatrix = std::vector<DcmRecord>;
+// Per point, one coefficient per direction, in the order of the directions.
+using DirectionCoefficientMatrix = std::vector<std::vector<float>>;
+
+// The emission of every patch under the session's sky: entry p (1 to 145) is the radiance
+// towards the zenith times the patch's solid angle, entry 0 the radiance towards the nadir times
+// the ground's 2 pi. Under the uniform sky showing all patches this is each patch's emission.
+using PatchEmissionTable = std::array<vornColor, dcm_patch_slots>;
+PatchEmissionTable sky_patch_emission_table(vornScene* scene, vornShader* sky);
+PatchEmissionTable sky_patch_emission_table(const RenderSession& session);
+
+}  // namespace render
+
+namespace sensor_point_simulation {
+
+// Direct sun: for each direction, the luminance-weighted transmission towards it times the
+// cosine to the point's normal (not clamped: a direction behind the surface that reaches the sky
+// counts negatively).
+class DirectSunDcmSimulation : public Simulation {
+public:
+    DirectSunDcmSimulation(render::DirectionCoefficientMatrix& matrix,
+                           const std::vector<vornVector>& directions)
+        : matrix_(matrix), directions_(directions) {}
+
+    // Every entry, old or new, becomes zeros, one per direction.
+    bool prepare(vornScene& scene, std::size_t point_count) override;
+    void compute(int thread, int thread_count, vornRay& ray, const std::vector<vornVector>& positions,
+                 const std::vector<std::size_t>& normal_indices, const std::vector<vornVector>& normals,
+                 std::size_t block_count, std::size_t block_size, std::atomic<std::size_t>& counter,
+                 const ProgressFunction& progress) override;
+    void finish() override {}
+
+private:
+    render::DirectionCoefficientMatrix& matrix_;
+    const std::vector<vornVector>& directions_;
+};
+
+// Direct sky: each sky patch sampled by 30 x 30 directions over its area; the record at the
+// patch's number is the illuminance per unit patch emission. The ground (index 0) is not written.
+template <int Scheme>
+class DirectSkyDcmSimulation : public Simulation {
+    static_assert(Scheme == 2 || Scheme == 3, "the records hold the 145 sky patches of schemes 2 and 3");
+
+public:
+    static constexpr int samples_per_side = 30;
+
+    DirectSkyDcmSimulation(render::DcmRecordMatrix& matrix, const render::PatchEmissionTable& table);
+
+    // Added records are zero; existing records keep their values.
+    bool prepare(vornScene& scene, std::size_t point_count) override;
+    void compute(int thread, int thread_count, vornRay& ray, const std::vector<vornVector>& positions,
+                 const std::vector<std::size_t>& normal_indices, const std::vector<vornVector>& normals,
+                 std::size_t block_count, std::size_t block_size, std::atomic<std::size_t>& counter,
+                 const ProgressFunction& progress) override;
+    void finish() override {}
+
+    const std::vector<vornVector>& samples(int patch) const { return samples_[patch]; }
+    float weight(int patch) const { return weight_[patch]; }
+
+private:
+    render::DcmRecordMatrix& matrix_;
+    const render::PatchEmissionTable& table_;
+    std::array<std::vector<vornVector>, render::dcm_patch_slots> samples_;
+    std::array<vornColor, render::dcm_patch_slots> radiance_{};
+    std::array<float, render::dcm_patch_slots> weight_{};
+};
+
+extern template class DirectSkyDcmSimulation<3>;
+
+}  // namespace sensor_point_simulation

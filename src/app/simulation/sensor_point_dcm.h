@@ -1,0 +1,110 @@
+#pragma once
+// Daylight coefficients of evaluation points, computed on the renderer core in one session of
+// their own: direct sun (one coefficient per sun direction), direct sky (one per sky patch),
+// indirect (the ground patch, and each sky patch as an indirect-only sun at its centre) and the
+// indirect-sun matrix behind the last. The visibility steps trace rays; the indirect steps read
+// the photon-mapping module at small indirect-only squares placed at the points.
+//
+// Units: direct sun, illuminance per unit direct normal illuminance; direct sky, illuminance per
+// unit patch emission (radiance times solid angle); indirect, irradiance per unit source colour.
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "dcm_simulations.h"
+#include "geometry_providers.h"
+#include "render_session.h"
+#include "sky_sun.h"
+#include "vorn/vector.h"
+
+struct vornOptions;
+
+namespace render {
+
+class ExportModel;
+
+using OptionsCallback = std::function<void(vornOptions*)>;
+
+// The sun's emittance per channel while it stands for a sky patch or a sun direction.
+constexpr float dcm_sun_emittance = 100000.0f;
+
+// All four matrices (passed empty; filled in place). patch_centres must be the 145 centre
+// directions of the daylight-coefficient sky division: they fill the indirect records 1 to 145.
+// Progress: direct sun [0, 0.02], direct sky [0.02, 0.04], ground [0.04, 0.07], indirect sun
+// [0.07, 1]. On false the matrices hold what the finished steps wrote.
+bool compute_sensor_point_dcm(ExportModel& model, const std::vector<vornVector>& positions,
+                              const std::vector<std::size_t>& normal_indices,
+                              const std::vector<vornVector>& normals,
+                              const std::vector<vornVector>& sun_directions,
+                              const std::vector<vornVector>& patch_centres,
+                              DirectionCoefficientMatrix& direct_sun,
+                              DirectionCoefficientMatrix& indirect_sun, DcmRecordMatrix& direct_sky,
+                              DcmRecordMatrix& indirect, QObject* context, const ProgressFunction& progress,
+                              const OptionsCallback& options);
+
+// Only the indirect-sun matrix, for any list of sun directions.
+bool compute_sensor_point_indirect_sun_dcm(ExportModel& model, const std::vector<vornVector>& positions,
+                                           const std::vector<std::size_t>& normal_indices,
+                                           const std::vector<vornVector>& normals,
+                                           const std::vector<vornVector>& sun_directions,
+                                           DirectionCoefficientMatrix& indirect_sun, QObject* context,
+                                           const ProgressFunction& progress, const OptionsCallback& options);
+
+// The evaluation points of one computation.
+struct EvaluationPointLists {
+    const std::vector<vornVector>& positions;
+    const std::vector<std::size_t>& normal_indices;
+    const std::vector<vornVector>& normals;
+};
+
+using SensorGeometry = std::shared_ptr<const std::vector<SensorPointGeometry>>;
+
+// The session of one computation: the uniform sky of the scheme showing all patches, the manual
+// sun straight up with the emittance above, the model and an indirect-only square per point.
+// Closed when destroyed. Not usable when the point lists disagree or the session lacks its
+// scene, sky or sun.
+class DcmSession {
+public:
+    DcmSession(ExportModel& model, int scheme, const EvaluationPointLists& points);
+    ~DcmSession();
+    DcmSession(const DcmSession&) = delete;
+    DcmSession& operator=(const DcmSession&) = delete;
+
+    bool usable() const;
+    RenderSession& session() { return session_; }
+    const SensorGeometry& geometry() const { return geometry_; }
+    // The render quality as a fraction.
+    double quality() const { return quality_; }
+
+private:
+    std::unique_ptr<SkyShaderCreator> sky_;
+    std::unique_ptr<SunProviderCreator> sun_;
+    SensorGeometry geometry_;
+    std::vector<std::unique_ptr<GeometryProvider>> providers_;
+    RenderSession session_;
+    double quality_ = 0.0;
+};
+
+// The steps, on an open session whose sky is a DiscretizedUniformSkyShader.
+bool compute_direct_sun_dcm(RenderSession& session, const EvaluationPointLists& points,
+                            const std::vector<vornVector>& sun_directions,
+                            DirectionCoefficientMatrix& direct_sun, QObject* context,
+                            const ProgressFunction& progress);
+bool compute_direct_sky_dcm(RenderSession& session, const PatchEmissionTable& table,
+                            const EvaluationPointLists& points, DcmRecordMatrix& direct_sky, QObject* context,
+                            const ProgressFunction& progress);
+bool compute_indirect_ground_dcm(RenderSession& session, const PatchEmissionTable& table, double quality,
+                                 const EvaluationPointLists& points, const SensorGeometry& geometry,
+                                 DcmRecordMatrix& indirect, QObject* context,
+                                 const ProgressFunction& progress);
+bool compute_indirect_sun_dcm(RenderSession& session, const EvaluationPointLists& points,
+                              const SensorGeometry& geometry, const std::vector<vornVector>& sun_directions,
+                              double quality, DirectionCoefficientMatrix& indirect_sun, QObject* context,
+                              const ProgressFunction& progress);
+
+// The render quality (0 to 10) as a fraction, clamped to [0, 1].
+double dcm_quality(float render_quality);
+
+}  // namespace render
