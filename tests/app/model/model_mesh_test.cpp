@@ -697,3 +697,67 @@ TEST(ModelMesh, LightShaftFromRoofToCeiling) {
     EXPECT_NEAR(area(m.ceiling), 16.0, 1e-6);
     EXPECT_NEAR(area(m.roof), 16.0, 1e-6);
 }
+
+TEST(ModelMesh, TwoSlopeProductsBelongToTheirFace) {
+    scene s;
+    house& h = s.building;
+    rectangle(h, 10, 4);
+    auto& r = h.the_roof;
+    r.type = 2;
+    r.pitch = 45.0f;
+    r.ridge_height = 3.0f;
+    r.ridge = {{0, 2, 3}, {10, 2, 3}};
+    ASSERT_TRUE(r.build(s, true));
+    opening* o = roof_window(h, 4, 0.5f, 0.8f, 1.0f);
+    ASSERT_EQ(r.face_at(4.4, 1.0), 1);
+
+    model_mesh m;
+    std::vector<hole_quad> quads;
+    std::vector<vornVector> north(r.faces[0].begin(), r.faces[0].end());
+    m.add_roof_products(h, north, 0, quads);
+    EXPECT_TRUE(quads.empty());
+    std::vector<vornVector> south(r.faces[1].begin(), r.faces[1].end());
+    m.add_roof_products(h, south, 1, quads);
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_NEAR(o->mount_pitch, -45.0f, 1e-4);
+    const double k = 1.0 / std::sqrt(2.0);
+    expect_point(quads[0][0], 4, 0.5, 1.5);
+    expect_point(quads[0][1], 4, 0.5 + k, 1.5 + k);
+    expect_point(quads[0][3], 4.8, 0.5, 1.5);
+
+    // The whole roof: both faces less the window's hole in the sloping plane.
+    m.build(h);
+    EXPECT_NEAR(area(m.roof), 2 * 10 * 2 * std::sqrt(2.0) - 0.8 * 1.0, 1e-5);
+}
+
+// Under a one-slope roof steeper than 45 degrees a wall-mounted roof-window combination is set
+// into its wall facing into the building; an ordinary window of the same wall keeps facing out.
+TEST(ModelMesh, SteepRoofTurnsOnlyTheCombinationRound) {
+    scene s;
+    house& h = s.building;
+    rectangle(h, 4, 4, 0.3f);
+    build_roof(s, 1, 50.0f, 3);
+    wall* south = wall_at(h, 3);  // from (4, 0) to (0, 0): out of the building is -y
+    const std::vector<std::string> names{"glass"};
+    opening* window = facade_window(*south, 2.5f, 0.9f, 1.0f, 1.0f);
+    window->model = parts_model(names);
+    opening* combination = facade_window(*south, 0.5f, 1.5f, 1.0f, 1.0f, 0x200);  // first in the list
+    combination->model = parts_model(names);
+    combination->lining_depth = 0.2f;
+    window->lining_depth = 0.2f;
+
+    // The placement checks of the combination under this roof are not the subject here.
+    const unsigned char checks = model_checks_enabled;
+    model_checks_enabled = 0;
+    model_mesh m;
+    m.build_wall_openings(h, *south);
+    model_checks_enabled = checks;
+
+    ASSERT_EQ(m.roof_windows_glass.size(), 3u);
+    ASSERT_EQ(m.outer_wall_windows.size(), 3u);
+    EXPECT_NEAR(m.roof_windows_glass[0].y, 0.2, 1e-6);   // the model's outer side, turned inwards
+    EXPECT_NEAR(m.outer_wall_windows[0].y, -0.2, 1e-6);  // facing out of the building
+    EXPECT_EQ(m.facade_window_linings.size(), 24u);      // the window's reveals only
+    for (const vornVector& p : m.facade_window_linings) EXPECT_TRUE(p.y <= 1e-9 && p.y >= -0.3 - 1e-6);
+    EXPECT_EQ(combination->footprint_state, 2);
+}
