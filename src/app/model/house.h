@@ -20,6 +20,8 @@
 class opening;
 class wall;
 
+struct found_zones;
+
 class house {
 public:
     // The position of one outer wall saved before an interactive edit.
@@ -77,6 +79,9 @@ public:
 
     // Recomputes centre and size; returns the height.
     float update_bounds();
+    // The rooms and free-standing inner-wall groups of the floor plan (the zone finder); safe to
+    // call from several threads at once, it changes nothing.
+    found_zones find_zones() const;
     // The same box without storing it.
     void bounds(float centre_out[3], float size_out[3]) const;
     float floor_area() const;

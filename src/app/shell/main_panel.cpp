@@ -498,7 +498,11 @@ void main_panel::on_gl_canvas_paint(QPainter* painter) {
     (void)painter;
     if (!gl_context_current()) return;
     scene& s = *m_scene;
-    // The model mesh is rebuilt by the model; the plan then checks the placements again.
+    // The drawing modes (floor plan, openings, roof) change the house: its mesh is rebuilt here,
+    // in the other modes only when it has none yet; then the plan checks the placements again.
+    const int mode = s.edit_mode_number;
+    if (mode == 1 || mode == 2 || mode == 4 || s.building.mesh.floor.empty())
+        s.building.mesh.build(s.building);
     model_checks_enabled = 1;
 
     glClearColor(static_cast<float>(m_view_background.redF()), static_cast<float>(m_view_background.greenF()),

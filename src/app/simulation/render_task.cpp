@@ -63,7 +63,9 @@ bool RenderTask::prepareModel() {
     } else {
         // The building model's own view of the project, with its renderer materials.
         static render::ModelRendererMaterials materials;
-        geometry_ = std::make_unique<render::ProjectGeometrySource>(*model_, materials);
+        // The house's triangle lists are rebuilt from the house before every export.
+        geometry_ = std::make_unique<render::ProjectGeometrySource>(
+            *model_, materials, [](scene& document) { document.building.mesh.build(document.building); });
     }
     if (!geometry_) {
         fail(QCoreApplication::translate("RenderTask", "The model cannot be exported to the renderer."));

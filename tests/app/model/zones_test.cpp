@@ -329,7 +329,7 @@ TEST(WallGraph, InnerWallOnTheOuterChainHasNoWidth) {
 TEST(ZoneFinder, SingleRoomIsInsetByHalfAMetre) {
     house h;
     add_rectangle(h, 10, 8);
-    const found_zones z = find_zones(h);
+    const found_zones z = h.find_zones();
     ASSERT_EQ(z.zones.size(), 1u) << describe(z.zones);
     EXPECT_TRUE(z.islands.empty());
     expect_ring(z.zones[0], {{0.5, 0.5}, {0.5, 7.5}, {9.5, 7.5}, {9.5, 0.5}});

@@ -507,3 +507,7 @@ void zone_finder::trace_face(node* s, direction_type start_direction, std::vecto
     }
     model_trace("Zone trace does not close\n");
 }
+
+found_zones house::find_zones() const {
+    return ::find_zones(*this);
+}
