@@ -4,6 +4,12 @@
 
 namespace {
 
+// Other tests' windows come and go on the shared X server while the tree is walked: a window
+// that vanished between two requests must not end the process through Xlib's default handler.
+int ignore_x_error(Display*, XErrorEvent*) {
+    return 0;
+}
+
 bool search(Display* display, Window window, const std::string& title, int depth) {
     char* name = nullptr;
     if (XFetchName(display, window, &name) && name) {
@@ -33,5 +39,10 @@ x_connection::~x_connection() {
 bool x_connection::has_window_titled(const std::string& title) const {
     if (!m_display) return false;
     auto* display = static_cast<Display*>(m_display);
-    return search(display, DefaultRootWindow(display), title, 0);
+    XSync(display, False);
+    const auto previous = XSetErrorHandler(ignore_x_error);
+    const bool found = search(display, DefaultRootWindow(display), title, 0);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return found;
 }
