@@ -114,6 +114,7 @@ public:
             if (!s->sample(w, *ray, *child) || p_select <= 0.0f) break;
             T *= w * (1.0f / p_select);
             if (!finite(T) || T.max_component() <= 0.0f) break;
+            child->weight = root.weight * T;
             if (child->type & VORN_RAY_DIFFUSE) child->diffuse_depth = ray->diffuse_depth + 1;
             child->path_flags = ray->path_flags | static_cast<uint32_t>(child->type);
             child->depth = ray->depth + 1;
@@ -126,6 +127,7 @@ public:
                 const float q = std::min(0.95f, T.max_component());
                 if (ray->uniform() >= q) break;
                 T *= 1.0f / q;
+                child->weight = root.weight * T;
             }
             ray = child;
         }

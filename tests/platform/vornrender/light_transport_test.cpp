@@ -475,6 +475,67 @@ TEST(Environment, DiffusePlaneShowsTheSkyOnceOpenAndUnderAPane) {
     }
 }
 
+// ---- what rays carry ----
+
+// Records the path weights of the rays that reach it; it scatters nothing.
+class WeightRecorder : public vornShader_class<vornColor> {
+public:
+    int bsdf(vornBSDF&, vornRay& ray) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        weights.push_back(ray.weight);
+        return 1;
+    }
+    static std::mutex mutex;
+    static std::vector<vornColor> weights;
+};
+std::mutex WeightRecorder::mutex;
+std::vector<vornColor> WeightRecorder::weights;
+
+// A camera ray's footprint is its pixel's width per unit of distance, children keep it, and the
+// path tracer's children carry the path's throughput.
+TEST(Rays, FootprintFollowsTheCameraAndWeightTheThroughput) {
+    static const vornParameter_info table[] = {{}};
+    static const vornInstaller_shader<WeightRecorder> recorder(table);
+    Session s;
+    Materials m(s);
+    vorn_register_shader(s.scene(), "test_weights", &recorder);
+    const float rho = 0.4f;
+    material(s.api(), "grey", "vorn_diffuse", "diffuse", vornColor(rho));
+    material(s.api(), "recorder", "test_weights", nullptr, {});
+    quad(s.api(), "floor", "grey", {{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}});
+    quad(s.api(), "ceiling", "recorder", {{-20, -20, 1}, {-20, 20, 1}, {20, 20, 1}, {20, -20, 1}});
+    s.api().camera_begin("low");
+    const vornVector position{0, 0, 0.5}, direction{0, 0, -1}, up{0, 1, 0};
+    const float fov = 30.0f;
+    s.api().parameter("position", VORN_TYPE_VECTOR, &position);
+    s.api().parameter("direction", VORN_TYPE_VECTOR, &direction);
+    s.api().parameter("up", VORN_TYPE_VECTOR, &up);
+    s.api().parameter("fov", VORN_TYPE_FLOAT, &fov);
+    s.api().camera_end();
+    image(s.api(), 100, 100, 1);
+    s.api().end_scene();
+    s.scene()->options.trace_depth = 2;
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+
+    vornRay* r = vorn_get_primary_ray(s.scene(), 1, VORN_RAY_CAMERA);
+    ASSERT_TRUE(vorn_make_primary_ray(s.scene(), *r, 50, 50, 0.0, 0.0));
+    const double pixel = 2 * std::tan(15 * kPi / 180) / 100;
+    EXPECT_NEAR(r->footprint, pixel, 1e-6);
+    ASSERT_TRUE(r->intersect());
+    EXPECT_NEAR(r->compute_direct_pixel_size(), 0.5 * pixel, 1e-6);
+    vornRay* child = r->new_ray(VORN_RAY_DIFFUSE);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->footprint, r->footprint);
+
+    WeightRecorder::weights.clear();
+    ASSERT_TRUE(vorn_make_primary_ray(s.scene(), *r, 50, 50, 0.5, 0.5));
+    vornColor c;
+    s.scene()->illum->compute_radiance(c, *r);
+    ASSERT_EQ(WeightRecorder::weights.size(), 1u);
+    EXPECT_FLOAT_EQ(WeightRecorder::weights[0].g, rho);
+    vorn_release_primary_ray(s.scene(), r);
+}
+
 // ---- worker threads ----
 
 class SlotRecorder : public vornRay_thread {

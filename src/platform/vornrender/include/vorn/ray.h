@@ -88,8 +88,12 @@ public:
     uint32_t first_flags = 0, second_flags = 0;
     int32_t depth = 0;
     int32_t diffuse_depth = 0;
-    vornColor weight{1.0f, 1.0f, 1.0f};  // path throughput
+    // Path throughput from the camera (or the ray the path started from) to this ray; children
+    // start with their parent's and the integrator multiplies in what the scattering did.
+    vornColor weight{1.0f, 1.0f, 1.0f};
     float importance = 1.0f;
+    // Width of the pixel's cone per unit of distance (camera rays of perspective cameras; children
+    // keep it); 0 when unknown.
     float footprint = 0.0f;
     float roughness = 0.0f;
     float alpha = 1.0f;
