@@ -26,14 +26,16 @@ bool vorn_make_primary_ray(vornScene* scene, vornRay& ray, double x, double y, d
     const vornVector u = r.cross(f);
     // Screen coordinates in [-1, 1] (x right, y up), or the camera's window.
     const double sx = 2.0 * (x + dx) / w - 1.0, sy = 1.0 - 2.0 * (y + dy) / h;
-    double wx, wy;
+    double wx, wy, pixel;  // pixel: width of a pixel on the screen at unit distance
     if (cam->flags & VORN_CAMERA_WINDOW) {
         wx = cam->window[0] + (sx + 1.0) * 0.5 * (cam->window[1] - cam->window[0]);
         wy = cam->window[2] + (sy + 1.0) * 0.5 * (cam->window[3] - cam->window[2]);
+        pixel = std::fabs(cam->window[1] - cam->window[0]) / w;
     } else {
         const double t = std::tan(0.5 * cam->fov * M_PI / 180.0);
         wx = sx * t;
         wy = sy * t * h / w;
+        pixel = 2.0 * t / w;
     }
     vornVector origin, dir;
     if (cam->flags & VORN_CAMERA_ORTHOGRAPHIC) {
@@ -60,6 +62,10 @@ bool vorn_make_primary_ray(vornScene* scene, vornRay& ray, double x, double y, d
     ray.diffuse_depth = 0;
     ray.parent = nullptr;
     ray.weight = vornColor(1.0f);
+    // Away from the centre a pixel subtends less: its width over the distance along the ray.
+    const double scale =
+        (cam->flags & VORN_CAMERA_ORTHOGRAPHIC) ? 0.0 : 1.0 / std::sqrt(1.0 + wx * wx + wy * wy);
+    ray.footprint = static_cast<float>(pixel * scale);
     if (cam->lens) {
         vornRay out = ray;
         vornColor c(1.0f);

@@ -26,9 +26,6 @@ struct ScratchScope {
     size_t level;
 };
 
-bool sample_mesh_lights(const Emitters& em, const vornVector& at, vornRandom& rng, vornVector& point,
-                        vornColor& radiance, double& pdf_solid);
-double mesh_light_pdf(const Emitters& em, const vornRay& hit_ray, const vornVector& from);
 float selection_probability(const vornBSDF& bsdf, int index);
 
 namespace {
@@ -42,8 +39,9 @@ vornShader* environment_of(vornScene* scene) {
     return c ? c->environment : nullptr;
 }
 
-// Unidirectional path tracer with next-event estimation (lights, emitting meshes with the power
-// heuristic) and Russian roulette.
+// Unidirectional path tracer with next-event estimation (lights, emitting meshes and the
+// environment, weighted against the components' sampling by the power heuristic) and Russian
+// roulette.
 class PathTracer final : public vornIllum_api {
 public:
     int compute_radiance(vornColor& out, vornRay& root) const override {
@@ -51,7 +49,6 @@ public:
         vornScene* scene = root.scene;
         if (!scene || !scene->impl) return 0;
         ScratchScope scope(root);
-        const Emitters& em = scene->impl->emitters;
         vornShader* environment = environment_of(scene);
         const int max_depth = std::max(
             1, std::max(static_cast<int>(scene->options.trace_depth), scene->options.indirect_depth));
@@ -59,16 +56,13 @@ public:
 
         vornColor L, T{1.0f, 1.0f, 1.0f};
         vornRay* ray = &root;
-        bool nee_before = false;  // the previous vertex sampled the emitting meshes
-        double pdf_before = 0.0;  // density of the direction that led here
-        vornVector from_before;
         for (int bounce = 0;; ++bounce) {
             if (scene->stop_request.load(std::memory_order_relaxed)) break;
             if (!ray->intersect()) {
                 if (environment) {
                     vornColor e;
                     environment->evaluate(e, *ray);
-                    L += T * e;
+                    L += T * e * direct.emission_weight(*ray);
                 }
                 break;
             }
@@ -76,25 +70,25 @@ public:
             vornBSDF bsdf(*ray);
             vorn_shader_bsdf(bsdf, *ray);
 
-            // Emission; a mesh light also reachable by the previous vertex's light sample is
-            // weighted against it.
+            // Emission, weighted against the light sample of the previous vertex.
+            bool emits = false;
+            vornColor emission;
             for (int i = 0; i < bsdf.count(); ++i) {
                 const vornBSDF_sampler* s = bsdf.sampler(i);
                 if (!(s->flags & VORN_BSDF_VALUE)) continue;
                 if (bounce == 0 && (root.flags & VORN_RAYFLAG_NO_EMISSION)) continue;
-                float w = 1.0f;
-                if (bounce > 0 && nee_before && pdf_before > 0.0) {
-                    const double pl = mesh_light_pdf(em, *ray, from_before);
-                    if (pl > 0.0)
-                        w = static_cast<float>(pdf_before * pdf_before / (pdf_before * pdf_before + pl * pl));
-                }
-                L += T * s->color * w;
+                emission += s->color;
+                emits = true;
             }
-            vornColor d;
-            direct.surface(d, *ray, bsdf, T, true);
-            L += d;
+            if (emits) L += T * emission * direct.emission_weight(*ray);
 
-            if (bounce + 1 >= max_depth) break;
+            // The last vertex takes its light samples in full: no path goes on to meet the rest.
+            const bool last = bounce + 1 >= max_depth;
+            vornColor d;
+            direct.surface(d, *ray, bsdf, T, !last);
+            L += d;
+            if (last) break;
+
             // Choose a component in proportion to its selection weight.
             int chosen = -1;
             float total = 0.0f;
@@ -120,22 +114,20 @@ public:
             if (!s->sample(w, *ray, *child) || p_select <= 0.0f) break;
             T *= w * (1.0f / p_select);
             if (!finite(T) || T.max_component() <= 0.0f) break;
+            child->weight = root.weight * T;
             if (child->type & VORN_RAY_DIFFUSE) child->diffuse_depth = ray->diffuse_depth + 1;
             child->path_flags = ray->path_flags | static_cast<uint32_t>(child->type);
             child->depth = ray->depth + 1;
             child->max_distance = 1e20;
             if (!(child->min_distance > 0.0)) child->min_distance = 1e-5;
             child->hit = false;
-            // The next hit's emission is weighed against the light sample taken here, unless
-            // the direction came from a mirror-like component.
-            nee_before = (s->flags & VORN_BSDF_DIRECT) && !em.triangles.empty() &&
-                         !(s->flags & (VORN_BSDF_MIRROR | VORN_BSDF_TRANSMIT));
-            pdf_before = p_select * child->bsdf_pdf;
-            from_before = ray->hit_point + ray->geometric_normal * ray->surface_offset;
+            // The light sample taken here covered this component: what the child meets is weighed.
+            if (s->flags & VORN_BSDF_DIRECT) child->flags |= VORN_RAYFLAG_LIGHT_SAMPLED;
             if (bounce >= 3) {
                 const float q = std::min(0.95f, T.max_component());
                 if (ray->uniform() >= q) break;
                 T *= 1.0f / q;
+                child->weight = root.weight * T;
             }
             ray = child;
         }
@@ -199,7 +191,9 @@ int vornIllum_api::compute_indirect(vornColor& out, vornRay& ray) {
             g->direction.normalize();
             g->min_distance = 1e-5;
             g->max_distance = 1e20;
-            g->flags = VORN_RAYFLAG_GATHER_DONE | 0x1000 | VORN_RAYFLAG_NO_EMISSION;
+            // Not VORN_RAYFLAG_GATHER_DONE: modules read that bit as "the environment is not
+            // counted on a miss", and the sky is what these rays are for.
+            g->flags = 0x1000 | VORN_RAYFLAG_NO_EMISSION;
             g->diffuse_depth = ray.diffuse_depth + 1;
             g->bsdf_pdf = static_cast<float>(std::sqrt(std::max(0.0, 1.0 - u)) / M_PI);
             vornColor c;

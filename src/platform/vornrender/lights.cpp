@@ -9,6 +9,7 @@
 #include "core_shaders.h"
 #include "scene_impl.h"
 #include "vorn/bsdf.h"
+#include "vorn/camera.h"
 #include "vorn/messages.h"
 #include "vorn/ray.h"
 
@@ -66,6 +67,17 @@ void collect_emitters(vornScene* scene) {
             em.triangles.push_back(tri);
         }
     }
+}
+
+void build_environment_light(vornScene* scene) {
+    EnvironmentLight& light = scene->impl->environment_light;
+    light.clear();
+    vornCamera* camera = vorn_camera_get(scene);
+    if (!camera || !camera->environment) return;
+    vornRay* ray = vorn_get_primary_ray(scene, 1, VORN_RAY_DIFFUSE);
+    if (!ray) return;
+    light.build(camera->environment, *ray);
+    vorn_release_primary_ray(scene, ray);
 }
 
 // One area sample of the emitting meshes as seen from `at`: the emitter point, its radiance
@@ -140,26 +152,80 @@ int vornDirect_sampler::medium(vornColor& out, const vornColor&, vornRay&, const
     return 0;
 }
 
+namespace {
+
+// Power heuristic of a light sample of density pl against a component's density pb.
+double power_heuristic(double pl, double pb) {
+    const double a = pl * pl, b = pb * pb;
+    return a + b > 0.0 ? a / (a + b) : 0.0;
+}
+
+// Whether emission met by `found` is one the direct sampler reaches: an emitting mesh it samples
+// or the environment it samples. The density of that light sample from `from` goes to pdf.
+bool light_density(const vornRay& found, const vornVector& from, bool environment, double& pdf) {
+    pdf = 0.0;
+    vornScene* scene = found.scene;
+    if (!scene || !scene->impl) return false;
+    const vornScene_impl& impl = *scene->impl;
+    if (!found.hit) {
+        if (!environment || !impl.environment_light.ready()) return false;
+        pdf = impl.environment_light.pdf(found.direction);
+        return true;
+    }
+    const Emitters& em = impl.emitters;
+    if (em.triangles.empty() || !found.hit_object || !found.hit_shader) return false;
+    if (std::find(em.objects.begin(), em.objects.end(), found.hit_object) == em.objects.end()) return false;
+    const char* def = vorn_shader_definition(found.hit_shader);
+    if (!def || std::strcmp(def, "vorn_mesh_light") != 0) return false;
+    pdf = mesh_light_pdf(em, found, from);
+    return true;
+}
+
+}  // namespace
+
+float vornDirect_sampler::emission_weight(const vornRay& found) const {
+    // The ray that left the last scattering vertex: pass-through rays continue their parents.
+    const vornRay* leaving = &found;
+    while ((leaving->type & VORN_RAY_PASS_THROUGH) && leaving->parent) leaving = leaving->parent;
+    const uint32_t marks = leaving->flags & (VORN_RAYFLAG_LIGHT_SAMPLED | VORN_RAYFLAG_LIGHT_TAKEN);
+    if (!marks) return 1.0f;
+    double pl = 0.0;
+    if (!light_density(found, leaving->origin, environment, pl)) return 1.0f;
+    if (marks & VORN_RAYFLAG_LIGHT_TAKEN) return 0.0f;
+    const double pb = leaving->bsdf_pdf;
+    if (!(pb > 0.0) || !(pl > 0.0)) return 1.0f;
+    return static_cast<float>(1.0 - power_heuristic(pl, pb));
+}
+
 int vornDirect_sampler::surface(vornColor& out, vornRay& ray, vornBSDF& bsdf, const vornColor& throughput,
-                                bool) {
+                                bool weigh) {
     out = vornColor();
     if (!ray.hit || !ray.scene || !ray.scene->impl) return 0;
     bool wants = false;
     for (int i = 0; i < bsdf.count(); ++i) wants |= (bsdf.sampler(i)->flags & VORN_BSDF_DIRECT) != 0;
     if (!wants) return 0;
-    const Emitters& em = ray.scene->impl->emitters;
+    const vornScene_impl& impl = *ray.scene->impl;
+    const Emitters& em = impl.emitters;
     vornColor sum;
-    auto evaluate_all = [&](vornDirection_record& d, vornColor& value, float& pdf) {
-        value = vornColor();
-        pdf = 0.0f;
+    // f x cos of the components for light arriving along d.direction, each weighted against its
+    // own sampling of that direction when the light sample has density pl (0: delta light).
+    auto evaluate_all = [&](const vornDirection_record& d, double pl) {
+        vornColor value;
         for (int i = 0; i < bsdf.count(); ++i) {
             vornBSDF_sampler* s = bsdf.sampler(i);
             if (!(s->flags & VORN_BSDF_DIRECT)) continue;
             vornColor v;
             vornDirection_record rec = d;
-            if (s->evaluate(v, rec) > 0) value += v;
-            pdf += selection_probability(bsdf, i) * rec.bsdf_pdf;
+            if (s->evaluate(v, rec) <= 0) continue;
+            const double w = (weigh && pl > 0.0) ? power_heuristic(pl, rec.bsdf_pdf) : 1.0;
+            value += v * static_cast<float>(w);
         }
+        return value;
+    };
+    // The point light leaves from: just off the surface, on the side it arrives at.
+    auto leave_point = [&ray](const vornVector& towards_light) {
+        const double side = towards_light.dot(ray.geometric_normal) >= 0.0 ? 1.0 : -1.0;
+        return ray.hit_point + ray.geometric_normal * (side * ray.surface_offset);
     };
     // Lights (suns, point lights): each adds the irradiance it sends along its shadow ray.
     for (vornShader* light : em.lights) {
@@ -168,12 +234,9 @@ int vornDirect_sampler::surface(vornColor& out, vornRay& ray, vornBSDF& bsdf, co
         vornDirection_record d;
         d.direction = -ray.light_direction;
         d.distance = ray.light_distance;
-        vornColor value;
-        float pdf = 0.0f;
-        evaluate_all(d, value, pdf);
-        sum += e * value;
+        sum += e * evaluate_all(d, 0.0);
     }
-    // Emitting meshes: one area sample, weighted against the components' own sampling.
+    // Emitting meshes: one area sample.
     if (!em.triangles.empty() && ray.random) {
         const vornVector at = ray.hit_point + ray.geometric_normal * ray.surface_offset;
         vornVector point;
@@ -183,15 +246,61 @@ int vornDirect_sampler::surface(vornColor& out, vornRay& ray, vornBSDF& bsdf, co
             vornDirection_record d;
             d.direction = at - point;
             d.distance = d.direction.normalize();
-            vornColor value;
-            float pdf_bsdf = 0.0f;
-            evaluate_all(d, value, pdf_bsdf);
+            const vornColor value = evaluate_all(d, pdf_light);
             if (!value.is_black()) {
                 vornColor c = le;
-                if (ray.trace_shadow(point, at, c)) {
-                    const double pl2 = pdf_light * pdf_light, pb2 = double(pdf_bsdf) * pdf_bsdf;
-                    const double w = pl2 / (pl2 + pb2);
-                    sum += c * value * static_cast<float>(w / pdf_light);
+                if (ray.trace_shadow(point, at, c)) sum += c * value * static_cast<float>(1.0 / pdf_light);
+            }
+        }
+    }
+    // The environment: one direction. Weighted, it is drawn by brightness alone (the components'
+    // sampling covers the rest); in full, half the draws follow the cosine about the shading
+    // normal, so that a sky of even brightness is sampled as well as a bright spot.
+    const EnvironmentLight& env = impl.environment_light;
+    if (environment && env.ready() && ray.random) {
+        vornRandom& rng = *ray.random;
+        vornVector towards;
+        double pdf = 0.0;
+        const bool cosine_half = !weigh;
+        const vornVector n = ray.normal;
+        if (cosine_half && rng.uniform_double() < 0.5) {
+            vornVector t1, t2;
+            vorn_frame(n, t1, t2);
+            const double u = rng.uniform_double(), phi = 2.0 * M_PI * rng.uniform_double();
+            const double r = std::sqrt(u);
+            towards =
+                t1 * (r * std::cos(phi)) + t2 * (r * std::sin(phi)) + n * std::sqrt(std::max(0.0, 1.0 - u));
+            towards.normalize();
+        } else {
+            const double u0 = rng.uniform_double(), u1 = rng.uniform_double();
+            towards = env.sample(u0, u1, pdf);
+        }
+        pdf = env.pdf(towards);
+        if (cosine_half) pdf = 0.5 * pdf + 0.5 * std::max(0.0, towards.dot(n)) / M_PI;
+        if (pdf > 0.0) {
+            vornDirection_record d;
+            d.direction = -towards;
+            const vornColor value = evaluate_all(d, pdf);
+            if (!value.is_black()) {
+                vornRay probe;
+                probe.scene = ray.scene;
+                probe.context = ray.context;
+                probe.random = ray.random;
+                probe.thread_id = ray.thread_id;
+                probe.thread_data = ray.thread_data;
+                probe.parent = &ray;
+                probe.type = VORN_RAY_VISIBILITY;
+                probe.origin = leave_point(towards);
+                probe.direction = towards;
+                probe.min_distance = 1e-5;
+                probe.max_distance = 1e20;
+                vornColor t(1.0f);
+                if (probe.visible(t)) {
+                    probe.type = VORN_RAY_DIFFUSE;
+                    probe.depth = ray.depth + 1;
+                    vornColor L;
+                    env.shader()->evaluate(L, probe);
+                    sum += L * t * value * static_cast<float>(1.0 / pdf);
                 }
             }
         }

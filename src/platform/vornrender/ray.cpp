@@ -116,6 +116,8 @@ vornRay* vornRay::new_ray(int32_t child_type) const {
     r->pixel_y = pixel_y;
     r->sample_index = sample_index;
     r->importance = importance;
+    r->weight = weight;
+    r->footprint = footprint;
     r->medium = medium;
     r->origin = hit ? hit_point : origin;
     r->direction = direction;
@@ -231,18 +233,23 @@ void vornRay::set_surface_hit(const vornVector& p, const vornVector& n) {
     type = VORN_RAY_DIFFUSE;
 }
 
+namespace {
+// The pixel's width per unit of distance: the ray's own, else one pixel of a 60 degree view.
+double pixel_angle(const vornRay& ray) {
+    if (ray.footprint > 0.0f) return ray.footprint;
+    const double w = ray.scene && ray.scene->options.width > 0 ? ray.scene->options.width : 640;
+    return 2.0 * std::tan(M_PI / 6.0) / w;
+}
+}  // namespace
+
 float vornRay::compute_direct_pixel_size() const {
-    const vornOptions* o = scene ? &scene->options : nullptr;
-    const double w = o && o->width > 0 ? o->width : 640;
-    // About one pixel of a 60 degree view at the hit distance.
-    return static_cast<float>((hit ? hit_distance : 1.0) * 2.0 * std::tan(M_PI / 6.0) / w);
+    return static_cast<float>((hit ? hit_distance : 1.0) * pixel_angle(*this));
 }
 
 float vornRay::compute_approximate_pixel_size() const {
     double d = hit ? hit_distance : 0.0;
     for (const vornRay* p = parent; p; p = p->parent) d += p->hit ? p->hit_distance : 0.0;
-    const double w = scene && scene->options.width > 0 ? scene->options.width : 640;
-    return static_cast<float>(std::max(d, 1e-3) * 2.0 * std::tan(M_PI / 6.0) / w);
+    return static_cast<float>(std::max(d, 1e-3) * pixel_angle(*this));
 }
 
 vornRay* vorn_get_primary_ray(vornScene* scene, int thread_id, int type) {

@@ -154,6 +154,7 @@ bool RenderObject::setup(int frame) {
             }
             vorn_release_primary_ray(scene_, ray);
         }
+        build_environment_light(scene_);
         if (!scene_->illum) {
             scene_->illum = impl.core_module.get();
             scene_->illum->init(*scene_);

@@ -35,6 +35,7 @@ void vornScene_impl::destroy() {
     vorn_call_exit_shaders(scene);
     accel.reset();
     emitters.clear();
+    environment_light.clear();
     {
         std::lock_guard<std::mutex> lock(slot_mutex);
         contexts.clear();

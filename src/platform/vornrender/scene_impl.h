@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "environment_light.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
 #include "vorn/illum.h"
@@ -236,6 +237,7 @@ struct vornScene_impl {
     std::map<int, std::unique_ptr<vornThread_context, vorn::core::ContextDeleter>>
         contexts;  // under slot_mutex
     vorn::core::Emitters emitters;
+    vorn::core::EnvironmentLight environment_light;  // the camera's environment as a light
     std::vector<vornImage_sampler*> image_samplers;
     vornImage_sampler* image_sampler = nullptr;
     std::unique_ptr<vornImage_sampler> progressive;
@@ -263,6 +265,8 @@ void create_render_services(vornScene* scene);  // "progressive", the core modul
 bool build_accel(vornScene* scene, std::string& error);
 bool accel_intersect(vornScene* scene, vornRay& ray);
 void collect_emitters(vornScene* scene);
+// Builds the environment light from the camera's environment (after its shader's init).
+void build_environment_light(vornScene* scene);
 vornThread_context* thread_context(vornScene* scene, int slot);
 bool scene_box(vornScene* scene, vornVector& lo, vornVector& hi);
 }  // namespace vorn::core

@@ -48,24 +48,52 @@ void vorn_thread_join(uint64_t handle) {
 
 int vorn_thread_id_get(vornScene* scene) {
     if (!scene || !scene->impl) return -1;
-    std::lock_guard<std::mutex> lock(scene->impl->slot_mutex);
-    return scene->impl->next_slot++;
+    vornScene_impl& impl = *scene->impl;
+    std::lock_guard<std::mutex> lock(impl.slot_mutex);
+    // Slots set up without an id from here (the primary ray of a thread number a caller chose)
+    // are in use: never hand such an id out.
+    while (impl.next_slot > 0 && (impl.slots.count(impl.next_slot) || impl.contexts.count(impl.next_slot)))
+        ++impl.next_slot;
+    if (impl.next_slot <= 0) return -1;  // wrapped round
+    return impl.next_slot++;
 }
 
 bool vorn_scene_thread_init(vornScene* scene, int id) {
     if (!scene || !scene->impl || id <= 0) return false;
+    vornScene_impl& impl = *scene->impl;
+    {
+        // A slot that is set up already keeps its block: rays and contexts point into it.
+        std::lock_guard<std::mutex> lock(impl.slot_mutex);
+        auto it = impl.slots.find(id);
+        if (it != impl.slots.end()) {
+            std::memset(it->second->data.get(), 0, vorn::core::kThreadDataBytes);
+            return true;
+        }
+    }
     auto slot = std::make_unique<vorn::core::ThreadSlot>();
     slot->data.reset(new (std::nothrow) char[vorn::core::kThreadDataBytes]());
     if (!slot->data) return false;
-    std::lock_guard<std::mutex> lock(scene->impl->slot_mutex);
-    scene->impl->slots[id] = std::move(slot);
+    std::lock_guard<std::mutex> lock(impl.slot_mutex);
+    auto& cell = impl.slots[id];
+    if (!cell) cell = std::move(slot);  // another thread may have set it up meanwhile
     return true;
 }
 
 void vorn_scene_thread_exit(vornScene* scene, int id) {
     if (!scene || !scene->impl) return;
-    std::lock_guard<std::mutex> lock(scene->impl->slot_mutex);
-    scene->impl->slots.erase(id);
+    vornScene_impl& impl = *scene->impl;
+    std::unique_ptr<vornThread_context, vorn::core::ContextDeleter> context;
+    std::unique_ptr<vorn::core::ThreadSlot> slot;
+    std::lock_guard<std::mutex> lock(impl.slot_mutex);
+    // The slot's context points into its block and goes with it.
+    if (auto it = impl.contexts.find(id); it != impl.contexts.end()) {
+        context = std::move(it->second);
+        impl.contexts.erase(it);
+    }
+    if (auto it = impl.slots.find(id); it != impl.slots.end()) {
+        slot = std::move(it->second);
+        impl.slots.erase(it);
+    }
 }
 
 int32_t vorn_tls_alloc(vornScene* scene, size_t bytes) {

@@ -26,6 +26,7 @@ constexpr uint32_t kNoAmbient = 0x400u;
 constexpr uint32_t kNoGatherSlot = 0x800u;
 constexpr uint32_t kMediumChild = 0x1000u;
 constexpr uint32_t kGeometryTermOne = 0x2000000u;
+constexpr uint32_t kLightMarks = VORN_RAYFLAG_LIGHT_SAMPLED | VORN_RAYFLAG_LIGHT_TAKEN;
 constexpr int kMaxBranches = 256;
 
 bool finite(const vornColor& c) {
@@ -53,7 +54,14 @@ struct Branch {
     float scale;  // splitting weight of the component
     int specular_count;
     int vertex;
+    bool light_taken;  // the direct sampler took light at the vertex
 };
+
+// The ray a pass-through ray continues (or the ray itself).
+const vornRay* leaving_ray(const vornRay* ray) {
+    while ((ray->type & VORN_RAY_PASS_THROUGH) && ray->parent) ray = ray->parent;
+    return ray;
+}
 
 }  // namespace
 
@@ -77,7 +85,8 @@ int IllumModule::final_gather(vornColor& out, vornRay& hit, vornRay& gather, Pat
         gather.origin = hit.hit_point + hit.geometric_normal * offset;
     uint32_t flags = ((gather.flags & kNoAmbient) || environment_ambient) ? kNoAmbient : 0u;
     if ((!indirect_on && !caustics_on) || o.indirect_depth == 0) flags |= kMeshLightOnly;
-    gather.flags = flags | kMediumChild;
+    // The light taken at the hit for the gather's component stays marked on it.
+    gather.flags = flags | kMediumChild | (gather.flags & kLightMarks);
     gather.max_distance = 1e20;
     gather.min_distance = 0.0;
     const int flag = trace(out, gather, vertices, vertex);
@@ -137,30 +146,8 @@ int IllumModule::diffuse_bounce(vornColor& out, vornRay& hit, vornRay& child, fl
         vornColor v;
         indirect_lookup(v, hit);
         out += v;
-        // The map holds scattered light only; the sky seen directly from here is added along the
-        // bounce direction, because the core's direct sampler leaves the environment to gathers.
-        out += environment_escape(hit, child);
     }
     return 1;
-}
-
-vornColor IllumModule::environment_escape(vornRay& hit, vornRay& child) const {
-    if (!environment_shader || environment_ambient) return vornColor();
-    float offset = surface_offset;
-    if (child.type & VORN_RAY_TRANSMISSION) offset = -offset;
-    vornRay probe = child;
-    probe.origin = hit.hit_point + hit.geometric_normal * offset;
-    probe.min_distance = 1e-5;
-    probe.max_distance = 1e20;
-    vornColor t(1.0f);
-    if (!probe.visible(t)) return vornColor();
-    probe.hit = false;
-    vornBSDF env(probe);
-    vorn_shader_bsdf(env, probe, environment_shader);
-    vornColor L;
-    for (int c = 0; c < env.count(); ++c)
-        if (env.sampler(c)->flags & VORN_BSDF_VALUE) L += env.sampler(c)->color;
-    return L * t * static_cast<float>(M_PI);
 }
 
 int IllumModule::trace(vornColor& out, vornRay& root, PathVertex* V, int vi) const {
@@ -191,16 +178,15 @@ int IllumModule::trace(vornColor& out, vornRay& root, PathVertex* V, int vi) con
             V[i].ray = ray;
 
             if (!hit) {
-                // The environment, weighed against light sampling where a density is known.
-                if (environment_shader && ray->type != VORN_RAY_MEDIUM && !(ray->flags & kNoAmbient)) {
-                    const bool counts =
-                        (ray->type & 0x28) || !(ray->path_flags & 0x48) || o.caustics_by_module;
+                // The environment, less what the direct sampler took of it where the path left its
+                // last surface. A pass-through ray counts as the ray it continues.
+                const vornRay* a = leaving_ray(ray);
+                if (environment_shader && ray->type != VORN_RAY_MEDIUM && !(a->flags & kNoAmbient)) {
+                    const bool counts = (a->type & 0x28) || !(ray->path_flags & 0x48) || o.caustics_by_module;
                     if (counts) {
                         vornBSDF env(*ray);
                         vorn_shader_bsdf(env, *ray, environment_shader);
-                        float w = 1.0f;
-                        if (!environment_ambient && (ray->path_flags & 0x68) && ray->bsdf_pdf > 0.0f)
-                            w = ray->bsdf_pdf / (ray->bsdf_pdf + ray->light_pdf + 1.17549435e-38f);
+                        const float w = direct_sampler ? direct_sampler->emission_weight(*ray) : 1.0f;
                         for (int c = 0; c < env.count(); ++c)
                             if (env.sampler(c)->flags & VORN_BSDF_VALUE) L += T * env.sampler(c)->color * w;
                         if (camera_root) {
@@ -236,11 +222,18 @@ int IllumModule::trace(vornColor& out, vornRay& root, PathVertex* V, int vi) con
             V[i].density = density;
 
             vornColor emission;
+            // Emission here, less what the direct sampler took of it at the previous vertex; none
+            // at the first hit of a core gather (it counts that as direct light elsewhere).
+            const bool no_emission = ray == &root && (root.flags & VORN_RAYFLAG_NO_EMISSION);
+            const float emission_weight = no_emission      ? 0.0f
+                                          : direct_sampler ? direct_sampler->emission_weight(*ray)
+                                                           : 1.0f;
             bool terminal = false, wants_direct = false, sampled = false;
             vornBSDF_sampler* chosen = nullptr;
             float I = 1.0f;
             vornColor weight;
             const bool single = (ray->path_flags & 0x48) || maxT <= 0.1f;
+            const int first_branch = pending;
             if (single) {
                 const float R = maxT * root.importance;
                 float total = 0.0f;
@@ -248,7 +241,7 @@ int IllumModule::trace(vornColor& out, vornRay& root, PathVertex* V, int vi) con
                 for (int c = 0; c < bsdf.count(); ++c) {
                     vornBSDF_sampler* s = bsdf.sampler(c);
                     if (s->flags & VORN_BSDF_VALUE) {
-                        emission += T * s->color;
+                        emission += T * s->color * emission_weight;
                         continue;
                     }
                     total += std::max(0.1f, s->weight);
@@ -287,7 +280,7 @@ int IllumModule::trace(vornColor& out, vornRay& root, PathVertex* V, int vi) con
                 for (int c = 0; c < bsdf.count(); ++c) {
                     vornBSDF_sampler* s = bsdf.sampler(c);
                     if (s->flags & VORN_BSDF_VALUE) {
-                        emission += T * s->color;
+                        emission += T * s->color * emission_weight;
                         continue;
                     }
                     terminal |= (s->flags & VORN_BSDF_TERMINAL) != 0;
@@ -303,7 +296,7 @@ int IllumModule::trace(vornColor& out, vornRay& root, PathVertex* V, int vi) con
                             I = sc;
                         }
                     } else if (pending < kMaxBranches) {
-                        branches[pending++] = Branch{s, sc, k, i};
+                        branches[pending++] = Branch{s, sc, k, i, false};
                     }
                 }
             }
@@ -333,16 +326,22 @@ int IllumModule::trace(vornColor& out, vornRay& root, PathVertex* V, int vi) con
             if (sb)
                 sb->use_indirect_map = deep_indirect && (maxT >= 0.01f ? root.diffuse_depth >= 2
                                                                        : (k > 2 || root.diffuse_depth > 0));
-            const bool map_here = sb && sb->use_indirect_map;
 
+            // Direct light is taken in full: paths from here may end in a map lookup, a gather
+            // that is not traced or a depth limit, so none is left to them.
+            bool light_taken = false;
             if (!(!indirect_on && ray->diffuse_depth > 0)) {
                 L += emission;
                 if (wants_direct && direct_sampler) {
                     vornColor d;
-                    direct_sampler->surface(d, *ray, bsdf, T, !map_here);
+                    direct_sampler->surface(d, *ray, bsdf, T, false);
                     L += d;
+                    light_taken = true;
                 }
             }
+            if (sampled && light_taken && (chosen->flags & VORN_BSDF_DIRECT))
+                child->flags |= VORN_RAYFLAG_LIGHT_TAKEN;
+            for (int b = first_branch; b < pending; ++b) branches[b].light_taken = light_taken;
 
             if (!sampled) {
                 flag = 0;
@@ -403,7 +402,7 @@ int IllumModule::trace(vornColor& out, vornRay& root, PathVertex* V, int vi) con
             vornRay* child = V[b.vertex].child;
             if (!vray || !child) continue;
             child->release_scratch();
-            child->flags &= ~8u;
+            child->flags &= ~(8u | kLightMarks);
             child->max_distance = 1e20;
             child->min_distance = 1e-5;
             child->diffuse_depth = vray->diffuse_depth;
@@ -411,6 +410,8 @@ int IllumModule::trace(vornColor& out, vornRay& root, PathVertex* V, int vi) con
             vray->roughness = V[b.vertex].roughness;
             vornColor w;
             if (!b.component->sample(w, *vray, *child)) continue;
+            if (b.light_taken && (b.component->flags & VORN_BSDF_DIRECT))
+                child->flags |= VORN_RAYFLAG_LIGHT_TAKEN;
             w *= b.scale;
             child->path_flags = static_cast<uint32_t>(child->type) | vray->path_flags;
             const vornColor Tb = w * V[b.vertex].throughput;

@@ -281,6 +281,9 @@ void IllumModule::init_frame(vornScene& scene) {
     const vornOptions& o = scene.options;
     frame += 1;
     if (!pixel_clamp) update_clamp_buffer(scene);
+    // An ambient lookup brings the environment in at diffuse bounces; otherwise the direct
+    // sampler takes it as a light.
+    if (direct_sampler) direct_sampler->environment = environment_ambient == 0;
     const int per_pass = std::max(1, o.frames_per_pass);
     pass_index = frame / per_pass;
     const int previous = (frame - 1) / per_pass;

@@ -87,8 +87,6 @@ public:
                        int vertex) const;
     int final_gather(vornColor& out, vornRay& hit, vornRay& gather, PathVertex* vertices, int vertex) const;
     int indirect_lookup(vornColor& out, vornRay& hit) const;
-    // pi x the environment radiance along the bounce direction when nothing blocks it.
-    vornColor environment_escape(vornRay& hit, vornRay& child) const;
 
     SampleBlock* sample_block(const vornRay& ray) const;
 

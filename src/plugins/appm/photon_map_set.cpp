@@ -33,16 +33,10 @@ constexpr uint32_t kEmissionRay = 0x8000;
 constexpr uint32_t kPhotonRay = 0x10000000;
 constexpr int kEnvironmentHit = 741;
 
-// A thread-data slot of our own. The core also sets slots up implicitly for primary rays of
-// thread numbers it never handed out, so an id that already has data is skipped.
+// A thread-data slot of our own.
 int fresh_slot(vornScene* scene) {
-    for (int tries = 0; tries < 4096; ++tries) {
-        const int id = vorn_thread_id_get(scene);
-        if (id <= 0) return -1;
-        if (vorn_thread_data(scene, id)) continue;
-        return vorn_scene_thread_init(scene, id) ? id : -1;
-    }
-    return -1;
+    const int id = vorn_thread_id_get(scene);
+    return id > 0 && vorn_scene_thread_init(scene, id) ? id : -1;
 }
 
 PhotonThreadBlock* thread_block(vornScene* scene, int slot, int offset) {

@@ -384,6 +384,158 @@ TEST(MeshLight, EmittingSquareGivesItsViewFactor) {
     EXPECT_FLOAT_EQ(c.r, Le);
 }
 
+// Emission met by the path tracer's own bounces is weighed against the light sample taken at
+// the bounce, so that it is counted once. A diffuse plane of reflectance rho under an emitting
+// square (A = 1: as wide as it is high) has the radiance rho Le F at the centre; the square is
+// big enough that both samplings matter.
+TEST(MeshLight, DiffusePlaneBelowShowsTheViewFactorOnce) {
+    for (int depth : {1, 4}) {
+        Session s;
+        Materials m(s);
+        const float Le = 2.0f, rho = 0.5f, h = 0.5f;
+        const int id = s.api().shader_new("vorn_mesh_light");
+        s.api().parameter("intensity", VORN_TYPE_FLOAT, &Le);
+        s.api().shader_end();
+        s.api().material_begin("panel", false);
+        s.api().material_shader_id(1, id);
+        s.api().material_end();
+        material(s.api(), "grey", "vorn_diffuse", "diffuse", vornColor(rho));
+        quad(s.api(), "panel", "panel", {{-h, -h, h}, {-h, h, h}, {h, h, h}, {h, -h, h}});
+        quad(s.api(), "plane", "grey", {{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}});
+        camera(s.api(), {0, 0, 0.25}, {0, 0, -1}, {}, false);
+        s.api().end_scene();
+        s.scene()->options.trace_depth = depth;  // 1: the light sample alone, in full
+        s.scene()->options.indirect_depth = depth;
+        ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+        const double A = 1.0,
+                     F = 2.0 / kPi * 2 * A / std::sqrt(1 + A * A) * std::atan(A / std::sqrt(1 + A * A));
+        constexpr int kSamples = 20000;
+        double mean = 0;
+        vornRay* r = vorn_get_primary_ray(s.scene(), 1, VORN_RAY_CAMERA);
+        r->reset_samples(77);
+        for (int k = 0; k < kSamples; ++k) {
+            r->reset();
+            r->type = VORN_RAY_CAMERA;
+            r->origin = {0, 0, 0.25};
+            r->direction = {0, 0, -1};
+            vornColor c;
+            s.scene()->illum->compute_radiance(c, *r);
+            mean += c.g / kSamples;
+        }
+        EXPECT_NEAR(mean, rho * Le * F, 0.01 * rho * Le * F) << "depth " << depth;
+    }
+}
+
+// The environment is a light of the direct sampler too. Under an even sky of radiance L a
+// diffuse plane shows rho L, seen in the open or under a clear pane of transmittance tau (light
+// passing it counted once: by the light sample's shadow ray or by the path going through).
+TEST(Environment, DiffusePlaneShowsTheSkyOnceOpenAndUnderAPane) {
+    struct Case {
+        int depth;
+        bool pane;
+    };
+    for (const Case c : {Case{1, false}, Case{4, false}, Case{1, true}, Case{4, true}}) {
+        Session s;
+        Materials m(s);
+        const float rho = 0.5f, tau = 0.6f;
+        const vornColor L(1.5f);
+        material(s.api(), "grey", "vorn_diffuse", "diffuse", vornColor(rho));
+        quad(s.api(), "plane", "grey", {{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}});
+        if (c.pane) {
+            const int id = s.api().shader_new("vorn_plastic");
+            const vornColor none, t(tau);
+            s.api().parameter("diffuse", VORN_TYPE_COLOR, &none);
+            s.api().parameter("specular_transmission", VORN_TYPE_COLOR, &t);
+            s.api().shader_end();
+            s.api().material_begin("pane", false);
+            s.api().material_shader_id(1, id);
+            s.api().material_end();
+            quad(s.api(), "pane", "pane", {{-500, -500, 1}, {500, -500, 1}, {500, 500, 1}, {-500, 500, 1}});
+        }
+        camera(s.api(), {0, 0, 0.5}, {0, 0, -1}, L);
+        s.api().end_scene();
+        s.scene()->options.trace_depth = c.depth;
+        s.scene()->options.indirect_depth = c.depth;
+        ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+        constexpr int kSamples = 8000;
+        double mean = 0;
+        vornRay* r = vorn_get_primary_ray(s.scene(), 1, VORN_RAY_CAMERA);
+        r->reset_samples(91);
+        for (int k = 0; k < kSamples; ++k) {
+            r->reset();
+            r->type = VORN_RAY_CAMERA;
+            r->origin = {0, 0, 0.5};
+            r->direction = {0, 0, -1};
+            vornColor col;
+            s.scene()->illum->compute_radiance(col, *r);
+            mean += col.g / kSamples;
+        }
+        const double expected = rho * L.g * (c.pane ? tau : 1.0);
+        EXPECT_NEAR(mean, expected, 0.01 * expected) << "depth " << c.depth << (c.pane ? ", pane" : "");
+    }
+}
+
+// ---- what rays carry ----
+
+// Records the path weights of the rays that reach it; it scatters nothing.
+class WeightRecorder : public vornShader_class<vornColor> {
+public:
+    int bsdf(vornBSDF&, vornRay& ray) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        weights.push_back(ray.weight);
+        return 1;
+    }
+    static std::mutex mutex;
+    static std::vector<vornColor> weights;
+};
+std::mutex WeightRecorder::mutex;
+std::vector<vornColor> WeightRecorder::weights;
+
+// A camera ray's footprint is its pixel's width per unit of distance, children keep it, and the
+// path tracer's children carry the path's throughput.
+TEST(Rays, FootprintFollowsTheCameraAndWeightTheThroughput) {
+    static const vornParameter_info table[] = {{}};
+    static const vornInstaller_shader<WeightRecorder> recorder(table);
+    Session s;
+    Materials m(s);
+    vorn_register_shader(s.scene(), "test_weights", &recorder);
+    const float rho = 0.4f;
+    material(s.api(), "grey", "vorn_diffuse", "diffuse", vornColor(rho));
+    material(s.api(), "recorder", "test_weights", nullptr, {});
+    quad(s.api(), "floor", "grey", {{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}});
+    quad(s.api(), "ceiling", "recorder", {{-20, -20, 1}, {-20, 20, 1}, {20, 20, 1}, {20, -20, 1}});
+    s.api().camera_begin("low");
+    const vornVector position{0, 0, 0.5}, direction{0, 0, -1}, up{0, 1, 0};
+    const float fov = 30.0f;
+    s.api().parameter("position", VORN_TYPE_VECTOR, &position);
+    s.api().parameter("direction", VORN_TYPE_VECTOR, &direction);
+    s.api().parameter("up", VORN_TYPE_VECTOR, &up);
+    s.api().parameter("fov", VORN_TYPE_FLOAT, &fov);
+    s.api().camera_end();
+    image(s.api(), 100, 100, 1);
+    s.api().end_scene();
+    s.scene()->options.trace_depth = 2;
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+
+    vornRay* r = vorn_get_primary_ray(s.scene(), 1, VORN_RAY_CAMERA);
+    ASSERT_TRUE(vorn_make_primary_ray(s.scene(), *r, 50, 50, 0.0, 0.0));
+    const double pixel = 2 * std::tan(15 * kPi / 180) / 100;
+    EXPECT_NEAR(r->footprint, pixel, 1e-6);
+    ASSERT_TRUE(r->intersect());
+    EXPECT_NEAR(r->compute_direct_pixel_size(), 0.5 * pixel, 1e-6);
+    vornRay* child = r->new_ray(VORN_RAY_DIFFUSE);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->footprint, r->footprint);
+
+    WeightRecorder::weights.clear();
+    ASSERT_TRUE(vorn_make_primary_ray(s.scene(), *r, 50, 50, 0.5, 0.5));
+    vornColor c;
+    s.scene()->illum->compute_radiance(c, *r);
+    ASSERT_EQ(WeightRecorder::weights.size(), 1u);
+    EXPECT_FLOAT_EQ(WeightRecorder::weights[0].g, rho);
+    vorn_release_primary_ray(s.scene(), r);
+}
+
 // ---- worker threads ----
 
 class SlotRecorder : public vornRay_thread {

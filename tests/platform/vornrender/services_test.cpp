@@ -11,6 +11,7 @@
 #include "test_support.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
+#include "vorn/ray.h"
 #include "vorn/scene.h"
 #include "vorn/threads.h"
 
@@ -97,6 +98,54 @@ TEST(ThreadData, SlotsAreFreshAndStorageIsZeroedAboveTheSentinels) {
     EXPECT_EQ(vorn_tls_alloc(s.scene(), size_t(1) << 30), -1);
     vorn_scene_thread_exit(s.scene(), id);
     EXPECT_EQ(vorn_thread_data(s.scene(), id), nullptr);
+}
+
+// A primary ray of a thread number the caller chose sets that slot up without an id from
+// vorn_thread_id_get; the id must never be handed out again while the slot lives, or its new
+// owner's set-up would free the ray's data.
+TEST(ThreadData, SlotsSetUpByPrimaryRaysAreNeverHandedOut) {
+    Session s;
+    const int32_t offset = vorn_tls_alloc(s.scene(), 8);
+    ASSERT_GE(offset, 16);
+    vornRay* ray = vorn_get_primary_ray(s.scene(), 0, VORN_RAY_CAMERA);  // thread 0 means slot 1
+    ASSERT_NE(ray, nullptr);
+    EXPECT_EQ(ray->thread_id, 1);
+    char* data = ray->thread_data;
+    ASSERT_EQ(data, vorn_thread_data(s.scene(), 1));
+    std::memcpy(data + offset, "live", 5);
+    // A chosen number ahead of the counter is taken as well.
+    vornRay* ahead = vorn_get_primary_ray(s.scene(), 3, VORN_RAY_CAMERA);
+    ASSERT_NE(ahead, nullptr);
+
+    std::set<int> handed;
+    for (int i = 0; i < 6; ++i) {
+        const int id = vorn_thread_id_get(s.scene());
+        ASSERT_TRUE(vorn_scene_thread_init(s.scene(), id));
+        handed.insert(id);
+    }
+    EXPECT_EQ(handed.size(), 6u);
+    EXPECT_EQ(handed.count(1), 0u);
+    EXPECT_EQ(handed.count(3), 0u);
+    EXPECT_EQ(vorn_thread_data(s.scene(), 1), data);
+    EXPECT_STREQ(data + offset, "live");
+
+    // Setting a live slot up again zeroes its block in place: pointers into it stay valid.
+    ASSERT_TRUE(vorn_scene_thread_init(s.scene(), 1));
+    EXPECT_EQ(vorn_thread_data(s.scene(), 1), data);
+    EXPECT_EQ(data[offset], 0);
+    vorn_release_primary_ray(s.scene(), ray);
+    vorn_release_primary_ray(s.scene(), ahead);
+
+    // An ended slot takes its context with it; its number is free again and a new primary ray
+    // works on the new block.
+    vorn_scene_thread_exit(s.scene(), 1);
+    EXPECT_EQ(vorn_thread_data(s.scene(), 1), nullptr);
+    vornRay* again = vorn_get_primary_ray(s.scene(), 1, VORN_RAY_CAMERA);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->thread_data, nullptr);
+    EXPECT_EQ(again->thread_data, vorn_thread_data(s.scene(), 1));
+    EXPECT_NE(again->scratch(64), nullptr);
+    vorn_release_primary_ray(s.scene(), again);
 }
 
 TEST(Threads, StartJoinLockAndBarrier) {

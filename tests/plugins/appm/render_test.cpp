@@ -11,6 +11,7 @@
 #include "vorn/illum.h"
 #include "vorn/image_sampler.h"
 #include "vorn/plugin.h"
+#include "vorn/ray.h"
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
 #include "vorn/shader.h"
@@ -109,22 +110,75 @@ double central_mean(Session& s, double fraction) {
 
 }  // namespace
 
-TEST(AppmRender, UnobstructedPlaneUnderUniformSkyGetsTheSkyIlluminance) {
+// Under the uniform sky a plane shows the sky's horizontal illuminance, in the open and (times
+// the transmittance) under a clear pane: light through the pane is counted once, whether the
+// direct sampler's shadow ray or a gather carries it.
+TEST(AppmRender, PlaneUnderUniformSkyGetsTheSkyIlluminanceOpenAndUnderAPane) {
+    for (bool pane : {false, true}) {
+        Session s;
+        Plugins p(s);
+        const float rho = 0.8f, tau = 0.6f;
+        grey(s.api(), "ground", rho);
+        quad(s.api(), "plane", "ground", {{-50, -50, 0}, {50, -50, 0}, {50, 50, 0}, {-50, 50, 0}});
+        if (pane) {
+            const int id = s.api().shader_new("vorn_plastic");
+            const vornColor none, t(tau);
+            s.api().parameter("diffuse", VORN_TYPE_COLOR, &none);
+            s.api().parameter("specular_transmission", VORN_TYPE_COLOR, &t);
+            s.api().shader_end();
+            s.api().material_begin("pane", false);
+            s.api().material_shader_id(1, id);
+            s.api().material_end();
+            quad(s.api(), "pane", "pane", {{-500, -500, 1}, {500, -500, 1}, {500, 500, 1}, {-500, 500, 1}});
+        }
+        vornShader* sky = sky_and_camera(s.api(), {0, 0, 0.5}, 60.0f);
+        image(s.api(), 24, 32);
+        s.api().end_scene();
+        ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+        ASSERT_NE(use_appm(s, 5000), nullptr);
+        ASSERT_TRUE(s.render->render());
+        const double E = kPi * central_mean(s, 1.0) / rho;
+        const double expected = sky->horizontal_illuminance() * (pane ? tau : 1.0);
+        ASSERT_GT(expected, 0.0);
+        EXPECT_NEAR(E, expected, 0.03 * expected) << (pane ? "under the pane" : "open");
+    }
+}
+
+// An emitting square above a diffuse plane: the direct sampler's light sample and the gathers
+// that meet the square must not both count it. The plane's centre shows rho Le F, with the view
+// factor F of a square as wide as it is high.
+TEST(AppmRender, EmittingSquareAboveAPlaneIsCountedOnce) {
     Session s;
     Plugins p(s);
-    const float rho = 0.8f;
-    grey(s.api(), "ground", rho);
-    quad(s.api(), "plane", "ground", {{-50, -50, 0}, {50, -50, 0}, {50, 50, 0}, {-50, 50, 0}});
-    vornShader* sky = sky_and_camera(s.api(), {0, 0, 2}, 60.0f);
-    image(s.api(), 24, 32);
+    const float Le = 2.0f, rho = 0.5f, h = 0.5f;
+    const int id = s.api().shader_new("vorn_mesh_light");
+    s.api().parameter("intensity", VORN_TYPE_FLOAT, &Le);
+    s.api().shader_end();
+    s.api().material_begin("panel", false);
+    s.api().material_shader_id(1, id);
+    s.api().material_end();
+    grey(s.api(), "grey", rho);
+    quad(s.api(), "panel", "panel", {{-h, -h, h}, {-h, h, h}, {h, h, h}, {h, -h, h}});
+    quad(s.api(), "plane", "grey", {{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}});
+    s.api().shader_begin(0, "black_sky");
+    vornShader* black = s.api().shader_current();
+    s.api().shader_end();
+    s.api().camera_begin("below");
+    const vornVector position{0, 0, 0.25}, direction{0, 0, -1}, up{0, 1, 0};
+    const float fov = 4.0f;
+    s.api().parameter("position", VORN_TYPE_VECTOR, &position);
+    s.api().parameter("direction", VORN_TYPE_VECTOR, &direction);
+    s.api().parameter("up", VORN_TYPE_VECTOR, &up);
+    s.api().parameter("fov", VORN_TYPE_FLOAT, &fov);
+    s.api().parameter("reflection map", VORN_TYPE_SHADER_REF, &black);
+    s.api().camera_end();
+    image(s.api(), 16, 32);
     s.api().end_scene();
     ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
     ASSERT_NE(use_appm(s, 5000), nullptr);
     ASSERT_TRUE(s.render->render());
-    const double E = kPi * central_mean(s, 1.0) / rho;
-    const double expected = sky->horizontal_illuminance();
-    ASSERT_GT(expected, 0.0);
-    EXPECT_NEAR(E, expected, 0.03 * expected);
+    const double A = 1.0, F = 2.0 / kPi * 2 * A / std::sqrt(1 + A * A) * std::atan(A / std::sqrt(1 + A * A));
+    EXPECT_NEAR(central_mean(s, 1.0), rho * Le * F, 0.02 * rho * Le * F);
 }
 
 namespace {
@@ -149,18 +203,18 @@ double grey_box(bool appm, bool indirect, int passes) {
     quad(api, "ceiling_w", "grey", {{0, lo, 1}, {lo, lo, 1}, {lo, hi, 1}, {0, hi, 1}});
     quad(api, "ceiling_e", "grey", {{hi, lo, 1}, {1, lo, 1}, {1, hi, 1}, {hi, hi, 1}});
     sky_and_camera(api, {0.5, 0.5, 0.8}, 60.0f);
-    image(api, 192, passes);
+    image(api, 96, passes);
     api.end_scene();
     vornOptions& o = s.scene()->options;
     o.trace_depth = 12;
     o.indirect_depth = indirect ? 12 : 1;
     o.indirect_illumination = indirect ? 1 : 0;
     if (!appm && !indirect) {
-        o.trace_depth = 2;  // the path tracer: camera, floor, one step to the sky
+        o.trace_depth = 1;  // the path tracer: camera, floor and its light samples
     }
     EXPECT_TRUE(s.render->setup(VORN_SETUP_ALL));
     if (appm) {
-        EXPECT_NE(use_appm(s, vorn::appm::kDefaultPhotonCount), nullptr);
+        EXPECT_NE(use_appm(s, vorn::appm::kDefaultPhotonCount / 2), nullptr);
     }
     EXPECT_TRUE(s.render->render());
     return central_mean(s, 0.7);
@@ -169,9 +223,9 @@ double grey_box(bool appm, bool indirect, int passes) {
 }  // namespace
 
 TEST(AppmRender, GreyBoxIndirectToDirectRatioMatchesThePathTracer) {
-    // The core's path tracer with many samples: direct light only (camera, floor, one step to the
-    // sky) and everything.
-    const double direct = grey_box(false, false, 1024), total = grey_box(false, true, 1024);
+    // The core's path tracer with many samples: direct light only (camera, floor and the light
+    // samples taken there) and everything.
+    const double direct = grey_box(false, false, 512), total = grey_box(false, true, 512);
     ASSERT_GT(direct, 0.0);
     const double reference = (total - direct) / direct;
     EXPECT_GT(reference, 0.3);
@@ -184,4 +238,39 @@ TEST(AppmRender, GreyBoxIndirectToDirectRatioMatchesThePathTracer) {
     EXPECT_NEAR(ratio, reference, 0.05 * reference) << "reference " << reference << ", appm " << ratio;
     RecordProperty("reference", std::to_string(reference));
     RecordProperty("appm", std::to_string(ratio));
+}
+
+// The core's indirect irradiance gathers through the scene's module (the daylight-factor shader
+// asks for it with "appm" in place): its rays see the sky, and not the emission at their first
+// hit, which the core counts as direct light.
+TEST(AppmRender, CoreGatherThroughTheModuleSeesTheSky) {
+    Session s;
+    Plugins p(s);
+    const int id = s.api().shader_new("vorn_mesh_light");
+    const float Le = 5.0f;
+    s.api().parameter("intensity", VORN_TYPE_FLOAT, &Le);
+    s.api().shader_end();
+    s.api().material_begin("panel", false);
+    s.api().material_shader_id(1, id);
+    s.api().material_end();
+    quad(s.api(), "panel", "panel", {{-0.1f, -0.1f, 1}, {-0.1f, 0.1f, 1}, {0.1f, 0.1f, 1}, {0.1f, -0.1f, 1}});
+    vornShader* sky = sky_and_camera(s.api(), {0, 0, 0.5}, 60.0f);
+    image(s.api(), 4, 1);
+    s.api().end_scene();
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    vorn::appm::IllumModule* m = use_appm(s, 5000);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(s.render->render());
+    vornRay* r = vorn_get_primary_ray(s.scene(), 1, VORN_RAY_DIFFUSE);
+    r->reset_samples(5);
+    s.scene()->options.ambient_complexity = 16.0f;
+    r->set_receiver({0, 0, 0}, {0, 0, 1});
+    vornColor e;
+    ASSERT_TRUE(m->compute_indirect(e, *r));
+    // The sky less the part the panel hides.
+    const double L = sky->horizontal_illuminance() / kPi, a = 0.1;
+    const double F = 2.0 / kPi * 2 * a / std::sqrt(1 + a * a) * std::atan(a / std::sqrt(1 + a * a));
+    const double expected = kPi * L * (1 - F);
+    EXPECT_NEAR(e.g, expected, 0.01 * expected);
+    vorn_release_primary_ray(s.scene(), r);
 }

@@ -79,7 +79,8 @@ public:
     }
 };
 
-// Light passing straight through a thin surface.
+// Light passing straight through a thin surface. The ray goes on as a pass-through ray, as the
+// direct sampler's shadow rays do: light they carry through is not counted twice.
 class Transmit : public vornBSDF_sampler {
 public:
     explicit Transmit(const vornColor& c) {
@@ -90,7 +91,7 @@ public:
     int sample(vornColor& w, vornRay& ray, vornRay& out) override {
         out.direction = ray.direction;
         out.origin = ray.hit_point - ray.geometric_normal * ray.surface_offset;
-        out.type = VORN_RAY_TRANSMISSION | VORN_RAY_SPECULAR;
+        out.type = VORN_RAY_PASS_THROUGH;
         out.flags = 0;
         out.bsdf_pdf = out.reverse_pdf = 1.0f;
         w = color;

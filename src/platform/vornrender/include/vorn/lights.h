@@ -7,6 +7,20 @@
 #include "vorn/types.h"
 
 // Operations in this order.
+//
+// Emission that both the light samples of surface() and the path's own BSDF sampling can reach
+// (emitting meshes, and the environment after a miss) must be counted once. An integrator does it
+// in one of two ways, chosen per call of surface():
+// - weigh = true: the light samples are weighted by the power heuristic against each component's
+//   own density (the bsdf_pdf its evaluate() reports, not scaled by a selection probability), and
+//   the integrator marks a child ray it samples from a component with VORN_BSDF_DIRECT with
+//   VORN_RAYFLAG_LIGHT_SAMPLED; the child's sample() must have set bsdf_pdf to that density.
+// - weigh = false: the light samples count in full, and the integrator marks such a child with
+//   VORN_RAYFLAG_LIGHT_TAKEN.
+// Emission found later by a marked ray, or by a pass-through ray continuing it (type
+// VORN_RAY_PASS_THROUGH, walked up through its parents), is multiplied by emission_weight().
+// Without a mark the weight is 1. Delta lights (light shaders) are never met by rays and always
+// count in full.
 class VORN_API vornDirect_sampler {
 public:
     virtual ~vornDirect_sampler();                    // 1st
@@ -19,9 +33,19 @@ public:
                        double distance);
     // 7th: direct light at the ray's hit through the components that ask for it (flag
     // VORN_BSDF_DIRECT), times throughput: lights by shadow rays, emitting meshes by area
-    // sampling with the power heuristic against the components' densities.
+    // sampling, and the camera's environment (when `environment` is on) by one direction drawn
+    // from its brightness. `weigh` as above: true when the caller goes on by sampling the
+    // components and weighs the emission it finds.
     virtual int surface(vornColor& out, vornRay& ray, vornBSDF& bsdf, const vornColor& throughput,
-                        bool not_indirect_map);
+                        bool weigh);
+
+    // Weight of the emission that `found` met (its hit's emission components, or the environment
+    // when it missed), by the marks described above.
+    float emission_weight(const vornRay& found) const;
+
+    // Whether surface() samples the environment. A module that brings environment light in some
+    // other way (an ambient lookup) switches it off.
+    bool environment = true;
 };
 
 // A new direct sampler (free it with delete).

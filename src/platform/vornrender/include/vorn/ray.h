@@ -7,8 +7,8 @@
 //   0x20 glossy, 64 scattered in a medium, 0x100 pass-through, 0x1000 photon.
 // Control bits (flags): 8 cleared on branch restore, 0x400 no environment ambient / gather done,
 //   0x800 no gather-slot output, 0x1000 medium child / gather, 0x4000 mesh-light-only gathers,
-//   0x8000 emission ray, 0x2000000 geometry term 1, 0x10000000 photon ray, 0x20000000 gather
-//   uses its own origin.
+//   0x8000 emission ray, 0x80000 / 0x100000 light sampled at the origin (weighted / in full),
+//   0x2000000 geometry term 1, 0x10000000 photon ray, 0x20000000 gather uses its own origin.
 
 #include <cstddef>
 
@@ -36,6 +36,11 @@ enum : uint32_t {
     VORN_RAYFLAG_PHOTON = 0x10000000,
     // The core's gather rays: emission met at the first hit is direct light, counted elsewhere.
     VORN_RAYFLAG_NO_EMISSION = 0x40000000,
+    // The direct sampler took light at this ray's origin for the component the ray was sampled
+    // from: weighted (emission it meets is weighted against it) or in full (emission it meets and
+    // the sampler can reach is not counted again). See vornDirect_sampler.
+    VORN_RAYFLAG_LIGHT_SAMPLED = 0x80000,
+    VORN_RAYFLAG_LIGHT_TAKEN = 0x100000,
 };
 
 struct vornThread_context;
@@ -83,8 +88,12 @@ public:
     uint32_t first_flags = 0, second_flags = 0;
     int32_t depth = 0;
     int32_t diffuse_depth = 0;
-    vornColor weight{1.0f, 1.0f, 1.0f};  // path throughput
+    // Path throughput from the camera (or the ray the path started from) to this ray; children
+    // start with their parent's and the integrator multiplies in what the scattering did.
+    vornColor weight{1.0f, 1.0f, 1.0f};
     float importance = 1.0f;
+    // Width of the pixel's cone per unit of distance (camera rays of perspective cameras; children
+    // keep it); 0 when unknown.
     float footprint = 0.0f;
     float roughness = 0.0f;
     float alpha = 1.0f;

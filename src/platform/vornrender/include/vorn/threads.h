@@ -12,9 +12,11 @@ VORN_API int vorn_thread_start(vornThread_entry entry, void* arg, uint64_t* hand
 VORN_API void vorn_thread_join(uint64_t handle);
 
 // Thread-data slots. vorn_thread_id_get hands out a fresh slot id of the scene on every call (it
-// is not the OS thread's id), so a caller may record it on one thread and use it on another.
-// vorn_scene_thread_init sets the slot's data up (zeroed), vorn_scene_thread_exit frees it.
-// Slot ids are >= 1; -1 means failure.
+// is not the OS thread's id), so a caller may record it on one thread and use it on another. It
+// never hands out an id whose slot is in use, including slots that vorn_get_primary_ray set up for
+// a thread number its caller chose. vorn_scene_thread_init sets the slot's data up (zeroed; a slot
+// already set up keeps its block and is zeroed in place), vorn_scene_thread_exit frees the data
+// and the slot's primary ray. Slot ids are >= 1; -1 means failure.
 VORN_API int vorn_thread_id_get(vornScene* scene);
 VORN_API bool vorn_scene_thread_init(vornScene* scene, int id);
 VORN_API void vorn_scene_thread_exit(vornScene* scene, int id);

@@ -1,0 +1,43 @@
+#pragma once
+// The environment as a light of the direct sampler: a map of its brightness over the sphere of
+// directions, drawn from in proportion to that brightness. Private to the core library.
+
+#include <vector>
+
+#include "vorn/types.h"
+#include "vorn/vector.h"
+
+namespace vorn::core {
+
+// Directions in cells of equal solid angle: columns by azimuth, rows by z (the cosine of the
+// polar angle) from -1 to 1. A cell's weight is the brightest of a few looks into it plus a
+// small share of the mean, so that every direction the environment lights can be drawn: a cell
+// the looks missed (a thin sky patch, a parameter changed after set-up) is drawn rarely, not
+// never. Weights only steer the draws; the radiance is always evaluated along the direction drawn.
+class EnvironmentLight {
+public:
+    static constexpr int kColumns = 128;
+    static constexpr int kRows = 64;
+
+    // Looks at the environment shader from every cell (with the given ray for its calls); a
+    // black or missing environment leaves the light off.
+    void build(vornShader* shader, vornRay& probe);
+    void clear();
+    bool ready() const { return shader_ != nullptr; }
+    vornShader* shader() const { return shader_; }
+
+    // A direction towards the environment from two uniform numbers, and its density in solid
+    // angle.
+    vornVector sample(double u0, double u1, double& pdf) const;
+    // Density in solid angle of drawing the direction (unit, towards the environment).
+    double pdf(const vornVector& direction) const;
+
+private:
+    vornShader* shader_ = nullptr;
+    std::vector<double> rows_;     // running sums of the rows' weights, kRows + 1
+    std::vector<double> columns_;  // running sums within each row, kRows x (kColumns + 1)
+    std::vector<float> weights_;   // kRows x kColumns
+    double total_ = 0.0;
+};
+
+}  // namespace vorn::core
