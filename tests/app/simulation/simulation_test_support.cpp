@@ -183,53 +183,6 @@ void Recorder::array_end() {
     params.push_back(array_);
 }
 
-// ---- messages and sessions ---------------------------------------------------------------------
-
-MessageCapture::MessageCapture() {
-    vorn_set_message_hook(&MessageCapture::hook, this);
-}
-
-MessageCapture::~MessageCapture() {
-    vorn_set_message_hook(nullptr, nullptr);
-}
-
-std::vector<std::pair<int, std::string>> MessageCapture::messages() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return messages_;
-}
-
-int MessageCapture::count_containing(const std::string& part) {
-    int n = 0;
-    for (auto& m : messages()) n += m.second.find(part) != std::string::npos;
-    return n;
-}
-
-int MessageCapture::count_exact(const std::string& text) {
-    int n = 0;
-    for (auto& m : messages()) n += m.second == text;
-    return n;
-}
-
-void MessageCapture::hook(int level, const char* text, void* user) {
-    auto* self = static_cast<MessageCapture*>(user);
-    std::lock_guard<std::mutex> lock(self->mutex_);
-    self->messages_.emplace_back(level, text);
-}
-
-Session::Session() {
-    core = vorn_init();
-    render = vorn_get_render(core);
-    if (render) render->init(VORN_INIT_FLAGS, nullptr);
-}
-
-Session::~Session() {
-    if (render) {
-        render->exit(VORN_EXIT_ALL);
-        vorn_free_render(render);
-    }
-    vorn_exit(core);
-}
-
 // ---- stand-ins ----------------------------------------------------------------------------------
 
 namespace {

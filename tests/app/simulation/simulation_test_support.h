@@ -16,6 +16,7 @@
 #include "vorn/messages.h"
 #include "vorn/render.h"
 #include "vorn/scene_api.h"
+#include "vorn_test_support.h"
 
 namespace sim_test {
 
@@ -106,30 +107,8 @@ private:
     Param array_;
 };
 
-// Captures the core's messages while alive.
-class MessageCapture {
-public:
-    MessageCapture();
-    ~MessageCapture();
-    std::vector<std::pair<int, std::string>> messages();
-    int count_containing(const std::string& part);
-    int count_exact(const std::string& text);
-
-private:
-    static void hook(int level, const char* text, void* user);
-    std::mutex mutex_;
-    std::vector<std::pair<int, std::string>> messages_;
-};
-
-// A started core session.
-struct Session {
-    vornCore* core = nullptr;
-    vornRender* render = nullptr;
-    Session();
-    ~Session();
-    vornScene* scene() { return render->scene(); }
-    vornScene_api& api() { return *render->scene_api(); }
-};
+using vorn_test::MessageCapture;
+using vorn_test::Session;
 
 // Registers stand-ins for the shader types the daylight and material plug-ins provide, with their
 // parameter tables, the program's own shaders and an output driver "glgui".

@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-#include "test_support.h"
+#include "vorn_test_support.h"
 #include "vorn/bsdf.h"
 #include "vorn/camera.h"
 #include "vorn/illum.h"

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "test_support.h"
+#include "vorn_test_support.h"
 #include "vorn/installer.h"
 #include "vorn/ray.h"
 #include "vorn/scene.h"

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-#include "test_support.h"
+#include "vorn_test_support.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
 #include "vorn/installer.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "test_support.h"
+#include "vorn_test_support.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/ray.h"

@@ -19,70 +19,17 @@
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
 #include "vorn/shader.h"
+#include "vorn_test_support.h"
 
 namespace dovuvuda_test {
 
 constexpr double kPi = 3.14159265358979323846;
 
-class MessageCapture {
-public:
-    MessageCapture() { vorn_set_message_hook(&MessageCapture::hook, this); }
-    ~MessageCapture() { vorn_set_message_hook(nullptr, nullptr); }
-    MessageCapture(const MessageCapture&) = delete;
-    MessageCapture& operator=(const MessageCapture&) = delete;
-
-    int count(const std::string& text, int level = -1) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        int n = 0;
-        for (auto& m : messages_)
-            if (m.second == text && (level < 0 || m.first == level)) ++n;
-        return n;
-    }
-    int count_containing(const std::string& part) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        int n = 0;
-        for (auto& m : messages_)
-            if (m.second.find(part) != std::string::npos) ++n;
-        return n;
-    }
-
-private:
-    static void hook(int level, const char* text, void* user) {
-        auto* self = static_cast<MessageCapture*>(user);
-        std::lock_guard<std::mutex> lock(self->mutex_);
-        self->messages_.emplace_back(level, text);
-    }
-    std::mutex mutex_;
-    std::vector<std::pair<int, std::string>> messages_;
-};
+using vorn_test::MessageCapture;
 
 // A started session with "vornObrant_dovuvuda.so" loaded from the build's program folder.
-struct Session {
-    vornCore* core = nullptr;
-    vornRender* render = nullptr;
-    bool loaded = false;
-
-    Session() {
-        core = vorn_init();
-        render = vorn_get_render(core);
-        if (!render) return;
-        render->init(VORN_INIT_FLAGS, nullptr);
-        vorn_set_program_folder(SOLMERE_BIN_DIR);
-        loaded = render->load_plugin("vornObrant_dovuvuda.so");
-        vorn_set_program_folder(nullptr);
-    }
-    ~Session() {
-        if (render) {
-            render->exit(VORN_EXIT_ALL);
-            vorn_free_render(render);
-        }
-        vorn_exit(core);
-    }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-
-    vornScene* scene() { return render->scene(); }
-    vornScene_api& api() { return *render->scene_api(); }
+struct Session : vorn_test::Session {
+    Session() : vorn_test::Session({"vornObrant_dovuvuda.so"}) {}
 
     // Ends the scene and sets it up (every shader is initialised).
     bool setup() {

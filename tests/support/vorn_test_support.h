@@ -1,0 +1,90 @@
+#pragma once
+// Helpers every test of the renderer core, its plug-ins and the simulation engine shares: a capture
+// of the core's messages and a started core session.
+
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vorn/messages.h"
+#include "vorn/plugin.h"
+#include "vorn/render.h"
+
+namespace vorn_test {
+
+// Captures the core's messages (level, text) while alive.
+class MessageCapture {
+public:
+    MessageCapture() { vorn_set_message_hook(&MessageCapture::hook, this); }
+    ~MessageCapture() { vorn_set_message_hook(nullptr, nullptr); }
+    MessageCapture(const MessageCapture&) = delete;
+    MessageCapture& operator=(const MessageCapture&) = delete;
+
+    std::vector<std::pair<int, std::string>> messages() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return messages_;
+    }
+    // Messages equal to text (of the given level, or of any level when it is negative).
+    int count(const std::string& text, int level = -1) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        int n = 0;
+        for (auto& m : messages_)
+            if (m.second == text && (level < 0 || m.first == level)) ++n;
+        return n;
+    }
+    int count_exact(const std::string& text) { return count(text); }
+    int count_containing(const std::string& part) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        int n = 0;
+        for (auto& m : messages_)
+            if (m.second.find(part) != std::string::npos) ++n;
+        return n;
+    }
+
+private:
+    static void hook(int level, const char* text, void* user) {
+        auto* self = static_cast<MessageCapture*>(user);
+        std::lock_guard<std::mutex> lock(self->mutex_);
+        self->messages_.emplace_back(level, text);
+    }
+    std::mutex mutex_;
+    std::vector<std::pair<int, std::string>> messages_;
+};
+
+// A started session: core, render object and scene, released in the right order. The plug-ins
+// named are loaded from the build's program folder; `loaded` says whether all of them came.
+struct Session {
+    vornCore* core = nullptr;
+    vornRender* render = nullptr;
+    bool loaded = true;
+
+    explicit Session(std::initializer_list<const char*> plugins = {}) {
+        core = vorn_init();
+        render = vorn_get_render(core);
+        if (!render) {
+            loaded = false;
+            return;
+        }
+        render->init(VORN_INIT_FLAGS, nullptr);
+        if (plugins.size() == 0) return;
+        vorn_set_program_folder(SOLMERE_BIN_DIR);
+        for (const char* plugin : plugins) loaded = render->load_plugin(plugin) && loaded;
+        vorn_set_program_folder(nullptr);
+    }
+    ~Session() {
+        if (render) {
+            render->exit(VORN_EXIT_ALL);
+            vorn_free_render(render);
+        }
+        vorn_exit(core);
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    vornScene* scene() { return render->scene(); }
+    vornScene_api& api() { return *render->scene_api(); }
+};
+
+}  // namespace vorn_test
