@@ -11,6 +11,9 @@
 #include "vorn/messages.h"
 #include "vorn/plugin.h"
 #include "vorn/render.h"
+#include "vorn/scene_api.h"
+#include "vorn/types.h"
+#include "vorn/vector.h"
 
 namespace vorn_test {
 
@@ -86,5 +89,19 @@ struct Session {
     vornScene* scene() { return render->scene(); }
     vornScene_api& api() { return *render->scene_api(); }
 };
+
+// A quad object (two triangles p0 p1 p2, p0 p2 p3) with the material.
+inline void quad(vornScene_api& api, const char* name, const char* material, const vornVectorf (&p)[4]) {
+    api.object_begin(name, true);
+    api.geometry_begin("triangles");
+    const vornVectorf v[6] = {p[0], p[1], p[2], p[0], p[2], p[3]};
+    const int32_t idx[6] = {0, 1, 2, 3, 4, 5};
+    const vornPacked_array pv{v, 6}, pi{idx, 6};
+    api.parameter("vertices", VORN_TYPE_ARRAY | VORN_TYPE_COLOR, &pv);
+    api.parameter("triangles", VORN_TYPE_ARRAY | VORN_TYPE_INT, &pi);
+    api.geometry_end();
+    api.material_use(material);
+    api.object_end();
+}
 
 }  // namespace vorn_test

@@ -133,18 +133,7 @@ struct Materials {
     }
 };
 
-void quad(vornScene_api& api, const char* name, const char* material, const vornVectorf (&p)[4]) {
-    api.object_begin(name, true);
-    api.geometry_begin("triangles");
-    const vornVectorf v[6] = {p[0], p[1], p[2], p[0], p[2], p[3]};
-    const int32_t idx[6] = {0, 1, 2, 3, 4, 5};
-    const vornPacked_array pv{v, 6}, pi{idx, 6};
-    api.parameter("vertices", VORN_TYPE_ARRAY | VORN_TYPE_COLOR, &pv);
-    api.parameter("triangles", VORN_TYPE_ARRAY | VORN_TYPE_INT, &pi);
-    api.geometry_end();
-    api.material_use(material);
-    api.object_end();
-}
+using vorn_test::quad;
 
 void material(vornScene_api& api, const char* name, const char* type, const char* parameter,
               vornColor value) {

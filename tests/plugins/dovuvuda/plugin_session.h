@@ -104,16 +104,7 @@ inline void image(vornScene_api& api, int w, int h, int samples) {
 
 // A square of half-width h at height z, facing +z, with the material.
 inline void square(vornScene_api& api, const char* name, const char* material, float h, float z) {
-    api.object_begin(name, true);
-    api.geometry_begin("triangles");
-    const vornVectorf v[6] = {{-h, -h, z}, {h, -h, z}, {h, h, z}, {-h, -h, z}, {h, h, z}, {-h, h, z}};
-    const int32_t idx[6] = {0, 1, 2, 3, 4, 5};
-    const vornPacked_array pv{v, 6}, pi{idx, 6};
-    api.parameter("vertices", VORN_TYPE_ARRAY | VORN_TYPE_COLOR, &pv);
-    api.parameter("triangles", VORN_TYPE_ARRAY | VORN_TYPE_INT, &pi);
-    api.geometry_end();
-    api.material_use(material);
-    api.object_end();
+    vorn_test::quad(api, name, material, {{-h, -h, z}, {h, -h, z}, {h, h, z}, {-h, h, z}});
 }
 
 // A material whose surface shader is the given one.
