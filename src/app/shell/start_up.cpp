@@ -22,6 +22,7 @@
 #include "model/plan/plan_gl.h"
 #include "platform_display.h"
 #include "render_session.h"
+#include "serialize.h"
 #include "startup_values.h"
 #include "vuo_application.h"
 
@@ -118,6 +119,7 @@ bool apply_style_sheet(const QString& path) {
 }
 
 int run_program(int argc, char** argv) {
+    serialize::registerSerializers();  // before the command modes, which read and write zone files
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
 

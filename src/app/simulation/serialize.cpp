@@ -42,7 +42,10 @@ bool DefaultSerializer::read(std::istream& s, void* object, std::size_t size, Co
 }
 
 void registerSerializer(std::uint32_t type, std::unique_ptr<Serializer> serializer) {
-    registry().serializers[type] = std::move(serializer);
+    if (serializer)
+        registry().serializers[type] = std::move(serializer);
+    else
+        registry().serializers.erase(type);
 }
 
 const Serializer* registeredSerializer(std::uint32_t type) {

@@ -72,7 +72,8 @@ protected:
     std::uint8_t id_ = 0;  // written at the start of every record
 };
 
-// Registering a type number again replaces (and destroys) the earlier serializer.
+// Registering a type number again replaces (and destroys) the earlier serializer; registering
+// none returns the type to the default serializer.
 void registerSerializer(std::uint32_t type, std::unique_ptr<Serializer> serializer);
 // The registered serializer, or the default serializer.
 const Serializer& serializerFor(std::uint32_t type);

@@ -1,0 +1,248 @@
+// The zone daylight-coefficient file and the assembly of its zone list.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "serialize_test_support.h"
+#include "zone_dcm_file.h"
+
+using sensor_point_evaluation::DCMData;
+
+namespace {
+
+class ZoneDcmFile : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    static QByteArray bytes(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static bool put(const QString& file, const QByteArray& data) {
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+    }
+    // Reads the bytes as a file of their own. A fresh file each time: rewriting one file over and
+    // over makes the file system flush it at every close.
+    bool readBytes(const QByteArray& data, DcmZoneList& zones) {
+        const QString file = path(QStringLiteral("sweep%1.zdc").arg(sweep_++));
+        EXPECT_TRUE(put(file, data));
+        const bool ok = readZoneDcmFile(file, zones);
+        QFile::remove(file);
+        return ok;
+    }
+
+    // Three zones, the first without samples, all sharing one pair of sun direction sets. The
+    // small one keeps the byte-by-byte sweeps short.
+    static DcmZoneList example(bool small = false) {
+        const auto sun = testsupport::sunDirections(3);
+        DcmZoneList zones;
+        zones.push_back(testsupport::makeZone<DCMData>(QStringLiteral("Flur"), 0));
+        zones.push_back(testsupport::makeZone<DCMData>(QStringLiteral("Wohnen"), small ? 1 : 3));
+        zones.push_back(testsupport::makeZone<DCMData>(QStringLiteral("Küche"), small ? 1 : 2));
+        float seed = 1.0f;
+        for (auto& zone : zones)
+            for (auto& sample : zone.samples) sample.value = testsupport::dcmValue(sun.first, sun.second, seed++);
+        return zones;
+    }
+
+    static void expectSameZone(const Zone<DCMData>& a, const Zone<DCMData>& b) {
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(a.triangles, b.triangles);
+        EXPECT_EQ(a.gridOrigin, b.gridOrigin);
+        EXPECT_EQ(a.gridColumns, b.gridColumns);
+        ASSERT_EQ(a.samples.size(), b.samples.size());
+        for (std::size_t i = 0; i < a.samples.size(); ++i) {
+            EXPECT_EQ(a.samples[i].position, b.samples[i].position);
+            EXPECT_EQ(a.samples[i].inside, b.samples[i].inside);
+            EXPECT_EQ(a.samples[i].value.directSky, b.samples[i].value.directSky);
+            EXPECT_EQ(a.samples[i].value.indirectSun.coefficients, b.samples[i].value.indirectSun.coefficients);
+            EXPECT_EQ(*a.samples[i].value.directSun.directions, *b.samples[i].value.directSun.directions);
+        }
+    }
+
+    QTemporaryDir dir_;
+    int sweep_ = 0;
+};
+
+}  // namespace
+
+TEST_F(ZoneDcmFile, AnEmptyListIsSeventeenBytes) {
+    ASSERT_TRUE(writeZoneDcmFile(path("empty.zdc"), {}));
+    const QByteArray expected = QByteArray::fromHex("0900000000000000" "01" "0000000000000000");
+    EXPECT_EQ(bytes(path("empty.zdc")), expected);
+    DcmZoneList zones = example();
+    EXPECT_TRUE(readZoneDcmFile(path("empty.zdc"), zones));
+    EXPECT_TRUE(zones.empty());
+}
+
+TEST_F(ZoneDcmFile, RoundTripSharesTheSunDirectionsAcrossTheFile) {
+    const DcmZoneList zones = example();
+    ASSERT_TRUE(writeZoneDcmFile(path("a.zdc"), zones));
+    DcmZoneList back;
+    testsupport::MessageLog log;
+    ASSERT_TRUE(readZoneDcmFile(path("a.zdc"), back));
+    EXPECT_TRUE(log.messages.isEmpty()) << log.messages.join('\n').toStdString();
+    ASSERT_EQ(back.size(), zones.size());
+    for (std::size_t z = 0; z < zones.size(); ++z) expectSameZone(back[z], zones[z]);
+    const auto& shared = back[1].samples[0].value;
+    for (const auto& zone : back)
+        for (const auto& sample : zone.samples) {
+            EXPECT_EQ(sample.value.directSun.directions, shared.directSun.directions);
+            EXPECT_EQ(sample.value.indirectSun.directions, shared.indirectSun.directions);
+        }
+
+    // Written again, the file is the same byte for byte.
+    ASSERT_TRUE(writeZoneDcmFile(path("b.zdc"), back));
+    EXPECT_EQ(bytes(path("b.zdc")), bytes(path("a.zdc")));
+}
+
+TEST_F(ZoneDcmFile, SamplesWithDifferentSunDirectionsAreRefusedAndTheOldFileKept) {
+    ASSERT_TRUE(writeZoneDcmFile(path("keep.zdc"), example()));
+    const QByteArray before = bytes(path("keep.zdc"));
+    DcmZoneList zones = example();
+    zones[2].samples[1].value.directSun.directions = testsupport::sunDirections(4).first;
+    testsupport::MessageLog log;
+    EXPECT_FALSE(writeZoneDcmFile(path("keep.zdc"), zones));
+    EXPECT_EQ(bytes(path("keep.zdc")), before);
+
+    // Equal sets in separate objects are the same directions and are fine.
+    zones = example();
+    zones[2].samples[1].value.directSun.directions =
+        std::make_shared<SphericalPointSet>(*zones[2].samples[1].value.directSun.directions);
+    EXPECT_TRUE(writeZoneDcmFile(path("keep.zdc"), zones));
+}
+
+TEST_F(ZoneDcmFile, MissingFoldersAndFiles) {
+    EXPECT_FALSE(writeZoneDcmFile(path("no/such/folder/a.zdc"), example()));
+    EXPECT_FALSE(QDir(path("no")).exists());
+    DcmZoneList zones = example();
+    EXPECT_FALSE(readZoneDcmFile(path("missing.zdc"), zones));
+    EXPECT_EQ(zones.size(), 3u);
+    EXPECT_EQ(zones[1].samples.size(), 3u);
+}
+
+TEST_F(ZoneDcmFile, AnotherFirstPayloadTagLeavesTheListAlone) {
+    ASSERT_TRUE(writeZoneDcmFile(path("a.zdc"), {}));
+    QByteArray data = bytes(path("a.zdc"));
+    data[8] = 0;
+    ASSERT_TRUE(put(path("a.zdc"), data));
+    DcmZoneList zones = example();
+    EXPECT_FALSE(readZoneDcmFile(path("a.zdc"), zones));
+    EXPECT_EQ(zones.size(), 3u);
+}
+
+TEST_F(ZoneDcmFile, ATruncatedFileFailsAndKeepsTheZonesBeforeTheCut) {
+    const DcmZoneList zones = example(true);
+    ASSERT_TRUE(writeZoneDcmFile(path("a.zdc"), zones));
+    const QByteArray whole = bytes(path("a.zdc"));
+    testsupport::MessageLog log;
+    for (qsizetype cut = 0; cut < whole.size(); ++cut) {
+        DcmZoneList back;
+        ASSERT_FALSE(readBytes(whole.left(cut), back)) << cut;
+        ASSERT_LT(back.size(), zones.size());
+        for (std::size_t z = 0; z < back.size(); ++z) expectSameZone(back[z], zones[z]);
+    }
+    // The cut just before the last zone keeps the first two whole.
+    ASSERT_TRUE(put(path("cut.zdc"), whole.left(whole.size() - 1)));
+    DcmZoneList back;
+    EXPECT_FALSE(readZoneDcmFile(path("cut.zdc"), back));
+    EXPECT_EQ(back.size(), 2u);
+}
+
+TEST_F(ZoneDcmFile, ADamagedFileNeverCrashes) {
+    // Every byte in turn set to values that make large or negative counts and lengths, wrong tags
+    // and wrong schemes: each read either succeeds or fails and never reads or allocates past the data.
+    ASSERT_TRUE(writeZoneDcmFile(path("a.zdc"), example(true)));
+    const QByteArray whole = bytes(path("a.zdc"));
+    int failed = 0;
+    testsupport::MessageLog log;
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        for (char value : {'\xff', '\x7f', '\x40', '\x01', '\x00'}) {
+            if (whole[i] == value) continue;
+            QByteArray damaged = whole;
+            damaged[i] = value;
+            DcmZoneList zones;
+            if (!readBytes(damaged, zones)) ++failed;
+        }
+    }
+    EXPECT_GT(failed, 0);
+    // Trailing bytes after the zones are damage too.
+    ASSERT_TRUE(put(path("long.zdc"), whole + QByteArray(3, '\0')));
+    DcmZoneList zones;
+    EXPECT_FALSE(readZoneDcmFile(path("long.zdc"), zones));
+}
+
+TEST_F(ZoneDcmFile, AHugeZoneCountIsRefusedWithoutAllocating) {
+    QByteArray data = QByteArray::fromHex("0900000000000000" "01" "ffffffffffffff7f");
+    ASSERT_TRUE(put(path("huge.zdc"), data));
+    DcmZoneList zones;
+    EXPECT_FALSE(readZoneDcmFile(path("huge.zdc"), zones));
+    EXPECT_TRUE(zones.empty());
+    // A stated payload length far beyond the file.
+    data = QByteArray::fromHex("ffffffffffffffff" "01" "0000000000000000");
+    ASSERT_TRUE(put(path("huge.zdc"), data));
+    testsupport::MessageLog log;
+    EXPECT_FALSE(readZoneDcmFile(path("huge.zdc"), zones));
+    EXPECT_TRUE(zones.empty());
+}
+
+TEST(BuildDcmZones, SamplesFollowTheZoneRanges) {
+    sensor_point_evaluation::EvaluationPoints points;
+    for (int i = 0; i < 5; ++i) {
+        points.positions.push_back({double(i), 1.0, 0.85});
+        points.normalIndices.push_back(0);
+        points.flags.push_back(i != 2);
+        points.gridIndices.push_back({i / 2, i % 2 + 10});
+    }
+    points.normals.push_back({0, 0, 1});
+    sensor_point_evaluation::ZoneSampling sampling;
+    sampling.zones.resize(3);
+    sampling.zones[0].name = QStringLiteral("Zone 1");
+    sampling.zones[1].name = QStringLiteral("Zone 2");
+    sampling.zones[1].triangles.push_back({vornVector{0, 0, 0}, vornVector{1, 0, 0}, vornVector{0, 1, 0}});
+    sampling.zones[1].grid = {vornVector{0.5, 0.5, 0.85}, 2.0f, 1.0f, 4, 2};
+    sampling.zones[2].name = QStringLiteral("Zone 3");
+    sampling.boundaries = {0, 2, 2, 5};
+
+    const auto sun = testsupport::sunDirections(2);
+    std::vector<DCMData> results;
+    for (int i = 0; i < 5; ++i) results.push_back(testsupport::dcmValue(sun.first, sun.second, float(i)));
+
+    for (bool with_results : {true, false}) {
+        std::vector<double> progress;
+        const auto zones = buildDcmZones(points, sampling, with_results ? results : std::vector<DCMData>{},
+                                         [&](double p) { progress.push_back(p); });
+        ASSERT_TRUE(zones);
+        ASSERT_EQ(zones->size(), 3u);
+        EXPECT_EQ(progress, (std::vector<double>{1.0 / 3, 2.0 / 3, 1.0}));
+        EXPECT_EQ((*zones)[1].name, QStringLiteral("Zone 2"));
+        EXPECT_EQ((*zones)[1].triangles.size(), 1u);
+        EXPECT_EQ((*zones)[1].gridOrigin, (vornVector{0.5, 0.5, 0.85}));
+        EXPECT_EQ((*zones)[1].gridWidth, 2.0f);
+        EXPECT_EQ((*zones)[1].gridRows, 2);
+        EXPECT_TRUE((*zones)[1].samples.empty());
+        if (!with_results) {
+            for (const auto& zone : *zones) EXPECT_TRUE(zone.samples.empty());
+            continue;
+        }
+        ASSERT_EQ((*zones)[0].samples.size(), 2u);
+        ASSERT_EQ((*zones)[2].samples.size(), 3u);
+        const auto& s = (*zones)[2].samples[0];  // point 2
+        EXPECT_EQ(s.position, (vornVector{2.0, 1.0, 0.85}));
+        EXPECT_EQ(s.row, 1);
+        EXPECT_EQ(s.column, 10);
+        EXPECT_FALSE(s.inside);
+        EXPECT_EQ(s.value.directSky, results[2].directSky);
+        EXPECT_EQ(s.value.directSun.directions, sun.first);
+    }
+
+    // Ranges that do not fit the points give no list.
+    sampling.boundaries = {0, 2, 2, 6};
+    EXPECT_FALSE(buildDcmZones(points, sampling, results, {}));
+    sampling.boundaries = {0, 3, 2, 5};
+    EXPECT_FALSE(buildDcmZones(points, sampling, results, {}));
+}
