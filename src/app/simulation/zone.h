@@ -25,7 +25,7 @@ struct Zone {
     QString name;
     std::vector<ZoneTriangle> triangles;
     std::vector<ZoneMeasurementSample<T>> samples;
-    vornVector gridOrigin;  // x, y of the first grid point; z the height of the sampling plane
+    vornVector gridOrigin;   // x, y of the first grid point; z the height of the sampling plane
     float gridWidth = 0.0f;  // extent along x, metres
     float gridDepth = 0.0f;  // extent along y, metres
     std::int32_t gridColumns = 0;

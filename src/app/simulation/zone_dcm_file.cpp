@@ -48,8 +48,7 @@ bool writeZoneDcmFile(const QString& path, const DcmZoneList& zones) {
     serialize::Context context;
     serialize::writeTag(payload, serialize::sequence_tag);
     serialize::writeCount(payload, zones.size());
-    const serialize::Serializer& serializer =
-        serialize::serializerFor(serialize::typeId<Zone<DCMData>>());
+    const serialize::Serializer& serializer = serialize::serializerFor(serialize::typeId<Zone<DCMData>>());
     if (!serialize::registeredSerializer(serialize::typeId<Zone<DCMData>>())) {
         qCritical("writeZoneDcmFile: the zone serializers are not registered");
         return false;
@@ -78,8 +77,7 @@ bool readZoneDcmList(std::istream& s, DcmZoneList& zones) {
         qCritical("readZoneDcmList: the zone serializers are not registered");
         return false;
     }
-    const serialize::Serializer& serializer =
-        serialize::serializerFor(serialize::typeId<Zone<DCMData>>());
+    const serialize::Serializer& serializer = serialize::serializerFor(serialize::typeId<Zone<DCMData>>());
     zones.resize(static_cast<std::size_t>(count));
     bool complete = true;
     for (std::size_t i = 0; i < zones.size(); ++i) {

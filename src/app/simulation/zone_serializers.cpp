@@ -112,7 +112,7 @@ void readTriangleVector(std::istream& s, std::vector<ZoneTriangle>& triangles, C
 
 template <typename T>
 void ZoneMeasurementSampleSerializer<T>::write(std::ostream& s, const ZoneMeasurementSample<T>& sample,
-                                                Context& context) const {
+                                               Context& context) const {
     writeHeader(s, this->id_, context);
     writeSingle(s, sample.position, context);
     writeSingle(s, sample.column, context);
@@ -123,7 +123,7 @@ void ZoneMeasurementSampleSerializer<T>::write(std::ostream& s, const ZoneMeasur
 
 template <typename T>
 bool ZoneMeasurementSampleSerializer<T>::read(std::istream& s, ZoneMeasurementSample<T>& sample,
-                                               Context& context) const {
+                                              Context& context) const {
     using M = Messages<ZoneMeasurementSample<T>>;
     if (!readHeader(s, context, M::invalid, M::failed)) return false;
     vornVector position;
@@ -178,7 +178,8 @@ bool ZoneSerializer<T>::read(std::istream& s, Zone<T>& zone, Context& context) c
 
 // --- sun direction sets ---
 
-void SphericalPointSetSerializer::write(std::ostream& s, const SphericalPointSet& set, Context& context) const {
+void SphericalPointSetSerializer::write(std::ostream& s, const SphericalPointSet& set,
+                                        Context& context) const {
     writeHeader(s, id_, context);
     writeSequence(s, set.points, context);
 }
@@ -200,7 +201,8 @@ void DcmDataSerializer::write(std::ostream& s, const DCMData& data, Context& con
     // The records hold no scheme of their own: they are always in the daylight-coefficient order.
     const sky_division::Scheme scheme = sky_division::patches_145_dc;
     if (auto w = singleWriter<sky_division::Scheme>(context, dcm_direct_sky_scheme_name)) w->write(s, scheme);
-    if (auto w = singleWriter<sky_division::Scheme>(context, dcm_indirect_sky_scheme_name)) w->write(s, scheme);
+    if (auto w = singleWriter<sky_division::Scheme>(context, dcm_indirect_sky_scheme_name))
+        w->write(s, scheme);
     if (auto w = singleWriter<SphericalPointSet>(context, dcm_direct_sun_points_name))
         w->write(s, pointsOrEmpty(data.directSun.directions));
     if (auto w = singleWriter<SphericalPointSet>(context, dcm_indirect_sun_points_name))
@@ -255,7 +257,8 @@ void registerSerializers() {
     registerSerializer(typeId<Zone<float>>(), std::make_unique<ZoneSerializer<float>>());
     registerSerializer(typeId<ZoneMeasurementSample<std::vector<float>>>(),
                        std::make_unique<ZoneMeasurementSampleSerializer<std::vector<float>>>());
-    registerSerializer(typeId<Zone<std::vector<float>>>(), std::make_unique<ZoneSerializer<std::vector<float>>>());
+    registerSerializer(typeId<Zone<std::vector<float>>>(),
+                       std::make_unique<ZoneSerializer<std::vector<float>>>());
     registerSerializer(typeId<ZoneMeasurementSample<DCMData>>(),
                        std::make_unique<ZoneMeasurementSampleSerializer<DCMData>>());
     registerSerializer(typeId<Zone<DCMData>>(), std::make_unique<ZoneSerializer<DCMData>>());

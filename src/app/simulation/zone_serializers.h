@@ -40,11 +40,17 @@ void readTriangleVector(std::istream& s, std::vector<ZoneTriangle>& triangles, C
 template <typename T>
 constexpr std::size_t minSampleBytes();
 template <>
-constexpr std::size_t minSampleBytes<float>() { return 44; }
+constexpr std::size_t minSampleBytes<float>() {
+    return 44;
+}
 template <>
-constexpr std::size_t minSampleBytes<std::vector<float>>() { return 48; }
+constexpr std::size_t minSampleBytes<std::vector<float>>() {
+    return 48;
+}
 template <>
-constexpr std::size_t minSampleBytes<sensor_point_evaluation::DCMData>() { return 1230; }
+constexpr std::size_t minSampleBytes<sensor_point_evaluation::DCMData>() {
+    return 1230;
+}
 constexpr std::size_t min_zone_bytes = 98;
 
 template <typename T>
@@ -77,7 +83,8 @@ class DcmDataSerializer final : public TypeSerializer<sensor_point_evaluation::D
 public:
     using TypeSerializer<sensor_point_evaluation::DCMData>::read;
     using TypeSerializer<sensor_point_evaluation::DCMData>::write;
-    void write(std::ostream& s, const sensor_point_evaluation::DCMData& data, Context& context) const override;
+    void write(std::ostream& s, const sensor_point_evaluation::DCMData& data,
+               Context& context) const override;
     // False without a message when a stored sky scheme is not the daylight-coefficient scheme.
     bool read(std::istream& s, sensor_point_evaluation::DCMData& data, Context& context) const override;
 };

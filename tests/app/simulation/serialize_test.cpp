@@ -1,4 +1,6 @@
 // The tagged binary serialisation of zone records and daylight coefficients.
+#include "serialize.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -9,7 +11,6 @@
 #include "dcm_data.h"
 #include "model/binary_stream.h"
 #include "model/geometry/sky_division.h"
-#include "serialize.h"
 #include "serialize_test_support.h"
 #include "zone_serializers.h"
 
@@ -66,11 +67,16 @@ TEST(Serialize, FloatSampleHasItsExactLayout) {
     const ZoneMeasurementSample<float> sample = floatSample();
     Bytes expected;
     expected.header()
-        .tag(0).vec(sample.position)
-        .tag(0).put(std::int32_t{3})
-        .tag(0).put(std::int32_t{-7})
-        .tag(0).put(std::uint8_t{1})
-        .tag(0).put(321.5f);
+        .tag(0)
+        .vec(sample.position)
+        .tag(0)
+        .put(std::int32_t{3})
+        .tag(0)
+        .put(std::int32_t{-7})
+        .tag(0)
+        .put(std::uint8_t{1})
+        .tag(0)
+        .put(321.5f);
     const std::string bytes = writeRecord(sample);
     ASSERT_EQ(bytes.size(), 44u);
     EXPECT_EQ(bytes, expected.b);
@@ -243,9 +249,9 @@ TEST(Serialize, ACoefficientValueBehindAnotherTagReadsAsZeros) {
 }
 
 TEST(Serialize, ZoneNamesUpToFifteenBytesReadBackUnchanged) {
-    for (const QString& name : {QString(), QStringLiteral("Zone 12"), QStringLiteral("Küche"),
-                                QStringLiteral("exactly15bytes!"), QStringLiteral("Wohnzimmer ÄÖ"),
-                                QString::fromUtf8("日本語の部")}) {
+    for (const QString& name :
+         {QString(), QStringLiteral("Zone 12"), QStringLiteral("Küche"), QStringLiteral("exactly15bytes!"),
+          QStringLiteral("Wohnzimmer ÄÖ"), QString::fromUtf8("日本語の部")}) {
         ASSERT_LE(name.toUtf8().size(), 15);
         Zone<float> zone;
         zone.name = name;
@@ -285,14 +291,32 @@ TEST(Serialize, AnotherIdByteIsRefused) {
     const auto sun = testsupport::sunDirections(2);
     SphericalPointSet set{{vornVector{0, 0, 1}}};
     const Case cases[] = {
-        {1, [](const std::string& b) { Zone<float> z; return readRecord(b, z); },
-         writeRecord(testsupport::makeZone<float>(QStringLiteral("A"), 1)), "ZoneSerializer: Invalid type id"},
-        {1, [](const std::string& b) { ZoneMeasurementSample<float> s; return readRecord(b, s); },
+        {1,
+         [](const std::string& b) {
+             Zone<float> z;
+             return readRecord(b, z);
+         },
+         writeRecord(testsupport::makeZone<float>(QStringLiteral("A"), 1)),
+         "ZoneSerializer: Invalid type id"},
+        {1,
+         [](const std::string& b) {
+             ZoneMeasurementSample<float> s;
+             return readRecord(b, s);
+         },
          writeRecord(floatSample()), "ZoneMeasurementSampleSerializer: Invalid type id"},
-        {1, [](const std::string& b) { SphericalPointSet p; return readRecord(b, p); }, writeRecord(set),
-         "SphericalPointSetSerializer: Invalid type id"},
-        {1, [](const std::string& b) { DCMData d; return readRecord(b, d); },
-         writeRecord(testsupport::dcmValue(sun.first, sun.second, 1.0f)), "DcmDataSerializer: Invalid type id"},
+        {1,
+         [](const std::string& b) {
+             SphericalPointSet p;
+             return readRecord(b, p);
+         },
+         writeRecord(set), "SphericalPointSetSerializer: Invalid type id"},
+        {1,
+         [](const std::string& b) {
+             DCMData d;
+             return readRecord(b, d);
+         },
+         writeRecord(testsupport::dcmValue(sun.first, sun.second, 1.0f)),
+         "DcmDataSerializer: Invalid type id"},
     };
     for (const Case& c : cases) {
         std::string bytes = c.bytes;
@@ -375,7 +399,9 @@ TEST(Serialize, RegisteringATypeAgainReplacesItsSerializer) {
     struct Counted final : serialize::Serializer {
         explicit Counted(int* destroyed) : destroyed_(destroyed) {}
         ~Counted() override { ++*destroyed_; }
-        void write(std::ostream& s, const void*, std::size_t, serialize::Context&) const override { s.put('x'); }
+        void write(std::ostream& s, const void*, std::size_t, serialize::Context&) const override {
+            s.put('x');
+        }
         bool read(std::istream&, void*, std::size_t, serialize::Context&) const override { return true; }
         int* destroyed_;
     };

@@ -57,7 +57,8 @@ sensor_point_evaluation::DCMData dcmValue(const std::shared_ptr<SphericalPointSe
     d.directSun.directions = direct;
     d.indirectSun.directions = indirect;
     for (std::size_t i = 0; i < direct->points.size(); ++i) d.directSun.coefficients.push_back(seed + i);
-    for (std::size_t i = 0; i < indirect->points.size(); ++i) d.indirectSun.coefficients.push_back(seed * 2 + i);
+    for (std::size_t i = 0; i < indirect->points.size(); ++i)
+        d.indirectSun.coefficients.push_back(seed * 2 + i);
     return d;
 }
 

@@ -1,4 +1,6 @@
 // The zone daylight-coefficient file and the assembly of its zone list.
+#include "zone_dcm_file.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -7,7 +9,6 @@
 #include <QTemporaryDir>
 
 #include "serialize_test_support.h"
-#include "zone_dcm_file.h"
 
 using sensor_point_evaluation::DCMData;
 
@@ -45,7 +46,8 @@ protected:
         zones.push_back(testsupport::makeZone<DCMData>(QStringLiteral("Küche"), small ? 1 : 2));
         float seed = 1.0f;
         for (auto& zone : zones)
-            for (auto& sample : zone.samples) sample.value = testsupport::dcmValue(sun.first, sun.second, seed++);
+            for (auto& sample : zone.samples)
+                sample.value = testsupport::dcmValue(sun.first, sun.second, seed++);
         return zones;
     }
 
@@ -59,7 +61,8 @@ protected:
             EXPECT_EQ(a.samples[i].position, b.samples[i].position);
             EXPECT_EQ(a.samples[i].inside, b.samples[i].inside);
             EXPECT_EQ(a.samples[i].value.directSky, b.samples[i].value.directSky);
-            EXPECT_EQ(a.samples[i].value.indirectSun.coefficients, b.samples[i].value.indirectSun.coefficients);
+            EXPECT_EQ(a.samples[i].value.indirectSun.coefficients,
+                      b.samples[i].value.indirectSun.coefficients);
             EXPECT_EQ(*a.samples[i].value.directSun.directions, *b.samples[i].value.directSun.directions);
         }
     }
@@ -72,7 +75,10 @@ protected:
 
 TEST_F(ZoneDcmFile, AnEmptyListIsSeventeenBytes) {
     ASSERT_TRUE(writeZoneDcmFile(path("empty.zdc"), {}));
-    const QByteArray expected = QByteArray::fromHex("0900000000000000" "01" "0000000000000000");
+    const QByteArray expected = QByteArray::fromHex(
+        "0900000000000000"
+        "01"
+        "0000000000000000");
     EXPECT_EQ(bytes(path("empty.zdc")), expected);
     DcmZoneList zones = example();
     EXPECT_TRUE(readZoneDcmFile(path("empty.zdc"), zones));
@@ -177,13 +183,19 @@ TEST_F(ZoneDcmFile, ADamagedFileNeverCrashes) {
 }
 
 TEST_F(ZoneDcmFile, AHugeZoneCountIsRefusedWithoutAllocating) {
-    QByteArray data = QByteArray::fromHex("0900000000000000" "01" "ffffffffffffff7f");
+    QByteArray data = QByteArray::fromHex(
+        "0900000000000000"
+        "01"
+        "ffffffffffffff7f");
     ASSERT_TRUE(put(path("huge.zdc"), data));
     DcmZoneList zones;
     EXPECT_FALSE(readZoneDcmFile(path("huge.zdc"), zones));
     EXPECT_TRUE(zones.empty());
     // A stated payload length far beyond the file.
-    data = QByteArray::fromHex("ffffffffffffffff" "01" "0000000000000000");
+    data = QByteArray::fromHex(
+        "ffffffffffffffff"
+        "01"
+        "0000000000000000");
     ASSERT_TRUE(put(path("huge.zdc"), data));
     testsupport::MessageLog log;
     EXPECT_FALSE(readZoneDcmFile(path("huge.zdc"), zones));
