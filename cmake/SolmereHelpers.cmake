@@ -14,6 +14,10 @@ function(solmere_add_test name)
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()
+  if("gl" IN_LIST T_LABELS)
+    # Windows on the one shared X server see each other's pointer and focus: one at a time.
+    list(APPEND props RESOURCE_LOCK x_display)
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
