@@ -152,7 +152,8 @@ int run_command_mode(const QStringList& arguments, bool& handled) {
     }
     if (arguments.contains(QStringLiteral("-dumpjson"))) {
         handled = true;
-        if (!mode_arguments(arguments, QStringLiteral("-dumpjson"), 2, "an OBJ file and an output path", paths))
+        if (!mode_arguments(arguments, QStringLiteral("-dumpjson"), 2, "an OBJ file and an output path",
+                            paths))
             return 2;
         return dumpjson_mode(paths.at(0), paths.at(1));
     }

@@ -60,8 +60,8 @@ TEST(ConverterArguments, MarkerCallAndIfcCallAreExact) {
 
     const QStringList ifc = ifc_converter_arguments(QStringLiteral("/d/building.ifc"), out);
     QStringList expected;
-    for (const QByteArray& text : {QByteArray("0 3"), QByteArray("1 1"), QByteArray("11 /d/building.ifc"),
-                                   "12 " + out.toUtf8()})
+    for (const QByteArray& text :
+         {QByteArray("0 3"), QByteArray("1 1"), QByteArray("11 /d/building.ifc"), "12 " + out.toUtf8()})
         expected << QString::fromLatin1(text.toBase64());
     EXPECT_EQ(ifc, expected);
     // Paths are handed over as UTF-8.

@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include "model/io/model_statistics.h"
 #include "model/io/obj_mesh.h"
 #include "model/io/sensor_point_set.h"
 #include "test_util.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace {
 

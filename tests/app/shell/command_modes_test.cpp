@@ -89,7 +89,8 @@ TEST_F(Converters, SketchUpConversionLivesAsLongAsTheJob) {
         ASSERT_TRUE(job.succeeded());
         obj = job.path();
         const QFileInfo info(obj);
-        EXPECT_TRUE(QRegularExpression("^obrantTmp\\d{17}\\.obj$").match(info.fileName()).hasMatch()) << obj.toStdString();
+        EXPECT_TRUE(QRegularExpression("^obrantTmp\\d{17}\\.obj$").match(info.fileName()).hasMatch())
+            << obj.toStdString();
         EXPECT_TRUE(info.isAbsolute());
         EXPECT_TRUE(obj.startsWith(QDir::tempPath()));
         EXPECT_EQ(arguments(), (QStringList{"obrant-conv-1", input("Model.SKP"), obj}));
@@ -148,7 +149,8 @@ TEST_F(Converters, FailuresAreToldOnlyWithMessages) {
         EXPECT_EQ(job.status(), model_import::failed);
         EXPECT_TRUE(job.path().isEmpty());
         ASSERT_EQ(shown.size(), 1) << c.behaviour.constData();
-        EXPECT_TRUE(shown[0].startsWith("The importer failed to import the file!\nCode: ")) << c.behaviour.constData();
+        EXPECT_TRUE(shown[0].startsWith("The importer failed to import the file!\nCode: "))
+            << c.behaviour.constData();
         EXPECT_TRUE(shown[0].endsWith(c.message)) << shown[0].toStdString();
         shown.clear();
         model_import quiet(input("m.ifc"), false);

@@ -12,7 +12,6 @@ void ImportArgs::setString(int key, const QByteArray& value) {
 QList<QByteArray> ImportArgs::encode() const {
     QList<QByteArray> out;
     out.reserve(static_cast<qsizetype>(values_.size()));
-    for (const auto& [key, value] : values_)
-        out << (QByteArray::number(key) + ' ' + value).toBase64();
+    for (const auto& [key, value] : values_) out << (QByteArray::number(key) + ' ' + value).toBase64();
     return out;
 }

@@ -1,11 +1,11 @@
 #include "model/io/model_import.h"
 
+#include <QCursor>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -22,12 +22,12 @@ QString executable(const char* name) {
 
 QString temporary_obj_name() {
     return QStringLiteral("obrantTmp") +
-           QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyyhhmmsszzz")) + QStringLiteral(".obj");
+           QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyyhhmmsszzz")) +
+           QStringLiteral(".obj");
 }
 
 void remove_logged(const QString& path) {
-    if (!QFile::remove(path))
-        qCritical().noquote() << "Could not remove temporary import file: " + path;
+    if (!QFile::remove(path)) qCritical().noquote() << "Could not remove temporary import file: " + path;
 }
 
 // The busy cursor while the GUI thread waits; command modes without a GUI have no cursor.
@@ -76,7 +76,8 @@ model_import::model_import(const QString& path, bool show_messages) {
     // A private folder, so that no other user can plant or read the converted files.
     folder_ = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("obrantImport-XXXXXX")));
     if (!folder_->isValid()) {
-        qCritical().noquote() << "Could not create a temporary folder for the import:" << folder_->errorString();
+        qCritical().noquote() << "Could not create a temporary folder for the import:"
+                              << folder_->errorString();
         folder_.reset();
         return;
     }
@@ -176,10 +177,11 @@ bool run_converter(const QString& program, const QStringList& arguments, bool sh
     const int status = process.exitStatus() == QProcess::CrashExit ? 1 : 0;
     if (code != 0 || status != 0) {
         if (show_messages)
-            show_user_message(message_kind::critical, QString(),
-                              QStringLiteral("The importer failed to import the file!\nCode: %1, Exit status: %2")
-                                  .arg(code)
-                                  .arg(status));
+            show_user_message(
+                message_kind::critical, QString(),
+                QStringLiteral("The importer failed to import the file!\nCode: %1, Exit status: %2")
+                    .arg(code)
+                    .arg(status));
         return false;
     }
     return true;
