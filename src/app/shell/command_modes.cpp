@@ -2,10 +2,15 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "model/camera.h"
+#include "model/io/model_import.h"
+#include "model/io/model_statistics.h"
+#include "model/io/obj_mesh.h"
 #include "model/project_file.h"
 #include "model/scene.h"
 
@@ -42,14 +47,90 @@ int testloadsave_mode(const QString& path) {
 }
 
 namespace {
+
+// Copies source over target in one step: the old target stays whole until the new one is
+// complete, and the source (possibly the user's own OBJ file) is left in place.
+bool replace_file(const QString& source, const QString& target) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    char buffer[1 << 16];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0) {
+            out.cancelWriting();
+            return false;
+        }
+        if (n == 0) break;
+        if (out.write(buffer, n) != n) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    return out.commit();
+}
+
+}  // namespace
+
+int import_mode(const QString& input, const QString& output) {
+    model_import job(input, true);
+    if (!job.succeeded()) {
+        qCritical().noquote() << "Could not import model:" << input;
+        return 1;
+    }
+    // The converted file lies in the job's private folder: it must be copied out while the job
+    // lives, and the folder then goes with the job.
+    const QString converted = job.take_path();
+    if (!replace_file(converted, output)) {
+        qCritical().noquote() << "Could not write all data to:" << output;
+        return 1;
+    }
+    qInfo().noquote() << "Out OBJ:" << output;
+    return 0;
+}
+
+int dumpjson_mode(const QString& obj_path, const QString& output) {
+    obj_mesh mesh;
+    if (!mesh.read(obj_path, false)) {
+        qCritical().noquote() << "Could not parse OBJ:" << obj_path;
+        return 1;
+    }
+    const QByteArray json = model_statistics_json(mesh);
+    // Written aside and renamed, so that a failed write never leaves a cut-off file behind.
+    QSaveFile file(output);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCritical().noquote() << "Could not open file for writing:" << output;
+        return 1;
+    }
+    if (file.write(json) != json.size() || !file.commit()) {
+        qCritical().noquote() << "Could not write all data to:" << output;
+        return 1;
+    }
+    return 0;
+}
+
+namespace {
 // Modes the program knows but this build cannot run yet.
-const QStringList later_modes = {QStringLiteral("-import"),      QStringLiteral("-dumpjson"),
-                                 QStringLiteral("-sanitycheck"), QStringLiteral("genzonedcm"),
-                                 QStringLiteral("zonecbdm"),     QStringLiteral("viewzonecbdm")};
+const QStringList later_modes = {QStringLiteral("-sanitycheck"), QStringLiteral("genzonedcm"),
+                                 QStringLiteral("zonecbdm"), QStringLiteral("viewzonecbdm")};
+
+// The mode's option and the paths after it; false (with a message) when some are missing.
+bool mode_arguments(const QStringList& arguments, const QString& mode, int count, const char* what,
+                    QStringList& out) {
+    const qsizetype at = arguments.indexOf(mode);
+    if (at + count >= arguments.size()) {
+        qCritical().noquote() << mode << "needs" << what;
+        return false;
+    }
+    out = arguments.mid(at + 1, count);
+    return true;
+}
 }  // namespace
 
 bool names_command_mode(const QStringList& arguments) {
-    if (arguments.contains(QStringLiteral("-testloadsave"))) return true;
+    for (const char* mode : {"-testloadsave", "-import", "-dumpjson"})
+        if (arguments.contains(QLatin1String(mode))) return true;
     for (const QString& mode : later_modes)
         if (arguments.contains(mode)) return true;
     return false;
@@ -57,14 +138,24 @@ bool names_command_mode(const QStringList& arguments) {
 
 int run_command_mode(const QStringList& arguments, bool& handled) {
     handled = false;
-    const qsizetype at = arguments.indexOf(QStringLiteral("-testloadsave"));
-    if (at >= 0) {
+    QStringList paths;
+    if (arguments.contains(QStringLiteral("-testloadsave"))) {
         handled = true;
-        if (at + 1 >= arguments.size()) {
-            qCritical() << "-testloadsave needs a project file";
+        if (!mode_arguments(arguments, QStringLiteral("-testloadsave"), 1, "a project file", paths)) return 2;
+        return testloadsave_mode(paths.at(0));
+    }
+    if (arguments.contains(QStringLiteral("-import"))) {
+        handled = true;
+        if (!mode_arguments(arguments, QStringLiteral("-import"), 2, "an input and an output path", paths))
             return 2;
-        }
-        return testloadsave_mode(arguments.at(at + 1));
+        return import_mode(paths.at(0), paths.at(1));
+    }
+    if (arguments.contains(QStringLiteral("-dumpjson"))) {
+        handled = true;
+        if (!mode_arguments(arguments, QStringLiteral("-dumpjson"), 2, "an OBJ file and an output path",
+                            paths))
+            return 2;
+        return dumpjson_mode(paths.at(0), paths.at(1));
     }
     for (const QString& mode : later_modes) {
         if (arguments.contains(mode)) {

@@ -1,6 +1,7 @@
 #include "main_frame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -22,7 +23,9 @@
 #include "debug_trace.h"
 #include "gl_support.h"
 #include "main_panel.h"
+#include "model/diagnostics.h"
 #include "model/io/eic_export.h"
+#include "model/io/model_import.h"
 #include "model/project_file.h"
 #include "project_properties_dialog.h"
 #include "shortcuts_dialog.h"
@@ -85,6 +88,14 @@ main_frame::main_frame(const QString& title, const QString& start_file)
     m_title_base = title;
     m_scene.project_path = scene::default_file_name();
     m_scene.set_main_window(this, [this] { update_toolbar_tabs(); });
+    // Messages of the model (a converter that failed, ...) become boxes over the active window.
+    set_message_hook([](message_kind kind, const QString& title, const QString& text, void* parent) {
+        QWidget* over = parent ? static_cast<QWidget*>(parent) : QApplication::activeWindow();
+        if (kind == message_kind::critical)
+            prompts().critical(over, title, text);
+        else
+            prompts().warning(over, title, text);
+    });
     m_scene.set_window_requests([this] { on_modified(); }, [this](bool prompt) { on_new_layout(prompt); });
     update_title();
 
@@ -106,6 +117,7 @@ main_frame::~main_frame() {
     QSettings().setValue(QStringLiteral("mainframe.state"), saveState());
     m_update_dialog.reset();
     m_scene.set_main_window(nullptr);
+    set_message_hook(nullptr);
     if (the_main_frame == this) the_main_frame = nullptr;
 }
 
@@ -402,11 +414,50 @@ bool main_frame::load_file(const QString& path) {
 }
 
 bool main_frame::import_model(const QString& path, bool update) {
-    (void)update;
-    // The converters and the imported geometry are not part of this build yet.
-    qCritical().noquote() << "Could not import model (model import is not available yet):" << path;
-    not_available(tr("Model import"));
-    return false;
+    return import_model_file(path, update);
+}
+
+bool main_frame::import_model_file(const QString& path, bool update) {
+    if (update && m_scene.imported_flag == 0) return false;
+    set_central_widget_enabled(false);
+    // Converted files are removed when the job ends, after the model has read them.
+    model_import job(path, true);
+    if (!job.succeeded()) {
+        set_central_widget_enabled(true);
+        return false;
+    }
+    bool read = false;
+    if (update) {
+        read = m_scene.imported.update_from_obj(job.path());
+    } else {
+        m_scene.reset();
+        read = m_scene.imported.import_obj(job.path());
+    }
+    if (!read) {
+        qCritical().noquote() << "Could not import converted OBJ file:" << job.path();
+        if (!update) build_central_widget(false);  // the reset scene is a drawn house again
+        set_central_widget_enabled(true);
+        return false;
+    }
+    // The DWG/DXF and IFC converters write millimetres; SketchUp and OBJ files come in metres.
+    if (job.status() == model_import::from_dwg || job.status() == model_import::from_ifc)
+        m_scene.imported.set_scale(0.001f, true);
+
+    if (!update) {
+        m_scene.imported_flag = 1;
+        m_scene.project_path = scene::default_file_name();
+        m_pristine = false;
+        build_central_widget(false);
+        update_title();
+    }
+    m_eic_export_action->setEnabled(false);
+    m_update_project_action->setEnabled(true);
+    update_toolbar_tabs();
+    m_scene.update_marker_size();
+    set_central_widget_enabled(true);
+    if (m_panel) m_panel->update();
+    on_modified();
+    return true;
 }
 
 void main_frame::on_qapp_file_opened(const QString& filename) {

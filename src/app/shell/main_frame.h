@@ -41,6 +41,9 @@ public:
     // Opens a project file or imports any other model file, with a busy indicator.
     bool load_file(const QString& path);
     bool import_model(const QString& path, bool update);
+    // Imports a model file into the scene (update: replaces the geometry of the imported model
+    // and keeps its materials); false when the file cannot be converted or read.
+    bool import_model_file(const QString& path, bool update);
 
     bool is_saved() const { return m_saved; }
     bool is_pristine() const { return m_pristine; }

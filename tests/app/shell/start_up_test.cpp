@@ -109,7 +109,7 @@ TEST(Program, CommandModesNeedNoDisplay) {
     const QString imported_path = home.filePath("imported.vuo");
     ASSERT_TRUE(project_file::write(imported_path, &imported));
     EXPECT_EQ(run_obrant({"-testloadsave", imported_path}, home.path()).exit_code, 0);
-    const run_result later = run_obrant({"-dumpjson", "x.vuo"}, home.path());
+    const run_result later = run_obrant({"-sanitycheck", "x.vuo"}, home.path());
     EXPECT_EQ(later.exit_code, 2);
     EXPECT_TRUE(later.output.contains("not available")) << later.output.toStdString();
 }

@@ -1,0 +1,188 @@
+#include "model/io/model_import.h"
+
+#include <QCursor>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "model/diagnostics.h"
+#include "model/io/import_args.h"
+
+namespace {
+
+// Windows builds name the converters with ".exe"; here they carry the plain name.
+QString executable(const char* name) {
+    return QString::fromLatin1(name);
+}
+
+QString temporary_obj_name() {
+    return QStringLiteral("obrantTmp") +
+           QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyyhhmmsszzz")) +
+           QStringLiteral(".obj");
+}
+
+void remove_logged(const QString& path) {
+    if (!QFile::remove(path)) qCritical().noquote() << "Could not remove temporary import file: " + path;
+}
+
+// The busy cursor while the GUI thread waits; command modes without a GUI have no cursor.
+class busy_cursor {
+public:
+    busy_cursor() : on_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        if (on_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~busy_cursor() {
+        if (on_) QGuiApplication::restoreOverrideCursor();
+    }
+    busy_cursor(const busy_cursor&) = delete;
+    busy_cursor& operator=(const busy_cursor&) = delete;
+
+private:
+    bool on_;
+};
+
+}  // namespace
+
+QString sketchup_converter_name() {
+    return executable("Obrant_geometry_sketchup");
+}
+QString dwg_converter_name() {
+    return executable("Obrant_geometry_dwg");
+}
+QString ifc_converter_name() {
+    return executable("ifcconvert");
+}
+
+model_import::model_import(const QString& path, bool show_messages) {
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = dot < 0 ? QString() : name.mid(dot + 1).toLower();
+
+    if (suffix == QLatin1String("obj")) {
+        status_ = obj_file;
+        path_ = path;
+        return;
+    }
+    const bool sketchup = suffix == QLatin1String("skp");
+    const bool dwg = suffix == QLatin1String("dwg") || suffix == QLatin1String("dxf");
+    const bool ifc = suffix == QLatin1String("ifc");
+    if (!sketchup && !dwg && !ifc) return;  // not a model file: the caller says so
+
+    // A private folder, so that no other user can plant or read the converted files.
+    folder_ = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("obrantImport-XXXXXX")));
+    if (!folder_->isValid()) {
+        qCritical().noquote() << "Could not create a temporary folder for the import:"
+                              << folder_->errorString();
+        folder_.reset();
+        return;
+    }
+    const QString output = QDir::cleanPath(QDir(folder_->path()).absoluteFilePath(temporary_obj_name()));
+
+    bool ok = false;
+    int converted = failed;
+    if (sketchup) {
+        ok = run_marker_converter(sketchup_converter_name(), path, output, show_messages);
+        converted = from_sketchup;
+    } else if (dwg) {
+        ok = run_marker_converter(dwg_converter_name(), path, output, show_messages);
+        converted = from_dwg;
+    } else {
+        ok = run_ifc_converter(ifc_converter_name(), path, output, show_messages);
+        converted = from_ifc;
+    }
+    if (ok) {
+        status_ = converted;
+        path_ = output;
+    } else {
+        reset();
+    }
+}
+
+model_import::~model_import() {
+    if (status_ > obj_file && !path_.isEmpty()) {
+        const QFileInfo obj(path_);
+        if (obj.exists()) remove_logged(path_);
+        const QString mtl = obj.dir().filePath(obj.baseName() + QStringLiteral(".mtl"));
+        if (QFileInfo::exists(mtl)) remove_logged(mtl);
+    }
+    // The private folder goes with everything else the converter may have left in it.
+}
+
+QString model_import::take_path() {
+    QString out = path_;
+    reset();
+    return out;
+}
+
+void model_import::reset() {
+    status_ = failed;
+    path_.clear();
+}
+
+QStringList marker_converter_arguments(const QString& input, const QString& output) {
+    return {QString::fromLatin1(converter_marker), input, output};
+}
+
+QStringList ifc_converter_arguments(const QString& input, const QString& output) {
+    ImportArgs args;
+    args.setString(11, input.toUtf8());
+    args.setString(12, output.toUtf8());
+    QStringList out;
+    for (const QByteArray& a : args.encode()) out << QString::fromLatin1(a);
+    return out;
+}
+
+bool run_marker_converter(const QString& program, const QString& input, const QString& output,
+                          bool show_messages) {
+    return run_converter(program, marker_converter_arguments(input, output), show_messages);
+}
+
+bool run_ifc_converter(const QString& program, const QString& input, const QString& output,
+                       bool show_messages) {
+    return run_converter(program, ifc_converter_arguments(input, output), show_messages);
+}
+
+bool run_converter(const QString& program, const QStringList& arguments, bool show_messages) {
+    const QString path = QFileInfo(QDir(program_folder()).absoluteFilePath(program)).absoluteFilePath();
+    if (!QFileInfo(path).isFile()) {
+        if (show_messages)
+            show_user_message(message_kind::critical, QString(),
+                              QStringLiteral("Could not locate %1 executable!").arg(path));
+        return false;
+    }
+
+    busy_cursor cursor;
+    QProcess process;
+    // The converter's chatter is not shown; discarding it keeps a talkative converter from
+    // filling our memory while we wait.
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(path, arguments, QIODevice::ReadWrite);
+    if (!process.waitForStarted(-1)) {
+        // A program that never ran has produced nothing; do not take its (zero) code for success.
+        if (show_messages)
+            show_user_message(message_kind::critical, QString(),
+                              QStringLiteral("Could not start %1 executable!").arg(path));
+        return false;
+    }
+    process.closeWriteChannel();
+    process.waitForFinished(-1);
+
+    const int code = process.exitCode();
+    const int status = process.exitStatus() == QProcess::CrashExit ? 1 : 0;
+    if (code != 0 || status != 0) {
+        if (show_messages)
+            show_user_message(
+                message_kind::critical, QString(),
+                QStringLiteral("The importer failed to import the file!\nCode: %1, Exit status: %2")
+                    .arg(code)
+                    .arg(status));
+        return false;
+    }
+    return true;
+}

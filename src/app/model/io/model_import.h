@@ -1,0 +1,59 @@
+#pragma once
+// One model-file import: an OBJ file is used as it is; SketchUp, DWG/DXF and IFC files are first
+// turned into a temporary OBJ file by a converter program from the program's folder, run
+// synchronously. The job owns the temporary files and removes them when it ends.
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QTemporaryDir;
+
+// The first argument of the SketchUp and DWG converters; they refuse to run without it.
+inline constexpr char converter_marker[] = "obrant-conv-1";
+static_assert(sizeof(converter_marker) == 14, "the converters expect a 13-character marker");
+
+// Program file names in the program's folder.
+QString sketchup_converter_name();
+QString dwg_converter_name();
+QString ifc_converter_name();
+
+class model_import {
+public:
+    enum : int { failed = 0, obj_file = 1, from_sketchup = 2, from_dwg = 3, from_ifc = 4 };
+
+    // Chooses by the file's suffix and runs the converter; show_messages lets failures be told
+    // to the user (through the model's message hook).
+    model_import(const QString& path, bool show_messages);
+    ~model_import();
+    model_import(const model_import&) = delete;
+    model_import& operator=(const model_import&) = delete;
+
+    bool succeeded() const { return status_ != failed && !path_.isEmpty(); }
+    int status() const { return status_; }
+    // The OBJ file to load: the input itself, or the converted file.
+    const QString& path() const { return path_; }
+    // Hands the OBJ path to the caller; the job then removes no file of its own. A converted
+    // file still lies in the job's private folder, which goes with the job: move or copy it
+    // before the job ends.
+    QString take_path();
+    void reset();
+
+private:
+    int status_ = failed;
+    QString path_;
+    std::unique_ptr<QTemporaryDir> folder_;  // private folder of the converted files
+};
+
+// The three-argument call of the SketchUp and DWG converters: marker, input, output.
+QStringList marker_converter_arguments(const QString& input, const QString& output);
+// The IFC converter's argument set with the input (key 11) and output (key 12) paths.
+QStringList ifc_converter_arguments(const QString& input, const QString& output);
+
+bool run_marker_converter(const QString& program, const QString& input, const QString& output,
+                          bool show_messages);
+bool run_ifc_converter(const QString& program, const QString& input, const QString& output,
+                       bool show_messages);
+// Runs one converter from the program's folder and waits for it; true when it ran and exited
+// normally with code 0 (the OBJ itself is not examined).
+bool run_converter(const QString& program, const QStringList& arguments, bool show_messages);

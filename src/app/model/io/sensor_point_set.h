@@ -1,0 +1,32 @@
+#pragma once
+// Sensor points read from a text file: one point per non-empty line, six numbers (position x, y, z
+// and the direction the sensor faces) separated by semicolons or white space.
+
+#include <QString>
+#include <array>
+#include <vector>
+
+class sensor_point_set {
+public:
+    using point = std::array<double, 6>;  // position x, y, z, direction x, y, z
+
+    // Loads the file at once; to re-read it, make a new set.
+    explicit sensor_point_set(const QString& path);
+
+    // Reads the file afresh: valid only when the whole file was read; a bad line ends reading and
+    // keeps the points before it; a missing or unreadable file leaves the set invalid and empty.
+    void load();
+
+    // Loads the file into a throw-away set; count (when given) receives the points read, also
+    // for an invalid file.
+    static bool check_file(const QString& path, int* count = nullptr);
+
+    const QString& path() const { return path_; }
+    bool valid() const { return valid_; }
+    const std::vector<point>& points() const { return points_; }
+
+private:
+    QString path_;
+    bool valid_ = false;
+    std::vector<point> points_;
+};

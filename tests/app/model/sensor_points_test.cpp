@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "model/io/model_statistics.h"
+#include "model/io/obj_mesh.h"
+#include "model/io/sensor_point_set.h"
+#include "test_util.h"
+
+namespace {
+
+class SensorPoints : public ::testing::Test {
+protected:
+    QString write(const QByteArray& text) {
+        const QString p = dir.filePath(QStringLiteral("points%1.csv").arg(++n));
+        EXPECT_TRUE(put_file(p, text));
+        return p;
+    }
+    QTemporaryDir dir;
+    int n = 0;
+};
+
+TEST_F(SensorPoints, SemicolonsAndWhiteSpaceSeparate) {
+    const sensor_point_set set(write("1;2;0.85;0;0;1\r\n\n  3 4\t0.85 0 0 1  \n;5;;6; 0.5 0 1 0\n"));
+    EXPECT_TRUE(set.valid());
+    ASSERT_EQ(set.points().size(), 3u);
+    EXPECT_EQ(set.points()[0], (sensor_point_set::point{1, 2, 0.85f, 0, 0, 1}));
+    EXPECT_EQ(set.points()[1], (sensor_point_set::point{3, 4, 0.85f, 0, 0, 1}));
+    EXPECT_EQ(set.points()[2], (sensor_point_set::point{5, 6, 0.5, 0, 1, 0}));
+    EXPECT_EQ(set.path(), dir.filePath(QStringLiteral("points1.csv")));
+}
+
+TEST_F(SensorPoints, FirstBadLineEndsReadingAndKeepsThePointsBefore) {
+    struct Case {
+        QByteArray text;
+        bool valid;
+        int count;
+    };
+    const Case cases[] = {
+        {"0 0 1 0 0 1\n1 0 1 0 0 1\n2 0 1 0 0 1\n3 0 1 0 0\n4 0 1 0 0 1\n", false, 3},
+        {"0 0 1 0 0 1 7\n", false, 0},               // seven numbers
+        {"0 0 1 0 0 1\n0,5 0 1 0 0 1\n", false, 1},  // a comma is no separator
+        {"x 0 1 0 0 1\n", false, 0},
+        {"0 0 1 0 0 1\n0 0 1 0 0 1\0garbage\n", true, 2},  // text ends at a NUL
+        {"0 0 1 0 0 1", true, 1},                          // no final line break
+        {"", true, 0},
+        {"\n \r\n\t\n", true, 0},
+    };
+    for (const Case& c : cases) {
+        const QString path = write(c.text);
+        int count = -1;
+        EXPECT_EQ(sensor_point_set::check_file(path, &count), c.valid) << c.text.constData();
+        EXPECT_EQ(count, c.count) << c.text.constData();
+        EXPECT_EQ(sensor_point_set(path).points().size(), static_cast<std::size_t>(c.count));
+    }
+}
+
+TEST_F(SensorPoints, MissingFileIsInvalidAndEmpty) {
+    int count = -1;
+    EXPECT_FALSE(sensor_point_set::check_file(dir.filePath(QStringLiteral("none.csv")), &count));
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(sensor_point_set::check_file(dir.path()));  // a folder does not read as a file
+}
+
+QJsonObject statistics(const QString& path) {
+    obj_mesh mesh;
+    EXPECT_TRUE(mesh.read(path, false));
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(model_statistics_json(mesh), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError);
+    return doc.object();
+}
+
+TEST(ModelStatistics, TwoTrianglesInOneGroup) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quad.obj"));
+    ASSERT_TRUE(put_file(path,
+                         "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvn 0 0 1\n"
+                         "g plate\nusemtl grey\nf 1//1 2//1 3//1\nf 1//1 3//1 4//1\n"));
+    obj_mesh mesh;
+    ASSERT_TRUE(mesh.read(path, false));
+    const QByteArray text = model_statistics_json(mesh);
+    // Keys sorted, four-blank indentation, a blank after each colon; the reader numbers materials
+    // from 0 and names a part after its material.
+    EXPECT_EQ(text.toStdString(),
+              "{\n    \"mats\": [\n        \"grey\"\n    ],\n    \"nmat\": 0,\n    \"nobj\": 1,\n"
+              "    \"ntri\": 2,\n    \"nv\": 4,\n    \"objs\": [\n        {\n"
+              "            \"name\": \"grey\",\n            \"norms\": true,\n"
+              "            \"ntri\": 2,\n            \"uv\": false\n        }\n    ]\n}\n");
+}
+
+TEST(ModelStatistics, BuildingFixtureCounts) {
+    const QJsonObject o = statistics(QStringLiteral(SOLMERE_TEST_DATA_DIR "/obj/building.obj"));
+    EXPECT_EQ(o.value(QStringLiteral("nv")).toInt(), 8);
+    EXPECT_EQ(o.value(QStringLiteral("nobj")).toInt(), 4);
+    // Four walls and the roof as quads, the floor quad and two pane triangles.
+    EXPECT_EQ(o.value(QStringLiteral("ntri")).toInt(), 14);
+    QStringList mats;
+    for (const QJsonValue& v : o.value(QStringLiteral("mats")).toArray()) mats << v.toString();
+    mats.sort();
+    EXPECT_EQ(mats, (QStringList{"roof", "tinted", "w_floor", "wall", "window_glass"}));
+    int triangles = 0;
+    for (const QJsonValue& v : o.value(QStringLiteral("objs")).toArray())
+        triangles += v.toObject().value(QStringLiteral("ntri")).toInt();
+    EXPECT_EQ(triangles, 14);
+}
+
+}  // namespace

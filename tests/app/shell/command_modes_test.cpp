@@ -1,0 +1,268 @@
+#include "command_modes.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "main_frame.h"
+#include "model/diagnostics.h"
+#include "model/io/model_import.h"
+#include "test_support.h"
+
+namespace {
+
+QByteArray read_all(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool write_all(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A stand-in converter: records its name and its arguments, one a line, and behaves as the file "behaviour"
+// beside it says: "0" writes an OBJ (and its MTL) to its third argument, a number exits with
+// that code, "crash" ends by a signal, "silent" exits with 0 and writes nothing.
+const QByteArray stand_in =
+    "#!/bin/sh\n"
+    "here=$(dirname \"$0\")\n"
+    "basename \"$0\" > \"$here/program\"\n"
+    ": > \"$here/arguments\"\n"
+    "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$here/arguments\"; done\n"
+    "b=$(cat \"$here/behaviour\")\n"
+    "case \"$b\" in\n"
+    "  crash) kill -KILL $$ ;;\n"
+    "  silent) exit 0 ;;\n"
+    "  0) printf 'mtllib %s\\nv 0 0 0\\nv 1000 0 0\\nv 0 1000 0\\nusemtl a\\nf 1 2 3\\n' "
+    "\"$(basename \"${3%.obj}\").mtl\" > \"$3\"\n"
+    "     printf 'newmtl a\\nKd 1 1 1\\n' > \"${3%.obj}.mtl\"\n"
+    "     exit 0 ;;\n"
+    "  *) exit \"$b\" ;;\n"
+    "esac\n";
+
+// The program folder is a temporary one holding stand-ins under the converters' names.
+class Converters : public private_home {
+protected:
+    void SetUp() override {
+        private_home::SetUp();
+        ASSERT_TRUE(programs.isValid());
+        set_program_folder(programs.path());
+        for (const QString& name : {sketchup_converter_name(), dwg_converter_name(), ifc_converter_name()}) {
+            const QString path = programs.filePath(name);
+            ASSERT_TRUE(write_all(path, stand_in));
+            QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+        }
+        behave("0");
+        set_message_hook([this](message_kind, const QString&, const QString& text, void*) { shown << text; });
+    }
+    void TearDown() override {
+        set_message_hook(nullptr);
+        set_program_folder(QString());
+        private_home::TearDown();
+    }
+    void behave(const QByteArray& b) { ASSERT_TRUE(write_all(programs.filePath("behaviour"), b + "\n")); }
+    QStringList arguments() const {
+        QStringList lines = QString::fromUtf8(read_all(programs.filePath("arguments"))).split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+        return lines;
+    }
+    QString input(const QString& name) const { return home.filePath(name); }
+
+    QTemporaryDir programs;
+    QStringList shown;
+};
+
+TEST_F(Converters, SketchUpConversionLivesAsLongAsTheJob) {
+    QString obj, mtl;
+    {
+        model_import job(input("Model.SKP"), true);
+        ASSERT_EQ(job.status(), model_import::from_sketchup);
+        ASSERT_TRUE(job.succeeded());
+        obj = job.path();
+        const QFileInfo info(obj);
+        EXPECT_TRUE(QRegularExpression("^obrantTmp\\d{17}\\.obj$").match(info.fileName()).hasMatch())
+            << obj.toStdString();
+        EXPECT_TRUE(info.isAbsolute());
+        EXPECT_TRUE(obj.startsWith(QDir::tempPath()));
+        EXPECT_EQ(arguments(), (QStringList{"obrant-conv-1", input("Model.SKP"), obj}));
+        mtl = info.dir().filePath(info.baseName() + ".mtl");
+        EXPECT_TRUE(QFileInfo::exists(obj));
+        EXPECT_TRUE(QFileInfo::exists(mtl));
+    }
+    EXPECT_FALSE(QFileInfo::exists(obj));
+    EXPECT_FALSE(QFileInfo::exists(mtl));
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(Converters, SuffixChoosesTheConverter) {
+    struct Case {
+        const char* file;
+        int status;
+        QString program;
+    };
+    const Case cases[] = {{"plan.dxf", model_import::from_dwg, dwg_converter_name()},
+                          {"plan.DWG", model_import::from_dwg, dwg_converter_name()},
+                          {"a.b.skp", model_import::from_sketchup, sketchup_converter_name()}};
+    for (const Case& c : cases) {
+        model_import job(input(c.file), true);
+        EXPECT_EQ(job.status(), c.status) << c.file;
+        EXPECT_EQ(arguments().value(1), input(c.file));
+        EXPECT_EQ(read_all(programs.filePath("program")).trimmed(), c.program.toUtf8());
+    }
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(Converters, IfcConverterGetsTheEncodedArgumentSet) {
+    behave("silent");  // exits 0 without output: the job still succeeds, the OBJ read fails later
+    model_import job(input("building.ifc"), true);
+    ASSERT_EQ(job.status(), model_import::from_ifc);
+    const QStringList args = arguments();
+    ASSERT_EQ(args.size(), 4);
+    const QStringList expected = {"0 3", "1 1", "11 " + input("building.ifc"), "12 " + job.path()};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(args[i].toLatin1())), expected[i]);
+    EXPECT_FALSE(QFileInfo::exists(job.path()));
+}
+
+TEST_F(Converters, FailuresAreToldOnlyWithMessages) {
+    struct Case {
+        QByteArray behaviour;
+        QString message;
+    };
+    const Case cases[] = {
+        {"2", "Code: 2, Exit status: 0"},
+        {"crash", "Exit status: 1"},
+    };
+    for (const Case& c : cases) {
+        behave(c.behaviour);
+        shown.clear();
+        model_import job(input("m.skp"), true);
+        EXPECT_EQ(job.status(), model_import::failed);
+        EXPECT_TRUE(job.path().isEmpty());
+        ASSERT_EQ(shown.size(), 1) << c.behaviour.constData();
+        EXPECT_TRUE(shown[0].startsWith("The importer failed to import the file!\nCode: "))
+            << c.behaviour.constData();
+        EXPECT_TRUE(shown[0].endsWith(c.message)) << shown[0].toStdString();
+        shown.clear();
+        model_import quiet(input("m.ifc"), false);
+        EXPECT_FALSE(quiet.succeeded());
+        EXPECT_TRUE(shown.isEmpty());
+    }
+    // A converter that cannot be started is a failure, not an exit with code 0.
+    behave("0");
+    QFile::setPermissions(programs.filePath(sketchup_converter_name()), QFileDevice::ReadOwner);
+    model_import job(input("m.skp"), true);
+    EXPECT_FALSE(job.succeeded());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("Could not start ")) << shown[0].toStdString();
+}
+
+TEST_F(Converters, ImportModePutsTheObjInPlace) {
+    const QString output = home.filePath("out.obj");
+    ASSERT_TRUE(write_all(output, "old"));
+    EXPECT_EQ(import_mode(input("house.skp"), output), 0);
+    EXPECT_TRUE(read_all(output).contains("f 1 2 3"));
+
+    // A failed conversion leaves the old output alone.
+    behave("3");
+    EXPECT_EQ(import_mode(input("house.skp"), output), 1);
+    EXPECT_TRUE(read_all(output).contains("f 1 2 3"));
+    EXPECT_EQ(import_mode(input("house.txt"), output), 1);
+
+    // An OBJ input is copied; the user's file stays where it is.
+    const QString own = input("own.obj");
+    ASSERT_TRUE(write_all(own, "v 1 2 3\n"));
+    EXPECT_EQ(import_mode(own, output), 0);
+    EXPECT_EQ(read_all(output), QByteArray("v 1 2 3\n"));
+    EXPECT_EQ(read_all(own), QByteArray("v 1 2 3\n"));
+
+    // An output that cannot be written fails.
+    EXPECT_EQ(import_mode(own, home.filePath("no/such/folder/out.obj")), 1);
+}
+
+TEST_F(Converters, CommandLineArguments) {
+    bool handled = false;
+    EXPECT_TRUE(names_command_mode({"-import", "a", "b"}));
+    EXPECT_TRUE(names_command_mode({"-dumpjson"}));
+    EXPECT_EQ(run_command_mode({"-import", input("a.skp")}, handled), 2);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(run_command_mode({"-dumpjson", input("a.obj")}, handled), 2);
+    EXPECT_EQ(run_command_mode({"-import", input("a.skp"), home.filePath("b.obj")}, handled), 0);
+    EXPECT_TRUE(QFileInfo::exists(home.filePath("b.obj")));
+}
+
+TEST_F(Converters, MainWindowImportsAndScales) {
+    main_frame window(QStringLiteral("t"), QString());
+    // No imported model yet: nothing to update.
+    EXPECT_FALSE(window.import_model_file(input("m.dwg"), true));
+
+    ASSERT_TRUE(window.import_model_file(input("m.dwg"), false));
+    scene& s = window.document();
+    EXPECT_EQ(s.imported_flag, 1);
+    EXPECT_FLOAT_EQ(s.imported.scale(), 0.001f);
+    float centre[3], size[3];
+    s.imported.get_bounds(centre, size);
+    EXPECT_NEAR(size[0], 1.0f, 1e-4f);  // the stand-in writes millimetres
+    EXPECT_TRUE(window.update_project_action()->isEnabled());
+    EXPECT_TRUE(window.centralWidget()->isEnabled());
+
+    ASSERT_TRUE(window.import_model_file(input("m.skp"), true));
+    EXPECT_TRUE(shown.isEmpty());
+
+    // A converter that writes nothing: the OBJ read fails and the window says why in the log.
+    behave("silent");
+    EXPECT_FALSE(window.import_model_file(input("m.ifc"), true));
+    EXPECT_EQ(s.imported_flag, 1);
+    EXPECT_TRUE(window.centralWidget()->isEnabled());
+
+    // Failures of the converter come to the user as boxes over the window.
+    set_message_hook(nullptr);
+    main_frame second(QStringLiteral("t"), QString());  // installs the window's own message boxes
+    behave("5");
+    EXPECT_FALSE(second.import_model_file(input("m.skp"), false));
+    EXPECT_TRUE(prompts->texts().contains("The importer failed to import the file!\nCode: 5, Exit status: 0"))
+        << prompts->texts().join('|').toStdString();
+}
+
+TEST(DumpJson, StatisticsOfAnObjFile) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath("stats.json");
+    ASSERT_TRUE(write_all(out, "an old, longer file that is replaced as a whole"));
+    ASSERT_EQ(dumpjson_mode(SOLMERE_TEST_DATA_DIR "/obj/building.obj", out), 0);
+    const QJsonObject o = QJsonDocument::fromJson(read_all(out)).object();
+    EXPECT_EQ(o.keys(), (QStringList{"mats", "nmat", "nobj", "ntri", "nv", "objs"}));
+    EXPECT_EQ(o["nv"].toInt(), 8);
+    EXPECT_EQ(o["ntri"].toInt(), 14);
+    EXPECT_EQ(o["mats"].toArray().size(), 5);
+
+    EXPECT_EQ(dumpjson_mode(dir.filePath("missing.obj"), out), 1);
+    EXPECT_EQ(o, QJsonDocument::fromJson(read_all(out)).object());  // untouched
+    EXPECT_EQ(dumpjson_mode(SOLMERE_TEST_DATA_DIR "/obj/building.obj", dir.filePath("none/x.json")), 1);
+}
+
+TEST(DumpJson, TheProgramRunsItWithoutADisplay) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath("stats.json");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+    env.insert("HOME", dir.path());
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(SOLMERE_BIN_DIR "/obrant"),
+                  {"-dumpjson", SOLMERE_TEST_DATA_DIR "/obj/building.obj", out});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAll().constData();
+    EXPECT_EQ(QJsonDocument::fromJson(read_all(out)).object()["nv"].toInt(), 8);
+}
+
+}  // namespace
