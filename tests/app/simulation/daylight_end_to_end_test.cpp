@@ -89,10 +89,24 @@ TEST_F(DaylightEndToEnd, UnobstructedOvercastSkyGivesSevenNinthsPiTimesTheZenith
     EXPECT_NEAR(sky.global_horizontal, expected, 0.02 * expected);
 }
 
-// Disabled: with the photon-mapping module the rendering reads about twice the sensor point's value
-// in this room (1980 lx against 1070 lx at quality 0; the open floor without the room agrees
-// within 1 %), and the gap grows with the quality. With the core's path tracer both sides read
-// 1390 and 1300 lx at quality 10. Enable once the module's work-plane gather is settled.
+// Disabled: at quality 0 the rendering reads 1737 lx against the sensor point's 1270 lx.
+// What was measured at (2.0, 1.0, 0.85):
+// - True value about 1370 lx: the sky component through the pane, integrated by hand over the
+//   window (CIE overcast, Lz as logged, transmittance 0.8 falling off as the thin glass does) is
+//   1333 lx, and the dark room (0.1 / 0.2 / 0.3) adds a few tens of lux by interreflection. The
+//   core's "pt" agrees: image 1362 / 1346 lx, sensor 1425 / 1385 lx at quality 5 / 10.
+// - appm, image / sensor: quality 0 1737 / 1270, 3 1418 / 1256, 5 1293 / 1302 (80 s),
+//   10 1268 / 1314 (350 s). They agree within 5 % from quality 5 on, but both sit 5-8 % under the
+//   reference; the sensor side barely moves with the quality, the image converges from above.
+// - The low-quality image is spiky, not smooth: along x = 2 m pixels alternate between about
+//   20 lx and 400-4000 lx, so the 2 x 2 pixels read here hold a few lucky samples of the sky
+//   through the 1.44 m2 window (16 camera samples per pixel at quality 0). Suspected for the rest
+//   of the gap (not tested): the first-bounce gather cache. The plan camera is orthographic, its rays
+//   carry no footprint, so the cache's pixel size falls back to a 60 degree view at the hit
+//   distance (0.144 m instead of 0.1 m) and it interpolates over about 1.7 m, across the steep
+//   fall-off under the window.
+// - Not the work plane storing photons as they pass: without that flag the numbers are the same.
+// Enable once the module's sky sampling through windows and its 5-8 % deficit are settled.
 TEST_F(DaylightEndToEnd, DISABLED_PlanViewImageAgreesWithASensorPoint) {
     // The rendering, through a still-image task; blocks are kept as they arrive on the core's
     // threads, each pass replacing the last.
