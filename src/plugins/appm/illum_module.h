@@ -2,7 +2,9 @@
 // The illumination module "appm": progressive photon mapping with an eye-path integrator, two
 // photon map sets re-shot on every photon pass and a gather cache at the first diffuse bounce.
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 #include "vorn/color.h"
@@ -26,6 +28,13 @@ struct SampleBlock {
 static_assert(sizeof(SampleBlock) == 36, "per-thread sample block is 36 bytes");
 
 constexpr int kDefaultPhotonCount = 100000;
+// Environment directions drawn at the camera's hits, per pixel: split over the pixel's samples
+// as strata a side (twice the strata squared directions a hit), 1 to 16.
+constexpr int kCameraEnvironmentDrawsPerPixel = 8192;
+inline int camera_environment_strata(int samples_per_pixel) {
+    const double draws = double(kCameraEnvironmentDrawsPerPixel) / std::max(1, samples_per_pixel);
+    return std::clamp(static_cast<int>(std::lround(std::sqrt(0.5 * draws))), 1, 16);
+}
 
 // Search radius, in pixel footprints, of the photon pass with this index.
 inline float indirect_radius_factor(int pass_index) {
