@@ -206,7 +206,8 @@ int IllumModule::init(vornScene& scene) {
     if (!direct_sampler) return 0;
     // Sky through a window is a small part of the hemisphere: stratified draws at the camera's
     // hits find it in every pixel.
-    direct_sampler->camera_environment_strata = camera_environment_strata(scene.options.samples);
+    direct_sampler->camera_environment_strata =
+        camera_environment_strata(scene.options.samples, scene.options.width, scene.options.height);
     return direct_sampler->init(scene);
 }
 

@@ -28,11 +28,13 @@ struct SampleBlock {
 static_assert(sizeof(SampleBlock) == 36, "per-thread sample block is 36 bytes");
 
 constexpr int kDefaultPhotonCount = 100000;
-// Environment directions drawn at the camera's hits, per pixel: split over the pixel's samples
-// as strata a side (twice the strata squared directions a hit), 1 to 16.
-constexpr int kCameraEnvironmentDrawsPerPixel = 8192;
-inline int camera_environment_strata(int samples_per_pixel) {
-    const double draws = double(kCameraEnvironmentDrawsPerPixel) / std::max(1, samples_per_pixel);
+// Environment directions drawn at the camera's hits in a frame (a few seconds of shadow rays),
+// spread over its pixels and their samples as strata a side (twice the strata squared directions
+// a hit), 1 to 16: small plan views get many, large images the single draw.
+constexpr double kCameraEnvironmentDrawsPerFrame = 32.0e6;
+inline int camera_environment_strata(int samples_per_pixel, int width, int height) {
+    const double hits = double(std::max(1, samples_per_pixel)) * std::max(1, width) * std::max(1, height);
+    const double draws = kCameraEnvironmentDrawsPerFrame / hits;
     return std::clamp(static_cast<int>(std::lround(std::sqrt(0.5 * draws))), 1, 16);
 }
 
