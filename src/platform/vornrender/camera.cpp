@@ -62,10 +62,15 @@ bool vorn_make_primary_ray(vornScene* scene, vornRay& ray, double x, double y, d
     ray.diffuse_depth = 0;
     ray.parent = nullptr;
     ray.weight = vornColor(1.0f);
-    // Away from the centre a pixel subtends less: its width over the distance along the ray.
-    const double scale =
-        (cam->flags & VORN_CAMERA_ORTHOGRAPHIC) ? 0.0 : 1.0 / std::sqrt(1.0 + wx * wx + wy * wy);
-    ray.footprint = static_cast<float>(pixel * scale);
+    if (cam->flags & VORN_CAMERA_ORTHOGRAPHIC) {
+        // Parallel rays: a pixel is as wide at every distance as on the screen.
+        ray.footprint = 0.0f;
+        ray.footprint_width = static_cast<float>(pixel);
+    } else {
+        // Away from the centre a pixel subtends less: its width over the distance along the ray.
+        ray.footprint = static_cast<float>(pixel / std::sqrt(1.0 + wx * wx + wy * wy));
+        ray.footprint_width = 0.0f;
+    }
     if (cam->lens) {
         vornRay out = ray;
         vornColor c(1.0f);

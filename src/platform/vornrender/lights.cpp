@@ -253,57 +253,69 @@ int vornDirect_sampler::surface(vornColor& out, vornRay& ray, vornBSDF& bsdf, co
             }
         }
     }
-    // The environment: one direction. Weighted, it is drawn by brightness alone (the components'
-    // sampling covers the rest); in full, half the draws follow the cosine about the shading
-    // normal, so that a sky of even brightness is sampled as well as a bright spot.
+    // The environment. Weighted, one direction drawn by brightness alone (the components'
+    // sampling covers the rest). In full, half the draws follow the cosine about the shading
+    // normal, so that a sky of even brightness is sampled as well as a bright spot; at a camera
+    // ray's own hit, camera_environment_strata^2 draws of each kind on jittered strata, so that a
+    // window's share of the sky is found in every pixel rather than by a lucky few.
     const EnvironmentLight& env = impl.environment_light;
     if (environment && env.ready() && ray.random) {
         vornRandom& rng = *ray.random;
-        vornVector towards;
-        double pdf = 0.0;
         const bool cosine_half = !weigh;
+        const int m = (cosine_half && (ray.type & VORN_RAY_CAMERA) && camera_environment_strata > 1)
+                          ? camera_environment_strata
+                          : 0;
+        const int draws = m > 0 ? 2 * m * m : 1;
         const vornVector n = ray.normal;
-        if (cosine_half && rng.uniform_double() < 0.5) {
-            vornVector t1, t2;
-            vorn_frame(n, t1, t2);
-            const double u = rng.uniform_double(), phi = 2.0 * M_PI * rng.uniform_double();
-            const double r = std::sqrt(u);
-            towards =
-                t1 * (r * std::cos(phi)) + t2 * (r * std::sin(phi)) + n * std::sqrt(std::max(0.0, 1.0 - u));
-            towards.normalize();
-        } else {
-            const double u0 = rng.uniform_double(), u1 = rng.uniform_double();
-            towards = env.sample(u0, u1, pdf);
-        }
-        pdf = env.pdf(towards);
-        if (cosine_half) pdf = 0.5 * pdf + 0.5 * std::max(0.0, towards.dot(n)) / M_PI;
-        if (pdf > 0.0) {
+        vornVector t1, t2;
+        vorn_frame(n, t1, t2);
+        vornColor env_sum;
+        for (int k = 0; k < draws; ++k) {
+            const bool by_cosine = m > 0 ? k % 2 == 0 : cosine_half && rng.uniform_double() < 0.5;
+            double u0 = rng.uniform_double(), u1 = rng.uniform_double();
+            if (m > 0) {
+                const int cell = k / 2;
+                u0 = (cell % m + u0) / m;
+                u1 = (cell / m + u1) / m;
+            }
+            vornVector towards;
+            double pdf = 0.0;
+            if (by_cosine) {
+                const double r = std::sqrt(u0), phi = 2.0 * M_PI * u1;
+                towards = t1 * (r * std::cos(phi)) + t2 * (r * std::sin(phi)) +
+                          n * std::sqrt(std::max(0.0, 1.0 - u0));
+                towards.normalize();
+            } else {
+                towards = env.sample(u0, u1, pdf);
+            }
+            pdf = env.pdf(towards);
+            if (cosine_half) pdf = 0.5 * pdf + 0.5 * std::max(0.0, towards.dot(n)) / M_PI;
+            if (!(pdf > 0.0)) continue;
             vornDirection_record d;
             d.direction = -towards;
             const vornColor value = evaluate_all(d, pdf);
-            if (!value.is_black()) {
-                vornRay probe;
-                probe.scene = ray.scene;
-                probe.context = ray.context;
-                probe.random = ray.random;
-                probe.thread_id = ray.thread_id;
-                probe.thread_data = ray.thread_data;
-                probe.parent = &ray;
-                probe.type = VORN_RAY_VISIBILITY;
-                probe.origin = leave_point(towards);
-                probe.direction = towards;
-                probe.min_distance = 1e-5;
-                probe.max_distance = 1e20;
-                vornColor t(1.0f);
-                if (probe.visible(t)) {
-                    probe.type = VORN_RAY_DIFFUSE;
-                    probe.depth = ray.depth + 1;
-                    vornColor L;
-                    env.shader()->evaluate(L, probe);
-                    sum += L * t * value * static_cast<float>(1.0 / pdf);
-                }
-            }
+            if (value.is_black()) continue;
+            vornRay probe;
+            probe.scene = ray.scene;
+            probe.context = ray.context;
+            probe.random = ray.random;
+            probe.thread_id = ray.thread_id;
+            probe.thread_data = ray.thread_data;
+            probe.parent = &ray;
+            probe.type = VORN_RAY_VISIBILITY;
+            probe.origin = leave_point(towards);
+            probe.direction = towards;
+            probe.min_distance = 1e-5;
+            probe.max_distance = 1e20;
+            vornColor t(1.0f);
+            if (!probe.visible(t)) continue;
+            probe.type = VORN_RAY_DIFFUSE;
+            probe.depth = ray.depth + 1;
+            vornColor L;
+            env.shader()->evaluate(L, probe);
+            env_sum += L * t * value * static_cast<float>(1.0 / pdf);
         }
+        sum += env_sum * (1.0f / static_cast<float>(draws));
     }
     out = sum * throughput;
     return out.is_black() ? 0 : 1;

@@ -118,6 +118,7 @@ vornRay* vornRay::new_ray(int32_t child_type) const {
     r->importance = importance;
     r->weight = weight;
     r->footprint = footprint;
+    r->footprint_width = footprint_width;
     r->medium = medium;
     r->origin = hit ? hit_point : origin;
     r->direction = direction;
@@ -234,22 +235,24 @@ void vornRay::set_surface_hit(const vornVector& p, const vornVector& n) {
 }
 
 namespace {
-// The pixel's width per unit of distance: the ray's own, else one pixel of a 60 degree view.
-double pixel_angle(const vornRay& ray) {
-    if (ray.footprint > 0.0f) return ray.footprint;
+// The pixel's width at a distance along its path: the ray's own cone, else one pixel of a 60
+// degree view.
+double pixel_width_at(const vornRay& ray, double distance) {
+    if (ray.footprint > 0.0f || ray.footprint_width > 0.0f)
+        return ray.footprint_width + distance * ray.footprint;
     const double w = ray.scene && ray.scene->options.width > 0 ? ray.scene->options.width : 640;
-    return 2.0 * std::tan(M_PI / 6.0) / w;
+    return distance * 2.0 * std::tan(M_PI / 6.0) / w;
 }
 }  // namespace
 
 float vornRay::compute_direct_pixel_size() const {
-    return static_cast<float>((hit ? hit_distance : 1.0) * pixel_angle(*this));
+    return static_cast<float>(pixel_width_at(*this, hit ? hit_distance : 1.0));
 }
 
 float vornRay::compute_approximate_pixel_size() const {
     double d = hit ? hit_distance : 0.0;
     for (const vornRay* p = parent; p; p = p->parent) d += p->hit ? p->hit_distance : 0.0;
-    return static_cast<float>(std::max(d, 1e-3) * pixel_angle(*this));
+    return static_cast<float>(pixel_width_at(*this, std::max(d, 1e-3)));
 }
 
 vornRay* vorn_get_primary_ray(vornScene* scene, int thread_id, int type) {

@@ -203,7 +203,12 @@ int IllumModule::init(vornScene& scene) {
 
     delete direct_sampler;
     direct_sampler = vorn_get_direct_hybrid_sampler();
-    return direct_sampler ? direct_sampler->init(scene) : 0;
+    if (!direct_sampler) return 0;
+    // Sky through a window is a small part of the hemisphere: stratified draws at the camera's
+    // hits find it in every pixel.
+    direct_sampler->camera_environment_strata =
+        camera_environment_strata(scene.options.samples, scene.options.width, scene.options.height);
+    return direct_sampler->init(scene);
 }
 
 void IllumModule::exit(vornScene& scene) {

@@ -2,7 +2,9 @@
 // The illumination module "appm": progressive photon mapping with an eye-path integrator, two
 // photon map sets re-shot on every photon pass and a gather cache at the first diffuse bounce.
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 #include "vorn/color.h"
@@ -26,6 +28,15 @@ struct SampleBlock {
 static_assert(sizeof(SampleBlock) == 36, "per-thread sample block is 36 bytes");
 
 constexpr int kDefaultPhotonCount = 100000;
+// Environment directions drawn at the camera's hits in a frame (a few seconds of shadow rays),
+// spread over its pixels and their samples as strata a side (twice the strata squared directions
+// a hit), 1 to 16: small plan views get many, large images the single draw.
+constexpr double kCameraEnvironmentDrawsPerFrame = 32.0e6;
+inline int camera_environment_strata(int samples_per_pixel, int width, int height) {
+    const double hits = double(std::max(1, samples_per_pixel)) * std::max(1, width) * std::max(1, height);
+    const double draws = kCameraEnvironmentDrawsPerFrame / hits;
+    return std::clamp(static_cast<int>(std::lround(std::sqrt(0.5 * draws))), 1, 16);
+}
 
 // Search radius, in pixel footprints, of the photon pass with this index.
 inline float indirect_radius_factor(int pass_index) {

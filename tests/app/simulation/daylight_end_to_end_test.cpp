@@ -89,25 +89,12 @@ TEST_F(DaylightEndToEnd, UnobstructedOvercastSkyGivesSevenNinthsPiTimesTheZenith
     EXPECT_NEAR(sky.global_horizontal, expected, 0.02 * expected);
 }
 
-// Disabled: at quality 0 the rendering reads 1737 lx against the sensor point's 1270 lx.
-// What was measured at (2.0, 1.0, 0.85):
-// - True value about 1370 lx: the sky component through the pane, integrated by hand over the
-//   window (CIE overcast, Lz as logged, transmittance 0.8 falling off as the thin glass does) is
-//   1333 lx, and the dark room (0.1 / 0.2 / 0.3) adds a few tens of lux by interreflection. The
-//   core's "pt" agrees: image 1362 / 1346 lx, sensor 1425 / 1385 lx at quality 5 / 10.
-// - appm, image / sensor: quality 0 1737 / 1270, 3 1418 / 1256, 5 1293 / 1302 (80 s),
-//   10 1268 / 1314 (350 s). They agree within 5 % from quality 5 on, but both sit 5-8 % under the
-//   reference; the sensor side barely moves with the quality, the image converges from above.
-// - The low-quality image is spiky, not smooth: along x = 2 m pixels alternate between about
-//   20 lx and 400-4000 lx, so the 2 x 2 pixels read here hold a few lucky samples of the sky
-//   through the 1.44 m2 window (16 camera samples per pixel at quality 0). Suspected for the rest
-//   of the gap (not tested): the first-bounce gather cache. The plan camera is orthographic, its rays
-//   carry no footprint, so the cache's pixel size falls back to a 60 degree view at the hit
-//   distance (0.144 m instead of 0.1 m) and it interpolates over about 1.7 m, across the steep
-//   fall-off under the window.
-// - Not the work plane storing photons as they pass: without that flag the numbers are the same.
-// Enable once the module's sky sampling through windows and its 5-8 % deficit are settled.
-TEST_F(DaylightEndToEnd, DISABLED_PlanViewImageAgreesWithASensorPoint) {
+// At (2.0, 1.0, 0.85) the value is about 1370 lx: the sky component through the pane, integrated
+// by hand over the window (CIE overcast, Lz as logged, transmittance 0.8 falling off as the thin
+// glass does), is 1333 lx, and the dark room (0.1 / 0.2 / 0.3) adds a few tens of lux. The sky
+// through the window is 7 % of the hemisphere, so it is the direct environment sampling at the
+// work plane that decides the rendering's noise at quality 0 (16 camera samples a pixel).
+TEST_F(DaylightEndToEnd, PlanViewImageAgreesWithASensorPoint) {
     // The rendering, through a still-image task; blocks are kept as they arrive on the core's
     // threads, each pass replacing the last.
     auto emitter = std::make_shared<RenderJobOutputEmitter>();
@@ -153,8 +140,11 @@ TEST_F(DaylightEndToEnd, DISABLED_PlanViewImageAgreesWithASensorPoint) {
     RecordProperty("sensor_lux", std::to_string(values[0]));
     ASSERT_GT(values[0], 0.0f);
     EXPECT_NEAR(rendered, values[0], 0.05 * values[0]);
-    // Indoors, under the window, far below the sky's own horizontal illuminance.
-    EXPECT_LT(values[0], 0.5f * sky);
+    // The sky component through the pane by hand is 6.9 % of the sky's horizontal illuminance;
+    // the room adds a little.
+    RecordProperty("sky_lux", std::to_string(sky));
+    EXPECT_GT(values[0], 0.065f * sky);
+    EXPECT_LT(values[0], 0.075f * sky);
 }
 
 }  // namespace

@@ -6,11 +6,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
 
-#include "vorn_test_support.h"
 #include "vorn/bsdf.h"
 #include "vorn/camera.h"
 #include "vorn/illum.h"
@@ -25,6 +25,7 @@
 #include "vorn/scene_api.h"
 #include "vorn/shader.h"
 #include "vorn/sky.h"
+#include "vorn_test_support.h"
 
 using vorn_test::MessageCapture;
 using vorn_test::Session;
@@ -464,6 +465,55 @@ TEST(Environment, DiffusePlaneShowsTheSkyOnceOpenAndUnderAPane) {
     }
 }
 
+// Under an opaque roof with a square hole, an even sky of radiance L lights the point below the
+// hole's centre with E = pi L F, F the hole's view factor (four corner rectangles); a white
+// diffuse plane there shows L F. At a camera ray's hit the direct sampler draws the sky on strata,
+// which finds the hole in few hits; the unstratified draw is unbiased too.
+TEST(Environment, StratifiedCameraDrawsFindASkylight) {
+    const double a = 0.5, h = 1.0, big = 60.0;
+    const double x = a / h, q = std::sqrt(1.0 + x * x);
+    const double F = 4.0 * (2.0 * x / q * std::atan(x / q)) / (2.0 * kPi);
+    struct Case {
+        int strata, hits;
+        double tolerance;
+    };
+    for (const Case c : {Case{8, 64, 0.01}, Case{1, 20000, 0.03}}) {
+        Session s;
+        Materials m(s);
+        material(s.api(), "white", "vorn_diffuse", "diffuse", vornColor(1.0f));
+        material(s.api(), "black", "vorn_diffuse", "diffuse", vornColor(0.0f));
+        quad(s.api(), "plane", "white", {{-big, -big, 0}, {big, -big, 0}, {big, big, 0}, {-big, big, 0}});
+        const double z = h;
+        quad(s.api(), "roof_s", "black", {{-big, -big, z}, {-big, -a, z}, {big, -a, z}, {big, -big, z}});
+        quad(s.api(), "roof_n", "black", {{-big, a, z}, {-big, big, z}, {big, big, z}, {big, a, z}});
+        quad(s.api(), "roof_w", "black", {{-big, -a, z}, {-big, a, z}, {-a, a, z}, {-a, -a, z}});
+        quad(s.api(), "roof_e", "black", {{a, -a, z}, {a, a, z}, {big, a, z}, {big, -a, z}});
+        camera(s.api(), {0, 0, 0.5}, {0, 0, -1}, vornColor(1.0f));
+        s.api().end_scene();
+        ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+        std::unique_ptr<vornDirect_sampler> direct(vorn_get_direct_hybrid_sampler());
+        ASSERT_TRUE(direct->init(*s.scene()));
+        direct->camera_environment_strata = c.strata;
+        vornRay* r = vorn_get_primary_ray(s.scene(), 1, VORN_RAY_CAMERA);
+        r->reset_samples(17);
+        double mean = 0.0;
+        for (int k = 0; k < c.hits; ++k) {
+            r->reset();
+            r->type = VORN_RAY_CAMERA;
+            r->origin = {0, 0, 0.5};
+            r->direction = {0, 0, -1};
+            ASSERT_TRUE(r->intersect());
+            vornBSDF bsdf(*r);
+            vorn_shader_bsdf(bsdf, *r);
+            vornColor out;
+            direct->surface(out, *r, bsdf, vornColor(1.0f), false);
+            mean += out.g / c.hits;
+        }
+        vorn_release_primary_ray(s.scene(), r);
+        EXPECT_NEAR(mean, F, c.tolerance * F) << c.strata << " strata";
+    }
+}
+
 // ---- what rays carry ----
 
 // Records the path weights of the rays that reach it; it scatters nothing.
@@ -522,6 +572,39 @@ TEST(Rays, FootprintFollowsTheCameraAndWeightTheThroughput) {
     s.scene()->illum->compute_radiance(c, *r);
     ASSERT_EQ(WeightRecorder::weights.size(), 1u);
     EXPECT_FLOAT_EQ(WeightRecorder::weights[0].g, rho);
+    vorn_release_primary_ray(s.scene(), r);
+}
+
+// An orthographic camera's pixels keep their width at every distance, and so do its rays' children.
+TEST(Rays, OrthographicFootprintIsThePixelWidth) {
+    Session s;
+    Materials m(s);
+    material(s.api(), "grey", "vorn_diffuse", "diffuse", vornColor(0.5f));
+    quad(s.api(), "floor", "grey", {{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}});
+    s.api().camera_begin("plan");
+    const vornVector position{0, 0, 7}, direction{0, 0, -1}, up{0, 1, 0};
+    const float window[4] = {-2.0f, 2.0f, -2.0f, 2.0f};
+    const char* projection = "orthographic";
+    s.api().parameter("position", VORN_TYPE_VECTOR, &position);
+    s.api().parameter("direction", VORN_TYPE_VECTOR, &direction);
+    s.api().parameter("up", VORN_TYPE_VECTOR, &up);
+    s.api().parameter("projection", VORN_TYPE_STRING, &projection);
+    s.api().parameter("window", VORN_TYPE_FLOAT4, window);
+    s.api().camera_end();
+    image(s.api(), 40, 40, 1);
+    s.api().end_scene();
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+
+    vornRay* r = vorn_get_primary_ray(s.scene(), 1, VORN_RAY_CAMERA);
+    ASSERT_TRUE(vorn_make_primary_ray(s.scene(), *r, 5, 30, 0.5, 0.5));
+    ASSERT_TRUE(r->intersect());
+    EXPECT_NEAR(r->hit_distance, 7.0, 1e-6);
+    EXPECT_NEAR(r->compute_direct_pixel_size(), 0.1, 1e-6);
+    vornRay* child = r->new_ray(VORN_RAY_DIFFUSE);
+    ASSERT_NE(child, nullptr);
+    child->direction = {0, 0, 1};
+    ASSERT_FALSE(child->intersect());
+    EXPECT_NEAR(child->compute_approximate_pixel_size(), 0.1, 1e-6);
     vorn_release_primary_ray(s.scene(), r);
 }
 

@@ -112,6 +112,18 @@ TEST(AppmModule, RadiusFactorsShrinkPerPass) {
     EXPECT_NEAR(caustic_radius_factor(1000000), 2.0f, 1e-3);
 }
 
+// The sky draws at the camera's hits share one budget a frame: a small plan view at few samples
+// gets the most strata, a long rendering the single draw.
+TEST(AppmModule, CameraEnvironmentStrataShareTheFrameBudget) {
+    struct Case {
+        int samples, width, height, strata;
+    };
+    for (const Case c : {Case{16, 40, 40, 16}, Case{16, 160, 160, 6}, Case{512, 40, 40, 4},
+                         Case{16, 640, 480, 2}, Case{2048, 1000, 1000, 1}, Case{0, 0, 0, 16}})
+        EXPECT_EQ(camera_environment_strata(c.samples, c.width, c.height), c.strata)
+            << c.samples << " samples, " << c.width << " x " << c.height;
+}
+
 TEST(AppmModule, InitWritesTheSettingsAndExitClearsThem) {
     Session s;
     IllumModule* m = build_node(s.scene(), 2560);

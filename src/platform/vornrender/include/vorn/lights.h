@@ -33,9 +33,9 @@ public:
                        double distance);
     // 7th: direct light at the ray's hit through the components that ask for it (flag
     // VORN_BSDF_DIRECT), times throughput: lights by shadow rays, emitting meshes by area
-    // sampling, and the camera's environment (when `environment` is on) by one direction drawn
-    // from its brightness. `weigh` as above: true when the caller goes on by sampling the
-    // components and weighs the emission it finds.
+    // sampling, and the camera's environment (when `environment` is on) by directions drawn
+    // from its brightness and, in full, the cosine. `weigh` as above: true when the caller goes on by
+    // sampling the components and weighs the emission it finds.
     virtual int surface(vornColor& out, vornRay& ray, vornBSDF& bsdf, const vornColor& throughput,
                         bool weigh);
 
@@ -46,6 +46,9 @@ public:
     // Whether surface() samples the environment. A module that brings environment light in some
     // other way (an ambient lookup) switches it off.
     bool environment = true;
+    // At a camera ray's own hit, without weighing, the environment is drawn on this many strata
+    // squared of each kind (brightness and cosine) instead of once.
+    int camera_environment_strata = 1;
 };
 
 // A new direct sampler (free it with delete).

@@ -92,9 +92,11 @@ public:
     // start with their parent's and the integrator multiplies in what the scattering did.
     vornColor weight{1.0f, 1.0f, 1.0f};
     float importance = 1.0f;
-    // Width of the pixel's cone per unit of distance (camera rays of perspective cameras; children
-    // keep it); 0 when unknown.
+    // The pixel's cone: its width per unit of distance (perspective cameras) and its width where
+    // the camera ray starts (orthographic cameras, whose pixels keep their size); children keep
+    // both. Both 0 when unknown.
     float footprint = 0.0f;
+    float footprint_width = 0.0f;
     float roughness = 0.0f;
     float alpha = 1.0f;
     float bsdf_pdf = 0.0f, light_pdf = 0.0f, emission_pdf = 0.0f;
