@@ -12,32 +12,12 @@
 #include "vorn/render.h"
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
+#include "vorn_test_support.h"
 
 namespace {
 
-void quad(vornScene_api& api, const char* name, const char* material, vornVectorf a, vornVectorf b,
-          vornVectorf c, vornVectorf d) {
-    api.object_begin(name, true);
-    api.geometry_begin("triangles");
-    const vornVectorf v[6] = {a, b, c, a, c, d};
-    const int32_t idx[6] = {0, 1, 2, 3, 4, 5};
-    const vornPacked_array pv{v, 6}, pi{idx, 6};
-    api.parameter("vertices", VORN_TYPE_ARRAY | VORN_TYPE_COLOR, &pv);
-    api.parameter("triangles", VORN_TYPE_ARRAY | VORN_TYPE_INT, &pi);
-    api.geometry_end();
-    api.material_use(material);
-    api.object_end();
-}
-
-void diffuse(vornScene_api& api, const char* name, float rho) {
-    const int id = api.shader_new("vorn_diffuse");
-    const vornColor c(rho);
-    api.parameter("diffuse", VORN_TYPE_COLOR, &c);
-    api.shader_end();
-    api.material_begin(name, false);
-    api.material_shader_id(1, id);
-    api.material_end();
-}
+using vorn_test::quad;
+constexpr auto diffuse = vorn_test::grey;
 
 // A 6 x 4 x 3 m room with a 2 x 1.5 m window in its south wall and a table.
 struct Room {

@@ -16,33 +16,13 @@
 #include "vorn/render.h"
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
+#include "vorn_test_support.h"
 #include "vorn/shader.h"
 
 namespace {
 
-void quad(vornScene_api& api, const char* name, const char* material, vornVectorf a, vornVectorf b,
-          vornVectorf c, vornVectorf d) {
-    api.object_begin(name, true);
-    api.geometry_begin("triangles");
-    const vornVectorf v[6] = {a, b, c, a, c, d};
-    const int32_t idx[6] = {0, 1, 2, 3, 4, 5};
-    const vornPacked_array pv{v, 6}, pi{idx, 6};
-    api.parameter("vertices", VORN_TYPE_ARRAY | VORN_TYPE_COLOR, &pv);
-    api.parameter("triangles", VORN_TYPE_ARRAY | VORN_TYPE_INT, &pi);
-    api.geometry_end();
-    api.material_use(material);
-    api.object_end();
-}
-
-void material(vornScene_api& api, const char* name, const char* type, const char* parameter,
-              vornColor value) {
-    const int id = api.shader_new(type);
-    api.parameter(parameter, VORN_TYPE_COLOR, &value);
-    api.shader_end();
-    api.material_begin(name, false);
-    api.material_shader_id(1, id);
-    api.material_end();
-}
+using vorn_test::material;
+using vorn_test::quad;
 
 struct Room {
     vornCore* core = vorn_init();

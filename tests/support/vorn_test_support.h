@@ -10,6 +10,7 @@
 
 #include "vorn/messages.h"
 #include "vorn/plugin.h"
+#include "vorn/color.h"
 #include "vorn/render.h"
 #include "vorn/scene_api.h"
 #include "vorn/types.h"
@@ -102,6 +103,28 @@ inline void quad(vornScene_api& api, const char* name, const char* material, con
     api.geometry_end();
     api.material_use(material);
     api.object_end();
+}
+
+inline void quad(vornScene_api& api, const char* name, const char* material, vornVectorf a, vornVectorf b,
+                 vornVectorf c, vornVectorf d) {
+    quad(api, name, material, {a, b, c, d});
+}
+
+// A material whose surface shader is a new shader of the type, with one colour parameter (none
+// when parameter is null).
+inline void material(vornScene_api& api, const char* name, const char* type, const char* parameter,
+                     vornColor value) {
+    const int id = api.shader_new(type);
+    if (parameter) api.parameter(parameter, VORN_TYPE_COLOR, &value);
+    api.shader_end();
+    api.material_begin(name, false);
+    api.material_shader_id(1, id);
+    api.material_end();
+}
+
+// A grey Lambertian material of reflectance rho.
+inline void grey(vornScene_api& api, const char* name, float rho) {
+    material(api, name, "vorn_diffuse", "diffuse", vornColor(rho));
 }
 
 }  // namespace vorn_test

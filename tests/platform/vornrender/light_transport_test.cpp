@@ -136,15 +136,7 @@ struct Materials {
 
 using vorn_test::quad;
 
-void material(vornScene_api& api, const char* name, const char* type, const char* parameter,
-              vornColor value) {
-    const int id = api.shader_new(type);
-    if (parameter) api.parameter(parameter, VORN_TYPE_COLOR, &value);
-    api.shader_end();
-    api.material_begin(name, false);
-    api.material_shader_id(1, id);
-    api.material_end();
-}
+using vorn_test::material;
 
 void sun(vornScene_api& api, vornVector direction, float emittance) {
     api.shader_begin(0, "test_sun");

@@ -35,15 +35,7 @@ struct Plugins {
 
 using vorn_test::quad;
 
-void grey(vornScene_api& api, const char* name, float rho) {
-    const int id = api.shader_new("vorn_diffuse");
-    const vornColor c(rho);
-    api.parameter("diffuse", VORN_TYPE_COLOR, &c);
-    api.shader_end();
-    api.material_begin(name, false);
-    api.material_shader_id(1, id);
-    api.material_end();
-}
+using vorn_test::grey;
 
 // The uniform sky of the daylight plug-in as the camera's environment.
 vornShader* sky_and_camera(vornScene_api& api, vornVector position, float fov) {
