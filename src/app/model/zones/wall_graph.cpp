@@ -81,6 +81,7 @@ direction_type opposite_direction(direction_type d) {
     }
     // Only a corrupted value gets here; the graph cannot be walked with it.
     model_trace("Unknown direction type: %d\n", static_cast<int>(d));
+    model_trace("Unimplemented direction!\n");
     std::abort();
 }
 
