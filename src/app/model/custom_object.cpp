@@ -1,11 +1,8 @@
 #include "model/custom_object.h"
 
-#include <QDebug>
-
 #include "model/binary_stream.h"
 
-bool custom_object::load(std::istream& in, std::int32_t version) {
-    qDebug() << "custom_object::load, version" << version;
+bool custom_object::load(std::istream& in, std::int32_t) {
     in.read(reinterpret_cast<char*>(this), sizeof(custom_object));
     return stream_ok(in);
 }
