@@ -2,6 +2,7 @@
 // Helpers every test of the renderer core, its plug-ins and the simulation engine shares: a capture
 // of the core's messages and a started core session.
 
+#include <cmath>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -120,6 +121,23 @@ inline void material(vornScene_api& api, const char* name, const char* type, con
     api.material_begin(name, false);
     api.material_shader_id(1, id);
     api.material_end();
+}
+
+// An emitting material ("vorn_mesh_light") of the intensity.
+inline void emitter(vornScene_api& api, const char* name, float intensity) {
+    const int id = api.shader_new("vorn_mesh_light");
+    api.parameter("intensity", VORN_TYPE_FLOAT, &intensity);
+    api.shader_end();
+    api.material_begin(name, false);
+    api.material_shader_id(1, id);
+    api.material_end();
+}
+
+// View factor from a point to a square centred above it, of half-width a x the height:
+// F = (2 / pi) [2 a / sqrt(1 + a^2) atan(a / sqrt(1 + a^2))].
+inline double square_view_factor(double a) {
+    const double r = std::sqrt(1 + a * a);
+    return 2.0 / 3.14159265358979323846 * 2 * a / r * std::atan(a / r);
 }
 
 // A grey Lambertian material of reflectance rho.

@@ -193,6 +193,24 @@ vornRay* receiver(Session& s, vornVector p, vornVector n, uint64_t seed = 10000)
     return r;
 }
 
+// Mean green radiance the illumination module returns for camera rays from (0, 0, height)
+// straight down, over the given number of samples.
+double mean_radiance_below(Session& s, double height, int samples, uint64_t seed) {
+    vornRay* r = vorn_get_primary_ray(s.scene(), 1, VORN_RAY_CAMERA);
+    r->reset_samples(seed);
+    double mean = 0;
+    for (int k = 0; k < samples; ++k) {
+        r->reset();
+        r->type = VORN_RAY_CAMERA;
+        r->origin = {0, 0, height};
+        r->direction = {0, 0, -1};
+        vornColor c;
+        s.scene()->illum->compute_radiance(c, *r);
+        mean += c.g / samples;
+    }
+    return mean;
+}
+
 // ---- furnaces ----
 
 TEST(Furnace, ConstantEnvironmentGivesPiLOnAHorizontalReceiver) {
@@ -332,19 +350,14 @@ TEST(MeshLight, EmittingSquareGivesItsViewFactor) {
     Session s;
     Materials m(s);
     const float Le = 3.0f;
-    const int id = s.api().shader_new("vorn_mesh_light");
-    s.api().parameter("intensity", VORN_TYPE_FLOAT, &Le);
-    s.api().shader_end();
-    s.api().material_begin("panel", false);
-    s.api().material_shader_id(1, id);
-    s.api().material_end();
+    vorn_test::emitter(s.api(), "panel", Le);
     // Facing down, towards the receiver.
     quad(s.api(), "panel", "panel", {{-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}, {1, -1, 1}});
     camera(s.api(), {0, 0, 0.5}, {0, 0, 1}, {}, false);
     s.api().end_scene();
     ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
     EXPECT_EQ(vorn_get_emissive_object_count(s.scene()), 1);
-    const double A = 1.0, F = 2.0 / kPi * 2 * A / std::sqrt(1 + A * A) * std::atan(A / std::sqrt(1 + A * A));
+    const double F = vorn_test::square_view_factor(1.0);
     double direct = 0;
     constexpr int kRepeats = 100;
     for (int k = 0; k < kRepeats; ++k) {
@@ -375,12 +388,7 @@ TEST(MeshLight, DiffusePlaneBelowShowsTheViewFactorOnce) {
         Session s;
         Materials m(s);
         const float Le = 2.0f, rho = 0.5f, h = 0.5f;
-        const int id = s.api().shader_new("vorn_mesh_light");
-        s.api().parameter("intensity", VORN_TYPE_FLOAT, &Le);
-        s.api().shader_end();
-        s.api().material_begin("panel", false);
-        s.api().material_shader_id(1, id);
-        s.api().material_end();
+        vorn_test::emitter(s.api(), "panel", Le);
         material(s.api(), "grey", "vorn_diffuse", "diffuse", vornColor(rho));
         quad(s.api(), "panel", "panel", {{-h, -h, h}, {-h, h, h}, {h, h, h}, {h, -h, h}});
         quad(s.api(), "plane", "grey", {{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}});
@@ -389,21 +397,8 @@ TEST(MeshLight, DiffusePlaneBelowShowsTheViewFactorOnce) {
         s.scene()->options.trace_depth = depth;  // 1: the light sample alone, in full
         s.scene()->options.indirect_depth = depth;
         ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
-        const double A = 1.0,
-                     F = 2.0 / kPi * 2 * A / std::sqrt(1 + A * A) * std::atan(A / std::sqrt(1 + A * A));
-        constexpr int kSamples = 20000;
-        double mean = 0;
-        vornRay* r = vorn_get_primary_ray(s.scene(), 1, VORN_RAY_CAMERA);
-        r->reset_samples(77);
-        for (int k = 0; k < kSamples; ++k) {
-            r->reset();
-            r->type = VORN_RAY_CAMERA;
-            r->origin = {0, 0, 0.25};
-            r->direction = {0, 0, -1};
-            vornColor c;
-            s.scene()->illum->compute_radiance(c, *r);
-            mean += c.g / kSamples;
-        }
+        const double F = vorn_test::square_view_factor(1.0);
+        const double mean = mean_radiance_below(s, 0.25, 20000, 77);
         EXPECT_NEAR(mean, rho * Le * F, 0.01 * rho * Le * F) << "depth " << depth;
     }
 }
@@ -439,19 +434,7 @@ TEST(Environment, DiffusePlaneShowsTheSkyOnceOpenAndUnderAPane) {
         s.scene()->options.trace_depth = c.depth;
         s.scene()->options.indirect_depth = c.depth;
         ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
-        constexpr int kSamples = 8000;
-        double mean = 0;
-        vornRay* r = vorn_get_primary_ray(s.scene(), 1, VORN_RAY_CAMERA);
-        r->reset_samples(91);
-        for (int k = 0; k < kSamples; ++k) {
-            r->reset();
-            r->type = VORN_RAY_CAMERA;
-            r->origin = {0, 0, 0.5};
-            r->direction = {0, 0, -1};
-            vornColor col;
-            s.scene()->illum->compute_radiance(col, *r);
-            mean += col.g / kSamples;
-        }
+        const double mean = mean_radiance_below(s, 0.5, 8000, 91);
         const double expected = rho * L.g * (c.pane ? tau : 1.0);
         EXPECT_NEAR(mean, expected, 0.01 * expected) << "depth " << c.depth << (c.pane ? ", pane" : "");
     }

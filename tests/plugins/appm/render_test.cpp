@@ -132,12 +132,7 @@ TEST(AppmRender, EmittingSquareAboveAPlaneIsCountedOnce) {
     Session s;
     Plugins p(s);
     const float Le = 2.0f, rho = 0.5f, h = 0.5f;
-    const int id = s.api().shader_new("vorn_mesh_light");
-    s.api().parameter("intensity", VORN_TYPE_FLOAT, &Le);
-    s.api().shader_end();
-    s.api().material_begin("panel", false);
-    s.api().material_shader_id(1, id);
-    s.api().material_end();
+    vorn_test::emitter(s.api(), "panel", Le);
     grey(s.api(), "grey", rho);
     quad(s.api(), "panel", "panel", {{-h, -h, h}, {-h, h, h}, {h, h, h}, {h, -h, h}});
     quad(s.api(), "plane", "grey", {{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}});
@@ -158,7 +153,7 @@ TEST(AppmRender, EmittingSquareAboveAPlaneIsCountedOnce) {
     ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
     ASSERT_NE(use_appm(s, 5000), nullptr);
     ASSERT_TRUE(s.render->render());
-    const double A = 1.0, F = 2.0 / kPi * 2 * A / std::sqrt(1 + A * A) * std::atan(A / std::sqrt(1 + A * A));
+    const double F = vorn_test::square_view_factor(1.0);
     EXPECT_NEAR(central_mean(s, 1.0), rho * Le * F, 0.02 * rho * Le * F);
 }
 
@@ -227,13 +222,8 @@ TEST(AppmRender, GreyBoxIndirectToDirectRatioMatchesThePathTracer) {
 TEST(AppmRender, CoreGatherThroughTheModuleSeesTheSky) {
     Session s;
     Plugins p(s);
-    const int id = s.api().shader_new("vorn_mesh_light");
     const float Le = 5.0f;
-    s.api().parameter("intensity", VORN_TYPE_FLOAT, &Le);
-    s.api().shader_end();
-    s.api().material_begin("panel", false);
-    s.api().material_shader_id(1, id);
-    s.api().material_end();
+    vorn_test::emitter(s.api(), "panel", Le);
     quad(s.api(), "panel", "panel", {{-0.1f, -0.1f, 1}, {-0.1f, 0.1f, 1}, {0.1f, 0.1f, 1}, {0.1f, -0.1f, 1}});
     vornShader* sky = sky_and_camera(s.api(), {0, 0, 0.5}, 60.0f);
     image(s.api(), 4, 1);
@@ -250,7 +240,7 @@ TEST(AppmRender, CoreGatherThroughTheModuleSeesTheSky) {
     ASSERT_TRUE(m->compute_indirect(e, *r));
     // The sky less the part the panel hides.
     const double L = sky->horizontal_illuminance() / kPi, a = 0.1;
-    const double F = 2.0 / kPi * 2 * a / std::sqrt(1 + a * a) * std::atan(a / std::sqrt(1 + a * a));
+    const double F = vorn_test::square_view_factor(a);
     const double expected = kPi * L * (1 - F);
     EXPECT_NEAR(e.g, expected, 0.01 * expected);
     vorn_release_primary_ray(s.scene(), r);
