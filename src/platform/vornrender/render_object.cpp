@@ -135,6 +135,8 @@ bool RenderObject::setup(int frame) {
                 return false;
             }
             impl.geometry_changed = false;
+            impl.box_any = vorn::core::scene_box(scene_, impl.box_lo, impl.box_hi);
+            impl.box_cached = true;
         }
         collect_emitters(scene_);
         if (!start_output_drivers(scene_)) {

@@ -450,7 +450,11 @@ bool vorn_query(vornScene* scene, int kind, void* out) {
     if (kind == VORN_QUERY_BOX || kind == VORN_QUERY_BOUNDING_SPHERE || kind == VORN_QUERY_SURFACE_OFFSET ||
         kind == VORN_QUERY_HASH_SCALES) {
         vornVector lo, hi;
-        if (!vorn::core::scene_box(scene, lo, hi)) {
+        const vornScene_impl& impl = *scene->impl;
+        const bool cached = impl.box_cached && !impl.geometry_changed;
+        const bool any = cached ? impl.box_any : vorn::core::scene_box(scene, lo, hi);
+        if (cached) lo = impl.box_lo, hi = impl.box_hi;
+        if (!any) {
             // Without geometry the scene is a unit box round the origin, so lights and skies
             // that size themselves by the scene still work.
             lo = {-1.0, -1.0, -1.0};

@@ -214,6 +214,11 @@ struct vornScene_impl {
     std::string accel_type;
     bool scene_ended = false;
     bool geometry_changed = true;
+    // The box of the geometry as last set up; valid while nothing changed since (lights and
+    // skies ask for it per emitted ray).
+    bool box_cached = false;
+    bool box_any = false;
+    vornVector box_lo, box_hi;
 
     std::vector<std::string> paths;
     std::string application_path = ".";
