@@ -43,7 +43,11 @@ value_statistics::value_statistics(std::vector<float>&& samples, const dovuvuda_
         return;
     }
 
-    std::sort(samples_.begin(), samples_.end());
+    // Invalid samples go last instead of breaking the ordering the sort relies on.
+    std::sort(samples_.begin(), samples_.end(), [](float a, float b) {
+        if (std::isnan(a)) return false;
+        return std::isnan(b) || a < b;
+    });
     const size_t n = samples_.size();
     min_ = samples_.front();
     max_ = samples_.back();

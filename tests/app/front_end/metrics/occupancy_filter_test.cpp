@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 using namespace cbdm::occupancy;
@@ -48,6 +49,12 @@ TEST(OccupancyFilter, DaylightHoursOfTinySeries) {
     EXPECT_TRUE(filter.occupiedHours({}, {}).empty());
     EXPECT_TRUE(filter.occupiedHours({}, {5.0f}).empty());
     EXPECT_EQ(filter.occupiedHours({}, {1.0f, 3.0f, 2.0f, 0.5f}), (std::vector<size_t>{1, 2}));
+    EXPECT_EQ(filter.occupiedHours({}, {std::nanf(""), 3.0f, std::nanf(""), 0.5f}),
+              (std::vector<size_t>{1, 3}));
+}
+
+TEST(OccupancyFilter, TravelsInQueuedSignals) {
+    EXPECT_TRUE(QMetaType::fromName("std::shared_ptr<cbdm::occupancy::Filter>").isValid());
 }
 
 }  // namespace

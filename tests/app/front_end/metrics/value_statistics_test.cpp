@@ -71,6 +71,13 @@ TEST(ValueStatistics, LevelsFollowTheMetric) {
     EXPECT_FLOAT_EQ(total.fraction_above(18), 0.5f);
 }
 
+TEST(ValueStatistics, InvalidSamplesSortLast) {
+    const value_statistics stats({2.0f, std::nanf(""), 1.0f, 3.0f}, Illuminance());
+    EXPECT_EQ(stats.minimum(), 1.0f);
+    EXPECT_EQ(stats.samples()[2], 3.0f);
+    EXPECT_TRUE(std::isnan(stats.maximum()));
+}
+
 TEST(ValueStatistics, NoSamples) {
     const value_statistics stats({}, Illuminance());
     EXPECT_TRUE(stats.is_empty());
