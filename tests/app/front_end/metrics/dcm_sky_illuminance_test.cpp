@@ -1,0 +1,122 @@
+#include "dcm_sky_illuminance.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+#include "model/geometry/sky_division.h"
+
+using namespace sensor_point_evaluation;
+
+namespace {
+
+using Coefficients = std::array<float, 146>;
+
+sky_matrix::Column greySky(float luminance) {
+    sky_matrix::Column column{};
+    column.fill(luminance);
+    return column;
+}
+
+weather_data diffuseWeather(std::vector<float> diffuse) {
+    weather_data weather;
+    weather.diffuse_horizontal_illuminance = std::move(diffuse);
+    return weather;
+}
+
+double solidAngle(int patch) {
+    return sky_division::patch_solid_angle(patch, sky_division::patches_145_dc);
+}
+
+TEST(DcmSkyIlluminance, GroundTermFromDiffuseHorizontalIlluminance) {
+    Coefficients d{};
+    d[0] = 0.01f;
+    const std::vector<sky_matrix::Column> matrix(3, greySky(5000.0f));
+    const auto series =
+        skyIlluminanceSeries(matrix, diffuseWeather({20000.0f, 20000.0f, 20000.0f}), d.data());
+    ASSERT_EQ(series.size(), 3u);
+    for (float e : series) EXPECT_FLOAT_EQ(e, 80.0f);
+}
+
+TEST(DcmSkyIlluminance, GreyPatchAddsLuminanceTimesCoefficientTimesSolidAngle) {
+    for (int patch : {1, 30, 31, 100, 144, 145}) {
+        Coefficients d{};
+        d[patch] = 0.37f;
+        sky_matrix::Column column{};
+        for (int k = 0; k < 3; ++k) column[3 * patch + k] = 2500.0f;
+        const auto series = skyIlluminanceSeries({column}, diffuseWeather({0.0f}), d.data());
+        ASSERT_EQ(series.size(), 1u);
+        EXPECT_NEAR(series[0], 2500.0 * 0.37 * solidAngle(patch), 1e-5 * series[0]) << patch;
+    }
+    // A coloured patch counts by its luminance weights.
+    Coefficients d{};
+    d[5] = 1.0f;
+    sky_matrix::Column red{};
+    red[3 * 5] = 1000.0f;
+    EXPECT_NEAR(skyIlluminanceSeries({red}, diffuseWeather({0.0f}), d.data())[0], 299.0 * solidAngle(5),
+                1e-3);
+}
+
+TEST(DcmSkyIlluminance, UniformSkyOnHorizontalPointGivesPiL) {
+    // Unobstructed and facing up, each patch's coefficient is the cosine of its zenith angle.
+    Coefficients d{};
+    for (int j = 1; j < 146; ++j)
+        d[j] =
+            static_cast<float>(std::cos(sky_division::patch_centre(j, sky_division::patches_145_dc).theta));
+    const float luminance = 1000.0f;
+    const auto series = skyIlluminanceSeries({greySky(luminance)}, diffuseWeather({0.0f}), d.data());
+    EXPECT_NEAR(series[0], M_PI * luminance, 0.01 * M_PI * luminance);
+}
+
+TEST(DcmSkyIlluminance, EmptyMatrix) {
+    Coefficients d{};
+    d.fill(1.0f);
+    EXPECT_TRUE(skyIlluminanceSeries({}, diffuseWeather({1000.0f}), d.data()).empty());
+    std::vector<float> accumulated{1.0f, 2.0f};
+    accumulateSkyIlluminance(accumulated, {}, diffuseWeather({1000.0f, 1000.0f}), d.data());
+    EXPECT_EQ(accumulated, (std::vector<float>{1.0f, 2.0f}));
+}
+
+TEST(DcmSkyIlluminance, DirectThenIndirectSkyAddUp) {
+    Coefficients direct{}, indirect{};
+    for (int j = 0; j < 146; ++j) {
+        direct[j] = 0.001f * static_cast<float>(j % 7);
+        indirect[j] = 0.0005f * static_cast<float>(j % 5);
+    }
+    std::vector<sky_matrix::Column> matrix;
+    for (int h = 0; h < 4; ++h) {
+        sky_matrix::Column column{};
+        for (int i = 0; i < sky_matrix::ColumnSize; ++i)
+            column[i] = static_cast<float>((i * 37 + h * 11) % 900);
+        matrix.push_back(column);
+    }
+    const weather_data weather = diffuseWeather({0.0f, 5000.0f, 12000.0f, 30000.0f});
+
+    std::vector<float> total(matrix.size(), 0.0f);
+    accumulateSkyIlluminance(total, matrix, weather, direct.data());
+    accumulateSkyIlluminance(total, matrix, weather, indirect.data());
+    const auto directSeries = skyIlluminanceSeries(matrix, weather, direct.data());
+    const auto indirectSeries = skyIlluminanceSeries(matrix, weather, indirect.data());
+    for (size_t h = 0; h < matrix.size(); ++h) {
+        EXPECT_GT(directSeries[h], 0.0f);
+        EXPECT_EQ(total[h], directSeries[h] + indirectSeries[h]) << h;
+    }
+}
+
+TEST(DcmSkyIlluminance, ReadsNoHourBeyondTheWeatherOrTheOutput) {
+    Coefficients d{};
+    d[0] = 0.01f;
+    const std::vector<sky_matrix::Column> matrix(3, greySky(0.0f));
+    const auto series = skyIlluminanceSeries(matrix, diffuseWeather({20000.0f, 20000.0f}), d.data());
+    ASSERT_EQ(series.size(), 3u);
+    EXPECT_FLOAT_EQ(series[1], 80.0f);
+    EXPECT_EQ(series[2], 0.0f);
+
+    std::vector<float> shortOutput{1.0f};
+    accumulateSkyIlluminance(shortOutput, matrix, diffuseWeather({20000.0f, 20000.0f, 20000.0f}), d.data());
+    ASSERT_EQ(shortOutput.size(), 1u);
+    EXPECT_FLOAT_EQ(shortOutput[0], 81.0f);
+}
+
+}  // namespace
