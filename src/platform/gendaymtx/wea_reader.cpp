@@ -10,12 +10,13 @@ namespace gendaymtx {
 
 namespace {
 
-// Longest line taken in whole; the rest of a longer line is skipped, so that a file without line
-// ends cannot make the reader hold it all.
+// Longest line taken; the rest of a longer line is skipped (and the line refused), so that a file
+// without line ends cannot make the reader hold it all.
 constexpr size_t max_line = 4096;
 
-bool next_line(std::istream& in, std::string& line, int& line_number) {
+bool next_line(std::istream& in, std::string& line, int& line_number, bool& too_long) {
     line.clear();
+    too_long = false;
     int c = 0;
     bool any = false;
     std::streambuf* buffer = in.rdbuf();
@@ -23,7 +24,11 @@ bool next_line(std::istream& in, std::string& line, int& line_number) {
     while ((c = buffer->sbumpc()) != std::char_traits<char>::eof()) {
         any = true;
         if (c == '\n') break;
-        if (line.size() < max_line) line.push_back(static_cast<char>(c));
+        if (line.size() < max_line) {
+            line.push_back(static_cast<char>(c));
+        } else {
+            too_long = true;
+        }
     }
     if (!any) {
         in.setstate(std::ios::eofbit);
@@ -88,14 +93,16 @@ std::string format_value(double value) {
 
 bool read_wea_header(std::istream& in, WeaFile& wea, int& line_number, std::string& error) {
     std::string line;
+    bool too_long = false;
     auto fail = [&](const std::string& what) {
         error = "line " + std::to_string(line_number) + ": " + what;
         return false;
     };
-    if (!next_line(in, line, line_number)) {
+    if (!next_line(in, line, line_number, too_long)) {
         ++line_number;
         return fail("missing header");
     }
+    if (too_long) return fail("line too long");
     if (line.rfind("place", 0) != 0 || (line.size() > 5 && !is_space(line[5]))) {
         return fail("expected \"place\"");
     }
@@ -115,10 +122,11 @@ bool read_wea_header(std::istream& in, WeaFile& wea, int& line_number, std::stri
                                   {"weather_data_file_units", &units, 10.0, false}};
     for (const HeaderField& field : fields) {
         const std::string expected = std::string("expected \"") + field.keyword + "\" and a number";
-        if (!next_line(in, line, line_number)) {
+        if (!next_line(in, line, line_number, too_long)) {
             ++line_number;
             return fail(expected);
         }
+        if (too_long) return fail("line too long");
         const std::vector<std::string_view> words = fields_of(line);
         if (words.size() != 2 || words[0] != field.keyword) return fail(expected);
         const bool number = field.leading_only ? leading_number(words[1], *field.value)
@@ -136,9 +144,10 @@ bool read_wea_header(std::istream& in, WeaFile& wea, int& line_number, std::stri
 
 bool read_wea_record(std::istream& in, int& line_number, WeaRecord& record) {
     std::string line;
+    bool too_long = false;
     do {
-        if (!next_line(in, line, line_number)) return false;
-    } while (fields_of(line).empty());
+        if (!next_line(in, line, line_number, too_long)) return false;
+    } while (!too_long && fields_of(line).empty());
 
     record = WeaRecord();
     record.line = line_number;
@@ -147,6 +156,7 @@ bool read_wea_record(std::istream& in, int& line_number, WeaRecord& record) {
         record.problem = why;
         return true;
     };
+    if (too_long) return unusable("line too long");
     const std::vector<std::string_view> f = fields_of(line);
     if (f.size() != 5 || !whole_int(f[0], record.month) || !whole_int(f[1], record.day) ||
         !whole_number(f[2], record.hour) || !whole_number(f[3], record.direct) ||

@@ -248,20 +248,21 @@ TEST(Command, UnusableRecordsAreNamedAndWrittenAsZeros) {
         "6 21 12.5 600\n",       "2 30 12.5 600 110\n",  "6 21 25.5 600 110\n", "six 21 12.5 600 110\n",
         "6 21 12.5 600 110 7\n",
     };
+    const std::string too_long = "6 21 12.5 600 110" + std::string(5000, ' ') + "7\n";
     std::string input = std::string(mannheim_header) + good_a;
     for (const char* line : bad) input += line;
-    input += good_b;
+    input += too_long + good_b;
     const RunResult r = run({"-O1"}, input);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const Matrix m = parse(r.out);
-    const size_t n = std::size(bad);
+    const size_t n = std::size(bad) + 1;
     ASSERT_EQ(m.steps, n + 2);
     ASSERT_EQ(m.values.size(), patch_count * m.steps * 3);
     // Each bad record named with its line, its column zero; the good hours as if alone.
     for (size_t i = 0; i < n; ++i) {
         const std::string where = "line " + std::to_string(8 + i) + ":";
-        EXPECT_NE(r.err.find(where), std::string::npos) << bad[i] << r.err;
-        for (int p = 0; p < patch_count; ++p) EXPECT_EQ(m.at(p, 1 + i), 0.0f) << bad[i];
+        EXPECT_NE(r.err.find(where), std::string::npos) << i << r.err;
+        for (int p = 0; p < patch_count; ++p) EXPECT_EQ(m.at(p, 1 + i), 0.0f) << i;
     }
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), static_cast<long>(n));
     const Matrix alone = run_matrix({"-O1"}, std::string(mannheim_header) + good_a + good_b);
