@@ -86,16 +86,16 @@ SkyState compute_sky_column(const Site& site, const WeaRecord& record, const Sky
     column.fill(0.0f);
     SkyState state;
     if (!record.usable) return state;
+    const int day = day_of_year(record);
+    const render::SunPosition sun = handbook_sun(site, day, record.hour);
+    state.sun_altitude = sun.altitude;
+    state.sun_azimuth = sun.azimuth - options.rotation;
+
     // A record with direct radiation and no diffuse is a clear sky whose diffuse part was not
     // measured or rounded away: it keeps its sun (the model's limit is a dark sky).
     const double diffuse = record.diffuse > dark_diffuse ? record.diffuse : 0.0;
     const double direct = record.direct > dark_diffuse ? record.direct : 0.0;
     if (diffuse == 0.0 && direct == 0.0) return state;
-
-    const int day = day_of_year(record);
-    const render::SunPosition sun = handbook_sun(site, day, record.hour);
-    state.sun_altitude = sun.altitude;
-    state.sun_azimuth = sun.azimuth - options.rotation;
     // Radiation reported with the sun below the horizon (shifted time stamps, twilight) has no
     // direction the model can give it: the hour stays dark.
     if (sun.altitude <= 0.0) return state;
