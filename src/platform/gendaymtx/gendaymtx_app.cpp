@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 #include <istream>
+#include <memory>
+#include <new>
 #include <ostream>
 
 #include "sky_column.h"
@@ -78,17 +80,96 @@ bool parse_arguments(const std::vector<std::string>& arguments, Command& command
     return true;
 }
 
-void append_value(std::string& text, float value) {
-    char buffer[32];
-    // Three significant digits, as printf's "%.3g".
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 3);
-    text.append(buffer, result.ptr);
+// Three significant digits, as printf's "%.3g".
+char* append_value(char* out, float value) {
+    return std::to_chars(out, out + 32, value, std::chars_format::general, 3).ptr;
 }
 
 std::string fixed8(double value) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.8f", value);
     return buffer;
+}
+
+// The columns in blocks of fixed size, so that growing never copies them and the peak memory stays
+// the matrix itself plus one block.
+class Columns {
+public:
+    static constexpr size_t block = 1024;
+
+    SkyColumn& append() {
+        if (count_ % block == 0) blocks_.push_back(std::make_unique_for_overwrite<SkyColumn[]>(block));
+        return blocks_.back()[count_++ % block];
+    }
+    const SkyColumn& operator[](size_t i) const { return blocks_[i / block][i % block]; }
+    size_t size() const { return count_; }
+    void release() {
+        blocks_.clear();
+        blocks_.shrink_to_fit();
+        count_ = 0;
+    }
+
+private:
+    std::vector<std::unique_ptr<SkyColumn[]>> blocks_;
+    size_t count_ = 0;
+};
+
+// Reads the records one by one and turns each into its column at once; the records are not kept.
+// Every record that cannot be used is named with its line on the error stream and gives zeros.
+bool make_columns(std::istream& in, const WeaFile& header, const SkyOptions& options, int line_number,
+                  Columns& columns, std::ostream& err, const std::string& file_name) {
+    const Site site{header.latitude, header.longitude, header.time_zone};
+    WeaRecord record;
+    while (read_wea_record(in, line_number, record)) {
+        if (!record.usable) {
+            err << "gendaymtx: " << file_name << ", line " << record.line << ": " << record.problem
+                << "; the hour is written as zeros\n";
+        }
+        compute_sky_column(site, record, options, columns.append());
+    }
+    if (in.bad()) {
+        err << "gendaymtx: " << file_name << ", line " << line_number + 1 << ": read error\n";
+        return false;
+    }
+    return true;
+}
+
+void write_matrix(std::ostream& out, const std::vector<std::string>& arguments, const WeaFile& header,
+                  const Columns& columns) {
+    const size_t steps = columns.size();
+    std::string text = "#?RADIANCE\ngendaymtx";
+    for (const std::string& a : arguments) text += " " + a;
+    text += "\nLATLONG= " + fixed8(header.latitude) + " " + fixed8(-header.longitude) + "\n";
+    text += "NROWS=" + std::to_string(patch_count) + "\n";
+    text += "NCOLS=" + std::to_string(steps) + "\n";
+    text += "NCOMP=3\nFORMAT=ascii\n\n";
+    out << text;
+
+    // A fixed buffer: the text of a row is never held whole.
+    constexpr size_t buffer_size = 1 << 16;
+    constexpr size_t longest_triple = 3 * 32 + 4;
+    std::vector<char> buffer(buffer_size);
+    char* const begin = buffer.data();
+    char* const flush_at = begin + buffer_size - longest_triple;
+    char* p = begin;
+    for (int row = 0; row < patch_count; ++row) {
+        for (size_t t = 0; t < steps; ++t) {
+            const float* v = &columns[t][3 * static_cast<size_t>(row)];
+            p = append_value(p, v[0]);
+            *p++ = ' ';
+            p = append_value(p, v[1]);
+            *p++ = ' ';
+            p = append_value(p, v[2]);
+            *p++ = '\n';
+            if (p >= flush_at) {
+                out.write(begin, p - begin);
+                p = begin;
+            }
+        }
+        if (steps > 1) *p++ = '\n';
+    }
+    out.write(begin, p - begin);
+    out.flush();
 }
 
 }  // namespace
@@ -101,53 +182,40 @@ int run(const std::vector<std::string>& arguments, std::istream& standard_input,
         return 1;
     }
 
-    WeaFile wea;
-    std::string error;
-    bool read = false;
-    if (command.wea_path.empty()) {
-        read = read_wea(standard_input, wea, error);
-    } else {
-        std::ifstream file(command.wea_path, std::ios::binary);
+    std::ifstream file;
+    std::istream* in = &standard_input;
+    const std::string file_name = command.wea_path.empty() ? std::string("standard input") : command.wea_path;
+    if (!command.wea_path.empty()) {
+        file.open(command.wea_path, std::ios::binary);
         if (!file) {
             err << "gendaymtx: cannot open weather file " << command.wea_path << "\n";
             err << "gendaymtx: input weather tape format error\n";
             return 1;
         }
-        read = read_wea(file, wea, error);
+        in = &file;
     }
-    if (!read) {
-        err << "gendaymtx: input weather tape format error (" << error << ")\n";
+
+    WeaFile header;
+    std::string error;
+    int line_number = 0;
+    if (!read_wea_header(*in, header, line_number, error)) {
+        err << "gendaymtx: " << file_name << ", " << error << "\n";
+        err << "gendaymtx: input weather tape format error\n";
         return 1;
     }
 
-    const Site site{wea.latitude, wea.longitude, wea.time_zone};
-    const size_t steps = wea.records.size();
-    std::vector<SkyColumn> columns(steps);
-    for (size_t t = 0; t < steps; ++t) compute_sky_column(site, wea.records[t], command.options, columns[t]);
-
-    std::string text = "#?RADIANCE\ngendaymtx";
-    for (const std::string& a : arguments) text += " " + a;
-    text += "\nLATLONG= " + fixed8(wea.latitude) + " " + fixed8(-wea.longitude) + "\n";
-    text += "NROWS=" + std::to_string(patch_count) + "\n";
-    text += "NCOLS=" + std::to_string(steps) + "\n";
-    text += "NCOMP=3\nFORMAT=ascii\n\n";
-    out << text;
-
-    for (int p = 0; p < patch_count; ++p) {
-        text.clear();
-        for (size_t t = 0; t < steps; ++t) {
-            const float* v = &columns[t][3 * static_cast<size_t>(p)];
-            append_value(text, v[0]);
-            text += ' ';
-            append_value(text, v[1]);
-            text += ' ';
-            append_value(text, v[2]);
-            text += '\n';
-        }
-        if (steps > 1) text += '\n';
-        out << text;
+    Columns columns;
+    try {
+        if (!make_columns(*in, header, command.options, line_number, columns, err, file_name)) return 1;
+        write_matrix(out, arguments, header, columns);
+    } catch (const std::bad_alloc&) {
+        const size_t hours = columns.size() + 1;
+        columns.release();  // room for the message
+        const double megabytes = static_cast<double>(hours) * sizeof(SkyColumn) / (1024.0 * 1024.0);
+        err << "gendaymtx: out of memory: the matrix of " << hours << " or more hours needs at least "
+            << static_cast<long long>(std::ceil(megabytes)) << " MB\n";
+        return 1;
     }
-    out.flush();
     if (!out) {
         err << "gendaymtx: write error\n";
         return 1;

@@ -12,13 +12,13 @@ namespace gendaymtx {
 constexpr double white_efficacy = 179.0;
 // Dew point assumed for the efficacy models, which need the precipitable water.
 constexpr double assumed_dew_point = 11.0;
-// Records with less diffuse irradiance than this are night: every value is 0.
+// Irradiances below this count as 0; a record with neither is night: every value is 0.
 constexpr double dark_diffuse = 1e-4;
 
 struct SkyOptions {
     std::array<double, 3> sky_colour = {1.0, 1.0, 1.0};
     std::array<double, 3> ground_colour = {0.2, 0.2, 0.2};
-    bool include_sky = true;  // the sky patches' own luminance
+    bool include_sky = true;  // the sky patches' own luminance and the ground
     bool include_sun = true;  // the sun spread over the patches around it
     double rotation = 0.0;    // degrees; the sky turns counter-clockwise seen from above
     bool visible = true;      // visible radiance, else solar radiance
@@ -44,7 +44,8 @@ struct SkyState {
 
 using SkyColumn = std::array<float, 3 * patch_count>;
 
-// Fills the column (patch-major, three channels per patch) for one record.
+// Fills the column (patch-major, three channels per patch) for one record. Unusable records and
+// records whose sun is below the horizon give an all-zero column.
 SkyState compute_sky_column(const Site& site, const WeaRecord& record, const SkyOptions& options,
                             SkyColumn& column);
 

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -7,10 +11,9 @@
 #include <fstream>
 #include <numbers>
 #include <sstream>
+#include <streambuf>
 
-#include "epw_reader.h"
 #include "gendaymtx_app.h"
-#include "perez_efficacy.h"
 #include "sky_column.h"
 #include "sky_matrix.h"
 #include "sky_patches.h"
@@ -82,12 +85,10 @@ const char mannheim_header[] =
     "place Mannheim_DEU\nlatitude 49.52\nlongitude -8.55\ntime_zone -15\nsite_elevation 96\n"
     "weather_data_file_units 1\n";
 
-double sun_altitude(const gendaymtx::WeaRecord& r, double latitude, double longitude_west,
-                    double meridian_west) {
-    const int year = (r.month == 2 && r.day == 29) ? 2020 : 2021;
-    return render::sun_position_julian(latitude, -longitude_west, QDate(year, r.month, r.day).toJulianDay(),
-                                       r.hour + meridian_west / 15.0)
-        .altitude;
+// The sun's altitude as the program places it for a record.
+double sun_altitude(const gendaymtx::WeaRecord& r) {
+    gendaymtx::SkyColumn column{};
+    return gendaymtx::compute_sky_column({49.52, -8.55, -15.0}, r, {}, column).sun_altitude;
 }
 
 TEST(SkyPatches, OrderOfSkyDivisionScheme3) {
@@ -176,13 +177,6 @@ TEST(Command, OneStepHasNoEmptyLines) {
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 8 + patch_count);
 }
 
-TEST(Command, DarkRecordsAreZero) {
-    const Matrix m =
-        run_matrix({}, std::string(mannheim_header) + "6 21 12.5 300 0\n6 21 13.5 300 0.00005\n");
-    ASSERT_EQ(m.steps, 2u);
-    for (float v : m.values) EXPECT_EQ(v, 0.0f);
-}
-
 struct ErrorCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -190,29 +184,39 @@ struct ErrorCase {
     const char* message;
 };
 
-TEST(Command, RefusesWhatItCannotRead) {
+TEST(Command, RefusesAHeaderItCannotUse) {
     const std::string ok = std::string(mannheim_header) + "6 21 12.5 600 110\n";
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = ok;
+        return text.replace(text.find(from), from.size(), to);
+    };
     const ErrorCase cases[] = {
         {"unknown option", {"-x"}, ok, "Usage"},
         {"subdivision 2", {"-m", "2"}, ok, "Usage"},
         {"colour needs three values", {"-c", "1", "1"}, ok, "Usage"},
         {"rotation not a number", {"-r", "north"}, ok, "Usage"},
         {"two files", {"a.wea", "b.wea"}, ok, "Usage"},
-        {"missing file", {"/nonexistent/w.wea"}, ok, "input weather tape format error"},
-        {"empty input", {}, "", "input weather tape format error"},
-        {"no place line", {}, ok.substr(ok.find('\n') + 1), "input weather tape format error"},
-        {"irradiance units 2",
+        {"missing file", {"/nonexistent/w.wea"}, ok, "cannot open weather file /nonexistent/w.wea"},
+        {"empty input", {}, "", "line 1: missing header"},
+        {"no place line", {}, ok.substr(ok.find('\n') + 1), "line 1: expected \"place\""},
+        {"latitude 91", {}, replaced("latitude 49.52", "latitude 91"), "line 2: latitude 91 out of range"},
+        {"longitude 1e6",
          {},
-         std::string(ok).replace(ok.find("units 1"), 7, "units 2"),
-         "input weather tape format error"},
-        {"short record",
+         replaced("longitude -8.55", "longitude 1e6"),
+         "line 3: longitude 1e+06 out of range"},
+        {"time zone 1e6",
          {},
-         std::string(mannheim_header) + "6 21 12.5 600\n",
-         "input weather tape format error"},
-        {"bad date",
+         replaced("time_zone -15", "time_zone 1e6"),
+         "line 4: time_zone 1e+06 out of range"},
+        {"time zone -181",
          {},
-         std::string(mannheim_header) + "2 30 12.5 600 110\n",
-         "input weather tape format error"},
+         replaced("time_zone -15", "time_zone -181"),
+         "line 4: time_zone -181 out of range"},
+        {"elevation text",
+         {},
+         replaced("site_elevation 96", "site_elevation Csb"),
+         "line 5: expected \"site_elevation\""},
+        {"irradiance units 2", {}, replaced("units 1", "units 2"), "line 6: only weather_data_file_units 1"},
     };
     for (const ErrorCase& c : cases) {
         const RunResult r = run(c.arguments, c.input);
@@ -222,94 +226,258 @@ TEST(Command, RefusesWhatItCannotRead) {
     }
 }
 
-// The whole Mannheim year, read from the EPW file and written as WEA by the program's own code.
-class MannheimSky : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir_ = new QTemporaryDir;
-        const epw_read_result weather =
-            read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
-        ASSERT_EQ(weather.status, 0);
-        path_ = new std::string(dir_->filePath(QStringLiteral("mannheim.wea")).toStdString());
-        ASSERT_TRUE(sky_matrix::writeWeaFile(QString::fromStdString(*path_), weather.weather));
-        std::ifstream in(*path_);
-        std::string error;
-        wea_ = new gendaymtx::WeaFile;
-        ASSERT_TRUE(gendaymtx::read_wea(in, *wea_, error)) << error;
-        ASSERT_EQ(wea_->records.size(), 8760u);
-    }
-    static void TearDownTestSuite() {
-        delete dir_;
-        delete path_;
-        delete wea_;
-    }
-    double altitude(size_t t) const {
-        return sun_altitude(wea_->records[t], wea_->latitude, wea_->longitude, wea_->time_zone);
-    }
+TEST(WeaReader, ElevationIsItsLeadingNumberAndRangesAreInclusive) {
+    std::istringstream in(
+        "place Somewhere_XYZ\nlatitude -90\nlongitude 180\ntime_zone -180\nsite_elevation 235,Csb\n"
+        "weather_data_file_units 1\n1 1 0.5 0 0\n");
+    gendaymtx::WeaFile wea;
+    std::string error;
+    ASSERT_TRUE(gendaymtx::read_wea(in, wea, error)) << error;
+    EXPECT_EQ(wea.elevation, 235.0);
+    EXPECT_EQ(wea.latitude, -90.0);
+    ASSERT_EQ(wea.records.size(), 1u);
+    EXPECT_EQ(wea.records[0].line, 7);
+}
 
-    static QTemporaryDir* dir_;
-    static std::string* path_;
-    static gendaymtx::WeaFile* wea_;
+TEST(Command, UnusableRecordsAreNamedAndWrittenAsZeros) {
+    const std::string good_a = "6 21 11.5 500 100\n";
+    const std::string good_b = "6 21 14.5 300 150\n";
+    const char* bad[] = {
+        "6 21 12.5 600 -1\n",    "6 21 12.5 -3 100\n",   "6 21 12.5 600 1e9\n", "6 21 12.5 1e9 100\n",
+        "6 21 12.5 1400 100\n",  "6 21 12.5 600 1400\n", "6 21 12.5 nan 100\n", "6 21 12.5 600 inf\n",
+        "6 21 12.5 600\n",       "2 30 12.5 600 110\n",  "6 21 25.5 600 110\n", "six 21 12.5 600 110\n",
+        "6 21 12.5 600 110 7\n",
+    };
+    const std::string too_long = "6 21 12.5 600 110" + std::string(5000, ' ') + "7\n";
+    std::string input = std::string(mannheim_header) + good_a;
+    for (const char* line : bad) input += line;
+    input += too_long + good_b;
+    const RunResult r = run({"-O1"}, input);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const Matrix m = parse(r.out);
+    const size_t n = std::size(bad) + 1;
+    ASSERT_EQ(m.steps, n + 2);
+    ASSERT_EQ(m.values.size(), patch_count * m.steps * 3);
+    // Each bad record named with its line, its column zero; the good hours as if alone.
+    for (size_t i = 0; i < n; ++i) {
+        const std::string where = "line " + std::to_string(8 + i) + ":";
+        EXPECT_NE(r.err.find(where), std::string::npos) << i << r.err;
+        for (int p = 0; p < patch_count; ++p) EXPECT_EQ(m.at(p, 1 + i), 0.0f) << i;
+    }
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), static_cast<long>(n));
+    const Matrix alone = run_matrix({"-O1"}, std::string(mannheim_header) + good_a + good_b);
+    for (int p = 0; p < patch_count; ++p) {
+        EXPECT_EQ(m.at(p, 0), alone.at(p, 0));
+        EXPECT_EQ(m.at(p, n + 1), alone.at(p, 1));
+    }
+    EXPECT_GT(alone.at(0, 0), 0.0f);
+}
+
+TEST(Command, NightAndSunBelowTheHorizonAreZero) {
+    // Radiation at 02:30 in June (sun below the horizon) is not turned into a sky.
+    const Matrix m = run_matrix({}, std::string(mannheim_header) + "6 21 2.5 300 50\n6 21 12.5 0 0\n");
+    ASSERT_EQ(m.steps, 2u);
+    for (float v : m.values) EXPECT_EQ(v, 0.0f);
+}
+
+TEST(Sun, DirectRadiationWithoutDiffuseKeepsItsSun) {
+    const std::string input = std::string(mannheim_header) + "6 21 12.5 800 0\n";
+    const Matrix full = run_matrix({"-O1"}, input);
+    const gendaymtx::WeaRecord record{6, 21, 12.5, 800.0, 0.0, 0, true, {}};
+    const double altitude = sun_altitude(record);
+    double direct = 0.0;
+    for (int p = 1; p < patch_count; ++p) direct += full.at(p, 0) * sky_patches()[p].solid_angle;
+    EXPECT_NEAR(direct, 800.0, 8.0);
+    // The sky itself is dark; the ground sees the sun.
+    const Matrix sky = run_matrix({"-O1", "-s"}, input);
+    for (int p = 1; p < patch_count; ++p) EXPECT_EQ(sky.at(p, 0), 0.0f);
+    EXPECT_NEAR(sky.at(0, 0), 0.2 * 800.0 * std::sin(altitude * deg) / pi, 0.01 * sky.at(0, 0));
+    // And in visible light, with the beam's efficacy of the clearest skies.
+    const Matrix visible = run_matrix({"-O0", "-d"}, input);
+    double illuminance = 0.0;
+    for (int p = 1; p < patch_count; ++p)
+        illuminance += visible.at(p, 0) * 179.0 * sky_patches()[p].solid_angle;
+    EXPECT_GT(illuminance, 800.0 * 90.0);
+    EXPECT_LT(illuminance, 800.0 * 110.0);
+}
+
+// The classic program's outputs for four days of every month of Mannheim.
+struct Reference {
+    const char* name;
+    std::vector<std::string> options;
 };
 
-QTemporaryDir* MannheimSky::dir_ = nullptr;
-std::string* MannheimSky::path_ = nullptr;
-gendaymtx::WeaFile* MannheimSky::wea_ = nullptr;
+// A gzipped ASCII matrix read back with zlib.
+Matrix read_gzipped(const std::string& path) {
+    gzFile file = gzopen(path.c_str(), "rb");
+    EXPECT_NE(file, nullptr) << path;
+    std::string text;
+    if (file) {
+        char buffer[1 << 16];
+        int n = 0;
+        while ((n = gzread(file, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+        gzclose(file);
+    }
+    return parse(text);
+}
 
-TEST_F(MannheimSky, EveryHoursSkyIntegratesToTheDiffuseIrradiance) {
-    const Matrix m = run_matrix({"-s", "-O1", *path_});
-    ASSERT_EQ(m.steps, 8760u);
-    int daylight = 0;
-    for (size_t t = 0; t < m.steps; ++t) {
-        const double diffuse = wea_->records[t].diffuse;
-        if (diffuse <= 1e-4) continue;
-        ++daylight;
-        double exact = 0.0, centres = 0.0;
+double horizontal(const Matrix& m, size_t t) {
+    double sum = 0.0;
+    for (int p = 1; p < patch_count; ++p) {
+        const auto& patch = sky_patches()[p];
+        sum += m.at(p, t) * patch.solid_angle * patch.direction.z;
+    }
+    return sum;
+}
+
+class ClassicOutputs : public ::testing::TestWithParam<Reference> {};
+
+TEST_P(ClassicOutputs, AgreeHourByHour) {
+    const std::string dir = SOLMERE_TEST_DATA_DIR "/gendaymtx/";
+    const std::string wea_path = dir + "mannheim_days.wea";
+    std::vector<std::string> arguments = GetParam().options;
+    arguments.push_back(wea_path);
+    const Matrix ours = run_matrix(arguments);
+    const Matrix classic = read_gzipped(dir + "classic_" + GetParam().name + ".txt.gz");
+    ASSERT_EQ(classic.steps, 1152u);
+    ASSERT_EQ(ours.steps, classic.steps);
+    ASSERT_EQ(classic.values.size(), ours.values.size());
+
+    std::ifstream in(wea_path);
+    gendaymtx::WeaFile wea;
+    std::string error;
+    ASSERT_TRUE(gendaymtx::read_wea(in, wea, error)) << error;
+    ASSERT_EQ(wea.records.size(), classic.steps);
+
+    double ours_total = 0.0, classic_total = 0.0, ours_ground = 0.0, classic_ground = 0.0;
+    int sun_up = 0, close = 0, similar_shape = 0;
+    for (size_t t = 0; t < classic.steps; ++t) {
+        if (!(sun_altitude(wea.records[t]) > 0.0)) continue;
+        ++sun_up;
+        const double a = horizontal(ours, t), b = horizontal(classic, t);
+        ours_total += a;
+        classic_total += b;
+        ours_ground += ours.at(0, t);
+        classic_ground += classic.at(0, t);
+        if (std::abs(a - b) <= 0.05 * b) ++close;
+        // The sky's shape, not only its level: the plain sum over the patches.
+        double sa = 0.0, sb = 0.0;
         for (int p = 1; p < patch_count; ++p) {
-            const auto& patch = sky_patches()[p];
-            exact += m.at(p, t) * patch.projected_solid_angle;
-            centres += m.at(p, t) * patch.direction.z * patch.solid_angle;
+            sa += ours.at(p, t);
+            sb += classic.at(p, t);
         }
-        EXPECT_NEAR(exact, diffuse, 0.01 * diffuse) << "hour " << t;
-        EXPECT_NEAR(centres, diffuse, 0.01 * diffuse) << "hour " << t;
+        if (std::abs(sa - sb) <= 0.1 * sb) ++similar_shape;
     }
-    EXPECT_GT(daylight, 4000);
+    EXPECT_GT(sun_up, 550);
+    EXPECT_NEAR(ours_total, classic_total, 0.02 * classic_total);
+    EXPECT_GE(close, 0.97 * sun_up) << close << " of " << sun_up;
+    EXPECT_GE(similar_shape, 0.97 * sun_up) << similar_shape << " of " << sun_up;
+    EXPECT_NEAR(ours_ground, classic_ground, 0.02 * classic_ground);
 }
 
-TEST_F(MannheimSky, EveryHoursVisibleSkyIntegratesToThePerezDiffuseIlluminance) {
-    const Matrix m = run_matrix({"-s", "-O0", *path_});
-    const float water = render::perez_precipitable_water(11.0f);
-    for (size_t t = 0; t < m.steps; ++t) {
-        const gendaymtx::WeaRecord& r = wea_->records[t];
-        if (r.diffuse <= 1e-4) continue;
-        // Diffuse illuminance from the 1990 efficacy model, the sun kept 3 to 90 degrees from the zenith.
-        const double z = std::clamp(90.0 - altitude(t), 3.0, 90.0) * deg;
-        const double k = 1.041 * z * z * z;
-        const double clearness = ((r.diffuse + std::max(r.direct, 0.0)) / r.diffuse + k) / (1 + k);
-        const double air_mass = 1.0 / (std::cos(z) + 0.15 * std::pow(93.885 - z / deg, -1.253));
-        const int day = QDate(2021, r.month, r.day).dayOfYear();
-        const double brightness =
-            r.diffuse * air_mass / (1367.0 * (1 + 0.033 * std::cos(2 * pi * day / 365.0)));
-        const double expected = r.diffuse * render::perez_diffuse_efficacy(
-                                                render::perez_clearness_bin(static_cast<float>(clearness)),
-                                                water, static_cast<float>(z), static_cast<float>(brightness));
-        double illuminance = 0.0;
-        for (int p = 1; p < patch_count; ++p)
-            illuminance += m.at(p, t) * 179.0 * sky_patches()[p].projected_solid_angle;
-        EXPECT_NEAR(illuminance, expected, 0.01 * expected) << "hour " << t;
-    }
+INSTANTIATE_TEST_SUITE_P(
+    Mannheim, ClassicOutputs,
+    ::testing::Values(Reference{"both_O0", {"-m", "1", "-c", "1", "1", "1", "-r", "0", "-O0"}},
+                      Reference{"both_O1", {"-m", "1", "-c", "1", "1", "1", "-r", "0", "-O1"}},
+                      Reference{"sky_O0", {"-m", "1", "-c", "1", "1", "1", "-s", "-r", "0", "-O0"}},
+                      Reference{"sky_O1", {"-m", "1", "-c", "1", "1", "1", "-s", "-r", "0", "-O1"}},
+                      Reference{"sun_O0", {"-m", "1", "-c", "1", "1", "1", "-d", "-r", "0", "-O0"}},
+                      Reference{"sun_O1", {"-m", "1", "-c", "1", "1", "1", "-d", "-r", "0", "-O1"}}),
+    [](const ::testing::TestParamInfo<Reference>& info) { return std::string(info.param.name); });
+
+// Half a unit of the third significant digit: the rounding of a printed value.
+double half_digit(double value) {
+    return value == 0.0 ? 0.0 : 0.5 * std::pow(10.0, std::floor(std::log10(std::abs(value))) - 2.0);
 }
 
-TEST_F(MannheimSky, GroundIsReflectanceTimesGlobalHorizontalOverPi) {
-    const Matrix m = run_matrix({"-O1", *path_});
-    for (size_t t = 0; t < m.steps; ++t) {
-        const gendaymtx::WeaRecord& r = wea_->records[t];
-        const double global = r.diffuse <= 1e-4 ? 0.0
-                                                : r.diffuse + std::max(r.direct, 0.0) *
-                                                                  std::max(0.0, std::sin(altitude(t) * deg));
-        for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(m.at(0, t, k), 0.2 * global / pi, 1e-3 * global + 1e-6) << "hour " << t;
+TEST(MannheimDays, SunAndSkyAddUpToTheWholeAndTheSkyToTheDiffuse) {
+    const std::string wea_path = SOLMERE_TEST_DATA_DIR "/gendaymtx/mannheim_days.wea";
+    const Matrix both = run_matrix({"-O1", wea_path});
+    const Matrix sun = run_matrix({"-O1", "-d", wea_path});
+    const Matrix sky = run_matrix({"-O1", "-s", wea_path});
+    std::ifstream in(wea_path);
+    gendaymtx::WeaFile wea;
+    std::string error;
+    ASSERT_TRUE(gendaymtx::read_wea(in, wea, error)) << error;
+    int daylight = 0;
+    for (size_t t = 0; t < both.steps; ++t) {
+        EXPECT_EQ(sun.at(0, t), 0.0f) << "hour " << t;
+        for (int p = 0; p < patch_count; ++p) {
+            const double a = sun.at(p, t), b = sky.at(p, t), whole = both.at(p, t);
+            EXPECT_NEAR(a + b, whole, half_digit(a) + half_digit(b) + half_digit(whole))
+                << "hour " << t << " patch " << p;
+        }
+        const gendaymtx::WeaRecord& r = wea.records[t];
+        const double altitude = sun_altitude(r);
+        if (altitude <= 0.0) continue;
+        ++daylight;
+        // Solar radiance: the sky gives the diffuse irradiance on a horizontal plane, the ground
+        // reflects 20 % of the global irradiance.
+        EXPECT_NEAR(horizontal(sky, t), r.diffuse, 0.006 * r.diffuse + 1e-3) << "hour " << t;
+        const double global = r.diffuse + r.direct * std::sin(altitude * deg);
+        EXPECT_NEAR(sky.at(0, t), 0.2 * global / pi, 0.006 * global / pi + 1e-3) << "hour " << t;
     }
+    EXPECT_GT(daylight, 550);
+}
+
+// An endless WEA file of daylight hours.
+class EndlessWea : public std::streambuf {
+public:
+    EndlessWea() {
+        header_ = mannheim_header;
+        setg(header_.data(), header_.data(), header_.data() + header_.size());
+    }
+
+protected:
+    int_type underflow() override {
+        static char record[] = "6 21 12.5 600 110\n";
+        setg(record, record, record + sizeof record - 1);
+        return traits_type::to_int_type(record[0]);
+    }
+
+private:
+    std::string header_;
+};
+
+long virtual_memory_kb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
+    }
+    return 0;
+}
+
+TEST(Command, RunningOutOfMemoryEndsWithAMessage) {
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    const long limit_kb = virtual_memory_kb() + 256 * 1024;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipe_ends[0]);
+        const rlimit limit{static_cast<rlim_t>(limit_kb) * 1024, static_cast<rlim_t>(limit_kb) * 1024};
+        setrlimit(RLIMIT_AS, &limit);
+        EndlessWea endless;
+        std::istream in(&endless);
+        std::ostringstream out, err;
+        const int code = gendaymtx::run({"-O1"}, in, out, err);
+        const std::string text = err.str();
+        if (write(pipe_ends[1], text.data(), text.size()) < 0) _exit(3);
+        _exit(code);
+    }
+    close(pipe_ends[1]);
+    std::string message;
+    char buffer[512];
+    ssize_t n = 0;
+    while ((n = read(pipe_ends[0], buffer, sizeof buffer)) > 0)
+        message.append(buffer, static_cast<size_t>(n));
+    close(pipe_ends[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(message.find("out of memory"), std::string::npos) << message;
+    EXPECT_NE(message.find(" MB"), std::string::npos) << message;
 }
 
 TEST(Sun, OneSunnyHoursDirectLightLandsAroundTheSun) {
@@ -318,11 +486,12 @@ TEST(Sun, OneSunnyHoursDirectLightLandsAroundTheSun) {
     const Matrix sky = run_matrix({"-O1", "-s"}, input);
     const Matrix sun = run_matrix({"-O1", "-d"}, input);
 
-    const int year = 2021;
-    const render::SunPosition position =
-        render::sun_position_julian(49.52, 8.55, QDate(year, 6, 21).toJulianDay(), 14.5 - 1.0);
-    const vornVector towards_sun = render::direction_from_azimuth_altitude(position);
-    ASSERT_GT(position.altitude, 40.0);
+    gendaymtx::SkyColumn column{};
+    const gendaymtx::SkyState state = gendaymtx::compute_sky_column(
+        {49.52, -8.55, -15.0}, {6, 21, 14.5, 800, 100, 0, true, {}}, {}, column);
+    const vornVector towards_sun =
+        render::direction_from_azimuth_altitude({state.sun_azimuth, state.sun_altitude});
+    ASSERT_GT(state.sun_altitude, 40.0);
 
     double direct = 0.0, nearest_share = 0.0, best_cos = -1.0;
     int lit = 0;
@@ -346,8 +515,8 @@ TEST(Sun, OneSunnyHoursDirectLightLandsAroundTheSun) {
     // the largest share going to the patch nearest the sun.
     EXPECT_NEAR(direct, 800.0, 8.0);
     EXPECT_GT(nearest_share, 0.25 * 800.0);
-    // The sun only: no sky light, the ground unchanged.
-    EXPECT_EQ(sun.at(0, 0), full.at(0, 0));
+    // The ground belongs to the sky part: the two parts add up to the whole.
+    EXPECT_EQ(sun.at(0, 0), 0.0f);
     EXPECT_EQ(sky.at(0, 0), full.at(0, 0));
 }
 
@@ -380,14 +549,14 @@ TEST(PerezSky, OvercastZenithAndClearCircumsolarBrightness) {
     gendaymtx::SkyColumn column{};
 
     const gendaymtx::SkyState overcast =
-        gendaymtx::compute_sky_column(mannheim, {6, 21, 12.5, 0, 150}, options, column);
+        gendaymtx::compute_sky_column(mannheim, {6, 21, 12.5, 0, 150, 0, true, {}}, options, column);
     EXPECT_EQ(overcast.clearness_bin, 0);
     double horizon = 0.0;
     for (int k = 0; k < 30; ++k) horizon += column[3 * (1 + k)] / 30.0;
     EXPECT_GT(column[3 * 145], 1.3 * horizon);
 
     const gendaymtx::SkyState clear =
-        gendaymtx::compute_sky_column(mannheim, {6, 21, 9.5, 750, 90}, options, column);
+        gendaymtx::compute_sky_column(mannheim, {6, 21, 9.5, 750, 90, 0, true, {}}, options, column);
     EXPECT_EQ(clear.clearness_bin, 7);
     int brightest = 1;
     for (int p = 1; p < patch_count; ++p) {
