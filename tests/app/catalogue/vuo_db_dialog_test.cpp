@@ -17,7 +17,8 @@ void ensure_app() {
     static int argc = 1;
     static char name[] = "vuo_db_dialog_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    static QApplication* app = new QApplication(argc, argv);  // outlives the test statics
+    (void)app;
 }
 
 catalogue_constraints roof(std::int32_t type, float pitch, std::int32_t kinds = 1) {

@@ -317,7 +317,7 @@ public:
                   d = vertex(x0, y1, z0);
         const int e = vertex(x0, y0, z1), f = vertex(x1, y0, z1), g = vertex(x1, y1, z1),
                   h = vertex(x0, y1, z1);
-        quad(group, material, a, d, c, b, nz);
+        // No bottom face: furniture stands on the floor.
         quad(group, material, e, f, g, h, pz);
         quad(group, material, a, b, f, e, ny);
         quad(group, material, c, d, h, g, py);
@@ -408,10 +408,15 @@ std::string window_obj(const family_def& f, const product_def& p, const frame_de
                   v3 = b.vertex(ax, y, bz);
         b.quad(group, material, v0, v1, v2, v3, py);
     };
-    rect("frame", frame, x0, x1, z0, gz0, 0.0);
-    rect("frame", frame, x0, x1, gz1, z1, 0.0);
-    rect("frame", frame, x0, gx0, gz0, gz1, 0.0);
-    rect("frame", frame, gx1, x1, gz0, gz1, 0.0);
+    // Frame ring between the outer edge and the glass edge.
+    const int o0 = b.vertex(x0, 0.0, z0), o1 = b.vertex(x1, 0.0, z0), o2 = b.vertex(x1, 0.0, z1),
+              o3 = b.vertex(x0, 0.0, z1);
+    const int i0 = b.vertex(gx0, 0.0, gz0), i1 = b.vertex(gx1, 0.0, gz0), i2 = b.vertex(gx1, 0.0, gz1),
+              i3 = b.vertex(gx0, 0.0, gz1);
+    b.quad("frame", frame, o0, o1, i1, i0, py);
+    b.quad("frame", frame, o1, o2, i2, i1, py);
+    b.quad("frame", frame, o2, o3, i3, i2, py);
+    b.quad("frame", frame, o3, o0, i0, i3, py);
 
     // Panes; two units are parted by a bar in the middle of the glass.
     const double bar = 0.06;
@@ -472,9 +477,8 @@ std::string window_obj(const family_def& f, const product_def& p, const frame_de
     }
 
     const colour_def& c = f.colours.front();
+    // The stretch planes are markers only: they need no material entry.
     std::vector<mtl_entry> materials = {{"glass", 0.6, 0.7, 0.75, 0.35},
-                                        {"stretch_x", 0, 0, 0, 1},
-                                        {"stretch_z", 0, 0, 0, 1},
                                         {"win_frame", c.r / 255.0, c.g / 255.0, c.b / 255.0, 1},
                                         {"win_lining", 0.9, 0.9, 0.88, 1}};
     if (solid) materials.push_back({"win_frame_leaf", c.r / 255.0, c.g / 255.0, c.b / 255.0, 1});
@@ -494,14 +498,10 @@ std::string furniture_obj(const furniture_def& d, std::string& mtl) {
         b.box("seat", "fabric", -hx, hx, -hy, hy, 0.0, 0.45);
         b.box("back", "fabric", -hx, hx, hy - 0.2, hy, 0.45, d.z);
     } else {
-        const double top = 0.03, leg = 0.05, in = 0.04;
+        // Tables and desks: a top on a pedestal.
+        const double top = 0.03;
         b.box("top", "wood", -hx, hx, -hy, hy, d.z - top, d.z);
-        for (double sx : {-1.0, 1.0})
-            for (double sy : {-1.0, 1.0}) {
-                const double cx = sx * (hx - in - leg / 2), cy = sy * (hy - in - leg / 2);
-                b.box("legs", "metal", cx - leg / 2, cx + leg / 2, cy - leg / 2, cy + leg / 2, 0.0,
-                      d.z - top);
-            }
+        b.box("pedestal", "metal", -hx * 0.3, hx * 0.3, -hy * 0.3, hy * 0.3, 0.0, d.z - top);
     }
     const colour_def& c = furniture_colours.front();
     mtl = mtl_text(d.file, {{"fabric", 0.45, 0.45, 0.5, 1},
