@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -124,6 +125,11 @@ TEST(VuoDBDialog, ProductsThatDoNotFitAreGreyedWithAReason) {
         ASSERT_NE(item, nullptr);
         EXPECT_EQ((item->flags() & Qt::ItemIsEnabled) != 0, c.enabled);
         EXPECT_EQ(item->toolTip().isEmpty(), c.enabled);
+        // A greyed product may show (with its reason) but never be confirmed.
+        child<QListWidget>(d, "product_list")->setCurrentItem(item);
+        EXPECT_EQ(child<QDialogButtonBox>(d, "buttons")->button(QDialogButtonBox::Ok)->isEnabled(),
+                  c.enabled);
+        EXPECT_EQ(child<QLabel>(d, "note")->text().isEmpty(), c.enabled);
     }
 }
 

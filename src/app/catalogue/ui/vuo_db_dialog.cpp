@@ -220,7 +220,8 @@ void VuoDBDialog::show_family(int row) {
                 first_enabled = product_list_->count() - 1;
             }
         }
-        product_list_->setCurrentRow(first_enabled);
+        // With every product greyed the first still shows, with the reason it cannot be chosen.
+        product_list_->setCurrentRow(std::max(first_enabled, product_list_->count() > 0 ? 0 : -1));
     }
     show_product(product_list_->currentRow());
 }
