@@ -63,6 +63,7 @@ QString read_product(const QJsonObject& o, product& p) {
     if (!read_int(o, "min_pitch", 0, 90, e.min_pitch, false) ||
         !read_int(o, "max_pitch", 0, 90, e.max_pitch, false) || e.min_pitch > e.max_pitch)
         return QStringLiteral("bad pitch range");
+    p.glazed = o.value(QLatin1String("glazed")).toBool(true);
     if (!read_int(o, "max_shaft_length", 1, 100000, p.max_shaft_length, false))
         return QStringLiteral("bad shaft length");
     if (!read_text(o, "model", e.model_path) || !e.model_path.startsWith(QLatin1String(":/")) ||

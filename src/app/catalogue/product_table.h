@@ -25,6 +25,7 @@ struct product {
     int default_width = 0, default_height = 0;
     std::vector<lining_choice> linings;
     int max_shaft_length = 0;         // mm, light shafts
+    bool glazed = true;               // false for a solid door leaf
     float dimensions[3] = {0, 0, 0};  // furniture: x, y, z in metres
 };
 

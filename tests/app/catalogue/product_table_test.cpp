@@ -171,7 +171,9 @@ TEST(ProductTable, DamagedTablesAreRefusedWithAMessage) {
         QString messages;
         const auto table = catalogue::read_products(c.json, &messages);
         ASSERT_EQ(table.size(), c.families);
-        if (c.families) EXPECT_EQ(table[0].products.size(), c.products);
+        if (c.families) {
+            EXPECT_EQ(table[0].products.size(), c.products);
+        }
         if (*c.message) {
             EXPECT_TRUE(messages.contains(QLatin1String(c.message))) << messages.toStdString();
             EXPECT_EQ(messages.count(QLatin1Char('\n')), 0) << "one message per refusal";

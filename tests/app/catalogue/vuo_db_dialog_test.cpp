@@ -250,6 +250,16 @@ TEST(VuoDBDialog, PreselectionCopiesItsValues) {
     EXPECT_EQ(child<QSpinBox>(facade, "interior_distance_box")->value(), 120);
     EXPECT_EQ(facade.chosen().interior_distance, 120);
 
+    // An opening of an old project: the default roof window without a stored model path.
+    VuoDBElement old_window;
+    old_window.name = "CPR104";
+    old_window.kind = 0x1;
+    old_window.selected_width = 780;
+    old_window.selected_height = 1180;
+    VuoDBDialog from_old(roof(1, 35.0f), &old_window);
+    EXPECT_TRUE(child<QListWidget>(from_old, "product_list")->currentItem()->text().startsWith("CPR104"));
+    EXPECT_TRUE(child<QListWidget>(from_old, "size_list")->currentItem()->text().startsWith("780 × 1180"));
+
     // No entry of that name and grid: nothing is preselected, the first family shows.
     window.rows = 2;
     VuoDBDialog other(roof(1, 35.0f, 2), &window);

@@ -565,6 +565,7 @@ bool write_product_models(const QString& folder, QString* error) {
                                          fr.glass_height_reduction});
             o.insert("frames", frames);
             if (p.max_shaft_length > 0) o.insert("max_shaft_length", p.max_shaft_length);
+            if (p.style == look::solid_door) o.insert("glazed", false);
             if (!f.linings.empty()) {
                 QJsonArray linings;
                 for (const lining_def& l : f.linings)

@@ -55,9 +55,7 @@ protected:
         const double gw = e.glass_width_reduction() * scale / 2, gh = e.glass_height_reduction() * scale / 2;
         const QRectF glass = outer.adjusted(gw, gh, -gw, -gh);
         if (glass.width() <= 0 || glass.height() <= 0) return;
-        painter.setBrush((e.kind & product_kind::facade_door) && e.name.startsWith(QLatin1String("DRS"))
-                             ? colour.darker(115)
-                             : QColor(170, 205, 230));
+        painter.setBrush(product_->glazed ? QColor(170, 205, 230) : colour.darker(115));
         painter.drawRect(glass);
         painter.setPen(QPen(colour.darker(140), 3));
         if (e.columns > 1)
@@ -327,7 +325,9 @@ bool VuoDBDialog::preselect(const VuoDBElement& want) {
             variant.generation = 1;
             if (e.name != want.name || comparable_kind(e.kind) != kind || e.columns != want.columns ||
                 e.rows != want.rows ||
-                (want.model_path != e.model_path && want.model_path != variant.model_file()))
+                // Openings of projects from before model paths were stored carry none.
+                (!want.model_path.isEmpty() && want.model_path != e.model_path &&
+                 want.model_path != variant.model_file()))
                 continue;
             family_menu_->setCurrentRow(static_cast<int>(f));
             {
