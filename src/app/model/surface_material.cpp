@@ -133,6 +133,16 @@ void fill(library& l) {
          0.2f,
          0,
          roof_window_frame | facade_window_frame},
+        // Appended entries: defaults are taken by index and projects relink by name, so the list
+        // only grows at its end.
+        {"Light grey paint", {0.7f, 0.7f, 0.68f}, {0, 0, 0}, 0.0f, 0, 458},
+        {"Anthracite frame",
+         {0.12f, 0.12f, 0.13f},
+         {0.05f, 0.05f, 0.05f},
+         0.1f,
+         0,
+         roof_window_frame | facade_window_frame},
+        {"Paving", {0.3f, 0.28f, 0.26f}, {0, 0, 0}, 0.0f, 0, exterior_ground},
     };
     for (const entry& e : entries)
         l.surfaces.emplace_back(tr(e.name), e.colour, e.specular, e.roughness, e.mode, std::string(), e.mask,

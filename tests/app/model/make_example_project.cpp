@@ -1,13 +1,18 @@
 // Writes the example project kept in examples/ with the program's own writer:
-// a small house of 8 x 5 m under a one-slope roof rising from the south wall, with a window, a
-// door, an inner wall with a hole, a roof window, a table, a custom box and two chosen materials.
+// a small house of 8 x 5 m under a one-slope roof rising from the south wall, with a facade window,
+// a door, a roof window and a dining table of the product catalogue, an inner wall with a hole, a
+// custom box and two chosen materials. Every product is checked with the model's placement checks
+// before the file is written.
 
 #include <QCoreApplication>
 #include <QString>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 
+#include "catalogue/product_kinds.h"
+#include "catalogue/product_table.h"
 #include "model/furniture_item.h"
 #include "model/opening.h"
 #include "model/product_model.h"
@@ -26,31 +31,44 @@ wall* outer_wall(float x0, float y0, float x1, float y1) {
     return w;
 }
 
-opening* product(float x, float y, float width, float height, std::uint32_t kind, const char* name) {
-    auto* o = new opening;
-    o->x = x;
-    o->y = y;
-    o->width = width;
-    o->height = height;
-    o->setback = 0.05f;
-    o->lining_depth = 0.25f;
-    o->kind = kind;
-    o->name = QString::fromUtf8(name);
-    return o;
+// The catalogue element of the given name with the chosen size and colour.
+VuoDBElement element(const char* name, int width, int height, int colour) {
+    for (const catalogue::product_family& f : catalogue::products())
+        for (const catalogue::product& p : f.products)
+            if (p.element.name == QLatin1String(name)) {
+                VuoDBElement e = p.element;
+                e.selected_width = width;
+                e.selected_height = height;
+                e.colour = p.colours.at(static_cast<std::size_t>(colour));
+                return e;
+            }
+    std::fprintf(stderr, "no catalogue product %s\n", name);
+    std::exit(1);
 }
 
-// A plain table top on one leg, as a catalogue furniture model would give it.
-std::shared_ptr<product_model> table_model() {
-    static const char* const obj =
-        "o table\n"
-        "v -0.6 -0.4 0.72\nv 0.6 -0.4 0.72\nv 0.6 0.4 0.72\nv -0.6 0.4 0.72\n"
-        "v -0.05 -0.05 0\nv 0.05 -0.05 0\nv 0.05 0.05 0.72\nv -0.05 0.05 0.72\n"
-        "g top\nusemtl wood\nf 1 2 3\nf 1 3 4\n"
-        "g leg\nusemtl metal\nf 5 6 7\nf 5 7 8\n";
-    auto model = std::make_shared<product_model>();
-    std::istringstream in(obj);
-    model->read_obj(in, QStringLiteral("table.obj"));
-    return model;
+// An opening made from a catalogue element as the openings mode makes it.
+opening* product(const VuoDBElement& e, float x, float y) {
+    auto* o = new opening;
+    if (!o->model.load_resource(e.model_file()))
+        std::fprintf(stderr, "no model %s\n", qPrintable(e.model_file()));
+    o->x = x;
+    o->y = y;
+    o->width = e.opening_width(false) * e.columns / 1000.0f;
+    o->height = e.opening_height(false) / 1000.0f;
+    o->width_inset = e.width_inset() / 1000.0f;
+    o->height_inset = e.height_inset() / 1000.0f;
+    o->frame_width = e.glass_width_reduction() / 1000.0f;
+    o->frame_height = e.glass_height_reduction() / 1000.0f;
+    o->columns = e.columns;
+    o->rows = e.rows;
+    o->setback = 0.05f;
+    o->lining_depth = (e.kind & 0x6) ? e.interior_distance / 1000.0f : 0.25f;
+    o->option = e.lining_value;
+    o->min_pitch = static_cast<float>(e.min_pitch);
+    o->max_pitch = static_cast<float>(e.max_pitch);
+    o->kind = e.kind;
+    o->name = e.name;
+    return o;
 }
 
 }  // namespace
@@ -69,8 +87,8 @@ int main(int argc, char* argv[]) {
     for (int i = 0; i < 4; ++i)
         h.append_outer_wall(outer_wall(corners[i][0], corners[i][1], corners[i + 1][0], corners[i + 1][1]));
     wall* south = h.outer_walls->next->next->next;
-    south->add_opening(product(1.5f, 0.9f, 1.2f, 1.4f, 0x802, "Facade window 12x14"));
-    south->add_opening(product(5.0f, 0.0f, 1.0f, 2.1f, 0x804, "Entrance door 10x21"));
+    south->add_opening(product(element("FWC200", 1200, 1400, 0), 1.5f, 0.9f));
+    south->add_opening(product(element("DRG200", 1000, 2100, 1), 5.0f, 1e-4f));
     auto* inner = new wall(5, 1, 2.6f);
     inner->end_x = 5;
     inner->end_y = 6;
@@ -82,19 +100,18 @@ int main(int argc, char* argv[]) {
     h.the_roof.type = 1;
     h.the_roof.pitch = 20.0f;
     h.the_roof.flat_ceiling = 1;
-    h.the_roof.ceiling_height = 2.5f;
+    h.the_roof.ceiling_height = 3.4f;
     s.raise_wall = south;
     h.update_wall_faces();
     h.the_roof.build(s, false);
-    opening* skylight = product(3.0f, 3.0f, 0.78f, 1.18f, 0x1, "Roof window 78x118");
+    opening* skylight = product(element("CPR104", 780, 1180, 1), 3.0f, 1.2f);
     skylight->pitch = 20.0f;
-    skylight->min_pitch = 15.0f;
-    skylight->max_pitch = 90.0f;
     skylight->next = h.the_roof.openings;
     h.the_roof.openings = skylight;
 
     auto table = std::make_unique<furniture_item>();
-    table->model = table_model();
+    table->model = std::make_shared<product_model>();
+    table->model->load_resource(QStringLiteral(":/furniture/home/domestic_dining_table_01.obj"));
     table->x = 3.0f;
     table->y = 4.5f;
     table->rotation = 90.0f;
@@ -140,6 +157,21 @@ int main(int argc, char* argv[]) {
     entrance.rotation = 330;
     s.saved_views = std::make_shared<QMap<QString, camera>>();
     s.saved_views->insert(QStringLiteral("Entrance"), entrance);
+
+    // The plan draws a product the model checks refuse in the error colour: the example has none.
+    bool placed = true;
+    for (wall* w = h.outer_walls; w; w = w->next)
+        for (opening* o = w->openings; o; o = o->next)
+            if (!w->opening_fits(*o, h)) {
+                std::fprintf(stderr, "%s does not fit its wall\n", qPrintable(o->name));
+                placed = false;
+            }
+    for (const opening* o = h.the_roof.openings; o; o = o->next)
+        if (!o->placement_valid(h)) {
+            std::fprintf(stderr, "%s is not placed validly on the roof\n", qPrintable(o->name));
+            placed = false;
+        }
+    if (!placed) return 1;
 
     if (!project_file::write(QString::fromLocal8Bit(argv[1]), &s)) {
         std::fprintf(stderr, "could not write %s\n", argv[1]);

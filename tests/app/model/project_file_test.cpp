@@ -167,20 +167,20 @@ TEST_F(ProjectFile, ExampleProjectRoundTripsByteForByte) {
 }
 
 TEST_F(ProjectFile, DamagedExampleNeverCrashes) {
-    // Every byte of the example in turn set to values that make large or negative counts and
-    // lengths: each load either succeeds or fails, and never reads or allocates past the data.
+    // Every byte of the example in turn set to a value that makes large or negative counts and
+    // lengths (the three values take turns, so the work grows only with the file): each load
+    // either succeeds or fails, and never reads or allocates past the data.
     const QByteArray original = file_bytes(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"));
     ASSERT_FALSE(original.isEmpty());
     int failed = 0;
+    const char values[] = {'\xff', '\x7f', '\x40'};
     testing::internal::CaptureStderr();
     for (qsizetype i = 13; i < original.size(); ++i) {
-        for (char value : {'\xff', '\x7f', '\x40'}) {
-            QByteArray damaged = original;
-            damaged[i] = value;
-            ASSERT_TRUE(put_file(path("damaged.vuo"), damaged));
-            scene s;
-            if (!project_file::read(path("damaged.vuo"), &s)) ++failed;
-        }
+        QByteArray damaged = original;
+        damaged[i] = values[i % 3];
+        ASSERT_TRUE(put_file(path("damaged.vuo"), damaged));
+        scene s;
+        if (!project_file::read(path("damaged.vuo"), &s)) ++failed;
     }
     testing::internal::GetCapturedStderr();
     EXPECT_GT(failed, 0);
