@@ -52,6 +52,12 @@ int cut_millimetres(float metres) {
     return static_cast<int>(metres * 1000.0f);
 }
 
+float greatest_overhang(const house& h) {
+    float greatest = 0.0f;
+    for (const wall* o = h.outer_walls; o; o = o->next) greatest = std::max(greatest, o->overhang);
+    return greatest;
+}
+
 }  // namespace
 
 roof_toolbox::roof_toolbox(roof_edit* mode, scene* owner, toolbox_widget* container)
@@ -62,7 +68,27 @@ roof_toolbox::roof_toolbox(roof_edit* mode, scene* owner, toolbox_widget* contai
 
     house& h = m_scene->building;
     roof& r = h.the_roof;
-    if (r.type == 3) return;
+    if (r.type == 3) {
+        // Only the type row shows, but the hidden boxes already hold the model's values, so the
+        // first choice shows the real state.
+        for (QWidget* box : {static_cast<QWidget*>(m_thickness), static_cast<QWidget*>(m_pitch),
+                             static_cast<QWidget*>(m_median), static_cast<QWidget*>(m_overhang),
+                             static_cast<QWidget*>(m_overhang_height), static_cast<QWidget*>(m_ceiling)})
+            box->blockSignals(true);
+        m_thickness->setValue(cut_millimetres(r.thickness));
+        m_pitch->setValue(static_cast<int>(r.pitch));
+        m_median->setValue(millimetres(r.ridge_height));
+        m_overhang->setValue(cut_millimetres(greatest_overhang(h)));
+        m_overhang_height->setValue(cut_millimetres(h.overhang_height));
+        m_overhang_height->setEnabled(h.has_overhang == 1);
+        m_ceiling->setValue(cut_millimetres(r.ceiling_height));
+        for (QWidget* box : {static_cast<QWidget*>(m_thickness), static_cast<QWidget*>(m_pitch),
+                             static_cast<QWidget*>(m_median), static_cast<QWidget*>(m_overhang),
+                             static_cast<QWidget*>(m_overhang_height), static_cast<QWidget*>(m_ceiling)})
+            box->blockSignals(false);
+        show_ceiling_flag();
+        return;
+    }
 
     // Showing the stored roof: the controls' slots write the same values back, which is no edit.
     ++m_loading;
@@ -79,10 +105,8 @@ roof_toolbox::roof_toolbox(roof_edit* mode, scene* owner, toolbox_widget* contai
     if (wall* w = m_mode->overhang_wall()) {
         m_overhang->setValue(cut_millimetres(w->overhang));
     } else {
-        float greatest = 0.0f;
-        for (const wall* o = h.outer_walls; o; o = o->next) greatest = std::max(greatest, o->overhang);
         const QSignalBlocker quiet(m_overhang);
-        m_overhang->setValue(cut_millimetres(greatest));
+        m_overhang->setValue(cut_millimetres(greatest_overhang(h)));
         m_overhang_height->setEnabled(h.has_overhang == 1);
     }
     h.update_wall_offsets();

@@ -85,6 +85,12 @@ TEST_F(roof_mode, WithoutATypeOnlyTheTypeButtonsShow) {
          {static_cast<QWidget*>(box()->flat_button()), static_cast<QWidget*>(box()->one_slope_button()),
           static_cast<QWidget*>(box()->two_slope_button())})
         EXPECT_FALSE(w->isHidden());
+    // The hidden boxes hold the model's values for the first choice.
+    EXPECT_EQ(box()->thickness_box()->value(), 400);
+    EXPECT_EQ(box()->pitch_box()->value(), 30);
+    EXPECT_EQ(box()->overhang_box()->value(), 200) << "new walls have 0.2 m";
+    EXPECT_FALSE(box()->overhang_height_box()->isEnabled()) << "the house's overhang flag is clear";
+    EXPECT_TRUE(box()->open_radio()->isChecked());
     // Nothing on the plan does anything before a type is chosen.
     click(cx(), y0 + 0.1f);
     move(cx(), cy());
