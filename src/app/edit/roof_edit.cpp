@@ -49,10 +49,14 @@ roof_edit::roof_edit(scene* owner) : base_edit(owner) {}
 roof_edit::~roof_edit() = default;
 
 wall* roof_edit::overhang_wall() const {
-    // The walls may have been replaced (a new or opened project) since the wall was picked.
+    // The scene keeps the pick; it is trusted only while it is still one of the outer walls.
     for (wall* w = owner()->building.outer_walls; w; w = w->next)
-        if (w == overhang_wall_) return w;
+        if (w == owner()->roof_pick) return w;
     return nullptr;
+}
+
+void roof_edit::set_overhang_wall(wall* w) {
+    owner()->roof_pick = w;
 }
 
 QString roof_edit::help_text(int roof_type) {
@@ -101,7 +105,7 @@ void roof_edit::activate() {
         s.current_wall = s.raise_wall;
         r.raise_wall = s.raise_wall;
     }
-    overhang_wall_ = nullptr;
+    set_overhang_wall(nullptr);
     r.ridge_candidates = r.median_line_candidates(s.building.outer_walls);
 
     toolbox_.reset();
@@ -121,7 +125,7 @@ void roof_edit::on_mouse_left_down(float x, float y, unsigned modifiers) {
     (void)modifiers;
     scene& s = *owner();
     roof& r = s.building.the_roof;
-    overhang_wall_ = nullptr;
+    set_overhang_wall(nullptr);
     if (r.type == 3) return;
 
     if (r.type == 1) {
@@ -145,7 +149,7 @@ void roof_edit::on_mouse_left_down(float x, float y, unsigned modifiers) {
             const vornVector mid = (w->eave_line[0] + w->eave_line[1]) * 0.5;
             const double m[3] = {mid.x, mid.y, mid.z};
             if (distance_3d(m, here) < s.marker_size_y) {
-                overhang_wall_ = w;
+                set_overhang_wall(w);
                 break;
             }
         }
@@ -178,7 +182,7 @@ void roof_edit::drag_overhang(float x, float y) {
     bool any = false;
     for (const wall* o = h.outer_walls; o; o = o->next) any = any || o->overhang > 0.0f;
     h.has_overhang = any ? 1 : 0;
-    if (!any) overhang_wall_ = nullptr;
+    if (!any) set_overhang_wall(nullptr);
     h.update_wall_offsets();
     if (toolbox_) toolbox_->update_overhang();
     update_view();

@@ -42,8 +42,9 @@ public:
 
     bool drawing() const { return drawing_; }
     void set_drawing(bool on) { drawing_ = on; }
-    // The outer wall whose overhang is being edited, or null.
+    // The outer wall whose overhang is being edited (the scene's roof pick), or null.
     wall* overhang_wall() const;
+    void set_overhang_wall(wall* w);
     roof_toolbox* controller() const { return toolbox_.get(); }
     void repaint() const { update_view(); }
 
@@ -52,6 +53,5 @@ private:
     void drag_overhang(float x, float y);
 
     bool drawing_ = false;
-    wall* overhang_wall_ = nullptr;
     std::unique_ptr<roof_toolbox> toolbox_;
 };

@@ -235,6 +235,7 @@ TEST_F(roof_mode, AnOverhangIsDraggedFromTheMiddleOfItsEave) {
 
     press(cx() + 0.07f, eave);  // within the 0.1 m marker size of the eave's middle
     EXPECT_EQ(roof_tool->overhang_wall(), south);
+    EXPECT_EQ(doc->roof_pick, south) << "the scene keeps the pick";
     EXPECT_EQ(box()->overhang_box()->value(), 200);
     drag(cx(), face - 3.0f);
     EXPECT_FLOAT_EQ(south->overhang, 2.0f);
