@@ -340,6 +340,33 @@ TEST_F(roof_mode, ReopeningAStoredRoofShowsItWithoutResetting) {
     EXPECT_EQ(doc->raise_wall, building().outer_walls) << "after two slopes every choice resets";
 }
 
+TEST_F(roof_mode, EveryActivationBuildsAFreshToolBoxFromTheModel) {
+    box()->two_slope_button()->click();
+    QWidget* first = container.content();
+    the_roof().ridge_candidates.clear();
+    doc->set_edit_mode(1);
+    doc->set_edit_mode(2);
+    EXPECT_NE(container.content(), first);
+    EXPECT_EQ(container.content(), box()->content());
+    EXPECT_EQ(the_roof().ridge_candidates.size(), 2u) << "recomputed on activation";
+    EXPECT_TRUE(box()->two_slope_button()->isChecked());
+    EXPECT_EQ(doc->section_lines_shown, 0) << "a two-slope roof without faces";
+    EXPECT_EQ(doc->cursor_shape, 0);
+
+    draw_ridge_south_to_north();
+    ASSERT_FALSE(the_roof().faces.empty());
+    const auto ridge = the_roof().ridge;
+    doc->set_edit_mode(1);
+    doc->set_edit_mode(2);
+    EXPECT_EQ(doc->section_lines_shown, 1);
+    EXPECT_EQ(the_roof().ridge.size(), ridge.size()) << "reopening keeps the ridge";
+    EXPECT_FALSE(the_roof().faces.empty());
+    EXPECT_EQ(box()->median_box()->value(), round_to_int(the_roof().ridge_height * 1000.0f));
+    box()->flat_button()->click();
+    EXPECT_TRUE(the_roof().ridge.empty()) << "after two slopes every choice resets";
+    EXPECT_TRUE(the_roof().faces.empty());
+}
+
 // The table of slots each mode overrides: a slot a mode keeps does nothing.
 TEST_F(roof_mode, ModesKeepTheSlotsTheyDoNotOverride) {
     struct row {
