@@ -182,9 +182,11 @@ void roof_edit::drag_overhang(float x, float y) {
     bool any = false;
     for (const wall* o = h.outer_walls; o; o = o->next) any = any || o->overhang > 0.0f;
     h.has_overhang = any ? 1 : 0;
-    if (!any) set_overhang_wall(nullptr);
     h.update_wall_offsets();
+    // The tool box shows the last value before the selection goes, so that it shows no stale
+    // overhang.
     if (toolbox_) toolbox_->update_overhang();
+    if (!any) set_overhang_wall(nullptr);
     update_view();
     s.mark_modified();
 }

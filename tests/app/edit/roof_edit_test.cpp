@@ -265,6 +265,8 @@ TEST_F(roof_mode, AnOverhangIsDraggedFromTheMiddleOfItsEave) {
     EXPECT_FLOAT_EQ(south->overhang, 0.0f);
     EXPECT_EQ(building().has_overhang, 0);
     EXPECT_EQ(roof_tool->overhang_wall(), nullptr);
+    EXPECT_EQ(box()->overhang_box()->value(), 0) << "the tool box shows what is left";
+    EXPECT_FALSE(box()->overhang_height_box()->isEnabled());
 }
 
 TEST_F(roof_mode, ToolBoxValuesGoIntoTheModelAndMarkItUnsaved) {
