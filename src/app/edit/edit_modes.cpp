@@ -7,6 +7,7 @@
 #include "gl_view.h"
 #include "grid_spacing_dialog.h"
 #include "model/scene.h"
+#include "roof_edit.h"
 #include "user_prompts.h"
 
 void install_edit_modes() {
@@ -14,6 +15,8 @@ void install_edit_modes() {
         switch (number) {
             case 1:
                 return std::make_unique<floor_plan_edit>(owner);
+            case 2:
+                return std::make_unique<roof_edit>(owner);
             default:
                 return nullptr;  // the scene's inert mode until the others exist
         }
