@@ -3,9 +3,11 @@
 #include <QCursor>
 #include <QMetaObject>
 
+#include "camera_edit.h"
 #include "floor_plan_edit.h"
 #include "gl_view.h"
 #include "grid_spacing_dialog.h"
+#include "location_weather_edit.h"
 #include "model/scene.h"
 #include "roof_edit.h"
 #include "user_prompts.h"
@@ -17,6 +19,10 @@ void install_edit_modes() {
                 return std::make_unique<floor_plan_edit>(owner);
             case 2:
                 return std::make_unique<roof_edit>(owner);
+            case 3:
+                return std::make_unique<location_weather_edit>(owner);
+            case 7:
+                return std::make_unique<camera_edit>(owner);
             default:
                 return nullptr;  // the scene's inert mode until the others exist
         }

@@ -140,6 +140,7 @@ main_panel::main_panel(scene* s, QWidget* parent) : QWidget(parent), m_scene(s) 
     m_scene->set_mode_widgets(m_tool_box);
     m_scene->set_information_widget(m_information);
     m_scene->set_tool_box_host(m_plan_view, m_preview_view);
+    m_scene->section_view = m_section_view;
 
     m_vertical_splitter = new QSplitter(Qt::Vertical);
     m_vertical_splitter->setContentsMargins(0, 0, 0, 0);
@@ -181,6 +182,7 @@ main_panel::~main_panel() {
     m_scene->set_mode_widgets(nullptr);
     m_scene->set_information_widget(nullptr);
     m_scene->set_tool_box_host(nullptr, nullptr);
+    m_scene->section_view = nullptr;
     m_scene->set_pixel_ratio_source({});
     delete m_plan_view;
     delete m_preview_view;

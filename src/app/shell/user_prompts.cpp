@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -78,4 +79,15 @@ bool qt_user_prompts::grid_spacing(QWidget* parent, float& spacing) {
 
 int qt_user_prompts::run(QDialog* dialog) {
     return dialog->exec();
+}
+
+bool user_prompts::text_input(QWidget*, const QString&, const QString&, QString&) {
+    return false;
+}
+
+bool qt_user_prompts::text_input(QWidget* parent, const QString& title, const QString& label, QString& text) {
+    bool ok = false;
+    const QString answer = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
+    if (ok) text = answer;
+    return ok;
 }

@@ -43,6 +43,9 @@ public:
     virtual bool grid_spacing(QWidget* parent, float& spacing) = 0;
     // Runs a dialog modally and returns its result code.
     virtual int run(QDialog* dialog) = 0;
+    // Asks for one line of text, starting from `text`; false when cancelled. Prompts that do not
+    // ask count as cancelled.
+    virtual bool text_input(QWidget* parent, const QString& title, const QString& label, QString& text);
 
     // Shorthands for the plain boxes.
     void critical(QWidget* parent, const QString& title, const QString& text);
@@ -65,6 +68,7 @@ public:
                            const QString& filter) override;
     bool grid_spacing(QWidget* parent, float& spacing) override;
     int run(QDialog* dialog) override;
+    bool text_input(QWidget* parent, const QString& title, const QString& label, QString& text) override;
 
     // The grid-spacing dialog belongs to the edit modes, which register it here; without it a
     // plain number input asks.
