@@ -23,6 +23,7 @@
 #include "sensor_point_dcm.h"
 #include "vorn/messages.h"
 #include "vorn/plugin.h"
+#include "vorn/scene.h"
 #include "vorn/scene_api.h"
 #include "vorn/types.h"
 
@@ -280,6 +281,7 @@ void BM_SensorPointDcmStages(benchmark::State& state) {
     const render::EvaluationPointLists points = study.points();
     double t[4] = {0, 0, 0, 0}, c[4] = {0, 0, 0, 0};
     render::IndirectDcmStatistics statistics;
+    double longest_gap = 0.0;
 
     for (auto _ : state) {
         QObject context;
@@ -303,9 +305,15 @@ void BM_SensorPointDcmStages(benchmark::State& state) {
         const render::PatchEmissionTable table = render::sky_patch_emission_table(session.session());
         ok = ok && render::compute_direct_sky_dcm(session.session(), table, points, direct_sky, &context, {});
         lap(2);
+        // The longest wait between two progress reports of the indirect part.
+        Clock since_report;
+        const ProgressFunction report = [&](double) {
+            longest_gap = std::max(longest_gap, since_report.wall());
+            since_report.restart();
+        };
         ok = ok &&
              render::compute_indirect_all_dcm(session.session(), points, study.centres, session.quality(),
-                                              indirect, indirect_sun, &context, {}, &statistics);
+                                              indirect, indirect_sun, &context, report, &statistics);
         lap(3);
         if (!ok) {
             state.SkipWithError("the daylight coefficients could not be computed");
@@ -325,10 +333,51 @@ void BM_SensorPointDcmStages(benchmark::State& state) {
     state.counters["cores"] = wall > 0.0 ? cpu / wall : 0.0;
     state.counters["paths"] = static_cast<double>(statistics.paths);
     state.counters["rounds"] = statistics.rounds;
+    state.counters["progress_gap_s"] = longest_gap;
 }
 BENCHMARK(BM_SensorPointDcmStages)
     ->Args({100, 0})
     ->ArgNames({"points", "quality"})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// How long the indirect part takes to end after a stop request made one second into it (at the
+// highest quality, so that it would run for long otherwise).
+void BM_IndirectDcmStop(benchmark::State& state) {
+    Study study(state.range(0), 10);
+    const render::EvaluationPointLists points = study.points();
+    double latency = 0.0;
+    for (auto _ : state) {
+        render::DcmSession session(study.model, sky_division::patches_145_dc, points);
+        if (!session.usable()) {
+            state.SkipWithError("no daylight-coefficient session");
+            break;
+        }
+        QObject context;
+        render::DirectionCoefficientMatrix indirect_sun;
+        render::DcmRecordMatrix indirect;
+        vornScene* scene = session.session().scene;
+        Clock running, stopped;
+        bool requested = false;
+        const ProgressFunction report = [&](double) {
+            if (!requested && running.wall() >= 1.0) {
+                requested = true;
+                vorn_stop_request(scene);
+                stopped.restart();
+            }
+        };
+        const bool ok = render::compute_indirect_all_dcm(session.session(), points, study.centres, 1.0,
+                                                         indirect, indirect_sun, &context, report);
+        latency = requested ? stopped.wall() : -1.0;
+        vorn_stop_clear(scene);
+        if (ok) state.SkipWithError("the run was not stopped");
+    }
+    state.counters["stop_latency_s"] = latency;
+}
+BENCHMARK(BM_IndirectDcmStop)
+    ->Arg(100)
+    ->ArgName("points")
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -21,6 +21,9 @@ constexpr double pi = 3.14159265358979323846;
 constexpr int max_vertices = 256;
 // Reflections before Russian roulette starts.
 constexpr int roulette_after = 3;
+// Contributions below this (per unit source, luminance) take their shadow ray by chance; a first
+// reflection off a light surface in the sun is about 0.5.
+constexpr double shadow_threshold = 0.2;
 // Offset of shadow-ray origins off the surface, in metres.
 constexpr double shadow_offset = 1e-4;
 
@@ -261,11 +264,21 @@ void SunDirections::reflect(vornRay& vertex, vornBSDF& bsdf, const vornColor& th
             if (s->evaluate(value, record)) f += value;
         }
         if (f.max_component() <= 0.0f) continue;
+        // Faint contributions (deep in a path, or at grazing incidence) take their shadow ray
+        // only now and then, weighted up when they do: unbiased, and most rays go where the
+        // light is.
+        double weight = 1.0;
+        const double expected = luminance(throughput * f);
+        if (expected < shadow_threshold) {
+            const double q = expected / shadow_threshold;
+            if (vertex.uniform() >= q) continue;
+            weight = 1.0 / q;
+        }
         const double side = ng.dot(d) >= 0.0 ? 1.0 : -1.0;
         probe.set_visibility(p + ng * (side * shadow_offset), d, 1e-5, 1e20);
         vornColor t(1.0f);
         if (!probe.visible(t)) continue;
-        out[k] += luminance(throughput * f * t);
+        out[k] += weight * luminance(throughput * f * t);
     }
 }
 
