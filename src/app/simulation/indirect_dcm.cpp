@@ -341,9 +341,11 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
         const double round_chunks = static_cast<double>(work.size());
         auto simulation = std::make_unique<ChunkSimulation>(positions, normal_indices, normals, sources,
                                                             ground, settings, work, points, paths);
-        // The threads take chunks, not blocks of points: one list entry per chunk lets every
-        // renderer thread work however few the points.
-        const std::vector<vornVector> items(work.size());
+        // The threads take chunks, not blocks of points. The job sizes its threads by the list it
+        // is given, so a list of at least one entry per thread lets every renderer thread work
+        // however few the points and chunks.
+        const std::vector<vornVector> items(
+            std::max(work.size(), static_cast<std::size_t>(std::max(1, renderer_thread_count()))));
         const std::vector<std::size_t> no_indices;
         const std::vector<vornVector> no_normals;
         const bool run =
