@@ -1,5 +1,7 @@
 // Daylight coefficients of sensor points in a room, on all cores, with the delivered plug-ins:
-// direct sun and direct sky traced, ground and the 145 sky patches through photon mapping.
+// direct sun and direct sky traced, the ground and the 145 sky patches by one run of backward
+// paths shared by all sources. Wall and CPU time are both reported (CPU / wall = cores used),
+// since the machine may be shared.
 // The room is 6 x 4 x 3 m with a glazed opening in its south wall; the points lie on a grid
 // at work-plane height.
 
@@ -7,17 +9,21 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "export_model.h"
+#include "indirect_dcm.h"
 #include "model/geometry/sky_division.h"
 #include "model/scene.h"
 #include "render_session.h"
 #include "sensor_point_dcm.h"
 #include "vorn/messages.h"
 #include "vorn/plugin.h"
+#include "vorn/scene.h"
 #include "vorn/scene_api.h"
 #include "vorn/types.h"
 
@@ -104,6 +110,41 @@ std::vector<vornVector> patch_centres() {
     return centres;
 }
 
+// About n directions spread evenly over the upper hemisphere (a spiral of equal areas).
+std::vector<vornVector> hemisphere_directions(int n) {
+    std::vector<vornVector> d;
+    const double golden = M_PI * (3.0 - std::sqrt(5.0));
+    for (int i = 0; i < n; ++i) {
+        const double z = 1.0 - (i + 0.5) / n;
+        const double r = std::sqrt(std::max(0.0, 1.0 - z * z));
+        d.emplace_back(r * std::cos(golden * i), r * std::sin(golden * i), z);
+    }
+    return d;
+}
+
+// Wall and process CPU time since construction, in seconds.
+class Clock {
+public:
+    Clock() { restart(); }
+    void restart() {
+        wall_ = std::chrono::steady_clock::now();
+        cpu_ = cpu_now();
+    }
+    double wall() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count();
+    }
+    double cpu() const { return cpu_now() - cpu_; }
+
+private:
+    static double cpu_now() {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    }
+    std::chrono::steady_clock::time_point wall_;
+    double cpu_ = 0.0;
+};
+
 // n x n points over the floor at 0.8 m, facing up.
 void grid(int n, std::vector<vornVector>& positions, std::vector<std::size_t>& indices) {
     for (int i = 0; i < n; ++i)
@@ -166,45 +207,55 @@ BENCHMARK(BM_VisibilityDcm)
     ->UseRealTime()
     ->Iterations(3);
 
-// One photon-mapping run of the indirect sun (a session of its own included): the whole
-// computation makes 145 of them.
+// The indirect sun alone for a list of directions (a session of its own included): the 145 patch
+// centres, or a dense hemisphere set.
 void BM_IndirectSunDcm(benchmark::State& state) {
     Study study(state.range(0), state.range(2));
-    std::vector<vornVector> centres = study.centres;
-    centres.resize(static_cast<std::size_t>(state.range(1)));
+    const std::vector<vornVector> directions = hemisphere_directions(static_cast<int>(state.range(1)));
 
+    double cpu = 0.0, wall = 0.0;
     for (auto _ : state) {
         render::DirectionCoefficientMatrix indirect_sun;
         QObject context;
-        const bool ok = render::compute_sensor_point_indirect_sun_dcm(study.model, study.positions,
-                                                                      study.indices, study.normals, centres,
-                                                                      indirect_sun, &context, {}, {});
+        Clock clock;
+        const bool ok = render::compute_sensor_point_indirect_sun_dcm(
+            study.model, study.positions, study.indices, study.normals, directions, indirect_sun, &context,
+            {}, {});
+        cpu += clock.cpu();
+        wall += clock.wall();
         if (!ok) {
             state.SkipWithError("the daylight coefficients could not be computed");
             break;
         }
         benchmark::DoNotOptimize(indirect_sun.data());
     }
+    state.counters["cpu_s"] = cpu;
+    state.counters["cores"] = wall > 0.0 ? cpu / wall : 0.0;
 }
 BENCHMARK(BM_IndirectSunDcm)
-    ->Args({100, 1, 0})
+    ->Args({100, 145, 0})
+    ->Args({100, 2056, 0})
     ->ArgNames({"points", "directions", "quality"})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);
 
-// The whole computation: the traced parts, the ground patch and one photon-mapping run per sky
-// patch centre (145, each of 64 passes at quality 0). This takes minutes.
+// The whole computation in one call: the traced parts, then the ground patch and the 145 sky
+// patch centres from one run of paths.
 void BM_SensorPointDcm(benchmark::State& state) {
     Study study(state.range(0), state.range(1));
 
+    double cpu = 0.0, wall = 0.0;
     for (auto _ : state) {
         render::DirectionCoefficientMatrix direct_sun, indirect_sun;
         render::DcmRecordMatrix direct_sky, indirect;
         QObject context;
+        Clock clock;
         const bool ok = render::compute_sensor_point_dcm(
             study.model, study.positions, study.indices, study.normals, study.centres, study.centres,
             direct_sun, indirect_sun, direct_sky, indirect, &context, {}, {});
+        cpu += clock.cpu();
+        wall += clock.wall();
         if (!ok) {
             state.SkipWithError("the daylight coefficients could not be computed");
             break;
@@ -212,11 +263,121 @@ void BM_SensorPointDcm(benchmark::State& state) {
         benchmark::DoNotOptimize(indirect.data());
     }
     state.counters["points"] = static_cast<double>(study.positions.size());
+    state.counters["cpu_s"] = cpu;
+    state.counters["cores"] = wall > 0.0 ? cpu / wall : 0.0;
 }
 // Points, render quality (0 to 10).
 BENCHMARK(BM_SensorPointDcm)
     ->Args({100, 0})
     ->ArgNames({"points", "quality"})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The same computation step by step, as the call above makes it, with each stage's wall time
+// (seconds), the cores it kept busy (CPU time over wall time) and the paths of the indirect run.
+void BM_SensorPointDcmStages(benchmark::State& state) {
+    Study study(state.range(0), state.range(1));
+    const render::EvaluationPointLists points = study.points();
+    double t[4] = {0, 0, 0, 0}, c[4] = {0, 0, 0, 0};
+    render::IndirectDcmStatistics statistics;
+    double longest_gap = 0.0;
+
+    for (auto _ : state) {
+        QObject context;
+        render::DirectionCoefficientMatrix direct_sun, indirect_sun;
+        render::DcmRecordMatrix direct_sky, indirect;
+        Clock clock;
+        auto lap = [&](int stage) {
+            t[stage] += clock.wall();
+            c[stage] += clock.cpu();
+            clock.restart();
+        };
+        render::DcmSession session(study.model, sky_division::patches_145_dc, points);
+        if (!session.usable()) {
+            state.SkipWithError("no daylight-coefficient session");
+            break;
+        }
+        lap(0);
+        bool ok = render::compute_direct_sun_dcm(session.session(), points, study.centres, direct_sun,
+                                                 &context, {});
+        lap(1);
+        const render::PatchEmissionTable table = render::sky_patch_emission_table(session.session());
+        ok = ok && render::compute_direct_sky_dcm(session.session(), table, points, direct_sky, &context, {});
+        lap(2);
+        // The longest wait between two progress reports of the indirect part.
+        Clock since_report;
+        const ProgressFunction report = [&](double) {
+            longest_gap = std::max(longest_gap, since_report.wall());
+            since_report.restart();
+        };
+        ok = ok &&
+             render::compute_indirect_all_dcm(session.session(), points, study.centres, session.quality(),
+                                              indirect, indirect_sun, &context, report, &statistics);
+        lap(3);
+        if (!ok) {
+            state.SkipWithError("the daylight coefficients could not be computed");
+            break;
+        }
+        benchmark::DoNotOptimize(indirect.data());
+    }
+    const char* names[4] = {"session", "direct_sun", "direct_sky", "indirect"};
+    double wall = 0.0, cpu = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        state.counters[std::string(names[i]) + "_s"] = t[i];
+        state.counters[std::string(names[i]) + "_cores"] = t[i] > 0.0 ? c[i] / t[i] : 0.0;
+        wall += t[i];
+        cpu += c[i];
+    }
+    state.counters["cpu_s"] = cpu;
+    state.counters["cores"] = wall > 0.0 ? cpu / wall : 0.0;
+    state.counters["paths"] = static_cast<double>(statistics.paths);
+    state.counters["rounds"] = statistics.rounds;
+    state.counters["progress_gap_s"] = longest_gap;
+}
+BENCHMARK(BM_SensorPointDcmStages)
+    ->Args({100, 0})
+    ->ArgNames({"points", "quality"})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// How long the indirect part takes to end after a stop request made one second into it (at the
+// highest quality, so that it would run for long otherwise).
+void BM_IndirectDcmStop(benchmark::State& state) {
+    Study study(state.range(0), 10);
+    const render::EvaluationPointLists points = study.points();
+    double latency = 0.0;
+    for (auto _ : state) {
+        render::DcmSession session(study.model, sky_division::patches_145_dc, points);
+        if (!session.usable()) {
+            state.SkipWithError("no daylight-coefficient session");
+            break;
+        }
+        QObject context;
+        render::DirectionCoefficientMatrix indirect_sun;
+        render::DcmRecordMatrix indirect;
+        vornScene* scene = session.session().scene;
+        Clock running, stopped;
+        bool requested = false;
+        const ProgressFunction report = [&](double) {
+            if (!requested && running.wall() >= 1.0) {
+                requested = true;
+                vorn_stop_request(scene);
+                stopped.restart();
+            }
+        };
+        const bool ok = render::compute_indirect_all_dcm(session.session(), points, study.centres, 1.0,
+                                                         indirect, indirect_sun, &context, report);
+        latency = requested ? stopped.wall() : -1.0;
+        vorn_stop_clear(scene);
+        if (ok) state.SkipWithError("the run was not stopped");
+    }
+    state.counters["stop_latency_s"] = latency;
+}
+BENCHMARK(BM_IndirectDcmStop)
+    ->Arg(100)
+    ->ArgName("points")
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "export_model.h"
+#include "indirect_dcm.h"
 #include "irradiance_simulation.h"
 #include "model/geometry/sky_division.h"
 #include "model/render_settings.h"
@@ -51,16 +52,9 @@ bool darken_sun(RenderSession& session) {
     return true;
 }
 
-bool run_irradiance(RenderSession& session, const EvaluationPointLists& points,
-                    const SensorGeometry& geometry, double quality, const std::vector<std::size_t>& index,
-                    const std::vector<vornColor>& colours, std::vector<float>& output, QObject* context,
-                    const ProgressFunction& progress) {
-    using namespace sensor_point_simulation;
-    auto simulation = std::make_unique<IrradianceSimulation>(
-        output, std::make_unique<SPGeometryIrradianceStrategy>(geometry, quality),
-        std::make_unique<DovuvudaCoefficientOutputStrategy>(index, colours));
-    return run_simulation_thread(session, points.positions, points.normal_indices, points.normals,
-                                 std::move(simulation), context, progress);
+const std::vector<vornVector>& no_directions() {
+    static const std::vector<vornVector> none;
+    return none;
 }
 
 }  // namespace
@@ -129,8 +123,8 @@ bool compute_direct_sky_dcm(RenderSession& session, const PatchEmissionTable& ta
                                  std::move(simulation), context, progress);
 }
 
-bool compute_indirect_ground_dcm(RenderSession& session, const PatchEmissionTable& table, double quality,
-                                 const EvaluationPointLists& points, const SensorGeometry& geometry,
+bool compute_indirect_ground_dcm(RenderSession& session, const PatchEmissionTable&, double quality,
+                                 const EvaluationPointLists& points, const SensorGeometry&,
                                  DcmRecordMatrix& indirect, QObject* context,
                                  const ProgressFunction& progress) {
     DiscretizedUniformSkyShader* sky = uniform_sky(session);
@@ -139,9 +133,6 @@ bool compute_indirect_ground_dcm(RenderSession& session, const PatchEmissionTabl
 
     const std::size_t n = points.positions.size();
     indirect.resize(n, DcmRecord{});
-    const std::vector<std::size_t> index(n, 0);
-    std::vector<vornColor> colours(1);
-    std::vector<float> accumulators(n, 0.0f);
 
     if (!sky->setOnlyIndirect(true)) {
         vorn_critical("Could not set sky to only indirect");
@@ -154,21 +145,23 @@ bool compute_indirect_ground_dcm(RenderSession& session, const PatchEmissionTabl
     }
     reinitialize_shader(session, sky->shader());
     reset_illumination(session);
-    colours[0] = table[0];
-    if (!run_irradiance(session, points, geometry, quality, index, colours, accumulators, context, {}))
+    const SunDirections none(no_directions());
+    std::vector<std::vector<float>> coefficients;
+    if (!compute_indirect_dcm(session, points.positions, points.normal_indices, points.normals, none, true,
+                              indirect_dcm_settings(quality), coefficients, context, progress))
         return false;
-    for (std::size_t i = 0; i < n; ++i) indirect[i][0] = accumulators[i];
-    if (progress) progress(1.0);
+    for (std::size_t i = 0; i < n; ++i) indirect[i][0] = coefficients[i][0];
     return true;
 }
 
+// The points' squares stay in the scene, where the paths pass through them; the estimate itself
+// starts at the points.
 bool compute_indirect_sun_dcm(RenderSession& session, const EvaluationPointLists& points,
-                              const SensorGeometry& geometry, const std::vector<vornVector>& sun_directions,
+                              const SensorGeometry&, const std::vector<vornVector>& sun_directions,
                               double quality, DirectionCoefficientMatrix& indirect_sun, QObject* context,
                               const ProgressFunction& progress) {
     DiscretizedUniformSkyShader* sky = uniform_sky(session);
     if (!session.scene || !session.sun || !sky) return false;
-    const std::vector<vornColor> colours{vornColor(dcm_sun_emittance)};
     if (!set_sun_emittance(session.sun, dcm_sun_emittance)) return false;
 
     // The ground patch stays dark, so the sky adds nothing while the sun moves.
@@ -180,39 +173,11 @@ bool compute_indirect_sun_dcm(RenderSession& session, const EvaluationPointLists
     }
     reinitialize_shader(session, sky->shader());
 
-    const std::size_t n = points.positions.size();
-    const std::size_t m = sun_directions.size();
-    const std::vector<std::size_t> index(n, 0);
-    std::vector<float> accumulators(n, 0.0f);
-    indirect_sun.resize(n);
-    for (std::vector<float>& entry : indirect_sun) entry.resize(m, 0.0f);
-
-    // Every run costs at least one progress tick of its job; without points there is nothing to
-    // light, and the matrix is complete as it is.
-    const std::size_t runs = n == 0 ? 0 : m;
-    bool result = true;
-    for (std::size_t k = 0; k < runs && result; ++k) {
-        if (!set_sun_direction(session.sun, sun_directions[k])) {
-            vorn_critical("Could not update sun direction");
-            result = false;
-            break;
-        }
-        reinitialize_shader(session, session.sun);
-        reset_illumination(session);
-        const double md = static_cast<double>(m);
-        const ProgressFunction run_progress = [&progress, k, md](double p) {
-            if (progress) progress((static_cast<double>(k) + p) / md);
-        };
-        std::fill(accumulators.begin(), accumulators.end(), 0.0f);
-        if (!run_irradiance(session, points, geometry, quality, index, colours, accumulators, context,
-                            run_progress)) {
-            result = false;
-            break;
-        }
-        for (std::size_t i = 0; i < n; ++i) indirect_sun[i][k] = accumulators[i];
-        if (progress) progress(static_cast<double>(k + 1) / md);
-    }
-    if (runs == 0 && progress) progress(1.0);
+    // All directions in one run of backward paths from the points.
+    const SunDirections suns(sun_directions);
+    const bool result =
+        compute_indirect_dcm(session, points.positions, points.normal_indices, points.normals, suns, false,
+                             indirect_dcm_settings(quality), indirect_sun, context, progress);
 
     if (!sky->resetGroundPatch()) {
         vorn_critical("Could not reset ground patch illum");
@@ -221,6 +186,30 @@ bool compute_indirect_sun_dcm(RenderSession& session, const EvaluationPointLists
     reinitialize_shader(session, sky->shader());
     reset_illumination(session);
     return result;
+}
+
+bool compute_indirect_all_dcm(RenderSession& session, const EvaluationPointLists& points,
+                              const std::vector<vornVector>& patch_centres, double quality,
+                              DcmRecordMatrix& indirect, DirectionCoefficientMatrix& indirect_sun,
+                              QObject* context, const ProgressFunction& progress,
+                              IndirectDcmStatistics* statistics) {
+    if (!session.scene) return false;
+    const std::size_t n = points.positions.size();
+    const std::size_t m = patch_centres.size();
+    indirect.resize(n, DcmRecord{});
+    const SunDirections suns(patch_centres);
+    std::vector<std::vector<float>> coefficients;
+    if (!compute_indirect_dcm(session, points.positions, points.normal_indices, points.normals, suns, true,
+                              indirect_dcm_settings(quality), coefficients, context, progress, statistics))
+        return false;
+    indirect_sun.assign(n, std::vector<float>(m, 0.0f));
+    for (std::size_t i = 0; i < n; ++i) {
+        std::copy_n(coefficients[i].begin(), m, indirect_sun[i].begin());
+        indirect[i][0] = coefficients[i][m];
+        const std::size_t count = std::min<std::size_t>(m, dcm_patch_slots - 1);
+        std::copy_n(coefficients[i].begin(), count, indirect[i].begin() + 1);
+    }
+    return true;
 }
 
 bool compute_sensor_point_dcm(ExportModel& model, const std::vector<vornVector>& positions,
@@ -249,7 +238,7 @@ bool compute_sensor_point_dcm(ExportModel& model, const std::vector<vornVector>&
     if (options) options(&s.session().scene->options);
     const double quality = s.quality();
 
-    const std::vector<ProgressFunction> ranges = split_progress(progress, {0.02, 0.04, 0.07});
+    const std::vector<ProgressFunction> ranges = split_progress(progress, {0.02, 0.04});
     if (!compute_direct_sun_dcm(s.session(), points, sun_directions, direct_sun, context, ranges[0])) {
         qDebug().noquote() << "Compute direct sun DCM failed";
         return false;
@@ -259,20 +248,12 @@ bool compute_sensor_point_dcm(ExportModel& model, const std::vector<vornVector>&
         qDebug().noquote() << "Compute direct sky DCM failed";
         return false;
     }
-    if (!compute_indirect_ground_dcm(s.session(), table, quality, points, s.geometry(), indirect, context,
-                                     ranges[2])) {
+    // The ground patch and the indirect sun at the patch centres come from one run of paths
+    // shared by all 146 sources.
+    if (!compute_indirect_all_dcm(s.session(), points, patch_centres, quality, indirect, indirect_sun,
+                                  context, ranges[2])) {
         qDebug().noquote() << "Compute indirect sun DCM failed";
         return false;
-    }
-    if (!compute_indirect_sun_dcm(s.session(), points, s.geometry(), patch_centres, quality, indirect_sun,
-                                  context, ranges[3])) {
-        qDebug().noquote() << "Compute indirect sun DCM failed";
-        return false;
-    }
-    // Coefficient k of the indirect sun belongs to patch k + 1.
-    for (std::size_t i = 0; i < indirect_sun.size() && i < indirect.size(); ++i) {
-        const std::size_t count = std::min(indirect_sun[i].size(), sky_patches);
-        std::copy_n(indirect_sun[i].begin(), count, indirect[i].begin() + 1);
     }
     return true;
 }

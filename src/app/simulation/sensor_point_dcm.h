@@ -24,6 +24,7 @@ struct vornOptions;
 namespace render {
 
 class ExportModel;
+struct IndirectDcmStatistics;
 
 using OptionsCallback = std::function<void(vornOptions*)>;
 
@@ -103,6 +104,14 @@ bool compute_indirect_sun_dcm(RenderSession& session, const EvaluationPointLists
                               const SensorGeometry& geometry, const std::vector<vornVector>& sun_directions,
                               double quality, DirectionCoefficientMatrix& indirect_sun, QObject* context,
                               const ProgressFunction& progress);
+// Steps 3 and 4 together, as the whole computation runs them: the ground patch (index 0 of the
+// indirect records) and the indirect sun at the patch centres (the indirect-sun matrix, and
+// indices 1 to 145 of the records) from one run of paths shared by all sources.
+bool compute_indirect_all_dcm(RenderSession& session, const EvaluationPointLists& points,
+                              const std::vector<vornVector>& patch_centres, double quality,
+                              DcmRecordMatrix& indirect, DirectionCoefficientMatrix& indirect_sun,
+                              QObject* context, const ProgressFunction& progress,
+                              IndirectDcmStatistics* statistics = nullptr);
 
 // The render quality (0 to 10) as a fraction, clamped to [0, 1].
 double dcm_quality(float render_quality);

@@ -1,0 +1,390 @@
+#include "indirect_dcm.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+#include "render_session.h"
+#include "sensor_point_simulation.h"
+#include "vorn/bsdf.h"
+#include "vorn/ray.h"
+#include "vorn/scene.h"
+
+namespace render {
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+// Beyond this many vertices a path is ended whatever its weight (Russian roulette ends nearly all
+// long before).
+constexpr int max_vertices = 256;
+// Reflections before Russian roulette starts.
+constexpr int roulette_after = 3;
+// Contributions below this (per unit source, luminance) take their shadow ray by chance; a first
+// reflection off a light surface in the sun is about 0.5.
+constexpr double shadow_threshold = 0.2;
+// Offset of shadow-ray origins off the surface, in metres.
+constexpr double shadow_offset = 1e-4;
+
+double luminance(const vornColor& c) {
+    return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+}
+
+bool finite(const vornColor& c) {
+    return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b);
+}
+
+uint64_t mix(uint64_t x) {
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+bool stop_requested(const vornScene* scene) {
+    return scene && scene->stop_request.load(std::memory_order_relaxed) != 0;
+}
+
+// Running sums of one point's chunk means.
+struct PointStatistics {
+    std::vector<double> sum, sum_squares;
+    int chunks = 0;
+};
+
+struct Work {
+    std::size_t point;
+    int chunk;
+};
+
+// One round: the chunks of the work list, taken by the threads from a shared counter.
+class ChunkSimulation : public sensor_point_simulation::Simulation {
+public:
+    ChunkSimulation(const std::vector<vornVector>& positions, const std::vector<std::size_t>& normal_indices,
+                    const std::vector<vornVector>& normals, const IndirectSources& sources, bool ground,
+                    const IndirectDcmSettings& settings, const std::vector<Work>& work,
+                    std::vector<PointStatistics>& statistics, std::atomic<std::size_t>& paths)
+        : positions_(positions),
+          normal_indices_(normal_indices),
+          normals_(normals),
+          sources_(sources),
+          ground_(ground),
+          settings_(settings),
+          work_(work),
+          statistics_(statistics),
+          paths_(paths),
+          slots_(sources.size() + (ground ? 1 : 0)),
+          locks_(64) {}
+
+    bool prepare(vornScene& scene, std::size_t) override {
+        scene_ = &scene;
+        return true;
+    }
+
+    void compute(int, int, vornRay& ray, const std::vector<vornVector>&, const std::vector<std::size_t>&,
+                 const std::vector<vornVector>&, std::size_t, std::size_t, std::atomic<std::size_t>&,
+                 const ProgressFunction& progress) override {
+        std::vector<double> sums(slots_);
+        const std::size_t total = work_.size();
+        for (;;) {
+            const std::size_t k = next_.fetch_add(1);
+            if (k >= total || stop_requested(scene_)) break;
+            std::fill(sums.begin(), sums.end(), 0.0);
+            const Work& w = work_[k];
+            const int paths = chunk(ray, w, sums);
+            if (paths < 0) break;  // stopped
+            paths_.fetch_add(static_cast<std::size_t>(paths));
+            {
+                std::lock_guard<std::mutex> lock(locks_[w.point % locks_.size()]);
+                PointStatistics& s = statistics_[w.point];
+                for (std::size_t j = 0; j < slots_; ++j) {
+                    const double mean = sums[j] / paths;
+                    s.sum[j] += mean;
+                    s.sum_squares[j] += mean * mean;
+                }
+                ++s.chunks;
+            }
+            const std::size_t finished = done_.fetch_add(1) + 1;
+            if (progress) progress(static_cast<double>(finished) / static_cast<double>(total));
+        }
+        if (progress) progress(1.0);
+    }
+
+    void finish() override {}
+
+private:
+    // The paths of one chunk; their number, or -1 when a stop came.
+    int chunk(vornRay& ray, const Work& w, std::vector<double>& sums) const {
+        const vornVector position = positions_[w.point];
+        vornVector n = normals_[normal_indices_[w.point]];
+        n.normalize();
+        vornVector t1, t2;
+        vorn_frame(n, t1, t2);
+        // Each chunk its own stream, whatever thread runs it: the run repeats exactly.
+        if (ray.random)
+            ray.random->seed(mix(settings_.seed ^ mix(w.point * 1000003ULL + static_cast<uint64_t>(w.chunk))),
+                             w.point);
+        const int strata = std::max(1, settings_.strata);
+        const size_t level = ray.scratch_level();
+        for (int a = 0; a < strata; ++a)
+            for (int b = 0; b < strata; ++b) {
+                if (stop_requested(scene_)) {
+                    ray.release_scratch_to(level);
+                    return -1;
+                }
+                const double u = (a + ray.uniform()) / strata, phi = 2.0 * pi * (b + ray.uniform()) / strata;
+                const double r = std::sqrt(u);
+                vornVector d = t1 * (r * std::cos(phi)) + t2 * (r * std::sin(phi)) +
+                               n * std::sqrt(std::max(0.0, 1.0 - u));
+                d.normalize();
+                path(ray, position + n * 1e-4, d, sums);
+                ray.release_scratch_to(level);
+            }
+        return strata * strata;
+    }
+
+    // One path from the point (cosine-weighted first direction, so irradiance = pi x radiance).
+    void path(vornRay& ray, const vornVector& origin, const vornVector& direction,
+              std::vector<double>& sums) const {
+        vornRay* probe = ray.new_ray(VORN_RAY_VISIBILITY);
+        vornRay* r = ray.new_ray(VORN_RAY_DIFFUSE);
+        if (!probe || !r) return;
+        r->origin = origin;
+        r->direction = direction;
+        r->min_distance = 1e-5;
+        r->max_distance = 1e20;
+        vornColor T(static_cast<float>(pi));
+        int reflections = 0;
+        for (int vertex = 0; vertex < max_vertices; ++vertex) {
+            if (!r->intersect()) {
+                // Left the scene: the ground patch below the horizon, of radiance 1 / (2 pi) per
+                // unit emission, counts once the light has been reflected on the way.
+                if (ground_ && reflections > 0 && r->direction.z < 0.0)
+                    sums[slots_ - 1] += luminance(T) / (2.0 * pi);
+                return;
+            }
+            if (!r->hit_shader) return;
+            vornBSDF bsdf(*r);
+            vorn_shader_bsdf(bsdf, *r);
+
+            bool direct = false;
+            float total = 0.0f;
+            for (int i = 0; i < bsdf.count(); ++i) {
+                const vornBSDF_sampler* s = bsdf.sampler(i);
+                if (s->flags & VORN_BSDF_VALUE) continue;
+                if (s->flags & VORN_BSDF_DIRECT) direct = true;
+                total += std::max(0.1f, s->weight);
+            }
+            if (direct && sources_.size() > 0) sources_.reflect(*r, bsdf, T, *probe, sums.data());
+            if (total <= 0.0f) return;
+
+            // Go on through one component, chosen by its selection weight.
+            int chosen = -1;
+            float pick = r->uniform() * total;
+            for (int i = 0; i < bsdf.count() && chosen < 0; ++i) {
+                const vornBSDF_sampler* s = bsdf.sampler(i);
+                if (s->flags & VORN_BSDF_VALUE) continue;
+                pick -= std::max(0.1f, s->weight);
+                if (pick < 0.0f) chosen = i;
+            }
+            for (int i = bsdf.count() - 1; i >= 0 && chosen < 0; --i)
+                if (!(bsdf.sampler(i)->flags & VORN_BSDF_VALUE)) chosen = i;
+            vornBSDF_sampler* s = bsdf.sampler(chosen);
+            const float p_select = std::max(0.1f, s->weight) / total;
+            vornRay* next = r->new_ray(0);
+            if (!next) return;
+            vornColor w;
+            if (!s->sample(w, *r, *next)) return;
+            T *= w * (1.0f / p_select);
+            if (!finite(T) || T.max_component() <= 0.0f) return;
+            if (!(next->type & VORN_RAY_PASS_THROUGH)) ++reflections;
+            next->max_distance = 1e20;
+            if (!(next->min_distance > 0.0)) next->min_distance = 1e-5;
+            next->hit = false;
+            if (reflections > roulette_after && !(next->type & VORN_RAY_PASS_THROUGH)) {
+                const float q = std::min(0.95f, T.max_component() / static_cast<float>(pi));
+                if (r->uniform() >= q) return;
+                T *= 1.0f / q;
+            }
+            r = next;
+        }
+    }
+
+    const std::vector<vornVector>& positions_;
+    const std::vector<std::size_t>& normal_indices_;
+    const std::vector<vornVector>& normals_;
+    const IndirectSources& sources_;
+    const bool ground_;
+    const IndirectDcmSettings& settings_;
+    const std::vector<Work>& work_;
+    std::vector<PointStatistics>& statistics_;
+    std::atomic<std::size_t>& paths_;
+    const std::size_t slots_;
+    std::vector<std::mutex> locks_;
+    vornScene* scene_ = nullptr;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<std::size_t> done_{0};
+};
+
+// The relative standard error of a point's coefficients: root mean square over the slot_count that
+// carry at least a tenth of the brightest. 0 for a point that sees nothing.
+double relative_error(const PointStatistics& s) {
+    if (s.chunks < 2) return 1e9;
+    const double c = s.chunks;
+    double brightest = 0.0;
+    for (double v : s.sum) brightest = std::max(brightest, v / c);
+    if (!(brightest > 0.0)) return 0.0;
+    double sum = 0.0;
+    int count = 0;
+    for (std::size_t j = 0; j < s.sum.size(); ++j) {
+        const double mean = s.sum[j] / c;
+        if (mean < 0.1 * brightest) continue;
+        const double variance = std::max(0.0, s.sum_squares[j] / c - mean * mean) / (c - 1.0);
+        sum += variance / (mean * mean);
+        ++count;
+    }
+    return count ? std::sqrt(sum / count) : 0.0;
+}
+
+}  // namespace
+
+void SunDirections::reflect(vornRay& vertex, vornBSDF& bsdf, const vornColor& throughput, vornRay& probe,
+                            double* out) const {
+    const vornVector p = vertex.hit_point;
+    const vornVector ng = vertex.geometric_normal;
+    for (std::size_t k = 0; k < directions_.size(); ++k) {
+        const vornVector& d = directions_[k];
+        vornDirection_record record;
+        record.direction = -d;
+        vornColor f;
+        for (int i = 0; i < bsdf.count(); ++i) {
+            vornBSDF_sampler* s = bsdf.sampler(i);
+            if (!(s->flags & VORN_BSDF_DIRECT)) continue;
+            vornColor value;
+            if (s->evaluate(value, record)) f += value;
+        }
+        if (f.max_component() <= 0.0f) continue;
+        // Faint contributions (deep in a path, or at grazing incidence) take their shadow ray
+        // only now and then, weighted up when they do: unbiased, and most rays go where the
+        // light is.
+        double weight = 1.0;
+        const double expected = luminance(throughput * f);
+        if (expected < shadow_threshold) {
+            const double q = expected / shadow_threshold;
+            if (vertex.uniform() >= q) continue;
+            weight = 1.0 / q;
+        }
+        const double side = ng.dot(d) >= 0.0 ? 1.0 : -1.0;
+        probe.set_visibility(p + ng * (side * shadow_offset), d, 1e-5, 1e20);
+        vornColor t(1.0f);
+        if (!probe.visible(t)) continue;
+        out[k] += weight * luminance(throughput * f * t);
+    }
+}
+
+IndirectDcmSettings indirect_dcm_settings(double quality) {
+    const double f = std::clamp(quality, 0.0, 1.0);
+    IndirectDcmSettings s;
+    // The error halves from the lowest to the highest quality; the cost grows fourfold.
+    s.error_target = 0.03 * (1.0 - f) + 0.015 * f;
+    s.max_chunks = static_cast<int>(std::lround(48 * (1.0 - f) + 192 * f));
+    return s;
+}
+
+bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVector>& positions,
+                          const std::vector<std::size_t>& normal_indices,
+                          const std::vector<vornVector>& normals, const IndirectSources& sources, bool ground,
+                          const IndirectDcmSettings& settings, std::vector<std::vector<float>>& coefficients,
+                          QObject* context, const std::function<void(double)>& progress,
+                          IndirectDcmStatistics* statistics) {
+    if (!session.scene) return false;
+    const std::size_t n = positions.size();
+    const std::size_t slot_count = sources.size() + (ground ? 1 : 0);
+    coefficients.assign(n, std::vector<float>(slot_count, 0.0f));
+    if (n == 0 || slot_count == 0) {
+        if (progress) progress(1.0);
+        return true;
+    }
+    std::vector<PointStatistics> points(n);
+    for (PointStatistics& s : points) {
+        s.sum.assign(slot_count, 0.0);
+        s.sum_squares.assign(slot_count, 0.0);
+    }
+    const int min_chunks = std::max(2, settings.min_chunks);
+    const int max_chunks = std::max(min_chunks, settings.max_chunks);
+    std::vector<int> wanted(n, min_chunks);
+    std::atomic<std::size_t> paths{0};
+
+    // Progress runs over the largest number of chunks the points may take, and jumps to the end
+    // when they converge before.
+    const double budget = static_cast<double>(n) * max_chunks;
+    double done_before = 0.0, reported = 0.0;
+    auto report = [&](double done) {
+        const double p = std::min(1.0, done / budget);
+        if (p > reported) {
+            reported = p;
+            if (progress) progress(p);
+        }
+    };
+
+    bool ok = true;
+    int rounds = 0;
+    for (;;) {
+        std::vector<Work> work;
+        for (std::size_t i = 0; i < n; ++i)
+            for (int c = points[i].chunks; c < wanted[i]; ++c) work.push_back({i, c});
+        if (work.empty()) break;
+        // Points interleaved, so that the last chunks of a round spread over the threads.
+        std::stable_sort(work.begin(), work.end(),
+                         [](const Work& a, const Work& b) { return a.chunk < b.chunk; });
+        ++rounds;
+        const double round_chunks = static_cast<double>(work.size());
+        auto simulation = std::make_unique<ChunkSimulation>(positions, normal_indices, normals, sources,
+                                                            ground, settings, work, points, paths);
+        // The threads take chunks, not blocks of points. The job sizes its threads by the list it
+        // is given, so a list of at least one entry per thread lets every renderer thread work
+        // however few the points and chunks.
+        const std::vector<vornVector> items(
+            std::max(work.size(), static_cast<std::size_t>(std::max(1, renderer_thread_count()))));
+        const std::vector<std::size_t> no_indices;
+        const std::vector<vornVector> no_normals;
+        const bool run =
+            run_simulation_thread(session, items, no_indices, no_normals, std::move(simulation), context,
+                                  [&](double p) { report(done_before + p * round_chunks); });
+        done_before += round_chunks;
+        report(done_before);
+        if (!run || stop_requested(session.scene)) {
+            ok = false;
+            break;
+        }
+        // Ask each point for as many chunks as its error says it needs, at most four times what
+        // it has.
+        bool more = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            const PointStatistics& s = points[i];
+            const double e = relative_error(s);
+            if (e <= settings.error_target || s.chunks >= max_chunks) continue;
+            const double need =
+                std::ceil(s.chunks * 1.1 * (e / settings.error_target) * (e / settings.error_target));
+            wanted[i] = std::clamp(static_cast<int>(std::min(need, 1e6)), s.chunks + 1,
+                                   std::min(max_chunks, 4 * s.chunks));
+            more = true;
+        }
+        if (!more) break;
+    }
+
+    for (std::size_t i = 0; i < n; ++i) {
+        const PointStatistics& s = points[i];
+        if (s.chunks == 0) continue;
+        for (std::size_t j = 0; j < slot_count; ++j)
+            coefficients[i][j] = static_cast<float>(s.sum[j] / s.chunks);
+    }
+    if (statistics) {
+        statistics->paths = paths.load();
+        statistics->rounds = rounds;
+    }
+    if (ok) report(budget);
+    return ok;
+}
+
+}  // namespace render

@@ -1,0 +1,422 @@
+// Indirect daylight coefficients from backward paths, on the delivered plug-ins: closed forms
+// (a closed room under uniform direct light, a grey plane under the sun), the default quality of
+// a daylit room against a stored converged run, and a stop request.
+//
+// tests/data/simulation holds two references of the daylit room, each saying how it was made:
+// the converged run (DISABLED_WriteConvergedReference) and the per-direction photon-map runs at
+// the highest quality of the earlier way (DISABLED_WritePhotonMapReference, run at the commit
+// that still had them). DISABLED_AgainstThePhotonMapReference compares with the latter.
+
+#include "indirect_dcm.h"
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine_test_support.h"
+#include "export_model.h"
+#include "model/geometry/sky_division.h"
+#include "model/scene.h"
+#include "render_session.h"
+#include "sensor_point_dcm.h"
+#include "vorn/bsdf.h"
+#include "vorn/ray.h"
+#include "vorn/scene.h"
+#include "vorn/scene_api.h"
+#include "vorn/types.h"
+
+namespace {
+
+using render::TriangleList;
+
+void wall(TriangleList& out, double x0, double y0, double x1, double y1, double z0, double z1) {
+    const TriangleList t{{x0, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y0, z0}, {x1, y1, z1}, {x0, y0, z1}};
+    out.insert(out.end(), t.begin(), t.end());
+}
+
+void horizontal(TriangleList& out, double x0, double y0, double x1, double y1, double z) {
+    const TriangleList t{{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y0, z}, {x1, y1, z}, {x0, y1, z}};
+    out.insert(out.end(), t.begin(), t.end());
+}
+
+// The benchmark's room: 6 x 4 x 3 m, floor 0.3, ceiling 0.8, walls 0.6, a glazed opening
+// (transmittance 0.8) from x 1 to 5 and z 0.9 to 2.2 in the south wall.
+class Room : public render::ModelGeometrySource {
+public:
+    static constexpr double W = 6, D = 4, H = 3;
+
+    // Without the opening and in one grey, a closed room.
+    explicit Room(bool opening = true, float grey = 0.0f) : opening_(opening), grey_(grey) {
+        if (!opening) {
+            horizontal(floor_, 0, 0, W, D, 0);
+            horizontal(ceiling_, 0, 0, W, D, H);
+            wall(walls_, W, 0, W, D, 0, H);
+            wall(walls_, W, D, 0, D, 0, H);
+            wall(walls_, 0, D, 0, 0, 0, H);
+            wall(walls_, 0, 0, W, 0, 0, H);
+            return;
+        }
+        horizontal(floor_, 0, 0, W, D, 0);
+        horizontal(ceiling_, 0, 0, W, D, H);
+        wall(walls_, W, 0, W, D, 0, H);
+        wall(walls_, W, D, 0, D, 0, H);
+        wall(walls_, 0, D, 0, 0, 0, H);
+        wall(walls_, 0, 0, 1, 0, 0, H);
+        wall(walls_, 5, 0, W, 0, 0, H);
+        wall(walls_, 1, 0, 5, 0, 0, 0.9);
+        wall(walls_, 1, 0, 5, 0, 2.2, H);
+        wall(glass_, 1, 0, 5, 0, 0.9, 2.2);
+    }
+
+    void build_house_mesh() override {}
+    render::HouseMeshView house_mesh() const override {
+        render::HouseMeshView v;
+        v.floor = &floor_;
+        v.ceiling = &ceiling_;
+        v.outer_walls = &walls_;
+        v.outer_wall_windows = &glass_;
+        return v;
+    }
+    int define_surface_material(vornScene_api& api, render::HouseSurface surface) override {
+        const float grey = !opening_                                  ? grey_
+                           : surface == render::HouseSurface::floor   ? 0.3f
+                           : surface == render::HouseSurface::ceiling ? 0.8f
+                                                                      : 0.6f;
+        const float c[3] = {grey, grey, grey};
+        const int id = api.shader_new("vorn_plastic");
+        api.parameter("diffuse", VORN_TYPE_COLOR, c);
+        api.shader_end();
+        return id;
+    }
+    int define_glass(vornScene_api& api, render::HouseGlass) override {
+        const float c[3] = {0.8f, 0.8f, 0.8f};
+        const int id = api.shader_new("vorn_thin_glass");
+        api.parameter("transmittance", VORN_TYPE_COLOR, c);
+        api.shader_end();
+        return id;
+    }
+    std::size_t furniture_count() const override { return 0; }
+    render::FurnitureView furniture(std::size_t) override { return {}; }
+    int imported_length_unit() const override { return 0; }
+    std::size_t imported_material_count() const override { return 0; }
+    std::string imported_material_name(std::size_t) const override { return {}; }
+    bool imported_material_is_zone(std::size_t) const override { return false; }
+    const TriangleList& imported_triangles(std::size_t) const override { return none_; }
+    int define_imported_material(vornScene_api&, std::size_t) override { return 0; }
+    void exterior_ground_colour(float out[3]) const override { out[0] = out[1] = out[2] = 0.2f; }
+
+    // Only a floor.
+    void floor_only(double half) {
+        floor_.clear();
+        ceiling_.clear();
+        walls_.clear();
+        glass_.clear();
+        horizontal(floor_, -half, -half, half, half, 0);
+    }
+
+private:
+    bool opening_;
+    float grey_;
+    TriangleList floor_, ceiling_, walls_, glass_, none_;
+};
+
+const std::string photon_map_reference =
+    std::string(SOLMERE_TEST_DATA_DIR) + "/simulation/indirect_dcm_photon_map_reference.txt";
+const std::string converged_reference =
+    std::string(SOLMERE_TEST_DATA_DIR) + "/simulation/indirect_dcm_converged_reference.txt";
+
+// The reduced case: six work-plane points, and every twelfth sky patch (13 suns, some through the
+// opening, some behind the walls).
+struct Case {
+    std::vector<vornVector> positions{{1.0, 1.0, 0.8}, {3.0, 1.0, 0.8}, {5.0, 1.0, 0.8},
+                                      {1.5, 3.0, 0.8}, {3.0, 3.0, 0.8}, {4.5, 3.0, 0.8}};
+    std::vector<std::size_t> indices = std::vector<std::size_t>(6, 0);
+    std::vector<vornVector> normals{{0.0, 0.0, 1.0}};
+    std::vector<int> patches;
+    std::vector<vornVector> suns;
+    Case() {
+        const int dc = sky_division::patches_145_dc;
+        for (int p = 1; p <= sky_division::patch_count(dc); p += 12) {
+            const sky_division::angles a = sky_division::patch_centre(p, dc);
+            patches.push_back(p);
+            suns.push_back(sky_division::direction(a.theta, a.phi));
+        }
+    }
+};
+
+struct Coefficients {
+    std::vector<float> ground;            // per point
+    std::vector<std::vector<float>> sun;  // per point, per sun
+};
+
+// Ground patch and suns of the case through the computation's indirect steps at the given render
+// quality.
+bool compute(const Case& c, float quality, Coefficients& out) {
+    scene document;
+    document.render.quality = quality;
+    document.render.new_rendering_method = 1;
+    Room room;
+    render::ExportModel model(document, room);
+    const render::EvaluationPointLists points{c.positions, c.indices, c.normals};
+    render::DcmSession session(model, sky_division::patches_145_dc, points);
+    if (!session.usable()) return false;
+    QObject context;
+    const render::PatchEmissionTable table = render::sky_patch_emission_table(session.session());
+    render::DcmRecordMatrix indirect;
+    render::DirectionCoefficientMatrix indirect_sun;
+    if (!render::compute_indirect_ground_dcm(session.session(), table, session.quality(), points,
+                                             session.geometry(), indirect, &context, {}) ||
+        !render::compute_indirect_sun_dcm(session.session(), points, session.geometry(), c.suns,
+                                          session.quality(), indirect_sun, &context, {}))
+        return false;
+    out.ground.clear();
+    for (const render::DcmRecord& r : indirect) out.ground.push_back(r[0]);
+    out.sun = indirect_sun;
+    return true;
+}
+
+bool read_reference(const std::string& path, const Case& c, Coefficients& out) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream row(line);
+        float g = 0;
+        if (!(row >> g)) return false;
+        out.ground.push_back(g);
+        std::vector<float> values(c.patches.size());
+        for (float& v : values)
+            if (!(row >> v)) return false;
+        out.sun.push_back(values);
+    }
+    return out.ground.size() == c.positions.size();
+}
+
+class IndirectDcmAccuracy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine_test::ensure_application();
+        if (!engine_test::PluginFolder::delivered_plugins_present())
+            GTEST_SKIP() << "the daylight plug-ins are not built";
+    }
+    engine_test::PluginFolder folder{engine_test::PluginFolder::Kind::delivered};
+};
+
+void write_reference(const char* path, const char* how, const Coefficients& r) {
+    std::ofstream out(path);
+    out.precision(7);
+    out << "# Indirect daylight coefficients of the benchmark room (indirect_dcm_test.cpp) at six\n"
+           "# work-plane points: per line the ground patch, then the indirect sun at the centres of\n"
+           "# sky patches 1, 13, 25, ..., 145 (every twelfth).\n"
+        << how;
+    for (std::size_t i = 0; i < r.ground.size(); ++i) {
+        out << r.ground[i];
+        for (float v : r.sun[i]) out << ' ' << v;
+        out << '\n';
+    }
+}
+
+// Writes to the file named by SOLMERE_DCM_REFERENCE_OUT.
+TEST_F(IndirectDcmAccuracy, DISABLED_WritePhotonMapReference) {
+    const char* path = std::getenv("SOLMERE_DCM_REFERENCE_OUT");
+    ASSERT_NE(path, nullptr);
+    const Case c;
+    Coefficients r;
+    ASSERT_TRUE(compute(c, 10.0f, r));
+    write_reference(path,
+                    "# Made by DISABLED_WritePhotonMapReference at commit b126808: one photon-map run per\n"
+                    "# source (256 passes, render quality 10) through the indirect steps.\n",
+                    r);
+}
+
+// The backward paths with a tenth of the default error and up to 4,000 chunks of 256 paths.
+TEST_F(IndirectDcmAccuracy, DISABLED_WriteConvergedReference) {
+    const char* path = std::getenv("SOLMERE_DCM_REFERENCE_OUT");
+    ASSERT_NE(path, nullptr);
+    const Case c;
+    scene document;
+    Room room;
+    render::ExportModel model(document, room);
+    const render::EvaluationPointLists points{c.positions, c.indices, c.normals};
+    render::DcmSession session(model, sky_division::patches_145_dc, points);
+    ASSERT_TRUE(session.usable());
+    render::IndirectDcmSettings settings;
+    settings.error_target = 0.003;
+    settings.max_chunks = 4000;
+    settings.seed = 20261218;
+    std::vector<std::vector<float>> values;
+    QObject context;
+    ASSERT_TRUE(render::compute_indirect_dcm(session.session(), c.positions, c.indices, c.normals,
+                                             render::SunDirections(c.suns), true, settings, values, &context,
+                                             {}));
+    Coefficients r;
+    for (const std::vector<float>& v : values) {
+        r.ground.push_back(v.back());
+        r.sun.emplace_back(v.begin(), v.end() - 1);
+    }
+    write_reference(path,
+                    "# Made by DISABLED_WriteConvergedReference: backward paths to a relative error of\n"
+                    "# 0.3 % (root mean square over the coefficients that carry light), seed 20261218.\n",
+                    r);
+}
+
+// The new coefficients at render quality 0 against a reference, over the ground patch and the
+// suns that carry light (at least 1 % of the largest reference value): the mean within 3 %, and
+// 95 % of them within 10 %.
+void expect_agreement(const std::string& path) {
+    const Case c;
+    Coefficients reference, now;
+    ASSERT_TRUE(read_reference(path, c, reference)) << path;
+    ASSERT_TRUE(compute(c, 0.0f, now));
+    std::vector<std::pair<double, double>> pairs;
+    for (std::size_t i = 0; i < c.positions.size(); ++i) {
+        pairs.emplace_back(reference.ground[i], now.ground[i]);
+        for (std::size_t k = 0; k < c.suns.size(); ++k)
+            pairs.emplace_back(reference.sun[i][k], now.sun[i][k]);
+    }
+    double largest = 0.0;
+    for (const auto& [r, v] : pairs) largest = std::max(largest, r);
+    ASSERT_GT(largest, 0.0);
+    std::vector<double> deviations;
+    double sum_reference = 0.0, sum_now = 0.0;
+    for (const auto& [r, v] : pairs) {
+        if (r < 0.01 * largest) continue;
+        deviations.push_back(std::fabs(v / r - 1.0));
+        sum_reference += r;
+        sum_now += v;
+    }
+    ASSERT_GE(deviations.size(), 20u);
+    std::sort(deviations.begin(), deviations.end());
+    const double p95 = deviations[static_cast<std::size_t>(0.95 * (deviations.size() - 1))];
+    EXPECT_NEAR(sum_now / sum_reference, 1.0, 0.03);
+    EXPECT_LE(p95, 0.10);
+}
+
+TEST_F(IndirectDcmAccuracy, DaylitRoomAgreesWithAConvergedRun) {
+    expect_agreement(converged_reference);
+}
+
+// The photon-map runs give the sun about 0.6 of what the paths find in this room, glazed or not
+// (where both meet the grey plane's closed form), and the ground patch about 0.85 behind the glass;
+// to be run again once they are mended.
+TEST_F(IndirectDcmAccuracy, DISABLED_AgainstThePhotonMapReference) {
+    expect_agreement(photon_map_reference);
+}
+
+// Direct irradiance 1 at every surface of the scene, as one source: what a vertex reflects of it.
+class UniformIrradiance : public render::IndirectSources {
+public:
+    std::size_t size() const override { return 1; }
+    void reflect(vornRay& vertex, vornBSDF& bsdf, const vornColor& throughput, vornRay&,
+                 double* out) const override {
+        vornDirection_record record;
+        record.direction = -vertex.normal;
+        vornColor f;
+        for (int i = 0; i < bsdf.count(); ++i) {
+            vornBSDF_sampler* s = bsdf.sampler(i);
+            vornColor value;
+            if ((s->flags & VORN_BSDF_DIRECT) && s->evaluate(value, record)) f += value;
+        }
+        const vornColor c = throughput * f;
+        out[0] += 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+    }
+};
+
+struct Points {
+    std::vector<vornVector> positions;
+    std::vector<std::size_t> indices;
+    std::vector<vornVector> normals;
+    render::EvaluationPointLists lists() const { return {positions, indices, normals}; }
+};
+
+// Where every surface of a closed room of reflectance rho gets the same direct irradiance E, so
+// does every point, and the interreflections add rho / (1 - rho) E everywhere.
+TEST_F(IndirectDcmAccuracy, ClosedRoomUnderUniformDirectLightGivesRhoOverOneMinusRho) {
+    const Points points{
+        {{1.0, 1.0, 0.8}, {4.5, 2.5, 2.0}, {3.0, 2.0, 1.5}}, {0, 0, 1}, {{0.0, 0.0, 1.0}, {1.0, 0.0, 0.0}}};
+    for (float rho : {0.3f, 0.6f}) {
+        scene document;
+        Room room(false, rho);
+        render::ExportModel model(document, room);
+        render::DcmSession session(model, sky_division::patches_145_dc, points.lists());
+        ASSERT_TRUE(session.usable());
+        render::IndirectDcmSettings settings;
+        settings.error_target = 0.004;
+        settings.max_chunks = 400;
+        std::vector<std::vector<float>> c;
+        QObject context;
+        ASSERT_TRUE(render::compute_indirect_dcm(session.session(), points.positions, points.indices,
+                                                 points.normals, UniformIrradiance(), false, settings, c,
+                                                 &context, {}));
+        const double expected = rho / (1.0 - rho);
+        ASSERT_EQ(c.size(), 3u);
+        for (std::size_t i = 0; i < c.size(); ++i) {
+            ASSERT_EQ(c[i].size(), 1u);
+            EXPECT_NEAR(c[i][0], expected, 0.02 * expected) << rho << " " << i;
+        }
+    }
+}
+
+// A point facing down over a large grey plane of reflectance rho in the sun at elevation a gets
+// rho sin(a) per unit normal irradiance (the plane's radiance is rho E sin(a) / pi); the sun
+// below the horizon lights nothing.
+TEST_F(IndirectDcmAccuracy, GreyPlaneReflectsTheSunToAPointAbove) {
+    scene document;
+    document.render.quality = 10.0f;
+    document.render.new_rendering_method = 1;
+    const float rho = 0.4f;
+    Room room(false, rho);
+    room.floor_only(500.0);
+    render::ExportModel model(document, room);
+    const double a30 = M_PI / 6, a70 = 70 * M_PI / 180;
+    const std::vector<vornVector> suns{
+        {std::cos(a30), 0.0, std::sin(a30)}, {0.0, std::cos(a70), std::sin(a70)}, {0.0, 0.6, -0.8}};
+    render::DirectionCoefficientMatrix c;
+    QObject context;
+    ASSERT_TRUE(render::compute_sensor_point_indirect_sun_dcm(model, {{0.0, 0.0, 1.0}}, {0},
+                                                              {{0.0, 0.0, -1.0}}, suns, c, &context, {}, {}));
+    ASSERT_EQ(c.size(), 1u);
+    ASSERT_EQ(c[0].size(), 3u);
+    EXPECT_NEAR(c[0][0], rho * std::sin(a30), 0.03 * rho * std::sin(a30));
+    EXPECT_NEAR(c[0][1], rho * std::sin(a70), 0.03 * rho * std::sin(a70));
+    EXPECT_EQ(c[0][2], 0.0f);
+}
+
+// A stop during the indirect part ends it at once: false, and only a small part of the paths.
+TEST_F(IndirectDcmAccuracy, StopRequestEndsTheIndirectRun) {
+    const Case c;
+    scene document;
+    Room room;
+    render::ExportModel model(document, room);
+    const render::EvaluationPointLists points{c.positions, c.indices, c.normals};
+    render::DcmSession session(model, sky_division::patches_145_dc, points);
+    ASSERT_TRUE(session.usable());
+    const render::IndirectDcmSettings settings = render::indirect_dcm_settings(1.0);
+    std::vector<std::vector<float>> coefficients;
+    render::IndirectDcmStatistics statistics;
+    QObject context;
+    vornScene* scene = session.session().scene;
+    int reports = 0;
+    const bool ok = render::compute_indirect_dcm(
+        session.session(), c.positions, c.indices, c.normals, render::SunDirections(c.suns), true, settings,
+        coefficients, &context,
+        [&](double) {
+            if (++reports == 1) vorn_stop_request(scene);
+        },
+        &statistics);
+    EXPECT_FALSE(ok);
+    EXPECT_GE(reports, 1);
+    const double most =
+        static_cast<double>(c.positions.size()) * settings.max_chunks * settings.strata * settings.strata;
+    EXPECT_LT(static_cast<double>(statistics.paths), 0.1 * most);
+    vorn_stop_clear(scene);
+}
+
+}  // namespace
