@@ -16,6 +16,8 @@ class update_dialog;
 // The program's one top-level window: the project document, the menus, the edit-mode tab bar
 // over the main panel, the start dialog, and the questions before quitting. Every modal box
 // and file dialog goes through user_prompts.
+class main_panel;
+
 class main_frame : public QMainWindow {
     Q_OBJECT
 
@@ -96,6 +98,9 @@ protected:
 private:
     void create_menus();
     void select_edit_mode(int mode);
+    main_panel* plan_panel() const;
+    // Fits the model into the views after the project was replaced.
+    void frame_model();
     void update_title();
     void add_recent_file(const QString& path);
     // The recent list, window geometry and state, written when quitting.

@@ -164,6 +164,61 @@ TEST_F(Panel, FitFramesTheHouse) {
     EXPECT_FLOAT_EQ(doc->y_offset + doc->visible_height / 2, 2.0f);
 }
 
+// A project read from a file brings the window shape of another screen: framing fits the model
+// with square grid cells (the same metres per pixel across and up).
+TEST_F(Panel, FramingGivesSquareCells) {
+    for (const bool house : {true, false}) {
+        SCOPED_TRACE(house ? "house" : "empty");
+        if (house) rectangle_house();
+        doc->visible_width = 20.0f;
+        doc->visible_height = 3.0f;
+        doc->x_offset = 100.0f;
+        panel->frame_model();
+        EXPECT_FLOAT_EQ(doc->visible_width / doc->canvas_width, doc->visible_height / doc->canvas_height);
+        float c[3], size[3];
+        doc->bounding_box(c, size);
+        EXPECT_LE(doc->x_offset, c[0] - size[0] / 2);
+        EXPECT_GE(doc->x_offset + doc->visible_width, c[0] + size[0] / 2);
+        EXPECT_LE(doc->y_offset, c[1] - size[1] / 2);
+        EXPECT_GE(doc->y_offset + doc->visible_height, c[1] + size[1] / 2);
+        doc->reset();
+        panel->on_gl_canvas_resize(1000, 500);
+    }
+}
+
+// Where a section line crosses a wall's handle, the click selects the wall; elsewhere on the line
+// the press grabs the line.
+TEST_F(Panel, WallHandlesTakeTheClickBeforeASectionLine) {
+    rectangle_house();
+    doc->edit_mode_number = 1;
+    doc->section_lines_shown = 1;
+    doc->update_marker_size();
+    doc->building.outer_walls->handle = vornVector(0.0, 2.0, 0.0);  // the wall x = 0
+    doc->current_camera.section_x = 0.0f;
+    doc->current_camera.section_y = 50.0f;
+    // 20 m over 1000 x 500 pixels: plan (0, 2) is pixel (0, 400), plan (0, 8) pixel (0, 100).
+    auto hover = mouse(QEvent::MouseMove, {0, 400}, Qt::NoButton);
+    panel->on_gl_canvas_mouse_move(&hover);
+    seen.modifiers.clear();
+    auto press = mouse(QEvent::MouseButtonPress, {0, 400}, Qt::LeftButton);
+    panel->on_gl_canvas_mouse_left_down(&press);
+    EXPECT_EQ(seen.modifiers, std::vector<unsigned>{16});  // the edit mode got the press
+    EXPECT_NE(doc->cursor_shape, Qt::SizeHorCursor);
+    auto release = mouse(QEvent::MouseButtonRelease, {0, 400}, Qt::LeftButton);
+    panel->on_gl_canvas_mouse_left_up(&release);
+
+    auto hover_line = mouse(QEvent::MouseMove, {0, 100}, Qt::NoButton);
+    panel->on_gl_canvas_mouse_move(&hover_line);
+    EXPECT_EQ(doc->cursor_shape, Qt::SizeHorCursor);
+    seen.modifiers.clear();
+    auto grab = mouse(QEvent::MouseButtonPress, {0, 100}, Qt::LeftButton);
+    panel->on_gl_canvas_mouse_left_down(&grab);
+    EXPECT_TRUE(seen.modifiers.empty());
+    auto drag = mouse(QEvent::MouseMove, {100, 100}, Qt::NoButton);
+    panel->on_gl_canvas_mouse_move(&drag);
+    EXPECT_FLOAT_EQ(doc->current_camera.section_x, 2.0f);
+}
+
 TEST_F(Panel, MeasureDragSnapsToAHorizontalLine) {
     // 20 m over 1000 pixels: 60 pixels are 1.2 m.
     panel->on_gl_canvas_button_selected(manip_button::measure);

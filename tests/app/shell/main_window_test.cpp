@@ -60,6 +60,31 @@ TEST_F(MainWindow, StartsUntitledWithTheNineTabsOfADrawnHouse) {
     EXPECT_TRUE(window.is_pristine());
 }
 
+// Opening a project and starting a new one fit the model into the plan with square cells, whatever
+// window shape the project was saved with.
+TEST_F(MainWindow, OpenAndNewFrameThePlanWithSquareCells) {
+    scene saved;
+    saved.visible_width = 20.0f;
+    saved.visible_height = 3.0f;  // a very wide window when it was saved
+    saved.x_offset = 500.0f;
+    const QString path = home.filePath("wide.vuo");
+    ASSERT_TRUE(project_file::write(path, &saved));
+
+    main_frame window(title, QString());
+    scene& s = window.document();
+    s.canvas_width = 800.0f;
+    s.canvas_height = 600.0f;
+    ASSERT_TRUE(window.open_project(path));
+    EXPECT_FLOAT_EQ(s.visible_width / s.canvas_width, s.visible_height / s.canvas_height);
+    float c[3], size[3];
+    s.bounding_box(c, size);
+    EXPECT_NEAR(s.x_offset + s.visible_width / 2, c[0], 1e-4f);  // centred on the model
+
+    s.visible_height = 3.0f;
+    window.on_new_layout(false);
+    EXPECT_FLOAT_EQ(s.visible_width / s.canvas_width, s.visible_height / s.canvas_height);
+}
+
 TEST_F(MainWindow, StepFlagsEnableTheTabs) {
     main_frame window(title, QString());
     struct Case {
