@@ -286,8 +286,8 @@ void main_frame::add_recent_file(const QString& path) {
 }
 
 bool main_frame::inner_walls_valid() const {
-    // The house keeps no inner walls yet, so none can lie outside the outer walls.
-    return true;
+    const house& h = m_scene.building;
+    return !h.inner_walls || h.inner_walls_inside();
 }
 
 void main_frame::onTabSelected(MainToolBar::Tab tab) {
