@@ -655,7 +655,11 @@ void main_frame::on_modify_layout() {
     float step = m_scene.plan.grid_step;
     if (!prompts().grid_spacing(this, step)) return;
     m_scene.plan.grid_step = step;
-    if (m_panel) m_panel->update();
+    // Before a roof is chosen the house still follows the grid.
+    if (m_scene.building.the_roof.type == 3 && !m_scene.imported_flag)
+        m_scene.building.center_on_grid(m_scene.visible_width, m_scene.visible_height, step);
+    // The grid is drawn by the plan view itself: repainting the panel alone leaves the old grid.
+    if (main_panel* panel = plan_panel()) panel->update_all_views();
 }
 
 void main_frame::on_modify_preferences() {

@@ -593,29 +593,24 @@ void main_panel::on_gl_canvas_button_selected(manip_button::type_e type) {
             bool& other = pan ? m_plan_measure_mode : m_plan_pan_mode;
             other = false;
             m_section_pan_mode = m_section_measure_mode = false;
-            // The other toggles are off now: their buttons show it too.
-            m_plan_view->set_button_pressed(pan ? manip_button::measure : manip_button::pan, false, false);
-            m_section_view->set_button_pressed(manip_button::pan, false, false);
-            m_section_view->set_button_pressed(manip_button::measure, false, false);
             const bool was_on = mine;
             mine = !mine;
             if (was_on) m_scene->cursor_shape = 0;
-            last_plan_button = (m_plan_view->button_state(type) & manip_button::down_bit) ? type : 0;
+            sync_view_buttons();
             break;
         }
         case manip_button::zoom_in:
         case manip_button::zoom_out:
         case manip_button::fit: {
-            const int last = last_plan_button;
-            if (last) m_plan_view->set_button_pressed(last, false, false);
             if (type == manip_button::zoom_in)
                 zoom_plan(0.9f);
             else if (type == manip_button::zoom_out)
                 zoom_plan(1.1f);
             else
                 fit();
+            // Push buttons: they spring back, and the pan or measure toggle keeps its state.
             m_plan_view->set_button_pressed(type, false, false);
-            if (last) m_plan_view->set_button_pressed(last, true, false);
+            sync_view_buttons();
             break;
         }
         default:
@@ -624,13 +619,21 @@ void main_panel::on_gl_canvas_button_selected(manip_button::type_e type) {
     }
 }
 
+void main_panel::sync_view_buttons() {
+    m_plan_view->set_button_pressed(manip_button::pan, m_plan_pan_mode, false);
+    m_plan_view->set_button_pressed(manip_button::measure, m_plan_measure_mode, false);
+    m_section_view->set_button_pressed(manip_button::pan, m_section_pan_mode, false);
+    m_section_view->set_button_pressed(manip_button::measure, m_section_measure_mode, false);
+    last_plan_button = m_plan_pan_mode ? manip_button::pan : m_plan_measure_mode ? manip_button::measure : 0;
+    last_section_button = m_section_pan_mode       ? manip_button::pan
+                          : m_section_measure_mode ? manip_button::measure
+                                                   : 0;
+}
+
 void main_panel::escape_all() {
     m_plan_pan_mode = m_plan_measure_mode = m_section_pan_mode = m_section_measure_mode = false;
     m_scene->key_press(128);
-    for (gl_view* v : {m_plan_view, m_section_view}) {
-        v->set_button_pressed(manip_button::measure, false, false);
-        v->set_button_pressed(manip_button::pan, false, false);
-    }
+    sync_view_buttons();
     m_plan_view->update();
 }
 
@@ -657,7 +660,7 @@ void main_panel::on_gl_canvas_key_press(QKeyEvent* event) {
                 if (down) {
                     m_plan_pan_mode = m_plan_measure_mode = false;
                     m_scene->cursor_shape = 0;
-                    m_plan_view->set_button_pressed(manip_button::measure, false, true);
+                    sync_view_buttons();
                 } else {
                     m_plan_view->set_button_pressed(manip_button::measure, true, true);
                 }
@@ -961,17 +964,12 @@ void main_panel::on_gl_cross_button_selected(manip_button::type_e type) {
             bool& mine = pan ? m_section_pan_mode : m_section_measure_mode;
             mine = !mine;
             m_plan_pan_mode = m_plan_measure_mode = false;
-            m_section_view->set_button_pressed(pan ? manip_button::measure : manip_button::pan, false, false);
-            m_plan_view->set_button_pressed(manip_button::pan, false, false);
-            m_plan_view->set_button_pressed(manip_button::measure, false, false);
-            last_section_button = (m_section_view->button_state(type) & manip_button::down_bit) ? type : 0;
+            sync_view_buttons();
             break;
         }
         case manip_button::zoom_in:
         case manip_button::zoom_out:
         case manip_button::fit: {
-            const int last = last_section_button;
-            if (last) m_section_view->set_button_pressed(last, false, false);
             if (type == manip_button::fit) {
                 m_scene->section_zoom = 1.0f;
                 m_scene->section_x_offset = m_scene->section_y_offset = 0.0f;
@@ -980,7 +978,7 @@ void main_panel::on_gl_cross_button_selected(manip_button::type_e type) {
             }
             m_section_view->update();
             m_section_view->set_button_pressed(type, false, false);
-            if (last) m_section_view->set_button_pressed(last, true, false);
+            sync_view_buttons();
             break;
         }
         default:

@@ -42,6 +42,8 @@ public:
     void frame_model();
     // True where a handle of a wall or custom object that the current mode picks lies.
     bool handle_at(float x, float y) const;
+    // The pan and measure buttons of the plan and section views show the modes as they are.
+    void sync_view_buttons();
     void zoom_plan(float factor);
     void update_all_views();
     void reset_interaction_state();

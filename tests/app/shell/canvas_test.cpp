@@ -287,6 +287,61 @@ TEST_F(Panel, ZoomButtonsKeepTheToggledPanPressed) {
     EXPECT_EQ(plan->button_state(manip_button::pan) & 1, 0);
 }
 
+// Whatever the order of presses, a pan or measure button is down exactly when its mode is on, so
+// the next drag does what the buttons show.
+TEST_F(Panel, ViewButtonsShowTheModeTheNextDragUses) {
+    gl_view* plan = panel->plan_view();
+    gl_view* section = panel->section_view();
+    auto click = [](gl_view* view, manip_button::type_e type) {
+        auto release = mouse(QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton);
+        for (manip_button* b : view->buttons())
+            if (b->type() == type) QCoreApplication::sendEvent(b, &release);
+    };
+    auto down = [](gl_view* view, manip_button::type_e type) {
+        return (view->button_state(type) & manip_button::down_bit) != 0;
+    };
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(down(plan, manip_button::pan), panel->plan_pan_mode());
+        EXPECT_EQ(down(plan, manip_button::measure), panel->plan_measure_mode());
+        EXPECT_EQ(down(section, manip_button::pan), panel->section_pan_mode());
+        EXPECT_EQ(down(section, manip_button::measure), panel->section_measure_mode());
+        for (auto type : {manip_button::zoom_in, manip_button::zoom_out, manip_button::fit}) {
+            EXPECT_FALSE(down(plan, type));
+            EXPECT_FALSE(down(section, type));
+        }
+    };
+    click(plan, manip_button::pan);
+    check("pan");
+    EXPECT_TRUE(panel->plan_pan_mode());
+    click(section, manip_button::measure);
+    check("ruler in the section view");
+    EXPECT_FALSE(panel->plan_pan_mode());
+    EXPECT_TRUE(panel->section_measure_mode());
+    click(plan, manip_button::fit);
+    check("fit");
+    click(plan, manip_button::pan);
+    check("pan again");
+    EXPECT_TRUE(panel->plan_pan_mode());
+
+    // The next drag pans, as the pressed button says.
+    seen.modifiers.clear();
+    const float x0 = doc->x_offset;
+    auto press = mouse(QEvent::MouseButtonPress, {300, 300}, Qt::LeftButton);
+    panel->on_gl_canvas_mouse_left_down(&press);
+    auto move = mouse(QEvent::MouseMove, {350, 300}, Qt::NoButton);
+    panel->on_gl_canvas_mouse_move(&move);
+    EXPECT_LT(doc->x_offset, x0);
+    EXPECT_TRUE(seen.modifiers.empty());
+
+    click(section, manip_button::zoom_in);
+    check("section zoom");
+    click(section, manip_button::pan);
+    click(plan, manip_button::zoom_out);
+    check("section pan, plan zoom");
+    EXPECT_TRUE(panel->section_pan_mode());
+}
+
 TEST_F(Panel, SectionEscapeReleasesButtonsButKeepsTheCursorShape) {
     panel->plan_view()->set_button_pressed(manip_button::measure, true, true);
     doc->cursor_shape = Qt::WhatsThisCursor;

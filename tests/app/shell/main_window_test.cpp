@@ -4,11 +4,14 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileOpenEvent>
+#include <QGraphicsScene>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QSignalSpy>
 
+#include "gl_view.h"
 #include "main_frame.h"
+#include "main_panel.h"
 #include "model/project_file.h"
 #include "p_tab_bar.h"
 #include "splash_screen_dialog.h"
@@ -83,6 +86,21 @@ TEST_F(MainWindow, OpenAndNewFrameThePlanWithSquareCells) {
     s.visible_height = 3.0f;
     window.on_new_layout(false);
     EXPECT_FLOAT_EQ(s.visible_width / s.canvas_width, s.visible_height / s.canvas_height);
+}
+
+// A new grid spacing shows at once: the plan view's picture is invalidated, not just the panel.
+TEST_F(MainWindow, GridSpacingRepaintsThePlan) {
+    main_frame window(title, QString());
+    auto* panel = qobject_cast<main_panel*>(window.panel());
+    ASSERT_NE(panel, nullptr);
+    QSignalSpy repaint(panel->plan_view()->scene(), &QGraphicsScene::changed);
+    QCoreApplication::processEvents();
+    repaint.clear();
+    prompts->grid_answers = {true};
+    window.on_modify_layout();
+    EXPECT_FLOAT_EQ(window.document().plan.grid_step, 0.5f);
+    QCoreApplication::processEvents();
+    EXPECT_GE(repaint.count(), 1);
 }
 
 TEST_F(MainWindow, StepFlagsEnableTheTabs) {
