@@ -92,7 +92,8 @@ main_frame::main_frame(const QString& title, const QString& start_file)
     m_scene.project_path = scene::default_file_name();
     m_scene.set_main_window(this, [this] { update_toolbar_tabs(); });
     // Messages of the model (a converter that failed, ...) become boxes over the active window.
-    set_message_hook([](message_kind kind, const QString& title, const QString& text, void* parent) {
+    set_message_hook([this](message_kind kind, const QString& title, const QString& text, void* parent) {
+        end_busy();
         QWidget* over = parent ? static_cast<QWidget*>(parent) : QApplication::activeWindow();
         if (kind == message_kind::critical)
             prompts().critical(over, title, text);
@@ -268,6 +269,11 @@ void main_frame::frame_model() {
     panel->frame_model();
 }
 
+void main_frame::end_busy() {
+    if (QProgressDialog* busy = m_busy.data()) busy->close();
+    m_busy = nullptr;
+}
+
 void main_frame::select_edit_mode(int mode) {
     if (auto* panel = qobject_cast<main_panel*>(m_panel.data()))
         panel->select_edit_mode(mode);
@@ -388,6 +394,16 @@ bool main_frame::open_project(const QString& path) {
         failure = tr("Failed to open VUO model (unhandled exception)");
     }
     if (!failure.isEmpty()) {
+        const QFileInfo file(path);
+        const QString name = QDir::toNativeSeparators(path);
+        if (!file.exists())
+            failure += QStringLiteral("\n\n") + tr("The file \"%1\" does not exist.").arg(name);
+        else if (!file.isFile() || !file.isReadable())
+            failure += QStringLiteral("\n\n") + tr("The file \"%1\" cannot be read.").arg(name);
+        else
+            failure += QStringLiteral("\n\n") +
+                       tr("The file \"%1\" is damaged or is not an Obrant project.").arg(name);
+        end_busy();
         prompts().critical(this, QString(), failure);
         m_scene.reset();
         return false;
@@ -400,6 +416,7 @@ bool main_frame::open_project(const QString& path) {
         update_toolbar_tabs();
         select_edit_mode(MainToolBar::RoofCeiling);
         m_tool_bar->select_tab(MainToolBar::RoofCeiling, false);
+        end_busy();
         prompts().critical(this, QString(),
                            tr("The loaded model is reset due to an older 2 slope roof definition."));
         return false;
@@ -426,8 +443,10 @@ bool main_frame::load_file(const QString& path) {
     progress.setValue(0);
     progress.show();
     QCoreApplication::processEvents();
+    // A message on the way closes the busy box first: it must not sit over the message.
+    m_busy = &progress;
     const bool result = project ? open_project(path) : import_model(path, false);
-    progress.close();
+    end_busy();
     return result;
 }
 
@@ -462,6 +481,7 @@ bool known_model_suffix(const QString& path) {
 bool main_frame::import_model_file(const QString& path, bool update) {
     if (update && m_scene.imported_flag == 0) return false;
     const auto fail = [this, &path](const QString& reason) {
+        end_busy();
         prompts().critical(this, QString(),
                            tr("Could not import \"%1\".\n\n%2").arg(QDir::toNativeSeparators(path), reason));
         set_central_widget_enabled(true);

@@ -17,6 +17,7 @@ class update_dialog;
 // over the main panel, the start dialog, and the questions before quitting. Every modal box
 // and file dialog goes through user_prompts.
 class main_panel;
+class QProgressDialog;
 
 class main_frame : public QMainWindow {
     Q_OBJECT
@@ -102,6 +103,8 @@ private:
     // Fits the model into the views after the project was replaced.
     void frame_model();
     void update_title();
+    // Closes the busy box of a start file, if one is shown.
+    void end_busy();
     void add_recent_file(const QString& path);
     // The recent list, window geometry and state, written when quitting.
     void store_session();
@@ -111,6 +114,7 @@ private:
 
     MainToolBar* m_tool_bar = nullptr;
     QPointer<QWidget> m_panel;
+    QPointer<QProgressDialog> m_busy;
     toolbox_widget* m_tool_box = nullptr;
     std::unique_ptr<update_dialog> m_update_dialog;
     QString m_title_base;

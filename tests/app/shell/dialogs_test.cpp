@@ -70,6 +70,15 @@ TEST(ProjectPropertiesDialog, ReportsTheProjectAndNamesTheSite) {
     project_properties_dialog dialog(&project);
     EXPECT_TRUE(dialog.isModal());
     EXPECT_TRUE(dialog.browser()->toPlainText().contains("Floor/Walls"));
+
+    // The dialog shows the project's own site.
+    project.location.latitude = 48.4805f;
+    project.location.longitude = -2.2f;
+    project_properties_dialog located(&project);
+    const QString text = located.browser()->toPlainText();
+    EXPECT_TRUE(text.contains("Paris")) << text.toStdString();
+    EXPECT_TRUE(text.contains("48.4805")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Not set"));
 }
 
 TEST(UpdateDialog, ReadsTheAnswer) {

@@ -7,6 +7,7 @@
 #include <QGraphicsScene>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QSignalSpy>
 
 #include "gl_view.h"
@@ -101,6 +102,54 @@ TEST_F(MainWindow, GridSpacingRepaintsThePlan) {
     EXPECT_FLOAT_EQ(window.document().plan.grid_step, 0.5f);
     QCoreApplication::processEvents();
     EXPECT_GE(repaint.count(), 1);
+}
+
+// Records, for every message, whether a busy box was still on screen.
+class busy_watching_prompts : public scripted_prompts {
+public:
+    QList<bool> busy_shown;
+    QMessageBox::StandardButton ask(QWidget* parent, const message_box& box) override {
+        bool busy = false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QProgressDialog*>(w) && w->isVisible()) busy = true;
+        busy_shown.append(busy);
+        return scripted_prompts::ask(parent, box);
+    }
+};
+
+// A bad start file: the "Loading" box is gone before the message says what is wrong, and a
+// missing file and a damaged one get different messages.
+TEST_F(MainWindow, BadStartFilesAreToldAfterTheBusyBoxCloses) {
+    auto owned = std::make_unique<busy_watching_prompts>();
+    busy_watching_prompts* watch = owned.get();
+    user_prompts::install(std::move(owned));
+    const QString damaged = home.filePath("damaged.vuo");
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("VUO2FILE but nothing a project holds");
+    }
+    const QString junk = home.filePath("junk.obj");
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const struct {
+        QString path;
+        const char* says;
+    } cases[] = {{home.filePath("gone.vuo"), "does not exist"},
+                 {damaged, "is damaged or is not an Obrant project"},
+                 {junk, "holds no vertices"}};
+    for (const auto& c : cases) {
+        main_frame window(title, c.path);
+        watch->asked.clear();
+        watch->busy_shown.clear();
+        EXPECT_FALSE(window.load_file(c.path));
+        ASSERT_EQ(watch->asked.size(), 1) << c.says;
+        EXPECT_TRUE(watch->asked[0].text.contains(c.says)) << watch->asked[0].text.toStdString();
+        EXPECT_TRUE(watch->asked[0].text.contains(QDir::toNativeSeparators(c.path)));
+        EXPECT_EQ(watch->busy_shown, QList<bool>{false}) << c.says;
+    }
 }
 
 TEST_F(MainWindow, StepFlagsEnableTheTabs) {
@@ -259,7 +308,9 @@ TEST_F(MainWindow, StartFileOpensWithoutTheStartDialog) {
 TEST_F(MainWindow, AMissingStartFileFallsBackToTheStartDialog) {
     main_frame window(title, home.filePath("missing.vuo"));
     window.show_splash_screen();  // the dialog is rejected: an empty project
-    EXPECT_EQ(prompts->texts(), QStringList{"Failed to open VUO model."});
+    ASSERT_EQ(prompts->texts().size(), 1);
+    EXPECT_TRUE(prompts->texts()[0].startsWith("Failed to open VUO model.\n\n"));
+    EXPECT_TRUE(prompts->texts()[0].contains("does not exist"));
     EXPECT_EQ(prompts->runs, 1);
     EXPECT_EQ(window.windowTitle(), "Skorbel Solmere 3.1 - untitled.vuo");
     EXPECT_FALSE(window.is_pristine());
