@@ -615,7 +615,7 @@ void main_frame::on_eic_export() {
     if (path.isEmpty()) return;
     const QString target = path.endsWith(QStringLiteral(".exp")) ? path : path + QStringLiteral(".exp");
     if (!eic_export::write_file(target.toUtf8().constData(), m_scene))
-        prompts().critical(this, tr("Error"), tr("Failed to export to EIC model!"));
+        prompts().critical(this, tr("Obrant"), tr("Failed to export to EIC model!"));
 }
 
 void main_frame::on_load_sensor_points() {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
@@ -141,6 +142,10 @@ int run_program(int argc, char** argv) {
     serialize::registerSerializers();  // before the command modes, which read and write zone files
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    // Developer traces (clicks, loading details) stay quiet unless the debug view "-x" is asked
+    // for; QT_LOGGING_RULES still overrides this.
+    if (!arguments.contains(QStringLiteral("-x")))
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
 
     // Command modes print their result and end; they need neither a display nor OpenGL.
     if (names_command_mode(arguments)) {

@@ -110,6 +110,14 @@ TEST(Program, AWaylandNameWithoutACompositorIsNoDisplay) {
     EXPECT_TRUE(r.output.contains("wayland-0")) << r.output.toStdString();
 }
 
+// Loading the example project writes no developer trace (they come with "-x").
+TEST(Program, LoadingTheExampleWritesNoTraces) {
+    QTemporaryDir home;
+    const run_result r = run_obrant({"-testloadsave", SOLMERE_SOURCE_DIR "/examples/house.vuo"}, home.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_FALSE(r.output.contains("Created by")) << r.output.toStdString();
+}
+
 TEST(Program, CommandModesNeedNoDisplay) {
     QTemporaryDir home;
     EXPECT_EQ(run_obrant({"-testloadsave", SOLMERE_SOURCE_DIR "/examples/house.vuo"}, home.path()).exit_code,
