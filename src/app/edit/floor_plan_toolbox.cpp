@@ -283,6 +283,9 @@ void floor_plan_toolbox::height_updated(int value) {
                 for (vornVector& p : w->top_points) p.z = v;
             }
         }
+        // A roof stands on the walls: it is raised with them, and gives the outer walls their
+        // sloping tops again (the inner walls follow it when the mesh is rebuilt).
+        if (h.the_roof.type != 3 && h.outer_walls) h.the_roof.build(*m_scene, false);
     }
     m_mode->update_view();
     user_edit();

@@ -1,4 +1,5 @@
 #include <QSpinBox>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -271,6 +272,39 @@ TEST_F(floor_plan, OuterWallChangesThatLeaveItemsOutsideAreRefused) {
     EXPECT_EQ(prompts->asked.size(), 2);
     EXPECT_EQ(floor_plan_edit::items_outside(h), 0);
     EXPECT_TRUE(wall::chain_is_closed(h.outer_walls));
+}
+
+// A house with a sloping roof keeps it when the floor plan mode loads or changes the wall height:
+// the outer walls keep their sloping tops, so the inner walls (which follow the roof) stay under it.
+TEST_F(floor_plan, WallHeightKeepsTheRoofSlope) {
+    draw_rectangle();
+    release(2, 2);
+    house& h = building();
+    wall* low = nullptr;
+    for (wall* w = h.outer_walls; w; w = w->next)
+        if (w->runs_along_x() && (!low || w->start_y < low->start_y)) low = w;
+    ASSERT_NE(low, nullptr);
+    h.the_roof.type = 1;
+    h.the_roof.pitch = 20.0f;
+    doc->raise_wall = low;
+    ASSERT_TRUE(h.the_roof.build(*doc, false));
+    auto highest = [&h] {
+        float top = 0.0f;
+        for (const wall* w = h.outer_walls; w; w = w->next)
+            top = std::max({top, w->start_height, w->end_height});
+        return top;
+    };
+    const float rise = highest() - h.wall_height;
+    ASSERT_GT(rise, 0.5f);
+
+    doc->set_edit_mode(2);
+    doc->set_edit_mode(1);  // the tool box loads the height box again
+    tools()->height_box()->setValue(round_to_int(h.wall_height * 1000.0f));
+    EXPECT_NEAR(highest() - h.wall_height, rise, 1e-4f);
+    tools()->height_box()->setValue(3000);
+    EXPECT_FLOAT_EQ(h.wall_height, 3.0f);
+    EXPECT_NEAR(highest(), 3.0f + rise, 1e-4f);
+    EXPECT_FLOAT_EQ(low->start_height, 3.0f);
 }
 
 TEST_F(floor_plan, WallBoxesChangeTheHouseAndMarkTheProjectUnsaved) {

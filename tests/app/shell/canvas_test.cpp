@@ -15,9 +15,12 @@
 #include "main_panel.h"
 #include "manip_button.h"
 #include "model/base_edit.h"
+#include "model/house.h"
+#include "model/mesh/model_mesh.h"
 #include "model/scene.h"
 #include "model/wall.h"
 #include "test_support.h"
+#include "view3d_widget.h"
 
 namespace {
 
@@ -217,6 +220,39 @@ TEST_F(Panel, WallHandlesTakeTheClickBeforeASectionLine) {
     auto drag = mouse(QEvent::MouseMove, {100, 100}, Qt::NoButton);
     panel->on_gl_canvas_mouse_move(&drag);
     EXPECT_FLOAT_EQ(doc->current_camera.section_x, 2.0f);
+}
+
+// A section through the middle of an inner wall shows its outline only: the triangle fan of its
+// elevation, whose prism sides lie inside the slab, draws no lines.
+TEST_F(Panel, SectionThroughAWallShowsItsOutlineOnly) {
+    rectangle_house();
+    auto* inner = new wall(4, 0, 2.5f);
+    inner->end_x = 4;
+    inner->end_y = 4;
+    inner->thickness = 0.2f;
+    inner->add_hole({1.0, 1e-5, 0.9, 2.1});  // a doorway: the elevation needs a fan of triangles
+    doc->building.append_inner_wall(inner);
+    doc->building.the_roof.type = 3;
+    doc->building.update_wall_faces();
+    doc->building.mesh.build(doc->building);
+    const auto& slab = doc->building.mesh.inner_walls;
+    ASSERT_GT(slab.size(), 3u * 12u);
+    std::vector<vornVector> lines;
+    view3d_widget::section_cut_lines(slab, false, 4.0f, lines);
+    ASSERT_FALSE(lines.empty());
+    // Every line lies on the wall's outline or the doorway's: y 0, 4, 1, 1.9 or z 0, 2.1, 2.5.
+    auto on = [](double v, std::initializer_list<double> at) {
+        for (double a : at)
+            if (std::fabs(v - a) < 1e-4) return true;
+        return false;
+    };
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+        const vornVector& a = lines[i];
+        const vornVector& b = lines[i + 1];
+        const bool along_y = std::fabs(a.z - b.z) < 1e-4 && on(a.z, {0.0, 2.1, 2.5});
+        const bool upright = std::fabs(a.y - b.y) < 1e-4 && on(a.y, {0.0, 4.0, 1.0, 1.9});
+        EXPECT_TRUE(along_y || upright) << a.y << "," << a.z << " - " << b.y << "," << b.z;
+    }
 }
 
 TEST_F(Panel, MeasureDragSnapsToAHorizontalLine) {
