@@ -13,6 +13,7 @@
 #include "model/geometry/polygon.h"
 #include "model/geometry/polygon_tessellator.h"
 #include "model/house.h"
+#include "model/io/imported_model.h"
 #include "model/mesh/model_mesh.h"
 #include "model/plan/model_paint.h"
 #include "model/plan/plan_gl.h"
@@ -67,15 +68,41 @@ void tessellate(std::vector<vornVector>& out, const std::vector<vornVector>& out
 }
 
 void shaded_triangles(const preview_triangles& list) {
-    const vornVector light = vornVector(0.4, -0.6, 0.7) / vornVector(0.4, -0.6, 0.7).length();
     glBegin(GL_TRIANGLES);
     const auto& c = list.corners;
     for (std::size_t i = 0; i + 2 < c.size(); i += 3) {
-        vornVector n = (c[i + 1] - c[i]).cross(c[i + 2] - c[i]);
-        n.normalize();
-        const float shade = static_cast<float>(0.55 + 0.45 * std::fabs(n.dot(light)));
+        const float shade = view3d_widget::face_shade(c[i], c[i + 1], c[i + 2]);
         glColor3f(list.colour[0] * shade, list.colour[1] * shade, list.colour[2] * shade);
         for (int k = 0; k < 3; ++k) glVertex3d(c[i + k].x, c[i + k].y, c[i + k].z);
+    }
+    glEnd();
+}
+
+// The imported model lit like the drawn house: each face shaded by its angle to the light, so
+// that faces of one material stay apart. Surface glass is left out, as in the plan.
+void shaded_imported(const imported_model& model) {
+    const auto& materials = model.materials();
+    glBegin(GL_TRIANGLES);
+    for (std::size_t t = 0; t < model.vertex_indices.size(); ++t) {
+        const imported_material* material = nullptr;
+        if (t < model.triangle_materials.size() && model.triangle_materials[t] < materials.size())
+            material = &materials[model.triangle_materials[t]];
+        if (material && material->kind == glass_surface) continue;
+        const auto& corners = model.vertex_indices[t];
+        bool usable = true;
+        for (std::int32_t i : corners)
+            usable = usable && i >= 0 && static_cast<std::size_t>(i) < model.vertices.size();
+        if (!usable) continue;
+        vornVector p[3];
+        for (int c = 0; c < 3; ++c) {
+            const vornVectorf& v = model.vertices[static_cast<std::size_t>(corners[c])];
+            p[c] = vornVector(v.x, v.y, v.z);
+        }
+        const float shade = view3d_widget::face_shade(p[0], p[1], p[2]);
+        const float r = material ? material->color[0] : 0.8f, g = material ? material->color[1] : 0.8f,
+                    b = material ? material->color[2] : 0.8f;
+        glColor3f(r * shade, g * shade, b * shade);
+        for (const vornVector& q : p) glVertex3d(q.x, q.y, q.z);
     }
     glEnd();
 }
@@ -91,6 +118,15 @@ void wired_triangles(const preview_triangles& list) {
 }
 
 }  // namespace
+
+float view3d_widget::face_shade(const vornVector& a, const vornVector& b, const vornVector& c) {
+    // From the south-east and high, so that the faces an orbit shows first differ clearly.
+    const vornVector light = vornVector(0.5, -0.3, 0.8) / vornVector(0.5, -0.3, 0.8).length();
+    const vornVector n = (b - a).cross(c - a);
+    const double length = n.length();
+    const double facing = length > 0.0 ? std::fabs(n.dot(light)) / length : 1.0;
+    return static_cast<float>(0.55 + 0.45 * facing);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Model
@@ -190,7 +226,7 @@ std::vector<preview_triangles> view3d_widget::house_triangles(const scene& s) {
 void view3d_widget::draw_model(const scene& s, bool shaded) {
     if (s.imported_flag) {
         if (shaded) {
-            paint_imported_triangles(s.imported, false);
+            shaded_imported(s.imported);
         } else {
             glPushAttrib(GL_POLYGON_BIT);
             glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);

@@ -255,6 +255,19 @@ TEST_F(Panel, SectionThroughAWallShowsItsOutlineOnly) {
     }
 }
 
+// The 3D preview shades each face by its angle to the light: the faces of a box seen from the
+// default orbit (east, south and top) differ, whatever their winding.
+TEST(Preview, FacesOfABoxAreShadedApart) {
+    const vornVector o(0, 0, 0), x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+    const float east = view3d_widget::face_shade(x, x + y, x + z);
+    const float south = view3d_widget::face_shade(o, x, z);
+    const float top = view3d_widget::face_shade(z, z + x, z + y);
+    EXPECT_GT(std::fabs(east - south), 0.05f);
+    EXPECT_GT(std::fabs(top - east), 0.05f);
+    EXPECT_GT(std::fabs(top - south), 0.05f);
+    EXPECT_FLOAT_EQ(view3d_widget::face_shade(x, o, z), south);  // the back of the same face
+}
+
 TEST_F(Panel, MeasureDragSnapsToAHorizontalLine) {
     // 20 m over 1000 pixels: 60 pixels are 1.2 m.
     panel->on_gl_canvas_button_selected(manip_button::measure);
