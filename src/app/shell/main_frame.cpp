@@ -482,9 +482,9 @@ bool main_frame::import_model_file(const QString& path, bool update) {
     if (update && m_scene.imported_flag == 0) return false;
     const auto fail = [this, &path](const QString& reason) {
         end_busy();
+        set_central_widget_enabled(true);
         prompts().critical(this, QString(),
                            tr("Could not import \"%1\".\n\n%2").arg(QDir::toNativeSeparators(path), reason));
-        set_central_widget_enabled(true);
         return false;
     };
     const QFileInfo input(path);
