@@ -269,7 +269,9 @@ void main_panel::fit() {
 void main_panel::frame_model() {
     float c[3], s[3];
     m_scene->bounding_box(c, s);
-    if (std::isfinite(s[0]) && std::isfinite(s[1]) && (s[0] > 0.0f || s[1] > 0.0f)) {
+    // An empty drawn house has only a default box: it keeps the reset window to draw in.
+    const bool empty_house = !m_scene->imported_flag && !m_scene->building.outer_walls;
+    if (!empty_house && std::isfinite(s[0]) && std::isfinite(s[1]) && (s[0] > 0.0f || s[1] > 0.0f)) {
         fit();
     } else if (m_scene->canvas_width > 0.0f && m_scene->canvas_height > 0.0f) {
         // Nothing to fit: keep the width, and the height the canvas's shape gives it.

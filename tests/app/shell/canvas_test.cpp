@@ -178,6 +178,10 @@ TEST_F(Panel, FramingGivesSquareCells) {
         doc->x_offset = 100.0f;
         panel->frame_model();
         EXPECT_FLOAT_EQ(doc->visible_width / doc->canvas_width, doc->visible_height / doc->canvas_height);
+        if (!house) {  // nothing to fit: the width stays
+            EXPECT_FLOAT_EQ(doc->visible_width, 20.0f);
+            continue;
+        }
         float c[3], size[3];
         doc->bounding_box(c, size);
         EXPECT_LE(doc->x_offset, c[0] - size[0] / 2);
