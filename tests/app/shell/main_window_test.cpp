@@ -13,7 +13,9 @@
 #include "gl_view.h"
 #include "main_frame.h"
 #include "main_panel.h"
+#include "model/house.h"
 #include "model/project_file.h"
+#include "model/wall.h"
 #include "p_tab_bar.h"
 #include "splash_screen_dialog.h"
 #include "test_support.h"
@@ -68,6 +70,14 @@ TEST_F(MainWindow, StartsUntitledWithTheNineTabsOfADrawnHouse) {
 // window shape the project was saved with.
 TEST_F(MainWindow, OpenAndNewFrameThePlanWithSquareCells) {
     scene saved;
+    const float corners[5][2] = {{40, 10}, {40, 14}, {50, 14}, {50, 10}, {40, 10}};
+    for (int i = 0; i < 4; ++i) {
+        auto* w = new wall(corners[i][0], corners[i][1], 2.5f);
+        w->end_x = corners[i + 1][0];
+        w->end_y = corners[i + 1][1];
+        w->thickness = 0.3f;
+        saved.building.append_outer_wall(w);
+    }
     saved.visible_width = 20.0f;
     saved.visible_height = 3.0f;  // a very wide window when it was saved
     saved.x_offset = 500.0f;
@@ -80,9 +90,9 @@ TEST_F(MainWindow, OpenAndNewFrameThePlanWithSquareCells) {
     s.canvas_height = 600.0f;
     ASSERT_TRUE(window.open_project(path));
     EXPECT_FLOAT_EQ(s.visible_width / s.canvas_width, s.visible_height / s.canvas_height);
-    float c[3], size[3];
-    s.bounding_box(c, size);
-    EXPECT_NEAR(s.x_offset + s.visible_width / 2, c[0], 1e-4f);  // centred on the model
+    EXPECT_NEAR(s.x_offset + s.visible_width / 2, 45.0f, 1e-4f);  // centred on the house
+    EXPECT_NEAR(s.y_offset + s.visible_height / 2, 12.0f, 1e-4f);
+    EXPECT_NEAR(s.visible_width, 13.0f, 1e-4f);
 
     s.visible_height = 3.0f;
     window.on_new_layout(false);
