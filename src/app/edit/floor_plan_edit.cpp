@@ -8,8 +8,11 @@
 
 #include "floor_plan_toolbox.h"
 #include "geometry_utils.h"
+#include "model/custom_object.h"
 #include "model/diagnostics.h"
 #include "model/geometry/polygon.h"
+#include "model/house.h"
+#include "model/opening.h"
 #include "model/scene.h"
 #include "model/wall.h"
 #include "toolbox_widget.h"
@@ -377,8 +380,46 @@ void floor_plan_edit::press_custom_objects(float x, float y) {
     }
 }
 
+int floor_plan_edit::items_outside(const house& h) {
+    const wall* chain = h.outer_walls;
+    if (!chain) return 0;
+    int count = 0;
+    for (const wall* w = h.inner_walls; w; w = w->next) {
+        // Sampled along the wall as the tab change checks it, ends just inside.
+        const bool along_x = w->runs_along_x();
+        const float a = along_x ? w->start_x : w->start_y, b = along_x ? w->end_x : w->end_y;
+        const float lo = std::min(a, b) + 0.001f, hi = std::max(a, b) - 0.001f;
+        for (int i = 0; i <= 10; ++i) {
+            const float v = i == 10 ? hi : lo + (hi - lo) / 10.0f * static_cast<float>(i);
+            const bool in = along_x ? wall::chain_contains_point(chain, v, w->start_y)
+                                    : wall::chain_contains_point(chain, w->start_x, v);
+            if (!in) {
+                ++count;
+                break;
+            }
+        }
+    }
+    for (const custom_object& o : h.custom_objects)
+        if (!wall::chain_contains_point(chain, o.x, o.y)) ++count;
+    for (const wall* w = chain; w; w = w->next)
+        for (const opening* o = w->openings; o; o = o->next)
+            if (o->x < -0.0005f || o->x + o->width > w->length() + 0.0005f) ++count;
+    return count;
+}
+
+void floor_plan_edit::report_refused_wall_change() {
+    user_prompts::current().warning(
+        QApplication::activeWindow(), QObject::tr("Obrant"),
+        QObject::tr("The outer wall was not changed: inner walls, custom objects or openings would end up "
+                    "outside the house. Move or remove them first."));
+}
+
 void floor_plan_edit::on_mouse_left_up(float, float, unsigned) {
     scene& s = *owner();
+    if (wall_change_refused_) {
+        wall_change_refused_ = false;
+        report_refused_wall_change();
+    }
     switch (s.floor_plan_target) {
         case inner_walls:
             if (drawn_ && drawn_->length() > 0.0f) {
@@ -440,9 +481,16 @@ void floor_plan_edit::move_outer_walls(float x, float y) {
             py = y;
             s.snap_to_grid(px, py);
         }
+        const int outside_before = items_outside(h);
         h.save_outer_walls();
         if (!h.move_outer_wall(w, px, py) || !wall::check_chain(h.outer_walls)) {
             h.restore_outer_walls();
+            return;
+        }
+        if (items_outside(h) > outside_before) {
+            h.restore_outer_walls();
+            h.update_wall_faces();
+            wall_change_refused_ = true;  // told once, when the drag ends
             return;
         }
     }

@@ -10,6 +10,7 @@
 #include "model/custom_object.h"
 
 class floor_plan_toolbox;
+class house;
 class wall;
 
 class floor_plan_edit : public base_edit {
@@ -48,6 +49,12 @@ public:
 
     bool outline_closed() const;
 
+    // Inner walls, custom objects and wall openings that lie outside the house or beyond their
+    // wall: an outer-wall change that adds to them is refused.
+    static int items_outside(const house& h);
+    // Tells the user that an outer-wall change was refused, and why.
+    static void report_refused_wall_change();
+
     wall* drawn_wall() const { return drawn_; }
     floor_plan_toolbox* controller() const { return toolbox_.get(); }
     const wall* clipboard_wall() const { return clip_wall_.get(); }
@@ -82,6 +89,7 @@ private:
     bool moving_ = false;
     bool rotating_ = false;
     bool creating_ = false;
+    bool wall_change_refused_ = false;  // during the current drag
 
     friend class floor_plan_toolbox;
 };

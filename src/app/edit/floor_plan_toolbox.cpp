@@ -249,8 +249,21 @@ void floor_plan_toolbox::length_updated(int value) {
         }
         m_mode->refresh_inner_handles();
     } else {
+        const int outside_before = floor_plan_edit::items_outside(h);
         h.save_outer_walls();
-        if (!h.set_wall_length(w, v)) h.restore_outer_walls();
+        if (!h.set_wall_length(w, v)) {
+            h.restore_outer_walls();
+        } else if (floor_plan_edit::items_outside(h) > outside_before) {
+            h.restore_outer_walls();
+            h.update_wall_faces();
+            {
+                const QSignalBlocker quiet(m_length);
+                m_length->setValue(millimetres(w->length()));
+            }
+            m_mode->update_view();
+            floor_plan_edit::report_refused_wall_change();
+            return;
+        }
     }
     h.update_wall_faces();
     m_mode->update_view();
@@ -270,6 +283,9 @@ void floor_plan_toolbox::height_updated(int value) {
                 for (vornVector& p : w->top_points) p.z = v;
             }
         }
+        // A roof stands on the walls: it is raised with them, and gives the outer walls their
+        // sloping tops again (the inner walls follow it when the mesh is rebuilt).
+        if (h.the_roof.type != 3 && h.outer_walls) h.the_roof.build(*m_scene, false);
     }
     m_mode->update_view();
     user_edit();

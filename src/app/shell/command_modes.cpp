@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <memory>
@@ -74,6 +75,15 @@ bool replace_file(const QString& source, const QString& target) {
 }  // namespace
 
 int import_mode(const QString& input, const QString& output) {
+    const QFileInfo source(input);
+    if (!source.exists()) {
+        qCritical().noquote() << "Input file does not exist:" << input;
+        return 1;
+    }
+    if (!source.isFile() || !source.isReadable()) {
+        qCritical().noquote() << "Could not read input file:" << input;
+        return 1;
+    }
     model_import job(input, true);
     if (!job.succeeded()) {
         qCritical().noquote() << "Could not import model:" << input;
@@ -82,6 +92,10 @@ int import_mode(const QString& input, const QString& output) {
     // The converted file lies in the job's private folder: it must be copied out while the job
     // lives, and the folder then goes with the job.
     const QString converted = job.take_path();
+    if (!QFileInfo(converted).isReadable()) {
+        qCritical().noquote() << "Could not read converted file:" << converted;
+        return 1;
+    }
     if (!replace_file(converted, output)) {
         qCritical().noquote() << "Could not write all data to:" << output;
         return 1;

@@ -17,12 +17,15 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "config.h"
 #include "debug_trace.h"
 #include "gl_support.h"
+#include "gl_view.h"
 #include "main_panel.h"
+#include "manip_button.h"
 #include "model/diagnostics.h"
 #include "model/io/eic_export.h"
 #include "model/io/model_import.h"
@@ -89,7 +92,8 @@ main_frame::main_frame(const QString& title, const QString& start_file)
     m_scene.project_path = scene::default_file_name();
     m_scene.set_main_window(this, [this] { update_toolbar_tabs(); });
     // Messages of the model (a converter that failed, ...) become boxes over the active window.
-    set_message_hook([](message_kind kind, const QString& title, const QString& text, void* parent) {
+    set_message_hook([this](message_kind kind, const QString& title, const QString& text, void* parent) {
+        end_busy();
         QWidget* over = parent ? static_cast<QWidget*>(parent) : QApplication::activeWindow();
         if (kind == message_kind::critical)
             prompts().critical(over, title, text);
@@ -251,6 +255,25 @@ void main_frame::update_toolbar_tabs() {
     m_tool_bar->set_tab_enabled(MainToolBar::Render, bits & design_step::camera_set);
 }
 
+main_panel* main_frame::plan_panel() const {
+    return qobject_cast<main_panel*>(m_panel.data());
+}
+
+void main_frame::frame_model() {
+    main_panel* panel = plan_panel();
+    if (!panel) return;
+    if (!m_scene.imported_flag) {  // a drawn house has its shaded and wired 3D view again
+        panel->preview_view()->set_button_visible(manip_button::shaded, true);
+        panel->preview_view()->set_button_visible(manip_button::wired, true);
+    }
+    panel->frame_model();
+}
+
+void main_frame::end_busy() {
+    if (QProgressDialog* busy = m_busy.data()) busy->close();
+    m_busy = nullptr;
+}
+
 void main_frame::select_edit_mode(int mode) {
     if (auto* panel = qobject_cast<main_panel*>(m_panel.data()))
         panel->select_edit_mode(mode);
@@ -269,8 +292,8 @@ void main_frame::add_recent_file(const QString& path) {
 }
 
 bool main_frame::inner_walls_valid() const {
-    // The house keeps no inner walls yet, so none can lie outside the outer walls.
-    return true;
+    const house& h = m_scene.building;
+    return !h.inner_walls || h.inner_walls_inside();
 }
 
 void main_frame::onTabSelected(MainToolBar::Tab tab) {
@@ -346,6 +369,7 @@ void main_frame::on_new_layout(bool promptSettings) {
     select_edit_mode(MainToolBar::FloorWalls);
     m_scene.project_path = scene::default_file_name();
     update_title();
+    frame_model();
 }
 
 void main_frame::on_load_model(const QString& filename) {
@@ -370,6 +394,16 @@ bool main_frame::open_project(const QString& path) {
         failure = tr("Failed to open VUO model (unhandled exception)");
     }
     if (!failure.isEmpty()) {
+        const QFileInfo file(path);
+        const QString name = QDir::toNativeSeparators(path);
+        if (!file.exists())
+            failure += QStringLiteral("\n\n") + tr("The file \"%1\" does not exist.").arg(name);
+        else if (!file.isFile() || !file.isReadable())
+            failure += QStringLiteral("\n\n") + tr("The file \"%1\" cannot be read.").arg(name);
+        else
+            failure += QStringLiteral("\n\n") +
+                       tr("The file \"%1\" is damaged or is not an Obrant project.").arg(name);
+        end_busy();
         prompts().critical(this, QString(), failure);
         m_scene.reset();
         return false;
@@ -382,6 +416,7 @@ bool main_frame::open_project(const QString& path) {
         update_toolbar_tabs();
         select_edit_mode(MainToolBar::RoofCeiling);
         m_tool_bar->select_tab(MainToolBar::RoofCeiling, false);
+        end_busy();
         prompts().critical(this, QString(),
                            tr("The loaded model is reset due to an older 2 slope roof definition."));
         return false;
@@ -393,7 +428,7 @@ bool main_frame::open_project(const QString& path) {
     m_pristine = false;
     add_recent_file(path);
     m_scene.update_marker_size();
-    if (m_panel) m_panel->update();
+    frame_model();
     return true;
 }
 
@@ -408,8 +443,10 @@ bool main_frame::load_file(const QString& path) {
     progress.setValue(0);
     progress.show();
     QCoreApplication::processEvents();
+    // A message on the way closes the busy box first: it must not sit over the message.
+    m_busy = &progress;
     const bool result = project ? open_project(path) : import_model(path, false);
-    progress.close();
+    end_busy();
     return result;
 }
 
@@ -417,45 +454,98 @@ bool main_frame::import_model(const QString& path, bool update) {
     return import_model_file(path, update);
 }
 
+namespace {
+
+// Why an OBJ file gave nothing to show: the file is gone, cannot be read, is not OBJ text, or
+// holds no geometry. Empty when the model is usable.
+QString obj_problem(const QString& obj_path, bool converted, bool read, const imported_model& model) {
+    const QFileInfo info(obj_path);
+    if (!info.exists())
+        return converted ? main_frame::tr("The converter wrote no model.")
+                         : main_frame::tr("The file does not exist.");
+    if (!info.isFile() || !info.isReadable()) return main_frame::tr("The file cannot be read.");
+    if (!read) return main_frame::tr("The file is not an OBJ model.");
+    if (model.vertices.empty()) return main_frame::tr("The file holds no vertices.");
+    if (model.vertex_indices.empty()) return main_frame::tr("The file holds no faces.");
+    return QString();
+}
+
+bool known_model_suffix(const QString& path) {
+    static const QStringList suffixes = {QStringLiteral("obj"), QStringLiteral("skp"), QStringLiteral("dwg"),
+                                         QStringLiteral("dxf"), QStringLiteral("ifc")};
+    return suffixes.contains(QFileInfo(path).suffix().toLower());
+}
+
+}  // namespace
+
 bool main_frame::import_model_file(const QString& path, bool update) {
     if (update && m_scene.imported_flag == 0) return false;
+    const auto fail = [this, &path](const QString& reason) {
+        end_busy();
+        set_central_widget_enabled(true);
+        prompts().critical(this, QString(),
+                           tr("Could not import \"%1\".\n\n%2").arg(QDir::toNativeSeparators(path), reason));
+        return false;
+    };
+    const QFileInfo input(path);
+    if (!input.exists()) return fail(tr("The file does not exist."));
+    if (!input.isFile() || !input.isReadable()) return fail(tr("The file cannot be read."));
+    if (!known_model_suffix(path))
+        return fail(tr("Only OBJ, SketchUp, DWG, DXF and IFC files can be imported."));
+
     set_central_widget_enabled(false);
     // Converted files are removed when the job ends, after the model has read them.
     model_import job(path, true);
     if (!job.succeeded()) {
-        set_central_widget_enabled(true);
+        set_central_widget_enabled(true);  // the converter run has told the user why
         return false;
     }
-    bool read = false;
-    if (update) {
-        read = m_scene.imported.update_from_obj(job.path());
-    } else {
-        m_scene.reset();
-        read = m_scene.imported.import_obj(job.path());
-    }
-    if (!read) {
+    // The file is read aside: the project in the window stays as it is until the new geometry
+    // is known to be usable.
+    imported_model model;
+    if (update) model = m_scene.imported;
+    const bool read = update ? model.update_from_obj(job.path()) : model.import_obj(job.path());
+    const QString problem = obj_problem(job.path(), job.status() != model_import::obj_file, read, model);
+    if (!problem.isEmpty()) {
         qCritical().noquote() << "Could not import converted OBJ file:" << job.path();
-        if (!update) build_central_widget(false);  // the reset scene is a drawn house again
-        set_central_widget_enabled(true);
-        return false;
+        return fail(problem);
     }
     // The DWG/DXF and IFC converters write millimetres; SketchUp and OBJ files come in metres.
     if (job.status() == model_import::from_dwg || job.status() == model_import::from_ifc)
-        m_scene.imported.set_scale(0.001f, true);
+        model.set_scale(0.001f, true);
 
-    if (!update) {
+    if (!update) m_scene.reset();
+    m_scene.imported = std::move(model);
+    if (update) {
+        select_edit_mode(m_scene.edit_mode_number);
+    } else {
         m_scene.imported_flag = 1;
         m_scene.project_path = scene::default_file_name();
-        m_pristine = false;
+        m_eic_export_action->setEnabled(false);
+        m_grid_spacing_action->setEnabled(false);
+        m_update_project_action->setEnabled(true);
+        m_scene.edit_mode_number = MainToolBar::ScaleUnits;
         build_central_widget(false);
+        update_toolbar_tabs();
+        select_edit_mode(MainToolBar::ScaleUnits);
+        // The camera stands at the model's centre, never below the ground.
+        float c[3], size[3];
+        m_scene.imported.get_bounds(c, size);
+        const float z = std::max(0.0f, c[2]);
+        m_scene.current_camera.set_position_x(c[0]);
+        m_scene.current_camera.set_position_y(c[1]);
+        m_scene.current_camera.section_height = m_scene.current_camera.plan_view_height =
+            m_scene.current_camera.third_height = z;
+        if (main_panel* panel = plan_panel()) {
+            panel->preview_view()->set_button_visible(manip_button::shaded, false);
+            panel->preview_view()->set_button_visible(manip_button::wired, false);
+        }
+        m_pristine = false;
         update_title();
     }
-    m_eic_export_action->setEnabled(false);
-    m_update_project_action->setEnabled(true);
-    update_toolbar_tabs();
     m_scene.update_marker_size();
     set_central_widget_enabled(true);
-    if (m_panel) m_panel->update();
+    frame_model();
     on_modified();
     return true;
 }
@@ -525,7 +615,7 @@ void main_frame::on_eic_export() {
     if (path.isEmpty()) return;
     const QString target = path.endsWith(QStringLiteral(".exp")) ? path : path + QStringLiteral(".exp");
     if (!eic_export::write_file(target.toUtf8().constData(), m_scene))
-        prompts().critical(this, tr("Error"), tr("Failed to export to EIC model!"));
+        prompts().critical(this, tr("Obrant"), tr("Failed to export to EIC model!"));
 }
 
 void main_frame::on_load_sensor_points() {
@@ -585,7 +675,11 @@ void main_frame::on_modify_layout() {
     float step = m_scene.plan.grid_step;
     if (!prompts().grid_spacing(this, step)) return;
     m_scene.plan.grid_step = step;
-    if (m_panel) m_panel->update();
+    // Before a roof is chosen the house still follows the grid.
+    if (m_scene.building.the_roof.type == 3 && !m_scene.imported_flag)
+        m_scene.building.center_on_grid(m_scene.visible_width, m_scene.visible_height, step);
+    // The grid is drawn by the plan view itself: repainting the panel alone leaves the old grid.
+    if (main_panel* panel = plan_panel()) panel->update_all_views();
 }
 
 void main_frame::on_modify_preferences() {

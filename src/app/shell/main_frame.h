@@ -16,6 +16,9 @@ class update_dialog;
 // The program's one top-level window: the project document, the menus, the edit-mode tab bar
 // over the main panel, the start dialog, and the questions before quitting. Every modal box
 // and file dialog goes through user_prompts.
+class main_panel;
+class QProgressDialog;
+
 class main_frame : public QMainWindow {
     Q_OBJECT
 
@@ -96,7 +99,12 @@ protected:
 private:
     void create_menus();
     void select_edit_mode(int mode);
+    main_panel* plan_panel() const;
+    // Fits the model into the views after the project was replaced.
+    void frame_model();
     void update_title();
+    // Closes the busy box of a start file, if one is shown.
+    void end_busy();
     void add_recent_file(const QString& path);
     // The recent list, window geometry and state, written when quitting.
     void store_session();
@@ -106,6 +114,7 @@ private:
 
     MainToolBar* m_tool_bar = nullptr;
     QPointer<QWidget> m_panel;
+    QPointer<QProgressDialog> m_busy;
     toolbox_widget* m_tool_box = nullptr;
     std::unique_ptr<update_dialog> m_update_dialog;
     QString m_title_base;

@@ -19,10 +19,13 @@
 #include <memory>
 
 #include "gl_view.h"
+#include "model/custom_object.h"
 #include "model/diagnostics.h"
+#include "model/house.h"
 #include "model/plan/plan_gl.h"
 #include "model/plan/plan_painter.h"
 #include "model/scene.h"
+#include "model/wall.h"
 #include "small_widgets.h"
 #include "toolbox_widget.h"
 #include "view3d_widget.h"
@@ -265,6 +268,27 @@ void main_panel::fit() {
     m_plan_view->update();
 }
 
+void main_panel::frame_model() {
+    float c[3], s[3];
+    m_scene->bounding_box(c, s);
+    // An empty drawn house has only a default box: it keeps the reset window to draw in.
+    const bool empty_house = !m_scene->imported_flag && !m_scene->building.outer_walls;
+    if (!empty_house && std::isfinite(s[0]) && std::isfinite(s[1]) && (s[0] > 0.0f || s[1] > 0.0f)) {
+        fit();
+    } else if (m_scene->canvas_width > 0.0f && m_scene->canvas_height > 0.0f) {
+        // Nothing to fit: keep the width, and the height the canvas's shape gives it.
+        m_scene->visible_height = m_scene->canvas_height * m_scene->visible_width / m_scene->canvas_width;
+    }
+    update_plan_markers();
+    preview().reset_camera(*m_scene);
+    const float box[6] = {c[0], c[1], c[2], s[0], s[1], s[2]};
+    std::copy(box, box + 6, last_box);
+    m_scene->preview_zoom = 1.0f;
+    m_scene->section_zoom = 1.0f;
+    m_scene->section_x_offset = m_scene->section_y_offset = 0.0f;
+    update_all_views();
+}
+
 void main_panel::zoom_plan(float f) {
     const float W = m_scene->visible_width * f, H = m_scene->visible_height * f;
     const float limit = m_scene->imported_flag ? 100000.0f : 100.0f;
@@ -322,6 +346,8 @@ void main_panel::draw_plan() {
         preview().draw_imported_plan(s);
     } else {
         draw_grid();
+        // Under the house: the lines never hide the walls, handles and labels they cross.
+        if (s.edit_mode_number != 8) draw_section_lines();
         plan_style style;
         colour_of(m_selected, style.selected);
         colour_of(m_error, style.error);
@@ -339,7 +365,7 @@ void main_panel::draw_plan() {
         glPopAttrib();
     }
     if (mode == 7 && s.current_camera.type == 2) draw_camera_mark();
-    if (mode != 8) draw_section_lines();
+    if (mode != 8 && s.imported_flag) draw_section_lines();
     if ((mode == 7 || mode == 8) && s.current_camera.plan_area.set) draw_output_area();
 }
 
@@ -571,29 +597,24 @@ void main_panel::on_gl_canvas_button_selected(manip_button::type_e type) {
             bool& other = pan ? m_plan_measure_mode : m_plan_pan_mode;
             other = false;
             m_section_pan_mode = m_section_measure_mode = false;
-            // The other toggles are off now: their buttons show it too.
-            m_plan_view->set_button_pressed(pan ? manip_button::measure : manip_button::pan, false, false);
-            m_section_view->set_button_pressed(manip_button::pan, false, false);
-            m_section_view->set_button_pressed(manip_button::measure, false, false);
             const bool was_on = mine;
             mine = !mine;
             if (was_on) m_scene->cursor_shape = 0;
-            last_plan_button = (m_plan_view->button_state(type) & manip_button::down_bit) ? type : 0;
+            sync_view_buttons();
             break;
         }
         case manip_button::zoom_in:
         case manip_button::zoom_out:
         case manip_button::fit: {
-            const int last = last_plan_button;
-            if (last) m_plan_view->set_button_pressed(last, false, false);
             if (type == manip_button::zoom_in)
                 zoom_plan(0.9f);
             else if (type == manip_button::zoom_out)
                 zoom_plan(1.1f);
             else
                 fit();
+            // Push buttons: they spring back, and the pan or measure toggle keeps its state.
             m_plan_view->set_button_pressed(type, false, false);
-            if (last) m_plan_view->set_button_pressed(last, true, false);
+            sync_view_buttons();
             break;
         }
         default:
@@ -602,13 +623,21 @@ void main_panel::on_gl_canvas_button_selected(manip_button::type_e type) {
     }
 }
 
+void main_panel::sync_view_buttons() {
+    m_plan_view->set_button_pressed(manip_button::pan, m_plan_pan_mode, false);
+    m_plan_view->set_button_pressed(manip_button::measure, m_plan_measure_mode, false);
+    m_section_view->set_button_pressed(manip_button::pan, m_section_pan_mode, false);
+    m_section_view->set_button_pressed(manip_button::measure, m_section_measure_mode, false);
+    last_plan_button = m_plan_pan_mode ? manip_button::pan : m_plan_measure_mode ? manip_button::measure : 0;
+    last_section_button = m_section_pan_mode       ? manip_button::pan
+                          : m_section_measure_mode ? manip_button::measure
+                                                   : 0;
+}
+
 void main_panel::escape_all() {
     m_plan_pan_mode = m_plan_measure_mode = m_section_pan_mode = m_section_measure_mode = false;
     m_scene->key_press(128);
-    for (gl_view* v : {m_plan_view, m_section_view}) {
-        v->set_button_pressed(manip_button::measure, false, false);
-        v->set_button_pressed(manip_button::pan, false, false);
-    }
+    sync_view_buttons();
     m_plan_view->update();
 }
 
@@ -635,7 +664,7 @@ void main_panel::on_gl_canvas_key_press(QKeyEvent* event) {
                 if (down) {
                     m_plan_pan_mode = m_plan_measure_mode = false;
                     m_scene->cursor_shape = 0;
-                    m_plan_view->set_button_pressed(manip_button::measure, false, true);
+                    sync_view_buttons();
                 } else {
                     m_plan_view->set_button_pressed(manip_button::measure, true, true);
                 }
@@ -667,6 +696,7 @@ void main_panel::on_gl_canvas_mouse_left_down(QMouseEvent* event) {
     float x, y;
     plan_point(event, x, y);
     camera& cam = m_scene->current_camera;
+    if (handle_at(x, y)) m_near_vertical = m_near_horizontal = false;
     if (m_near_vertical) {
         cam.section_direction = cam.section_x <= x ? 1 : 0;
         m_dragging_section_line = true;
@@ -763,7 +793,12 @@ void main_panel::on_gl_canvas_mouse_move(QMouseEvent* event) {
 
     if (s.section_lines_shown && s.canvas_width > 0.0f) {
         const float t = s.visible_width / s.canvas_width * 6.0f;
-        if (std::fabs(cam.section_x - x) < t) {
+        // A wall's or object's handle under the pointer takes the click before a section line.
+        const bool handle = !m_dragging_section_line && handle_at(x, y);
+        if (handle) {
+            if (m_near_vertical || m_near_horizontal) s.cursor_shape = 0;
+            m_near_vertical = m_near_horizontal = false;
+        } else if (std::fabs(cam.section_x - x) < t) {
             s.cursor_shape = Qt::SizeHorCursor;
             m_near_vertical = true;
             m_near_horizontal = false;
@@ -790,6 +825,22 @@ void main_panel::on_gl_canvas_mouse_move(QMouseEvent* event) {
         refresh_preview_camera();
         m_plan_view->update();
     }
+}
+
+bool main_panel::handle_at(float x, float y) const {
+    const scene& s = *m_scene;
+    const int mode = s.edit_mode_number;
+    if (s.imported_flag || (mode != 1 && mode != 2)) return false;
+    // The tolerance the floor plan and roof modes pick handles with.
+    const float reach = 2.0f * s.marker_size_y;
+    const vornVector p(x, y, 0);
+    for (const wall* list : {s.building.outer_walls, s.building.inner_walls})
+        for (const wall* w = list; w; w = w->next)
+            if (w->near_handle(p, reach)) return true;
+    if (mode == 1)
+        for (const custom_object& o : s.building.custom_objects)
+            if (std::hypot(o.x - x, o.y - y) < reach) return true;
+    return false;
 }
 
 void main_panel::apply_plan_cursor() {
@@ -917,17 +968,12 @@ void main_panel::on_gl_cross_button_selected(manip_button::type_e type) {
             bool& mine = pan ? m_section_pan_mode : m_section_measure_mode;
             mine = !mine;
             m_plan_pan_mode = m_plan_measure_mode = false;
-            m_section_view->set_button_pressed(pan ? manip_button::measure : manip_button::pan, false, false);
-            m_plan_view->set_button_pressed(manip_button::pan, false, false);
-            m_plan_view->set_button_pressed(manip_button::measure, false, false);
-            last_section_button = (m_section_view->button_state(type) & manip_button::down_bit) ? type : 0;
+            sync_view_buttons();
             break;
         }
         case manip_button::zoom_in:
         case manip_button::zoom_out:
         case manip_button::fit: {
-            const int last = last_section_button;
-            if (last) m_section_view->set_button_pressed(last, false, false);
             if (type == manip_button::fit) {
                 m_scene->section_zoom = 1.0f;
                 m_scene->section_x_offset = m_scene->section_y_offset = 0.0f;
@@ -936,7 +982,7 @@ void main_panel::on_gl_cross_button_selected(manip_button::type_e type) {
             }
             m_section_view->update();
             m_section_view->set_button_pressed(type, false, false);
-            if (last) m_section_view->set_button_pressed(last, true, false);
+            sync_view_buttons();
             break;
         }
         default:

@@ -37,6 +37,13 @@ public:
 
     void select_edit_mode(int mode);
     void fit();
+    // After a new project, an open or an import: the whole model fitted in the plan with square
+    // cells, the 3D view framed on it, every view repainted.
+    void frame_model();
+    // True where a handle of a wall or custom object that the current mode picks lies.
+    bool handle_at(float x, float y) const;
+    // The pan and measure buttons of the plan and section views show the modes as they are.
+    void sync_view_buttons();
     void zoom_plan(float factor);
     void update_all_views();
     void reset_interaction_state();

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "location_weather_toolbox.h"
 #include "main_tool_bar.h"
@@ -53,8 +54,13 @@ project_properties_dialog::project_properties_dialog(scene* project, QWidget* pa
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     m_browser = new QTextBrowser(this);
-    // The scene keeps no site coordinates yet, so the report leaves the site open.
-    m_browser->setHtml(project ? report(*project, std::nullopt) : QString());
+    if (project) {
+        std::optional<site> location;
+        const float lat = project->location.latitude, lon = project->location.longitude;
+        if (std::isfinite(lat) && std::isfinite(lon) && std::fabs(lat) <= 90.0f && std::fabs(lon) <= 180.0f)
+            location = site{lat, lon};
+        m_browser->setHtml(report(*project, location));
+    }
     layout->addWidget(m_browser);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

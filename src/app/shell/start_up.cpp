@@ -1,12 +1,16 @@
 #include "start_up.h"
 
-#include <QApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <QScreen>
-#include <QTimer>
 #include <NSettings.h>
 #include <NSettingsIO.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLoggingCategory>
+#include <QScreen>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
@@ -17,9 +21,9 @@
 #include "languages.h"
 #include "location_struct.h"
 #include "main_frame.h"
+#include "model/plan/plan_gl.h"
 #include "model/render_settings.h"
 #include "nstylesheets.h"
-#include "model/plan/plan_gl.h"
 #include "platform_display.h"
 #include "render_session.h"
 #include "serialize.h"
@@ -43,6 +47,19 @@ QString requested_platform(const QStringList& arguments) {
     // "xcb:option" and "wayland;xcb" name the platform first.
     platform = platform.section(u';', 0, 0).section(u':', 0, 0).trimmed();
     return platform;
+}
+
+// Qt goes to a Wayland compositor only when its Wayland platform is installed and the
+// compositor's socket is there; otherwise it falls back to X and aborts without one.
+bool wayland_usable() {
+    const QString name = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (name.isEmpty()) return false;
+    const QString socket =
+        QDir::isAbsolutePath(name) ? name : QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath(name);
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && !QDir::isAbsolutePath(name)) return false;
+    if (!QFileInfo::exists(socket)) return false;
+    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
+    return !platforms.entryList({QStringLiteral("*wayland*")}, QDir::Files).isEmpty();
 }
 
 }  // namespace
@@ -100,11 +117,14 @@ bool display_available(const QStringList& arguments, bool& x_server, QString& re
     const QString platform = requested_platform(arguments);
     if (!platform.isEmpty() && platform != QStringLiteral("xcb")) return true;  // offscreen, wayland, ...
     if (x_server) return true;
-    if (platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return true;
+    if (platform.isEmpty() && wayland_usable()) return true;
     reason =
         qEnvironmentVariableIsEmpty("DISPLAY")
             ? QStringLiteral("no display: DISPLAY is not set")
             : QStringLiteral("no display: cannot connect to \"%1\"").arg(qEnvironmentVariable("DISPLAY"));
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        reason += QStringLiteral(", and the Wayland display \"%1\" cannot be used")
+                      .arg(qEnvironmentVariable("WAYLAND_DISPLAY"));
     return false;
 }
 
@@ -122,6 +142,10 @@ int run_program(int argc, char** argv) {
     serialize::registerSerializers();  // before the command modes, which read and write zone files
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    // Developer traces (clicks, loading details) stay quiet unless the debug view "-x" is asked
+    // for; QT_LOGGING_RULES still overrides this.
+    if (!arguments.contains(QStringLiteral("-x")))
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
 
     // Command modes print their result and end; they need neither a display nor OpenGL.
     if (names_command_mode(arguments)) {

@@ -3,7 +3,7 @@
 const QString epw_location_name = QStringLiteral("EPW");
 
 const QString import_file_filter = QStringLiteral(
-    "Supported formats (*.obj;*.skp;*.dwg;*.dxf;*.ifc)"
+    "Supported formats (*.obj *.skp *.dwg *.dxf *.ifc)"
     ";;OBJ model (*.obj)"
     ";;SketchUp model (*.skp)"
     ";;AutoCad DWG (*.dwg)"

@@ -1,6 +1,7 @@
 #include "update_dialog.h"
 
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QNetworkReply>
 #include <QVBoxLayout>
 #include <QVersionNumber>
+#include <algorithm>
 
 #include "startup_values.h"
 
@@ -27,6 +29,8 @@ update_dialog::update_dialog(QWidget* parent, bool user_requested, bool flag)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    // Wide enough for its title: a narrow box gets its title cut short by the window manager.
+    setMinimumWidth(std::max(360, QFontMetrics(font()).horizontalAdvance(windowTitle()) + 160));
 }
 
 update_dialog::~update_dialog() = default;

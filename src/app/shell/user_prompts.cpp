@@ -36,8 +36,12 @@ void user_prompts::install(std::unique_ptr<user_prompts> prompts) {
     installed() = std::move(prompts);
 }
 
+QString user_prompts::shown_title(const QString& title) {
+    return title.isEmpty() ? QStringLiteral("Obrant") : title;
+}
+
 QMessageBox::StandardButton qt_user_prompts::ask(QWidget* parent, const message_box& box) {
-    QMessageBox message(box.icon, box.title, box.text, box.buttons, parent);
+    QMessageBox message(box.icon, shown_title(box.title), box.text, box.buttons, parent);
     if (!box.informative_text.isEmpty()) message.setInformativeText(box.informative_text);
     if (box.default_button != QMessageBox::NoButton) message.setDefaultButton(box.default_button);
     for (auto it = box.labels.begin(); it != box.labels.end(); ++it)

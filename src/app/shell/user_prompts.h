@@ -32,6 +32,9 @@ public:
         bool window_modal = false;
     };
 
+    // The title a box shows: its own, or the program's name for a box without one.
+    static QString shown_title(const QString& title);
+
     // The button that closed the box; NoButton (or Escape's button) when it was closed otherwise.
     virtual QMessageBox::StandardButton ask(QWidget* parent, const message_box& box) = 0;
     // Empty when nothing was chosen.

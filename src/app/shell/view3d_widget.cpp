@@ -4,13 +4,16 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <unordered_map>
 
 #include "model/custom_object.h"
 #include "model/furniture_item.h"
 #include "model/geometry/polygon.h"
 #include "model/geometry/polygon_tessellator.h"
 #include "model/house.h"
+#include "model/io/imported_model.h"
 #include "model/mesh/model_mesh.h"
 #include "model/plan/model_paint.h"
 #include "model/plan/plan_gl.h"
@@ -65,15 +68,41 @@ void tessellate(std::vector<vornVector>& out, const std::vector<vornVector>& out
 }
 
 void shaded_triangles(const preview_triangles& list) {
-    const vornVector light = vornVector(0.4, -0.6, 0.7) / vornVector(0.4, -0.6, 0.7).length();
     glBegin(GL_TRIANGLES);
     const auto& c = list.corners;
     for (std::size_t i = 0; i + 2 < c.size(); i += 3) {
-        vornVector n = (c[i + 1] - c[i]).cross(c[i + 2] - c[i]);
-        n.normalize();
-        const float shade = static_cast<float>(0.55 + 0.45 * std::fabs(n.dot(light)));
+        const float shade = view3d_widget::face_shade(c[i], c[i + 1], c[i + 2]);
         glColor3f(list.colour[0] * shade, list.colour[1] * shade, list.colour[2] * shade);
         for (int k = 0; k < 3; ++k) glVertex3d(c[i + k].x, c[i + k].y, c[i + k].z);
+    }
+    glEnd();
+}
+
+// The imported model lit like the drawn house: each face shaded by its angle to the light, so
+// that faces of one material stay apart. Surface glass is left out, as in the plan.
+void shaded_imported(const imported_model& model) {
+    const auto& materials = model.materials();
+    glBegin(GL_TRIANGLES);
+    for (std::size_t t = 0; t < model.vertex_indices.size(); ++t) {
+        const imported_material* material = nullptr;
+        if (t < model.triangle_materials.size() && model.triangle_materials[t] < materials.size())
+            material = &materials[model.triangle_materials[t]];
+        if (material && material->kind == glass_surface) continue;
+        const auto& corners = model.vertex_indices[t];
+        bool usable = true;
+        for (std::int32_t i : corners)
+            usable = usable && i >= 0 && static_cast<std::size_t>(i) < model.vertices.size();
+        if (!usable) continue;
+        vornVector p[3];
+        for (int c = 0; c < 3; ++c) {
+            const vornVectorf& v = model.vertices[static_cast<std::size_t>(corners[c])];
+            p[c] = vornVector(v.x, v.y, v.z);
+        }
+        const float shade = view3d_widget::face_shade(p[0], p[1], p[2]);
+        const float r = material ? material->color[0] : 0.8f, g = material ? material->color[1] : 0.8f,
+                    b = material ? material->color[2] : 0.8f;
+        glColor3f(r * shade, g * shade, b * shade);
+        for (const vornVector& q : p) glVertex3d(q.x, q.y, q.z);
     }
     glEnd();
 }
@@ -89,6 +118,15 @@ void wired_triangles(const preview_triangles& list) {
 }
 
 }  // namespace
+
+float view3d_widget::face_shade(const vornVector& a, const vornVector& b, const vornVector& c) {
+    // From the south-east and high, so that the faces an orbit shows first differ clearly.
+    const vornVector light = vornVector(0.5, -0.3, 0.8) / vornVector(0.5, -0.3, 0.8).length();
+    const vornVector n = (b - a).cross(c - a);
+    const double length = n.length();
+    const double facing = length > 0.0 ? std::fabs(n.dot(light)) / length : 1.0;
+    return static_cast<float>(0.55 + 0.45 * facing);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Model
@@ -188,7 +226,7 @@ std::vector<preview_triangles> view3d_widget::house_triangles(const scene& s) {
 void view3d_widget::draw_model(const scene& s, bool shaded) {
     if (s.imported_flag) {
         if (shaded) {
-            paint_imported_triangles(s.imported, false);
+            shaded_imported(s.imported);
         } else {
             glPushAttrib(GL_POLYGON_BIT);
             glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
@@ -215,6 +253,55 @@ void view3d_widget::draw_model(const scene& s, bool shaded) {
         glPopMatrix();
     }
     glPopAttrib();
+}
+
+void view3d_widget::section_cut_lines(const std::vector<vornVector>& triangles, bool along_x, float at,
+                                      std::vector<vornVector>& out) {
+    // A segment cut twice from one list lies between two solids of it (the sides between the
+    // neighbouring prisms of a wall slab): it is no outline and is left out, as are triangles in
+    // the cutting plane itself.
+    struct key_hash {
+        std::size_t operator()(const std::array<std::int64_t, 6>& k) const {
+            std::size_t h = 0;
+            for (std::int64_t v : k) h = h * 1000003u ^ std::hash<std::int64_t>{}(v);
+            return h;
+        }
+    };
+    auto grid = [](const vornVector& p) {
+        return std::array<std::int64_t, 3>{std::llround(p.x * 1e4), std::llround(p.y * 1e4),
+                                           std::llround(p.z * 1e4)};
+    };
+    std::unordered_map<std::array<std::int64_t, 6>, int, key_hash> seen;
+    std::vector<std::pair<std::array<std::int64_t, 6>, std::array<vornVector, 2>>> found;
+    for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
+        const double d[3] = {(along_x ? triangles[i].y : triangles[i].x) - at,
+                             (along_x ? triangles[i + 1].y : triangles[i + 1].x) - at,
+                             (along_x ? triangles[i + 2].y : triangles[i + 2].x) - at};
+        if (std::fabs(d[0]) < 1e-6 && std::fabs(d[1]) < 1e-6 && std::fabs(d[2]) < 1e-6) continue;
+        vornVector p[3];
+        bool hit[3];
+        for (int e = 0; e < 3; ++e) {
+            const vornVector& u = triangles[i + e];
+            const vornVector& v = triangles[i + (e + 1) % 3];
+            hit[e] = along_x ? u.intersect_at_y(v, at, p[e]) : u.intersect_at_x(v, at, p[e]);
+        }
+        for (int e = 0; e < 3; ++e) {
+            const int f = (e + 1) % 3;
+            if (!hit[e] || !hit[f]) continue;
+            auto a = grid(p[e]), b = grid(p[f]);
+            if (a == b) continue;
+            if (b < a) std::swap(a, b);
+            const std::array<std::int64_t, 6> key = {a[0], a[1], a[2], b[0], b[1], b[2]};
+            ++seen[key];
+            found.push_back({key, {p[e], p[f]}});
+        }
+    }
+    for (const auto& [key, segment] : found) {
+        if (seen[key] % 2 == 0) continue;
+        seen[key] = 0;  // once, however often it was cut
+        out.push_back(segment[0]);
+        out.push_back(segment[1]);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -372,7 +459,8 @@ void view3d_widget::paint_section(scene& s) {
                                 : dir == 1 ? vornVector(1, 0, 0)
                                 : dir == 2 ? vornVector(0, 1, 0)
                                            : vornVector(0, -1, 0);
-    const vornVector cut = along_x ? vornVector(0, cam.section_y, 0) : vornVector(cam.section_x, 0, 0);
+    const float cut_at = along_x ? cam.section_y : cam.section_x;
+    const vornVector cut = along_x ? vornVector(0, cut_at, 0) : vornVector(cut_at, 0, 0);
 
     const section_window& w = m_window;
     const double sh = std::max(1.0f, s.section_height);
@@ -408,31 +496,16 @@ void view3d_widget::paint_section(scene& s) {
     glDisable(GL_DEPTH_TEST);
     glLineWidth(2.0f);
     glColor3f(0.0f, 0.0f, 0.0f);
-    glBegin(GL_LINES);
-    auto cut_list = [&](const std::vector<vornVector>& tri) {
-        for (std::size_t i = 0; i + 2 < tri.size(); i += 3) {
-            vornVector p[3];
-            bool hit[3];
-            for (int e = 0; e < 3; ++e) {
-                const vornVector& u = tri[i + e];
-                const vornVector& v = tri[i + (e + 1) % 3];
-                hit[e] = along_x ? u.intersect_at_y(v, static_cast<float>(cut.y), p[e])
-                                 : u.intersect_at_x(v, static_cast<float>(cut.x), p[e]);
-            }
-            for (int e = 0; e < 3; ++e) {
-                const int f = (e + 1) % 3;
-                if (hit[e] && hit[f]) {
-                    glVertex3d(p[e].x, p[e].y, p[e].z);
-                    glVertex3d(p[f].x, p[f].y, p[f].z);
-                }
-            }
-        }
-    };
+    std::vector<vornVector> cut_lines;
     if (s.imported_flag) {
-        for (const material_mesh& mesh : s.imported.meshes()) cut_list(mesh.triangles);
+        for (const material_mesh& mesh : s.imported.meshes())
+            section_cut_lines(mesh.triangles, along_x, cut_at, cut_lines);
     } else {
-        for (const preview_triangles& list : house_triangles(s)) cut_list(list.corners);
+        for (const preview_triangles& list : house_triangles(s))
+            section_cut_lines(list.corners, along_x, cut_at, cut_lines);
     }
+    glBegin(GL_LINES);
+    for (const vornVector& p : cut_lines) glVertex3d(p.x, p.y, p.z);
     glEnd();
 
     // Ground, cut height and the perspective camera, in section coordinates.

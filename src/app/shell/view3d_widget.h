@@ -57,6 +57,14 @@ public:
     // Section coordinates (horizontal, height) to plan coordinates.
     vornVector section_to_plan(const scene& s, float horizontal, float height) const;
 
+    // The brightness factor of a face (0.55 to 1) by its angle to the preview's light, the same
+    // from both sides.
+    static float face_shade(const vornVector& a, const vornVector& b, const vornVector& c);
+    // The lines where the plane x = at (or y = at when along_x) cuts a triangle list, as pairs of
+    // points: outlines only, without the faces inside a solid or in the plane itself.
+    static void section_cut_lines(const std::vector<vornVector>& triangles, bool along_x, float at,
+                                  std::vector<vornVector>& out);
+
     void set_pixel_ratio(double r) { m_pixel_ratio = r > 0.0 ? r : 1.0; }
     double pixel_ratio() const { return m_pixel_ratio; }
 

@@ -1,4 +1,5 @@
 #include <QSpinBox>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -213,6 +214,97 @@ TEST_F(floor_plan, DraggingAnOuterWallMovesItsNeighboursAndARefusedDragRestores)
     drag(5.0f, hy);  // beyond the west wall: the neighbours would turn round
     EXPECT_FLOAT_EQ(east->start_x, 15.0f);
     EXPECT_TRUE(wall::chain_is_closed(building().outer_walls));
+}
+
+// Dragging or shortening an outer wall past a custom object would leave it outside the house: the
+// change is refused with a message, and changes that keep everything inside go ahead.
+TEST_F(floor_plan, OuterWallChangesThatLeaveItemsOutsideAreRefused) {
+    draw_rectangle();
+    release(2, 2);
+    house& h = building();
+    h.update_wall_faces();
+    wall *east = nullptr, *west = nullptr, *south = nullptr;
+    for (wall* w = h.outer_walls; w; w = w->next) {
+        if (w->runs_along_y() && (!east || w->start_x > east->start_x)) east = w;
+        if (w->runs_along_y() && (!west || w->start_x < west->start_x)) west = w;
+        if (w->runs_along_x() && (!south || w->start_y < south->start_y)) south = w;
+    }
+    ASSERT_TRUE(east && west && south);
+    const float east_x = east->start_x, west_x = west->start_x;
+    const float mid_y = (east->start_y + east->end_y) / 2.0f;
+    for (const float x : {east_x - 0.5f, west_x + 0.5f}) {
+        custom_object box;
+        box.x = x;
+        box.y = mid_y;
+        box.length = box.thickness = 0.4f;
+        h.custom_objects.push_back(box);
+    }
+    prompts->asked.clear();
+
+    const float hx = static_cast<float>(east->handle.x), hy = static_cast<float>(east->handle.y);
+    press(hx, hy);
+    drag(east_x - 2.0f, hy);
+    drag(east_x - 3.0f, hy);
+    EXPECT_TRUE(prompts->asked.isEmpty());  // not during the drag
+    release(east_x - 3.0f, hy);
+    EXPECT_FLOAT_EQ(east->start_x, east_x);
+    EXPECT_TRUE(wall::chain_is_closed(h.outer_walls));
+    ASSERT_EQ(prompts->asked.size(), 1);
+    EXPECT_TRUE(prompts->asked[0].text.contains("outside the house")) << prompts->asked[0].text.toStdString();
+    EXPECT_EQ(floor_plan_edit::items_outside(h), 0);
+
+    h.update_wall_faces();
+    press(static_cast<float>(east->handle.x), static_cast<float>(east->handle.y));
+    drag(east_x + 1.0f, hy);  // outwards: allowed
+    release(east_x + 1.0f, hy);
+    EXPECT_FLOAT_EQ(east->start_x, east_x + 1.0f);
+    EXPECT_EQ(prompts->asked.size(), 1);
+
+    // The length box: shortening the south wall by 3 m moves one end wall past an object.
+    h.update_wall_faces();
+    press(static_cast<float>(south->handle.x), static_cast<float>(south->handle.y));
+    release(static_cast<float>(south->handle.x), static_cast<float>(south->handle.y));
+    ASSERT_EQ(doc->current_wall, south);
+    const float length = south->length();
+    tools()->length_box()->setValue(round_to_int((length - 3.0f) * 1000.0f));
+    EXPECT_FLOAT_EQ(south->length(), length);
+    EXPECT_EQ(tools()->length_box()->value(), round_to_int(length * 1000.0f));
+    EXPECT_EQ(prompts->asked.size(), 2);
+    EXPECT_EQ(floor_plan_edit::items_outside(h), 0);
+    EXPECT_TRUE(wall::chain_is_closed(h.outer_walls));
+}
+
+// A house with a sloping roof keeps it when the floor plan mode loads or changes the wall height:
+// the outer walls keep their sloping tops, so the inner walls (which follow the roof) stay under it.
+TEST_F(floor_plan, WallHeightKeepsTheRoofSlope) {
+    draw_rectangle();
+    release(2, 2);
+    house& h = building();
+    wall* low = nullptr;
+    for (wall* w = h.outer_walls; w; w = w->next)
+        if (w->runs_along_x() && (!low || w->start_y < low->start_y)) low = w;
+    ASSERT_NE(low, nullptr);
+    h.the_roof.type = 1;
+    h.the_roof.pitch = 20.0f;
+    doc->raise_wall = low;
+    ASSERT_TRUE(h.the_roof.build(*doc, false));
+    auto highest = [&h] {
+        float top = 0.0f;
+        for (const wall* w = h.outer_walls; w; w = w->next)
+            top = std::max({top, w->start_height, w->end_height});
+        return top;
+    };
+    const float rise = highest() - h.wall_height;
+    ASSERT_GT(rise, 0.5f);
+
+    doc->set_edit_mode(2);
+    doc->set_edit_mode(1);  // the tool box loads the height box again
+    tools()->height_box()->setValue(round_to_int(h.wall_height * 1000.0f));
+    EXPECT_NEAR(highest() - h.wall_height, rise, 1e-4f);
+    tools()->height_box()->setValue(3000);
+    EXPECT_FLOAT_EQ(h.wall_height, 3.0f);
+    EXPECT_NEAR(highest(), 3.0f + rise, 1e-4f);
+    EXPECT_FLOAT_EQ(low->start_height, 3.0f);
 }
 
 TEST_F(floor_plan, WallBoxesChangeTheHouseAndMarkTheProjectUnsaved) {

@@ -108,8 +108,9 @@ TEST_F(ModelImport, MissingConverterIsNamedInTheMessage) {
         EXPECT_EQ(job.status(), model_import::failed) << c.file;
         EXPECT_TRUE(job.path().isEmpty());
         ASSERT_EQ(shown.texts.size(), 1) << c.file;
-        EXPECT_EQ(shown.texts.at(0), QStringLiteral("Could not locate %1 executable!")
-                                         .arg(QDir(programs.path()).absoluteFilePath(c.program)));
+        // The converter's name only: the program's folder is not shown to the user.
+        EXPECT_EQ(shown.texts.at(0), QStringLiteral("Could not locate %1 executable!").arg(c.program));
+        EXPECT_FALSE(shown.texts.at(0).contains(programs.path()));
         EXPECT_TRUE(shown.titles.at(0).isEmpty());
     }
     shown.texts.clear();

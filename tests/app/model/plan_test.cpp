@@ -52,6 +52,29 @@ TEST(PlanLabels, MillimetresRoundHalfDown) {
     EXPECT_EQ(millimetre_label(0.0f), "0 mm");
 }
 
+TEST(PlanLabels, LabelsMoveOffTheSectionLines) {
+    struct Case {
+        float x, y, line_x, line_y, want_x, want_y;
+    };
+    // A label box 1 m wide and 0.2 m high, gap 0.1 m.
+    const Case cases[] = {
+        {0.0f, 0.0f, 5.0f, 5.0f, 0.0f, 0.0f},     // clear of both lines: stays
+        {0.0f, 0.0f, 0.5f, 5.0f, 0.6f, 0.0f},     // vertical line through it: moves right of it
+        {0.0f, 0.0f, -0.05f, 5.0f, 0.05f, 0.0f},  // line just left of it, within the gap
+        {0.0f, 0.0f, 5.0f, 0.1f, 0.0f, 0.2f},     // horizontal line through it: moves above it
+        {0.0f, 0.0f, 0.5f, 0.1f, 0.6f, 0.2f},     // both
+    };
+    for (const Case& c : cases) {
+        float x = c.x, y = c.y;
+        keep_label_off_lines(x, y, 1.0f, 0.2f, c.line_x, c.line_y, 0.1f);
+        EXPECT_FLOAT_EQ(x, c.want_x) << c.line_x << " " << c.line_y;
+        EXPECT_FLOAT_EQ(y, c.want_y) << c.line_x << " " << c.line_y;
+        // Nothing of the moved box lies on a line.
+        EXPECT_FALSE(c.line_x > x && c.line_x < x + 1.0f);
+        EXPECT_FALSE(c.line_y > y && c.line_y < y + 0.2f);
+    }
+}
+
 TEST(PlanPainter, OuterWallBodyLiesOutsideTheChain) {
     scene s;
     wall* bottom = plan_test_rectangle(s.building, true);

@@ -15,9 +15,12 @@
 #include "main_panel.h"
 #include "manip_button.h"
 #include "model/base_edit.h"
+#include "model/house.h"
+#include "model/mesh/model_mesh.h"
 #include "model/scene.h"
 #include "model/wall.h"
 #include "test_support.h"
+#include "view3d_widget.h"
 
 namespace {
 
@@ -164,6 +167,111 @@ TEST_F(Panel, FitFramesTheHouse) {
     EXPECT_FLOAT_EQ(doc->y_offset + doc->visible_height / 2, 2.0f);
 }
 
+// A project read from a file brings the window shape of another screen: framing fits the model
+// with square grid cells (the same metres per pixel across and up).
+TEST_F(Panel, FramingGivesSquareCells) {
+    for (const bool house : {true, false}) {
+        SCOPED_TRACE(house ? "house" : "empty");
+        if (house) rectangle_house();
+        doc->visible_width = 20.0f;
+        doc->visible_height = 3.0f;
+        doc->x_offset = 100.0f;
+        panel->frame_model();
+        EXPECT_FLOAT_EQ(doc->visible_width / doc->canvas_width, doc->visible_height / doc->canvas_height);
+        if (!house) {  // nothing to fit: the width stays
+            EXPECT_FLOAT_EQ(doc->visible_width, 20.0f);
+            continue;
+        }
+        float c[3], size[3];
+        doc->bounding_box(c, size);
+        EXPECT_LE(doc->x_offset, c[0] - size[0] / 2);
+        EXPECT_GE(doc->x_offset + doc->visible_width, c[0] + size[0] / 2);
+        EXPECT_LE(doc->y_offset, c[1] - size[1] / 2);
+        EXPECT_GE(doc->y_offset + doc->visible_height, c[1] + size[1] / 2);
+        doc->reset();
+        panel->on_gl_canvas_resize(1000, 500);
+    }
+}
+
+// Where a section line crosses a wall's handle, the click selects the wall; elsewhere on the line
+// the press grabs the line.
+TEST_F(Panel, WallHandlesTakeTheClickBeforeASectionLine) {
+    rectangle_house();
+    doc->edit_mode_number = 1;
+    doc->section_lines_shown = 1;
+    doc->update_marker_size();
+    doc->building.outer_walls->handle = vornVector(0.0, 2.0, 0.0);  // the wall x = 0
+    doc->current_camera.section_x = 0.0f;
+    doc->current_camera.section_y = 50.0f;
+    // 20 m over 1000 x 500 pixels: plan (0, 2) is pixel (0, 400), plan (0, 8) pixel (0, 100).
+    auto hover = mouse(QEvent::MouseMove, {0, 400}, Qt::NoButton);
+    panel->on_gl_canvas_mouse_move(&hover);
+    seen.modifiers.clear();
+    auto press = mouse(QEvent::MouseButtonPress, {0, 400}, Qt::LeftButton);
+    panel->on_gl_canvas_mouse_left_down(&press);
+    EXPECT_EQ(seen.modifiers, std::vector<unsigned>{16});  // the edit mode got the press
+    EXPECT_NE(doc->cursor_shape, Qt::SizeHorCursor);
+    auto release = mouse(QEvent::MouseButtonRelease, {0, 400}, Qt::LeftButton);
+    panel->on_gl_canvas_mouse_left_up(&release);
+
+    auto hover_line = mouse(QEvent::MouseMove, {0, 100}, Qt::NoButton);
+    panel->on_gl_canvas_mouse_move(&hover_line);
+    EXPECT_EQ(doc->cursor_shape, Qt::SizeHorCursor);
+    seen.modifiers.clear();
+    auto grab = mouse(QEvent::MouseButtonPress, {0, 100}, Qt::LeftButton);
+    panel->on_gl_canvas_mouse_left_down(&grab);
+    EXPECT_TRUE(seen.modifiers.empty());
+    auto drag = mouse(QEvent::MouseMove, {100, 100}, Qt::NoButton);
+    panel->on_gl_canvas_mouse_move(&drag);
+    EXPECT_FLOAT_EQ(doc->current_camera.section_x, 2.0f);
+}
+
+// A section through the middle of an inner wall shows its outline only: the triangle fan of its
+// elevation, whose prism sides lie inside the slab, draws no lines.
+TEST_F(Panel, SectionThroughAWallShowsItsOutlineOnly) {
+    rectangle_house();
+    auto* inner = new wall(4, 0, 2.5f);
+    inner->end_x = 4;
+    inner->end_y = 4;
+    inner->thickness = 0.2f;
+    inner->add_hole({1.0, 1e-5, 0.9, 2.1});  // a doorway: the elevation needs a fan of triangles
+    doc->building.append_inner_wall(inner);
+    doc->building.the_roof.type = 3;
+    doc->building.update_wall_faces();
+    doc->building.mesh.build(doc->building);
+    const auto& slab = doc->building.mesh.inner_walls;
+    ASSERT_GT(slab.size(), 3u * 12u);
+    std::vector<vornVector> lines;
+    view3d_widget::section_cut_lines(slab, false, 4.0f, lines);
+    ASSERT_FALSE(lines.empty());
+    // Every line lies on the wall's outline or the doorway's: y 0, 4, 1, 1.9 or z 0, 2.1, 2.5.
+    auto on = [](double v, std::initializer_list<double> at) {
+        for (double a : at)
+            if (std::fabs(v - a) < 1e-4) return true;
+        return false;
+    };
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+        const vornVector& a = lines[i];
+        const vornVector& b = lines[i + 1];
+        const bool along_y = std::fabs(a.z - b.z) < 1e-4 && on(a.z, {0.0, 2.1, 2.5});
+        const bool upright = std::fabs(a.y - b.y) < 1e-4 && on(a.y, {0.0, 4.0, 1.0, 1.9});
+        EXPECT_TRUE(along_y || upright) << a.y << "," << a.z << " - " << b.y << "," << b.z;
+    }
+}
+
+// The 3D preview shades each face by its angle to the light: the faces of a box seen from the
+// default orbit (east, south and top) differ, whatever their winding.
+TEST(Preview, FacesOfABoxAreShadedApart) {
+    const vornVector o(0, 0, 0), x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+    const float east = view3d_widget::face_shade(x, x + y, x + z);
+    const float south = view3d_widget::face_shade(o, x, z);
+    const float top = view3d_widget::face_shade(z, z + x, z + y);
+    EXPECT_GT(std::fabs(east - south), 0.05f);
+    EXPECT_GT(std::fabs(top - east), 0.05f);
+    EXPECT_GT(std::fabs(top - south), 0.05f);
+    EXPECT_FLOAT_EQ(view3d_widget::face_shade(x, o, z), south);  // the back of the same face
+}
+
 TEST_F(Panel, MeasureDragSnapsToAHorizontalLine) {
     // 20 m over 1000 pixels: 60 pixels are 1.2 m.
     panel->on_gl_canvas_button_selected(manip_button::measure);
@@ -230,6 +338,61 @@ TEST_F(Panel, ZoomButtonsKeepTheToggledPanPressed) {
     EXPECT_FALSE(panel->plan_pan_mode());
     plan->set_button_pressed(manip_button::zoom_out, true, true);
     EXPECT_EQ(plan->button_state(manip_button::pan) & 1, 0);
+}
+
+// Whatever the order of presses, a pan or measure button is down exactly when its mode is on, so
+// the next drag does what the buttons show.
+TEST_F(Panel, ViewButtonsShowTheModeTheNextDragUses) {
+    gl_view* plan = panel->plan_view();
+    gl_view* section = panel->section_view();
+    auto click = [](gl_view* view, manip_button::type_e type) {
+        auto release = mouse(QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton);
+        for (manip_button* b : view->buttons())
+            if (b->type() == type) QCoreApplication::sendEvent(b, &release);
+    };
+    auto down = [](gl_view* view, manip_button::type_e type) {
+        return (view->button_state(type) & manip_button::down_bit) != 0;
+    };
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(down(plan, manip_button::pan), panel->plan_pan_mode());
+        EXPECT_EQ(down(plan, manip_button::measure), panel->plan_measure_mode());
+        EXPECT_EQ(down(section, manip_button::pan), panel->section_pan_mode());
+        EXPECT_EQ(down(section, manip_button::measure), panel->section_measure_mode());
+        for (auto type : {manip_button::zoom_in, manip_button::zoom_out, manip_button::fit}) {
+            EXPECT_FALSE(down(plan, type));
+            EXPECT_FALSE(down(section, type));
+        }
+    };
+    click(plan, manip_button::pan);
+    check("pan");
+    EXPECT_TRUE(panel->plan_pan_mode());
+    click(section, manip_button::measure);
+    check("ruler in the section view");
+    EXPECT_FALSE(panel->plan_pan_mode());
+    EXPECT_TRUE(panel->section_measure_mode());
+    click(plan, manip_button::fit);
+    check("fit");
+    click(plan, manip_button::pan);
+    check("pan again");
+    EXPECT_TRUE(panel->plan_pan_mode());
+
+    // The next drag pans, as the pressed button says.
+    seen.modifiers.clear();
+    const float x0 = doc->x_offset;
+    auto press = mouse(QEvent::MouseButtonPress, {300, 300}, Qt::LeftButton);
+    panel->on_gl_canvas_mouse_left_down(&press);
+    auto move = mouse(QEvent::MouseMove, {350, 300}, Qt::NoButton);
+    panel->on_gl_canvas_mouse_move(&move);
+    EXPECT_LT(doc->x_offset, x0);
+    EXPECT_TRUE(seen.modifiers.empty());
+
+    click(section, manip_button::zoom_in);
+    check("section zoom");
+    click(section, manip_button::pan);
+    click(plan, manip_button::zoom_out);
+    check("section pan, plan zoom");
+    EXPECT_TRUE(panel->section_pan_mode());
 }
 
 TEST_F(Panel, SectionEscapeReleasesButtonsButKeepsTheCursorShape) {

@@ -12,7 +12,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "../model/message_capture.h"
 #include "main_frame.h"
+#include "main_tool_bar.h"
 #include "model/diagnostics.h"
 #include "model/io/model_import.h"
 #include "test_support.h"
@@ -75,7 +77,12 @@ protected:
         if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
         return lines;
     }
-    QString input(const QString& name) const { return home.filePath(name); }
+    // A model file the user picks; the stand-in converters do not read it, but it must exist.
+    QString input(const QString& name) const {
+        const QString path = home.filePath(name);
+        if (!QFileInfo::exists(path)) write_all(path, "model");
+        return path;
+    }
 
     QTemporaryDir programs;
     QStringList shown;
@@ -189,6 +196,19 @@ TEST_F(Converters, ImportModePutsTheObjInPlace) {
     EXPECT_EQ(import_mode(own, home.filePath("no/such/folder/out.obj")), 1);
 }
 
+TEST_F(Converters, ImportModeNamesAMissingInput) {
+    const QString output = home.filePath("out.obj");
+    ASSERT_TRUE(write_all(output, "old"));
+    for (const QString& missing : {home.filePath("gone.obj"), home.filePath("gone.skp")}) {
+        message_capture log;
+        EXPECT_EQ(import_mode(missing, output), 1);
+        const QString all = log.criticals().join('|');
+        EXPECT_TRUE(all.contains("Input file does not exist:") && all.contains(missing)) << all.toStdString();
+        EXPECT_FALSE(all.contains("Could not write all data to")) << all.toStdString();
+        EXPECT_EQ(read_all(output), QByteArray("old"));
+    }
+}
+
 TEST_F(Converters, CommandLineArguments) {
     bool handled = false;
     EXPECT_TRUE(names_command_mode({"-import", "a", "b"}));
@@ -231,6 +251,88 @@ TEST_F(Converters, MainWindowImportsAndScales) {
     EXPECT_FALSE(second.import_model_file(input("m.skp"), false));
     EXPECT_TRUE(prompts->texts().contains("The importer failed to import the file!\nCode: 5, Exit status: 0"))
         << prompts->texts().join('|').toStdString();
+}
+
+// A file the window cannot use as a model is named in a box with the reason, and the project in
+// the window stays as it was, for a fresh import and an update alike.
+TEST_F(Converters, FailedImportsSayWhyAndKeepTheProject) {
+    QByteArray noise(4096, '\0');
+    for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
+    struct Case {
+        const char* file;
+        QByteArray content;  // empty with missing: the file is not there at all
+        bool missing;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"empty.obj", "", false, "holds no vertices"},
+        {"comments.obj", "# only words\ng part\n", false, "holds no vertices"},
+        {"points.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\n", false, "holds no faces"},
+        {"noise.obj", noise, false, "is not an OBJ model"},
+        {"gone.obj", "", true, "does not exist"},
+        {"notes.txt", "v 0 0 0\n", false, "Only OBJ, SketchUp"},
+    };
+    const QString good = home.filePath("good.obj");
+    ASSERT_TRUE(write_all(good, "v 0 0 0\nv 2 0 0\nv 0 2 0\nf 1 2 3\n"));
+
+    for (const Case& c : cases) {
+        const QString path = home.filePath(c.file);
+        if (!c.missing) {
+            ASSERT_TRUE(write_all(path, c.content));
+        }
+        for (const bool update : {false, true}) {
+            SCOPED_TRACE(std::string(c.file) + (update ? " update" : " import"));
+            main_frame window(QStringLiteral("t"), QString());
+            scene& s = window.document();
+            if (update) {
+                ASSERT_TRUE(window.import_model_file(good, false));
+            } else {
+                s.set_step_flags(3);
+                s.project_path = home.filePath("mine.vuo");
+            }
+            const std::size_t vertices = s.imported.vertices.size();
+            prompts->asked.clear();
+
+            EXPECT_FALSE(window.import_model_file(path, update));
+            ASSERT_EQ(prompts->asked.size(), 1);
+            const QString text = prompts->asked[0].text;
+            EXPECT_EQ(prompts->asked[0].icon, QMessageBox::Critical);
+            EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << text.toStdString();
+            EXPECT_TRUE(text.contains(c.reason)) << text.toStdString();
+            EXPECT_TRUE(window.centralWidget()->isEnabled());
+            EXPECT_EQ(s.imported.vertices.size(), vertices);
+            if (update) {
+                EXPECT_EQ(s.imported_flag, 1);
+            } else {
+                EXPECT_EQ(s.imported_flag, 0);
+                EXPECT_EQ(s.step_flags(), 3);
+                EXPECT_EQ(s.project_path, home.filePath("mine.vuo"));
+            }
+        }
+    }
+}
+
+// An imported model is fitted into the plan with square cells, shown in the "Scale/Units" mode,
+// with the camera at its centre.
+TEST_F(Converters, ImportFramesTheModel) {
+    const QString good = home.filePath("far.obj");
+    ASSERT_TRUE(write_all(good, "v 100 50 -1\nv 140 50 -1\nv 100 60 5\nf 1 2 3\n"));
+    main_frame window(QStringLiteral("t"), QString());
+    scene& s = window.document();
+    s.canvas_width = 800.0f;
+    s.canvas_height = 600.0f;
+    ASSERT_TRUE(window.import_model_file(good, false));
+    EXPECT_EQ(s.edit_mode_number, 9);
+    EXPECT_EQ(window.tool_bar()->current_tab(), MainToolBar::ScaleUnits);
+    EXPECT_FLOAT_EQ(s.visible_width / s.canvas_width, s.visible_height / s.canvas_height);
+    EXPECT_LE(s.x_offset, 100.0f);
+    EXPECT_GE(s.x_offset + s.visible_width, 140.0f);
+    EXPECT_LE(s.y_offset, 50.0f);
+    EXPECT_GE(s.y_offset + s.visible_height, 60.0f);
+    EXPECT_FLOAT_EQ(s.current_camera.position_x(), 120.0f);
+    EXPECT_FLOAT_EQ(s.current_camera.position_y(), 55.0f);
+    EXPECT_FLOAT_EQ(s.current_camera.section_height, 2.0f);
+    EXPECT_FALSE(window.grid_spacing_action()->isEnabled());
 }
 
 TEST(DumpJson, StatisticsOfAnObjFile) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include "location_struct.h"
 #include "model/scene.h"
@@ -14,6 +17,7 @@
 #include "splash_screen_dialog.h"
 #include "startup_values.h"
 #include "update_dialog.h"
+#include "user_prompts.h"
 
 namespace {
 
@@ -70,6 +74,38 @@ TEST(ProjectPropertiesDialog, ReportsTheProjectAndNamesTheSite) {
     project_properties_dialog dialog(&project);
     EXPECT_TRUE(dialog.isModal());
     EXPECT_TRUE(dialog.browser()->toPlainText().contains("Floor/Walls"));
+
+    // The dialog shows the project's own site.
+    project.location.latitude = 48.4805f;
+    project.location.longitude = -2.2f;
+    project_properties_dialog located(&project);
+    const QString text = located.browser()->toPlainText();
+    EXPECT_TRUE(text.contains("Paris")) << text.toStdString();
+    EXPECT_TRUE(text.contains("48.4805")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Not set"));
+}
+
+// A box without a title of its own carries the program's name; a dialog is wide enough for its
+// title not to be cut short.
+TEST(Titles, BoxesCarryTheProgramNameAndDialogsFitTheirTitles) {
+    QString shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            shown = box->windowTitle();
+            box->close();
+        }
+    });
+    poll.start(10);
+    qt_user_prompts().critical(nullptr, QString(), QStringLiteral("Something failed."));
+    EXPECT_EQ(shown, "Obrant");
+    qt_user_prompts().warning(nullptr, QStringLiteral("Unlock model"), QStringLiteral("Sure?"));
+    EXPECT_EQ(shown, "Unlock model");
+    poll.stop();
+
+    update_dialog dialog(nullptr, true, false);
+    EXPECT_GE(dialog.minimumWidth(),
+              QFontMetrics(dialog.font()).horizontalAdvance(dialog.windowTitle()) + 100);
 }
 
 TEST(UpdateDialog, ReadsTheAnswer) {

@@ -4,12 +4,18 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileOpenEvent>
+#include <QGraphicsScene>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QSignalSpy>
 
+#include "gl_view.h"
 #include "main_frame.h"
+#include "main_panel.h"
+#include "model/house.h"
 #include "model/project_file.h"
+#include "model/wall.h"
 #include "p_tab_bar.h"
 #include "splash_screen_dialog.h"
 #include "test_support.h"
@@ -58,6 +64,102 @@ TEST_F(MainWindow, StartsUntitledWithTheNineTabsOfADrawnHouse) {
     EXPECT_EQ(bar->current_tab(), Tab::FloorWalls);
     EXPECT_FALSE(window.is_saved());
     EXPECT_TRUE(window.is_pristine());
+}
+
+// Opening a project and starting a new one fit the model into the plan with square cells, whatever
+// window shape the project was saved with.
+TEST_F(MainWindow, OpenAndNewFrameThePlanWithSquareCells) {
+    scene saved;
+    const float corners[5][2] = {{40, 10}, {40, 14}, {50, 14}, {50, 10}, {40, 10}};
+    for (int i = 0; i < 4; ++i) {
+        auto* w = new wall(corners[i][0], corners[i][1], 2.5f);
+        w->end_x = corners[i + 1][0];
+        w->end_y = corners[i + 1][1];
+        w->thickness = 0.3f;
+        saved.building.append_outer_wall(w);
+    }
+    saved.visible_width = 20.0f;
+    saved.visible_height = 3.0f;  // a very wide window when it was saved
+    saved.x_offset = 500.0f;
+    const QString path = home.filePath("wide.vuo");
+    ASSERT_TRUE(project_file::write(path, &saved));
+
+    main_frame window(title, QString());
+    scene& s = window.document();
+    s.canvas_width = 800.0f;
+    s.canvas_height = 600.0f;
+    ASSERT_TRUE(window.open_project(path));
+    EXPECT_FLOAT_EQ(s.visible_width / s.canvas_width, s.visible_height / s.canvas_height);
+    EXPECT_NEAR(s.x_offset + s.visible_width / 2, 45.0f, 1e-4f);  // centred on the house
+    EXPECT_NEAR(s.y_offset + s.visible_height / 2, 12.0f, 1e-4f);
+    EXPECT_NEAR(s.visible_width, 13.0f, 1e-4f);
+
+    s.visible_height = 3.0f;
+    window.on_new_layout(false);
+    EXPECT_FLOAT_EQ(s.visible_width / s.canvas_width, s.visible_height / s.canvas_height);
+}
+
+// A new grid spacing shows at once: the plan view's picture is invalidated, not just the panel.
+TEST_F(MainWindow, GridSpacingRepaintsThePlan) {
+    main_frame window(title, QString());
+    auto* panel = qobject_cast<main_panel*>(window.panel());
+    ASSERT_NE(panel, nullptr);
+    QSignalSpy repaint(panel->plan_view()->scene(), &QGraphicsScene::changed);
+    QCoreApplication::processEvents();
+    repaint.clear();
+    prompts->grid_answers = {true};
+    window.on_modify_layout();
+    EXPECT_FLOAT_EQ(window.document().plan.grid_step, 0.5f);
+    QCoreApplication::processEvents();
+    EXPECT_GE(repaint.count(), 1);
+}
+
+// Records, for every message, whether a busy box was still on screen.
+class busy_watching_prompts : public scripted_prompts {
+public:
+    QList<bool> busy_shown;
+    QMessageBox::StandardButton ask(QWidget* parent, const message_box& box) override {
+        bool busy = false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QProgressDialog*>(w) && w->isVisible()) busy = true;
+        busy_shown.append(busy);
+        return scripted_prompts::ask(parent, box);
+    }
+};
+
+// A bad start file: the "Loading" box is gone before the message says what is wrong, and a
+// missing file and a damaged one get different messages.
+TEST_F(MainWindow, BadStartFilesAreToldAfterTheBusyBoxCloses) {
+    auto owned = std::make_unique<busy_watching_prompts>();
+    busy_watching_prompts* watch = owned.get();
+    user_prompts::install(std::move(owned));
+    const QString damaged = home.filePath("damaged.vuo");
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("VUO2FILE but nothing a project holds");
+    }
+    const QString junk = home.filePath("junk.obj");
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const struct {
+        QString path;
+        const char* says;
+    } cases[] = {{home.filePath("gone.vuo"), "does not exist"},
+                 {damaged, "is damaged or is not an Obrant project"},
+                 {junk, "holds no vertices"}};
+    for (const auto& c : cases) {
+        main_frame window(title, c.path);
+        watch->asked.clear();
+        watch->busy_shown.clear();
+        EXPECT_FALSE(window.load_file(c.path));
+        ASSERT_EQ(watch->asked.size(), 1) << c.says;
+        EXPECT_TRUE(watch->asked[0].text.contains(c.says)) << watch->asked[0].text.toStdString();
+        EXPECT_TRUE(watch->asked[0].text.contains(QDir::toNativeSeparators(c.path)));
+        EXPECT_EQ(watch->busy_shown, QList<bool>{false}) << c.says;
+    }
 }
 
 TEST_F(MainWindow, StepFlagsEnableTheTabs) {
@@ -216,7 +318,9 @@ TEST_F(MainWindow, StartFileOpensWithoutTheStartDialog) {
 TEST_F(MainWindow, AMissingStartFileFallsBackToTheStartDialog) {
     main_frame window(title, home.filePath("missing.vuo"));
     window.show_splash_screen();  // the dialog is rejected: an empty project
-    EXPECT_EQ(prompts->texts(), QStringList{"Failed to open VUO model."});
+    ASSERT_EQ(prompts->texts().size(), 1);
+    EXPECT_TRUE(prompts->texts()[0].startsWith("Failed to open VUO model.\n\n"));
+    EXPECT_TRUE(prompts->texts()[0].contains("does not exist"));
     EXPECT_EQ(prompts->runs, 1);
     EXPECT_EQ(window.windowTitle(), "Skorbel Solmere 3.1 - untitled.vuo");
     EXPECT_FALSE(window.is_pristine());

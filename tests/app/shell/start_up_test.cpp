@@ -47,7 +47,8 @@ TEST(StartArguments, StartFileRule) {
         if (c.valid) {
             EXPECT_EQ(parsed.start_file, c.start_file) << c.arguments.join(' ').toStdString();
             EXPECT_EQ(parsed.debug_view, c.arguments.contains("-x")) << c.arguments.join(' ').toStdString();
-            EXPECT_EQ(parsed.has_verbosity, c.arguments.contains("-V")) << c.arguments.join(' ').toStdString();
+            EXPECT_EQ(parsed.has_verbosity, c.arguments.contains("-V"))
+                << c.arguments.join(' ').toStdString();
         }
     }
     EXPECT_EQ(without_qt_options(
@@ -61,10 +62,12 @@ struct run_result {
     QString output;
 };
 
-run_result run_obrant(const QStringList& arguments, const QString& home) {
+run_result run_obrant(const QStringList& arguments, const QString& home,
+                      const QList<QPair<QString, QString>>& extra = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
     env.insert("HOME", home);
+    for (const auto& [name, value] : extra) env.insert(name, value);
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -94,6 +97,25 @@ TEST(Program, WithoutADisplaySaysSoInsteadOfCrashing) {
     const run_result r = run_obrant({"a.vuo", "-x", "b.vuo"}, home.path());
     EXPECT_EQ(r.exit_code, 1);  // a normal exit, not a signal
     EXPECT_TRUE(r.output.contains("no display")) << r.output.toStdString();
+}
+
+// A Wayland display name without a compositor (or without Qt's Wayland platform) is no display
+// either: the program says so and ends normally instead of aborting in the platform.
+TEST(Program, AWaylandNameWithoutACompositorIsNoDisplay) {
+    QTemporaryDir home;
+    const run_result r = run_obrant({"a.vuo"}, home.path(),
+                                    {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_RUNTIME_DIR", home.path()}});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(r.output.contains("no display")) << r.output.toStdString();
+    EXPECT_TRUE(r.output.contains("wayland-0")) << r.output.toStdString();
+}
+
+// Loading the example project writes no developer trace (they come with "-x").
+TEST(Program, LoadingTheExampleWritesNoTraces) {
+    QTemporaryDir home;
+    const run_result r = run_obrant({"-testloadsave", SOLMERE_SOURCE_DIR "/examples/house.vuo"}, home.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_FALSE(r.output.contains("Created by")) << r.output.toStdString();
 }
 
 TEST(Program, CommandModesNeedNoDisplay) {

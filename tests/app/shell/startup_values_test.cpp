@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <set>
 
 extern bool holders_were_empty_before_main;
@@ -13,12 +15,34 @@ namespace {
 TEST(StartupValues, FixedTexts) {
     const QStringList filters = import_file_filter.split(";;");
     ASSERT_EQ(filters.size(), 6);
-    EXPECT_EQ(filters.first(), "Supported formats (*.obj;*.skp;*.dwg;*.dxf;*.ifc)");
+    EXPECT_EQ(filters.first(), "Supported formats (*.obj *.skp *.dwg *.dxf *.ifc)");
     EXPECT_EQ(filters.last(), "buildingSMART (*.ifc)");
     EXPECT_FALSE(import_file_filter.contains(";; "));
     EXPECT_EQ(default_project_name, "untitled");
     EXPECT_EQ(epw_location_name, "EPW");
     EXPECT_EQ(language_config_key, "language");
+}
+
+// The file dialog shows what its selected filter's patterns match: the default filter must give
+// one pattern per suffix, each of which lists the files to import.
+TEST(StartupValues, ImportFilterListsTheImportableFiles) {
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilter(import_file_filter);
+    const auto* model = dialog.findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    const QStringList filters = import_file_filter.split(";;");
+    for (const QString& filter : filters) {
+        dialog.selectNameFilter(filter);
+        for (const QString& pattern : model->nameFilters())
+            EXPECT_FALSE(pattern.contains(';')) << filter.toStdString();
+    }
+    dialog.selectNameFilter(filters.first());
+    const QStringList patterns = model->nameFilters();
+    for (const char* name : {"house.obj", "Model.SKP", "plan.dwg", "plan.dxf", "building.ifc"})
+        EXPECT_TRUE(QDir::match(patterns, QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(QDir::match(patterns, QStringLiteral("notes.txt")));
+    EXPECT_FALSE(QDir::match(patterns, QStringLiteral("house.vuo")));
 }
 
 TEST(StartupValues, LocalesAndLogging) {

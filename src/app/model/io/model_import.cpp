@@ -149,10 +149,13 @@ bool run_ifc_converter(const QString& program, const QString& input, const QStri
 
 bool run_converter(const QString& program, const QStringList& arguments, bool show_messages) {
     const QString path = QFileInfo(QDir(program_folder()).absoluteFilePath(program)).absoluteFilePath();
+    // The user is told the converter's name; where the program keeps it is no business of theirs.
+    const QString name = QFileInfo(path).fileName();
     if (!QFileInfo(path).isFile()) {
+        qWarning().noquote() << "Converter not found:" << path;
         if (show_messages)
             show_user_message(message_kind::critical, QString(),
-                              QStringLiteral("Could not locate %1 executable!").arg(path));
+                              QStringLiteral("Could not locate %1 executable!").arg(name));
         return false;
     }
 
@@ -167,7 +170,7 @@ bool run_converter(const QString& program, const QStringList& arguments, bool sh
         // A program that never ran has produced nothing; do not take its (zero) code for success.
         if (show_messages)
             show_user_message(message_kind::critical, QString(),
-                              QStringLiteral("Could not start %1 executable!").arg(path));
+                              QStringLiteral("Could not start %1 executable!").arg(name));
         return false;
     }
     process.closeWriteChannel();

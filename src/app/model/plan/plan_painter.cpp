@@ -133,6 +133,11 @@ void plan_text(float x, float y, const std::string& text, double pixel_ratio) {
     for (unsigned char c : text) glutBitmapCharacter(font, c);
 }
 
+void keep_label_off_lines(float& x, float& y, float w, float h, float line_x, float line_y, float gap) {
+    if (line_x > x - gap && line_x < x + w + gap) x = line_x + gap;
+    if (line_y > y - gap && line_y < y + h + gap) y = line_y + gap;
+}
+
 std::string millimetre_label(float metres) {
     const float v = metres * 1000.0f;
     int mm = static_cast<int>(v);
@@ -157,7 +162,22 @@ void plan_painter::settings_colour(int number) const {
 }
 
 void plan_painter::label(float x, float y, float metres) const {
-    plan_text(x, y, millimetre_label(metres), style_.pixel_ratio);
+    const std::string text = millimetre_label(metres);
+    // The section lines are drawn with the plan; a label they would cross moves beside them.
+    if (s_.section_lines_shown && s_.edit_mode_number != 8 && s_.canvas_width > 0.0f) {
+        const float metres_per_pixel = s_.visible_width / s_.canvas_width;
+        const bool large = style_.pixel_ratio > 1.0;
+        float width_px = static_cast<float>(text.size()) * (large ? 10.0f : 7.0f);
+        if (gl_context_current() && glutGet(GLUT_INIT_STATE))
+            width_px = static_cast<float>(
+                glutBitmapLength(large ? GLUT_BITMAP_HELVETICA_18 : GLUT_BITMAP_HELVETICA_12,
+                                 reinterpret_cast<const unsigned char*>(text.c_str())));
+        const float height_px = large ? 18.0f : 12.0f;
+        keep_label_off_lines(x, y, width_px * metres_per_pixel, height_px * metres_per_pixel,
+                             s_.current_camera.section_x, s_.current_camera.section_y,
+                             4.0f * metres_per_pixel);
+    }
+    plan_text(x, y, text, style_.pixel_ratio);
 }
 
 void plan_painter::paint_canvas() {

@@ -70,6 +70,9 @@ void paint_dotted_rect(float x0, float y0, float x1, float y1);
 // Text at a plan position in the GL bitmap font (Helvetica 12, or 18 above a pixel ratio of 1).
 // Nothing is drawn while the GL utility layer is not initialised (it would end the process).
 void plan_text(float x, float y, const std::string& text, double pixel_ratio);
+// Moves a label box (lower-left corner x, y; width w and height h) off the plan's section lines
+// at line_x (vertical) and line_y (horizontal), with a gap to each, so that no line covers it.
+void keep_label_off_lines(float& x, float& y, float w, float h, float line_x, float line_y, float gap);
 // "%d mm" of a length in metres, rounded to the nearest millimetre (halves down).
 std::string millimetre_label(float metres);
 
