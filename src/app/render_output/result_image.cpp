@@ -41,7 +41,8 @@ void LegendDescription::paint(QPainter& painter, const QPoint& topLeft, int widt
     legend.maximum = maximum;
     legend.decimals = decimals;
     if (mode == IsoContour) {
-        const int bands = map.numLabels() == -1 ? 8 : map.numLabels();
+        // The same bands as the contour mapper draws: eight unless the map gives a usable count.
+        const int bands = map.numLabels() < 2 ? 8 : map.numLabels();
         color_legend::paintBanded(painter, legend, bands);
     } else {
         color_legend::paintContinuous(painter, legend);
