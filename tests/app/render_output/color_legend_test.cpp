@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QTextItem>
 
+#include "render_output/result_image.h"
+
 namespace {
 
 // Records what a painter draws: texts with their fonts, and filled shapes with their brushes.
@@ -214,4 +216,24 @@ TEST(ColorLegend, LongTitleShrinksButNotBelowFive) {
         color_legend::paintContinuous(p, l);
     }
     EXPECT_EQ(device.engine.texts[0].pixelSize, 5);
+}
+
+TEST(ColorLegend, DescriptionChoosesTheLegendByMapping) {
+    struct Case {
+        int mode;
+        std::size_t shapes;
+    };
+    // False colour: one bar; ISO contour: eight boxes for a map without a count; none: nothing.
+    const Case cases[] = {
+        {render_output::FalseColor, 1}, {render_output::IsoContour, 8}, {render_output::NoMapping, 0}};
+    for (const Case& c : cases) {
+        RecordingDevice device;
+        {
+            QPainter p(&device);
+            render_output::LegendDescription("DA", "%", c.mode, *findFalseColorMap("Obrant"), 0, 100, 0)
+                .paint(p, QPoint(0, 0), 60, 600);
+        }
+        EXPECT_EQ(device.engine.shapes.size(), c.shapes) << c.mode;
+        EXPECT_EQ(device.engine.texts.empty(), c.mode == render_output::NoMapping) << c.mode;
+    }
 }

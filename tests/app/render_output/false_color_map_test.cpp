@@ -54,6 +54,18 @@ bool isFallback(const FalseColorMap& m) {
 
 }  // namespace
 
+TEST(FalseColorMaps, FirstUseFromManyThreadsFillsOnce) {
+    // Kept first in this file: the threads race for the very first use of the list, and every
+    // one of them must see the same, complete list.
+    std::vector<std::thread> threads;
+    std::vector<const FalseColorMap*> found(8, nullptr);
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&found, i] { found[std::size_t(i)] = findFalseColorMap("Obrant"); });
+    for (auto& t : threads) t.join();
+    for (const FalseColorMap* m : found) EXPECT_EQ(m, &predefinedFalseColorMaps()[3]);
+    EXPECT_EQ(predefinedFalseColorMaps().size(), 4u);
+}
+
 TEST(FalseColorMaps, ShippedListHasFourMapsInOrder) {
     const auto& maps = predefinedFalseColorMaps();
     ASSERT_EQ(maps.size(), 4u);
@@ -74,17 +86,6 @@ TEST(FalseColorMaps, FindIsExactAndCaseSensitive) {
     EXPECT_EQ(findFalseColorMap("Radiance"), &predefinedFalseColorMaps()[1]);
     EXPECT_EQ(findFalseColorMap("radiance"), nullptr);
     EXPECT_EQ(findFalseColorMap("Rainbow"), nullptr);
-}
-
-TEST(FalseColorMaps, FirstUseFromManyThreadsFillsOnce) {
-    // Every thread must see the same, complete list.
-    std::vector<std::thread> threads;
-    std::vector<const FalseColorMap*> found(8, nullptr);
-    for (int i = 0; i < 8; ++i)
-        threads.emplace_back([&found, i] { found[std::size_t(i)] = findFalseColorMap("Obrant"); });
-    for (auto& t : threads) t.join();
-    for (const FalseColorMap* m : found) EXPECT_EQ(m, &predefinedFalseColorMaps()[3]);
-    EXPECT_EQ(predefinedFalseColorMaps().size(), 4u);
 }
 
 TEST(FalseColorMaps, ColourLookup) {
