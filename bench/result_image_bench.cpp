@@ -1,0 +1,104 @@
+// Result pictures: a full-HD picture through the false-colour chain and through the ISO-contour
+// chain, and the plan picture of one large zone.
+#include <benchmark/benchmark.h>
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <cmath>
+
+#include "render_output/color_mapper.h"
+#include "render_output/result_image.h"
+#include "render_output/zone_image_generator.h"
+
+using namespace render_output;
+
+namespace {
+
+std::vector<Rgb> resultPixels(int w, int h) {
+    std::vector<Rgb> p(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float v = 2.0f * (0.5f + 0.5f * std::sin(x * 0.01f) * std::cos(y * 0.013f));
+            p[std::size_t(x) + std::size_t(y) * std::size_t(w)] = {v, v * 0.9f, v * 0.8f};
+        }
+    return p;
+}
+
+void BM_FalseColourPicture(benchmark::State& state) {
+    const int w = 1920, h = 1200;
+    const auto pixels = resultPixels(w, h);
+    const std::vector<bool> mask(std::size_t(w) * h, true);
+    for (auto _ : state) {
+        std::unique_ptr<ColorMapper> chain(
+            new FalseColorMapper(findFalseColorMap("Obrant"), 0.0f, 200.0f, &mask, w, h));
+        DisplayImage d = renderDisplayImage(pixels, w, h, *chain, {});
+        benchmark::DoNotOptimize(d.image.constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * w * h);
+}
+BENCHMARK(BM_FalseColourPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IsoContourPicture(benchmark::State& state) {
+    const int w = 1920, h = 1200;
+    const auto pixels = resultPixels(w, h);
+    const std::vector<bool> mask(std::size_t(w) * h, true);
+    for (auto _ : state) {
+        ColorMapper* chain = new AverageColorMapper(&mask, w, h);
+        chain = composeColorMappers(chain, new GammaCorrectionColorMapper(0.5f, 2.2f, &mask, w, h));
+        chain = composeColorMappers(chain, new IsoContourColorMapper(findFalseColorMap("Obrant"), 0.0f,
+                                                                     200.0f, 1, &pixels, &mask, w, h));
+        std::unique_ptr<ColorMapper> owned(chain);
+        DisplayImage d = renderDisplayImage(pixels, w, h, *owned, {});
+        benchmark::DoNotOptimize(d.image.constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * w * h);
+}
+BENCHMARK(BM_IsoContourPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ZonePicture(benchmark::State& state) {
+    // 100 × 100 samples over a 20 m × 12 m zone, painted into 1280 × 800 pixels.
+    const int W = 1280, H = 800, n = 100;
+    Zone<float> z;
+    z.triangles = {{vornVector(0, 0, 0), vornVector(20, 0, 0), vornVector(20, 12, 0)},
+                   {vornVector(0, 0, 0), vornVector(20, 12, 0), vornVector(0, 12, 0)}};
+    z.gridOrigin = vornVector(0, 0, 0.8);
+    z.gridWidth = 20;
+    z.gridDepth = 12;
+    z.gridColumns = n;
+    z.gridRows = n;
+    for (int c = 0; c < n; ++c)
+        for (int r = 0; r < n; ++r) {
+            ZoneMeasurementSample<float> s;
+            s.value = float(c + r);
+            s.column = c;
+            s.row = r;
+            s.inside = true;
+            z.samples.push_back(s);
+        }
+    const std::vector<Zone<float>> zones = {z};
+    ZoneMeasurementImageGenerator gen;
+    for (auto _ : state) {
+        std::vector<std::vector<Rgb>> images(1, std::vector<Rgb>(std::size_t(W) * H));
+        std::vector<std::vector<bool>> masks(1, std::vector<bool>(std::size_t(W) * H, false));
+        QEventLoop loop;
+        QObject::connect(&gen, &ZoneMeasurementImageGenerator::progress, &loop, [&loop](double, bool done) {
+            if (done) loop.quit();
+        });
+        gen.generate(zones, 1.0, W, H, ZoneImageFraming::fit(0.9), images, masks);
+        loop.exec();
+        benchmark::DoNotOptimize(images[0].data());
+    }
+}
+// Includes the generator's 100 ms progress poll, which ends every generation.
+BENCHMARK(BM_ZonePicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,146 @@
+#include "render_output/color_legend.h"
+
+#include <QFontMetrics>
+#include <QLinearGradient>
+#include <QLocale>
+#include <QPainter>
+#include <QStringList>
+#include <algorithm>
+
+namespace color_legend {
+
+namespace {
+
+QFont legendFont() {
+    QFont font(QStringLiteral("Arial"));
+    font.setBold(false);
+    font.setItalic(false);
+    return font;
+}
+
+QString label(double value, int decimals) {
+    return QLocale().toString(value, 'f', decimals);
+}
+
+QColor color8(const std::array<float, 3>& c) {
+    return QColor(int(c[0] * 255.0f), int(c[1] * 255.0f), int(c[2] * 255.0f), 255);
+}
+
+}  // namespace
+
+Geometry geometry(const Legend& legend) {
+    Geometry g{};
+    g.marginX = int(legend.width * 0.02);
+    g.marginY = int(legend.width * 0.5);
+    g.x0 = legend.topLeft.x() + g.marginX;
+    g.y0 = legend.topLeft.y() + g.marginY;
+    g.innerWidth = legend.width - 2 * g.marginX;
+    g.innerHeight = legend.height - 2 * g.marginY;
+    g.barWidth = int(legend.width * 0.2);
+    g.gap = int(legend.width * 0.15);
+    g.labelWidth = g.innerWidth - g.barWidth - g.gap;
+    g.barLeft = g.x0 + g.innerWidth - g.barWidth;
+    return g;
+}
+
+void fitFontPixelSize(QFont& font, int maximumWidth, const QString& text, int minimumSize, int startSize) {
+    int size = startSize;
+    font.setPixelSize(std::max(1, size));
+    while (size > minimumSize && QFontMetrics(font).horizontalAdvance(text) > maximumWidth) {
+        --size;
+        font.setPixelSize(std::max(1, size));
+    }
+}
+
+int paintHeader(QPainter& painter, const QPoint& position, int width, const QString& title,
+                int titleStartSize, const QString& unit, int unitStartSize) {
+    QFont font = legendFont();
+    painter.setPen(Qt::white);
+    fitFontPixelSize(font, width, title, 5, titleStartSize);
+    painter.setFont(font);
+    const int h1 = QFontMetrics(font).height();
+    painter.drawText(QRect(position.x(), position.y(), width, h1), Qt::AlignRight, title);
+    fitFontPixelSize(font, width, unit, 5, unitStartSize);
+    painter.setFont(font);
+    const int h2 = QFontMetrics(font).height();
+    painter.drawText(QRect(position.x(), position.y() + h1 + 1, width, h1), Qt::AlignRight, unit);
+    return h1 + h2 + 17;
+}
+
+void paintContinuous(QPainter& painter, const Legend& legend) {
+    const Geometry g = geometry(legend);
+    const int header =
+        paintHeader(painter, QPoint(g.x0, g.y0), g.innerWidth, legend.title, 20, legend.unit, 10);
+    const int yl = g.y0 + header;
+    const int hl = g.innerHeight - header;
+
+    int n = legend.map.numLabels();
+    if (n == -1) n = 10;
+    // No steps or a nonsensical count: the scale shows its two ends.
+    if (n < 1) n = 1;
+    QStringList labels;
+    const double min = legend.minimum, max = legend.maximum;
+    for (int i = n; i >= 1; --i) labels << label(min + i * (max - min) / n, legend.decimals);
+    labels << label(min, legend.decimals);
+
+    QFont font = legendFont();
+    fitFontPixelSize(font, g.labelWidth, labels.front(), 5, 15);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const int h = QFontMetrics(font).height();
+    const int k = int(labels.size());
+    const int s = k >= 2 ? h + (hl - h * k) / (k - 1) : 0;
+    for (int j = 0; j < k; ++j)
+        painter.drawText(QRect(g.x0, yl + j * s, g.labelWidth, h), Qt::AlignRight | Qt::AlignVCenter,
+                         labels[j]);
+    const int t = (k - 1) * s + h;
+
+    QLinearGradient gradient(QPointF(g.barLeft + g.barWidth / 2.0, yl),
+                             QPointF(g.barLeft + g.barWidth / 2.0, yl + t));
+    legend.map.applyToGradient(gradient, true);
+    painter.setPen(Qt::black);
+    painter.setBrush(gradient);
+    const double radius = g.barWidth * 0.85 * 0.5;
+    painter.drawRoundedRect(QRect(g.barLeft, yl, g.barWidth, t), radius, radius, Qt::AbsoluteSize);
+    painter.setBackgroundMode(Qt::TransparentMode);
+}
+
+void paintBanded(QPainter& painter, const Legend& legend, int bands) {
+    const Geometry g = geometry(legend);
+    const int header =
+        paintHeader(painter, QPoint(g.x0, g.y0), g.innerWidth, legend.title, 20, legend.unit, 10);
+    const int yl = g.y0 + header;
+    const int n = std::max(1, bands);
+    const double min = legend.minimum, max = legend.maximum;
+
+    QStringList labels;
+    const int m = legend.minimum < 1e-6f ? n : n - 1;
+    if (m <= 0) {
+        // One band: its two ends.
+        labels << label(max, legend.decimals) << label(min, legend.decimals);
+    } else {
+        for (int j = m; j >= 0; --j) labels << label(min + (max - min) * (double(j) / m), legend.decimals);
+    }
+
+    QFont font = legendFont();
+    fitFontPixelSize(font, g.labelWidth, labels.front(), 5, 15);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const int h = QFontMetrics(font).height();
+    for (int j = 0; j < int(labels.size()); ++j)
+        painter.drawText(QRect(g.x0, yl + j * (h + 5), g.labelWidth, h), Qt::AlignRight | Qt::AlignVCenter,
+                         labels[j]);
+
+    const double radius = g.barWidth * 0.85 * 0.5;
+    for (int k = 0; k < n; ++k) {
+        const float position = n > 1 ? float(n - 1 - k) / float(n - 1) : 1.0f;
+        const QColor c = color8(legend.map.colorAt(position));
+        painter.setPen(c);
+        painter.setBrush(c);
+        painter.drawRoundedRect(QRect(g.barLeft, yl + k * (h + 5), g.barWidth, h), radius, radius,
+                                Qt::AbsoluteSize);
+    }
+    painter.setBackgroundMode(Qt::TransparentMode);
+}
+
+}  // namespace color_legend

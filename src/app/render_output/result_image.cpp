@@ -1,0 +1,165 @@
+#include "render_output/result_image.h"
+
+#include <Imath/half.h>
+#include <ImfHeader.h>
+#include <ImfRgbaFile.h>
+#include <ImfThreading.h>
+
+#include <QPainter>
+#include <QtConcurrent/QtConcurrentMap>
+#include <exception>
+
+#include "render_output/color_legend.h"
+
+namespace render_output {
+
+LegendDescription::LegendDescription(QString title_, QString unit_, int mode_, FalseColorMap map_,
+                                     float minimum_, float maximum_, int decimals_)
+    : title(std::move(title_)),
+      unit(std::move(unit_)),
+      mode(mode_),
+      map(std::move(map_)),
+      minimum(minimum_),
+      maximum(maximum_),
+      decimals(decimals_) {}
+
+LegendDescription LegendDescription::none() {
+    return LegendDescription(QString(), QString(), NoMapping, predefinedFalseColorMaps().front(), 0.0f, 1.0f,
+                             0);
+}
+
+void LegendDescription::paint(QPainter& painter, const QPoint& topLeft, int width, int height) const {
+    if (mode == NoMapping) return;
+    color_legend::Legend legend;
+    legend.title = title;
+    legend.unit = unit;
+    legend.map = map;
+    legend.topLeft = topLeft;
+    legend.width = width;
+    legend.height = height;
+    legend.minimum = minimum;
+    legend.maximum = maximum;
+    legend.decimals = decimals;
+    if (mode == IsoContour) {
+        // The same bands as the contour mapper draws: eight unless the map gives a usable count.
+        const int bands = map.numLabels() < 2 ? 8 : map.numLabels();
+        color_legend::paintBanded(painter, legend, bands);
+    } else {
+        color_legend::paintContinuous(painter, legend);
+    }
+}
+
+DisplayImage blankDisplayImage(unsigned width, unsigned height) {
+    DisplayImage out;
+    out.image = QImage(int(width), int(height), QImage::Format_RGB888);
+    out.image.fill(Qt::black);
+    out.pixmap = QPixmap::fromImage(out.image);
+    return out;
+}
+
+DisplayImage renderDisplayImage(const std::vector<Rgb>& pixels, unsigned width, unsigned height,
+                                const ColorMapper& chain, const std::vector<QImage>& overlays) {
+    DisplayImage out;
+    out.image = QImage(int(width), int(height), QImage::Format_RGB888);
+    out.image.fill(Qt::black);
+    if (width == 0 || height == 0 || out.image.isNull()) {
+        out.pixmap = QPixmap::fromImage(out.image);
+        return out;
+    }
+    // Overlays are read as straight ARGB so that their alpha decides pixel by pixel.
+    std::vector<QImage> stamps;
+    stamps.reserve(overlays.size());
+    for (const QImage& o : overlays) stamps.push_back(o.convertToFormat(QImage::Format_ARGB32));
+
+    // Detach once on this thread; the tasks then write only their own bytes.
+    uchar* const bits = out.image.bits();
+    const qsizetype stride = out.image.bytesPerLine();
+    const int bytesPerPixel = out.image.hasAlphaChannel() ? 4 : 3;
+    const std::size_t count = std::min<std::size_t>(pixels.size(), std::size_t(width) * height);
+    const Rgb* const base = pixels.data();
+
+    auto mapPixel = [&](const Rgb& pixel) {
+        const std::size_t i = std::size_t(&pixel - base);
+        const int x = int(i % width);
+        const int y = int(i / width);
+        const std::array<int, 3> c = chain.mapToRgb8(pixel, x, y);
+        uchar* p = bits + y * stride + x * bytesPerPixel;
+        p[0] = uchar(std::clamp(c[0], 0, 255));
+        p[1] = uchar(std::clamp(c[1], 0, 255));
+        p[2] = uchar(std::clamp(c[2], 0, 255));
+        for (const QImage& stamp : stamps) {
+            if (x >= stamp.width() || y >= stamp.height()) continue;
+            const QRgb o = reinterpret_cast<const QRgb*>(stamp.constScanLine(y))[x];
+            if (o > 0xFFFFFFu) {
+                p[0] = uchar(qRed(o));
+                p[1] = uchar(qGreen(o));
+                p[2] = uchar(qBlue(o));
+            }
+        }
+    };
+    QtConcurrent::blockingMap(pixels.begin(), pixels.begin() + std::ptrdiff_t(count), mapPixel);
+    out.pixmap = QPixmap::fromImage(out.image);
+    return out;
+}
+
+void drawImageScaled(const QImage& image, QPainter& painter, const QPoint& position, const QSize& size) {
+    if (image.isNull()) return;
+    const QImage scaled =
+        image.size() == size ? image : image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    painter.drawImage(position, scaled);
+}
+
+bool writeExrImage(const QByteArray& path, const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    const int w = rgb.width(), h = rgb.height();
+    if (w <= 0 || h <= 0) return false;
+    std::vector<Imf::Rgba> data(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const uchar* line = rgb.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            Imf::Rgba& px = data[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+            px.r = half(float(line[3 * x]) / 255.0f);
+            px.g = half(float(line[3 * x + 1]) / 255.0f);
+            px.b = half(float(line[3 * x + 2]) / 255.0f);
+            px.a = half(1.0f);
+        }
+    }
+    try {
+        Imf::Header header(w, h, 1.0f, Imath::V2f(0.0f, 0.0f), 1.0f, Imf::INCREASING_Y, Imf::PIZ_COMPRESSION);
+        Imf::RgbaOutputFile file(path.constData(), header, Imf::WRITE_RGBA, Imf::globalThreadCount());
+        file.setFrameBuffer(data.data(), 1, std::size_t(w));
+        file.writePixels(h);
+    } catch (const std::exception&) {
+        // The library throws when the file cannot be created or written; the caller reports it.
+        return false;
+    }
+    return true;
+}
+
+bool saveImageWithLegend(const QString& path, int fileType, const QImage& image,
+                         const LegendDescription& legend) {
+    if (fileType < 0 || fileType > 2) return false;
+    const int strip = legend.mode != NoMapping ? int(image.width() * 0.07) : 0;
+    QImage canvas(image.width() + strip, image.height(), QImage::Format_RGB888);
+    canvas.fill(Qt::black);
+    {
+        QPainter painter(&canvas);
+        drawImageScaled(image, painter, QPoint(strip, 0), image.size());
+        if (legend.mode != NoMapping) {
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            // Antialiased outlines must not reach into the picture.
+            painter.setClipRect(QRect(0, 0, strip, image.height()));
+            legend.paint(painter, QPoint(0, 0), strip, image.height());
+        }
+    }
+    switch (fileType) {
+        case 0:
+            return canvas.save(path, "JPG", 100);
+        case 1:
+            return canvas.save(path, "PNG", 100);
+        default:
+            return writeExrImage(path.toUtf8(), canvas);
+    }
+}
+
+}  // namespace render_output

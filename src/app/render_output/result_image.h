@@ -1,0 +1,58 @@
+#pragma once
+// Colour-mapped pictures of results, with overlays, and saving them with a legend strip.
+
+#include <QByteArray>
+#include <QImage>
+#include <QPixmap>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "dovuvuda_metric.h"
+#include "render_output/color_mapper.h"
+
+class QPainter;
+
+namespace render_output {
+
+struct DisplayImage {
+    QImage image;
+    QPixmap pixmap;
+};
+
+// Read-only view of the values behind one picture; the buffer belongs to its manager.
+struct MeasureData {
+    const std::vector<Rgb>* pixels = nullptr;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    dovuvuda_metric::Metric metric{};
+};
+
+struct LegendDescription {
+    LegendDescription(QString title, QString unit, int mode, FalseColorMap map, float minimum, float maximum,
+                      int decimals);
+    static LegendDescription none();
+    void paint(QPainter& painter, const QPoint& topLeft, int width, int height) const;
+
+    QString title;
+    QString unit;
+    int mode = NoMapping;
+    FalseColorMap map;
+    float minimum = 0.0f;
+    float maximum = 1.0f;
+    int decimals = 0;
+};
+
+DisplayImage renderDisplayImage(const std::vector<Rgb>& pixels, unsigned width, unsigned height,
+                                const ColorMapper& chain, const std::vector<QImage>& overlays);
+DisplayImage blankDisplayImage(unsigned width, unsigned height);
+void drawImageScaled(const QImage& image, QPainter& painter, const QPoint& position, const QSize& size);
+
+// fileType: 0 JPEG, 1 PNG, 2 OpenEXR. Returns whether the file was written.
+bool saveImageWithLegend(const QString& path, int fileType, const QImage& image,
+                         const LegendDescription& legend);
+bool writeExrImage(const QByteArray& path, const QImage& image);
+
+}  // namespace render_output

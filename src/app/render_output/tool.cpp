@@ -1,0 +1,8 @@
+#include "render_output/tool.h"
+
+namespace render_output {
+
+Tool::Tool(QWidget* parent) : QWidget(parent) {}
+Tool::~Tool() = default;
+
+}  // namespace render_output
