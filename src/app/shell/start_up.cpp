@@ -18,6 +18,7 @@
 #include "config.h"
 #include "debug_trace.h"
 #include "edit_modes.h"
+#include "render_output/false_color_map.h"
 #include "languages.h"
 #include "location_struct.h"
 #include "main_frame.h"
@@ -140,6 +141,8 @@ bool apply_style_sheet(const QString& path) {
 
 int run_program(int argc, char** argv) {
     serialize::registerSerializers();  // before the command modes, which read and write zone files
+    // Projects name their false-colour map: the known names must be in place before any is read.
+    installPredefinedFalseColorMapNames();
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
     // Developer traces (clicks, loading details) stay quiet unless the debug view "-x" is asked
