@@ -362,7 +362,10 @@ void main_frame::on_load_model(const QString& filename) {
 bool main_frame::open_project(const QString& path) {
     QString failure;
     try {
-        if (!project_file::read(path, &m_scene)) failure = tr("Failed to open VUO model.");
+        QString reason;
+        if (!project_file::read(path, &m_scene, &reason))
+            failure =
+                tr("Failed to open VUO model.") + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason);
     } catch (const std::exception& e) {
         failure = tr("Failed to open VUO2 model") + QStringLiteral("(error: ") +
                   QString::fromLocal8Bit(e.what()) + QStringLiteral(")");

@@ -10,13 +10,14 @@
 #include <QLineF>
 #include <QPoint>
 #include <QRect>
-#include <QSaveFile>
 #include <QSize>
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <optional>
+
+#include "NSaveFile.h"
 
 namespace {
 
@@ -409,10 +410,9 @@ bool NSettingsXML::save() {
             return fail(
                 tr("The settings key \"%1\" or its comment cannot be written to %2").arg(it.key(), file));
 
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(tr("Could not write the settings file %1: %2").arg(file, out.errorString()));
-    QXmlStreamWriter xml(&out);
+    NSaveFile out(file);
+    if (!out.open()) return fail(tr("Could not write the settings file %1: %2").arg(file, out.errorString()));
+    QXmlStreamWriter xml(out.device());
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
     xml.writeStartElement(rootIdentifier_);
@@ -420,7 +420,7 @@ bool NSettingsXML::save() {
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         QString type, text;
         if (!encode(it.value(), type, text)) {
-            out.cancelWriting();
+            out.cancel();
             return fail(tr("The value of the settings key \"%1\" (type %2) cannot be stored")
                             .arg(it.key(), QString::fromLatin1(it.value().typeName())));
         }
@@ -440,7 +440,7 @@ bool NSettingsXML::save() {
     xml.writeEndElement();
     xml.writeEndDocument();
     if (xml.hasError()) {
-        out.cancelWriting();
+        out.cancel();
         return fail(tr("Could not write the settings file %1").arg(file));
     }
     if (!out.commit())

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "full_disk.h"
 #include "main_frame.h"
 #include "model/diagnostics.h"
 #include "model/io/model_import.h"
@@ -187,6 +188,22 @@ TEST_F(Converters, ImportModePutsTheObjInPlace) {
 
     // An output that cannot be written fails.
     EXPECT_EQ(import_mode(own, home.filePath("no/such/folder/out.obj")), 1);
+}
+
+TEST_F(Converters, ImportAndDumpJsonOnAFullDiskFailAndKeepTheOldFile) {
+    const QString own = input("own.obj");
+    ASSERT_TRUE(write_all(own, "v 1 2 3\nv 2 3 4\nv 3 4 6\nf 1 2 3\n"));
+    const auto import = [&](const QString& out) { return import_mode(own, out) == 0; };
+    const auto dump = [&](const QString& out) {
+        return dumpjson_mode(SOLMERE_TEST_DATA_DIR "/obj/building.obj", out) == 0;
+    };
+    QTemporaryDir dir;
+    full_disk::expect_fails_with_size_limit(dir.path(), "out.obj", import);
+    full_disk::expect_fails_with_size_limit(dir.path(), "stats.json", dump);
+    full_disk::small_tmpfs disk;
+    SOLMERE_NEED_TMPFS(disk);
+    full_disk::expect_fails_on_full_tmpfs(disk, "out.obj", import);
+    full_disk::expect_fails_on_full_tmpfs(disk, "stats.json", dump);
 }
 
 TEST_F(Converters, CommandLineArguments) {

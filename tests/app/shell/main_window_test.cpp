@@ -216,7 +216,10 @@ TEST_F(MainWindow, StartFileOpensWithoutTheStartDialog) {
 TEST_F(MainWindow, AMissingStartFileFallsBackToTheStartDialog) {
     main_frame window(title, home.filePath("missing.vuo"));
     window.show_splash_screen();  // the dialog is rejected: an empty project
-    EXPECT_EQ(prompts->texts(), QStringList{"Failed to open VUO model."});
+    // The message names the file and the reason.
+    EXPECT_EQ(prompts->texts(), QStringList{"Failed to open VUO model.\n" +
+                                            QDir::toNativeSeparators(home.filePath("missing.vuo")) +
+                                            ": No such file or directory"});
     EXPECT_EQ(prompts->runs, 1);
     EXPECT_EQ(window.windowTitle(), "Skorbel Solmere 3.1 - untitled.vuo");
     EXPECT_FALSE(window.is_pristine());

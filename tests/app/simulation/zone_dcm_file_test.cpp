@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "full_disk.h"
 #include "serialize_test_support.h"
 
 using sensor_point_evaluation::DCMData;
@@ -257,4 +258,13 @@ TEST(BuildDcmZones, SamplesFollowTheZoneRanges) {
     EXPECT_FALSE(buildDcmZones(points, sampling, results, {}));
     sampling.boundaries = {0, 3, 2, 5};
     EXPECT_FALSE(buildDcmZones(points, sampling, results, {}));
+}
+
+TEST_F(ZoneDcmFile, AFullDiskFailsTheSaveAndKeepsTheOldFile) {
+    const DcmZoneList zones = example();
+    const auto save = [&](const QString& file) { return writeZoneDcmFile(file, zones); };
+    full_disk::expect_fails_with_size_limit(dir_.path(), "zones.zdc", save);
+    full_disk::small_tmpfs disk;
+    SOLMERE_NEED_TMPFS(disk);
+    full_disk::expect_fails_on_full_tmpfs(disk, "zones.zdc", save);
 }
