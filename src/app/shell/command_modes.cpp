@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "NFileCheck.h"
 #include "NSaveFile.h"
 #include "model/camera.h"
 #include "model/io/model_import.h"
@@ -53,7 +54,7 @@ namespace {
 // complete, and the source (possibly the user's own OBJ file) is left in place.
 bool replace_file(const QString& source, const QString& target) {
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return false;
+    if (!NFileCheck::isRegularFile(source) || !in.open(QIODevice::ReadOnly)) return false;
     NSaveFile out(target);
     if (!out.open()) return false;
     char buffer[1 << 16];

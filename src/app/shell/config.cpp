@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "NFileCheck.h"
 #include "NSaveFile.h"
 #include "debug_trace.h"
 
@@ -226,7 +227,7 @@ bool config::save() {
 
 bool config::load() {
     QFile file(m_file_path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    if (!NFileCheck::isRegularFile(m_file_path) || !file.open(QIODevice::ReadOnly)) return false;
 
     QXmlStreamReader reader(&file);
     while (!reader.atEnd()) {

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 #include <cstdint>
 
+#include "NFileCheck.h"
 #include "NSaveFile.h"
 #include "model/binary_stream.h"
 #include "serialize.h"
@@ -90,6 +91,11 @@ bool readZoneDcmList(std::istream& s, DcmZoneList& zones) {
 }
 
 bool readZoneDcmFile(const QString& path, DcmZoneList& zones) {
+    QString why;
+    if (!NFileCheck::isRegularFile(path, &why)) {
+        qCritical("readZoneDcmFile: %s", qPrintable(why));
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     std::uint64_t length = 0;

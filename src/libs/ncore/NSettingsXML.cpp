@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "NFileCheck.h"
 #include "NSaveFile.h"
 
 namespace {
@@ -322,6 +323,9 @@ bool NSettingsXML::load() {
         return true;
     }
     QFile in(file);
+    QString why;
+    if (!NFileCheck::isRegularFile(file, &why))
+        return fail(tr("Could not open the settings file %1: %2").arg(file, why));
     if (!in.open(QIODevice::ReadOnly))
         return fail(tr("Could not open the settings file %1: %2").arg(file, in.errorString()));
     if (in.size() > maxFileSize)

@@ -1,6 +1,7 @@
 #include "command_modes.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -188,6 +189,13 @@ TEST_F(Converters, ImportModePutsTheObjInPlace) {
 
     // An output that cannot be written fails.
     EXPECT_EQ(import_mode(own, home.filePath("no/such/folder/out.obj")), 1);
+
+    // A FIFO is no model: refused at once instead of waiting for a writer.
+    const QString fifo = input("pipe.obj");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(import_mode(fifo, output), 1);
+    EXPECT_EQ(testloadsave_mode(fifo), 1);
+    EXPECT_EQ(read_all(output), QByteArray("v 1 2 3\n"));
 }
 
 TEST_F(Converters, ImportAndDumpJsonOnAFullDiskFailAndKeepTheOldFile) {

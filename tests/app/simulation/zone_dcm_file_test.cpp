@@ -2,6 +2,7 @@
 #include "zone_dcm_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QByteArray>
 #include <QDir>
@@ -267,4 +268,13 @@ TEST_F(ZoneDcmFile, AFullDiskFailsTheSaveAndKeepsTheOldFile) {
     full_disk::small_tmpfs disk;
     SOLMERE_NEED_TMPFS(disk);
     full_disk::expect_fails_on_full_tmpfs(disk, "zones.zdc", save);
+}
+
+TEST_F(ZoneDcmFile, AFifoIsRefusedAtOnce) {
+    const QString fifo = path("pipe.zdc");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    DcmZoneList zones;
+    testsupport::MessageLog log;
+    EXPECT_FALSE(readZoneDcmFile(fifo, zones));  // would block without the check
+    EXPECT_TRUE(log.messages.join('|').contains("is a FIFO")) << log.messages.join('|').toStdString();
 }
