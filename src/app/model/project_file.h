@@ -19,7 +19,7 @@ constexpr std::int32_t oldest_version = 9;
 bool read(const QString& path, scene* target, QString* error = nullptr);
 
 // No coordinate, length or angle of a building comes near this (metres, degrees).
-constexpr double largest_stored_number = 1.0e6;
+constexpr double largest_stored_number = 1.0e7;
 
 // Writes the container with the scene's block (none for a null scene). The file is replaced
 // atomically: on any failure the old file stays as it was and the result is false.

@@ -146,6 +146,20 @@ TEST_F(ObjMesh, LargeFacesAndTangledOutlines) {
     EXPECT_EQ(read("v 0 0 0\nv 1 1 0\nv 1 0 0\nv 0 1 0\nf 1 2 3 4\n")->triangle_count, 0);
 }
 
+// A face with normals that gives no triangle, then faces without: the lists stay in step (the
+// coordinate generator read past the normal indices here).
+TEST_F(ObjMesh, NormalIndicesNeverRunShortOfTheTriangles) {
+    for (const bool generate : {false, true}) {
+        auto m = read(
+            "v 0 0 0\nv 1 1 0\nv 0 1 0\nv 0.5 0.5 1\nvt 0 0\nvn 0 0 1\n"
+            "f 1 2 3\nf 1/1/1 2/1/1 3/1/1 4/1/1\nf -1 -2 -3\n",
+            generate);
+        EXPECT_EQ(m->triangle_count, 2);
+        EXPECT_TRUE(m->normal_indices.empty() || m->normal_indices.size() == m->vertex_indices.size());
+        EXPECT_TRUE(m->texture_indices.empty() || m->texture_indices.size() == m->vertex_indices.size());
+    }
+}
+
 TEST_F(ObjMesh, AnAbsoluteMtllibIsUsedAsItStands) {
     QTemporaryDir elsewhere;
     const QString mtl = elsewhere.filePath("far.mtl");

@@ -620,7 +620,12 @@ bool obj_mesh::read_mtl(const QString& mtl_path) {
 }
 
 void obj_mesh::finish_normals() {
-    if (!file_has_normals) return;
+    // A face with normals that gave no triangle still lengthened the list; without any triangle
+    // that has normals the list is dropped, so it never runs short of the triangles.
+    if (!file_has_normals) {
+        normal_indices.clear();
+        return;
+    }
     if (normal_indices.size() != vertex_indices.size()) {
         qWarning() << "Bad number of indices in file";
         normal_indices.resize(vertex_indices.size(), -1);
