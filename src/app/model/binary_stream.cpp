@@ -2,10 +2,42 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cmath>
 #include <limits>
 
 ibinarystream::~ibinarystream() = default;
 obinarystream::~obinarystream() = default;
+
+namespace {
+
+template <typename T>
+bool check_numbers(std::istream& s, std::streamoff at, const T* values, std::size_t count) {
+    auto* in = dynamic_cast<ibinarystream*>(&s);
+    if (!in) return true;
+    if (in->numbers_read)
+        for (std::size_t i = 0; i < count; ++i)
+            in->numbers_read->push_back({at + static_cast<std::streamoff>(i * sizeof(T)), sizeof(T)});
+    if (!(in->number_limit > 0.0)) return true;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double v = static_cast<double>(values[i]);
+        if (std::isfinite(v) && std::fabs(v) <= in->number_limit) continue;
+        if (in->refused_number_at < 0)
+            in->refused_number_at = at + static_cast<std::streamoff>(i * sizeof(T));
+        s.setstate(std::ios::failbit);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool check_stored_numbers(std::istream& s, std::streamoff at, const float* values, std::size_t count) {
+    return check_numbers(s, at, values, count);
+}
+
+bool check_stored_numbers(std::istream& s, std::streamoff at, const double* values, std::size_t count) {
+    return check_numbers(s, at, values, count);
+}
 
 std::size_t stream_bytes_left(std::istream& s) {
     if (s.fail()) return 0;

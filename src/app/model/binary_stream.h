@@ -11,10 +11,17 @@
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 class QString;
 
 static_assert(std::endian::native == std::endian::little, "project files are little-endian");
+
+// Where a floating-point number stood in a payload, and its size (4 or 8).
+struct stored_number {
+    std::streamoff at = 0;
+    std::size_t size = 0;
+};
 
 // Input stream over one block's payload held in memory.
 class ibinarystream : public std::istringstream {
@@ -23,6 +30,15 @@ public:
     explicit ibinarystream(const std::string& bytes)
         : std::istringstream(bytes, std::ios::in | std::ios::binary) {}
     ~ibinarystream() override;
+
+    // When above 0, every stored floating-point number must be finite and no larger than this:
+    // geometry code never sees NaN or values no building can have. The first refused number
+    // fails the stream.
+    double number_limit = 0.0;
+    // Where the first refused number stood in the payload (-1: none).
+    std::streamoff refused_number_at = -1;
+    // When set, every floating-point number read is noted here.
+    std::vector<stored_number>* numbers_read = nullptr;
 };
 
 // Output stream that collects one block's payload before it is written.
@@ -40,10 +56,20 @@ inline bool stream_ok(const std::ios& s) {
 // Bytes that remain to be read; 0 once the stream has failed.
 std::size_t stream_bytes_left(std::istream& s);
 
+// Checks `count` numbers just read from offset `at` of the stream (see ibinarystream); fails
+// the stream when one is refused. Streams other than ibinarystream are not checked.
+bool check_stored_numbers(std::istream& s, std::streamoff at, const float* values, std::size_t count);
+bool check_stored_numbers(std::istream& s, std::streamoff at, const double* values, std::size_t count);
+
 template <typename T>
 std::istream& read_value(std::istream& s, T& value) {
     static_assert(std::is_trivially_copyable_v<T>);
-    s.read(reinterpret_cast<char*>(&value), sizeof(T));
+    if constexpr (std::is_floating_point_v<T>) {
+        const std::streamoff at = s.fail() ? std::streamoff(-1) : std::streamoff(s.tellg());
+        if (s.read(reinterpret_cast<char*>(&value), sizeof(T))) check_stored_numbers(s, at, &value, 1);
+    } else {
+        s.read(reinterpret_cast<char*>(&value), sizeof(T));
+    }
     return s;
 }
 

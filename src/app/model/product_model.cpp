@@ -66,12 +66,24 @@ bool read_part(std::istream& in, product_part& part) {
     return stream_ok(in);
 }
 
+// A value of the record; points and directions get the number checks of single floats.
+template <typename T>
+std::istream& read_checked(std::istream& in, T& value) {
+    if constexpr (std::is_same_v<T, vornVectorf>) {
+        const std::streamoff at = in.fail() ? std::streamoff(-1) : std::streamoff(in.tellg());
+        if (read_value(in, value)) check_stored_numbers(in, at, &value.x, 3);
+        return in;
+    } else {
+        return read_value(in, value);
+    }
+}
+
 template <typename T>
 bool read_list(std::istream& in, std::vector<T>& list) {
     std::int32_t n = 0;
     if (!read_count(in, n, sizeof(T))) return false;
     list.resize(static_cast<std::size_t>(n));
-    for (T& v : list) read_value(in, v);
+    for (T& v : list) read_checked(in, v);
     return stream_ok(in);
 }
 
@@ -424,8 +436,8 @@ std::ostream& product_model::write(std::ostream& out) const {
 }
 
 bool product_model::read(std::istream& in, std::int32_t version) {
-    read_value(in, size);
-    read_value(in, centre);
+    read_checked(in, size);
+    read_checked(in, centre);
     if (!read_list(in, vertices) || !read_list(in, normals) || !read_list(in, tex_coords)) return false;
 
     std::int32_t n = 0;

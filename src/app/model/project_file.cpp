@@ -4,10 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cstring>
 #include <limits>
 
+#include "NFileCheck.h"
+#include "NSaveFile.h"
 #include "model/binary_stream.h"
 #include "model/diagnostics.h"
 #include "model/scene.h"
@@ -18,8 +19,9 @@ namespace {
 
 constexpr char magic[9] = {'V', 'U', 'O', '2', 'F', 'I', 'L', 'E', '\0'};
 
-bool fail_read(const char* trace) {
+bool fail_read(const char* trace, QString* error = nullptr, const QString& reason = QString()) {
     if (trace) model_trace("%s", trace);
+    if (error) *error = reason.isEmpty() ? QString::fromUtf8(trace).trimmed() : reason;
     model_checks_enabled = 1;
     return false;
 }
@@ -30,11 +32,16 @@ bool read_exactly(QFile& file, char* data, qint64 size) {
 
 }  // namespace
 
-bool read(const QString& path, scene* target) {
+bool read(const QString& path, scene* target, QString* error) {
     model_checks_enabled = 0;
 
+    // A FIFO or a device would block the open or never end.
+    QString why;
+    if (!NFileCheck::isRegularFile(path, &why)) return fail_read("Could not open vuo file.\n", error, why);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return fail_read("Could not open vuo file.\n");
+    if (!file.open(QIODevice::ReadOnly))
+        return fail_read("Could not open vuo file.\n", error,
+                         QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
 
     char head[sizeof(magic)];
     if (!read_exactly(file, head, sizeof(head)) || std::memcmp(head, magic, sizeof(magic)) != 0)
@@ -62,7 +69,17 @@ bool read(const QString& path, scene* target) {
 
         if (type != 0 || !target) continue;
         ibinarystream stream(payload);
-        if (!target->read(stream, version)) return fail_read("Failed to load block in vuo file.\n");
+        stream.number_limit = largest_stored_number;
+        if (!target->read(stream, version)) {
+            QString reason;
+            if (stream.refused_number_at >= 0)
+                reason = QStringLiteral(
+                             "%1: the number stored at byte %2 is not finite or beyond what a "
+                             "building can have")
+                             .arg(QDir::toNativeSeparators(path))
+                             .arg(file.pos() - static_cast<qint64>(length) + stream.refused_number_at);
+            return fail_read("Failed to load block in vuo file.\n", error, reason);
+        }
         resolve_material_paths(path, target);
     }
     // The model checks stay suspended until the plan canvas has rebuilt the loaded model's mesh.
@@ -70,11 +87,14 @@ bool read(const QString& path, scene* target) {
 }
 
 bool write(const QString& path, const scene* source) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    NSaveFile file(path);
+    if (!file.open()) {
+        qWarning().noquote() << "Could not write" << path << ":" << file.errorString();
+        return false;
+    }
 
     auto put = [&file](const void* data, qint64 size) {
-        return file.write(static_cast<const char*>(data), size) == size;
+        return file.write(static_cast<const char*>(data), size);
     };
     const std::int32_t version = current_version;
     bool ok = put(magic, sizeof(magic)) && put(&version, sizeof(version));
@@ -91,11 +111,12 @@ bool write(const QString& path, const scene* source) {
                  put(payload.data(), static_cast<qint64>(payload.size()));
         }
     }
-    if (!ok) {
-        file.cancelWriting();
+    if (!ok) file.fail(QStringLiteral("The model could not be stored"));
+    if (!file.commit()) {
+        qWarning().noquote() << "Could not write" << path << ":" << file.errorString();
         return false;
     }
-    return file.commit();
+    return true;
 }
 
 void resolve_material_paths(const QString& project_path, scene* target) {

@@ -14,8 +14,12 @@ constexpr std::int32_t oldest_version = 9;
 
 // Loads the file into the scene (may be null: the container is only checked). False when the file
 // cannot be opened, is not a project file of a known version, is cut short, or a scene block does
-// not parse; the scene then holds what was read up to the failure.
-bool read(const QString& path, scene* target);
+// not parse, or holds a number that is not finite or larger than largest_stored_number; the
+// scene then holds what was read up to the failure. `error`, when given, gets the reason.
+bool read(const QString& path, scene* target, QString* error = nullptr);
+
+// No coordinate, length or angle of a building comes near this (metres, degrees).
+constexpr double largest_stored_number = 1.0e7;
 
 // Writes the container with the scene's block (none for a null scene). The file is replaced
 // atomically: on any failure the old file stays as it was and the result is false.

@@ -4,10 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <memory>
 
+#include "NFileCheck.h"
+#include "NSaveFile.h"
 #include "model/camera.h"
 #include "model/io/model_import.h"
 #include "model/io/model_statistics.h"
@@ -17,8 +18,9 @@
 
 int testloadsave_mode(const QString& path) {
     auto first = std::make_unique<scene>();
-    if (!project_file::read(path, first.get())) {
-        qCritical().noquote() << "Could not load file:" << path;
+    QString reason;
+    if (!project_file::read(path, first.get(), &reason)) {
+        qCritical().noquote() << "Could not load file:" << path << reason;
         return 1;
     }
     // The copy goes to a private folder of its own, never to a shared, predictable path.
@@ -53,21 +55,18 @@ namespace {
 // complete, and the source (possibly the user's own OBJ file) is left in place.
 bool replace_file(const QString& source, const QString& target) {
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) return false;
+    if (!NFileCheck::isRegularFile(source) || !in.open(QIODevice::ReadOnly)) return false;
+    NSaveFile out(target);
+    if (!out.open()) return false;
     char buffer[1 << 16];
     for (;;) {
         const qint64 n = in.read(buffer, sizeof buffer);
         if (n < 0) {
-            out.cancelWriting();
+            out.cancel();
             return false;
         }
         if (n == 0) break;
-        if (out.write(buffer, n) != n) {
-            out.cancelWriting();
-            return false;
-        }
+        if (!out.write(buffer, n)) return false;
     }
     return out.commit();
 }
@@ -112,12 +111,12 @@ int dumpjson_mode(const QString& obj_path, const QString& output) {
     }
     const QByteArray json = model_statistics_json(mesh);
     // Written aside and renamed, so that a failed write never leaves a cut-off file behind.
-    QSaveFile file(output);
-    if (!file.open(QIODevice::WriteOnly)) {
+    NSaveFile file(output);
+    if (!file.open()) {
         qCritical().noquote() << "Could not open file for writing:" << output;
         return 1;
     }
-    if (file.write(json) != json.size() || !file.commit()) {
+    if (!file.write(json) || !file.commit()) {
         qCritical().noquote() << "Could not write all data to:" << output;
         return 1;
     }

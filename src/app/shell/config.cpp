@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -12,6 +11,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "NFileCheck.h"
+#include "NSaveFile.h"
 #include "debug_trace.h"
 
 namespace {
@@ -204,10 +205,10 @@ void config::set_bool(const QString& key, bool value) {
 
 bool config::save() {
     // Written beside the old file and renamed over it, so a failed save leaves it whole.
-    QSaveFile file(m_file_path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    NSaveFile file(m_file_path);
+    if (!file.open()) return false;
 
-    QXmlStreamWriter writer(&file);
+    QXmlStreamWriter writer(file.device());
     writer.setAutoFormatting(true);
     writer.writeStartDocument();
     writer.writeStartElement(root_element);
@@ -220,16 +221,13 @@ bool config::save() {
     writer.writeEndElement();
     writer.writeEndDocument();
 
-    if (writer.hasError()) {
-        file.cancelWriting();
-        return false;
-    }
+    if (writer.hasError()) file.fail(QStringLiteral("The configuration could not be written"));
     return file.commit();
 }
 
 bool config::load() {
     QFile file(m_file_path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    if (!NFileCheck::isRegularFile(m_file_path) || !file.open(QIODevice::ReadOnly)) return false;
 
     QXmlStreamReader reader(&file);
     while (!reader.atEnd()) {

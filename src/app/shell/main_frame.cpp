@@ -385,8 +385,9 @@ void main_frame::on_load_model(const QString& filename) {
 
 bool main_frame::open_project(const QString& path) {
     QString failure;
+    QString reason;
     try {
-        if (!project_file::read(path, &m_scene)) failure = tr("Failed to open VUO model.");
+        if (!project_file::read(path, &m_scene, &reason)) failure = tr("Failed to open VUO model.");
     } catch (const std::exception& e) {
         failure = tr("Failed to open VUO2 model") + QStringLiteral("(error: ") +
                   QString::fromLocal8Bit(e.what()) + QStringLiteral(")");
@@ -394,15 +395,19 @@ bool main_frame::open_project(const QString& path) {
         failure = tr("Failed to open VUO model (unhandled exception)");
     }
     if (!failure.isEmpty()) {
+        // A missing file is told as such; otherwise the reader's reason (where it stopped) follows.
         const QFileInfo file(path);
         const QString name = QDir::toNativeSeparators(path);
-        if (!file.exists())
+        if (!file.exists()) {
             failure += QStringLiteral("\n\n") + tr("The file \"%1\" does not exist.").arg(name);
-        else if (!file.isFile() || !file.isReadable())
-            failure += QStringLiteral("\n\n") + tr("The file \"%1\" cannot be read.").arg(name);
-        else
-            failure += QStringLiteral("\n\n") +
-                       tr("The file \"%1\" is damaged or is not an Obrant project.").arg(name);
+        } else {
+            if (!file.isFile() || !file.isReadable())
+                failure += QStringLiteral("\n\n") + tr("The file \"%1\" cannot be read.").arg(name);
+            else
+                failure += QStringLiteral("\n\n") +
+                           tr("The file \"%1\" is damaged or is not an Obrant project.").arg(name);
+            if (!reason.isEmpty()) failure += QLatin1Char('\n') + reason;
+        }
         end_busy();
         prompts().critical(this, QString(), failure);
         m_scene.reset();

@@ -1,10 +1,11 @@
 #include "zone_dcm_file.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtGlobal>
 #include <cstdint>
 
+#include "NFileCheck.h"
+#include "NSaveFile.h"
 #include "model/binary_stream.h"
 #include "serialize.h"
 #include "zone_serializers.h"
@@ -57,14 +58,12 @@ bool writeZoneDcmFile(const QString& path, const DcmZoneList& zones) {
     if (!stream_ok(payload)) return false;
 
     const std::string bytes = payload.str();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    NSaveFile file(path);
+    if (!file.open()) return false;
     const std::uint64_t length = bytes.size();
-    if (file.write(reinterpret_cast<const char*>(&length), sizeof(length)) != sizeof(length) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-        file.cancelWriting();
+    if (!file.write(reinterpret_cast<const char*>(&length), sizeof(length)) ||
+        !file.write(bytes.data(), static_cast<qint64>(bytes.size())))
         return false;
-    }
     return file.commit();
 }
 
@@ -92,6 +91,11 @@ bool readZoneDcmList(std::istream& s, DcmZoneList& zones) {
 }
 
 bool readZoneDcmFile(const QString& path, DcmZoneList& zones) {
+    QString why;
+    if (!NFileCheck::isRegularFile(path, &why)) {
+        qCritical("readZoneDcmFile: %s", qPrintable(why));
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     std::uint64_t length = 0;

@@ -98,8 +98,12 @@ float NFutureBase::completionPercentage() const {
 void NFutureBase::wait(QEventLoop::ProcessEventsFlags flags) {
     QEventLoop loop;
     std::unique_lock lock(mutex_);
-    QObject::connect(
-        impl_, &NFutureBaseImpl::finished, &loop, [&loop] { loop.exit(0); }, Qt::QueuedConnection);
+    // A name-based connection carries no slot object: the completing thread disconnects the
+    // signal object while this thread may still be delivering the queued call, and a functor
+    // slot would then be freed by the one thread while the other runs it. Qt orders that through
+    // its own reference count, which race detectors do not see; without a slot object there is
+    // nothing shared to order.
+    QObject::connect(impl_, SIGNAL(finished()), &loop, SLOT(quit()), Qt::QueuedConnection);
     if (completedCount_ == states_.size()) {
         notifyListeners();
         return;

@@ -6,13 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdio>
 
 #include "IProgressObserver.h"
 #include "NMovieParameters.h"
+#include "NSaveFile.h"
 
 namespace {
 
@@ -61,12 +61,13 @@ bool NMovieCompressor::moveOver(const QString& from, const QString& to) {
     // rename() replaces the target in one step when both lie on one file system.
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) return true;
     QFile in(from);
-    QSaveFile out(to);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) return false;
+    NSaveFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open()) return false;
     QByteArray chunk;
     while (!(chunk = in.read(1 << 20)).isEmpty())
-        if (out.write(chunk) != chunk.size()) return false;
-    return in.error() == QFileDevice::NoError && out.commit();
+        if (!out.write(chunk)) return false;
+    if (in.error() != QFileDevice::NoError) out.fail(in.errorString());
+    return out.commit();
 }
 
 bool NMovieCompressor::performCompression(const NMovieParameters& parameters) {

@@ -10,13 +10,15 @@
 #include <QLineF>
 #include <QPoint>
 #include <QRect>
-#include <QSaveFile>
 #include <QSize>
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <optional>
+
+#include "NFileCheck.h"
+#include "NSaveFile.h"
 
 namespace {
 
@@ -321,6 +323,9 @@ bool NSettingsXML::load() {
         return true;
     }
     QFile in(file);
+    QString why;
+    if (!NFileCheck::isRegularFile(file, &why))
+        return fail(tr("Could not open the settings file %1: %2").arg(file, why));
     if (!in.open(QIODevice::ReadOnly))
         return fail(tr("Could not open the settings file %1: %2").arg(file, in.errorString()));
     if (in.size() > maxFileSize)
@@ -409,10 +414,9 @@ bool NSettingsXML::save() {
             return fail(
                 tr("The settings key \"%1\" or its comment cannot be written to %2").arg(it.key(), file));
 
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(tr("Could not write the settings file %1: %2").arg(file, out.errorString()));
-    QXmlStreamWriter xml(&out);
+    NSaveFile out(file);
+    if (!out.open()) return fail(tr("Could not write the settings file %1: %2").arg(file, out.errorString()));
+    QXmlStreamWriter xml(out.device());
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
     xml.writeStartElement(rootIdentifier_);
@@ -420,7 +424,7 @@ bool NSettingsXML::save() {
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         QString type, text;
         if (!encode(it.value(), type, text)) {
-            out.cancelWriting();
+            out.cancel();
             return fail(tr("The value of the settings key \"%1\" (type %2) cannot be stored")
                             .arg(it.key(), QString::fromLatin1(it.value().typeName())));
         }
@@ -440,7 +444,7 @@ bool NSettingsXML::save() {
     xml.writeEndElement();
     xml.writeEndDocument();
     if (xml.hasError()) {
-        out.cancelWriting();
+        out.cancel();
         return fail(tr("Could not write the settings file %1").arg(file));
     }
     if (!out.commit())

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -106,12 +107,75 @@ TEST_F(ObjMesh, WarningTexts) {
         auto m = read(square_head + c.face + "\n");
         EXPECT_EQ(log.warnings().join('|').toStdString(), c.warning) << c.face;
     }
-    // The corner of a bad vertex index uses vertex 0.
-    auto m = read(square_head + "f 2 5 3\n");
-    EXPECT_EQ(m->vertex_indices, (ints{1, 0, 2}));
-    // Without any vertex there is no vertex 0 to fall back on: the face is dropped.
+    // A bad vertex index drops its face; the faces around it stay.
+    auto m = read(square_head + "f 1 2 3\nf 2 5 3\nf 2 4 3\n");
+    EXPECT_EQ(m->vertex_indices, (ints{0, 1, 2, 1, 3, 2}));
     m = read("f 1 2 3\nv 0 0 0\n");
     EXPECT_EQ(m->triangle_count, 0);
+}
+
+TEST_F(ObjMesh, FacesWithCornersThatAreNotFiniteAreDroppedAndCounted) {
+    auto m = read(
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nv inf 0 0\nv 0 nan 0\nv 1e999 1 0\n"
+        "f 1 2 3\nf 1 2 4\nf 1 5 3\nf 6 2 3 1\nf 1 3 2\n");
+    EXPECT_EQ(m->vertex_indices, (ints{0, 1, 2, 0, 2, 1}));
+    ASSERT_EQ(log.warnings().size(), 1);
+    EXPECT_TRUE(log.warnings()[0].startsWith("Dropped 3 faces with vertices that are not finite numbers in "))
+        << log.warnings()[0].toStdString();
+    EXPECT_TRUE(log.warnings()[0].endsWith("m.obj"));
+}
+
+// A large outline is triangulated whole; one that crosses itself gives no triangles, however
+// many corners it has, and takes no longer for that.
+TEST_F(ObjMesh, LargeFacesAndTangledOutlines) {
+    const int corners = 2000;
+    QByteArray round, tangled, face = "f";
+    std::mt19937 random(24);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int i = 0; i < corners; ++i) {
+        const double a = 2.0 * M_PI * i / corners;
+        round += "v " + QByteArray::number(std::cos(a), 'g', 9) + " " +
+                 QByteArray::number(std::sin(a), 'g', 9) + " 0\n";
+        tangled += "v " + QByteArray::number(unit(random)) + " " + QByteArray::number(unit(random)) + " 0\n";
+        face += " " + QByteArray::number(i + 1);
+    }
+    face += "\n";
+    EXPECT_EQ(read(round + face)->triangle_count, corners - 2);
+    EXPECT_EQ(read(tangled + face)->triangle_count, 0);
+    // Small self-crossing faces still go to the tessellator, with the same result.
+    EXPECT_EQ(read("v 0 0 0\nv 1 1 0\nv 1 0 0\nv 0 1 0\nf 1 2 3 4\n")->triangle_count, 0);
+}
+
+// A face with normals that gives no triangle, then faces without: the lists stay in step (the
+// coordinate generator read past the normal indices here).
+TEST_F(ObjMesh, NormalIndicesNeverRunShortOfTheTriangles) {
+    for (const bool generate : {false, true}) {
+        auto m = read(
+            "v 0 0 0\nv 1 1 0\nv 0 1 0\nv 0.5 0.5 1\nvt 0 0\nvn 0 0 1\n"
+            "f 1 2 3\nf 1/1/1 2/1/1 3/1/1 4/1/1\nf -1 -2 -3\n",
+            generate);
+        EXPECT_EQ(m->triangle_count, 2);
+        EXPECT_TRUE(m->normal_indices.empty() || m->normal_indices.size() == m->vertex_indices.size());
+        EXPECT_TRUE(m->texture_indices.empty() || m->texture_indices.size() == m->vertex_indices.size());
+    }
+}
+
+TEST_F(ObjMesh, AnAbsoluteMtllibIsUsedAsItStands) {
+    QTemporaryDir elsewhere;
+    const QString mtl = elsewhere.filePath("far.mtl");
+    ASSERT_TRUE(put_file(mtl, "newmtl far\nKd 0.25 0.5 0.75\n"));
+    auto m = read("mtllib " + mtl.toUtf8() + "\nusemtl far\n");
+    ASSERT_EQ(m->mtl_materials.size(), 1u);
+    EXPECT_TRUE(m->mtl_materials[0].defined_in_mtl);
+    EXPECT_FLOAT_EQ(m->mtl_materials[0].diffuse[2], 0.75f);
+}
+
+TEST_F(ObjMesh, AFifoIsRefusedAtOnce) {
+    const QString fifo = dir.filePath("pipe.obj");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    obj_mesh m;
+    EXPECT_FALSE(m.read(fifo, false));  // would block without the check
+    EXPECT_TRUE(log.criticals().join('|').contains("is a FIFO")) << log.criticals().join('|').toStdString();
 }
 
 TEST_F(ObjMesh, PolygonsAreTriangulatedFromTheirOwnCorners) {
@@ -341,7 +405,7 @@ TEST_F(ObjMesh, LineNumbersFollowTheTextLines) {
     // A continued line keeps the number of the line it starts on, and the text after it counts on.
     log.clear();
     auto m = read("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 \\\r\n3\nf 1 2 9\n");
-    EXPECT_EQ(m->vertex_indices, (ints{0, 1, 2, 0, 1, 0}));
+    EXPECT_EQ(m->vertex_indices, (ints{0, 1, 2}));  // the face with the bad index is dropped
     ASSERT_EQ(log.warnings().size(), 1);
     EXPECT_TRUE(log.warnings()[0].contains("at line  6 ")) << log.warnings()[0].toStdString();
 }

@@ -1,12 +1,14 @@
 #include "model/project_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "full_disk.h"
 #include "model/binary_stream.h"
 #include "model/diagnostics.h"
 #include "model/scene.h"
@@ -201,6 +203,29 @@ TEST_F(ProjectFile, FailedSaveKeepsTheOldFile) {
     EXPECT_FALSE(project_file::write(path("no/such/folder/x.vuo"), &good));
     // Nothing else was left behind in the folder.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.vuo"});
+}
+
+TEST_F(ProjectFile, AFifoOrAFolderFailsAtOnceWithTheReason) {
+    const QString fifo = path("pipe.vuo");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QString reason;
+    scene s;
+    EXPECT_FALSE(project_file::read(fifo, &s, &reason));  // would block without the check
+    EXPECT_TRUE(reason.contains("is a FIFO")) << reason.toStdString();
+    EXPECT_FALSE(project_file::read(dir.path(), &s, &reason));
+    EXPECT_TRUE(reason.contains("is a folder")) << reason.toStdString();
+}
+
+TEST_F(ProjectFile, AFullDiskFailsTheSaveAndKeepsTheOldFile) {
+    scene s;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &s));
+    const auto save = [&](const QString& file) { return project_file::write(file, &s); };
+    full_disk::expect_fails_with_size_limit(dir.path(), "house.vuo", save);
+    full_disk::small_tmpfs disk;
+    if (disk.mounted()) full_disk::expect_fails_on_full_tmpfs(disk, "house.vuo", save);
+    testing::internal::GetCapturedStderr();
+    SOLMERE_NEED_TMPFS(disk);
 }
 
 TEST_F(ProjectFile, LocateMovedFiles) {

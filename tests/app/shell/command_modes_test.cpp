@@ -1,6 +1,7 @@
 #include "command_modes.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "../model/message_capture.h"
+#include "full_disk.h"
 #include "main_frame.h"
 #include "main_tool_bar.h"
 #include "model/diagnostics.h"
@@ -194,6 +196,29 @@ TEST_F(Converters, ImportModePutsTheObjInPlace) {
 
     // An output that cannot be written fails.
     EXPECT_EQ(import_mode(own, home.filePath("no/such/folder/out.obj")), 1);
+
+    // A FIFO is no model: refused at once instead of waiting for a writer.
+    const QString fifo = input("pipe.obj");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(import_mode(fifo, output), 1);
+    EXPECT_EQ(testloadsave_mode(fifo), 1);
+    EXPECT_EQ(read_all(output), QByteArray("v 1 2 3\n"));
+}
+
+TEST_F(Converters, ImportAndDumpJsonOnAFullDiskFailAndKeepTheOldFile) {
+    const QString own = input("own.obj");
+    ASSERT_TRUE(write_all(own, "v 1 2 3\nv 2 3 4\nv 3 4 6\nf 1 2 3\n"));
+    const auto import = [&](const QString& out) { return import_mode(own, out) == 0; };
+    const auto dump = [&](const QString& out) {
+        return dumpjson_mode(SOLMERE_TEST_DATA_DIR "/obj/building.obj", out) == 0;
+    };
+    QTemporaryDir dir;
+    full_disk::expect_fails_with_size_limit(dir.path(), "out.obj", import);
+    full_disk::expect_fails_with_size_limit(dir.path(), "stats.json", dump);
+    full_disk::small_tmpfs disk;
+    SOLMERE_NEED_TMPFS(disk);
+    full_disk::expect_fails_on_full_tmpfs(disk, "out.obj", import);
+    full_disk::expect_fails_on_full_tmpfs(disk, "stats.json", dump);
 }
 
 TEST_F(Converters, ImportModeNamesAMissingInput) {

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <climits>
 
+#include "full_disk.h"
+
 namespace {
 
 QByteArray read_all(const QString& path) {
@@ -206,6 +208,24 @@ TEST_F(ConfigTest, InstanceLivesUntilTheApplicationQuits) {
     EXPECT_TRUE(destroyed);
     // Saved once more on the way out.
     EXPECT_TRUE(read_all(m_path).contains("<cie5 type=\"int\">3</cie5>"));
+}
+
+}  // namespace
+
+namespace {
+
+bool save_config(const QString& path) {
+    config c(path);
+    c.set_int("frames", 12);
+    return c.save();
+}
+
+TEST(ConfigOnAFullDisk, TheSaveFailsAndTheOldFileStays) {
+    QTemporaryDir dir;
+    full_disk::expect_fails_with_size_limit(dir.path(), ".vuo_skorbel.cnf", save_config);
+    full_disk::small_tmpfs disk;
+    SOLMERE_NEED_TMPFS(disk);
+    full_disk::expect_fails_on_full_tmpfs(disk, ".vuo_skorbel.cnf", save_config);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "epw_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 #include <functional>
 #include <type_traits>
 
@@ -357,6 +359,86 @@ TEST(WeatherData, StartsEmptyAndMovesCheaply) {
     const weather_data moved = std::move(filled);
     EXPECT_EQ(moved.city, copy.city);
     EXPECT_EQ(moved.direct_normal_radiation, copy.direct_normal_radiation);
+}
+
+}  // namespace
+
+namespace {
+
+// A data line with one field replaced.
+QString record_with(int field, const QString& text) {
+    QStringList fields = record_line(QDate(2001, 3, 1), 5).split(QLatin1Char(','));
+    fields[field] = text;
+    return fields.join(QLatin1Char(','));
+}
+
+TEST_F(EpwFiles, BadNumbersTimesAndMissingRadiationMakeTheRecordInvalid) {
+    const struct {
+        int field;
+        const char* text;
+    } bad[] = {
+        {14, "abc"}, {21, "1e999"}, {6, "nan"}, {13, "inf"}, {1, "13"},    {1, "0"},     {2, "32"},
+        {2, "0"},    {3, "0"},      {3, "25"},  {4, "61"},   {14, "9999"}, {15, "9999"}, {2, "x"},
+    };
+    for (const auto& b : bad) {
+        const QStringList records = {record_line(QDate(2001, 3, 1), 1), record_with(b.field, b.text),
+                                     record_line(QDate(2001, 3, 1), 2)};
+        const epw_read_result r = read_epw_file(write(header_lines() + records));
+        const QString what = QStringLiteral("field %1 = %2").arg(b.field).arg(b.text);
+        EXPECT_EQ(r.status, 1) << what.toStdString();
+        EXPECT_EQ(r.message, QStringLiteral("Found 1 invalid records: 10")) << what.toStdString();
+        // Nothing of the line is used: no zeros made up in its place.
+        expect_series_length(r.weather, 2);
+        EXPECT_EQ(r.weather.time_stamps[1].time(), QTime(1, 0)) << what.toStdString();
+    }
+    // Hour 24 is the last hour of the day.
+    const epw_read_result r =
+        read_epw_file(write(header_lines() + QStringList{record_line(QDate(2001, 3, 1), 24)}));
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(r.weather.time_stamps.size(), 1u);
+    EXPECT_EQ(r.weather.time_stamps[0].time(), QTime(23, 0));
+}
+
+TEST_F(EpwFiles, MissingValueCodesReadAsMissing) {
+    QStringList fields = record_line(QDate(2001, 3, 1), 5).split(QLatin1Char(','));
+    fields[6] = "99.9";     // dry bulb temperature
+    fields[16] = "999999";  // global horizontal illuminance
+    fields[24] = "9999";    // visibility
+    fields[29] = ".999";    // aerosol optical depth
+    fields[32] = "999";     // albedo
+    const epw_read_result r = read_epw_file(write(header_lines() + QStringList{fields.join(',')}));
+    EXPECT_EQ(r.status, 0) << r.message.toStdString();
+    const weather_data& w = r.weather;
+    expect_series_length(w, 1);
+    EXPECT_TRUE(std::isnan(w.dry_bulb_temperature[0]));
+    EXPECT_TRUE(std::isnan(w.global_horizontal_illuminance[0]));
+    EXPECT_TRUE(std::isnan(w.visibility[0]));
+    EXPECT_TRUE(std::isnan(w.aerosol_optical_depth[0]));
+    EXPECT_TRUE(std::isnan(w.albedo[0]));
+    EXPECT_FLOAT_EQ(w.direct_normal_radiation[0], 14.05f);
+    EXPECT_FLOAT_EQ(w.wind_speed[0], 21.05f);
+}
+
+TEST_F(EpwFiles, APlaceThatCannotExistIsNotRead) {
+    for (const char* location :
+         {"LOCATION,T,TS,TST,S,1,999,-9.25,-5.0,120.0", "LOCATION,T,TS,TST,S,1,48,-181,-5.0,120.0",
+          "LOCATION,T,TS,TST,S,1,48,9,-15,120.0", "LOCATION,T,TS,TST,S,1,north,9,1,120.0",
+          "LOCATION,T,TS,TST,S,1,nan,9,1,120.0"}) {
+        QStringList header = header_lines();
+        header[0] = QString::fromLatin1(location);
+        const epw_read_result r =
+            read_epw_file(write(header + QStringList{record_line(QDate(2001, 3, 1), 1)}));
+        EXPECT_EQ(r.status, 2) << location;
+        EXPECT_TRUE(r.message.startsWith("Could not read location.")) << location;
+    }
+}
+
+TEST_F(EpwFiles, AFifoIsRefusedAtOnce) {
+    const QString fifo = dir_.filePath(QStringLiteral("pipe.epw"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const epw_read_result r = read_epw_file(fifo);  // would block without the check
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.error_kind, 1);
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 #include "zone_dcm_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "full_disk.h"
 #include "serialize_test_support.h"
 
 using sensor_point_evaluation::DCMData;
@@ -257,4 +259,22 @@ TEST(BuildDcmZones, SamplesFollowTheZoneRanges) {
     EXPECT_FALSE(buildDcmZones(points, sampling, results, {}));
     sampling.boundaries = {0, 3, 2, 5};
     EXPECT_FALSE(buildDcmZones(points, sampling, results, {}));
+}
+
+TEST_F(ZoneDcmFile, AFullDiskFailsTheSaveAndKeepsTheOldFile) {
+    const DcmZoneList zones = example();
+    const auto save = [&](const QString& file) { return writeZoneDcmFile(file, zones); };
+    full_disk::expect_fails_with_size_limit(dir_.path(), "zones.zdc", save);
+    full_disk::small_tmpfs disk;
+    SOLMERE_NEED_TMPFS(disk);
+    full_disk::expect_fails_on_full_tmpfs(disk, "zones.zdc", save);
+}
+
+TEST_F(ZoneDcmFile, AFifoIsRefusedAtOnce) {
+    const QString fifo = path("pipe.zdc");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    DcmZoneList zones;
+    testsupport::MessageLog log;
+    EXPECT_FALSE(readZoneDcmFile(fifo, zones));  // would block without the check
+    EXPECT_TRUE(log.messages.join('|').contains("is a FIFO")) << log.messages.join('|').toStdString();
 }

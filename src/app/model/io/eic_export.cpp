@@ -1,12 +1,12 @@
 #include "model/io/eic_export.h"
 
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 
+#include "NSaveFile.h"
 #include "model/house.h"
 #include "model/opening.h"
 #include "model/roof.h"
@@ -209,15 +209,9 @@ std::string text(const scene& s, const std::string& stamp) {
 
 bool write_file(const char* path_utf8, const scene& s) {
     if (!path_utf8) return false;
-    QSaveFile file(QString::fromUtf8(path_utf8));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
     const std::string content = text(s, now_stamp());
-    const QByteArray bytes = QByteArray::fromStdString(content);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return NSaveFile::save(QString::fromUtf8(path_utf8), QByteArray::fromStdString(content), nullptr,
+                           QIODevice::Text);
 }
 
 }  // namespace eic_export

@@ -47,9 +47,16 @@ bool read_list(std::istream& in, std::vector<T>& list) {
         return false;
     }
     list.resize(count);
+    const std::streamoff at = in.tellg();
     if (count > 0)
         in.read(reinterpret_cast<char*>(list.data()), static_cast<std::streamsize>(count * sizeof(T)));
-    return stream_ok(in);
+    if (!stream_ok(in)) return false;
+    // Coordinates and normals are floats through and through.
+    if constexpr (std::is_same_v<T, float>)
+        return check_stored_numbers(in, at, list.data(), list.size());
+    else if constexpr (std::is_same_v<T, vornVectorf>)
+        return list.empty() || check_stored_numbers(in, at, &list.data()->x, list.size() * 3);
+    return true;
 }
 
 void write_material(std::ostream& out, const imported_material& m, bool with_display_name) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "NFileCheck.h"
 #include "model/io/face_triangulator.h"
 #include "model/io/line_assembler.h"
 
@@ -73,6 +74,104 @@ QString from_utf8(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// Coordinates beyond this are taken for damage: products of them would overflow a float.
+constexpr float largest_coordinate = 1e18f;
+
+bool usable(const float* p) {
+    for (int k = 0; k < 3; ++k)
+        if (!std::isfinite(p[k]) || std::fabs(p[k]) > largest_coordinate) return false;
+    return true;
+}
+
+// Faces of up to this many corners go to the tessellator as they are.
+constexpr std::size_t small_face = 8;
+// Outlines that are neither convex nor small go to the tessellator up to this many corners.
+constexpr std::size_t largest_tessellated_face = 4096;
+// Work allowed for the outline check of one face (cell entries plus edge pairs tested).
+constexpr std::int64_t outline_budget = 40'000'000;
+
+enum class outline { convex, simple, crossing, too_complex };
+
+// Looks at the outline in its own plane: whether two edges cross each other, and whether it is
+// convex. The tessellator could only triangulate a crossing outline by adding points, which it
+// does not, and finding every crossing of a tangled outline takes it time that grows with their
+// square; the first crossing settles it here. Edges are sorted into a grid as they come, each
+// tested against those already in its cells, so a plain outline costs little.
+outline check_outline(const std::vector<vornVector>& p) {
+    const std::size_t n = p.size();
+    // Project along the largest component of the outline's normal (Newell).
+    double normal[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < n; ++i) {
+        const vornVector& a = p[i];
+        const vornVector& b = p[(i + 1) % n];
+        normal[0] += (a.y - b.y) * (a.z + b.z);
+        normal[1] += (a.z - b.z) * (a.x + b.x);
+        normal[2] += (a.x - b.x) * (a.y + b.y);
+    }
+    int drop = 2;
+    if (std::fabs(normal[0]) >= std::fabs(normal[1]) && std::fabs(normal[0]) >= std::fabs(normal[2]))
+        drop = 0;
+    else if (std::fabs(normal[1]) >= std::fabs(normal[2]))
+        drop = 1;
+    const int u_axis = drop == 0 ? 1 : 0;
+    const int v_axis = drop == 2 ? 1 : 2;
+    auto coordinate = [](const vornVector& q, int axis) { return axis == 0 ? q.x : axis == 1 ? q.y : q.z; };
+    std::vector<double> u(n), v(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        u[i] = coordinate(p[i], u_axis);
+        v[i] = coordinate(p[i], v_axis);
+    }
+    const auto [u_low, u_high] = std::minmax_element(u.begin(), u.end());
+    const auto [v_low, v_high] = std::minmax_element(v.begin(), v.end());
+    const double u_min = *u_low, u_max = *u_high, v_min = *v_low, v_max = *v_high;
+    if (!(u_max > u_min) || !(v_max > v_min)) return outline::simple;  // flat: the tessellator decides
+
+    auto side = [&](std::size_t a, std::size_t b, std::size_t c) {
+        const double d = (u[b] - u[a]) * (v[c] - v[a]) - (v[b] - v[a]) * (u[c] - u[a]);
+        return d > 0 ? 1 : d < 0 ? -1 : 0;
+    };
+    const auto cells = static_cast<std::size_t>(std::clamp(std::sqrt(static_cast<double>(n)), 1.0, 1024.0));
+    const double su = static_cast<double>(cells) / (u_max - u_min);
+    const double sv = static_cast<double>(cells) / (v_max - v_min);
+    auto cell_of = [cells](double value, double low, double scale) {
+        const double c = (value - low) * scale;
+        return std::min(cells - 1, static_cast<std::size_t>(std::max(0.0, c)));
+    };
+    std::vector<std::vector<std::uint32_t>> grid(cells * cells);
+    std::int64_t work = 0;
+    for (std::size_t a0 = 0; a0 < n; ++a0) {
+        const std::size_t a1 = (a0 + 1) % n;
+        const std::size_t u0 = cell_of(std::min(u[a0], u[a1]), u_min, su);
+        const std::size_t u1 = cell_of(std::max(u[a0], u[a1]), u_min, su);
+        const std::size_t v0 = cell_of(std::min(v[a0], v[a1]), v_min, sv);
+        const std::size_t v1 = cell_of(std::max(v[a0], v[a1]), v_min, sv);
+        for (std::size_t cu = u0; cu <= u1; ++cu) {
+            for (std::size_t cv = v0; cv <= v1; ++cv) {
+                std::vector<std::uint32_t>& cell = grid[cu * cells + cv];
+                work += static_cast<std::int64_t>(cell.size()) + 1;
+                if (work > outline_budget) return outline::too_complex;
+                for (const std::uint32_t b : cell) {
+                    const std::size_t b0 = b, b1 = (b0 + 1) % n;
+                    if (b0 == a1 || a0 == b1) continue;  // neighbours share a corner
+                    // Only a crossing inside both edges needs a new point; touching does not.
+                    if (side(a0, a1, b0) * side(a0, a1, b1) < 0 && side(b0, b1, a0) * side(b0, b1, a1) < 0)
+                        return outline::crossing;
+                }
+                cell.push_back(static_cast<std::uint32_t>(a0));
+            }
+        }
+    }
+    // An outline that never crosses itself and turns one way only is convex.
+    int turn = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int s = side(i, (i + 1) % n, (i + 2) % n);
+        if (s == 0) continue;
+        if (turn != 0 && s != turn) return outline::simple;
+        turn = s;
+    }
+    return turn != 0 ? outline::convex : outline::simple;
+}
+
 }  // namespace
 
 int read_color_triple(std::string_view text, float out[3]) {
@@ -119,6 +218,7 @@ void obj_mesh::reset() {
     part_has_texture_coordinates = part_has_normals = false;
     texture_coordinates_incomplete = false;
     warned_material_limit_ = false;
+    dropped_faces_ = 0;
 }
 
 bool obj_mesh::read(const QString& file_path, bool generate_texture_coordinates_flag) {
@@ -132,6 +232,11 @@ bool obj_mesh::read(const QString& file_path, bool generate_texture_coordinates_
         if (!file.open(0, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return false;
     } else {
         file.setFileName(file_path);
+        QString why;
+        if (!NFileCheck::isRegularFile(file_path, &why)) {
+            qCritical().noquote() << "Could not open obj file for reading:" << why;
+            return false;
+        }
         if (!file.open(QIODevice::ReadOnly)) {
             qCritical() << "Could not open obj file for reading:" << file_path;
             return false;
@@ -170,6 +275,11 @@ bool obj_mesh::read(const QString& file_path, bool generate_texture_coordinates_
     file.close();
     if (!accepted) return false;
 
+    if (dropped_faces_ > 0)
+        qWarning().noquote() << QStringLiteral(
+                                    "Dropped %1 faces with vertices that are not finite numbers in %2")
+                                    .arg(dropped_faces_)
+                                    .arg(file_path);
     if (triangle_count > current_part.first_triangle) close_part();
     finish_normals();
     generate_texture_coordinates(generate_texture_coordinates_flag);
@@ -286,9 +396,10 @@ void obj_mesh::parse_face(std::string_view line, std::int64_t line_number) {
             slashes = 0;
             face_corner corner;
             if (resolve_index(value, vertex_count, resolved) < 0) {
+                // A stand-in corner would put a wrong triangle into the model: the face goes.
                 qWarning() << "Bad vertex index (" << resolved << " > " << vertex_count << ") at line "
                            << line_number << " (" << value << ")";
-                if (vertex_count == 0) no_vertex = true;  // there is no vertex 0 to fall back on
+                no_vertex = true;
                 corner.vertex = 0;
             } else {
                 corner.vertex = static_cast<std::int32_t>(resolved);
@@ -316,7 +427,13 @@ void obj_mesh::parse_face(std::string_view line, std::int64_t line_number) {
             qWarning() << "Unknown vertex element (" << slashes << ")";
         }
     }
-    if (corners.empty() || no_vertex) return;
+    if (corners.empty()) return;
+    if (no_vertex) return;  // its warning named the line
+    for (const face_corner& c : corners)
+        if (!usable(&vertices[static_cast<std::size_t>(c.vertex) * 3])) {
+            ++dropped_faces_;  // told once, counted, at the end of the file
+            return;
+        }
 
     bool keep_texture = !bad_texture;
     bool keep_normals = !bad_normal;
@@ -359,6 +476,22 @@ void obj_mesh::parse_face(std::string_view line, std::int64_t line_number) {
     for (const face_corner& c : corners) {
         const float* p = &vertices[static_cast<std::size_t>(c.vertex) * 3];
         positions.emplace_back(p[0], p[1], p[2]);
+    }
+    if (corners.size() > small_face) {
+        const outline shape = check_outline(positions);
+        if (shape == outline::crossing) return;  // the tessellator would give no triangles either
+        if (shape == outline::convex) {
+            // A fan keeps the written order of the corners, as the tessellator does.
+            for (std::size_t k = 1; k + 1 < corners.size(); ++k)
+                add_triangle(corners[0], corners[k], corners[k + 1]);
+            return;
+        }
+        // The tessellator's own work grows with the square of the corners of a winding outline.
+        if (shape == outline::too_complex || corners.size() > largest_tessellated_face) {
+            qWarning() << "Face of" << corners.size() << "corners at line" << line_number
+                       << "is too complex to triangulate; dropped";
+            return;
+        }
     }
     triangulator_->triangulate(positions, triangles);
     for (std::size_t k = 0; k + 2 < triangles.size(); k += 3)
@@ -407,8 +540,9 @@ void obj_mesh::close_part() {
 
 void obj_mesh::read_mtllib(std::string_view name, const QString& folder) {
     const QString file_name = from_utf8(name);
-    const QString mtl_path = folder.isEmpty() ? QDir::cleanPath(file_name)
-                                              : QDir::cleanPath(folder + QDir::separator() + file_name);
+    const QString mtl_path = folder.isEmpty() || QDir::isAbsolutePath(file_name)
+                                 ? QDir::cleanPath(file_name)
+                                 : QDir::cleanPath(folder + QDir::separator() + file_name);
     if (read_mtl(mtl_path)) return;
     // Exporters sometimes write a folder that no longer exists: try the bare name.
     const QString bare = QFileInfo(mtl_path).fileName();
@@ -417,7 +551,7 @@ void obj_mesh::read_mtllib(std::string_view name, const QString& folder) {
 
 bool obj_mesh::read_mtl(const QString& mtl_path) {
     QFile file(mtl_path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!NFileCheck::isRegularFile(mtl_path) || !file.open(QIODevice::ReadOnly)) {
         qCritical() << "Could not open mtl file for reading:" << mtl_path;
         return false;
     }
@@ -486,7 +620,12 @@ bool obj_mesh::read_mtl(const QString& mtl_path) {
 }
 
 void obj_mesh::finish_normals() {
-    if (!file_has_normals) return;
+    // A face with normals that gave no triangle still lengthened the list; without any triangle
+    // that has normals the list is dropped, so it never runs short of the triangles.
+    if (!file_has_normals) {
+        normal_indices.clear();
+        return;
+    }
     if (normal_indices.size() != vertex_indices.size()) {
         qWarning() << "Bad number of indices in file";
         normal_indices.resize(vertex_indices.size(), -1);
@@ -584,12 +723,15 @@ void obj_mesh::sort_materials() {
     if (material_count == 0) return;
     std::vector<mtl_material> sorted;
     sorted.reserve(static_cast<std::size_t>(material_count));
+    // The first definition of a name counts.
+    std::unordered_map<std::string_view, std::size_t> defined;
+    defined.reserve(mtl_materials.size());
+    for (std::size_t k = 0; k < mtl_materials.size(); ++k) defined.emplace(mtl_materials[k].name, k);
     for (std::int32_t i = 0; i < material_count; ++i) {
         const std::string& name = names_by_number[static_cast<std::size_t>(i)];
-        const auto found = std::find_if(mtl_materials.begin(), mtl_materials.end(),
-                                        [&](const mtl_material& m) { return m.name == name; });
-        if (found != mtl_materials.end()) {
-            sorted.push_back(*found);
+        const auto found = defined.find(name);
+        if (found != defined.end()) {
+            sorted.push_back(mtl_materials[found->second]);
             continue;
         }
         // A name that no MTL file defines gets a stand-in whose colours tell neighbours apart.

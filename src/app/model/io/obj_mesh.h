@@ -112,6 +112,7 @@ private:
     std::unordered_map<std::string, std::uint16_t, string_hash, std::equal_to<>> numbers_by_name_;
     face_triangulator* triangulator_ = nullptr;  // made for the first face of more than three corners
     bool warned_material_limit_ = false;
+    std::int64_t dropped_faces_ = 0;  // faces with a corner that is not a finite number
 };
 
 // Reads up to three numbers; three set the three channels, one or two set all three to the

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 
+#include "NFileCheck.h"
+
 Q_LOGGING_CATEGORY(lcEpw, "pelk.epw")
 
 namespace {
@@ -197,11 +199,23 @@ bool epw_read_location(const QStringList& fields, weather_data& weather) {
     weather.country = epw_field_text(3, QStringLiteral("country"), fields);
     weather.data_source = epw_field_text(4, QStringLiteral("data source"), fields);
     weather.wmo_number = epw_field_uint(5, QStringLiteral("WMO number"), fields);
-    weather.latitude = epw_field_float(6, QStringLiteral("latitude"), fields);
-    weather.longitude = epw_field_float(7, QStringLiteral("longitude"), fields);
-    weather.time_zone = epw_field_float(8, QStringLiteral("time zone"), fields);
-    weather.elevation = epw_field_float(9, QStringLiteral("elevation"), fields);
-    return fields.size() == 10;
+    // A place that cannot exist is not read: the sun would be computed for nowhere.
+    bool numbers = true;
+    auto number = [&](int index, const char* label, double low, double high) {
+        bool ok = false;
+        const double v = field_number(index, QString::fromLatin1(label), fields, &ok);
+        if (!ok || !std::isfinite(v) || v < low || v > high) {
+            qCDebug(lcEpw).noquote().nospace() << "Field " << label << " is out of range";
+            numbers = false;
+            return 0.0f;
+        }
+        return static_cast<float>(v);
+    };
+    weather.latitude = number(6, "latitude", -90.0, 90.0);
+    weather.longitude = number(7, "longitude", -180.0, 180.0);
+    weather.time_zone = number(8, "time zone", -12.0, 14.0);
+    weather.elevation = number(9, "elevation", -1000.0, 9999.0);
+    return fields.size() == 10 && numbers;
 }
 
 bool epw_read_typical_extreme_periods(const QStringList& fields, weather_data& weather) {
@@ -323,28 +337,106 @@ bool epw_read_data_periods(const QStringList& fields, weather_data& weather) {
     return count.valid && has_field_count(fields, 5 * count.readable + 2) && appended == count.readable;
 }
 
+namespace {
+
+// The missing-value code of each number field of a data line: a value at or above it (or equal
+// to it, for the few codes below the field's real values) stands for "no data".
+struct missing_code {
+    double code;
+    bool exact;
+};
+constexpr missing_code no_code{0.0, false};
+constexpr missing_code missing_codes[35] = {
+    no_code,         no_code, no_code, no_code, no_code, no_code,  // time stamp and flags
+    {99.9, false},                                                 // dry bulb temperature
+    {99.9, false},                                                 // dew point temperature
+    {999, false},                                                  // relative humidity
+    {999999, false},                                               // atmospheric station pressure
+    {9999, false},                                                 // extraterrestrial horizontal radiation
+    {9999, false},                                                 // extraterrestrial direct normal radiation
+    {9999, false},                                                 // horizontal infrared radiation
+    {9999, false},                                                 // global horizontal radiation
+    {9999, false},                                                 // direct normal radiation
+    {9999, false},                                                 // diffuse horizontal radiation
+    {999900, false},                                               // global horizontal illuminance
+    {999900, false},                                               // direct normal illuminance
+    {999900, false},                                               // diffuse horizontal illuminance
+    {9999, false},                                                 // zenith luminance
+    {999, false},                                                  // wind direction
+    {999, false},                                                  // wind speed
+    {99, false},                                                   // total sky cover
+    {99, false},                                                   // opaque sky cover
+    {9999, false},                                                 // visibility
+    {99999, false},                                                // ceiling height
+    no_code,                                                       // present weather observation
+    no_code,                                                       // present weather codes
+    {999, false},                                                  // precipitable water
+    {0.999, true},                                                 // aerosol optical depth
+    {999, false},                                                  // snow depth
+    {99, false},                                                   // days since last snowfall
+    {999, false},                                                  // albedo
+    {999, false},                                                  // liquid precipitation depth
+    {99, false},                                                   // liquid precipitation quantity
+};
+constexpr int direct_normal_field = 14;
+constexpr int diffuse_horizontal_field = 15;
+
+bool is_missing(int index, double value) {
+    const missing_code& m = missing_codes[index];
+    if (m.code == 0.0) return false;
+    return m.exact ? std::fabs(value - m.code) < 1e-9 : value >= m.code;
+}
+
+}  // namespace
+
 bool epw_read_record(const QStringList& fields, weather_data& weather) {
     qCDebug(lcEpw) << "Reading RECORD";
     if (fields.size() < 35) return false;
 
-    const int32_t year = epw_field_int(0, QStringLiteral("time stamp year"), fields);
-    const int32_t month = epw_field_int(1, QStringLiteral("time stamp month"), fields);
-    const int32_t day = epw_field_int(2, QStringLiteral("time stamp day"), fields);
-    const int32_t hour = epw_field_int(3, QStringLiteral("time stamp hour"), fields);
-    const int32_t minute = epw_field_int(4, QStringLiteral("time stamp minute"), fields);
+    // Every number field is read before anything is stored: a line with a field that is not a
+    // finite number, a time that does not exist, or no radiation for the sky is not a record, and
+    // nothing of it enters the series, so that no made-up value is ever used as data.
+    double values[35] = {};
+    for (int i = 0; i < 35; ++i) {
+        if (i == 5) continue;  // the flags are text
+        bool ok = false;
+        values[i] = field_number(i, QStringLiteral("field %1").arg(i), fields, &ok);
+        if (!ok || !std::isfinite(values[i])) {
+            qCDebug(lcEpw).noquote().nospace() << "Record field " << i << " is not a number: " << fields[i];
+            return false;
+        }
+    }
+    const int32_t year = truncate_to<int32_t>(values[0]);
+    const int32_t month = truncate_to<int32_t>(values[1]);
+    const int32_t day = truncate_to<int32_t>(values[2]);
+    const int32_t hour = truncate_to<int32_t>(values[3]);
+    const int32_t minute = truncate_to<int32_t>(values[4]);
+    // Hour 1 is the hour that ends at 01:00; minute 60 is the end of the hour.
+    const QDate date(year, month, day);
+    if (!date.isValid() || hour < 1 || hour > 24 || minute < 0 || minute > 60) {
+        qCDebug(lcEpw).noquote().nospace() << "Record time does not exist: " << fields.mid(0, 5).join(',');
+        return false;
+    }
+    if (is_missing(direct_normal_field, values[direct_normal_field]) ||
+        is_missing(diffuse_horizontal_field, values[diffuse_horizontal_field])) {
+        qCDebug(lcEpw) << "Record without direct normal or diffuse horizontal radiation";
+        return false;
+    }
+
     // The file's hour ends at h:00; the record keeps the start of its interval.
     const int offset_seconds = truncate_to<int>(static_cast<double>(weather.time_zone * 3600.0f));
-    weather.time_stamps.push_back(QDateTime(QDate(year, month, day), QTime(hour - 1, minute % 60, 0, 0),
-                                            Qt::OffsetFromUTC, offset_seconds));
+    weather.time_stamps.push_back(
+        QDateTime(date, QTime(hour - 1, minute % 60, 0, 0), Qt::OffsetFromUTC, offset_seconds));
     weather.data_flags.push_back(
         epw_read_data_flags(epw_field_text(5, QStringLiteral("data source and uncertainty flags"), fields)));
 
+    // Other fields that hold their missing-value code are kept as missing (NaN).
     auto f = [&](int index, const char* label) {
-        return epw_field_float(index, QString::fromLatin1(label), fields);
+        qCDebug(lcEpw).noquote().nospace() << "Field " << label << ": " << fields[index];
+        return is_missing(index, values[index]) ? std::numeric_limits<float>::quiet_NaN()
+                                                : static_cast<float>(values[index]);
     };
-    auto u = [&](int index, const char* label) {
-        return epw_field_uint(index, QString::fromLatin1(label), fields);
-    };
+    auto u = [&](int index, const char*) { return truncate_to<uint32_t>(values[index]); };
     weather.dry_bulb_temperature.push_back(f(6, "dry bulb temperature"));
     weather.dew_point_temperature.push_back(f(7, "dew point temperature"));
     weather.relative_humidity.push_back(f(8, "relative humidity"));
@@ -381,7 +473,8 @@ bool epw_read_record(const QStringList& fields, weather_data& weather) {
 epw_read_result read_epw_file(const QString& path) {
     epw_read_result result;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A FIFO or a device would block the read or never end.
+    if (!NFileCheck::isRegularFile(path) || !file.open(QIODevice::ReadOnly)) {
         result.status = 2;
         result.error_kind = 1;
         result.message = QStringLiteral("Could not find: ") + path;

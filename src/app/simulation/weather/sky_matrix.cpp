@@ -5,13 +5,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+#include "NSaveFile.h"
 
 namespace sky_matrix {
 
@@ -86,9 +87,9 @@ size_t weaRecordCount(const weather_data& weather) {
 }
 
 bool writeWeaFile(const QString& path, const weather_data& weather) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
-    QTextStream out(&file);
+    NSaveFile file(path);
+    if (!file.open(QIODevice::Text)) return false;
+    QTextStream out(file.device());
     out << "place " << weather.city << "_" << weather.country << "\n";
     out << "latitude " << weather.latitude << "\n";
     out << "longitude " << weather.longitude * -1.0f << "\n";
@@ -111,10 +112,7 @@ bool writeWeaFile(const QString& path, const weather_data& weather) {
             << weather.diffuse_horizontal_radiation[i] << "\n";
     }
     out.flush();
-    if (out.status() != QTextStream::Ok) {
-        file.cancelWriting();
-        return false;
-    }
+    if (out.status() != QTextStream::Ok) file.fail(QStringLiteral("The weather data could not be written"));
     return file.commit();
 }
 
