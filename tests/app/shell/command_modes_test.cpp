@@ -198,7 +198,7 @@ TEST_F(Converters, ImportModePutsTheObjInPlace) {
     EXPECT_EQ(import_mode(own, home.filePath("no/such/folder/out.obj")), 1);
 
     // A FIFO is no model: refused at once instead of waiting for a writer.
-    const QString fifo = input("pipe.obj");
+    const QString fifo = home.filePath("pipe.obj");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     EXPECT_EQ(import_mode(fifo, output), 1);
     EXPECT_EQ(testloadsave_mode(fifo), 1);
