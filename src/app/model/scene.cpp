@@ -44,6 +44,7 @@ void scene::reset() {
     edit_mode_number = 1;
     drawing_view = 0;
     project_path = default_file_name();
+    sensor_point_file_path.clear();
     x_offset = y_offset = 0.0f;
     preview_zoom = 1.0f;
     section_zoom = 1.0f;

@@ -135,6 +135,8 @@ public:
     std::int32_t wall_pick_flag = 0;
 
     QString project_path;
+    // The sensor-point text file of evaluations; not saved with the project (empty when none).
+    QString sensor_point_file_path;
     std::int32_t floor_plan_target = 0;  // 0 outer walls, 1 inner walls, 2 custom objects
     std::uint8_t old_two_slope_roof = 0;
     std::uint8_t imported_flag = 0;
