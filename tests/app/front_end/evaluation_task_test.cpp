@@ -230,3 +230,11 @@ TEST_F(EvaluationTask, RunsOnTheGlobalPool) {
     EXPECT_TRUE(result->hasResult);
     EXPECT_EQ(recorder.events.back(), "done");
 }
+
+TEST(SensorPointFilePath, IsEmptyForANewProject) {
+    scene document;
+    EXPECT_TRUE(document.sensor_point_file_path.isEmpty());
+    document.sensor_point_file_path = QStringLiteral("/tmp/points.txt");
+    document.reset();
+    EXPECT_TRUE(document.sensor_point_file_path.isEmpty());
+}
