@@ -195,6 +195,12 @@ TEST_F(EvaluationTask, NothingToEvaluateHandsOverAnEmptyResult) {
     EXPECT_EQ(result->sessionValue, 0);
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"progress", "done"}));
     EXPECT_EQ(recorder.progress, (std::vector<double>{1.0}));
+
+    // Sensor points selected but no file: no point at all, so the same empty result.
+    result->hasResult = false;
+    run(makeTask(Outcome::values, true, false, false));
+    ASSERT_TRUE(result->hasResult);
+    EXPECT_FALSE(result->points);
 }
 
 TEST_F(EvaluationTask, SensorPointsWithoutAFileButZonesGiveAnEmptyPointList) {
