@@ -16,8 +16,8 @@ constexpr int dcm_patch_count = 146;
 
 using CoefficientArray = std::array<float, dcm_patch_count>;
 
-struct SunCoefficients {
-    std::shared_ptr<SphericalPointSet> directions;
+struct SunDCMData {
+    std::shared_ptr<const SphericalPointSet> directions;
     std::vector<float> coefficients;  // one per direction
 };
 
@@ -25,8 +25,8 @@ struct SunCoefficients {
 struct DCMData {
     CoefficientArray directSky{};
     CoefficientArray indirectSky{};
-    SunCoefficients directSun;
-    SunCoefficients indirectSun;
+    SunDCMData directSun;
+    SunDCMData indirectSun;
 
     void clear() { *this = DCMData(); }
 };

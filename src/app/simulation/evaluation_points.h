@@ -12,16 +12,27 @@
 
 namespace sensor_point_evaluation {
 
-// Parallel lists, one entry per point (normals are shared through the index list).
+// Parallel lists, one entry per point (normals are shared through the index list). Appending
+// never reorders earlier points.
 struct EvaluationPoints {
     std::vector<vornVector> positions;
-    std::vector<std::size_t> normalIndices;
     std::vector<vornVector> normals;
-    std::vector<bool> flags;  // zone points: inside the zone's triangles
-    std::vector<std::pair<std::int32_t, std::int32_t>> gridIndices;  // (row, column)
+    std::vector<std::size_t> normalIndex;
+    std::vector<bool> inside;  // false for a zone's border samples just outside its triangles
+    std::vector<std::pair<std::int32_t, std::int32_t>> gridCell;  // (row, column); (0, 0) for file points
 };
 
-struct ZoneGrid {
+namespace zone_sample_gen {
+
+// A named horizontal area to be sampled; only the plan (x, y) of its triangles counts.
+struct ZoneOutline {
+    QString name;
+    std::vector<ZoneTriangle> triangles;
+    vornVector boundsMin;  // (min x, min y, sample height)
+    vornVector boundsMax;  // (max x, max y, sample height); its z is the height of the samples
+};
+
+struct GridDescriptor {
     vornVector origin;
     float width = 0.0f;
     float depth = 0.0f;
@@ -29,16 +40,14 @@ struct ZoneGrid {
     std::int32_t rows = 0;
 };
 
-struct SampledZone {
-    QString name;
-    std::vector<ZoneTriangle> triangles;
-    ZoneGrid grid;
+// Zone i owns the evaluation points from offsets[i] up to, not including, offsets[i + 1]; the
+// last offset is the number of points after sampling.
+struct SampleSet {
+    std::vector<ZoneOutline> zones;
+    std::vector<std::size_t> offsets;
+    std::vector<GridDescriptor> grids;
 };
 
-// Zone i owns the evaluation points from boundaries[i] up to, not including, boundaries[i + 1].
-struct ZoneSampling {
-    std::vector<SampledZone> zones;
-    std::vector<std::size_t> boundaries;
-};
+}  // namespace zone_sample_gen
 
 }  // namespace sensor_point_evaluation

@@ -33,6 +33,20 @@ void set_geometry_source_factory(GeometrySourceFactory f) {
     factory() = std::move(f);
 }
 
+std::unique_ptr<ModelGeometrySource> make_geometry_source(scene& document) {
+    GeometrySourceFactory make;
+    {
+        std::lock_guard<std::mutex> lock(factory_mutex);
+        make = factory();
+    }
+    if (make) return make(document);
+    // The building model's own view of the project, with its renderer materials.
+    static ModelRendererMaterials materials;
+    // The house's triangle lists are rebuilt from the house before every export.
+    return std::make_unique<ProjectGeometrySource>(
+        document, materials, [](scene& project) { project.building.mesh.build(project.building); });
+}
+
 }  // namespace render
 
 RenderTask::RenderTask(const QString& name, scene* model, std::shared_ptr<RenderJobOutputEmitter> emitter)
@@ -53,20 +67,7 @@ bool RenderTask::prepareModel() {
         fail(QCoreApplication::translate("RenderTask", "There is no project to render."));
         return false;
     }
-    render::GeometrySourceFactory make;
-    {
-        std::lock_guard<std::mutex> lock(render::factory_mutex);
-        make = render::factory();
-    }
-    if (make) {
-        geometry_ = make(*model_);
-    } else {
-        // The building model's own view of the project, with its renderer materials.
-        static render::ModelRendererMaterials materials;
-        // The house's triangle lists are rebuilt from the house before every export.
-        geometry_ = std::make_unique<render::ProjectGeometrySource>(
-            *model_, materials, [](scene& document) { document.building.mesh.build(document.building); });
-    }
+    geometry_ = render::make_geometry_source(*model_);
     if (!geometry_) {
         fail(QCoreApplication::translate("RenderTask", "The model cannot be exported to the renderer."));
         return false;

@@ -25,6 +25,8 @@ class ModelGeometrySource;
 // gives no source makes the task fail and say so.
 using GeometrySourceFactory = std::function<std::unique_ptr<ModelGeometrySource>(scene&)>;
 void set_geometry_source_factory(GeometrySourceFactory factory);
+// The source a task would use for the project: the installed factory's, else the building model's.
+std::unique_ptr<ModelGeometrySource> make_geometry_source(scene& document);
 
 }  // namespace render
 

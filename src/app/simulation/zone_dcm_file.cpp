@@ -116,19 +116,19 @@ bool readZoneDcmFile(const QString& path, DcmZoneList& zones) {
     return whole && read && consumed;
 }
 
-std::shared_ptr<DcmZoneList> buildDcmZones(const sensor_point_evaluation::EvaluationPoints& points,
-                                           const sensor_point_evaluation::ZoneSampling& sampling,
-                                           const std::vector<DCMData>& results,
-                                           const std::function<void(double)>& progress) {
+std::shared_ptr<DcmZoneList> buildDcmZones(
+    const sensor_point_evaluation::EvaluationPoints& points,
+    const sensor_point_evaluation::zone_sample_gen::SampleSet& sampling, const std::vector<DCMData>& results,
+    const std::function<void(double)>& progress) {
     const std::size_t zone_count = sampling.zones.size();
-    const auto& bounds = sampling.boundaries;
+    const auto& bounds = sampling.offsets;
     const std::size_t point_count = points.positions.size();
     if (zone_count > 0) {
-        if (bounds.size() != zone_count + 1) return {};
+        if (bounds.size() != zone_count + 1 || sampling.grids.size() != zone_count) return {};
         for (std::size_t i = 0; i < zone_count; ++i)
             if (bounds[i] > bounds[i + 1]) return {};
-        if (bounds[zone_count] > point_count || points.flags.size() < bounds[zone_count] ||
-            points.gridIndices.size() < bounds[zone_count])
+        if (bounds[zone_count] > point_count || points.inside.size() < bounds[zone_count] ||
+            points.gridCell.size() < bounds[zone_count])
             return {};
         if (!results.empty() && results.size() < bounds[zone_count]) return {};
     }
@@ -146,17 +146,18 @@ std::shared_ptr<DcmZoneList> buildDcmZones(const sensor_point_evaluation::Evalua
                 ZoneMeasurementSample<DCMData> sample;
                 sample.position = points.positions[p];
                 sample.value = results[p];
-                sample.column = points.gridIndices[p].second;
-                sample.row = points.gridIndices[p].first;
-                sample.inside = points.flags[p];
+                sample.column = points.gridCell[p].second;
+                sample.row = points.gridCell[p].first;
+                sample.inside = points.inside[p];
                 zone.samples.push_back(std::move(sample));
             }
         }
-        zone.gridOrigin = sampled.grid.origin;
-        zone.gridWidth = sampled.grid.width;
-        zone.gridDepth = sampled.grid.depth;
-        zone.gridColumns = sampled.grid.columns;
-        zone.gridRows = sampled.grid.rows;
+        const auto& grid = sampling.grids[z];
+        zone.gridOrigin = grid.origin;
+        zone.gridWidth = grid.width;
+        zone.gridDepth = grid.depth;
+        zone.gridColumns = grid.columns;
+        zone.gridRows = grid.rows;
         zones->push_back(std::move(zone));
         if (progress) progress(static_cast<double>(z + 1) / static_cast<double>(zone_count));
     }

@@ -35,6 +35,6 @@ bool readZoneDcmList(std::istream& s, DcmZoneList& zones);
 // Progress goes from 0 to 1 in steps of one zone. Empty when the zone ranges do not fit the
 // points or the results.
 std::shared_ptr<DcmZoneList> buildDcmZones(const sensor_point_evaluation::EvaluationPoints& points,
-                                           const sensor_point_evaluation::ZoneSampling& sampling,
+                                           const sensor_point_evaluation::zone_sample_gen::SampleSet& sampling,
                                            const std::vector<sensor_point_evaluation::DCMData>& results,
                                            const std::function<void(double)>& progress);

@@ -75,7 +75,7 @@ void readZoneName(std::istream& s, QString& name, Context& context) {
     name = QString::fromUtf8(field.text, static_cast<qsizetype>(field.length));
 }
 
-const SphericalPointSet& pointsOrEmpty(const std::shared_ptr<SphericalPointSet>& points) {
+const SphericalPointSet& pointsOrEmpty(const std::shared_ptr<const SphericalPointSet>& points) {
     static const SphericalPointSet empty;
     return points ? *points : empty;
 }

@@ -208,19 +208,20 @@ TEST(BuildDcmZones, SamplesFollowTheZoneRanges) {
     sensor_point_evaluation::EvaluationPoints points;
     for (int i = 0; i < 5; ++i) {
         points.positions.push_back({double(i), 1.0, 0.85});
-        points.normalIndices.push_back(0);
-        points.flags.push_back(i != 2);
-        points.gridIndices.push_back({i / 2, i % 2 + 10});
+        points.normalIndex.push_back(0);
+        points.inside.push_back(i != 2);
+        points.gridCell.push_back({i / 2, i % 2 + 10});
     }
     points.normals.push_back({0, 0, 1});
-    sensor_point_evaluation::ZoneSampling sampling;
+    sensor_point_evaluation::zone_sample_gen::SampleSet sampling;
     sampling.zones.resize(3);
+    sampling.grids.resize(3);
     sampling.zones[0].name = QStringLiteral("Zone 1");
     sampling.zones[1].name = QStringLiteral("Zone 2");
     sampling.zones[1].triangles.push_back({vornVector{0, 0, 0}, vornVector{1, 0, 0}, vornVector{0, 1, 0}});
-    sampling.zones[1].grid = {vornVector{0.5, 0.5, 0.85}, 2.0f, 1.0f, 4, 2};
+    sampling.grids[1] = {vornVector{0.5, 0.5, 0.85}, 2.0f, 1.0f, 4, 2};
     sampling.zones[2].name = QStringLiteral("Zone 3");
-    sampling.boundaries = {0, 2, 2, 5};
+    sampling.offsets = {0, 2, 2, 5};
 
     const auto sun = testsupport::sunDirections(2);
     std::vector<DCMData> results;
@@ -255,9 +256,9 @@ TEST(BuildDcmZones, SamplesFollowTheZoneRanges) {
     }
 
     // Ranges that do not fit the points give no list.
-    sampling.boundaries = {0, 2, 2, 6};
+    sampling.offsets = {0, 2, 2, 6};
     EXPECT_FALSE(buildDcmZones(points, sampling, results, {}));
-    sampling.boundaries = {0, 3, 2, 5};
+    sampling.offsets = {0, 3, 2, 5};
     EXPECT_FALSE(buildDcmZones(points, sampling, results, {}));
 }
 

@@ -1,0 +1,134 @@
+#include "point_evaluations.h"
+
+#include <QCoreApplication>
+
+#include "direction_sets.h"
+#include "export_model.h"
+#include "model/scene.h"
+#include "project_geometry_source.h"
+#include "render_task.h"
+#include "sensor_point_dcm.h"
+#include "sky_illuminance.h"
+#include "vorn/scene.h"
+
+namespace sensor_point_evaluation {
+
+std::int32_t sessionValueOf(const vornOptions* options) {
+    return options ? options->session_value : 0;
+}
+
+namespace {
+
+QString qobjectText(const char* text) {
+    return QCoreApplication::translate("QObject", text);
+}
+
+// The engine's view of the project, made the way render tasks make it.
+struct ProjectExport {
+    std::unique_ptr<render::ModelGeometrySource> geometry;
+    std::unique_ptr<render::ExportModel> model;
+
+    explicit ProjectExport(scene* document) {
+        if (!document) return;
+        geometry = render::make_geometry_source(*document);
+        if (geometry) model = std::make_unique<render::ExportModel>(*document, *geometry);
+    }
+};
+
+std::shared_ptr<const SphericalPointSet> pointSet(std::vector<vornVector> directions) {
+    auto set = std::make_shared<SphericalPointSet>();
+    set->points = std::move(directions);
+    return set;
+}
+
+template <typename T>
+std::function<void(vornOptions*)> storeSessionValue(EvaluationResult<T>& result) {
+    return [&result](vornOptions* options) { result.sessionValue = sessionValueOf(options); };
+}
+
+}  // namespace
+
+QString DefaultEvaluation::failureMessage() const {
+    return qobjectText("Evaluation of sensor points failed!");
+}
+
+QString DCMCalculation::failureMessage() const {
+    return qobjectText("Could not create daylight coefficient matrices.");
+}
+
+QString IndirectSunDCMCalculation::failureMessage() const {
+    return tr("Could not compute indirect sun coefficients.");
+}
+
+EvaluationResult<float> DefaultEvaluation::evaluate(scene* document, const std::vector<vornVector>& positions,
+                                                    const std::vector<std::size_t>& normalIndex,
+                                                    const std::vector<vornVector>& normals,
+                                                    const StatusFunction&,
+                                                    const EvaluationProgress& progress) {
+    EvaluationResult<float> result;
+    ProjectExport project(document);
+    const bool ok = project.model && render::compute_sensor_point_illuminance(
+                                         *project.model, positions, normalIndex, normals, *result.values,
+                                         result.diffuseHorizontal, result.externalIlluminance, this, progress,
+                                         storeSessionValue(result));
+    if (ok) return result;
+    return EvaluationResult<float>::failed(failureMessage());
+}
+
+EvaluationResult<DCMData> DCMCalculation::evaluate(scene* document, const std::vector<vornVector>& positions,
+                                                   const std::vector<std::size_t>& normalIndex,
+                                                   const std::vector<vornVector>& normals,
+                                                   const StatusFunction& status,
+                                                   const EvaluationProgress& progress) {
+    EvaluationResult<DCMData> result;
+    status(qobjectText("Computing daylight coefficients."));
+    const auto sunSet =
+        pointSet(sunPositionApproximation_ ? sky_division::patch_centres(3) : hemisphere_ring_directions(28));
+    const auto patchSet = pointSet(sky_division::patch_centres(3));
+
+    render::DirectionCoefficientMatrix directSun, indirectSun;
+    render::DcmRecordMatrix directSky, indirectSky;
+    ProjectExport project(document);
+    const bool ok = project.model && render::compute_sensor_point_dcm(
+                                         *project.model, positions, normalIndex, normals, sunSet->points,
+                                         patchSet->points, directSun, indirectSun, directSky, indirectSky,
+                                         this, progress, storeSessionValue(result));
+    if (!ok) return EvaluationResult<DCMData>::failed(failureMessage());
+
+    auto& values = *result.values;
+    values.reserve(directSun.size());
+    for (std::size_t k = 0; k < directSun.size(); ++k) {
+        DCMData data;
+        if (k < directSky.size()) std::copy(directSky[k].begin(), directSky[k].end(), data.directSky.begin());
+        if (k < indirectSky.size())
+            std::copy(indirectSky[k].begin(), indirectSky[k].end(), data.indirectSky.begin());
+        data.directSun = {sunSet, std::move(directSun[k])};
+        data.indirectSun = {patchSet,
+                            k < indirectSun.size() ? std::move(indirectSun[k]) : std::vector<float>{}};
+        values.push_back(std::move(data));
+    }
+    return result;
+}
+
+EvaluationResult<SunDCMData> IndirectSunDCMCalculation::evaluate(scene* document,
+                                                                 const std::vector<vornVector>& positions,
+                                                                 const std::vector<std::size_t>& normalIndex,
+                                                                 const std::vector<vornVector>& normals,
+                                                                 const StatusFunction& status,
+                                                                 const EvaluationProgress& progress) {
+    EvaluationResult<SunDCMData> result;
+    status(tr("Computing indirect sun daylight coefficients."));
+    const auto patchSet = pointSet(sky_division::patch_centres(3));
+    render::DirectionCoefficientMatrix coefficients;
+    ProjectExport project(document);
+    const bool ok = project.model && render::compute_sensor_point_indirect_sun_dcm(
+                                         *project.model, positions, normalIndex, normals, patchSet->points,
+                                         coefficients, this, progress, storeSessionValue(result));
+    if (!ok) return EvaluationResult<SunDCMData>::failed(failureMessage());
+    auto& values = *result.values;
+    values.reserve(coefficients.size());
+    for (auto& list : coefficients) values.push_back(SunDCMData{patchSet, std::move(list)});
+    return result;
+}
+
+}  // namespace sensor_point_evaluation

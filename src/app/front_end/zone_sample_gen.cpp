@@ -1,0 +1,289 @@
+#include "zone_sample_gen.h"
+
+#include <QPolygon>
+#include <QRegion>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "model/geometry/polygon.h"
+#include "model/scene.h"
+#include "model/wall.h"
+#include "model/zones/zone_finder.h"
+
+namespace sensor_point_evaluation::zone_sample_gen {
+
+namespace {
+
+// Plan regions are combined in whole millimetres.
+int millimetres(double metres) {
+    return static_cast<int>(metres * 1000.0);
+}
+
+QRegion regionOf(const std::vector<vornVector>& ring) {
+    QPolygon polygon;
+    polygon.reserve(static_cast<qsizetype>(ring.size()));
+    for (const vornVector& p : ring) polygon.append(QPoint(millimetres(p.x), millimetres(p.y)));
+    return QRegion(polygon, Qt::WindingFill);
+}
+
+std::int64_t boundingArea(const QRegion& region) {
+    const QRect r = region.boundingRect();
+    return static_cast<std::int64_t>(r.width()) * r.height();
+}
+
+// Two triangles per rectangle of the region; bounds from its bounding rectangle.
+ZoneOutline outlineOfRegion(const QString& name, const QRegion& region, double height) {
+    ZoneOutline outline;
+    outline.name = name;
+    for (const QRect& r : region) {
+        const double x0 = r.x() / 1000.0;
+        const double y0 = r.y() / 1000.0;
+        const double x1 = x0 + r.width() / 1000.0;
+        const double y1 = y0 + r.height() / 1000.0;
+        outline.triangles.push_back(
+            {vornVector(x0, y0, height), vornVector(x1, y0, height), vornVector(x0, y1, height)});
+        outline.triangles.push_back(
+            {vornVector(x0, y1, height), vornVector(x1, y0, height), vornVector(x1, y1, height)});
+    }
+    const QRect b = region.boundingRect();
+    const double x0 = b.x() / 1000.0;
+    const double y0 = b.y() / 1000.0;
+    outline.boundsMin = vornVector(x0, y0, height);
+    outline.boundsMax = vornVector(x0 + b.width() / 1000.0, y0 + b.height() / 1000.0, height);
+    return outline;
+}
+
+}  // namespace
+
+std::vector<ZoneOutline> houseZoneOutlines(const scene& document, double height) {
+    const found_zones found = document.building.find_zones();
+    std::vector<QRegion> islands;
+    islands.reserve(found.islands.size());
+    for (const polygon& island : found.islands) islands.push_back(regionOf(island));
+
+    std::vector<ZoneOutline> outlines;
+    outlines.reserve(found.zones.size());
+    for (std::size_t i = 0; i < found.zones.size(); ++i) {
+        QRegion region = regionOf(found.zones[i]);
+        // An island larger than the room is a room of its own around it, not a hole in it.
+        for (const QRegion& island : islands)
+            if (boundingArea(island) < boundingArea(region)) region -= island;
+        outlines.push_back(
+            outlineOfRegion(ZoneSampleGenTranslationContext::tr("Zone %1").arg(i + 1), region, height));
+    }
+    return outlines;
+}
+
+std::vector<ZoneOutline> houseWorkplaneOutline(const scene& document, const WorkplaneArea* area,
+                                               double height) {
+    const house& building = document.building;
+    const auto& floor = building.mesh.floor;
+    if (floor.size() < 3) return {};
+    QRegion region;
+    for (std::size_t t = 0; t + 2 < floor.size(); t += 3)
+        region += regionOf({floor[t], floor[t + 1], floor[t + 2]});
+    // Each inner wall's footprint along its axis, nothing added at its ends.
+    for (const wall* w = building.inner_walls; w; w = w->next) {
+        const double half = w->thickness / 2.0;
+        double ax, bx, ay, by;
+        if (std::fabs(w->start_y - w->end_y) < 0.001) {
+            ax = w->start_x, bx = w->end_x, ay = w->start_y - half, by = w->start_y + half;
+        } else {
+            ax = w->start_x - half, bx = w->start_x + half, ay = w->start_y, by = w->end_y;
+        }
+        const int left = millimetres(std::min(ax, bx)), right = millimetres(std::max(ax, bx));
+        const int bottom = millimetres(std::min(ay, by)), top = millimetres(std::max(ay, by));
+        region -= QRegion(left, bottom, right - left, top - bottom);
+    }
+    if (area) {
+        region &= QRegion(millimetres(area->left), millimetres(area->bottom),
+                          millimetres(area->right - area->left), millimetres(area->top - area->bottom));
+    }
+    return {outlineOfRegion(ZoneSampleGenTranslationContext::tr("Workplane"), region, height)};
+}
+
+ZoneOutline importWorkplaneOutline(const imported_model& model, const WorkplaneArea* area, double height) {
+    double minX = std::numeric_limits<double>::max(), minY = std::numeric_limits<double>::max();
+    double maxX = std::numeric_limits<double>::lowest(), maxY = std::numeric_limits<double>::lowest();
+    if (area) {
+        minX = area->left;
+        maxX = area->right;
+        minY = area->bottom;
+        maxY = area->top;
+    } else {
+        for (const material_mesh& group : model.meshes()) {
+            const auto& v = group.triangles;
+            for (std::size_t t = 0; t + 2 < v.size(); t += 3) {
+                const vornVector* corners[4] = {&v[t], &v[t + 1], &v[t + 2], &v[t]};
+                for (int e = 0; e < 3; ++e) {
+                    vornVector crossing;
+                    if (!corners[e]->intersect_at_z(*corners[e + 1], static_cast<float>(height), crossing))
+                        continue;
+                    minX = std::min(minX, crossing.x);
+                    maxX = std::max(maxX, crossing.x);
+                    minY = std::min(minY, crossing.y);
+                    maxY = std::max(maxY, crossing.y);
+                }
+            }
+        }
+    }
+    ZoneOutline outline;
+    outline.name = ZoneSampleGenTranslationContext::tr("Workplane");
+    outline.triangles.push_back(
+        {vornVector(minX, maxY, height), vornVector(minX, minY, height), vornVector(maxX, maxY, height)});
+    outline.triangles.push_back(
+        {vornVector(minX, minY, height), vornVector(maxX, minY, height), vornVector(maxX, maxY, height)});
+    outline.boundsMin = vornVector(minX, minY, height);
+    outline.boundsMax = vornVector(maxX, maxY, height);
+    return outline;
+}
+
+std::vector<ZoneOutline> importZoneOutlines(const imported_model& model) {
+    std::vector<ZoneOutline> outlines;
+    const auto& materials = model.materials();
+    const auto& groups = model.meshes();
+    for (std::size_t m = 0; m < materials.size() && m < groups.size(); ++m) {
+        const auto& v = groups[m].triangles;
+        if (!materials[m].zone || v.size() < 3) continue;
+        ZoneOutline outline;
+        outline.name = QString::fromStdString(materials[m].name);
+        double minX = v[0].x, minY = v[0].y, maxX = v[0].x, maxY = v[0].y, maxZ = v[0].z;
+        outline.triangles.reserve(v.size() / 3);
+        for (std::size_t t = 0; t + 2 < v.size(); t += 3)
+            outline.triangles.push_back({v[t], v[t + 1], v[t + 2]});
+        for (const vornVector& p : v) {
+            minX = std::min(minX, p.x);
+            minY = std::min(minY, p.y);
+            maxX = std::max(maxX, p.x);
+            maxY = std::max(maxY, p.y);
+            maxZ = std::max(maxZ, p.z);
+        }
+        outline.boundsMin = vornVector(minX, minY, maxZ);
+        outline.boundsMax = vornVector(maxX, maxY, maxZ);
+        outlines.push_back(std::move(outline));
+    }
+    return outlines;
+}
+
+GridDescriptor sampleZone(EvaluationPoints& points, const ZoneOutline& outline, Spacing spacing,
+                          double quality, const Progress& progress) {
+    constexpr double inset = 0.021;
+    const double x0 = outline.boundsMin.x + inset;
+    const double y0 = outline.boundsMin.y + inset;
+    const double x1 = outline.boundsMax.x - inset;
+    const double y1 = outline.boundsMax.y - inset;
+    const double z = outline.boundsMax.z;
+    const double width = x1 - x0;
+    const double depth = y1 - y0;
+
+    GridDescriptor grid;
+    grid.origin = vornVector(x0, y0, z);
+    grid.width = static_cast<float>(width);
+    grid.depth = static_cast<float>(depth);
+
+    // Every zone adds its normal, also one without samples, so the normals stay one per zone.
+    points.normals.push_back(vornVector(0.0, 0.0, 1.0));
+    const std::size_t normal = points.normals.size() - 1;
+    // A zone narrower than its inset has no grid to lay out.
+    if (!(width > 0.0) || !(depth > 0.0) || !std::isfinite(width) || !std::isfinite(depth)) return grid;
+
+    const double t = std::clamp(quality / 10.0, 0.0, 1.0);
+    const double s = (1.0 - t) * spacing.coarse + t * spacing.fine;
+    const double sx = 5.0 * spacing.coarse > width ? width / 5.0 : s;
+    const double sy = 5.0 * spacing.coarse > depth ? depth / 5.0 : s;
+    const auto nx = static_cast<std::int64_t>(std::max(1.0, std::round(width / sx)));
+    const auto ny = static_cast<std::int64_t>(std::max(1.0, std::round(depth / sy)));
+    const std::int64_t columns = nx + 1;
+    const std::int64_t rows = ny + 1;
+    grid.columns = static_cast<std::int32_t>(columns);
+    grid.rows = static_cast<std::int32_t>(rows);
+    const double stepX = width / static_cast<double>(nx);
+    const double stepY = depth / static_cast<double>(ny);
+
+    const double ox = stepX * 1.00001;
+    const double oy = stepY * 1.00001;
+    const vornVector neighbours[8] = {{-ox, -oy, 0}, {0, -oy, 0},  {ox, -oy, 0}, {-ox, 0, 0},
+                                      {ox, 0, 0},    {-ox, oy, 0}, {0, oy, 0},   {ox, oy, 0}};
+
+    const auto cells = static_cast<std::size_t>(columns * rows);
+    points.positions.reserve(points.positions.size() + cells);
+    points.normalIndex.reserve(points.normalIndex.size() + cells);
+    points.inside.reserve(points.inside.size() + cells);
+    points.gridCell.reserve(points.gridCell.size() + cells);
+
+    std::size_t appended = 0;
+    for (std::int64_t i = 0; i < columns; ++i) {
+        const double x = i + 1 == columns ? x1 : std::min(x0 + static_cast<double>(i) * stepX, x1);
+        for (std::int64_t j = 0; j < rows; ++j) {
+            const double y = j + 1 == rows ? y1 : std::min(y0 + static_cast<double>(j) * stepY, y1);
+            const vornVector p(x, y, z);
+            bool inside = false;
+            bool border = false;
+            for (const ZoneTriangle& tri : outline.triangles) {
+                if (triangle_contains_point(tri[0], tri[1], tri[2], p)) {
+                    inside = true;
+                    break;
+                }
+                for (int n = 0; n < 8 && !border; ++n)
+                    border = triangle_contains_point(tri[0], tri[1], tri[2], p + neighbours[n]);
+            }
+            if (!inside && !border) continue;
+            points.positions.push_back(p);
+            points.normalIndex.push_back(normal);
+            points.inside.push_back(inside);
+            points.gridCell.emplace_back(static_cast<std::int32_t>(j), static_cast<std::int32_t>(i));
+            ++appended;
+        }
+        if (progress && appended % 15 == 0)
+            progress(std::clamp(static_cast<double>(appended) / static_cast<double>(cells), 0.0, 1.0));
+    }
+    return grid;
+}
+
+SampleSet sampleZones(EvaluationPoints& points, std::vector<ZoneOutline> outlines, Spacing spacing,
+                      double quality, const Progress& progress) {
+    SampleSet set;
+    const std::size_t count = outlines.size();
+    set.offsets.reserve(count + 1);
+    set.grids.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        set.offsets.push_back(points.positions.size());
+        Progress zoneProgress;
+        if (progress)
+            zoneProgress = [&progress, k, count](double f) {
+                progress((static_cast<double>(k) + f) / static_cast<double>(count));
+            };
+        set.grids.push_back(sampleZone(points, outlines[k], spacing, quality, zoneProgress));
+    }
+    set.offsets.push_back(points.positions.size());
+    set.zones = std::move(outlines);
+    return set;
+}
+
+SampleSet zonesFromHouse(EvaluationPoints& points, const scene& document, double workplaneHeight,
+                         double quality, const Progress& progress) {
+    return sampleZones(points, houseZoneOutlines(document, workplaneHeight), Spacing{0.1, 0.3}, quality,
+                       progress);
+}
+
+SampleSet zonesFromImport(EvaluationPoints& points, const imported_model& model, double quality,
+                          const Progress& progress) {
+    return sampleZones(points, importZoneOutlines(model), Spacing{0.1, 0.3}, quality, progress);
+}
+
+SampleSet workplaneFromHouse(EvaluationPoints& points, scene& document, double workplaneHeight,
+                             const WorkplaneArea* area, double quality, const Progress& progress) {
+    document.building.mesh.build_floor(document.building);
+    return sampleZones(points, houseWorkplaneOutline(document, area, workplaneHeight), Spacing{0.1, 0.3},
+                       quality, progress);
+}
+
+SampleSet workplaneFromImport(EvaluationPoints& points, const imported_model& model, double workplaneHeight,
+                              const WorkplaneArea* area, double quality, const Progress& progress) {
+    return sampleZones(points, {importWorkplaneOutline(model, area, workplaneHeight)}, Spacing{0.05, 0.05},
+                       quality, progress);
+}
+
+}  // namespace sensor_point_evaluation::zone_sample_gen

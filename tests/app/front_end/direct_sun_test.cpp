@@ -1,0 +1,108 @@
+// Sky direction sets, the spherical point set's queries and the hourly direct-sun accumulation.
+#include "direct_sun.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <cmath>
+
+#include "direction_sets.h"
+#include "perez_efficacy.h"
+#include "weather_data.h"
+
+namespace {
+
+double length(const vornVector& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+// One hour per entry, time stamps at the start of the hour in UTC.
+weather_data hours(const std::vector<int>& utcHours, const std::vector<float>& directNormal) {
+    weather_data w;
+    for (std::size_t i = 0; i < utcHours.size(); ++i) {
+        w.time_stamps.push_back(QDateTime(QDate(2021, 3, 21), QTime(utcHours[i], 0), QTimeZone::utc()));
+        w.direct_normal_radiation.push_back(directNormal[i]);
+        w.diffuse_horizontal_radiation.push_back(50.0f);
+        w.dew_point_temperature.push_back(8.0f);
+    }
+    return w;
+}
+
+}  // namespace
+
+TEST(DirectionSets, HemisphereRings) {
+    EXPECT_EQ(hemisphere_ring_directions(1).size(), 5u);
+    EXPECT_EQ(hemisphere_ring_directions(2).size(), 15u);
+    EXPECT_EQ(hemisphere_ring_directions(3).size(), 30u);
+    const auto one = hemisphere_ring_directions(1);
+    EXPECT_EQ(one[0], vornVector(0, 0, 1));
+    for (std::size_t i = 1; i < one.size(); ++i) EXPECT_NEAR(one[i].z, 0.0, 1e-12);
+    EXPECT_NEAR(one[2].y, 1.0, 1e-12);  // spacing 90 degrees
+    for (const vornVector& d : hemisphere_ring_directions(28)) {
+        EXPECT_NEAR(length(d), 1.0, 1e-12);
+        EXPECT_GE(d.z, -1e-12);
+    }
+}
+
+TEST(DirectionSets, PatchCentres) {
+    const auto centres = sky_division::patch_centres(3);
+    ASSERT_EQ(centres.size(), 145u);
+    EXPECT_NEAR(centres[0].x, 0.0, 1e-6);
+    EXPECT_NEAR(centres[0].y, 0.994522, 1e-6);
+    EXPECT_NEAR(centres[0].z, 0.104528, 1e-6);
+    for (const vornVector& d : centres) EXPECT_NEAR(length(d), 1.0, 1e-12);
+    EXPECT_EQ(sky_division::patch_centres(2).size(), 145u);
+    EXPECT_EQ(sky_division::patch_centres(1).size(), 2u);
+    EXPECT_EQ(sky_division::patch_centres(0).size(), 1u);
+    EXPECT_EQ(sky_division::patch_centres(7).size(), 1u);
+}
+
+TEST(SphericalPointSetQueries, NearestAndFourNearest) {
+    SphericalPointSet set;
+    EXPECT_EQ(set.nearestIndex(vornVector(0, 0, 1)), 0u);
+    set.points = {{1, 0, 0}, {0, 1, 0}, {0, 1, 0}, {0, 0, 1}, {-1, 0, 0}};
+    EXPECT_EQ(set.nearestIndex(vornVector(0, 1, 0)), 1u);  // the first of a tie
+    EXPECT_EQ(set.nearestIndex(vornVector(0.1, 0.2, 0.97)), 3u);
+    EXPECT_DOUBLE_EQ(SphericalPointSet::distance({0, 0, 1}, {0, 0, 1.0000001}), 0.0);
+    EXPECT_DOUBLE_EQ(SphericalPointSet::distance({0, 0, 1}, {0, 0, -2}), 2.0);
+    const auto four = set.fourNearestIndices(vornVector(0, 0.8, 0.6));
+    EXPECT_EQ(four[0], 1u);
+    EXPECT_EQ(four[1], 2u);
+    EXPECT_EQ(four[2], 3u);
+    EXPECT_EQ(four[3], 0u);
+}
+
+TEST(DirectSun, AccumulatesTheHoursWithSun) {
+    SphericalPointSet zenith;
+    zenith.points = {{0, 0, 1}};
+    // Noon at the equator on the equinox (sun near the zenith), the same with no irradiance, and
+    // midnight.
+    const weather_data w = hours({11, 11, 23}, {100.0f, 0.0f, 100.0f});
+    std::vector<float> series{1.0f, 2.0f, 3.0f};
+    cbdm::accumulateDirectSunIlluminance(series, w, 0.0f, 0.0f, 0.0f, zenith, {0.01f}, false, false, false);
+    EXPECT_FLOAT_EQ(series[0], 1.0f + 95.0f);
+    EXPECT_FLOAT_EQ(series[1], 2.0f);
+    EXPECT_FLOAT_EQ(series[2], 3.0f);
+
+    // A north angle turns the sun about z: it changes which point is nearest, never the horizon.
+    const auto rotated =
+        cbdm::directSunIlluminance(w, 0.0f, 0.0f, 90.0f, zenith, {0.01f}, false, false, false);
+    EXPECT_FLOAT_EQ(rotated[0], 95.0f);
+    EXPECT_FLOAT_EQ(rotated[2], 0.0f);
+
+    // With the efficacy model: the Perez direct illuminance at the nearest point's zenith (0).
+    const auto perez = cbdm::directSunIlluminance(w, 0.0f, 0.0f, 0.0f, zenith, {0.01f}, true, false, true);
+    EXPECT_FLOAT_EQ(perez[0], 0.01f * render::perez_direct_normal_illuminance(0.0f, 50.0f, 100.0f, 11.0f));
+}
+
+TEST(DirectSun, InterpolationBlendsFourPoints) {
+    SphericalPointSet set;
+    set.points = sky_division::patch_centres(3);
+    const std::vector<float> ones(set.points.size(), 1.0f);
+    const weather_data w = hours({11}, {100.0f});
+    const auto blended = cbdm::directSunIlluminance(w, 0.0f, 0.0f, 0.0f, set, ones, false, true, false);
+    // Equal coefficients: sum(w) / (4 + sum(w)) of the illuminance, a little below it.
+    EXPECT_LT(blended[0], 9500.0f);
+    EXPECT_GT(blended[0], 0.9f * 9500.0f);
+}

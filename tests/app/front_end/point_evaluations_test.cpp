@@ -1,0 +1,128 @@
+// The daylight-coefficient evaluations on the renderer core with the delivered daylight plug-in
+// and the photon-mapping stand-in of the engine tests: shared direction sets, the one status
+// text, and the failure texts.
+#include "point_evaluations.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "direction_sets.h"
+#include "model/scene.h"
+#include "vorn/plugin.h"
+
+using namespace sensor_point_evaluation;
+
+namespace {
+
+void ensureApplication() {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "obrant_front_end_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+// The plug-ins under the names the sessions load them by, with the stand-in as "vornappm.so".
+class StandInPlugins {
+public:
+    StandInPlugins() {
+        const QString bin = QStringLiteral(SOLMERE_BIN_DIR);
+        const QString tests = QStringLiteral(FRONT_END_TEST_PLUGIN_DIR);
+        const QString to = dir_.path();
+        auto link = [](const QString& target, const QString& path) {
+            return QFile::exists(target) && QFile::link(target, path);
+        };
+        valid_ = dir_.isValid() && link(bin + "/vornbsdf.so", to + "/vornbsdf.so") &&
+                 link(bin + "/vornObrant_materials.so", to + "/vornObrant_materials.so") &&
+                 link(bin + "/vornObrant_dovuvuda.so", to + "/vornObrant_dovuvuda.so") &&
+                 link(tests + "/vornsim_test_appm.so", to + "/vornappm.so");
+        vorn_set_program_folder(QDir(to).absolutePath().toUtf8().constData());
+    }
+    ~StandInPlugins() { vorn_set_program_folder(nullptr); }
+    bool valid() const { return valid_; }
+
+private:
+    QTemporaryDir dir_;
+    bool valid_ = false;
+};
+
+class PointEvaluations : public ::testing::Test {
+protected:
+    PointEvaluations() {
+        ensureApplication();
+        document.render.quality = 0.0f;
+        document.render.new_rendering_method = 1;
+    }
+    void SetUp() override {
+        if (!plugins.valid()) GTEST_SKIP() << "plug-ins not built";
+    }
+
+    StandInPlugins plugins;
+    scene document;
+    const std::vector<vornVector> positions{{0, 0, 0.85}, {1, 0, 0.85}};
+    const std::vector<std::size_t> indices{0, 0};
+    const std::vector<vornVector> normals{{0, 0, 1}};
+    std::vector<QString> statuses;
+    StatusFunction status = [this](const QString& s) { statuses.push_back(s); };
+};
+
+}  // namespace
+
+// Each run lights the 145 patch centres one by one (about 15 s at quality 0), so the two sun sets
+// are two tests that CTest runs side by side.
+void expectSharedSets(const EvaluationResult<DCMData>& result, const std::vector<QString>& statuses,
+                      bool approximation) {
+    ASSERT_TRUE(result.errorMessage.isEmpty()) << result.errorMessage.toStdString();
+    EXPECT_EQ(statuses, (std::vector<QString>{QStringLiteral("Computing daylight coefficients.")}));
+    ASSERT_EQ(result.values->size(), 2u);
+    const auto& first = (*result.values)[0];
+    const auto& second = (*result.values)[1];
+    ASSERT_TRUE(first.directSun.directions);
+    EXPECT_EQ(first.directSun.directions, second.directSun.directions);
+    EXPECT_EQ(first.indirectSun.directions, second.indirectSun.directions);
+    EXPECT_NE(first.directSun.directions, first.indirectSun.directions);
+    EXPECT_EQ(first.directSun.directions->points,
+              approximation ? sky_division::patch_centres(3) : hemisphere_ring_directions(28));
+    EXPECT_EQ(first.indirectSun.directions->points, sky_division::patch_centres(3));
+    EXPECT_EQ(first.directSun.coefficients.size(), first.directSun.directions->points.size());
+    EXPECT_EQ(first.indirectSun.coefficients.size(), 145u);
+    // An unobstructed upward point sees the zenith patch.
+    EXPECT_GT(first.directSky[145], 0.0f);
+}
+
+TEST_F(PointEvaluations, PatchCentresAsSunDirectionsAreShared) {
+    DCMCalculation calculation(true);
+    expectSharedSets(calculation.evaluate(&document, positions, indices, normals, status, {}), statuses,
+                     true);
+}
+
+TEST_F(PointEvaluations, HemisphereRingsAsSunDirectionsAreShared) {
+    DCMCalculation calculation(false);
+    expectSharedSets(calculation.evaluate(&document, positions, indices, normals, status, {}), statuses,
+                     false);
+}
+
+TEST_F(PointEvaluations, FailuresGiveTheirOwnTexts) {
+    const std::vector<std::size_t> mismatched{0};  // one index for two points
+    DCMCalculation calculation(true);
+    const auto failed = calculation.evaluate(&document, positions, mismatched, normals, status, {});
+    EXPECT_EQ(failed.errorMessage, QStringLiteral("Could not create daylight coefficient matrices."));
+    ASSERT_TRUE(failed.values);
+    EXPECT_TRUE(failed.values->empty());
+    EXPECT_EQ(failed.externalIlluminance, 0.0f);
+    EXPECT_EQ(failed.sessionValue, 0);
+    EXPECT_EQ(statuses.size(), 1u);
+
+    IndirectSunDCMCalculation indirect;
+    const auto none = indirect.evaluate(&document, positions, mismatched, normals, status, {});
+    EXPECT_EQ(none.errorMessage, QStringLiteral("Could not compute indirect sun coefficients."));
+    ASSERT_TRUE(none.values);
+    EXPECT_TRUE(none.values->empty());
+
+    EXPECT_EQ(statuses.size(), 2u);
+}

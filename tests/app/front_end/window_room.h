@@ -1,0 +1,17 @@
+#pragma once
+// The window room: a drawn house whose outer walls (2.6 m high, 0.3 m thick) run round the
+// rectangle (0, 0)-(6, 4) under a flat roof, with one facade window 2.0 m x 1.4 m, sill at 0.9 m,
+// in the middle of the south wall (y = 0), its product model one glass pane. The project is saved
+// to a file and loaded again, so tests see it as the program does after opening it.
+
+#include <QString>
+
+class scene;
+
+namespace front_end_test {
+
+// Builds the room, writes it to project_path and reads it back into target. False when the
+// project could not be written or read.
+bool load_window_room(const QString& project_path, scene& target);
+
+}  // namespace front_end_test

@@ -1,0 +1,257 @@
+// Zone and workplane samples: grid layout against hand-computed numbers, border samples, offsets,
+// degenerate zones, house zones with islands and the imported model's zone materials.
+#include "zone_sample_gen.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "model/scene.h"
+#include "model/wall.h"
+
+using namespace sensor_point_evaluation;
+using namespace sensor_point_evaluation::zone_sample_gen;
+
+namespace {
+
+ZoneOutline rectangleOutline(double x0, double y0, double x1, double y1, double z) {
+    ZoneOutline o;
+    o.name = QStringLiteral("R");
+    o.triangles.push_back({vornVector(x0, y0, z), vornVector(x1, y0, z), vornVector(x0, y1, z)});
+    o.triangles.push_back({vornVector(x0, y1, z), vornVector(x1, y0, z), vornVector(x1, y1, z)});
+    o.boundsMin = vornVector(x0, y0, z);
+    o.boundsMax = vornVector(x1, y1, z);
+    return o;
+}
+
+void expectConsistent(const EvaluationPoints& p) {
+    EXPECT_EQ(p.normalIndex.size(), p.positions.size());
+    EXPECT_EQ(p.inside.size(), p.positions.size());
+    EXPECT_EQ(p.gridCell.size(), p.positions.size());
+    for (std::size_t i : p.normalIndex) EXPECT_LT(i, p.normals.size());
+}
+
+void addWall(house& h, double x0, double y0, double x1, double y1, float thickness, bool outer) {
+    auto* w = new wall(static_cast<float>(x0), static_cast<float>(y0), h.wall_height);
+    w->end_x = static_cast<float>(x1);
+    w->end_y = static_cast<float>(y1);
+    w->thickness = thickness;
+    w->update_normal();
+    if (outer)
+        h.append_outer_wall(w);
+    else
+        h.append_inner_wall(w);
+}
+
+void addRectangle(house& h, double width, double depth) {
+    const double c[5][2] = {{0, 0}, {0, depth}, {width, depth}, {width, 0}, {0, 0}};
+    for (int i = 0; i < 4; ++i) addWall(h, c[i][0], c[i][1], c[i + 1][0], c[i + 1][1], 0.3f, true);
+    h.orient_outline();
+    h.update_wall_faces();
+}
+
+}  // namespace
+
+struct GridCase {
+    double quality;
+    int columns, rows;
+};
+
+TEST(ZoneSampling, GridOfAFourByThreeZone) {
+    for (const GridCase c : {GridCase{0, 14, 11}, GridCase{10, 41, 31}}) {
+        EvaluationPoints points;
+        const SampleSet set =
+            sampleZones(points, {rectangleOutline(0, 0, 4, 3, 0.85)}, Spacing{0.1, 0.3}, c.quality, {});
+        ASSERT_EQ(set.grids.size(), 1u);
+        const GridDescriptor& g = set.grids[0];
+        EXPECT_EQ(g.columns, c.columns) << c.quality;
+        EXPECT_EQ(g.rows, c.rows) << c.quality;
+        EXPECT_EQ(points.positions.size(), std::size_t(c.columns * c.rows));
+        EXPECT_DOUBLE_EQ(g.origin.x, 0.021);
+        EXPECT_DOUBLE_EQ(g.origin.y, 0.021);
+        EXPECT_DOUBLE_EQ(g.origin.z, 0.85);
+        EXPECT_FLOAT_EQ(g.width, 3.958f);
+        EXPECT_FLOAT_EQ(g.depth, 2.958f);
+        double maxX = 0, maxY = 0;
+        for (const vornVector& p : points.positions) {
+            maxX = std::max(maxX, p.x);
+            maxY = std::max(maxY, p.y);
+        }
+        EXPECT_EQ(maxX, 4.0 - 0.021);  // the last column exactly on the inset bound
+        EXPECT_EQ(maxY, 3.0 - 0.021);
+        for (bool in : points.inside) EXPECT_TRUE(in);
+        expectConsistent(points);
+        if (c.quality == 0) {
+            // Steps 3.958 / 13 and 2.958 / 10; cells (row, column) in column-major order.
+            EXPECT_NEAR(points.positions[1].y - points.positions[0].y, 0.2958, 1e-9);
+            EXPECT_NEAR(points.positions[11].x - points.positions[0].x, 0.304462, 1e-6);
+            EXPECT_EQ(points.gridCell[11], (std::pair<std::int32_t, std::int32_t>(0, 1)));
+            EXPECT_EQ(points.gridCell[1], (std::pair<std::int32_t, std::int32_t>(1, 0)));
+        }
+    }
+}
+
+TEST(ZoneSampling, ShortSideGetsFiveSteps) {
+    EvaluationPoints points;
+    // Inset sides 1.2 m and 2.958 m: the short one below 5 x 0.3 m is divided into 5 steps.
+    const SampleSet set =
+        sampleZones(points, {rectangleOutline(0, 0, 1.242, 3, 0)}, Spacing{0.1, 0.3}, 0, {});
+    EXPECT_EQ(set.grids[0].columns, 6);
+    EXPECT_EQ(set.grids[0].rows, 11);
+}
+
+TEST(ZoneSampling, BorderSamplesWithinOneStep) {
+    // The outline covers x up to 1.0; the grid runs to 1.979 with a step of 0.304462 (the bounds
+    // are wider than the triangles).
+    ZoneOutline o = rectangleOutline(0, 0, 1.0, 3, 0);
+    o.boundsMax.x = 2.0;
+    // Bounds (0, 0)-(2, 3): inset width 1.958 -> 7 steps of 0.279714.
+    EvaluationPoints points;
+    sampleZones(points, {o}, Spacing{0.1, 0.3}, 0, {});
+    expectConsistent(points);
+    std::set<int> insideColumns, borderColumns;
+    for (std::size_t i = 0; i < points.positions.size(); ++i)
+        (points.inside[i] ? insideColumns : borderColumns).insert(points.gridCell[i].second);
+    // Columns at x = 0.021 + k * 0.279714: 0..3 inside (x <= 1.0), 4 (x = 1.14) within one step,
+    // 5 (x = 1.42) two steps away.
+    EXPECT_EQ(insideColumns, (std::set<int>{0, 1, 2, 3}));
+    EXPECT_EQ(borderColumns, (std::set<int>{4}));
+}
+
+TEST(ZoneSampling, OffsetsAndDegenerateZones) {
+    EvaluationPoints points;
+    points.positions.push_back({9, 9, 9});  // an earlier sensor point
+    points.normals.push_back({0, 0, 1});
+    points.normalIndex.push_back(0);
+    points.inside.push_back(true);
+    points.gridCell.push_back({0, 0});
+    // A zone narrower than its inset (0.04 m) has nothing to sample but keeps its grid and offset.
+    const SampleSet set = sampleZones(points,
+                                      {rectangleOutline(0, 0, 2, 2, 0), rectangleOutline(0, 0, 0.04, 2, 0),
+                                       ZoneOutline{}, rectangleOutline(5, 5, 6, 6, 1)},
+                                      Spacing{0.1, 0.3}, 0, {});
+    ASSERT_EQ(set.zones.size(), 4u);
+    ASSERT_EQ(set.grids.size(), 4u);
+    ASSERT_EQ(set.offsets.size(), 5u);
+    EXPECT_EQ(set.offsets[0], 1u);
+    EXPECT_EQ(set.offsets[1], set.offsets[2]);
+    EXPECT_EQ(set.offsets[2], set.offsets[3]);
+    EXPECT_GT(set.offsets[4], set.offsets[3]);
+    EXPECT_EQ(set.offsets.back(), points.positions.size());
+    EXPECT_EQ(points.normals.size(), 5u);  // one per zone after the sensor point's
+    EXPECT_EQ(set.grids[1].columns, 0);
+    EXPECT_FLOAT_EQ(set.grids[1].width, -0.002f);
+    expectConsistent(points);
+}
+
+TEST(ZoneSampling, ProgressStaysWithinItsRange) {
+    EvaluationPoints points;
+    std::vector<double> seen;
+    sampleZones(points, {rectangleOutline(0, 0, 4, 3, 0), rectangleOutline(0, 0, 2, 2, 0)}, Spacing{0.1, 0.3},
+                10, [&](double p) { seen.push_back(p); });
+    ASSERT_FALSE(seen.empty());
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_GE(seen[i], 0.0);
+        EXPECT_LE(seen[i], 1.0);
+        if (i) {
+            EXPECT_GE(seen[i], seen[i - 1]);
+        }
+    }
+}
+
+// A room with a free-standing square of inner walls: the find_zones zones are the room and the
+// square's inside; the islands the square's outer and inner rings.
+TEST(ZoneSampling, HouseZonesAreNumberedAndIslandsSubtracted) {
+    scene document;
+    house& h = document.building;
+    addRectangle(h, 10, 8);
+    addWall(h, 4, 3, 6, 3, 0.2f, false);
+    addWall(h, 6, 3, 6, 5, 0.2f, false);
+    addWall(h, 6, 5, 4, 5, 0.2f, false);
+    addWall(h, 4, 5, 4, 3, 0.2f, false);
+    const std::vector<ZoneOutline> outlines = houseZoneOutlines(document, 0.85);
+    ASSERT_EQ(outlines.size(), 2u);
+    EXPECT_EQ(outlines[0].name, QStringLiteral("Zone 1"));
+    EXPECT_EQ(outlines[1].name, QStringLiteral("Zone 2"));
+    auto covers = [](const ZoneOutline& o, double x, double y) {
+        for (const auto& t : o.triangles)
+            if (triangle_contains_point(t[0], t[1], t[2], vornVector(x, y, 0))) return true;
+        return false;
+    };
+    for (const auto& t : outlines[0].triangles) EXPECT_DOUBLE_EQ(t[0].z, 0.85);
+    // The room loses the square; the square's inside, smaller than either island, keeps its area.
+    EXPECT_TRUE(covers(outlines[0], 1.0, 1.0));
+    EXPECT_FALSE(covers(outlines[0], 5.0, 4.0));
+    EXPECT_FALSE(covers(outlines[0], 3.6, 4.0));
+    EXPECT_TRUE(covers(outlines[1], 5.0, 4.0));
+    EXPECT_NEAR(outlines[0].boundsMin.x, 0.5, 1e-3);
+    EXPECT_NEAR(outlines[0].boundsMax.y, 7.5, 1e-3);
+
+    EvaluationPoints points;
+    const SampleSet set = zonesFromHouse(points, document, 0.85, 0, {});
+    ASSERT_EQ(set.zones.size(), 2u);
+    EXPECT_GT(set.offsets[1], set.offsets[0]);
+    EXPECT_GT(set.offsets[2], set.offsets[1]);
+}
+
+TEST(ZoneSampling, HouseWorkplaneLeavesOutInnerWallsAndKeepsToTheArea) {
+    scene document;
+    house& h = document.building;
+    addRectangle(h, 6, 4);
+    addWall(h, 3, 0, 3, 4, 0.2f, false);
+    EvaluationPoints points;
+    const SampleSet set = workplaneFromHouse(points, document, 0.85, nullptr, 0, {});
+    ASSERT_EQ(set.zones.size(), 1u);
+    EXPECT_EQ(set.zones[0].name, QStringLiteral("Workplane"));
+    ASSERT_FALSE(points.positions.empty());
+    bool onWall = false;
+    for (std::size_t i = 0; i < points.positions.size(); ++i)
+        if (points.inside[i] && std::fabs(points.positions[i].x - 3.0) < 0.09) onWall = true;
+    EXPECT_FALSE(onWall);
+
+    WorkplaneArea area{1.0f, 2.0f, 2.0f, 1.0f};
+    EvaluationPoints limited;
+    const SampleSet cut = workplaneFromHouse(limited, document, 0.85, &area, 0, {});
+    ASSERT_EQ(cut.zones.size(), 1u);
+    EXPECT_NEAR(cut.zones[0].boundsMin.x, 1.0, 1e-3);
+    EXPECT_NEAR(cut.zones[0].boundsMax.y, 2.0, 1e-3);
+
+    scene empty;
+    EvaluationPoints none;
+    EXPECT_TRUE(workplaneFromHouse(none, empty, 0.85, nullptr, 0, {}).zones.empty());
+}
+
+TEST(ZoneSampling, ImportedZoneMaterialsAndWorkplane) {
+    imported_model model;
+    model.materials().resize(3);
+    model.materials()[0].name = "wall";
+    model.materials()[1].name = "w_kitchen";
+    model.materials()[1].zone = 1;
+    model.materials()[2].name = "w_empty";
+    model.materials()[2].zone = 1;
+    model.meshes().resize(3);
+    // A wall crossing 0.85 m from x 0 to 4 at y 0, and a zone square at 0.1 m sloping up to 0.2 m.
+    model.meshes()[0].triangles = {{0, 0, 0}, {4, 0, 0}, {4, 0, 2}, {0, 0, 0}, {4, 0, 2}, {0, 3, 2}};
+    model.meshes()[1].triangles = {{1, 1, 0.1}, {2, 1, 0.1}, {2, 2, 0.2},
+                                   {1, 1, 0.1}, {2, 2, 0.2}, {1, 2, 0.1}};
+    const auto zones = importZoneOutlines(model);
+    ASSERT_EQ(zones.size(), 1u);
+    EXPECT_EQ(zones[0].name, QStringLiteral("w_kitchen"));
+    EXPECT_EQ(zones[0].triangles.size(), 2u);
+    EXPECT_DOUBLE_EQ(zones[0].boundsMin.z, 0.2);
+    EXPECT_DOUBLE_EQ(zones[0].boundsMax.x, 2.0);
+
+    const ZoneOutline plane = importWorkplaneOutline(model, nullptr, 0.85);
+    EXPECT_EQ(plane.name, QStringLiteral("Workplane"));
+    EXPECT_NEAR(plane.boundsMin.x, 0.0, 1e-6);
+    EXPECT_GT(plane.boundsMax.x, 3.5);
+    EXPECT_DOUBLE_EQ(plane.boundsMax.z, 0.85);
+
+    // The imported workplane always uses 0.05 m: a 1 m square area gives 20 steps each way.
+    WorkplaneArea area{0.0f, 1.042f, 1.042f, 0.0f};
+    EvaluationPoints points;
+    const SampleSet set = workplaneFromImport(points, model, 0.85, &area, 0, {});
+    EXPECT_EQ(set.grids[0].columns, 21);
+    EXPECT_EQ(set.grids[0].rows, 21);
+}
