@@ -16,11 +16,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine_test_support.h"
 #include "export_model.h"
+#include "render_output.h"
+#include "render_task.h"
 #include "sky_illuminance.h"
 #include "vorn/scene.h"
 
@@ -237,6 +240,68 @@ INSTANTIATE_TEST_SUITE_P(Openings, BlackRoom,
                                            ClosedFormCase{"WindowUniform", &kWindow, &kWindowPoints, 5},
                                            ClosedFormCase{"WindowOvercast", &kWindow, &kWindowPoints, 16}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The plan-view daylight-factor rendering over the same room: 0.1 m pixels, each point on a pixel
+// corner, read as the mean of the four pixels round it. Its daylight factors are divided by the
+// rendered sky's own horizontal illuminance (before, that sky found its own sun on another day and
+// the whole image read 11 % high on 21 March).
+TEST_F(DaylightAccuracy, PlanViewRenderingOfTheRoofOpeningMatchesTheClosedForm) {
+    for (float& r : project.geometry->reflectance) r = 0.0f;
+    for (float& g : project.geometry->ground) g = 0.0f;
+    build_box(*project.geometry, 4, 6, 3, kRoofOpening, false);
+    constexpr int W = 40, H = 60;
+    scene& d = project.document;
+    d.location.sky_type = 5;
+    d.render.width = W;
+    d.render.height = H;
+    d.current_camera.type = 0;
+    d.current_camera.plan_view_height = 0.85f;
+    d.current_camera.plan_area.set = 1;
+    d.current_camera.plan_area.x1 = 0.0f;
+    d.current_camera.plan_area.y1 = 0.0f;
+    d.current_camera.plan_area.x2 = 4.0f;
+    d.current_camera.plan_area.y2 = 6.0f;
+
+    auto emitter = std::make_shared<RenderJobOutputEmitter>();
+    std::mutex mutex;
+    std::vector<float> image(W * H, -1.0f);
+    QObject::connect(
+        emitter->outputEmitter().get(), &RenderOutputEmitter::putBlock, emitter.get(),
+        [&](RenderOutputImageBlock b, float) {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (int y = 0; y < b.height; ++y)
+                for (int x = 0; x < b.width; ++x) {
+                    const RenderJobOutput::Pixel& p = b.pixels[static_cast<size_t>(y * b.width + x)];
+                    image[static_cast<size_t>((b.y + y) * W + b.x + x)] =
+                        100.0f * (0.299f * p.r + 0.587f * p.g + 0.114f * p.b);
+                }
+        },
+        Qt::DirectConnection);
+    bool completed = false;
+    QObject::connect(emitter.get(), &RenderJobOutputProvider::completedFrame,
+                     [&completed](int) { completed = true; });
+    RenderTaskImage task("render_task", &project.document, emitter);
+    task.run();
+    ASSERT_TRUE(completed);
+
+    const std::vector<vornVector> points{
+        {2.0, 2.8, 0.85}, {1.6, 2.2, 0.85}, {3.2, 2.8, 0.85}, {2.0, 5.0, 0.85}};
+    for (const vornVector& p : points) {
+        const int col = static_cast<int>(std::lround(p.x * 10.0)),
+                  row = static_cast<int>(std::lround((6.0 - p.y) * 10.0));
+        double sum = 0.0;
+        for (int r = row - 1; r <= row; ++r)
+            for (int c = col - 1; c <= col; ++c) sum += image[static_cast<size_t>(r * W + c)];
+        const double rendered = sum / 4.0, expected = uniform_sky_component(kRoofOpening, p);
+        if (std::getenv("SOLMERE_ACCURACY_TABLE"))
+            std::printf("PLAN %.1f %.1f %.4f %.4f %+.2f%%\n", p.x, p.y, rendered, expected,
+                        100.0 * (rendered / expected - 1));
+        // The far point sees the opening as 2.5 % of the sky: with 16 samples a pixel its four
+        // pixels carry about 1.5 % of noise of their own.
+        const double tolerance = p.y > 4.0 ? 0.035 : 0.02;
+        EXPECT_NEAR(rendered, expected, tolerance * expected) << p.x << " " << p.y;
+    }
+}
 
 // ---- grey room -------------------------------------------------------------------------------------
 
