@@ -1,8 +1,10 @@
 #include "irradiance_simulation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "vorn/illum.h"
+#include "vorn/lights.h"
 #include "vorn/messages.h"
 #include "vorn/ray.h"
 #include "vorn/scene.h"
@@ -26,6 +28,20 @@ int SPGeometryIrradianceStrategy::passes(double f) {
 
 int SPGeometryIrradianceStrategy::samples_per_side(double f) {
     return static_cast<int>(std::floor(8.0 * (1.0 - f) + 8.0 * f + 1e-9));
+}
+
+int SPGeometryIrradianceStrategy::sky_strata(double f) {
+    f = std::clamp(f, 0.0, 1.0);
+    return static_cast<int>(std::lround(12.0 + 4.0 * f));
+}
+
+int SPGeometryIrradianceStrategy::gather_sky_strata(double f) {
+    f = std::clamp(f, 0.0, 1.0);
+    return static_cast<int>(std::lround(4.0 + 4.0 * f));
+}
+
+void SPGeometryIrradianceStrategy::seed_point(vornRay& ray, std::size_t point, int pass) {
+    if (ray.random) ray.random->seed(10000u + static_cast<uint64_t>(pass) * 7919u, point);
 }
 
 void SPGeometryIrradianceStrategy::prepare(vornScene* scene) {
@@ -76,6 +92,11 @@ void SPGeometryIrradianceStrategy::accumulate(int thread, int thread_count, vorn
     for (int pass = 0; pass < P; ++pass) {
         if (thread_count > 1) vorn_barrier_wait(barriers_[0], thread_count);
         if (thread == 0) {
+            if (pass == 0 && scene_->illum)
+                if (vornDirect_sampler* direct = scene_->illum->get_direct_sampler()) {
+                    direct->camera_environment_strata = sky_strata(quality_);
+                    direct->measuring_environment_strata = gather_sky_strata(quality_);
+                }
             // One pass of the module serves every square; no worker samples meanwhile.
             if (scene_->illum) scene_->illum->init_frame(*scene_);
             counter.store(0);
@@ -91,6 +112,7 @@ void SPGeometryIrradianceStrategy::accumulate(int thread, int thread_count, vorn
                     render::sensor_point_sample(positions, normal_indices, normals, u);
                 const render::SensorPointGeometry& square = (*geometry_)[u];
                 vornColor sum;
+                seed_point(ray, u, pass);
                 for (int i = 0; i < S; ++i) {
                     for (int j = 0; j < S; ++j) {
                         const float r1 = ray.uniform();

@@ -48,6 +48,14 @@ public:
     // Photon passes and samples per side for a quality 0..1.
     static int passes(double quality);
     static int samples_per_side(double quality);
+    // Sky directions a side of the strata the direct sampler draws at every sample of a square
+    // (twice its square a sample): a budget of the points' own, whatever the image size.
+    static int sky_strata(double quality);
+    // The same at the hits of the gathers that leave the squares (one draw a stratum).
+    static int gather_sky_strata(double quality);
+    // The generator state of point u in pass k: one stream per point, so a point's samples do not
+    // depend on which worker took its block, and neighbouring points do not share their errors.
+    static void seed_point(vornRay& ray, std::size_t point, int pass);
 
 private:
     void free_barriers();

@@ -354,6 +354,9 @@ void NormalVectorThread::run(vornRay& ray, int index) {
         end = k + 1 == thread_count_ ? normals_.size() : begin + chunk_;
     }
     ray.reset_samples(sampler_seed);
+    // One stream whichever worker arrives first: the chunk's numbers, and so the sky's
+    // horizontal illuminance, are the same in every run.
+    if (ray.random) ray.random->seed(sampler_seed);
     simulation_->compute(ray, normals_, begin, end, [weak, index](double p) {
         if (auto e = weak.lock()) e->setThreadProgress(index, p);
     });

@@ -218,6 +218,13 @@ vornShader* location_sun_light(vornScene_api& api, int sky_type, float longitude
 
 vornShader* define_cie_sky(vornScene_api& api, ExportModel& model) {
     begin_cie_sky(api, model);
+    // The reference of daylight factors must be the rendered sky itself: left to find its own sun
+    // (on its default day), the sky's zenith luminance, and so every daylight factor of a
+    // rendering, would be off by the difference in the sun's altitude.
+    const location_settings& loc = model.location();
+    const vornVector sundir =
+        sun_direction_at(loc.latitude, loc.longitude, loc.month, loc.day, loc.hour, loc.minute);
+    api.parameter("sundir", VORN_TYPE_VECTOR, &sundir);
     vornShader* shader = api.shader_current();
     api.shader_end();
     return shader;

@@ -262,19 +262,26 @@ int vornDirect_sampler::surface(vornColor& out, vornRay& ray, vornBSDF& bsdf, co
     if (environment && env.ready() && ray.random) {
         vornRandom& rng = *ray.random;
         const bool cosine_half = !weigh;
-        const int m = (cosine_half && (ray.type & VORN_RAY_CAMERA) && camera_environment_strata > 1)
-                          ? camera_environment_strata
-                          : 0;
-        const int draws = m > 0 ? 2 * m * m : 1;
+        const bool camera_strata =
+            cosine_half && (ray.type & VORN_RAY_CAMERA) && camera_environment_strata > 1;
+        const bool measuring_strata =
+            !camera_strata && (ray.flags & VORN_RAYFLAG_MEASURING) && measuring_environment_strata > 1;
+        const int m = camera_strata      ? camera_environment_strata
+                      : measuring_strata ? measuring_environment_strata
+                                         : 0;
+        // Each cell gets one draw of each kind in use.
+        const int per_cell = cosine_half ? 2 : 1;
+        const int draws = m > 0 ? per_cell * m * m : 1;
         const vornVector n = ray.normal;
         vornVector t1, t2;
         vorn_frame(n, t1, t2);
         vornColor env_sum;
         for (int k = 0; k < draws; ++k) {
-            const bool by_cosine = m > 0 ? k % 2 == 0 : cosine_half && rng.uniform_double() < 0.5;
+            const bool by_cosine =
+                m > 0 ? per_cell == 2 && k % 2 == 0 : cosine_half && rng.uniform_double() < 0.5;
             double u0 = rng.uniform_double(), u1 = rng.uniform_double();
             if (m > 0) {
-                const int cell = k / 2;
+                const int cell = k / per_cell;
                 u0 = (cell % m + u0) / m;
                 u1 = (cell / m + u1) / m;
             }

@@ -57,6 +57,11 @@ struct Branch {
     bool light_taken;  // the direct sampler took light at the vertex
 };
 
+// A ray sampled from a measuring receiver carries the mark on to its gather.
+void mark_measuring(const vornBSDF_sampler& component, vornRay& child) {
+    if (component.flags & VORN_BSDF_MEASURING) child.flags |= VORN_RAYFLAG_MEASURING;
+}
+
 // The ray a pass-through ray continues (or the ray itself).
 const vornRay* leaving_ray(const vornRay* ray) {
     while ((ray->type & VORN_RAY_PASS_THROUGH) && ray->parent) ray = ray->parent;
@@ -68,8 +73,10 @@ const vornRay* leaving_ray(const vornRay* ray) {
 int IllumModule::indirect_lookup(vornColor& out, vornRay& hit) const {
     out = vornColor();
     if (!indirect_map) return 0;
-    indirect_map->mark_visible(hit.hit_point, hit.geometric_normal);
-    const Estimate e = indirect_map->main_store().radiance_estimate(surface_query(hit));
+    const SurfaceQuery q = surface_query(hit);
+    indirect_map->mark_visible(hit.hit_point, hit.geometric_normal,
+                               q.footprint * indirect_map->main_store().radius_factor);
+    const Estimate e = indirect_map->main_store().radiance_estimate(q);
     out = e.value;
     return e.found > 0 ? 1 : 0;
 }
@@ -86,7 +93,9 @@ int IllumModule::final_gather(vornColor& out, vornRay& hit, vornRay& gather, Pat
     uint32_t flags = ((gather.flags & kNoAmbient) || environment_ambient) ? kNoAmbient : 0u;
     if ((!indirect_on && !caustics_on) || o.indirect_depth == 0) flags |= kMeshLightOnly;
     // The light taken at the hit for the gather's component stays marked on it.
-    gather.flags = flags | kMediumChild | (gather.flags & kLightMarks);
+    // A gather from a measuring surface stays marked, so the light at its hit is drawn with the
+    // measuring budget.
+    gather.flags = flags | kMediumChild | (gather.flags & (kLightMarks | VORN_RAYFLAG_MEASURING));
     gather.max_distance = 1e20;
     gather.min_distance = 0.0;
     const int flag = trace(out, gather, vertices, vertex);
@@ -114,14 +123,20 @@ int IllumModule::diffuse_bounce(vornColor& out, vornRay& hit, vornRay& child, fl
     const bool use_map = sb && sb->use_indirect_map;
     if (!use_map) {
         if (caustics_on && caustic_map) {
-            caustic_map->mark_visible(hit.hit_point, hit.geometric_normal);
-            out += caustic_map->main_store().radiance_estimate(surface_query(hit)).value;
+            const SurfaceQuery q = surface_query(hit);
+            caustic_map->mark_visible(hit.hit_point, hit.geometric_normal,
+                                      q.footprint * caustic_map->main_store().radius_factor);
+            out += caustic_map->main_store().radiance_estimate(q).value;
         }
         if (indirect_on || (!environment_ambient && hit.diffuse_depth == 0)) {
             child.importance = importance;
+            // A measured value (sensor squares, illuminance work planes) takes the gather as it
+            // is: the cache's smoothing holds back the rare bright paths that carry much of the
+            // light deep in a room, and a measurement must converge to the truth.
+            const bool measuring = (child.flags & VORN_RAYFLAG_MEASURING) != 0;
             vornColor v;
             final_gather(v, hit, child, vertices, vertex);
-            if (hit.diffuse_depth == 0 && smooth_first_bounce && gather_cache) {
+            if (hit.diffuse_depth == 0 && smooth_first_bounce && gather_cache && !measuring) {
                 const double t = child.hit ? child.hit_distance : 1e20;
                 if ((8.0 * hit.uniform() + 2.0) * t > hit.compute_direct_pixel_size()) {
                     GatherSample s;
@@ -269,6 +284,7 @@ int IllumModule::trace(vornColor& out, vornRay& root, PathVertex* V, int vi) con
                         chosen = nullptr;
                         wants_direct = false;
                     } else if (chosen->sample(weight, *ray, *child)) {
+                        mark_measuring(*chosen, *child);
                         sampled = true;
                     }
                 }
@@ -291,6 +307,7 @@ int IllumModule::trace(vornColor& out, vornRay& root, PathVertex* V, int vi) con
                     const float sc = s0 / std::min(1.0f, q);
                     if (!sampled) {
                         if (s->sample(weight, *ray, *child)) {
+                            mark_measuring(*s, *child);
                             sampled = true;
                             chosen = s;
                             I = sc;
@@ -410,6 +427,7 @@ int IllumModule::trace(vornColor& out, vornRay& root, PathVertex* V, int vi) con
             vray->roughness = V[b.vertex].roughness;
             vornColor w;
             if (!b.component->sample(w, *vray, *child)) continue;
+            mark_measuring(*b.component, *child);
             if (b.light_taken && (b.component->flags & VORN_BSDF_DIRECT))
                 child->flags |= VORN_RAYFLAG_LIGHT_TAKEN;
             w *= b.scale;

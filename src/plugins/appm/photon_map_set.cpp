@@ -232,11 +232,36 @@ uint8_t direction_bit(const vornVector& n) {
 }
 }  // namespace
 
-void PhotonMapSet::mark_visible(const vornVector& position, const vornVector& geometric_normal) {
+void PhotonMapSet::mark_visible(const vornVector& position, const vornVector& geometric_normal,
+                                float radius) {
     if (!grid_) return;
-    // Plain byte write: concurrent marks only ever add bits, a lost one is harmless.
-    uint8_t& c = grid_[cell(position)];
-    c = static_cast<uint8_t>(c | direction_bit(geometric_normal));
+    const uint8_t bit = direction_bit(geometric_normal);
+    // Plain byte writes: concurrent marks only ever add bits, a lost one is harmless.
+    const double P[3] = {position.x, position.y, position.z};
+    const double N[3] = {std::fabs(geometric_normal.x), std::fabs(geometric_normal.y),
+                         std::fabs(geometric_normal.z)};
+    const int axis = (N[0] > N[1] && N[0] > N[2]) ? 0 : (N[1] > N[2] ? 1 : 2);
+    int lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) {
+        const double r = (a == axis || !(radius > 0.0f)) ? 0.0 : radius;
+        auto index = [&](double x) {
+            const int i = static_cast<int>(std::floor((x - grid_origin_[a]) * grid_inv_size_[a] * kGrid));
+            return std::clamp(i, 0, kGrid - 1);
+        };
+        lo[a] = index(P[a] - r);
+        hi[a] = index(P[a] + r);
+        // A disc wider than the grid allows is marked round its centre only so far.
+        constexpr int kMaxHalfWidth = 12;
+        const int c = index(P[a]);
+        lo[a] = std::max(lo[a], c - kMaxHalfWidth);
+        hi[a] = std::min(hi[a], c + kMaxHalfWidth);
+    }
+    for (int z = lo[2]; z <= hi[2]; ++z)
+        for (int y = lo[1]; y <= hi[1]; ++y)
+            for (int x = lo[0]; x <= hi[0]; ++x) {
+                uint8_t& c = grid_[x + kGrid * (y + kGrid * z)];
+                if (!(c & bit)) c = static_cast<uint8_t>(c | bit);
+            }
 }
 
 Photon* PhotonMapSet::store_visible(PhotonThreadBlock& block, const vornVector& position,

@@ -54,8 +54,10 @@ public:
     void finish_pass(vornScene* scene);
     void clear(vornScene* scene);
 
-    // Camera paths mark the cells where they meet surfaces.
-    void mark_visible(const vornVector& position, const vornVector& geometric_normal);
+    // Camera paths mark the cells where they meet surfaces: every cell of the surface's plane
+    // that the density estimate there reaches into (radius), so that the photons it will use
+    // are kept.
+    void mark_visible(const vornVector& position, const vornVector& geometric_normal, float radius = 0.0f);
     // A photon goes to the main store only where camera paths met a surface not facing away.
     Photon* store_visible(PhotonThreadBlock& block, const vornVector& position, const vornVector& direction,
                           const vornVector& normal, uint32_t path_flags, const vornColor& power);

@@ -38,7 +38,9 @@ bool cie_sky_type(int type, CieSkyType& out) {
     if (type == 16) {
         out.type = 16;
         out.overcast_law = true;
-        out.cloudiness = 0.0f;
+        // The overcast law's zenith luminance is the overcast one: a clear-sky zenith with an
+        // overcast distribution would put the sky's level three to four times too low.
+        out.cloudiness = 1.0f;
         return true;
     }
     const bool known = type >= 1 && type <= 15;

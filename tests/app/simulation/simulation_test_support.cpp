@@ -298,7 +298,8 @@ render::HouseMeshView TestGeometry::house_mesh() const {
 
 int TestGeometry::define_surface_material(vornScene_api& api, render::HouseSurface surface) {
     const int id = api.shader_new("vorn_plastic");
-    const float grey = 0.1f * (static_cast<int>(surface) + 1);
+    const int k = static_cast<int>(surface);
+    const float grey = k >= 0 && k < 8 && reflectance[k] >= 0.0f ? reflectance[k] : 0.1f * (k + 1);
     const float c[3] = {grey, grey, grey};
     api.parameter("diffuse", VORN_TYPE_COLOR, c);
     api.shader_end();
@@ -307,7 +308,7 @@ int TestGeometry::define_surface_material(vornScene_api& api, render::HouseSurfa
 
 int TestGeometry::define_glass(vornScene_api& api, render::HouseGlass) {
     const int id = api.shader_new("vorn_thin_glass");
-    const float c[3] = {0.8f, 0.8f, 0.8f};
+    const float c[3] = {glass_transmittance, glass_transmittance, glass_transmittance};
     api.parameter("transmittance", VORN_TYPE_COLOR, c);
     api.shader_end();
     return id;

@@ -135,6 +135,9 @@ public:
     std::vector<Imported> imported;
     int unit = 0;
     float ground[3] = {0.2f, 0.3f, 0.4f};
+    // Grey diffuse reflectance per house surface; a negative entry keeps 0.1 x (surface + 1).
+    float reflectance[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    float glass_transmittance = 0.8f;
     int builds = 0;
 
     void build_house_mesh() override { ++builds; }

@@ -122,10 +122,12 @@ TEST_F(SkySun, SunDirectionTurnsWithTheNorthAngleButTheSkyKeepsItInItsTransform)
     EXPECT_FLOAT_EQ(ground[2], 0.4f);
     EXPECT_EQ(shader.shader(), sky.shader_current());
 
-    // The sky for the illuminance computation has no sun direction.
+    // The sky for the illuminance computation is the same sky, sun direction included (daylight
+    // factors of renderings are divided by it).
     Recorder plain;
     render::define_cie_sky(plain, model);
-    EXPECT_EQ(plain.find("shader cie2003_sky", "sundir"), nullptr);
+    ASSERT_NE(plain.find("shader cie2003_sky", "sundir"), nullptr);
+    EXPECT_EQ(plain.find("shader cie2003_sky", "sundir")->values, sundir);
     EXPECT_NE(plain.find("shader cie2003_sky", "sky_type"), nullptr);
 }
 

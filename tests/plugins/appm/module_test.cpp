@@ -10,6 +10,7 @@
 #include "vorn/plugin.h"
 #include "vorn/ray.h"
 #include "vorn/scene.h"
+#include "vorn/threads.h"
 
 using namespace vorn::appm;
 using appm_test::MessageCapture;
@@ -191,4 +192,32 @@ TEST(AppmModule, IndirectMapIsShotPerPassAndOnTheFirstFrames) {
     m->set_frame(*s.scene(), 0);
     EXPECT_EQ(m->frame, -1);
     m->exit(*s.scene());
+}
+
+// A camera path marks every cell of the surface's plane that its density estimate reaches into,
+// so that photons the estimate will use are kept once the visibility filter starts; a mark
+// without a radius is the cell alone.
+TEST(PhotonVisibility, MarksCoverTheEstimateDisc) {
+    Session s;
+    vorn_test::grey(s.api(), "floor", 0.5f);
+    // A 12.8 m cube: 0.1 m cells.
+    vorn_test::quad(s.api(), "floor", "floor", {{0, 0, 0}, {12.8f, 0, 0}, {12.8f, 12.8f, 0}, {0, 12.8f, 0}});
+    vorn_test::quad(s.api(), "wall", "floor", {{0, 0, 0}, {0, 12.8f, 0}, {0, 12.8f, 12.8f}, {0, 0, 12.8f}});
+    s.api().end_scene();
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    const int tls = vorn_tls_alloc(s.scene(), sizeof(PhotonThreadBlock));
+    PhotonMapSet set(s.scene(), tls, 1000, 0);
+    const vornVector up{0, 0, 1};
+
+    set.mark_visible({6.45, 6.45, 0.05}, up, 0.3f);
+    for (const vornVector& p : {vornVector{6.45, 6.45, 0.05}, vornVector{6.7, 6.45, 0.05},
+                                vornVector{6.45, 6.2, 0.05}, vornVector{6.2, 6.7, 0.05}})
+        EXPECT_NE(set.grid_cell(p), 0) << p.x << " " << p.y;
+    // Beyond the disc, and off the surface's plane.
+    EXPECT_EQ(set.grid_cell({7.0, 6.45, 0.05}), 0);
+    EXPECT_EQ(set.grid_cell({6.45, 6.45, 0.15}), 0);
+
+    set.mark_visible({2.05, 2.05, 0.05}, up);
+    EXPECT_NE(set.grid_cell({2.05, 2.05, 0.05}), 0);
+    EXPECT_EQ(set.grid_cell({2.15, 2.05, 0.05}), 0);
 }

@@ -89,6 +89,7 @@ TEST(CieSkyModel, SkyTypes) {
     EXPECT_EQ(t.cloudiness, 0.5f);
     ASSERT_TRUE(cie_sky_type(16, t));
     EXPECT_TRUE(t.overcast_law);
+    EXPECT_EQ(t.cloudiness, 1.0f);  // the overcast zenith luminance
 }
 
 TEST(CieSkyModel, JulianDate) {

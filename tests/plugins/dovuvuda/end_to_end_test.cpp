@@ -40,9 +40,9 @@ vornShader* overcast_sky(Session& s) {
     });
 }
 
-// IES zenith luminance (cd/m2) of the overcast sky at 30 degrees: the cloudiness type 16 asks for.
+// IES zenith luminance (cd/m2) of the overcast sky at 30 degrees: type 16 asks for full cloud.
 double overcast_zenith_luminance() {
-    return vorn_get_ies_zenith_luminance_cdm2(static_cast<float>(kPi / 6), 0.0f);
+    return vorn_get_ies_zenith_luminance_cdm2(static_cast<float>(kPi / 6), 1.0f);
 }
 
 TEST(EndToEnd, OvercastSkyGivesSevenNinthsPiLzOnAHorizontalPoint) {

@@ -13,6 +13,7 @@
 
 // Component flag bits.
 enum : uint32_t {
+    VORN_BSDF_MEASURING = 0x01,   // a receiver that measures the light arriving (illuminance)
     VORN_BSDF_TRANSMIT = 0x02,    // lets light through with its colour (visibility rays pass)
     VORN_BSDF_OWN_NORMAL = 0x04,  // carries its own shading normal (diffuse-type receivers)
     VORN_BSDF_GLOSSY = 0x08,

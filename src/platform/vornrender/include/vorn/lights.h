@@ -49,6 +49,10 @@ public:
     // At a camera ray's own hit, without weighing, the environment is drawn on this many strata
     // squared of each kind (brightness and cosine) instead of once.
     int camera_environment_strata = 1;
+    // At the hit of a ray that left a measuring surface (VORN_RAYFLAG_MEASURING), the same on this
+    // many strata squared: the sky seen through a window from deep in a room is a small target,
+    // and a single draw there makes a measured value very noisy.
+    int measuring_environment_strata = 1;
 };
 
 // A new direct sampler (free it with delete).

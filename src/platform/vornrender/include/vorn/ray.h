@@ -33,6 +33,10 @@ enum : uint32_t {
     VORN_RAYFLAG_GATHER_DONE = 0x400,
     VORN_RAYFLAG_EMISSION = 0x8000,
     VORN_RAYFLAG_GEOMETRY_TERM_ONE = 0x2000000,
+    // The ray left a measuring component (VORN_BSDF_MEASURING: a sensor square, the work plane of
+    // an illuminance rendering): what it gathers is a measured value, not to be smoothed. The
+    // integrator sets it after the component's sample.
+    VORN_RAYFLAG_MEASURING = 0x1000000,
     VORN_RAYFLAG_PHOTON = 0x10000000,
     // The core's gather rays: emission met at the first hit is direct light, counted elsewhere.
     VORN_RAYFLAG_NO_EMISSION = 0x40000000,

@@ -1,0 +1,385 @@
+// Accuracy of daylight factors through the sensor-point path on the delivered plug-ins.
+// - A black room (reflectance 0) with an unglazed opening in the roof, and one with an unglazed
+//   window: the daylight factor is the sky component, which has a closed form: the configuration
+//   factor of the opening (uniform sky; corner rectangles, parallel and perpendicular, added with
+//   signs) and a numeric integral of the luminance over the opening under the CIE overcast sky.
+// - The grey side-lit room of tests/data/grey_room.csv, a converged reference of an established
+//   tool, where the interreflected light dominates at the back.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine_test_support.h"
+#include "export_model.h"
+#include "render_output.h"
+#include "render_task.h"
+#include "sky_illuminance.h"
+#include "vorn/scene.h"
+
+namespace {
+
+using engine_test::PluginFolder;
+constexpr double kPi = 3.14159265358979323846;
+
+// ---- closed forms ----------------------------------------------------------------------------------
+
+// Configuration factor from a horizontal element to a rectangle a x b in a parallel plane at
+// distance c, with one corner straight above the element.
+double parallel_corner(double a, double b, double c) {
+    const double X = a / c, Y = b / c;
+    const double sx = std::sqrt(1 + X * X), sy = std::sqrt(1 + Y * Y);
+    return (X / sx * std::atan(Y / sx) + Y / sy * std::atan(X / sy)) / (2 * kPi);
+}
+
+// From a horizontal element to a rectangle in a vertical plane at distance c: width a along the
+// wall from the foot of the element's normal plane, height b above the element's height.
+double perpendicular_corner(double a, double b, double c) {
+    const double s = std::sqrt(b * b + c * c);
+    return (std::atan(a / c) - c / s * std::atan(a / s)) / (2 * kPi);
+}
+
+struct Opening {
+    bool roof;              // in the plane z = height (roof), else in the wall y = 0
+    double u0, u1, v0, v1;  // x range, then y range (roof) or z range (window)
+    double height;          // plane of a roof opening
+};
+
+// Sky component in % under a uniform sky, by superposition of corner rectangles.
+double uniform_sky_component(const Opening& o, const vornVector& p) {
+    auto sgn = [](double x) { return x < 0 ? -1.0 : 1.0; };
+    double f = 0.0;
+    if (o.roof) {
+        const double c = o.height - p.z;
+        auto G = [&](double u, double v) {
+            return sgn(u) * sgn(v) * parallel_corner(std::fabs(u), std::fabs(v), c);
+        };
+        const double x0 = o.u0 - p.x, x1 = o.u1 - p.x, y0 = o.v0 - p.y, y1 = o.v1 - p.y;
+        f = G(x1, y1) - G(x0, y1) - G(x1, y0) + G(x0, y0);
+    } else {
+        const double c = p.y;  // the wall is y = 0, the room at y > 0
+        auto G = [&](double u, double h) { return sgn(u) * perpendicular_corner(std::fabs(u), h, c); };
+        const double x0 = o.u0 - p.x, x1 = o.u1 - p.x, h0 = o.v0 - p.z, h1 = o.v1 - p.z;
+        f = G(x1, h1) - G(x0, h1) - G(x1, h0) + G(x0, h0);
+    }
+    return 100.0 * f;
+}
+
+// Sky component in % under the CIE overcast sky (1 + 2 sin(altitude)) / 3, over 7 pi / 9.
+double overcast_sky_component(const Opening& o, const vornVector& p) {
+    constexpr int n = 400;
+    double e = 0.0;
+    const double du = (o.u1 - o.u0) / n, dv = (o.v1 - o.v0) / n;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const double u = o.u0 + (i + 0.5) * du, v = o.v0 + (j + 0.5) * dv;
+            const vornVector q = o.roof ? vornVector(u, v, o.height) : vornVector(u, 0.0, v);
+            vornVector d = q - p;
+            const double r2 = d.dot(d), r = std::sqrt(r2);
+            const double up = d.z / r;
+            const double source = o.roof ? up : std::fabs(d.y) / r;
+            e += (1 + 2 * up) / 3.0 * up * source / r2 * du * dv;
+        }
+    return 100.0 * e / (7.0 * kPi / 9.0);
+}
+
+// The accuracy tables are made by running these tests with SOLMERE_ACCURACY_TABLE set, at the
+// quality SOLMERE_ACCURACY_QUALITY (0 to 10; 0 when unset).
+float table_quality() {
+    const char* q = std::getenv("SOLMERE_ACCURACY_QUALITY");
+    return q ? static_cast<float>(std::atof(q)) : 0.0f;
+}
+
+// ---- rooms -----------------------------------------------------------------------------------------
+
+render::TriangleList quad(vornVector a, vornVector b, vornVector c, vornVector d) {
+    return {a, b, c, a, c, d};
+}
+
+void append(render::TriangleList& to, const render::TriangleList& from) {
+    to.insert(to.end(), from.begin(), from.end());
+}
+
+// A W x D x H box room; the opening is left out of the ceiling or of the wall y = 0 (cut into
+// the rectangles round it).
+void build_box(sim_test::TestGeometry& g, double W, double D, double H, const Opening& o, bool glazed) {
+    using sim_test::rectangle;
+    g.floor = rectangle(0, 0, W, D, 0);
+    auto wall_y0 = [&](double x0, double x1, double z0, double z1) {
+        return quad({x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1});
+    };
+    append(g.outer_walls, quad({W, 0, 0}, {W, D, 0}, {W, D, H}, {W, 0, H}));
+    append(g.outer_walls, quad({W, D, 0}, {0, D, 0}, {0, D, H}, {W, D, H}));
+    append(g.outer_walls, quad({0, D, 0}, {0, 0, 0}, {0, 0, H}, {0, D, H}));
+    if (o.roof) {
+        append(g.outer_walls, wall_y0(0, W, 0, H));
+        for (auto r : {rectangle(0, 0, o.u0, D, H), rectangle(o.u1, 0, W, D, H),
+                       rectangle(o.u0, 0, o.u1, o.v0, H), rectangle(o.u0, o.v1, o.u1, D, H)})
+            append(g.ceiling, r);
+    } else {
+        g.ceiling = rectangle(0, 0, W, D, H);
+        for (auto w : {wall_y0(0, o.u0, 0, H), wall_y0(o.u1, W, 0, H), wall_y0(o.u0, o.u1, 0, o.v0),
+                       wall_y0(o.u0, o.u1, o.v1, H)})
+            append(g.outer_walls, w);
+        if (glazed) g.outer_wall_windows = wall_y0(o.u0, o.u1, o.v0, o.v1);
+    }
+}
+
+class DaylightAccuracy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine_test::ensure_application();
+        if (!PluginFolder::delivered_plugins_present()) GTEST_SKIP() << "the daylight plug-ins are not built";
+        scene& d = project.document;
+        d.location.latitude = 48.0f;
+        d.location.longitude = -11.0f;
+        d.location.month = 3;
+        d.location.day = 21;
+        d.location.hour = 12;
+        d.location.minute = 0;
+        d.render.result_type = 2;  // daylight factor
+        d.render.quality = 0.0f;
+    }
+
+    // Daylight factors (%) at the points, facing up, through the sensor-point path.
+    std::vector<float> daylight_factors(const std::vector<vornVector>& positions, int sky_type, float quality,
+                                        bool gather_smoothing = true) {
+        project.document.location.sky_type = sky_type;
+        project.document.render.quality = quality;
+        render::ExportModel model(project.document, *project.geometry);
+        const std::vector<size_t> indices(positions.size(), 0);
+        const std::vector<vornVector> normals{{0, 0, 1}};
+        std::vector<float> values;
+        float diffuse[3] = {0, 0, 0};
+        float sky = 0.0f;
+        auto options = [gather_smoothing](vornOptions* o) {
+            if (o && !gather_smoothing) o->first_bounce_smoothing = 0;
+        };
+        EXPECT_TRUE(render::compute_sensor_point_illuminance(model, positions, indices, normals, values,
+                                                             diffuse, sky, nullptr, {}, options));
+        values.resize(positions.size(), 0.0f);
+        return values;
+    }
+
+    engine_test::Project project;
+    PluginFolder folder{PluginFolder::Kind::delivered};
+};
+
+// ---- black room ------------------------------------------------------------------------------------
+
+const Opening kRoofOpening{true, 1.5, 2.5, 2.0, 3.5, 3.0};
+const Opening kWindow{false, 1.0, 3.0, 1.0, 2.5, 0.0};
+const std::vector<vornVector> kRoofPoints{
+    {2.0, 2.75, 0.85}, {1.6, 2.2, 0.85}, {3.2, 2.75, 0.85}, {2.0, 5.0, 0.85}};
+const std::vector<vornVector> kWindowPoints{
+    {2.0, 1.0, 0.85}, {2.0, 2.5, 0.85}, {1.0, 1.5, 0.85}, {3.5, 3.0, 0.85}};
+
+struct ClosedFormCase {
+    const char* name;
+    const Opening* opening;
+    const std::vector<vornVector>* points;
+    int sky_type;  // 5 uniform, 16 CIE overcast
+};
+
+class BlackRoom : public DaylightAccuracy, public ::testing::WithParamInterface<ClosedFormCase> {
+protected:
+    void SetUp() override {
+        DaylightAccuracy::SetUp();
+        if (IsSkipped()) return;
+        for (float& r : project.geometry->reflectance) r = 0.0f;
+        for (float& g : project.geometry->ground) g = 0.0f;
+        build_box(*project.geometry, 4, 6, 3, *GetParam().opening, false);
+    }
+    double expected(const vornVector& p) const {
+        const ClosedFormCase& c = GetParam();
+        return c.sky_type == 16 ? overcast_sky_component(*c.opening, p)
+                                : uniform_sky_component(*c.opening, p);
+    }
+};
+
+// The closed forms themselves: an opening that covers the whole roof far above gives the full
+// hemisphere; the two ways of integrating agree under a uniform sky.
+TEST(DaylightClosedForms, CornerRectanglesAddUp) {
+    const Opening huge{true, -1e4, 1e4, -1e4, 1e4, 1.0};
+    EXPECT_NEAR(uniform_sky_component(huge, {0, 0, 0}), 100.0, 0.02);
+    // A wall infinitely wide and high in front of a horizontal element: half the hemisphere.
+    const Opening wall{false, -1e5, 1e5, 0.0, 1e5, 0.0};
+    EXPECT_NEAR(uniform_sky_component(wall, {0, 1, 0}), 50.0, 0.02);
+}
+
+// Within 2 % of the closed form at the default quality, and the run is repeatable.
+TEST_P(BlackRoom, SkyComponentMatchesTheClosedForm) {
+    const std::vector<vornVector>& points = *GetParam().points;
+    const float quality = table_quality();
+    const std::vector<float> df = daylight_factors(points, GetParam().sky_type, quality);
+    for (size_t i = 0; i < points.size(); ++i) {
+        const double e = expected(points[i]);
+        RecordProperty("point" + std::to_string(i), std::to_string(df[i]) + " vs " + std::to_string(e));
+        if (std::getenv("SOLMERE_ACCURACY_TABLE"))
+            std::printf("ACC %s %zu %.4f %.4f %+.2f%%\n", GetParam().name, i, df[i], e,
+                        100.0 * (df[i] / e - 1));
+        EXPECT_NEAR(df[i], e, (quality >= 10.0f ? 0.01 : 0.02) * e) << "point " << i;
+    }
+    if (GetParam().sky_type == 16 && GetParam().opening->roof)
+        EXPECT_EQ(daylight_factors(points, GetParam().sky_type, quality), df) << "a run is repeatable";
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, BlackRoom,
+                         ::testing::Values(ClosedFormCase{"RoofUniform", &kRoofOpening, &kRoofPoints, 5},
+                                           ClosedFormCase{"RoofOvercast", &kRoofOpening, &kRoofPoints, 16},
+                                           ClosedFormCase{"WindowUniform", &kWindow, &kWindowPoints, 5},
+                                           ClosedFormCase{"WindowOvercast", &kWindow, &kWindowPoints, 16}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The plan-view daylight-factor rendering over the same room: 0.1 m pixels, each point on a pixel
+// corner, read as the mean of the four pixels round it. Its daylight factors are divided by the
+// rendered sky's own horizontal illuminance (before, that sky found its own sun on another day and
+// the whole image read 11 % high on 21 March).
+TEST_F(DaylightAccuracy, PlanViewRenderingOfTheRoofOpeningMatchesTheClosedForm) {
+    for (float& r : project.geometry->reflectance) r = 0.0f;
+    for (float& g : project.geometry->ground) g = 0.0f;
+    build_box(*project.geometry, 4, 6, 3, kRoofOpening, false);
+    constexpr int W = 40, H = 60;
+    scene& d = project.document;
+    d.location.sky_type = 5;
+    d.render.width = W;
+    d.render.height = H;
+    d.current_camera.type = 0;
+    d.current_camera.plan_view_height = 0.85f;
+    d.current_camera.plan_area.set = 1;
+    d.current_camera.plan_area.x1 = 0.0f;
+    d.current_camera.plan_area.y1 = 0.0f;
+    d.current_camera.plan_area.x2 = 4.0f;
+    d.current_camera.plan_area.y2 = 6.0f;
+
+    auto emitter = std::make_shared<RenderJobOutputEmitter>();
+    std::mutex mutex;
+    std::vector<float> image(W * H, -1.0f);
+    QObject::connect(
+        emitter->outputEmitter().get(), &RenderOutputEmitter::putBlock, emitter.get(),
+        [&](RenderOutputImageBlock b, float) {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (int y = 0; y < b.height; ++y)
+                for (int x = 0; x < b.width; ++x) {
+                    const RenderJobOutput::Pixel& p = b.pixels[static_cast<size_t>(y * b.width + x)];
+                    image[static_cast<size_t>((b.y + y) * W + b.x + x)] =
+                        100.0f * (0.299f * p.r + 0.587f * p.g + 0.114f * p.b);
+                }
+        },
+        Qt::DirectConnection);
+    bool completed = false;
+    QObject::connect(emitter.get(), &RenderJobOutputProvider::completedFrame,
+                     [&completed](int) { completed = true; });
+    RenderTaskImage task("render_task", &project.document, emitter);
+    task.run();
+    ASSERT_TRUE(completed);
+
+    const std::vector<vornVector> points{
+        {2.0, 2.8, 0.85}, {1.6, 2.2, 0.85}, {3.2, 2.8, 0.85}, {2.0, 5.0, 0.85}};
+    for (const vornVector& p : points) {
+        const int col = static_cast<int>(std::lround(p.x * 10.0)),
+                  row = static_cast<int>(std::lround((6.0 - p.y) * 10.0));
+        double sum = 0.0;
+        for (int r = row - 1; r <= row; ++r)
+            for (int c = col - 1; c <= col; ++c) sum += image[static_cast<size_t>(r * W + c)];
+        const double rendered = sum / 4.0, expected = uniform_sky_component(kRoofOpening, p);
+        if (std::getenv("SOLMERE_ACCURACY_TABLE"))
+            std::printf("PLAN %.1f %.1f %.4f %.4f %+.2f%%\n", p.x, p.y, rendered, expected,
+                        100.0 * (rendered / expected - 1));
+        // The far point sees the opening as 2.5 % of the sky: with 16 samples a pixel its four
+        // pixels carry about 1.5 % of noise of their own.
+        const double tolerance = p.y > 4.0 ? 0.035 : 0.02;
+        EXPECT_NEAR(rendered, expected, tolerance * expected) << p.x << " " << p.y;
+    }
+}
+
+// ---- grey room -------------------------------------------------------------------------------------
+
+struct GreyRoomRow {
+    double y, overcast, uniform;
+};
+
+std::vector<GreyRoomRow> read_grey_room() {
+    std::vector<GreyRoomRow> rows;
+    QFile f(QStringLiteral(SIM_TEST_DATA_DIR "/grey_room.csv"));
+    if (!f.open(QIODevice::ReadOnly)) return rows;
+    f.readLine();  // header
+    while (!f.atEnd()) {
+        const QStringList cells = QString::fromUtf8(f.readLine()).trimmed().split(',');
+        if (cells.size() < 5) continue;
+        rows.push_back({cells[0].toDouble(), cells[1].toDouble(), cells[3].toDouble()});
+    }
+    return rows;
+}
+
+class GreyRoom : public DaylightAccuracy {
+protected:
+    void SetUp() override {
+        DaylightAccuracy::SetUp();
+        if (IsSkipped()) return;
+        rows = read_grey_room();
+        ASSERT_EQ(rows.size(), 6u) << "tests/data/grey_room.csv";
+        sim_test::TestGeometry& g = *project.geometry;
+        g.reflectance[static_cast<int>(render::HouseSurface::floor)] = 0.2f;
+        g.reflectance[static_cast<int>(render::HouseSurface::walls)] = 0.5f;
+        g.reflectance[static_cast<int>(render::HouseSurface::ceiling)] = 0.7f;
+        for (float& c : g.ground) c = 0.2f;
+        g.glass_transmittance = 0.6f;
+        build_box(g, 4, 6, 3, Opening{false, 0.8, 3.2, 0.9, 2.4, 0.0}, true);
+        for (const GreyRoomRow& r : rows) points.push_back({2.0, r.y, 0.85});
+    }
+    std::vector<GreyRoomRow> rows;
+    std::vector<vornVector> points;
+};
+
+// Relative spread (one standard deviation) of a single run at quality 0 over five seeds, in %,
+// by distance from the window (0.5 ... 5.5 m). Overcast: 0.5 0.7 1.5 1.5 1.5 8 (the back row
+// has a heavy tail: one run in five read +15 %); uniform: 0.2 0.6 2 1.5 2.5 4. The tolerance is
+// three of them, and never tighter than 3 %.
+constexpr std::array<double, 6> kSpreadOvercast{0.5, 0.7, 1.5, 1.5, 1.5, 8.0};
+constexpr std::array<double, 6> kSpreadUniform{0.2, 0.6, 2.0, 1.5, 2.5, 4.0};
+
+class GreyRoomSky : public GreyRoom, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GreyRoomSky, DaylightFactorsMatchTheReference) {
+    const int sky = GetParam();
+    const std::vector<float> df = daylight_factors(points, sky, table_quality());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const double ref = sky == 16 ? rows[i].overcast : rows[i].uniform;
+        const double spread = (sky == 16 ? kSpreadOvercast : kSpreadUniform)[i];
+        if (std::getenv("SOLMERE_ACCURACY_TABLE"))
+            std::printf("GREY %d %.1f %.4f %.4f %+.2f%%\n", sky, rows[i].y, df[i], ref,
+                        100.0 * (df[i] / ref - 1));
+        RecordProperty("y" + std::to_string(rows[i].y), std::to_string(df[i]) + " vs " + std::to_string(ref));
+        EXPECT_NEAR(df[i], ref, std::max(3.0, 3.0 * spread) / 100.0 * ref)
+            << "sky " << sky << " y " << rows[i].y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Skies, GreyRoomSky, ::testing::Values(16, 5), [](const auto& info) {
+    return info.param == 16 ? std::string("Overcast") : std::string("Uniform");
+});
+
+// The gather cache smooths what a camera sees; a measured value (a sensor point) takes its gathers
+// unsmoothed, so switching the smoothing off changes nothing at the deep points, where the rare
+// bright gathers carry most of the light (with the smoothing, these points read 3 to 12 % low).
+TEST_F(GreyRoom, GatherSmoothingLeavesSensorPointsAlone) {
+    const std::vector<vornVector> deep(points.begin() + 3, points.end());
+    const std::vector<float> smoothed = daylight_factors(deep, 16, 0.0f, true);
+    const std::vector<float> plain = daylight_factors(deep, 16, 0.0f, false);
+    // The photon passes run on several threads and may differ in the last digits.
+    ASSERT_EQ(smoothed.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i) EXPECT_NEAR(smoothed[i], plain[i], 1e-3 * plain[i]);
+}
+
+}  // namespace
