@@ -7,6 +7,7 @@
 #include "gl_view.h"
 #include "grid_spacing_dialog.h"
 #include "model/scene.h"
+#include "opening_edit.h"
 #include "roof_edit.h"
 #include "user_prompts.h"
 
@@ -17,6 +18,8 @@ void install_edit_modes() {
                 return std::make_unique<floor_plan_edit>(owner);
             case 2:
                 return std::make_unique<roof_edit>(owner);
+            case 4:
+                return std::make_unique<opening_edit>(owner);
             default:
                 return nullptr;  // the scene's inert mode until the others exist
         }

@@ -1,0 +1,414 @@
+#include "opening_edit.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QSpinBox>
+#include <cmath>
+
+#include "catalogue/ui/vuo_db_dialog.h"
+#include "edit_test_support.h"
+#include "geometry_utils.h"
+#include "model/geometry/polygon.h"
+#include "model/opening.h"
+#include "opening_toolbox.h"
+#include "roof_edit.h"
+#include "roof_product_placement.h"
+#include "roof_toolbox.h"
+#include "small_widgets.h"
+
+namespace {
+
+// A product choice the dialog is answered with: family, product (start of its row, empty for the
+// first) and either a size row (start of its text) or typed sizes.
+struct choice {
+    QString family;
+    QString product;
+    QString size;
+    int width = 0, height = 0;
+};
+
+bool select_row(QListWidget* list, const QString& start) {
+    if (!list) return false;
+    for (int i = 0; i < list->count(); ++i) {
+        if (start.isEmpty() || list->item(i)->text().startsWith(start)) {
+            list->setCurrentRow(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A drawn 10 m x 8 m house from (2, 2) with a one-slope roof of 35 degrees, in the openings mode.
+class openings_mode : public edit_fixture {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(edit_fixture::SetUp());
+        click(2.0f, 2.0f);
+        move(12.0f, 2.0f);
+        click(12.0f, 2.0f);
+        move(12.0f, 10.0f);
+        click(12.0f, 10.0f);
+        move(2.0f, 10.0f);
+        click(2.0f, 10.0f);
+        move(2.0f, 2.0f);
+        release(2.0f, 2.0f);
+        ASSERT_TRUE(wall::chain_is_closed(building().outer_walls));
+        const plan_rect outline = polygon::bounding_rect(building().outline_points());
+        x0 = static_cast<float>(outline.x);
+        y0 = static_cast<float>(outline.y);
+        x1 = static_cast<float>(outline.x + outline.width);
+        y1 = static_cast<float>(outline.y + outline.height);
+        ASSERT_FLOAT_EQ(x1 - x0, 10.0f);
+        ASSERT_FLOAT_EQ(y1 - y0, 8.0f);
+        doc->set_edit_mode(2);
+        auto* roof_mode = dynamic_cast<roof_edit*>(doc->edit_mode(2));
+        ASSERT_NE(roof_mode, nullptr);
+        roof_mode->controller()->one_slope_button()->click();
+        press((x0 + x1) / 2.0f, y0 + 0.05f);  // the south wall raises the roof
+        release((x0 + x1) / 2.0f, y0 + 0.05f);
+        roof_mode->controller()->pitch_box()->setValue(35);
+        ASSERT_EQ(building().the_roof.type, 1);
+        doc->set_edit_mode(4);
+        tool = dynamic_cast<opening_edit*>(doc->edit_mode(4));
+        ASSERT_NE(tool, nullptr);
+        modified = 0;
+    }
+
+    void answer(const choice& c) {
+        prompts->on_run = [c, this](QDialog* d) {
+            ++dialogs;
+            if (c.family.isEmpty()) return static_cast<int>(QDialog::Rejected);
+            EXPECT_TRUE(select_row(d->findChild<QListWidget*>("family_menu"), c.family))
+                << c.family.toStdString();
+            EXPECT_TRUE(select_row(d->findChild<QListWidget*>("product_list"), c.product));
+            if (!c.size.isEmpty()) EXPECT_TRUE(select_row(d->findChild<QListWidget*>("size_list"), c.size));
+            if (c.width > 0) d->findChild<QSpinBox*>("width_box")->setValue(c.width);
+            if (c.height > 0) d->findChild<QSpinBox*>("height_box")->setValue(c.height);
+            return static_cast<int>(QDialog::Accepted);
+        };
+    }
+    void cancel_dialogs() {
+        prompts->on_run = [this](QDialog*) {
+            ++dialogs;
+            return static_cast<int>(QDialog::Rejected);
+        };
+    }
+
+    opening* add_window(int width = 1000, int height = 1200) {
+        answer({"Facade windows", "", "", width, height});
+        box()->facade_button()->click();
+        return doc->current_opening;
+    }
+    opening* add_roof_window() {
+        answer({"Centre-pivot roof windows", "CPR104", "780 × 1180"});
+        box()->roof_button()->click();
+        return doc->current_opening;
+    }
+    wall* add_inner_wall() {
+        auto* w = new wall(x0 + 3.0f, y0, 2.6f);
+        w->end_x = x0 + 3.0f;
+        w->end_y = y1;
+        w->thickness = 0.1f;
+        w->next = building().inner_walls;
+        building().inner_walls = w;
+        return w;
+    }
+    int roof_products() const {
+        int n = 0;
+        for (const opening* o = doc->building.the_roof.openings; o; o = o->next) ++n;
+        return n;
+    }
+    QStringList rows() const {
+        QStringList out;
+        for (int i = 0; i < box()->objects()->count(); ++i) out << box()->objects()->item(i)->text();
+        return out;
+    }
+    opening_toolbox* box() const { return tool->controller(); }
+
+    opening_edit* tool = nullptr;
+    int dialogs = 0;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+TEST_F(openings_mode, ActivationShowsTheToolBoxAndTheAddHelp) {
+    EXPECT_EQ(container.content(), box()->content());
+    EXPECT_EQ(box()->title(), "Define windows and doors");
+    EXPECT_TRUE(help.text().startsWith("<h5>Add a new opening</h5>"));
+    EXPECT_TRUE(box()->selected_group()->isHidden());
+    EXPECT_EQ(box()->objects()->count(), 0);
+}
+
+TEST_F(openings_mode, FacadeProductGoesIntoTheFirstOuterWall) {
+    wall* first = building().outer_walls;
+    opening* o = add_window();
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(first->openings, o);
+    EXPECT_EQ(doc->current_wall, first);
+    EXPECT_FLOAT_EQ(o->x, 1.0f);
+    EXPECT_FLOAT_EQ(o->y, 0.9f);
+    EXPECT_TRUE(o->kind & 0x2);
+    // The typed sizes include the frame's inset.
+    EXPECT_NEAR(o->width + o->width_inset, 1.0f, 1e-6);
+    EXPECT_NEAR(o->height + o->height_inset, 1.2f, 1e-6);
+    EXPECT_FALSE(o->name.isEmpty());
+    EXPECT_FLOAT_EQ(o->setback, doc->plan.value_9);
+    EXPECT_TRUE(doc->step_flags() & design_step::products_placed);
+    EXPECT_EQ(rows(), QStringList{"Facade window 01"});
+    EXPECT_EQ(box()->side_box()->minimum(), 0);
+    EXPECT_EQ(box()->side_box()->maximum(), round_to_int((first->length() - o->width) * 1000.0f));
+    EXPECT_GT(modified, 0);
+    EXPECT_TRUE(help.text().startsWith("<h5>Adjust facade product</h5>"));
+}
+
+TEST_F(openings_mode, CancelledDialogChangesNothing) {
+    cancel_dialogs();
+    box()->facade_button()->click();
+    box()->roof_button()->click();
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_FALSE(building().has_openings());
+    EXPECT_FALSE(doc->step_flags() & design_step::products_placed);
+    EXPECT_EQ(modified, 0);
+}
+
+TEST_F(openings_mode, RoofProductTakesThePitchOfTheFaceUnderIt) {
+    opening* o = add_roof_window();
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(building().the_roof.openings, o);
+    EXPECT_EQ(doc->current_wall, nullptr);
+    EXPECT_NEAR(o->x, (x0 + x1) / 2.0f, 1e-4);
+    EXPECT_NEAR(o->y, (y0 + y1) / 2.0f, 1e-4);
+    EXPECT_NEAR(std::fabs(o->pitch), 35.0f, 0.01f);
+    EXPECT_EQ(o->name, "CPR104");
+    EXPECT_EQ(rows(), QStringList{"Roof window 01"});
+    const QString expected = QString("Area: %1 m2\nRoof angle: 35.0 degrees\nRotation: 0.0 degrees")
+                                 .arg(o->glass_area(), 0, 'f', 2);
+    EXPECT_EQ(box()->properties_text()->text(), expected);
+    EXPECT_TRUE(help.text().startsWith("<h5>Adjust roof product</h5>"));
+}
+
+TEST_F(openings_mode, DragPullsTheFootprintOntoTheGrid) {
+    opening o;
+    o.x = x0 + 2.0f;
+    o.y = y0 + 3.0f;
+    o.width = 0.8f;
+    o.height = 0.5f;
+    drag_roof_product(*doc, o, 0.3f, 0.0f, 0.8f, 0.5f);
+    // The right edge on the grid line at 5.0 moves it least.
+    EXPECT_NEAR(o.x, x0 + 2.2f, 1e-5);
+}
+
+TEST_F(openings_mode, FootprintEdgesSnapToNearWallLines) {
+    struct row {
+        float gap;
+        bool editor;
+        bool snaps;
+    };
+    for (const row r : {row{0.15f, true, true}, row{0.25f, true, false}, row{0.15f, false, false},
+                        row{-0.0005f, false, true}}) {
+        opening o;
+        o.x = x0 + r.gap;
+        o.y = y0 + 3.0f;
+        o.width = 0.8f;
+        o.height = 0.5f;
+        o.snap_to_walls(building(), r.editor ? doc.get() : nullptr);
+        if (r.snaps)
+            EXPECT_NEAR(std::fabs(o.x - x0), 1e-4f, 1e-5f) << r.gap;
+        else
+            EXPECT_FLOAT_EQ(o.x, x0 + r.gap) << r.gap;
+    }
+}
+
+TEST_F(openings_mode, DraggingARoofProductMovesItAndMarksTheProject) {
+    opening* o = add_roof_window();
+    modified = 0;
+    press(o->x + 0.1f, o->y + 0.1f);
+    ASSERT_EQ(doc->current_opening, o);
+    const float before = o->x;
+    drag(o->x + 0.1f - 2.0f, o->y + 0.1f);
+    EXPECT_NEAR(o->x, before - 2.0f, 0.5f);
+    EXPECT_GT(modified, 0);
+}
+
+TEST_F(openings_mode, DoorsSitOnTheFloorAndEditsSwapTheSill) {
+    answer({"Doors", "", "", 0, 0});
+    box()->facade_button()->click();
+    opening* door = doc->current_opening;
+    ASSERT_NE(door, nullptr);
+    EXPECT_TRUE(door->kind & 0x4);
+    EXPECT_FLOAT_EQ(door->y, 1e-4f);
+    EXPECT_EQ(rows(), QStringList{"Door 01"});
+
+    answer({"Facade windows", "", "", 1000, 1200});
+    tool->edit_product(door);
+    EXPECT_TRUE(door->kind & 0x2);
+    EXPECT_FLOAT_EQ(door->y, 0.9f);
+    answer({"Doors", "", "", 0, 0});
+    tool->edit_product(door);
+    EXPECT_FLOAT_EQ(door->y, 1e-4f);
+}
+
+TEST_F(openings_mode, FixedLowerElementAndCombinationsGetTheirLowerPart) {
+    answer({"Roof windows with fixed lower element", "", "", 0, 0});
+    box()->roof_button()->click();
+    opening* fixed = doc->current_opening;
+    ASSERT_NE(fixed, nullptr);
+    ASSERT_TRUE(fixed->kind & 0x80);
+    EXPECT_FLOAT_EQ(fixed->extra_height, 0.0f);
+    const float length = fixed->along_y ? fixed->height : fixed->width;
+    // The catalogue height plus the lower element.
+    EXPECT_GT(length, 0.92f);
+
+    answer({"Roof-window combinations", "", "", 0, 0});
+    box()->roof_button()->click();
+    opening* combo = doc->current_opening;
+    ASSERT_NE(combo, nullptr);
+    if (combo->rows > 1) {
+        const float along = combo->along_y ? combo->height : combo->width;
+        EXPECT_GT(along, combo->extra_height);
+    }
+}
+
+TEST_F(openings_mode, HoleNeedsAnInnerWall) {
+    box()->hole_button()->click();
+    ASSERT_EQ(prompts->asked.size(), 1);
+    EXPECT_EQ(prompts->asked.front().title, "Information");
+    EXPECT_EQ(prompts->asked.front().informative_text, "No inner walls to add a hole to.");
+    EXPECT_EQ(doc->current_hole, nullptr);
+
+    wall* inner = add_inner_wall();
+    box()->hole_button()->click();
+    ASSERT_EQ(inner->holes.size(), 1u);
+    const wall_hole& hole = *inner->holes.front();
+    EXPECT_EQ(doc->current_hole, &hole);
+    EXPECT_DOUBLE_EQ(hole.x, 1.0);
+    EXPECT_DOUBLE_EQ(hole.y, static_cast<double>(1e-5f));
+    EXPECT_DOUBLE_EQ(hole.width, static_cast<double>(0.9f));
+    EXPECT_DOUBLE_EQ(hole.height, static_cast<double>(2.1f));
+    EXPECT_EQ(rows(), QStringList{"Hole in wall 01"});
+
+    modified = 0;
+    box()->side_box()->setValue(0);
+    EXPECT_DOUBLE_EQ(hole.x, 1e-7);
+    box()->height_box()->setValue(300);
+    EXPECT_NEAR(hole.y, 0.3 + 1e-5, 1e-9);
+    EXPECT_GT(modified, 0);
+    // Holes leave the design steps alone.
+    EXPECT_FALSE(doc->step_flags() & design_step::products_placed);
+}
+
+TEST_F(openings_mode, TypedWindowSillKeepsItOffTheFloor) {
+    opening* o = add_window();
+    modified = 0;
+    box()->height_box()->setValue(1200);
+    EXPECT_NEAR(o->y, 1.2f + 1e-5f, 1e-6f);
+    box()->side_box()->setValue(2000);
+    EXPECT_NEAR(o->x, 2.0f, 1e-6f);
+    EXPECT_GT(modified, 0);
+}
+
+TEST_F(openings_mode, DeletingTheLastProductClearsTheLaterSteps) {
+    wall* inner = add_inner_wall();
+    add_window();
+    doc->set_step_flags(doc->step_flags() | design_step::camera_set);
+    box()->hole_button()->click();
+    modified = 0;
+    tool->on_key_command(edit_input::key_delete);
+    EXPECT_TRUE(inner->holes.empty());
+    EXPECT_TRUE(doc->step_flags() & design_step::products_placed);
+    EXPECT_GT(modified, 0);
+
+    // Select the window through the list, then release Delete in the tool box.
+    box()->objects()->item(0)->setSelected(true);
+    ASSERT_NE(doc->current_opening, nullptr);
+    QKeyEvent press_delete(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(box()->objects(), &press_delete);
+    EXPECT_TRUE(building().has_openings());
+    QKeyEvent release_delete(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(box()->objects(), &release_delete);
+    EXPECT_FALSE(building().has_openings());
+    EXPECT_FALSE(doc->step_flags() & design_step::products_placed);
+    EXPECT_FALSE(doc->step_flags() & design_step::camera_set);
+    EXPECT_EQ(box()->objects()->count(), 0);
+}
+
+TEST_F(openings_mode, NewObjectAtADeletedAddressStillRebuildsTheList) {
+    add_window();
+    tool->on_key_command(edit_input::key_delete);
+    add_window();
+    EXPECT_EQ(rows(), QStringList{"Facade window 01"});
+    EXPECT_EQ(box()->objects()->selectedItems().size(), 1);
+}
+
+TEST_F(openings_mode, CopyAndPaste) {
+    opening* window = add_window();
+    wall* w = doc->current_wall;
+    tool->copy();
+    modified = 0;
+    tool->paste();
+    tool->paste();
+    EXPECT_EQ(w->opening_count(), 3);
+    EXPECT_NE(doc->current_opening, window);
+    EXPECT_GT(modified, 0);
+    EXPECT_EQ(rows().size(), 3);
+
+    // Without a current wall a window has nowhere to go.
+    doc->current_wall = nullptr;
+    tool->paste();
+    EXPECT_EQ(w->opening_count(), 3);
+
+    add_roof_window();
+    tool->copy();
+    tool->paste();  // the pointer is not on the plan canvas
+    EXPECT_EQ(roof_products(), 2);
+    EXPECT_FLOAT_EQ(building().the_roof.openings->x, 1.0f);
+}
+
+TEST_F(openings_mode, CancellingTheSecondDialogKeepsAVerticalElement) {
+    answer({"Vertical elements", "", "", 0, 0});
+    box()->roof_button()->click();
+    opening* element = doc->current_opening;
+    ASSERT_NE(element, nullptr);
+    ASSERT_TRUE(element->kind & 0x200);
+    EXPECT_TRUE(element->kind & 0x2);
+    EXPECT_EQ(building().outer_walls->openings, element);
+
+    // Turned into a roof window, then the roof product dialog is cancelled.
+    int runs = 0;
+    prompts->on_run = [&runs](QDialog* d) {
+        if (++runs > 1) return static_cast<int>(QDialog::Rejected);
+        select_row(d->findChild<QListWidget*>("family_menu"), "Centre-pivot roof windows");
+        select_row(d->findChild<QListWidget*>("product_list"), "");
+        return static_cast<int>(QDialog::Accepted);
+    };
+    tool->edit_product(element);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(building().outer_walls->openings, element);
+    EXPECT_TRUE(element->kind & 0x200);
+    EXPECT_TRUE(element->kind & 0x2);
+    EXPECT_EQ(roof_products(), 0);
+
+    // Accepted: the element goes and a roof window takes its place.
+    answer({"Centre-pivot roof windows", "", "", 0, 0});
+    tool->edit_product(element);
+    EXPECT_EQ(building().outer_walls->openings, nullptr);
+    EXPECT_EQ(roof_products(), 1);
+}
+
+TEST_F(openings_mode, FacadeProductWithoutOuterWallsDoesNothing) {
+    building().clear();
+    answer({"Facade windows", "", "", 1000, 1200});
+    box()->facade_button()->click();
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_FALSE(building().has_openings());
+}
+
+TEST_F(openings_mode, PressOnEmptyPlanClearsTheSelection) {
+    add_window();
+    press((x0 + x1) / 2.0f, (y0 + y1) / 2.0f);
+    EXPECT_EQ(doc->current_opening, nullptr);
+    EXPECT_EQ(doc->current_wall, nullptr);
+    EXPECT_TRUE(help.text().startsWith("<h5>Add a new opening</h5>"));
+}
+
+}  // namespace
