@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <cmath>
 
 #include "catalogue/ui/vuo_db_dialog.h"
@@ -11,6 +12,7 @@
 #include "geometry_utils.h"
 #include "model/geometry/polygon.h"
 #include "model/opening.h"
+#include "model/project_file.h"
 #include "opening_toolbox.h"
 #include "roof_edit.h"
 #include "roof_product_placement.h"
@@ -409,6 +411,151 @@ TEST_F(openings_mode, PressOnEmptyPlanClearsTheSelection) {
     EXPECT_EQ(doc->current_opening, nullptr);
     EXPECT_EQ(doc->current_wall, nullptr);
     EXPECT_TRUE(help.text().startsWith("<h5>Add a new opening</h5>"));
+}
+
+TEST_F(openings_mode, FacadeDragFollowsTheGridAndMovesToTheNearestWall) {
+    opening* o = add_window();
+    wall* first = doc->current_wall;
+    const bool along_x = std::fabs(first->start_y - first->end_y) < 0.001f;
+    const float start = along_x ? first->start_x : first->start_y;
+    const float end = along_x ? first->end_x : first->end_y;
+    const float line = along_x ? first->start_y : first->start_x;
+    const float face = static_cast<float>(along_x ? first->outer_face[0].y : first->outer_face[0].x);
+    const float inward = (face - line) / 2.0f;  // inside the wall, between its line and its face
+    const auto at = [&](float a) {
+        return along_x ? std::pair{a, line + inward} : std::pair{line + inward, a};
+    };
+    const auto lower_edge = [&] { return end > start ? start + o->x : start - o->x - o->width; };
+    // Grab the window in its middle and drag it 2.3 m along the wall.
+    const float mid = lower_edge() + o->width / 2.0f;
+    press(at(mid).first, at(mid).second);
+    ASSERT_EQ(doc->current_opening, o);
+    modified = 0;
+    const float target = mid + (end > start ? 2.3f : -2.3f);
+    drag(at(target).first, at(target).second);
+    EXPECT_EQ(doc->current_wall, first);
+    EXPECT_GT(modified, 0);
+    // One of the edges or the centre lies on the grid.
+    const float lower = lower_edge();
+    const auto on_grid = [](float v) { return std::fabs(v - std::round(v)) < 1e-3f; };
+    EXPECT_TRUE(on_grid(lower) || on_grid(lower + o->width) || on_grid(lower + o->width / 2.0f)) << lower;
+
+    // Past the wall's start it sticks out; just at the start it is pinned 0.1 mm inside.
+    // Near another wall it moves into that wall's list, at its head.
+    const float px = along_x ? (x0 + x1) / 2.0f : x1 - 0.05f;
+    const float py = along_x ? y1 - 0.05f : (y0 + y1) / 2.0f;
+    wall* other = find_nearest_wall(building().outer_walls, px, py);
+    ASSERT_NE(other, first);
+    drag(px, py);
+    EXPECT_EQ(doc->current_wall, other);
+    EXPECT_EQ(other->openings, o);
+    EXPECT_EQ(first->openings, nullptr);
+}
+
+TEST_F(openings_mode, HoleDragIsRefusedOntoAnotherHole) {
+    wall* inner = add_inner_wall();
+    box()->hole_button()->click();
+    box()->hole_button()->click();
+    ASSERT_EQ(inner->holes.size(), 2u);
+    inner->holes[1]->x = 4.0;
+    wall_hole* moving = inner->holes[1].get();
+    // Press on the second hole and drag it onto the first: it stays.
+    press(inner->start_x, inner->start_y + 4.4f);
+    ASSERT_EQ(doc->current_hole, moving);
+    drag(inner->start_x, inner->start_y + 1.0f);
+    EXPECT_DOUBLE_EQ(moving->x, 4.0);
+    // A free place is taken.
+    drag(inner->start_x, inner->start_y + 6.0f);
+    EXPECT_NEAR(moving->x, 6.0, 1e-6);
+}
+
+TEST_F(openings_mode, EdgesNearTheRidgeGoJustBeyondIt) {
+    roof& r = building().the_roof;
+    r.type = 2;
+    const float ridge_y = (y0 + y1) / 2.0f;
+    r.ridge = {vornVector(x0, ridge_y, 5.0), vornVector(x1, ridge_y, 5.0)};
+    struct row {
+        float gap;
+        bool snaps;
+    };
+    for (const row c : {row{0.25f, true}, row{0.35f, false}}) {
+        opening o;
+        o.along_y = 1;
+        o.x = x0 + 3.0f;
+        o.width = 0.78f;
+        o.height = 1.18f;
+        o.footprint_length = 1.18f;  // the slope extent of the built model
+        o.y = ridge_y + c.gap;       // lower edge above the ridge
+        snap_to_ridge(o, *doc);
+        if (c.snaps)
+            EXPECT_NEAR(o.y, ridge_y + 0.001f, 1e-5f) << c.gap;
+        else
+            EXPECT_FLOAT_EQ(o.y, ridge_y + c.gap) << c.gap;
+        o.y = ridge_y - 1.18f - c.gap;  // upper edge below it
+        snap_to_ridge(o, *doc);
+        if (c.snaps)
+            EXPECT_NEAR(o.y, ridge_y - 0.001f - 1.18f, 1e-5f) << c.gap;
+        else
+            EXPECT_FLOAT_EQ(o.y, ridge_y - 1.18f - c.gap) << c.gap;
+    }
+}
+
+TEST_F(openings_mode, LightShaftRectangleMovesWithTheProduct) {
+    opening o;
+    o.kind = 0x41;
+    o.auto_shaft = 0;
+    o.x = x0 + 3.0f;
+    o.y = y0 + 3.0f;
+    o.width = 0.8f;
+    o.height = 0.5f;
+    o.shaft_x = o.x - 0.1f;
+    o.shaft_y = o.y + 0.2f;
+    o.shaft_width = 1.0f;
+    o.shaft_depth = 0.6f;
+    place_roof_product(*doc, o);  // takes the roof's orientation
+    const float rx = o.shaft_x - o.x, ry = o.shaft_y - o.y;
+    for (float dx : {0.3f, 1.1f, -2.45f}) {
+        drag_roof_product(*doc, o, dx, 0.4f, o.width, o.height);
+        place_roof_product(*doc, o);
+        EXPECT_NEAR(o.shaft_x - o.x, rx, 1e-4f);
+        EXPECT_NEAR(o.shaft_y - o.y, ry, 1e-4f);
+    }
+}
+
+TEST_F(openings_mode, SavedOpeningsComeBack) {
+    wall* inner = add_inner_wall();
+    add_window();
+    add_roof_window();
+    box()->hole_button()->click();
+    ASSERT_EQ(inner->holes.size(), 1u);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("house.vuo");
+    ASSERT_TRUE(project_file::write(path, doc.get()));
+
+    scene again;
+    ASSERT_TRUE(project_file::read(path, &again));
+    const opening* roof_window = again.building.the_roof.openings;
+    const opening* saved_roof = building().the_roof.openings;
+    ASSERT_NE(roof_window, nullptr);
+    EXPECT_EQ(roof_window->name, saved_roof->name);
+    EXPECT_EQ(roof_window->kind, saved_roof->kind);
+    EXPECT_FLOAT_EQ(roof_window->x, saved_roof->x);
+    EXPECT_FLOAT_EQ(roof_window->y, saved_roof->y);
+    EXPECT_FLOAT_EQ(roof_window->width, saved_roof->width);
+    EXPECT_FLOAT_EQ(roof_window->height, saved_roof->height);
+    EXPECT_FLOAT_EQ(roof_window->shaft_x, saved_roof->shaft_x);
+    const opening* window = again.building.outer_walls->openings;
+    const opening* saved_window = building().outer_walls->openings;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->name, saved_window->name);
+    EXPECT_EQ(window->kind, saved_window->kind);
+    EXPECT_FLOAT_EQ(window->x, saved_window->x);
+    EXPECT_FLOAT_EQ(window->y, saved_window->y);
+    ASSERT_NE(again.building.inner_walls, nullptr);
+    ASSERT_EQ(again.building.inner_walls->holes.size(), 1u);
+    EXPECT_DOUBLE_EQ(again.building.inner_walls->holes.front()->width, inner->holes.front()->width);
+    EXPECT_DOUBLE_EQ(again.building.inner_walls->holes.front()->x, inner->holes.front()->x);
 }
 
 }  // namespace
