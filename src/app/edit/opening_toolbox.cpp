@@ -281,14 +281,11 @@ void opening_toolbox::refresh(bool force) {
     scene& s = *m_scene;
     house& h = s.building;
     ++m_loading;
-    if (force) {
-        forget_selection();
-        fill_objects_list();
-    } else if (s.current_opening != remembered_opening || s.current_hole != remembered_hole) {
-        fill_objects_list();
-    }
+    const bool rebuild =
+        force || s.current_opening != remembered_opening || s.current_hole != remembered_hole;
     remembered_opening = s.current_opening;
     remembered_hole = s.current_hole;
+    if (rebuild) fill_objects_list();
 
     // Showing the model is no edit: the boxes show the values without writing them back.
     const QSignalBlocker q1(m_side), q2(m_height), q3(m_bottom), q4(m_hole_width), q5(m_hole_height),
@@ -376,7 +373,7 @@ void opening_toolbox::fill_objects_list() {
     int roof = 0, windows = 0, doors = 0, holes = 0;
     int selected_row = -1;
     std::vector<object_entry> kept;
-    const QSignalBlocker quiet(m_list);
+    QSignalBlocker quiet(m_list);
     for (const object_entry& e : m_entries) {
         QString name;
         int number = 0;
@@ -403,6 +400,8 @@ void opening_toolbox::fill_objects_list() {
             selected_row = static_cast<int>(kept.size()) - 1;
     }
     m_entries = std::move(kept);
+    // Selecting the current object's row shows its groups.
+    quiet.unblock();
     if (selected_row >= 0) m_list->item(selected_row)->setSelected(true);
     if (m_list->count() == 0) hide_details();
 }
