@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -248,7 +249,8 @@ void opening_toolbox::build() {
 }
 
 bool opening_toolbox::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyRelease) {
+    // Delete released while a number is being typed edits the number, not the model.
+    if (event->type() == QEvent::KeyRelease && !qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) {
             m_mode->delete_selected();

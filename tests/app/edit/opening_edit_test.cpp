@@ -251,24 +251,38 @@ TEST_F(openings_mode, DoorsSitOnTheFloorAndEditsSwapTheSill) {
 }
 
 TEST_F(openings_mode, FixedLowerElementAndCombinationsGetTheirLowerPart) {
-    answer({"Roof windows with fixed lower element", "", "", 0, 0});
+    VuoDBElement chosen;
+    const auto answer_with = [&](const QString& family, int product_row) {
+        prompts->on_run = [&chosen, family, product_row](QDialog* d) {
+            EXPECT_TRUE(select_row(d->findChild<QListWidget*>("family_menu"), family));
+            d->findChild<QListWidget*>("product_list")->setCurrentRow(product_row);
+            chosen = static_cast<VuoDBDialog*>(d)->chosen();
+            return static_cast<int>(QDialog::Accepted);
+        };
+    };
+    answer_with("Roof windows with fixed lower element", 0);
     box()->roof_button()->click();
     opening* fixed = doc->current_opening;
     ASSERT_NE(fixed, nullptr);
     ASSERT_TRUE(fixed->kind & 0x80);
     EXPECT_FLOAT_EQ(fixed->extra_height, 0.0f);
     const float length = fixed->along_y ? fixed->height : fixed->width;
-    // The catalogue height plus the lower element.
-    EXPECT_GT(length, 0.92f);
+    EXPECT_NEAR(length, chosen.opening_height(false) / 1000.0f + 0.92f, 1e-5f);
 
-    answer({"Roof-window combinations", "", "", 0, 0});
-    box()->roof_button()->click();
-    opening* combo = doc->current_opening;
-    ASSERT_NE(combo, nullptr);
-    if (combo->rows > 1) {
-        const float along = combo->along_y ? combo->height : combo->width;
-        EXPECT_GT(along, combo->extra_height);
+    // A combination with two rows has its lower unit in its length, on insertion and on editing.
+    for (int row = 0; row < 12; ++row) {
+        answer_with("Roof-window combinations", row);
+        box()->roof_button()->click();
+        opening* combo = doc->current_opening;
+        ASSERT_NE(combo, nullptr);
+        if (chosen.rows < 2) continue;
+        const auto along = [&] { return combo->along_y ? combo->height : combo->width; };
+        EXPECT_NEAR(along(), (chosen.opening_height(false) + chosen.lower_height) / 1000.0f, 1e-5f);
+        tool->edit_product(combo);
+        EXPECT_NEAR(along(), (chosen.opening_height(false) + chosen.lower_height) / 1000.0f, 1e-5f);
+        return;
     }
+    ADD_FAILURE() << "no two-row combination in the catalogue";
 }
 
 TEST_F(openings_mode, HoleNeedsAnInnerWall) {
