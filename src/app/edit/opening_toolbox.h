@@ -61,6 +61,8 @@ public:
     SpinBox* rotation_box() const { return m_rotation; }
     SpinBox* hole_width_box() const { return m_hole_width; }
     SpinBox* hole_height_box() const { return m_hole_height; }
+    SpinBox* shaft_width_box() const { return m_shaft_width; }
+    SpinBox* shaft_height_box() const { return m_shaft_height; }
     QLabel* selected_title() const { return m_selected_title; }
     QLabel* properties_text() const { return m_properties; }
     QWidget* selected_group() const { return m_selected_group; }

@@ -572,4 +572,77 @@ TEST_F(openings_mode, SavedOpeningsComeBack) {
     EXPECT_DOUBLE_EQ(again.building.inner_walls->holes.front()->x, inner->holes.front()->x);
 }
 
+TEST_F(openings_mode, DoubleClickOpensTheDialogOnlyForProducts) {
+    wall* inner = add_inner_wall();
+    box()->hole_button()->click();
+    opening* product = add_roof_window();
+    dialogs = 0;
+    cancel_dialogs();
+    // On the hole and on empty plan: no dialog.
+    doc->mouse_double_click(inner->start_x, inner->start_y + 1.4f, 0);
+    EXPECT_EQ(doc->current_hole, inner->holes.front().get());
+    doc->mouse_double_click(x0 + 1.0f, y1 - 1.0f, 0);
+    EXPECT_EQ(doc->current_hole, nullptr);
+    EXPECT_EQ(dialogs, 0);
+    // On the product: its dialog; cancelled, it stays as it was.
+    float fx, fy, fw, fd;
+    product->footprint(building(), fx, fy, fw, fd);
+    const QString name = product->name;
+    doc->mouse_double_click(fx + fw / 2.0f, fy + fd / 2.0f, 0);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(doc->current_opening, product);
+    EXPECT_EQ(product->name, name);
+}
+
+TEST_F(openings_mode, PastedHoleGoesToTheCurrentWall) {
+    wall* inner = add_inner_wall();
+    box()->hole_button()->click();
+    tool->copy();
+    tool->paste();
+    ASSERT_EQ(inner->holes.size(), 2u);
+    EXPECT_DOUBLE_EQ(inner->holes.back()->x, 1.0);
+    EXPECT_EQ(doc->current_hole, inner->holes.back().get());
+    // Copy with nothing selected empties the clipboard; pasting then changes nothing.
+    doc->current_hole = nullptr;
+    tool->copy();
+    EXPECT_EQ(tool->clipboard_hole(), nullptr);
+    tool->paste();
+    EXPECT_EQ(inner->holes.size(), 2u);
+}
+
+TEST_F(openings_mode, RotationIsOfferedForFlatRoofSystemsOnAFlatRoof) {
+    auto* o = new opening();
+    o->kind = 0x101;
+    o->x = x0 + 3.0f;
+    o->y = y0 + 3.0f;
+    o->width = o->height = 1.0f;
+    o->next = building().the_roof.openings;
+    building().the_roof.openings = o;
+    doc->current_opening = o;
+    box()->refresh(true);
+    EXPECT_TRUE(box()->rotation_widget()->isHidden()) << "not on a sloped roof";
+    building().the_roof.type = 0;
+    box()->refresh(true);
+    EXPECT_FALSE(box()->rotation_widget()->isHidden());
+    modified = 0;
+    box()->rotation_box()->setValue(359);
+    box()->rotation_box()->stepUp();
+    EXPECT_EQ(box()->rotation_box()->value(), 0) << "wraps";
+    EXPECT_FLOAT_EQ(o->rotation, 0.0f);
+    EXPECT_GT(modified, 0);
+}
+
+TEST_F(openings_mode, LightShaftToolBoxEditsItsRectangle) {
+    answer({"Light shafts", "", "", 0, 0});
+    box()->roof_button()->click();
+    opening* shaft = doc->current_opening;
+    ASSERT_NE(shaft, nullptr);
+    ASSERT_TRUE(shaft->kind & 0x40);
+    EXPECT_FALSE(box()->shaft_group()->isHidden());
+    modified = 0;
+    box()->shaft_height_box()->setValue(1500);
+    EXPECT_FLOAT_EQ(shaft->along_y ? shaft->shaft_depth : shaft->shaft_width, 1.5f);
+    EXPECT_GT(modified, 0);
+}
+
 }  // namespace
