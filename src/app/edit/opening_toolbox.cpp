@@ -322,8 +322,10 @@ void opening_toolbox::refresh(bool force) {
 void opening_toolbox::set_roof_distances(bool side, bool bottom, bool height) {
     const house& h = m_scene->building;
     const opening* o = m_scene->current_opening;
+    // Shown values are not written back: each box's slot would move the product again.
     auto load = [](SpinBox* box, bool found, float value) {
-        set_range_quietly(box, 0, 100000);
+        const QSignalBlocker quiet(box);
+        box->setRange(0, 100000);
         box->setValue(found ? millimetres(value) : 0);
         box->setEnabled(found);
     };

@@ -404,6 +404,14 @@ TEST_F(openings_mode, CancellingTheSecondDialogKeepsAVerticalElement) {
     EXPECT_TRUE(element->kind & 0x2);
     EXPECT_EQ(roof_products(), 0);
 
+    // Edited into another vertical element it stays in its wall, fitted again.
+    answer({"Vertical elements", "", "", 0, 0});
+    tool->edit_product(element);
+    EXPECT_EQ(building().outer_walls->openings, element);
+    EXPECT_TRUE(element->kind & 0x200);
+    EXPECT_TRUE(element->kind & 0x2);
+    EXPECT_NEAR(element->lining_depth, building().outer_walls->thickness - element->setback, 1e-6f);
+
     // Accepted: the element goes and a roof window takes its place.
     answer({"Centre-pivot roof windows", "", "", 0, 0});
     tool->edit_product(element);
@@ -642,6 +650,25 @@ TEST_F(openings_mode, LightShaftToolBoxEditsItsRectangle) {
     modified = 0;
     box()->shaft_height_box()->setValue(1500);
     EXPECT_FLOAT_EQ(shaft->along_y ? shaft->shaft_depth : shaft->shaft_width, 1.5f);
+    EXPECT_GT(modified, 0);
+}
+
+TEST_F(openings_mode, TypedRoofProductDistancesMoveIt) {
+    opening* o = add_roof_window();
+    float side = 0.0f, bottom = 0.0f;
+    ASSERT_TRUE(o->distance_to_vertical_wall(building(), side));
+    ASSERT_TRUE(o->distance_to_horizontal_wall(building(), bottom));
+    EXPECT_EQ(box()->side_box()->value(), round_to_int(side * 1000.0f));
+    EXPECT_EQ(box()->bottom_box()->value(), round_to_int(bottom * 1000.0f));
+    modified = 0;
+    const int typed_side = round_to_int(side * 1000.0f) - 1500;
+    box()->side_box()->setValue(typed_side);
+    ASSERT_TRUE(o->distance_to_vertical_wall(building(), side));
+    EXPECT_NEAR(side * 1000.0f, typed_side, 2.0f);
+    const int typed_bottom = round_to_int(bottom * 1000.0f) + 700;
+    box()->bottom_box()->setValue(typed_bottom);
+    ASSERT_TRUE(o->distance_to_horizontal_wall(building(), bottom));
+    EXPECT_NEAR(bottom * 1000.0f, typed_bottom, 2.0f);
     EXPECT_GT(modified, 0);
 }
 
