@@ -9,6 +9,7 @@
 #include "grid_spacing_dialog.h"
 #include "location_weather_edit.h"
 #include "model/scene.h"
+#include "opening_edit.h"
 #include "roof_edit.h"
 #include "user_prompts.h"
 
@@ -21,6 +22,8 @@ void install_edit_modes() {
                 return std::make_unique<roof_edit>(owner);
             case 3:
                 return std::make_unique<location_weather_edit>(owner);
+            case 4:
+                return std::make_unique<opening_edit>(owner);
             case 7:
                 return std::make_unique<camera_edit>(owner);
             default:
