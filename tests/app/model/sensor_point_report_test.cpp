@@ -10,6 +10,14 @@
 #include "model/io/sensor_point_set.h"
 #include "test_util.h"
 
+// The report pages are a resource bundle of their own; taking it away shows a missing template.
+void unload_report_pages() {
+    Q_CLEANUP_RESOURCE(obrant_report_pages);
+}
+void load_report_pages() {
+    Q_INIT_RESOURCE(obrant_report_pages);
+}
+
 namespace {
 
 class SensorPointReport : public ::testing::Test {
@@ -118,6 +126,17 @@ TEST_F(SensorPointReport, NothingWrittenWithoutPointsOrValues) {
     EXPECT_FALSE(QFile::exists(path()));
     report(points(""), {1, 2, 3});
     EXPECT_FALSE(QFile::exists(path()));
+}
+
+TEST_F(SensorPointReport, MissingPagesWriteNothing) {
+    message_capture capture;
+    const sensor_point_set set = points(threePoints);
+    unload_report_pages();
+    report(set, {1, 2, 3});
+    load_report_pages();
+    EXPECT_FALSE(QFile::exists(path()));
+    EXPECT_TRUE(
+        capture.warnings().contains(QStringLiteral("Could not load resource file: :/SensorReport.html")));
 }
 
 TEST_F(SensorPointReport, UnwritablePathIsLoggedAndKeepsNothingHalfWritten) {

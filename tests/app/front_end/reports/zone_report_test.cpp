@@ -13,6 +13,14 @@
 
 #include "builtin_tables.h"
 
+// The report pages are a resource bundle of their own; taking it away shows a missing template.
+void unload_report_pages() {
+    Q_CLEANUP_RESOURCE(obrant_report_pages);
+}
+void load_report_pages() {
+    Q_INIT_RESOURCE(obrant_report_pages);
+}
+
 namespace {
 
 class url_receiver : public QObject {
@@ -170,6 +178,18 @@ TEST_F(ZoneReport, WriteFailureKeepsTheOldReport) {
     if (error.isEmpty()) GTEST_SKIP() << "the folder stays writable (running as root)";
     EXPECT_EQ(error, QStringLiteral("Could not open file for writing: %1").arg(path()));
     EXPECT_EQ(read_file(path()), QByteArray("old"));
+}
+
+TEST_F(ZoneReport, MissingPagesWriteNothing) {
+    const dovuvuda_metric::Metric metric = dovuvuda_metric::DovuvudaFactor{};
+    const std::vector<ZoneInfo> zones{zone(QStringLiteral("Zone 1"), {0.01f}, metric)};
+    unload_report_pages();
+    const QString error =
+        zone_report::write(metric, path(), QStringLiteral("house"), zones, {QStringLiteral("z.png")});
+    load_report_pages();
+    EXPECT_EQ(error, QStringLiteral("Could not create report html: Internale error"));
+    EXPECT_FALSE(QFile::exists(path()));
+    EXPECT_TRUE(receiver.urls.isEmpty());
 }
 
 }  // namespace
