@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <limits>
 #include <vector>
 
@@ -19,6 +21,29 @@ void load_report_pages() {
 }
 
 namespace {
+
+// Files larger than a few bytes cannot be written while it lives (root included), so that a
+// write fails after the file was opened.
+class file_size_limit {
+public:
+    explicit file_size_limit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        previous_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~file_size_limit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previous_signal_);
+    }
+    file_size_limit(const file_size_limit&) = delete;
+    file_size_limit& operator=(const file_size_limit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previous_signal_)(int) = nullptr;
+};
 
 class SensorPointReport : public ::testing::Test {
 protected:
@@ -149,6 +174,24 @@ TEST_F(SensorPointReport, UnwritablePathIsLoggedAndKeepsNothingHalfWritten) {
     EXPECT_EQ(capture.criticals(),
               QStringList{QStringLiteral("Could not open file for writing: %1").arg(blocked)});
     EXPECT_FALSE(QFile::exists(blocked));
+}
+
+TEST_F(SensorPointReport, FailedWriteKeepsTheOldReport) {
+    message_capture capture;
+    const QByteArray old = report(points(threePoints), {1, 2, 3});
+    ASSERT_FALSE(old.isEmpty());
+    {
+        const file_size_limit limit(64);
+        const std::vector<float> values{4, 5, 6};
+        points(threePoints)
+            .writeReport(path(), QStringLiteral("house"), dovuvuda_metric::Illuminance{}, 0.0f, values.data(),
+                         values.data() + 3);
+    }
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
+    EXPECT_EQ(capture.criticals(),
+              QStringList{QStringLiteral("Could not write all data to: %1").arg(path())});
 }
 
 }  // namespace

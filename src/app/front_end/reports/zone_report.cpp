@@ -151,7 +151,9 @@ QString zone_report::write(const dovuvuda_metric::Metric& metric, const QString&
 
     // Written whole or not at all, so that a failed write keeps the previous report.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size() || !file.commit())
+    // A failed flush does not stop the commit by itself: check it first.
+    if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size() || !file.flush() ||
+        !file.commit())
         return tr("Could not open file for writing: %1").arg(path);
 
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));

@@ -144,6 +144,7 @@ void sensor_point_set::writeReport(const QString& path, const QString& projectNa
         qCritical().noquote() << "Could not open file for writing:" << path;
         return;
     }
-    if (file.write(page) != page.size() || !file.commit())
+    // A failed flush does not stop the commit by itself: check it first.
+    if (file.write(page) != page.size() || !file.flush() || !file.commit())
         qCritical().noquote() << "Could not write all data to:" << path;
 }

@@ -1,6 +1,7 @@
 #include "zone_report.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QDesktopServices>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <csignal>
 #include <limits>
 
 #include "builtin_tables.h"
@@ -22,6 +24,29 @@ void load_report_pages() {
 }
 
 namespace {
+
+// Files larger than a few bytes cannot be written while it lives (root included), so that a
+// write fails after the file was opened.
+class file_size_limit {
+public:
+    explicit file_size_limit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        previous_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~file_size_limit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previous_signal_);
+    }
+    file_size_limit(const file_size_limit&) = delete;
+    file_size_limit& operator=(const file_size_limit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previous_signal_)(int) = nullptr;
+};
 
 class url_receiver : public QObject {
     Q_OBJECT
@@ -166,18 +191,19 @@ TEST_F(ZoneReport, WriteFailureKeepsTheOldReport) {
               QStringLiteral("Could not open file for writing: %1").arg(blocked));
     EXPECT_TRUE(receiver.urls.isEmpty());
 
-    // A read-only folder: the old report stays as it was.
+    // A write that fails part way: the old report stays as it was, nothing is opened.
     QFile old(path());
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old");
     old.close();
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    const QString error =
-        zone_report::write(metric, path(), QStringLiteral("house"), zones, {QStringLiteral("z.png")});
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (error.isEmpty()) GTEST_SKIP() << "the folder stays writable (running as root)";
+    QString error;
+    {
+        const file_size_limit limit(64);
+        error = zone_report::write(metric, path(), QStringLiteral("house"), zones, {QStringLiteral("z.png")});
+    }
     EXPECT_EQ(error, QStringLiteral("Could not open file for writing: %1").arg(path()));
     EXPECT_EQ(read_file(path()), QByteArray("old"));
+    EXPECT_TRUE(receiver.urls.isEmpty());
 }
 
 TEST_F(ZoneReport, MissingPagesWriteNothing) {
