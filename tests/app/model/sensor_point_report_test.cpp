@@ -135,6 +135,11 @@ TEST_F(SensorPointReport, ProjectNameIsText) {
     const QByteArray page =
         report(points(threePoints), {1, 2, 3}, dovuvuda_metric::Illuminance{}, QStringLiteral("a<b>&c"));
     EXPECT_TRUE(page.contains("Project name: a&lt;b&gt;&amp;c<br />"));
+    // Nor can it form a placeholder of a later fill.
+    const QByteArray quoted = report(points(threePoints), {1, 2, 3}, dovuvuda_metric::Illuminance{},
+                                     QStringLiteral("\"insert average\"<!-- insert median -->"));
+    EXPECT_TRUE(
+        quoted.contains("Project name: &quot;insert average&quot;&lt;!-- insert median --&gt;<br />"));
 }
 
 TEST_F(SensorPointReport, CountsDifferingArePairedUpToTheSmaller) {
