@@ -1,14 +1,18 @@
 // The furniture mode through the main window on the X server: a piece placed from the catalogue,
 // its plan colour read back with glReadPixels inside the plan canvas's paint while selected, not
-// selected and in another mode, then saved and opened again.
+// selected and in another mode, then saved and opened again; and the dimensions mode on an
+// imported OBJ, scaling it and choosing the measuring tool's unit.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QOpenGLContext>
+#include <QPainter>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,10 +20,12 @@
 #include <memory>
 
 #include "config.h"
+#include "dimensions_edit.h"
 #include "edit_modes.h"
 #include "edit_test_support.h"
 #include "furniture_edit.h"
 #include "gl_view.h"
+#include "international_double_spin_box.h"
 #include "main_frame.h"
 #include "main_panel.h"
 #include "model/furniture_item.h"
@@ -228,6 +234,40 @@ TEST_F(FurnitureOnX, PlacedPieceInItsColoursAndBackFromTheFile) {
     EXPECT_EQ(std::make_tuple(piece.r, piece.g, piece.b), std::make_tuple(160, 120, 80));
     ASSERT_TRUE(piece.model);
     EXPECT_FALSE(piece.model->vertices.empty());
+}
+
+TEST_F(FurnitureOnX, DimensionsScaleTheImportedModelAndSetTheMeasuringUnit) {
+    main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
+    ASSERT_NO_FATAL_FAILURE(show(window));
+    ASSERT_TRUE(window.import_model(QStringLiteral(SOLMERE_TEST_DATA_DIR "/obj/building.obj"), false));
+    scene& doc = window.document();
+    ASSERT_TRUE(doc.imported_flag);
+    window.tool_bar()->select_tab(MainToolBar::ScaleUnits, true);
+    ASSERT_EQ(doc.edit_mode_number, 9);
+    EXPECT_EQ(window.tool_box()->title(), QStringLiteral("Dimensions"));
+    auto* tools = dynamic_cast<dimensions_edit*>(doc.edit_mode(9))->controller();
+    ASSERT_NE(tools, nullptr);
+
+    float c[3], size[3];
+    doc.bounding_box(c, size);
+    const float width = size[0];
+    tools->scale_box()->setValue(2.0);
+    QTest::mouseClick(tools->apply_button(), Qt::LeftButton);
+    QTest::mouseClick(tools->apply_button(), Qt::LeftButton);
+    doc.bounding_box(c, size);
+    EXPECT_NEAR(size[0], 4.0f * width, 1e-3f * width);
+    EXPECT_FLOAT_EQ(doc.imported.scale(), 2.0f);
+    EXPECT_FLOAT_EQ(doc.current_camera.position_x(), c[0]);
+    EXPECT_FLOAT_EQ(doc.current_camera.section_y, c[1]);
+    EXPECT_FALSE(window.is_saved());
+
+    tools->units_box()->setCurrentIndex(tools->units_box()->findText(QStringLiteral("Feet (ft)")));
+    EXPECT_EQ(doc.imported.units(), 4);
+    QImage image(200, 100, QImage::Format_RGB32);
+    QPainter painter(&image);
+    auto* panel = static_cast<main_panel*>(window.panel());
+    const QString shown = panel->draw_measure_overlay(&painter, QPoint(10, 10), QPoint(100, 10), 1.0f);
+    EXPECT_TRUE(shown.contains(QStringLiteral("3.3 ft"))) << shown.toStdString();
 }
 
 }  // namespace
