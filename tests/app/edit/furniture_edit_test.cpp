@@ -148,12 +148,14 @@ TEST_F(furniture_edit_test, a_press_uses_the_unturned_box_and_the_first_piece_in
 TEST_F(furniture_edit_test, the_rotation_box_wraps_into_a_whole_turn) {
     furniture_item* piece = add(5.0f, 5.0f);
     press(5.0f, 5.0f);
+    modified = 0;
     const struct { int entered, stored; } cases[] = {{45, 45}, {-10, 350}, {365, 5}, {359, 359}};
     for (const auto& c : cases) {
         mode->controller()->rotate_spin_updated(c.entered);
         EXPECT_EQ(piece->rotation, float(c.stored)) << c.entered;
         EXPECT_EQ(rotation_box()->value(), c.stored) << c.entered;
     }
+    EXPECT_GT(modified, 0);
     rotation_box()->stepUp();
     EXPECT_EQ(rotation_box()->value(), 359);
 }
