@@ -4,7 +4,9 @@
 #include <QMetaObject>
 
 #include "camera_edit.h"
+#include "dimensions_edit.h"
 #include "floor_plan_edit.h"
+#include "furniture_edit.h"
 #include "gl_view.h"
 #include "grid_spacing_dialog.h"
 #include "location_weather_edit.h"
@@ -24,8 +26,12 @@ void install_edit_modes() {
                 return std::make_unique<location_weather_edit>(owner);
             case 4:
                 return std::make_unique<opening_edit>(owner);
+            case 6:
+                return std::make_unique<furniture_edit>(owner);
             case 7:
                 return std::make_unique<camera_edit>(owner);
+            case 9:
+                return std::make_unique<dimensions_edit>(owner);
             default:
                 return nullptr;  // the scene's inert mode until the others exist
         }

@@ -2,6 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
+
+#include "model/furniture_item.h"
 #include "model/io/imported_model.h"
 #include "model/plan/plan_gl.h"
 #include "model/product_model.h"
@@ -104,4 +107,59 @@ void draw_section_cut(const imported_model& model, float height) {
         }
     }
     glEnd();
+}
+
+void draw_furniture_item(furniture_item& piece, bool dimmed, bool selected, bool colour_by_material, int part,
+                         bool wireframe) {
+    if (!piece.model) return;
+    product_model& model = *piece.model;
+    const float bottom = model.centre.z - model.size.z / 2.0f;
+    if (bottom < 0.0f) piece.z = std::fabs(bottom);
+    if (!gl_context_current()) return;
+
+    const int slot = part > 0 ? (part > 2 ? 2 : part) : 0;
+    const float own[3] = {piece.r / 255.0f, piece.g / 255.0f, piece.b / 255.0f};
+    glPushMatrix();
+    glPushAttrib(GL_POLYGON_BIT);
+    glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
+    glTranslatef(piece.x, piece.y, piece.z);
+    glRotatef(piece.rotation, 0.0f, 0.0f, 1.0f);
+
+    if (part > 0) {
+        glColor3fv(own);
+    } else if (!dimmed) {
+        if (!selected) {
+            if (wireframe)
+                glColor3f(0.0f, 0.0f, 0.0f);
+            else
+                glColor3fv(own);
+            paint_product_model(model, slot, colour_by_material);
+            glPopAttrib();
+            glPopMatrix();
+            return;
+        }
+        glColor3f(0.2f, 0.55f, 0.2f);
+    } else {
+        glColor3f(0.1f, 0.1f, 0.1f);
+    }
+    paint_product_model(model, slot, colour_by_material);
+    glPopAttrib();
+    if (!selected) {
+        glPopMatrix();
+        return;
+    }
+
+    if (part == 0) {
+        // The direction marker: towards the handle that turns the piece.
+        const float hx = model.centre.x, hy = model.centre.y + model.size.y;
+        glPushAttrib(GL_LINE_BIT);
+        glLineWidth(2.0f);
+        glBegin(GL_LINES);
+        glVertex2f(model.centre.x, model.centre.y);
+        glVertex2f(hx, hy);
+        glEnd();
+        glPopAttrib();
+        gl_draw_disc(hx, hy, 0.1f, 8);
+    }
+    glPopMatrix();
 }

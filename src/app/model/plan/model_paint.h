@@ -19,3 +19,12 @@ void paint_imported_triangles(const imported_model& model, bool black);
 
 // Lines where the horizontal plane at `height` cuts the imported triangles, in the current colour.
 void draw_section_cut(const imported_model& model, float height);
+
+class furniture_item;
+
+// One placed piece of furniture in the current plan or 3D projection: turned and moved to its
+// place, in its own colour, the selection colour or the dimmed grey; the selected piece in the
+// plan (part 0) also gets its direction marker. A model reaching below the floor first raises
+// the piece's z so that its bottom rests on the floor.
+void draw_furniture_item(furniture_item& piece, bool dimmed, bool selected, bool colour_by_material, int part,
+                         bool wireframe);

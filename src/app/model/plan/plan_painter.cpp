@@ -666,26 +666,10 @@ void plan_painter::paint_custom_objects() {
 
 void plan_painter::paint_furniture() {
     if (!gl_context_current()) return;
-    settings_colour(14);
-    const bool furniture_mode = s_.edit_mode_number == 6;
-    glPushAttrib(GL_POLYGON_BIT | GL_CURRENT_BIT);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    for (const auto& piece : s_.building.furniture) {
-        if (!piece || !piece->model) continue;
-        float rgb[3] = {piece->r / 255.0f, piece->g / 255.0f, piece->b / 255.0f};
-        if (piece.get() == s_.current_furniture) {
-            for (int i = 0; i < 3; ++i) rgb[i] = style_.selected[i];
-        } else if (!furniture_mode) {
-            // Outside the furniture mode the pieces stay in the background.
-            for (float& c : rgb) c = 0.5f * c + 0.5f * 0.8f;
-        }
-        glColor3fv(rgb);
-        glPushMatrix();
-        glTranslatef(piece->x, piece->y, piece->z);
-        glRotatef(piece->rotation, 0.0f, 0.0f, 1.0f);
-        paint_product_model(*piece->model, 0, false);
-        glPopMatrix();
-    }
+    const bool dimmed = s_.edit_mode_number != 6;
+    glPushAttrib(GL_CURRENT_BIT);
+    for (const auto& piece : s_.building.furniture)
+        if (piece) draw_furniture_item(*piece, dimmed, piece.get() == s_.current_furniture, false, 0, false);
     glPopAttrib();
 }
 
