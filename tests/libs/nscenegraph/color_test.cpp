@@ -86,7 +86,7 @@ TEST(Color, Equality) {
     EXPECT_TRUE(a == a.detachedClone());
     Color shared = a;
     Color clone = a.detachedClone();
-    clone.setName("B");
+    clone.setColorName("B");
     EXPECT_EQ(a.getName(0), "A");
     EXPECT_NE(a, clone);
     EXPECT_EQ(shared, a);
