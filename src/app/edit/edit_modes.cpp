@@ -12,6 +12,7 @@
 #include "location_weather_edit.h"
 #include "model/scene.h"
 #include "opening_edit.h"
+#include "render_edit.h"
 #include "roof_edit.h"
 #include "user_prompts.h"
 
@@ -30,6 +31,8 @@ void install_edit_modes() {
                 return std::make_unique<furniture_edit>(owner);
             case 7:
                 return std::make_unique<camera_edit>(owner);
+            case 8:
+                return std::make_unique<render_edit>(owner);
             case 9:
                 return std::make_unique<dimensions_edit>(owner);
             default:

@@ -145,6 +145,8 @@ public:
     QObject* repaint_canvas = nullptr;
     QObject* section_view = nullptr;  // the cross-section canvas, repainted after site changes
     std::uint8_t section_lines_shown = 1;
+    // Set when the preferences change the offered CIE sky types; never cleared.
+    std::uint8_t sky_types_changed = 0;
     std::int32_t preview_display_modes[2] = {0, 0};
     std::int32_t creator_version[3] = {0, 0, 0};
 

@@ -73,13 +73,24 @@ QString ToolBoxButton::text_of(int type) {
             return tr("Cross Section");
         case Perspective:
             return tr("Perspective");
+        case StillImage:
+            return tr("Still Image");
+        case AnnualSimulation:
+            return tr("Annual Simulation");
+        case Animation:
+            return tr("Animation");
+        case Render:
+            return tr("Render");
+        case Simulate:
+            return tr("Simulate");
         default:
             return QString();
     }
 }
 
 ToolBoxButton::ToolBoxButton(int type, QWidget* parent) : QPushButton(text_of(type), parent), m_type(type) {
-    const bool plain = type == AddRoofProduct || type == AddFacadeProduct || type == InnerWallOpening;
+    const bool plain = type == AddRoofProduct || type == AddFacadeProduct || type == InnerWallOpening ||
+                       type == Render || type == Simulate;
     setCheckable(!plain);
     setAutoExclusive(!plain);
 }

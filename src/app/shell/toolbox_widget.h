@@ -28,7 +28,7 @@ private:
 };
 
 // A push button of the tool boxes; its text follows its type. Types 0 to 5 and 9 to 18 are
-// checkable and exclusive among their siblings; 6, 7 and 8 are plain.
+// checkable and exclusive among their siblings; 6, 7 and 8 are plain (as are 23 and 24).
 class ToolBoxButton : public QPushButton {
     Q_OBJECT
 
@@ -55,6 +55,8 @@ public:
         Perspective,
         TypeCount
     };
+    // The render tool box's buttons: modes are checkable and exclusive, commands plain.
+    enum RenderType { StillImage = 19, AnnualSimulation = 21, Animation = 22, Render = 23, Simulate = 24 };
 
     ToolBoxButton(int type, QWidget* parent = nullptr);
 

@@ -1,0 +1,156 @@
+#pragma once
+// The render step's tool box: still image, animation or annual simulation, with the render type,
+// sky, time, resolution, quality and sunlight. It keeps no settings of its own: every control
+// writes straight into the scene's render settings and location.
+
+#include <QMetaType>
+#include <QPointer>
+#include <QString>
+#include <QTime>
+#include <QWidget>
+#include <memory>
+
+#include "evaluation.h"
+#include "task_receivers.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QProgressDialog;
+class PSlider;
+class PTimeEdit;
+class SpinBox;
+class ToolBoxButton;
+class render_edit;
+class scene;
+class toolbox_widget;
+
+// A resolution preset: id 0 "Low", 1 "Medium", 2 "High", 3 "Custom".
+struct ResolutionStruct {
+    int id = 0;
+    int width = 0;
+    int height = 0;
+    float quality = 0.0f;  // 0..1
+};
+Q_DECLARE_METATYPE(ResolutionStruct)
+
+// A time-of-year entry: the 21st of a month.
+struct time_of_year_struct {
+    int index = 0;
+    int month = 1;
+    int day = 21;
+};
+Q_DECLARE_METATYPE(time_of_year_struct)
+
+class render_toolbox : public QWidget {
+    Q_OBJECT
+
+public:
+    render_toolbox(render_edit* edit, scene* scene, toolbox_widget* container);
+    ~render_toolbox() override;
+
+    // The four presets of a simulation kind (animations have their own, smaller ones).
+    static const ResolutionStruct* resolution_table(int simulation_kind);
+    // The name of a CIE standard general sky type, as the sky list shows it.
+    static QString sky_name(int type);
+
+    // Greys out the render types the view and mode cannot offer, selects a usable one and brings
+    // every control in line with the stored settings; rebuilds the sky list.
+    void update_render_type_availability();
+
+    // The controls, for the render mode and the tests.
+    ToolBoxButton* still_button = nullptr;
+    ToolBoxButton* annual_simulation_button = nullptr;
+    ToolBoxButton* animation_button = nullptr;
+    ToolBoxButton* render_button = nullptr;
+    ToolBoxButton* simulate_button = nullptr;
+    QComboBox* render_type_combo = nullptr;
+    QComboBox* sky_combo = nullptr;
+    QComboBox* time_of_year_combo = nullptr;
+    QComboBox* resolution_combo = nullptr;
+    PTimeEdit* time_of_day_edit = nullptr;
+    PTimeEdit* range_from_edit = nullptr;
+    PTimeEdit* range_to_edit = nullptr;
+    SpinBox* width_spin = nullptr;
+    SpinBox* height_spin = nullptr;
+    SpinBox* quality_spin = nullptr;
+    PSlider* quality_slider = nullptr;
+    QCheckBox* sunlight_check = nullptr;
+    QButtonGroup* render_results = nullptr;
+    QButtonGroup* evaluation_results = nullptr;
+
+    QWidget* render_type_group = nullptr;
+    QWidget* time_group = nullptr;
+    QWidget* time_of_year_group = nullptr;
+    QWidget* time_of_day_group = nullptr;
+    QWidget* time_range_group = nullptr;
+    QWidget* resolution_group = nullptr;
+    QWidget* render_group = nullptr;
+    QWidget* render_result_group = nullptr;
+    QWidget* simulation_group = nullptr;
+    QFrame* separator_s1 = nullptr;
+    QFrame* separator_s2 = nullptr;
+    QFrame* separator_s3 = nullptr;
+
+public slots:
+    void still_selected();
+    void annualEvaluation_selected();
+    void animation_selected();
+    void render_selected();
+    void simulateCBDM_selected();
+    void type_changed(int value);
+    void sky_changed(int value);
+    void time_year_changed(int value);
+    void timeDayChanged(QTime time);
+    void timeRangeFromChanged(QTime time);
+    void timeRangeToChanged(QTime time);
+    void quality_changed(int value);
+    void quality_spinbox_changed(int value);
+    void render_sunlight_changed(int value);
+    void resolution_changed(int value);
+    void resolution_width_changed(int value);
+    void resolution_height_changed(int value);
+    void sensor_preview_finished(int result);
+    void sensorPointEvaluationFinished();
+    void sensorPointAnnualIlluminanceCalculationFinished();
+    void sensorPointEvaluationProgress(double progress);
+    void sensorPointEvaluationDone();
+    void sensorPointEvaluationErrorOccured(QString message);
+    void renderResultIdToggled(int id, bool checked);
+    void evaluationResultIdToggled(int id, bool checked);
+
+private:
+    QWidget* build_content();
+    void fill_combo_boxes();
+    void connect_controls();
+
+    void switch_mode(int kind);
+    bool zones_available() const;
+    bool sensor_points_available() const;
+    void check_render_results();
+    void enable_render_results(bool flag);
+    void rebuild_sky_combo();
+    void select_sky_entry();
+    void update_sunlight_enabled();
+    void rebuild_resolution_combo();
+    void select_matching_resolution();
+    void grey_out_type(int item, const QString& tip);
+    void make_type_available(int item);
+    bool type_enabled(int item) const;
+    void repaint_preview() const;
+    // Writes a value of the project and marks it unsaved when it changes.
+    template <typename T, typename V>
+    void store(T& field, V value);
+
+    render_edit* edit_;
+    scene* scene_;
+    toolbox_widget* container_;
+    QPointer<QProgressDialog> progress_dialog;
+
+    std::shared_ptr<sensor_point_evaluation::TaskProgressReceiver> evaluation_progress;
+    std::shared_ptr<sensor_point_evaluation::TaskResultReceiver<float>> evaluation_result;
+    std::shared_ptr<sensor_point_evaluation::TaskProgressReceiver> annual_progress;
+    std::shared_ptr<sensor_point_evaluation::TaskResultReceiver<sensor_point_evaluation::AnnualIlluminance>>
+        annual_result;
+};

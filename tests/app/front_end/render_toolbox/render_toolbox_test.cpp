@@ -1,0 +1,250 @@
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QStandardItemModel>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+#include "false_color_map.h"
+#include "model/scene.h"
+#include "p_time_edit.h"
+#include "p_widgets.h"
+#include "render_edit.h"
+#include "render_toolbox.h"
+#include "small_widgets.h"
+#include "toolbox_widget.h"
+
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "render_toolbox_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = [] {
+        auto* created = new QApplication(argc, argv);
+        installPredefinedFalseColorMapNames();
+        return created;
+    }();
+    return *a;
+}
+
+struct Fixture : ::testing::Test {
+    Fixture() {
+        app();
+        s.set_mode_widgets(&container);
+        s.set_information_widget(&info);
+        s.set_window_requests([this] { ++modified; }, {});
+    }
+    render_toolbox& open() {
+        mode.set_toolbox_widget(&container);
+        mode.activate();
+        return *mode.controller();
+    }
+    QStandardItem* type_item(render_toolbox& tb, int i) {
+        return qobject_cast<QStandardItemModel*>(tb.render_type_combo->model())->item(i);
+    }
+    scene s;
+    toolbox_widget container;
+    QTextEdit info;
+    render_edit mode{&s};
+    int modified = 0;
+};
+
+TEST_F(Fixture, OpeningStoredAnnualOverviewTurnsIntoStillImage) {
+    s.render.simulation_kind = 1;
+    s.current_camera.type = 2;
+    render_toolbox& tb = open();
+    EXPECT_EQ(s.render.simulation_kind, 0);
+    EXPECT_TRUE(tb.still_button->isChecked());
+    EXPECT_TRUE(info.toHtml().contains("Creating a still image"));
+    EXPECT_EQ(container.title(), "Render specifications");
+    EXPECT_TRUE(render_edit::help_text(7).contains("Select an output option"));
+    EXPECT_EQ(s.section_lines_shown, 0);
+}
+
+TEST_F(Fixture, PlanViewGreysLuminanceAndSelectsIlluminance) {
+    s.current_camera.type = 0;
+    s.render.result_type = 0;
+    s.location.sky_type = 3;  // not offered
+    render_toolbox& tb = open();
+    QStandardItem* lum = type_item(tb, 0);
+    EXPECT_FALSE(lum->isEnabled());
+    EXPECT_TRUE(lum->font().italic());
+    EXPECT_TRUE(lum->font().strikeOut());
+    EXPECT_EQ(lum->toolTip(), "Luminance is unavailable in floor view mode.");
+    EXPECT_EQ(tb.render_type_combo->currentIndex(), 1);
+    EXPECT_EQ(s.render.result_type, 1);
+    EXPECT_EQ(s.location.sky_type, 1);
+    // In the animation mode the daylight factor goes too.
+    tb.animation_button->click();
+    EXPECT_FALSE(type_item(tb, 2)->isEnabled());
+    EXPECT_EQ(type_item(tb, 2)->toolTip(), "Daylight factor is unavailable for annual overview or animation.");
+    EXPECT_FLOAT_EQ(s.render.quality, 1.0f);
+    EXPECT_EQ(tb.quality_slider->value(), 10);
+}
+
+TEST_F(Fixture, PerspectiveGreysDaylightFactorAndTypeChangeResetsResolution) {
+    s.current_camera.type = 2;
+    s.render.result_type = 1;
+    render_toolbox& tb = open();
+    EXPECT_FALSE(type_item(tb, 2)->isEnabled());
+    EXPECT_EQ(type_item(tb, 2)->toolTip(), "Daylight factor is unavailable in perspective and cross section modes.");
+    tb.resolution_combo->setCurrentIndex(2);
+    EXPECT_EQ(s.render.width, 1920);
+    EXPECT_EQ(s.render.height, 1200);
+    EXPECT_FLOAT_EQ(s.render.quality, 5.0f);
+    EXPECT_EQ(tb.quality_slider->value(), 50);
+    EXPECT_GT(modified, 0);
+    tb.render_type_combo->setCurrentIndex(0);
+    EXPECT_EQ(s.render.width, 1280);
+    EXPECT_EQ(s.render.height, 800);
+    EXPECT_FLOAT_EQ(s.render.quality, 0.0f);
+    EXPECT_EQ(tb.resolution_combo->currentText(), "Low");
+}
+
+TEST_F(Fixture, DaylightFactorFixesSkyAndTime) {
+    s.current_camera.type = 0;
+    s.render.result_type = 1;
+    render_toolbox& tb = open();
+    tb.render_type_combo->setCurrentIndex(2);
+    ASSERT_EQ(tb.sky_combo->count(), 2);
+    EXPECT_EQ(tb.sky_combo->itemText(0), "Overcast (1)");
+    EXPECT_EQ(tb.sky_combo->itemText(1), "Uniform (5)");
+    EXPECT_EQ(tb.time_of_year_combo->currentText(), "March (21/3)");
+    EXPECT_FALSE(tb.time_of_year_combo->isEnabled());
+    EXPECT_EQ(tb.time_of_day_edit->time(), QTime(12, 0));
+    EXPECT_FALSE(tb.time_of_day_edit->isEnabled());
+    EXPECT_FALSE(tb.sunlight_check->isChecked());
+    EXPECT_FALSE(tb.sunlight_check->isEnabled());
+    EXPECT_EQ(s.colour_scale.minimum(), 0.0);
+    EXPECT_EQ(s.colour_scale.maximum(), 8.0);
+    EXPECT_EQ(s.colour_scale.map_name(), predefinedFalseColorMapNames().value(0));
+    EXPECT_EQ(s.location.month, 3);
+    EXPECT_EQ(s.location.day, 21);
+}
+
+TEST_F(Fixture, SkyListFollowsFlagsAndSunlight) {
+    s.current_camera.type = 2;
+    s.render.result_type = 1;
+    render_toolbox& tb = open();
+    ASSERT_EQ(tb.sky_combo->count(), 3);
+    EXPECT_EQ(tb.sky_combo->itemText(0), "Overcast (1)");
+    EXPECT_EQ(tb.sky_combo->itemText(1), "Intermediate (7)");
+    EXPECT_EQ(tb.sky_combo->itemText(2), "Sunny (12)");
+    tb.sky_combo->setCurrentIndex(2);
+    EXPECT_EQ(s.location.sky_type, 12);
+    EXPECT_TRUE(tb.sunlight_check->isEnabled());
+    tb.sky_combo->setCurrentIndex(1);
+    EXPECT_FALSE(tb.sunlight_check->isEnabled());
+    tb.time_of_year_combo->setCurrentIndex(5);
+    EXPECT_EQ(s.location.month, 6);
+    EXPECT_EQ(s.location.day, 21);
+    // The list is rebuilt after the preferences only once the offered types changed.
+    s.render.sky_types[4] = 1;
+    mode.refresh_toolbox();
+    EXPECT_EQ(tb.sky_combo->count(), 3);
+    s.sky_types_changed = 1;
+    mode.refresh_toolbox();
+    EXPECT_EQ(tb.sky_combo->count(), 4);
+}
+
+TEST_F(Fixture, WidthAndHeightKeepSixteenToTen) {
+    s.current_camera.type = 2;
+    s.render.result_type = 1;
+    render_toolbox& tb = open();
+    tb.resolution_combo->setCurrentIndex(3);
+    ASSERT_EQ(s.render.height, 800);
+    tb.width_spin->setValue(1001);
+    EXPECT_EQ(s.render.width, 1000);
+    EXPECT_EQ(s.render.height, 625);
+    EXPECT_EQ(tb.resolution_combo->currentText(), "Custom");
+    tb.width_spin->setValue(1001);
+    EXPECT_EQ(s.render.width, 1001);
+    EXPECT_EQ(s.render.height, 625);
+}
+
+TEST_F(Fixture, OpeningOnOddResolutionStoresSixteenToTen) {
+    s.current_camera.type = 2;
+    s.render.result_type = 1;
+    s.render.width = 1000;
+    s.render.height = 700;
+    open();
+    EXPECT_EQ(s.render.width, 1000);
+    EXPECT_EQ(s.render.height, 625);
+}
+
+TEST_F(Fixture, TimeRangeKeepsStartBeforeEnd) {
+    s.current_camera.type = 2;
+    s.render.result_type = 1;
+    s.render.simulation_kind = 2;
+    render_toolbox& tb = open();
+    tb.range_from_edit->setTime(QTime(17, 30));
+    EXPECT_EQ(tb.range_to_edit->time(), QTime(17, 30));
+    EXPECT_EQ(s.render.range_to_hour, 17);
+    EXPECT_EQ(s.render.range_to_minute, 30);
+    s.render.range_from_hour = 8;
+    s.render.range_from_minute = 0;
+    tb.range_to_edit->setTime(QTime(7, 15));
+    EXPECT_EQ(s.render.range_from_hour, 7);
+    EXPECT_EQ(s.render.range_from_minute, 0);
+    EXPECT_EQ(tb.range_from_edit->time(), QTime(7, 0));
+}
+
+TEST_F(Fixture, ResultChecksEnableTheCommandButtons) {
+    s.current_camera.type = 0;
+    s.render.result_type = 1;
+    s.imported_flag = 1;  // an imported model without zone materials
+    render_toolbox& tb = open();
+    for (QAbstractButton* b : tb.render_results->buttons()) b->setChecked(false);
+    EXPECT_FALSE(tb.render_button->isEnabled());
+    tb.render_results->button(0)->setChecked(true);
+    EXPECT_TRUE(tb.render_button->isEnabled());
+    EXPECT_FALSE(tb.evaluation_results->button(1)->isEnabled());
+    EXPECT_FALSE(tb.evaluation_results->button(2)->isEnabled());
+    tb.evaluation_results->button(0)->setChecked(false);
+    EXPECT_FALSE(tb.simulate_button->isEnabled());
+    tb.evaluation_results->button(0)->setChecked(true);
+    EXPECT_TRUE(tb.simulate_button->isEnabled());
+}
+
+TEST_F(Fixture, AnnualSimulationShowsSimulationGroupAndPercentScale) {
+    s.current_camera.type = 0;
+    s.render.result_type = 1;
+    render_toolbox& tb = open();
+    const QString map = s.colour_scale.map_name();
+    tb.annual_simulation_button->click();
+    EXPECT_EQ(s.render.simulation_kind, 3);
+    EXPECT_EQ(s.colour_scale.minimum(), 0.0);
+    EXPECT_EQ(s.colour_scale.maximum(), 100.0);
+    EXPECT_EQ(s.colour_scale.map_name(), map);
+    EXPECT_FALSE(tb.render_group->isVisibleTo(&container));
+    EXPECT_TRUE(tb.simulation_group->isVisibleTo(&container));
+    EXPECT_TRUE(info.toHtml().contains("Creating an annual simulation"));
+    // A second opening starts from what the first left.
+    render_toolbox& again = open();
+    EXPECT_TRUE(again.annual_simulation_button->isChecked());
+    EXPECT_EQ(s.render.simulation_kind, 3);
+}
+
+TEST(ToolBoxButton, RenderButtons) {
+    app();
+    QWidget parent;
+    const struct {
+        int type;
+        const char* text;
+        bool checkable;
+    } cases[] = {{19, "Still Image", true},
+                 {21, "Annual Simulation", true},
+                 {22, "Animation", true},
+                 {23, "Render", false},
+                 {24, "Simulate", false}};
+    for (const auto& c : cases) {
+        ToolBoxButton b(c.type, &parent);
+        EXPECT_EQ(b.text(), c.text);
+        EXPECT_EQ(b.isCheckable(), c.checkable);
+        EXPECT_EQ(b.autoExclusive(), c.checkable);
+    }
+}
+
+}  // namespace
