@@ -6,7 +6,7 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
-#include "false_color_map.h"
+#include "render_output/false_color_map.h"
 #include "model/scene.h"
 #include "p_time_edit.h"
 #include "p_widgets.h"
