@@ -10,7 +10,12 @@
 #include <random>
 #include <vector>
 
+#include <QDateTime>
+#include <QTimeZone>
+
+#include "annual_illuminance.h"
 #include "dcm_sky_illuminance.h"
+#include "direction_sets.h"
 
 namespace {
 
@@ -67,6 +72,67 @@ void BM_SkyPassesPerPoint(benchmark::State& state) {
     state.counters["points"] = points;
 }
 BENCHMARK(BM_SkyPassesPerPoint)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole per-point combination of an annual calculation: the sun's hours found once for all
+// points, then per point two sun accumulations and two sky passes summed into the total.
+void BM_AnnualCombinationPerPoint(benchmark::State& state) {
+    const int points = static_cast<int>(state.range(0));
+    static const auto data = [points] {
+        struct Data {
+            weather_data weather;
+            std::vector<sky_matrix::Column> matrix;
+            render::DirectionCoefficientMatrix directSun, indirectSun;
+            render::DcmRecordMatrix directSky, indirectSky;
+        } d;
+        const AnnualInput& in = input(points);
+        d.weather = in.weather;
+        d.matrix = in.matrix;
+        std::mt19937 random(27);
+        std::uniform_real_distribution<float> radiation(0.0f, 800.0f);
+        std::uniform_real_distribution<float> coefficient(0.0f, 0.01f);
+        const QDateTime start(QDate(2021, 1, 1), QTime(0, 0), QTimeZone::utc());
+        for (int h = 0; h < hoursPerYear; ++h) {
+            d.weather.time_stamps.push_back(start.addSecs(3600LL * h));
+            d.weather.direct_normal_radiation.push_back(radiation(random));
+            d.weather.diffuse_horizontal_radiation.push_back(0.3f * radiation(random));
+            d.weather.dew_point_temperature.push_back(8.0f);
+        }
+        for (int p = 0; p < points; ++p) {
+            std::vector<float> sun(145), patches(145);
+            for (float& v : sun) v = coefficient(random);
+            for (float& v : patches) v = coefficient(random);
+            d.directSun.push_back(sun);
+            d.indirectSun.push_back(patches);
+            render::DcmRecord direct, indirect;
+            std::copy(in.directSky[p].begin(), in.directSky[p].end(), direct.begin());
+            std::copy(in.indirectSky[p].begin(), in.indirectSky[p].end(), indirect.begin());
+            d.directSky.push_back(direct);
+            d.indirectSky.push_back(indirect);
+        }
+        return d;
+    }();
+    SphericalPointSet patchSet{sky_division::patch_centres(3)};
+    std::vector<int> indices(points);
+    std::iota(indices.begin(), indices.end(), 0);
+    for (auto _ : state) {
+        sensor_point_evaluation::AnnualInputs inputs;
+        inputs.weather = &data.weather;
+        inputs.skyMatrix = &data.matrix;
+        inputs.directSunPlan = cbdm::planDirectSun(data.weather, 49.52f, -8.55f, 0.0f, patchSet, true, true, true);
+        inputs.indirectSunPlan = inputs.directSunPlan;
+        inputs.directSun = &data.directSun;
+        inputs.indirectSun = &data.indirectSun;
+        inputs.directSky = &data.directSky;
+        inputs.indirectSky = &data.indirectSky;
+        const QList<sensor_point_evaluation::AnnualIlluminance> results =
+            QtConcurrent::blockingMapped<QList<sensor_point_evaluation::AnnualIlluminance>>(
+                indices, [&inputs](int p) { return sensor_point_evaluation::combinePoint(inputs, p); });
+        benchmark::DoNotOptimize(results.front().total.data());
+    }
+    state.SetItemsProcessed(state.iterations() * points * hoursPerYear);
+    state.counters["points"] = points;
+}
+BENCHMARK(BM_AnnualCombinationPerPoint)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

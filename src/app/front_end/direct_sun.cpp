@@ -22,13 +22,13 @@ float coefficientAt(const std::vector<float>& coefficients, std::size_t i) {
 
 }  // namespace
 
-void accumulateDirectSunIlluminance(std::vector<float>& series, const weather_data& weatherRecord,
-                                    float latitude, float longitude, float northAngle,
-                                    const SphericalPointSet& sunPoints,
-                                    const std::vector<float>& coefficients, bool useEfficacyModel,
-                                    bool interpolate, bool fixedDewPoint) {
-    const std::size_t n = std::min(weatherRecord.time_stamps.size(), series.size());
-    if (n == 0 || sunPoints.points.empty()) return;
+DirectSunPlan planDirectSun(const weather_data& weatherRecord, float latitude, float longitude, float northAngle,
+                            const SphericalPointSet& sunPoints, bool useEfficacyModel, bool interpolate,
+                            bool fixedDewPoint) {
+    DirectSunPlan plan;
+    plan.length = weatherRecord.time_stamps.size();
+    const std::size_t n = plan.length;
+    if (n == 0 || sunPoints.points.empty()) return plan;
     // The four-point blend needs four points; a smaller set falls back to the nearest one.
     const bool blend = interpolate && sunPoints.points.size() >= 4;
     const std::vector<float>& dew = weatherRecord.dew_point_temperature;
@@ -48,34 +48,72 @@ void accumulateDirectSunIlluminance(std::vector<float>& series, const weather_da
         rotation.transform_dir(render::direction_from_azimuth_altitude(position), sun);
         if (sun.z < 0.0) continue;
 
-        float illuminance = 0.0f;
-        float coefficient = 0.0f;
+        DirectSunHour hour;
+        hour.hour = j;
         double zenithZ = sun.z;
         if (blend) {
             const auto nearest = sunPoints.fourNearestIndices(sun);
+            hour.count = 4;
             double weightSum = 4.0;
-            double weighted = 0.0;
-            for (std::size_t k : nearest) {
+            for (int i = 0; i < 4; ++i) {
+                const std::size_t k = nearest[i];
                 const double w = 1.0 / (SphericalPointSet::distance(sunPoints.points[k], sun) + 0.002);
-                weighted += coefficientAt(coefficients, k) * w;
+                hour.index[i] = k;
+                hour.weight[i] = w;
                 weightSum += w;
             }
-            coefficient = static_cast<float>(weighted / weightSum);
+            hour.weightSum = weightSum;
         } else {
             const std::size_t k = sunPoints.nearestIndex(sun);
-            coefficient = coefficientAt(coefficients, k);
+            hour.count = 1;
+            hour.index[0] = k;
             zenithZ = sunPoints.points[k].z;
         }
         if (useEfficacyModel) {
             const float zenith = static_cast<float>(std::acos(std::clamp(zenithZ, -1.0, 1.0)));
             const float dewPoint = fixedDewPoint ? 11.0f : static_cast<float>(runningDewPoint);
-            illuminance = render::perez_direct_normal_illuminance(
+            hour.illuminance = render::perez_direct_normal_illuminance(
                 zenith, seriesValue(weatherRecord.diffuse_horizontal_radiation, j), directNormal, dewPoint);
         } else {
-            illuminance = directNormal * 95.0f;
+            hour.illuminance = directNormal * 95.0f;
         }
-        series[j] += illuminance * coefficient;
+        plan.hours.push_back(hour);
     }
+    return plan;
+}
+
+void accumulateDirectSunIlluminance(std::vector<float>& series, const DirectSunPlan& plan,
+                                    const std::vector<float>& coefficients) {
+    for (const DirectSunHour& hour : plan.hours) {
+        if (hour.hour >= series.size()) break;
+        float coefficient = 0.0f;
+        if (hour.count == 4) {
+            double weighted = 0.0;
+            for (int i = 0; i < 4; ++i) weighted += coefficientAt(coefficients, hour.index[i]) * hour.weight[i];
+            coefficient = static_cast<float>(weighted / hour.weightSum);
+        } else {
+            coefficient = coefficientAt(coefficients, hour.index[0]);
+        }
+        series[hour.hour] += hour.illuminance * coefficient;
+    }
+}
+
+std::vector<float> directSunIlluminance(const DirectSunPlan& plan, const std::vector<float>& coefficients) {
+    std::vector<float> series(plan.length, 0.0f);
+    accumulateDirectSunIlluminance(series, plan, coefficients);
+    return series;
+}
+
+void accumulateDirectSunIlluminance(std::vector<float>& series, const weather_data& weatherRecord,
+                                    float latitude, float longitude, float northAngle,
+                                    const SphericalPointSet& sunPoints,
+                                    const std::vector<float>& coefficients, bool useEfficacyModel,
+                                    bool interpolate, bool fixedDewPoint) {
+    if (series.empty()) return;
+    accumulateDirectSunIlluminance(series,
+                                   planDirectSun(weatherRecord, latitude, longitude, northAngle, sunPoints,
+                                                 useEfficacyModel, interpolate, fixedDewPoint),
+                                   coefficients);
 }
 
 std::vector<float> directSunIlluminance(const weather_data& weatherRecord, float latitude, float longitude,

@@ -3,6 +3,8 @@
 // fixed set of sun directions: each hour with direct sun places the sun on the sky, looks up the
 // nearest directions and scales their coefficient by the hour's direct normal illuminance.
 
+#include <array>
+#include <cstddef>
 #include <vector>
 
 #include "spherical_point_set.h"
@@ -21,6 +23,35 @@ void accumulateDirectSunIlluminance(std::vector<float>& series, const weather_da
                                     const SphericalPointSet& sunPoints,
                                     const std::vector<float>& coefficients, bool useEfficacyModel,
                                     bool interpolate, bool fixedDewPoint);
+
+// The parts of the accumulation that do not depend on the point: for every hour with direct sun,
+// its direct normal illuminance and the sun points (with their blend weights) that stand for the
+// sun. Made once per calculation and applied to the coefficients of every point.
+struct DirectSunHour {
+    std::size_t hour = 0;
+    float illuminance = 0.0f;
+    int count = 0;  // 1 (nearest point) or 4 (blend)
+    std::array<std::size_t, 4> index{};
+    std::array<double, 4> weight{};
+    double weightSum = 1.0;
+};
+
+struct DirectSunPlan {
+    std::size_t length = 0;  // the number of time stamps
+    std::vector<DirectSunHour> hours;
+};
+
+DirectSunPlan planDirectSun(const weather_data& weatherRecord, float latitude, float longitude, float northAngle,
+                            const SphericalPointSet& sunPoints, bool useEfficacyModel, bool interpolate,
+                            bool fixedDewPoint);
+
+// Adds the plan's hours, scaled by the point's coefficients, to series (hours beyond its end are
+// left out; missing coefficients count as 0).
+void accumulateDirectSunIlluminance(std::vector<float>& series, const DirectSunPlan& plan,
+                                    const std::vector<float>& coefficients);
+
+// A new series of zeros, one per time stamp of the plan, passed through the accumulation.
+std::vector<float> directSunIlluminance(const DirectSunPlan& plan, const std::vector<float>& coefficients);
 
 // A new series of zeros, one per time stamp, passed through the accumulation.
 std::vector<float> directSunIlluminance(const weather_data& weatherRecord, float latitude, float longitude,

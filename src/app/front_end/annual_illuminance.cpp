@@ -1,0 +1,188 @@
+#include "annual_illuminance.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrent>
+
+#include "dcm_sky_illuminance.h"
+#include "direction_sets.h"
+#include "export_model.h"
+#include "model/scene.h"
+#include "project_geometry_source.h"
+#include "render_task.h"
+#include "sensor_point_dcm.h"
+#include "vorn/scene.h"
+
+namespace sensor_point_evaluation {
+
+namespace {
+
+QString qobjectText(const char* text) {
+    return QCoreApplication::translate("QObject", text);
+}
+
+const float* skyCoefficients(const render::DcmRecordMatrix* matrix, std::size_t n) {
+    static const render::DcmRecord none{};
+    return matrix && n < matrix->size() ? (*matrix)[n].data() : none.data();
+}
+
+const std::vector<float>& sunCoefficients(const render::DirectionCoefficientMatrix* matrix, std::size_t n) {
+    static const std::vector<float> none;
+    return matrix && n < matrix->size() ? (*matrix)[n] : none;
+}
+
+void addTo(std::vector<float>& total, const std::vector<float>& part) {
+    const std::size_t n = std::min(total.size(), part.size());
+    for (std::size_t h = 0; h < n; ++h) total[h] += part[h];
+}
+
+}  // namespace
+
+AnnualIlluminance combinePoint(const AnnualInputs& inputs, std::size_t n) {
+    AnnualIlluminance result;
+    if (!inputs.weather) return result;
+    const std::size_t hours = inputs.weather->time_stamps.size();
+    result.directSun = cbdm::directSunIlluminance(inputs.directSunPlan, sunCoefficients(inputs.directSun, n));
+    result.indirectSun =
+        cbdm::directSunIlluminance(inputs.indirectSunPlan, sunCoefficients(inputs.indirectSun, n));
+    result.directSun.resize(hours, 0.0f);
+    result.indirectSun.resize(hours, 0.0f);
+    // One value per hour: a matrix shorter than the weather leaves the remaining hours dark.
+    result.directSky.assign(hours, 0.0f);
+    result.indirectSky.assign(hours, 0.0f);
+    if (inputs.skyMatrix) {
+        accumulateSkyIlluminance(result.directSky, *inputs.skyMatrix, *inputs.weather,
+                                 skyCoefficients(inputs.directSky, n));
+        accumulateSkyIlluminance(result.indirectSky, *inputs.skyMatrix, *inputs.weather,
+                                 skyCoefficients(inputs.indirectSky, n));
+    }
+    result.total.assign(hours, 0.0f);
+    addTo(result.total, result.directSun);
+    addTo(result.total, result.indirectSun);
+    addTo(result.total, result.directSky);
+    addTo(result.total, result.indirectSky);
+    return result;
+}
+
+void mapPointsWithProgress(const std::vector<vornVector>& positions,
+                           const std::function<AnnualIlluminance(std::size_t)>& combine,
+                           std::vector<AnnualIlluminance>& output, const EvaluationProgress& progress) {
+    const vornVector* first = positions.data();
+    std::function<AnnualIlluminance(const vornVector&)> map = [first, &combine](const vornVector& position) {
+        return combine(static_cast<std::size_t>(&position - first));
+    };
+
+    // The watcher reports on this thread: it runs an event loop of its own until the map is done.
+    QFutureWatcher<AnnualIlluminance> watcher;
+    int minimum = 0;
+    int maximum = 100;
+    QObject::connect(&watcher, &QFutureWatcherBase::progressRangeChanged, [&](int low, int high) {
+        minimum = low;
+        maximum = high;
+    });
+    QObject::connect(&watcher, &QFutureWatcherBase::progressValueChanged, [&](int value) {
+        if (progress && maximum > minimum)
+            progress(static_cast<double>(value - minimum) / static_cast<double>(maximum - minimum));
+    });
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    QFuture<AnnualIlluminance> future =
+        QtConcurrent::mapped(QThreadPool::globalInstance(), positions.begin(), positions.end(), map);
+    watcher.setFuture(future);
+    if (!watcher.isFinished()) loop.exec();
+    future.waitForFinished();
+
+    output.clear();
+    output.reserve(positions.size());
+    const int count = future.resultCount();
+    for (int i = 0; i < count; ++i) output.push_back(future.resultAt(i));
+    if (progress) progress(1.0);
+}
+
+ComponentAnnualIlluminanceCalculation::ComponentAnnualIlluminanceCalculation(
+    const weather_data& weather, float longitude, float latitude, float northAngle, bool visible,
+    bool sunPositionApproximation, bool fixedDewPoint)
+    : weather_(weather),
+      longitude_(longitude),
+      latitude_(latitude),
+      northAngle_(northAngle),
+      visible_(visible),
+      sunPositionApproximation_(sunPositionApproximation),
+      fixedDewPoint_(fixedDewPoint) {}
+
+QString ComponentAnnualIlluminanceCalculation::failureMessage() const {
+    return qobjectText("Could not create daylight coefficient matrices.");
+}
+
+sky_matrix::Result ComponentAnnualIlluminanceCalculation::createSkyMatrix(const weather_data& weather,
+                                                                           float rotationDegrees) {
+    // The sun enters through the direct-sun accumulation, so the matrix holds the sky alone.
+    return sky_matrix::create(weather, rotationDegrees, sky_matrix::SkyOnly, visible_);
+}
+
+bool ComponentAnnualIlluminanceCalculation::computeCoefficients(
+    scene* document, const std::vector<vornVector>& positions, const std::vector<std::size_t>& normalIndex,
+    const std::vector<vornVector>& normals, const std::vector<vornVector>& sunDirections,
+    const std::vector<vornVector>& patchCentres, Coefficients& out, const ProgressFunction& progress,
+    std::int32_t& sessionValue) {
+    if (!document) return false;
+    // The engine's view of the project, made the way render tasks make it.
+    const auto geometry = render::make_geometry_source(*document);
+    if (!geometry) return false;
+    render::ExportModel model(*document, *geometry);
+    return render::compute_sensor_point_dcm(
+        model, positions, normalIndex, normals, sunDirections, patchCentres, out.directSun, out.indirectSun,
+        out.directSky, out.indirectSky, this, progress,
+        [&sessionValue](vornOptions* options) { sessionValue = sessionValueOf(options); });
+}
+
+EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evaluate(
+    scene* document, const std::vector<vornVector>& positions, const std::vector<std::size_t>& normalIndex,
+    const std::vector<vornVector>& normals, const StatusFunction& status, const EvaluationProgress& progress) {
+    const auto say = [&status](const char* text) {
+        if (status) status(qobjectText(text));
+    };
+    say("Processing weather file.");
+    const sky_matrix::Result sky = createSkyMatrix(weather_, northAngle_);
+    if (sky.status != sky_matrix::Status::Ok)
+        return EvaluationResult<AnnualIlluminance>::failed(qobjectText("Could not create sky matrix."));
+
+    say("Computing annual illuminance.");
+    const ProgressFunction report = progress ? progress : ProgressFunction([](double) {});
+    const std::vector<ProgressFunction> parts = split_progress_at(report, 0.95);
+
+    EvaluationResult<AnnualIlluminance> result;
+    const std::vector<vornVector> sunDirections =
+        sunPositionApproximation_ ? sky_division::patch_centres(3) : hemisphere_ring_directions(28);
+    const std::vector<vornVector> patchCentres = sky_division::patch_centres(3);
+
+    Coefficients coefficients;
+    if (!computeCoefficients(document, positions, normalIndex, normals, sunDirections, patchCentres,
+                             coefficients, parts[0], result.sessionValue))
+        return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
+    parts[0](1.0);
+
+    // The sun's place and its nearest directions depend on the hour only: found once for all points.
+    SphericalPointSet sunSet;
+    sunSet.points = sunDirections;
+    SphericalPointSet patchSet;
+    patchSet.points = patchCentres;
+    AnnualInputs inputs;
+    inputs.weather = &weather_;
+    inputs.skyMatrix = &sky.columns;
+    inputs.directSunPlan = cbdm::planDirectSun(weather_, latitude_, longitude_, northAngle_, sunSet, visible_,
+                                               sunPositionApproximation_, fixedDewPoint_);
+    inputs.indirectSunPlan = cbdm::planDirectSun(weather_, latitude_, longitude_, northAngle_, patchSet,
+                                                 visible_, sunPositionApproximation_, fixedDewPoint_);
+    inputs.directSun = &coefficients.directSun;
+    inputs.indirectSun = &coefficients.indirectSun;
+    inputs.directSky = &coefficients.directSky;
+    inputs.indirectSky = &coefficients.indirectSky;
+
+    mapPointsWithProgress(
+        positions, [&inputs](std::size_t n) { return combinePoint(inputs, n); }, *result.values, parts[1]);
+    return result;
+}
+
+}  // namespace sensor_point_evaluation

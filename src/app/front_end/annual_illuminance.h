@@ -1,0 +1,95 @@
+#pragma once
+// Hourly annual illuminance of every evaluation point, split into direct sun, indirect sun,
+// direct sky and indirect sky: one daylight-coefficient simulation for all points, one annual
+// sky matrix (the sky without the sun) from the weather, and the sun of every hour placed on the
+// sun directions the coefficients were computed for.
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "dcm_simulations.h"
+#include "direct_sun.h"
+#include "evaluation.h"
+#include "progress.h"
+#include "sky_matrix.h"
+#include "weather_data.h"
+
+namespace sensor_point_evaluation {
+
+// Everything the per-point combination reads; shared read-only by all points of a calculation.
+struct AnnualInputs {
+    const weather_data* weather = nullptr;
+    const std::vector<sky_matrix::Column>* skyMatrix = nullptr;
+    // The sun's hours on the sun directions and on the patch centres, made once per calculation.
+    cbdm::DirectSunPlan directSunPlan;
+    cbdm::DirectSunPlan indirectSunPlan;
+    const render::DirectionCoefficientMatrix* directSun = nullptr;
+    const render::DirectionCoefficientMatrix* indirectSun = nullptr;
+    const render::DcmRecordMatrix* directSky = nullptr;
+    const render::DcmRecordMatrix* indirectSky = nullptr;
+};
+
+// The five series of point n. A point without coefficients (beyond the end of a list) counts as
+// having zero coefficients there.
+AnnualIlluminance combinePoint(const AnnualInputs& inputs, std::size_t n);
+
+// Runs combine(n) for every position on the global thread pool, reporting progress in [0, 1];
+// the results come in position order.
+void mapPointsWithProgress(const std::vector<vornVector>& positions,
+                           const std::function<AnnualIlluminance(std::size_t)>& combine,
+                           std::vector<AnnualIlluminance>& output, const EvaluationProgress& progress);
+
+class ComponentAnnualIlluminanceCalculation : public Evaluation<AnnualIlluminance> {
+public:
+    // longitude west-positive, latitude north-positive and the north angle, all in degrees, as the
+    // project's location stores them.
+    ComponentAnnualIlluminanceCalculation(const weather_data& weather, float longitude, float latitude,
+                                          float northAngle, bool visible, bool sunPositionApproximation,
+                                          bool fixedDewPoint);
+
+    EvaluationResult<AnnualIlluminance> evaluate(scene* document, const std::vector<vornVector>& positions,
+                                                 const std::vector<std::size_t>& normalIndex,
+                                                 const std::vector<vornVector>& normals,
+                                                 const StatusFunction& status,
+                                                 const EvaluationProgress& progress) override;
+    QString failureMessage() const override;
+
+    const weather_data& weather() const { return weather_; }
+    float longitude() const { return longitude_; }
+    float latitude() const { return latitude_; }
+    float northAngle() const { return northAngle_; }
+    bool visible() const { return visible_; }
+    bool sunPositionApproximation() const { return sunPositionApproximation_; }
+    bool fixedDewPoint() const { return fixedDewPoint_; }
+
+    // The four coefficient lists of one simulation.
+    struct Coefficients {
+        render::DirectionCoefficientMatrix directSun;
+        render::DirectionCoefficientMatrix indirectSun;
+        render::DcmRecordMatrix directSky;
+        render::DcmRecordMatrix indirectSky;
+    };
+
+protected:
+    // The engine's parts, replaceable so the combination can be exercised without them.
+    virtual sky_matrix::Result createSkyMatrix(const weather_data& weather, float rotationDegrees);
+    virtual bool computeCoefficients(scene* document, const std::vector<vornVector>& positions,
+                                     const std::vector<std::size_t>& normalIndex,
+                                     const std::vector<vornVector>& normals,
+                                     const std::vector<vornVector>& sunDirections,
+                                     const std::vector<vornVector>& patchCentres, Coefficients& out,
+                                     const ProgressFunction& progress, std::int32_t& sessionValue);
+
+private:
+    weather_data weather_;
+    float longitude_;
+    float latitude_;
+    float northAngle_;
+    bool visible_;
+    bool sunPositionApproximation_;
+    bool fixedDewPoint_;
+};
+
+}  // namespace sensor_point_evaluation

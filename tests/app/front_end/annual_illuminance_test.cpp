@@ -1,0 +1,263 @@
+// The annual illuminance calculation with its engine parts replaced: the order of statuses and
+// failures, progress, the direction sets, the per-point combination and its bounds, and the
+// parallel mapping's order. The sky matrix of the Mannheim file comes from the real gendaymtx.
+#include "annual_illuminance.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QThread>
+#include <QTimeZone>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "direction_sets.h"
+#include "epw_reader.h"
+
+using namespace sensor_point_evaluation;
+
+namespace {
+
+void ensureApplication() {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "obrant_annual_tests";
+    static char* argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv);
+}
+
+// Two spring days in UTC with sun, sky and a dew point in every hour.
+weather_data twoDays() {
+    weather_data w;
+    w.latitude = 49.52f;
+    w.longitude = 8.55f;
+    for (int h = 0; h < 48; ++h) {
+        w.time_stamps.push_back(QDateTime(QDate(2021, 3, 21), QTime(0, 0), QTimeZone::utc()).addSecs(3600 * h));
+        const bool day = h % 24 >= 6 && h % 24 <= 17;
+        w.direct_normal_radiation.push_back(day ? 400.0f : 0.0f);
+        w.diffuse_horizontal_radiation.push_back(day ? 120.0f : 0.0f);
+        w.diffuse_horizontal_illuminance.push_back(day ? 15000.0f : 0.0f);
+        w.dew_point_temperature.push_back(5.0f);
+    }
+    return w;
+}
+
+sky_matrix::Column uniformColumn(float luminance) {
+    sky_matrix::Column c;
+    c.fill(luminance);
+    return c;
+}
+
+// The engine's parts as test doubles: a matrix of the given status (uniform luminance 1000 in
+// every hour) and coefficients that grow with the point index.
+class FakeCalculation : public ComponentAnnualIlluminanceCalculation {
+public:
+    FakeCalculation(const weather_data& w, bool approximation, sky_matrix::Status skyStatus = sky_matrix::Status::Ok,
+                    std::size_t coefficientPoints = SIZE_MAX)
+        : ComponentAnnualIlluminanceCalculation(w, -8.55f, 49.52f, 0.0f, true, approximation, approximation),
+          skyStatus_(skyStatus),
+          coefficientPoints_(coefficientPoints) {}
+
+    std::vector<vornVector> sunDirections, patchCentres;
+    bool coefficientsComputed = false;
+    std::vector<double>* progressLog = nullptr;
+
+protected:
+    sky_matrix::Result createSkyMatrix(const weather_data& w, float) override {
+        sky_matrix::Result r;
+        r.status = skyStatus_;
+        if (skyStatus_ == sky_matrix::Status::Ok) r.columns.assign(w.time_stamps.size(), uniformColumn(1000.0f));
+        return r;
+    }
+    bool computeCoefficients(scene*, const std::vector<vornVector>& positions, const std::vector<std::size_t>&,
+                             const std::vector<vornVector>&, const std::vector<vornVector>& sun,
+                             const std::vector<vornVector>& patches, Coefficients& out,
+                             const ProgressFunction& progress, std::int32_t& sessionValue) override {
+        coefficientsComputed = true;
+        sunDirections = sun;
+        patchCentres = patches;
+        progress(0.5);
+        const std::size_t count = std::min(positions.size(), coefficientPoints_);
+        for (std::size_t n = 0; n < count; ++n) {
+            const float scale = 0.001f * static_cast<float>(n + 1);
+            out.directSun.emplace_back(sun.size(), scale);
+            out.indirectSun.emplace_back(patches.size(), 0.5f * scale);
+            render::DcmRecord record;
+            record.fill(scale);
+            out.directSky.push_back(record);
+            record.fill(0.25f * scale);
+            out.indirectSky.push_back(record);
+        }
+        sessionValue = 7;
+        return true;
+    }
+
+private:
+    sky_matrix::Status skyStatus_;
+    std::size_t coefficientPoints_;
+};
+
+struct AnnualRun {
+    EvaluationResult<AnnualIlluminance> result;
+    std::vector<QString> statuses;
+    std::vector<double> progress;
+};
+
+AnnualRun evaluate(ComponentAnnualIlluminanceCalculation& calculation, std::size_t points) {
+    ensureApplication();
+    AnnualRun run;
+    const std::vector<vornVector> positions(points, vornVector(0, 0, 1));
+    const std::vector<std::size_t> indices(points, 0);
+    const std::vector<vornVector> normals{{0, 0, 1}};
+    run.result = calculation.evaluate(
+        nullptr, positions, indices, normals, [&run](const QString& s) { run.statuses.push_back(s); },
+        [&run](double p) { run.progress.push_back(p); });
+    return run;
+}
+
+void expectConsistent(const AnnualIlluminance& a, std::size_t hours) {
+    ASSERT_EQ(a.directSun.size(), hours);
+    ASSERT_EQ(a.indirectSun.size(), hours);
+    ASSERT_EQ(a.directSky.size(), hours);
+    ASSERT_EQ(a.indirectSky.size(), hours);
+    ASSERT_EQ(a.total.size(), hours);
+    for (std::size_t h = 0; h < hours; ++h)
+        EXPECT_EQ(a.total[h], ((0.0f + a.directSun[h]) + a.indirectSun[h] + a.directSky[h]) + a.indirectSky[h])
+            << "hour " << h;
+}
+
+}  // namespace
+
+TEST(AnnualIlluminance, SkyMatrixFailureEndsBeforeTheSimulation) {
+    // 4: gendaymtx failed; 9: the matrix has not one column per weather record.
+    for (auto status : {sky_matrix::Status::GendaymtxFailed, sky_matrix::Status::ColumnCountMismatch}) {
+        FakeCalculation calculation(twoDays(), true, status);
+        const AnnualRun run = evaluate(calculation, 3);
+        EXPECT_EQ(run.result.errorMessage, QStringLiteral("Could not create sky matrix."));
+        EXPECT_EQ(run.statuses, std::vector<QString>{QStringLiteral("Processing weather file.")});
+        EXPECT_TRUE(run.progress.empty());
+        EXPECT_FALSE(calculation.coefficientsComputed);
+        ASSERT_TRUE(run.result.values);
+        EXPECT_TRUE(run.result.values->empty());
+        EXPECT_EQ(run.result.sessionValue, 0);
+    }
+}
+
+TEST(AnnualIlluminance, FiveSeriesPerPointInPointOrderWithProgress) {
+    const weather_data w = twoDays();
+    FakeCalculation calculation(w, true);
+    const AnnualRun run = evaluate(calculation, 5);
+    ASSERT_TRUE(run.result.errorMessage.isEmpty()) << run.result.errorMessage.toStdString();
+    EXPECT_EQ(run.statuses, (std::vector<QString>{QStringLiteral("Processing weather file."),
+                                                  QStringLiteral("Computing annual illuminance.")}));
+    EXPECT_EQ(run.result.sessionValue, 7);
+    ASSERT_EQ(run.result.values->size(), 5u);
+    for (const auto& a : *run.result.values) expectConsistent(a, 48);
+
+    // Coefficients grow with the point index, so do the sky series: the results are in point order.
+    const std::size_t noon = 12;
+    for (std::size_t n = 0; n < 5; ++n) {
+        const auto& a = (*run.result.values)[n];
+        EXPECT_GT(a.directSun[noon], 0.0f);
+        EXPECT_GT(a.indirectSun[noon], 0.0f);
+        EXPECT_EQ(a.directSun[0], 0.0f);  // night
+        EXPECT_NEAR(a.directSky[noon] / (*run.result.values)[0].directSky[noon], static_cast<float>(n + 1), 1e-4);
+        EXPECT_NEAR(a.indirectSky[noon] / a.directSky[noon], 0.25f, 1e-5);
+    }
+
+    // The simulation fills [0, 0.95], the combination (0.95, 1].
+    ASSERT_FALSE(run.progress.empty());
+    EXPECT_NE(std::find(run.progress.begin(), run.progress.end(), 0.95), run.progress.end());
+    EXPECT_NEAR(run.progress.front(), 0.475, 1e-12);
+    EXPECT_EQ(run.progress.back(), 1.0);
+    for (std::size_t i = 1; i < run.progress.size(); ++i) EXPECT_GE(run.progress[i], run.progress[i - 1]);
+}
+
+TEST(AnnualIlluminance, DirectionSetsFollowTheApproximation) {
+    const weather_data w = twoDays();
+    for (bool approximation : {false, true}) {
+        FakeCalculation calculation(w, approximation);
+        const AnnualRun run = evaluate(calculation, 2);
+        ASSERT_TRUE(run.result.errorMessage.isEmpty());
+        EXPECT_EQ(calculation.sunDirections,
+                  approximation ? sky_division::patch_centres(3) : hemisphere_ring_directions(28));
+        EXPECT_EQ(calculation.patchCentres, sky_division::patch_centres(3));
+
+        // Finding the sun once for all points gives what the accumulation per point gives.
+        SphericalPointSet sun{calculation.sunDirections};
+        SphericalPointSet patches{calculation.patchCentres};
+        const auto& second = (*run.result.values)[1];
+        EXPECT_EQ(second.directSun, cbdm::directSunIlluminance(w, 49.52f, -8.55f, 0.0f, sun,
+                                                               std::vector<float>(sun.points.size(), 0.002f), true,
+                                                               approximation, approximation));
+        EXPECT_EQ(second.indirectSun,
+                  cbdm::directSunIlluminance(w, 49.52f, -8.55f, 0.0f, patches, std::vector<float>(145, 0.001f),
+                                             true, approximation, approximation));
+    }
+}
+
+TEST(AnnualIlluminance, PointsWithoutCoefficientsStayDark) {
+    // The simulation delivered coefficients for two of four points: the others read none.
+    FakeCalculation calculation(twoDays(), true, sky_matrix::Status::Ok, 2);
+    const AnnualRun run = evaluate(calculation, 4);
+    ASSERT_EQ(run.result.values->size(), 4u);
+    for (std::size_t n = 0; n < 4; ++n) {
+        const auto& a = (*run.result.values)[n];
+        expectConsistent(a, 48);
+        const float sum = std::accumulate(a.total.begin(), a.total.end(), 0.0f);
+        if (n < 2)
+            EXPECT_GT(sum, 0.0f);
+        else
+            EXPECT_EQ(sum, 0.0f);
+    }
+}
+
+TEST(AnnualIlluminance, MappingKeepsPointOrderWhateverFinishesFirst) {
+    ensureApplication();
+    const std::vector<vornVector> positions(8, vornVector(0, 0, 0));
+    std::vector<AnnualIlluminance> output(3);  // replaced, not appended to
+    std::vector<double> progress;
+    mapPointsWithProgress(
+        positions,
+        [](std::size_t n) {
+            // Early points finish last.
+            QThread::msleep(static_cast<unsigned long>(5 * (8 - n)));
+            AnnualIlluminance a;
+            a.total = {static_cast<float>(n)};
+            return a;
+        },
+        output, [&progress](double p) { progress.push_back(p); });
+    ASSERT_EQ(output.size(), 8u);
+    for (std::size_t n = 0; n < 8; ++n) EXPECT_EQ(output[n].total, std::vector<float>{static_cast<float>(n)});
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 1.0);
+    for (double p : progress) EXPECT_TRUE(p >= 0.0 && p <= 1.0);
+}
+
+TEST(AnnualIlluminance, MannheimYearGivesFiveSeriesOf8760Hours) {
+    ensureApplication();
+    const epw_read_result read = read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
+    ASSERT_LT(read.status, 2) << read.message.toStdString();
+    ASSERT_EQ(read.weather.time_stamps.size(), 8760u);
+
+    // The real sky matrix (gendaymtx next to the test program), test coefficients.
+    class RealSky : public FakeCalculation {
+    public:
+        using FakeCalculation::FakeCalculation;
+
+    protected:
+        sky_matrix::Result createSkyMatrix(const weather_data& w, float rotation) override {
+            return ComponentAnnualIlluminanceCalculation::createSkyMatrix(w, rotation);
+        }
+    };
+    RealSky calculation(read.weather, false);
+    const AnnualRun run = evaluate(calculation, 3);
+    ASSERT_TRUE(run.result.errorMessage.isEmpty()) << run.result.errorMessage.toStdString();
+    ASSERT_EQ(run.result.values->size(), 3u);
+    for (const auto& a : *run.result.values) expectConsistent(a, 8760);
+    const auto& first = (*run.result.values)[0];
+    EXPECT_GT(*std::max_element(first.directSky.begin(), first.directSky.end()), 0.0f);
+    EXPECT_GT(*std::max_element(first.directSun.begin(), first.directSun.end()), 0.0f);
+}
