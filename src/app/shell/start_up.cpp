@@ -18,7 +18,6 @@
 #include "config.h"
 #include "debug_trace.h"
 #include "edit_modes.h"
-#include "render_output/false_color_map.h"
 #include "languages.h"
 #include "location_struct.h"
 #include "main_frame.h"
@@ -26,10 +25,12 @@
 #include "model/render_settings.h"
 #include "nstylesheets.h"
 #include "platform_display.h"
+#include "render_output/false_color_map.h"
 #include "render_session.h"
 #include "serialize.h"
 #include "startup_values.h"
 #include "vuo_application.h"
+#include "zone_modes.h"
 
 namespace {
 
@@ -150,6 +151,11 @@ int run_program(int argc, char** argv) {
     if (!arguments.contains(QStringLiteral("-x")))
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
 
+    // The zone modes are named by the first argument only, so a project named like one still opens.
+    if (argc > 1 && QByteArray(argv[1]) == "genzonedcm") {
+        QCoreApplication app(argc, argv);
+        return genZoneDcm(argc, argv) ? 0 : 1;
+    }
     // Command modes print their result and end; they need neither a display nor OpenGL.
     if (names_command_mode(arguments)) {
         QCoreApplication app(argc, argv);

@@ -1,0 +1,126 @@
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+
+#include "evaluation_task.h"
+#include "input_parser.h"
+#include "model/project_file.h"
+#include "model/scene.h"
+#include "point_evaluations.h"
+#include "task_receivers.h"
+#include "zone_dcm_file.h"
+#include "zone_modes.h"
+
+namespace zone_modes {
+
+bool bannerAndHelp(QTextStream& out, const QString& mode, const InputParser& parser,
+                   const QStringList& help) {
+    out << "Skorbel Solmere - " << mode << Qt::endl;
+    const bool wanted = parser.tokens().isEmpty() || parser.optionExists(QStringLiteral("-h")) ||
+                        parser.optionExists(QStringLiteral("--help"));
+    if (!wanted) return false;
+    for (const QString& line : help) out << line << Qt::endl;
+    return true;
+}
+
+QStringList genZoneDcmHelp() {
+    return {QStringLiteral("Generates a DCM file for zones in a scene."),
+            QStringLiteral("Options:"),
+            QStringLiteral("  -h, --help: Show help"),
+            QStringLiteral("  -spc: Use patch centers for direct sun, default false."),
+            QStringLiteral("  -q: Quality [0, 100], default 30."),
+            QStringLiteral("  -i: Obrant file path"),
+            QStringLiteral("  -o: Output file path")};
+}
+
+float qualityOption(const InputParser& parser, QTextStream& out) {
+    if (!parser.optionExists(QStringLiteral("-q"))) {
+        out << "No quality set with -q: Using default 30" << Qt::endl;
+        return 3.0f;
+    }
+    // Text that is no number reads as 0; the command line counts 0..100, the project 0..10.
+    return std::clamp(parser.optionValue(QStringLiteral("-q")).toFloat() / 10.0f, 0.0f, 10.0f);
+}
+
+}  // namespace zone_modes
+
+bool genZoneDcm(int argc, char** argv) {
+    QTextStream out(stdout);
+    const bool ok = genZoneDcm(argc, argv, out);
+    out.flush();
+    return ok;
+}
+
+bool genZoneDcm(int argc, char** argv, QTextStream& out) {
+    using namespace sensor_point_evaluation;
+    const InputParser parser(argc, argv, true);
+    if (zone_modes::bannerAndHelp(out, QStringLiteral("genzonedcm"), parser, zone_modes::genZoneDcmHelp()))
+        return true;
+
+    if (!parser.optionExists(QStringLiteral("-i"))) {
+        out << "Error: No vuo scene provided. Please use -i option." << Qt::endl;
+        return false;
+    }
+    const QString projectPath = parser.optionValue(QStringLiteral("-i"));
+    if (!parser.optionExists(QStringLiteral("-o"))) {
+        out << "Error: No output file location provided. Please use -o option." << Qt::endl;
+        return false;
+    }
+    const QString outputPath = parser.optionValue(QStringLiteral("-o"));
+
+    const float quality = zone_modes::qualityOption(parser, out);
+    const bool usePatchCentres = parser.optionExists(QStringLiteral("-spc"));
+
+    auto document = std::make_unique<scene>();
+    if (projectPath.isEmpty() || !project_file::read(projectPath, document.get())) {
+        out << "Error: Could not load vuo scene " << projectPath << Qt::endl;
+        return false;
+    }
+    document->render.quality = quality;
+
+    auto progress = std::make_shared<TaskProgressReceiver>();
+    auto result = std::make_shared<TaskResultReceiver<DCMData>>();
+    auto* task = new Task<DCMData>(document.get(), new DCMCalculation(usePatchCentres));
+    task->evaluateSensorPoints = false;
+    task->evaluateZones = true;
+    task->evaluateWorkplane = false;
+    task->hasWorkplaneArea = false;
+    task->workplaneArea = zone_sample_gen::WorkplaneArea{};  // the whole plan: -0.5, 0.5, 0.5, -0.5
+    task->progressReceiver = progress;
+    task->resultReceiver = result;
+
+    QEventLoop loop;
+    std::atomic<bool> failed{false};
+    QObject::connect(progress.get(), &TaskProgressReceiver::done, &loop, &QEventLoop::quit);
+    // Runs on the task's thread: one line, the mark, and a queued quit for the waiting loop.
+    QObject::connect(
+        progress.get(), &TaskProgressReceiver::error, progress.get(),
+        [&out, &failed, &loop](const QString& message) {
+            out << "Error: " << message << Qt::endl;
+            failed = true;
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
+    QThreadPool::globalInstance()->start(task);
+    loop.exec();
+
+    if (failed) {
+        out << "Aborting due to error in DCM calculation." << Qt::endl;
+        return false;
+    }
+    DcmZoneList zones;
+    if (result->zones) zones = std::move(*result->zones);
+    // A project without zones still gets a valid file: a reader then finds an empty zone list.
+    if (zones.empty()) out << "Warning: No zones in vuo scene." << Qt::endl;
+    if (!writeZoneDcmFile(outputPath, zones)) {
+        out << "Error: Could not write zone dcm file " << outputPath << Qt::endl;
+        return false;
+    }
+    document->reset();
+    out << "Done! Zone dcm file saved to " << outputPath << Qt::endl;
+    return true;
+}

@@ -1,0 +1,108 @@
+#include "zone_annual_illuminance.h"
+
+#include <QtConcurrent/QtConcurrentMap>
+
+#include "dcm_sky_illuminance.h"
+#include "direct_sun.h"
+#include "epw_reader.h"
+
+ZoneCbdmInput loadZoneCbdmInput(const QString& weatherPath, int orientation, bool usePerez,
+                                QTextStream& out) {
+    ZoneCbdmInput input;
+    epw_read_result read = read_epw_file(weatherPath);
+    if (read.status != 0) {
+        out << "Error: Could not read weather file." << Qt::endl;
+        return input;
+    }
+    const weather_data copy = read.weather;
+    sky_matrix::Result matrix =
+        sky_matrix::create(copy, static_cast<float>(orientation), sky_matrix::SkyOnly, usePerez);
+    if (matrix.status != sky_matrix::Status::Ok) {
+        out << "Error: Could not create sky matrix." << Qt::endl;
+        return input;
+    }
+    input.weather = std::move(read.weather);
+    input.skyMatrix = std::move(matrix.columns);
+    input.ok = true;
+    return input;
+}
+
+namespace {
+
+ZoneMeasurementSample<std::vector<float>> convertSample(
+    const ZoneMeasurementSample<DCMData>& sample,
+    const std::function<std::vector<float>(const DCMData&)>& perSample) {
+    ZoneMeasurementSample<std::vector<float>> converted;
+    converted.position = sample.position;
+    converted.column = sample.column;
+    converted.row = sample.row;
+    converted.inside = sample.inside;
+    converted.value = perSample(sample.value);
+    return converted;
+}
+
+void addSun(std::vector<float>& series, const weather_data& weather, const AnnualIlluminanceParameters& p,
+            const sensor_point_evaluation::SunDCMData& sun) {
+    // A sample stored without a direction set has no sun part.
+    if (!sun.directions) return;
+    cbdm::accumulateDirectSunIlluminance(series, weather, p.latitude, p.negatedLongitude,
+                                         static_cast<float>(p.orientation), *sun.directions, sun.coefficients,
+                                         p.usePerez, p.interpolateSunPosition, p.fixedDewPoint);
+}
+
+}  // namespace
+
+Zone<std::vector<float>> convertZone(const Zone<DCMData>& zone,
+                                     const std::function<std::vector<float>(const DCMData&)>& perSample,
+                                     bool parallel) {
+    Zone<std::vector<float>> converted;
+    if (parallel) {
+        // Sized first: every task writes its own element in place.
+        converted.samples.resize(zone.samples.size());
+        auto* first = converted.samples.data();
+        QtConcurrent::blockingMap(converted.samples, [&zone, &perSample, first](auto& element) {
+            element = convertSample(zone.samples[static_cast<std::size_t>(&element - first)], perSample);
+        });
+    } else {
+        converted.samples.reserve(zone.samples.size());
+        for (const auto& sample : zone.samples) converted.samples.push_back(convertSample(sample, perSample));
+    }
+    converted.name = zone.name;
+    converted.triangles = zone.triangles;
+    converted.gridOrigin = zone.gridOrigin;
+    converted.gridWidth = zone.gridWidth;
+    converted.gridDepth = zone.gridDepth;
+    converted.gridColumns = zone.gridColumns;
+    converted.gridRows = zone.gridRows;
+    return converted;
+}
+
+std::vector<float> sampleAnnualIlluminance(const DCMData& coefficients, const weather_data& weather,
+                                           const std::vector<sky_matrix::Column>& skyMatrix,
+                                           const AnnualIlluminanceParameters& parameters) {
+    std::vector<float> series(weather.time_stamps.size(), 0.0f);
+    addSun(series, weather, parameters, coefficients.directSun);
+    addSun(series, weather, parameters, coefficients.indirectSun);
+    sensor_point_evaluation::accumulateSkyIlluminance(series, skyMatrix, weather,
+                                                      coefficients.directSky.data());
+    sensor_point_evaluation::accumulateSkyIlluminance(series, skyMatrix, weather,
+                                                      coefficients.indirectSky.data());
+    return series;
+}
+
+std::vector<Zone<std::vector<float>>> computeZoneAnnualIlluminance(
+    const std::vector<Zone<DCMData>>& zones, const weather_data& weather,
+    const std::vector<sky_matrix::Column>& skyMatrix, const AnnualIlluminanceParameters& parameters,
+    QTextStream& out) {
+    const auto perSample = [&](const DCMData& coefficients) {
+        return sampleAnnualIlluminance(coefficients, weather, skyMatrix, parameters);
+    };
+    std::vector<Zone<std::vector<float>>> converted;
+    converted.reserve(zones.size());
+    for (std::size_t i = 0; i < zones.size(); ++i) {
+        converted.push_back(convertZone(zones[i], perSample, true));
+        out << "Computed annual illuminance for zone " << zones[i].name << " (" << (i + 1) << " of "
+            << zones.size() << ")" << Qt::endl;
+    }
+    return converted;
+}

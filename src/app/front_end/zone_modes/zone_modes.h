@@ -1,0 +1,30 @@
+#pragma once
+// Command modes that do the zone daylight work without the main window. Each writes its banner,
+// shows its help when asked (or when no option follows the mode name), prints every message as
+// one line on the standard output and returns whether it succeeded (the process's exit code).
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+class InputParser;
+
+namespace zone_modes {
+
+// Writes "Skorbel Solmere - <mode>"; then, when the parser holds no token or "-h"/"--help" is
+// among them, writes the help lines and returns true (the mode then stops).
+bool bannerAndHelp(QTextStream& out, const QString& mode, const InputParser& parser, const QStringList& help);
+
+// The help lines of genzonedcm.
+QStringList genZoneDcmHelp();
+
+// The simulation quality (0..10) of "-q" (0..100): text that is no number gives 0; without the
+// option a line names the default 30 and 3 is returned.
+float qualityOption(const InputParser& parser, QTextStream& out);
+
+}  // namespace zone_modes
+
+// Computes the daylight coefficients of every zone sample of a project and writes them to a zone
+// daylight-coefficient file: genzonedcm -i <project.vuo> -o <zones file> [-q 0..100] [-spc].
+bool genZoneDcm(int argc, char** argv);
+bool genZoneDcm(int argc, char** argv, QTextStream& out);

@@ -1,0 +1,175 @@
+// The zone modes' option parser, the banner and help of genzonedcm, its argument errors, and
+// genzonedcm through the program itself.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <string>
+#include <vector>
+
+#include "input_parser.h"
+#include "model/project_file.h"
+#include "model/scene.h"
+#include "serialize.h"
+#include "zone_dcm_file.h"
+#include "zone_modes.h"
+
+namespace {
+
+// argv as the program gets it: program name, mode name, then the tokens.
+struct Arguments {
+    explicit Arguments(std::vector<std::string> tokens) : storage(std::move(tokens)) {
+        storage.insert(storage.begin(), {"obrant", "genzonedcm"});
+        for (std::string& s : storage) pointers.push_back(s.data());
+    }
+    int argc() const { return static_cast<int>(pointers.size()); }
+    char** argv() { return pointers.data(); }
+    std::vector<std::string> storage;
+    std::vector<char*> pointers;
+};
+
+QStringList warnings;
+void collect(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtWarningMsg) warnings.append(message);
+}
+
+struct ModeRun {
+    bool ok;
+    QStringList lines;
+};
+
+ModeRun genzonedcm(std::vector<std::string> tokens) {
+    Arguments a(std::move(tokens));
+    QString text;
+    QTextStream out(&text);
+    const bool ok = genZoneDcm(a.argc(), a.argv(), out);
+    out.flush();
+    QStringList lines = text.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return {ok, lines};
+}
+
+TEST(InputParser, TokensOptionsAndValues) {
+    Arguments a({"-i", "-o", "out.zdcm", "-q"});
+    const InputParser parser(a.argc(), a.argv(), true);
+    EXPECT_EQ(parser.tokens(), (QStringList{"-i", "-o", "out.zdcm", "-q"}));
+    EXPECT_EQ(InputParser(a.argc(), a.argv(), false).tokens().first(), QStringLiteral("obrant"));
+    // An option standing as another option's value is still found.
+    EXPECT_TRUE(parser.optionExists("-o"));
+    EXPECT_EQ(parser.optionValue("-i"), QStringLiteral("-o"));
+    EXPECT_EQ(parser.optionValue("-i", 1), QStringLiteral("out.zdcm"));
+    EXPECT_FALSE(parser.optionExists("-O"));  // exact, case-sensitive
+
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collect);
+    const QString absent = parser.optionValue("-spc");
+    const QString last = parser.optionValue("-q");
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(absent.isNull());
+    EXPECT_TRUE(last.isNull());
+    EXPECT_EQ(warnings, (QStringList{"InputParser: Cannot get value for unset option -spc",
+                                     "InputParser: No value set for option -q"}));
+}
+
+TEST(GenZoneDcm, QualityFromTheCommandLine) {
+    struct Case {
+        std::vector<std::string> tokens;
+        float quality;
+        bool defaultLine;
+    };
+    const std::vector<Case> cases = {{{"-q", "250"}, 10.0f, false},    {{"-q", "-5"}, 0.0f, false},
+                                     {{"-q", "abc"}, 0.0f, false},     {{"-q", "45"}, 4.5f, false},
+                                     {{"-i", "p", "-q"}, 0.0f, false}, {{"-i", "p"}, 3.0f, true}};
+    for (const Case& c : cases) {
+        Arguments a(c.tokens);
+        const InputParser parser(a.argc(), a.argv(), true);
+        QString text;
+        QTextStream out(&text);
+        const QtMessageHandler previous = qInstallMessageHandler(collect);
+        EXPECT_FLOAT_EQ(zone_modes::qualityOption(parser, out), c.quality) << c.tokens.back();
+        qInstallMessageHandler(previous);
+        out.flush();
+        EXPECT_EQ(text,
+                  c.defaultLine ? QStringLiteral("No quality set with -q: Using default 30\n") : QString());
+    }
+}
+
+TEST(GenZoneDcm, BannerHelpAndArgumentErrors) {
+    const QStringList help = {"Skorbel Solmere - genzonedcm",
+                              "Generates a DCM file for zones in a scene.",
+                              "Options:",
+                              "  -h, --help: Show help",
+                              "  -spc: Use patch centers for direct sun, default false.",
+                              "  -q: Quality [0, 100], default 30.",
+                              "  -i: Obrant file path",
+                              "  -o: Output file path"};
+    for (const auto& tokens : std::vector<std::vector<std::string>>{{}, {"-h"}, {"-i", "x.vuo", "--help"}}) {
+        const ModeRun run = genzonedcm(tokens);
+        EXPECT_TRUE(run.ok);
+        EXPECT_EQ(run.lines, help);
+    }
+
+    ModeRun run = genzonedcm({"-o", "x"});
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.lines, (QStringList{"Skorbel Solmere - genzonedcm",
+                                      "Error: No vuo scene provided. Please use -i option."}));
+    run = genzonedcm({"-i", "x.vuo"});
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.lines.last(),
+              QStringLiteral("Error: No output file location provided. Please use -o option."));
+
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("missing.vuo");
+    run = genzonedcm({"-i", missing.toStdString(), "-o", dir.filePath("o.zdcm").toStdString(), "-q", "50"});
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.lines.last(), "Error: Could not load vuo scene " + missing);
+    EXPECT_FALSE(QFile::exists(dir.filePath("o.zdcm")));
+}
+
+// The program itself, started without a display: an imported model without zone materials gives
+// a valid file with no zones; an output folder that does not exist is reported as a failure.
+TEST(GenZoneDcm, TheProgramWritesAZoneFileWithoutADisplay) {
+    QTemporaryDir dir;
+    scene boxes;
+    ASSERT_TRUE(boxes.imported.import_obj(SOLMERE_TEST_DATA_DIR "/obj/building.obj"));
+    for (auto& material : boxes.imported.materials()) material.zone = 0;  // plain boxes, no zone layer
+    boxes.imported_flag = 1;
+    ASSERT_FALSE(boxes.imported.has_zone_materials());
+    const QString project = dir.filePath("boxes.vuo");
+    ASSERT_TRUE(project_file::write(project, &boxes));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+    env.insert("HOME", dir.path());
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    const auto run = [&](const QString& output, int& code) {
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.start(QStringLiteral(SOLMERE_BIN_DIR "/obrant"), {"genzonedcm", "-i", project, "-o", output});
+        EXPECT_TRUE(program.waitForFinished(60000));
+        code = program.exitCode();
+        return QString::fromUtf8(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    };
+
+    const QString output = dir.filePath("out.zdcm");
+    int code = -1;
+    QStringList lines = run(output, code);
+    EXPECT_EQ(code, 0) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("Warning: No zones in vuo scene.")) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.last(), "Done! Zone dcm file saved to " + output);
+    serialize::registerSerializers();
+    DcmZoneList zones(1);
+    EXPECT_TRUE(readZoneDcmFile(output, zones));
+    EXPECT_TRUE(zones.empty());
+
+    const QString unwritable = dir.filePath("no/such/folder/out.zdcm");
+    lines = run(unwritable, code);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(lines.last(), "Error: Could not write zone dcm file " + unwritable);
+}
+
+}  // namespace

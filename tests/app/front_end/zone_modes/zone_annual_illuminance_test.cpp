@@ -1,0 +1,154 @@
+// Annual illuminance of zones on the delivered weather file and gendaymtx.
+
+#include "zone_annual_illuminance.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <cmath>
+#include <memory>
+
+#include "direction_sets.h"
+
+namespace {
+
+class ZoneAnnualIlluminance : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "zone_modes_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+        QString text;
+        QTextStream out(&text);
+        input =
+            new ZoneCbdmInput(loadZoneCbdmInput(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw", 0, true, out));
+    }
+    static void TearDownTestSuite() {
+        delete input;
+        input = nullptr;
+    }
+    static AnnualIlluminanceParameters parameters(bool perez) {
+        AnnualIlluminanceParameters p;
+        p.negatedLongitude = -input->weather.longitude;
+        p.latitude = input->weather.latitude;
+        p.usePerez = perez;
+        return p;
+    }
+    static std::shared_ptr<const SphericalPointSet> patchCentres() {
+        auto set = std::make_shared<SphericalPointSet>();
+        set->points = sky_division::patch_centres(3);
+        return set;
+    }
+    static ZoneCbdmInput* input;
+};
+ZoneCbdmInput* ZoneAnnualIlluminance::input = nullptr;
+
+TEST_F(ZoneAnnualIlluminance, GroundCoefficientGivesTheGroundReflectedDiffuseLight) {
+    ASSERT_TRUE(input->ok);
+    ASSERT_EQ(input->weather.time_stamps.size(), 8760u);
+    DCMData ground;
+    ground.directSky[0] = 1.0f;
+    ground.directSun.directions = patchCentres();
+    ground.directSun.coefficients.assign(145, 0.0f);
+    const std::vector<float> series =
+        sampleAnnualIlluminance(ground, input->weather, input->skyMatrix, parameters(true));
+    ASSERT_EQ(series.size(), 8760u);
+    for (std::size_t h = 0; h < series.size(); ++h) {
+        const double expected = 0.4 * input->weather.diffuse_horizontal_illuminance[h];
+        ASSERT_NEAR(series[h], expected, 1e-5 * std::abs(expected) + 1e-12) << h;
+    }
+    // No coefficients at all, and no direction sets: zeros, and nothing dereferenced.
+    const std::vector<float> none =
+        sampleAnnualIlluminance(DCMData(), input->weather, input->skyMatrix, parameters(true));
+    EXPECT_EQ(none, std::vector<float>(8760, 0.0f));
+}
+
+// Without Perez the sun uses 95 lm/W: every hour with sun is 95 times its direct normal
+// irradiance when every sun direction has coefficient 1; hours without direct sun stay dark.
+TEST_F(ZoneAnnualIlluminance, FixedEfficacySun) {
+    ASSERT_TRUE(input->ok);
+    DCMData sun;
+    sun.directSun.directions = patchCentres();
+    sun.directSun.coefficients.assign(145, 1.0f);
+    const std::vector<float> series =
+        sampleAnnualIlluminance(sun, input->weather, input->skyMatrix, parameters(false));
+    int lit = 0;
+    for (std::size_t h = 0; h < series.size(); ++h) {
+        const float dni = input->weather.direct_normal_radiation[h];
+        if (dni < 1e-6f) {
+            ASSERT_EQ(series[h], 0.0f) << h;
+        } else if (series[h] > 0.0f) {
+            ++lit;
+            ASSERT_NEAR(series[h], 95.0 * dni, 1e-5 * 95.0 * dni) << h;
+        }
+    }
+    EXPECT_GT(lit, 1000);
+}
+
+TEST_F(ZoneAnnualIlluminance, ZonesAreNumberedAndParallelEqualsSequential) {
+    ASSERT_TRUE(input->ok);
+    Zone<DCMData> zone;
+    zone.name = "Big";
+    zone.gridColumns = 25;
+    zone.gridRows = 20;
+    const auto centres = patchCentres();
+    for (int i = 0; i < 500; ++i) {
+        ZoneMeasurementSample<DCMData> s;
+        s.column = i % 25;
+        s.row = i / 25;
+        s.inside = (i % 7) != 0;
+        for (int p = 0; p < 146; ++p) {
+            s.value.directSky[p] = 1e-3f * static_cast<float>((i * 31 + p * 17) % 101);
+            s.value.indirectSky[p] = 1e-4f * static_cast<float>((i * 13 + p * 7) % 89);
+        }
+        s.value.directSun.directions = centres;
+        s.value.directSun.coefficients.assign(145, 1e-2f * static_cast<float>(i % 11));
+        zone.samples.push_back(s);
+    }
+    const auto p = parameters(true);
+    const auto perSample = [&](const DCMData& c) {
+        return sampleAnnualIlluminance(c, input->weather, input->skyMatrix, p);
+    };
+    const Zone<std::vector<float>> parallel = convertZone(zone, perSample, true);
+    const Zone<std::vector<float>> sequential = convertZone(zone, perSample, false);
+    ASSERT_EQ(parallel.samples.size(), 500u);
+    EXPECT_EQ(parallel.name, "Big");
+    EXPECT_EQ(parallel.gridColumns, 25);
+    for (std::size_t i = 0; i < 500; ++i) {
+        ASSERT_EQ(parallel.samples[i].value, sequential.samples[i].value) << i;
+        EXPECT_EQ(parallel.samples[i].row, zone.samples[i].row);
+        EXPECT_EQ(parallel.samples[i].inside, zone.samples[i].inside);
+    }
+
+    std::vector<Zone<DCMData>> zones(3);
+    zones[0].name = "A";
+    zones[1].name = "B";
+    zones[2].name = "C";
+    zones[1].samples.resize(2);
+    QString text;
+    QTextStream out(&text);
+    const auto result = computeZoneAnnualIlluminance(zones, input->weather, input->skyMatrix, p, out);
+    out.flush();
+    ASSERT_EQ(result.size(), 3u);
+    EXPECT_EQ(result[1].samples.size(), 2u);
+    EXPECT_EQ(result[1].samples[0].value, std::vector<float>(8760, 0.0f));
+    EXPECT_EQ(text,
+              "Computed annual illuminance for zone A (1 of 3)\n"
+              "Computed annual illuminance for zone B (2 of 3)\n"
+              "Computed annual illuminance for zone C (3 of 3)\n");
+}
+
+TEST(ZoneCbdmInputLoading, AnUnreadableWeatherFileIsReported) {
+    QTemporaryDir dir;
+    QString text;
+    QTextStream out(&text);
+    const ZoneCbdmInput input = loadZoneCbdmInput(dir.filePath("none.epw"), 0, true, out);
+    out.flush();
+    EXPECT_FALSE(input.ok);
+    EXPECT_TRUE(input.skyMatrix.empty());
+    EXPECT_EQ(text, "Error: Could not read weather file.\n");
+}
+
+}  // namespace
