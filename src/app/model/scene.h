@@ -140,13 +140,13 @@ public:
     std::int32_t floor_plan_target = 0;  // 0 outer walls, 1 inner walls, 2 custom objects
     std::uint8_t old_two_slope_roof = 0;
     std::uint8_t imported_flag = 0;
+    // Set when the preferences change the CIE skies offered; not saved with the project.
+    std::uint8_t sky_types_changed = 0;
     vornVector roof_pointer;
     std::int32_t cursor_shape = 0;
     QObject* repaint_canvas = nullptr;
     QObject* section_view = nullptr;  // the cross-section canvas, repainted after site changes
     std::uint8_t section_lines_shown = 1;
-    // Set when the preferences change the offered CIE sky types; never cleared.
-    std::uint8_t sky_types_changed = 0;
     std::int32_t preview_display_modes[2] = {0, 0};
     std::int32_t creator_version[3] = {0, 0, 0};
 

@@ -14,12 +14,18 @@ const QString settings_key = QStringLiteral("language");
 }
 
 const QList<language_record>& language_table() {
+    // The identifiers are the places in the list, as the preferences list them.
     static const QList<language_record> table = {
-        {int(QLocale::English), QStringLiteral("English"), QStringLiteral("en")},
-        {int(QLocale::German), QStringLiteral("Deutsch"), QStringLiteral("de")},
-        {int(QLocale::French), QStringLiteral("Fran\u00e7ais"), QStringLiteral("fr")},
-        {int(QLocale::Italian), QStringLiteral("Italiano"), QStringLiteral("it")},
-        {int(QLocale::Spanish), QStringLiteral("Espa\u00f1ol"), QStringLiteral("es")},
+        {0, QStringLiteral("English"), QStringLiteral("en")},
+        {1, QStringLiteral("German"), QStringLiteral("de")},
+        {2, QStringLiteral("French"), QStringLiteral("fr")},
+        {3, QStringLiteral("Italian"), QStringLiteral("it")},
+        {4, QStringLiteral("Spanish"), QStringLiteral("es")},
+        {5, QStringLiteral("Czech"), QStringLiteral("cz")},
+        {6, QStringLiteral("Polish"), QStringLiteral("pl")},
+        {7, QStringLiteral("Russian"), QStringLiteral("ru")},
+        {8, QStringLiteral("Chinese"), QStringLiteral("cn")},
+        {9, QStringLiteral("Japanese"), QStringLiteral("ja")},
     };
     return table;
 }
@@ -64,8 +70,12 @@ void load_translations(QCoreApplication* app) {
         auto* translator = new QTranslator(app);
         if (translator->load(own)) app->installTranslator(translator);
     }
+    // Qt's own texts: the built-in copy, else the one of the Qt installation.
     auto* qt = new QTranslator(app);
-    if (qt->load(QStringLiteral("qtbase_") + language.code,
-                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    const QString built_in = QStringLiteral(":/qt_%1.qm").arg(language.code);
+    if ((QFile::exists(built_in) && qt->load(built_in)) ||
+        qt->load(QStringLiteral("qtbase_") + language.code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app->installTranslator(qt);
+    else
+        delete qt;
 }

@@ -29,7 +29,12 @@
 #include "model/diagnostics.h"
 #include "model/io/eic_export.h"
 #include "model/io/model_import.h"
+#include "model/io/sensor_point_set.h"
 #include "model/project_file.h"
+#include "about_dialog.h"
+#include "languages.h"
+#include "livelink_server.h"
+#include "preferences_dialog.h"
 #include "project_properties_dialog.h"
 #include "shortcuts_dialog.h"
 #include "small_widgets.h"
@@ -42,6 +47,7 @@
 #include "vuo_application.h"
 
 main_frame* the_main_frame = nullptr;
+quint16 main_frame::import_server_port = 3240;
 
 namespace {
 
@@ -114,12 +120,41 @@ main_frame::main_frame(const QString& title, const QString& start_file)
     if (auto* app = qobject_cast<vuo_application*>(QCoreApplication::instance()))
         connect(app, &vuo_application::file_opened, this, &main_frame::on_qapp_file_opened);
 
+    start_import_server();
     send_start_ping();
+}
+
+void main_frame::start_import_server() {
+    using namespace plugin::livelink::server;
+    auto server = std::make_unique<Server>();
+    if (!server->listen(import_server_port)) return;  // the window goes on without remote imports
+    m_model_receiver = std::make_shared<ObjReceiver>();
+    connect(m_model_receiver.get(), &ObjReceiver::importObj, this,
+            [this](const QString& path) { on_import_request(path, false); });
+    connect(m_model_receiver.get(), &ObjReceiver::updateObj, this,
+            [this](const QString& path) { on_import_request(path, true); });
+    server->add_receiver(m_model_receiver);
+    m_import_server = std::move(server);
+}
+
+void main_frame::on_import_request(const QString& path, bool update) {
+    // A running job holds the editor; the request would replace the model under it.
+    const QWidget* central = centralWidget();
+    if (central && !central->isEnabled()) return;
+    if (!update && !save_before_replacing(tr("Do you want to save before importing a model?"))) return;
+    emit splashSreenIsDone(QDialog::Accepted);
+    import_model(path, update);
+}
+
+quint16 main_frame::import_server_listening_port() const {
+    return m_import_server ? m_import_server->port() : 0;
 }
 
 main_frame::~main_frame() {
     QSettings().setValue(QStringLiteral("mainframe.state"), saveState());
     m_update_dialog.reset();
+    m_import_server.reset();
+    m_model_receiver.reset();
     m_scene.set_main_window(nullptr);
     set_message_hook(nullptr);
     if (the_main_frame == this) the_main_frame = nullptr;
@@ -214,6 +249,8 @@ void main_frame::build_central_widget(bool create_panel) {
         auto* panel = make_panel(m_scene, m_tool_box);
         connect(panel, &main_panel::modified, this, &main_frame::on_modified);
         m_panel = panel;
+    } else if (main_panel* panel = plan_panel()) {
+        panel->reset_interaction_state();  // no drag or pick of the old project goes on
     }
 
     auto* central = new QWidget();
@@ -380,19 +417,43 @@ void main_frame::on_load_model(const QString& filename) {
         if (path.isEmpty()) return;
     }
     remember_folder(QStringLiteral("load_model_path"), path);
+    if (!save_before_replacing(tr("Do you want to save before opening a project?"))) return;
     open_project(path);
+}
+
+bool main_frame::save_before_replacing(const QString& question) {
+    if (m_pristine || m_saved) return true;
+    const auto answer = prompts().ask(
+        this, {QMessageBox::Question, tr("Obrant"), question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel});
+    if (answer == QMessageBox::No) return true;
+    if (answer != QMessageBox::Yes) return false;
+    on_save_model();
+    return m_saved;  // a failed or cancelled save keeps the project: replacing it would lose the work
 }
 
 bool main_frame::open_project(const QString& path) {
     QString failure;
     QString reason;
-    try {
-        if (!project_file::read(path, &m_scene, &reason)) failure = tr("Failed to open VUO model.");
-    } catch (const std::exception& e) {
-        failure = tr("Failed to open VUO2 model") + QStringLiteral("(error: ") +
-                  QString::fromLocal8Bit(e.what()) + QStringLiteral(")");
-    } catch (...) {
-        failure = tr("Failed to open VUO model (unhandled exception)");
+    // The file is read into a scratch scene first: a file that cannot be read leaves the project
+    // in the window as it was.
+    const auto read_into = [&](scene* target) {
+        try {
+            if (!project_file::read(path, target, &reason)) failure = tr("Failed to open VUO model.");
+        } catch (const std::exception& e) {
+            failure = tr("Failed to open VUO2 model") + QStringLiteral("(error: ") +
+                      QString::fromLocal8Bit(e.what()) + QStringLiteral(")");
+        } catch (...) {
+            failure = tr("Failed to open VUO model (unhandled exception)");
+        }
+    };
+    {
+        scene scratch;
+        read_into(&scratch);
+    }
+    bool replaced = false;
+    if (failure.isEmpty()) {
+        read_into(&m_scene);
+        replaced = true;
     }
     if (!failure.isEmpty()) {
         // A missing file is told as such; otherwise the reader's reason (where it stopped) follows.
@@ -410,7 +471,12 @@ bool main_frame::open_project(const QString& path) {
         }
         end_busy();
         prompts().critical(this, QString(), failure);
-        m_scene.reset();
+        if (replaced) {  // the file changed between the two reads: the half-read project goes
+            m_scene.reset();
+            m_scene.project_path = scene::default_file_name();
+            build_central_widget(false);
+            update_title();
+        }
         return false;
     }
 
@@ -558,6 +624,7 @@ bool main_frame::import_model_file(const QString& path, bool update) {
 void main_frame::on_qapp_file_opened(const QString& filename) {
     debug_trace("QApplication file open: %s\n", qPrintable(filename));
     if (m_start_file.isEmpty()) m_start_file = filename;
+    if (!save_before_replacing(tr("Do you want to save before opening a project?"))) return;
     open_project(filename);
 }
 
@@ -566,6 +633,7 @@ void main_frame::on_import_project() {
         this, tr("Import model"), folder_setting(QStringLiteral("import_path")), import_file_filter);
     if (path.isEmpty()) return;
     remember_folder(QStringLiteral("import_path"), path);
+    if (!save_before_replacing(tr("Do you want to save before importing a model?"))) return;
     import_model(path, false);
 }
 
@@ -624,11 +692,30 @@ void main_frame::on_eic_export() {
 }
 
 void main_frame::on_load_sensor_points() {
-    not_available(tr("Sensor points"));
+    const QString path = prompts().open_file_name(this, tr("Open Sensor Points file"),
+                                                  folder_setting(QStringLiteral("sensor_path")),
+                                                  tr("Sensor Points (*.csv)"));
+    if (path.isEmpty()) return;
+    remember_folder(QStringLiteral("sensor_path"), path);
+    int count = 0;
+    if (!sensor_point_set::check_file(path, &count)) {
+        prompts().warning(this, QString(),
+                          tr("The selected sensor points file is not valid!\n\nIt needs to be a CSV file with two "
+                             "consecutive vectors on each row."));
+        return;
+    }
+    m_scene.sensor_point_file_path = path;
+    m_scene.refresh_tool_box();
+    prompts().information(this, QString(),
+                          tr("Loaded %1 sensor %2 from %3\n\nThey are applicable in plan view and cross section "
+                             "renderings using Daylight Factor or Illuminance mode.")
+                              .arg(count)
+                              .arg(count < 2 ? tr("point") : tr("points"), path));
 }
 
 void main_frame::on_clear_sensor_points() {
-    not_available(tr("Sensor points"));
+    m_scene.sensor_point_file_path.clear();
+    m_scene.refresh_tool_box();
 }
 
 void main_frame::not_available(const QString& command) {
@@ -688,7 +775,38 @@ void main_frame::on_modify_layout() {
 }
 
 void main_frame::on_modify_preferences() {
-    not_available(tr("Preferences"));
+    config* settings = config::instance();
+    const bool high_dpi = settings->get_bool(QStringLiteral("enable_high_dpi"), true);
+    int flags[16];
+    for (int i = 0; i < 16; ++i) flags[i] = m_scene.render.sky_types[i];
+    preferences_dialog dialog(flags, high_dpi, m_scene.render.cbdm_sun_pos_approximation, this);
+    if (prompts().run(&dialog) != QDialog::Accepted) return;
+
+    const std::array<int, 16>& chosen = dialog.cie_skies();
+    for (int i = 0; i < 16; ++i) {
+        if (m_scene.render.sky_types[i] != chosen[i]) m_scene.sky_types_changed = 1;
+        m_scene.render.sky_types[i] = chosen[i];
+    }
+    apply_sky_group_rule(m_scene.render.sky_types);
+    for (int i = 0; i < 16; ++i) settings->set_int(QStringLiteral("cie%1").arg(i), m_scene.render.sky_types[i]);
+
+    if (dialog.sun_approximation() != m_scene.render.cbdm_sun_pos_approximation) {
+        m_scene.render.cbdm_sun_pos_approximation = dialog.sun_approximation();
+        settings->set_int(QStringLiteral("cbdm_sun_pos_approximation"), dialog.sun_approximation());
+    }
+
+    QStringList restart_bound;
+    if (set_interface_language(dialog.language_id(), false)) restart_bound.append(tr("Language"));
+    if (dialog.high_dpi() != high_dpi) {
+        settings->set_bool(QStringLiteral("enable_high_dpi"), dialog.high_dpi());
+        restart_bound.append(tr("High DPI mode"));
+    }
+    if (!restart_bound.isEmpty())
+        prompts().information(this, QString(),
+                              tr("The following settings will be applied the next time you start the program: ") +
+                                  restart_bound.join(QStringLiteral(", ")));
+    // The render mode offers the render types the chosen skies allow.
+    if (m_scene.edit_mode_number == 8) m_scene.refresh_tool_box();
 }
 
 void main_frame::open_help_page(const QString& config_key, const QString& what) {
@@ -726,7 +844,8 @@ void main_frame::on_auto_update() {
 }
 
 void main_frame::on_about() {
-    prompts().information(this, tr("About"), tr("%1\n\nDaylight design for houses.").arg(m_title_base));
+    about_dialog dialog(this);
+    prompts().run(&dialog);
 }
 
 void main_frame::keyPressEvent(QKeyEvent* event) {

@@ -10,6 +10,10 @@
 #include "model/scene.h"
 
 class QAction;
+namespace plugin::livelink::server {
+class Server;
+class ObjReceiver;
+}  // namespace plugin::livelink::server
 class toolbox_widget;
 class update_dialog;
 
@@ -55,6 +59,11 @@ public:
     QAction* eic_export_action() const { return m_eic_export_action; }
     QAction* update_project_action() const { return m_update_project_action; }
     QAction* grid_spacing_action() const { return m_grid_spacing_action; }
+
+    // The TCP port the import server is asked to listen on (tests set 0: any free port).
+    static quint16 import_server_port;
+    // The port the import server listens on; 0 when it could not start.
+    quint16 import_server_listening_port() const;
 
     // One sky type of each CIE group stays on: 1, 7 and 11 (index 0, 6, 11) when a group is empty.
     static void apply_sky_group_rule(std::int32_t flags[16]);
@@ -111,12 +120,21 @@ private:
     bool inner_walls_valid() const;
     void open_help_page(const QString& config_key, const QString& what);
     void not_available(const QString& command);
+    void start_import_server();
+    // A model sent by another program: imported (or the imported model updated) unless a job
+    // holds the editor.
+    void on_import_request(const QString& path, bool update);
+    // Before the project is replaced: asks whether to save unsaved work; false when the user
+    // cancels or the save did not happen.
+    bool save_before_replacing(const QString& question);
 
     MainToolBar* m_tool_bar = nullptr;
     QPointer<QWidget> m_panel;
     QPointer<QProgressDialog> m_busy;
     toolbox_widget* m_tool_box = nullptr;
     std::unique_ptr<update_dialog> m_update_dialog;
+    std::unique_ptr<plugin::livelink::server::Server> m_import_server;
+    std::shared_ptr<plugin::livelink::server::ObjReceiver> m_model_receiver;
     QString m_title_base;
     scene m_scene;
     bool m_saved = false;

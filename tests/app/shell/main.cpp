@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "main_frame.h"
 #include "startup_values.h"
 #include "vuo_application.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     vuo_application app(argc, argv);
     app.setOrganizationName(QStringLiteral("Skorbel"));
     app.setApplicationName(QStringLiteral("Obrant3"));
+    main_frame::import_server_port = 0;  // parallel test windows must not share one port
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

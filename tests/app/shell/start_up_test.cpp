@@ -144,7 +144,8 @@ TEST_F(Languages, ChoiceIsStoredInBothStores) {
     EXPECT_EQ(current_language().id, language_table().front().id);  // nothing stored yet
     EXPECT_FALSE(find_language(-42).has_value());
 
-    const language_record german = *find_language(int(QLocale::German));
+    const language_record german = *find_language(1);
+    EXPECT_EQ(german.code, "de");
     EXPECT_TRUE(set_interface_language(german.id, false));
     EXPECT_EQ(config::instance()->get_string("language", QString()), german.code);
     EXPECT_EQ(QSettings().value("language").toInt(), german.id);
@@ -155,7 +156,7 @@ TEST_F(Languages, ChoiceIsStoredInBothStores) {
 
     // Without the configuration's entry the platform settings decide.
     config::instance()->set_string("language", "xx");
-    QSettings().setValue("language", int(QLocale::French));
+    QSettings().setValue("language", 2);
     EXPECT_EQ(current_language().code, "fr");
 }
 

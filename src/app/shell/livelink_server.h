@@ -1,0 +1,65 @@
+#pragma once
+// The model import server: another program on the same machine sends the path of an OBJ file and
+// the running window imports it (or updates its imported model from it).
+//
+// Wire format, per message, little-endian as the program's files:
+//   int32  id            1 import, 2 update; other ids are ignored
+//   uint32 payload size  at most Server::max_payload bytes
+//   bytes  payload       the file path, UTF-8, without a terminator
+// A connection may carry several messages, and a message may arrive in several pieces. A
+// payload size over the limit is a malformed message: the connection is dropped. The server
+// listens on the loopback interface only and drops any other peer.
+
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <memory>
+#include <vector>
+
+class QTcpSocket;
+
+namespace plugin::livelink::server {
+
+// Receives each complete message of every connection.
+class DataReceiver {
+public:
+    virtual ~DataReceiver() = default;
+    virtual void receive(std::int32_t id, const QByteArray& payload) = 0;
+};
+
+class Server : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::uint32_t max_payload = 64 * 1024;
+
+    explicit Server(QObject* parent = nullptr);
+    ~Server() override;
+
+    // Listens on the loopback interface; port 0 picks a free port (see port()). On failure logs
+    // "Failed to start server on port " with the port and the reason, and returns false.
+    bool listen(quint16 port);
+    quint16 port() const;
+    void add_receiver(std::shared_ptr<DataReceiver> receiver);
+
+private:
+    void on_new_connection();
+    void on_ready_read(QTcpSocket* socket);
+
+    QTcpServer m_server;
+    std::vector<std::shared_ptr<DataReceiver>> m_receivers;
+};
+
+// Turns messages 1 and 2 that name an existing ".obj" file into import and update requests.
+class ObjReceiver : public QObject, public DataReceiver {
+    Q_OBJECT
+
+public:
+    void receive(std::int32_t id, const QByteArray& payload) override;
+
+signals:
+    void importObj(const QString& path);
+    void updateObj(const QString& path);
+};
+
+}  // namespace plugin::livelink::server
