@@ -614,14 +614,20 @@ void opening_toolbox::shaft_height_changed(int value) {
     edited();
 }
 
-void opening_toolbox::shaft_x_changed(int value) {
-    opening* o = m_scene->current_opening;
-    if (!o || !(o->kind & 0x40)) return;
+// A typed distance from the nearest side (x) or bottom (y) wall moves the shaft by the difference.
+static void move_shaft_to_wall_distance(scene* doc, opening* o, bool from_side, int value) {
     o->auto_shaft = 0;
     wall *bottom = nullptr, *side = nullptr;
     float bottom_distance = 0.0f, side_distance = 0.0f;
-    o->nearest_walls(m_scene->building, bottom, bottom_distance, side, side_distance);
-    if (side) o->shaft_x += value / 1000.0f - side_distance;
+    o->nearest_walls(doc->building, bottom, bottom_distance, side, side_distance);
+    if (from_side && side) o->shaft_x += value / 1000.0f - side_distance;
+    if (!from_side && bottom) o->shaft_y += value / 1000.0f - bottom_distance;
+}
+
+void opening_toolbox::shaft_x_changed(int value) {
+    opening* o = m_scene->current_opening;
+    if (!o || !(o->kind & 0x40)) return;
+    move_shaft_to_wall_distance(m_scene, o, true, value);
     show_shaft_distances();
     edited();
 }
@@ -629,11 +635,7 @@ void opening_toolbox::shaft_x_changed(int value) {
 void opening_toolbox::shaft_y_changed(int value) {
     opening* o = m_scene->current_opening;
     if (!o || !(o->kind & 0x40)) return;
-    o->auto_shaft = 0;
-    wall *bottom = nullptr, *side = nullptr;
-    float bottom_distance = 0.0f, side_distance = 0.0f;
-    o->nearest_walls(m_scene->building, bottom, bottom_distance, side, side_distance);
-    if (bottom) o->shaft_y += value / 1000.0f - bottom_distance;
+    move_shaft_to_wall_distance(m_scene, o, false, value);
     show_shaft_distances();
     edited();
 }
