@@ -1,5 +1,7 @@
 #pragma once
-// The readers under test take file paths: each input is written to one private file first.
+// The readers under test take file paths: each input is written to one private file first, in
+// memory where the system offers it (/dev/shm): a loaded disk stalled the write of an input for
+// longer than the fuzzer's time-out, which it reported as a slow input of the reader.
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -14,8 +16,9 @@ namespace fuzz {
 
 inline QString put(const std::uint8_t* data, std::size_t size, const char* name) {
     static const QString folder = [] {
+        const QDir base = QDir(QStringLiteral("/dev/shm")).exists() ? QDir(QStringLiteral("/dev/shm")) : QDir::temp();
         const QString f =
-            QDir::temp().filePath(QStringLiteral("solmere-fuzz-%1").arg(QCoreApplication::applicationPid()));
+            base.filePath(QStringLiteral("solmere-fuzz-%1").arg(QCoreApplication::applicationPid()));
         QDir().mkpath(f);
         return f;
     }();

@@ -22,6 +22,7 @@
 #include "geometry_utils.h"
 #include "gl_view.h"
 #include "main_frame.h"
+#include "main_window_on_x.h"
 #include "main_panel.h"
 #include "model/zones/zone_finder.h"
 #include "p_tab_bar.h"
@@ -112,27 +113,6 @@ protected:
     }
 
     // Shows a window and waits for the start dialog (answered "new project") and the canvas size.
-    static void show(main_frame& window) {
-        window.resize(1400, 1000);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        scene& doc = window.document();
-        // Wait until the canvas has its size and keeps it: a late resize under load would move
-        // the plan under the simulated mouse.
-        int stable = 0;
-        float last_width = -1.0f, last_height = -1.0f;
-        for (int i = 0; i < 200 && stable < 4; ++i) {
-            QTest::qWait(50);
-            const bool same = doc.canvas_width == last_width && doc.visible_height == last_height;
-            stable = (same && doc.canvas_width > 0.0f && doc.visible_height > 0.0f) ? stable + 1 : 0;
-            last_width = doc.canvas_width;
-            last_height = doc.visible_height;
-        }
-        ASSERT_GT(doc.canvas_width, 0.0f);
-        ASSERT_GT(doc.visible_height, 12.0f) << "room for the house";
-        ASSERT_EQ(doc.edit_mode_number, 1);
-    }
-
     QTemporaryDir home;
     QByteArray old_home;
     file_prompts* prompts = nullptr;
@@ -144,7 +124,7 @@ TEST_F(EditOnX, DrawnHouseWithAnInnerWallComesBackFromItsFile) {
     found_zones zones;
     {
         main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
-        ASSERT_NO_FATAL_FAILURE(show(window));
+        ASSERT_NO_FATAL_FAILURE(show_main_window(window));
         scene& doc = window.document();
         auto* mode = dynamic_cast<floor_plan_edit*>(doc.edit_mode(1));
         ASSERT_NE(mode, nullptr);
@@ -193,7 +173,7 @@ TEST_F(EditOnX, DrawnHouseWithAnInnerWallComesBackFromItsFile) {
     }
 
     main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
-    ASSERT_NO_FATAL_FAILURE(show(window));
+    ASSERT_NO_FATAL_FAILURE(show_main_window(window));
     window.on_load_model(path);
     const scene& doc = window.document();
     EXPECT_EQ(doc.step_flags() & design_step::outline_closed, design_step::outline_closed);
@@ -265,7 +245,7 @@ TEST_F(EditOnX, RoofsMadeThroughTheToolBoxOnADrawnHouse) {
     std::vector<vornVector> ridge;
     {
         main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
-        ASSERT_NO_FATAL_FAILURE(show(window));
+        ASSERT_NO_FATAL_FAILURE(show_main_window(window));
         scene& doc = window.document();
         auto* panel = static_cast<main_panel*>(window.panel());
         plan_driver plan(window);
@@ -394,7 +374,7 @@ TEST_F(EditOnX, RoofsMadeThroughTheToolBoxOnADrawnHouse) {
     }
 
     main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
-    ASSERT_NO_FATAL_FAILURE(show(window));
+    ASSERT_NO_FATAL_FAILURE(show_main_window(window));
     window.on_load_model(one_path);
     {
         const scene& doc = window.document();

@@ -21,6 +21,7 @@
 #include "geometry_utils.h"
 #include "gl_view.h"
 #include "main_frame.h"
+#include "main_window_on_x.h"
 #include "main_panel.h"
 #include "model/geometry/polygon.h"
 #include "model/opening.h"
@@ -100,13 +101,8 @@ protected:
 
 TEST_F(OpeningsOnX, WindowAndRoofWindowThroughTheMainWindow) {
     main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
-    window.resize(1400, 1000);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_NO_FATAL_FAILURE(show_main_window(window));
     scene& doc = window.document();
-    for (int i = 0; i < 100 && (doc.canvas_width <= 0.0f || doc.visible_height < 12.0f); ++i)
-        QTest::qWait(50);
-    ASSERT_GT(doc.visible_height, 12.0f);
     auto* panel = static_cast<main_panel*>(window.panel());
 
     // The house and its roof, made through the modes' handlers.

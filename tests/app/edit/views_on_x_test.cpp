@@ -24,6 +24,7 @@
 #include "location_weather_edit.h"
 #include "location_weather_toolbox.h"
 #include "main_frame.h"
+#include "main_window_on_x.h"
 #include "main_panel.h"
 #include "small_widgets.h"
 #include "toolbox_widget.h"
@@ -88,24 +89,6 @@ protected:
         qputenv("HOME", old_home);
     }
 
-    static void show(main_frame& window) {
-        window.resize(1400, 1000);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        scene& doc = window.document();
-        int stable = 0;
-        float last_width = -1.0f, last_height = -1.0f;
-        for (int i = 0; i < 200 && stable < 4; ++i) {
-            QTest::qWait(50);
-            const bool same = doc.canvas_width == last_width && doc.visible_height == last_height;
-            stable = (same && doc.canvas_width > 0.0f && doc.visible_height > 0.0f) ? stable + 1 : 0;
-            last_width = doc.canvas_width;
-            last_height = doc.visible_height;
-        }
-        ASSERT_GT(doc.canvas_width, 0.0f);
-        ASSERT_GT(doc.visible_height, 12.0f) << "room for the house";
-    }
-
     QTemporaryDir home;
     QByteArray old_home;
     window_prompts* prompts = nullptr;
@@ -139,7 +122,7 @@ TEST_F(ViewsOnX, SiteNorthAndCameraThroughTheWindowAndBack) {
     float north = 0.0f, cam_x = 0.0f, cam_y = 0.0f, cam_height = 0.0f;
     {
         main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
-        ASSERT_NO_FATAL_FAILURE(show(window));
+        ASSERT_NO_FATAL_FAILURE(show_main_window(window));
         scene& doc = window.document();
         auto* panel = static_cast<main_panel*>(window.panel());
         plan_mouse plan{doc, panel->plan_view()};
@@ -247,7 +230,7 @@ TEST_F(ViewsOnX, SiteNorthAndCameraThroughTheWindowAndBack) {
     }
 
     main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
-    ASSERT_NO_FATAL_FAILURE(show(window));
+    ASSERT_NO_FATAL_FAILURE(show_main_window(window));
     window.on_load_model(path);
     const scene& doc = window.document();
     EXPECT_NEAR(doc.location.latitude, 49.52f, 1e-4);

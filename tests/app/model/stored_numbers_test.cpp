@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -117,6 +118,26 @@ TEST(StoredNumbers, TheExampleStaysWellInsideTheLimit) {
         largest = std::max(largest, std::fabs(v));
     }
     EXPECT_LT(largest, project_file::largest_stored_number / 100);
+}
+
+// Inputs the fuzz harnesses once found hard (a crash, a hang, a minute of work): each loads and
+// builds its mesh, or is refused with a reason, at once.
+TEST(StoredNumbers, InputsTheFuzzersFoundAreRefusedOrMeshed) {
+    const QDir findings(QStringLiteral(SOLMERE_SOURCE_DIR "/tests/data/fuzz_findings"));
+    const QStringList files = findings.entryList({QStringLiteral("project_file_*.vuo")}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    testing::internal::CaptureStderr();
+    for (const QString& name : files) {
+        scene s;
+        QString reason;
+        if (project_file::read(findings.filePath(name), &s, &reason)) {
+            model_mesh mesh;
+            mesh.build(s.building);
+        } else {
+            EXPECT_FALSE(reason.isEmpty()) << name.toStdString();
+        }
+    }
+    testing::internal::GetCapturedStderr();
 }
 
 }  // namespace
