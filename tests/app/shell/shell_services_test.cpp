@@ -1,0 +1,265 @@
+// The window's services beside editing: the model import server, sensor-point files, the
+// preferences, the about box and the translations.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTranslator>
+#include <cstring>
+
+#include "about_dialog.h"
+#include "config.h"
+#include "languages.h"
+#include "livelink_server.h"
+#include "main_frame.h"
+#include "preferences_dialog.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace plugin::livelink::server;
+
+const QString title = QStringLiteral("Skorbel Solmere 3.1");
+const QString building_obj = QStringLiteral(SOLMERE_SOURCE_DIR "/tests/data/obj/building.obj");
+
+QByteArray message(std::int32_t id, const QByteArray& payload) {
+    QByteArray bytes(8, '\0');
+    const auto size = static_cast<std::uint32_t>(payload.size());
+    std::memcpy(bytes.data(), &id, 4);  // little-endian on every machine the program runs on
+    std::memcpy(bytes.data() + 4, &size, 4);
+    return bytes + payload;
+}
+
+struct recording_receiver : DataReceiver {
+    QList<QPair<std::int32_t, QByteArray>> messages;
+    void receive(std::int32_t id, const QByteArray& payload) override { messages.append({id, payload}); }
+};
+
+bool connect_to(QTcpSocket& socket, quint16 port) {
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(5000);
+}
+
+TEST(ImportServer, TakesMessagesInPiecesAndSeveralPerConnection) {
+    Server server;
+    ASSERT_TRUE(server.listen(0));
+    ASSERT_NE(server.port(), 0);
+    auto receiver = std::make_shared<recording_receiver>();
+    server.add_receiver(receiver);
+
+    QTcpSocket client;
+    ASSERT_TRUE(connect_to(client, server.port()));
+    const QByteArray first = message(1, "/tmp/a.obj");
+    client.write(first.left(3));  // the header itself split
+    client.flush();
+    QTest::qWait(50);
+    client.write(first.mid(3) + message(2, QStringLiteral("/tmp/ü.obj").toUtf8()) + message(7, ""));
+    client.flush();
+    QTRY_COMPARE_WITH_TIMEOUT(receiver->messages.size(), 3, 5000);
+    EXPECT_EQ(receiver->messages[0].first, 1);
+    EXPECT_EQ(receiver->messages[0].second, "/tmp/a.obj");
+    EXPECT_EQ(QString::fromUtf8(receiver->messages[1].second), QStringLiteral("/tmp/ü.obj"));
+    EXPECT_EQ(receiver->messages[2].first, 7);  // the receivers decide what an id means
+}
+
+TEST(ImportServer, DropsAConnectionAnnouncingAnOversizedPayload) {
+    Server server;
+    ASSERT_TRUE(server.listen(0));
+    auto receiver = std::make_shared<recording_receiver>();
+    server.add_receiver(receiver);
+    QTcpSocket client;
+    ASSERT_TRUE(connect_to(client, server.port()));
+    QByteArray header(8, '\0');
+    const std::int32_t id = 1;
+    const std::uint32_t size = Server::max_payload + 1;
+    std::memcpy(header.data(), &id, 4);
+    std::memcpy(header.data() + 4, &size, 4);
+    client.write(header);
+    client.flush();
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::UnconnectedState, 5000);
+    EXPECT_TRUE(receiver->messages.isEmpty());
+}
+
+TEST(ImportServer, ATakenPortIsReportedAndRefused) {
+    Server first;
+    ASSERT_TRUE(first.listen(0));
+    Server second;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(second.listen(first.port()));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Failed to start server on port " + std::to_string(first.port())), std::string::npos) << log;
+}
+
+TEST(ImportServer, OnlyImportsAndUpdatesOfExistingObjFilesBecomeRequests) {
+    ObjReceiver receiver;
+    QSignalSpy imports(&receiver, &ObjReceiver::importObj);
+    QSignalSpy updates(&receiver, &ObjReceiver::updateObj);
+    receiver.receive(1, building_obj.toUtf8());
+    receiver.receive(2, building_obj.toUtf8());
+    receiver.receive(3, building_obj.toUtf8());                                                   // unknown id
+    receiver.receive(1, QByteArray(SOLMERE_SOURCE_DIR "/tests/data/obj/building.mtl"));            // not OBJ
+    receiver.receive(1, QByteArray(SOLMERE_SOURCE_DIR "/tests/data/obj/missing.obj"));             // no file
+    receiver.receive(1, QByteArray(SOLMERE_SOURCE_DIR "/tests/data/obj"));                         // a folder
+    ASSERT_EQ(imports.size(), 1);
+    ASSERT_EQ(updates.size(), 1);
+    EXPECT_EQ(imports[0][0].toString(), building_obj);
+}
+
+class ShellServices : public private_home {};
+
+// A model sent by another program is imported into the running window, like File > Import.
+TEST_F(ShellServices, AModelSentToTheWindowIsImported) {
+    main_frame window(title, QString());
+    const quint16 port = window.import_server_listening_port();
+    ASSERT_NE(port, 0);
+    QTcpSocket client;
+    ASSERT_TRUE(connect_to(client, port));
+    client.write(message(1, building_obj.toUtf8()));
+    client.flush();
+    QTRY_VERIFY_WITH_TIMEOUT(window.document().imported_flag != 0, 10000);
+    const scene& doc = window.document();
+    EXPECT_EQ(doc.edit_mode_number, 9) << "Scale/Units";
+    EXPECT_NEAR(doc.current_camera.position_x(), doc.imported.centre[0], 1e-3);
+    EXPECT_NEAR(doc.current_camera.position_y(), doc.imported.centre[1], 1e-3);
+}
+
+TEST_F(ShellServices, ARequestWhileAJobHoldsTheEditorChangesNothing) {
+    main_frame window(title, QString());
+    window.set_central_widget_enabled(false);
+    QTcpSocket client;
+    ASSERT_TRUE(connect_to(client, window.import_server_listening_port()));
+    client.write(message(1, building_obj.toUtf8()));
+    client.flush();
+    QTest::qWait(300);
+    EXPECT_EQ(window.document().imported_flag, 0);
+}
+
+TEST_F(ShellServices, SensorPointFilesLoadClearAndRefuseBadFiles) {
+    main_frame window(title, QString());
+    const QString good = home.filePath("points.csv"), bad = home.filePath("bad.csv");
+    {
+        QFile f(good);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("1.0;2.0;0.85;0;0;1\n");
+        QFile g(bad);
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        g.write("1.0;2.0\n");
+    }
+    prompts->file_names = {good, bad};
+    window.on_load_sensor_points();
+    EXPECT_EQ(window.document().sensor_point_file_path, good);
+    ASSERT_EQ(prompts->asked.size(), 1);
+    EXPECT_EQ(prompts->asked.last().text,
+              "Loaded 1 sensor point from " + good +
+                  "\n\nThey are applicable in plan view and cross section renderings using Daylight Factor or "
+                  "Illuminance mode.");
+
+    window.on_load_sensor_points();
+    EXPECT_EQ(window.document().sensor_point_file_path, good) << "the previous file stays";
+    ASSERT_EQ(prompts->asked.size(), 2);
+    EXPECT_EQ(prompts->asked.last().text,
+              "The selected sensor points file is not valid!\n\nIt needs to be a CSV file with two consecutive "
+              "vectors on each row.");
+    EXPECT_EQ(config::instance()->get_string("sensor_path", QString()), home.path());
+
+    window.on_clear_sensor_points();
+    EXPECT_TRUE(window.document().sensor_point_file_path.isEmpty());
+    EXPECT_EQ(prompts->asked.size(), 2) << "cleared without a question";
+}
+
+TEST_F(ShellServices, PreferencesDialogSkiesResetAndSunApproximation) {
+    int none[16] = {};
+    preferences_dialog dialog(none, false, 2, nullptr);
+    for (int i = 0; i < 15; ++i) EXPECT_FALSE(dialog.sky_box(i)->isChecked()) << i;
+    EXPECT_FALSE(dialog.closest_box()->isChecked());
+    EXPECT_FALSE(dialog.interpolate_box()->isChecked());
+    EXPECT_EQ(dialog.language_box()->count(), 10);
+
+    dialog.button_reset();
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(dialog.sky_box(i)->isChecked(), i == 0 || i == 6 || i == 11) << i;
+    for (int i = 0; i < 15; ++i) dialog.sky_box(i)->setChecked(false);
+    dialog.button_ok();
+    EXPECT_EQ(dialog.cie_skies()[15], 0);
+    EXPECT_EQ(dialog.sun_approximation(), 1);
+}
+
+TEST_F(ShellServices, PreferencesWrittenThroughTheWindow) {
+    main_frame window(title, QString());
+    prompts->on_run = [](QDialog* d) {
+        auto* p = qobject_cast<preferences_dialog*>(d);
+        if (!p) return static_cast<int>(QDialog::Rejected);
+        for (int i = 0; i < 15; ++i) p->sky_box(i)->setChecked(false);
+        p->high_dpi_box()->setChecked(!p->high_dpi_box()->isChecked());
+        p->button_ok();
+        return static_cast<int>(QDialog::Accepted);
+    };
+    const bool high_dpi = config::instance()->get_bool("enable_high_dpi", true);
+    window.on_modify_preferences();
+    config* settings = config::instance();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(settings->get_int(QStringLiteral("cie%1").arg(i), -1), (i == 0 || i == 6 || i == 11) ? 1 : 0) << i;
+    EXPECT_EQ(window.document().sky_types_changed, 1);
+    EXPECT_EQ(settings->get_bool("enable_high_dpi", high_dpi), !high_dpi);
+    ASSERT_FALSE(prompts->asked.isEmpty());
+    EXPECT_EQ(prompts->asked.last().text,
+              "The following settings will be applied the next time you start the program: High DPI mode");
+
+    // Cancel changes nothing.
+    prompts->on_run = [](QDialog*) { return static_cast<int>(QDialog::Rejected); };
+    const int asked = prompts->asked.size();
+    window.document().sky_types_changed = 0;
+    window.on_modify_preferences();
+    EXPECT_EQ(window.document().sky_types_changed, 0);
+    EXPECT_EQ(prompts->asked.size(), asked);
+}
+
+TEST_F(ShellServices, AboutBoxIsFramelessAndAnyKeyClosesIt) {
+    main_frame window(title, QString());
+    about_dialog about(&window);
+    EXPECT_TRUE(about.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(about.size(), QSize(500, 380));
+    EXPECT_EQ(about_dialog::product_title(), "Skorbel Solmere 3.1.03");
+    EXPECT_EQ(about_dialog::release_line(), "Version 3.1.03");
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_A}) {
+        about.show();
+        ASSERT_TRUE(about.isVisible());
+        QTest::keyClick(&about, key);
+        EXPECT_FALSE(about.isVisible()) << key;
+    }
+}
+
+TEST(Resources, TheTenLanguagesQtsOwnAndTheStylesAreBuiltIn) {
+    for (const char* code : {"cn", "cz", "de", "en", "es", "fr", "it", "ja", "pl", "ru"}) {
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/%1.qm").arg(code))) << code;
+        if (QByteArray(code) != "en") EXPECT_TRUE(QFile::exists(QStringLiteral(":/qt_%1.qm").arg(code))) << code;
+    }
+    EXPECT_FALSE(QFile::exists(":/qt_en.qm"));
+    for (const char* file : {":/dark.style", ":/light.style", ":/skorbel_logo.bmp", ":res/splashscreen.png",
+                             ":res/splashscreen@2x.png"})
+        EXPECT_TRUE(QFile::exists(QString::fromLatin1(file))) << file;
+
+}
+
+TEST_F(ShellServices, WithGermanChosenQtsOwnButtonsSpeakGerman) {
+    ASSERT_TRUE(set_interface_language(1, true));
+    EXPECT_EQ(current_language().code, "de");
+    load_translations(qApp);
+    QDialogButtonBox box(QDialogButtonBox::Cancel);
+    const QString cancel = box.button(QDialogButtonBox::Cancel)->text();
+    for (QTranslator* t : qApp->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
+    EXPECT_EQ(cancel, "Abbrechen");
+}
+
+}  // namespace
