@@ -241,17 +241,11 @@ void view3d_widget::draw_model(const scene& s, bool shaded) {
         else
             wired_triangles(list);
     }
-    glPushAttrib(GL_POLYGON_BIT | GL_CURRENT_BIT);
-    if (!shaded) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    for (const auto& piece : s.building.furniture) {
-        if (!piece || !piece->model) continue;
-        glColor3f(piece->r / 255.0f, piece->g / 255.0f, piece->b / 255.0f);
-        glPushMatrix();
-        glTranslatef(piece->x, piece->y, piece->z);
-        glRotatef(piece->rotation, 0.0f, 0.0f, 1.0f);
-        paint_product_model(*piece->model, 1, false);
-        glPopMatrix();
-    }
+    // Furniture as the plan draws it, in its own colour and always filled.
+    glPushAttrib(GL_CURRENT_BIT);
+    for (const auto& piece : s.building.furniture)
+        if (piece)
+            draw_furniture_item(*piece, s.edit_mode_number != 6, piece.get() == s.current_furniture, false, 1, false);
     glPopAttrib();
 }
 
