@@ -1,0 +1,118 @@
+#include "NDiskFileSystem.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "NSaveFile.h"
+#include "NZipCore.h"
+
+NDiskFileSystem::~NDiskFileSystem() = default;
+
+bool NDiskFileSystem::exists(const QString& path) const {
+    return QFileInfo::exists(path);
+}
+
+bool NDiskFileSystem::copyFile(const QString& source, const QString& target) {
+    return QFile::copy(source, target);
+}
+
+bool NDiskFileSystem::isDirectory(const QString& path) const {
+    return QFileInfo(path).isDir();
+}
+
+std::list<NFileSystemInterface::FileInfo> NDiskFileSystem::listFileEntries(
+    const QString& folder, const QList<QString>& nameFilters) const {
+    return listEntries(folder, nameFilters, QDir::Files | QDir::Hidden);
+}
+
+std::list<NFileSystemInterface::FileInfo> NDiskFileSystem::listDirectoryEntries(const QString& folder) const {
+    return listEntries(folder, {}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+std::list<NFileSystemInterface::FileInfo> NDiskFileSystem::listEntries(const QString& folder,
+                                                                      const QList<QString>& nameFilters,
+                                                                      QDir::Filters filter) const {
+    std::list<FileInfo> result;
+    const QDir dir(folder);
+    const QFileInfoList entries = dir.entryInfoList(nameFilters, filter, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& entry : entries) result.emplace_back(entry.canonicalFilePath(), entry.isDir());
+    return result;
+}
+
+std::unique_ptr<QIODevice> NDiskFileSystem::openFile(const QString& path) const {
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly)) return nullptr;
+    return file;
+}
+
+bool NDiskFileSystem::createZip(const QList<QString>& paths, const QString& zipPath,
+                                std::optional<QString> metaData) {
+    // Written aside and put in place only when complete, so a failed pack neither leaves a
+    // broken archive nor harms an existing file of that name.
+    NSaveFile output(zipPath);
+    if (!output.open()) return false;
+    {
+        NZipCore zip(output.device(), true, true);
+        if (metaData) zip.setMetaData(*metaData);
+        for (const QString& path : paths) {
+            if (!zip.add(path, QString(), -1)) {
+                zip.close();
+                output.cancel();
+                return false;
+            }
+        }
+        zip.close();
+        if (zip.lastError() != NoError && zip.lastError() != MetaDataTooLong) {
+            output.cancel();
+            return false;
+        }
+    }
+    return output.commit();
+}
+
+QString NDiskFileSystem::temporaryFolderPath() const {
+    return QDir::tempPath();
+}
+
+bool NDiskFileSystem::rename(const QString& from, const QString& to) {
+    if (!exists(from) || exists(to)) return false;
+    return QDir().rename(from, to);
+}
+
+bool NDiskFileSystem::remove(const QString& path) {
+    if (!exists(path)) return false;
+    return QDir().remove(path);
+}
+
+bool NDiskFileSystem::mkdir(const QString& path) {
+    return QDir().mkdir(path);
+}
+
+bool NDiskFileSystem::rmdir(const QString& path) {
+    if (!exists(path)) return false;
+    return QDir().rmdir(path);
+}
+
+bool NDiskFileSystem::rmdirRecursively(const QString& path) {
+    return QDir(path).removeRecursively();
+}
+
+std::unique_ptr<QIODevice> NDiskFileSystem::openFileForWriting(const QString& path) {
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly)) return nullptr;
+    return file;
+}
+
+bool NDiskFileSystem::fileExistsCaseSensitive(const QString& folder, const QString& name) const {
+    const QDir dir(folder);
+    if (!dir.exists()) return false;
+    const QFileInfo info(dir.absoluteFilePath(name));
+    return info.exists() && info.isFile();
+}
+
+bool NDiskFileSystem::createFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) return false;
+    file.close();
+    return true;
+}

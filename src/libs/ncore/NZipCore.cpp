@@ -1,0 +1,685 @@
+#include "NZipCore.h"
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+constexpr qint64 chunkSize = 65536;
+
+bool isLinkEntry(const QuaZipFileInfo64& info) {
+    return ((info.externalAttr >> 16) & 0xF000) == 0xA000;
+}
+
+// Case matters on the file systems of this platform, so paths must compare case-sensitively.
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+constexpr Qt::CaseSensitivity pathCase = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity pathCase = Qt::CaseSensitive;
+#endif
+
+QString normalised(const QString& path) {
+    QString text = path;
+    text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::cleanPath(QDir::toNativeSeparators(text));
+}
+
+// The canonical form of the nearest existing ancestor of path (or of path itself).
+QString canonicalOfExisting(const QString& path) {
+    QString current = QFileInfo(path).absoluteFilePath();
+    while (!current.isEmpty()) {
+        const QFileInfo info(current);
+        if (info.exists()) return info.canonicalFilePath();
+        const QString parent = info.path();
+        if (parent == current) break;
+        current = parent;
+    }
+    return QString();
+}
+}  // namespace
+
+ZipEntry::ZipEntry(QuaZipFileInfo64 info)
+    : name(info.name),
+      comment(info.comment),
+      versionCreated(info.versionCreated),
+      versionNeeded(info.versionNeeded),
+      flags(info.flags),
+      method(info.method),
+      diskNumberStart(info.diskNumberStart),
+      internalAttr(info.internalAttr),
+      dateTime(info.dateTime),
+      crc(info.crc),
+      compressedSize(quint32(info.compressedSize)),
+      uncompressedSize(quint32(info.uncompressedSize)),
+      externalAttr(info.externalAttr),
+      extra(info.extra) {}
+
+NZipCore::NZipCore(const QString& zipFileName, bool processEvents, bool excludeUserInput)
+    : archive(new QuaZip(zipFileName)) {
+    initialize(processEvents, excludeUserInput);
+}
+
+NZipCore::NZipCore(QIODevice* device, bool processEvents, bool excludeUserInput) : archive(new QuaZip(device)) {
+    // The device is the caller's: it is neither closed nor committed here.
+    archive->setAutoClose(false);
+    initialize(processEvents, excludeUserInput);
+}
+
+NZipCore::~NZipCore() {
+    close();
+    delete archive;
+}
+
+void NZipCore::initialize(bool events, bool noUserInput) {
+    processEvents = events;
+    excludeUserInput = noUserInput;
+    stopRequested = false;
+    archive->setFileNameCodec("UTF-8");
+    archive->setCommentCodec("UTF-8");
+    archive->setZip64Enabled(true);
+}
+
+bool NZipCore::zip64() const {
+    return archive->isZip64Enabled();
+}
+
+void NZipCore::setZip64(bool on) {
+    archive->setZip64Enabled(on);
+}
+
+void NZipCore::close() {
+    if (archive->isOpen()) archive->close();
+}
+
+void NZipCore::stop() {
+    stopRequested = true;
+}
+
+bool NZipCore::shouldOverwritePath(QString&) {
+    return true;
+}
+
+void NZipCore::setError(ZipError code, const QString& text) {
+    errorCode = code;
+    errorText = text;
+    warnError();
+}
+
+void NZipCore::warnError() const {
+    if (logErrors && !errorText.isEmpty()) qWarning() << "Zip:" << errorText.toLocal8Bit().constData();
+}
+
+QFlags<QFileDevice::Permission> NZipCore::synthMinimumPerms(QFlags<QFileDevice::Permission> permissions) {
+    return permissions | QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+           QFileDevice::WriteUser | QFileDevice::ReadOther;
+}
+
+bool NZipCore::exists(const QString& path) {
+    return QFileInfo::exists(path);
+}
+
+void NZipCore::progress(qint64 processed, qint64 total, int& last, bool zipping) {
+    if (total <= 0) return;
+    const int percent = int(double(processed) / double(total) * 100.0);
+    if (percent - last < 1) return;
+    last = percent;
+    if (zipping)
+        emit zipProgress(percent);
+    else
+        emit unzipProgress(percent);
+    if (processEvents && QCoreApplication::instance()) {
+        QCoreApplication::processEvents(excludeUserInput ? QEventLoop::ExcludeUserInputEvents
+                                                         : QEventLoop::AllEvents);
+    }
+}
+
+bool NZipCore::prepareCompression() {
+    errorCode = NoError;
+    errorText.clear();
+    const QuaZip::Mode mode = archive->getMode();
+    if (archive->isOpen() &&
+        (mode == QuaZip::mdCreate || mode == QuaZip::mdAdd || mode == QuaZip::mdAppend))
+        return true;
+    if (archive->isOpen()) archive->close();
+    const QString name = archive->getZipName();
+    const QuaZip::Mode openMode = !name.isEmpty() && QFile::exists(name) ? QuaZip::mdAdd : QuaZip::mdCreate;
+    if (!archive->open(openMode)) {
+        setError(WriteOpenFailed, tr("Could not open zip file: %1").arg(archive->getZipError()));
+        return false;
+    }
+    return true;
+}
+
+bool NZipCore::prepareDecompression() {
+    errorCode = NoError;
+    errorText.clear();
+    const QuaZip::Mode mode = archive->getMode();
+    if (archive->isOpen()) {
+        if (mode == QuaZip::mdCreate || mode == QuaZip::mdAdd || mode == QuaZip::mdAppend)
+            archive->close();
+        else
+            return true;
+    }
+    if (!archive->open(QuaZip::mdUnzip)) {
+        setError(ReadOpenFailed, tr("Could not open zip file: %1").arg(archive->getZipError()));
+        return false;
+    }
+    return true;
+}
+
+const char* NZipCore::getCompressPassword() {
+    if (password.isEmpty()) return nullptr;
+    passwordBytes = password.toUtf8().toBase64();
+    return passwordBytes.constData();
+}
+
+const char* NZipCore::getDecompressPassword() {
+    if (password.isEmpty()) return nullptr;
+    const QByteArray base64 = password.toUtf8().toBase64();
+    if (testPassword(base64)) {
+        qDebug() << "Zip: Validated base64 pw";
+        passwordBytes = base64;
+        return passwordBytes.constData();
+    }
+    const QByteArray local = password.toLocal8Bit();
+    if (testPassword(local)) {
+        qDebug() << "Zip: Validated local 8bit pw";
+        passwordBytes = local;
+        return passwordBytes.constData();
+    }
+    qWarning() << "Zip: Incorrect Password";
+    return nullptr;
+}
+
+bool NZipCore::testPassword(const QByteArray& bytes) {
+    if (!prepareDecompression()) return false;
+    bool more = archive->goToFirstFile();
+    QuaZipFileInfo64 info;
+    while (more && (!archive->getCurrentFileInfo(&info) || info.uncompressedSize == 0))
+        more = archive->goToNextFile();
+    if (!more || archive->getCurrentFileName().isEmpty()) {
+        qWarning() << "Zip: No non-empty file was found!";
+        return false;
+    }
+    QuaZipFile entry(archive);
+    if (!entry.open(QIODevice::ReadOnly, bytes.constData())) {
+        setError(OpenFailed, tr("Could not open file to test password"));
+        return false;
+    }
+    char byte = 0;
+    const bool ok = entry.read(&byte, 1) == 1;
+    entry.close();
+    return ok;
+}
+
+bool NZipCore::testPassword(const QString& text) {
+    if (testPassword(text.toUtf8().toBase64())) {
+        qDebug() << "Zip: Validated b64 pw";
+        return true;
+    }
+    if (testPassword(text.toLocal8Bit())) {
+        qDebug() << "Zip: Validated local 8bit pw";
+        return true;
+    }
+    return false;
+}
+
+void NZipCore::setPassword(const QString& text) {
+    password = text;
+}
+
+bool NZipCore::isPasswordProtected() {
+    const QString name = archive->getZipName();
+    QFile file(name);
+    if (name.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        setError(OpenFailed, tr("Could not open zip!"));
+        return false;
+    }
+    const QByteArray head = file.read(7);
+    return head.size() == 7 && (quint8(head.at(6)) & 1) != 0;
+}
+
+QList<ZipEntry> NZipCore::list() {
+    QList<ZipEntry> entries;
+    if (!prepareDecompression()) return entries;
+    for (bool more = archive->goToFirstFile(); more && entries.size() < maxEntries;
+         more = archive->goToNextFile()) {
+        QuaZipFileInfo64 info;
+        if (archive->getCurrentFileInfo(&info)) entries.append(ZipEntry(info));
+    }
+    return entries;
+}
+
+bool NZipCore::isInsideDir(const QString& path, const QString& folder) const {
+    const QString p = normalised(path);
+    const QString d = normalised(folder);
+    if (d.isEmpty()) return true;
+    if (p.compare(d, pathCase) == 0) return true;
+    if (p.startsWith(d + QLatin1Char('/'), pathCase)) return true;
+    return d.endsWith(QLatin1Char('/')) && p.startsWith(d, pathCase);
+}
+
+bool NZipCore::isOutputAllowed(const QString& outputPath, const QString& destination) const {
+    if (allowOutside) return true;
+    if (!isInsideDir(outputPath, destination)) return false;
+    // Links already on disk (from this archive or not) must not carry the output elsewhere.
+    const QString dest = canonicalOfExisting(destination.isEmpty() ? QStringLiteral(".") : destination);
+    const QString reached = canonicalOfExisting(QFileInfo(outputPath).absolutePath());
+    return isInsideDir(reached, dest);
+}
+
+bool NZipCore::isLinkAllowed(const QString& outputPath, const QString& target, const QString& destination) const {
+    if (allowOutside) return true;
+    const QString full = QDir::isAbsolutePath(target)
+                             ? target
+                             : QFileInfo(outputPath).absolutePath() + QLatin1Char('/') + target;
+    const QString dest = QFileInfo(destination.isEmpty() ? QStringLiteral(".") : destination).absoluteFilePath();
+    if (!isInsideDir(full, dest)) return false;
+    // Resolve what exists of the target, so a chain of links cannot lead out.
+    const QString reached = canonicalOfExisting(QDir::cleanPath(full));
+    return isInsideDir(reached, canonicalOfExisting(dest));
+}
+
+bool NZipCore::createSubDirsToFile(const QString& outputPath, const QString& destination) {
+    const QString absolute = QFileInfo(outputPath).absoluteFilePath();
+    const QString folder = absolute.left(absolute.lastIndexOf(QLatin1Char('/')) + 1);
+    // Never make folders through a link that leaves the destination.
+    if (!isOutputAllowed(absolute, destination) || !QDir().mkpath(folder)) {
+        qWarning() << "Zip: Could not create path: " << folder;
+        return false;
+    }
+    return true;
+}
+
+bool NZipCore::writeLink(const QString& outputPath, const QByteArray& target, const QString& destination) {
+    const QString text = QString::fromUtf8(target);
+    if (!isLinkAllowed(outputPath, text, destination)) {
+        qWarning() << "Zip: Ignoring extraction of" << outputPath << "which is outside destination:" << destination;
+        return false;
+    }
+    const QFileInfo existing(outputPath);
+    if (existing.isSymLink() || existing.isFile()) QFile::remove(outputPath);
+    return QFile::link(text, outputPath);
+}
+
+bool NZipCore::containsDir(const QString& name) {
+    if (archive->isOpen() && archive->getMode() == QuaZip::mdUnzip) {
+        for (bool more = archive->goToFirstFile(); more; more = archive->goToNextFile()) {
+            if (archive->getCurrentFileName() == name) return true;
+        }
+        return false;
+    }
+    return addedFolders.contains(name) || addedFolders.contains(name + QLatin1Char('/'));
+}
+
+bool NZipCore::add(const QString& filePath, const QString& folderInArchive, int level) {
+    qint64 processed = 0;
+    return add(filePath, processed, QFileInfo(filePath).size(), folderInArchive, level);
+}
+
+bool NZipCore::add(const QList<QString>& filePaths, const QString& folderInArchive, int level) {
+    qint64 total = 0;
+    for (const QString& path : filePaths) total += QFileInfo(path).size();
+    qint64 processed = 0;
+    bool ok = true;
+    for (const QString& path : filePaths) ok = add(path, processed, total, folderInArchive, level) && ok;
+    return ok;
+}
+
+bool NZipCore::addDir(const QString& folderPath, bool recursive, const QString& folderInArchive, int level) {
+    const QFileInfo folderInfo(folderPath);
+    if (!folderInfo.exists() || !folderInfo.isDir()) {
+        setError(DirNotFound, tr("Failed to add nonexistent directory: %1").arg(folderPath));
+        return false;
+    }
+    QString entry = folderInArchive;
+    if (!entry.isEmpty() && !entry.endsWith(QLatin1Char('/'))) entry += QLatin1Char('/');
+    entry += QDir(folderPath).dirName() + QLatin1Char('/');
+    qint64 processed = 0;
+    if (!add(entry, processed, QFileInfo(entry).size(), QString(), -1)) return false;
+
+    const QFileInfoList items = QDir(folderPath).entryInfoList(
+        QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Unsorted);
+    for (const QFileInfo& item : items) {
+        qint64 count = 0;
+        bool ok;
+        if (item.isSymLink() || !item.isDir()) {
+            ok = add(item.absoluteFilePath(), count, item.size(), entry, level);
+        } else if (recursive) {
+            ok = addDir(item.absoluteFilePath(), true, entry, level);
+        } else {
+            ok = add(item.fileName() + QLatin1Char('/'), count, 0, entry, level);
+        }
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool NZipCore::add(const QString& path, qint64& processed, qint64 total, const QString& folderInArchive,
+                   int level) {
+    if (!prepareCompression()) return false;
+    if (level < -1 || level > 9) {
+        qWarning() << "Zip: Invalid compression level" << level << "defaulting to" << -1;
+        level = -1;
+    }
+    QString prefix;
+    if (!folderInArchive.isEmpty()) {
+        prefix = folderInArchive;
+        if (!prefix.endsWith(QLatin1Char('/'))) prefix += QLatin1Char('/');
+        if (!containsDir(folderInArchive)) {
+            qint64 count = 0;
+            if (!add(prefix, count, QFileInfo(prefix).size(), QString(), -1)) return false;
+        }
+    }
+
+    const QFileInfo info(path);
+    const bool isLink = info.isSymLink();
+    const bool isFolder = !isLink && (info.isDir() || path.endsWith(QLatin1Char('/')));
+    QString name;
+    QFile source(path);
+    QByteArray linkData;
+    if (isLink) {
+        name = prefix + info.fileName();
+        // Stored relative to the link's folder where both lie under a common folder.
+        const QString target = info.symLinkTarget();
+        const QString linkFolder = info.absolutePath();
+        const QFileInfo targetInfo(target);
+        const QString targetFolder = targetInfo.absolutePath();
+        if (targetFolder == linkFolder) {
+            linkData = targetInfo.fileName().toUtf8();
+        } else {
+            const QStringList f = linkFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+            const QStringList g = targetFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+            int k = 0;
+            while (k < f.size() && k < g.size() && f[k] == g[k]) ++k;
+            if (k == 0) {
+                linkData = target.toUtf8();
+            } else {
+                QString text;
+                for (int i = k; i < f.size(); ++i) text += QLatin1String("../");
+                const QString rest = g.mid(k).join(QLatin1Char('/'));
+                text += rest;
+                if (!rest.isEmpty()) text += QLatin1Char('/');
+                text += targetInfo.fileName();
+                linkData = text.toUtf8();
+            }
+        }
+    } else if (isFolder) {
+        const QString fileName = info.fileName();
+        name = prefix + (fileName.isEmpty() ? path : fileName + QLatin1Char('/'));
+        addedFolders.insert(name);
+    } else {
+        name = prefix + info.fileName();
+        if (!source.open(QIODevice::ReadOnly)) {
+            setError(SourceOpenFailed, tr("Could not open file for reading: %1").arg(path));
+            return false;
+        }
+    }
+
+    QuaZipNewInfo newInfo(name, path);
+    if (isFolder && !info.exists()) {
+        newInfo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                               QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser |
+                               QFileDevice::ReadOther | QFileDevice::ExeOther);
+    }
+    QuaZipFile entry(archive);
+    if (!entry.open(QIODevice::WriteOnly, newInfo, getCompressPassword(), 0, 8, level, false, -15, 8, 0)) {
+        setError(OpenFailed, tr("Could not add file to archive: %1").arg(path));
+        return false;
+    }
+
+    int last = 0;
+    if (isLink) {
+        entry.write(linkData);
+    } else if (!isFolder) {
+        const qint64 size = source.size();
+        qint64 written = 0;
+        QByteArray chunk = source.read(chunkSize);
+        while (!chunk.isEmpty()) {
+            if (stopRequested) {
+                qWarning() << "Zip: Stopping archiving due to request.";
+                return false;
+            }
+            const qint64 n = entry.write(chunk);
+            if (n < chunk.size()) {
+                setError(WriteFailed, tr("Failed writing file data to archive %1: %2").arg(path, entry.errorString()));
+                return false;
+            }
+            written += n;
+            processed += n;
+            progress(processed, total, last, true);
+            chunk = source.read(chunkSize);
+        }
+        if (written != size) {
+            setError(WriteFailed, tr("Failed to add all data of %1: %2").arg(path, entry.errorString()));
+            return false;
+        }
+    }
+    if (entry.getZipError() != 0) {
+        setError(ZipFailed, tr("An error occurred while zipping: %1").arg(entry.getZipError()));
+        return false;
+    }
+    entry.close();
+    source.close();
+    return true;
+}
+
+void NZipCore::setMetaData(const QString& text) {
+    if (text.size() > 65513) {
+        setError(MetaDataTooLong, tr("Can't store more than 65513 bytes as meta data!"));
+        return;
+    }
+    if (!prepareCompression()) return;
+    archive->setComment(text);
+}
+
+QString NZipCore::getMetaData() {
+    if (!prepareDecompression()) return QString();
+    return archive->getComment();
+}
+
+bool NZipCore::hasEntriesOutsideDestination(const QString& destination) {
+    for (const ZipEntry& entry : list()) {
+        const QString path = destination.isEmpty() ? entry.name : destination + QDir::separator() + entry.name;
+        if (!isInsideDir(path, destination)) return true;
+    }
+    return false;
+}
+
+bool NZipCore::extract(const QString& entryName, const QString& destination, bool overwrite, bool flatten,
+                       QFlags<QFileDevice::Permission> permissions) {
+    const char* pw = getDecompressPassword();
+    if (!prepareDecompression()) return false;
+    bool found = false;
+    int seen = 0;
+    for (bool more = archive->goToFirstFile(); more && seen < maxEntries; more = archive->goToNextFile(), ++seen) {
+        QuaZipFileInfo64 info;
+        if (!archive->getCurrentFileInfo(&info) || info.name != entryName) continue;
+        found = true;
+        QString outputPath = destination + QDir::separator() +
+                             (flatten ? QFileInfo(info.name).fileName() : info.name);
+        if (!isOutputAllowed(outputPath, destination)) {
+            qWarning() << "Zip: Ignoring extraction of" << outputPath << "which is outside destination:"
+                       << destination;
+            continue;
+        }
+        if (!createSubDirsToFile(outputPath, destination)) continue;
+        if (!overwrite && exists(outputPath) && !shouldOverwritePath(outputPath)) continue;
+        // The override may have changed the path: test it again.
+        if (!isOutputAllowed(outputPath, destination)) continue;
+
+        QuaZipFile entry(archive);
+        if (!entry.open(QIODevice::ReadOnly, pw)) {
+            setError(EntryReadFailed, tr("Could not read internal zip file: %1.").arg(info.name));
+            continue;
+        }
+        if (isLinkEntry(info)) {
+            writeLink(outputPath, entry.read(4096), destination);
+            entry.close();
+            continue;
+        }
+        const QFileInfo existing(outputPath);
+        if ((existing.exists() || existing.isSymLink()) && !QFile::remove(outputPath)) {
+            setError(RemoveFailed, tr("Could not remove existing output file: %1").arg(outputPath));
+            return false;
+        }
+        QFile output(outputPath);
+        if (!output.open(QIODevice::WriteOnly)) {
+            setError(ExtractWriteFailed, tr("Could not unzip to: %1").arg(outputPath));
+            return false;
+        }
+        output.setPermissions(synthMinimumPerms(permissions | info.getPermissions()));
+        const qint64 total = qint64(info.uncompressedSize);
+        const qint64 size = entry.size();
+        qint64 copied = 0;
+        int last = 0;
+        bool failed = false;
+        QByteArray chunk = entry.read(chunkSize);
+        while (!chunk.isEmpty()) {
+            if (stopRequested) {
+                qWarning() << "Zip: Stopping extracting due to request.";
+                return false;
+            }
+            // Bounded by the declared size: data beyond it is a damaged or hostile entry.
+            if (output.write(chunk) != chunk.size() || copied + chunk.size() > size) {
+                failed = true;
+                break;
+            }
+            copied += chunk.size();
+            progress(copied, total, last, false);
+            chunk = entry.read(chunkSize);
+        }
+        if (failed || copied != size) {
+            setError(ExtractWriteFailed,
+                     tr("Failed to extract all data of %1: %2").arg(output.fileName(), output.errorString()));
+            output.close();
+            output.remove();
+            return false;
+        }
+        output.close();
+        entry.close();
+    }
+    if (!found) {
+        setError(FileNotInArchive, tr("Did not find file in archive: %1").arg(entryName));
+        return false;
+    }
+    return true;
+}
+
+bool NZipCore::extract(const QString& destination, bool overwrite, const QString& excludePattern,
+                       QFlags<QFileDevice::Permission> permissions) {
+    const char* pw = getDecompressPassword();
+    if (!prepareDecompression()) return false;
+    const QRegularExpression exclude(excludePattern);
+    auto excluded = [&](const QString& name) {
+        return !excludePattern.isEmpty() && exclude.match(name).hasMatch();
+    };
+
+    qint64 total = 0;
+    int seen = 0;
+    for (bool more = archive->goToFirstFile(); more && seen < maxEntries; more = archive->goToNextFile(), ++seen) {
+        QuaZipFileInfo64 info;
+        if (!archive->getCurrentFileInfo(&info) || excluded(info.name) || info.name.endsWith(QLatin1Char('/')))
+            continue;
+        QuaZipFile entry(archive);
+        if (!entry.open(QIODevice::ReadOnly, pw)) {
+            setError(EntryReadFailed, tr("Could not read internal zip file: %1.").arg(info.name));
+            continue;
+        }
+        total += entry.size();
+        entry.close();
+    }
+
+    QStringList written;
+    qint64 processed = 0;
+    int last = 0;
+    seen = 0;
+    for (bool more = archive->goToFirstFile(); more && seen < maxEntries; more = archive->goToNextFile(), ++seen) {
+        QuaZipFileInfo64 info;
+        if (!archive->getCurrentFileInfo(&info)) continue;
+        if (excluded(info.name)) {
+            qDebug() << "Zip: Exclude" << info.name;
+            continue;
+        }
+        QString outputPath = destination + QDir::separator() + info.name;
+        if (!isOutputAllowed(outputPath, destination)) {
+            qWarning() << "Zip: Ignoring extraction of" << outputPath << "which is outside destination:"
+                       << destination;
+            continue;
+        }
+        if (!createSubDirsToFile(outputPath, destination)) continue;
+        const bool link = isLinkEntry(info);
+        if (!link && info.name.endsWith(QLatin1Char('/'))) {
+            QDir().mkpath(outputPath);
+            continue;
+        }
+        if (!overwrite && exists(outputPath) && !shouldOverwritePath(outputPath)) continue;
+        if (!isOutputAllowed(outputPath, destination)) continue;
+
+        QuaZipFile entry(archive);
+        if (!entry.open(QIODevice::ReadOnly, pw)) {
+            setError(EntryReadFailed, tr("Could not read internal zip file: %1.").arg(info.name));
+            continue;
+        }
+        if (link) {
+            if (writeLink(outputPath, entry.read(4096), destination)) written << outputPath;
+            entry.close();
+            continue;
+        }
+        const QFileInfo existing(outputPath);
+        if ((existing.exists() || existing.isSymLink()) && !QFile::remove(outputPath)) {
+            setError(RemoveFailed, tr("Could not remove existing output file: %1").arg(outputPath));
+            entry.close();
+            continue;
+        }
+        QFile output(outputPath);
+        if (!output.open(QIODevice::WriteOnly)) {
+            setError(ExtractWriteFailed, tr("Could not unzip to: %1").arg(outputPath));
+            entry.close();
+            continue;
+        }
+        output.setPermissions(synthMinimumPerms(permissions | info.getPermissions()));
+        const qint64 size = entry.size();
+        qint64 copied = 0;
+        bool failed = false;
+        QByteArray chunk = entry.read(chunkSize);
+        while (!chunk.isEmpty()) {
+            if (output.write(chunk) != chunk.size() || copied + chunk.size() > size) {
+                failed = true;
+                break;
+            }
+            copied += chunk.size();
+            processed += chunk.size();
+            progress(processed, total, last, false);
+            chunk = entry.read(chunkSize);
+        }
+        if (failed || copied != size) {
+            setError(ExtractWriteFailed,
+                     tr("Failed to extract all data of %1: %2").arg(output.fileName(), output.errorString()));
+            output.close();
+            output.remove();
+            return false;
+        }
+        output.close();
+        entry.close();
+        written << outputPath;
+    }
+
+    bool ok = true;
+    for (const QString& path : written) {
+        if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink()) {
+            qCritical() << "Zip: Path not extracted:" << path;
+            ok = false;
+        }
+    }
+    return ok;
+}
