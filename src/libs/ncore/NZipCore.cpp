@@ -505,8 +505,8 @@ bool NZipCore::extract(const QString& entryName, const QString& destination, boo
         QuaZipFileInfo64 info;
         if (!archive->getCurrentFileInfo(&info) || info.name != entryName) continue;
         found = true;
-        QString outputPath = destination + QDir::separator() +
-                             (flatten ? QFileInfo(info.name).fileName() : info.name);
+        QString outputPath = QDir::cleanPath(destination + QDir::separator() +
+                                             (flatten ? QFileInfo(info.name).fileName() : info.name));
         if (!isOutputAllowed(outputPath, destination)) {
             qWarning() << "Zip: Ignoring extraction of" << outputPath << "which is outside destination:"
                        << destination;
@@ -559,8 +559,13 @@ bool NZipCore::extract(const QString& entryName, const QString& destination, boo
             chunk = entry.read(chunkSize);
         }
         if (failed || copied != size) {
-            setError(ExtractWriteFailed,
-                     tr("Failed to extract all data of %1: %2").arg(output.fileName(), output.errorString()));
+            // A write that failed is the disk's; bytes that could not be read (a wrong password,
+            // a damaged entry) are the entry's.
+            if (failed)
+                setError(ExtractWriteFailed,
+                         tr("Failed to extract all data of %1: %2").arg(output.fileName(), output.errorString()));
+            else
+                setError(EntryReadFailed, tr("Could not read internal zip file: %1.").arg(info.name));
             output.close();
             output.remove();
             return false;
@@ -610,7 +615,7 @@ bool NZipCore::extract(const QString& destination, bool overwrite, const QString
             qDebug() << "Zip: Exclude" << info.name;
             continue;
         }
-        QString outputPath = destination + QDir::separator() + info.name;
+        QString outputPath = QDir::cleanPath(destination + QDir::separator() + info.name);
         if (!isOutputAllowed(outputPath, destination)) {
             qWarning() << "Zip: Ignoring extraction of" << outputPath << "which is outside destination:"
                        << destination;
@@ -662,12 +667,20 @@ bool NZipCore::extract(const QString& destination, bool overwrite, const QString
             progress(processed, total, last, false);
             chunk = entry.read(chunkSize);
         }
-        if (failed || copied != size) {
+        if (failed) {
             setError(ExtractWriteFailed,
                      tr("Failed to extract all data of %1: %2").arg(output.fileName(), output.errorString()));
             output.close();
             output.remove();
             return false;
+        }
+        if (copied != size) {
+            // Unreadable bytes (a wrong password, a damaged entry) fail this entry only.
+            setError(EntryReadFailed, tr("Could not read internal zip file: %1.").arg(info.name));
+            output.close();
+            output.remove();
+            entry.close();
+            continue;
         }
         output.close();
         entry.close();
@@ -681,5 +694,6 @@ bool NZipCore::extract(const QString& destination, bool overwrite, const QString
             ok = false;
         }
     }
-    return ok;
+    // An entry that failed (error set above) fails the whole extraction.
+    return ok && errorCode == NoError;
 }
