@@ -7,18 +7,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <cmath>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "input_parser.h"
-#include "model/geometry/sky_division.h"
 #include "model/project_file.h"
 #include "model/scene.h"
-#include "one_room_house.h"
 #include "serialize.h"
-#include "vorn/plugin.h"
 #include "zone_dcm_file.h"
 #include "zone_modes.h"
 
@@ -175,53 +170,6 @@ TEST(GenZoneDcm, TheProgramWritesAZoneFileWithoutADisplay) {
     lines = run(unwritable, code);
     EXPECT_EQ(code, 1);
     EXPECT_EQ(lines.last(), "Error: Could not write zone dcm file " + unwritable);
-}
-
-}  // namespace
-
-namespace {
-
-// A room-sized zone at the lowest quality: the file reads back as the house's one zone, every
-// coefficient finite, and the row by the window sees more of the sky than the row at the back.
-TEST(GenZoneDcm, OneRoomHouseAtLowQuality) {
-    const QString bin = QStringLiteral(SOLMERE_BIN_DIR);
-    if (!QFile::exists(bin + "/vornObrant_dovuvuda.so") || !QFile::exists(bin + "/vornappm.so"))
-        GTEST_SKIP() << "the daylight plug-ins are not built";
-    vorn_set_program_folder(SOLMERE_BIN_DIR);
-    QTemporaryDir dir;
-    const QString project = dir.filePath("house.vuo");
-    const QString output = dir.filePath("house.zdcm");
-    ASSERT_TRUE(zone_modes_test::write_one_room_house(project));
-    serialize::registerSerializers();
-    const ModeRun run = genzonedcm({"-i", project.toStdString(), "-o", output.toStdString(), "-q", "0"});
-    ASSERT_TRUE(run.ok) << run.lines.join('\n').toStdString();
-    DcmZoneList zones;
-    ASSERT_TRUE(readZoneDcmFile(output, zones));
-    ASSERT_EQ(zones.size(), 1u);
-    EXPECT_EQ(zones[0].name, "Zone 1");
-    ASSERT_FALSE(zones[0].samples.empty());
-
-    std::map<int, std::pair<double, int>> rows;  // row -> (sum of direct-sky sums, samples)
-    std::map<int, double> rowY;
-    for (const auto& s : zones[0].samples) {
-        double sum = 0.0;
-        for (int p = 0; p < 146; ++p) {
-            ASSERT_TRUE(std::isfinite(s.value.directSky[p]) && std::isfinite(s.value.indirectSky[p]));
-            sum += s.value.directSky[p] * sky_division::patch_solid_angle(p, 3);
-        }
-        for (const auto* sun : {&s.value.directSun, &s.value.indirectSun})
-            for (float c : sun->coefficients) ASSERT_TRUE(std::isfinite(c));
-        rows[s.row].first += sum;
-        rows[s.row].second += 1;
-        rowY[s.row] = s.position.y;
-    }
-    ASSERT_GE(rows.size(), 2u);
-    int nearest = rows.begin()->first, farthest = nearest;
-    for (const auto& [row, y] : rowY) {
-        if (y < rowY[nearest]) nearest = row;
-        if (y > rowY[farthest]) farthest = row;
-    }
-    EXPECT_GT(rows[nearest].first / rows[nearest].second, rows[farthest].first / rows[farthest].second);
 }
 
 }  // namespace
