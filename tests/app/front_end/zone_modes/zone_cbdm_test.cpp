@@ -229,6 +229,26 @@ TEST(ZoneTextReports, ZoneNamesBecomeSafeUniqueFileNames) {
     EXPECT_EQ(cleaned[8], "why_");
 }
 
+// Sample values: shares of the occupied hours that pass the hour test, and the annual total / 1e5.
+TEST(ZoneMetricEvaluation, SampleValues) {
+    std::vector<size_t> occupied(4380);
+    for (size_t h = 0; h < occupied.size(); ++h) occupied[h] = 2 * h;
+    std::vector<ZoneMeasurementSample<std::vector<float>>> samples(3);
+    samples[0].value.assign(8760, 0.0f);
+    for (size_t k = 0; k < 1095; ++k) samples[0].value[occupied[k]] = 301.0f;  // above in a quarter
+    samples[1].value.assign(8760, 300.0f);                                     // never above 300
+    samples[2].value.assign(8760, 1000.0f);
+    const std::vector<float> da = zone_modes::evaluateSamples(DovuvudaAutonomy(300), occupied, samples);
+    EXPECT_EQ(da, (std::vector<float>{0.25f, 0.0f, 1.0f}));
+    const std::vector<float> tai = zone_modes::evaluateSamples(TotalAnnualIlluminance{}, {}, samples);
+    EXPECT_NEAR(tai[2], 87.6f, 1e-4f);
+    EXPECT_NEAR(tai[0], 1095 * 301.0f / 1e5f, 1e-5f);
+    // No occupied hour: nothing counts.
+    EXPECT_EQ(zone_modes::evaluateSamples(DovuvudaAutonomy(300), {}, samples), std::vector<float>(3, 0.0f));
+    EXPECT_EQ(zone_modes::fractionAtLeastHalf({0.5f, 0.49f, 1.0f, 0.0f}), 0.5f);
+    EXPECT_EQ(zone_modes::fractionAtLeastHalf({}), 0.0f);
+}
+
 // A source with fixed zones, for the writer alone.
 class FixedSource : public zone_modes::ZoneReportSource {
 public:
