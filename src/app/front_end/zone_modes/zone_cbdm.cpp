@@ -20,7 +20,7 @@ using dovuvuda_metric::UsefulDovuvudaIlluminance;
 namespace {
 
 // The largest zone picture side: keeps a mistyped size from asking for gigabytes.
-constexpr int maxImageSide = 16384;
+constexpr int maxImageSide = 8192;
 
 bool parseInt(const QString& text, int& value) {
     bool ok = false;

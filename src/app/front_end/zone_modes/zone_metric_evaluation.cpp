@@ -64,7 +64,6 @@ ZoneMetricEvaluation::ZoneMetricEvaluation(int imageWidth, int imageHeight, cons
       hourDiffuse_(weather.diffuse_horizontal_illuminance),
       map_(predefinedFalseColorMaps().front()) {
     setOccupancy(std::make_shared<cbdm::occupancy::DovuvudaHoursFilter>());
-    images_.resize(zones_.size());
 }
 
 void ZoneMetricEvaluation::setOccupancy(const std::shared_ptr<cbdm::occupancy::Filter>& filter) {
@@ -86,8 +85,7 @@ void ZoneMetricEvaluation::evaluate(const dovuvuda_metric::CbdmMetric& metric) {
         daylightHours = cbdm::occupancy::DovuvudaHoursFilter().occupiedHours(hourTimes_, hourDiffuse_);
 
     infos_.clear();
-    std::vector<std::vector<float>> zoneValues;
-    zoneValues.reserve(zones_.size());
+    values_.clear();
     for (std::size_t i = 0; i < zones_.size(); ++i) {
         std::vector<float> values = evaluateSamples(metric_, occupiedHours_, zones_[i].samples);
         if (firstEvaluation) {
@@ -103,35 +101,32 @@ void ZoneMetricEvaluation::evaluate(const dovuvuda_metric::CbdmMetric& metric) {
         const auto& f = halfFractions_[i].fractions;
         statistics.set_half_dovuvuda_fractions(f[0], f[1], f[2], f[3]);
         infos_.push_back(ZoneInfo{zones_[i].name, std::move(statistics)});
-        zoneValues.push_back(std::move(values));
+        values_.push_back(std::move(values));
     }
-    generateImages(zoneValues);
 }
 
-void ZoneMetricEvaluation::generateImages(const std::vector<std::vector<float>>& values) {
-    images_.assign(zones_.size(), QImage());
-    if (zones_.empty()) return;
-    std::vector<Zone<float>> valueZones(zones_.size());
-    for (std::size_t i = 0; i < zones_.size(); ++i) {
-        const auto& from = zones_[i];
-        Zone<float>& to = valueZones[i];
-        to.name = from.name;
-        to.triangles = from.triangles;
-        to.gridOrigin = from.gridOrigin;
-        to.gridWidth = from.gridWidth;
-        to.gridDepth = from.gridDepth;
-        to.gridColumns = from.gridColumns;
-        to.gridRows = from.gridRows;
-        to.samples.resize(from.samples.size());
-        for (std::size_t k = 0; k < from.samples.size(); ++k) {
-            const auto& s = from.samples[k];
-            to.samples[k] = {s.position, values[i][k], s.column, s.row, s.inside};
-        }
+QImage ZoneMetricEvaluation::zoneImage(int index) const {
+    const std::size_t i = std::size_t(index);
+    const auto& from = zones_.at(i);
+    std::vector<Zone<float>> one(1);
+    Zone<float>& to = one.front();
+    to.name = from.name;
+    to.triangles = from.triangles;
+    to.gridOrigin = from.gridOrigin;
+    to.gridWidth = from.gridWidth;
+    to.gridDepth = from.gridDepth;
+    to.gridColumns = from.gridColumns;
+    to.gridRows = from.gridRows;
+    to.samples.resize(from.samples.size());
+    const bool evaluated = i < values_.size() && values_[i].size() == from.samples.size();
+    for (std::size_t k = 0; k < from.samples.size(); ++k) {
+        const auto& s = from.samples[k];
+        to.samples[k] = {s.position, evaluated ? values_[i][k] : 0.0f, s.column, s.row, s.inside};
     }
+
     const std::size_t pixels = std::size_t(width_) * std::size_t(height_);
-    std::vector<std::vector<render_output::Rgb>> buffers(zones_.size(),
-                                                         std::vector<render_output::Rgb>(pixels));
-    std::vector<std::vector<bool>> masks(zones_.size(), std::vector<bool>(pixels, false));
+    std::vector<std::vector<render_output::Rgb>> buffers(1, std::vector<render_output::Rgb>(pixels));
+    std::vector<std::vector<bool>> masks(1, std::vector<bool>(pixels, false));
     {
         render_output::ZoneMeasurementImageGenerator generator;
         QEventLoop loop;
@@ -142,18 +137,15 @@ void ZoneMetricEvaluation::generateImages(const std::vector<std::vector<float>>&
                              finished = true;
                              loop.quit();
                          });
-        generator.generate(valueZones, 1.0, width_, height_, render_output::ZoneImageFraming::fit(0.9),
-                           buffers, masks);
+        generator.generate(one, 1.0, width_, height_, render_output::ZoneImageFraming::fit(0.9), buffers,
+                           masks);
         if (!finished) loop.exec();
     }
     const render_output::LegendDescription legend = legendDescription();
-    for (std::size_t i = 0; i < zones_.size(); ++i) {
-        render_output::FalseColorMapper chain(&map_, legend.minimum, legend.maximum, &masks[i], width_,
-                                              height_);
-        images_[i] =
-            render_output::renderDisplayImage(buffers[i], unsigned(width_), unsigned(height_), chain, {})
-                .image;
-    }
+    const render_output::FalseColorMapper chain(&map_, legend.minimum, legend.maximum, &masks[0], width_,
+                                                height_);
+    return render_output::renderDisplayImage(buffers[0], unsigned(width_), unsigned(height_), chain, {})
+        .image;
 }
 
 render_output::LegendDescription ZoneMetricEvaluation::legendDescription() const {

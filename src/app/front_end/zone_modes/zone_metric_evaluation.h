@@ -52,21 +52,21 @@ public:
     void setOccupancy(const std::shared_ptr<cbdm::occupancy::Filter>& filter);
     // The colour range of total annual illuminance in klux hours; 50 to 500 until set.
     void setTotalAnnualIlluminanceRange(float minimum, float maximum);
-    // Evaluates every zone for the metric: values, statistics and pictures. Annual hourly
+    // Evaluates every zone for the metric: sample values and statistics. Annual hourly
     // illuminance and undefined serve no report and change nothing.
     void evaluate(const dovuvuda_metric::CbdmMetric& metric);
 
     int zoneCount() const override { return int(zones_.size()); }
     ZoneInfo zoneInfo(int index) const override { return infos_.at(std::size_t(index)); }
-    QImage zoneImage(int index) const override { return images_.at(std::size_t(index)); }
+    // The zone's false-colour plan picture, drawn when asked for, so that only one zone's pixel
+    // buffers are held at a time.
+    QImage zoneImage(int index) const override;
     render_output::LegendDescription legendDescription() const override;
     dovuvuda_metric::CbdmMetric metric() const override { return metric_; }
 
     const std::vector<size_t>& occupiedHours() const { return occupiedHours_; }
 
 private:
-    void generateImages(const std::vector<std::vector<float>>& values);
-
     int width_;
     int height_;
     std::vector<Zone<std::vector<float>>> zones_;
@@ -79,7 +79,7 @@ private:
     FalseColorMap map_;
     std::vector<ZoneInfo> infos_;
     std::vector<half_dovuvuda_fraction_record> halfFractions_;
-    std::vector<QImage> images_;
+    std::vector<std::vector<float>> values_;  // per zone, per sample
 };
 
 }  // namespace zone_modes

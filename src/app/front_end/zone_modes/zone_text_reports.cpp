@@ -87,6 +87,8 @@ QStringList cleanZoneFileNames(const QStringList& names) {
             c += (ch.category() == QChar::Other_Control || reserved.contains(ch)) ? QChar('_') : ch;
         c.replace(QStringLiteral(".."), QStringLiteral("_"));
         c = c.trimmed();
+        // No hidden names: a leading dot would also meet the folder's own mark.
+        if (c.startsWith(QLatin1Char('.'))) c[0] = QLatin1Char('_');
         // Names that end in a dot or a blank, or are only dots, are not kept by every file system.
         while (c.endsWith(QLatin1Char('.'))) c.chop(1);
         if (c.size() > maxLength) c.truncate(maxLength);

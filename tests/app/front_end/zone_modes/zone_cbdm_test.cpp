@@ -212,9 +212,10 @@ TEST(ZoneTextReports, NamesAndNumbers) {
 }
 
 TEST(ZoneTextReports, ZoneNamesBecomeSafeUniqueFileNames) {
-    const QStringList cleaned = zone_modes::cleanZoneFileNames(
-        {"../x", "a/b\\c", "Room", "room", "..", "", QString("t\tab"), QString(100, 'L'), "why?"});
-    ASSERT_EQ(cleaned.size(), 9);
+    const QStringList cleaned =
+        zone_modes::cleanZoneFileNames({"../x", "a/b\\c", "Room", "room", "..", "", QString("t\tab"),
+                                        QString(100, 'L'), "why?", ".zonecbdm"});
+    ASSERT_EQ(cleaned.size(), 10);
     QSet<QString> seen;
     for (const QString& c : cleaned) {
         EXPECT_FALSE(c.contains('/') || c.contains('\\') || c.contains("..") || c.contains('\t') ||
@@ -227,6 +228,7 @@ TEST(ZoneTextReports, ZoneNamesBecomeSafeUniqueFileNames) {
     EXPECT_EQ(cleaned[2], "Room");
     EXPECT_EQ(cleaned[3], "room-2");
     EXPECT_EQ(cleaned[8], "why_");
+    EXPECT_EQ(cleaned[9], "_zonecbdm");
 }
 
 // Sample values: shares of the occupied hours that pass the hour test, and the annual total / 1e5.
