@@ -287,9 +287,9 @@ bool runZoneCbdm(const ZoneCbdmOptions& options, QTextStream& out) {
 
     if (!zone_modes::prepareOutputFolder(options.outputPath, out)) return false;
     const QString outputFolder = QFileInfo(QDir::cleanPath(options.outputPath)).absoluteFilePath();
-    const QString zdcmBaseName = QFileInfo(options.zdcmPath).completeBaseName();
+    const QString zdcmBaseName = QFileInfo(options.zdcmPath).baseName();
     const QString reportName = options.modelId.isEmpty() ? zdcmBaseName : options.modelId;
-    const QString weatherName = QFileInfo(options.weatherPath).completeBaseName();
+    const QString weatherName = QFileInfo(options.weatherPath).baseName();
 
     for (const CbdmMetric& given : options.metrics) {
         out << "Generating report for " << dovuvuda_metric::cbdmMetricName(given) << ' '

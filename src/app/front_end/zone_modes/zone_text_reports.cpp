@@ -116,7 +116,9 @@ bool writeZoneTextReports(const QString& reportName, const dovuvuda_metric::Cbdm
 
     QStringList columnPaths;
     for (int i = 0; i < n; ++i) {
-        const QString fileName = QString(nameTemplate).replace(QStringLiteral("%6"), fileNames.at(i));
+        // Only the zone's own place: a "%6" inside the report name stays as it is.
+        const qsizetype at = nameTemplate.indexOf(QStringLiteral("%6"), reportName.size());
+        const QString fileName = QString(nameTemplate).replace(at, 2, fileNames.at(i));
         const QString zoneFolder = folder + QLatin1Char('/') + fileNames.at(i);
         QDir().mkdir(zoneFolder);
         QDir().mkdir(zoneFolder + QStringLiteral("/dat"));

@@ -41,6 +41,8 @@ struct Arguments {
     std::vector<char*> pointers;
 };
 
+QStringList fileLines(const QString& path);
+
 QStringList linesOf(QString text) {
     QStringList lines = text.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
@@ -283,6 +285,20 @@ TEST(ZoneTextReports, ReferenceOfNoZonesAndAFailedPicture) {
     EXPECT_EQ(lines.mid(0, 8), (QStringList{"m", "Daylight Autonomy 300 [%]", "city", "orientation 0", "",
                                             "0 zones", "", "mean"}));
     EXPECT_EQ(lines.at(13), "F_{plane,%} >= 5");
+
+    // A daylight-autonomy column: four statistics, two percentiles and nineteen fractions. A "%6"
+    // in the report name is no zone name.
+    FixedSource room;
+    room.names = {"Room"};
+    room.image = QImage(40, 30, QImage::Format_RGB888);
+    room.image.fill(Qt::gray);
+    EXPECT_TRUE(zone_modes::writeZoneTextReports("m%6", DovuvudaAutonomy(300), 0, {}, {}, "city", room,
+                                                 dir.path(), out));
+    EXPECT_TRUE(QFile::exists(dir.filePath("Room/png/m%6-Room-SDA-300-000-00h00-24h00-city.png")));
+    const QStringList column = fileLines(dir.filePath("Room/dat/m%6-Room-SDA-300-000-00h00-24h00-city.dat"));
+    ASSERT_EQ(column.size(), 25);
+    EXPECT_EQ(column.first(), "      50.0000");
+    EXPECT_EQ(column.last(), "     0.000000");  // nothing at or above 95 %
 
     FixedSource broken;
     broken.names = {"Room"};  // and a null picture, which cannot be saved
