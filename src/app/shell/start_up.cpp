@@ -31,6 +31,7 @@
 #include "startup_values.h"
 #include "vuo_application.h"
 #include "zone_modes.h"
+#include "zone_cbdm.h"
 
 namespace {
 
@@ -155,6 +156,26 @@ int run_program(int argc, char** argv) {
     if (argc > 1 && QByteArray(argv[1]) == "genzonedcm") {
         QCoreApplication app(argc, argv);
         return genZoneDcm(argc, argv) ? 0 : 1;
+    }
+    if (argc > 1 && QByteArray(argv[1]) == "zonecbdm") {
+        // Its legends and zone pictures paint text, which needs a GUI application: offscreen when
+        // no display answers.
+        bool x_server = false;
+        QString reason;
+        if (!display_available(arguments, x_server, reason)) qputenv("QT_QPA_PLATFORM", "offscreen");
+        release_x_probe();
+        QGuiApplication app(argc, argv);
+        return zoneCbdm(argc, argv) ? 0 : 1;
+    }
+    if (argc > 1 && QByteArray(argv[1]) == "viewzonecbdm") {
+        bool x_server = false;
+        QString reason;
+        const bool display = display_available(arguments, x_server, reason);
+        release_x_probe();
+        if (!display) {
+            std::fprintf(stdout, "Error: viewzonecbdm needs a graphical display.\n");
+            return 1;
+        }
     }
     // Command modes print their result and end; they need neither a display nor OpenGL.
     if (names_command_mode(arguments)) {

@@ -46,6 +46,49 @@ float qualityOption(const InputParser& parser, QTextStream& out) {
     return std::clamp(parser.optionValue(QStringLiteral("-q")).toFloat() / 10.0f, 0.0f, 10.0f);
 }
 
+bool computeZoneDcm(scene& document, bool usePatchCentres, QTextStream& out, DcmZoneList& zones,
+                    const TaskObserver& observer) {
+    using namespace sensor_point_evaluation;
+    auto progress = std::make_shared<TaskProgressReceiver>();
+    auto result = std::make_shared<TaskResultReceiver<DCMData>>();
+    auto* task = new Task<DCMData>(&document, new DCMCalculation(usePatchCentres));
+    task->evaluateSensorPoints = false;
+    task->evaluateZones = true;
+    task->evaluateWorkplane = false;
+    task->hasWorkplaneArea = false;
+    task->workplaneArea = zone_sample_gen::WorkplaneArea{};  // the whole plan: -0.5, 0.5, 0.5, -0.5
+    task->progressReceiver = progress;
+    task->resultReceiver = result;
+    if (observer) {
+        QObject::connect(
+            progress.get(), &TaskProgressReceiver::evaluationStatus, progress.get(),
+            [observer](const QString& status) { observer(status, -1.0); }, Qt::DirectConnection);
+        QObject::connect(
+            progress.get(), &TaskProgressReceiver::progress, progress.get(),
+            [observer](double value) { observer(QString(), value); }, Qt::DirectConnection);
+    }
+
+    QEventLoop loop;
+    std::atomic<bool> failed{false};
+    QObject::connect(progress.get(), &TaskProgressReceiver::done, &loop, &QEventLoop::quit);
+    // Runs on the task's thread: one line, the mark, and a queued quit for the waiting loop.
+    QObject::connect(
+        progress.get(), &TaskProgressReceiver::error, progress.get(),
+        [&out, &failed, &loop](const QString& message) {
+            out << "Error: " << message << Qt::endl;
+            failed = true;
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
+    QThreadPool::globalInstance()->start(task);
+    loop.exec();
+
+    if (failed) return false;
+    zones.clear();
+    if (result->zones) zones = std::move(*result->zones);
+    return true;
+}
+
 }  // namespace zone_modes
 
 bool genZoneDcm(int argc, char** argv) {
@@ -82,38 +125,11 @@ bool genZoneDcm(int argc, char** argv, QTextStream& out) {
     }
     document->render.quality = quality;
 
-    auto progress = std::make_shared<TaskProgressReceiver>();
-    auto result = std::make_shared<TaskResultReceiver<DCMData>>();
-    auto* task = new Task<DCMData>(document.get(), new DCMCalculation(usePatchCentres));
-    task->evaluateSensorPoints = false;
-    task->evaluateZones = true;
-    task->evaluateWorkplane = false;
-    task->hasWorkplaneArea = false;
-    task->workplaneArea = zone_sample_gen::WorkplaneArea{};  // the whole plan: -0.5, 0.5, 0.5, -0.5
-    task->progressReceiver = progress;
-    task->resultReceiver = result;
-
-    QEventLoop loop;
-    std::atomic<bool> failed{false};
-    QObject::connect(progress.get(), &TaskProgressReceiver::done, &loop, &QEventLoop::quit);
-    // Runs on the task's thread: one line, the mark, and a queued quit for the waiting loop.
-    QObject::connect(
-        progress.get(), &TaskProgressReceiver::error, progress.get(),
-        [&out, &failed, &loop](const QString& message) {
-            out << "Error: " << message << Qt::endl;
-            failed = true;
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        },
-        Qt::DirectConnection);
-    QThreadPool::globalInstance()->start(task);
-    loop.exec();
-
-    if (failed) {
+    DcmZoneList zones;
+    if (!zone_modes::computeZoneDcm(*document, usePatchCentres, out, zones)) {
         out << "Aborting due to error in DCM calculation." << Qt::endl;
         return false;
     }
-    DcmZoneList zones;
-    if (result->zones) zones = std::move(*result->zones);
     // A project without zones still gets a valid file: a reader then finds an empty zone list.
     if (zones.empty()) out << "Warning: No zones in vuo scene." << Qt::endl;
     if (!writeZoneDcmFile(outputPath, zones)) {

@@ -6,8 +6,12 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <functional>
+
+#include "zone_dcm_file.h"
 
 class InputParser;
+class scene;
 
 namespace zone_modes {
 
@@ -21,6 +25,16 @@ QStringList genZoneDcmHelp();
 // The simulation quality (0..10) of "-q" (0..100): text that is no number gives 0; without the
 // option a line names the default 30 and 3 is returned.
 float qualityOption(const InputParser& parser, QTextStream& out);
+
+// Called on the task's thread with each status text (progress < 0) or progress value (status
+// empty); for measuring the phases of a run.
+using TaskObserver = std::function<void(const QString& status, double progress)>;
+
+// Computes the daylight coefficients of every zone sample of the project (zones only, the whole
+// plan) on the global pool while this thread runs an event loop. False after printing the
+// evaluation's error line.
+bool computeZoneDcm(scene& document, bool usePatchCentres, QTextStream& out, DcmZoneList& zones,
+                    const TaskObserver& observer = {});
 
 }  // namespace zone_modes
 

@@ -1,0 +1,164 @@
+// The genzonedcm path on a room-sized zone: a 4 m x 4 m x 2.5 m one-room house with one
+// 1.5 m x 1.2 m window under a flat roof, written by the program's own project writer, at the
+// default quality 30. Reports the wall time, the number of zone samples and the time of each
+// phase (sample preparation, the traced direct parts, the photon-map runs of the indirect sun with
+// the indirect sky, gathering, writing), and checks what the file reads back: one zone "Zone 1",
+// every coefficient finite, and a row by the window with a larger direct-sky sum than the row at
+// the back wall.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "model/geometry/sky_division.h"
+#include "model/project_file.h"
+#include "model/scene.h"
+#include "one_room_house.h"
+#include "serialize.h"
+#include "zone_dcm_file.h"
+#include "zone_modes.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// The start of each phase, taken on the task's thread from its status texts and progress: the
+// evaluation's share of the task is 0.1 to 0.95, and its traced direct parts end at 4 % of it.
+struct PhaseMarks {
+    std::mutex mutex;
+    Clock::time_point evaluating{}, indirect{}, gathering{};
+    bool hasEvaluating = false, hasIndirect = false, hasGathering = false;
+
+    void observe(const QString& status, double progress) {
+        const auto now = Clock::now();
+        std::lock_guard<std::mutex> lock(mutex);
+        if (status == QStringLiteral("Evaluating sensor points") && !hasEvaluating) {
+            evaluating = now;
+            hasEvaluating = true;
+        }
+        if (progress >= 0.1 + 0.85 * 0.04 && !hasIndirect) {
+            indirect = now;
+            hasIndirect = true;
+        }
+        if (progress >= 0.95 && !hasGathering) {
+            gathering = now;
+            hasGathering = true;
+        }
+    }
+};
+
+// The mean direct-sky sum (sum of c[p] * solid angle of p) of the rows nearest to and farthest
+// from the window wall (y = 0).
+void rowSums(const Zone<sensor_point_evaluation::DCMData>& zone, double& nearRow, double& backRow) {
+    std::map<int, std::pair<double, int>> rows;  // row -> (sum, count)
+    std::map<int, double> rowY;
+    for (const auto& s : zone.samples) {
+        double sum = 0.0;
+        for (int p = 0; p < 146; ++p) sum += s.value.directSky[p] * sky_division::patch_solid_angle(p, 3);
+        rows[s.row].first += sum;
+        rows[s.row].second += 1;
+        rowY[s.row] = s.position.y;
+    }
+    int nearest = rows.begin()->first, farthest = nearest;
+    for (const auto& [row, y] : rowY) {
+        if (y < rowY[nearest]) nearest = row;
+        if (y > rowY[farthest]) farthest = row;
+    }
+    nearRow = rows[nearest].first / rows[nearest].second;
+    backRow = rows[farthest].first / rows[farthest].second;
+}
+
+void BM_GenZoneDcmOneRoomHouse(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString project = dir.filePath("house.vuo");
+    const QString output = dir.filePath("house.zdcm");
+    if (!zone_modes_test::write_one_room_house(project)) {
+        state.SkipWithError("the house could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        scene document;
+        if (!project_file::read(project, &document)) {
+            state.SkipWithError("the house could not be read");
+            break;
+        }
+        document.render.quality = 3.0f;  // "-q 30", the default
+        PhaseMarks marks;
+        QString log;
+        QTextStream out(&log);
+        DcmZoneList zones;
+        const bool ok = zone_modes::computeZoneDcm(
+            document, false, out, zones, [&marks](const QString& s, double p) { marks.observe(s, p); });
+        const auto computed = Clock::now();
+        const bool written = ok && writeZoneDcmFile(output, zones);
+        const auto end = Clock::now();
+        if (!ok || !written) {
+            out.flush();
+            const std::string reason = ("genzonedcm failed: " + log).toStdString();
+            state.SkipWithError(reason.c_str());
+            break;
+        }
+        state.SetIterationTime(seconds(start, end));
+
+        std::size_t samples = 0;
+        for (const auto& z : zones) samples += z.samples.size();
+        state.counters["samples"] = double(samples);
+        state.counters["wall_s"] = seconds(start, end);
+        if (marks.hasEvaluating && marks.hasIndirect && marks.hasGathering) {
+            state.counters["preparation_s"] = seconds(start, marks.evaluating);
+            state.counters["direct_s"] = seconds(marks.evaluating, marks.indirect);
+            state.counters["indirect_s"] = seconds(marks.indirect, marks.gathering);
+            state.counters["gathering_s"] = seconds(marks.gathering, computed);
+        }
+        state.counters["writing_s"] = seconds(computed, end);
+
+        // What the file reads back.
+        DcmZoneList back;
+        if (!readZoneDcmFile(output, back) || back.size() != 1 || back[0].name != QStringLiteral("Zone 1") ||
+            back[0].samples.empty()) {
+            state.SkipWithError("the file does not read back as one zone \"Zone 1\" with samples");
+            break;
+        }
+        bool finite = true;
+        for (const auto& s : back[0].samples) {
+            for (int p = 0; p < 146; ++p)
+                finite =
+                    finite && std::isfinite(s.value.directSky[p]) && std::isfinite(s.value.indirectSky[p]);
+            for (const auto* sun : {&s.value.directSun, &s.value.indirectSun})
+                for (float c : sun->coefficients) finite = finite && std::isfinite(c);
+        }
+        double nearRow = 0.0, backRow = 0.0;
+        rowSums(back[0], nearRow, backRow);
+        state.counters["all_finite"] = finite ? 1.0 : 0.0;
+        state.counters["near_window_row_sky"] = nearRow;
+        state.counters["back_row_sky"] = backRow;
+        if (!finite || !(nearRow > backRow))
+            state.SkipWithError("the coefficients read back are implausible");
+    }
+}
+BENCHMARK(BM_GenZoneDcmOneRoomHouse)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    serialize::registerSerializers();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

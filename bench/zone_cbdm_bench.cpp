@@ -1,0 +1,86 @@
+// Annual illuminance of one zone of 1,000 samples over the 8760 hours of the delivered weather
+// file (its sky matrix made once by gendaymtx beforehand), in samples per second: the per-sample
+// sun and sky passes on all cores, as the zone metric modes run them.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QString>
+#include <QTextStream>
+#include <memory>
+
+#include "direction_sets.h"
+#include "zone_annual_illuminance.h"
+
+namespace {
+
+ZoneCbdmInput& weatherYear() {
+    static ZoneCbdmInput input = [] {
+        QString log;
+        QTextStream out(&log);
+        return loadZoneCbdmInput(QStringLiteral(SOLMERE_SOURCE_DIR "/tests/data/weather/mannheim.epw"), 0,
+                                 true, out);
+    }();
+    return input;
+}
+
+// 1,000 samples of a 40 x 25 grid with varied coefficients; the sun directions are the 145 patch
+// centres (as "-spc" stores them) for the direct and the indirect sun.
+Zone<DCMData> thousandSamples() {
+    Zone<DCMData> zone;
+    zone.name = QStringLiteral("Zone 1");
+    zone.gridColumns = 40;
+    zone.gridRows = 25;
+    auto centres = std::make_shared<SphericalPointSet>();
+    centres->points = sky_division::patch_centres(3);
+    for (int i = 0; i < 1000; ++i) {
+        ZoneMeasurementSample<DCMData> s;
+        s.column = i / 25;
+        s.row = i % 25;
+        s.inside = true;
+        for (int p = 0; p < 146; ++p) {
+            s.value.directSky[p] = 1e-3f * float((i * 31 + p * 17) % 101);
+            s.value.indirectSky[p] = 1e-4f * float((i * 13 + p * 7) % 89);
+        }
+        s.value.directSun.directions = centres;
+        s.value.directSun.coefficients.assign(145, 1e-2f * float(i % 11));
+        s.value.indirectSun.directions = centres;
+        s.value.indirectSun.coefficients.assign(145, 1e-3f * float(i % 7));
+        zone.samples.push_back(std::move(s));
+    }
+    return zone;
+}
+
+void BM_ZoneAnnualIlluminance(benchmark::State& state) {
+    ZoneCbdmInput& input = weatherYear();
+    if (!input.ok) {
+        state.SkipWithError("the weather file or its sky matrix could not be read");
+        return;
+    }
+    const std::vector<Zone<DCMData>> zones{thousandSamples()};
+    AnnualIlluminanceParameters p;
+    p.negatedLongitude = -input.weather.longitude;
+    p.latitude = input.weather.latitude;
+    p.usePerez = true;
+    QString log;
+    QTextStream out(&log);
+    for (auto _ : state) {
+        const auto result = computeZoneAnnualIlluminance(zones, input.weather, input.skyMatrix, p, out);
+        benchmark::DoNotOptimize(result.front().samples.back().value.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+    state.counters["samples_per_s"] =
+        benchmark::Counter(double(state.iterations()) * 1000.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ZoneAnnualIlluminance)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

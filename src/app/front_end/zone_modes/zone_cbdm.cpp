@@ -1,0 +1,332 @@
+#include "zone_cbdm.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "NSaveFile.h"
+#include "input_parser.h"
+#include "zone_annual_illuminance.h"
+#include "zone_dcm_file.h"
+#include "zone_metric_evaluation.h"
+#include "zone_modes.h"
+#include "zone_report_output.h"
+#include "zone_text_reports.h"
+
+using dovuvuda_metric::CbdmMetric;
+using dovuvuda_metric::UdiMap;
+using dovuvuda_metric::UsefulDovuvudaIlluminance;
+
+namespace {
+
+// The largest zone picture side: keeps a mistyped size from asking for gigabytes.
+constexpr int maxImageSide = 8192;
+
+bool parseInt(const QString& text, int& value) {
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    if (ok) value = v;
+    return ok;
+}
+
+bool parseFloat(const QString& text, float& value) {
+    bool ok = false;
+    const float v = text.toFloat(&ok);
+    if (ok) value = v;
+    return ok;
+}
+
+}  // namespace
+
+QTime parseTimeOfDay(const QString& text, bool* ok) {
+    const QStringList parts = text.split(QLatin1Char(':'), Qt::KeepEmptyParts);
+    bool hoursOk = false, minutesOk = false;
+    const int hours = parts.size() == 2 ? parts[0].toInt(&hoursOk, 10) : 0;
+    const int minutes = parts.size() == 2 ? parts[1].toInt(&minutesOk, 10) : 0;
+    // A time outside the clock has no place in a daily schedule.
+    const bool valid = hoursOk && minutesOk && hours >= 0 && hours <= 23 && minutes >= 0 && minutes <= 59;
+    if (ok) *ok = valid;
+    return valid ? QTime(hours, minutes) : QTime();
+}
+
+namespace zone_modes {
+
+QStringList zoneCbdmHelp() {
+    return {QStringLiteral("Generates a cbdm report based on a zdcm file"),
+            QStringLiteral("Options:"),
+            QStringLiteral("  Input:"),
+            QStringLiteral("    -h, --help: Show help"),
+            QStringLiteral("    -isp: Interpolate sun position. Uses fixed dew point temperature of 11."),
+            QStringLiteral("    -fle: Use fixed lumionous efficacy instead of Perez."),
+            QStringLiteral("    -image_height: Height of the output images."),
+            QStringLiteral("    -image_width: Width of the output images."),
+            QStringLiteral("    -w: EPW weather file"),
+            QStringLiteral("    -r: Orientation in degrees cw, 0 is north."),
+            QStringLiteral("    -ocp: Occupancy schedule [hh:mm] [hh:mm]. Defaults to daylight hours."),
+            QStringLiteral("    -i: zdcm file generated with genzonedcm"),
+            QStringLiteral("    -o: Report output location"),
+            QStringLiteral("  Report:"),
+            QStringLiteral("    -da: Daylight Autonomy [autonomous value]"),
+            QStringLiteral("    -udi_insufficient: Useful Daylight Illuminance [upper]"),
+            QStringLiteral("    -udi_supplementary: Useful Daylight Illuminance [lower] [upper]"),
+            QStringLiteral("    -udi_autonomous: Useful Daylight Illuminance [lower] [upper]"),
+            QStringLiteral("    -udi_exceeded: Useful Daylight Illuminance [lower]"),
+            QStringLiteral("    -tai: Total Annual Illuminance"),
+            QStringLiteral("    -tai_mapping_range: Range of the false color map [min] [max]."),
+            QStringLiteral("    -ascii: Output an ASCII report."),
+            QStringLiteral("  Report Naming:"),
+            QStringLiteral("    -model_id: Model id used when naming reports. Defaults to project name.")};
+}
+
+std::optional<std::array<double, 3>> udiTargetValues(const UsefulDovuvudaIlluminance& udi) {
+    const double lower = udi.lower, upper = udi.upper;
+    switch (udi.map) {
+        case UdiMap::insufficient:
+            return std::array<double, 3>{upper, upper, upper};
+        case UdiMap::supplementary:
+            return std::array<double, 3>{lower, upper, upper};
+        case UdiMap::autonomous:
+            return std::array<double, 3>{lower, lower, upper};
+        case UdiMap::exceeded:
+            return std::array<double, 3>{lower, lower, lower};
+        default:
+            return std::nullopt;
+    }
+}
+
+bool prepareOutputFolder(const QString& path, QTextStream& out) {
+    const QString cleaned = QDir::cleanPath(path);
+    const QFileInfo info(cleaned);
+    if (!info.exists()) {
+        if (!QDir().mkdir(cleaned)) {
+            out << "Error: Could not create output folder " << path << Qt::endl;
+            return false;
+        }
+    } else {
+        const QString canonical = info.canonicalFilePath();
+        const bool protectedFolder = canonical == QDir::rootPath() ||
+                                     canonical == QFileInfo(QDir::homePath()).canonicalFilePath() ||
+                                     canonical == QFileInfo(QDir::currentPath()).canonicalFilePath();
+        QDir dir(cleaned);
+        const QStringList entries =
+            dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const bool ours = entries.isEmpty() || entries.contains(QLatin1String(outputFolderMarker));
+        if (!info.isDir() || protectedFolder || !ours) {
+            out << "Error: Output folder exists and was not made by zonecbdm: " << path << Qt::endl;
+            return false;
+        }
+        // The earlier run's reports go; the mark stays.
+        for (const QFileInfo& entry :
+             dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if (entry.fileName() == QLatin1String(outputFolderMarker)) continue;
+            const bool removed = entry.isDir() && !entry.isSymLink()
+                                     ? QDir(entry.filePath()).removeRecursively()
+                                     : QFile::remove(entry.filePath());
+            if (!removed) {
+                out << "Error: Could not empty output folder " << path << Qt::endl;
+                return false;
+            }
+        }
+    }
+    const QString marker = cleaned + QLatin1Char('/') + QLatin1String(outputFolderMarker);
+    if (!QFile::exists(marker) &&
+        !NSaveFile::save(marker, QByteArrayLiteral("Reports written by zonecbdm.\n"))) {
+        out << "Error: Could not create output folder " << path << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zone_modes
+
+ZoneCbdmOptions parseZoneCbdmOptions(int argc, char** argv, QTextStream& out) {
+    ZoneCbdmOptions o;
+    const InputParser parser(argc, argv, true);
+    if (zone_modes::bannerAndHelp(out, QStringLiteral("zonecbdm"), parser, zone_modes::zoneCbdmHelp()))
+        return o;
+    const auto has = [&parser](const char* option) { return parser.optionExists(QLatin1String(option)); };
+    const auto value = [&parser](const char* option, int index = 0) {
+        return parser.optionValue(QLatin1String(option), index);
+    };
+    const auto fail = [&out, &o](const char* message) {
+        out << message << Qt::endl;
+        return o;
+    };
+
+    if (!has("-w")) return fail("Error: No weather file provided. See -w option.");
+    o.weatherPath = value("-w");
+    if (has("-fle")) o.usePerez = false;
+    if (has("-isp")) o.interpolateSunPosition = o.fixedDewPoint = true;
+
+    if (has("-r")) {
+        if (!parseInt(value("-r"), o.orientation))
+            return fail("Error: Could not parse orientation. See -r option.");
+    } else {
+        out << "Info: No orientation set, using 0. See -r option." << Qt::endl;
+    }
+
+    if (has("-ocp")) {
+        bool ok = false;
+        o.occupancyStart = parseTimeOfDay(value("-ocp"), &ok);
+        if (!ok) return fail("Error: Could not parse occupancy schedule start time. Check format hh:mm.");
+        o.occupancyEnd = parseTimeOfDay(value("-ocp", 1), &ok);
+        if (!ok) return fail("Error: Could not parse occupancy schedule end time. Check format hh:mm.");
+        o.occupancyFilter = std::make_shared<cbdm::occupancy::CustomFilter>(o.occupancyStart, o.occupancyEnd);
+    } else {
+        o.occupancyFilter = std::make_shared<cbdm::occupancy::DovuvudaHoursFilter>();
+        out << "Info: No occupancy schedule set, defaulting to daylight hours. See -ocp option." << Qt::endl;
+    }
+
+    if (has("-image_height")) {
+        if (!parseInt(value("-image_height"), o.imageHeight) || o.imageHeight < 1 ||
+            o.imageHeight > maxImageSide)
+            return fail("Error: Could not parse image height. See -image_height option.");
+    } else {
+        out << "Warning: No image height set, using 800. See -image_height option." << Qt::endl;
+    }
+    if (has("-image_width")) {
+        if (!parseInt(value("-image_width"), o.imageWidth) || o.imageWidth < 1 || o.imageWidth > maxImageSide)
+            return fail("Error: Could not parse image width. See -image_width option.");
+    } else {
+        out << "Warning: No image width set, using 1200. See -image_width option." << Qt::endl;
+    }
+
+    if (!has("-i")) return fail("Error: No zdcm file provided. See -i option.");
+    o.zdcmPath = value("-i");
+    if (!has("-o")) return fail("Error: No output path set. See -o option.");
+    o.outputPath = value("-o");
+
+    int a = 0, b = 0;
+    if (has("-da")) {
+        if (!parseInt(value("-da"), a)) return fail("Error: Could not parse Daylight Autonomy target value.");
+        o.metrics.emplace_back(dovuvuda_metric::DovuvudaAutonomy(a));
+    }
+    if (has("-udi_insufficient")) {
+        if (!parseInt(value("-udi_insufficient"), a))
+            return fail("Error: Could not parse UDI insufficient upper bound.");
+        o.metrics.emplace_back(UsefulDovuvudaIlluminance(UdiMap::insufficient, 0.0, a));
+    }
+    if (has("-udi_supplementary")) {
+        if (!parseInt(value("-udi_supplementary"), a))
+            return fail("Error: Could not parse UDI supplementary lower bound.");
+        if (!parseInt(value("-udi_supplementary", 1), b))
+            return fail("Error: Could not parse UDI supplementary upper bound.");
+        o.metrics.emplace_back(UsefulDovuvudaIlluminance(UdiMap::supplementary, a, b));
+    }
+    if (has("-udi_autonomous")) {
+        if (!parseInt(value("-udi_autonomous"), a))
+            return fail("Error: Could not parse UDI autonomous lower bound.");
+        if (!parseInt(value("-udi_autonomous", 1), b))
+            return fail("Error: Could not parse UDI autonomous upper bound.");
+        o.metrics.emplace_back(UsefulDovuvudaIlluminance(UdiMap::autonomous, a, b));
+    }
+    if (has("-udi_exceeded")) {
+        if (!parseInt(value("-udi_exceeded"), a))
+            return fail("Error: Could not parse UDI exceeded lower bound.");
+        o.metrics.emplace_back(UsefulDovuvudaIlluminance(UdiMap::exceeded, a, 0.0));
+    }
+    if (has("-tai")) {
+        o.metrics.emplace_back(dovuvuda_metric::TotalAnnualIlluminance{});
+        if (has("-tai_mapping_range")) {
+            if (!parseFloat(value("-tai_mapping_range"), o.taiRangeMin))
+                return fail(
+                    "Error: Could not parse TAI mapping range minimum. See -tai_mapping_range option.");
+            if (!parseFloat(value("-tai_mapping_range", 1), o.taiRangeMax))
+                return fail(
+                    "Error: Could not parse TAI mapping range maximum. See -tai_mapping_range option.");
+            o.taiRangeSet = true;
+        }
+    }
+    if (o.metrics.empty()) return fail("Error: Please set report options.");
+
+    o.ascii = has("-ascii");
+    if (has("-model_id")) o.modelId = value("-model_id");
+    o.valid = true;
+    return o;
+}
+
+bool zoneCbdm(int argc, char** argv) {
+    QTextStream out(stdout);
+    const bool ok = zoneCbdm(argc, argv, out);
+    out.flush();
+    return ok;
+}
+
+bool zoneCbdm(int argc, char** argv, QTextStream& out) {
+    const ZoneCbdmOptions options = parseZoneCbdmOptions(argc, argv, out);
+    if (!options.valid) return false;
+    return runZoneCbdm(options, out);
+}
+
+bool runZoneCbdm(const ZoneCbdmOptions& options, QTextStream& out) {
+    const ZoneCbdmInput input =
+        loadZoneCbdmInput(options.weatherPath, options.orientation, options.usePerez, out);
+    if (!input.ok) return false;
+
+    out << "Computing annual illuminance for zones..." << Qt::endl;
+    DcmZoneList zones;
+    if (!readZoneDcmFile(options.zdcmPath, zones)) {
+        out << "Error: Could not read zdcm file " << options.zdcmPath << Qt::endl;
+        return false;
+    }
+    AnnualIlluminanceParameters parameters;
+    parameters.negatedLongitude = -input.weather.longitude;
+    parameters.latitude = input.weather.latitude;
+    parameters.orientation = options.orientation;
+    parameters.usePerez = options.usePerez;
+    parameters.interpolateSunPosition = options.interpolateSunPosition;
+    parameters.fixedDewPoint = options.fixedDewPoint;
+    std::vector<Zone<std::vector<float>>> annual =
+        computeZoneAnnualIlluminance(zones, input.weather, input.skyMatrix, parameters, out);
+    zones.clear();
+
+    out << "Preparing report generation..." << Qt::endl;
+    zone_modes::ZoneMetricEvaluation evaluation(options.imageWidth, options.imageHeight, input.weather,
+                                                std::move(annual));
+    if (options.occupancyFilter) evaluation.setOccupancy(options.occupancyFilter);
+
+    if (!zone_modes::prepareOutputFolder(options.outputPath, out)) return false;
+    const QString outputFolder = QFileInfo(QDir::cleanPath(options.outputPath)).absoluteFilePath();
+    const QString zdcmBaseName = QFileInfo(options.zdcmPath).baseName();
+    const QString reportName = options.modelId.isEmpty() ? zdcmBaseName : options.modelId;
+    const QString weatherName = QFileInfo(options.weatherPath).baseName();
+
+    for (const CbdmMetric& given : options.metrics) {
+        out << "Generating report for " << dovuvuda_metric::cbdmMetricName(given) << ' '
+            << dovuvuda_metric::cbdmMetricParameterText(given) << Qt::endl;
+        CbdmMetric metric = given;
+        if (const auto* udi = std::get_if<UsefulDovuvudaIlluminance>(&given)) {
+            const auto bounds = zone_modes::udiTargetValues(*udi);
+            if (!bounds) {
+                out << "Error: Failed generating report because of cbdm metric error." << Qt::endl;
+                continue;
+            }
+            metric = dovuvuda_metric::makeUdiMetric(udi->map, (*bounds)[0], (*bounds)[1], (*bounds)[2]);
+        } else if (std::holds_alternative<dovuvuda_metric::TotalAnnualIlluminance>(given) &&
+                   options.taiRangeSet) {
+            evaluation.setTotalAnnualIlluminanceRange(options.taiRangeMin, options.taiRangeMax);
+        }
+        evaluation.evaluate(metric);
+
+        if (options.ascii) {
+            // A failed text report has printed its reason; the other metrics still get theirs.
+            zone_modes::writeZoneTextReports(reportName, metric, options.orientation, options.occupancyStart,
+                                             options.occupancyEnd, weatherName, evaluation, outputFolder,
+                                             out);
+            continue;
+        }
+        const QString folderName =
+            zdcmBaseName + QLatin1Char('_') + dovuvuda_metric::cbdmMetricIdentifier(metric);
+        const QString folder = outputFolder + QLatin1Char('/') + folderName;
+        QDir().mkdir(folder);
+        QString errorText;
+        if (!render_output::writeCbdmZoneReport(
+                zdcmBaseName, folder + QLatin1Char('/') + folderName + QStringLiteral(".html"), evaluation,
+                errorText)) {
+            out << "Error: Could not create report." << Qt::endl << errorText << Qt::endl;
+            return false;
+        }
+    }
+    out << "Done! Reports saved to " << options.outputPath << Qt::endl;
+    return true;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The zone metric mode zonecbdm: a zone daylight-coefficient file and a weather file turned into
+// climate-based reports per zone and metric (daylight autonomy, useful daylight illuminance bins,
+// total annual illuminance), as HTML or as text columns with zone pictures.
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <QTime>
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "dovuvuda_metric.h"
+#include "occupancy_filter.h"
+
+struct ZoneCbdmOptions {
+    QString zdcmPath;
+    QString outputPath;
+    QString weatherPath;
+    int imageWidth = 1200;
+    int imageHeight = 800;
+    int orientation = 0;  // degrees clockwise, 0 = north
+    QTime occupancyStart{0, 0};
+    QTime occupancyEnd{0, 0};
+    std::shared_ptr<cbdm::occupancy::Filter> occupancyFilter;
+    std::vector<dovuvuda_metric::CbdmMetric> metrics;
+    bool usePerez = true;
+    bool interpolateSunPosition = false;
+    bool fixedDewPoint = false;
+    bool taiRangeSet = false;
+    float taiRangeMin = 0.0f;
+    float taiRangeMax = 0.0f;
+    bool ascii = false;
+    QString modelId;
+    bool valid = false;
+};
+
+// "hh:mm" (one or two digits each) within the clock; a null time and ok false otherwise.
+QTime parseTimeOfDay(const QString& text, bool* ok);
+
+// Prints the banner, and the help when no option is given or "-h"/"--help" is among them (the
+// options are then not valid); every parse failure prints its line and leaves them not valid.
+ZoneCbdmOptions parseZoneCbdmOptions(int argc, char** argv, QTextStream& out);
+
+// zonecbdm -w <weather.epw> -i <zones.zdcm> -o <folder> <metrics...>: true when every report was made.
+bool zoneCbdm(int argc, char** argv);
+bool zoneCbdm(int argc, char** argv, QTextStream& out);
+
+// The mode after its options were parsed.
+bool runZoneCbdm(const ZoneCbdmOptions& options, QTextStream& out);
+
+namespace zone_modes {
+
+QStringList zoneCbdmHelp();
+
+// The three bounds (supplementary, autonomous, exceeded) that select the bin of a useful-daylight
+// metric; none for a bin outside 0 to 3.
+std::optional<std::array<double, 3>> udiTargetValues(const dovuvuda_metric::UsefulDovuvudaIlluminance& udi);
+
+// Makes the report folder ready: created when missing (its parent must exist) and marked as made
+// by zonecbdm; an existing folder is emptied only when it is empty or carries that mark, and never
+// when it is the file-system root, the home folder or the current folder. False after printing
+// the reason; nothing is deleted then.
+bool prepareOutputFolder(const QString& path, QTextStream& out);
+
+// The file that marks a folder as made by zonecbdm.
+inline constexpr const char* outputFolderMarker = ".zonecbdm";
+
+}  // namespace zone_modes

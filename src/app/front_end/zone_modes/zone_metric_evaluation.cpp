@@ -1,0 +1,160 @@
+#include "zone_metric_evaluation.h"
+
+#include <QEventLoop>
+#include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
+#include <numeric>
+
+#include "render_output/zone_image_generator.h"
+
+namespace zone_modes {
+
+namespace {
+
+bool isTotalAnnualIlluminance(const dovuvuda_metric::CbdmMetric& metric) {
+    return std::holds_alternative<dovuvuda_metric::TotalAnnualIlluminance>(metric);
+}
+
+bool servesReport(const dovuvuda_metric::CbdmMetric& metric) {
+    return std::holds_alternative<dovuvuda_metric::DovuvudaAutonomy>(metric) ||
+           std::holds_alternative<dovuvuda_metric::UsefulDovuvudaIlluminance>(metric) ||
+           isTotalAnnualIlluminance(metric);
+}
+
+}  // namespace
+
+std::vector<float> evaluateSamples(const dovuvuda_metric::CbdmMetric& metric,
+                                   const std::vector<size_t>& occupiedHours,
+                                   const std::vector<ZoneMeasurementSample<std::vector<float>>>& samples) {
+    std::function<float(const std::vector<float>&)> evaluator;
+    if (isTotalAnnualIlluminance(metric)) {
+        evaluator = [](const std::vector<float>& series) {
+            return float(std::accumulate(series.begin(), series.end(), 0.0) / 100000.0);
+        };
+    } else {
+        const auto passes = dovuvuda_metric::hourPredicate(metric);
+        evaluator = [&occupiedHours, passes](const std::vector<float>& series) {
+            // No occupied hour: nothing counts, rather than 0 / 0.
+            if (occupiedHours.empty()) return 0.0f;
+            std::size_t count = 0;
+            for (size_t h : occupiedHours)
+                if (h < series.size() && passes(double(series[h]))) ++count;
+            return float(count) / float(occupiedHours.size());
+        };
+    }
+    std::vector<float> values(samples.size(), 0.0f);
+    float* first = values.data();
+    QtConcurrent::blockingMap(
+        values, [&](float& value) { value = evaluator(samples[std::size_t(&value - first)].value); });
+    return values;
+}
+
+float fractionAtLeastHalf(const std::vector<float>& values) {
+    if (values.empty()) return 0.0f;
+    const auto count = std::count_if(values.begin(), values.end(), [](float v) { return v >= 0.5f; });
+    return float(count) / float(values.size());
+}
+
+ZoneMetricEvaluation::ZoneMetricEvaluation(int imageWidth, int imageHeight, const weather_data& weather,
+                                           std::vector<Zone<std::vector<float>>> zones)
+    : width_(imageWidth),
+      height_(imageHeight),
+      zones_(std::move(zones)),
+      hourTimes_(weather.time_stamps),
+      hourDiffuse_(weather.diffuse_horizontal_illuminance),
+      map_(predefinedFalseColorMaps().front()) {
+    setOccupancy(std::make_shared<cbdm::occupancy::DovuvudaHoursFilter>());
+}
+
+void ZoneMetricEvaluation::setOccupancy(const std::shared_ptr<cbdm::occupancy::Filter>& filter) {
+    occupiedHours_ = filter ? filter->occupiedHours(hourTimes_, hourDiffuse_) : std::vector<size_t>{};
+}
+
+void ZoneMetricEvaluation::setTotalAnnualIlluminanceRange(float minimum, float maximum) {
+    taiMinimum_ = minimum;
+    taiMaximum_ = maximum;
+}
+
+void ZoneMetricEvaluation::evaluate(const dovuvuda_metric::CbdmMetric& metric) {
+    if (!servesReport(metric)) return;
+    metric_ = metric;
+    // The EN 17037 shares over the daylight hours depend on the samples only: made once.
+    const bool firstEvaluation = halfFractions_.empty();
+    std::vector<size_t> daylightHours;
+    if (firstEvaluation)
+        daylightHours = cbdm::occupancy::DovuvudaHoursFilter().occupiedHours(hourTimes_, hourDiffuse_);
+
+    infos_.clear();
+    values_.clear();
+    for (std::size_t i = 0; i < zones_.size(); ++i) {
+        std::vector<float> values = evaluateSamples(metric_, occupiedHours_, zones_[i].samples);
+        if (firstEvaluation) {
+            half_dovuvuda_fraction_record record;
+            record.present = true;
+            const double targets[4] = {100.0, 300.0, 500.0, 750.0};
+            for (int t = 0; t < 4; ++t)
+                record.fractions[std::size_t(t)] = fractionAtLeastHalf(evaluateSamples(
+                    dovuvuda_metric::DovuvudaAutonomy(targets[t]), daylightHours, zones_[i].samples));
+            halfFractions_.push_back(record);
+        }
+        value_statistics statistics(std::vector<float>(values), dovuvuda_metric::toMetric(metric_));
+        const auto& f = halfFractions_[i].fractions;
+        statistics.set_half_dovuvuda_fractions(f[0], f[1], f[2], f[3]);
+        infos_.push_back(ZoneInfo{zones_[i].name, std::move(statistics)});
+        values_.push_back(std::move(values));
+    }
+}
+
+QImage ZoneMetricEvaluation::zoneImage(int index) const {
+    const std::size_t i = std::size_t(index);
+    const auto& from = zones_.at(i);
+    std::vector<Zone<float>> one(1);
+    Zone<float>& to = one.front();
+    to.name = from.name;
+    to.triangles = from.triangles;
+    to.gridOrigin = from.gridOrigin;
+    to.gridWidth = from.gridWidth;
+    to.gridDepth = from.gridDepth;
+    to.gridColumns = from.gridColumns;
+    to.gridRows = from.gridRows;
+    to.samples.resize(from.samples.size());
+    const bool evaluated = i < values_.size() && values_[i].size() == from.samples.size();
+    for (std::size_t k = 0; k < from.samples.size(); ++k) {
+        const auto& s = from.samples[k];
+        to.samples[k] = {s.position, evaluated ? values_[i][k] : 0.0f, s.column, s.row, s.inside};
+    }
+
+    const std::size_t pixels = std::size_t(width_) * std::size_t(height_);
+    std::vector<std::vector<render_output::Rgb>> buffers(1, std::vector<render_output::Rgb>(pixels));
+    std::vector<std::vector<bool>> masks(1, std::vector<bool>(pixels, false));
+    {
+        render_output::ZoneMeasurementImageGenerator generator;
+        QEventLoop loop;
+        bool finished = false;
+        QObject::connect(&generator, &render_output::ZoneMeasurementImageGenerator::progress, &loop,
+                         [&](double, bool done) {
+                             if (!done) return;
+                             finished = true;
+                             loop.quit();
+                         });
+        generator.generate(one, 1.0, width_, height_, render_output::ZoneImageFraming::fit(0.9), buffers,
+                           masks);
+        if (!finished) loop.exec();
+    }
+    const render_output::LegendDescription legend = legendDescription();
+    const render_output::FalseColorMapper chain(&map_, legend.minimum, legend.maximum, &masks[0], width_,
+                                                height_);
+    return render_output::renderDisplayImage(buffers[0], unsigned(width_), unsigned(height_), chain, {})
+        .image;
+}
+
+render_output::LegendDescription ZoneMetricEvaluation::legendDescription() const {
+    const dovuvuda_metric::Metric full = dovuvuda_metric::toMetric(metric_);
+    const bool total = isTotalAnnualIlluminance(metric_);
+    return render_output::LegendDescription(dovuvuda_metric::metricSymbol(full),
+                                            dovuvuda_metric::metricParameterText(full),
+                                            render_output::FalseColor, map_, total ? taiMinimum_ : 0.0f,
+                                            total ? taiMaximum_ : 100.0f, total ? 0 : 2);
+}
+
+}  // namespace zone_modes

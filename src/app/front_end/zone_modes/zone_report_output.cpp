@@ -1,0 +1,43 @@
+#include "zone_report_output.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include "zone_metric_evaluation.h"
+#include "zone_report.h"
+#include "zone_text_reports.h"
+
+namespace render_output {
+
+bool writeCbdmZoneReport(const QString& projectName, const QString& htmlPath,
+                         const zone_modes::ZoneReportSource& source, QString& errorText) {
+    const QString folder = QFileInfo(htmlPath).absolutePath();
+    std::vector<ZoneInfo> zones;
+    QStringList names;
+    for (int i = 0; i < source.zoneCount(); ++i) {
+        zones.push_back(source.zoneInfo(i));
+        names.append(zones.back().name);
+    }
+    const QStringList fileNames = zone_modes::cleanZoneFileNames(names);
+    const LegendDescription legend = source.legendDescription();
+    QStringList imagePaths;
+    for (int i = 0; i < source.zoneCount(); ++i) {
+        const QString path = folder + QLatin1Char('/') + fileNames.at(i) + QStringLiteral(".png");
+        if (!writeZoneImage(path, 1, source.zoneImage(i), legend)) {
+            errorText =
+                QCoreApplication::translate("zone_report", "Could not write zone image: %1").arg(path);
+            return false;
+        }
+        imagePaths.append(path);
+    }
+    errorText = zone_report::write(dovuvuda_metric::toMetric(source.metric()), htmlPath, projectName, zones,
+                                   imagePaths);
+    return errorText.isEmpty();
+}
+
+bool writeZoneImage(const QString& path, int kind, const QImage& image, const LegendDescription& legend) {
+    if (image.isNull()) return false;
+    return saveImageWithLegend(path, kind, image, legend);
+}
+
+}  // namespace render_output

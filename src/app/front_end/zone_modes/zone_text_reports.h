@@ -1,0 +1,52 @@
+#pragma once
+// Text reports of zone metrics: per zone a PNG plan picture and a column of statistics, per
+// metric one reference file naming the zones and the meaning of each line of the columns. File
+// names carry the model, zone, metric, orientation, occupancy and weather, so that the files of
+// many runs can be collected side by side.
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <QTime>
+
+#include "dovuvuda_metric.h"
+
+namespace zone_modes {
+
+class ZoneReportSource;
+
+// "<report>-%6-<metric tag>-<orientation>-<occupancy>-<weather>"; %6 stands for the zone name.
+QString zoneReportNameTemplate(const QString& reportName, const dovuvuda_metric::CbdmMetric& metric,
+                               int orientation, const QTime& occupancyStart, const QTime& occupancyEnd,
+                               const QString& weatherName);
+
+// "SDA-300", "UDI-100-300", "UDI-_-100", "UDI-2000-_", "TAI"; "_" for the other metrics.
+QString cbdmMetricTag(const dovuvuda_metric::CbdmMetric& metric);
+
+// 0 -> "000", 7 -> "007", -5 -> "00-5", 45 -> "045", 180 -> "180".
+QString orientationText(int orientation);
+
+// "08h05-17h30"; "00h00-24h00" when start and end are the same time.
+QString occupancyText(const QTime& start, const QTime& end);
+
+// "08h05".
+QString formatClockTime(const QTime& time);
+
+// Fixed notation with the decimals, right-aligned to 13 characters.
+QString formatReportNumber(float value, int decimals);
+
+// Zone names as file and folder names: separators, "..", control and reserved characters
+// replaced, the length cut, and made unique among themselves. The texts inside the reports keep
+// the original names.
+QStringList cleanZoneFileNames(const QStringList& names);
+
+// Writes the pictures and columns of every zone into <outputFolder>/<zone>/png and /dat and the
+// reference file of the metric into outputFolder. False (after printing the reason) when a
+// picture or a column file cannot be written; a reference that cannot be written is only
+// reported.
+bool writeZoneTextReports(const QString& reportName, const dovuvuda_metric::CbdmMetric& metric,
+                          int orientation, const QTime& occupancyStart, const QTime& occupancyEnd,
+                          const QString& weatherName, const ZoneReportSource& source,
+                          const QString& outputFolder, QTextStream& out);
+
+}  // namespace zone_modes

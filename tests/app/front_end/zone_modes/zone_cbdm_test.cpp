@@ -1,0 +1,475 @@
+// zonecbdm: its options, the names and numbers of the text reports, the report folder's safety
+// rule, the metric loop, and the whole mode through the program itself on the delivered weather
+// file and gendaymtx.
+
+#include "zone_cbdm.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "direction_sets.h"
+#include "model/geometry/sky_division.h"
+#include "qt_test_application.h"
+#include "serialize.h"
+#include "zone_dcm_file.h"
+#include "zone_metric_evaluation.h"
+#include "zone_text_reports.h"
+
+SOLMERE_QT_TEST_APPLICATION(QGuiApplication, "obrant_zone_modes_tests")
+
+namespace {
+
+using namespace dovuvuda_metric;
+
+struct Arguments {
+    explicit Arguments(std::vector<std::string> tokens) : storage(std::move(tokens)) {
+        storage.insert(storage.begin(), {"obrant", "zonecbdm"});
+        for (std::string& s : storage) pointers.push_back(s.data());
+    }
+    int argc() const { return static_cast<int>(pointers.size()); }
+    char** argv() { return pointers.data(); }
+    std::vector<std::string> storage;
+    std::vector<char*> pointers;
+};
+
+QStringList fileLines(const QString& path);
+
+QStringList linesOf(QString text) {
+    QStringList lines = text.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+struct Parsed {
+    ZoneCbdmOptions options;
+    QStringList lines;
+};
+
+Parsed parse(std::vector<std::string> tokens) {
+    Arguments a(std::move(tokens));
+    QString text;
+    QTextStream out(&text);
+    Parsed p{parseZoneCbdmOptions(a.argc(), a.argv(), out), {}};
+    out.flush();
+    p.lines = linesOf(text);
+    return p;
+}
+
+const std::vector<std::string> required = {"-w", "w.epw", "-i", "z.zdcm", "-o", "out"};
+
+std::vector<std::string> with(std::vector<std::string> more) {
+    std::vector<std::string> tokens = required;
+    tokens.insert(tokens.end(), more.begin(), more.end());
+    return tokens;
+}
+
+TEST(ZoneCbdmOptions, HelpAndMissingMetric) {
+    Arguments a({});
+    QString text;
+    QTextStream out(&text);
+    EXPECT_FALSE(zoneCbdm(a.argc(), a.argv(), out));
+    out.flush();
+    QStringList expected = zone_modes::zoneCbdmHelp();
+    EXPECT_EQ(expected.size(), 24);
+    expected.prepend("Skorbel Solmere - zonecbdm");
+    EXPECT_EQ(linesOf(text), expected);
+    EXPECT_EQ(expected.at(1), "Generates a cbdm report based on a zdcm file");
+    EXPECT_EQ(expected.last(), "    -model_id: Model id used when naming reports. Defaults to project name.");
+
+    const Parsed p = parse(required);
+    EXPECT_FALSE(p.options.valid);
+    EXPECT_EQ(p.lines,
+              (QStringList{"Skorbel Solmere - zonecbdm", "Info: No orientation set, using 0. See -r option.",
+                           "Info: No occupancy schedule set, defaulting to daylight hours. See -ocp option.",
+                           "Warning: No image height set, using 800. See -image_height option.",
+                           "Warning: No image width set, using 1200. See -image_width option.",
+                           "Error: Please set report options."}));
+}
+
+TEST(ZoneCbdmOptions, OccupancySchedule) {
+    Parsed p = parse(with({"-ocp", "8:00", "17:30", "-tai"}));
+    ASSERT_TRUE(p.options.valid);
+    const auto* filter = dynamic_cast<const cbdm::occupancy::CustomFilter*>(p.options.occupancyFilter.get());
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->start(), QTime(8, 0));
+    EXPECT_EQ(filter->end(), QTime(17, 30));
+
+    p = parse(with({"-tai"}));
+    EXPECT_NE(dynamic_cast<const cbdm::occupancy::DovuvudaHoursFilter*>(p.options.occupancyFilter.get()),
+              nullptr);
+    EXPECT_EQ(p.options.occupancyStart, QTime(0, 0));
+    EXPECT_EQ(p.options.occupancyEnd, QTime(0, 0));
+
+    const QString start = "Error: Could not parse occupancy schedule start time. Check format hh:mm.";
+    const QString end = "Error: Could not parse occupancy schedule end time. Check format hh:mm.";
+    struct Case {
+        std::vector<std::string> tokens;
+        QString message;
+    };
+    // Times outside the clock are refused like unreadable ones.
+    const std::vector<Case> cases = {{{"-tai", "-ocp", "8"}, start},
+                                     {{"-tai", "-ocp", "8:00"}, end},
+                                     {{"-tai", "-ocp", "24:00", "17:00"}, start},
+                                     {{"-tai", "-ocp", "8:00", "17:60"}, end},
+                                     {{"-tai", "-ocp", "8:-1", "17:00"}, start},
+                                     {{"-tai", "-ocp", ":30", "17:00"}, start}};
+    for (const Case& c : cases) {
+        p = parse(with(c.tokens));
+        EXPECT_FALSE(p.options.valid);
+        EXPECT_EQ(p.lines.last(), c.message) << c.tokens.back();
+    }
+    bool ok = true;
+    EXPECT_TRUE(parseTimeOfDay("8:5", &ok).isNull() == false && ok);
+    EXPECT_EQ(parseTimeOfDay("23:59", &ok), QTime(23, 59));
+    EXPECT_TRUE(parseTimeOfDay("8:00:00", &ok).isNull());
+    EXPECT_FALSE(ok);
+}
+
+TEST(ZoneCbdmOptions, MetricsAndTheirParameters) {
+    // The table's order, whatever the command line's.
+    Parsed p =
+        parse(with({"-tai", "-udi_exceeded", "2000", "-da", "300", "-udi_supplementary", "100", "300"}));
+    ASSERT_TRUE(p.options.valid);
+    ASSERT_EQ(p.options.metrics.size(), 4u);
+    EXPECT_EQ(p.options.metrics[0], CbdmMetric(DovuvudaAutonomy(300)));
+    EXPECT_EQ(p.options.metrics[1], CbdmMetric(UsefulDovuvudaIlluminance(UdiMap::supplementary, 100, 300)));
+    EXPECT_EQ(p.options.metrics[2], CbdmMetric(UsefulDovuvudaIlluminance(UdiMap::exceeded, 2000, 0)));
+    EXPECT_TRUE(std::holds_alternative<TotalAnnualIlluminance>(p.options.metrics[3]));
+    const auto bounds =
+        zone_modes::udiTargetValues(std::get<UsefulDovuvudaIlluminance>(p.options.metrics[1]));
+    ASSERT_TRUE(bounds.has_value());
+    EXPECT_EQ(*bounds, (std::array<double, 3>{100, 300, 300}));
+    EXPECT_FALSE(zone_modes::udiTargetValues(UsefulDovuvudaIlluminance()).has_value());
+
+    p = parse(with({"-da", "300", "-tai_mapping_range", "10", "20"}));
+    ASSERT_TRUE(p.options.valid);
+    EXPECT_EQ(p.options.metrics.size(), 1u);
+    EXPECT_FALSE(p.options.taiRangeSet);
+    p = parse(with(
+        {"-tai", "-tai_mapping_range", "10", "20", "-ascii", "-model_id", "m", "-r", "45", "-fle", "-isp"}));
+    ASSERT_TRUE(p.options.valid);
+    EXPECT_TRUE(p.options.taiRangeSet);
+    EXPECT_EQ(p.options.taiRangeMin, 10.0f);
+    EXPECT_EQ(p.options.taiRangeMax, 20.0f);
+    EXPECT_TRUE(p.options.ascii);
+    EXPECT_EQ(p.options.modelId, "m");
+    EXPECT_EQ(p.options.orientation, 45);
+    EXPECT_FALSE(p.options.usePerez);
+    EXPECT_TRUE(p.options.interpolateSunPosition && p.options.fixedDewPoint);
+
+    struct Case {
+        std::vector<std::string> tokens;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {{"-da", "x"}, "Error: Could not parse Daylight Autonomy target value."},
+        {{"-udi_supplementary", "100"}, "Error: Could not parse UDI supplementary upper bound."},
+        {{"-udi_insufficient", "1.5"}, "Error: Could not parse UDI insufficient upper bound."},
+        {{"-tai", "-tai_mapping_range", "a", "5"},
+         "Error: Could not parse TAI mapping range minimum. See -tai_mapping_range option."},
+        {{"-tai", "-r", "north"}, "Error: Could not parse orientation. See -r option."},
+        // A picture needs at least one pixel, and a mistyped size must not ask for gigabytes.
+        {{"-tai", "-image_width", "0"}, "Error: Could not parse image width. See -image_width option."},
+        {{"-tai", "-image_height", "-800"}, "Error: Could not parse image height. See -image_height option."},
+        {{"-tai", "-image_width", "100000"}, "Error: Could not parse image width. See -image_width option."}};
+    for (const Case& c : cases) {
+        p = parse(with(c.tokens));
+        EXPECT_FALSE(p.options.valid);
+        EXPECT_EQ(p.lines.last(), c.message) << c.tokens.front();
+    }
+}
+
+TEST(ZoneTextReports, NamesAndNumbers) {
+    const QString name = zone_modes::zoneReportNameTemplate("house", DovuvudaAutonomy(300), 45, QTime(0, 0),
+                                                            QTime(0, 0), "city");
+    EXPECT_EQ(QString(name).replace("%6", "Kitchen"), "house-Kitchen-SDA-300-045-00h00-24h00-city");
+    EXPECT_EQ(zone_modes::cbdmMetricTag(UsefulDovuvudaIlluminance(UdiMap::supplementary, 100, 300)),
+              "UDI-100-300");
+    EXPECT_EQ(zone_modes::cbdmMetricTag(UsefulDovuvudaIlluminance(UdiMap::exceeded, 2000, 0)), "UDI-2000-_");
+    EXPECT_EQ(zone_modes::cbdmMetricTag(UsefulDovuvudaIlluminance(UdiMap::insufficient, 0, 100)),
+              "UDI-_-100");
+    EXPECT_EQ(zone_modes::cbdmMetricTag(UsefulDovuvudaIlluminance()), "UDI-?");
+    EXPECT_EQ(zone_modes::cbdmMetricTag(TotalAnnualIlluminance{}), "TAI");
+    EXPECT_EQ(zone_modes::cbdmMetricTag(Undefined{}), "_");
+    EXPECT_EQ(zone_modes::orientationText(7), "007");
+    EXPECT_EQ(zone_modes::orientationText(180), "180");
+    EXPECT_EQ(zone_modes::orientationText(-5), "00-5");
+    EXPECT_EQ(zone_modes::orientationText(0), "000");
+    EXPECT_EQ(zone_modes::occupancyText(QTime(8, 5), QTime(17, 30)), "08h05-17h30");
+    EXPECT_EQ(zone_modes::occupancyText(QTime(9, 0), QTime(9, 0)), "00h00-24h00");
+    EXPECT_EQ(zone_modes::formatReportNumber(0.4567f * 100.0f, 4), "      45.6700");
+    EXPECT_EQ(zone_modes::formatReportNumber(1e9f, 4), "1000000000.0000");
+    // A "%" in a name is kept as it stands.
+    EXPECT_EQ(zone_modes::zoneReportNameTemplate("a%1", TotalAnnualIlluminance{}, 0, {}, {}, "w"),
+              "a%1-%6-TAI-000-00h00-24h00-w");
+}
+
+TEST(ZoneTextReports, ZoneNamesBecomeSafeUniqueFileNames) {
+    const QStringList cleaned =
+        zone_modes::cleanZoneFileNames({"../x", "a/b\\c", "Room", "room", "..", "", QString("t\tab"),
+                                        QString(100, 'L'), "why?", ".zonecbdm"});
+    ASSERT_EQ(cleaned.size(), 10);
+    QSet<QString> seen;
+    for (const QString& c : cleaned) {
+        EXPECT_FALSE(c.contains('/') || c.contains('\\') || c.contains("..") || c.contains('\t') ||
+                     c.isEmpty())
+            << c.toStdString();
+        EXPECT_LE(c.size(), 64);
+        EXPECT_FALSE(seen.contains(c.toLower())) << c.toStdString();
+        seen.insert(c.toLower());
+    }
+    EXPECT_EQ(cleaned[2], "Room");
+    EXPECT_EQ(cleaned[3], "room-2");
+    EXPECT_EQ(cleaned[8], "why_");
+    EXPECT_EQ(cleaned[9], "_zonecbdm");
+}
+
+// Sample values: shares of the occupied hours that pass the hour test, and the annual total / 1e5.
+TEST(ZoneMetricEvaluation, SampleValues) {
+    std::vector<size_t> occupied(4380);
+    for (size_t h = 0; h < occupied.size(); ++h) occupied[h] = 2 * h;
+    std::vector<ZoneMeasurementSample<std::vector<float>>> samples(3);
+    samples[0].value.assign(8760, 0.0f);
+    for (size_t k = 0; k < 1095; ++k) samples[0].value[occupied[k]] = 301.0f;  // above in a quarter
+    samples[1].value.assign(8760, 300.0f);                                     // never above 300
+    samples[2].value.assign(8760, 1000.0f);
+    const std::vector<float> da = zone_modes::evaluateSamples(DovuvudaAutonomy(300), occupied, samples);
+    EXPECT_EQ(da, (std::vector<float>{0.25f, 0.0f, 1.0f}));
+    const std::vector<float> tai = zone_modes::evaluateSamples(TotalAnnualIlluminance{}, {}, samples);
+    EXPECT_NEAR(tai[2], 87.6f, 1e-4f);
+    EXPECT_NEAR(tai[0], 1095 * 301.0f / 1e5f, 1e-5f);
+    // No occupied hour: nothing counts.
+    EXPECT_EQ(zone_modes::evaluateSamples(DovuvudaAutonomy(300), {}, samples), std::vector<float>(3, 0.0f));
+    EXPECT_EQ(zone_modes::fractionAtLeastHalf({0.5f, 0.49f, 1.0f, 0.0f}), 0.5f);
+    EXPECT_EQ(zone_modes::fractionAtLeastHalf({}), 0.0f);
+}
+
+// A source with fixed zones, for the writer alone.
+class FixedSource : public zone_modes::ZoneReportSource {
+public:
+    QStringList names;
+    QImage image;
+    int zoneCount() const override { return int(names.size()); }
+    ZoneInfo zoneInfo(int i) const override {
+        return ZoneInfo{names.at(i), value_statistics({0.25f, 0.5f, 0.75f}, toMetric(metric()))};
+    }
+    QImage zoneImage(int) const override { return image; }
+    render_output::LegendDescription legendDescription() const override {
+        return render_output::LegendDescription::none();
+    }
+    CbdmMetric metric() const override { return DovuvudaAutonomy(300); }
+};
+
+TEST(ZoneTextReports, ReferenceOfNoZonesAndAFailedPicture) {
+    QTemporaryDir dir;
+    QString text;
+    QTextStream out(&text);
+    FixedSource none;
+    EXPECT_TRUE(zone_modes::writeZoneTextReports("m", DovuvudaAutonomy(300), 0, {}, {}, "city", none,
+                                                 dir.path(), out));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"reference_SDA-300.txt"});
+    QFile reference(dir.filePath("reference_SDA-300.txt"));
+    ASSERT_TRUE(reference.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(reference.readAll()).split('\n');
+    ASSERT_GE(lines.size(), 10);
+    EXPECT_EQ(lines.mid(0, 8), (QStringList{"m", "Daylight Autonomy 300 [%]", "city", "orientation 0", "",
+                                            "0 zones", "", "mean"}));
+    EXPECT_EQ(lines.at(13), "F_{plane,%} >= 5");
+
+    // A daylight-autonomy column: four statistics, two percentiles and nineteen fractions. A "%6"
+    // in the report name is no zone name.
+    FixedSource room;
+    room.names = {"Room"};
+    room.image = QImage(40, 30, QImage::Format_RGB888);
+    room.image.fill(Qt::gray);
+    EXPECT_TRUE(zone_modes::writeZoneTextReports("m%6", DovuvudaAutonomy(300), 0, {}, {}, "city", room,
+                                                 dir.path(), out));
+    EXPECT_TRUE(QFile::exists(dir.filePath("Room/png/m%6-Room-SDA-300-000-00h00-24h00-city.png")));
+    const QStringList column = fileLines(dir.filePath("Room/dat/m%6-Room-SDA-300-000-00h00-24h00-city.dat"));
+    ASSERT_EQ(column.size(), 25);
+    EXPECT_EQ(column.first(), "      50.0000");
+    EXPECT_EQ(column.last(), "     0.000000");  // nothing at or above 95 %
+
+    FixedSource broken;
+    broken.names = {"Room"};  // and a null picture, which cannot be saved
+    const QString image = dir.filePath("Room/png/m-Room-SDA-300-000-00h00-24h00-city.png");
+    EXPECT_FALSE(zone_modes::writeZoneTextReports("m", DovuvudaAutonomy(300), 0, {}, {}, "city", broken,
+                                                  dir.path(), out));
+    out.flush();
+    EXPECT_EQ(linesOf(text), QStringList{"Error: Could not write zone image: " + image});
+}
+
+TEST(ZoneCbdmOutputFolder, OnlyFoldersOfEarlierRunsAreEmptied) {
+    QTemporaryDir dir;
+    QString text;
+    QTextStream out(&text);
+    const QString fresh = dir.filePath("fresh");
+    ASSERT_TRUE(zone_modes::prepareOutputFolder(fresh, out));
+    EXPECT_TRUE(QFile::exists(fresh + "/.zonecbdm"));
+    QDir(fresh).mkpath("Room/png");
+    QFile(fresh + "/old.txt").open(QIODevice::WriteOnly);
+    ASSERT_TRUE(zone_modes::prepareOutputFolder(fresh, out));
+    EXPECT_EQ(QDir(fresh).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{".zonecbdm"});
+
+    const QString foreign = dir.filePath("mine");
+    QDir().mkdir(foreign);
+    QFile(foreign + "/thesis.tex").open(QIODevice::WriteOnly);
+    EXPECT_FALSE(zone_modes::prepareOutputFolder(foreign, out));
+    EXPECT_TRUE(QFile::exists(foreign + "/thesis.tex"));
+    EXPECT_FALSE(QFile::exists(foreign + "/.zonecbdm"));
+    // Never the root, the home or the current folder, marked or not.
+    const QString home = QDir::homePath();
+    EXPECT_FALSE(zone_modes::prepareOutputFolder("/", out));
+    EXPECT_FALSE(zone_modes::prepareOutputFolder(home, out));
+    EXPECT_FALSE(zone_modes::prepareOutputFolder(".", out));
+    out.flush();
+    EXPECT_EQ(linesOf(text).first(), "Error: Output folder exists and was not made by zonecbdm: " + foreign);
+    EXPECT_EQ(linesOf(text).size(), 4);
+}
+
+// One zone of one sample that sees only the ground: 0.4 times the diffuse horizontal illuminance.
+void writeGroundZone(const QString& path, const QString& name) {
+    serialize::registerSerializers();
+    auto centres = std::make_shared<SphericalPointSet>();
+    centres->points = sky_division::patch_centres(3);
+    Zone<sensor_point_evaluation::DCMData> zone;
+    zone.name = name;
+    zone.triangles = {{vornVector(0, 0, 0.85), vornVector(1, 0, 0.85), vornVector(0, 1, 0.85)}};
+    zone.gridOrigin = vornVector(0.5, 0.5, 0.85);
+    zone.gridWidth = 1.0f;
+    zone.gridDepth = 1.0f;
+    zone.gridColumns = 1;
+    zone.gridRows = 1;
+    ZoneMeasurementSample<sensor_point_evaluation::DCMData> s;
+    s.position = vornVector(0.25, 0.25, 0.85);
+    s.inside = true;
+    s.value.directSky[0] = 1.0f;
+    s.value.directSun = {centres, std::vector<float>(145, 0.0f)};
+    s.value.indirectSun = {centres, std::vector<float>(145, 0.0f)};
+    zone.samples.push_back(s);
+    ASSERT_TRUE(writeZoneDcmFile(path, {zone}));
+}
+
+QStringList fileLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return linesOf(QString::fromUtf8(file.readAll()));
+}
+
+// In the process: a bin outside the four and a failed read, and zone names that are no file names.
+TEST(ZoneCbdmRun, MetricLoopGoesOnAndNamesStayInside) {
+    QTemporaryDir dir;
+    const QString zdcm = dir.filePath("ground.zdcm");
+    writeGroundZone(zdcm, "../x");
+    ZoneCbdmOptions o;
+    o.weatherPath = SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw";
+    o.zdcmPath = dir.filePath("missing.zdcm");
+    o.outputPath = dir.filePath("out");
+    o.occupancyFilter = std::make_shared<cbdm::occupancy::DovuvudaHoursFilter>();
+    o.metrics = {UsefulDovuvudaIlluminance(), TotalAnnualIlluminance{}};
+    o.ascii = true;
+    o.imageWidth = 120;
+    o.imageHeight = 80;
+    o.valid = true;
+    QString text;
+    QTextStream out(&text);
+    EXPECT_FALSE(runZoneCbdm(o, out));
+    out.flush();
+    EXPECT_EQ(linesOf(text).last(), "Error: Could not read zdcm file " + o.zdcmPath);
+    EXPECT_FALSE(QDir(o.outputPath).exists());
+
+    text.clear();
+    o.zdcmPath = zdcm;
+    EXPECT_TRUE(runZoneCbdm(o, out));
+    out.flush();
+    const QStringList lines = linesOf(text);
+    const qsizetype failed = lines.indexOf("Error: Failed generating report because of cbdm metric error.");
+    ASSERT_GE(failed, 0) << text.toStdString();
+    EXPECT_EQ(lines.at(failed + 1), "Generating report for Total Annual Illuminance ");
+    EXPECT_EQ(lines.last(), "Done! Reports saved to " + o.outputPath);
+    const QStringList inside = QDir(o.outputPath).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(inside.size(), 1);
+    EXPECT_FALSE(inside.first().contains(".."));
+    EXPECT_TRUE(QFile::exists(o.outputPath + "/" + inside.first() + "/dat/ground-" + inside.first() +
+                              "-TAI-000-00h00-24h00-mannheim.dat"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("x")));
+    EXPECT_EQ(fileLines(o.outputPath + "/reference_TAI.txt").mid(5, 2), (QStringList{"1 zones", "../x"}));
+}
+
+// The program itself, without a display, in a folder of its own.
+class ZoneCbdmProgram : public ::testing::Test {
+protected:
+    struct Run {
+        int code;
+        QStringList lines;
+    };
+    Run run(const QStringList& arguments) {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+        env.insert("HOME", dir.path());
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(dir.path());
+        program.start(QStringLiteral(SOLMERE_BIN_DIR "/obrant"), arguments);
+        EXPECT_TRUE(program.waitForFinished(120000));
+        return {program.exitCode(), linesOf(QString::fromUtf8(program.readAllStandardOutput()))};
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(ZoneCbdmProgram, TotalAnnualIlluminanceReports) {
+    writeGroundZone(dir.filePath("ground.zdcm"), "Room");
+    QFile::copy(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw", dir.filePath("mannheim.epw"));
+    Run r = run({"zonecbdm", "-w", "mannheim.epw", "-i", "ground.zdcm", "-o", "out", "-tai", "-ascii",
+                 "-model_id", "m", "-image_width", "300", "-image_height", "200"});
+    EXPECT_EQ(r.code, 0) << r.lines.join('\n').toStdString();
+    EXPECT_EQ(r.lines.last(), "Done! Reports saved to out");
+    EXPECT_TRUE(QFile::exists(dir.filePath("out/Room/png/m-Room-TAI-000-00h00-24h00-mannheim.png")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("out/reference_TAI.txt")));
+    const QStringList column =
+        fileLines(dir.filePath("out/Room/dat/m-Room-TAI-000-00h00-24h00-mannheim.dat"));
+    ASSERT_EQ(column.size(), 23);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(column.at(i).size(), 13);
+        EXPECT_NEAR(column.at(i).trimmed().toDouble(), 25505.2692, 25505.2692 * 1e-4) << i;
+    }
+
+    // The folder of the earlier run is replaced; without "-ascii" the HTML report.
+    r = run({"zonecbdm", "-w", "mannheim.epw", "-i", "ground.zdcm", "-o", "out", "-tai", "-image_width",
+             "300", "-image_height", "200"});
+    EXPECT_EQ(r.code, 0) << r.lines.join('\n').toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath("out/ground_TAI/ground_TAI.html")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("out/ground_TAI/Room.png")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("out/reference_TAI.txt")));
+
+    QDir().mkdir(dir.filePath("foreign"));
+    QFile(dir.filePath("foreign/keep.txt")).open(QIODevice::WriteOnly);
+    r = run({"zonecbdm", "-w", "mannheim.epw", "-i", "ground.zdcm", "-o", "foreign", "-tai"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.lines.last(), "Error: Output folder exists and was not made by zonecbdm: foreign");
+    EXPECT_TRUE(QFile::exists(dir.filePath("foreign/keep.txt")));
+}
+
+TEST_F(ZoneCbdmProgram, HelpAndNoDisplay) {
+    Run r = run({"zonecbdm"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.lines.size(), 25);
+    EXPECT_EQ(r.lines.first(), "Skorbel Solmere - zonecbdm");
+    r = run({"viewzonecbdm", "-w", "mannheim.epw", "-i", "ground.zdcm"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.lines, QStringList{"Error: viewzonecbdm needs a graphical display."});
+}
+
+}  // namespace
