@@ -1,6 +1,7 @@
 #include "render_output/info_widget.h"
 
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <cmath>
@@ -22,7 +23,9 @@ InfoWidget::InfoWidget(QWidget* parent) : QWidget(parent), text_(new QTextEdit(t
     layout->addWidget(text_);
 }
 
-QSize InfoWidget::sizeHint() const { return {300, 130}; }
+QSize InfoWidget::sizeHint() const {
+    return {300, 130};
+}
 
 QString InfoWidget::rowValue(int key) const {
     const auto it = rows_.find(key);
@@ -97,7 +100,9 @@ FloatingInfoWidget::FloatingInfoWidget(QWidget* parent)
     layout->addWidget(text_);
 }
 
-QSize FloatingInfoWidget::sizeHint() const { return {230, 220}; }
+QSize FloatingInfoWidget::sizeHint() const {
+    return {230, 220};
+}
 
 QString FloatingInfoWidget::statisticsTable(const value_statistics& statistics) const {
     if (statistics.is_empty()) return {};
@@ -120,8 +125,7 @@ QString FloatingInfoWidget::statisticsTable(const value_statistics& statistics) 
 }
 
 void FloatingInfoWidget::showMeasurement(const value_statistics& statistics) {
-    const QString title =
-        QStringLiteral("<b>%1</b>").arg(dovuvuda_metric::metricSymbol(statistics.metric()));
+    const QString title = QStringLiteral("<b>%1</b>").arg(dovuvuda_metric::metricSymbol(statistics.metric()));
     text_->setHtml(info_page_frame.arg(title, statisticsTable(statistics)));
 }
 

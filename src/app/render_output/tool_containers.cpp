@@ -24,13 +24,31 @@ ToolboxWidget::ToolboxWidget(QWidget* parent)
             [this](QObject*, bool) { updateSeparators(); });
 }
 
-ToolboxWidget::~ToolboxWidget() = default;
+// The children are hidden while QWidget's destructor runs, after this box's members are gone: the
+// observer must not reach them any more.
+ToolboxWidget::~ToolboxWidget() {
+    disconnect(observer_, nullptr, this, nullptr);
+    for (Tool* tool : tools_) {
+        tool->removeEventFilter(observer_);
+        disconnect(tool, nullptr, this, nullptr);
+    }
+}
 
-QSize ToolboxWidget::sizeHint() const { return {QWidget::sizeHint().width(), 100}; }
+QSize ToolboxWidget::sizeHint() const {
+    return {QWidget::sizeHint().width(), 100};
+}
 
 void ToolboxWidget::addTool(Tool* tool) {
     tools_.append(tool);
     tool->installEventFilter(observer_);
+    // A tool deleted on its own leaves the row with its separator.
+    connect(tool, &QObject::destroyed, this, [this](QObject* gone) {
+        const int i = int(tools_.indexOf(static_cast<Tool*>(gone)));
+        if (i < 0) return;
+        tools_.removeAt(i);
+        delete separators_.takeAt(i);
+        updateSeparators();
+    });
     const int stretch = layout_->count() - 1;
     layout_->insertWidget(stretch, tool, 0, Qt::AlignTop);
     QFrame* separator = make_separator_line(false);
@@ -87,7 +105,9 @@ void StackedToolWidget::showTool(int key) {
     if (it != pages_.end()) stack_->setCurrentIndex(*it);
 }
 
-int StackedToolWidget::currentIndex() const { return stack_->currentIndex(); }
+int StackedToolWidget::currentIndex() const {
+    return stack_->currentIndex();
+}
 
 void StackedToolWidget::syncInternalState() {
     const auto* current = qobject_cast<const Tool*>(stack_->currentWidget());

@@ -98,8 +98,8 @@ MeasureWidget::MeasureWidget(QWidget* parent) : Tool(parent), check_(new QCheckB
     auto* layout = panelLayout(this, makeToolTitle(tr("Measure"), this));
     layout->addWidget(check_);
     layout->addStretch();
-    connect(check_, &QCheckBox::checkStateChanged, this,
-            [this](Qt::CheckState state) { emit measurePointGridVisibilityChanged(state == Qt::Checked); });
+    connect(check_, &QCheckBox::stateChanged, this,
+            [this](int state) { emit measurePointGridVisibilityChanged(state == Qt::Checked); });
 }
 
 bool MeasureWidget::syncFrom(const Tool* other, bool notify) {
@@ -144,8 +144,12 @@ MinMaxWidget::MinMaxWidget(const QString& title, QWidget* parent)
     connect(min_, &QDoubleSpinBox::valueChanged, this, &MinMaxWidget::onMinimumChanged);
 }
 
-double MinMaxWidget::minimum() const { return min_->value(); }
-double MinMaxWidget::maximum() const { return max_->value(); }
+double MinMaxWidget::minimum() const {
+    return min_->value();
+}
+double MinMaxWidget::maximum() const {
+    return max_->value();
+}
 
 void MinMaxWidget::applyMaximum(double v) {
     const QSignalBlocker blockMax(max_);
@@ -200,7 +204,8 @@ bool MinMaxWidget::syncFrom(const Tool* other, bool notify) {
 
 // ---- MonthSelectionWidget
 
-MonthSelectionWidget::MonthSelectionWidget(QWidget* parent) : Tool(parent), spin_(new PHorizontalSpinBox(this)) {
+MonthSelectionWidget::MonthSelectionWidget(QWidget* parent)
+    : Tool(parent), spin_(new PHorizontalSpinBox(this)) {
     spin_->setRange(1, 12);
     spin_->setWrapping(true);
     spin_->setValue(1);
@@ -258,13 +263,18 @@ ModeBar::ModeBar(QWidget* parent) : QWidget(parent), tabs_(new PTabBar) {
     });
 }
 
-QSize ModeBar::sizeHint() const { return {330, 23}; }
+QSize ModeBar::sizeHint() const {
+    return {330, 23};
+}
 
 QString ModeBar::modeName(Mode mode) {
     switch (mode) {
-    case Camera: return tr("Camera");
-    case Zones: return tr("Zones");
-    default: return QStringLiteral("-");
+        case Camera:
+            return tr("Camera");
+        case Zones:
+            return tr("Zones");
+        default:
+            return QStringLiteral("-");
     }
 }
 
@@ -276,7 +286,9 @@ ModeBar::Mode ModeBar::modeAt(int index) const {
     return v == Camera || v == Zones ? Mode(v) : None;
 }
 
-ModeBar::Mode ModeBar::currentMode() const { return modeAt(tabs_->currentIndex()); }
+ModeBar::Mode ModeBar::currentMode() const {
+    return modeAt(tabs_->currentIndex());
+}
 
 int ModeBar::tabForMode(Mode mode) const {
     for (int i = 0; i < tabs_->count(); ++i)
@@ -297,7 +309,8 @@ void ModeBar::resetModeText(Mode mode) {
 void ModeBar::setModeProgress(Mode mode, double fraction) {
     const int tab = tabForMode(mode);
     if (tab < 0) return;
-    tabs_->setTabText(tab, QStringLiteral("%2 [%1%]").arg(int(std::trunc(fraction * 100.0))).arg(modeName(mode)));
+    tabs_->setTabText(tab,
+                      QStringLiteral("%2 [%1%]").arg(int(std::trunc(fraction * 100.0))).arg(modeName(mode)));
 }
 
 void ModeBar::announceMode(Mode mode, bool notify) {
@@ -313,6 +326,8 @@ void ModeBar::announceMode(Mode mode, bool notify) {
 // ---- MainWidget
 
 MainWidget::MainWidget(QWidget* parent) : QWidget(parent) {}
-QSize MainWidget::minimumSizeHint() const { return {1280, 720}; }
+QSize MainWidget::minimumSizeHint() const {
+    return {1280, 720};
+}
 
 }  // namespace render_output

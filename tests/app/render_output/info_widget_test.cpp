@@ -1,8 +1,10 @@
+#include "render_output/info_widget.h"
+
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QTextEdit>
 
-#include "render_output/info_widget.h"
 #include "zone_info.h"
 
 using render_output::FloatingInfoWidget;
@@ -25,9 +27,12 @@ TEST(InfoWidget, LocationShowsHemispheres) {
 }
 
 TEST(InfoWidget, SkyConditionTexts) {
-    const SkyCase cases[] = {{0, true, ""},          {16, true, ""},
-                             {7, true, "Intermediate (7)"}, {7, false, "CIE intermediate sky"},
-                             {1, true, "Overcast (1)"},     {15, false, "CIE clear sky"}};
+    const SkyCase cases[] = {{0, true, ""},
+                             {16, true, ""},
+                             {7, true, "Intermediate (7)"},
+                             {7, false, "CIE intermediate sky"},
+                             {1, true, "Overcast (1)"},
+                             {15, false, "CIE clear sky"}};
     for (const SkyCase& c : cases) {
         InfoWidget w;
         w.setSkyCondition(c.type, c.numbered);
@@ -65,9 +70,9 @@ TEST(FloatingInfoWidget, StatisticsTable) {
     w.setLocale(QLocale::c());
     const value_statistics stats({0.01f, 0.02f, 0.03f, 0.04f}, dovuvuda_metric::Illuminance{});
     const QString table = w.statisticsTable(stats);
-    for (const char* cell : {"Mean</td><td>2.50", "Minimum</td><td>1.00", "Maximum</td><td>4.00",
-                             "0.40 (min/mean)", "0.25 (min/max)", " 5<sup>th</sup> PCTL</td><td>1.00",
-                             "95<sup>th</sup> PCTL</td><td>4.00"})
+    for (const char* cell :
+         {"Mean</td><td>2.50", "Minimum</td><td>1.00", "Maximum</td><td>4.00", "0.40 (min/mean)",
+          "0.25 (min/max)", " 5<sup>th</sup> PCTL</td><td>1.00", "95<sup>th</sup> PCTL</td><td>4.00"})
         EXPECT_TRUE(table.contains(QString::fromLatin1(cell))) << cell << "\n" << table.toStdString();
 }
 

@@ -1,9 +1,11 @@
+#include "render_output/tool_containers.h"
+
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QSignalSpy>
 
 #include "p_widgets.h"
-#include "render_output/tool_containers.h"
 #include "render_output/tool_widgets.h"
 #include "zone_info.h"
 
@@ -12,8 +14,11 @@ using namespace render_output;
 namespace {
 
 std::vector<ZoneInfo> threeZones() {
-    return {ZoneInfo{QStringLiteral("A"), {}}, ZoneInfo{QStringLiteral("B"), {}},
-            ZoneInfo{QStringLiteral("C"), {}}};
+    std::vector<ZoneInfo> zones;
+    for (const char* name : {"A", "B", "C"})
+        zones.push_back(
+            ZoneInfo{QString::fromLatin1(name), value_statistics({}, dovuvuda_metric::Illuminance{})});
+    return zones;
 }
 
 int visibleSeparators(const ToolboxWidget& box) {

@@ -1,3 +1,5 @@
+#include "render_output/tool_widgets.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -5,8 +7,8 @@
 #include <QTabBar>
 
 #include "international_double_spin_box.h"
+#include "p_tab_bar.h"
 #include "p_widgets.h"
-#include "render_output/tool_widgets.h"
 
 using namespace render_output;
 
