@@ -40,7 +40,9 @@ void InfoWidget::setRow(int key, const QString& caption, const QString& value) {
 void InfoWidget::rebuild() {
     QStringList rows;
     for (const auto& [key, row] : rows_)
-        rows << QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(row.first, row.second);
+        // Values come partly from weather files: shown as text, never read as markup.
+        rows << QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
+                    .arg(row.first, row.second.toHtmlEscaped());
     text_->setText(QStringLiteral("<table>%1</table>").arg(rows.join(QLatin1Char(' '))));
 }
 
@@ -130,8 +132,9 @@ void FloatingInfoWidget::showMeasurement(const value_statistics& statistics) {
 }
 
 void FloatingInfoWidget::showZone(const ZoneInfo& zone) {
-    const QString title = QStringLiteral("<b>%1 (%2)</b>")
-                              .arg(zone.name, dovuvuda_metric::metricSymbol(zone.statistics.metric()));
+    const QString title =
+        QStringLiteral("<b>%1 (%2)</b>")
+            .arg(zone.name.toHtmlEscaped(), dovuvuda_metric::metricSymbol(zone.statistics.metric()));
     text_->setHtml(info_page_frame.arg(title, statisticsTable(zone.statistics)));
 }
 

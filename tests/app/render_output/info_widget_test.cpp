@@ -96,3 +96,12 @@ TEST(FloatingInfoWidget, EmptyMeasurementShowsTitleAndRuleOnly) {
     EXPECT_TRUE(html.contains(QStringLiteral("<hr")));
     EXPECT_FALSE(html.contains(QStringLiteral("Mean")));
 }
+
+TEST(InfoWidget, OutsideTextsShowAsText) {
+    InfoWidget w;
+    w.setWeather(QStringLiteral("<i>Bergen"), QStringLiteral("N&O"));
+    EXPECT_TRUE(w.textView()->toPlainText().contains(QStringLiteral("<i>Bergen, N&O")));
+    FloatingInfoWidget f;
+    f.showZone(ZoneInfo{QStringLiteral("<b>Hall"), value_statistics({}, dovuvuda_metric::Illuminance{})});
+    EXPECT_TRUE(f.textView()->toPlainText().startsWith(QStringLiteral("<b>Hall (I)")));
+}
