@@ -43,6 +43,22 @@ TEST(ToolboxWidget, SeparatorsOnlyBetweenVisibleTools) {
     EXPECT_EQ(visibleSeparators(box), 2);
 }
 
+// A shown box is destroyed with its tools still watched; a tool deleted on its own takes its
+// separator along.
+TEST(ToolboxWidget, ToolsLeaveAndBoxesDieCleanly) {
+    auto* box = new ToolboxWidget;
+    box->addTool(new ExposureWidget);
+    auto* middle = new MeasureWidget;
+    box->addTool(middle);
+    box->addTool(new MonthSelectionWidget);
+    box->show();
+    delete middle;
+    ASSERT_EQ(box->tools().size(), 2);
+    ASSERT_EQ(box->separators().size(), 2);
+    EXPECT_EQ(visibleSeparators(*box), 1);
+    delete box;
+}
+
 TEST(ToolboxWidget, SyncFromHandsEachToolToFirstAcceptingTool) {
     ToolboxWidget a, b;
     auto* exposureA = new ExposureWidget;
