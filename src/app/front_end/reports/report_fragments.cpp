@@ -88,3 +88,8 @@ const QByteArray zone_data_fragment(
     "      annualZoneTarget: \"insert annualZoneTarget\"\n"
     "    }\n"
     "  ");
+
+const QString info_page_frame = QStringLiteral(
+    "\n  <html>\n    <head>\n      <style type='text/css'>\n        .hdr { \n          text-align: left;\n"
+    "          width: 110px; \n        }\n      </style>\n    </head>\n    <body>\n    %1\n    <hr/>\n"
+    "    %2\n    </body>\n  </html>");

@@ -1,0 +1,57 @@
+#pragma once
+// What the climate-based tool sets (daylight autonomy, useful daylight illuminance, total annual
+// illuminance) share: the interface the climate-based zone manager uses, the mapper chain of a
+// zone picture, the legend of a climate-based metric and the weather rows of the info panel.
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "dovuvuda_metric.h"
+#include "render_output/color_mapper.h"
+#include "render_output/false_color_map.h"
+#include "render_output/result_image.h"
+
+namespace dovuvuda_metric {
+
+// Throws std::bad_variant_access for a valueless metric.
+bool isTotalAnnualIlluminance(const CbdmMetric& metric);
+
+}  // namespace dovuvuda_metric
+
+namespace render_output {
+
+class InfoWidget;
+
+class CbdmToolset {
+public:
+    virtual ~CbdmToolset() = default;
+    virtual dovuvuda_metric::CbdmMetric metric() const = 0;
+    virtual std::unique_ptr<ColorMapper> colorMapper(float gamma, const std::vector<Rgb>* values,
+                                                     const std::vector<bool>* mask, int width,
+                                                     int height) const = 0;
+    virtual LegendDescription legendDescription() const = 0;
+};
+
+// The chain of a zone picture. `map`, `values` and `mask` are borrowed: they must outlive the chain.
+std::unique_ptr<ColorMapper> makeCbdmColorMapper(float minimum, float maximum, int mapping,
+                                                 const FalseColorMap& map, float exposure, float gamma,
+                                                 const std::vector<Rgb>* values,
+                                                 const std::vector<bool>* mask, int width, int height);
+
+LegendDescription makeCbdmLegendDescription(const dovuvuda_metric::CbdmMetric& metric, float minimum,
+                                            float maximum, int mapping, const FalseColorMap& map,
+                                            int decimals);
+
+// Weather station and site of a climate-based evaluation.
+struct CbdmWeatherInfo {
+    QString city;
+    QString country;
+    float latitude = 0.0f;
+    float longitude = 0.0f;
+    int orientation = 0;  // degrees clockwise
+
+    void fillInfoWidget(InfoWidget& info) const;
+};
+
+}  // namespace render_output

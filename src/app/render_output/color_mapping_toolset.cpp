@@ -1,0 +1,242 @@
+#include "render_output/color_mapping_toolset.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "model/false_color_settings.h"
+#include "model/render_settings.h"
+#include "render_output/tool_containers.h"
+#include "render_output/tool_widgets.h"
+#include "small_widgets.h"
+
+namespace render_output {
+
+void registerColorMappingMetaTypes() {
+    qRegisterMetaType<render_output::ColorMapping>("render_output::ColorMapping");
+    qRegisterMetaType<FalseColorMap>("FalseColorMap");
+}
+
+// ---- ColorMappingWidget
+
+ColorMappingWidget::ColorMappingWidget(QWidget* parent) : Tool(parent) {
+    registerColorMappingMetaTypes();
+    QFont bold = font();
+    bold.setWeight(QFont::Bold);
+    falseColor_ = new QCheckBox(tr("False color"), this);
+    isoContour_ = new QCheckBox(tr("ISO contour"), this);
+    falseColor_->setFont(bold);
+    isoContour_->setFont(bold);
+    maps_ = new QComboBox(this);
+    for (const FalseColorMap& map : predefinedFalseColorMaps()) maps_->addItem(map.name(), map.name());
+    maps_->setCurrentIndex(0);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel(tr("Color mapping"), this);
+    title->setFont(bold);
+    layout->addWidget(title);
+    layout->addWidget(make_separator_line(true));
+    layout->addWidget(falseColor_);
+    layout->addWidget(isoContour_);
+    layout->addWidget(maps_);
+    layout->addStretch();
+    setMapping(NoMapping, false);
+
+    connect(falseColor_, &QCheckBox::toggled, this, &ColorMappingWidget::onFalseColorToggled);
+    connect(isoContour_, &QCheckBox::toggled, this, &ColorMappingWidget::onIsoContourToggled);
+    connect(maps_, &QComboBox::currentIndexChanged, this,
+            [this](int) { emit falseColorMapChanged(falseColorMap()); });
+}
+
+ColorMapping ColorMappingWidget::mapping() const {
+    const bool f = falseColor_->isChecked();
+    const bool i = isoContour_->isChecked();
+    if (i && !f) return IsoContour;
+    if (f && !i) return FalseColor;
+    return NoMapping;
+}
+
+void ColorMappingWidget::setMapping(ColorMapping mapping, bool notify) {
+    {
+        const QSignalBlocker b1(falseColor_);
+        const QSignalBlocker b2(isoContour_);
+        falseColor_->setChecked(mapping == FalseColor);
+        isoContour_->setChecked(mapping == IsoContour);
+    }
+    if (notify) emit mappingChanged(mapping);
+}
+
+QString ColorMappingWidget::currentMapName() const {
+    return maps_->currentData().toString();
+}
+
+FalseColorMap ColorMappingWidget::falseColorMap() const {
+    if (const FalseColorMap* map = findFalseColorMap(currentMapName())) return *map;
+    const auto& maps = predefinedFalseColorMaps();
+    return maps.empty() ? FalseColorMap::fallback() : maps.front();
+}
+
+bool ColorMappingWidget::setFalseColorMap(const QString& name, bool notify) {
+    const int index = maps_->findData(name, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) return false;
+    {
+        const QSignalBlocker blocker(maps_);
+        maps_->setCurrentIndex(index);
+    }
+    if (notify) emit falseColorMapChanged(falseColorMap());
+    return true;
+}
+
+bool ColorMappingWidget::syncFrom(const Tool* other, bool notify) {
+    const auto* source = qobject_cast<const ColorMappingWidget*>(other);
+    if (!source) return false;
+    const ColorMapping theirs = source->mapping();
+    if (theirs != mapping()) setMapping(theirs, notify);
+    if (source->currentMapName() != currentMapName()) setFalseColorMap(source->currentMapName(), notify);
+    return true;
+}
+
+void ColorMappingWidget::onFalseColorToggled(bool checked) {
+    {
+        const QSignalBlocker b1(falseColor_);
+        const QSignalBlocker b2(isoContour_);
+        falseColor_->setChecked(checked);
+        isoContour_->setChecked(false);
+    }
+    emit mappingChanged(checked ? FalseColor : NoMapping);
+}
+
+void ColorMappingWidget::onIsoContourToggled(bool checked) {
+    {
+        const QSignalBlocker b1(falseColor_);
+        const QSignalBlocker b2(isoContour_);
+        isoContour_->setChecked(checked);
+        falseColor_->setChecked(false);
+    }
+    emit mappingChanged(checked ? IsoContour : NoMapping);
+}
+
+// ---- ColorMappingToolset
+
+namespace {
+
+FalseColorMap initialMap(const QString& name) {
+    if (const FalseColorMap* map = findFalseColorMap(name)) return *map;
+    const auto& maps = predefinedFalseColorMaps();
+    return maps.empty() ? FalseColorMap::fallback() : maps.front();
+}
+
+bool differs(double a, double b) {
+    return std::fabs(a - b) > 1e-6;
+}
+
+}  // namespace
+
+ColorMappingToolset::ColorMappingToolset(false_color_settings& colorScale, render_settings& renderSettings)
+    : colorScale_(colorScale),
+      renderSettings_(renderSettings),
+      minimum_(float(colorScale.minimum())),
+      maximum_(float(colorScale.maximum())),
+      mapping_(renderSettings.simulation_kind == 3 || renderSettings.result_type == 2 ? FalseColor
+                                                                                      : NoMapping),
+      map_(initialMap(colorScale.map_name())),
+      exposure_(renderSettings.exposure) {
+    registerColorMappingMetaTypes();
+}
+
+ColorMappingToolset::~ColorMappingToolset() = default;
+
+void ColorMappingToolset::setupTools(int resultType, ToolboxWidget& toolbox) {
+    QString title = tr("Target values");
+    if (resultType >= 0 && resultType <= 2)
+        title += QStringLiteral(" - %1").arg(
+            dovuvuda_metric::metricSymbol(dovuvuda_metric::metricForRenderType(resultType)));
+    auto* range = new MinMaxWidget(title);
+    range->setMaximum(maximum_, false);
+    range->setMinimum(minimum_, false);
+    connect(range, &MinMaxWidget::rangeChanged, this, &ColorMappingToolset::onRangeChanged);
+    toolbox.addTool(range);
+
+    auto* mapping = new ColorMappingWidget;
+    mapping->setMapping(mapping_, false);
+    mapping->setFalseColorMap(map_.name(), false);
+    connect(mapping, &ColorMappingWidget::mappingChanged, this, &ColorMappingToolset::onMappingChanged);
+    connect(mapping, &ColorMappingWidget::falseColorMapChanged, this, &ColorMappingToolset::onMapChanged);
+    toolbox.addTool(mapping);
+
+    auto* exposure = new ExposureWidget;
+    exposure->setExposure(exposure_, false);
+    connect(exposure, &ExposureWidget::exposureChanged, this, [this](float x) { onExposureChanged(x); });
+    toolbox.addTool(exposure);
+}
+
+std::unique_ptr<ColorMapper> ColorMappingToolset::createColorMapper(int resultType, const Rgb& reference,
+                                                                    float gamma,
+                                                                    const std::vector<Rgb>* pixels,
+                                                                    const std::vector<bool>* mask, int width,
+                                                                    int height) const {
+    ColorMapper* base = nullptr;
+    if (resultType == 1)
+        base = new AverageColorMapper(mask, width, height);
+    else if (resultType == 2)
+        base = new DovuvudaFactorColorMapper(reference[0], reference[1], reference[2], mask, width, height);
+    else
+        base = new DirectColorMapper;
+
+    switch (mapping_) {
+        case FalseColor:
+            delete base;
+            return std::unique_ptr<ColorMapper>(
+                new FalseColorMapper(&map_, minimum_, maximum_, mask, width, height));
+        case IsoContour: {
+            ColorMapper* corrected = composeColorMappers(
+                base, new GammaCorrectionColorMapper(exposure_, gamma, mask, width, height));
+            return std::unique_ptr<ColorMapper>(composeColorMappers(
+                corrected,
+                new IsoContourColorMapper(&map_, minimum_, maximum_, 1, pixels, mask, width, height)));
+        }
+        default:
+            return std::unique_ptr<ColorMapper>(composeColorMappers(
+                base, new GammaCorrectionColorMapper(exposure_, gamma, mask, width, height)));
+    }
+}
+
+LegendDescription ColorMappingToolset::legendDescription(int resultType) const {
+    if (mapping_ == NoMapping) return LegendDescription::none();
+    return LegendDescription(dovuvuda_metric::metricSymbol(dovuvuda_metric::metricForRenderType(resultType)),
+                             QString(), mapping_, map_, minimum_, maximum_, resultType == 2 ? 2 : 0);
+}
+
+void ColorMappingToolset::onRangeChanged(double min, double max) {
+    // The project keeps the range; tiny float drift is not written back.
+    if (differs(colorScale_.minimum(), min)) colorScale_.set_minimum(min);
+    if (differs(colorScale_.maximum(), max)) colorScale_.set_maximum(max);
+    minimum_ = float(min);
+    maximum_ = float(max);
+    emit colorMappingRangeChanged(min, max);
+    emit parameterChanged();
+}
+
+void ColorMappingToolset::onMappingChanged(ColorMapping mapping) {
+    mapping_ = mapping;
+    emit colorMappingChanged(mapping);
+    emit parameterChanged();
+}
+
+void ColorMappingToolset::onMapChanged(const FalseColorMap& map) {
+    map_ = map;
+    emit falseColorMapChanged(map_);
+    emit parameterChanged();
+}
+
+void ColorMappingToolset::onExposureChanged(double exposure) {
+    exposure_ = float(exposure);
+    emit exposureChanged(exposure);
+    emit parameterChanged();
+}
+
+}  // namespace render_output

@@ -1,0 +1,39 @@
+#include "render_output/content_manager.h"
+
+namespace render_output {
+
+OverviewPicture OverviewPicture::empty() {
+    OverviewPicture overview;
+    overview.image = QImage(0, 0, QImage::Format_RGB888);
+    overview.image.fill(Qt::black);
+    return overview;
+}
+
+ContentManager::ContentManager(QObject* parent) : QObject(parent) {}
+ContentManager::~ContentManager() = default;
+
+CameraImageManager::CameraImageManager(QObject* parent) : ContentManager(parent) {}
+CameraImageManager::~CameraImageManager() = default;
+
+std::size_t CameraImageManager::itemCount() const {
+    return imageCount();
+}
+
+bool CameraImageManager::selectFromOverview(std::size_t index) {
+    setActiveImage(index);
+    return true;
+}
+
+DisplayImage CameraImageManager::currentImage() const {
+    return image(activeImageIndex());
+}
+
+MeasureData CameraImageManager::currentMeasureData() const {
+    return measureData(activeImageIndex());
+}
+
+void CameraImageManager::updateCurrentInfo(InfoWidget& info) const {
+    updateInfo(info, activeImageIndex());
+}
+
+}  // namespace render_output

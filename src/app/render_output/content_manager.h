@@ -1,0 +1,81 @@
+#pragma once
+// What the results window talks to: one content manager per kind of content (rendered images or
+// measured zones). The window never touches the content itself, only this interface.
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QRect>
+#include <cstddef>
+
+#include "render_output/result_image.h"
+
+namespace render_output {
+
+class InfoWidget;
+class ToolboxWidget;
+
+// The overview of all items: one cell per image, in image order, in the picture's pixels.
+struct OverviewPicture {
+    QList<QRect> cells;
+    QImage image;
+
+    // No cells and a 0 x 0 black RGB888 picture.
+    static OverviewPicture empty();
+};
+
+class ContentManager : public QObject {
+    Q_OBJECT
+public:
+    explicit ContentManager(QObject* parent = nullptr);
+    ~ContentManager() override;
+
+    virtual std::size_t itemCount() const = 0;
+    // The user clicked cell `index` of the overview picture.
+    virtual bool selectFromOverview(std::size_t index) = 0;
+    virtual DisplayImage currentImage() const = 0;
+    virtual bool hasOverview() const = 0;
+    virtual OverviewPicture overviewPicture() const = 0;
+    virtual LegendDescription legendDescription() const = 0;
+    virtual bool isMeasurable() const = 0;
+    virtual MeasureData currentMeasureData() const = 0;
+    virtual void updateCurrentInfo(InfoWidget& info) const = 0;
+    virtual void start() = 0;
+};
+
+// Managers of rendered images: indexed images, one of them active.
+class CameraImageManager : public ContentManager {
+    Q_OBJECT
+public:
+    explicit CameraImageManager(QObject* parent = nullptr);
+    ~CameraImageManager() override;
+
+    std::size_t itemCount() const override;
+    // Switching may be refused (the image is not ready yet); the click counts as handled anyway.
+    bool selectFromOverview(std::size_t index) override;
+    DisplayImage currentImage() const override;
+    MeasureData currentMeasureData() const override;
+    void updateCurrentInfo(InfoWidget& info) const override;
+
+    virtual std::size_t activeImageIndex() const = 0;
+    // On success emits newActiveImage; otherwise changes nothing and returns false.
+    virtual bool setActiveImage(std::size_t index) = 0;
+    virtual std::size_t imageCount() const = 0;
+    virtual bool isImageReady(std::size_t index) const = 0;
+    virtual bool isFinished() const = 0;
+    // A picture that is not ready is black, in the job's size.
+    virtual DisplayImage image(std::size_t index) const = 0;
+    virtual MeasureData measureData(std::size_t index) const = 0;
+    virtual void updateInfo(InfoWidget& info, std::size_t index) const = 0;
+    virtual void setupTools(ToolboxWidget& toolbox) = 0;
+
+signals:
+    void beginRenderingImage(std::size_t id);
+    void doneRenderingImage(std::size_t id);
+    void renderProgress(double progress);
+    void doneRenderingAllImages();
+    void activeImageChanged();
+    void newActiveImage();
+};
+
+}  // namespace render_output

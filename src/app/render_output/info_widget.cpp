@@ -1,0 +1,141 @@
+#include "render_output/info_widget.h"
+
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "location_weather_toolbox.h"
+#include "report_fragments.h"
+#include "zone_info.h"
+
+namespace render_output {
+
+InfoWidget::InfoWidget(QWidget* parent) : QWidget(parent), text_(new QTextEdit(this)) {
+    text_->setFrameShape(QFrame::Box);
+    text_->setReadOnly(true);
+    text_->setAcceptRichText(true);
+    text_->setText(tr("Information"));
+    text_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(text_);
+}
+
+QSize InfoWidget::sizeHint() const {
+    return {300, 130};
+}
+
+QString InfoWidget::rowValue(int key) const {
+    const auto it = rows_.find(key);
+    return it == rows_.end() ? QString() : it->second.second;
+}
+
+void InfoWidget::setRow(int key, const QString& caption, const QString& value) {
+    rows_[key] = {caption, value};
+    rebuild();
+}
+
+void InfoWidget::rebuild() {
+    QStringList rows;
+    for (const auto& [key, row] : rows_)
+        // Values come partly from weather files: shown as text, never read as markup.
+        rows << QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
+                    .arg(row.first, row.second.toHtmlEscaped());
+    text_->setText(QStringLiteral("<table>%1</table>").arg(rows.join(QLatin1Char(' '))));
+}
+
+void InfoWidget::setWeather(const QString& first, const QString& second) {
+    setRow(0, tr("Weather"), QStringLiteral("%1, %2").arg(first, second));
+}
+
+void InfoWidget::setLocation(float latitude, float longitude) {
+    const QString city = location_weather_toolbox::city_name_at(latitude, longitude);
+    const QString value = QStringLiteral("%1, %2 %3 %4, %5 %6 %7")
+                              .arg(city, tr("lat"), locale().toString(std::fabs(latitude), 'f', 1),
+                                   latitude < 0.0f ? QStringLiteral("S") : QStringLiteral("N"), tr("long"),
+                                   locale().toString(std::fabs(longitude), 'f', 1),
+                                   longitude < 0.0f ? QStringLiteral("E") : QStringLiteral("W"));
+    setRow(1, tr("Location"), value);
+}
+
+void InfoWidget::setTime(int month, int hour, int minute) {
+    const QString value = QStringLiteral("%1 %2 %3:%4")
+                              .arg(location_weather_toolbox::month_name(month), tr("at"))
+                              .arg(hour, 2, 10, QLatin1Char('0'))
+                              .arg(minute, 2, 10, QLatin1Char('0'));
+    setRow(2, tr("Time"), value);
+}
+
+void InfoWidget::setOrientation(int degrees) {
+    setRow(3, tr("Orientation"), QStringLiteral("%1 CW").arg(locale().toString(degrees)));
+}
+
+void InfoWidget::setSkyCondition(unsigned skyType, bool numbered) {
+    QString value;
+    if (skyType >= 1 && skyType <= 15) {
+        const int group = int(skyType - 1) / 5;
+        if (numbered) {
+            const QString names[] = {tr("Overcast"), tr("Intermediate"), tr("Clear")};
+            value = names[group] + QStringLiteral(" (%1)").arg(skyType);
+        } else {
+            const QString names[] = {tr("CIE overcast sky"), tr("CIE intermediate sky"), tr("CIE clear sky")};
+            value = names[group];
+        }
+    }
+    setRow(4, tr("Sky condition"), value);
+}
+
+void InfoWidget::setExternalIlluminance(float illuminance) {
+    setRow(5, tr("Ext. illuminance"), QStringLiteral("%1 lux").arg(locale().toString(illuminance, 'f', 1)));
+}
+
+FloatingInfoWidget::FloatingInfoWidget(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), text_(new QTextEdit(this)) {
+    text_->setReadOnly(true);
+    text_->setFrameShape(QFrame::NoFrame);
+    text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(text_);
+}
+
+QSize FloatingInfoWidget::sizeHint() const {
+    return {230, 220};
+}
+
+QString FloatingInfoWidget::statisticsTable(const value_statistics& statistics) const {
+    if (statistics.is_empty()) return {};
+    const QLocale loc = locale();
+    const auto number = [&](float v) { return loc.toString(double(v), 'f', 2); };
+    const std::pair<QString, QString> rows[] = {
+        {QStringLiteral("Mean"), number(100.0f * statistics.mean())},
+        {QStringLiteral("Median"), number(100.0f * statistics.median())},
+        {QStringLiteral("Minimum"), number(100.0f * statistics.minimum())},
+        {QStringLiteral("Maximum"), number(100.0f * statistics.maximum())},
+        {QStringLiteral("Uniformity 1"), number(statistics.uniformity1()) + QStringLiteral(" (min/mean)")},
+        {QStringLiteral("Uniformity 2"), number(statistics.uniformity2()) + QStringLiteral(" (min/max)")},
+        {QStringLiteral(" 5<sup>th</sup> PCTL"), number(100.0f * statistics.percentile(0))},
+        {QStringLiteral("95<sup>th</sup> PCTL"), number(100.0f * statistics.percentile(18))},
+    };
+    QString table = QStringLiteral("<table width='100%' border='0' cellspacing='0' cellpadding='0'>");
+    for (const auto& [caption, value] : rows)
+        table += QStringLiteral("<tr><td class='hdr'>%1</td><td>%2</td></tr>").arg(caption, value);
+    return table + QStringLiteral("</table>");
+}
+
+void FloatingInfoWidget::showMeasurement(const value_statistics& statistics) {
+    const QString title = QStringLiteral("<b>%1</b>").arg(dovuvuda_metric::metricSymbol(statistics.metric()));
+    text_->setHtml(info_page_frame.arg(title, statisticsTable(statistics)));
+}
+
+void FloatingInfoWidget::showZone(const ZoneInfo& zone) {
+    const QString title =
+        QStringLiteral("<b>%1 (%2)</b>")
+            .arg(zone.name.toHtmlEscaped(), dovuvuda_metric::metricSymbol(zone.statistics.metric()));
+    text_->setHtml(info_page_frame.arg(title, statisticsTable(zone.statistics)));
+}
+
+}  // namespace render_output

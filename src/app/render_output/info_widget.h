@@ -1,0 +1,57 @@
+#pragma once
+// Read-only text panels of the results window: the description of the shown result and the
+// floating statistics box over the picture.
+
+#include <QString>
+#include <QWidget>
+#include <map>
+#include <utility>
+
+#include "value_statistics.h"
+
+class QTextEdit;
+struct ZoneInfo;
+
+namespace render_output {
+
+class InfoWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit InfoWidget(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+    void setWeather(const QString& first, const QString& second);
+    // Latitude north-positive, longitude west-positive.
+    void setLocation(float latitude, float longitude);
+    void setTime(int month, int hour, int minute);
+    void setOrientation(int degrees);
+    void setSkyCondition(unsigned skyType, bool numbered);
+    void setExternalIlluminance(float illuminance);
+
+    QTextEdit* textView() const { return text_; }
+    QString rowValue(int key) const;
+
+private:
+    void setRow(int key, const QString& caption, const QString& value);
+    void rebuild();
+
+    std::map<int, std::pair<QString, QString>> rows_;
+    QTextEdit* text_ = nullptr;
+};
+
+class FloatingInfoWidget : public QWidget {
+public:
+    explicit FloatingInfoWidget(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+    void showMeasurement(const value_statistics& statistics);
+    void showZone(const ZoneInfo& zone);
+
+    QString statisticsTable(const value_statistics& statistics) const;
+    QTextEdit* textView() const { return text_; }
+
+private:
+    QTextEdit* text_ = nullptr;
+};
+
+}  // namespace render_output

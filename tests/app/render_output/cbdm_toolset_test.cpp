@@ -1,0 +1,60 @@
+#include "render_output/cbdm_toolset.h"
+
+#include <gtest/gtest.h>
+
+#include <variant>
+
+#include "render_output/info_widget.h"
+
+using namespace render_output;
+
+TEST(CbdmToolset, ChainsByMapping) {
+    const FalseColorMap map = predefinedFalseColorMaps().front();
+    const std::vector<Rgb> values(4);
+    const std::vector<bool> mask(4, true);
+    auto fc = makeCbdmColorMapper(0, 100, FalseColor, map, 0.1f, 2.2f, &values, &mask, 2, 2);
+    ASSERT_NE(dynamic_cast<const FalseColorMapper*>(fc.get()), nullptr);
+    EXPECT_EQ(fc->inner(), nullptr);
+
+    auto iso = makeCbdmColorMapper(0, 100, IsoContour, map, 0.1f, 2.2f, &values, &mask, 2, 2);
+    ASSERT_NE(dynamic_cast<const IsoContourColorMapper*>(iso.get()), nullptr);
+    ASSERT_NE(dynamic_cast<const GammaCorrectionColorMapper*>(iso->inner()), nullptr);
+    ASSERT_NE(dynamic_cast<const AverageColorMapper*>(iso->inner()->inner()), nullptr);
+    EXPECT_EQ(iso->inner()->inner()->inner(), nullptr);
+
+    for (int mapping : {int(NoMapping), 7}) {
+        auto plain = makeCbdmColorMapper(0, 100, mapping, map, 0.1f, 2.2f, &values, &mask, 2, 2);
+        ASSERT_NE(dynamic_cast<const GammaCorrectionColorMapper*>(plain.get()), nullptr);
+        EXPECT_NE(dynamic_cast<const AverageColorMapper*>(plain->inner()), nullptr);
+    }
+}
+
+TEST(CbdmToolset, LegendDescriptions) {
+    const FalseColorMap map = predefinedFalseColorMaps().back();
+    const LegendDescription da =
+        makeCbdmLegendDescription(dovuvuda_metric::DovuvudaAutonomy(300.0), 0, 100, FalseColor, map, 2);
+    EXPECT_EQ(da.title, QStringLiteral("DA"));
+    EXPECT_EQ(da.unit, QStringLiteral("300"));
+    EXPECT_EQ(da.map.name(), map.name());
+    EXPECT_EQ(da.maximum, 100.0f);
+    EXPECT_EQ(da.decimals, 2);
+    const LegendDescription none =
+        makeCbdmLegendDescription(dovuvuda_metric::TotalAnnualIlluminance{}, 50, 500, NoMapping, map, 0);
+    EXPECT_EQ(none.mode, NoMapping);
+    EXPECT_TRUE(none.title.isEmpty());
+}
+
+TEST(CbdmToolset, TotalAnnualIlluminanceTest) {
+    EXPECT_TRUE(dovuvuda_metric::isTotalAnnualIlluminance(dovuvuda_metric::TotalAnnualIlluminance{}));
+    EXPECT_FALSE(dovuvuda_metric::isTotalAnnualIlluminance(dovuvuda_metric::DovuvudaAutonomy(300.0)));
+    EXPECT_FALSE(dovuvuda_metric::isTotalAnnualIlluminance(dovuvuda_metric::Undefined{}));
+}
+
+TEST(CbdmToolset, WeatherRows) {
+    InfoWidget info;
+    CbdmWeatherInfo weather{QStringLiteral("Oslo"), QStringLiteral("NOR"), 59.9f, -10.7f, 15};
+    weather.fillInfoWidget(info);
+    EXPECT_EQ(info.rowValue(0), QStringLiteral("Oslo, NOR"));
+    EXPECT_TRUE(info.rowValue(1).contains(QStringLiteral("59.9 N")));
+    EXPECT_EQ(info.rowValue(3), QStringLiteral("15 CW"));
+}
