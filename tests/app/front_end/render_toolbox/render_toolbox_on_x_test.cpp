@@ -13,12 +13,14 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <memory>
 
 #include "config.h"
 #include "edit_modes.h"
 #include "gl_view.h"
 #include "main_frame.h"
+#include "main_panel.h"
 #include "main_tool_bar.h"
 #include "model/base_edit.h"
 #include "model/project_file.h"
@@ -169,6 +171,10 @@ TEST_F(RenderStepOnX, HighAnnualSimulationIsKeptInTheProject) {
     render_toolbox* tb = open_render_step(window);
     ASSERT_NE(tb, nullptr);
     EXPECT_TRUE(tb->annual_simulation_button->isChecked());
+    auto* panel = static_cast<main_panel*>(window.panel());
+    EXPECT_EQ(panel->tool_box()->title(), QStringLiteral("Render specifications"));
+    EXPECT_TRUE(
+        panel->information()->toPlainText().contains(QStringLiteral("Creating an annual simulation")));
     EXPECT_TRUE(tb->simulation_group->isVisible());
     EXPECT_FALSE(tb->render_group->isVisible());
     EXPECT_EQ(doc.render.simulation_kind, 3);
