@@ -22,6 +22,7 @@
 #include "main_frame.h"
 #include "main_panel.h"
 #include "main_tool_bar.h"
+#include "main_window_on_x.h"
 #include "model/base_edit.h"
 #include "model/project_file.h"
 #include "model/scene.h"
@@ -69,13 +70,6 @@ protected:
         qputenv("HOME", old_home);
     }
 
-    static void show(main_frame& window) {
-        window.resize(1400, 1000);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(100);
-    }
-
     // Clicks the Render tab on the tool bar and returns the render step's tool box.
     static render_toolbox* open_render_step(main_frame& window) {
         MainToolBar* tools = window.tool_bar();
@@ -115,7 +109,7 @@ TEST_F(RenderStepOnX, HighAnnualSimulationIsKeptInTheProject) {
     }
     {
         main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
-        ASSERT_NO_FATAL_FAILURE(show(window));
+        ASSERT_NO_FATAL_FAILURE(show_main_window(window));
         window.on_load_model(path);
         ASSERT_EQ(window.document().project_path, path);
         render_toolbox* tb = open_render_step(window);
@@ -157,7 +151,7 @@ TEST_F(RenderStepOnX, HighAnnualSimulationIsKeptInTheProject) {
     }
 
     main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
-    ASSERT_NO_FATAL_FAILURE(show(window));
+    ASSERT_NO_FATAL_FAILURE(show_main_window(window));
     window.on_load_model(path);
     const scene& doc = window.document();
     ASSERT_EQ(doc.project_path, path);
