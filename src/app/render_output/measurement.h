@@ -1,0 +1,111 @@
+#pragma once
+// Marks the user places on a result picture: a point, a rectangle or a polygon. Each collects the
+// samples of the picture under it (the luma of a pixel, a hundredth of the shown value), carries
+// a label and draws itself over the picture.
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <vector>
+
+#include "render_output/result_image.h"
+#include "vorn/vector.h"
+
+class QPainter;
+
+namespace render_output {
+
+// Where the picture lies on the paint device and how large it is shown.
+struct MeasurementDrawParams {
+    int offsetX = 0;
+    int offsetY = 0;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    int fontPixelSize = 12;
+    int markerSize = 5;
+};
+
+class Measurement {
+public:
+    explicit Measurement(QString label) : label_(std::move(label)) {}
+    virtual ~Measurement();
+
+    virtual void draw(QPainter& painter, const MeasurementDrawParams& params) const = 0;
+    virtual bool contains(const QPoint& pixel) const = 0;
+    // In picture pixels.
+    virtual float area() const = 0;
+    virtual std::vector<float> values(const MeasureData& picture) const = 0;
+
+    void setLabel(const QString& label) { label_ = label; }
+    const QString& label() const { return label_; }
+
+protected:
+    QString label_;
+};
+
+class PointMeasurement : public Measurement {
+public:
+    PointMeasurement(QString label, const QPoint& position);
+
+    void draw(QPainter& painter, const MeasurementDrawParams& params) const override;
+    bool contains(const QPoint& pixel) const override;
+    float area() const override;
+    std::vector<float> values(const MeasureData& picture) const override;
+
+    void setPosition(const QPoint& position) { position_ = position; }
+    QPoint position() const { return position_; }
+
+private:
+    QPoint position_;
+};
+
+class RectangleMeasurement : public Measurement {
+public:
+    RectangleMeasurement(QString label, const QPoint& first, const QPoint& second);
+
+    void draw(QPainter& painter, const MeasurementDrawParams& params) const override;
+    bool contains(const QPoint& pixel) const override;
+    float area() const override;
+    std::vector<float> values(const MeasureData& picture) const override;
+
+    void setSecondCorner(const QPoint& corner) { second_ = corner; }
+    // Both corners included.
+    QRect pixelRect() const;
+
+private:
+    QPoint first_;
+    QPoint second_;
+};
+
+class PolygonMeasurement : public Measurement {
+public:
+    PolygonMeasurement(QString label, const QPoint& firstVertex);
+
+    void draw(QPainter& painter, const MeasurementDrawParams& params) const override;
+    bool contains(const QPoint& pixel) const override;
+    float area() const override;
+    std::vector<float> values(const MeasureData& picture) const override;
+
+    // Appends the vertex whatever the outcome; returns whether the outline stays simple.
+    bool addVertex(const QPoint& point);
+    void moveLastVertex(const QPoint& point);
+    void dropLastVertex();
+    bool isValid() const { return valid_; }
+    std::size_t vertexCount() const { return vertices_.size(); }
+    const std::vector<vornVector>& vertices() const { return vertices_; }
+
+private:
+    bool segmentIsFree(const vornVector& from, const vornVector& to) const;
+    // Removes the last two vertices and appends the second-to-last again.
+    void revalidateSecondToLast();
+
+    std::vector<vornVector> vertices_;
+    bool valid_ = true;
+};
+
+// Luma of a pixel: what labels and statistics show, divided by 100.
+inline float measurementSample(const Rgb& c) {
+    return 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2];
+}
+
+}  // namespace render_output

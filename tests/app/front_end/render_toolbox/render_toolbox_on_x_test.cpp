@@ -1,0 +1,179 @@
+// The render step through the main window on the X server: a project opened, the Render tab
+// clicked, "High" chosen and the annual simulation switched on; the project saved and opened again
+// keeps those choices and opens the Render step in the same mode.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSettings>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <memory>
+
+#include "config.h"
+#include "edit_modes.h"
+#include "gl_view.h"
+#include "main_frame.h"
+#include "main_panel.h"
+#include "main_tool_bar.h"
+#include "main_window_on_x.h"
+#include "model/base_edit.h"
+#include "model/project_file.h"
+#include "model/scene.h"
+#include "p_tab_bar.h"
+#include "render_edit.h"
+#include "render_toolbox.h"
+#include "small_widgets.h"
+#include "toolbox_widget.h"
+#include "user_prompts.h"
+
+namespace {
+
+// Answers every question with "No", every dialog with "cancel" and a save with the given path.
+class quiet_prompts : public user_prompts {
+public:
+    QString save_path;
+    QMessageBox::StandardButton ask(QWidget*, const message_box&) override { return QMessageBox::No; }
+    QString open_file_name(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString save_file_name(QWidget*, const QString&, const QString&, const QString&) override {
+        return save_path;
+    }
+    bool grid_spacing(QWidget*, float&) override { return false; }
+    int run(QDialog*) override { return QDialog::Rejected; }
+};
+
+class RenderStepOnX : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || !gl_view::gl_widgets_available())
+            GTEST_SKIP() << "no X server with OpenGL";
+        ASSERT_TRUE(home.isValid());
+        old_home = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(".config"));
+        delete config::instance();
+        auto owned = std::make_unique<quiet_prompts>();
+        prompts = owned.get();
+        user_prompts::install(std::move(owned));
+        install_edit_modes();
+    }
+    void TearDown() override {
+        if (!prompts) return;
+        user_prompts::install(nullptr);
+        delete config::instance();
+        qputenv("HOME", old_home);
+    }
+
+    // Clicks the Render tab on the tool bar and returns the render step's tool box.
+    static render_toolbox* open_render_step(main_frame& window) {
+        MainToolBar* tools = window.tool_bar();
+        if (!tools->is_tab_enabled(MainToolBar::Render)) return nullptr;
+        QTabBar* bar = tools->tab_bar();
+        const int tab = static_cast<int>(tools->tabs().indexOf(MainToolBar::Render));
+        if (tab < 0) return nullptr;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+        QTest::qWait(50);  // the new tool box is shown by the event loop
+        scene& doc = window.document();
+        if (doc.edit_mode_number != 8) return nullptr;
+        auto* mode = dynamic_cast<render_edit*>(doc.edit_mode(8));
+        return mode ? mode->controller() : nullptr;
+    }
+
+    QTemporaryDir home;
+    QByteArray old_home;
+    quiet_prompts* prompts = nullptr;
+};
+
+QAbstractButton* button_with_text(const QButtonGroup* group, const QString& text) {
+    for (QAbstractButton* b : group->buttons())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+TEST_F(RenderStepOnX, HighAnnualSimulationIsKeptInTheProject) {
+    const QString path = home.filePath("house.vuo");
+    {
+        // The example house with every design step done up to the camera, so Render is open.
+        scene example;
+        ASSERT_TRUE(project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &example));
+        example.set_step_flags(design_step::outline_closed | design_step::roof_made |
+                               design_step::model_locked | design_step::products_placed |
+                               design_step::camera_set);
+        ASSERT_TRUE(project_file::write(path, &example));
+    }
+    {
+        main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
+        ASSERT_NO_FATAL_FAILURE(show_main_window(window));
+        window.on_load_model(path);
+        ASSERT_EQ(window.document().project_path, path);
+        render_toolbox* tb = open_render_step(window);
+        ASSERT_NE(tb, nullptr) << "the Render step opens";
+        scene& doc = window.document();
+        ASSERT_TRUE(tb->still_button->isChecked());
+        EXPECT_TRUE(tb->render_group->isVisible());
+        EXPECT_FALSE(tb->simulation_group->isVisible());
+
+        // "High" chosen in the resolution list with the mouse and the keyboard.
+        const int high = tb->resolution_combo->findText(QStringLiteral("High"));
+        ASSERT_GE(high, 0);
+        tb->resolution_combo->setFocus();
+        while (tb->resolution_combo->currentIndex() < high)
+            QTest::keyClick(tb->resolution_combo, Qt::Key_Down);
+        while (tb->resolution_combo->currentIndex() > high) QTest::keyClick(tb->resolution_combo, Qt::Key_Up);
+        EXPECT_EQ(doc.render.width, 1920);
+        EXPECT_EQ(doc.render.height, 1200);
+        EXPECT_FLOAT_EQ(doc.render.quality, 5.0f);
+
+        QTest::mouseClick(tb->annual_simulation_button, Qt::LeftButton);
+        QTest::qWait(50);
+        EXPECT_TRUE(tb->annual_simulation_button->isChecked());
+        EXPECT_EQ(doc.render.simulation_kind, 3);
+        EXPECT_FALSE(tb->render_group->isVisible());
+        ASSERT_TRUE(tb->simulation_group->isVisible());
+        for (const char* text : {"Plan View", "Zones", "Sensor Points"}) {
+            QAbstractButton* b = button_with_text(tb->evaluation_results, QString::fromLatin1(text));
+            ASSERT_NE(b, nullptr) << text;
+            EXPECT_TRUE(b->isVisible()) << text;
+        }
+        EXPECT_TRUE(tb->simulate_button->isVisible());
+        EXPECT_EQ(tb->simulate_button->text(), QStringLiteral("Simulate"));
+        EXPECT_FALSE(tb->render_button->isVisible());
+        EXPECT_FALSE(window.is_saved());
+
+        window.on_save_model();
+        ASSERT_TRUE(window.is_saved());
+    }
+
+    main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
+    ASSERT_NO_FATAL_FAILURE(show_main_window(window));
+    window.on_load_model(path);
+    const scene& doc = window.document();
+    ASSERT_EQ(doc.project_path, path);
+    EXPECT_EQ(doc.render.width, 1920);
+    EXPECT_EQ(doc.render.height, 1200);
+    EXPECT_FLOAT_EQ(doc.render.quality, 5.0f);
+    EXPECT_EQ(doc.render.simulation_kind, 3);
+    EXPECT_EQ(doc.colour_scale.minimum(), 0.0);
+    EXPECT_EQ(doc.colour_scale.maximum(), 100.0);
+
+    render_toolbox* tb = open_render_step(window);
+    ASSERT_NE(tb, nullptr);
+    EXPECT_TRUE(tb->annual_simulation_button->isChecked());
+    auto* panel = static_cast<main_panel*>(window.panel());
+    EXPECT_EQ(panel->tool_box()->title(), QStringLiteral("Render specifications"));
+    EXPECT_TRUE(
+        panel->information()->toPlainText().contains(QStringLiteral("Creating an annual simulation")));
+    EXPECT_TRUE(tb->simulation_group->isVisible());
+    EXPECT_FALSE(tb->render_group->isVisible());
+    EXPECT_EQ(doc.render.simulation_kind, 3);
+    EXPECT_EQ(doc.render.width, 1920);
+    EXPECT_EQ(doc.render.height, 1200);
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+#include "render_output/measurement.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "render_output/measurement_creator.h"
+
+using namespace render_output;
+
+namespace {
+
+// A w x h picture whose pixel (x, y) has the luma 1 + x + 10 y, with the given pixels black.
+struct Picture {
+    Picture(int w, int h, std::vector<QPoint> black = {}) : pixels(std::size_t(w * h)) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float v = 1.0f + float(x) + 10.0f * float(y);
+                pixels[std::size_t(x + y * w)] = {v, v, v};
+            }
+        for (const QPoint& p : black) pixels[std::size_t(p.x() + p.y() * w)] = {0.0f, 0.0f, 0.0f};
+        data = MeasureData{&pixels, std::uint32_t(w), std::uint32_t(h), dovuvuda_metric::Illuminance{}};
+    }
+    float at(int x, int y) const { return measurementSample(pixels[std::size_t(x + y * int(data.width))]); }
+    std::vector<Rgb> pixels;
+    MeasureData data;
+};
+
+PolygonMeasurement makePolygon(const std::vector<QPoint>& points) {
+    PolygonMeasurement m(QString(), points.front());
+    for (std::size_t i = 1; i < points.size(); ++i) m.addVertex(points[i]);
+    return m;
+}
+
+}  // namespace
+
+TEST(Measurement, PointReadsItsPixelAndZeroOutsideThePicture) {
+    const Picture pic(8, 6, {QPoint(2, 2)});
+    EXPECT_EQ(PointMeasurement("", QPoint(3, 1)).values(pic.data), std::vector<float>{pic.at(3, 1)});
+    // Black pixels stay in a point's samples.
+    EXPECT_EQ(PointMeasurement("", QPoint(2, 2)).values(pic.data), std::vector<float>{0.0f});
+    for (const QPoint p : {QPoint(-1, 0), QPoint(8, 0), QPoint(0, 6), QPoint(0, -3)}) {
+        const std::vector<float> v = PointMeasurement("", p).values(pic.data);
+        EXPECT_EQ(v, std::vector<float>{0.0f});
+        EXPECT_EQ(measurementValueText(v.front(), pic.data.metric), QString("0.0 lux"));
+    }
+}
+
+TEST(Measurement, RectangleLeavesOutItsLastColumnAndRowAndBlackPixels) {
+    const Picture pic(8, 6, {QPoint(2, 1)});
+    // Corners in either order; pixels read column by column.
+    const RectangleMeasurement r("", QPoint(3, 3), QPoint(1, 0));
+    EXPECT_EQ(r.values(pic.data),
+              (std::vector<float>{pic.at(1, 0), pic.at(1, 1), pic.at(1, 2), pic.at(2, 0), pic.at(2, 2)}));
+    EXPECT_FLOAT_EQ(r.area(), 12.0f);
+    // Reaching outside the picture reads only what lies inside.
+    EXPECT_EQ(RectangleMeasurement("", QPoint(6, 4), QPoint(20, 20)).values(pic.data),
+              (std::vector<float>{pic.at(6, 4), pic.at(6, 5), pic.at(7, 4), pic.at(7, 5)}));
+}
+
+TEST(Measurement, ThinRectanglesHaveNoSamplesButAnArea) {
+    const Picture pic(8, 6);
+    struct Case {
+        QPoint a, b;
+        float area;
+    };
+    for (const Case& c : {Case{QPoint(2, 2), QPoint(2, 2), 1.0f}, Case{QPoint(2, 1), QPoint(2, 5), 5.0f},
+                          Case{QPoint(1, 3), QPoint(6, 3), 6.0f}}) {
+        const RectangleMeasurement r("", c.a, c.b);
+        EXPECT_TRUE(r.values(pic.data).empty());
+        EXPECT_FLOAT_EQ(r.area(), c.area);
+    }
+}
+
+TEST(Measurement, ContainsAndArea) {
+    const PointMeasurement p("", QPoint(3, 4));
+    EXPECT_TRUE(p.contains(QPoint(3, 4)));
+    EXPECT_FALSE(p.contains(QPoint(3, 5)));
+    EXPECT_EQ(p.area(), 0.0f);
+
+    const RectangleMeasurement r("", QPoint(5, 5), QPoint(2, 3));
+    EXPECT_TRUE(r.contains(QPoint(2, 3)));
+    EXPECT_TRUE(r.contains(QPoint(5, 5)));  // edges included
+    EXPECT_FALSE(r.contains(QPoint(6, 5)));
+
+    const PolygonMeasurement square =
+        makePolygon({QPoint(0, 0), QPoint(10, 0), QPoint(10, 10), QPoint(0, 10)});
+    EXPECT_FLOAT_EQ(square.area(), 100.0f);
+    EXPECT_TRUE(square.contains(QPoint(5, 5)));
+    EXPECT_FALSE(square.contains(QPoint(12, 5)));
+    EXPECT_EQ(makePolygon({QPoint(0, 0), QPoint(10, 0)}).area(), 0.0f);
+}
+
+TEST(Measurement, PolygonScansPixelCentresRowByRowRightToLeft) {
+    const Picture pic(8, 7, {QPoint(2, 2)});
+    const PolygonMeasurement square = makePolygon({QPoint(1, 1), QPoint(5, 1), QPoint(5, 5), QPoint(1, 5)});
+    std::vector<float> expected;
+    for (int y = 1; y <= 4; ++y)
+        for (int x = 4; x >= 1; --x)
+            if (!(x == 2 && y == 2)) expected.push_back(pic.at(x, y));  // the black pixel is left out
+    EXPECT_EQ(square.values(pic.data), expected);
+}
+
+TEST(Measurement, PolygonsWithoutSamples) {
+    const Picture pic(16, 16);
+    // Rows whose scan line meets the outline an odd number of times: here the outline reaches past
+    // the picture's right edge, where the scan lines end.
+    EXPECT_TRUE(makePolygon({QPoint(8, 2), QPoint(30, 8), QPoint(8, 14)}).values(pic.data).empty());
+    EXPECT_FALSE(makePolygon({QPoint(2, 2), QPoint(14, 8), QPoint(2, 14)}).values(pic.data).empty());
+    // Two vertices, three collinear ones.
+    EXPECT_TRUE(makePolygon({QPoint(1, 1), QPoint(9, 6)}).values(pic.data).empty());
+    EXPECT_TRUE(makePolygon({QPoint(1, 1), QPoint(5, 5), QPoint(9, 9)}).values(pic.data).empty());
+    // All black.
+    const Picture dark(16, 16, {QPoint(1, 1), QPoint(2, 1), QPoint(1, 2), QPoint(2, 2)});
+    EXPECT_TRUE(
+        makePolygon({QPoint(1, 1), QPoint(3, 1), QPoint(3, 3), QPoint(1, 3)}).values(dark.data).empty());
+    // A triangle whose corners lie off the scan lines does have samples.
+    EXPECT_FALSE(makePolygon({QPoint(1, 1), QPoint(12, 3), QPoint(4, 12)}).values(pic.data).empty());
+}
+
+TEST(Measurement, PolygonEditingTracksSelfCrossing) {
+    PolygonMeasurement m("", QPoint(0, 0));
+    EXPECT_FALSE(m.addVertex(QPoint(0, 0)));  // on top of the first vertex
+    m.moveLastVertex(QPoint(10, 0));
+    EXPECT_TRUE(m.isValid());
+    EXPECT_EQ(m.vertexCount(), 2u);
+    EXPECT_TRUE(m.addVertex(QPoint(0, 10)));
+    // (10, 10) closes a bow tie: the edge back to the first vertex crosses (10, 0)-(0, 10).
+    EXPECT_FALSE(m.addVertex(QPoint(10, 10)));
+    EXPECT_FALSE(m.isValid());
+    m.moveLastVertex(QPoint(-5, 5));
+    EXPECT_TRUE(m.isValid());
+    EXPECT_EQ(m.vertexCount(), 4u);
+    m.dropLastVertex();
+    EXPECT_EQ(m.vertexCount(), 3u);
+    EXPECT_TRUE(m.isValid());
+}
+
+TEST(Measurement, InvalidPolygonIsDrawnInRed) {
+    auto redPixels = [](const PolygonMeasurement& m) {
+        QImage image(140, 140, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            m.draw(painter, MeasurementDrawParams{5, 5, 10.0f, 10.0f, 12, 5});
+        }
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() > 0 && c.red() > 150 && c.green() < 60 && c.blue() < 60) ++count;
+            }
+        return count;
+    };
+    PolygonMeasurement bowTie = makePolygon({QPoint(0, 0), QPoint(10, 0), QPoint(0, 10)});
+    EXPECT_EQ(redPixels(bowTie), 0);
+    bowTie.addVertex(QPoint(10, 10));
+    ASSERT_FALSE(bowTie.isValid());
+    EXPECT_GT(redPixels(bowTie), 50);
+}
+
+TEST(Measurement, DrawingMarksThePictureWhereTheMeasurementLies) {
+    // A point at picture pixel (4, 3) shown twice as large, 10 pixels in.
+    QImage image(60, 60, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        PointMeasurement("1.0 lux", QPoint(4, 3))
+            .draw(painter, MeasurementDrawParams{10, 10, 2.0f, 2.0f, 12, 5});
+        RectangleMeasurement("", QPoint(10, 10), QPoint(20, 20))
+            .draw(painter, MeasurementDrawParams{0, 0, 2.0f, 2.0f, 12, 5});
+    }
+    EXPECT_EQ(image.pixelColor(21, 16), QColor(255, 255, 255, 200));  // the light cross through (18, 16)
+    EXPECT_EQ(image.pixelColor(17, 15).alpha(), 255);                 // the dark cross, one up-left
+    EXPECT_EQ(image.pixelColor(30, 20), QColor(255, 255, 255, 200));  // rectangle corner (10, 10) x 2
+}
