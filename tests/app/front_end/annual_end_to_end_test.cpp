@@ -1,7 +1,7 @@
 // The window room through a whole weather year, end to end: the sensor point above the roof
 // against the sky matrix and the sun's own closed forms, daylight autonomy and total annual
 // illuminance of the workplane samples near and far from the window, the zone picture of their
-// daylight autonomy, and the zone report of the room's zone. One evaluation serves all tests.
+// daylight autonomy, and the zone report of the room's zone. One evaluation serves all four checks.
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
