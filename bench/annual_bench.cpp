@@ -1,21 +1,35 @@
 // Annual illuminance of many points from their daylight coefficients, on all cores: per point the
 // direct-sky and the indirect-sky coefficients against one year's sky matrix and diffuse
-// illuminance. The matrix and coefficients are synthetic; only their sizes matter for the speed.
+// illuminance, and the whole per-point combination with the sun. The matrix and coefficients are
+// synthetic there; only their sizes matter for the speed. Last, one whole annual evaluation of
+// points in the window room on the delivered plug-ins and gendaymtx, with the Mannheim year.
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QTemporaryDir>
+#include <QTimeZone>
 #include <QtConcurrent/QtConcurrent>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <mutex>
 #include <numeric>
 #include <random>
 #include <vector>
 
-#include <QDateTime>
-#include <QTimeZone>
-
 #include "annual_illuminance.h"
 #include "dcm_sky_illuminance.h"
 #include "direction_sets.h"
+#include "epw_reader.h"
+#include "model/scene.h"
+#include "render_session.h"
+#include "vorn/messages.h"
+#include "window_room.h"
 
 namespace {
 
@@ -118,7 +132,8 @@ void BM_AnnualCombinationPerPoint(benchmark::State& state) {
         sensor_point_evaluation::AnnualInputs inputs;
         inputs.weather = &data.weather;
         inputs.skyMatrix = &data.matrix;
-        inputs.directSunPlan = cbdm::planDirectSun(data.weather, 49.52f, -8.55f, 0.0f, patchSet, true, true, true);
+        inputs.directSunPlan =
+            cbdm::planDirectSun(data.weather, 49.52f, -8.55f, 0.0f, patchSet, true, true, true);
         inputs.indirectSunPlan = inputs.directSunPlan;
         inputs.directSun = &data.directSun;
         inputs.indirectSun = &data.indirectSun;
@@ -134,6 +149,130 @@ void BM_AnnualCombinationPerPoint(benchmark::State& state) {
 }
 BENCHMARK(BM_AnnualCombinationPerPoint)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What the sun costs per calculation: its place every hour of the Mannheim year and its nearest
+// direction among the 2,056 hemisphere rings (approximation off) or the four nearest of the 145
+// patch centres (on). Made once per calculation; per point it would be paid 1,000 times above.
+void BM_DirectSunPlan(benchmark::State& state) {
+    const epw_read_result read = read_epw_file(QStringLiteral(ANNUAL_BENCH_WEATHER));
+    if (read.status >= 2) {
+        state.SkipWithError("the weather file could not be read");
+        return;
+    }
+    const bool approximation = state.range(0) != 0;
+    SphericalPointSet set;
+    set.points = approximation ? sky_division::patch_centres(3) : hemisphere_ring_directions(28);
+    std::size_t hours = 0;
+    for (auto _ : state) {
+        const cbdm::DirectSunPlan plan =
+            cbdm::planDirectSun(read.weather, 49.52f, -8.55f, 0.0f, set, true, approximation, false);
+        hours = plan.hours.size();
+        benchmark::DoNotOptimize(plan.hours.data());
+    }
+    state.counters["directions"] = static_cast<double>(set.points.size());
+    state.counters["sun_hours"] = static_cast<double>(hours);
+}
+BENCHMARK(BM_DirectSunPlan)->Arg(0)->Arg(1)->ArgName("approximation")->Unit(benchmark::kMillisecond);
+
+double processSeconds() {
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+// One whole annual evaluation of a grid of points at work-plane height in the window room:
+// sky matrix (gendaymtx), the daylight coefficients (direct sun at the hemisphere rings, direct
+// sky, and the indirect part), then the per-point combination. Wall and CPU time (CPU / wall =
+// cores used; the machine may be shared) and the wall time of each stage.
+void BM_WindowRoomAnnualEvaluation(benchmark::State& state) {
+    const int side = static_cast<int>(std::lround(std::sqrt(static_cast<double>(state.range(0)))));
+    const epw_read_result read = read_epw_file(QStringLiteral(ANNUAL_BENCH_WEATHER));
+    if (read.status >= 2) {
+        state.SkipWithError("the weather file could not be read");
+        return;
+    }
+    QTemporaryDir dir;
+    scene document;
+    if (!dir.isValid() || !front_end_test::load_window_room(dir.filePath("window_room.vuo"), document)) {
+        state.SkipWithError("the window room could not be loaded");
+        return;
+    }
+    document.render.quality = 0.0f;
+    // A grid over the floor (0.3 m from the walls), facing up.
+    std::vector<vornVector> positions;
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j)
+            positions.emplace_back(0.3 + 5.4 * (i + 0.5) / side, 0.3 + 3.4 * (j + 0.5) / side, 0.85);
+    const std::vector<std::size_t> normalIndex(positions.size(), 0);
+    const std::vector<vornVector> normals{{0.0, 0.0, 1.0}};
+
+    double wall = 0.0, cpu = 0.0, skyMatrix = 0.0, coefficients = 0.0, combination = 0.0;
+    for (auto _ : state) {
+        // Longitude west-positive, as the project stores it; sun-position approximation off.
+        sensor_point_evaluation::ComponentAnnualIlluminanceCalculation calculation(
+            read.weather, -8.55f, 49.52f, 0.0f, true, false, false);
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point start = Clock::now();
+        const double cpuStart = processSeconds();
+        std::mutex mutex;
+        Clock::time_point computing = start, coefficientsDone = start;
+        bool reached = false;
+        const sensor_point_evaluation::StatusFunction status = [&](const QString& text) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (text == QStringLiteral("Computing annual illuminance.")) computing = Clock::now();
+        };
+        const sensor_point_evaluation::EvaluationProgress progress = [&](double p) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!reached && p >= 0.95) {
+                reached = true;
+                coefficientsDone = Clock::now();
+            }
+        };
+        // The engine reaches the calculation's thread (this one) while it runs: keep its events going.
+        QFutureWatcher<sensor_point_evaluation::EvaluationResult<sensor_point_evaluation::AnnualIlluminance>>
+            watcher;
+        QEventLoop loop;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(QtConcurrent::run([&] {
+            return calculation.evaluate(&document, positions, normalIndex, normals, status, progress);
+        }));
+        if (!watcher.isFinished()) loop.exec();
+        const auto result = watcher.result();
+        const Clock::time_point end = Clock::now();
+        if (!result.errorMessage.isEmpty() || !result.values || result.values->size() != positions.size()) {
+            state.SkipWithError(("the evaluation failed: " + result.errorMessage.toStdString()).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(result.values->front().total.data());
+        const auto seconds = [](Clock::time_point a, Clock::time_point b) {
+            return std::chrono::duration<double>(b - a).count();
+        };
+        wall = seconds(start, end);
+        cpu = processSeconds() - cpuStart;
+        skyMatrix = seconds(start, computing);
+        coefficients = seconds(computing, coefficientsDone);
+        combination = seconds(coefficientsDone, end);
+    }
+    state.counters["points"] = static_cast<double>(positions.size());
+    state.counters["cpu_s"] = cpu;
+    state.counters["cores"] = wall > 0.0 ? cpu / wall : 0.0;
+    state.counters["sky_matrix_s"] = skyMatrix;
+    state.counters["coefficients_s"] = coefficients;
+    state.counters["combination_s"] = combination;
+}
+BENCHMARK(BM_WindowRoomAnnualEvaluation)
+    ->Arg(100)
+    ->ArgName("points")
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);  // the renderer threads report into an event loop
+    render::set_verbosity_level(VORN_MSG_ERROR);
+    vorn_set_verbosity(VORN_MSG_ERROR);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,184 @@
+#include "annual_window_room.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <memory>
+
+#include "annual_illuminance.h"
+#include "dcm_simulations.h"
+#include "dovuvuda_metric.h"
+#include "epw_reader.h"
+#include "evaluation_task.h"
+#include "export_model.h"
+#include "model/geometry/sky_division.h"
+#include "model/scene.h"
+#include "occupancy_filter.h"
+#include "project_geometry_source.h"
+#include "render_task.h"
+#include "sensor_point_dcm.h"
+#include "task_receivers.h"
+#include "vorn/plugin.h"
+#include "window_room.h"
+
+namespace front_end_test {
+
+using namespace sensor_point_evaluation;
+
+namespace {
+
+// The whole calculation with the real sky matrix and the real direct coefficients; the indirect
+// coefficients stay black, as the black photon-mapping stand-in would give them. Keeps a copy of
+// the sky matrix it made.
+class BlackIndirectCalculation : public ComponentAnnualIlluminanceCalculation {
+public:
+    using ComponentAnnualIlluminanceCalculation::ComponentAnnualIlluminanceCalculation;
+    std::shared_ptr<std::vector<sky_matrix::Column>> matrix =
+        std::make_shared<std::vector<sky_matrix::Column>>();
+
+protected:
+    sky_matrix::Result createSkyMatrix(const weather_data& weather, float rotation) override {
+        sky_matrix::Result result = ComponentAnnualIlluminanceCalculation::createSkyMatrix(weather, rotation);
+        *matrix = result.columns;
+        return result;
+    }
+
+    bool computeCoefficients(scene* document, const std::vector<vornVector>& positions,
+                             const std::vector<std::size_t>& normalIndex,
+                             const std::vector<vornVector>& normals,
+                             const std::vector<vornVector>& sunDirections,
+                             const std::vector<vornVector>& patchCentres, Coefficients& out,
+                             const ProgressFunction& progress, std::int32_t&) override {
+        if (!document) return false;
+        const auto geometry = render::make_geometry_source(*document);
+        if (!geometry) return false;
+        render::ExportModel model(*document, *geometry);
+        const render::EvaluationPointLists points{positions, normalIndex, normals};
+        render::DcmSession session(model, sky_division::patches_145_dc, points);
+        if (!session.usable()) return false;
+        const std::vector<ProgressFunction> parts = split_progress_at(progress, 0.5);
+        if (!render::compute_direct_sun_dcm(session.session(), points, sunDirections, out.directSun, this,
+                                            parts[0]))
+            return false;
+        const render::PatchEmissionTable table = render::sky_patch_emission_table(session.session());
+        if (!render::compute_direct_sky_dcm(session.session(), table, points, out.directSky, this, parts[1]))
+            return false;
+        out.indirectSun.assign(positions.size(), std::vector<float>(patchCentres.size(), 0.0f));
+        out.indirectSky.assign(positions.size(), render::DcmRecord{});
+        return true;
+    }
+};
+
+// The delivered plug-ins under the names the sessions load, with the black stand-in as "vornappm.so".
+class BlackIndirectPlugins {
+public:
+    BlackIndirectPlugins() {
+        const QString bin = QStringLiteral(SOLMERE_BIN_DIR);
+        const QString tests = QStringLiteral(FRONT_END_TEST_PLUGIN_DIR);
+        const QString to = dir_.path();
+        auto link = [](const QString& target, const QString& path) {
+            return QFile::exists(target) && QFile::link(target, path);
+        };
+        valid_ = dir_.isValid() && link(bin + "/vornbsdf.so", to + "/vornbsdf.so") &&
+                 link(bin + "/vornObrant_materials.so", to + "/vornObrant_materials.so") &&
+                 link(bin + "/vornObrant_dovuvuda.so", to + "/vornObrant_dovuvuda.so") &&
+                 link(tests + "/vornfront_test_black_appm.so", to + "/vornappm.so");
+        vorn_set_program_folder(QDir(to).absolutePath().toUtf8().constData());
+    }
+    ~BlackIndirectPlugins() { vorn_set_program_folder(nullptr); }
+    bool valid() const { return valid_; }
+
+private:
+    QTemporaryDir dir_;
+    bool valid_ = false;
+};
+
+AnnualWindowRoom evaluate() {
+    AnnualWindowRoom room;
+    const epw_read_result read = read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
+    if (read.status >= 2) {
+        room.error = QStringLiteral("weather: ") + read.message;
+        return room;
+    }
+    room.weather = read.weather;
+    room.daylightHours = cbdm::occupancy::DovuvudaHoursFilter().occupiedHours(
+        room.weather.time_stamps, room.weather.diffuse_horizontal_illuminance);
+
+    BlackIndirectPlugins plugins;
+    if (!plugins.valid()) {
+        room.error = QStringLiteral("plug-ins not built");
+        return room;
+    }
+    QTemporaryDir dir;
+    scene document;
+    if (!dir.isValid() || !load_window_room(dir.filePath("window_room.vuo"), document)) {
+        room.error = QStringLiteral("the window room could not be loaded");
+        return room;
+    }
+    document.render.quality = 0.0f;
+    const QString points = dir.filePath("points.txt");
+    {
+        QFile f(points);
+        if (!f.open(QIODevice::WriteOnly) || f.write("3 2 22.6 0 0 1\n") < 0) {
+            room.error = QStringLiteral("the sensor-point file could not be written");
+            return room;
+        }
+    }
+    document.sensor_point_file_path = points;
+
+    // Longitude west-positive, as the project stores it.
+    auto* calculation = new BlackIndirectCalculation(room.weather, -8.55f, 49.52f, 0.0f, true, false, false);
+    const auto matrix = calculation->matrix;
+    auto progress = std::make_shared<TaskProgressReceiver>();
+    auto result = std::make_shared<TaskResultReceiver<AnnualIlluminance>>();
+    QObject::connect(progress.get(), &TaskProgressReceiver::error, [&room](QString m) { room.error = m; });
+    auto* task = new Task<AnnualIlluminance>(&document, calculation);
+    task->evaluateSensorPoints = true;
+    task->evaluateZones = true;
+    task->evaluateWorkplane = true;
+    task->progressReceiver = progress;
+    task->resultReceiver = result;
+    // The engine reaches the evaluation's thread (this one) while it runs: keep its events going.
+    QEventLoop loop;
+    QObject::connect(progress.get(), &TaskProgressReceiver::done, &loop, &QEventLoop::quit);
+    QObject::connect(progress.get(), &TaskProgressReceiver::error, &loop, &QEventLoop::quit);
+    QThreadPool::globalInstance()->start(task);
+    loop.exec();
+    QThreadPool::globalInstance()->waitForDone();
+
+    if (!room.error.isEmpty()) return room;
+    if (!result->hasResult || !result->points || !result->zones || !result->workplaneZones) {
+        room.error = QStringLiteral("the task gave no result");
+        return room;
+    }
+    room.skyMatrix = *matrix;
+    room.sensorPoints = *result->points;
+    room.zones = *result->zones;
+    room.workplane = *result->workplaneZones;
+    return room;
+}
+
+}  // namespace
+
+const AnnualWindowRoom& annual_window_room() {
+    static const AnnualWindowRoom room = evaluate();
+    return room;
+}
+
+float daylight_autonomy(const std::vector<float>& series, const std::vector<std::size_t>& hours,
+                        double target) {
+    if (hours.empty()) return 0.0f;
+    const auto above = dovuvuda_metric::hourPredicate(dovuvuda_metric::DovuvudaAutonomy(target));
+    std::size_t count = 0;
+    for (std::size_t h : hours)
+        if (h < series.size() && above(static_cast<double>(series[h]))) ++count;
+    return static_cast<float>(count) / static_cast<float>(hours.size());
+}
+
+float daylight_autonomy_300(const AnnualIlluminance& sample) {
+    return daylight_autonomy(sample.total, annual_window_room().daylightHours, 300.0);
+}
+
+}  // namespace front_end_test

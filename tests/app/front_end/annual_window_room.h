@@ -1,0 +1,39 @@
+#pragma once
+// The window room through the Mannheim weather year (site 49.52 N, 8.55 E, north angle 0, sun
+// position approximation off): one annual evaluation task on the real renderer core, daylight
+// plug-in and gendaymtx, with a photon-mapping stand-in that answers black and the indirect
+// coefficients left black, so a run takes seconds. Evaluated once per test program and shared.
+
+#include <QString>
+#include <cstddef>
+#include <vector>
+
+#include "evaluation.h"
+#include "sky_matrix.h"
+#include "weather_data.h"
+#include "zone.h"
+
+namespace front_end_test {
+
+struct AnnualWindowRoom {
+    QString error;  // empty when the evaluation ran
+    weather_data weather;
+    std::vector<sky_matrix::Column> skyMatrix;  // the one the calculation combined
+    // One sensor point 20 m above the roof, facing up.
+    std::vector<sensor_point_evaluation::AnnualIlluminance> sensorPoints;
+    std::vector<Zone<sensor_point_evaluation::AnnualIlluminance>> zones;      // "Zone 1"
+    std::vector<Zone<sensor_point_evaluation::AnnualIlluminance>> workplane;  // the workplane samples
+    std::vector<std::size_t> daylightHours;  // the brighter half of the year by diffuse illuminance
+};
+
+// Runs the evaluation on first use (a Qt application must exist) and keeps the result.
+const AnnualWindowRoom& annual_window_room();
+
+// The share (0 to 1) of the given hours whose value is above target (lux).
+float daylight_autonomy(const std::vector<float>& series, const std::vector<std::size_t>& hours,
+                        double target);
+
+// Daylight autonomy at 300 lux over the daylight hours of the evaluated year.
+float daylight_autonomy_300(const sensor_point_evaluation::AnnualIlluminance& sample);
+
+}  // namespace front_end_test
