@@ -240,7 +240,9 @@ TEST_F(ShellServices, AboutBoxIsFramelessAndAnyKeyClosesIt) {
 TEST(Resources, TheTenLanguagesQtsOwnAndTheStylesAreBuiltIn) {
     for (const char* code : {"cn", "cz", "de", "en", "es", "fr", "it", "ja", "pl", "ru"}) {
         EXPECT_TRUE(QFile::exists(QStringLiteral(":/%1.qm").arg(code))) << code;
-        if (QByteArray(code) != "en") EXPECT_TRUE(QFile::exists(QStringLiteral(":/qt_%1.qm").arg(code))) << code;
+        if (QByteArray(code) != "en") {
+            EXPECT_TRUE(QFile::exists(QStringLiteral(":/qt_%1.qm").arg(code))) << code;
+        }
     }
     EXPECT_FALSE(QFile::exists(":/qt_en.qm"));
     for (const char* file : {":/dark.style", ":/light.style", ":/skorbel_logo.bmp", ":res/splashscreen.png",
