@@ -429,7 +429,11 @@ void Window::repaintLegend() {
         legendLabel_->hide();
         return;
     }
-    legendLabel_->show();
+    if (legendLabel_->isHidden()) {
+        legendLabel_->show();
+        // The label gets its height from the layout; let it have one before painting for it.
+        if (QLayout* layout = centralWidget()->layout()) layout->activate();
+    }
     const qreal ratio = devicePixelRatioF();
     const int w = int(std::lround(std::trunc(centralWidget()->minimumSizeHint().width() * 0.07) * ratio));
     const int h = int(std::lround(legendLabel_->height() * ratio));
