@@ -330,4 +330,6 @@ QSize MainWidget::minimumSizeHint() const {
     return {1280, 720};
 }
 
+BottomRowWidget::BottomRowWidget(QWidget* parent) : QWidget(parent) {}
+
 }  // namespace render_output

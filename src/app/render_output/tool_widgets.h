@@ -147,4 +147,11 @@ public:
     QSize minimumSizeHint() const override;
 };
 
+// The row of tool boxes and the information panel under the picture.
+class BottomRowWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit BottomRowWidget(QWidget* parent = nullptr);
+};
+
 }  // namespace render_output

@@ -61,6 +61,17 @@ QString qt_user_prompts::save_file_name(QWidget* parent, const QString& caption,
     return QFileDialog::getSaveFileName(parent, caption, folder, filter);
 }
 
+QString qt_user_prompts::save_file_name_no_overwrite_question(QWidget* parent, const QString& caption,
+                                                              const QString& folder, const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, caption, folder, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+QString user_prompts::save_file_name_no_overwrite_question(QWidget* parent, const QString& caption,
+                                                           const QString& folder, const QString& filter) {
+    return save_file_name(parent, caption, folder, filter);
+}
+
 namespace {
 std::function<bool(QWidget*, float&)>& grid_spacing_dialog_fn() {
     static std::function<bool(QWidget*, float&)> dialog;

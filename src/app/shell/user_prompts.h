@@ -42,6 +42,10 @@ public:
                                    const QString& filter) = 0;
     virtual QString save_file_name(QWidget* parent, const QString& caption, const QString& folder,
                                    const QString& filter) = 0;
+    // As save_file_name, but the dialog does not ask before overwriting: for callers that write
+    // numbered files next to the chosen name rather than the name itself.
+    virtual QString save_file_name_no_overwrite_question(QWidget* parent, const QString& caption,
+                                                         const QString& folder, const QString& filter);
     // Asks for the plan's grid spacing in metres; false when cancelled.
     virtual bool grid_spacing(QWidget* parent, float& spacing) = 0;
     // Runs a dialog modally and returns its result code.
@@ -69,6 +73,8 @@ public:
                            const QString& filter) override;
     QString save_file_name(QWidget* parent, const QString& caption, const QString& folder,
                            const QString& filter) override;
+    QString save_file_name_no_overwrite_question(QWidget* parent, const QString& caption,
+                                                 const QString& folder, const QString& filter) override;
     bool grid_spacing(QWidget* parent, float& spacing) override;
     int run(QDialog* dialog) override;
     bool text_input(QWidget* parent, const QString& title, const QString& label, QString& text) override;

@@ -1,0 +1,171 @@
+// End to end on the real renderer core and the delivered plug-ins: a plan-view illuminance
+// rendering of the example house arrives in a still image manager and is shown, measured and
+// saved through the results window.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+#include <deque>
+
+#include "model/project_file.h"
+#include "model/scene.h"
+#include "p_tab_bar.h"
+#include "render_job.h"
+#include "render_output/color_mapping_toolset.h"
+#include "render_output/measurement.h"
+#include "render_output/still_image_manager.h"
+#include "render_output/tool_containers.h"
+#include "render_output/window.h"
+#include "user_prompts.h"
+#include "vorn/plugin.h"
+
+using namespace render_output;
+
+namespace {
+
+class SavePrompts : public user_prompts {
+public:
+    explicit SavePrompts(std::deque<QString>* names, QStringList* warnings)
+        : names_(names), warnings_(warnings) {}
+    QMessageBox::StandardButton ask(QWidget*, const message_box& box) override {
+        *warnings_ << box.text;
+        return QMessageBox::Ok;
+    }
+    QString open_file_name(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString save_file_name(QWidget*, const QString&, const QString&, const QString&) override {
+        if (names_->empty()) return {};
+        const QString name = names_->front();
+        names_->pop_front();
+        return name;
+    }
+    bool grid_spacing(QWidget*, float&) override { return false; }
+    int run(QDialog*) override { return 0; }
+
+private:
+    std::deque<QString>* names_;
+    QStringList* warnings_;
+};
+
+}  // namespace
+
+TEST(HouseRenderingInTheWindow, RendersMeasuresAndSaves) {
+    const QString bin = QStringLiteral(SOLMERE_BIN_DIR);
+    if (!QFile::exists(bin + "/vornObrant_dovuvuda.so") || !QFile::exists(bin + "/vornappm.so"))
+        GTEST_SKIP() << "the daylight plug-ins are not built";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    installPredefinedFalseColorMapNames();
+    scene document;
+    ASSERT_TRUE(project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &document));
+    document.render.simulation_kind = 0;
+    document.render.result_type = 1;  // illuminance
+    document.render.quality = 0.0f;
+    document.render.width = 320;
+    document.render.height = 200;
+    document.current_camera.type = 0;  // plan view
+    document.colour_scale.reset_illuminance();
+
+    vorn_set_program_folder(SOLMERE_BIN_DIR);
+    std::deque<QString> names;
+    QStringList warnings;
+    user_prompts::install(std::make_unique<SavePrompts>(&names, &warnings));
+
+    auto manager = std::make_unique<StillImageManager>(
+        1, std::array<float, 3>{1.0f, 1.0f, 1.0f}, 10000.0f, document.location, 320, 200,
+        std::make_unique<ColorMappingToolset>(document.colour_scale, document.render),
+        std::make_unique<RenderTaskJob<RenderTaskImage>>(QStringLiteral("house"), &document));
+    StillImageManager* still = manager.get();
+    QPointer<Window> window =
+        new Window(QStringLiteral("Render"), QStringLiteral("house"), true, std::move(manager), nullptr);
+    QSignalSpy started(window.data(), &Window::startEvaluation);
+    QSignalSpy done(window.data(), &Window::doneEvaluation);
+    QStringList tabTexts;
+    // Connected after the window, so the tab already shows this step.
+    QObject::connect(still, &CameraImageManager::renderProgress, window.data(), [&] {
+        tabTexts << window->modeBar()->tabBar()->tabText(window->modeBar()->tabForMode(ModeBar::Camera));
+    });
+    QString failure;
+    QObject::connect(still, &CameraImageManager::renderJobFailed, [&](const QString& m) { failure = m; });
+
+    window->resize(1300, 900);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    EXPECT_EQ(started.count(), 1);
+    ASSERT_TRUE(done.wait(240000)) << "the rendering did not end";
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(20);
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(still->isFinished());
+    EXPECT_EQ(started.count(), 1);
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_FLOAT_EQ(still->gamma(), 2.0f);  // the scene writer's
+    ASSERT_FALSE(tabTexts.isEmpty());
+    bool sawProgress = false;
+    for (const QString& t : tabTexts) {
+        EXPECT_TRUE(t == QStringLiteral("Camera") ||
+                    QRegularExpression(QStringLiteral("^Camera \\[\\d+%\\]$")).match(t).hasMatch())
+            << t.toStdString();
+        sawProgress = sawProgress || t.startsWith(QStringLiteral("Camera ["));
+    }
+    EXPECT_TRUE(sawProgress);
+    EXPECT_EQ(window->modeBar()->tabBar()->tabText(window->modeBar()->tabForMode(ModeBar::Camera)),
+              QStringLiteral("Camera"));
+
+    // The grid: 8 x 6 points over the picture, each labelled with its illuminance.
+    window->measureWidget()->checkBox()->setChecked(true);
+    ASSERT_EQ(window->measurements().size(), 48u);
+    const std::vector<Rgb>& frame = still->frameBuffer();
+    double lit = 0.0;
+    for (std::size_t k = 0; k < 48; ++k) {
+        const auto* point = dynamic_cast<const PointMeasurement*>(window->measurements()[k].get());
+        ASSERT_NE(point, nullptr);
+        const int i = int(k % 8), j = int(k / 8);
+        EXPECT_EQ(point->position(), QPoint(20 + 40 * i, 16 + 33 * j));
+        const Rgb& p = frame[std::size_t(point->position().y()) * 320 + std::size_t(point->position().x())];
+        const double luma = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+        EXPECT_EQ(point->label(), window->locale().toString(luma * 100.0, 'f', 1)) << k;
+        lit = std::max(lit, luma);
+    }
+    RecordProperty("brightest_grid_point_lux", std::to_string(lit * 100.0));
+    EXPECT_GT(lit, 0.0);
+
+    if (qEnvironmentVariableIsSet("RESULTS_WINDOW_SHOT")) {
+        QTest::qWait(200);
+        window->grab().save(qEnvironmentVariable("RESULTS_WINDOW_SHOT"));
+    }
+
+    // Saved with false colour the legend strip stands beside the picture; without mapping not.
+    auto* mapping = [&]() -> ColorMappingWidget* {
+        for (Tool* t : window->cameraToolbox()->tools())
+            if (auto* m = qobject_cast<ColorMappingWidget*>(t)) return m;
+        return nullptr;
+    }();
+    ASSERT_NE(mapping, nullptr);
+    mapping->setMapping(FalseColor, true);
+    ASSERT_EQ(still->toolset().mapping(), FalseColor);
+    EXPECT_FALSE(window->legendLabel()->isHidden());
+    names = {dir.filePath("house.png")};
+    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(QImage(dir.filePath("house.png")).size(), QSize(342, 200));
+    mapping->setMapping(NoMapping, true);
+    EXPECT_TRUE(window->legendLabel()->isHidden());
+    names = {dir.filePath("plain.png")};
+    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(QImage(dir.filePath("plain.png")).size(), QSize(320, 200));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+
+    window->close();
+    EXPECT_EQ(done.count(), 1);
+    delete window.data();
+    user_prompts::install(nullptr);
+    vorn_set_program_folder(nullptr);
+}
