@@ -2,13 +2,6 @@
 
 namespace render_output {
 
-OverviewPicture OverviewPicture::empty() {
-    OverviewPicture overview;
-    overview.image = QImage(0, 0, QImage::Format_RGB888);
-    overview.image.fill(Qt::black);
-    return overview;
-}
-
 ContentManager::ContentManager(QObject* parent) : QObject(parent) {}
 ContentManager::~ContentManager() = default;
 

@@ -2,27 +2,16 @@
 // What the results window talks to: one content manager per kind of content (rendered images or
 // measured zones). The window never touches the content itself, only this interface.
 
-#include <QImage>
-#include <QList>
 #include <QObject>
-#include <QRect>
 #include <cstddef>
 
+#include "render_output/image_overview.h"
 #include "render_output/result_image.h"
 
 namespace render_output {
 
 class InfoWidget;
 class ToolboxWidget;
-
-// The overview of all items: one cell per image, in image order, in the picture's pixels.
-struct OverviewPicture {
-    QList<QRect> cells;
-    QImage image;
-
-    // No cells and a 0 x 0 black RGB888 picture.
-    static OverviewPicture empty();
-};
 
 class ContentManager : public QObject {
     Q_OBJECT

@@ -17,6 +17,9 @@ namespace render_output {
 
 class ImageOverview {
 public:
+    // No cells and a 0 x 0 black picture.
+    static ImageOverview empty();
+
     // Draws the composite scaled to `size`, aspect kept, smoothly, at `position`.
     void paint(QPainter& painter, const QPoint& position, const QSize& size) const;
     // Index of the first cell containing the point (edges included), in composite pixels; with
@@ -35,6 +38,7 @@ ImageOverview composeOverview(const std::vector<std::vector<Rgb>>& frames, int w
 // No cells and a black picture of that size.
 ImageOverview emptyOverview(int width, int height);
 
+// What content managers hand the results window as the overview of their items.
 using OverviewPicture = ImageOverview;
 
 inline OverviewPicture composeOverviewPicture(const std::vector<std::vector<Rgb>>& frames, int width,
