@@ -17,14 +17,14 @@ namespace render_output {
 
 class ImageOverview {
 public:
+    // No cells and a 0 x 0 black picture.
+    static ImageOverview empty();
+
     // Draws the composite scaled to `size`, aspect kept, smoothly, at `position`.
     void paint(QPainter& painter, const QPoint& position, const QSize& size) const;
     // Index of the first cell containing the point (edges included), in composite pixels; with
     // none, found is false and the index 0.
     std::size_t hitTest(const QPoint& point, bool& found) const;
-
-    // No cells and a 0 x 0 black picture: what managers without an overview hand out.
-    static ImageOverview empty();
 
     std::vector<QRect> cells;  // one per image, in image order
     QImage image;              // RGB888
@@ -38,6 +38,7 @@ ImageOverview composeOverview(const std::vector<std::vector<Rgb>>& frames, int w
 // No cells and a black picture of that size.
 ImageOverview emptyOverview(int width, int height);
 
+// What content managers hand the results window as the overview of their items.
 using OverviewPicture = ImageOverview;
 
 inline OverviewPicture composeOverviewPicture(const std::vector<std::vector<Rgb>>& frames, int width,

@@ -7,16 +7,20 @@
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 
+#include "frame_feed.h"
 #include "model/scene.h"
 #include "p_widgets.h"
 #include "render_job.h"
 #include "render_output.h"
+#include "render_output/annual_overview_image_manager.h"
 #include "render_output/color_mapping_toolset.h"
+#include "render_output/movie_image_manager.h"
 #include "render_output/result_image.h"
 #include "render_output/tool_containers.h"
 #include "render_output/tool_widgets.h"
@@ -112,6 +116,21 @@ protected:
         vorn_set_program_folder(nullptr);
     }
 
+    // Runs a camera image manager's job until the manager has all its images.
+    QString runToTheEnd(CameraImageManager& manager, RenderJobOutputProvider& provider) {
+        vorn_set_program_folder(SOLMERE_BIN_DIR);
+        QString error;
+        QEventLoop loop;
+        QObject::connect(&provider, &RenderJobOutputProvider::renderJobFailed,
+                         [&error](QString message) { error = message; });
+        QObject::connect(&manager, &CameraImageManager::doneRenderingAllImages, &loop, &QEventLoop::quit);
+        manager.start();
+        loop.exec();
+        QThreadPool::globalInstance()->waitForDone();
+        vorn_set_program_folder(nullptr);
+        return error;
+    }
+
     QImage picture(const ColorMappingToolset& set) const {
         auto chain = set.createColorMapper(1, Rgb{1.0f, 1.0f, 1.0f}, result.gamma, &result.pixels, &mask,
                                            kWidth, kHeight);
@@ -175,4 +194,85 @@ TEST_F(WindowRoomRendering, ColourMappingToolsReshapeThePicture) {
     RecordProperty("brightness_before", std::to_string(before));
     RecordProperty("brightness_after", std::to_string(after));
     EXPECT_GT(after, before + 5.0);
+}
+
+namespace {
+
+// Mean pixel value of a frame, in its metric's unit.
+double meanValue(const MeasureData& data) {
+    double sum = 0.0;
+    for (const Rgb& p : *data.pixels) sum += pixelValue(p);
+    return sum / double(std::max<std::size_t>(data.pixels->size(), 1));
+}
+
+}  // namespace
+
+TEST_F(WindowRoomRendering, AnnualOverviewShowsTwelveMonths) {
+    document.render.width = 40;
+    document.render.height = 25;
+    document.location.hour = 12;
+    document.location.minute = 0;
+    auto job =
+        std::make_unique<RenderTaskJob<RenderTaskAnnualOverview>>(QStringLiteral("window_room"), &document);
+    const std::shared_ptr<RenderJobOutputProvider> provider = job->outputProvider();
+    AnnualOverviewImageManager manager(
+        1, std::array<float, 3>{1.0f, 1.0f, 1.0f}, 10000.0f, document.location, 40, 25,
+        std::make_unique<ColorMappingToolset>(document.colour_scale, document.render), std::move(job));
+    const QString error = runToTheEnd(manager, *provider);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+
+    EXPECT_TRUE(manager.isFinished());
+    ASSERT_EQ(manager.imageCount(), 12u);
+    const OverviewPicture overview = manager.overviewPicture();
+    EXPECT_EQ(overview.image.size(), QSize(210, 115));
+    EXPECT_EQ(overview.cells.size(), 12u);
+    // The site lies at 48.5 degrees north: the overcast sky at noon is brighter in June.
+    const double june = meanValue(manager.measureData(5));
+    const double december = meanValue(manager.measureData(11));
+    RecordProperty("june_mean_lux", std::to_string(june));
+    RecordProperty("december_mean_lux", std::to_string(december));
+    EXPECT_GT(june, december);
+    EXPECT_GT(december, 0.0);
+}
+
+TEST_F(WindowRoomRendering, MovieBecomesAnMp4File) {
+    render_output_test::OpenedUrls opened;
+    auto owned = std::make_unique<render_output_test::RecordingPrompts>();
+    const render_output_test::RecordingPrompts* prompts = owned.get();
+    user_prompts::install(std::move(owned));
+
+    document.render.width = 64;
+    document.render.height = 40;
+    document.render.frame_rate = 4;
+    document.render.duration = 1;
+    document.render.range_from_hour = 10;
+    document.render.range_from_minute = 0;
+    document.render.range_to_hour = 14;
+    document.render.range_to_minute = 0;
+    document.render.exposure = 0.5f;
+    document.render.movie_file = dir.filePath(QStringLiteral("room"));
+    const movie_job_parameters movie{document.render.movie_file,      document.render.frame_rate,
+                                     document.render.duration,        document.render.range_from_hour,
+                                     document.render.range_to_hour,   document.render.range_from_minute,
+                                     document.render.range_to_minute, document.render.exposure};
+    auto job = std::make_unique<RenderTaskJob<RenderTaskMovie>>(QStringLiteral("window_room"), &document);
+    const std::shared_ptr<RenderJobOutputProvider> provider = job->outputProvider();
+    QString frames;
+    {
+        MovieImageManager manager(1, std::array<float, 3>{1.0f, 1.0f, 1.0f}, 10000.0f, document.location, 64,
+                                  40, std::move(job), QImage(), movie);
+        frames = manager.frameFolder();
+        ASSERT_FALSE(frames.isEmpty());
+        QSignalSpy saved(&manager, &CameraImageManager::doneRenderingImage);
+        const QString error = runToTheEnd(manager, *provider);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(saved.count(), 4);
+        EXPECT_FALSE(QFileInfo::exists(frames));
+    }
+    // No failure was reported.
+    EXPECT_TRUE(prompts->boxes.isEmpty());
+    user_prompts::install(nullptr);
+    EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("room.mp4"))).size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(frames));
+    EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile(dir.path())});
 }

@@ -1,0 +1,34 @@
+#pragma once
+// Pixel blocks of a rendering copied into the frame buffer of a camera image manager. The blocks
+// come from another thread's output driver, so nothing about them is trusted: a block reaching
+// past the frame is clipped, one with fewer pixels than its size claims is read only as far as it
+// goes.
+
+#include <QDebug>
+#include <exception>
+#include <vector>
+
+#include "render_output.h"
+#include "render_output/color_mapper.h"
+
+namespace render_output {
+
+// Copies block row i, column j to frame pixel (block.y + i) * width + block.x + j for the pixels
+// that lie in both the block and the frame. Returns the number of pixels copied. Never throws.
+int copyImageBlock(const RenderOutputImageBlock& block, std::vector<Rgb>& frame, int width,
+                   int height) noexcept;
+
+// Runs a handler of a queued signal. An exception leaving a Qt slot ends the program, so whatever
+// goes wrong in there is logged and dropped.
+template <class Handler>
+void runGuarded(const char* what, Handler&& handler) noexcept {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        qWarning("%s failed: %s", what, e.what());
+    } catch (...) {
+        qWarning("%s failed", what);
+    }
+}
+
+}  // namespace render_output

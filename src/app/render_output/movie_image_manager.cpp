@@ -1,0 +1,277 @@
+#include "render_output/movie_image_manager.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <algorithm>
+
+#include "NMovieCompressor.h"
+#include "NMovieParameters.h"
+#include "dovuvuda_metric.h"
+#include "render_job.h"
+#include "render_output/color_mapper.h"
+#include "render_output/frame_blocks.h"
+#include "render_output/info_widget.h"
+#include "user_prompts.h"
+#include "vorn/scene.h"
+
+namespace render_output {
+
+namespace {
+
+Q_LOGGING_CATEGORY(movieLog, "solmere.render_output.movie", QtInfoMsg)
+
+// The movie's path as the compressor gets it: made absolute, the format's suffix appended.
+QString absoluteMoviePath(const QString& path) {
+    const QFileInfo info(path);
+    NMovieParameters parameters;
+    parameters.setMovieName(QDir(info.absolutePath()).filePath(info.fileName()), NMovieParameters::Mp4H264);
+    return parameters.movieName();
+}
+
+}  // namespace
+
+MovieImageManager::MovieImageManager(int resultKind, const std::array<float, 3>& skyIrradiance,
+                                     float externalIlluminance, const location_settings& location, int width,
+                                     int height, std::unique_ptr<RenderJob> job, QImage planPicture,
+                                     const movie_job_parameters& movie, QObject* parent)
+    : CameraImageManager(parent),
+      resultKind_(resultKind),
+      skyIrradiance_(skyIrradiance),
+      width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      job_(std::move(job)),
+      frame_(std::size_t(width_) * std::size_t(height_), Rgb{0.0f, 0.0f, 0.0f}),
+      mask_(std::size_t(width_) * std::size_t(height_), true),
+      exposure_(movie.exposure),
+      moviePath_(movie.movie_file),
+      framesPerSecond_(movie.frame_rate),
+      duration_(movie.duration),
+      startHour_(movie.range_from_hour),
+      endHour_(movie.range_to_hour),
+      startMinute_(movie.range_from_minute),
+      endMinute_(movie.range_to_minute),
+      month_(location.month),
+      info_(resultKind, skyIrradiance, externalIlluminance, location) {
+    if (!planPicture.isNull()) overlays_.push_back(std::move(planPicture));
+
+    // A private folder of its own: a predictable name in the shared temporary folder could be
+    // taken over by another user before the frames are written.
+    frameFolder_ =
+        std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("pelk_movie_XXXXXX")));
+    if (!frameFolder_->isValid()) {
+        qCWarning(movieLog, "No folder for the movie frames: %s",
+                  qUtf8Printable(frameFolder_->errorString()));
+        frameFolder_.reset();
+    }
+
+    if (job_) provider_ = job_->outputProvider();
+    if (provider_) {
+        RenderJobOutputProvider* p = provider_.get();
+        connections_.push_back(connect(p, &RenderJobOutputProvider::renderJobStarted, this, [] {}));
+        connections_.push_back(connect(p, &RenderJobOutputProvider::newRenderOptions, this,
+                                       [this](vornOptions* options) { setOptions(options); }));
+        connections_.push_back(connect(p, &RenderJobOutputProvider::renderingFrame, this,
+                                       [this](int frame) { beginFrame(frame); }));
+        connections_.push_back(connect(
+            p, &RenderJobOutputProvider::putBlock, this,
+            [this](const RenderOutputImageBlock& block, float progress) { copyBlock(block, progress); }));
+        connections_.push_back(connect(p, &RenderJobOutputProvider::completedFrame, this,
+                                       [this](int frame) { saveFrame(frame); }));
+        connections_.push_back(
+            connect(p, &RenderJobOutputProvider::renderJobFinished, this, [this] { makeMovie(); }));
+    }
+}
+
+MovieImageManager::~MovieImageManager() {
+    for (const QMetaObject::Connection& c : connections_) disconnect(c);
+    provider_.reset();
+    job_.reset();
+    removeFrameFolder();
+}
+
+QString MovieImageManager::frameFolder() const {
+    return frameFolder_ ? frameFolder_->path() : QString();
+}
+
+QString MovieImageManager::movieFile() const {
+    return absoluteMoviePath(moviePath_);
+}
+
+int MovieImageManager::frameCount() const {
+    return framesPerSecond_ * duration_;
+}
+
+void MovieImageManager::removeFrameFolder() {
+    // The temporary folder removes itself with its contents.
+    frameFolder_.reset();
+}
+
+// ---- provider signals
+
+void MovieImageManager::setOptions(vornOptions* options) {
+    if (options) gamma_ = options->gamma;
+}
+
+void MovieImageManager::beginFrame(int frame) {
+    runGuarded("Beginning a movie frame", [&] {
+        std::fill(frame_.begin(), frame_.end(), Rgb{0.0f, 0.0f, 0.0f});
+        currentFrame_ = frame;
+        emit beginRenderingImage(std::size_t(std::max(frame, 0)));
+    });
+}
+
+void MovieImageManager::copyBlock(const RenderOutputImageBlock& block, float progress) {
+    runGuarded("Copying a block of a movie frame", [&] {
+        // A block before the first frame belongs to no frame.
+        if (currentFrame_ < 0) return;
+        copyImageBlock(block, frame_, width_, height_);
+        emit renderProgress(double(progress));
+    });
+}
+
+void MovieImageManager::saveFrame(int frame) {
+    runGuarded("Saving a movie frame", [&] {
+        // Frames are numbered from 1; their files from 0, as the compressor's sequence wants.
+        if (frame >= 1 && frameFolder_ && width_ > 0 && height_ > 0) {
+            const DisplayImage picture = image(std::size_t(std::max(currentFrame_, 0)));
+            QImage out(width_, height_, QImage::Format_RGB888);
+            out.fill(Qt::black);
+            {
+                QPainter painter(&out);
+                drawImageScaled(picture.image, painter, QPoint(0, 0), QSize(width_, height_));
+            }
+            qCDebug(movieLog) << "Save frame" << frame << "to disk";
+            const QString path = QDir(frameFolder_->path()).filePath(QStringLiteral("%1.png").arg(frame - 1));
+            // A frame that cannot be written leaves a gap; the movie is made of the frames that exist.
+            if (!out.save(path))
+                qCWarning(movieLog, "Could not write the movie frame %s", qUtf8Printable(path));
+        }
+        emit doneRenderingImage(std::size_t(std::max(frame, 0)));
+    });
+}
+
+void MovieImageManager::makeMovie() {
+    runGuarded("Making the movie", [&] {
+        finished_ = true;
+        const bool haveFrames =
+            currentFrame_ != -1 && frameFolder_ &&
+            !QDir(frameFolder_->path())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+                 .isEmpty();
+        if (!haveFrames) {
+            removeFrameFolder();
+            emit doneRenderingAllImages();
+            return;
+        }
+
+        const QString target = movieFile();
+        NMovieParameters parameters;
+        parameters.setFps(float(framesPerSecond_));
+        parameters.setInputFrames(QDir(frameFolder_->path()).absolutePath(), QStringLiteral("%d.png"));
+        parameters.setMovieName(target, NMovieParameters::Mp4H264);
+        NMovieCompressor compressor(nullptr);
+        const bool made = compressor.performCompression(parameters);
+        const QString error = made ? QString() : compressor.errorString();
+        removeFrameFolder();
+
+        if (made) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(parameters.movieName()).absolutePath()));
+        } else {
+            qCWarning(movieLog, "The movie %s could not be made: %s", qUtf8Printable(parameters.movieName()),
+                      qUtf8Printable(error));
+            user_prompts::current().warning(
+                nullptr, tr("Making the movie failed"),
+                tr("The movie \"%1\" could not be made: %2")
+                    .arg(QDir::toNativeSeparators(parameters.movieName()), error));
+        }
+        emit doneRenderingAllImages();
+    });
+}
+
+// ---- content manager
+
+bool MovieImageManager::hasOverview() const {
+    return false;
+}
+
+OverviewPicture MovieImageManager::overviewPicture() const {
+    return OverviewPicture::empty();
+}
+
+LegendDescription MovieImageManager::legendDescription() const {
+    return LegendDescription::none();
+}
+
+bool MovieImageManager::isMeasurable() const {
+    return false;
+}
+
+void MovieImageManager::start() {
+    if (job_) job_->start();
+}
+
+std::size_t MovieImageManager::activeImageIndex() const {
+    return std::size_t(std::max(currentFrame_, 0));
+}
+
+bool MovieImageManager::setActiveImage(std::size_t) {
+    // One buffer: there is nothing to switch to, only a finished movie to show again.
+    if (!finished_) return false;
+    emit newActiveImage();
+    return true;
+}
+
+std::size_t MovieImageManager::imageCount() const {
+    return std::size_t(currentFrame_ + 1);
+}
+
+bool MovieImageManager::isImageReady(std::size_t) const {
+    return finished_;
+}
+
+bool MovieImageManager::isFinished() const {
+    return finished_;
+}
+
+DisplayImage MovieImageManager::image(std::size_t) const {
+    ColorMapper* base = nullptr;
+    if (resultKind_ == 1)
+        base = new AverageColorMapper(&mask_, width_, height_);
+    else if (resultKind_ == 2)
+        base = new DovuvudaFactorColorMapper(skyIrradiance_[0], skyIrradiance_[1], skyIrradiance_[2], &mask_,
+                                             width_, height_);
+    else
+        base = new DirectColorMapper;
+    const std::unique_ptr<ColorMapper> chain(composeColorMappers(
+        base, new GammaCorrectionColorMapper(exposure_, gamma_, &mask_, width_, height_)));
+    return renderDisplayImage(frame_, unsigned(width_), unsigned(height_), *chain, overlays_);
+}
+
+MeasureData MovieImageManager::measureData(std::size_t) const {
+    MeasureData data;
+    data.pixels = &frame_;
+    data.width = std::uint32_t(width_);
+    data.height = std::uint32_t(height_);
+    data.metric = dovuvuda_metric::metricForRenderType(resultKind_);
+    return data;
+}
+
+void MovieImageManager::updateInfo(InfoWidget& info, std::size_t) const {
+    info_.showIn(info);
+    const int n = frameCount();
+    qCDebug(movieLog) << "Frame" << currentFrame_ << "of" << n;
+    int seconds = (startHour_ * 60 + startMinute_) * 60;
+    if (n > 0)
+        seconds = RenderTaskMovie::frameSeconds(startHour_, startMinute_, endHour_, endMinute_, n,
+                                                std::max(currentFrame_, 0));
+    info.setTime(month_, seconds / 3600, (seconds % 3600) / 60);
+}
+
+void MovieImageManager::setupTools(ToolboxWidget&) {}
+
+}  // namespace render_output

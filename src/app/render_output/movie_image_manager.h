@@ -1,0 +1,94 @@
+#pragma once
+// The camera image manager of a movie rendering: shows the frame being rendered, writes each
+// finished frame as a PNG file into a private temporary folder and, when the job has finished,
+// turns the frames into an MP4 movie and opens the movie's folder.
+
+#include <QImage>
+#include <QMetaObject>
+#include <QString>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "render_output.h"
+#include "render_output/content_manager.h"
+#include "render_output/movie_job_parameters.h"
+#include "render_output/render_info.h"
+
+class QTemporaryDir;
+class RenderJob;
+class location_settings;
+struct vornOptions;
+
+namespace render_output {
+
+class MovieImageManager : public CameraImageManager {
+    Q_OBJECT
+public:
+    // `skyIrradiance` weights daylight-factor frames; `planPicture` (may be null) is drawn over
+    // every frame.
+    MovieImageManager(int resultKind, const std::array<float, 3>& skyIrradiance, float externalIlluminance,
+                      const location_settings& location, int width, int height,
+                      std::unique_ptr<RenderJob> job, QImage planPicture, const movie_job_parameters& movie,
+                      QObject* parent = nullptr);
+    ~MovieImageManager() override;
+
+    bool hasOverview() const override;
+    OverviewPicture overviewPicture() const override;
+    LegendDescription legendDescription() const override;
+    bool isMeasurable() const override;
+    void start() override;
+
+    std::size_t activeImageIndex() const override;
+    bool setActiveImage(std::size_t index) override;
+    std::size_t imageCount() const override;
+    bool isImageReady(std::size_t index) const override;
+    bool isFinished() const override;
+    DisplayImage image(std::size_t index) const override;
+    MeasureData measureData(std::size_t index) const override;
+    void updateInfo(InfoWidget& info, std::size_t index) const override;
+    void setupTools(ToolboxWidget& toolbox) override;
+
+    // The folder the frames are written to; empty once it is gone (after the movie, or when it
+    // could not be made).
+    QString frameFolder() const;
+    // The movie's file: the chosen path made absolute, ".mp4" appended unless it ends so.
+    QString movieFile() const;
+    // Frames per second x duration.
+    int frameCount() const;
+
+private:
+    void setOptions(vornOptions* options);
+    void beginFrame(int frame);
+    void copyBlock(const RenderOutputImageBlock& block, float progress);
+    void saveFrame(int frame);
+    void makeMovie();
+    void removeFrameFolder();
+
+    int resultKind_;
+    std::array<float, 3> skyIrradiance_;
+    int width_;
+    int height_;
+    float gamma_ = 2.2f;
+    std::unique_ptr<RenderJob> job_;
+    std::shared_ptr<RenderJobOutputProvider> provider_;
+    std::vector<QMetaObject::Connection> connections_;
+    int currentFrame_ = -1;
+    bool finished_ = false;
+    std::vector<Rgb> frame_;
+    std::vector<bool> mask_;
+    std::vector<QImage> overlays_;
+    float exposure_;
+    QString moviePath_;
+    int framesPerSecond_;
+    int duration_;
+    int startHour_;
+    int endHour_;
+    int startMinute_;
+    int endMinute_;
+    int month_;
+    std::unique_ptr<QTemporaryDir> frameFolder_;
+    RenderInfo info_;
+};
+
+}  // namespace render_output
