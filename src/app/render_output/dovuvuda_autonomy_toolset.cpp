@@ -143,8 +143,10 @@ void DovuvudaAutonomyToolset::setupTools(ToolboxWidget& toolbox) {
 void DovuvudaAutonomyToolset::connectCli(DovuvudaAutonomyToolsetCli& cli) {
     connect(&cli, &DovuvudaAutonomyToolsetCli::changeColorMapping, this,
             &DovuvudaAutonomyToolset::onMappingChanged);
-    connect(&cli, &DovuvudaAutonomyToolsetCli::changeFalseColorMap, this, &DovuvudaAutonomyToolset::onMapChanged);
-    connect(&cli, &DovuvudaAutonomyToolsetCli::changeExposure, this, &DovuvudaAutonomyToolset::onExposureChanged);
+    connect(&cli, &DovuvudaAutonomyToolsetCli::changeFalseColorMap, this,
+            &DovuvudaAutonomyToolset::onMapChanged);
+    connect(&cli, &DovuvudaAutonomyToolsetCli::changeExposure, this,
+            &DovuvudaAutonomyToolset::onExposureChanged);
     connect(&cli, &DovuvudaAutonomyToolsetCli::changeTargetValue, this,
             [this](float value) { onTargetChanged(double(value)); });
 }
