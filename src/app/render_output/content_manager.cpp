@@ -1,13 +1,8 @@
 #include "render_output/content_manager.h"
 
-namespace render_output {
+#include "zone_info.h"
 
-OverviewPicture OverviewPicture::empty() {
-    OverviewPicture overview;
-    overview.image = QImage(0, 0, QImage::Format_RGB888);
-    overview.image.fill(Qt::black);
-    return overview;
-}
+namespace render_output {
 
 ContentManager::ContentManager(QObject* parent) : QObject(parent) {}
 ContentManager::~ContentManager() = default;
@@ -34,6 +29,41 @@ MeasureData CameraImageManager::currentMeasureData() const {
 
 void CameraImageManager::updateCurrentInfo(InfoWidget& info) const {
     updateInfo(info, activeImageIndex());
+}
+
+ZoneManager::ZoneManager(QObject* parent) : ContentManager(parent) {}
+ZoneManager::~ZoneManager() = default;
+
+std::size_t ZoneManager::itemCount() const {
+    return zoneCount();
+}
+
+bool ZoneManager::selectFromOverview(std::size_t) {
+    return false;
+}
+
+DisplayImage ZoneManager::currentImage() const {
+    return zoneImage(std::size_t(currentZoneIndex()));
+}
+
+bool ZoneManager::hasOverview() const {
+    return false;
+}
+
+OverviewPicture ZoneManager::overviewPicture() const {
+    return emptyOverview(0, 0);
+}
+
+bool ZoneManager::isMeasurable() const {
+    return isGenerated();
+}
+
+MeasureData ZoneManager::currentMeasureData() const {
+    return zoneMeasureData(std::size_t(currentZoneIndex()));
+}
+
+void ZoneManager::updateCurrentInfo(InfoWidget& info) const {
+    updateInfo(info, std::size_t(currentZoneIndex()));
 }
 
 }  // namespace render_output

@@ -2,27 +2,18 @@
 // What the results window talks to: one content manager per kind of content (rendered images or
 // measured zones). The window never touches the content itself, only this interface.
 
-#include <QImage>
-#include <QList>
 #include <QObject>
-#include <QRect>
+#include <QString>
 #include <cstddef>
 
+#include "render_output/image_overview.h"
 #include "render_output/result_image.h"
+#include "zone_info.h"
 
 namespace render_output {
 
 class InfoWidget;
 class ToolboxWidget;
-
-// The overview of all items: one cell per image, in image order, in the picture's pixels.
-struct OverviewPicture {
-    QList<QRect> cells;
-    QImage image;
-
-    // No cells and a 0 x 0 black RGB888 picture.
-    static OverviewPicture empty();
-};
 
 class ContentManager : public QObject {
     Q_OBJECT
@@ -76,6 +67,46 @@ signals:
     void doneRenderingAllImages();
     void activeImageChanged();
     void newActiveImage();
+    // The job could not run; its finish that follows does not make the images complete.
+    void renderJobFailed(QString message);
+};
+
+// Managers of measured zones: one picture per zone, one zone current.
+class ZoneManager : public ContentManager {
+    Q_OBJECT
+public:
+    explicit ZoneManager(QObject* parent = nullptr);
+    ~ZoneManager() override;
+
+    std::size_t itemCount() const override;
+    // Zones have no overview to choose from.
+    bool selectFromOverview(std::size_t index) override;
+    DisplayImage currentImage() const override;
+    bool hasOverview() const override;
+    OverviewPicture overviewPicture() const override;
+    bool isMeasurable() const override;
+    MeasureData currentMeasureData() const override;
+    void updateCurrentInfo(InfoWidget& info) const override;
+
+    virtual bool isGenerated() const = 0;
+    // -1 for none.
+    virtual int currentZoneIndex() const = 0;
+    virtual std::size_t zoneCount() const = 0;
+    // Stores the display gamma and emits currentZoneChanged(false).
+    virtual void setGamma(float gamma) = 0;
+    virtual DisplayImage zoneImage(std::size_t index) const = 0;
+    virtual MeasureData zoneMeasureData(std::size_t index) const = 0;
+    virtual ZoneInfo zoneInfo(std::size_t index) const = 0;
+    virtual void updateInfo(InfoWidget& info, std::size_t index) const = 0;
+    virtual void setupTools(ToolboxWidget& toolbox) = 0;
+
+signals:
+    void generationProgress(double progress);
+    void generationStatus(QString status);
+    void generationError(QString error);
+    void doneGeneratingZones();
+    void currentZoneChanged(bool measureDataChanged);
+    void newCurrentZone();
 };
 
 }  // namespace render_output

@@ -167,6 +167,12 @@ const FalseColorMap* findFalseColorMap(const QString& name) {
     return nullptr;
 }
 
+FalseColorMap falseColorMapOrFirst(const QString& name) {
+    if (const FalseColorMap* map = findFalseColorMap(name)) return *map;
+    const auto& maps = predefinedFalseColorMaps();
+    return maps.empty() ? FalseColorMap::fallback() : maps.front();
+}
+
 QStringList predefinedFalseColorMapNames() {
     QStringList names;
     for (const FalseColorMap& map : predefinedFalseColorMaps()) names.push_back(map.name());

@@ -42,6 +42,8 @@ Q_DECLARE_METATYPE(FalseColorMap)
 // from any thread, also the first time.
 const std::vector<FalseColorMap>& predefinedFalseColorMaps();
 const FalseColorMap* findFalseColorMap(const QString& name);
+// The map of that name, else the first predefined map (the fallback when there is none).
+FalseColorMap falseColorMapOrFirst(const QString& name);
 QStringList predefinedFalseColorMapNames();
 
 FalseColorMap parseFalseColorMap(const QJsonObject& object, bool& failed);

@@ -18,6 +18,10 @@ ImageOverview emptyOverview(int width, int height) {
     return out;
 }
 
+ImageOverview ImageOverview::empty() {
+    return emptyOverview(0, 0);
+}
+
 ImageOverview composeOverview(const std::vector<std::vector<Rgb>>& frames, int width, int height, int columns,
                               const std::vector<std::unique_ptr<ColorMapper>>& mappers,
                               const std::vector<QImage>& overlays) {

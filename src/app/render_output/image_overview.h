@@ -23,6 +23,9 @@ public:
     // none, found is false and the index 0.
     std::size_t hitTest(const QPoint& point, bool& found) const;
 
+    // No cells and a 0 x 0 black picture: what managers without an overview hand out.
+    static ImageOverview empty();
+
     std::vector<QRect> cells;  // one per image, in image order
     QImage image;              // RGB888
 };

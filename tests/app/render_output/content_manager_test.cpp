@@ -88,6 +88,6 @@ TEST(CameraImageManager, WithoutOverviewTheOverviewIsEmpty) {
     FakeCameraManager m;
     EXPECT_FALSE(m.hasOverview());
     const OverviewPicture overview = m.overviewPicture();
-    EXPECT_TRUE(overview.cells.isEmpty());
+    EXPECT_TRUE(overview.cells.empty());
     EXPECT_EQ(overview.image.size(), QSize(0, 0));
 }

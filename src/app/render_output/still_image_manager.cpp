@@ -1,0 +1,146 @@
+#include "render_output/still_image_manager.h"
+
+#include <algorithm>
+
+#include "dovuvuda_metric.h"
+#include "model/location_settings.h"
+#include "render_job.h"
+#include "render_output.h"
+#include "render_output/color_mapping_toolset.h"
+#include "render_output/info_widget.h"
+#include "render_output/tool_containers.h"
+#include "vorn/scene.h"
+
+namespace render_output {
+
+StillImageManager::StillImageManager(int resultType, const std::array<float, 3>& skyIlluminance,
+                                     float externalIlluminance, const location_settings& location, int width,
+                                     int height, std::unique_ptr<ColorMappingToolset> toolset,
+                                     std::unique_ptr<RenderJob> job, std::unique_ptr<QImage> overlay,
+                                     QObject* parent)
+    : CameraImageManager(parent),
+      resultType_(resultType),
+      skyIlluminance_(skyIlluminance),
+      width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      job_(std::move(job)),
+      frame_(std::size_t(width_) * std::size_t(height_), Rgb{0.0f, 0.0f, 0.0f}),
+      mask_(std::size_t(width_) * std::size_t(height_), true),
+      toolset_(std::move(toolset)),
+      info_(resultType, skyIlluminance, externalIlluminance, location) {
+    qRegisterMetaType<RenderOutputImageBlock>("RenderOutputImageBlock");
+    if (job_) {
+        provider_ = job_->outputProvider();
+        connectProvider();
+    }
+    if (toolset_)
+        connect(toolset_.get(), &ColorMappingToolset::parameterChanged, this,
+                &CameraImageManager::activeImageChanged);
+    if (overlay && !overlay->isNull()) overlays_.push_back(*overlay);
+}
+
+StillImageManager::~StillImageManager() {
+    // The provider is shared with the job's task, which may still be running: cut our connections
+    // before the job goes.
+    for (const QMetaObject::Connection& c : connections_) QObject::disconnect(c);
+    connections_.clear();
+    provider_.reset();
+    toolset_.reset();
+    job_.reset();
+}
+
+void StillImageManager::connectProvider() {
+    RenderJobOutputProvider* p = provider_.get();
+    if (!p) return;
+    connections_ << connect(p, &RenderJobOutputProvider::renderJobStarted, this, [] {});
+    connections_ << connect(p, &RenderJobOutputProvider::newRenderOptions, this,
+                            [this](vornOptions* options) { onRenderOptions(options); });
+    connections_ << connect(p, &RenderJobOutputProvider::renderingFrame, this,
+                            [this](int) { emit beginRenderingImage(0); });
+    connections_ << connect(p, &RenderJobOutputProvider::putBlock, this,
+                            [this](RenderOutputImageBlock block, float progress) {
+                                putBlock(block);
+                                emit renderProgress(double(progress));
+                            });
+    connections_ << connect(p, &RenderJobOutputProvider::completedFrame, this,
+                            [this](int) { emit doneRenderingImage(0); });
+    connections_ << connect(p, &RenderJobOutputProvider::renderJobFailed, this, [this](QString message) {
+        failed_ = true;
+        emit renderJobFailed(message);
+    });
+    connections_ << connect(p, &RenderJobOutputProvider::renderJobFinished, this, [this] {
+        // A failed job ends too, but its picture is not a result to measure or finish on.
+        if (failed_ || finished_) return;
+        finished_ = true;
+        emit doneRenderingAllImages();
+    });
+}
+
+void StillImageManager::onRenderOptions(const vornOptions* options) {
+    if (options) gamma_ = options->gamma;
+}
+
+void StillImageManager::start() {
+    if (job_) job_->start();
+}
+
+LegendDescription StillImageManager::legendDescription() const {
+    return toolset_ ? toolset_->legendDescription(resultType_) : LegendDescription::none();
+}
+
+bool StillImageManager::isMeasurable() const {
+    return finished_;
+}
+
+bool StillImageManager::isImageReady(std::size_t) const {
+    return finished_;
+}
+
+bool StillImageManager::setActiveImage(std::size_t index) {
+    if (!finished_ || index != 0) return false;
+    emit newActiveImage();
+    return true;
+}
+
+void StillImageManager::putBlock(const RenderJobOutput::ImageBlock& block) {
+    // Rows and columns clipped to the image, so a damaged block cannot write outside the buffer.
+    const int x0 = std::max(block.x, 0), y0 = std::max(block.y, 0);
+    const int x1 = std::min(block.x + block.width, width_), y1 = std::min(block.y + block.height, height_);
+    if (block.width <= 0 || block.height <= 0 ||
+        block.pixels.size() < std::size_t(block.width) * std::size_t(block.height))
+        return;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const auto& p =
+                block.pixels[std::size_t(y - block.y) * std::size_t(block.width) + std::size_t(x - block.x)];
+            frame_[std::size_t(y) * std::size_t(width_) + std::size_t(x)] = Rgb{p.r, p.g, p.b};
+        }
+}
+
+DisplayImage StillImageManager::image(std::size_t) const {
+    if (!toolset_ || width_ == 0 || height_ == 0)
+        return blankDisplayImage(unsigned(width_), unsigned(height_));
+    const Rgb reference{skyIlluminance_[0], skyIlluminance_[1], skyIlluminance_[2]};
+    auto mapper =
+        toolset_->createColorMapper(resultType_, reference, gamma_, &frame_, &mask_, width_, height_);
+    return renderDisplayImage(frame_, unsigned(width_), unsigned(height_), *mapper, overlays_);
+}
+
+MeasureData StillImageManager::measureData(std::size_t) const {
+    MeasureData data;
+    data.pixels = &frame_;
+    data.width = std::uint32_t(width_);
+    data.height = std::uint32_t(height_);
+    data.metric = dovuvuda_metric::metricForRenderType(resultType_);
+    return data;
+}
+
+void StillImageManager::updateInfo(InfoWidget& info, std::size_t) const {
+    info_.showIn(info);
+}
+
+void StillImageManager::setupTools(ToolboxWidget& toolbox) {
+    if (toolset_) toolset_->setupTools(resultType_, toolbox);
+}
+
+}  // namespace render_output

@@ -1,0 +1,101 @@
+#include "render_output/total_annual_illuminance_toolset.h"
+
+#include "model/false_color_settings.h"
+#include "model/render_settings.h"
+#include "render_output/color_mapping_toolset.h"
+#include "render_output/tool_containers.h"
+#include "render_output/tool_widgets.h"
+
+namespace render_output {
+
+TotalAnnualIlluminanceToolset::TotalAnnualIlluminanceToolset(const false_color_settings& colorScale,
+                                                             const render_settings& renderSettings,
+                                                             QObject* parent)
+    : TotalAnnualIlluminanceToolset(FalseColor, falseColorMapOrFirst(colorScale.map_name()),
+                                    renderSettings.exposure, parent) {}
+
+TotalAnnualIlluminanceToolset::TotalAnnualIlluminanceToolset(ColorMapping mapping, const FalseColorMap& map,
+                                                             float exposure, QObject* parent)
+    : QObject(parent), mapping_(mapping), map_(map), exposure_(exposure) {
+    registerColorMappingMetaTypes();
+    dovuvuda_metric::registerMetaTypes();
+}
+
+TotalAnnualIlluminanceToolset::~TotalAnnualIlluminanceToolset() = default;
+
+dovuvuda_metric::CbdmMetric TotalAnnualIlluminanceToolset::metric() const {
+    return dovuvuda_metric::TotalAnnualIlluminance{};
+}
+
+std::unique_ptr<ColorMapper> TotalAnnualIlluminanceToolset::colorMapper(float gamma,
+                                                                        const std::vector<Rgb>* values,
+                                                                        const std::vector<bool>* mask,
+                                                                        int width, int height) const {
+    return makeCbdmColorMapper(minimum_, maximum_, mapping_, map_, exposure_, gamma, values, mask, width,
+                               height);
+}
+
+LegendDescription TotalAnnualIlluminanceToolset::legendDescription() const {
+    return makeCbdmLegendDescription(metric(), minimum_, maximum_, mapping_, map_, 0);
+}
+
+void TotalAnnualIlluminanceToolset::setupToolbox(ToolboxWidget& toolbox) {
+    auto* range = new MinMaxWidget(tr("Range - %1").arg(dovuvuda_metric::cbdmMetricUnit(metric())));
+    range->setMaximum(maximum_, false);
+    range->setMinimum(minimum_, false);
+    connect(range, &MinMaxWidget::rangeChanged, this, &TotalAnnualIlluminanceToolset::onRangeChanged);
+    toolbox.addTool(range);
+
+    auto* mapping = new ColorMappingWidget;
+    mapping->setMapping(mapping_, false);
+    mapping->setFalseColorMap(map_.name(), false);
+    connect(mapping, &ColorMappingWidget::mappingChanged, this,
+            &TotalAnnualIlluminanceToolset::onMappingChanged);
+    connect(mapping, &ColorMappingWidget::falseColorMapChanged, this,
+            &TotalAnnualIlluminanceToolset::onMapChanged);
+    toolbox.addTool(mapping);
+
+    auto* exposure = new ExposureWidget;
+    exposure->setExposure(exposure_, false);
+    connect(exposure, &ExposureWidget::exposureChanged, this, [this](float x) { onExposureChanged(x); });
+    toolbox.addTool(exposure);
+}
+
+void TotalAnnualIlluminanceToolset::connectCli(TotalAnnualIlluminanceToolset& toolset,
+                                               TotalAnnualIlluminanceToolsetCli& cli) {
+    connect(&cli, &TotalAnnualIlluminanceToolsetCli::changeColorMappingRange, &toolset,
+            &TotalAnnualIlluminanceToolset::onRangeChanged);
+    connect(&cli, &TotalAnnualIlluminanceToolsetCli::changeColorMapping, &toolset,
+            &TotalAnnualIlluminanceToolset::onMappingChanged);
+    connect(&cli, &TotalAnnualIlluminanceToolsetCli::changeFalseColorMap, &toolset,
+            &TotalAnnualIlluminanceToolset::onMapChanged);
+    connect(&cli, &TotalAnnualIlluminanceToolsetCli::changeExposure, &toolset,
+            &TotalAnnualIlluminanceToolset::onExposureChanged);
+}
+
+void TotalAnnualIlluminanceToolset::onRangeChanged(double min, double max) {
+    minimum_ = float(min);
+    maximum_ = float(max);
+    emit colorMappingRangeChanged(min, max);
+    emit parameterChanged();
+}
+
+void TotalAnnualIlluminanceToolset::onMappingChanged(ColorMapping mapping) {
+    mapping_ = mapping;
+    emit colorMappingChanged(mapping);
+    emit parameterChanged();
+}
+
+void TotalAnnualIlluminanceToolset::onMapChanged(const FalseColorMap& map) {
+    map_ = map;
+    emit falseColorMapChanged(map_);
+    emit parameterChanged();
+}
+
+void TotalAnnualIlluminanceToolset::onExposureChanged(double exposure) {
+    exposure_ = float(exposure);
+    emit exposureChanged(exposure);
+    emit parameterChanged();
+}
+
+}  // namespace render_output

@@ -1,0 +1,79 @@
+#pragma once
+// Display settings of the total annual illuminance of climate-based zone results: value range,
+// colour mapping, false-colour map and exposure. The GUI form is set through its tools; the
+// command-line form receives the same settings as signals of a TotalAnnualIlluminanceToolsetCli.
+
+#include <QObject>
+
+#include "render_output/cbdm_toolset.h"
+#include "render_output/color_mapper.h"
+#include "render_output/false_color_map.h"
+
+class false_color_settings;
+class render_settings;
+
+namespace render_output {
+
+class ToolboxWidget;
+
+// Where the command modes' settings come from.
+class TotalAnnualIlluminanceToolsetCli : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    void changeColorMappingRange(double min, double max);
+    void changeColorMapping(render_output::ColorMapping mapping);
+    void changeFalseColorMap(FalseColorMap map);
+    void changeExposure(double exposure);
+};
+
+class TotalAnnualIlluminanceToolset : public QObject, public CbdmToolset {
+    Q_OBJECT
+public:
+    TotalAnnualIlluminanceToolset(const false_color_settings& colorScale,
+                                  const render_settings& renderSettings, QObject* parent = nullptr);
+    TotalAnnualIlluminanceToolset(ColorMapping mapping, const FalseColorMap& map, float exposure,
+                                  QObject* parent = nullptr);
+    ~TotalAnnualIlluminanceToolset() override;
+
+    dovuvuda_metric::CbdmMetric metric() const override;
+    std::unique_ptr<ColorMapper> colorMapper(float gamma, const std::vector<Rgb>* values,
+                                             const std::vector<bool>* mask, int width,
+                                             int height) const override;
+    LegendDescription legendDescription() const override;
+
+    // Range, colour-mapping and exposure tools, set from this tool set without signals.
+    void setupToolbox(ToolboxWidget& toolbox);
+    static void connectCli(TotalAnnualIlluminanceToolset& toolset, TotalAnnualIlluminanceToolsetCli& cli);
+
+    float minimum() const { return minimum_; }
+    float maximum() const { return maximum_; }
+    ColorMapping mapping() const { return mapping_; }
+    const FalseColorMap& map() const { return map_; }
+    float exposure() const { return exposure_; }
+
+signals:
+    void colorMappingRangeChanged(double min, double max);
+    void colorMappingChanged(render_output::ColorMapping mapping);
+    void falseColorMapChanged(FalseColorMap map);
+    void exposureChanged(double exposure);
+    void parameterChanged();
+    // For the climate-based tool box; the metric of this set never changes.
+    void metricChanged(dovuvuda_metric::CbdmMetric metric);
+
+private:
+    void onRangeChanged(double min, double max);
+    void onMappingChanged(ColorMapping mapping);
+    void onMapChanged(const FalseColorMap& map);
+    void onExposureChanged(double exposure);
+
+    float minimum_ = 50.0f;
+    float maximum_ = 500.0f;
+    ColorMapping mapping_ = FalseColor;
+    FalseColorMap map_;
+    float exposure_ = 0.0f;
+};
+
+}  // namespace render_output
