@@ -127,7 +127,8 @@ TEST(CbdmToolboxWidget, SyncFromADifferentDaylightAutonomyTargetForwardsAtOnce) 
     b.tool<DovuvudaAutonomyTargetValueWidget>(0)->setTargetValue(500.0, false);
     QSignalSpy spy(a.box.get(), &CbdmToolboxWidget::metricChanged);
     bool loopRan = false;
-    QTimer::singleShot(0, [&] { loopRan = true; });
+    QObject guard;  // the probe dies with the test when it has not run
+    QTimer::singleShot(0, &guard, [&] { loopRan = true; });
     EXPECT_TRUE(a.box->syncFrom(b.box.get(), true));
     EXPECT_FALSE(loopRan);
     ASSERT_EQ(spy.count(), 1);
@@ -159,7 +160,8 @@ TEST(CbdmToolboxWidget, SyncFromWithABoundOutsideTheShownBinWaitsForNothing) {
     b.box->metricSelection()->selectMetric(3, false);
     QSignalSpy spy(a.box.get(), &CbdmToolboxWidget::metricChanged);
     bool loopRan = false;
-    QTimer::singleShot(0, [&] { loopRan = true; });
+    QObject guard;  // the probe dies with the test when it has not run
+    QTimer::singleShot(0, &guard, [&] { loopRan = true; });
     EXPECT_TRUE(a.box->syncFrom(b.box.get(), true));
     EXPECT_FALSE(loopRan);
     ASSERT_EQ(spy.count(), 1);
