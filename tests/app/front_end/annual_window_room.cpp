@@ -79,7 +79,7 @@ public:
         : DeliveredPluginsWithAppm(QStringLiteral(FRONT_END_TEST_PLUGIN_DIR "/vornfront_test_black_appm.so")) {}
 };
 
-AnnualWindowRoom evaluate() {
+AnnualWindowRoom evaluate(bool divided) {
     AnnualWindowRoom room;
     const epw_read_result read = read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
     if (read.status >= 2) {
@@ -97,7 +97,9 @@ AnnualWindowRoom evaluate() {
     }
     QTemporaryDir dir;
     scene document;
-    if (!dir.isValid() || !load_window_room(dir.filePath("window_room.vuo"), document)) {
+    const QString project = dir.filePath("window_room.vuo");
+    if (!dir.isValid() ||
+        !(divided ? load_divided_window_room(project, document) : load_window_room(project, document))) {
         room.error = QStringLiteral("the window room could not be loaded");
         return room;
     }
@@ -147,7 +149,12 @@ AnnualWindowRoom evaluate() {
 }  // namespace
 
 const AnnualWindowRoom& annual_window_room() {
-    static const AnnualWindowRoom room = evaluate();
+    static const AnnualWindowRoom room = evaluate(false);
+    return room;
+}
+
+const AnnualWindowRoom& annual_divided_window_room() {
+    static const AnnualWindowRoom room = evaluate(true);
     return room;
 }
 

@@ -28,6 +28,8 @@ struct AnnualWindowRoom {
 
 // Runs the evaluation on first use (a Qt application must exist) and keeps the result.
 const AnnualWindowRoom& annual_window_room();
+// The same for the room divided by an inner wall with a door hole (two zones).
+const AnnualWindowRoom& annual_divided_window_room();
 
 // The share (0 to 1) of the given hours whose value is above target (lux).
 float daylight_autonomy(const std::vector<float>& series, const std::vector<std::size_t>& hours,

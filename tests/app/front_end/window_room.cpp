@@ -27,7 +27,9 @@ product_model glass_pane(float width, float height) {
 
 }  // namespace
 
-bool load_window_room(const QString& project_path, scene& target) {
+namespace {
+
+bool build_window_room(const QString& project_path, scene& target, bool divided) {
     scene s;
     house& h = s.building;
     h.wall_height = 2.6f;
@@ -53,6 +55,15 @@ bool load_window_room(const QString& project_path, scene& target) {
     window->name = QStringLiteral("Facade window 20x14");
     window->model = glass_pane(2.0f, 1.4f);
     south->add_opening(window);
+    if (divided) {
+        auto* inner = new wall(0, 2, 2.6f);
+        inner->end_x = 6;
+        inner->end_y = 2;
+        inner->thickness = 0.15f;
+        inner->update_normal();
+        inner->add_hole({2.5, 1e-5, 1.0, 2.1});
+        h.append_inner_wall(inner);
+    }
 
     h.the_roof.type = 0;
     h.the_roof.flat_ceiling = 1;
@@ -63,6 +74,16 @@ bool load_window_room(const QString& project_path, scene& target) {
     h.update_bounds();
     s.set_step_flags(3);
     return project_file::write(project_path, &s) && project_file::read(project_path, &target);
+}
+
+}  // namespace
+
+bool load_window_room(const QString& project_path, scene& target) {
+    return build_window_room(project_path, target, false);
+}
+
+bool load_divided_window_room(const QString& project_path, scene& target) {
+    return build_window_room(project_path, target, true);
 }
 
 }  // namespace front_end_test

@@ -14,4 +14,8 @@ namespace front_end_test {
 // project could not be written or read.
 bool load_window_room(const QString& project_path, scene& target);
 
+// The window room divided by an inner wall (0.15 m thick) 2 m from the window wall, from the west
+// to the east wall, with a 1 m wide, 2.1 m high door hole in its middle: two zones.
+bool load_divided_window_room(const QString& project_path, scene& target);
+
 }  // namespace front_end_test
