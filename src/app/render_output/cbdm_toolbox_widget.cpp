@@ -196,12 +196,4 @@ bool CbdmToolboxWidget::syncFrom(const Tool* other, bool notify) {
     return true;
 }
 
-// ---- BottomRowWidget
-
-BottomRowWidget::BottomRowWidget(QWidget* parent) : QWidget(parent) {}
-
-QSize BottomRowWidget::sizeHint() const {
-    return {QWidget::sizeHint().width(), 130};
-}
-
 }  // namespace render_output

@@ -64,12 +64,4 @@ private:
     int pendingCopies_ = 0;
 };
 
-// The bottom row of the results window (camera tools, zone tools, info panel).
-class BottomRowWidget : public QWidget {
-    Q_OBJECT
-public:
-    explicit BottomRowWidget(QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-};
-
 }  // namespace render_output

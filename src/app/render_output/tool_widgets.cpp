@@ -331,5 +331,8 @@ QSize MainWidget::minimumSizeHint() const {
 }
 
 BottomRowWidget::BottomRowWidget(QWidget* parent) : QWidget(parent) {}
+QSize BottomRowWidget::sizeHint() const {
+    return {QWidget::sizeHint().width(), 130};
+}
 
 }  // namespace render_output

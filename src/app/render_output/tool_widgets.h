@@ -147,11 +147,12 @@ public:
     QSize minimumSizeHint() const override;
 };
 
-// The row of tool boxes and the information panel under the picture.
+// The row of tool boxes and the information panel under the picture; 130 pixels high.
 class BottomRowWidget : public QWidget {
     Q_OBJECT
 public:
     explicit BottomRowWidget(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
 };
 
 }  // namespace render_output
