@@ -74,7 +74,8 @@ custom_surface_dialog::custom_surface_dialog(surface_material* surface, glass_ma
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     setWindowModality(Qt::WindowModal);
     setMinimumWidth(270);
-    if (!m_colours.isEmpty() && !m_textures.isEmpty()) show_colour_controls(!m_textures.first().use->isChecked());
+    if (!m_colours.isEmpty() && !m_textures.isEmpty())
+        show_colour_controls(!m_textures.first().use->isChecked());
     update_preview();
     if (m_ok) m_ok->setFocus();
 }
@@ -216,8 +217,8 @@ QLabel* custom_surface_dialog::add_bold(const QString& text, int row) {
     return label;
 }
 
-custom_surface_dialog::slider_row custom_surface_dialog::make_slider(float* target, float minimum, float maximum,
-                                                                     const QString& label) {
+custom_surface_dialog::slider_row custom_surface_dialog::make_slider(float* target, float minimum,
+                                                                     float maximum, const QString& label) {
     slider_row r;
     r.slider = new PSlider(Qt::Horizontal, this);
     r.slider->setRange(0, 1000);
@@ -298,7 +299,8 @@ void custom_surface_dialog::add_texture(int row, std::string* path, float* scale
     m_grid->addWidget(scale_box, row, 2);
     connect(t.use, &QCheckBox::toggled, this, &custom_surface_dialog::on_texture_update);
     QLineEdit* edit = t.scale_edit;
-    connect(t.use, &QCheckBox::stateChanged, edit, [edit](int state) { edit->setEnabled(state == Qt::Checked); });
+    connect(t.use, &QCheckBox::stateChanged, edit,
+            [edit](int state) { edit->setEnabled(state == Qt::Checked); });
     connect(t.open, &QPushButton::clicked, this, &custom_surface_dialog::on_texture_update);
     connect(t.scale_edit, &QLineEdit::editingFinished, this, &custom_surface_dialog::on_texture_item_update);
     m_textures.append(t);

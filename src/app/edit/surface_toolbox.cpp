@@ -331,7 +331,8 @@ void surface_toolbox::fill_element_list() {
             m_elements->addItem(
                 new material_list_item(QString::fromUtf8(m.name.c_str()), &m, nullptr, nullptr));
         m_materials->clear();
-        for (const kind_entry& k : kinds) m_materials->addItem(new QListWidgetMatTypeItem(tr(k.text), k.kind));
+        for (const kind_entry& k : kinds)
+            m_materials->addItem(new QListWidgetMatTypeItem(tr(k.text), k.kind));
     }
     if (!m_building) connect_signals();
 }
@@ -362,8 +363,8 @@ void surface_toolbox::fill_surface_list() {
         } else if (t.surface) {
             for (const surface_material& s : surface_material_library::surfaces())
                 if (s.offered_for(t.mask))
-                    m_surfaces->addItem(
-                        new material_list_item(s.name(), nullptr, nullptr, const_cast<surface_material*>(&s)));
+                    m_surfaces->addItem(new material_list_item(s.name(), nullptr, nullptr,
+                                                               const_cast<surface_material*>(&s)));
         }
     }
     if (!m_building) {
@@ -393,7 +394,8 @@ imported_material* surface_toolbox::current_imported() const {
 material_list_item* surface_toolbox::find_custom_item() const {
     const QString custom = tr("Custom");
     for (int row = 0; row < m_surfaces->count(); ++row)
-        if (m_surfaces->item(row)->text() == custom) return dynamic_cast<material_list_item*>(m_surfaces->item(row));
+        if (m_surfaces->item(row)->text() == custom)
+            return dynamic_cast<material_list_item*>(m_surfaces->item(row));
     return nullptr;
 }
 
@@ -429,7 +431,8 @@ void surface_toolbox::sync_surface_selection() {
             m_surfaces->setCurrentItem(item);
         } else {
             const QString name = t.glass ? t.glass->name() : t.surface->name();
-            const QList<QListWidgetItem*> found = m_surfaces->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            const QList<QListWidgetItem*> found =
+                m_surfaces->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
             if (!found.isEmpty())
                 m_surfaces->setCurrentItem(found.first());
             else if (m_surfaces->count() > 0)
@@ -534,7 +537,8 @@ void surface_toolbox::surface_item_changed(QListWidgetItem* current, QListWidget
     }
     if (previous && previous->text() == tr("Custom")) {
         const QSignalBlocker quiet(m_surfaces.data());
-        if (material_list_item* custom = find_custom_item()) delete m_surfaces->takeItem(m_surfaces->row(custom));
+        if (material_list_item* custom = find_custom_item())
+            delete m_surfaces->takeItem(m_surfaces->row(custom));
         m_surfaces->setCurrentItem(current);
     }
     repaint_preview_view();
@@ -631,7 +635,8 @@ void surface_toolbox::update_properties() {
                 text = QStringLiteral("%1: %2").arg(tr("Transmittance"), number(weighted(m->transmittance)));
             else if (m->kind == metal)
                 text = QStringLiteral("%1: %2\n%3: %4")
-                           .arg(tr("Reflectance"), number(weighted(m->color)), tr("Roughness"), number(m->roughness));
+                           .arg(tr("Reflectance"), number(weighted(m->color)), tr("Roughness"),
+                                number(m->roughness));
             else
                 text = QStringLiteral("%1: %2\n%3: %4\n%5: %6")
                            .arg(tr("Reflectance"), number(weighted(m->color)), tr("Roughness"),
@@ -640,13 +645,14 @@ void surface_toolbox::update_properties() {
     } else if (element) {
         const element_targets t = targets_of(element);
         if (t.glass) {
-            text = QStringLiteral("%1: %2").arg(tr("Transmittance"), number(weighted(t.glass->transmittance)));
+            text =
+                QStringLiteral("%1: %2").arg(tr("Transmittance"), number(weighted(t.glass->transmittance)));
         } else if (t.surface) {
             const surface_material& s = *t.surface;
             const float specularity = (s.specular[0] + s.specular[1] + s.specular[2]) / 3.0f;
             text = QStringLiteral("%1: %2\n%3:  %4\n%5:  %6")
-                       .arg(tr("Reflectance"), number(weighted(s.colour)), tr("Roughness"), number(s.roughness),
-                            tr("Specularity"), number(specularity));
+                       .arg(tr("Reflectance"), number(weighted(s.colour)), tr("Roughness"),
+                            number(s.roughness), tr("Specularity"), number(specularity));
         }
     }
     if (m_properties->text() != text) m_properties->setText(text);
@@ -655,7 +661,8 @@ void surface_toolbox::update_properties() {
 // ---- helpers ----------------------------------------------------------------------------------
 
 void surface_toolbox::copy_ground_colour(const imported_material& from) {
-    float* ground = m_scene->building.surface_materials.surfaces[surface_material_set::exterior_ground].colour;
+    float* ground =
+        m_scene->building.surface_materials.surfaces[surface_material_set::exterior_ground].colour;
     for (int k = 0; k < 3; ++k) ground[k] = from.color[k];
 }
 

@@ -1,4 +1,6 @@
 // The custom surface dialog on house records and on working copies of imported materials.
+#include "custom_surface_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -9,7 +11,6 @@
 #include <QTemporaryDir>
 #include <deque>
 
-#include "custom_surface_dialog.h"
 #include "mode_test_support.h"
 #include "model/imported_model.h"
 #include "model/surface_material.h"
@@ -78,7 +79,8 @@ TEST_F(custom_dialog_test, TypedValuesAreClampedToTheRowRange) {
         double value;
         int position;
     };
-    for (const Case& c : {Case{"5", 1.0, 1000}, Case{"-3", 0.0, 0}, Case{"nonsense", 0.0, 0}, Case{"0.25", 0.25, 250}}) {
+    for (const Case& c :
+         {Case{"5", 1.0, 1000}, Case{"-3", 0.0, 0}, Case{"nonsense", 0.0, 0}, Case{"0.25", 0.25, 250}}) {
         type(roughness.edit, QString::fromLatin1(c.typed));
         EXPECT_EQ(roughness.edit->text(), shown(roughness.edit, c.value)) << c.typed;
         EXPECT_EQ(roughness.slider->value(), c.position) << c.typed;
@@ -193,9 +195,9 @@ TEST_F(custom_dialog_test, ImportedPagesFollowTheKind) {
         imported_material_kind kind;
         int sliders, colours, checks, textures;
     };
-    for (const Case& c : {Case{metal, 1, 1, 0, 0}, Case{plastic, 2, 1, 0, 1}, Case{wood, 2, 1, 0, 1},
-                          Case{glass_surface, 1, 1, 0, 0}, Case{glass_solid, 1, 1, 1, 0},
-                          Case{light_diffuser, 0, 1, 0, 0}}) {
+    for (const Case& c :
+         {Case{metal, 1, 1, 0, 0}, Case{plastic, 2, 1, 0, 1}, Case{wood, 2, 1, 0, 1},
+          Case{glass_surface, 1, 1, 0, 0}, Case{glass_solid, 1, 1, 1, 0}, Case{light_diffuser, 0, 1, 0, 0}}) {
         imported_material m;
         m.kind = c.kind;
         custom_surface_dialog dialog(nullptr, nullptr, &m, false);

@@ -1,4 +1,6 @@
 // The surfaces mode driven through its tool box: a drawn house and an imported model.
+#include "surface_edit.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -11,7 +13,6 @@
 #include "mode_test_support.h"
 #include "model/surface_material.h"
 #include "p_widgets.h"
-#include "surface_edit.h"
 #include "surface_toolbox.h"
 #include "vorn/plugin.h"
 
@@ -82,12 +83,13 @@ TEST_F(surface_mode_test, FirstActivationOnADrawnHouse) {
 TEST_F(surface_mode_test, ChoosingALibraryEntryCopiesTheWholeRecord) {
     surface_toolbox* t = open();
     choose(t->surface_list(), "Dark floor");
-    EXPECT_TRUE(house_surface(surface_material_set::floor) == *surface_material_library::find_surface("Dark floor"));
+    EXPECT_TRUE(house_surface(surface_material_set::floor) ==
+                *surface_material_library::find_surface("Dark floor"));
     EXPECT_EQ(house_surface(surface_material_set::floor).name(), "Dark floor");
     const QLocale l = t->properties_label()->locale();
-    EXPECT_EQ(t->properties_label()->text(), QStringLiteral("Reflectance: %1\nRoughness:  %2\nSpecularity:  %3")
-                                                 .arg(l.toString(0.168, 'f', 3), l.toString(0.2, 'f', 3),
-                                                      l.toString(0.04, 'f', 3)));
+    EXPECT_EQ(t->properties_label()->text(),
+              QStringLiteral("Reflectance: %1\nRoughness:  %2\nSpecularity:  %3")
+                  .arg(l.toString(0.168, 'f', 3), l.toString(0.2, 'f', 3), l.toString(0.04, 'f', 3)));
     EXPECT_GT(modified, 0);
     EXPECT_FALSE(t->preview_label()->pixmap().isNull());
 }
@@ -100,14 +102,15 @@ TEST_F(surface_mode_test, ElementsOfferEntriesByMask) {
         std::int32_t mask;
         bool white_paint;  // mask 458
     };
-    for (const Case& c : {Case{0, "Floor", element_bits::floor, false},
-                          Case{0, "*Exterior ground", element_bits::exterior_ground, false},
-                          Case{1, "Ceiling", element_bits::ceiling, true}, Case{2, "Wall", element_bits::wall, true},
-                          Case{3, "Frame", element_bits::roof_window_frame, false},
-                          Case{3, "Lining", element_bits::roof_window_lining, true},
-                          Case{4, "Frame", element_bits::facade_window_frame, false},
-                          Case{4, "Lining", element_bits::facade_window_lining, true},
-                          Case{5, "Object", element_bits::custom_object, true}}) {
+    for (const Case& c :
+         {Case{0, "Floor", element_bits::floor, false},
+          Case{0, "*Exterior ground", element_bits::exterior_ground, false},
+          Case{1, "Ceiling", element_bits::ceiling, true}, Case{2, "Wall", element_bits::wall, true},
+          Case{3, "Frame", element_bits::roof_window_frame, false},
+          Case{3, "Lining", element_bits::roof_window_lining, true},
+          Case{4, "Frame", element_bits::facade_window_frame, false},
+          Case{4, "Lining", element_bits::facade_window_lining, true},
+          Case{5, "Object", element_bits::custom_object, true}}) {
         t->type_button(c.button)->click();
         choose(t->element_list(), QString::fromLatin1(c.element));
         const QStringList shown = texts(t->surface_list());
@@ -129,7 +132,8 @@ TEST_F(surface_mode_test, PaneListsGlassesAndItsDialogSetsTheTransmittance) {
         d.slider_rows().first().slider->setValue(650);
     });
     t->custom_button()->click();
-    const glass_material& pane = doc->building.surface_materials.glass[surface_material_set::roof_window_pane];
+    const glass_material& pane =
+        doc->building.surface_materials.glass[surface_material_set::roof_window_pane];
     for (float v : pane.transmittance) EXPECT_FLOAT_EQ(v, 0.65f);
     EXPECT_TRUE(pane.user_defined);
     EXPECT_EQ(t->surface_list()->currentItem()->text(), "Custom");

@@ -42,7 +42,7 @@ void vector(vornScene_api& api, const char* name, double x, double y, double z) 
 }
 
 int material_shader_of(vornScene_api& api, const surface_material* surface, const float* glass,
-                    const imported_material* imported) {
+                       const imported_material* imported) {
     if (surface) return model_export::add_surface_material(api, *surface);
     if (glass) return model_export::add_thin_glass(api, glass);
     if (imported) return model_export::add_imported_material(api, *imported, false);

@@ -12,8 +12,8 @@ struct vornImage;
 class vornScene_api;
 
 struct material_preview {
-    const surface_material* surface = nullptr;  // previewed when present
-    const float* glass = nullptr;               // thin-glass transmittance (3 floats), when no surface
+    const surface_material* surface = nullptr;    // previewed when present
+    const float* glass = nullptr;                 // thin-glass transmittance (3 floats), when no surface
     const imported_material* imported = nullptr;  // when neither of the others
     std::int32_t width = 0;
     std::int32_t height = 0;

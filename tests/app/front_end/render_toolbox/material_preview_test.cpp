@@ -1,9 +1,10 @@
 // The material preview through the real renderer core: a small sphere picture of a material.
+#include "material_preview.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "material_preview.h"
 #include "model/imported_model.h"
 #include "model/surface_material.h"
 #include "vorn/image.h"
@@ -36,7 +37,8 @@ TEST(PreviewPixels, ChannelValuesBecomeBytesWithoutToneStep) {
         float value;
         int byte;
     };
-    for (const Case& c : {Case{0.5f, 127}, Case{1.0001f, 255}, Case{-0.1f, 0}, Case{1.0f, 255}, Case{0.0f, 0}})
+    for (const Case& c :
+         {Case{0.5f, 127}, Case{1.0001f, 255}, Case{-0.1f, 0}, Case{1.0f, 255}, Case{0.0f, 0}})
         EXPECT_EQ(preview_detail::to_byte(c.value), c.byte) << c.value;
 }
 
