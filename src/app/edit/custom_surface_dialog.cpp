@@ -262,10 +262,12 @@ int custom_surface_dialog::add_colour(int row, float* target) {
     c->swatch->setToolTip(tr("Click here to choose a color."));
     connect(c->swatch, &QPushButton::clicked, this, &custom_surface_dialog::on_color_item);
     m_grid->addWidget(c->swatch, row++, 0, 1, 3, Qt::AlignCenter);
-    const char* names[3] = {"R", "G", "B"};
+    const QString names[3] = {QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("B")};
+    const QString house_names[3] = {tr("R"), tr("G"), tr("B")};
     for (int k = 0; k < 3; ++k) {
-        // The channel letters stay as they are in every language.
-        c->rows[k] = make_slider(&c->target[k], 0.0f, 1.0f, QString::fromLatin1(names[k]));
+        // The channel letters of an imported material's page stay as they are in every language.
+        c->rows[k] =
+            make_slider(&c->target[k], 0.0f, 1.0f, m_imported && !m_surface ? names[k] : house_names[k]);
         m_grid->addWidget(c->rows[k].label, row, 0);
         m_grid->addWidget(c->rows[k].slider, row, 1);
         m_grid->addWidget(c->rows[k].edit, row, 2);
