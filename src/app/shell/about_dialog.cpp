@@ -34,14 +34,17 @@ about_dialog::about_dialog(QWidget* main_window) : QDialog(nullptr) {
         label->setObjectName(QStringLiteral("aboutlabel"));
         label->setOpenExternalLinks(true);
         label->setTextFormat(Qt::RichText);
+        label->setWordWrap(true);
         label->setFixedWidth(440);
+        // The box is light whatever the program's colour theme: dark text on the picture.
+        label->setStyleSheet(QStringLiteral("QLabel { background: transparent; color: #202020; }"));
     }
     m_first_label->move(25, 135);
     m_second_label->move(25, 173);
 
     m_close = new QPushButton(tr("Close"), this);
     m_close->setStyleSheet(QStringLiteral(
-        "QPushButton { border: 1px solid black; border-radius: 2px; background: transparent; padding: 5px 10px "
+        "QPushButton { border: 1px solid black; border-radius: 2px; background: transparent; color: #202020; padding: 5px 10px "
         "5px 10px; }QPushButton:hover { background: gray; }"));
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -73,8 +76,10 @@ void about_dialog::showEvent(QShowEvent* event) {
                            QStringLiteral("<br/><a href=\"https://www.skorbel.com/solmere\">www.skorbel.com/solmere</a>"));
     m_second_label->setText(tr("Daylight simulation developed for Skorbel by") +
                             QStringLiteral(" <a href=\"https://www.skorbel.com\">www.skorbel.com</a>"));
-    m_first_label->adjustSize();
-    m_second_label->adjustSize();
+    for (QLabel* label : {m_first_label, m_second_label}) {
+        label->ensurePolished();
+        label->setFixedHeight(label->heightForWidth(label->width()));
+    }
     const QSize hint = m_close->sizeHint();
     m_close->setGeometry(width() - 20 - hint.width(), height() - 20 - hint.height(), hint.width(), hint.height());
 }

@@ -90,32 +90,7 @@ public:
     gl_view* view;
 };
 
-class EditOnX : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb") || !gl_view::gl_widgets_available())
-            GTEST_SKIP() << "no X server with OpenGL";
-        ASSERT_TRUE(home.isValid());
-        old_home = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home.path()));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(".config"));
-        delete config::instance();
-        auto owned = std::make_unique<file_prompts>();
-        prompts = owned.get();
-        user_prompts::install(std::move(owned));
-        install_edit_modes();
-    }
-    void TearDown() override {
-        if (!prompts) return;
-        user_prompts::install(nullptr);
-        delete config::instance();
-        qputenv("HOME", old_home);
-    }
-
-    // Shows a window and waits for the start dialog (answered "new project") and the canvas size.
-    QTemporaryDir home;
-    QByteArray old_home;
-    file_prompts* prompts = nullptr;
+class EditOnX : public main_window_on_x<file_prompts> {
 };
 
 TEST_F(EditOnX, DrawnHouseWithAnInnerWallComesBackFromItsFile) {

@@ -57,33 +57,7 @@ bool near(const QColor& c, int r, int g, int b) {
     return std::abs(c.red() - r) <= 3 && std::abs(c.green() - g) <= 3 && std::abs(c.blue() - b) <= 3;
 }
 
-class FurnitureOnX : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb") || !gl_view::gl_widgets_available())
-            GTEST_SKIP() << "no X server with OpenGL";
-        ASSERT_TRUE(home.isValid());
-        old_home = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home.path()));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(".config"));
-        delete config::instance();
-        auto owned = std::make_unique<window_prompts>();
-        prompts = owned.get();
-        user_prompts::install(std::move(owned));
-        install_edit_modes();
-        gl_view::set_sample_count_override(0);  // pixels are read from a plain framebuffer
-    }
-    void TearDown() override {
-        if (!prompts) return;
-        gl_view::set_sample_count_override(-1);
-        user_prompts::install(nullptr);
-        delete config::instance();
-        qputenv("HOME", old_home);
-    }
-
-    QTemporaryDir home;
-    QByteArray old_home;
-    window_prompts* prompts = nullptr;
+class FurnitureOnX : public main_window_on_x<window_prompts, true> {
 };
 
 struct plan_mouse {

@@ -3,9 +3,52 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QGuiApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
+#include "config.h"
+#include "edit_modes.h"
+#include "gl_view.h"
 #include "main_frame.h"
+#include "user_prompts.h"
+
+// The fixture of the window tests: skipped without an X server that draws OpenGL; HOME, the
+// configuration file and the platform settings in a fresh folder; the test's own prompts; the
+// edit modes installed. With plain_framebuffer the views draw without multisampling, so tests
+// can read their pixels.
+template <class Prompts, bool plain_framebuffer = false>
+class main_window_on_x : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || !gl_view::gl_widgets_available())
+            GTEST_SKIP() << "no X server with OpenGL";
+        ASSERT_TRUE(home.isValid());
+        old_home = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(".config"));
+        delete config::instance();  // the next one reads the fresh home
+        auto owned = std::make_unique<Prompts>();
+        prompts = owned.get();
+        user_prompts::install(std::move(owned));
+        install_edit_modes();
+        if (plain_framebuffer) gl_view::set_sample_count_override(0);
+    }
+    void TearDown() override {
+        if (!prompts) return;
+        if (plain_framebuffer) gl_view::set_sample_count_override(-1);
+        user_prompts::install(nullptr);
+        delete config::instance();
+        qputenv("HOME", old_home);
+    }
+
+    QTemporaryDir home;
+    QByteArray old_home;
+    Prompts* prompts = nullptr;
+};
 
 // Shows the window and waits until its canvas has its size and keeps it, and the start-up
 // dialog (run one event-loop turn after the first show) has come and gone: a late resize under

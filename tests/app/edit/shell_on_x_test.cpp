@@ -42,31 +42,7 @@ QAction* menu_action(main_frame& window, const QString& starts_with) {
     return nullptr;
 }
 
-class ShellOnX : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb") || !gl_view::gl_widgets_available())
-            GTEST_SKIP() << "no X server with OpenGL";
-        ASSERT_TRUE(home.isValid());
-        old_home = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home.path()));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(".config"));
-        delete config::instance();
-        auto owned = std::make_unique<grid_prompts>();
-        prompts = owned.get();
-        user_prompts::install(std::move(owned));
-        install_edit_modes();
-    }
-    void TearDown() override {
-        if (!prompts) return;
-        user_prompts::install(nullptr);
-        delete config::instance();
-        qputenv("HOME", old_home);
-    }
-
-    QTemporaryDir home;
-    QByteArray old_home;
-    grid_prompts* prompts = nullptr;
+class ShellOnX : public main_window_on_x<grid_prompts> {
 };
 
 TEST_F(ShellOnX, InnerWallCheckGridSpacingAndAbout) {

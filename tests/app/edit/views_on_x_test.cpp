@@ -64,34 +64,12 @@ struct pixel_probe {
     bool marked() const { return colour.red() > 200 && colour.green() < 90 && colour.blue() < 70; }
 };
 
-class ViewsOnX : public ::testing::Test {
+class ViewsOnX : public main_window_on_x<window_prompts, true> {
 protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb") || !gl_view::gl_widgets_available())
-            GTEST_SKIP() << "no X server with OpenGL";
-        ASSERT_TRUE(home.isValid());
-        old_home = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home.path()));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(".config"));
-        delete config::instance();
-        auto owned = std::make_unique<window_prompts>();
-        prompts = owned.get();
-        user_prompts::install(std::move(owned));
-        install_edit_modes();
+        main_window_on_x<window_prompts, true>::SetUp();
         if (city_list.isEmpty()) location_struct::init_city_table();
-        gl_view::set_sample_count_override(0);  // pixels are read from a plain framebuffer
     }
-    void TearDown() override {
-        if (!prompts) return;
-        gl_view::set_sample_count_override(-1);
-        user_prompts::install(nullptr);
-        delete config::instance();
-        qputenv("HOME", old_home);
-    }
-
-    QTemporaryDir home;
-    QByteArray old_home;
-    window_prompts* prompts = nullptr;
 };
 
 struct plan_mouse {

@@ -16,6 +16,7 @@
 #include "model/geometry/sky_division.h"
 #include "model/scene.h"
 #include "occupancy_filter.h"
+#include "plugin_folder.h"
 #include "project_geometry_source.h"
 #include "render_task.h"
 #include "sensor_point_dcm.h"
@@ -71,28 +72,11 @@ protected:
     }
 };
 
-// The delivered plug-ins under the names the sessions load, with the black stand-in as "vornappm.so".
-class BlackIndirectPlugins {
+// The build's plug-ins with the stand-in photon module as "vornappm.so".
+class BlackIndirectPlugins : public vorn_test::DeliveredPluginsWithAppm {
 public:
-    BlackIndirectPlugins() {
-        const QString bin = QStringLiteral(SOLMERE_BIN_DIR);
-        const QString tests = QStringLiteral(FRONT_END_TEST_PLUGIN_DIR);
-        const QString to = dir_.path();
-        auto link = [](const QString& target, const QString& path) {
-            return QFile::exists(target) && QFile::link(target, path);
-        };
-        valid_ = dir_.isValid() && link(bin + "/vornbsdf.so", to + "/vornbsdf.so") &&
-                 link(bin + "/vornObrant_materials.so", to + "/vornObrant_materials.so") &&
-                 link(bin + "/vornObrant_dovuvuda.so", to + "/vornObrant_dovuvuda.so") &&
-                 link(tests + "/vornfront_test_black_appm.so", to + "/vornappm.so");
-        vorn_set_program_folder(QDir(to).absolutePath().toUtf8().constData());
-    }
-    ~BlackIndirectPlugins() { vorn_set_program_folder(nullptr); }
-    bool valid() const { return valid_; }
-
-private:
-    QTemporaryDir dir_;
-    bool valid_ = false;
+    BlackIndirectPlugins()
+        : DeliveredPluginsWithAppm(QStringLiteral(FRONT_END_TEST_PLUGIN_DIR "/vornfront_test_black_appm.so")) {}
 };
 
 AnnualWindowRoom evaluate() {

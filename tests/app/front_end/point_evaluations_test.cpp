@@ -12,6 +12,7 @@
 
 #include "direction_sets.h"
 #include "model/scene.h"
+#include "plugin_folder.h"
 #include "vorn/plugin.h"
 
 using namespace sensor_point_evaluation;
@@ -27,28 +28,11 @@ void ensureApplication() {
     (void)app;
 }
 
-// The plug-ins under the names the sessions load them by, with the stand-in as "vornappm.so".
-class StandInPlugins {
+// The build's plug-ins with the stand-in photon module as "vornappm.so".
+class StandInPlugins : public vorn_test::DeliveredPluginsWithAppm {
 public:
-    StandInPlugins() {
-        const QString bin = QStringLiteral(SOLMERE_BIN_DIR);
-        const QString tests = QStringLiteral(FRONT_END_TEST_PLUGIN_DIR);
-        const QString to = dir_.path();
-        auto link = [](const QString& target, const QString& path) {
-            return QFile::exists(target) && QFile::link(target, path);
-        };
-        valid_ = dir_.isValid() && link(bin + "/vornbsdf.so", to + "/vornbsdf.so") &&
-                 link(bin + "/vornObrant_materials.so", to + "/vornObrant_materials.so") &&
-                 link(bin + "/vornObrant_dovuvuda.so", to + "/vornObrant_dovuvuda.so") &&
-                 link(tests + "/vornsim_test_appm.so", to + "/vornappm.so");
-        vorn_set_program_folder(QDir(to).absolutePath().toUtf8().constData());
-    }
-    ~StandInPlugins() { vorn_set_program_folder(nullptr); }
-    bool valid() const { return valid_; }
-
-private:
-    QTemporaryDir dir_;
-    bool valid_ = false;
+    StandInPlugins()
+        : DeliveredPluginsWithAppm(QStringLiteral(FRONT_END_TEST_PLUGIN_DIR "/vornsim_test_appm.so")) {}
 };
 
 class PointEvaluations : public ::testing::Test {

@@ -18,6 +18,7 @@
 
 #include "dcm_simulations.h"
 #include "model/geometry/sky_division.h"
+#include "plugin_folder.h"
 #include "sensor_point_dcm.h"
 #include "simulation_test_support.h"
 #include "vorn/plugin.h"
@@ -40,29 +41,11 @@ void ensure_application() {
     (void)app;
 }
 
-// The plug-ins under the names the sessions load: the build's materials and daylight plug-in,
-// and the constant photon-mapping stand-in as "vornappm.so".
-class PluginFolder {
+// The build's plug-ins with the stand-in photon module as "vornappm.so".
+class PluginFolder : public vorn_test::DeliveredPluginsWithAppm {
 public:
-    PluginFolder() {
-        const QString bin = QStringLiteral(SOLMERE_BIN_DIR);
-        const QString tests = QStringLiteral(SIM_TEST_PLUGIN_DIR);
-        const QString to = dir_.path();
-        auto link = [](const QString& target, const QString& path) {
-            return QFile::exists(target) && QFile::link(target, path);
-        };
-        valid_ = dir_.isValid() && link(bin + "/vornbsdf.so", to + "/vornbsdf.so") &&
-                 link(bin + "/vornObrant_materials.so", to + "/vornObrant_materials.so") &&
-                 link(bin + "/vornObrant_dovuvuda.so", to + "/vornObrant_dovuvuda.so") &&
-                 link(tests + "/vornsim_test_appm.so", to + "/vornappm.so");
-        vorn_set_program_folder(QDir(to).absolutePath().toUtf8().constData());
-    }
-    ~PluginFolder() { vorn_set_program_folder(nullptr); }
-    bool valid() const { return valid_; }
-
-private:
-    QTemporaryDir dir_;
-    bool valid_ = false;
+    PluginFolder()
+        : DeliveredPluginsWithAppm(QStringLiteral(SIM_TEST_PLUGIN_DIR "/vornsim_test_appm.so")) {}
 };
 
 std::vector<vornVector> patch_centres() {

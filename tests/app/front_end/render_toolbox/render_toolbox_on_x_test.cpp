@@ -48,28 +48,8 @@ public:
     int run(QDialog*) override { return QDialog::Rejected; }
 };
 
-class RenderStepOnX : public ::testing::Test {
+class RenderStepOnX : public main_window_on_x<quiet_prompts> {
 protected:
-    void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb") || !gl_view::gl_widgets_available())
-            GTEST_SKIP() << "no X server with OpenGL";
-        ASSERT_TRUE(home.isValid());
-        old_home = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home.path()));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(".config"));
-        delete config::instance();
-        auto owned = std::make_unique<quiet_prompts>();
-        prompts = owned.get();
-        user_prompts::install(std::move(owned));
-        install_edit_modes();
-    }
-    void TearDown() override {
-        if (!prompts) return;
-        user_prompts::install(nullptr);
-        delete config::instance();
-        qputenv("HOME", old_home);
-    }
-
     // Clicks the Render tab on the tool bar and returns the render step's tool box.
     static render_toolbox* open_render_step(main_frame& window) {
         MainToolBar* tools = window.tool_bar();
@@ -84,10 +64,6 @@ protected:
         auto* mode = dynamic_cast<render_edit*>(doc.edit_mode(8));
         return mode ? mode->controller() : nullptr;
     }
-
-    QTemporaryDir home;
-    QByteArray old_home;
-    quiet_prompts* prompts = nullptr;
 };
 
 QAbstractButton* button_with_text(const QButtonGroup* group, const QString& text) {
