@@ -74,29 +74,17 @@ int press(custom_surface_dialog& d, bool ok) {
     return d.result();
 }
 
-class SurfacesOnX : public ::testing::Test {
+class SurfacesOnX : public main_window_on_x<surface_prompts> {
 protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb") || !gl_view::gl_widgets_available())
-            GTEST_SKIP() << "no X server with OpenGL";
-        ASSERT_TRUE(home.isValid());
-        old_home = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home.path()));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(".config"));
-        delete config::instance();
-        auto owned = std::make_unique<surface_prompts>();
-        prompts = owned.get();
-        user_prompts::install(std::move(owned));
-        install_edit_modes();
+        main_window_on_x::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         surface_material_library::initialize();
         vorn_set_program_folder(SOLMERE_BIN_DIR);
     }
     void TearDown() override {
-        if (!prompts) return;
         vorn_set_program_folder(nullptr);
-        user_prompts::install(nullptr);
-        delete config::instance();
-        qputenv("HOME", old_home);
+        main_window_on_x::TearDown();
     }
 
     // The example house with every design step done.
@@ -156,10 +144,6 @@ protected:
         const QByteArray shot = qgetenv("SURFACES_SCREENSHOT");
         if (!shot.isEmpty()) window.grab().save(QString::fromLocal8Bit(shot));
     }
-
-    QTemporaryDir home;
-    QByteArray old_home;
-    surface_prompts* prompts = nullptr;
 };
 
 surface_material& slot(scene& doc, surface_material_set::surface_slot s) {
