@@ -14,6 +14,7 @@
 #include "opening_edit.h"
 #include "render_edit.h"
 #include "roof_edit.h"
+#include "surface_edit.h"
 #include "user_prompts.h"
 
 void install_edit_modes() {
@@ -27,6 +28,8 @@ void install_edit_modes() {
                 return std::make_unique<location_weather_edit>(owner);
             case 4:
                 return std::make_unique<opening_edit>(owner);
+            case 5:
+                return std::make_unique<surface_edit>(owner);
             case 6:
                 return std::make_unique<furniture_edit>(owner);
             case 7:

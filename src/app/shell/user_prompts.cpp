@@ -1,5 +1,6 @@
 #include "user_prompts.h"
 
+#include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -98,6 +99,14 @@ int qt_user_prompts::run(QDialog* dialog) {
 
 bool user_prompts::text_input(QWidget*, const QString&, const QString&, QString&) {
     return false;
+}
+
+QColor user_prompts::colour(QWidget*, const QColor&, const QString&) {
+    return QColor();
+}
+
+QColor qt_user_prompts::colour(QWidget* parent, const QColor& initial, const QString& title) {
+    return QColorDialog::getColor(initial, parent, title);
 }
 
 bool qt_user_prompts::text_input(QWidget* parent, const QString& title, const QString& label, QString& text) {

@@ -2,6 +2,7 @@
 // Every modal question, message and file dialog of the main window goes through one
 // replaceable object, so tests can answer them without a blocking event loop.
 
+#include <QColor>
 #include <QMap>
 #include <QMessageBox>
 #include <QString>
@@ -53,6 +54,9 @@ public:
     // Asks for one line of text, starting from `text`; false when cancelled. Prompts that do not
     // ask count as cancelled.
     virtual bool text_input(QWidget* parent, const QString& title, const QString& label, QString& text);
+    // Asks for a colour, starting from `initial`; an invalid colour when cancelled. Prompts that
+    // do not ask count as cancelled.
+    virtual QColor colour(QWidget* parent, const QColor& initial, const QString& title);
 
     // Shorthands for the plain boxes.
     void critical(QWidget* parent, const QString& title, const QString& text);
@@ -78,6 +82,7 @@ public:
     bool grid_spacing(QWidget* parent, float& spacing) override;
     int run(QDialog* dialog) override;
     bool text_input(QWidget* parent, const QString& title, const QString& label, QString& text) override;
+    QColor colour(QWidget* parent, const QColor& initial, const QString& title) override;
 
     // The grid-spacing dialog belongs to the edit modes, which register it here; without it a
     // plain number input asks.

@@ -24,9 +24,11 @@ constexpr vornParameter_info kPointLightTable[] = {
     {VORN_TYPE_COLOR, "color", "", {{1.0, 1.0, 1.0}}},
     {VORN_TYPE_FLOAT, "intensity", "radiant intensity", {{1.0}}},
     {VORN_TYPE_VECTOR, "position", "", {{0.0, 0.0, 0.0}}},
+    {VORN_TYPE_FLOAT, "power", "radiant power in milliwatts; 0 keeps the intensity", {{0.0}}},
     {},
 };
 VORN_STATIC_ASSERT_PARAMETER(kPointLightTable, 2, PointLight, position)
+VORN_STATIC_ASSERT_PARAMETER(kPointLightTable, 3, PointLight, power)
 
 constexpr vornParameter_info kEnvMapTable[] = {
     {VORN_TYPE_STRING, "texture", ""},
@@ -40,10 +42,12 @@ constexpr vornParameter_info kEnvMapTable[] = {
     {VORN_TYPE_INT, "background_mode", "", {{1.0}}},
     {VORN_TYPE_COLOR, "color", "constant radiance", {{1.0, 1.0, 1.0}}},
     {VORN_TYPE_FLOAT, "intensity", "", {{1.0}}},
+    {VORN_TYPE_INT, "format", "picture format of the texture", {{0.0}}},
     {},
 };
 VORN_STATIC_ASSERT_PARAMETER(kEnvMapTable, 6, EnvMap, transform)
 VORN_STATIC_ASSERT_PARAMETER(kEnvMapTable, 10, EnvMap, intensity)
+VORN_STATIC_ASSERT_PARAMETER(kEnvMapTable, 11, EnvMap, format)
 
 constexpr vornParameter_info kPixelBufferTable[] = {
     {VORN_TYPE_STRING, "irradiance_buffer", "channels that receive the irradiance", {{0.0}, "f1-3"}},
@@ -89,6 +93,10 @@ bool MeshLight::supports(int query) {
     return query == VORN_QUERY_IS_LIGHT;
 }
 
+float PointLight::radiant_intensity() const {
+    return power > 0.0f ? power * 1e-3f / (4.0f * float(M_PI)) : intensity;
+}
+
 int PointLight::init(vornRay&) {
     world_position_ = position;
     if (const vornMatrix* m = vorn_shader_transform(this)) m->transform_pos(position, world_position_);
@@ -100,7 +108,7 @@ int PointLight::light_sample(vornRay& ray, vornColor& sum) {
     const vornVector d = world_position_ - to;
     const double d2 = d.dot(d);
     if (d2 <= 0.0) return 0;
-    vornColor c = color * (intensity / static_cast<float>(d2));
+    vornColor c = color * (radiant_intensity() / static_cast<float>(d2));
     if (!ray.trace_shadow(world_position_, to, c)) return 0;
     sum += c;
     return 1;
@@ -109,7 +117,7 @@ int PointLight::light_sample(vornRay& ray, vornColor& sum) {
 bool PointLight::info(vornRay*, int query, void* answer) {
     if (query == VORN_QUERY_IS_LIGHT) return true;
     if (query == VORN_QUERY_LIGHT_POWER && answer) {
-        *static_cast<float*>(answer) = 4.0f * float(M_PI) * intensity * color.average();
+        *static_cast<float*>(answer) = 4.0f * float(M_PI) * radiant_intensity() * color.average();
         return true;
     }
     return false;

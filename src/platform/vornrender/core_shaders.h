@@ -22,7 +22,8 @@ public:
 };
 
 // "vorn_point_light": radiant intensity color x intensity from "position" (moved by the node's
-// or its object's transform).
+// or its object's transform). A positive "power" gives the light's radiant power instead, in
+// milliwatts spread evenly over all directions (intensity = power / 1000 / 4 pi).
 class PointLight : public vornShader_class<vornColor> {
 public:
     int init(vornRay& ray) override;
@@ -32,11 +33,16 @@ public:
     vornColor color{1.0f, 1.0f, 1.0f};
     float intensity = 1.0f;
     vornVector position;
+    float power = 0.0f;
     vornVector world_position_;
+
+private:
+    float radiant_intensity() const;
 };
 
 // "vorn_envmap": an environment of constant radiance "color" x "intensity"; the texture
-// parameters of the link-mode environment are accepted and not read.
+// parameters of the link-mode environment ("texture", "format", "radius" ...) are accepted and
+// not read, so a picture that is missing leaves the constant environment.
 class EnvMap : public vornShader_class<vornColor> {
 public:
     int evaluate(vornColor& out, vornRay& ray) override;
@@ -54,6 +60,7 @@ public:
     int32_t background_mode = 1;
     vornColor color{1.0f, 1.0f, 1.0f};
     float intensity = 1.0f;
+    int32_t format = 0;
 };
 
 // "pixel_buffer": the irradiance at the surface a camera ray hit (direct + indirect).

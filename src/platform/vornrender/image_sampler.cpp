@@ -239,6 +239,7 @@ std::unique_ptr<vornIllum_api> make_core_module();
 
 void create_render_services(vornScene* scene) {
     register_core_shaders(scene);
+    register_core_outputs(scene);
     scene->impl->progressive = std::make_unique<Progressive>();
     scene->impl->core_module = make_core_module();
     scene->impl->image_samplers.push_back(scene->impl->progressive.get());

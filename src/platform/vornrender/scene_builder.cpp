@@ -672,6 +672,9 @@ void SceneBuilder::apply_options(const char* name, int type, const void* v) {
         o.photon_flux_scale = f;
     else if (n == "ambient constant" && type == VORN_TYPE_COLOR)
         std::memcpy(o.ambient_color, v, 12);
+    else if (n == "width" || n == "height" || n == "samples" || n == "gamma" || n == "default pic" ||
+             n == "default graphics")
+        apply_image(name, type, v);  // programs that set up the picture in their options block
     else
         unused("Option", name);
 }

@@ -266,6 +266,7 @@ void stop_output_drivers(vornScene* scene);
 
 // Layer of light transport.
 void register_core_shaders(vornScene* scene);
+void register_core_outputs(vornScene* scene);  // "texture"
 void create_render_services(vornScene* scene);  // "progressive", the core module "pt"
 bool build_accel(vornScene* scene, std::string& error);
 bool accel_intersect(vornScene* scene, vornRay& ray);

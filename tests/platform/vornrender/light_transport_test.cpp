@@ -14,6 +14,7 @@
 #include "vorn/bsdf.h"
 #include "vorn/camera.h"
 #include "vorn/illum.h"
+#include "vorn/image.h"
 #include "vorn/image_sampler.h"
 #include "vorn/installer.h"
 #include "vorn/lights.h"
@@ -812,6 +813,69 @@ TEST(SkyModels, SunIlluminanceFollowsTheIesModelAtADocumentedPosition) {
     EXPECT_EQ(sun(0.0f, -12.6f, 12, 21, 0.5f, -1.0f), 0.0f);
     EXPECT_EQ(sun(0.0f, -12.6f, 2, 30, 12.0f, -1.0f), 0.0f);
     EXPECT_EQ(sun(0.0f, -12.6f, 13, 1, 12.0f, -1.0f), 0.0f);
+}
+
+// ---- point light power and in-memory pictures ----
+
+// A point light given by its power (milliwatts) lights a receiver at distance d facing it with
+// E = P / 1000 / (4 pi d^2).
+TEST(PointLight, PowerGivesTheInverseSquareIrradiance) {
+    Session s;
+    Materials m(s);
+    const float P = 3000.0f;  // 3 W
+    s.api().shader_begin(0, "vorn_point_light");
+    s.api().parameter("power", VORN_TYPE_FLOAT, &P);
+    vornShader* lamp = s.api().shader_current();
+    s.api().shader_end();
+    s.api().object_begin("lamp", true);
+    s.api().geometry_begin("sphere");
+    s.api().geometry_end();
+    s.api().material_begin("lamp_mat", true);
+    s.api().material_shader(1, lamp);
+    s.api().material_end();
+    s.api().translate(0, 0, 2);
+    s.api().object_end();
+    camera(s.api(), {0, 0, 5}, {0, 0, -1}, {}, false);
+    s.api().end_scene();
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    vornRay* r = receiver(s, {0, 0, 0}, {0, 0, 1});
+    vornColor e;
+    ASSERT_EQ(vorn_compute_direct_irradiance(r, &e), 1);
+    const double expected = P / 1000.0 / (4.0 * kPi * 4.0);
+    EXPECT_NEAR(e.g, expected, 1e-4 * expected);
+}
+
+// The "texture" output keeps the rendered picture under its output's name.
+TEST(TextureOutput, RenderedPictureIsFoundByName) {
+    Session s;
+    Materials m(s);
+    const vornColor L{0.25f, 0.5f, 0.75f};
+    camera(s.api(), {0, 0, 5}, {0, 0, -1}, L);
+    s.api().options_begin();
+    const int32_t w = 6, h = 4, samples = 2;
+    s.api().parameter("width", VORN_TYPE_INT, &w);
+    s.api().parameter("height", VORN_TYPE_INT, &h);
+    s.api().parameter("samples", VORN_TYPE_INT, &samples);
+    EXPECT_TRUE(s.api().output_begin("picture", "texture", "rgb"));
+    s.api().output_end();
+    s.api().options_end();
+    s.api().end_scene();
+    EXPECT_EQ(vorn_image_load(s.scene(), "picture", true, nullptr), nullptr) << "not set up yet";
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    ASSERT_TRUE(s.render->render());
+    const vornImage* picture = vorn_image_load(s.scene(), "picture", true, nullptr);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(vorn_image_load(s.scene(), "other", true, nullptr), nullptr);
+    EXPECT_EQ(vorn_image_query(picture, VORN_IMAGE_QUERY_KIND), 3);
+    EXPECT_EQ(vorn_image_query(picture, VORN_IMAGE_QUERY_CHANNELS), 3);
+    ASSERT_EQ(picture->width, w);
+    ASSERT_EQ(picture->height, h);
+    // Every camera ray sees the constant environment.
+    const auto* p = static_cast<const float*>(picture->data);
+    for (int i = 0; i < w * h; ++i) {
+        EXPECT_NEAR(p[3 * i], L.r, 1e-5);
+        EXPECT_NEAR(p[3 * i + 2], L.b, 1e-5);
+    }
 }
 
 }  // namespace

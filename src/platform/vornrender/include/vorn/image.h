@@ -16,3 +16,13 @@ VORN_API vornImage* vorn_image_create_float(int width, int height, int channels 
 VORN_API void vorn_image_free(vornImage* image);
 VORN_API void vorn_image_free(vornScene* scene, vornImage* image, bool now);
 VORN_API float* vorn_image_float_pixel(vornImage* image, int x, int y);  // null outside or not float
+
+// Pictures rendered into memory: the image of the output `name` whose driver is "texture"
+// (owned by that driver: valid until the render object exits; null when there is no such
+// output or it was not set up). The flag and the last argument are accepted for callers that
+// pass them and change nothing.
+VORN_API vornImage* vorn_image_load(vornScene* scene, const char* name, bool from_memory, void* reserved);
+// Format queries of an image: its kind (VORN_IMAGE_FLOAT = 3 for a float picture) and the
+// floats per pixel (3 for RGB). A float RGB picture answers 3 to both.
+enum : int { VORN_IMAGE_QUERY_KIND = 1, VORN_IMAGE_QUERY_CHANNELS = 2 };
+VORN_API int vorn_image_query(const vornImage* image, int query);

@@ -1,0 +1,103 @@
+// The "texture" output driver: keeps the rendered picture of its output in memory, where
+// vorn_image_load finds it by the output's name, so that a caller renders straight into a
+// float image without files.
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "scene_impl.h"
+#include "vorn/image.h"
+#include "vorn/installer.h"
+#include "vorn/output_driver.h"
+#include "vorn/scene.h"
+
+namespace vorn::core {
+namespace {
+
+class TextureOutput : public vornOutput_driver {
+public:
+    bool init(vornScene* scene, const vornOutput* output, int element_offset) override {
+        release();
+        const vornOptions& o = scene->options;
+        stride_ = std::max(1, o.floats_per_pixel);
+        offset_ = std::clamp(element_offset, 0, stride_ - 1);
+        count_ = std::clamp(output ? output->element_count : 3, 1, stride_ - offset_);
+        image_ = vorn_image_create_float(o.width, o.height, 3);
+        return image_ != nullptr;
+    }
+    void exit() override { release(); }
+    void output_block(const vornImage_block* block) override {
+        if (!image_ || !block) return;
+        const float* src = block->pixels();
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (int y = 0; y < block->height; ++y)
+            for (int x = 0; x < block->width; ++x) {
+                const float* p = src + (static_cast<size_t>(y) * block->width + x) * stride_ + offset_;
+                if (float* d = vorn_image_float_pixel(image_, block->x + x, block->y + y)) store(d, p);
+            }
+    }
+    void output_constant_block(const vornImage_constant_block* block) override {
+        if (!image_ || !block || !block->value) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (int y = block->y; y < block->y + block->height; ++y)
+            for (int x = block->x; x < block->x + block->width; ++x)
+                if (float* d = vorn_image_float_pixel(image_, x, y)) store(d, block->value + offset_);
+    }
+    ~TextureOutput() override { release(); }
+
+    vornImage* image() const { return image_; }
+
+private:
+    // A grey output (one channel) fills all three.
+    void store(float* d, const float* p) const {
+        for (int c = 0; c < 3; ++c) d[c] = p[std::min(c, count_ - 1)];
+    }
+    void release() {
+        vorn_image_free(image_);
+        image_ = nullptr;
+    }
+
+    std::mutex mutex_;
+    vornImage* image_ = nullptr;
+    int stride_ = VORN_PIXEL_FLOATS, offset_ = 0, count_ = 3;
+};
+
+class TextureOutputInstaller : public vornInstaller {
+public:
+    size_t instance_size() const override { return sizeof(TextureOutput); }
+    void* construct(void* memory) const override {
+        // The driver's base must sit at the start of the memory the core hands out.
+        auto* driver = new (memory) TextureOutput();
+        return static_cast<vornOutput_driver*>(driver);
+    }
+};
+
+}  // namespace
+
+void register_core_outputs(vornScene* scene) {
+    static const TextureOutputInstaller installer;
+    vorn_register_output(scene, "texture", &installer);
+}
+
+}  // namespace vorn::core
+
+vornImage* vorn_image_load(vornScene* scene, const char* name, bool, void*) {
+    if (!scene || !scene->impl || !name) return nullptr;
+    for (auto& out : scene->impl->outputs)
+        if (out->name == name && out->driver == "texture" && out->instance)
+            return static_cast<vorn::core::TextureOutput*>(out->instance)->image();
+    return nullptr;
+}
+
+int vorn_image_query(const vornImage* image, int query) {
+    if (!image) return 0;
+    switch (query) {
+        case VORN_IMAGE_QUERY_KIND:
+            return image->kind;
+        case VORN_IMAGE_QUERY_CHANNELS:
+            return image->kind == VORN_IMAGE_FLOAT ? image->channels : 3;
+        default:
+            return 0;
+    }
+}
