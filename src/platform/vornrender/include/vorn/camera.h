@@ -5,13 +5,14 @@
 #include "vorn/types.h"
 #include "vorn/vector.h"
 
+// The flag word belongs to the camera's users; the core reads only these two bits. Projection,
+// window and target are members, so no bit a user sets changes how the core renders.
 enum : uint32_t {
-    VORN_CAMERA_ORTHOGRAPHIC = 0x1,
-    VORN_CAMERA_WINDOW = 0x2,
     VORN_CAMERA_SKIP_ON_SAVE = 0x4,
-    VORN_CAMERA_TARGET = 0x8,
     VORN_CAMERA_OWN_ENVIRONMENT = 0x10,
 };
+
+struct vornCamera_animation;
 
 struct vornCamera {
     vornVector position{0.0, 0.0, 0.0};
@@ -22,8 +23,15 @@ struct vornCamera {
     float half_angles[4] = {0, 0, 0, 0};           // left, right, bottom, top (radians)
     float window[4] = {-1.0f, 1.0f, -1.0f, 1.0f};  // screen window l, r, b, t ("window")
     float clipping[2] = {0.0f, 1e20f};             // near, far ("clipping")
-    int32_t id = 0;
-    uint32_t flags = 0;
+    int32_t id = 0;      // the id of its item (kind VORN_ITEM_CAMERA)
+    uint32_t flags = 0;  // VORN_CAMERA_... and the users' own bits
+    uint8_t window_flag = 0;  // the screen window is used ("window")
+    uint8_t target_flag = 0;  // the camera looks at target ("target")
+    bool orthographic = false;  // "projection" "orthographic"
+    void* attachment = nullptr;  // what the camera is attached to (the caller's)
+    vornVector pivot{0.0, 0.0, 0.0};
+    bool has_pivot = false;
+    vornCamera_animation* animations = nullptr;  // the caller's list
     vornMatrix transform;               // camera to world, from its rotate/translate statements
     vornShader* lens = nullptr;         // "lens"
     vornShader* environment = nullptr;  // "reflection map"

@@ -104,3 +104,15 @@ VORN_API void vorn_clear_subshader_const(vornShader* shader, int index);
 VORN_API bool vorn_delete_subshader(vornShader* shader, int index);
 VORN_API int vorn_get_num_subshaders(const vornShader* shader);
 VORN_API vornShader* vorn_get_subshader(const vornShader* shader, int i);
+
+// Copies. vorn_shader_clone makes a new instance of the same definition in its own block, with a
+// new id, equal parameter values (texts and arrays copied), the same sub-shaders, transform and
+// attributes. vorn_shader_copy makes to's values, sub-shaders and attributes equal from's; false
+// when the two are of different definitions.
+VORN_API vornShader* vorn_shader_clone(vornScene* scene, const vornShader* shader);
+VORN_API bool vorn_shader_copy(vornScene* scene, const vornShader* from, vornShader* to);
+// The attribute text of an instance (empty when none; owned by the core, valid until the next set).
+VORN_API const char* vorn_shader_attributes_get(const vornShader* shader);
+VORN_API void vorn_shader_attributes_set(vornShader* shader, const char* text);
+// True when the shader's values follow the animation time (no core shader does yet).
+VORN_API bool vorn_shader_is_animation_dependent(const vornShader* shader);
