@@ -12,6 +12,7 @@
 #include "vorn_test_support.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
+#include "vorn/image_sampler.h"
 #include "vorn/installer.h"
 #include "vorn/json_wrapper.h"
 #include "vorn/material.h"
@@ -631,4 +632,86 @@ TEST(Options, NewFieldsHaveTheirDefaults) {
     EXPECT_EQ(o.gain, 1.0f);
     EXPECT_EQ(o.contrast, 1.0f);
     EXPECT_EQ(o.background_gamma[0], 1.0f);
+}
+
+// ---- end to end ------------------------------------------------------------------------------
+
+namespace {
+
+// Mean green value of a rendered 8 x 8 frame.
+double rendered_green(Session& s, int frame) {
+    EXPECT_TRUE(s.render->setup(frame)) << s.render->last_error();
+    EXPECT_TRUE(s.render->render());
+    vornFrame f;
+    EXPECT_TRUE(vorn_get_image_sampler(s.scene())->get_frame(f));
+    if (!f.pixels) return -1.0;
+    double sum = 0;
+    for (int i = 0; i < f.width * f.height; ++i) sum += f.pixels[i * f.floats_per_pixel + 1];
+    return sum / (f.width * f.height);
+}
+
+void glowing_panel(vornScene_api& api, const char* name) {
+    vorn_test::quad(api, name, "glow", {{-10, -10, 0}, {10, -10, 0}, {10, 10, 0}, {-10, 10, 0}});
+}
+
+}  // namespace
+
+// A small scene rendered through the core: a glowing panel below the camera under a dim sky. A
+// clone of its material with another colour, hiding the panel and clearing and refilling the scene
+// each show in the image.
+TEST(EndToEnd, CloneHideAndRefillShowInTheRenderedImage) {
+    Session s;
+    vornScene_api& api = s.api();
+    vorn_test::material(api, "glow", "vorn_mesh_light", "color", {0.5f, 0.5f, 0.5f});
+    glowing_panel(api, "panel");
+    const vornColor sky{0.1f, 0.1f, 0.1f};
+    api.shader_begin(0, "vorn_envmap");
+    api.parameter("color", VORN_TYPE_COLOR, &sky);
+    vornShader* env = api.shader_current();
+    api.shader_end();
+    api.camera_begin("above");
+    const vornVector position{0, 0, 3}, direction{0, 0, -1}, up{0, 1, 0};
+    api.parameter("position", VORN_TYPE_VECTOR, &position);
+    api.parameter("direction", VORN_TYPE_VECTOR, &direction);
+    api.parameter("up", VORN_TYPE_VECTOR, &up);
+    api.parameter("reflection map", VORN_TYPE_SHADER_REF, &env);
+    api.camera_end();
+    api.image_begin();
+    const int32_t size = 8, samples = 4, block = 4;
+    api.parameter("width", VORN_TYPE_INT, &size);
+    api.parameter("height", VORN_TYPE_INT, &size);
+    api.parameter("samples", VORN_TYPE_INT, &samples);
+    api.parameter("block size", VORN_TYPE_INT, &block);
+    api.image_end();
+    api.end_scene();
+    vornScene* scene = s.scene();
+    EXPECT_NEAR(rendered_green(s, VORN_SETUP_ALL), 0.5, 1e-4);
+
+    // The panel takes a clone of its material whose colour is changed: the original keeps its own.
+    vornObject* panel = vorn_object_find(scene, "panel");
+    vornMaterial* glow = vorn_material_find(scene, "glow");
+    char* name = vorn_material_create_unique_name_for_copy(scene, glow);
+    vornMaterial* dim = vorn_material_clone(scene, glow, name);
+    vorn_free(name);
+    ASSERT_NE(dim, nullptr);
+    const int index = vorn_shader_parameter_find(dim->surface(), "color");
+    int offset = -1;
+    ASSERT_TRUE(vorn_shader_parameter_data(dim->surface(), index, nullptr, nullptr, &offset));
+    const float quarter[3] = {0.25f, 0.25f, 0.25f};
+    std::memcpy(reinterpret_cast<char*>(dim->surface()) + offset, quarter, sizeof quarter);
+    panel->material = dim;
+    EXPECT_NEAR(rendered_green(s, VORN_SETUP_RESET_RENDER), 0.25, 1e-4);
+    float original[3];
+    std::memcpy(original, reinterpret_cast<char*>(glow->surface()) + offset, sizeof original);
+    EXPECT_EQ(original[1], 0.5f);
+
+    // Hidden, the panel lets the sky through.
+    panel->flags |= VORN_OBJECT_HIDDEN;
+    EXPECT_NEAR(rendered_green(s, VORN_SETUP_RESET_RENDER), 0.1, 1e-4);
+
+    // Cleared and defined again.
+    vorn_clear_scene(scene, 1);
+    glowing_panel(api, "panel again");
+    api.end_scene();
+    EXPECT_NEAR(rendered_green(s, VORN_SETUP_ALL), 0.5, 1e-4);
 }
