@@ -592,9 +592,19 @@ void SceneBuilder::material_shader(int kind, vornShader* shader) {
         vorn_warning("material_shader(%d) with an unknown shader\n", kind);
         return;
     }
-    f->material->pub.shaders[kind] = shader;
-    if (kind == VORN_MATERIAL_SURFACE && shader && (vorn_shader_flags(shader) & VORN_INSTALLER_LIGHT))
-        f->material->pub.flags |= VORN_MATERIAL_EMITTING;
+    vornMaterial& m = f->material->pub;
+    m.shaders[kind] = shader;
+    ++m.change_counter;
+    if (kind == VORN_MATERIAL_SURFACE && shader && (vorn_shader_flags(shader) & VORN_INSTALLER_LIGHT)) {
+        m.flags |= VORN_MATERIAL_EMITTING;
+        m.light_shader = shader;
+    }
+    if (kind == VORN_MATERIAL_SURFACE) {
+        if (shader && vorn_shader_name(shader) && std::strcmp(vorn_shader_name(shader), "vorn_cutaway") == 0)
+            m.flags |= VORN_MATERIAL_CUTAWAY;
+        else
+            m.flags &= ~VORN_MATERIAL_CUTAWAY;
+    }
 }
 
 void SceneBuilder::material_shader_id(int kind, int id) {

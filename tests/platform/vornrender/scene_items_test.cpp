@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vorn_test_support.h"
+#include "vorn/bsdf.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
 #include "vorn/image_sampler.h"
@@ -659,11 +660,8 @@ void glowing_panel(vornScene_api& api, const char* name) {
 // A small scene rendered through the core: a glowing panel below the camera under a dim sky. A
 // clone of its material with another colour, hiding the panel and clearing and refilling the scene
 // each show in the image.
-TEST(EndToEnd, CloneHideAndRefillShowInTheRenderedImage) {
-    Session s;
-    vornScene_api& api = s.api();
-    vorn_test::material(api, "glow", "vorn_mesh_light", "color", {0.5f, 0.5f, 0.5f});
-    glowing_panel(api, "panel");
+// The camera 3 above the origin looking down, under a sky of radiance 0.1, and an 8 x 8 image.
+void camera_and_image(vornScene_api& api) {
     const vornColor sky{0.1f, 0.1f, 0.1f};
     api.shader_begin(0, "vorn_envmap");
     api.parameter("color", VORN_TYPE_COLOR, &sky);
@@ -683,6 +681,14 @@ TEST(EndToEnd, CloneHideAndRefillShowInTheRenderedImage) {
     api.parameter("samples", VORN_TYPE_INT, &samples);
     api.parameter("block size", VORN_TYPE_INT, &block);
     api.image_end();
+}
+
+TEST(EndToEnd, CloneHideAndRefillShowInTheRenderedImage) {
+    Session s;
+    vornScene_api& api = s.api();
+    vorn_test::material(api, "glow", "vorn_mesh_light", "color", {0.5f, 0.5f, 0.5f});
+    glowing_panel(api, "panel");
+    camera_and_image(api);
     api.end_scene();
     vornScene* scene = s.scene();
     EXPECT_NEAR(rendered_green(s, VORN_SETUP_ALL), 0.5, 1e-4);
@@ -714,4 +720,45 @@ TEST(EndToEnd, CloneHideAndRefillShowInTheRenderedImage) {
     glowing_panel(api, "panel again");
     api.end_scene();
     EXPECT_NEAR(rendered_green(s, VORN_SETUP_ALL), 0.5, 1e-4);
+}
+
+// A cut-away surface between the camera and the panel is not seen; a fade surface shows the
+// material it names.
+TEST(EndToEnd, CutawayLetsTheViewThroughAndFadeShowsItsMaterial) {
+    Session s;
+    vornScene_api& api = s.api();
+    vorn_test::material(api, "glow", "vorn_mesh_light", "color", {0.5f, 0.5f, 0.5f});
+    vorn_test::material(api, "cut", "vorn_cutaway", nullptr, {});
+    glowing_panel(api, "panel");
+    vorn_test::quad(api, "cover", "cut", {{-10, -10, 1}, {10, -10, 1}, {10, 10, 1}, {-10, 10, 1}});
+    camera_and_image(api);
+    api.end_scene();
+    vornScene* scene = s.scene();
+    vornMaterial* cut = vorn_material_find(scene, "cut");
+    EXPECT_TRUE(cut->flags & VORN_MATERIAL_CUTAWAY);
+    int32_t answer = 0;
+    EXPECT_NE(vorn_call_info_shader(nullptr, cut->surface(), VORN_QUERY_PASS_THROUGH, &answer), 0);
+    EXPECT_EQ(answer, 1);
+    EXPECT_NE(vorn_call_info_shader(nullptr, cut->surface(), VORN_QUERY_CUTAWAY_SETTINGS, &answer), 0);
+    EXPECT_NEAR(rendered_green(s, VORN_SETUP_ALL), 0.5, 1e-4);
+
+    // The cover fades to the emitting material of a second panel far away: it glows itself.
+    vorn_object_find(scene, "panel")->flags |= VORN_OBJECT_HIDDEN;
+    EXPECT_NEAR(rendered_green(s, VORN_SETUP_RESET_RENDER), 0.1, 1e-4);
+    api.shader_begin(0, "vorn_fade");
+    const char* under = "glow";
+    api.parameter("material", VORN_TYPE_STRING, &under);
+    vornShader* fade = api.shader_current();
+    api.shader_end();
+    cut->shaders[VORN_MATERIAL_SURFACE] = fade;
+    EXPECT_NEAR(rendered_green(s, VORN_SETUP_ALL), 0.5, 1e-4);
+    vornRay* ray = vorn_get_primary_ray(scene, 1, VORN_RAY_CAMERA);
+    ray->origin = {0, 0, 3};
+    ray->direction = kDown;
+    ASSERT_TRUE(ray->intersect());
+    EXPECT_EQ(ray->hit_object, vorn_object_find(scene, "cover"));
+    vornBSDF bsdf(*ray);
+    ray->hit_shader->bsdf(bsdf, *ray);
+    EXPECT_EQ(ray->hit_material, vorn_material_find(scene, "glow"));
+    vorn_release_primary_ray(scene, ray);
 }
