@@ -35,7 +35,8 @@ public:
             if (o.flags & VORN_OBJECT_INSTANCE) {
                 // An instance shows its source's geometry at its own place.
                 const vornObject* src = o.instance_source;
-                if (src && src->geometry == VORN_GEOMETRY_TRIANGLES && src->index_count >= 3) add_mesh(o, *src);
+                if (src && src->geometry == VORN_GEOMETRY_TRIANGLES && src->index_count >= 3)
+                    add_mesh(o, *src);
                 continue;
             }
             if (o.geometry == VORN_GEOMETRY_TRIANGLES && o.index_count >= 3)

@@ -159,7 +159,8 @@ bool vorn_material_rename(vornScene* scene, vornMaterial* material, const char* 
     if (!rec) return false;
     if (rec->name == name) return true;
     if (name_taken(impl, name)) {
-        vorn_error("Cannot rename material \"%s\": a material \"%s\" exists already\n", rec->name.c_str(), name);
+        vorn_error("Cannot rename material \"%s\": a material \"%s\" exists already\n", rec->name.c_str(),
+                   name);
         return false;
     }
     rec->name = name;
@@ -196,7 +197,8 @@ bool vorn_material_set_meta_data_text(vornScene* scene, vornMaterial* material, 
     return vorn_material_set_meta_data(scene, material, meta);
 }
 
-void vorn_material_sub_materials_set(vornScene* scene, vornMaterial* material, const int32_t* ids, int count) {
+void vorn_material_sub_materials_set(vornScene* scene, vornMaterial* material, const int32_t* ids,
+                                     int count) {
     if (!valid(scene) || !material) return;
     MaterialRecord* rec = any_record(*scene->impl, material);
     if (!rec) return;
@@ -208,7 +210,8 @@ void vorn_material_sub_materials_set(vornScene* scene, vornMaterial* material, c
     rec->publish();
 }
 
-void vorn_material_attribute_add(vornScene* scene, vornMaterial* material, const char* key, const char* value) {
+void vorn_material_attribute_add(vornScene* scene, vornMaterial* material, const char* key,
+                                 const char* value) {
     if (!valid(scene) || !material || !key) return;
     MaterialRecord* rec = any_record(*scene->impl, material);
     if (!rec) return;

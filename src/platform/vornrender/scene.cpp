@@ -277,8 +277,7 @@ void vorn_finalize_import(vornScene* scene, bool) {
             if (m) {
                 o->pub.material = &m->pub;
                 o->publish();
-            }
-            else
+            } else
                 vorn_warning("Object \"%s\" uses the unknown material \"%s\"\n", o->name.c_str(),
                              o->material_name.c_str());
         }
@@ -372,7 +371,8 @@ vornCamera* vorn_camera_add(vornScene* scene, const vornCamera* camera, bool mak
     // Every camera is an item. A caller that made the camera's item already (and gave the camera
     // its id) keeps it; otherwise the camera gets an item below the root.
     vornGroup_item* item = vorn_group_item_from_id(scene, camera->id);
-    if (camera->id > 0 && item && item->kind == VORN_ITEM_CAMERA && !item->camera) {
+    if (camera->id > 0 && item && item->kind == VORN_ITEM_CAMERA &&
+        (!item->camera || item->camera == camera)) {
         item->camera = c;
     } else {
         auto it = std::make_unique<vorn::core::ItemRecord>();

@@ -822,7 +822,8 @@ void SceneBuilder::apply_geometry(ObjectRecord& o, const char* name, int type, c
             o.pub.instance_source = vorn_object_find(scene_, source.c_str());
         } else if (n == "source id" && read_int(type, v, id)) {
             o.pub.instance_source = vorn_object_from_id(scene_, id);
-            if (!o.pub.instance_source) vorn_warning("Instance \"%s\": no object with id %d\n", o.name.c_str(), id);
+            if (!o.pub.instance_source)
+                vorn_warning("Instance \"%s\": no object with id %d\n", o.name.c_str(), id);
         } else {
             unused("Instance", name);
         }
@@ -985,6 +986,9 @@ void SceneBuilder::id(int value) {
 }
 void SceneBuilder::flags(unsigned bits) {
     if (copy_) copy_->flags(bits);
+    // The flags of the innermost group.
+    Frame* f = top();
+    if (f && f->kind == Kind::Group && f->item) f->item->pub.flags = bits;
 }
 void SceneBuilder::binary_chunk_begin(int type, const void* data, size_t size) {
     if (copy_) copy_->binary_chunk_begin(type, data, size);

@@ -95,7 +95,7 @@ struct ObjectRecord {
     std::vector<vornMaterial*> material_slots;
     std::string geometry_type;
     std::string source_name;  // instances: the source object's name
-    void publish();  // points pub's arrays at the vectors
+    void publish();           // points pub's arrays at the vectors
 };
 
 struct ItemRecord {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QString>
-
 #include <set>
 
 #include "model/furniture_item.h"
@@ -119,8 +118,8 @@ TEST(ProjectGeometry, EveryItemOfTheExampleHouseSceneIsFoundByItsId) {
     scene document;
     ASSERT_TRUE(project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &document));
     render::ModelRendererMaterials materials;
-    render::ProjectGeometrySource source(document, materials,
-                                         [](scene& project) { project.building.mesh.build(project.building); });
+    render::ProjectGeometrySource source(
+        document, materials, [](scene& project) { project.building.mesh.build(project.building); });
     render::ExportModel model(document, source);
     Session s;
     register_stand_ins(s.scene());

@@ -9,7 +9,6 @@
 #include <set>
 #include <vector>
 
-#include "vorn_test_support.h"
 #include "vorn/bsdf.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
@@ -23,6 +22,7 @@
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
 #include "vorn/shader.h"
+#include "vorn_test_support.h"
 
 using vorn_test::MessageCapture;
 using vorn_test::Session;
@@ -289,6 +289,43 @@ TEST(Cameras, ProjectionWindowAndTargetAreMembersNotFlags) {
     const int id = added->id;
     EXPECT_TRUE(vorn_camera_remove(s.scene(), added));
     EXPECT_EQ(vorn_group_item_from_id(s.scene(), id), nullptr);
+}
+
+// A new camera made the way the real-time interface clones one: a copy of the found item, given a
+// new id and added to its group, then the camera added under that id. One item, one id.
+TEST(Cameras, ACloneTakesTheItemItsCallerMade) {
+    SmallScene t;
+    vornScene* scene = t.scene();
+    vornCamera* current = vorn_camera_get(scene);
+    vornGroup_item* found = vorn_group_item_from_id(scene, current->id);
+    ASSERT_NE(found, nullptr);
+    ASSERT_EQ(found->kind, VORN_ITEM_CAMERA);
+    const int items_before = [&] {
+        int n = 0;
+        for (vornGroup_item* c = found->parent->first_child; c; c = c->next) ++n;
+        return n;
+    }();
+    vornCamera clone = *current;
+    clone.next = nullptr;
+    clone.name = "second";
+    auto* item = new vornGroup_item(*found);
+    item->kind = VORN_ITEM_CAMERA;
+    item->entry = 0;
+    item->camera = &clone;
+    const int id = vorn_group_item_id_add(scene, item);
+    ASSERT_NE(id, current->id);
+    found->parent->add_group_item(item);
+    clone.id = id;
+    vornCamera* added = vorn_camera_add(scene, &clone, false);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->id, id);
+    EXPECT_EQ(item->camera, added);
+    EXPECT_EQ(vorn_camera_get(scene), current);
+    int items_after = 0;
+    for (vornGroup_item* c = found->parent->first_child; c; c = c->next) ++items_after;
+    EXPECT_EQ(items_after, items_before + 1);
+    EXPECT_TRUE(vorn_camera_use(scene, "second"));
+    EXPECT_EQ(vorn_camera_get(scene), added);
 }
 
 // ---- objects -----------------------------------------------------------------------------------

@@ -25,8 +25,8 @@ enum : int32_t { VORN_GEOMETRY_NONE = 0, VORN_GEOMETRY_TRIANGLES = 1, VORN_GEOME
 // Object flags.
 enum : uint32_t {
     VORN_OBJECT_TRIMESH = 0x8,
-    VORN_OBJECT_INSTANCE = 0x10,      // placed from a source object (operation 24)
-    VORN_OBJECT_NURBS = 0x40,         // geometry given as surfaces
+    VORN_OBJECT_INSTANCE = 0x10,  // placed from a source object (operation 24)
+    VORN_OBJECT_NURBS = 0x40,     // geometry given as surfaces
     VORN_OBJECT_HIDDEN = 0x4000,
     VORN_OBJECT_DELETED = 0x8000,
     VORN_OBJECT_GENERATED = 0x40000,  // generated from another object (vorn_generated_get_original)
@@ -57,7 +57,7 @@ enum : uint32_t {
 
 // Object information queries (operation 11).
 enum : int {
-    VORN_OBJECT_QUERY_MESH = 2,                // fills a vornTrimesh (arrays shared with the object)
+    VORN_OBJECT_QUERY_MESH = 2,                 // fills a vornTrimesh (arrays shared with the object)
     VORN_OBJECT_QUERY_ROUNDED_EDGES_SET = 114,  // takes two floats
     VORN_OBJECT_QUERY_ROUNDED_EDGES = 115,      // answers two 32-bit values (floats)
     VORN_OBJECT_QUERY_MESH_SET = 119,           // takes a vornTrimesh as the new geometry
@@ -70,13 +70,13 @@ enum : int {
 struct VORN_API vornTrimesh {
     vornTrimesh();
 
-    float* vertices;                  // 3 per vertex
-    uint32_t* triangles;              // vertex index triples
-    float* normals;                   // 3 per normal, null when absent
-    float* uvs;                       // uv_stride per entry, u and v first; null when absent
+    float* vertices;      // 3 per vertex
+    uint32_t* triangles;  // vertex index triples
+    float* normals;       // 3 per normal, null when absent
+    float* uvs;           // uv_stride per entry, u and v first; null when absent
     void* reserved_a[3];
-    uint32_t* normal_triangles;       // normal index triples; null: the vertex triples serve
-    uint32_t* uv_triangles;           // texture index triples; null: the vertex triples serve
+    uint32_t* normal_triangles;  // normal index triples; null: the vertex triples serve
+    uint32_t* uv_triangles;      // texture index triples; null: the vertex triples serve
     void* reserved_b;
     uint32_t vertex_count;
     uint32_t triangle_count;
@@ -97,17 +97,17 @@ static_assert(offsetof(vornTrimesh, vertex_count) == 80, "vornTrimesh layout");
 // the core's. Slot 0 is an operation, so there is no virtual destructor: the core owns objects.
 class VORN_API vornObject {
 public:
-    virtual int geometry_kind();             // 0: VORN_GEOMETRY_...
-    virtual int64_t vertex_total();          // 1
-    virtual int64_t triangle_total();        // 2
-    virtual void core_op3();                 // 3
-    virtual void core_op4();                 // 4
-    virtual void core_op5();                 // 5
+    virtual int geometry_kind();                    // 0: VORN_GEOMETRY_...
+    virtual int64_t vertex_total();                 // 1
+    virtual int64_t triangle_total();               // 2
+    virtual void core_op3();                        // 3
+    virtual void core_op4();                        // 4
+    virtual void core_op5();                        // 5
     virtual bool bounds(double* min, double* max);  // 6: world box (3 doubles each); false when empty
-    virtual void core_op7();                 // 7
-    virtual void core_op8();                 // 8
-    virtual void core_op9();                 // 9
-    virtual void core_op10();                // 10
+    virtual void core_op7();                        // 7
+    virtual void core_op8();                        // 8
+    virtual void core_op9();                        // 9
+    virtual void core_op10();                       // 10
     // 11: information queries (VORN_OBJECT_QUERY_...); false when not answered. An instance
     // answers mesh queries from its source object and refuses to take a mesh.
     virtual bool info(vornRay* ray, int query, void* data);
@@ -120,7 +120,7 @@ public:
     virtual void core_op18();
     virtual void core_op19();
     virtual void core_op20();
-    virtual void instance_detach();          // 21: an instance is about to be deleted
+    virtual void instance_detach();  // 21: an instance is about to be deleted
     virtual void core_op22();
     // 23: the number of material slots; *slots points to the first.
     virtual int material_slots(vornMaterial*** slots);
@@ -138,7 +138,7 @@ public:
     virtual void core_op33();
     virtual void core_op34();
     virtual void core_op35();
-    virtual void transform_changed();        // 36: the next set-up re-reads the placement
+    virtual void transform_changed();  // 36: the next set-up re-reads the placement
 
     void set_local_transform(const vornMatrix& m);
     void set_transform(const vornMatrix& m);
@@ -171,7 +171,7 @@ public:
     double sphere_radius = 1.0;
     float rounded_edges[2] = {0.0f, 0.0f};
     vornScene* scene = nullptr;  // the scene that made it
-    void* core = nullptr;         // the core's own record of the object
+    void* core = nullptr;        // the core's own record of the object
 };
 
 struct VORN_API vornGroup_item {
@@ -192,7 +192,7 @@ struct VORN_API vornGroup_item {
     vornObject* object = nullptr;  // kinds VORN_ITEM_OBJECT and VORN_ITEM_INSTANCE
     vornCamera* camera = nullptr;  // kind VORN_ITEM_CAMERA
     vornMatrix local_transform;
-    vornMatrix transform;          // to world
+    vornMatrix transform;  // to world
     vornMatrix texture_transform;
     vornScene* scene = nullptr;  // set when the item gets its id
 

@@ -19,18 +19,18 @@ enum : int {
 
 // Material flags. The version of the material file a material came from sits in bits 24-31.
 enum : uint32_t {
-    VORN_MATERIAL_EMITTING = 0x2,       // its light-emitting shader is set
-    VORN_MATERIAL_MARK = 0x4,           // a temporary mark for walks of the callers
+    VORN_MATERIAL_EMITTING = 0x2,  // its light-emitting shader is set
+    VORN_MATERIAL_MARK = 0x4,      // a temporary mark for walks of the callers
     VORN_MATERIAL_FLAG_8 = 0x8,
-    VORN_MATERIAL_LIBRARY = 0x10,       // read through the material library
-    VORN_MATERIAL_PROJECT = 0x20,       // a material of the project (vorn_in_project_materials)
-    VORN_MATERIAL_ANIMATED = 0x40,      // a shader depends on the animation time
+    VORN_MATERIAL_LIBRARY = 0x10,   // read through the material library
+    VORN_MATERIAL_PROJECT = 0x20,   // a material of the project (vorn_in_project_materials)
+    VORN_MATERIAL_ANIMATED = 0x40,  // a shader depends on the animation time
     VORN_MATERIAL_FLAG_100 = 0x100,
     VORN_MATERIAL_FLAG_200 = 0x200,
-    VORN_MATERIAL_MULTI = 0x800,        // a multi material: sub_material_ids
+    VORN_MATERIAL_MULTI = 0x800,  // a multi material: sub_material_ids
     VORN_MATERIAL_FLAG_4000 = 0x4000,
     VORN_MATERIAL_DIRECTIONAL = 0x8000,  // its emitting shader is a directional light
-    VORN_MATERIAL_CUTAWAY = 0x10000,    // its surface is a cut-away shader
+    VORN_MATERIAL_CUTAWAY = 0x10000,     // its surface is a cut-away shader
     VORN_MATERIAL_VERSION_SHIFT = 24,
 };
 
@@ -40,7 +40,7 @@ struct VORN_API vornMaterial {
     uint32_t flags = 0;
     bool flag = false;  // as given to material_begin
     vornShader* shaders[VORN_MATERIAL_KINDS] = {};
-    vornShader* light_shader = nullptr;  // the light-emitting shader
+    vornShader* light_shader = nullptr;         // the light-emitting shader
     const int32_t* sub_material_ids = nullptr;  // multi materials
     int32_t sub_material_count = 0;
     const void* icon = nullptr;
@@ -77,7 +77,8 @@ VORN_API bool vorn_material_remove(vornScene* scene, vornMaterial* material);
 VORN_API bool vorn_material_rename(vornScene* scene, vornMaterial* material, const char* name);
 // Replaces the meta data. The text form refuses a text that is not JSON (with a message) and
 // leaves the old meta data.
-VORN_API bool vorn_material_set_meta_data(vornScene* scene, vornMaterial* material, const vorn::json_wrapper& meta);
+VORN_API bool vorn_material_set_meta_data(vornScene* scene, vornMaterial* material,
+                                          const vorn::json_wrapper& meta);
 VORN_API bool vorn_material_set_meta_data_text(vornScene* scene, vornMaterial* material, const char* text);
 // Sets the sub-materials of a multi material (and its VORN_MATERIAL_MULTI flag when count > 0).
 VORN_API void vorn_material_sub_materials_set(vornScene* scene, vornMaterial* material, const int32_t* ids,

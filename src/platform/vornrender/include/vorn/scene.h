@@ -68,10 +68,10 @@ struct vornOptions {
     uint32_t material_instance_flag = 0;  // materials are instanced per object
     uint32_t debug_memory_flag = 0;
     uint32_t hierarchy_check_flag = 0;
-    uint8_t realtime = 1;  // a real-time (progressive) session; the preview clears it
-    uint8_t merge = 0;     // a scene read is merged into the current one
-    uint8_t offline = 0;   // an offline (final) rendering
-    uint8_t detailed = 0;  // detailed geometry
+    uint8_t realtime = 1;                      // a real-time (progressive) session; the preview clears it
+    uint8_t merge = 0;                         // a scene read is merged into the current one
+    uint8_t offline = 0;                       // an offline (final) rendering
+    uint8_t detailed = 0;                      // detailed geometry
     float background_gamma[2] = {1.0f, 1.0f};  // in, out
     // Caustics and illumination.
     int32_t caustics_quality = 0;
@@ -124,9 +124,9 @@ struct vornOptions {
     uint32_t denoiser_flag = 0;
     float denoiser_values[2] = {0.0f, 0.0f};
     int32_t engine = 0;
-    uint32_t saved_flags = 0;          // the flag saved under "flags"
-    uint32_t inverted_settings = 0;    // the flag settings that settings kind 58 inverts
-    uint32_t settings_updated = 0;     // marker: settings changed since the last set-up
+    uint32_t saved_flags = 0;        // the flag saved under "flags"
+    uint32_t inverted_settings = 0;  // the flag settings that settings kind 58 inverts
+    uint32_t settings_updated = 0;   // marker: settings changed since the last set-up
     uint8_t layer_switch = 0;
     uint8_t large_blocks = 0;
     float texture_scale = 1.0f;

@@ -10,11 +10,11 @@
 
 // Information queries with a meaning in the core.
 enum : int {
-    VORN_QUERY_EMITS_LIGHT = 4099,  // a receiver / measurement surface
-    VORN_QUERY_IS_LIGHT = 4100,     // a light shader
-    VORN_QUERY_DIRECTIONAL = 4101,  // a directional light
-    VORN_QUERY_PASS_THROUGH = 4103,  // answer: int32 1 for a surface rays pass through
-    VORN_QUERY_LIGHT_POWER = 4104,  // answer: float power
+    VORN_QUERY_EMITS_LIGHT = 4099,       // a receiver / measurement surface
+    VORN_QUERY_IS_LIGHT = 4100,          // a light shader
+    VORN_QUERY_DIRECTIONAL = 4101,       // a directional light
+    VORN_QUERY_PASS_THROUGH = 4103,      // answer: int32 1 for a surface rays pass through
+    VORN_QUERY_LIGHT_POWER = 4104,       // answer: float power
     VORN_QUERY_CUTAWAY_SETTINGS = 4107,  // takes the caller's cut-away settings block
     VORN_QUERY_ENVIRONMENT_SETTINGS = 8214,
 };
