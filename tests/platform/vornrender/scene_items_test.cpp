@@ -15,6 +15,7 @@
 #include "vorn/image_sampler.h"
 #include "vorn/installer.h"
 #include "vorn/json_wrapper.h"
+#include "vorn/lights.h"
 #include "vorn/material.h"
 #include "vorn/memory.h"
 #include "vorn/ray.h"
@@ -798,4 +799,45 @@ TEST(EndToEnd, CutawayLetsTheViewThroughAndFadeShowsItsMaterial) {
     ray->hit_shader->bsdf(bsdf, *ray);
     EXPECT_EQ(ray->hit_material, vorn_material_find(scene, "glow"));
     vorn_release_primary_ray(scene, ray);
+}
+
+// An instance of an emitting panel is a light of its own: with the source hidden far away, the
+// instance above a receiver gives the panel's view factor.
+TEST(EndToEnd, AnInstanceOfAnEmittingPanelLightsItsPlace) {
+    Session s;
+    vornScene_api& api = s.api();
+    const float Le = 3.0f;
+    vorn_test::emitter(api, "lamp_mat", Le);
+    vorn_test::quad(api, "lamp", "lamp_mat",
+                    {{-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}, {1, -1, 1}});  // facing down
+    api.object_begin("lamp here", true);
+    api.geometry_begin("instance");
+    const char* source = "lamp";
+    api.parameter("source", VORN_TYPE_STRING, &source);
+    api.geometry_end();
+    api.material_use("lamp_mat");
+    api.object_end();
+    api.end_scene();
+    vornObject* lamp = vorn_object_find(s.scene(), "lamp");
+    ASSERT_NE(lamp, nullptr);
+    vornMatrix far;
+    far.translate(100, 0, 0);
+    lamp->set_local_transform(far);
+    lamp->flags |= VORN_OBJECT_HIDDEN;
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    EXPECT_EQ(vorn_get_emissive_object_count(s.scene()), 1);
+    EXPECT_EQ(vorn_get_emissive_objects(s.scene())[0], vorn_object_find(s.scene(), "lamp here"));
+    const double F = vorn_test::square_view_factor(1.0);
+    double direct = 0;
+    constexpr int kRepeats = 100;
+    vornRay* r = vorn_get_primary_ray(s.scene(), 1, VORN_RAY_DIFFUSE);
+    for (int k = 0; k < kRepeats; ++k) {
+        r->reset_samples(500 + k);
+        r->set_receiver({0, 0, 0}, {0, 0, 1});
+        vornColor e;
+        vorn_compute_direct_irradiance(r, &e);
+        direct += e.r / kRepeats;
+    }
+    vorn_release_primary_ray(s.scene(), r);
+    EXPECT_NEAR(direct, M_PI * Le * F, 0.02 * M_PI * Le * F);
 }

@@ -90,7 +90,10 @@ struct VORN_API vornTrimesh {
     bool has_uv() const { return uv_count > 0; }
 };
 static_assert(sizeof(vornTrimesh) == 8 * 10 + 4 * 8 + 8 * 2, "vornTrimesh layout");
-static_assert(offsetof(vornTrimesh, vertex_count) == 80, "vornTrimesh layout");
+static_assert(offsetof(vornTrimesh, uvs) == 24 && offsetof(vornTrimesh, normal_triangles) == 56 &&
+                  offsetof(vornTrimesh, vertex_count) == 80 && offsetof(vornTrimesh, uv_count) == 96 &&
+                  offsetof(vornTrimesh, reserved_d) == 112,
+              "vornTrimesh layout");
 
 // An object with its geometry in object space. Arrays belong to the core. Operations are called
 // through the table in slot order; the numbered slots are the ones callers use, the others are
