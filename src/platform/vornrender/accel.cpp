@@ -31,8 +31,16 @@ public:
             vornObject& o = rec->pub;
             if (o.flags & (VORN_OBJECT_HIDDEN | VORN_OBJECT_DELETED)) continue;
             if (o.item && !visible_chain(o.item)) continue;
+            if (scene->impl->inactive_layers.count(o.render_layer)) continue;
+            if (o.flags & VORN_OBJECT_INSTANCE) {
+                // An instance shows its source's geometry at its own place.
+                const vornObject* src = o.instance_source;
+                if (src && src->geometry == VORN_GEOMETRY_TRIANGLES && src->index_count >= 3)
+                    add_mesh(o, *src);
+                continue;
+            }
             if (o.geometry == VORN_GEOMETRY_TRIANGLES && o.index_count >= 3)
-                add_mesh(o);
+                add_mesh(o, o);
             else if (o.geometry == VORN_GEOMETRY_SPHERE && !is_light_object(o))
                 add_sphere(o);
         }
@@ -154,22 +162,23 @@ private:
         offset_ = static_cast<float>(std::max(1e-5, extent_ * 4e-7));
     }
 
-    void add_mesh(vornObject& o) {
-        std::vector<vornVector> world(static_cast<size_t>(o.vertex_count));
-        for (int64_t i = 0; i < o.vertex_count; ++i) {
-            const vornVectorf& p = o.vertices[i];
+    // The triangles of g placed with o's transform, hit as o.
+    void add_mesh(vornObject& o, const vornObject& g) {
+        std::vector<vornVector> world(static_cast<size_t>(g.vertex_count));
+        for (int64_t i = 0; i < g.vertex_count; ++i) {
+            const vornVectorf& p = g.vertices[i];
             o.transform.transform_pos(vornVector(p.x, p.y, p.z), world[static_cast<size_t>(i)]);
         }
-        std::vector<uint32_t> idx(static_cast<size_t>(o.index_count / 3 * 3));
-        for (size_t i = 0; i < idx.size(); ++i) idx[i] = static_cast<uint32_t>(o.indices[i]);
+        std::vector<uint32_t> idx(static_cast<size_t>(g.index_count / 3 * 3));
+        for (size_t i = 0; i < idx.size(); ++i) idx[i] = static_cast<uint32_t>(g.indices[i]);
         std::vector<vornVector> normals;
-        if (o.normals && o.normal_count == o.vertex_count) {
+        if (g.normals && g.normal_count == g.vertex_count) {
             // Normals transform with the inverse transpose.
             vornMatrix inv = o.transform;
             if (!inv.invert()) inv.make_identity();
             normals.resize(world.size());
             for (size_t i = 0; i < world.size(); ++i) {
-                const vornVectorf& n = o.normals[i];
+                const vornVectorf& n = g.normals[i];
                 vornVectorf w;
                 inv.transform_normal(n, w);
                 normals[i] = {w.x, w.y, w.z};

@@ -16,7 +16,7 @@ bool vorn_make_primary_ray(vornScene* scene, vornRay& ray, double x, double y, d
     const vornOptions& o = scene->options;
     const double w = std::max(1, o.width), h = std::max(1, o.height);
     vornVector f = cam->direction, up = cam->up;
-    if (cam->flags & VORN_CAMERA_TARGET) f = cam->target - cam->position;
+    if (cam->target_flag) f = cam->target - cam->position;
     if (f.normalize() == 0.0) f = {0.0, 1.0, 0.0};
     vornVector r = f.cross(up);
     if (r.normalize() == 0.0) {
@@ -27,7 +27,7 @@ bool vorn_make_primary_ray(vornScene* scene, vornRay& ray, double x, double y, d
     // Screen coordinates in [-1, 1] (x right, y up), or the camera's window.
     const double sx = 2.0 * (x + dx) / w - 1.0, sy = 1.0 - 2.0 * (y + dy) / h;
     double wx, wy, pixel;  // pixel: width of a pixel on the screen at unit distance
-    if (cam->flags & VORN_CAMERA_WINDOW) {
+    if (cam->window_flag) {
         wx = cam->window[0] + (sx + 1.0) * 0.5 * (cam->window[1] - cam->window[0]);
         wy = cam->window[2] + (sy + 1.0) * 0.5 * (cam->window[3] - cam->window[2]);
         pixel = std::fabs(cam->window[1] - cam->window[0]) / w;
@@ -38,7 +38,7 @@ bool vorn_make_primary_ray(vornScene* scene, vornRay& ray, double x, double y, d
         pixel = 2.0 * t / w;
     }
     vornVector origin, dir;
-    if (cam->flags & VORN_CAMERA_ORTHOGRAPHIC) {
+    if (cam->orthographic) {
         origin = cam->position + r * wx + u * wy;
         dir = f;
     } else {
@@ -62,7 +62,7 @@ bool vorn_make_primary_ray(vornScene* scene, vornRay& ray, double x, double y, d
     ray.diffuse_depth = 0;
     ray.parent = nullptr;
     ray.weight = vornColor(1.0f);
-    if (cam->flags & VORN_CAMERA_ORTHOGRAPHIC) {
+    if (cam->orthographic) {
         // Parallel rays: a pixel is as wide at every distance as on the screen.
         ray.footprint = 0.0f;
         ray.footprint_width = static_cast<float>(pixel);

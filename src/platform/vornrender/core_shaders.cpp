@@ -67,6 +67,24 @@ const vornInstaller* envmap_installer() {
     static const vornInstaller_shader<EnvMap> i(kEnvMapTable);
     return &i;
 }
+constexpr vornParameter_info kCutawayTable[] = {{}};
+
+constexpr vornParameter_info kFadeTable[] = {
+    {VORN_TYPE_STRING, "material", "the material shown underneath"},
+    {},
+};
+VORN_STATIC_ASSERT_PARAMETER(kFadeTable, 0, Fade, material)
+
+const vornInstaller* cutaway_installer() {
+    static const vornInstaller_shader<Cutaway> i(kCutawayTable);
+    return &i;
+}
+
+const vornInstaller* fade_installer() {
+    static const vornInstaller_shader<Fade> i(kFadeTable);
+    return &i;
+}
+
 const vornInstaller* pixel_buffer_installer() {
     static const vornInstaller_shader<PixelBuffer> i(kPixelBufferTable);
     return &i;
@@ -81,7 +99,57 @@ public:
     }
 };
 
+// Light going on unchanged through a surface that is cut away.
+class PassThrough : public vornBSDF_sampler {
+public:
+    PassThrough() {
+        flags = VORN_BSDF_TRANSMIT;
+        color = vornColor(1.0f);
+        weight = 1.0f;
+    }
+    int sample(vornColor& w, vornRay& ray, vornRay& out) override {
+        out.direction = ray.direction;
+        out.origin = ray.hit_point - ray.geometric_normal * ray.surface_offset;
+        out.type = VORN_RAY_PASS_THROUGH;
+        out.flags = 0;
+        out.bsdf_pdf = out.reverse_pdf = 1.0f;
+        w = color;
+        return 1;
+    }
+};
+
 }  // namespace
+
+int Cutaway::bsdf(vornBSDF& bsdf, vornRay&) {
+    if (auto* c = bsdf.make<PassThrough>()) bsdf.add_bsdf_sampler(c);
+    return 1;
+}
+
+bool Cutaway::info(vornRay*, int query, void* answer) {
+    if (query == VORN_QUERY_PASS_THROUGH) {
+        if (answer) *static_cast<int32_t*>(answer) = 1;
+        return true;
+    }
+    if (query == VORN_QUERY_CUTAWAY_SETTINGS) {
+        settings_ = answer;
+        return true;
+    }
+    return false;
+}
+
+int Fade::init(vornRay& ray) {
+    underlying_ = material && ray.scene ? vorn_material_find(ray.scene, material) : nullptr;
+    if (material && *material && !underlying_) vorn_warning("Fade: unknown material \"%s\"\n", material);
+    return 1;
+}
+
+int Fade::bsdf(vornBSDF& bsdf, vornRay& ray) {
+    if (!underlying_) return 1;
+    ray.hit_material = underlying_;
+    ray.hit_shader = underlying_->surface();
+    if (ray.hit_shader && ray.hit_shader != this) return ray.hit_shader->bsdf(bsdf, ray);
+    return 1;
+}
 
 int MeshLight::bsdf(vornBSDF& bsdf, vornRay& ray) {
     if (ray.backside && !two_sided) return 1;
@@ -163,6 +231,8 @@ void register_core_shaders(vornScene* scene) {
     vorn_register_shader(scene, "vorn_point_light", point_light_installer());
     vorn_register_shader(scene, "vorn_envmap", envmap_installer());
     vorn_register_shader(scene, "pixel_buffer", pixel_buffer_installer());
+    vorn_register_shader(scene, "vorn_cutaway", cutaway_installer());
+    vorn_register_shader(scene, "vorn_fade", fade_installer());
 }
 
 }  // namespace vorn::core

@@ -70,4 +70,24 @@ public:
     const char* irradiance_buffer = nullptr;
 };
 
+// "vorn_cutaway": a surface that is not there for the light: rays pass straight through it. It
+// says so to query VORN_QUERY_PASS_THROUGH (answer int32 1) and takes the cut-away settings
+// of the caller with VORN_QUERY_CUTAWAY_SETTINGS (a block it keeps by address).
+class Cutaway : public vornShader_class<vornColor> {
+public:
+    int bsdf(vornBSDF& bsdf, vornRay& ray) override;
+    bool info(vornRay* ray, int query, void* answer) override;
+    const void* settings_ = nullptr;
+};
+
+// "vorn_fade": a surface that shows the material named "material" underneath it: a hit reports
+// that material (and its surface shader) on the ray and takes its scattering.
+class Fade : public vornShader_class<vornColor> {
+public:
+    int init(vornRay& ray) override;
+    int bsdf(vornBSDF& bsdf, vornRay& ray) override;
+    const char* material = nullptr;
+    vornMaterial* underlying_ = nullptr;
+};
+
 }  // namespace vorn::core

@@ -30,6 +30,9 @@ void collect_emitters(vornScene* scene) {
         vornObject& o = rec->pub;
         if (o.flags & (VORN_OBJECT_HIDDEN | VORN_OBJECT_DELETED)) continue;
         if (o.item && !visible_chain(o.item)) continue;
+        if (scene->impl->inactive_layers.count(o.render_layer)) continue;
+        // An instance emits with its own material from its source's triangles at its own place.
+        const vornObject& g = (o.flags & VORN_OBJECT_INSTANCE) && o.instance_source ? *o.instance_source : o;
         vornShader* s = o.material ? o.material->surface() : nullptr;
         if (!s) continue;
         if (vorn_shader_flags(s) & VORN_INSTALLER_LIGHT) {
@@ -41,16 +44,16 @@ void collect_emitters(vornScene* scene) {
             continue;
         }
         const char* def = vorn_shader_definition(s);
-        if (!def || std::strcmp(def, "vorn_mesh_light") != 0 || o.geometry != VORN_GEOMETRY_TRIANGLES)
+        if (!def || std::strcmp(def, "vorn_mesh_light") != 0 || g.geometry != VORN_GEOMETRY_TRIANGLES)
             continue;
         const auto* light = static_cast<const MeshLight*>(s);
         const vornColor le = light->radiance_value();
         if (le.max_component() <= 0.0f) continue;
         em.objects.push_back(&o);
-        for (int64_t t = 0; t + 2 < o.index_count; t += 3) {
+        for (int64_t t = 0; t + 2 < g.index_count; t += 3) {
             vornVector p[3];
             for (int k = 0; k < 3; ++k) {
-                const vornVectorf& v = o.vertices[o.indices[t + k]];
+                const vornVectorf& v = g.vertices[g.indices[t + k]];
                 o.transform.transform_pos(vornVector(v.x, v.y, v.z), p[k]);
             }
             EmitterTriangle tri;

@@ -123,7 +123,12 @@ bool RenderObject::setup(int frame) {
     vornScene_impl& impl = *scene_->impl;
     vorn_stop_clear(scene_);
     vorn_progress_set(scene_, 0.0f);
-    const bool reset_only = frame == VORN_SETUP_RESET_RENDER && impl.set_up;
+    bool reset_only = frame == VORN_SETUP_RESET_RENDER && impl.set_up;
+    // A restart of the rendering still follows objects that were hidden, deleted, shown again
+    // or given a new mesh since the last set-up.
+    if (impl.accel && impl.visibility_signature != impl.current_visibility_signature())
+        impl.geometry_changed = true;
+    if (reset_only && impl.geometry_changed) reset_only = false;
     if (!reset_only) {
         vorn_finalize_import(scene_, true);
         vorn_options_update(&scene_->options);
@@ -135,6 +140,7 @@ bool RenderObject::setup(int frame) {
                 return false;
             }
             impl.geometry_changed = false;
+            impl.visibility_signature = impl.current_visibility_signature();
             impl.box_any = vorn::core::scene_box(scene_, impl.box_lo, impl.box_hi);
             impl.box_cached = true;
         }

@@ -61,8 +61,16 @@ void vornScene_impl::destroy() {
 namespace vorn::core {
 
 void ObjectRecord::publish() {
+    pub.core = this;
     pub.name = name.c_str();
     pub.material_name = material_name.empty() ? nullptr : material_name.c_str();
+    pub.original_material_name = original_material_name.empty() ? nullptr : original_material_name.c_str();
+    if (material_slots.empty()) material_slots.push_back(nullptr);
+    material_slots[0] = pub.material;
+    pub.materials = material_slots.data();
+    pub.material_count = pub.material ? static_cast<int32_t>(material_slots.size()) : 0;
+    pub.uvs = uvs.empty() ? nullptr : uvs.data();
+    pub.uv_count = static_cast<int64_t>(uvs.size() / 2);
     pub.vertices = vertices.empty() ? nullptr : vertices.data();
     pub.vertex_count = static_cast<int64_t>(vertices.size());
     pub.indices = indices.empty() ? nullptr : indices.data();
@@ -80,7 +88,9 @@ vornScene* create_scene(vornRender* render) {
     root->name = "root";
     root->pub.name = root->name.c_str();
     root->pub.kind = VORN_ITEM_GROUP;
+    root->pub.scene = scene;
     scene->impl->hierarchy.root = &root->pub;
+    scene->impl->item_ids[0] = &root->pub;
     scene->impl->items.push_back(std::move(root));
     create_render_services(scene);
     return scene;
@@ -252,13 +262,22 @@ void vorn_group_update_new_geometry(vornScene* scene, vornGroup_item*) {
 
 void vorn_finalize_import(vornScene* scene, bool) {
     if (!scene || !scene->impl) return;
-    // Materials named before they were defined are found now.
+    // Sources of instances and materials named before they were defined are found now.
     for (auto& o : scene->impl->objects) {
+        if ((o->pub.flags & VORN_OBJECT_INSTANCE) && !o->pub.instance_source && !o->source_name.empty()) {
+            o->pub.instance_source = vorn_object_find(scene, o->source_name.c_str());
+            if (!o->pub.instance_source || o->pub.instance_source == &o->pub) {
+                o->pub.instance_source = nullptr;
+                vorn_warning("Instance \"%s\" of the unknown object \"%s\"\n", o->name.c_str(),
+                             o->source_name.c_str());
+            }
+        }
         if (!o->pub.material && !o->material_name.empty()) {
             auto* m = scene->impl->find_material(o->material_name.c_str());
-            if (m)
+            if (m) {
                 o->pub.material = &m->pub;
-            else
+                o->publish();
+            } else
                 vorn_warning("Object \"%s\" uses the unknown material \"%s\"\n", o->name.c_str(),
                              o->material_name.c_str());
         }
@@ -288,10 +307,8 @@ vornObject* vorn_object_get(vornScene* scene, int index) {
 }
 
 vornObject* vorn_object_from_id(vornScene* scene, int id) {
-    if (!scene || !scene->impl) return nullptr;
-    for (auto& o : scene->impl->objects)
-        if (o->pub.id == id) return &o->pub;
-    return nullptr;
+    vornGroup_item* item = vorn_group_item_from_id(scene, id);
+    return item ? item->object : nullptr;
 }
 
 vornObject* vorn_object_find(vornScene* scene, const char* name) {
@@ -314,6 +331,10 @@ vornMaterial* vorn_material_get(vornScene* scene, int id) {
     for (auto& m : scene->impl->materials)
         if (m->pub.id == id) return &m->pub;
     return nullptr;
+}
+
+vornMaterial* vorn_material_from_id(vornScene* scene, int id) {
+    return vorn_material_get(scene, id);
 }
 
 int vorn_material_count(vornScene* scene) {
@@ -347,6 +368,22 @@ vornCamera* vorn_camera_add(vornScene* scene, const vornCamera* camera, bool mak
     rec->pub.next = nullptr;
     if (!scene->impl->cameras.empty()) scene->impl->cameras.back()->pub.next = &rec->pub;
     vornCamera* c = &rec->pub;
+    // Every camera is an item. A caller that made the camera's item already (and gave the camera
+    // its id) keeps it; otherwise the camera gets an item below the root.
+    vornGroup_item* item = vorn_group_item_from_id(scene, camera->id);
+    if (camera->id > 0 && item && item->kind == VORN_ITEM_CAMERA &&
+        (!item->camera || item->camera == camera)) {
+        item->camera = c;
+    } else {
+        auto it = std::make_unique<vorn::core::ItemRecord>();
+        it->name = rec->name;
+        it->pub.name = it->name.c_str();
+        it->pub.kind = VORN_ITEM_CAMERA;
+        it->pub.camera = c;
+        scene->impl->register_item(&it->pub);
+        scene->impl->hierarchy.root->add_group_item(&it->pub);
+        scene->impl->items.push_back(std::move(it));
+    }
     scene->impl->cameras.push_back(std::move(rec));
     if (make_current || !scene->impl->current_camera) scene->impl->current_camera = c;
     return c;
@@ -357,6 +394,11 @@ bool vorn_camera_remove(vornScene* scene, vornCamera* camera) {
     auto& cams = scene->impl->cameras;
     for (size_t i = 0; i < cams.size(); ++i) {
         if (&cams[i]->pub != camera) continue;
+        vornGroup_item* item = vorn_group_item_from_id(scene, camera->id);
+        if (item && item->kind == VORN_ITEM_CAMERA && item->camera == camera) {
+            item->camera = nullptr;
+            vorn_group_item_remove(scene, item);
+        }
         if (i > 0) cams[i - 1]->pub.next = camera->next;
         if (scene->impl->current_camera == camera) scene->impl->current_camera = nullptr;
         cams.erase(cams.begin() + static_cast<long>(i));
@@ -419,17 +461,12 @@ bool scene_box(vornScene* scene, vornVector& lo, vornVector& hi) {
         any = true;
     };
     for (auto& o : scene->impl->objects) {
-        const vornObject& ob = o->pub;
+        vornObject& ob = o->pub;
         if (ob.flags & (VORN_OBJECT_HIDDEN | VORN_OBJECT_DELETED)) continue;
-        if (ob.geometry == VORN_GEOMETRY_TRIANGLES) {
-            for (int64_t i = 0; i < ob.index_count; ++i) {
-                const int32_t k = ob.indices[i];
-                if (k < 0 || k >= ob.vertex_count) continue;
-                const vornVectorf& v = ob.vertices[k];
-                vornVector p;
-                ob.transform.transform_pos(vornVector(v.x, v.y, v.z), p);
-                grow(p);
-            }
+        double a[3], b[3];
+        if (ob.geometry_kind() == VORN_GEOMETRY_TRIANGLES && ob.bounds(a, b)) {
+            grow(vornVector(a[0], a[1], a[2]));
+            grow(vornVector(b[0], b[1], b[2]));
         }
     }
     return any;

@@ -220,6 +220,7 @@ void SceneBuilder::end_scene() {
     }
     impl_->scene_ended = true;
     impl_->geometry_changed = true;
+    vorn_scene_hierarchy_update_locations(scene_);
 }
 
 void SceneBuilder::group_begin(const char* name, bool visible) {
@@ -229,7 +230,7 @@ void SceneBuilder::group_begin(const char* name, bool visible) {
     rec->pub.name = rec->name.c_str();
     rec->pub.kind = VORN_ITEM_GROUP;
     rec->pub.visible = visible;
-    rec->pub.id = static_cast<int32_t>(impl_->items.size());
+    impl_->register_item(&rec->pub);
     ItemRecord* parent = current_group();
     append_child(parent ? &parent->pub : impl_->hierarchy.root, &rec->pub);
     Frame f(Kind::Group);
@@ -247,16 +248,17 @@ void SceneBuilder::object_begin(const char* name, bool visible) {
     if (copy_) copy_->object_begin(name, visible);
     auto obj = std::make_unique<ObjectRecord>();
     obj->name = safe(name);
-    obj->pub.id = static_cast<int32_t>(impl_->objects.size()) + 1;
+    obj->pub.scene = scene_;
     if (!visible) obj->pub.flags |= VORN_OBJECT_HIDDEN;
     auto item = std::make_unique<ItemRecord>();
     item->name = obj->name;
     item->pub.name = item->name.c_str();
     item->pub.kind = VORN_ITEM_OBJECT;
     item->pub.visible = visible;
-    item->pub.id = static_cast<int32_t>(impl_->items.size());
+    item->pub.entry = VORN_ENTRY_DEFINED;
     item->pub.object = &obj->pub;
     obj->pub.item = &item->pub;
+    impl_->register_item(&item->pub);  // the object's id is its item's
     ItemRecord* parent = current_group();
     append_child(parent ? &parent->pub : impl_->hierarchy.root, &item->pub);
     obj->publish();
@@ -288,7 +290,14 @@ void SceneBuilder::geometry_begin(const char* type) {
         o.vertices.clear();
         o.indices.clear();
         o.normals.clear();
-        if (f.name == "triangles") {
+        o.uvs.clear();
+        if (f.name == "instance") {
+            // An instance shows the geometry of a source object ("source" by name or
+            // "source id") at its own place, with its own materials.
+            o.pub.geometry = VORN_GEOMETRY_NONE;
+            o.pub.flags |= VORN_OBJECT_INSTANCE;
+            if (o.pub.item) o.pub.item->kind = VORN_ITEM_INSTANCE;
+        } else if (f.name == "triangles") {
             o.pub.geometry = VORN_GEOMETRY_TRIANGLES;
             o.pub.flags |= VORN_OBJECT_TRIMESH;
         } else if (f.name == "sphere") {
@@ -366,10 +375,20 @@ void SceneBuilder::camera_begin(const char* name) {
     auto rec = std::make_unique<CameraRecord>();
     rec->name = safe(name);
     rec->pub.name = rec->name.c_str();
-    rec->pub.id = static_cast<int32_t>(impl_->cameras.size()) + 1;
     if (!impl_->cameras.empty()) impl_->cameras.back()->pub.next = &rec->pub;
+    // The camera's item: below the current group, sharing its id with the camera.
+    auto item = std::make_unique<ItemRecord>();
+    item->name = rec->name;
+    item->pub.name = item->name.c_str();
+    item->pub.kind = VORN_ITEM_CAMERA;
+    item->pub.camera = &rec->pub;
+    impl_->register_item(&item->pub);
+    ItemRecord* parent = current_group();
+    append_child(parent ? &parent->pub : impl_->hierarchy.root, &item->pub);
     Frame f(Kind::Camera);
     f.camera = rec.get();
+    f.item = item.get();
+    impl_->items.push_back(std::move(item));
     impl_->cameras.push_back(std::move(rec));
     stack_.push_back(std::move(f));
 }
@@ -501,14 +520,22 @@ void SceneBuilder::transform(const vornMatrix& m) {
 
 void SceneBuilder::material_begin(const char* name, bool flag) {
     if (copy_) copy_->material_begin(name, flag);
-    MaterialRecord* m = impl_->find_material(name);
-    if (!m) {
-        auto rec = std::make_unique<MaterialRecord>();
-        rec->name = safe(name);
-        rec->pub.name = rec->name.c_str();
-        rec->pub.id = static_cast<int32_t>(impl_->materials.size()) + 1;
-        m = rec.get();
-        impl_->materials.push_back(std::move(rec));
+    MaterialRecord* m = nullptr;
+    if (mode_ == kMaterialFileMode) {
+        // A material-file read defines extra materials; the caller adds the ones it wants.
+        for (auto& e : impl_->extra_materials)
+            if (e->name == safe(name)) m = e.get();
+        if (!m) {
+            auto rec = std::make_unique<MaterialRecord>();
+            rec->name = safe(name);
+            rec->pub.name = rec->name.c_str();
+            rec->pub.id = impl_->next_material_id++;
+            m = rec.get();
+            impl_->extra_materials.push_back(std::move(rec));
+        }
+    } else {
+        m = impl_->find_material(name);
+        if (!m) m = impl_->new_material(safe(name));
     }
     m->pub.flag = flag;
     // A material defined inside an object is that object's material.
@@ -537,6 +564,7 @@ void SceneBuilder::material_use(const char* name) {
         return;
     }
     o->material_name = safe(name);
+    o->original_material_name = o->material_name;
     MaterialRecord* m = impl_->find_material(name);
     o->pub.material = m ? &m->pub : nullptr;  // an unknown name is looked up again at import end
     o->publish();
@@ -564,9 +592,19 @@ void SceneBuilder::material_shader(int kind, vornShader* shader) {
         vorn_warning("material_shader(%d) with an unknown shader\n", kind);
         return;
     }
-    f->material->pub.shaders[kind] = shader;
-    if (kind == VORN_MATERIAL_SURFACE && shader && (vorn_shader_flags(shader) & VORN_INSTALLER_LIGHT))
-        f->material->pub.flags |= VORN_MATERIAL_EMITTING;
+    vornMaterial& m = f->material->pub;
+    m.shaders[kind] = shader;
+    ++m.change_counter;
+    if (kind == VORN_MATERIAL_SURFACE && shader && (vorn_shader_flags(shader) & VORN_INSTALLER_LIGHT)) {
+        m.flags |= VORN_MATERIAL_EMITTING;
+        m.light_shader = shader;
+    }
+    if (kind == VORN_MATERIAL_SURFACE) {
+        if (shader && vorn_shader_name(shader) && std::strcmp(vorn_shader_name(shader), "vorn_cutaway") == 0)
+            m.flags |= VORN_MATERIAL_CUTAWAY;
+        else
+            m.flags &= ~VORN_MATERIAL_CUTAWAY;
+    }
 }
 
 void SceneBuilder::material_shader_id(int kind, int id) {
@@ -721,17 +759,14 @@ void SceneBuilder::apply_camera(CameraRecord& camera, const char* name, int type
         c.up = vec;
     else if (n == "target" && read_vector(type, v, vec)) {
         c.target = vec;
-        c.flags |= VORN_CAMERA_TARGET;
+        c.target_flag = 1;
     } else if (n == "fov" && read_float(type, v, f))
         c.fov = f;
     else if (n == "projection" && read_string(type, v, camera.projection)) {
-        if (camera.projection == "orthographic")
-            c.flags |= VORN_CAMERA_ORTHOGRAPHIC;
-        else
-            c.flags &= ~VORN_CAMERA_ORTHOGRAPHIC;
+        c.orthographic = camera.projection == "orthographic";
     } else if (n == "window" && type == VORN_TYPE_FLOAT4) {
         std::memcpy(c.window, v, 16);
-        c.flags |= VORN_CAMERA_WINDOW;
+        c.window_flag = 1;
     } else if (n == "clipping" && type == VORN_TYPE_FLOAT2)
         std::memcpy(c.clipping, v, 8);
     else if (vorn_type_is_shader(type) && !(type & VORN_TYPE_ARRAY)) {
@@ -780,6 +815,22 @@ void SceneBuilder::apply_geometry(ObjectRecord& o, const char* name, int type, c
             return;
         }
         unused("Geometry", name);
+        return;
+    }
+    if (o.geometry_type == "instance") {
+        int32_t id = 0;
+        std::string source;
+        if (n == "source" && read_string(type, v, source)) {
+            o.source_name = source;
+            o.pub.instance_source = vorn_object_find(scene_, source.c_str());
+        } else if (n == "source id" && read_int(type, v, id)) {
+            o.pub.instance_source = vorn_object_from_id(scene_, id);
+            if (!o.pub.instance_source)
+                vorn_warning("Instance \"%s\": no object with id %d\n", o.name.c_str(), id);
+        } else {
+            unused("Instance", name);
+        }
+        if (o.pub.instance_source == &o.pub) o.pub.instance_source = nullptr;
         return;
     }
     vornVector vec;
@@ -907,7 +958,15 @@ void SceneBuilder::array_end() {
 
 void SceneBuilder::attribute(const char* key, const char* value) {
     if (copy_) copy_->attribute(key, value);
-    vorn_vnote("Attribute \"%s\" = \"%s\"\n", safe(key), safe(value));
+    Frame* f = top();
+    if (f && f->kind == Kind::Material && f->material) {
+        vorn_material_attribute_add(scene_, &f->material->pub, safe(key), safe(value));
+    } else if (f && f->kind == Kind::Shader && f->shader) {
+        // A shader's attributes are kept as "key=value" lines.
+        f->shader->attributes += std::string(safe(key)) + "=" + safe(value) + "\n";
+    } else {
+        vorn_vnote("Attribute \"%s\" = \"%s\"\n", safe(key), safe(value));
+    }
 }
 
 void SceneBuilder::text(const char* line) {
@@ -919,9 +978,20 @@ void SceneBuilder::blob(const void* bytes, size_t length) {
 }
 void SceneBuilder::id(int value) {
     if (copy_) copy_->id(value);
+    // The saved id of the innermost object, group or camera: kept when free, otherwise the item
+    // keeps a new id and vorn_group_item_id_remapped tells which.
+    for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
+        if (it->kind != Kind::Object && it->kind != Kind::Group && it->kind != Kind::Camera) continue;
+        if (it->item && value > 0 && it->item->pub.id != value) impl_->register_item(&it->item->pub, value);
+        return;
+    }
+    vorn_warning("id %d outside an object, group or camera\n", value);
 }
 void SceneBuilder::flags(unsigned bits) {
     if (copy_) copy_->flags(bits);
+    // The flags of the innermost group.
+    Frame* f = top();
+    if (f && f->kind == Kind::Group && f->item) f->item->pub.flags = bits;
 }
 void SceneBuilder::binary_chunk_begin(int type, const void* data, size_t size) {
     if (copy_) copy_->binary_chunk_begin(type, data, size);
@@ -959,6 +1029,7 @@ void SceneBuilder::progress_note(const char* text, float fraction) {
 }
 void SceneBuilder::mode_set(int mode) {
     if (copy_) copy_->mode_set(mode);
+    mode_ = mode;
 }
 void SceneBuilder::read_finish() {
     if (copy_) copy_->read_finish();

@@ -126,6 +126,8 @@ private:
     vornScene_api* copy_ = nullptr;
     std::vector<Frame> stack_;
     int error_code_ = 0;
+    int mode_ = 0;
+    static constexpr int kMaterialFileMode = 20064;  // materials read go to the extra list
 };
 
 // Pixel elements of an output's channel list ("rgb", "rgba", "alpha", "f1-3"); false when the

@@ -54,6 +54,7 @@ struct ShaderNode {
     vornShader* shader = nullptr;
     std::vector<ParameterSlot> slots;
     std::unique_ptr<vornMatrix> transform;
+    std::string attributes;
     bool initialized = false;
 
     int find(const char* name) const;
@@ -74,17 +75,27 @@ vornShader* resolve_shader(vornScene* scene, int type, const void* value);
 struct MaterialRecord {
     vornMaterial pub;
     std::string name;
+    std::vector<int32_t> sub_ids;
+    std::vector<std::string> keys, values;
+    std::vector<const char*> key_ptrs, value_ptrs;
+    std::string meta;
+    bool has_meta = false;
+    void publish();  // points pub's lists at the vectors
 };
 
 struct ObjectRecord {
     vornObject pub;
     std::string name;
     std::string material_name;
+    std::string original_material_name;
     std::vector<vornVectorf> vertices;
     std::vector<int32_t> indices;
     std::vector<vornVectorf> normals;
+    std::vector<float> uvs;  // two per vertex
+    std::vector<vornMaterial*> material_slots;
     std::string geometry_type;
-    void publish();  // points pub's arrays at the vectors
+    std::string source_name;  // instances: the source object's name
+    void publish();           // points pub's arrays at the vectors
 };
 
 struct ItemRecord {
@@ -204,8 +215,24 @@ struct vornScene_impl {
     int anonymous_shader_id = 0;  // counts down from -1
 
     std::vector<std::unique_ptr<vorn::core::MaterialRecord>> materials;
+    std::vector<std::unique_ptr<vorn::core::MaterialRecord>> extra_materials;      // material-file reads
+    std::vector<std::unique_ptr<vorn::core::MaterialRecord>> temporary_materials;  // preview clones
+    std::vector<std::unique_ptr<vorn::core::MaterialRecord>> removed_materials;    // kept alive
+    std::vector<vornMaterial*> project_list;  // filled by vorn_in_project_materials
+    std::vector<vornMaterial*> extra_list;
+    int next_material_id = 1;
+    void* material_library = nullptr;
+    std::set<int> geometry_dirty;  // materials whose geometry shaders must run again
     std::vector<std::unique_ptr<vorn::core::ObjectRecord>> objects;
+    std::vector<std::unique_ptr<vorn::core::ObjectRecord>> removed_objects;  // kept alive
     std::vector<std::unique_ptr<vorn::core::ItemRecord>> items;
+    std::vector<std::unique_ptr<vornGroup_item>> adopted_items;  // vorn_group_item_id_add
+    std::deque<std::string> adopted_names;
+    std::unordered_map<int, vornGroup_item*> item_ids;
+    std::map<int, int> remapped_ids;  // saved id -> id given
+    int next_item_id = 1;             // the root has 0; ids are never handed out twice
+    std::set<int> inactive_layers;
+    uint64_t visibility_signature = 0;  // of the hidden/deleted flags the structure was built with
     vornHierarchy hierarchy;
     std::vector<std::unique_ptr<vorn::core::CameraRecord>> cameras;
     vornCamera* current_camera = nullptr;
@@ -253,6 +280,10 @@ struct vornScene_impl {
 
     vorn::core::ShaderNode* find_shader(int id) const;
     vorn::core::MaterialRecord* find_material(const char* name) const;
+    vorn::core::MaterialRecord* new_material(const std::string& name);  // in the scene's list
+    // Gives the item a fresh id (or wanted, when it is free) and enters it in the id map.
+    int register_item(vornGroup_item* item, int wanted = -1);
+    uint64_t current_visibility_signature() const;
     void destroy();  // ends instances, drivers and nodes; frees scene memory
 };
 

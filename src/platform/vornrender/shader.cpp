@@ -533,3 +533,101 @@ vornShader* vorn_get_subshader(const vornShader* shader, int i) {
     }
     return nullptr;
 }
+
+// ---- copies and attributes ----------------------------------------------------------------
+
+namespace {
+
+// Makes to's parameter values equal from's (same definition): texts and arrays get their own
+// copies, shader references and sub-shaders are shared.
+bool copy_values(vorn::core::ShaderNode& from, vorn::core::ShaderNode& to) {
+    if (from.installer != to.installer || from.slots.size() != to.slots.size()) return false;
+    for (size_t i = 0; i < from.slots.size(); ++i) {
+        vorn::core::ParameterSlot& a = from.slots[i];
+        vorn::core::ParameterSlot& b = to.slots[i];
+        b.sub = a.sub;
+        b.sub_const = a.sub_const;
+        if (a.offset < 0 || b.offset != a.offset) continue;
+        const char* src = reinterpret_cast<const char*>(from.shader) + a.offset;
+        char* dst = reinterpret_cast<char*>(to.shader) + b.offset;
+        if (a.type == VORN_TYPE_STRING) {
+            const char* s = nullptr;
+            std::memcpy(&s, src, sizeof s);
+            char* copy = s ? vorn_string_dup(s) : nullptr;
+            vorn_free(b.owned_string);
+            b.owned_string = copy;
+            std::memcpy(dst, &copy, sizeof copy);
+        } else if (a.type & VORN_TYPE_ARRAY) {
+            vornArray_storage storage{nullptr, 0};
+            std::memcpy(&storage, src, sizeof storage);
+            int esize = vorn_element_size(vorn_type_element(a.type));
+            if ((a.type & VORN_TYPE_SHADER_REF) || esize <= 0) esize = sizeof(void*);
+            void* copy = nullptr;
+            if (storage.data && storage.count > 0) {
+                const size_t bytes = static_cast<size_t>(storage.count) * static_cast<size_t>(esize);
+                copy = vorn_malloc(bytes);
+                if (!copy) return false;
+                std::memcpy(copy, storage.data, bytes);
+            }
+            vorn_free(b.owned_array);
+            b.owned_array = copy;
+            vornArray_storage out{copy, copy ? storage.count : 0};
+            std::memcpy(dst, &out, sizeof out);
+        } else {
+            std::memcpy(dst, src, static_cast<size_t>(a.size));
+        }
+    }
+    to.attributes = from.attributes;
+    if (from.transform)
+        to.transform = std::make_unique<vornMatrix>(*from.transform);
+    else
+        to.transform.reset();
+    return true;
+}
+
+}  // namespace
+
+vornShader* vorn_shader_clone(vornScene* scene, const vornShader* shader) {
+    vorn::core::ShaderNode* from = node_of(shader);
+    if (!from || !vorn_is_shader(shader)) return nullptr;
+    if (!scene) scene = from->scene;
+    if (!scene || !scene->impl) return nullptr;
+    const int id = vornScene_api::next_shader_id();
+    std::unique_ptr<vorn::core::ShaderNode> node =
+        vorn::core::make_shader_node(scene, from->type.c_str(), from->installer, id);
+    if (!node || !copy_values(*from, *node)) {
+        vorn_error("Shader \"%s\" could not be copied\n", from->type.c_str());
+        return nullptr;
+    }
+    node->installer->build(scene, node->shader);
+    vornShader* made = node->shader;
+    scene->impl->shader_ids[id] = node.get();
+    scene->impl->shaders.push_back(std::move(node));
+    return made;
+}
+
+bool vorn_shader_copy(vornScene*, const vornShader* from, vornShader* to) {
+    vorn::core::ShaderNode* a = node_of(from);
+    vorn::core::ShaderNode* b = node_of(to);
+    if (!a || !b || !vorn_is_shader(from) || !vorn_is_shader(to)) return false;
+    if (a == b) return true;
+    if (a->installer != b->installer) {
+        vorn_error("Shader \"%s\" cannot take the values of a \"%s\"\n", b->type.c_str(), a->type.c_str());
+        return false;
+    }
+    return copy_values(*a, *b);
+}
+
+const char* vorn_shader_attributes_get(const vornShader* shader) {
+    vorn::core::ShaderNode* node = shader && vorn_is_shader(shader) ? node_of(shader) : nullptr;
+    return node ? node->attributes.c_str() : "";
+}
+
+void vorn_shader_attributes_set(vornShader* shader, const char* text) {
+    vorn::core::ShaderNode* node = shader && vorn_is_shader(shader) ? node_of(shader) : nullptr;
+    if (node) node->attributes = text ? text : "";
+}
+
+bool vorn_shader_is_animation_dependent(const vornShader*) {
+    return false;
+}

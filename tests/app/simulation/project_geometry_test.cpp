@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <set>
 
 #include "model/furniture_item.h"
+#include "model/project_file.h"
 #include "model/surface_material.h"
 #include "project_geometry_source.h"
 #include "scene_writer.h"
 #include "simulation_test_support.h"
+#include "vorn/camera.h"
+#include "vorn/hierarchy.h"
 
 using namespace sim_test;
 
@@ -107,3 +111,45 @@ TEST(ProjectGeometry, ImportedObjModelWithoutItsZoneLayer) {
 }
 
 }  // namespace
+
+// The scene the program writes for the example house: every group, object and camera is an item
+// found by its id, and an object or camera has its item's id.
+TEST(ProjectGeometry, EveryItemOfTheExampleHouseSceneIsFoundByItsId) {
+    scene document;
+    ASSERT_TRUE(project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &document));
+    render::ModelRendererMaterials materials;
+    render::ProjectGeometrySource source(
+        document, materials, [](scene& project) { project.building.mesh.build(project.building); });
+    render::ExportModel model(document, source);
+    Session s;
+    register_stand_ins(s.scene());
+    render::build_render_scene(s.scene(), s.api(), model, true, false);
+    vornScene* vs = s.scene();
+
+    std::set<int> ids;
+    int objects = 0, cameras = 0;
+    std::vector<vornGroup_item*> stack{vorn_scene_hierarchy_get(vs)->root};
+    while (!stack.empty()) {
+        vornGroup_item* item = stack.back();
+        stack.pop_back();
+        EXPECT_TRUE(ids.insert(item->id).second) << "id " << item->id << " twice";
+        EXPECT_EQ(vorn_group_item_from_id(vs, item->id), item);
+        if (item->object) {
+            ++objects;
+            EXPECT_EQ(item->object->id, item->id);
+            EXPECT_EQ(vorn_object_from_id(vs, item->id), item->object);
+            EXPECT_EQ(vorn_group_item_from_id(vs, item->object->id)->object, item->object);
+        }
+        if (item->kind == VORN_ITEM_CAMERA) {
+            ++cameras;
+            ASSERT_NE(item->camera, nullptr);
+            EXPECT_EQ(item->camera->id, item->id);
+        }
+        for (vornGroup_item* c = item->first_child; c; c = c->next) stack.push_back(c);
+    }
+    EXPECT_EQ(objects, vorn_object_count(vs));
+    EXPECT_GT(objects, 3);
+    ASSERT_NE(vorn_camera_get(vs), nullptr);
+    EXPECT_GE(cameras, 1);
+    EXPECT_EQ(vorn_group_item_from_id(vs, vorn_camera_get(vs)->id)->camera, vorn_camera_get(vs));
+}

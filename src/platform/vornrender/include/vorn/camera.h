@@ -5,13 +5,14 @@
 #include "vorn/types.h"
 #include "vorn/vector.h"
 
+// The flag word belongs to the camera's users; the core reads only these two bits. Projection,
+// window and target are members, so no bit a user sets changes how the core renders.
 enum : uint32_t {
-    VORN_CAMERA_ORTHOGRAPHIC = 0x1,
-    VORN_CAMERA_WINDOW = 0x2,
     VORN_CAMERA_SKIP_ON_SAVE = 0x4,
-    VORN_CAMERA_TARGET = 0x8,
     VORN_CAMERA_OWN_ENVIRONMENT = 0x10,
 };
+
+struct vornCamera_animation;
 
 struct vornCamera {
     vornVector position{0.0, 0.0, 0.0};
@@ -22,13 +23,20 @@ struct vornCamera {
     float half_angles[4] = {0, 0, 0, 0};           // left, right, bottom, top (radians)
     float window[4] = {-1.0f, 1.0f, -1.0f, 1.0f};  // screen window l, r, b, t ("window")
     float clipping[2] = {0.0f, 1e20f};             // near, far ("clipping")
-    int32_t id = 0;
-    uint32_t flags = 0;
-    vornMatrix transform;               // camera to world, from its rotate/translate statements
-    vornShader* lens = nullptr;         // "lens"
-    vornShader* environment = nullptr;  // "reflection map"
-    vornShader* pixel = nullptr;        // pixel shader (attached by the program)
-    vornShader* output = nullptr;       // output shader
+    int32_t id = 0;                                // the id of its item (kind VORN_ITEM_CAMERA)
+    uint32_t flags = 0;                            // VORN_CAMERA_... and the users' own bits
+    uint8_t window_flag = 0;                       // the screen window is used ("window")
+    uint8_t target_flag = 0;                       // the camera looks at target ("target")
+    bool orthographic = false;                     // "projection" "orthographic"
+    void* attachment = nullptr;                    // what the camera is attached to (the caller's)
+    vornVector pivot{0.0, 0.0, 0.0};
+    bool has_pivot = false;
+    vornCamera_animation* animations = nullptr;  // the caller's list
+    vornMatrix transform;                        // camera to world, from its rotate/translate statements
+    vornShader* lens = nullptr;                  // "lens"
+    vornShader* environment = nullptr;           // "reflection map"
+    vornShader* pixel = nullptr;                 // pixel shader (attached by the program)
+    vornShader* output = nullptr;                // output shader
     const char* name = nullptr;
     vornCamera* next = nullptr;
     void* switch_data = nullptr;  // stays the last member
@@ -38,6 +46,11 @@ struct vornCamera {
 VORN_API vornCamera* vorn_camera_get(vornScene* scene);
 VORN_API vornCamera* vorn_camera_get(vornScene* scene, const char* name);
 VORN_API bool vorn_camera_use(vornScene* scene, const char* name);
+// Adds a copy of camera to the scene and returns the copy. When the caller made the camera's item
+// already (a kind VORN_ITEM_CAMERA item given its id by vorn_group_item_id_add and referring to
+// camera or to nothing) that item becomes the copy's; otherwise the copy gets a new item below the
+// root and its id.
 VORN_API vornCamera* vorn_camera_add(vornScene* scene, const vornCamera* camera, bool make_current);
+// Removes the camera and its item.
 VORN_API bool vorn_camera_remove(vornScene* scene, vornCamera* camera);
 VORN_API void vorn_camera_update(vornScene* scene);

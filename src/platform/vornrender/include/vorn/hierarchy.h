@@ -1,35 +1,164 @@
 #pragma once
-// The scene hierarchy: groups, objects and their transforms as the statements defined them.
+// The scene hierarchy: groups, objects, instances and cameras as items of one tree. Every item has
+// an id, unique in its scene; an object and a camera share the id of their item, so a look-up by
+// item id and one by object id find the same thing.
 
 #include "vorn/matrix.h"
 #include "vorn/types.h"
 #include "vorn/vector.h"
 
+// Item kinds. Kinds 3 and 5 are only counted by the core; nothing is made of them.
 enum : int32_t {
     VORN_ITEM_OBJECT = 0,
     VORN_ITEM_ANIMATION = 1,
     VORN_ITEM_INSTANCE = 2,
+    VORN_ITEM_COUNTED_3 = 3,
     VORN_ITEM_GROUP = 4,
+    VORN_ITEM_COUNTED_5 = 5,
     VORN_ITEM_CAMERA = 6,
+    VORN_ITEM_BINARY_CHUNK = 10,
+    VORN_ITEM_NODE = 11,
 };
 
 enum : int32_t { VORN_GEOMETRY_NONE = 0, VORN_GEOMETRY_TRIANGLES = 1, VORN_GEOMETRY_SPHERE = 2 };
 
+// Object flags.
 enum : uint32_t {
     VORN_OBJECT_TRIMESH = 0x8,
-    VORN_OBJECT_INSTANCE = 0x10,
+    VORN_OBJECT_INSTANCE = 0x10,  // placed from a source object (operation 24)
+    VORN_OBJECT_NURBS = 0x40,     // geometry given as surfaces
     VORN_OBJECT_HIDDEN = 0x4000,
     VORN_OBJECT_DELETED = 0x8000,
+    VORN_OBJECT_GENERATED = 0x40000,  // generated from another object (vorn_generated_get_original)
+    VORN_OBJECT_BIT_20 = 0x100000,    // kept for callers; the core gives it no meaning
 };
 
-// An object with its geometry in object space. Arrays belong to the core.
-struct vornObject {
-    int32_t id = 0;
+// Item entry bits (first member of an item).
+enum : uint32_t {
+    VORN_ENTRY_DEFINED = 0x1,  // an object defined by its own statements: a scene save writes it
+};
+
+// Item flag bits.
+enum : uint32_t {
+    VORN_ITEM_FLAG_BIT_1 = 0x2,
+    VORN_ITEM_BEING_MODIFIED = 0x1,  // on the root only: the hierarchy is being changed
+};
+
+// Group flag bits the core keeps for its callers (the core itself gives them no meaning).
+enum : uint32_t {
+    VORN_GROUP_FLAG_800 = 0x800,
+    VORN_GROUP_FLAG_2000 = 0x2000,
+    VORN_GROUP_FLAG_4000 = 0x4000,
+    VORN_GROUP_FLAG_20000 = 0x20000,
+    VORN_GROUP_FLAG_40000 = 0x40000,
+    VORN_GROUP_FLAG_80000 = 0x80000,
+    VORN_GROUP_FLAG_800000 = 0x800000,
+};
+
+// Object information queries (operation 11).
+enum : int {
+    VORN_OBJECT_QUERY_MESH = 2,                 // fills a vornTrimesh (arrays shared with the object)
+    VORN_OBJECT_QUERY_ROUNDED_EDGES_SET = 114,  // takes two floats
+    VORN_OBJECT_QUERY_ROUNDED_EDGES = 115,      // answers two 32-bit values (floats)
+    VORN_OBJECT_QUERY_MESH_SET = 119,           // takes a vornTrimesh as the new geometry
+    VORN_OBJECT_QUERY_MATERIAL_COUNT = 124,     // answers int32: material slots
+    VORN_OBJECT_QUERY_TRIANGLE_COUNT = 125,     // answers int64: triangles
+};
+
+// A triangle mesh as the core hands it out and takes it back. The constructor is the core's (all
+// members zero). Copies share the arrays.
+struct VORN_API vornTrimesh {
+    vornTrimesh();
+
+    float* vertices;      // 3 per vertex
+    uint32_t* triangles;  // vertex index triples
+    float* normals;       // 3 per normal, null when absent
+    float* uvs;           // uv_stride per entry, u and v first; null when absent
+    void* reserved_a[3];
+    uint32_t* normal_triangles;  // normal index triples; null: the vertex triples serve
+    uint32_t* uv_triangles;      // texture index triples; null: the vertex triples serve
+    void* reserved_b;
+    uint32_t vertex_count;
+    uint32_t triangle_count;
+    uint32_t normal_count;
+    uint32_t uv_stride;
+    uint32_t uv_count;
+    uint32_t reserved_c[3];
+    void* reserved_d[2];
+
+    bool has_normals() const { return normal_count > 0; }
+    bool has_uv() const { return uv_count > 0; }
+};
+static_assert(sizeof(vornTrimesh) == 8 * 10 + 4 * 8 + 8 * 2, "vornTrimesh layout");
+static_assert(offsetof(vornTrimesh, uvs) == 24 && offsetof(vornTrimesh, normal_triangles) == 56 &&
+                  offsetof(vornTrimesh, vertex_count) == 80 && offsetof(vornTrimesh, uv_count) == 96 &&
+                  offsetof(vornTrimesh, reserved_d) == 112,
+              "vornTrimesh layout");
+
+// An object with its geometry in object space. Arrays belong to the core. Operations are called
+// through the table in slot order; the numbered slots are the ones callers use, the others are
+// the core's. Slot 0 is an operation, so there is no virtual destructor: the core owns objects.
+class VORN_API vornObject {
+public:
+    virtual int geometry_kind();                    // 0: VORN_GEOMETRY_...
+    virtual int64_t vertex_total();                 // 1
+    virtual int64_t triangle_total();               // 2
+    virtual void core_op3();                        // 3
+    virtual void core_op4();                        // 4
+    virtual void core_op5();                        // 5
+    virtual bool bounds(double* min, double* max);  // 6: world box (3 doubles each); false when empty
+    virtual void core_op7();                        // 7
+    virtual void core_op8();                        // 8
+    virtual void core_op9();                        // 9
+    virtual void core_op10();                       // 10
+    // 11: information queries (VORN_OBJECT_QUERY_...); false when not answered. An instance
+    // answers mesh queries from its source object and refuses to take a mesh.
+    virtual bool info(vornRay* ray, int query, void* data);
+    virtual void core_op12();
+    virtual void core_op13();
+    virtual void core_op14();
+    virtual void core_op15();
+    virtual void core_op16();
+    virtual void core_op17();
+    virtual void core_op18();
+    virtual void core_op19();
+    virtual void core_op20();
+    virtual void instance_detach();  // 21: an instance is about to be deleted
+    virtual void core_op22();
+    // 23: the number of material slots; *slots points to the first.
+    virtual int material_slots(vornMaterial*** slots);
+    // 24: the source object of an instance (argument 1: to read it, 2: to change it); for any
+    // other object the object itself.
+    virtual vornObject* source(int purpose);
+    virtual void core_op25();
+    virtual void core_op26();
+    virtual void core_op27();
+    virtual void core_op28();
+    virtual void core_op29();
+    virtual void core_op30();
+    virtual void core_op31();
+    virtual void core_op32();
+    virtual void core_op33();
+    virtual void core_op34();
+    virtual void core_op35();
+    virtual void transform_changed();  // 36: the next set-up re-reads the placement
+
+    void set_local_transform(const vornMatrix& m);
+    void set_transform(const vornMatrix& m);
+
+    int32_t id = 0;  // the id of its item
     const char* name = nullptr;
     uint32_t flags = 0;
-    vornMaterial* material = nullptr;
+    vornMaterial* material = nullptr;  // the first material slot
     const char* material_name = nullptr;
+    const char* original_material_name = nullptr;  // as the statements named it
+    vornMaterial** materials = nullptr;            // material slots (material_count of them)
+    int32_t material_count = 0;
+    uint32_t change_counter = 0;
     vornGroup_item* item = nullptr;
+    vornObject* instance_source = nullptr;  // for instances
+    int32_t generated_from = -1;            // id of the original of a generated object
+    int32_t render_layer = 0;
     vornMatrix local_transform;  // as the object's own statements gave it
     vornMatrix transform;        // object to world, after vorn_scene_hierarchy_update_locations
     int32_t geometry = VORN_GEOMETRY_NONE;
@@ -39,23 +168,45 @@ struct vornObject {
     int64_t index_count = 0;
     const vornVectorf* normals = nullptr;  // per vertex, when given
     int64_t normal_count = 0;
+    const float* uvs = nullptr;  // two per vertex, when given
+    int64_t uv_count = 0;
     vornVector sphere_center;  // "sphere": "center" and "radius" (default 0,0,0 and 1)
     double sphere_radius = 1.0;
+    float rounded_edges[2] = {0.0f, 0.0f};
+    vornScene* scene = nullptr;  // the scene that made it
+    void* core = nullptr;        // the core's own record of the object
 };
 
-struct vornGroup_item {
+struct VORN_API vornGroup_item {
+    uint32_t entry = 0;  // VORN_ENTRY_... bits
     int32_t kind = VORN_ITEM_GROUP;
     int32_t id = 0;
     const char* name = nullptr;
+    const char* model_set = nullptr;
+    const char* attributes = nullptr;  // "key=value" lines
+    const void* icon = nullptr;
     bool visible = true;
-    uint32_t flags = 0;
+    uint32_t item_flags = 0;  // VORN_ITEM_FLAG_... and, on the root, VORN_ITEM_BEING_MODIFIED
+    uint32_t flags = 0;       // group flags
+    bool keeps_transform_bare = false;
     vornGroup_item* parent = nullptr;
     vornGroup_item* first_child = nullptr;
     vornGroup_item* next = nullptr;
-    vornObject* object = nullptr;  // kind VORN_ITEM_OBJECT
+    vornObject* object = nullptr;  // kinds VORN_ITEM_OBJECT and VORN_ITEM_INSTANCE
+    vornCamera* camera = nullptr;  // kind VORN_ITEM_CAMERA
     vornMatrix local_transform;
     vornMatrix transform;  // to world
+    vornMatrix texture_transform;
+    vornScene* scene = nullptr;  // set when the item gets its id
+
+    // Appends child as the last child of this group (it leaves its former parent).
+    void add_group_item(vornGroup_item* child);
+    // Multiplies m after the local transform; set_local_transform replaces it. Both update the
+    // world transforms of the subtree.
+    void apply_local_transform(const vornMatrix& m);
+    void set_local_transform(const vornMatrix& m);
 };
+using vornGroup = vornGroup_item;
 
 struct vornHierarchy {
     vornGroup_item* root = nullptr;
@@ -71,7 +222,32 @@ VORN_API void vorn_finalize_import(vornScene* scene, bool update);
 VORN_API void vorn_scene_force_geometry_update(vornScene* scene);
 VORN_API bool vorn_scene_has_geometry(vornScene* scene);
 
+// Items by id. vorn_group_item_id_add gives the item a new id that no item of the scene has or
+// had, and takes it over: the scene deletes it (with `delete`) and keeps its own copy of its name.
+// Add it to a group afterwards (add_group_item).
+VORN_API vornGroup_item* vorn_group_item_from_id(vornScene* scene, int id);
+VORN_API int vorn_group_item_id_add(vornScene* scene, vornGroup_item* item);
+// Removes the item and its subtree from the hierarchy and forgets their ids; their objects and
+// cameras go with them. False for the root or an unknown item.
+VORN_API bool vorn_group_item_remove(vornScene* scene, vornGroup_item* item);
+// The id an item read with the given saved id got when that id was already in use; -1 = none.
+VORN_API int vorn_group_item_id_remapped(vornScene* scene, int saved_id);
+// Moves item under parent, after previous (null: first). Refused (false, with a message) when
+// parent is not a group or lies inside the item's own subtree.
+VORN_API bool vorn_group_item_move(vornScene* scene, vornGroup_item* item, vornGroup_item* parent,
+                                   vornGroup_item* previous);
+
 VORN_API int vorn_object_count(vornScene* scene);
 VORN_API vornObject* vorn_object_get(vornScene* scene, int index);
 VORN_API vornObject* vorn_object_from_id(vornScene* scene, int id);
 VORN_API vornObject* vorn_object_find(vornScene* scene, const char* name);
+// The id of the object a generated object came from; -1 when it is not generated.
+VORN_API int vorn_generated_get_original(vornScene* scene, int object_id);
+
+// Render layers: every object is on one layer (0 at first); a layer can be switched off.
+VORN_API int vorn_object_render_layer_count(vornScene* scene);
+VORN_API void vorn_object_render_layer_active(vornScene* scene, int layer, bool active);
+VORN_API bool vorn_object_render_layer_set(vornScene* scene, int object_id, int layer);
+// Layers in use, ascending, into out (at most max); returns how many there are.
+VORN_API int vorn_object_render_layers_get(vornScene* scene, int* out, int max);
+VORN_API int vorn_object_render_layers_get_active(vornScene* scene, int* out, int max);

@@ -63,7 +63,100 @@ struct vornOptions {
     // Files.
     int32_t format_version = 20;
     int64_t time_stamp = 0;
+
+    // ---- session switches of the real-time interface ----
+    uint32_t material_instance_flag = 0;  // materials are instanced per object
+    uint32_t debug_memory_flag = 0;
+    uint32_t hierarchy_check_flag = 0;
+    uint8_t realtime = 1;                      // a real-time (progressive) session; the preview clears it
+    uint8_t merge = 0;                         // a scene read is merged into the current one
+    uint8_t offline = 0;                       // an offline (final) rendering
+    uint8_t detailed = 0;                      // detailed geometry
+    float background_gamma[2] = {1.0f, 1.0f};  // in, out
+    // Caustics and illumination.
+    int32_t caustics_quality = 0;
+    uint8_t caustics_only = 0;
+    uint32_t trace_depth_copy = 10;  // second copy of trace_depth kept by the interface
+    uint8_t no_caustics = 0;
+    uint8_t interior = 0;
+    uint8_t photons = 0;
+    uint8_t photons_extra = 0;  // the byte after photons
+    uint8_t product_v2 = 0;
+    uint8_t global_illumination = 1;
+    uint8_t performance = 0;
+    uint8_t nurbs = 1;  // render surfaces of NURBS objects
+    uint8_t motion_blur = 0;
+    uint8_t ordering = 0;
+    uint8_t ground_illumination = 0;
+    uint8_t alpha_output = 0;
+    uint8_t float_output = 0;
+    // Progressive rendering.
+    uint32_t fast_update_flag = 0;
+    float sub_pass_factor = 1.0f;
+    float progressive_blend = 1.0f;
+    int32_t pass_count = 0;
+    int32_t displayed_pass_count = 0;
+    // Animation.
+    double animation_time = 0.0;
+    int32_t frame_number = 0;
+    int32_t frame_count = 1;
+    float shutter = 0.0f;
+    float shutter_open = 0.0f;
+    float shutter_close = 0.0f;
+    int32_t sequence_mark = 0;
+    uint8_t frame_output = 0;
+    uint8_t animation_mode = 0;
+    uint8_t animation_end = 0;
+    // Output.
+    float output_percentage = 100.0f;
+    char output_name[256] = "";
+    float dpi = 72.0f;
+    float filter_size = 1.5f;
+    float tolerances[3] = {0.05f, 0.05f, 0.05f};
+    float sampling_radii[3] = {0.0f, 0.0f, 0.0f};
+    int32_t pixel_samples = 1;
+    float pixel_samples_inverse = 1.0f;
+    float sample_offsets[2] = {0.0f, 0.0f};
+    int32_t pass_mode = 0;
+    float gain = 1.0f;
+    float contrast = 1.0f;
+    // Denoising and engines.
+    uint32_t denoiser_flag = 0;
+    float denoiser_values[2] = {0.0f, 0.0f};
+    int32_t engine = 0;
+    uint32_t saved_flags = 0;        // the flag saved under "flags"
+    uint32_t inverted_settings = 0;  // the flag settings that settings kind 58 inverts
+    uint32_t settings_updated = 0;   // marker: settings changed since the last set-up
+    uint8_t layer_switch = 0;
+    uint8_t large_blocks = 0;
+    float texture_scale = 1.0f;
+    float sample_target = 0.0f;  // 0 = samples decides
+    // Interface flag word: 0x1, 0x2, 0x4, 0x8, 0x40 are the interface's own bits, 0x200 = the
+    // outputs are open. (flags above keeps the core's own bits.)
+    uint32_t interface_flags = 0;
+    // Members the material preview saves, sets and restores (see the mapping below).
+    float adaptive_threshold = 0.2f;
+    uint8_t glossy_indirect = 1;
+    uint8_t progressive_refine = 1;
+    uint8_t environment_visible = 1;
+    float feature_size_min = 0.0f;
+    float filter_sharpness = 0.0f;
+    int32_t pixel_sample_limit = 16;
+    uint8_t preview_scene_lights = 1;
+    uint8_t preview_scene_environment = 1;
 };
+
+// Members of the options that the material preview names by their place in another layout, and
+// the fields that hold them here:
+//    0 trace_depth               4 indirect_depth            20 adaptive_threshold
+//   26 caustics                 27 glossy_indirect           28 global_illumination
+//   30 progressive_refine       34 environment_visible       92 texture_scale
+//  112 interface_flags         168 width                    172 height
+//  176 feature_size            180 feature_size_min         184 filter_sharpness
+//  200 filter                  208 filter_size              216 samples
+//  224 pixel_sample_limit      244/248/252 tolerances[0..2] 296 realtime
+//  298 preview_scene_lights    299 preview_scene_environment
+//  336 sample_target           344 thread_limit
 
 // The scene. The options record comes first, then the current illumination module.
 struct vornScene {
@@ -111,3 +204,11 @@ VORN_API void vorn_render_update(vornScene* scene);
 
 // The render object of a scene.
 VORN_API vornRender* vorn_get_scene_render(vornScene* scene);
+
+// Empties a scene for a new set of statements. Level 1 removes the geometry: every object,
+// instance and group with its items (the root stays, with its id), the render layers and the
+// acceleration structure; materials, shaders, cameras, outputs, modules and options stay, so new
+// statements can use them. Level 3 removes besides every material (with the extra and temporary
+// ones), every camera and its item, and forgets the remapped ids; shaders stay alive (callers may
+// still hold them) until the scene ends. Other levels act as level 1.
+VORN_API void vorn_clear_scene(vornScene* scene, int level);

@@ -30,7 +30,13 @@ public:
     virtual void group_end();
     virtual void object_begin(const char* name, bool visible);
     virtual void object_end();
-    virtual void geometry_begin(const char* type);  // "triangles", "sphere"
+    // "triangles", "sphere", or "instance": an object whose geometry block is
+    //     geometry_begin("instance"); parameter("source", string, name) or
+    //     parameter("source id", int, object id); geometry_end();
+    // shows the source object's geometry at its own place (its own transform statements) with its
+    // own material (material_use), as object flag VORN_OBJECT_INSTANCE and item kind
+    // VORN_ITEM_INSTANCE. A source named before it is defined is found when the import ends.
+    virtual void geometry_begin(const char* type);
     virtual void geometry_end();
     virtual void module_begin(const char* file);  // "vornrtopt.so"
     virtual void module_end();
@@ -74,10 +80,14 @@ public:
     virtual void array_begin(const char* name);
     virtual void array_element(int type, const void* value);
     virtual void array_end();
+    // In a material block an attribute pair of the material; in a shader block a "key=value"
+    // line of the shader's attributes (vorn_shader_attributes_get).
     virtual void attribute(const char* key, const char* value);
     virtual void text(const char* line);  // written unchanged into scene text
 
     virtual void blob(const void* bytes, size_t length);
+    // The saved id of the innermost object, group or camera: kept when no item has it, otherwise
+    // the item keeps a new id (vorn_group_item_id_remapped answers it for the saved one).
     virtual void id(int value);
     virtual void flags(unsigned bits);
     virtual void binary_chunk_begin(int type, const void* data, size_t size);
@@ -89,6 +99,7 @@ public:
     virtual void writer_options(unsigned bits);
     virtual void compatibility_level(int level);
     virtual void progress_note(const char* text, float fraction);
+    // Mode 20064: materials defined go to the extra materials (material-file reads).
     virtual void mode_set(int mode);
     virtual void read_finish();
 };

@@ -10,10 +10,12 @@
 
 // Information queries with a meaning in the core.
 enum : int {
-    VORN_QUERY_EMITS_LIGHT = 4099,  // a receiver / measurement surface
-    VORN_QUERY_IS_LIGHT = 4100,     // a light shader
-    VORN_QUERY_DIRECTIONAL = 4101,  // a directional light
-    VORN_QUERY_LIGHT_POWER = 4104,  // answer: float power
+    VORN_QUERY_EMITS_LIGHT = 4099,       // a receiver / measurement surface
+    VORN_QUERY_IS_LIGHT = 4100,          // a light shader
+    VORN_QUERY_DIRECTIONAL = 4101,       // a directional light
+    VORN_QUERY_PASS_THROUGH = 4103,      // answer: int32 1 for a surface rays pass through
+    VORN_QUERY_LIGHT_POWER = 4104,       // answer: float power
+    VORN_QUERY_CUTAWAY_SETTINGS = 4107,  // takes the caller's cut-away settings block
     VORN_QUERY_ENVIRONMENT_SETTINGS = 8214,
 };
 
@@ -104,3 +106,15 @@ VORN_API void vorn_clear_subshader_const(vornShader* shader, int index);
 VORN_API bool vorn_delete_subshader(vornShader* shader, int index);
 VORN_API int vorn_get_num_subshaders(const vornShader* shader);
 VORN_API vornShader* vorn_get_subshader(const vornShader* shader, int i);
+
+// Copies. vorn_shader_clone makes a new instance of the same definition in its own block, with a
+// new id, equal parameter values (texts and arrays copied), the same sub-shaders, transform and
+// attributes. vorn_shader_copy makes to's values, sub-shaders and attributes equal from's; false
+// when the two are of different definitions.
+VORN_API vornShader* vorn_shader_clone(vornScene* scene, const vornShader* shader);
+VORN_API bool vorn_shader_copy(vornScene* scene, const vornShader* from, vornShader* to);
+// The attribute text of an instance (empty when none; owned by the core, valid until the next set).
+VORN_API const char* vorn_shader_attributes_get(const vornShader* shader);
+VORN_API void vorn_shader_attributes_set(vornShader* shader, const char* text);
+// True when the shader's values follow the animation time (no core shader does yet).
+VORN_API bool vorn_shader_is_animation_dependent(const vornShader* shader);
