@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "NMzbIO.h"
 
@@ -407,6 +408,16 @@ bool MzbReader::recRest(Text& t) {
 
 // ---------------------------------------------------------------------------------------------
 bool MzbReader::parse(vornMZB_handler& handler, int mode) {
+    // Lengths are bounded by the data, but memory may still run out: that ends the parse too.
+    try {
+        return parseRecords(handler, mode);
+    } catch (const std::bad_alloc&) {
+        std::printf("Out of memory reading file data\n");
+        return false;
+    }
+}
+
+bool MzbReader::parseRecords(vornMZB_handler& handler, int mode) {
     if (buffer_.size() != kBufferSize) buffer_.assign(kBufferSize, 0);
     pos_ = fill_ = 0;
     short_ = false;
@@ -441,12 +452,10 @@ bool MzbReader::parse(vornMZB_handler& handler, int mode) {
         if (left >= 0 && length > uint64_t(left)) return violation();
         recordLeft_ = length;
 
-        bool handled = false;
         if (mode == 1 || mode == 2) {
             if (isStop(kind)) return true;
             if ((mode == 1 && kind == 27) || (mode == 2 && (kind == 53 || kind == 54 || kind == 14))) {
                 if (!dispatch(handler, kind, length)) return false;
-                handled = true;
             }
         } else {
             if (kind == 127) return !short_;
@@ -457,9 +466,7 @@ bool MzbReader::parse(vornMZB_handler& handler, int mode) {
             }
             if (kind == 68) continue;  // what follows is read on as records
             if (!dispatch(handler, kind, length)) return false;
-            handled = true;
         }
-        (void)handled;
         if (short_) return false;
         if (recordLeft_ > 0 && !skip(recordLeft_)) return false;
         recordLeft_ = 0;

@@ -119,6 +119,7 @@ private:
 
     MzbReader(vornMZB_io& io, const MzbReader& parent);
 
+    bool parseRecords(vornMZB_handler& handler, int mode);
     bool refill();
     bool byte(uint8_t& b);
     bool bytes(void* dst, uint64_t n);
