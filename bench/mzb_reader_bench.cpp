@@ -110,7 +110,8 @@ void BM_ReadScene(benchmark::State& state) {
         statements = handler.statements;
     }
     // Shown as rates: records per second and MB of record data per second.
-    state.counters["records"] = benchmark::Counter(double(s.records), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["records"] =
+        benchmark::Counter(double(s.records), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["MB"] =
         benchmark::Counter(double(s.recordBytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["record_count"] = double(s.records);

@@ -587,23 +587,26 @@ bool MzbReader::includeFile(vornMZB_handler& handler) {
     Text& path = *texts_[0];
     if (!recRest(path)) return false;
     handler.include(path.c_str());
+    // An include that cannot be read leaves the scene incomplete: its parse, and so this one,
+    // ends false. A file that does not open (missing, or open already in this chain) is passed.
     if (depth_ + 1 > kMaxNesting) {
         std::printf("Cannot include '%s': includes nested too deeply\n", path.c_str());
         failed_ = true;
-        return true;
+        return false;
     }
     if (!io_.openInclude(path.c_str())) {
         std::printf("Cannot include '%s': it cannot be opened or is open already\n", path.c_str());
         failed_ = true;
         return true;
     }
+    bool ok = false;
     {
         std::unique_ptr<MzbReader> nested(new MzbReader(io_, *this));
-        nested->parse(handler, 0);
+        ok = nested->parse(handler, 0);
         failed_ = failed_ || nested->failed_;
     }
     io_.closeInclude();
-    return true;
+    return ok;
 }
 
 bool MzbReader::dispatch(vornMZB_handler& handler, uint32_t kind, uint64_t length) {

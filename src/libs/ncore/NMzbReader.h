@@ -99,8 +99,8 @@ public:
     // after it.
     bool readHeader();
     // Mode 0 dispatches every record, mode 1 only the blob record (27), mode 2 only the module
-    // records and integer parameters (53, 54, 14). False when the data ran short or a block
-    // could not be read.
+    // records and integer parameters (53, 54, 14). False when the data ran short, a protected
+    // block could not be keyed or an included file could not be read whole.
     bool parse(vornMZB_handler& handler, int mode);
 
     // The 128 header bytes (unread ones zero).

@@ -24,7 +24,8 @@ TEST(SceneTextCopy, StillRenderingOfTheExampleHouseReadsAsASceneFile) {
     ASSERT_TRUE(folder.valid());
     scene document;
     QString error;
-    ASSERT_TRUE(project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &document, &error))
+    ASSERT_TRUE(
+        project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &document, &error))
         << error.toStdString();
     document.render.width = 16;
     document.render.height = 12;
@@ -35,7 +36,8 @@ TEST(SceneTextCopy, StillRenderingOfTheExampleHouseReadsAsASceneFile) {
     render::set_scene_text_copy(true);
     auto emitter = std::make_shared<RenderJobOutputEmitter>();
     bool completed = false;
-    QObject::connect(emitter.get(), &RenderJobOutputProvider::completedFrame, [&completed](int) { completed = true; });
+    QObject::connect(emitter.get(), &RenderJobOutputProvider::completedFrame,
+                     [&completed](int) { completed = true; });
     {
         RenderTaskImage task(dir.filePath(QStringLiteral("house")), &document, emitter);
         task.run();

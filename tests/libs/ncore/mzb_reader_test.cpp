@@ -551,6 +551,18 @@ TEST_F(MzbReaderIncludes, IncludedFileIsParsedAndTheIncludingOneGoesOn) {
     EXPECT_FALSE(failed);
 }
 
+TEST_F(MzbReaderIncludes, IncludedFileThatRunsShortEndsTheIncludingParseFalse) {
+    ASSERT_TRUE(writeFile(file("short.mzb"), Records().text(40, "x").bytes() + QByteArray("\x51\x09", 2)));
+    Records outer;
+    outer.text(69, file("short.mzb").toUtf8());
+    outer.text(40, "after");
+    outer.end();
+    ASSERT_TRUE(writeFile(file("outer.mzb"), outer.bytes()));
+    const Parsed p = parseFile(file("outer.mzb"));
+    EXPECT_FALSE(p.result);
+    EXPECT_EQ(p.lines, (Lines{"include " + file("short.mzb").toStdString(), "40 x"}));
+}
+
 TEST_F(MzbReaderIncludes, FileThatIsOpenAlreadyIsNotIncludedAgain) {
     Records a;
     a.text(40, "a");
@@ -582,7 +594,8 @@ TEST_F(MzbReaderIncludes, IncludesStopAtDepthSixteen) {
         ASSERT_TRUE(writeFile(file(QStringLiteral("f%1.mzb").arg(i)), r.bytes()));
     }
     const Parsed p = parseFile(file("f0.mzb"));
-    EXPECT_TRUE(p.result);
+    // The refused include's parse ends false, and with it each including one.
+    EXPECT_FALSE(p.result);
     std::vector<std::string> seen;
     for (const std::string& l : p.lines)
         if (l.rfind("40 ", 0) == 0) seen.push_back(l.substr(3));
