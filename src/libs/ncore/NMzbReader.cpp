@@ -71,14 +71,6 @@ public:
         }
         const_cast<char*>(data_)[n] = '\0';
     }
-    void releaseHeap() {
-        if (heap_.capacity() > sizeof inline_) {
-            heap_ = std::vector<char>();
-            data_ = inline_;
-            inline_[0] = '\0';
-            size_ = 0;
-        }
-    }
 
 private:
     char inline_[4096];

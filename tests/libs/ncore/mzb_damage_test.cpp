@@ -142,4 +142,39 @@ TEST(MzbDamage, EveryByteChangedThreeWays) {
     EXPECT_LT(trues, parses);
 }
 
+TEST(MzbDamage, ClaimedLengthsInsideNestedBlocksAllocateOnlyWhatArrives) {
+    const uint32_t salt = 3;
+    // A blob claiming 100 MB in a protected block claiming 1 TB inside a compressed block: neither
+    // stream can tell how much data there really is.
+    Records claim;
+    claim.raw(QByteArray("\x36", 1) + mzb_test::u32(100 * 1000 * 1000) + QByteArray(3000, 'b'));
+    Records protectedBlock;
+    protectedBlock.block(claim, {false, true, 0}, salt);
+    // The protected block claims far more than it holds.
+    QByteArray bytes = protectedBlock.bytes();
+    ASSERT_EQ(uint8_t(bytes[0]), 0x87);
+    bytes.replace(2, 8, mzb_test::u64(uint64_t(1) << 40));
+    Records inner;
+    inner.raw(bytes);
+    inner.end();
+    Records r;
+    r.block(inner, {true, false, 0}, salt);
+    r.text(40, "after");
+    r.end();
+    QByteArray data = header(2, 0, salt) + r.bytes();
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QIODeviceMzbIO io(buffer);
+    MzbReader reader(io);
+    ASSERT_TRUE(reader.readHeader());
+    Recorder recorder;
+    largest = 0;
+    watching = true;
+    const bool result = reader.parse(recorder, 0);
+    watching = false;
+    EXPECT_TRUE(result);  // the blocks end short; the parse goes on after them
+    EXPECT_EQ(recorder.lines, (std::vector<std::string>{"40 after"}));
+    EXPECT_LE(largest.load(), size_t(65536 + 1024));
+}
+
 }  // namespace
