@@ -17,6 +17,7 @@
 #include "model/opening.h"
 #include "model/product_model.h"
 #include "model/project_file.h"
+#include "model/base_edit.h"
 #include "model/scene.h"
 #include "model/wall.h"
 
@@ -139,7 +140,9 @@ int main(int argc, char* argv[]) {
     custom.set_name(QStringLiteral("Custom"));
     h.update_bounds();
 
-    s.set_step_flags(3);
+    // Every step done: the example opens with all tool-bar steps, Render included.
+    s.set_step_flags(design_step::outline_closed | design_step::roof_made | design_step::model_locked |
+                     design_step::products_placed | design_step::camera_set | design_step::location_set);
     s.visible_width = 12.0f;
     s.visible_height = 7.5f;
     s.location.latitude = 55.7f;
