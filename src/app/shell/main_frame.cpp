@@ -264,7 +264,14 @@ void main_frame::build_central_widget(bool create_panel) {
     setMinimumWidth(1280);
 
     update_toolbar_tabs();
-    bar->select_tab(static_cast<MainToolBar::Tab>(m_scene.edit_mode_number), true);
+    // A locked house (products placed) would be unlocked by showing its walls or roof step, and the
+    // question that asks for it defaults to removing every product: a project that is opened or
+    // rebuilt here shows its windows and doors instead, and the user unlocks only by choice.
+    int mode = m_scene.edit_mode_number;
+    if (!m_scene.imported_flag && (m_scene.step_flags() & design_step::model_locked) &&
+        (mode == MainToolBar::FloorWalls || mode == MainToolBar::RoofCeiling))
+        mode = MainToolBar::WindowsDoors;
+    bar->select_tab(static_cast<MainToolBar::Tab>(mode), true);
 }
 
 void main_frame::set_central_widget_enabled(bool enabled) {

@@ -239,6 +239,23 @@ TEST_F(MainWindow, LocationLocksAndGoingBackAsksToUnlock) {
     EXPECT_EQ(enabled_tabs(bar), (QList<Tab>{Tab::FloorWalls, Tab::RoofCeiling, Tab::WindowsDoors}));
 }
 
+// A project saved after Location/Weather is locked: opening it must not ask to unlock (the
+// question's default answer removes every window, door and piece of furniture).
+TEST_F(MainWindow, OpeningALockedProjectKeepsItsProducts) {
+    const QString path = write_project("locked.vuo", 0x3f);
+    main_frame window(title, QString());
+    ASSERT_TRUE(window.open_project(path));
+    EXPECT_TRUE(prompts->asked.isEmpty()) << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(window.document().step_flags(), 0x3f);
+    EXPECT_EQ(window.tool_bar()->current_tab(), Tab::WindowsDoors);
+    EXPECT_EQ(window.document().edit_mode_number, 4);
+
+    // An unlocked project opens on its walls as before.
+    ASSERT_TRUE(window.open_project(write_project("open.vuo", 3)));
+    EXPECT_TRUE(prompts->asked.isEmpty());
+    EXPECT_EQ(window.tool_bar()->current_tab(), Tab::FloorWalls);
+}
+
 TEST_F(MainWindow, QuitGoesAheadOnlyWhenNothingIsLost) {
     const QString good = QDir(home.path()).filePath("saved");  // ".vuo" is appended
     const QString unwritable = QDir(home.path()).filePath("missing-folder/x.vuo");
