@@ -39,20 +39,15 @@ AnnualOverviewImageManager::AnnualOverviewImageManager(
     if (!planPicture.isNull()) overlays_.push_back(std::move(planPicture));
     if (job_) provider_ = job_->outputProvider();
     if (provider_) {
-        RenderJobOutputProvider* p = provider_.get();
-        // The job's start needs no answer; the connection stands for completeness of the set.
-        connections_.push_back(connect(p, &RenderJobOutputProvider::renderJobStarted, this, [] {}));
-        connections_.push_back(connect(p, &RenderJobOutputProvider::newRenderOptions, this,
-                                       [this](vornOptions* options) { setOptions(options); }));
-        connections_.push_back(connect(p, &RenderJobOutputProvider::renderingFrame, this,
-                                       [this](int frame) { beginFrame(frame); }));
-        connections_.push_back(connect(
-            p, &RenderJobOutputProvider::putBlock, this,
-            [this](const RenderOutputImageBlock& block, float progress) { copyBlock(block, progress); }));
-        connections_.push_back(connect(p, &RenderJobOutputProvider::completedFrame, this,
-                                       [this](int frame) { completeFrame(frame); }));
-        connections_.push_back(
-            connect(p, &RenderJobOutputProvider::renderJobFinished, this, [this] { finish(); }));
+        FrameHandlers handlers;
+        handlers.renderOptions = [this](vornOptions* options) { setOptions(options); };
+        handlers.renderingFrame = [this](int frame) { beginFrame(frame); };
+        handlers.putBlock = [this](const RenderOutputImageBlock& block, float progress) {
+            copyBlock(block, progress);
+        };
+        handlers.completedFrame = [this](int frame) { completeFrame(frame); };
+        handlers.finished = [this] { finish(); };
+        connections_ = connectFrameHandlers(*provider_, this, std::move(handlers));
     }
     if (toolset_)
         connect(toolset_.get(), &ColorMappingToolset::parameterChanged, this,

@@ -29,4 +29,26 @@ int copyImageBlock(const RenderOutputImageBlock& block, std::vector<Rgb>& frame,
     return copied;
 }
 
+std::vector<QMetaObject::Connection> connectFrameHandlers(RenderJobOutputProvider& provider, QObject* receiver,
+                                                          FrameHandlers handlers) {
+    std::vector<QMetaObject::Connection> made;
+    // The job's start needs no answer.
+    if (handlers.renderOptions)
+        made.push_back(QObject::connect(&provider, &RenderJobOutputProvider::newRenderOptions, receiver,
+                                        std::move(handlers.renderOptions)));
+    if (handlers.renderingFrame)
+        made.push_back(QObject::connect(&provider, &RenderJobOutputProvider::renderingFrame, receiver,
+                                        std::move(handlers.renderingFrame)));
+    if (handlers.putBlock)
+        made.push_back(QObject::connect(&provider, &RenderJobOutputProvider::putBlock, receiver,
+                                        std::move(handlers.putBlock)));
+    if (handlers.completedFrame)
+        made.push_back(QObject::connect(&provider, &RenderJobOutputProvider::completedFrame, receiver,
+                                        std::move(handlers.completedFrame)));
+    if (handlers.finished)
+        made.push_back(QObject::connect(&provider, &RenderJobOutputProvider::renderJobFinished, receiver,
+                                        std::move(handlers.finished)));
+    return made;
+}
+
 }  // namespace render_output

@@ -5,7 +5,9 @@
 // goes.
 
 #include <QDebug>
+#include <QMetaObject>
 #include <exception>
+#include <functional>
 #include <vector>
 
 #include "render_output.h"
@@ -17,6 +19,20 @@ namespace render_output {
 // that lie in both the block and the frame. Returns the number of pixels copied. Never throws.
 int copyImageBlock(const RenderOutputImageBlock& block, std::vector<Rgb>& frame, int width,
                    int height) noexcept;
+
+// What a camera image manager does with the signals of its render job's output provider.
+struct FrameHandlers {
+    std::function<void(vornOptions*)> renderOptions;
+    std::function<void(int)> renderingFrame;
+    std::function<void(const RenderOutputImageBlock&, float)> putBlock;
+    std::function<void(int)> completedFrame;
+    std::function<void()> finished;
+};
+
+// Connects the handlers that are set, to run in the receiver's thread; the connections are
+// returned so the manager can cut them before its job goes.
+std::vector<QMetaObject::Connection> connectFrameHandlers(RenderJobOutputProvider& provider, QObject* receiver,
+                                                          FrameHandlers handlers);
 
 // Runs a handler of a queued signal. An exception leaving a Qt slot ends the program, so whatever
 // goes wrong in there is logged and dropped.

@@ -71,19 +71,15 @@ MovieImageManager::MovieImageManager(int resultKind, const std::array<float, 3>&
 
     if (job_) provider_ = job_->outputProvider();
     if (provider_) {
-        RenderJobOutputProvider* p = provider_.get();
-        connections_.push_back(connect(p, &RenderJobOutputProvider::renderJobStarted, this, [] {}));
-        connections_.push_back(connect(p, &RenderJobOutputProvider::newRenderOptions, this,
-                                       [this](vornOptions* options) { setOptions(options); }));
-        connections_.push_back(connect(p, &RenderJobOutputProvider::renderingFrame, this,
-                                       [this](int frame) { beginFrame(frame); }));
-        connections_.push_back(connect(
-            p, &RenderJobOutputProvider::putBlock, this,
-            [this](const RenderOutputImageBlock& block, float progress) { copyBlock(block, progress); }));
-        connections_.push_back(connect(p, &RenderJobOutputProvider::completedFrame, this,
-                                       [this](int frame) { saveFrame(frame); }));
-        connections_.push_back(
-            connect(p, &RenderJobOutputProvider::renderJobFinished, this, [this] { makeMovie(); }));
+        FrameHandlers handlers;
+        handlers.renderOptions = [this](vornOptions* options) { setOptions(options); };
+        handlers.renderingFrame = [this](int frame) { beginFrame(frame); };
+        handlers.putBlock = [this](const RenderOutputImageBlock& block, float progress) {
+            copyBlock(block, progress);
+        };
+        handlers.completedFrame = [this](int frame) { saveFrame(frame); };
+        handlers.finished = [this] { makeMovie(); };
+        connections_ = connectFrameHandlers(*provider_, this, std::move(handlers));
     }
 }
 

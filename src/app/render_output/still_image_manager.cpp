@@ -7,6 +7,7 @@
 #include "render_job.h"
 #include "render_output.h"
 #include "render_output/color_mapping_toolset.h"
+#include "render_output/frame_blocks.h"
 #include "render_output/info_widget.h"
 #include "render_output/tool_containers.h"
 #include "vorn/scene.h"
@@ -52,28 +53,26 @@ StillImageManager::~StillImageManager() {
 void StillImageManager::connectProvider() {
     RenderJobOutputProvider* p = provider_.get();
     if (!p) return;
-    connections_ << connect(p, &RenderJobOutputProvider::renderJobStarted, this, [] {});
-    connections_ << connect(p, &RenderJobOutputProvider::newRenderOptions, this,
-                            [this](vornOptions* options) { onRenderOptions(options); });
-    connections_ << connect(p, &RenderJobOutputProvider::renderingFrame, this,
-                            [this](int) { emit beginRenderingImage(0); });
-    connections_ << connect(p, &RenderJobOutputProvider::putBlock, this,
-                            [this](RenderOutputImageBlock block, float progress) {
-                                putBlock(block);
-                                emit renderProgress(double(progress));
-                            });
-    connections_ << connect(p, &RenderJobOutputProvider::completedFrame, this,
-                            [this](int) { emit doneRenderingImage(0); });
-    connections_ << connect(p, &RenderJobOutputProvider::renderJobFailed, this, [this](QString message) {
-        failed_ = true;
-        emit renderJobFailed(message);
-    });
-    connections_ << connect(p, &RenderJobOutputProvider::renderJobFinished, this, [this] {
+    FrameHandlers handlers;
+    handlers.renderOptions = [this](vornOptions* options) { onRenderOptions(options); };
+    handlers.renderingFrame = [this](int) { emit beginRenderingImage(0); };
+    handlers.putBlock = [this](const RenderOutputImageBlock& block, float progress) {
+        putBlock(block);
+        emit renderProgress(double(progress));
+    };
+    handlers.completedFrame = [this](int) { emit doneRenderingImage(0); };
+    handlers.finished = [this] {
         // A failed job ends too, but its picture is not a result to measure or finish on.
         if (failed_ || finished_) return;
         finished_ = true;
         emit doneRenderingAllImages();
-    });
+    };
+    connections_ = connectFrameHandlers(*p, this, std::move(handlers));
+    connections_.push_back(
+        connect(p, &RenderJobOutputProvider::renderJobFailed, this, [this](QString message) {
+            failed_ = true;
+            emit renderJobFailed(message);
+        }));
 }
 
 void StillImageManager::onRenderOptions(const vornOptions* options) {
@@ -103,18 +102,11 @@ bool StillImageManager::setActiveImage(std::size_t index) {
 }
 
 void StillImageManager::putBlock(const RenderJobOutput::ImageBlock& block) {
-    // Rows and columns clipped to the image, so a damaged block cannot write outside the buffer.
-    const int x0 = std::max(block.x, 0), y0 = std::max(block.y, 0);
-    const int x1 = std::min(block.x + block.width, width_), y1 = std::min(block.y + block.height, height_);
+    // A block whose pixels do not fill its size is damaged: dropped whole.
     if (block.width <= 0 || block.height <= 0 ||
         block.pixels.size() < std::size_t(block.width) * std::size_t(block.height))
         return;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const auto& p =
-                block.pixels[std::size_t(y - block.y) * std::size_t(block.width) + std::size_t(x - block.x)];
-            frame_[std::size_t(y) * std::size_t(width_) + std::size_t(x)] = Rgb{p.r, p.g, p.b};
-        }
+    copyImageBlock(block, frame_, width_, height_);
 }
 
 DisplayImage StillImageManager::image(std::size_t) const {

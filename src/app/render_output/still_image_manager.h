@@ -74,7 +74,7 @@ private:
     std::vector<QImage> overlays_;
     std::unique_ptr<ColorMappingToolset> toolset_;
     RenderInfo info_;
-    QList<QMetaObject::Connection> connections_;
+    std::vector<QMetaObject::Connection> connections_;
 };
 
 }  // namespace render_output
