@@ -239,8 +239,9 @@ TEST_P(BlackRoom, SkyComponentMatchesTheClosedForm) {
                         100.0 * (df[i] / e - 1));
         EXPECT_NEAR(df[i], e, (quality >= 10.0f ? 0.01 : 0.02) * e) << "point " << i;
     }
-    if (GetParam().sky_type == 16 && GetParam().opening->roof)
+    if (GetParam().sky_type == 16 && GetParam().opening->roof) {
         EXPECT_EQ(daylight_factors(points, GetParam().sky_type, quality), df) << "a run is repeatable";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Openings, BlackRoom,
@@ -433,7 +434,7 @@ protected:
     // Daylight factors (%) at the points, facing up, through the sensor-point path on the
     // project's own geometry source.
     std::vector<float> daylight_factors(const std::vector<vornVector>& at, int sky_type, float quality,
-                                        const render::SensorPointRun& run = {}) {
+                                        const render::SensorPointRun& run = {}, bool gather_smoothing = true) {
         document.location.sky_type = sky_type;
         document.render.quality = quality;
         std::unique_ptr<render::ModelGeometrySource> geometry = render::make_geometry_source(document);
@@ -445,8 +446,11 @@ protected:
         std::vector<float> values;
         float diffuse[3] = {0, 0, 0};
         float sky = 0.0f;
+        auto options = [gather_smoothing](vornOptions* o) {
+            if (o && !gather_smoothing) o->first_bounce_smoothing = 0;
+        };
         EXPECT_TRUE(render::compute_sensor_point_illuminance(model, at, indices, normals, values, diffuse, sky,
-                                                             nullptr, {}, {}, run));
+                                                             nullptr, {}, options, run));
         values.resize(at.size(), 0.0f);
         return values;
     }
@@ -460,6 +464,12 @@ protected:
     std::vector<vornVector> points;
 };
 
+// Relative spread (one standard deviation) of a single run at quality 0, in %, by distance from
+// the window (0.5 ... 5.5 m), over five seeds. Overcast: 0.5 0.7 1.5 1.5 1.5 8 (the back row has
+// a heavy tail: one run in five read +15 %); uniform: 0.2 0.6 2 1.5 2.5 4. At quality 2 (102
+// passes, four seeds, overcast) it is 0.2 0.2 0.8 1.8 4.1 2.7, the means -0.8 -1.3 -1.5 -0.1
+// +0.6 -3.2 %. The seed-0 run here reads -0.8 -0.9 +0.7 -2.2 -2.1 -1.7 % (overcast) and
+// -0.2 -1.4 +0.6 -0.9 -1.8 -4.5 % (uniform). The tolerance is three spreads, never below 3 %.
 constexpr std::array<double, 6> kSpreadOvercast{0.5, 0.7, 1.5, 1.5, 1.5, 8.0};
 constexpr std::array<double, 6> kSpreadUniform{0.2, 0.6, 2.0, 1.5, 2.5, 4.0};
 
@@ -483,6 +493,50 @@ TEST_P(GreyRoomSky, DaylightFactorsMatchTheReference) {
 INSTANTIATE_TEST_SUITE_P(Skies, GreyRoomSky, ::testing::Values(16, 5), [](const auto& info) {
     return info.param == 16 ? std::string("Overcast") : std::string("Uniform");
 });
+
+// The deep points: 3.5, 4.5 and 5.5 m from the window, where interreflected light dominates.
+std::vector<vornVector> deep_points(const std::vector<vornVector>& points) {
+    return std::vector<vornVector>(points.begin() + 3, points.end());
+}
+
+// The gather cache smooths what a camera sees; a measured value (a sensor point) takes its gathers
+// unsmoothed, so switching the smoothing off changes nothing at the deep points, where the rare
+// bright gathers carry most of the light (with the smoothing, these points read 3 to 12 % low).
+TEST_F(GreyRoom, GatherSmoothingLeavesSensorPointsAlone) {
+    const std::vector<vornVector> deep = deep_points(points);
+    const std::vector<float> smoothed = daylight_factors(deep, 16, 0.0f, {}, true);
+    const std::vector<float> plain = daylight_factors(deep, 16, 0.0f, {}, false);
+    // The photon passes run on several threads and may differ in the last digits.
+    ASSERT_EQ(smoothed.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i) EXPECT_NEAR(smoothed[i], plain[i], 1e-3 * plain[i]);
+}
+
+// From pass 64 on, the photon visibility filter would keep photons only where camera paths met
+// surfaces; sensor points keep every photon, so a pass after 64 sees the same light as one
+// before. Quality 2 runs 102 passes. Over four seeds the late/early ratio of the deep points' sum
+// was 0.98, 0.99, 0.98 and 1.06 (with the filter on 0.95, 0.96, 0.95, 1.03; before the filter's
+// marks covered the estimate's disc, 0.87 to 0.92).
+TEST_F(GreyRoom, PerPassMeansDoNotStepDownAtTheFilterPass) {
+    const std::vector<vornVector> deep = deep_points(points);
+    double early = 0.0, late = 0.0;
+    int early_passes = 0, late_passes = 0;
+    render::SensorPointRun run;
+    run.pass_observer = [&](int pass, const std::vector<vornColor>& values) {
+        double sum = 0.0;
+        for (const vornColor& c : values) sum += 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+        (pass < 63 ? early : late) += sum;
+        (pass < 63 ? early_passes : late_passes) += 1;
+    };
+    const std::vector<float> df = daylight_factors(deep, 16, 2.0f, run);
+    ASSERT_EQ(early_passes, 63);
+    ASSERT_EQ(late_passes, 39);
+    ASSERT_GT(early, 0.0);
+    const double ratio = (late / late_passes) / (early / early_passes);
+    RecordProperty("late_over_early", std::to_string(ratio));
+    EXPECT_GT(ratio, 0.94);
+    EXPECT_LT(ratio, 1.08);
+    for (float v : df) EXPECT_GT(v, 0.0f);
+}
 
 // Measurement aid (not a check): with SOLMERE_ACCURACY_RUNS=n, n runs of other seeds at
 // SOLMERE_ACCURACY_QUALITY, with the photon visibility filter off and on, print every point's
