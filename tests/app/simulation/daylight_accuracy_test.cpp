@@ -335,8 +335,9 @@ std::vector<GreyRoomRow> read_grey_room() {
 // The grey room drawn as the program draws a house: four outer walls whose inner faces bound
 // 0 <= x <= 4, 0 <= y <= 6, 3 m high under a flat roof, one facade window 2.4 m x 1.5 m with its
 // sill at 0.9 m in the middle of the wall y = 0, its product model one pane of transmittance 0.6.
-// The walls are 1 cm thick: the reference room has no reveal at the opening.
-constexpr float kWallThickness = 0.01f;
+// The walls are 2 mm thick: the reference room has no reveal at the opening (with 1 cm walls the
+// points near the window read 0.5 % lower).
+constexpr float kWallThickness = 0.002f;
 
 product_model single_pane(float width, float height) {
     product_model m;
@@ -465,13 +466,14 @@ protected:
 };
 
 // Relative spread (one standard deviation) of a single run at quality 0, in %, by distance from
-// the window (0.5 ... 5.5 m), over five seeds. Overcast: 0.5 0.7 1.5 1.5 1.5 8 (the back row has
-// a heavy tail: one run in five read +15 %); uniform: 0.2 0.6 2 1.5 2.5 4. At quality 2 (102
-// passes, four seeds, overcast) it is 0.2 0.2 0.8 1.8 4.1 2.7, the means -0.8 -1.3 -1.5 -0.1
-// +0.6 -3.2 %. The seed-0 run here reads -0.8 -0.9 +0.7 -2.2 -2.1 -1.7 % (overcast) and
-// -0.2 -1.4 +0.6 -0.9 -1.8 -4.5 % (uniform). The tolerance is three spreads, never below 3 %.
-constexpr std::array<double, 6> kSpreadOvercast{0.5, 0.7, 1.5, 1.5, 1.5, 8.0};
-constexpr std::array<double, 6> kSpreadUniform{0.2, 0.6, 2.0, 1.5, 2.5, 4.0};
+// the window (0.5 ... 5.5 m), measured with RepeatedRunsForTheTables over six seeds (overcast)
+// and five (uniform). The means were -0.2 -0.5 +0.3 +2.6 -1.8 +0.5 % (overcast) and -0.2 -0.6
+// +0.9 +0.6 -0.8 +5.3 % (uniform): no bias beyond the noise. The uniform sky's back row has a
+// heavy tail (one run in five read +19 %, the light there comes along rare paths). At quality 2
+// (102 passes, four seeds, overcast, 1 cm walls) the spread was 0.2 0.2 0.8 1.8 4.1 2.7 %.
+// The tolerance is three spreads, never below 3 %.
+constexpr std::array<double, 6> kSpreadOvercast{0.2, 0.7, 0.9, 2.7, 2.0, 2.1};
+constexpr std::array<double, 6> kSpreadUniform{0.2, 0.8, 2.7, 1.6, 2.4, 8.1};
 
 class GreyRoomSky : public GreyRoom, public ::testing::WithParamInterface<int> {};
 
@@ -513,9 +515,9 @@ TEST_F(GreyRoom, GatherSmoothingLeavesSensorPointsAlone) {
 
 // From pass 64 on, the photon visibility filter would keep photons only where camera paths met
 // surfaces; sensor points keep every photon, so a pass after 64 sees the same light as one
-// before. Quality 2 runs 102 passes. Over four seeds the late/early ratio of the deep points' sum
-// was 0.98, 0.99, 0.98 and 1.06 (with the filter on 0.95, 0.96, 0.95, 1.03; before the filter's
-// marks covered the estimate's disc, 0.87 to 0.92).
+// before. Quality 2 runs 102 passes. Over four seeds (1 cm walls) the late/early ratio of the
+// deep points' sum was 0.98, 0.99, 0.98 and 1.06; with the filter on 0.95, 0.96, 0.95 and 1.03,
+// and the mean over the seeds 1.0 to 1.3 % lower at the deep points than without it.
 TEST_F(GreyRoom, PerPassMeansDoNotStepDownAtTheFilterPass) {
     const std::vector<vornVector> deep = deep_points(points);
     double early = 0.0, late = 0.0;
@@ -539,15 +541,16 @@ TEST_F(GreyRoom, PerPassMeansDoNotStepDownAtTheFilterPass) {
 }
 
 // Measurement aid (not a check): with SOLMERE_ACCURACY_RUNS=n, n runs of other seeds at
-// SOLMERE_ACCURACY_QUALITY, with the photon visibility filter off and on, print every point's
-// value per run and the per-pass means before and after the filter's start pass.
+// SOLMERE_ACCURACY_QUALITY (with SOLMERE_ACCURACY_FILTER also with the photon visibility filter
+// on) print every point's error per run and the per-pass means after the filter's start pass
+// over those before.
 TEST_F(GreyRoom, RepeatedRunsForTheTables) {
     const char* n = std::getenv("SOLMERE_ACCURACY_RUNS");
     if (!n) GTEST_SKIP() << "set SOLMERE_ACCURACY_RUNS to measure";
     const int runs = std::atoi(n);
     for (int sky : {16, 5})
         for (bool filter : {false, true}) {
-            if (filter && sky == 5) continue;
+            if (filter && (sky == 5 || !std::getenv("SOLMERE_ACCURACY_FILTER"))) continue;
             for (int k = 1; k <= runs; ++k) {
                 render::SensorPointRun run;
                 run.seed = static_cast<uint32_t>(k);
