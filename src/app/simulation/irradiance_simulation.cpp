@@ -48,7 +48,8 @@ int SPGeometryIrradianceStrategy::gather_sky_strata(double f) {
 
 void SPGeometryIrradianceStrategy::seed_point(vornRay& ray, std::size_t point, int pass, uint32_t run_seed) {
     if (ray.random)
-        ray.random->seed(10000u + static_cast<uint64_t>(pass) * 7919u + run_seed * 0x9E3779B97F4A7C15ull, point);
+        ray.random->seed(10000u + static_cast<uint64_t>(pass) * 7919u + run_seed * 0x9E3779B97F4A7C15ull,
+                         point);
 }
 
 void SPGeometryIrradianceStrategy::report_pass(int pass, const std::vector<vornColor>& accumulators) {

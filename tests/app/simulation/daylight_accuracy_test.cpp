@@ -435,7 +435,8 @@ protected:
     // Daylight factors (%) at the points, facing up, through the sensor-point path on the
     // project's own geometry source.
     std::vector<float> daylight_factors(const std::vector<vornVector>& at, int sky_type, float quality,
-                                        const render::SensorPointRun& run = {}, bool gather_smoothing = true) {
+                                        const render::SensorPointRun& run = {},
+                                        bool gather_smoothing = true) {
         document.location.sky_type = sky_type;
         document.render.quality = quality;
         std::unique_ptr<render::ModelGeometrySource> geometry = render::make_geometry_source(document);
@@ -450,8 +451,8 @@ protected:
         auto options = [gather_smoothing](vornOptions* o) {
             if (o && !gather_smoothing) o->first_bounce_smoothing = 0;
         };
-        EXPECT_TRUE(render::compute_sensor_point_illuminance(model, at, indices, normals, values, diffuse, sky,
-                                                             nullptr, {}, options, run));
+        EXPECT_TRUE(render::compute_sensor_point_illuminance(model, at, indices, normals, values, diffuse,
+                                                             sky, nullptr, {}, options, run));
         values.resize(at.size(), 0.0f);
         return values;
     }
@@ -568,10 +569,12 @@ TEST_F(GreyRoom, RepeatedRunsForTheTables) {
                 const double seconds =
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
                 std::printf("RUN sky %d filter %d seed %d time %.1f s:", sky, filter ? 1 : 0, k, seconds);
-                for (size_t i = 0; i < df.size(); ++i) std::printf(" %+.2f%%", 100.0 * (df[i] / reference(i, sky) - 1));
+                for (size_t i = 0; i < df.size(); ++i)
+                    std::printf(" %+.2f%%", 100.0 * (df[i] / reference(i, sky) - 1));
                 std::printf("\n  late/early per-pass:");
                 for (size_t i = 0; i < df.size(); ++i)
-                    std::printf(" %.3f", n_late && early[i] > 0 ? (late[i] / n_late) / (early[i] / n_early) : 0.0);
+                    std::printf(" %.3f",
+                                n_late && early[i] > 0 ? (late[i] / n_late) / (early[i] / n_early) : 0.0);
                 std::printf("\n");
                 std::fflush(stdout);
             }
