@@ -12,6 +12,12 @@
 
 namespace sensor_point_simulation {
 
+namespace {
+// Options of the photon-mapping module: its visibility filter and its seed.
+constexpr vornIllum_option kPhotonVisibilityOption = 2;
+constexpr vornIllum_option kRandomSeedOption = 3;
+}  // namespace
+
 // ---- sampling the squares ----------------------------------------------------------------------
 
 SPGeometryIrradianceStrategy::SPGeometryIrradianceStrategy(
@@ -40,12 +46,27 @@ int SPGeometryIrradianceStrategy::gather_sky_strata(double f) {
     return static_cast<int>(std::lround(4.0 + 4.0 * f));
 }
 
-void SPGeometryIrradianceStrategy::seed_point(vornRay& ray, std::size_t point, int pass) {
-    if (ray.random) ray.random->seed(10000u + static_cast<uint64_t>(pass) * 7919u, point);
+void SPGeometryIrradianceStrategy::seed_point(vornRay& ray, std::size_t point, int pass, uint32_t run_seed) {
+    if (ray.random)
+        ray.random->seed(10000u + static_cast<uint64_t>(pass) * 7919u + run_seed * 0x9E3779B97F4A7C15ull,
+                         point);
+}
+
+void SPGeometryIrradianceStrategy::report_pass(int pass, const std::vector<vornColor>& accumulators) {
+    // The accumulators hold the sum of the passes so far, each weighed by 1 / (S S P).
+    reported_.resize(accumulators.size());
+    std::vector<vornColor> values(accumulators.size());
+    const float passes = static_cast<float>(SPGeometryIrradianceStrategy::passes(quality_));
+    for (std::size_t i = 0; i < accumulators.size(); ++i) {
+        values[i] = (accumulators[i] - reported_[i]) * passes;
+        reported_[i] = accumulators[i];
+    }
+    observer_(pass, values);
 }
 
 void SPGeometryIrradianceStrategy::prepare(vornScene* scene) {
     scene_ = scene;
+    reported_.clear();
     free_barriers();
     barriers_[0] = vorn_barrier_alloc();
     barriers_[1] = vorn_barrier_alloc();
@@ -92,11 +113,18 @@ void SPGeometryIrradianceStrategy::accumulate(int thread, int thread_count, vorn
     for (int pass = 0; pass < P; ++pass) {
         if (thread_count > 1) vorn_barrier_wait(barriers_[0], thread_count);
         if (thread == 0) {
-            if (pass == 0 && scene_->illum)
+            if (pass > 0 && observer_) report_pass(pass - 1, accumulators);
+            if (pass == 0 && scene_->illum) {
                 if (vornDirect_sampler* direct = scene_->illum->get_direct_sampler()) {
                     direct->camera_environment_strata = sky_strata(quality_);
                     direct->measuring_environment_strata = gather_sky_strata(quality_);
                 }
+                // Photon modules that know these options (others ignore them).
+                vornIllum_val filter = photon_visibility_filter_ ? 1 : 0;
+                vornIllum_val seed = static_cast<vornIllum_val>(run_seed_);
+                scene_->illum->set_options(*scene_, kPhotonVisibilityOption, filter);
+                scene_->illum->set_options(*scene_, kRandomSeedOption, seed);
+            }
             // One pass of the module serves every square; no worker samples meanwhile.
             if (scene_->illum) scene_->illum->init_frame(*scene_);
             counter.store(0);
@@ -112,7 +140,7 @@ void SPGeometryIrradianceStrategy::accumulate(int thread, int thread_count, vorn
                     render::sensor_point_sample(positions, normal_indices, normals, u);
                 const render::SensorPointGeometry& square = (*geometry_)[u];
                 vornColor sum;
-                seed_point(ray, u, pass);
+                seed_point(ray, u, pass, run_seed_);
                 for (int i = 0; i < S; ++i) {
                     for (int j = 0; j < S; ++j) {
                         const float r1 = ray.uniform();
@@ -134,6 +162,10 @@ void SPGeometryIrradianceStrategy::accumulate(int thread, int thread_count, vorn
                 accumulators[u] += buffer[u - block.begin()] * scale;
         }
         if (progress) progress(static_cast<double>(pass + 1) / P);
+    }
+    if (observer_ && P > 0) {
+        if (thread_count > 1) vorn_barrier_wait(barriers_[0], thread_count);
+        if (thread == 0) report_pass(P - 1, accumulators);
     }
 }
 

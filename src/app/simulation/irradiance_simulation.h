@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,13 +57,31 @@ public:
     static int gather_sky_strata(double quality);
     // The generator state of point u in pass k: one stream per point, so a point's samples do not
     // depend on which worker took its block, and neighbouring points do not share their errors.
-    static void seed_point(vornRay& ray, std::size_t point, int pass);
+    // run_seed moves every stream, for independent repeated runs.
+    static void seed_point(vornRay& ray, std::size_t point, int pass, uint32_t run_seed = 0);
+
+    // The run's seed (points and photon chains) and whether the photon module may drop photons
+    // where few camera paths looked (off by default: a measured value keeps every photon).
+    void set_run(uint32_t seed, bool photon_visibility_filter) {
+        run_seed_ = seed;
+        photon_visibility_filter_ = photon_visibility_filter;
+    }
+
+    // Called on one worker after each pass with that pass's own value of every point (the mean
+    // of its samples, before averaging over passes): the run's convergence can be watched.
+    using PassObserver = std::function<void(int pass, const std::vector<vornColor>& values)>;
+    void set_pass_observer(PassObserver observer) { observer_ = std::move(observer); }
 
 private:
     void free_barriers();
+    void report_pass(int pass, const std::vector<vornColor>& accumulators);
 
     std::shared_ptr<const std::vector<render::SensorPointGeometry>> geometry_;
     double quality_;
+    uint32_t run_seed_ = 0;
+    bool photon_visibility_filter_ = false;
+    PassObserver observer_;
+    std::vector<vornColor> reported_;
     vornScene* scene_ = nullptr;
     vornBarrier* barriers_[2] = {nullptr, nullptr};
 };

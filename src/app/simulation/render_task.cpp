@@ -112,6 +112,14 @@ bool RenderTask::buildScene() {
         scene->illum->init(*scene);
         scene->illum->reset(*scene, 0);
     }
+    // Illuminance and daylight-factor images are measurements: the photon module keeps every
+    // photon (option 2 off), so that a pixel's estimate does not depend on how many lookups
+    // reached its neighbourhood. Modules without the option ignore it.
+    const int result_type = export_->settings().result_type;
+    if (scene->illum && (result_type == 1 || result_type == 2)) {
+        vornIllum_val keep_all = 0;
+        scene->illum->set_options(*scene, 2, keep_all);
+    }
     return true;
 }
 

@@ -131,7 +131,8 @@ bool compute_sensor_point_illuminance(ExportModel& model, const std::vector<vorn
                                       const std::vector<vornVector>& normals, std::vector<float>& values,
                                       float diffuse_horizontal[3], float& sky_illuminance, QObject* context,
                                       const ProgressFunction& progress,
-                                      const std::function<void(vornOptions*)>& options_callback) {
+                                      const std::function<void(vornOptions*)>& options_callback,
+                                      const SensorPointRun& run) {
     const std::vector<vornVector> component_normals{vornVector(0.0, 0.0, 1.0)};
     std::vector<vornColor> component_output;
     const std::vector<std::size_t> index(positions.size(), 0);
@@ -187,6 +188,8 @@ bool compute_sensor_point_illuminance(ExportModel& model, const std::vector<vorn
     }
     if (result) {
         auto strategy = std::make_unique<sensor_point_simulation::SPGeometryIrradianceStrategy>(geometry, f);
+        strategy->set_run(run.seed, run.photon_visibility_filter);
+        if (run.pass_observer) strategy->set_pass_observer(run.pass_observer);
         result = run_simulation_thread(session, positions, normal_indices, normals,
                                        std::make_unique<sensor_point_simulation::IrradianceSimulation>(
                                            values, std::move(strategy), std::move(output)),

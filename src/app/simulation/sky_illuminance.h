@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,13 +44,23 @@ bool evaluate_sky_illuminance(vornScene* scene, vornScene_api& api, ExportModel&
 void install_output_mapper(vornScene* scene, vornScene_api& api, ExportModel& model,
                            std::shared_ptr<RenderOutputEmitter> emitter);
 
+// How a sensor-point run samples. The defaults are the program's: every photon kept (no
+// visibility filter) and the fixed seed; a test averages runs of other seeds, compares with the
+// filter on, or watches each photon pass's own irradiance of every point (render units).
+struct SensorPointRun {
+    uint32_t seed = 0;
+    bool photon_visibility_filter = false;
+    std::function<void(int pass, const std::vector<vornColor>& values)> pass_observer;
+};
+
 // Illuminance (lux) or, for daylight-factor results, daylight factor (percent) at the points.
 bool compute_sensor_point_illuminance(ExportModel& model, const std::vector<vornVector>& positions,
                                       const std::vector<std::size_t>& normal_indices,
                                       const std::vector<vornVector>& normals, std::vector<float>& values,
                                       float diffuse_horizontal[3], float& sky_illuminance, QObject* context,
                                       const ProgressFunction& progress,
-                                      const std::function<void(vornOptions*)>& options_callback);
+                                      const std::function<void(vornOptions*)>& options_callback,
+                                      const SensorPointRun& run = {});
 
 // ---- simulations over normals -----------------------------------------------------------------------
 

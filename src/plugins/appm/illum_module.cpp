@@ -86,6 +86,14 @@ void IllumModule::rebuild(int32_t gather_cache_flag, int32_t count) {
     photon_count = count;
 }
 
+void IllumModule::apply_photon_options() {
+    for (PhotonMapSet* set : {indirect_map, caustic_map}) {
+        if (!set) continue;
+        set->set_visibility_filter(photon_visibility_filter);
+        set->set_random_seed(random_seed);
+    }
+}
+
 SampleBlock* IllumModule::sample_block(const vornRay& ray) const {
     if (sample_tls < 0 || !ray.thread_data) return nullptr;
     return reinterpret_cast<SampleBlock*>(ray.thread_data + sample_tls);
@@ -104,6 +112,7 @@ void IllumModule::refresh_settings(vornScene& scene) {
             caustic_map =
                 new PhotonMapSet(&scene, photon_tls, o.preview ? 50000u : 500000u, o.caustics_seen ? 5u : 1u);
             caustic_map->set_trace_depth(static_cast<int>(o.trace_depth));
+            apply_photon_options();
         }
     }
     caustics_on = o.caustics != 0;
@@ -200,6 +209,7 @@ int IllumModule::init(vornScene& scene) {
     caustic_map =
         new PhotonMapSet(&scene, photon_tls, o.preview ? 50000u : 500000u, o.caustics_seen ? 5u : 1u);
     caustic_map->set_trace_depth(static_cast<int>(o.trace_depth));
+    apply_photon_options();
 
     delete direct_sampler;
     direct_sampler = vorn_get_direct_hybrid_sampler();
@@ -275,6 +285,14 @@ int IllumModule::set_options(vornScene&, vornIllum_option option, vornIllum_val&
             return 1;
         case 1:
             use_photon_map_deep = value != 0;
+            return 1;
+        case 2:
+            photon_visibility_filter = value != 0;
+            apply_photon_options();
+            return 1;
+        case 3:
+            random_seed = static_cast<uint32_t>(value);
+            apply_photon_options();
             return 1;
         default:
             return 0;

@@ -75,6 +75,10 @@ public:
     bool deep_indirect = false;
     bool use_photon_map_deep = true;
     bool initialized = false;
+    // Option 2: the photon visibility filter (1 on, 0 keeps every photon); option 3: the seed
+    // the photon chains start from.
+    bool photon_visibility_filter = true;
+    uint32_t random_seed = 0;
     bool environment_lookup = false;
     bool smooth_first_bounce = false;
     bool caches_created = false;
@@ -106,6 +110,7 @@ private:
     void check_environment(vornScene& scene);
     void update_clamp_buffer(vornScene& scene);
     void free_maps(vornScene* scene);
+    void apply_photon_options();
 
     vornScene* scene_ = nullptr;
     // First-pass indirect sums of all render threads, for the clamp's reference level.

@@ -267,7 +267,7 @@ void PhotonMapSet::mark_visible(const vornVector& position, const vornVector& ge
 Photon* PhotonMapSet::store_visible(PhotonThreadBlock& block, const vornVector& position,
                                     const vornVector& direction, const vornVector& normal,
                                     uint32_t path_flags, const vornColor& power) {
-    if (pass_ >= visibility_start_pass() && grid_) {
+    if (visibility_filter_ && pass_ >= visibility_start_pass() && grid_) {
         const uint8_t opposite = direction_bit(-normal);
         if ((grid_[cell(position)] & ~opposite) == 0) return nullptr;
     }
@@ -410,6 +410,16 @@ void PhotonMapSet::assign_lights() {
             light_table_, [] { return process_generator_next(); }, lights);
     }
     for (int k = 0; k < kChainCount; ++k) reset_chain(chains_[k], lights[k], photons_per_pass_, k, pass_);
+    if (const uint32_t seed = random_seed_) {
+        // Another run: every chain starts from another point of its generator.
+        for (int k = 0; k < kChainCount; ++k) {
+            PhotonChain& c = chains_[k];
+            const uint32_t shift = seed * 0x9E3779B9u + static_cast<uint32_t>(k) * 0x85EBCA6Bu;
+            for (uint32_t& lane : c.vector.lane) lane += shift;
+            c.scalar += shift;
+            c.scalar2 += shift;
+        }
+    }
 }
 
 // ---- passes -------------------------------------------------------------------------------
@@ -500,7 +510,7 @@ void PhotonMapSet::run_chain(PhotonTask& task, int a) {
         return;
     }
     const uint32_t paths = photons_per_pass_ / kChainCount;
-    const uint32_t g = chain_seed(photons_per_pass_, a, pass_);
+    const uint32_t g = chain_seed(photons_per_pass_, a, pass_) + random_seed_ * 0x9E3779B9u;
     ray->sample_index = g;
     vornRandom* own = ray->random;
     ray->random = &task.random;

@@ -73,6 +73,14 @@ public:
     const PhotonChain* chains() const { return chains_; }
     uint8_t grid_cell(const vornVector& p) const { return grid_ ? grid_[cell(p)] : 0; }
     int visibility_start_pass() const { return caustic_rule_ ? 2 : 64; }
+    // Off: store_visible keeps every photon, as before the start pass. Measured values (sensor
+    // points, illuminance images) turn it off: a lookup in a cell that few camera paths reached
+    // would otherwise miss photons its estimate needs.
+    void set_visibility_filter(bool on) { visibility_filter_ = on; }
+    bool visibility_filter() const { return visibility_filter_; }
+    // Moves the generators of all chains (taken at the first pass): runs with different seeds
+    // are independent, each stays repeatable.
+    void set_random_seed(uint32_t seed) { random_seed_ = seed; }
 
     // Runs chain a on the task's thread (PhotonTask).
     void run_chain(PhotonTask& task, int a);
@@ -106,6 +114,8 @@ private:
     int trace_depth_ = 10;
     bool caustic_rule_;
     int pass_ = 1;
+    bool visibility_filter_ = true;
+    uint32_t random_seed_ = 0;
     std::atomic<int32_t> lock_{0};
 };
 

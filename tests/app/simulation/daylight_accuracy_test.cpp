@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,13 @@
 
 #include "engine_test_support.h"
 #include "export_model.h"
+#include "model/opening.h"
+#include "model/product_model.h"
+#include "model/project_file.h"
+#include "model/scene.h"
+#include "model/surface_material.h"
+#include "model/wall.h"
+#include "project_geometry_source.h"
 #include "render_output.h"
 #include "render_task.h"
 #include "sky_illuminance.h"
@@ -230,8 +239,9 @@ TEST_P(BlackRoom, SkyComponentMatchesTheClosedForm) {
                         100.0 * (df[i] / e - 1));
         EXPECT_NEAR(df[i], e, (quality >= 10.0f ? 0.01 : 0.02) * e) << "point " << i;
     }
-    if (GetParam().sky_type == 16 && GetParam().opening->roof)
+    if (GetParam().sky_type == 16 && GetParam().opening->roof) {
         EXPECT_EQ(daylight_factors(points, GetParam().sky_type, quality), df) << "a run is repeatable";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Openings, BlackRoom,
@@ -322,32 +332,149 @@ std::vector<GreyRoomRow> read_grey_room() {
     return rows;
 }
 
-class GreyRoom : public DaylightAccuracy {
+// The grey room drawn as the program draws a house: four outer walls whose inner faces bound
+// 0 <= x <= 4, 0 <= y <= 6, 3 m high under a flat roof, one facade window 2.4 m x 1.5 m with its
+// sill at 0.9 m in the middle of the wall y = 0, its product model one pane of transmittance 0.6.
+// The walls are 2 mm thick: the reference room has no reveal at the opening (with 1 cm walls the
+// points near the window read 0.5 % lower).
+constexpr float kWallThickness = 0.002f;
+
+product_model single_pane(float width, float height) {
+    product_model m;
+    const float y = -0.5f * kWallThickness;
+    m.vertices = {{0, y, 0}, {width, y, 0}, {width, y, height}, {0, y, height}};
+    product_group g{"window", {}};
+    product_part pane{"glass", {}};
+    product_face a, b;
+    a.vertex[0] = 1, a.vertex[1] = 2, a.vertex[2] = 3;
+    b.vertex[0] = 1, b.vertex[1] = 3, b.vertex[2] = 4;
+    pane.faces = {a, b};
+    g.parts.push_back(pane);
+    m.groups.push_back(g);
+    return m;
+}
+
+void set_grey(surface_material& m, float reflectance) {
+    m = surface_material();
+    m.set_name(QStringLiteral("Grey %1").arg(static_cast<double>(reflectance)));
+    m.user_defined = true;  // a plain colour, no library textures, kept when the project is read
+    for (float& c : m.colour) c = reflectance;
+    for (float& c : m.specular) c = 0.0f;
+}
+
+// The project is written and read back, so the test sees it as the program does after opening it.
+bool build_grey_room(const QString& project_path, scene& target) {
+    scene s;
+    house& h = s.building;
+    h.wall_height = 3.0f;
+    // Clockwise: west, north, east and south walls.
+    const float corners[5][2] = {{0, 0}, {0, 6}, {4, 6}, {4, 0}, {0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        auto* w = new wall(corners[i][0], corners[i][1], 3.0f);
+        w->end_x = corners[i + 1][0];
+        w->end_y = corners[i + 1][1];
+        w->thickness = kWallThickness;
+        w->update_normal();
+        h.append_outer_wall(w);
+    }
+    wall* south = h.outer_walls->next->next->next;  // from (4, 0) to (0, 0)
+    auto* window = new opening;
+    window->x = 0.8f;
+    window->y = 0.9f;
+    window->width = 2.4f;
+    window->height = 1.5f;
+    window->setback = 0.0f;
+    window->lining_depth = kWallThickness;
+    window->kind = 0x802;
+    window->name = QStringLiteral("Grey room window");
+    window->model = single_pane(2.4f, 1.5f);
+    south->add_opening(window);
+
+    surface_material_set& m = h.surface_materials;
+    set_grey(m.surfaces[surface_material_set::floor], 0.2f);
+    set_grey(m.surfaces[surface_material_set::wall], 0.5f);
+    set_grey(m.surfaces[surface_material_set::ceiling], 0.7f);
+    set_grey(m.surfaces[surface_material_set::facade_window_lining], 0.5f);
+    set_grey(m.surfaces[surface_material_set::facade_window_frame], 0.5f);
+    set_grey(m.surfaces[surface_material_set::exterior_ground], 0.2f);
+    glass_material& pane = m.glass[surface_material_set::facade_pane];
+    pane.set_name(QStringLiteral("Grey room pane"));
+    pane.user_defined = true;  // kept as it is when the project is read
+    for (float& t : pane.transmittance) t = 0.6f;
+
+    h.the_roof.type = 0;
+    h.the_roof.flat_ceiling = 1;
+    h.the_roof.ceiling_height = 3.0f;
+    s.raise_wall = south;
+    h.update_wall_faces();
+    if (!h.the_roof.build(s, false)) return false;
+    h.update_bounds();
+    s.set_step_flags(3);
+    return project_file::write(project_path, &s) && project_file::read(project_path, &target);
+}
+
+class GreyRoom : public ::testing::Test {
 protected:
     void SetUp() override {
-        DaylightAccuracy::SetUp();
-        if (IsSkipped()) return;
+        engine_test::ensure_application();
+        if (!PluginFolder::delivered_plugins_present()) GTEST_SKIP() << "the daylight plug-ins are not built";
         rows = read_grey_room();
         ASSERT_EQ(rows.size(), 6u) << "tests/data/grey_room.csv";
-        sim_test::TestGeometry& g = *project.geometry;
-        g.reflectance[static_cast<int>(render::HouseSurface::floor)] = 0.2f;
-        g.reflectance[static_cast<int>(render::HouseSurface::walls)] = 0.5f;
-        g.reflectance[static_cast<int>(render::HouseSurface::ceiling)] = 0.7f;
-        for (float& c : g.ground) c = 0.2f;
-        g.glass_transmittance = 0.6f;
-        build_box(g, 4, 6, 3, Opening{false, 0.8, 3.2, 0.9, 2.4, 0.0}, true);
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(build_grey_room(dir.filePath("grey_room.vuo"), document));
+        document.location.latitude = 48.0f;
+        document.location.longitude = -11.0f;
+        document.location.month = 3;
+        document.location.day = 21;
+        document.location.hour = 12;
+        document.location.minute = 0;
+        document.render.result_type = 2;  // daylight factor
         for (const GreyRoomRow& r : rows) points.push_back({2.0, r.y, 0.85});
     }
+
+    // Daylight factors (%) at the points, facing up, through the sensor-point path on the
+    // project's own geometry source.
+    std::vector<float> daylight_factors(const std::vector<vornVector>& at, int sky_type, float quality,
+                                        const render::SensorPointRun& run = {},
+                                        bool gather_smoothing = true) {
+        document.location.sky_type = sky_type;
+        document.render.quality = quality;
+        std::unique_ptr<render::ModelGeometrySource> geometry = render::make_geometry_source(document);
+        EXPECT_TRUE(geometry);
+        if (!geometry) return std::vector<float>(at.size(), 0.0f);
+        render::ExportModel model(document, *geometry);
+        const std::vector<size_t> indices(at.size(), 0);
+        const std::vector<vornVector> normals{{0, 0, 1}};
+        std::vector<float> values;
+        float diffuse[3] = {0, 0, 0};
+        float sky = 0.0f;
+        auto options = [gather_smoothing](vornOptions* o) {
+            if (o && !gather_smoothing) o->first_bounce_smoothing = 0;
+        };
+        EXPECT_TRUE(render::compute_sensor_point_illuminance(model, at, indices, normals, values, diffuse,
+                                                             sky, nullptr, {}, options, run));
+        values.resize(at.size(), 0.0f);
+        return values;
+    }
+
+    double reference(size_t i, int sky) const { return sky == 16 ? rows[i].overcast : rows[i].uniform; }
+
+    PluginFolder folder{PluginFolder::Kind::delivered};
+    QTemporaryDir dir;
+    scene document;
     std::vector<GreyRoomRow> rows;
     std::vector<vornVector> points;
 };
 
-// Relative spread (one standard deviation) of a single run at quality 0 over five seeds, in %,
-// by distance from the window (0.5 ... 5.5 m). Overcast: 0.5 0.7 1.5 1.5 1.5 8 (the back row
-// has a heavy tail: one run in five read +15 %); uniform: 0.2 0.6 2 1.5 2.5 4. The tolerance is
-// three of them, and never tighter than 3 %.
-constexpr std::array<double, 6> kSpreadOvercast{0.5, 0.7, 1.5, 1.5, 1.5, 8.0};
-constexpr std::array<double, 6> kSpreadUniform{0.2, 0.6, 2.0, 1.5, 2.5, 4.0};
+// Relative spread (one standard deviation) of a single run at quality 0, in %, by distance from
+// the window (0.5 ... 5.5 m), measured with RepeatedRunsForTheTables over six seeds (overcast)
+// and five (uniform). The means were -0.2 -0.5 +0.3 +2.6 -1.8 +0.5 % (overcast) and -0.2 -0.6
+// +0.9 +0.6 -0.8 +5.3 % (uniform): no bias beyond the noise. The uniform sky's back row has a
+// heavy tail (one run in five read +19 %, the light there comes along rare paths). At quality 2
+// (102 passes, four seeds, overcast, 1 cm walls) the spread was 0.2 0.2 0.8 1.8 4.1 2.7 %.
+// The tolerance is three spreads, never below 3 %.
+constexpr std::array<double, 6> kSpreadOvercast{0.2, 0.7, 0.9, 2.7, 2.0, 2.1};
+constexpr std::array<double, 6> kSpreadUniform{0.2, 0.8, 2.7, 1.6, 2.4, 8.1};
 
 class GreyRoomSky : public GreyRoom, public ::testing::WithParamInterface<int> {};
 
@@ -355,7 +482,7 @@ TEST_P(GreyRoomSky, DaylightFactorsMatchTheReference) {
     const int sky = GetParam();
     const std::vector<float> df = daylight_factors(points, sky, table_quality());
     for (size_t i = 0; i < rows.size(); ++i) {
-        const double ref = sky == 16 ? rows[i].overcast : rows[i].uniform;
+        const double ref = reference(i, sky);
         const double spread = (sky == 16 ? kSpreadOvercast : kSpreadUniform)[i];
         if (std::getenv("SOLMERE_ACCURACY_TABLE"))
             std::printf("GREY %d %.1f %.4f %.4f %+.2f%%\n", sky, rows[i].y, df[i], ref,
@@ -370,16 +497,88 @@ INSTANTIATE_TEST_SUITE_P(Skies, GreyRoomSky, ::testing::Values(16, 5), [](const 
     return info.param == 16 ? std::string("Overcast") : std::string("Uniform");
 });
 
+// The deep points: 3.5, 4.5 and 5.5 m from the window, where interreflected light dominates.
+std::vector<vornVector> deep_points(const std::vector<vornVector>& points) {
+    return std::vector<vornVector>(points.begin() + 3, points.end());
+}
+
 // The gather cache smooths what a camera sees; a measured value (a sensor point) takes its gathers
 // unsmoothed, so switching the smoothing off changes nothing at the deep points, where the rare
 // bright gathers carry most of the light (with the smoothing, these points read 3 to 12 % low).
 TEST_F(GreyRoom, GatherSmoothingLeavesSensorPointsAlone) {
-    const std::vector<vornVector> deep(points.begin() + 3, points.end());
-    const std::vector<float> smoothed = daylight_factors(deep, 16, 0.0f, true);
-    const std::vector<float> plain = daylight_factors(deep, 16, 0.0f, false);
+    const std::vector<vornVector> deep = deep_points(points);
+    const std::vector<float> smoothed = daylight_factors(deep, 16, 0.0f, {}, true);
+    const std::vector<float> plain = daylight_factors(deep, 16, 0.0f, {}, false);
     // The photon passes run on several threads and may differ in the last digits.
     ASSERT_EQ(smoothed.size(), plain.size());
     for (size_t i = 0; i < plain.size(); ++i) EXPECT_NEAR(smoothed[i], plain[i], 1e-3 * plain[i]);
+}
+
+// From pass 64 on, the photon visibility filter would keep photons only where camera paths met
+// surfaces; sensor points keep every photon, so a pass after 64 sees the same light as one
+// before. Quality 2 runs 102 passes. Over four seeds (1 cm walls) the late/early ratio of the
+// deep points' sum was 0.98, 0.99, 0.98 and 1.06; with the filter on 0.95, 0.96, 0.95 and 1.03,
+// and the mean over the seeds 1.0 to 1.3 % lower at the deep points than without it.
+TEST_F(GreyRoom, PerPassMeansDoNotStepDownAtTheFilterPass) {
+    const std::vector<vornVector> deep = deep_points(points);
+    double early = 0.0, late = 0.0;
+    int early_passes = 0, late_passes = 0;
+    render::SensorPointRun run;
+    run.pass_observer = [&](int pass, const std::vector<vornColor>& values) {
+        double sum = 0.0;
+        for (const vornColor& c : values) sum += 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+        (pass < 63 ? early : late) += sum;
+        (pass < 63 ? early_passes : late_passes) += 1;
+    };
+    const std::vector<float> df = daylight_factors(deep, 16, 2.0f, run);
+    ASSERT_EQ(early_passes, 63);
+    ASSERT_EQ(late_passes, 39);
+    ASSERT_GT(early, 0.0);
+    const double ratio = (late / late_passes) / (early / early_passes);
+    RecordProperty("late_over_early", std::to_string(ratio));
+    EXPECT_GT(ratio, 0.94);
+    EXPECT_LT(ratio, 1.08);
+    for (float v : df) EXPECT_GT(v, 0.0f);
+}
+
+// Measurement aid (not a check): with SOLMERE_ACCURACY_RUNS=n, n runs of other seeds at
+// SOLMERE_ACCURACY_QUALITY (with SOLMERE_ACCURACY_FILTER also with the photon visibility filter
+// on) print every point's error per run and the per-pass means after the filter's start pass
+// over those before.
+TEST_F(GreyRoom, RepeatedRunsForTheTables) {
+    const char* n = std::getenv("SOLMERE_ACCURACY_RUNS");
+    if (!n) GTEST_SKIP() << "set SOLMERE_ACCURACY_RUNS to measure";
+    const int runs = std::atoi(n);
+    for (int sky : {16, 5})
+        for (bool filter : {false, true}) {
+            if (filter && (sky == 5 || !std::getenv("SOLMERE_ACCURACY_FILTER"))) continue;
+            for (int k = 1; k <= runs; ++k) {
+                render::SensorPointRun run;
+                run.seed = static_cast<uint32_t>(k);
+                run.photon_visibility_filter = filter;
+                std::vector<double> early(points.size(), 0.0), late(points.size(), 0.0);
+                int n_early = 0, n_late = 0;
+                run.pass_observer = [&](int pass, const std::vector<vornColor>& v) {
+                    auto& into = pass < 63 ? early : late;
+                    (pass < 63 ? n_early : n_late) += 1;
+                    for (size_t i = 0; i < v.size() && i < into.size(); ++i)
+                        into[i] += 0.299 * v[i].r + 0.587 * v[i].g + 0.114 * v[i].b;
+                };
+                const auto t0 = std::chrono::steady_clock::now();
+                const std::vector<float> df = daylight_factors(points, sky, table_quality(), run);
+                const double seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                std::printf("RUN sky %d filter %d seed %d time %.1f s:", sky, filter ? 1 : 0, k, seconds);
+                for (size_t i = 0; i < df.size(); ++i)
+                    std::printf(" %+.2f%%", 100.0 * (df[i] / reference(i, sky) - 1));
+                std::printf("\n  late/early per-pass:");
+                for (size_t i = 0; i < df.size(); ++i)
+                    std::printf(" %.3f",
+                                n_late && early[i] > 0 ? (late[i] / n_late) / (early[i] / n_early) : 0.0);
+                std::printf("\n");
+                std::fflush(stdout);
+            }
+        }
 }
 
 }  // namespace

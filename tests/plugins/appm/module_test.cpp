@@ -82,10 +82,19 @@ TEST(AppmModule, OptionCalls) {
     value = 1;
     EXPECT_EQ(m->set_options(*s.scene(), 1, value), 1);
     EXPECT_TRUE(m->use_photon_map_deep);
+    // 2: the photon visibility filter, 3: the chains' seed; the maps made at init take both.
+    EXPECT_TRUE(m->photon_visibility_filter);
+    value = 0;
+    EXPECT_EQ(m->set_options(*s.scene(), 2, value), 1);
+    EXPECT_FALSE(m->photon_visibility_filter);
+    value = 7;
+    EXPECT_EQ(m->set_options(*s.scene(), 3, value), 1);
+    EXPECT_EQ(m->random_seed, 7u);
     value = 9;
-    EXPECT_EQ(m->set_options(*s.scene(), 2, value), 0);
+    EXPECT_EQ(m->set_options(*s.scene(), 4, value), 0);
     EXPECT_EQ(m->environment_ambient, 3);
     EXPECT_TRUE(m->use_photon_map_deep);
+    EXPECT_FALSE(m->photon_visibility_filter);
     EXPECT_EQ(m->get_direct_sampler(), nullptr);
 }
 
@@ -149,6 +158,12 @@ TEST(AppmModule, InitWritesTheSettingsAndExitClearsThem) {
     ASSERT_NE(m->indirect_map, nullptr);
     ASSERT_NE(m->caustic_map, nullptr);
     EXPECT_NE(m->caustic_map->media_store(), nullptr);  // flags 5 while caustics are seen
+    // The maps start with the filter on; switching it off reaches both.
+    EXPECT_TRUE(m->indirect_map->visibility_filter());
+    vornIllum_val keep_all = 0;
+    m->set_options(*s.scene(), 2, keep_all);
+    EXPECT_FALSE(m->indirect_map->visibility_filter());
+    EXPECT_FALSE(m->caustic_map->visibility_filter());
     EXPECT_EQ(m->indirect_map->photons_per_pass(), 4u * 2560u);
     EXPECT_EQ(m->frame, -1);
     m->reset(*s.scene(), 0);
