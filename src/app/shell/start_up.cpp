@@ -174,7 +174,10 @@ int run_program(int argc, char** argv) {
     if (view_zone_cbdm) {
         bool x_server = false;
         QString reason;
-        if (!display_available(arguments, x_server, reason)) {
+        // A window nobody sees could never be closed: the offscreen platforms are no display.
+        const QString platform = requested_platform(arguments);
+        const bool invisible = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+        if (invisible || !display_available(arguments, x_server, reason)) {
             release_x_probe();
             std::fprintf(stdout, "Error: viewzonecbdm needs a graphical display.\n");
             return 1;

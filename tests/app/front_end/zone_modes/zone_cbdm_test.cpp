@@ -426,6 +426,10 @@ TEST_F(ZoneCbdmProgram, HelpAndNoDisplay) {
     r = run({"viewzonecbdm", "-w", "mannheim.epw", "-i", "ground.zdcm"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.lines, QStringList{"Error: viewzonecbdm needs a graphical display."});
+    // A window on the offscreen platform could never be closed.
+    r = run({"viewzonecbdm", "-w", "mannheim.epw", "-i", "ground.zdcm", "-platform", "offscreen"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.lines, QStringList{"Error: viewzonecbdm needs a graphical display."});
 }
 
 }  // namespace
