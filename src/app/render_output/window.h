@@ -53,6 +53,7 @@ public:
            QWidget* parent = nullptr);
     ~Window() override;
 
+    const QString& projectName() const { return projectName_; }
     float zoom() const { return zoom_; }
     bool overviewShown() const { return overview_ != nullptr; }
     const ImageOverview* overview() const { return overview_.get(); }

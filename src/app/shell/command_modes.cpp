@@ -125,7 +125,7 @@ int dumpjson_mode(const QString& obj_path, const QString& output) {
 
 namespace {
 // Modes the program knows but this build cannot run yet.
-const QStringList later_modes = {QStringLiteral("-sanitycheck"), QStringLiteral("viewzonecbdm")};
+const QStringList later_modes = {QStringLiteral("-sanitycheck")};
 
 // The mode's option and the paths after it; false (with a message) when some are missing.
 bool mode_arguments(const QStringList& arguments, const QString& mode, int count, const char* what,

@@ -30,8 +30,8 @@
 #include "serialize.h"
 #include "startup_values.h"
 #include "vuo_application.h"
-#include "zone_modes.h"
 #include "zone_cbdm.h"
+#include "zone_modes.h"
 
 namespace {
 
@@ -167,18 +167,24 @@ int run_program(int argc, char** argv) {
         QGuiApplication app(argc, argv);
         return zoneCbdm(argc, argv) ? 0 : 1;
     }
-    if (argc > 1 && QByteArray(argv[1]) == "viewzonecbdm") {
+    // viewzonecbdm opens the results window under the program's application object, set up as
+    // for the main window; without a display it ends before the OpenGL utility layer is touched.
+    const bool view_zone_cbdm = argc > 1 && QByteArray(argv[1]) == "viewzonecbdm";
+    const QString caller_folder = QDir::currentPath();  // the application object moves away from it
+    if (view_zone_cbdm) {
         bool x_server = false;
         QString reason;
-        const bool display = display_available(arguments, x_server, reason);
-        release_x_probe();
-        if (!display) {
+        // A window nobody sees could never be closed: the offscreen platforms are no display.
+        const QString platform = requested_platform(arguments);
+        const bool invisible = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+        if (invisible || !display_available(arguments, x_server, reason)) {
+            release_x_probe();
             std::fprintf(stdout, "Error: viewzonecbdm needs a graphical display.\n");
             return 1;
         }
     }
     // Command modes print their result and end; they need neither a display nor OpenGL.
-    if (names_command_mode(arguments)) {
+    if (!view_zone_cbdm && names_command_mode(arguments)) {
         QCoreApplication app(argc, argv);
         bool handled = false;
         return run_command_mode(arguments, handled);
@@ -233,6 +239,12 @@ int run_program(int argc, char** argv) {
     load_translations(&app);
     location_struct::init_city_table();
     install_edit_modes();
+
+    if (view_zone_cbdm) {
+        // Its file names are the caller's, relative to the folder it was started in.
+        QDir::setCurrent(caller_folder);
+        return viewZoneCbdm(app, argc, argv) ? 0 : 1;
+    }
 
     main_frame window(program_title, start.start_file);
     QTimer::singleShot(1, &window, &QWidget::show);

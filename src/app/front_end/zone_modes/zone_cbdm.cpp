@@ -94,6 +94,63 @@ std::optional<std::array<double, 3>> udiTargetValues(const UsefulDovuvudaIllumin
     }
 }
 
+bool orientationOption(const InputParser& parser, QTextStream& out, int& orientation) {
+    if (!parser.optionExists(QStringLiteral("-r"))) {
+        out << "Info: No orientation set, using 0. See -r option." << Qt::endl;
+        orientation = 0;
+        return true;
+    }
+    if (parseInt(parser.optionValue(QStringLiteral("-r")), orientation)) return true;
+    out << "Error: Could not parse orientation. See -r option." << Qt::endl;
+    return false;
+}
+
+bool imageSizeOptions(const InputParser& parser, QTextStream& out, int& width, int& height) {
+    // A picture needs at least one pixel, and a mistyped size must not ask for gigabytes.
+    const auto side = [&parser](const char* option, int& value) {
+        return parseInt(parser.optionValue(QLatin1String(option)), value) && value >= 1 &&
+               value <= maxImageSide;
+    };
+    height = 800;
+    width = 1200;
+    if (parser.optionExists(QStringLiteral("-image_height"))) {
+        if (!side("-image_height", height)) {
+            out << "Error: Could not parse image height. See -image_height option." << Qt::endl;
+            return false;
+        }
+    } else {
+        out << "Warning: No image height set, using 800. See -image_height option." << Qt::endl;
+    }
+    if (parser.optionExists(QStringLiteral("-image_width"))) {
+        if (!side("-image_width", width)) {
+            out << "Error: Could not parse image width. See -image_width option." << Qt::endl;
+            return false;
+        }
+    } else {
+        out << "Warning: No image width set, using 1200. See -image_width option." << Qt::endl;
+    }
+    return true;
+}
+
+bool annualZones(const QString& zdcmPath, const ZoneCbdmInput& input, int orientation, bool usePerez,
+                 bool interpolateSunPosition, bool fixedDewPoint, QTextStream& out,
+                 std::vector<Zone<std::vector<float>>>& annual) {
+    DcmZoneList zones;
+    if (!readZoneDcmFile(zdcmPath, zones)) {
+        out << "Error: Could not read zdcm file " << zdcmPath << Qt::endl;
+        return false;
+    }
+    AnnualIlluminanceParameters parameters;
+    parameters.negatedLongitude = -input.weather.longitude;
+    parameters.latitude = input.weather.latitude;
+    parameters.orientation = orientation;
+    parameters.usePerez = usePerez;
+    parameters.interpolateSunPosition = interpolateSunPosition;
+    parameters.fixedDewPoint = fixedDewPoint;
+    annual = computeZoneAnnualIlluminance(zones, input.weather, input.skyMatrix, parameters, out);
+    return true;
+}
+
 bool prepareOutputFolder(const QString& path, QTextStream& out) {
     const QString cleaned = QDir::cleanPath(path);
     const QFileInfo info(cleaned);
@@ -158,12 +215,7 @@ ZoneCbdmOptions parseZoneCbdmOptions(int argc, char** argv, QTextStream& out) {
     if (has("-fle")) o.usePerez = false;
     if (has("-isp")) o.interpolateSunPosition = o.fixedDewPoint = true;
 
-    if (has("-r")) {
-        if (!parseInt(value("-r"), o.orientation))
-            return fail("Error: Could not parse orientation. See -r option.");
-    } else {
-        out << "Info: No orientation set, using 0. See -r option." << Qt::endl;
-    }
+    if (!zone_modes::orientationOption(parser, out, o.orientation)) return o;
 
     if (has("-ocp")) {
         bool ok = false;
@@ -177,19 +229,7 @@ ZoneCbdmOptions parseZoneCbdmOptions(int argc, char** argv, QTextStream& out) {
         out << "Info: No occupancy schedule set, defaulting to daylight hours. See -ocp option." << Qt::endl;
     }
 
-    if (has("-image_height")) {
-        if (!parseInt(value("-image_height"), o.imageHeight) || o.imageHeight < 1 ||
-            o.imageHeight > maxImageSide)
-            return fail("Error: Could not parse image height. See -image_height option.");
-    } else {
-        out << "Warning: No image height set, using 800. See -image_height option." << Qt::endl;
-    }
-    if (has("-image_width")) {
-        if (!parseInt(value("-image_width"), o.imageWidth) || o.imageWidth < 1 || o.imageWidth > maxImageSide)
-            return fail("Error: Could not parse image width. See -image_width option.");
-    } else {
-        out << "Warning: No image width set, using 1200. See -image_width option." << Qt::endl;
-    }
+    if (!zone_modes::imageSizeOptions(parser, out, o.imageWidth, o.imageHeight)) return o;
 
     if (!has("-i")) return fail("Error: No zdcm file provided. See -i option.");
     o.zdcmPath = value("-i");
@@ -264,21 +304,10 @@ bool runZoneCbdm(const ZoneCbdmOptions& options, QTextStream& out) {
     if (!input.ok) return false;
 
     out << "Computing annual illuminance for zones..." << Qt::endl;
-    DcmZoneList zones;
-    if (!readZoneDcmFile(options.zdcmPath, zones)) {
-        out << "Error: Could not read zdcm file " << options.zdcmPath << Qt::endl;
+    std::vector<Zone<std::vector<float>>> annual;
+    if (!zone_modes::annualZones(options.zdcmPath, input, options.orientation, options.usePerez,
+                                 options.interpolateSunPosition, options.fixedDewPoint, out, annual))
         return false;
-    }
-    AnnualIlluminanceParameters parameters;
-    parameters.negatedLongitude = -input.weather.longitude;
-    parameters.latitude = input.weather.latitude;
-    parameters.orientation = options.orientation;
-    parameters.usePerez = options.usePerez;
-    parameters.interpolateSunPosition = options.interpolateSunPosition;
-    parameters.fixedDewPoint = options.fixedDewPoint;
-    std::vector<Zone<std::vector<float>>> annual =
-        computeZoneAnnualIlluminance(zones, input.weather, input.skyMatrix, parameters, out);
-    zones.clear();
 
     out << "Preparing report generation..." << Qt::endl;
     zone_modes::ZoneMetricEvaluation evaluation(options.imageWidth, options.imageHeight, input.weather,

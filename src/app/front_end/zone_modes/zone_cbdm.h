@@ -14,6 +14,11 @@
 
 #include "dovuvuda_metric.h"
 #include "occupancy_filter.h"
+#include "zone.h"
+
+class InputParser;
+class QApplication;
+struct ZoneCbdmInput;
 
 struct ZoneCbdmOptions {
     QString zdcmPath;
@@ -51,13 +56,35 @@ bool zoneCbdm(int argc, char** argv, QTextStream& out);
 // The mode after its options were parsed.
 bool runZoneCbdm(const ZoneCbdmOptions& options, QTextStream& out);
 
+// viewzonecbdm -w <weather.epw> -i <zones.zdcm>: the zones' annual illuminance in the results
+// window, under the application's event loop until the window is closed. True when that loop
+// ended normally.
+bool viewZoneCbdm(QApplication& app, int argc, char** argv);
+bool viewZoneCbdm(QApplication& app, int argc, char** argv, QTextStream& out);
+
 namespace zone_modes {
 
 QStringList zoneCbdmHelp();
+QStringList viewZoneCbdmHelp();
+
+// "-r": the orientation in degrees, 0 with an info line when absent. False after printing the
+// error line when the value is no integer.
+bool orientationOption(const InputParser& parser, QTextStream& out, int& orientation);
+
+// "-image_height" and "-image_width": 800 and 1200 with a warning line each when absent. False
+// after printing the error line when a value is no integer from 1 to 8192.
+bool imageSizeOptions(const InputParser& parser, QTextStream& out, int& width, int& height);
 
 // The three bounds (supplementary, autonomous, exceeded) that select the bin of a useful-daylight
 // metric; none for a bin outside 0 to 3.
 std::optional<std::array<double, 3>> udiTargetValues(const dovuvuda_metric::UsefulDovuvudaIlluminance& udi);
+
+// Reads the zone file and computes every zone sample's hourly illuminance for the weather year
+// (with the weather's longitude negated).
+// False after printing "Error: Could not read zdcm file <path>".
+bool annualZones(const QString& zdcmPath, const ZoneCbdmInput& input, int orientation, bool usePerez,
+                 bool interpolateSunPosition, bool fixedDewPoint, QTextStream& out,
+                 std::vector<Zone<std::vector<float>>>& annual);
 
 // Makes the report folder ready: created when missing (its parent must exist) and marked as made
 // by zonecbdm; an existing folder is emptied only when it is empty or carries that mark, and never

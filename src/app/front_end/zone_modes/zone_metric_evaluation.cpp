@@ -1,10 +1,8 @@
 #include "zone_metric_evaluation.h"
 
 #include <QEventLoop>
-#include <QtConcurrent/QtConcurrentMap>
-#include <algorithm>
-#include <numeric>
 
+#include "render_output/cbdm_zone_evaluation.h"
 #include "render_output/zone_image_generator.h"
 
 namespace zone_modes {
@@ -22,38 +20,6 @@ bool servesReport(const dovuvuda_metric::CbdmMetric& metric) {
 }
 
 }  // namespace
-
-std::vector<float> evaluateSamples(const dovuvuda_metric::CbdmMetric& metric,
-                                   const std::vector<size_t>& occupiedHours,
-                                   const std::vector<ZoneMeasurementSample<std::vector<float>>>& samples) {
-    std::function<float(const std::vector<float>&)> evaluator;
-    if (isTotalAnnualIlluminance(metric)) {
-        evaluator = [](const std::vector<float>& series) {
-            return float(std::accumulate(series.begin(), series.end(), 0.0) / 100000.0);
-        };
-    } else {
-        const auto passes = dovuvuda_metric::hourPredicate(metric);
-        evaluator = [&occupiedHours, passes](const std::vector<float>& series) {
-            // No occupied hour: nothing counts, rather than 0 / 0.
-            if (occupiedHours.empty()) return 0.0f;
-            std::size_t count = 0;
-            for (size_t h : occupiedHours)
-                if (h < series.size() && passes(double(series[h]))) ++count;
-            return float(count) / float(occupiedHours.size());
-        };
-    }
-    std::vector<float> values(samples.size(), 0.0f);
-    float* first = values.data();
-    QtConcurrent::blockingMap(
-        values, [&](float& value) { value = evaluator(samples[std::size_t(&value - first)].value); });
-    return values;
-}
-
-float fractionAtLeastHalf(const std::vector<float>& values) {
-    if (values.empty()) return 0.0f;
-    const auto count = std::count_if(values.begin(), values.end(), [](float v) { return v >= 0.5f; });
-    return float(count) / float(values.size());
-}
 
 ZoneMetricEvaluation::ZoneMetricEvaluation(int imageWidth, int imageHeight, const weather_data& weather,
                                            std::vector<Zone<std::vector<float>>> zones)
@@ -87,14 +53,12 @@ void ZoneMetricEvaluation::evaluate(const dovuvuda_metric::CbdmMetric& metric) {
     infos_.clear();
     values_.clear();
     for (std::size_t i = 0; i < zones_.size(); ++i) {
-        std::vector<float> values = evaluateSamples(metric_, occupiedHours_, zones_[i].samples);
+        std::vector<float> values =
+            render_output::evaluateSamples(metric_, occupiedHours_, zones_[i].samples);
         if (firstEvaluation) {
             half_dovuvuda_fraction_record record;
             record.present = true;
-            const double targets[4] = {100.0, 300.0, 500.0, 750.0};
-            for (int t = 0; t < 4; ++t)
-                record.fractions[std::size_t(t)] = fractionAtLeastHalf(evaluateSamples(
-                    dovuvuda_metric::DovuvudaAutonomy(targets[t]), daylightHours, zones_[i].samples));
+            record.fractions = render_output::halfDovuvudaFractions(daylightHours, zones_[i].samples);
             halfFractions_.push_back(record);
         }
         value_statistics statistics(std::vector<float>(values), dovuvuda_metric::toMetric(metric_));

@@ -33,16 +33,6 @@ public:
     virtual dovuvuda_metric::CbdmMetric metric() const = 0;
 };
 
-// One value per sample: for total annual illuminance the sum of all hours / 100000 (klux hours
-// / 100), for the other metrics the share of the occupied hours that pass the metric's hour test
-// (0 when no hour is occupied).
-std::vector<float> evaluateSamples(const dovuvuda_metric::CbdmMetric& metric,
-                                   const std::vector<size_t>& occupiedHours,
-                                   const std::vector<ZoneMeasurementSample<std::vector<float>>>& samples);
-
-// The share of values at or above 0.5; 0 for no values.
-float fractionAtLeastHalf(const std::vector<float>& values);
-
 class ZoneMetricEvaluation : public ZoneReportSource {
 public:
     // The occupancy starts as the daylight hours (the brighter half of the weather's hours).

@@ -16,8 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "direction_sets.h"
-#include "model/geometry/sky_division.h"
+#include "ground_zone.h"
 #include "qt_test_application.h"
 #include "serialize.h"
 #include "zone_dcm_file.h"
@@ -233,26 +232,6 @@ TEST(ZoneTextReports, ZoneNamesBecomeSafeUniqueFileNames) {
     EXPECT_EQ(cleaned[9], "_zonecbdm");
 }
 
-// Sample values: shares of the occupied hours that pass the hour test, and the annual total / 1e5.
-TEST(ZoneMetricEvaluation, SampleValues) {
-    std::vector<size_t> occupied(4380);
-    for (size_t h = 0; h < occupied.size(); ++h) occupied[h] = 2 * h;
-    std::vector<ZoneMeasurementSample<std::vector<float>>> samples(3);
-    samples[0].value.assign(8760, 0.0f);
-    for (size_t k = 0; k < 1095; ++k) samples[0].value[occupied[k]] = 301.0f;  // above in a quarter
-    samples[1].value.assign(8760, 300.0f);                                     // never above 300
-    samples[2].value.assign(8760, 1000.0f);
-    const std::vector<float> da = zone_modes::evaluateSamples(DovuvudaAutonomy(300), occupied, samples);
-    EXPECT_EQ(da, (std::vector<float>{0.25f, 0.0f, 1.0f}));
-    const std::vector<float> tai = zone_modes::evaluateSamples(TotalAnnualIlluminance{}, {}, samples);
-    EXPECT_NEAR(tai[2], 87.6f, 1e-4f);
-    EXPECT_NEAR(tai[0], 1095 * 301.0f / 1e5f, 1e-5f);
-    // No occupied hour: nothing counts.
-    EXPECT_EQ(zone_modes::evaluateSamples(DovuvudaAutonomy(300), {}, samples), std::vector<float>(3, 0.0f));
-    EXPECT_EQ(zone_modes::fractionAtLeastHalf({0.5f, 0.49f, 1.0f, 0.0f}), 0.5f);
-    EXPECT_EQ(zone_modes::fractionAtLeastHalf({}), 0.0f);
-}
-
 // A source with fixed zones, for the writer alone.
 class FixedSource : public zone_modes::ZoneReportSource {
 public:
@@ -336,29 +315,6 @@ TEST(ZoneCbdmOutputFolder, OnlyFoldersOfEarlierRunsAreEmptied) {
     out.flush();
     EXPECT_EQ(linesOf(text).first(), "Error: Output folder exists and was not made by zonecbdm: " + foreign);
     EXPECT_EQ(linesOf(text).size(), 4);
-}
-
-// One zone of one sample that sees only the ground: 0.4 times the diffuse horizontal illuminance.
-void writeGroundZone(const QString& path, const QString& name) {
-    serialize::registerSerializers();
-    auto centres = std::make_shared<SphericalPointSet>();
-    centres->points = sky_division::patch_centres(3);
-    Zone<sensor_point_evaluation::DCMData> zone;
-    zone.name = name;
-    zone.triangles = {{vornVector(0, 0, 0.85), vornVector(1, 0, 0.85), vornVector(0, 1, 0.85)}};
-    zone.gridOrigin = vornVector(0.5, 0.5, 0.85);
-    zone.gridWidth = 1.0f;
-    zone.gridDepth = 1.0f;
-    zone.gridColumns = 1;
-    zone.gridRows = 1;
-    ZoneMeasurementSample<sensor_point_evaluation::DCMData> s;
-    s.position = vornVector(0.25, 0.25, 0.85);
-    s.inside = true;
-    s.value.directSky[0] = 1.0f;
-    s.value.directSun = {centres, std::vector<float>(145, 0.0f)};
-    s.value.indirectSun = {centres, std::vector<float>(145, 0.0f)};
-    zone.samples.push_back(s);
-    ASSERT_TRUE(writeZoneDcmFile(path, {zone}));
 }
 
 QStringList fileLines(const QString& path) {
@@ -468,6 +424,10 @@ TEST_F(ZoneCbdmProgram, HelpAndNoDisplay) {
     EXPECT_EQ(r.lines.size(), 25);
     EXPECT_EQ(r.lines.first(), "Skorbel Solmere - zonecbdm");
     r = run({"viewzonecbdm", "-w", "mannheim.epw", "-i", "ground.zdcm"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.lines, QStringList{"Error: viewzonecbdm needs a graphical display."});
+    // A window on the offscreen platform could never be closed.
+    r = run({"viewzonecbdm", "-w", "mannheim.epw", "-i", "ground.zdcm", "-platform", "offscreen"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.lines, QStringList{"Error: viewzonecbdm needs a graphical display."});
 }
