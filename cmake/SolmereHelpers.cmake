@@ -1,8 +1,8 @@
-# solmere_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
+# solmere_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [PROCESSORS <n>])
 # One GoogleTest program per library or subsystem, registered with CTest.
 # Tests run with a private HOME and offscreen Qt; those labelled "gl" run under Xvfb.
 function(solmere_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "PROCESSORS" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test_bin)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -14,6 +14,11 @@ function(solmere_add_test name)
   set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  if(T_PROCESSORS)
+    # Programs whose tests render on every core: CTest counts each as that many of its -j slots,
+    # so a parallel run does not start more of them than the machine can carry.
+    list(APPEND props PROCESSORS ${T_PROCESSORS})
   endif()
   if("gl" IN_LIST T_LABELS)
     # Windows on the one shared X server see each other's pointer and focus: one at a time.

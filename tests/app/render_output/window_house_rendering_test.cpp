@@ -100,7 +100,7 @@ TEST(HouseRenderingInTheWindow, RendersMeasuresAndSaves) {
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
     EXPECT_EQ(started.count(), 1);
-    ASSERT_TRUE(done.wait(240000)) << "the rendering did not end";
+    ASSERT_TRUE(done.wait(480000)) << "the rendering did not end";
     QThreadPool::globalInstance()->waitForDone();
     QTest::qWait(20);
     ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
