@@ -65,8 +65,8 @@ std::string lowerExtension(const std::string& path) {
     return ext;
 }
 
-// Samples of the spectral layout; false when reading has to be abandoned.
-bool readSpectral(const std::string& path, std::istream& in, std::vector<Sample>& samples) {
+// Samples of the n, k layout; false when reading has to be abandoned.
+bool readNkLayout(const std::string& path, std::istream& in, std::vector<Sample>& samples) {
     // Numbers: a literal decimal point, and (for n and k) a sign and an exponent.
     static const std::regex firstLine(
         R"(^\s*([1234])\s*[,;\t]?\s*(\d*\.?\d+)\s*[,;\t]?\s*(\d*\.?\d+)\s*[,;\t]?\s*(\d+)\s*$)",
@@ -184,8 +184,8 @@ std::vector<Sample> readSamples(const std::string& path) {
         return samples;
     }
     const std::string ext = lowerExtension(path);
-    const bool spectral = ext == "nk" || ext == "ior";
-    if (!spectral && ext != "csv") {
+    const bool nkLayout = ext == "nk" || ext == "ior";
+    if (!nkLayout && ext != "csv") {
         std::fprintf(stderr,
                      "Index-of-refraction file \"%s\" is neither .nk, .ior nor .csv; it is not read.\n",
                      path.c_str());
@@ -197,7 +197,7 @@ std::vector<Sample> readSamples(const std::string& path) {
         std::fprintf(stderr, "Cannot open index-of-refraction file \"%s\".\n", path.c_str());
         return samples;
     }
-    const bool ok = spectral ? readSpectral(path, in, samples) : readCsv(path, in, samples);
+    const bool ok = nkLayout ? readNkLayout(path, in, samples) : readCsv(path, in, samples);
     if (!ok) samples.clear();
     return samples;
 }

@@ -131,31 +131,31 @@ Parameter::Parameter(const Builder& b) : d_(new ParameterData) {
 }
 
 QString Parameter::name() const {
-    return d_->name;
+    return d_ ? d_->name : QString();
 }
 QString Parameter::displayName() const {
-    return d_->displayName;
+    return d_ ? d_->displayName : QString();
 }
 QString Parameter::toolTip() const {
-    return d_->toolTip;
+    return d_ ? d_->toolTip : QString();
 }
 Type Parameter::type() const {
-    return d_->type;
+    return d_ ? d_->type : Type::Null;
 }
 Parameter::Flags Parameter::flags() const {
-    return d_->flags;
+    return d_ ? d_->flags : Flags();
 }
 Quantity Parameter::quantity() const {
-    return d_->quantity;
+    return d_ ? d_->quantity : Quantity::Numeric;
 }
 void Parameter::setQuantity(Quantity q) {
-    d_->quantity = q;
+    if (d_) d_->quantity = q;
 }
 QVariant Parameter::metaData() const {
-    return d_->metaData;
+    return d_ ? d_->metaData : QVariant();
 }
 void Parameter::setMetaData(const QVariant& value) {
-    d_->metaData = value;
+    if (d_) d_->metaData = value;
 }
 bool Parameter::isModified() const {
     return d_ && d_->modified;
@@ -172,16 +172,17 @@ bool Parameter::isEnabled() const {
 }
 
 bool Parameter::hasFlag(Flag f) const {
-    if (f == NoFlag) return d_->flags.toInt() == 0;
-    return (d_->flags.toInt() & uint32_t(f)) == uint32_t(f);
+    const uint32_t bits = uint32_t(flags().toInt());
+    if (f == NoFlag) return bits == 0;
+    return (bits & uint32_t(f)) == uint32_t(f);
 }
 
 bool Parameter::hasFlags(Flags f) const {
-    return (d_->flags & f) == f;
+    return (flags() & f) == f;
 }
 
 bool Parameter::containsFlags(Flags f) const {
-    return (d_->flags & f).toInt() != 0;
+    return (flags() & f).toInt() != 0;
 }
 
 bool Parameter::limits(int& minimum, int& maximum) const {
@@ -222,6 +223,7 @@ bool Parameter::useKelvin() const {
 }
 
 Color Parameter::getColor() const {
+    if (!d_) return Color();
     if (d_->type == Type::Color) {
         Color c;
         getp(&c);

@@ -155,6 +155,7 @@ Type ValueVariant<T>::type() const {
 
 template <typename T>
 bool ValueVariant<T>::set(const void* value) {
+    if (!value) return false;
     const T& v = *static_cast<const T*>(value);
     if (equals<T>(value_, v)) return false;
     value_ = v;
@@ -164,7 +165,7 @@ bool ValueVariant<T>::set(const void* value) {
 template <typename T>
 void ValueVariant<T>::get(void* target) const {
     T* t = static_cast<T*>(target);
-    if (t != &value_) *t = value_;
+    if (t && t != &value_) *t = value_;
 }
 
 template <typename T>

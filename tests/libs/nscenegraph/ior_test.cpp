@@ -38,10 +38,7 @@ void expectNear(const FloatArray& got, const FloatArray& want) {
 
 }  // namespace
 
-TEST_F(IorFile, SpectralLayoutInEveryUnit) {
-    struct Case {
-        const char* firstLine;
-    };
+TEST_F(IorFile, NkLayoutInEveryUnit) {
     for (const char* first : {"4, 400, 700, 3\n", "2, 0.4, 0.7, 3\n", "4 400 700 3\n", "4;400\t700 ; 3\n"}) {
         FloatArray out;
         std::string messages;
@@ -69,7 +66,7 @@ TEST_F(IorFile, PhotonEnergyAndWavenumber) {
     EXPECT_NEAR(out[3], 1000.0f, 1e-3f);
 }
 
-TEST_F(IorFile, SpectralEdgeCases) {
+TEST_F(IorFile, NkLayoutEdgeCases) {
     FloatArray out;
     std::string messages;
     // Titles before the first line are skipped; the last line needs no line break.

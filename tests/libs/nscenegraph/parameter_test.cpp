@@ -116,8 +116,15 @@ TEST(Parameter, NullHolderMakesItInvalid) {
     std::ostringstream os;
     os << node;
     EXPECT_EQ(os.str(), "Parameter('y', Node (no value))");
-    EXPECT_FALSE(Parameter().isValid());
-    EXPECT_FALSE(Parameter().useKelvin());
+    const Parameter none;
+    EXPECT_FALSE(none.isValid());
+    EXPECT_FALSE(none.useKelvin());
+    EXPECT_EQ(none.name(), "");
+    EXPECT_EQ(none.type(), Type::Null);
+    EXPECT_FALSE(none.isModified());
+    os.str("");
+    os << none;
+    EXPECT_EQ(os.str(), "Parameter()");
 }
 
 TEST(Parameter, WritesMarkModified) {
