@@ -106,7 +106,8 @@ public:
     virtual ~Variant();
 
     virtual Type type() const;
-    // value points to a value of the holder's own type; true when the held value changed.
+    // value points to a value of the holder's own type (the pointer type is not checked: use
+    // setValue where the type is not certain); true when the held value changed, false for null.
     virtual bool set(const void* value);
     // target points to an existing value of the holder's own type.
     virtual void get(void* target) const;

@@ -64,6 +64,24 @@ TEST(JsonWrapper, CopiesOwnTheirValue) {
     EXPECT_EQ(copy.dump(), R"({"x":9})");
 }
 
+TEST(JsonWrapper, MovingAChildIntoItsParent) {
+    json_wrapper w(json::parse(R"({"m":{"x":1},"d":{"y":2}})"));
+    w = std::move(w.child("m"));
+    EXPECT_EQ(w.value(), json::parse(R"({"x":1})"));
+    w.child("x").assign(json_wrapper(3));
+    EXPECT_EQ(w.dump(), R"({"x":3})");
+
+    json_wrapper owner(json::parse(R"({"k":{"z":0}})"));
+    owner.child("k").child("z");
+    json_wrapper moved(std::move(owner));  // the cached children keep pointing at the moved tree
+    moved.child("k").child("z").assign(json_wrapper(4));
+    EXPECT_EQ(moved.value()["k"]["z"], 4);
+    json_wrapper other;
+    other = std::move(moved);
+    other.child("k").child("z").assign(json_wrapper(5));
+    EXPECT_EQ(other.dump(), R"({"k":{"z":5}})");
+}
+
 TEST(JsonWrapper, DescriptorStyleMemberWrites) {
     json_wrapper meta;
     auto write = [&](const std::string& key, const json_wrapper& v) {

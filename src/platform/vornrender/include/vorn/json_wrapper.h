@@ -35,13 +35,16 @@ public:
         : value_(std::move(other.value_)),
           ref_(std::exchange(other.ref_, nullptr)),
           children_(std::move(other.children_)) {}
-    json_wrapper& operator=(json_wrapper&& other) noexcept {
-        if (this != &other) {
-            json_wrapper tmp(std::move(other));
-            std::swap(value_, tmp.value_);
-            std::swap(ref_, tmp.ref_);
-            std::swap(children_, tmp.children_);
-        }
+    // A referencing source is copied (its tree may be ours); other may live in our own cache, so
+    // its parts are taken before ours are dropped.
+    json_wrapper& operator=(json_wrapper&& other) {
+        if (this == &other) return *this;
+        if (other.ref_) return *this = static_cast<const json_wrapper&>(other);
+        nlohmann::json v = std::move(other.value_);
+        std::map<std::string, json_wrapper> kids = std::move(other.children_);
+        children_ = std::move(kids);
+        ref_ = nullptr;
+        value_ = std::move(v);
         return *this;
     }
     ~json_wrapper() = default;
