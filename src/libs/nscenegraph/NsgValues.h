@@ -46,6 +46,7 @@ public:
     MaterialId(unsigned int v) : IdValue(v) {}
     MaterialId(vorn::MaterialId v) : IdValue(static_cast<unsigned int>(v)) {}
     vorn::MaterialId toVorn() const { return static_cast<vorn::MaterialId>(value_); }
+    operator vorn::MaterialId() const { return toVorn(); }
 };
 using ShaderNodeId = IdValue<struct ShaderNodeTag>;
 using ShaderEdgeId = IdValue<struct ShaderEdgeTag>;
