@@ -59,6 +59,7 @@ public:
     // The running (or last) per-point computation.
     QFuture<float> reportFuture() const { return watcher_.future(); }
     const std::shared_ptr<cbdm::occupancy::Filter>& occupancyFilter() const { return occupancyFilter_; }
+    const std::shared_ptr<const AnnualIlluminanceResults>& results() const { return results_; }
 
 signals:
     void toolboxSyncInternalState();
