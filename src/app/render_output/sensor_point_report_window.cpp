@@ -45,8 +45,8 @@ void appendFixed4(QByteArray& out, float value) {
 
 float occupied_hour_percentage::operator()(const AnnualIlluminance& point) const {
     if (!hours || hours->empty() || !test) return 0.0f;
-    const std::size_t n = std::min({point.directSun.size(), point.indirectSun.size(), point.directSky.size(),
-                                    point.indirectSky.size()});
+    const std::size_t n = std::min(
+        {point.directSun.size(), point.indirectSun.size(), point.directSky.size(), point.indirectSky.size()});
     std::size_t count = 0;
     for (const std::size_t h : *hours) {
         if (h >= n) continue;  // a series shorter than the weather year: the hour cannot count
@@ -78,7 +78,8 @@ QByteArray hourlyComponentsCsv(const AnnualIlluminance& point) {
 }
 
 SensorPointReportWindow::SensorPointReportWindow(const QString& title, const QString& projectName,
-                                                 const HourTable& hourTable, const sensor_point_set& sensorPoints,
+                                                 const HourTable& hourTable,
+                                                 const sensor_point_set& sensorPoints,
                                                  AnnualIlluminanceResults&& results, QWidget* parent)
     : QMainWindow(parent),
       projectName_(projectName),
@@ -111,11 +112,16 @@ int SensorPointReportWindow::tool_index(const dm::CbdmMetric& metric) {
 dm::CbdmMetric SensorPointReportWindow::apply_udi_metric() const {
     using Udi = dm::UsefulDovuvudaIlluminance;
     switch (udiMap_) {
-    case Udi::insufficient: return Udi(Udi::insufficient, 0.0, udiSupplementary_);
-    case Udi::supplementary: return Udi(Udi::supplementary, udiSupplementary_, udiAutonomous_);
-    case Udi::autonomous: return Udi(Udi::autonomous, udiAutonomous_, udiExceeded_);
-    case Udi::exceeded: return Udi(Udi::exceeded, udiExceeded_, 0.0);
-    default: return Udi(Udi::undefined, 0.0, 0.0);
+        case Udi::insufficient:
+            return Udi(Udi::insufficient, 0.0, udiSupplementary_);
+        case Udi::supplementary:
+            return Udi(Udi::supplementary, udiSupplementary_, udiAutonomous_);
+        case Udi::autonomous:
+            return Udi(Udi::autonomous, udiAutonomous_, udiExceeded_);
+        case Udi::exceeded:
+            return Udi(Udi::exceeded, udiExceeded_, 0.0);
+        default:
+            return Udi(Udi::undefined, 0.0, 0.0);
     }
 }
 
@@ -191,10 +197,18 @@ void SensorPointReportWindow::build_layout() {
 
 void SensorPointReportWindow::select_metric(int choice) {
     switch (choice) {
-    case 0: currentMetric_ = dm::DovuvudaAutonomy(daTarget_); break;
-    case 1: currentMetric_ = apply_udi_metric(); break;
-    case 2: currentMetric_ = dm::AnnualHourlyIlluminance{}; break;
-    default: currentMetric_ = dm::Undefined{}; break;
+        case 0:
+            currentMetric_ = dm::DovuvudaAutonomy(daTarget_);
+            break;
+        case 1:
+            currentMetric_ = apply_udi_metric();
+            break;
+        case 2:
+            currentMetric_ = dm::AnnualHourlyIlluminance{};
+            break;
+        default:
+            currentMetric_ = dm::Undefined{};
+            break;
     }
     emit toolboxSyncInternalState();
     emit toolboxShowTool(tool_index(currentMetric_));
@@ -210,12 +224,14 @@ void SensorPointReportWindow::set_udi_targets(double supplementary, double auton
     udiSupplementary_ = float(supplementary);
     udiAutonomous_ = float(autonomous);
     udiExceeded_ = float(exceeded);
-    if (std::holds_alternative<dm::UsefulDovuvudaIlluminance>(currentMetric_)) currentMetric_ = apply_udi_metric();
+    if (std::holds_alternative<dm::UsefulDovuvudaIlluminance>(currentMetric_))
+        currentMetric_ = apply_udi_metric();
 }
 
 void SensorPointReportWindow::set_udi_map(dm::UdiMap map) {
     udiMap_ = map;
-    if (std::holds_alternative<dm::UsefulDovuvudaIlluminance>(currentMetric_)) currentMetric_ = apply_udi_metric();
+    if (std::holds_alternative<dm::UsefulDovuvudaIlluminance>(currentMetric_))
+        currentMetric_ = apply_udi_metric();
 }
 
 void SensorPointReportWindow::set_occupancy_filter(std::shared_ptr<cbdm::occupancy::Filter> filter) {
@@ -224,7 +240,8 @@ void SensorPointReportWindow::set_occupancy_filter(std::shared_ptr<cbdm::occupan
 
 bool SensorPointReportWindow::check_sensor_points() {
     if (sensorPoints_.valid()) return true;
-    user_prompts::current().warning(centralWidget(), tr("Output failed"), tr("Could not read sensor points."));
+    user_prompts::current().warning(centralWidget(), tr("Output failed"),
+                                    tr("Could not read sensor points."));
     return false;
 }
 
@@ -264,8 +281,9 @@ void SensorPointReportWindow::write_report() {
     future.waitForFinished();
     const QList<float> list = future.results();
     const std::vector<float> percentages(list.begin(), list.end());
-    const bool written = sensorPoints_.writeReport(file, projectName_, dm::toMetric(currentMetric_), 0.0f,
-                                                   percentages.data(), percentages.data() + percentages.size());
+    const bool written =
+        sensorPoints_.writeReport(file, projectName_, dm::toMetric(currentMetric_), 0.0f, percentages.data(),
+                                  percentages.data() + percentages.size());
     if (written)
         QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     else

@@ -21,10 +21,14 @@ const bool metaTypesRegistered = [] {
 
 dovuvuda_metric::Metric metricOf(int resultType) {
     switch (resultType) {
-    case 0: return dovuvuda_metric::Luminance{};
-    case 1: return dovuvuda_metric::Illuminance{};
-    case 2: return dovuvuda_metric::DovuvudaFactor{};
-    default: return dovuvuda_metric::Undefined{};
+        case 0:
+            return dovuvuda_metric::Luminance{};
+        case 1:
+            return dovuvuda_metric::Illuminance{};
+        case 2:
+            return dovuvuda_metric::DovuvudaFactor{};
+        default:
+            return dovuvuda_metric::Undefined{};
     }
 }
 
@@ -38,11 +42,10 @@ ZoneInfo evaluateZone(const Zone<float>& zone, const dovuvuda_metric::Metric& me
         std::vector<national_target_fraction> fractions;
         fractions.reserve(en17037_national_targets.size());
         for (const national_dovuvuda_target& row : en17037_national_targets)
-            fractions.push_back({row,
-                                 {statistics.fraction_at_or_above(row.d100lx),
-                                  statistics.fraction_at_or_above(row.d300lx),
-                                  statistics.fraction_at_or_above(row.d500lx),
-                                  statistics.fraction_at_or_above(row.d750lx)}});
+            fractions.push_back(
+                {row,
+                 {statistics.fraction_at_or_above(row.d100lx), statistics.fraction_at_or_above(row.d300lx),
+                  statistics.fraction_at_or_above(row.d500lx), statistics.fraction_at_or_above(row.d750lx)}});
         statistics.set_target_fractions(std::move(fractions));
     }
     return ZoneInfo{zone.name, std::move(statistics)};
@@ -50,9 +53,11 @@ ZoneInfo evaluateZone(const Zone<float>& zone, const dovuvuda_metric::Metric& me
 
 }  // namespace
 
-SensorPointZoneManager::SensorPointZoneManager(int resultType, const std::array<float, 3>& externalIlluminanceTriple,
+SensorPointZoneManager::SensorPointZoneManager(int resultType,
+                                               const std::array<float, 3>& externalIlluminanceTriple,
                                                float externalIlluminance, const location_settings& location,
-                                               int width, int height, std::unique_ptr<ColorMappingToolset> toolset,
+                                               int width, int height,
+                                               std::unique_ptr<ColorMappingToolset> toolset,
                                                std::vector<Zone<float>> zones, QObject* parent)
     : ZoneManager(parent),
       resultType_(resultType),

@@ -26,9 +26,9 @@ public:
     // resultType: 0 luminance, 1 illuminance, 2 daylight factor. The render tool box makes the
     // manager only for at least one zone.
     SensorPointZoneManager(int resultType, const std::array<float, 3>& externalIlluminanceTriple,
-                           float externalIlluminance, const location_settings& location, int width, int height,
-                           std::unique_ptr<ColorMappingToolset> toolset, std::vector<Zone<float>> zones,
-                           QObject* parent = nullptr);
+                           float externalIlluminance, const location_settings& location, int width,
+                           int height, std::unique_ptr<ColorMappingToolset> toolset,
+                           std::vector<Zone<float>> zones, QObject* parent = nullptr);
     ~SensorPointZoneManager() override;
 
     LegendDescription legendDescription() const override;

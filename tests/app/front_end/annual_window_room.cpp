@@ -78,7 +78,8 @@ protected:
 class BlackIndirectPlugins : public vorn_test::DeliveredPluginsWithAppm {
 public:
     BlackIndirectPlugins()
-        : DeliveredPluginsWithAppm(QStringLiteral(FRONT_END_TEST_PLUGIN_DIR "/vornfront_test_black_appm.so")) {}
+        : DeliveredPluginsWithAppm(
+              QStringLiteral(FRONT_END_TEST_PLUGIN_DIR "/vornfront_test_black_appm.so")) {}
 };
 
 // Loads the project into the document; false when it cannot be read.
@@ -155,7 +156,8 @@ AnnualWindowRoom evaluateWindowRoom(bool divided) {
     return evaluate(
         [divided](const QTemporaryDir& dir, scene& document) {
             const QString project = dir.filePath("window_room.vuo");
-            return divided ? load_divided_window_room(project, document) : load_window_room(project, document);
+            return divided ? load_divided_window_room(project, document)
+                           : load_window_room(project, document);
         },
         QByteArrayLiteral("3 2 22.6 0 0 1\n"), true);
 }
@@ -173,9 +175,9 @@ const AnnualWindowRoom& annual_divided_window_room() {
 }
 
 AnnualWindowRoom annual_project_sensor_points(const QString& projectFile, const QByteArray& pointLines) {
-    return evaluate(
-        [projectFile](const QTemporaryDir&, scene& document) { return project_file::read(projectFile, &document); },
-        pointLines, false);
+    return evaluate([projectFile](const QTemporaryDir&,
+                                  scene& document) { return project_file::read(projectFile, &document); },
+                    pointLines, false);
 }
 
 float daylight_autonomy(const std::vector<float>& series, const std::vector<std::size_t>& hours,

@@ -43,8 +43,12 @@ public:
         *boxes_ << box.title + QStringLiteral(": ") + box.text;
         return QMessageBox::Ok;
     }
-    QString open_file_name(QWidget*, const QString&, const QString&, const QString&) override { return *answer_; }
-    QString save_file_name(QWidget*, const QString&, const QString&, const QString&) override { return *answer_; }
+    QString open_file_name(QWidget*, const QString&, const QString&, const QString&) override {
+        return *answer_;
+    }
+    QString save_file_name(QWidget*, const QString&, const QString&, const QString&) override {
+        return *answer_;
+    }
     QString existing_folder(QWidget*, const QString&, const QString&) override { return *answer_; }
     bool grid_spacing(QWidget*, float&) override { return false; }
     int run(QDialog*) override { return 0; }
@@ -105,8 +109,8 @@ TEST(SensorPointReportEndToEnd, ExampleHouseThroughTheWeatherYear) {
 
     auto* window = new SensorPointReportWindow(
         QStringLiteral("Sensor Point Report Export"), QStringLiteral("house"),
-        {house.weather.time_stamps, house.weather.diffuse_horizontal_illuminance}, sensor_point_set(pointFile),
-        AnnualIlluminanceResults(house.sensorPoints));
+        {house.weather.time_stamps, house.weather.diffuse_horizontal_illuminance},
+        sensor_point_set(pointFile), AnnualIlluminanceResults(house.sensorPoints));
     window->show();
     auto* stacked = window->findChild<StackedToolWidget*>();
     ASSERT_NE(stacked, nullptr);
@@ -134,7 +138,8 @@ TEST(SensorPointReportEndToEnd, ExampleHouseThroughTheWeatherYear) {
     stacked->showTool(0);
     QSignalSpy enabled(window, &SensorPointReportWindow::toolEnable);
     QTest::mouseClick(buttonOf(stacked, QStringLiteral("Export report")), Qt::LeftButton);
-    for (int i = 0; i < 300 && !(enabled.count() >= 2 && enabled.last().first().toBool()); ++i) enabled.wait(100);
+    for (int i = 0; i < 300 && !(enabled.count() >= 2 && enabled.last().first().toBool()); ++i)
+        enabled.wait(100);
     ASSERT_TRUE(enabled.count() >= 2 && enabled.last().first().toBool());
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
     EXPECT_EQ(opened.urls, (QList<QUrl>{QUrl::fromLocalFile(dir.path()), QUrl::fromLocalFile(page)}));

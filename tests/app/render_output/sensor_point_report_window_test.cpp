@@ -62,7 +62,9 @@ public:
         if (s->onSave) s->onSave();
         return next(caption);
     }
-    QString existing_folder(QWidget*, const QString& caption, const QString&) override { return next(caption); }
+    QString existing_folder(QWidget*, const QString& caption, const QString&) override {
+        return next(caption);
+    }
     bool grid_spacing(QWidget*, float&) override { return false; }
     int run(QDialog*) override { return 0; }
 
@@ -97,8 +99,11 @@ SensorPointReportWindow::HourTable yearTable() {
 // Every hour the same four components (summed: ds + is + dk + ik).
 AnnualIlluminance constantPoint(float directSun, float indirectSun, float directSky, float indirectSky,
                                 std::size_t n = hours) {
-    return {std::vector<float>(n, directSun), std::vector<float>(n, indirectSun),
-            std::vector<float>(n, directSky), std::vector<float>(n, indirectSky), {}};
+    return {std::vector<float>(n, directSun),
+            std::vector<float>(n, indirectSun),
+            std::vector<float>(n, directSky),
+            std::vector<float>(n, indirectSky),
+            {}};
 }
 
 class ReportWindow : public ::testing::Test {
@@ -134,8 +139,8 @@ protected:
         }
         const sensor_point_set set =
             validPoints ? points(int(results.size())) : sensor_point_set(dir.filePath("missing.txt"));
-        auto* w = new SensorPointReportWindow(QStringLiteral("Sensor Point Report Export"), QStringLiteral("house"),
-                                              table, set, std::move(results));
+        auto* w = new SensorPointReportWindow(QStringLiteral("Sensor Point Report Export"),
+                                              QStringLiteral("house"), table, set, std::move(results));
         window = w;
         w->show();
         return w;
@@ -228,8 +233,8 @@ TEST_F(ReportWindow, DaTargetChangedUnderUdiIsUsedWhenDaReturns) {
     EXPECT_FLOAT_EQ(window->daTarget(), 500.0f);
     // The UDI bin follows its own tools.
     child<UdiMapSelectionWidget>()->setMap(dm::UsefulDovuvudaIlluminance::exceeded, true);
-    EXPECT_EQ(window->currentMetric(),
-              dm::CbdmMetric(dm::UsefulDovuvudaIlluminance(dm::UsefulDovuvudaIlluminance::exceeded, 2000.0, 0.0)));
+    EXPECT_EQ(window->currentMetric(), dm::CbdmMetric(dm::UsefulDovuvudaIlluminance(
+                                           dm::UsefulDovuvudaIlluminance::exceeded, 2000.0, 0.0)));
     clickMetric(0);
     EXPECT_EQ(window->currentMetric(), dm::CbdmMetric(dm::DovuvudaAutonomy(500.0)));
 }
@@ -252,7 +257,8 @@ TEST_F(ReportWindow, DaReportIsStrictAtThreeHundredLuxAndAsksOnlyAfterTheComputa
     const std::vector<std::size_t> occupied =
         cbdm::occupancy::DovuvudaHoursFilter().occupiedHours(table.first, table.second);
     ASSERT_EQ(occupied.size(), hours / 2);
-    const auto even = std::count_if(occupied.begin(), occupied.end(), [](std::size_t h) { return h % 2 == 0; });
+    const auto even =
+        std::count_if(occupied.begin(), occupied.end(), [](std::size_t h) { return h % 2 == 0; });
     ASSERT_GT(even, 0);
     const std::vector<float> got = percentages();
     ASSERT_EQ(got.size(), 3u);

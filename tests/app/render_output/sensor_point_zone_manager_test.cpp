@@ -70,11 +70,9 @@ protected:
         // Daylight factors in percent: 1 %, 2 %, 3 %, 5 % (the invalid sample would be 90 %).
         zones.push_back(squareZone(QStringLiteral("Kitchen"), 0.0, {1.0f, 2.0f, 3.0f, 5.0f}, 9000.0f));
         zones.push_back(squareZone(QStringLiteral("Living"), 3.0, {4.0f}, 9000.0f));
-        return std::make_unique<SensorPointZoneManager>(resultType, std::array<float, 3>{1.0f, 1.0f, 1.0f},
-                                                        10000.0f, project.location, 64, 48,
-                                                        std::make_unique<ColorMappingToolset>(project.scale,
-                                                                                              project.settings),
-                                                        std::move(zones));
+        return std::make_unique<SensorPointZoneManager>(
+            resultType, std::array<float, 3>{1.0f, 1.0f, 1.0f}, 10000.0f, project.location, 64, 48,
+            std::make_unique<ColorMappingToolset>(project.scale, project.settings), std::move(zones));
     }
     static bool generate(SensorPointZoneManager& m) {
         QSignalSpy done(&m, &ZoneManager::doneGeneratingZones);
@@ -95,9 +93,8 @@ TEST_F(SensorPointZones, BlackAndNotGeneratedBeforeTheDrawingThenSignalsInOrder)
     QStringList order;
     QObject::connect(m.get(), &SensorPointZoneManager::zoneSelectionSetupZoneSelection,
                      [&](std::vector<ZoneInfo> z) { order << QStringLiteral("setup %1").arg(z.size()); });
-    QObject::connect(m.get(), &SensorPointZoneManager::zoneSelectionSelectZone, [&](int i, bool notify) {
-        order << QStringLiteral("select %1 %2").arg(i).arg(notify);
-    });
+    QObject::connect(m.get(), &SensorPointZoneManager::zoneSelectionSelectZone,
+                     [&](int i, bool notify) { order << QStringLiteral("select %1 %2").arg(i).arg(notify); });
     QObject::connect(m.get(), &SensorPointZoneManager::zoneSelectionEnable,
                      [&](bool on) { order << QStringLiteral("enable %1").arg(on); });
     QObject::connect(m.get(), &ZoneManager::generationProgress, [&](double p) {
@@ -151,8 +148,8 @@ TEST_P(SensorPointZoneTypes, TargetFractionsOnlyForDaylightFactors) {
             EXPECT_EQ(fractions[row].target.nation, t.nation);
             const float targets[4] = {t.d100lx, t.d300lx, t.d500lx, t.d750lx};
             for (int k = 0; k < 4; ++k) {
-                const auto n = std::count_if(values.begin(), values.end(),
-                                             [&](float v) { return v >= targets[k]; });
+                const auto n =
+                    std::count_if(values.begin(), values.end(), [&](float v) { return v >= targets[k]; });
                 EXPECT_FLOAT_EQ(fractions[row].fractions[k], float(n) / float(values.size()))
                     << t.nation.toStdString() << " " << k;
             }
