@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <functional>
 #include <memory>
 
 #include "annual_illuminance.h"
@@ -14,6 +15,7 @@
 #include "evaluation_task.h"
 #include "export_model.h"
 #include "model/geometry/sky_division.h"
+#include "model/project_file.h"
 #include "model/scene.h"
 #include "occupancy_filter.h"
 #include "plugin_folder.h"
@@ -76,10 +78,14 @@ protected:
 class BlackIndirectPlugins : public vorn_test::DeliveredPluginsWithAppm {
 public:
     BlackIndirectPlugins()
-        : DeliveredPluginsWithAppm(QStringLiteral(FRONT_END_TEST_PLUGIN_DIR "/vornfront_test_black_appm.so")) {}
+        : DeliveredPluginsWithAppm(
+              QStringLiteral(FRONT_END_TEST_PLUGIN_DIR "/vornfront_test_black_appm.so")) {}
 };
 
-AnnualWindowRoom evaluate(bool divided) {
+// Loads the project into the document; false when it cannot be read.
+using ProjectLoader = std::function<bool(const QTemporaryDir& dir, scene& document)>;
+
+AnnualWindowRoom evaluate(const ProjectLoader& load, const QByteArray& pointLines, bool zones) {
     AnnualWindowRoom room;
     const epw_read_result read = read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
     if (read.status >= 2) {
@@ -97,17 +103,15 @@ AnnualWindowRoom evaluate(bool divided) {
     }
     QTemporaryDir dir;
     scene document;
-    const QString project = dir.filePath("window_room.vuo");
-    if (!dir.isValid() ||
-        !(divided ? load_divided_window_room(project, document) : load_window_room(project, document))) {
-        room.error = QStringLiteral("the window room could not be loaded");
+    if (!dir.isValid() || !load(dir, document)) {
+        room.error = QStringLiteral("the project could not be loaded");
         return room;
     }
     document.render.quality = 0.0f;
     const QString points = dir.filePath("points.txt");
     {
         QFile f(points);
-        if (!f.open(QIODevice::WriteOnly) || f.write("3 2 22.6 0 0 1\n") < 0) {
+        if (!f.open(QIODevice::WriteOnly) || f.write(pointLines) != pointLines.size()) {
             room.error = QStringLiteral("the sensor-point file could not be written");
             return room;
         }
@@ -122,8 +126,8 @@ AnnualWindowRoom evaluate(bool divided) {
     QObject::connect(progress.get(), &TaskProgressReceiver::error, [&room](QString m) { room.error = m; });
     auto* task = new Task<AnnualIlluminance>(&document, calculation);
     task->evaluateSensorPoints = true;
-    task->evaluateZones = true;
-    task->evaluateWorkplane = true;
+    task->evaluateZones = zones;
+    task->evaluateWorkplane = zones;
     task->progressReceiver = progress;
     task->resultReceiver = result;
     // The engine reaches the evaluation's thread (this one) while it runs: keep its events going.
@@ -135,27 +139,45 @@ AnnualWindowRoom evaluate(bool divided) {
     QThreadPool::globalInstance()->waitForDone();
 
     if (!room.error.isEmpty()) return room;
-    if (!result->hasResult || !result->points || !result->zones || !result->workplaneZones) {
+    if (!result->hasResult || !result->points || (zones && (!result->zones || !result->workplaneZones))) {
         room.error = QStringLiteral("the task gave no result");
         return room;
     }
     room.skyMatrix = *matrix;
     room.sensorPoints = *result->points;
-    room.zones = *result->zones;
-    room.workplane = *result->workplaneZones;
+    if (zones) {
+        room.zones = *result->zones;
+        room.workplane = *result->workplaneZones;
+    }
     return room;
+}
+
+AnnualWindowRoom evaluateWindowRoom(bool divided) {
+    return evaluate(
+        [divided](const QTemporaryDir& dir, scene& document) {
+            const QString project = dir.filePath("window_room.vuo");
+            return divided ? load_divided_window_room(project, document)
+                           : load_window_room(project, document);
+        },
+        QByteArrayLiteral("3 2 22.6 0 0 1\n"), true);
 }
 
 }  // namespace
 
 const AnnualWindowRoom& annual_window_room() {
-    static const AnnualWindowRoom room = evaluate(false);
+    static const AnnualWindowRoom room = evaluateWindowRoom(false);
     return room;
 }
 
 const AnnualWindowRoom& annual_divided_window_room() {
-    static const AnnualWindowRoom room = evaluate(true);
+    static const AnnualWindowRoom room = evaluateWindowRoom(true);
     return room;
+}
+
+AnnualWindowRoom annual_project_sensor_points(const QString& projectFile, const QByteArray& pointLines) {
+    return evaluate([projectFile](const QTemporaryDir&,
+                                  scene& document) { return project_file::read(projectFile, &document); },
+                    pointLines, false);
 }
 
 float daylight_autonomy(const std::vector<float>& series, const std::vector<std::size_t>& hours,

@@ -4,6 +4,7 @@
 // plug-in and gendaymtx, with a photon-mapping stand-in that answers black and the indirect
 // coefficients left black, so a run takes seconds. Evaluated once per test program and shared.
 
+#include <QByteArray>
 #include <QString>
 #include <cstddef>
 #include <vector>
@@ -30,6 +31,10 @@ struct AnnualWindowRoom {
 const AnnualWindowRoom& annual_window_room();
 // The same for the room divided by an inner wall with a door hole (two zones).
 const AnnualWindowRoom& annual_divided_window_room();
+
+// The sensor points (lines of the sensor-point file) of a stored project through the same
+// calculation, without zones; zones and workplane stay empty. Runs every time it is called.
+AnnualWindowRoom annual_project_sensor_points(const QString& projectFile, const QByteArray& pointLines);
 
 // The share (0 to 1) of the given hours whose value is above target (lux).
 float daylight_autonomy(const std::vector<float>& series, const std::vector<std::size_t>& hours,
