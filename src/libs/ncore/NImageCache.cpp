@@ -1,10 +1,9 @@
 // Before any Qt header: oneTBB has a member named like Qt's "emit" keyword.
-#include <tbb/task_group.h>
-
 #include "NImageCache.h"
 
 #include <ntask/NTask.h>
 #include <ntask/NTaskSingleThreadGroup.h>
+#include <tbb/task_group.h>
 
 #include <QCache>
 #include <QDir>
@@ -148,7 +147,7 @@ NImageInfo NImageCachePrivate::describe(const QString& filename, const NLoadedIm
 }
 
 std::unique_ptr<ImagePixels> NImageCachePrivate::makePixels(const NImageInfo& info,
-                                                             const NLoadedImage& image) const {
+                                                            const NLoadedImage& image) const {
     auto pixels = std::make_unique<ImagePixels>();
     pixels->cache = guard;
     pixels->info = info;

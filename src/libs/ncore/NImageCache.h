@@ -79,7 +79,8 @@ public:
                    CacheGroup group = Default);
     NImageInfo add(const QString& filename, const QImage& image, CacheGroup group = Default);
     NImageInfo add(const QString& filename, const QPixmap& pixmap, CacheGroup group = Default);
-    NImageInfo add(const QString& filename, const QSize& size, const QPixmap& pixmap, CacheGroup group = Default);
+    NImageInfo add(const QString& filename, const QSize& size, const QPixmap& pixmap,
+                   CacheGroup group = Default);
 
     NImageInfo lookup(const QString& filename) const;
     // Cached, or opened and described now with pixels and thumbnail following in the background.

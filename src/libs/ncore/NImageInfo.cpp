@@ -14,8 +14,8 @@ const QList<QString> kFurtherImageTypes = {"heif", "heic", "webp", "cr2", "raf",
 const QList<QString> kEnvironmentTypes = {"dds", "hdr", "hdz", "exr", "zez"};
 const QList<QString> kVolumeTypes = {"vdb"};
 const QList<QString> kExtraTextureTypes = {"ies", "lmt"};
-const QList<QString> kVideoTypes = {"avi", "mp4", "mpeg", "flv", "webm", "dv",  "f4v",
-                                    "mov", "mlv", "m4v",  "hevc", "264", "ogg", "ogv"};
+const QList<QString> kVideoTypes = {"avi", "mp4", "mpeg", "flv",  "webm", "dv",  "f4v",
+                                    "mov", "mlv", "m4v",  "hevc", "264",  "ogg", "ogv"};
 
 // Descriptions travel in queued signals (NImageCache::thumbnailDone).
 void registerImageInfoType() {

@@ -25,9 +25,9 @@ constexpr qint64 kWriteChunk = 65536;
 constexpr int kMaxThumbnailSide = 16384;
 
 // Owner may write, everybody may read: other users must not plant thumbnails that are decoded later.
-constexpr QFileDevice::Permissions kCacheFilePermissions =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser |
-    QFileDevice::ReadGroup | QFileDevice::ReadOther;
+constexpr QFileDevice::Permissions kCacheFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                           QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                           QFileDevice::ReadGroup | QFileDevice::ReadOther;
 static_assert(int(kCacheFilePermissions) == 0x6644);
 
 QString saveFailedMessage(const QString& path) {
@@ -132,7 +132,8 @@ void NImageInfoDiskCache::addValidImageInfo(NImageCache* cache) const {
             }
         }
         if (file.size() != entry.fileSize) continue;
-        cache->add(file.absoluteFilePath(), entry.size, entry.sizeMeters, entry.thumbnail, NImageCache::Library);
+        cache->add(file.absoluteFilePath(), entry.size, entry.sizeMeters, entry.thumbnail,
+                   NImageCache::Library);
     }
 }
 
@@ -246,7 +247,8 @@ NImageInfoDiskCache::Status NImageInfoDiskCache::save(QIODevice* device) const {
     if (device->write(kMagic, kMagicSize) != kMagicSize) return WriteError;
     if (device->write(checksumBytes, 2) != 2) return WriteError;
     for (qint64 offset = 0; offset < payload.size();) {
-        const qint64 written = device->write(payload.constData() + offset, qMin(kWriteChunk, payload.size() - offset));
+        const qint64 written =
+            device->write(payload.constData() + offset, qMin(kWriteChunk, payload.size() - offset));
         if (written <= 0) return WriteError;
         offset += written;
     }

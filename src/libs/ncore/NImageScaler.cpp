@@ -69,24 +69,40 @@ bool validSizes(int sw, int sh, int dw, int dh) {
 }
 
 // Separable resampling of C channels. decodeRow(y, out) writes source row y as sw * C floats;
-// emitRow(k, in) receives destination row k as dw * C floats.
+// emitRow(k, in) receives destination row k as dw * C floats. The horizontal pass works on four
+// source rows at once, interleaved so that the rows are the lanes of one vector per channel.
 template <int C, typename DecodeRow, typename EmitRow>
 void resample(int sw, int sh, int dw, int dh, bool normalise, DecodeRow decodeRow, EmitRow emitRow) {
+    constexpr int kLanes = 4;
+    constexpr int kStride = C * kLanes;
     const AxisFilter fx = makeFilter(sw, dw, normalise);
     const AxisFilter fy = makeFilter(sh, dh, normalise);
     const size_t interRow = static_cast<size_t>(dw) * C;
     std::vector<float> inter(static_cast<size_t>(sh) * interRow, 0.0f);
     std::vector<float> row(static_cast<size_t>(sw) * C);
-    for (int y = 0; y < sh; ++y) {
-        decodeRow(y, row.data());
-        float* out = inter.data() + static_cast<size_t>(y) * interRow;
+    std::vector<float> quad(static_cast<size_t>(sw) * kStride);
+    for (int y0 = 0; y0 < sh; y0 += kLanes) {
+        const int lanes = std::min(kLanes, sh - y0);
+        for (int lane = 0; lane < kLanes; ++lane) {
+            if (lane < lanes)
+                decodeRow(y0 + lane, row.data());
+            else
+                std::fill(row.begin(), row.end(), 0.0f);
+            for (size_t i = 0; i < row.size(); ++i) quad[i * kLanes + lane] = row[i];
+        }
         for (int k = 0; k < dw; ++k) {
             const float* w = fx.weights.data() + fx.offset[k];
-            const float* in = row.data() + static_cast<size_t>(fx.first[k]) * C;
-            float acc[C] = {};
-            for (int i = 0; i < fx.count[k]; ++i)
-                for (int c = 0; c < C; ++c) acc[c] += w[i] * in[i * C + c];
-            for (int c = 0; c < C; ++c) out[k * C + c] = acc[c];
+            const float* in = quad.data() + static_cast<size_t>(fx.first[k]) * kStride;
+            float acc[kStride] = {};
+            for (int i = 0; i < fx.count[k]; ++i, in += kStride) {
+                const float wi = w[i];
+                for (int q = 0; q < kStride; ++q) acc[q] += wi * in[q];
+            }
+            for (int lane = 0; lane < lanes; ++lane) {
+                float* out =
+                    inter.data() + static_cast<size_t>(y0 + lane) * interRow + static_cast<size_t>(k) * C;
+                for (int c = 0; c < C; ++c) out[c] = acc[c * kLanes + lane];
+            }
         }
     }
     std::vector<float> dst(interRow);
@@ -130,7 +146,8 @@ QImage toImage(const QSize& srcSize, const QSize& dstSize, DecodeRow decodeRow, 
         for (int x = 0; x < dw; ++x) {
             const float* p = v + x * C;
             const uint32_t a = C == 4 ? toByte(encode(p[3])) : 255u;
-            line[x] = (a << 24) | (toByte(encode(p[0])) << 16) | (toByte(encode(p[1])) << 8) | toByte(encode(p[2]));
+            line[x] =
+                (a << 24) | (toByte(encode(p[0])) << 16) | (toByte(encode(p[1])) << 8) | toByte(encode(p[2]));
         }
     });
     if (C == 3) image.convertTo(QImage::Format_RGB888);
@@ -256,7 +273,8 @@ bool alphaPad(const unsigned char* src, unsigned char* dst, int sw, int sh, int 
 
 extern "C" {
 
-void vorn_scale_image(const float* src, float* dst, int srcWidth, int srcHeight, int dstWidth, int dstHeight) {
+void vorn_scale_image(const float* src, float* dst, int srcWidth, int srcHeight, int dstWidth,
+                      int dstHeight) {
     scaleBuffer<3, float>(srcWidth, srcHeight, dstWidth, dstHeight, dst, [&](int y, float* out) {
         std::memcpy(out, src + rowOffset(y, srcWidth, 3), sizeof(float) * 3 * srcWidth);
     });
@@ -293,8 +311,8 @@ void vorn_scale_rgbe_image(const unsigned char* src, float* dst, int srcWidth, i
     });
 }
 
-bool vorn_rgb_alpha_pad(const unsigned char* src, unsigned char* dst, int srcWidth, int srcHeight, int dstWidth,
-                        int dstHeight) {
+bool vorn_rgb_alpha_pad(const unsigned char* src, unsigned char* dst, int srcWidth, int srcHeight,
+                        int dstWidth, int dstHeight) {
     return alphaPad<3>(src, dst, srcWidth, srcHeight, dstWidth, dstHeight);
 }
 

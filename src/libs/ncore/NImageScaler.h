@@ -36,8 +36,8 @@ NCORE_EXPORT void vorn_scale_rgbe_image(const unsigned char* src, float* dst, in
                                         int dstWidth, int dstHeight);
 // Centre an RGB or RGBA picture on a larger transparent canvas of B, G, R, A bytes. False (and
 // nothing written) when the canvas is smaller than the picture.
-NCORE_EXPORT bool vorn_rgb_alpha_pad(const unsigned char* src, unsigned char* dst, int srcWidth, int srcHeight,
-                                     int dstWidth, int dstHeight);
+NCORE_EXPORT bool vorn_rgb_alpha_pad(const unsigned char* src, unsigned char* dst, int srcWidth,
+                                     int srcHeight, int dstWidth, int dstHeight);
 NCORE_EXPORT bool vorn_rgba_alpha_pad(const unsigned char* src, unsigned char* dst, int srcWidth,
                                       int srcHeight, int dstWidth, int dstHeight);
 }

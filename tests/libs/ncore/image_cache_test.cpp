@@ -49,7 +49,8 @@ protected:
 
     QString image(const QString& name, int w, int h, QColor colour = Qt::red, bool alpha = false) {
         const QString path = dir.filePath(name);
-        EXPECT_TRUE(writeTestImage(path, w, h, [&](int, int) { return colour; }, alpha));
+        EXPECT_TRUE(writeTestImage(
+            path, w, h, [&](int, int) { return colour; }, alpha));
         return path;
     }
 
@@ -78,7 +79,8 @@ protected:
 TEST_F(ImageCacheTest, LoadDescribesAtOnceAndAnnouncesEachThumbnailOnce) {
     // Top half red, bottom half blue: the thumbnail must stand the right way up.
     const QString big = dir.filePath("big.jpg");
-    ASSERT_TRUE(writeTestImage(big, 1000, 1000, [](int, int y) { return y < 500 ? QColor(Qt::red) : QColor(Qt::blue); }));
+    ASSERT_TRUE(writeTestImage(big, 1000, 1000,
+                               [](int, int y) { return y < 500 ? QColor(Qt::red) : QColor(Qt::blue); }));
     const QString wide = image("wide.png", 100, 10, QColor(0, 255, 0, 128), true);
     const QString grey = image("grey.png", 64, 64, QColor(64, 64, 64));
 
@@ -113,7 +115,7 @@ TEST_F(ImageCacheTest, LoadDescribesAtOnceAndAnnouncesEachThumbnailOnce) {
     const QImage g = greyInfo.thumbnailImage();
     EXPECT_EQ(g.size(), QSize(128, 128));
     EXPECT_NEAR(qGreen(g.pixel(64, 64)), 127, 1);  // sqrt(64 / 255) · 255
-    EXPECT_EQ(cache.load(big), bigInfo);            // cached: nothing is opened again
+    EXPECT_EQ(cache.load(big), bigInfo);           // cached: nothing is opened again
     EXPECT_EQ(loader.opened, 2);
     EXPECT_EQ(library.opened, 1);
 }

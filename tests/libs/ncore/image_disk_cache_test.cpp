@@ -88,7 +88,9 @@ TEST_F(DiskCacheTest, DamagedHeadersAddNothing) {
         {"QSCF10x", NImageInfoDiskCache::ReadError, {}},
         {"QSCF", NImageInfoDiskCache::ReadError, {"Could not load image cache file. File truncated."}},
         {header(0).replace(4, 2, "11"), NImageInfoDiskCache::VersionError, {"Invalid cache file version"}},
-        {header(checksumOf({}) ^ 1), NImageInfoDiskCache::ChecksumError, {"Invalid crc checksum for cache file"}},
+        {header(checksumOf({}) ^ 1),
+         NImageInfoDiskCache::ChecksumError,
+         {"Invalid crc checksum for cache file"}},
         {header(checksumOf({})), NImageInfoDiskCache::Ok, {}},
     };
     for (const Case& c : cases) {
@@ -137,8 +139,9 @@ TEST_F(DiskCacheTest, SaveAndLoadKeepEveryField) {
     ASSERT_TRUE(full_disk::put(path, "an older cache file"));
     ASSERT_EQ(cache.save(path), NImageInfoDiskCache::Ok);
     // Readable for everybody, writable for the owner only; nothing left beside it.
-    EXPECT_EQ(QFile::permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                                            QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    EXPECT_EQ(QFile::permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                            QFileDevice::ReadGroup | QFileDevice::ReadOther);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList({"a.png", "b.jpg", "bare.png", "library.cache"}));
 
@@ -189,7 +192,8 @@ TEST_F(DiskCacheTest, BadPayloadKeepsTheEntriesBeforeIt) {
     // A second entry whose thumbnail bytes are no image.
     payload[3] = 2;
     QDataStream out(&payload, QIODevice::Append);
-    out << QString("x") << QString("/x") << qint64(0) << qint64(1) << QSize(1, 1) << QSizeF() << QByteArray("junk");
+    out << QString("x") << QString("/x") << qint64(0) << qint64(1) << QSize(1, 1) << QSizeF()
+        << QByteArray("junk");
     NImageInfoDiskCache loaded;
     EXPECT_EQ(loadBytes(loaded, header(checksumOf(payload)) + payload), NImageInfoDiskCache::ReadError);
     EXPECT_TRUE(loaded.findItem(dir.filePath("a.png")).isValid());
@@ -211,7 +215,8 @@ TEST_F(DiskCacheTest, AFullDiskKeepsTheOldCacheFile) {
         return cache.save(path) == NImageInfoDiskCache::Ok;
     });
     ASSERT_FALSE(log.messages().isEmpty());
-    EXPECT_TRUE(log.messages()[0].startsWith("Could not save image cache file: " + folder + "/library.cache."));
+    EXPECT_TRUE(
+        log.messages()[0].startsWith("Could not save image cache file: " + folder + "/library.cache."));
 
     const QString unwritable = dir.filePath("no/such/folder/library.cache");
     EXPECT_EQ(cache.save(unwritable), NImageInfoDiskCache::WriteError);

@@ -22,7 +22,8 @@ std::vector<unsigned char> rgbPicture(int w, int h) {
     std::vector<unsigned char> p(size_t(w) * h * 3);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c) p[(size_t(y) * w + x) * 3 + c] = (unsigned char)(13 * x + 47 * y + 80 * c);
+            for (int c = 0; c < 3; ++c)
+                p[(size_t(y) * w + x) * 3 + c] = (unsigned char)(13 * x + 47 * y + 80 * c);
     return p;
 }
 
@@ -59,7 +60,8 @@ TEST(ImageScaler, RgbAtOneToOneAveragesNeighboursAndIsUpsideDown) {
             const QRgb px = image.pixel(x, h - 1 - y);  // the first buffer row is the bottom one
             const int got[3] = {qRed(px), qGreen(px), qBlue(px)};
             for (int c = 0; c < 3; ++c)
-                EXPECT_TRUE(truncatedFrom(got[c], oneToOne(p, w, h, x, y, c, true))) << x << "," << y << "," << c;
+                EXPECT_TRUE(truncatedFrom(got[c], oneToOne(p, w, h, x, y, c, true)))
+                    << x << "," << y << "," << c;
         }
     // The last column and row repeat the edge pixel.
     EXPECT_TRUE(truncatedFrom(qRed(image.pixel(w - 1, 0)), p[(size_t(h - 1) * w + w - 1) * 3]));
@@ -73,7 +75,8 @@ TEST(ImageScaler, BufferScalingAtOneToOneDarkensTheBorder) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < 3; ++c)
-                EXPECT_TRUE(truncatedFrom(out[(size_t(y) * w + x) * 3 + c], oneToOne(p, w, h, x, y, c, false)))
+                EXPECT_TRUE(
+                    truncatedFrom(out[(size_t(y) * w + x) * 3 + c], oneToOne(p, w, h, x, y, c, false)))
                     << x << "," << y << "," << c;
     // Inside the picture the same means as the normalised scaler; half brightness on the border.
     EXPECT_TRUE(truncatedFrom(out[(size_t(1) * w + 2) * 3], oneToOne(p, w, h, 2, 1, 0, true)));
@@ -118,7 +121,8 @@ TEST(ImageScaler, NormalisedScalingKeepsAUniformPictureAtTheBorders) {
     // RGBE 128 with exponent 129 is 128.5 / 128, shown as white.
     std::vector<unsigned char> rgbe(4 * 4 * 4);
     for (size_t i = 0; i < rgbe.size(); ++i) rgbe[i] = i % 4 == 3 ? 129 : 128;
-    EXPECT_EQ(NImageScaler().scale_rgbe(rgbe.data(), QSize(4, 4), QSize(2, 2)).pixel(1, 1), qRgb(255, 255, 255));
+    EXPECT_EQ(NImageScaler().scale_rgbe(rgbe.data(), QSize(4, 4), QSize(2, 2)).pixel(1, 1),
+              qRgb(255, 255, 255));
     // Sizes that are not positive give no image.
     EXPECT_TRUE(NImageScaler().scale_rgbf(rgb.data(), QSize(40, 30), QSize(0, 6)).isNull());
     EXPECT_TRUE(NImageScaler().scale_rgbf(rgb.data(), QSize(0, 30), QSize(6, 6)).isNull());

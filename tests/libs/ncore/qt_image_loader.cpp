@@ -49,7 +49,8 @@ private:
         type_ = type;
         const size_t row = size_t(image.width()) * channels;
         bytes_.resize(row * image.height());
-        for (int y = 0; y < image.height(); ++y) std::memcpy(bytes_.data() + row * y, image.constScanLine(y), row);
+        for (int y = 0; y < image.height(); ++y)
+            std::memcpy(bytes_.data() + row * y, image.constScanLine(y), row);
     }
 
     QString filename_;
