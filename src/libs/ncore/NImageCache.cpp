@@ -1,9 +1,12 @@
+// clang-format off
 // Before any Qt header: oneTBB has a member named like Qt's "emit" keyword.
+#include <tbb/task_group.h>
+// clang-format on
+
 #include "NImageCache.h"
 
 #include <ntask/NTask.h>
 #include <ntask/NTaskSingleThreadGroup.h>
-#include <tbb/task_group.h>
 
 #include <QCache>
 #include <QDir>
