@@ -40,6 +40,8 @@ public:
         }
     }
 
+    const Evaluation<T>* evaluation() const { return evaluation_.get(); }
+
     bool evaluateSensorPoints = false;
     bool evaluateZones = false;
     bool evaluateWorkplane = false;
