@@ -101,6 +101,14 @@ bool user_prompts::text_input(QWidget*, const QString&, const QString&, QString&
     return false;
 }
 
+QString user_prompts::existing_folder(QWidget*, const QString&, const QString&) {
+    return QString();
+}
+
+QString qt_user_prompts::existing_folder(QWidget* parent, const QString& caption, const QString& folder) {
+    return QFileDialog::getExistingDirectory(parent, caption, folder, QFileDialog::ShowDirsOnly);
+}
+
 QColor user_prompts::colour(QWidget*, const QColor&, const QString&) {
     return QColor();
 }

@@ -47,6 +47,9 @@ public:
     // numbered files next to the chosen name rather than the name itself.
     virtual QString save_file_name_no_overwrite_question(QWidget* parent, const QString& caption,
                                                          const QString& folder, const QString& filter);
+    // Asks for an existing folder (folders only); empty when nothing was chosen. Prompts that do
+    // not ask count as cancelled.
+    virtual QString existing_folder(QWidget* parent, const QString& caption, const QString& folder);
     // Asks for the plan's grid spacing in metres; false when cancelled.
     virtual bool grid_spacing(QWidget* parent, float& spacing) = 0;
     // Runs a dialog modally and returns its result code.
@@ -79,6 +82,7 @@ public:
                            const QString& filter) override;
     QString save_file_name_no_overwrite_question(QWidget* parent, const QString& caption,
                                                  const QString& folder, const QString& filter) override;
+    QString existing_folder(QWidget* parent, const QString& caption, const QString& folder) override;
     bool grid_spacing(QWidget* parent, float& spacing) override;
     int run(QDialog* dialog) override;
     bool text_input(QWidget* parent, const QString& title, const QString& label, QString& text) override;

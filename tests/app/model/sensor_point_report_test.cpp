@@ -173,9 +173,9 @@ TEST_F(SensorPointReport, UnwritablePathIsLoggedAndKeepsNothingHalfWritten) {
     message_capture capture;
     const QString blocked = dir.filePath(QStringLiteral("missing/report.html"));
     const std::vector<float> values{1, 2, 3};
-    points(threePoints)
-        .writeReport(blocked, QStringLiteral("house"), dovuvuda_metric::Illuminance{}, 0.0f, values.data(),
-                     values.data() + 3);
+    EXPECT_FALSE(points(threePoints)
+                     .writeReport(blocked, QStringLiteral("house"), dovuvuda_metric::Illuminance{}, 0.0f,
+                                  values.data(), values.data() + 3));
     EXPECT_EQ(capture.criticals(),
               QStringList{QStringLiteral("Could not open file for writing: %1").arg(blocked)});
     EXPECT_FALSE(QFile::exists(blocked));
@@ -188,9 +188,9 @@ TEST_F(SensorPointReport, FailedWriteKeepsTheOldReport) {
     {
         const file_size_limit limit(64);
         const std::vector<float> values{4, 5, 6};
-        points(threePoints)
-            .writeReport(path(), QStringLiteral("house"), dovuvuda_metric::Illuminance{}, 0.0f, values.data(),
-                         values.data() + 3);
+        EXPECT_FALSE(points(threePoints)
+                         .writeReport(path(), QStringLiteral("house"), dovuvuda_metric::Illuminance{}, 0.0f,
+                                      values.data(), values.data() + 3));
     }
     QFile f(path());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -18,10 +18,10 @@ QByteArray number_text(double value) {
 
 }  // namespace
 
-void sensor_point_set::writeReport(const QString& path, const QString& projectName,
+bool sensor_point_set::writeReport(const QString& path, const QString& projectName,
                                    const dovuvuda_metric::Metric& metric, float externalIlluminance,
                                    const float* valuesFirst, const float* valuesLast) const {
-    if (points_.empty() || !valuesFirst || valuesLast <= valuesFirst) return;
+    if (points_.empty() || !valuesFirst || valuesLast <= valuesFirst) return false;
     // A sensor-point file changed after the evaluation: pair what there is.
     const size_t n = std::min(points_.size(), static_cast<size_t>(valuesLast - valuesFirst));
     const std::vector<float> values(valuesFirst, valuesFirst + n);
@@ -37,7 +37,7 @@ void sensor_point_set::writeReport(const QString& path, const QString& projectNa
         html_template::loadResource(QStringLiteral(":/SensorReport.GridColumnTitle.fragment.html"));
     if (page.isEmpty() || pointRow.isEmpty() || gridRow.isEmpty() || gridEntry.isEmpty() ||
         gridColumnTitle.isEmpty())
-        return;
+        return false;
 
     using namespace html_template;
     const bool illuminance = std::holds_alternative<dovuvuda_metric::Illuminance>(metric);
@@ -142,9 +142,12 @@ void sensor_point_set::writeReport(const QString& path, const QString& projectNa
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         qCritical().noquote() << "Could not open file for writing:" << path;
-        return;
+        return false;
     }
     // A failed flush does not stop the commit by itself: check it first.
-    if (file.write(page) != page.size() || !file.flush() || !file.commit())
+    if (file.write(page) != page.size() || !file.flush() || !file.commit()) {
         qCritical().noquote() << "Could not write all data to:" << path;
+        return false;
+    }
+    return true;
 }

@@ -29,8 +29,9 @@ public:
 
     // Writes the HTML report of the values (value i belongs to point i; with differing counts the
     // pairs up to the smaller count): rows, statistics and a plan overview. Nothing is written
-    // when there are no points or no values; a failed write keeps any old report at path.
-    void writeReport(const QString& path, const QString& projectName, const dovuvuda_metric::Metric& metric,
+    // when there are no points or no values; a failed write keeps any old report at path. True
+    // only when the page was written whole.
+    bool writeReport(const QString& path, const QString& projectName, const dovuvuda_metric::Metric& metric,
                      float externalIlluminance, const float* valuesFirst, const float* valuesLast) const;
 
 private:
