@@ -21,6 +21,8 @@
 #include "render_output/dovuvuda_autonomy_toolset.h"
 #include "render_output/movie_image_manager.h"
 #include "render_output/movie_job_parameters.h"
+#include "render_output/sensor_point_report_window.h"
+#include "render_output/sensor_point_zone_manager.h"
 #include "render_output/still_image_manager.h"
 #include "render_output/total_annual_illuminance_toolset.h"
 #include "render_output/udi_toolset.h"
@@ -78,16 +80,6 @@ bool perspective_flag(const scene& document) {
 }
 
 }  // namespace
-
-render_start::ZoneManagerFactory& render_start::zone_manager_factory() {
-    static ZoneManagerFactory factory;
-    return factory;
-}
-
-render_start::ReportWindowFactory& render_start::report_window_factory() {
-    static ReportWindowFactory factory;
-    return factory;
-}
 
 main_frame* render_start::window_of(const scene& document) {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -152,11 +144,10 @@ void render_start::open_still_results(render_toolbox&, scene& document, bool pla
     float imageExternal = 0.0f;
     std::unique_ptr<ZoneManager> zones;
     if (result.zones && !result.zones->empty()) {
-        if (const ZoneManagerFactory& make = zone_manager_factory())
-            zones = make(r.result_type, triple(result.diffuseHorizontal), result.externalIlluminance,
-                         document.location, r.width, r.height,
-                         std::make_unique<ColorMappingToolset>(document.colour_scale, document.render),
-                         std::move(*result.zones), result.sessionValue);
+        zones = std::make_unique<SensorPointZoneManager>(
+            r.result_type, triple(result.diffuseHorizontal), result.externalIlluminance, document.location, r.width,
+            r.height, std::make_unique<ColorMappingToolset>(document.colour_scale, document.render),
+            std::move(*result.zones));
         imageSky = triple(result.diffuseHorizontal);
         imageExternal = result.externalIlluminance;
     }
@@ -190,11 +181,12 @@ void render_start::open_annual_results(render_toolbox& box, scene& document, Ann
     if (hasPoints) {
         const sensor_point_set points(document.sensor_point_file_path);
         if (points.valid()) {
-            if (const ReportWindowFactory& make = report_window_factory()) {
-                QWidget* report = make(QObject::tr("Sensor Point Report Export"), document.project_name(),
-                                       document.weather_record.data(), points, std::move(*result.points), parent);
-                if (report) report->show();
-            }
+            const weather_data& weather = document.weather_record.data();
+            auto* report = new SensorPointReportWindow(
+                QObject::tr("Sensor Point Report Export"), document.project_name(),
+                SensorPointReportWindow::HourTable{weather.time_stamps, weather.diffuse_horizontal_illuminance},
+                points, std::move(*result.points), parent);
+            report->show();
         } else {
             user_prompts::current().warning(parent, QObject::tr("Sensor Point Simulation failed"),
                                             QObject::tr("Could not read sensor points."));
