@@ -72,14 +72,20 @@ void open_window(scene& document, const QString& title, bool perspective, std::u
                          [frame] { frame->set_central_widget_enabled(true); }, Qt::DirectConnection);
     }
     last_opened() = window;
+    if (render_start::window_observer()) render_start::window_observer()(*window);
     window->show();
 }
 
-bool perspective_flag(const scene& document) {
+}  // namespace
+
+bool render_start::perspective_flag(const scene& document) {
     return document.current_camera.type == 2 && document.render.result_type != 2;
 }
 
-}  // namespace
+std::function<void(Window&)>& render_start::window_observer() {
+    static std::function<void(Window&)> observer;
+    return observer;
+}
 
 main_frame* render_start::window_of(const scene& document) {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -118,7 +124,7 @@ void render_start::start_annual_overview(render_toolbox&, scene& document) {
     auto manager = std::make_unique<AnnualOverviewImageManager>(
         r.result_type, triple(sky.diffuse), sky.global_horizontal, document.location, r.width, r.height,
         std::move(toolset), std::move(job), plan);
-    open_window(document, QObject::tr("Render"), perspective_flag(document), std::move(manager), nullptr);
+    open_window(document, QObject::tr("Render"), render_start::perspective_flag(document), std::move(manager), nullptr);
 }
 
 void render_start::start_movie(render_toolbox&, scene& document) {
@@ -168,7 +174,7 @@ void render_start::open_still_results(render_toolbox&, scene& document, bool pla
             std::move(plan));
     }
     if (!camera && !zones) return;
-    open_window(document, QObject::tr("Render"), perspective_flag(document), std::move(camera), std::move(zones));
+    open_window(document, QObject::tr("Render"), render_start::perspective_flag(document), std::move(camera), std::move(zones));
 }
 
 void render_start::open_annual_results(render_toolbox& box, scene& document, AnnualResult result) {

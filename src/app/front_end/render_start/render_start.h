@@ -2,6 +2,8 @@
 // Render and Simulate as the program runs them: the render tool box's start hooks over the main
 // window, the movie settings dialog and the results windows with their image and zone managers.
 
+#include <functional>
+
 #include "render_start_hooks.h"
 
 class main_frame;
@@ -17,6 +19,10 @@ public:
     static main_frame* window_of(const scene& document);
     // The results window last opened by Render or Simulate (null when closed).
     static render_output::Window* last_window();
+    // Called with every results window just before it is shown (tests watch its managers).
+    static std::function<void(render_output::Window&)>& window_observer();
+    // The results window's viewpoint flag: a perspective camera showing anything but daylight factor.
+    static bool perspective_flag(const scene& document);
 
     void set_main_window_enabled(render_toolbox& box, bool enabled) override;
     void set_central_widget_enabled(render_toolbox& box, bool enabled) override;
