@@ -264,6 +264,94 @@ TEST_F(RenderStartOnX, SimulateThenRenderTheWindowRoom) {
     if (!shot.isEmpty()) EXPECT_TRUE(still->grab().save(shot));
 }
 
+struct AnnualPartsCase {
+    const char* name;
+    bool points, zones, workplane, readablePoints;
+    bool reportWindow, resultsWindow, contentManager, zoneManager, warning;
+};
+
+// The windows an annual result opens, part by part, from the shared evaluation of the window room.
+TEST_F(RenderStartOnX, AnnualResultsOpenTheWindowsOfTheirParts) {
+    const front_end_test::AnnualWindowRoom& room = front_end_test::annual_window_room();
+    ASSERT_TRUE(room.error.isEmpty()) << room.error.toStdString();
+    const QString path = write_project();
+    main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
+    frame = &window;
+    ASSERT_NO_FATAL_FAILURE(show_main_window(window));
+    window.on_load_model(path);
+    prompts->open_path = points_path();
+    window.on_load_sensor_points();
+    scene& doc = window.document();
+    render_toolbox* tb = open_render_step(window);
+    ASSERT_NE(tb, nullptr);
+    QWidget* central = window.centralWidget();
+
+    const AnnualPartsCase cases[] = {
+        {"sensor points only", true, false, false, true, true, false, false, false, false},
+        {"workplane only", false, false, true, true, false, true, true, false, false},
+        {"zones only", false, true, false, true, false, true, false, true, false},
+        {"unreadable points with zones", true, true, false, false, false, true, false, true, true},
+        {"nothing", false, false, false, true, false, false, false, false, false},
+    };
+    for (const AnnualPartsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts->boxes.clear();
+        opened.clear();
+        doc.sensor_point_file_path = c.readablePoints ? points_path() : home.filePath("gone.csv");
+        using sensor_point_evaluation::AnnualIlluminance;
+        auto points = c.points ? std::make_shared<std::vector<AnnualIlluminance>>(
+                                     3, room.sensorPoints.empty() ? AnnualIlluminance{} : room.sensorPoints[0])
+                               : nullptr;
+        auto zones = c.zones ? std::make_shared<std::vector<Zone<AnnualIlluminance>>>(room.zones) : nullptr;
+        auto workplane =
+            c.workplane ? std::make_shared<std::vector<Zone<AnnualIlluminance>>>(room.workplane) : nullptr;
+        const float diffuse[3] = {0.0f, 0.0f, 0.0f};
+        central->setEnabled(false);
+        tb->annual_result_receiver()->setResult(points, zones, workplane, diffuse, 0.0f, 0);
+        emit tb->annual_progress_receiver()->done();
+        EXPECT_FALSE(tb->annual_result_receiver()->hasResult);
+        EXPECT_EQ(top_level<SensorPointReportWindow>("Sensor Point Report Export").size(), c.reportWindow ? 1u : 0u);
+        ASSERT_EQ(opened.size(), c.resultsWindow ? 1u : 0u);
+        if (c.resultsWindow) {
+            Window* w = opened.back();
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(w->windowTitle(), "Render");
+            EXPECT_EQ(w->cameraManager() != nullptr, c.contentManager);
+            EXPECT_EQ(w->zoneManager() != nullptr, c.zoneManager);
+            if (w->zoneManager()) {
+                EXPECT_TRUE(wait_for([w] { return w->zoneManager()->isGenerated(); }, 10000));
+            }
+            if (w->cameraManager()) {
+                EXPECT_TRUE(wait_for([w] { return w->cameraManager()->currentImage().image.width() > 0; }, 10000));
+            }
+        }
+        if (c.warning) {
+            ASSERT_EQ(prompts->boxes.size(), 1u);
+            EXPECT_EQ(prompts->boxes[0].title, "Sensor Point Simulation failed");
+            EXPECT_EQ(prompts->boxes[0].text, "Could not read sensor points.");
+        } else {
+            EXPECT_TRUE(prompts->boxes.empty());
+        }
+        EXPECT_TRUE(wait_for([central] { return central->isEnabled(); }, 5000)) << "the editor is open again";
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<Window*>(w) || qobject_cast<SensorPointReportWindow*>(w)) w->close();
+        QTest::qWait(20);
+    }
+}
+
+TEST(RenderStartFlags, ViewpointFlagOnlyForPerspectiveResultsOtherThanDaylightFactor) {
+    struct Case {
+        int camera, result;
+        bool flag;
+    } const cases[] = {{2, 0, true}, {2, 1, true}, {2, 2, false}, {0, 1, false}, {1, 0, false}, {0, 2, false}};
+    for (const Case& c : cases) {
+        scene s;
+        s.current_camera.type = c.camera;
+        s.render.result_type = c.result;
+        EXPECT_EQ(render_start::perspective_flag(s), c.flag) << c.camera << " " << c.result;
+    }
+}
+
 }  // namespace
 
 #include "render_start_on_x_test.moc"
