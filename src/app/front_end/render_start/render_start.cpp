@@ -57,19 +57,24 @@ render::SkyIlluminance sky_record(scene& document) {
     return render::compute_sky_illuminance(model);
 }
 
-std::array<float, 3> triple(const float values[3]) { return {values[0], values[1], values[2]}; }
+std::array<float, 3> triple(const float values[3]) {
+    return {values[0], values[1], values[2]};
+}
 
 // The results window over the main window; it deletes itself when closed and starts its job the
 // first time it is shown.
-void open_window(scene& document, const QString& title, bool perspective, std::unique_ptr<CameraImageManager> camera,
-                 std::unique_ptr<ZoneManager> zones) {
+void open_window(scene& document, const QString& title, bool perspective,
+                 std::unique_ptr<CameraImageManager> camera, std::unique_ptr<ZoneManager> zones) {
     main_frame* frame = render_start::window_of(document);
-    auto* window = new Window(title, document.project_name(), perspective, std::move(camera), std::move(zones), frame);
+    auto* window =
+        new Window(title, document.project_name(), perspective, std::move(camera), std::move(zones), frame);
     if (frame) {
-        QObject::connect(window, &Window::startEvaluation, frame,
-                         [frame] { frame->set_central_widget_enabled(false); }, Qt::DirectConnection);
-        QObject::connect(window, &Window::doneEvaluation, frame,
-                         [frame] { frame->set_central_widget_enabled(true); }, Qt::DirectConnection);
+        QObject::connect(
+            window, &Window::startEvaluation, frame, [frame] { frame->set_central_widget_enabled(false); },
+            Qt::DirectConnection);
+        QObject::connect(
+            window, &Window::doneEvaluation, frame, [frame] { frame->set_central_widget_enabled(true); },
+            Qt::DirectConnection);
     }
     last_opened() = window;
     if (render_start::window_observer()) render_start::window_observer()(*window);
@@ -82,6 +87,17 @@ bool render_start::perspective_flag(const scene& document) {
     return document.current_camera.type == 2 && document.render.result_type != 2;
 }
 
+std::array<float, 4> render_start::workplane_rectangle(const scene& document, const AnnualZone* first) {
+    plan_extent area = plan_view_extent(document);
+    if (document.imported_flag != 0 && first) {
+        const plan_extent grid{first->gridOrigin.x, first->gridOrigin.x + first->gridWidth,
+                               first->gridOrigin.y, first->gridOrigin.y + first->gridDepth};
+        const render_settings& r = document.render;
+        area = fit_rect_to_aspect(grid, r.height > 0 ? float(r.width) / float(r.height) : 1.0f);
+    }
+    return {area.x0, area.x1, area.y0, area.y1};
+}
+
 std::function<void(Window&)>& render_start::window_observer() {
     static std::function<void(Window&)> observer;
     return observer;
@@ -89,11 +105,14 @@ std::function<void(Window&)>& render_start::window_observer() {
 
 main_frame* render_start::window_of(const scene& document) {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* frame = qobject_cast<main_frame*>(w); frame && &frame->document() == &document) return frame;
+        if (auto* frame = qobject_cast<main_frame*>(w); frame && &frame->document() == &document)
+            return frame;
     return nullptr;
 }
 
-Window* render_start::last_window() { return last_opened().data(); }
+Window* render_start::last_window() {
+    return last_opened().data();
+}
 
 void render_start::set_main_window_enabled(render_toolbox& box, bool enabled) {
     if (box.document())
@@ -124,7 +143,8 @@ void render_start::start_annual_overview(render_toolbox&, scene& document) {
     auto manager = std::make_unique<AnnualOverviewImageManager>(
         r.result_type, triple(sky.diffuse), sky.global_horizontal, document.location, r.width, r.height,
         std::move(toolset), std::move(job), plan);
-    open_window(document, QObject::tr("Render"), render_start::perspective_flag(document), std::move(manager), nullptr);
+    open_window(document, QObject::tr("Render"), render_start::perspective_flag(document), std::move(manager),
+                nullptr);
 }
 
 void render_start::start_movie(render_toolbox&, scene& document) {
@@ -135,24 +155,25 @@ void render_start::start_movie(render_toolbox&, scene& document) {
                                      r.range_from_hour, r.range_to_hour, r.range_from_minute,
                                      r.range_to_minute, r.exposure};
     auto job = std::make_unique<RenderTaskJob<RenderTaskMovie>>(QStringLiteral("scene"), &document);
-    auto manager = std::make_unique<MovieImageManager>(r.result_type, triple(sky.diffuse), sky.global_horizontal,
-                                                       document.location, r.width, r.height, std::move(job), plan,
-                                                       movie);
+    auto manager = std::make_unique<MovieImageManager>(r.result_type, triple(sky.diffuse),
+                                                       sky.global_horizontal, document.location, r.width,
+                                                       r.height, std::move(job), plan, movie);
     open_window(document, QObject::tr("Render"), false, std::move(manager), nullptr);
 }
 
 void render_start::open_still_results(render_toolbox&, scene& document, bool planView, InstantResult result) {
     const render_settings& r = document.render;
     std::unique_ptr<RenderJob> job;
-    if (planView) job = std::make_unique<RenderTaskJob<RenderTaskImage>>(QStringLiteral("render_task"), &document);
+    if (planView)
+        job = std::make_unique<RenderTaskJob<RenderTaskImage>>(QStringLiteral("render_task"), &document);
 
     std::array<float, 3> imageSky{0.0f, 0.0f, 0.0f};
     float imageExternal = 0.0f;
     std::unique_ptr<ZoneManager> zones;
     if (result.zones && !result.zones->empty()) {
         zones = std::make_unique<SensorPointZoneManager>(
-            r.result_type, triple(result.diffuseHorizontal), result.externalIlluminance, document.location, r.width,
-            r.height, std::make_unique<ColorMappingToolset>(document.colour_scale, document.render),
+            r.result_type, triple(result.diffuseHorizontal), result.externalIlluminance, document.location,
+            r.width, r.height, std::make_unique<ColorMappingToolset>(document.colour_scale, document.render),
             std::move(*result.zones));
         imageSky = triple(result.diffuseHorizontal);
         imageExternal = result.externalIlluminance;
@@ -174,7 +195,8 @@ void render_start::open_still_results(render_toolbox&, scene& document, bool pla
             std::move(plan));
     }
     if (!camera && !zones) return;
-    open_window(document, QObject::tr("Render"), render_start::perspective_flag(document), std::move(camera), std::move(zones));
+    open_window(document, QObject::tr("Render"), render_start::perspective_flag(document), std::move(camera),
+                std::move(zones));
 }
 
 void render_start::open_annual_results(render_toolbox& box, scene& document, AnnualResult result) {
@@ -190,7 +212,8 @@ void render_start::open_annual_results(render_toolbox& box, scene& document, Ann
             const weather_data& weather = document.weather_record.data();
             auto* report = new SensorPointReportWindow(
                 QObject::tr("Sensor Point Report Export"), document.project_name(),
-                SensorPointReportWindow::HourTable{weather.time_stamps, weather.diffuse_horizontal_illuminance},
+                SensorPointReportWindow::HourTable{weather.time_stamps,
+                                                   weather.diffuse_horizontal_illuminance},
                 points, std::move(*result.points), parent);
             report->show();
         } else {
@@ -205,20 +228,19 @@ void render_start::open_annual_results(render_toolbox& box, scene& document, Ann
     std::unique_ptr<CameraImageManager> content;
     if (hasWorkplane) {
         std::vector<AnnualZone> workplane = sensor_point_evaluation::toHourlyZones(*result.workplaneZones);
-        plan_extent area = plan_view_extent(document);
+        const std::array<float, 4> box =
+            workplane_rectangle(document, workplane.empty() ? nullptr : &workplane[0]);
+        const plan_extent area{box[0], box[1], box[2], box[3]};
         QImage plan;
         if (document.imported_flag == 0) {
             plan = render_plan_image(document, r.width, r.height);
         } else if (!workplane.empty()) {
-            const AnnualZone& first = workplane.front();
-            const plan_extent grid{first.gridOrigin.x, first.gridOrigin.x + first.gridWidth, first.gridOrigin.y,
-                                   first.gridOrigin.y + first.gridDepth};
-            area = fit_rect_to_aspect(grid, r.height > 0 ? float(r.width) / float(r.height) : 1.0f);
-            plan = render_section_image(document.imported, document, document.current_camera.plan_view_height, area,
-                                        r.width, r.height);
+            plan = render_section_image(document.imported, document, document.current_camera.plan_view_height,
+                                        area, r.width, r.height);
         }
         auto manager = std::make_unique<CbdmZoneManager>(
-            r.width, r.height, area.x0, area.x1, area.y1, area.y0, weather, document.location, std::move(workplane),
+            r.width, r.height, area.x0, area.x1, area.y1, area.y0, weather, document.location,
+            std::move(workplane),
             std::make_unique<DovuvudaAutonomyToolset>(document.colour_scale, document.render),
             std::make_unique<UdiToolset>(document.colour_scale, document.render),
             std::make_unique<TotalAnnualIlluminanceToolset>(document.colour_scale, document.render), plan);
@@ -227,12 +249,16 @@ void render_start::open_annual_results(render_toolbox& box, scene& document, Ann
     std::unique_ptr<ZoneManager> zones;
     if (hasZones) {
         zones = std::make_unique<CbdmZoneManager>(
-            r.width, r.height, weather, document.location, sensor_point_evaluation::toHourlyZones(*result.zones),
+            r.width, r.height, weather, document.location,
+            sensor_point_evaluation::toHourlyZones(*result.zones),
             std::make_unique<DovuvudaAutonomyToolset>(document.colour_scale, document.render),
             std::make_unique<UdiToolset>(document.colour_scale, document.render),
-            std::make_unique<TotalAnnualIlluminanceToolset>(document.colour_scale, document.render), QImage());
+            std::make_unique<TotalAnnualIlluminanceToolset>(document.colour_scale, document.render),
+            QImage());
     }
     open_window(document, QStringLiteral("Render"), false, std::move(content), std::move(zones));
 }
 
-void install_render_start() { render_toolbox::set_start_hooks(std::make_unique<render_start>()); }
+void install_render_start() {
+    render_toolbox::set_start_hooks(std::make_unique<render_start>());
+}

@@ -2,7 +2,9 @@
 // Render and Simulate as the program runs them: the render tool box's start hooks over the main
 // window, the movie settings dialog and the results windows with their image and zone managers.
 
+#include <array>
 #include <functional>
+#include <vector>
 
 #include "render_start_hooks.h"
 
@@ -23,13 +25,19 @@ public:
     static std::function<void(render_output::Window&)>& window_observer();
     // The results window's viewpoint flag: a perspective camera showing anything but daylight factor.
     static bool perspective_flag(const scene& document);
+    // The plan rectangle (left, right, bottom, top) of an annual workplane picture: the plan view's
+    // extent over a drawn house; over an imported model the first workplane zone's grid widened
+    // to the rendering's width-to-height ratio.
+    static std::array<float, 4> workplane_rectangle(const scene& document,
+                                                    const Zone<std::vector<float>>* first);
 
     void set_main_window_enabled(render_toolbox& box, bool enabled) override;
     void set_central_widget_enabled(render_toolbox& box, bool enabled) override;
     bool movie_settings(render_toolbox& box, scene& document, movie_choice& choice) override;
     void start_annual_overview(render_toolbox& box, scene& document) override;
     void start_movie(render_toolbox& box, scene& document) override;
-    void open_still_results(render_toolbox& box, scene& document, bool planView, InstantResult result) override;
+    void open_still_results(render_toolbox& box, scene& document, bool planView,
+                            InstantResult result) override;
     void open_annual_results(render_toolbox& box, scene& document, AnnualResult result) override;
 };
 

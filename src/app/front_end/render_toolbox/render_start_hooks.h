@@ -24,7 +24,8 @@ struct movie_choice {
 class render_start_hooks {
 public:
     using InstantResult = sensor_point_evaluation::TaskResultReceiver<float>;
-    using AnnualResult = sensor_point_evaluation::TaskResultReceiver<sensor_point_evaluation::AnnualIlluminance>;
+    using AnnualResult =
+        sensor_point_evaluation::TaskResultReceiver<sensor_point_evaluation::AnnualIlluminance>;
 
     virtual ~render_start_hooks() = default;
 

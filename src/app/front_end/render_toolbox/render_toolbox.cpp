@@ -4,6 +4,11 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,16 +16,11 @@
 #include <QProgressDialog>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
-#include <QVBoxLayout>
-#include <QDateTime>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QThreadPool>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -29,14 +29,14 @@
 #include "evaluation_task.h"
 #include "model/io/sensor_point_set.h"
 #include "model/scene.h"
-#include "point_evaluations.h"
-#include "render_start_hooks.h"
-#include "user_prompts.h"
 #include "p_time_edit.h"
 #include "p_widgets.h"
+#include "point_evaluations.h"
 #include "render_edit.h"
+#include "render_start_hooks.h"
 #include "small_widgets.h"
 #include "toolbox_widget.h"
+#include "user_prompts.h"
 
 namespace {
 
@@ -375,7 +375,8 @@ void render_toolbox::fill_combo_boxes() {
 
 void render_toolbox::connect_controls() {
     connect(still_button, &QPushButton::clicked, this, &render_toolbox::still_selected);
-    connect(annual_simulation_button, &QPushButton::clicked, this, &render_toolbox::annualEvaluation_selected);
+    connect(annual_simulation_button, &QPushButton::clicked, this,
+            &render_toolbox::annualEvaluation_selected);
     connect(animation_button, &QPushButton::clicked, this, &render_toolbox::animation_selected);
     connect(render_button, &QPushButton::clicked, this, &render_toolbox::render_selected);
     connect(simulate_button, &QPushButton::clicked, this, &render_toolbox::simulateCBDM_selected);
@@ -398,8 +399,9 @@ void render_toolbox::connect_controls() {
 void render_toolbox::switch_mode(int kind) {
     const bool annual = kind == 3;
     const bool animation = kind == 2;
-    for (QWidget* w : {render_type_group, time_group, static_cast<QWidget*>(separator_s1),
-                       static_cast<QWidget*>(separator_s2), static_cast<QWidget*>(sunlight_check), render_group})
+    for (QWidget* w :
+         {render_type_group, time_group, static_cast<QWidget*>(separator_s1),
+          static_cast<QWidget*>(separator_s2), static_cast<QWidget*>(sunlight_check), render_group})
         w->setVisible(!annual);
     if (!annual) {
         time_of_year_group->show();
@@ -429,7 +431,9 @@ void render_toolbox::switch_mode(int kind) {
     if (edit_) edit_->show_help();
 }
 
-void render_toolbox::still_selected() { switch_mode(0); }
+void render_toolbox::still_selected() {
+    switch_mode(0);
+}
 
 void render_toolbox::annualEvaluation_selected() {
     const double lo = scene_->colour_scale.minimum(), hi = scene_->colour_scale.maximum();
@@ -438,7 +442,9 @@ void render_toolbox::annualEvaluation_selected() {
     switch_mode(3);
 }
 
-void render_toolbox::animation_selected() { switch_mode(2); }
+void render_toolbox::animation_selected() {
+    switch_mode(2);
+}
 
 // --- Render and Simulate ----------------------------------------------------------------------
 
@@ -460,7 +466,9 @@ void render_toolbox::set_start_hooks(std::unique_ptr<render_start_hooks> hooks) 
     installed_hooks() = std::move(hooks);
 }
 
-render_start_hooks* render_toolbox::start_hooks() { return installed_hooks().get(); }
+render_start_hooks* render_toolbox::start_hooks() {
+    return installed_hooks().get();
+}
 
 void render_toolbox::set_task_launcher(std::function<void(QRunnable*)> launcher) {
     installed_launcher() = std::move(launcher);
@@ -486,7 +494,8 @@ QString render_toolbox::sensor_point_report_path(const QString& projectPath) {
         if (folder.isEmpty()) folder = QDir::homePath() + QStringLiteral("/.cache/solmere");
         folder += QStringLiteral("/reports");
         if (!QDir().mkpath(folder)) return {};
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QTemporaryFile reserve(folder + QStringLiteral("/untitled-XXXXXX.sensor_points.html"));
         reserve.setAutoRemove(false);
         if (!reserve.open()) return {};
@@ -503,10 +512,12 @@ QString render_toolbox::sensor_point_report_path(const QString& projectPath) {
     return folder + base + suffix;
 }
 
-QProgressDialog* render_toolbox::current_progress_dialog() const { return progress_dialog; }
+QProgressDialog* render_toolbox::current_progress_dialog() const {
+    return progress_dialog;
+}
 
-void render_toolbox::show_progress_dialog(const QString& label,
-                                          const std::shared_ptr<sensor_point_evaluation::TaskProgressReceiver>&) {
+void render_toolbox::show_progress_dialog(
+    const QString& label, const std::shared_ptr<sensor_point_evaluation::TaskProgressReceiver>&) {
     if (progress_dialog) progress_dialog->deleteLater();
     auto* dialog = new QProgressDialog(label, QString(), 0, 1000, this);
     dialog->setWindowFlags(Qt::Window | Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
@@ -546,7 +557,8 @@ void render_toolbox::render_selected() {
 
     // A still image: the sensor points and zones are evaluated first (even when nothing is), and
     // the end of that evaluation opens the results window.
-    auto* task = new sensor_point_evaluation::Task<float>(scene_, new sensor_point_evaluation::DefaultEvaluation);
+    auto* task =
+        new sensor_point_evaluation::Task<float>(scene_, new sensor_point_evaluation::DefaultEvaluation);
     task->evaluateSensorPoints = sensor_points_available() && render_results->button(2)->isChecked();
     task->evaluateZones = zones_available() && render_results->button(1)->isChecked();
     task->progressReceiver = evaluation_progress;
@@ -569,13 +581,13 @@ void render_toolbox::start_animation() {
     if (r.width % 2 != 0 || r.height % 2 != 0) {
         const int width = r.width + (r.width % 2 != 0 ? 1 : 0);
         const int height = r.height + (r.height % 2 != 0 ? 1 : 0);
-        const user_prompts::message_box box(
-            QMessageBox::Warning, tr("Odd resolution"),
-            tr("The resolution for animation output must be even in both dimensions. Adjust resolution to %1 x "
-               "%2?")
-                .arg(width)
-                .arg(height),
-            QMessageBox::Yes | QMessageBox::Cancel);
+        const user_prompts::message_box box(QMessageBox::Warning, tr("Odd resolution"),
+                                            tr("The resolution for animation output must be even in both "
+                                               "dimensions. Adjust resolution to %1 x "
+                                               "%2?")
+                                                .arg(width)
+                                                .arg(height),
+                                            QMessageBox::Yes | QMessageBox::Cancel);
         if (user_prompts::current().ask(this, box) != QMessageBox::Yes) return;
         qDebug("Yes was clicked");
         {
@@ -612,9 +624,10 @@ void render_toolbox::simulateCBDM_selected() {
     const bool approximation = scene_->render.cbdm_sun_pos_approximation == 1;
     const location_settings& where = scene_->location;
     auto* calculation = new sensor_point_evaluation::ComponentAnnualIlluminanceCalculation(
-        scene_->weather_record.data(), where.longitude, where.latitude, where.north_angle, true, approximation,
-        approximation);
-    auto* task = new sensor_point_evaluation::Task<sensor_point_evaluation::AnnualIlluminance>(scene_, calculation);
+        scene_->weather_record.data(), where.longitude, where.latitude, where.north_angle, true,
+        approximation, approximation);
+    auto* task =
+        new sensor_point_evaluation::Task<sensor_point_evaluation::AnnualIlluminance>(scene_, calculation);
     if (evaluation_results->button(0)->isChecked()) {
         task->evaluateWorkplane = true;
         const output_area& area = scene_->current_camera.plan_area;
@@ -956,7 +969,8 @@ namespace {
 
 // Moves the result out of its receiver, which is left empty.
 template <typename T>
-sensor_point_evaluation::TaskResultReceiver<T> take_result(sensor_point_evaluation::TaskResultReceiver<T>& from) {
+sensor_point_evaluation::TaskResultReceiver<T> take_result(
+    sensor_point_evaluation::TaskResultReceiver<T>& from) {
     sensor_point_evaluation::TaskResultReceiver<T> taken = std::move(from);
     from.points.reset();
     from.zones.reset();
@@ -973,7 +987,8 @@ void render_toolbox::sensorPointEvaluationFinished() {
     if (!evaluation_result || !evaluation_result->hasResult) return;
     sensor_point_evaluation::TaskResultReceiver<float> result = take_result(*evaluation_result);
 
-    if (result.points && !result.points->empty()) write_sensor_point_report(*result.points, result.externalIlluminance);
+    if (result.points && !result.points->empty())
+        write_sensor_point_report(*result.points, result.externalIlluminance);
 
     const bool planView = render_results->button(0)->isChecked();
     if (!planView && (!result.zones || result.zones->empty())) return;
@@ -985,7 +1000,8 @@ void render_toolbox::write_sensor_point_report(const std::vector<float>& values,
     const sensor_point_set points(scene_->sensor_point_file_path);
     if (!points.valid()) return;
     const QString path = sensor_point_report_path(scene_->project_path);
-    if (path.isEmpty() || (!scene_->project_path.isEmpty() && QFileInfo(path) == QFileInfo(scene_->project_path)))
+    if (path.isEmpty() ||
+        (!scene_->project_path.isEmpty() && QFileInfo(path) == QFileInfo(scene_->project_path)))
         return;
     const QFileInfo old(path);
     const QDateTime before = old.exists() && old.size() > 0 ? old.lastModified() : QDateTime();
@@ -1003,7 +1019,8 @@ void render_toolbox::sensorPointAnnualIlluminanceCalculationFinished() {
     set_central_widget_enabled(true);
     if (!annual_result || !annual_result->hasResult) return;
     auto result = take_result(*annual_result);
-    if (render_start_hooks* hooks = start_hooks()) hooks->open_annual_results(*this, *scene_, std::move(result));
+    if (render_start_hooks* hooks = start_hooks())
+        hooks->open_annual_results(*this, *scene_, std::move(result));
 }
 
 void render_toolbox::sensorPointEvaluationProgress(double progress) {

@@ -26,20 +26,20 @@
 #include "main_window_on_x.h"
 #include "model/project_file.h"
 #include "model/scene.h"
+#include "p_tab_bar.h"
 #include "plugin_folder.h"
 #include "render_edit.h"
 #include "render_output/sensor_point_report_window.h"
 #include "render_output/window.h"
 #include "render_start.h"
 #include "render_toolbox.h"
-#include "p_tab_bar.h"
-#include "toolbox_widget.h"
 #include "small_widgets.h"
-#include "value_statistics.h"
-#include "zone_info.h"
+#include "toolbox_widget.h"
 #include "user_prompts.h"
+#include "value_statistics.h"
 #include "vorn/plugin.h"
 #include "window_room.h"
+#include "zone_info.h"
 
 namespace {
 
@@ -54,7 +54,9 @@ public:
         return QMessageBox::No;
     }
     QString open_path;
-    QString open_file_name(QWidget*, const QString&, const QString&, const QString&) override { return open_path; }
+    QString open_file_name(QWidget*, const QString&, const QString&, const QString&) override {
+        return open_path;
+    }
     QString save_file_name(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     bool grid_spacing(QWidget*, float&) override { return false; }
     int run(QDialog*) override { return QDialog::Rejected; }
@@ -118,8 +120,8 @@ protected:
         EXPECT_TRUE(front_end_test::load_window_room(path, room));
         room.set_step_flags(design_step::outline_closed | design_step::roof_made | design_step::model_locked |
                             design_step::products_placed | design_step::camera_set);
-        EXPECT_TRUE(room.weather_record.import_epw(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"),
-                                                   nullptr));
+        EXPECT_TRUE(room.weather_record.import_epw(
+            QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"), nullptr));
         QFile f(points_path());
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("1;1;0.85;0;0;1\n3;2;0.85;0;0;1\n5;3;0.85;0;0;1\n");
@@ -193,8 +195,8 @@ TEST_F(RenderStartOnX, SimulateThenRenderTheWindowRoom) {
         }
         auto* quick = new Task<AnnualIlluminance>(
             task->document(), front_end_test::black_indirect_calculation(
-                               calc->weather(), calc->longitude(), calc->latitude(), calc->northAngle(),
-                               calc->visible(), calc->sunPositionApproximation(), calc->fixedDewPoint()));
+                                  calc->weather(), calc->longitude(), calc->latitude(), calc->northAngle(),
+                                  calc->visible(), calc->sunPositionApproximation(), calc->fixedDewPoint()));
         quick->evaluateSensorPoints = task->evaluateSensorPoints;
         quick->evaluateZones = task->evaluateZones;
         quick->evaluateWorkplane = task->evaluateWorkplane;
@@ -213,8 +215,8 @@ TEST_F(RenderStartOnX, SimulateThenRenderTheWindowRoom) {
     EXPECT_EQ(dialog->labelText(), "Simulating annual illuminance");
     EXPECT_FALSE(central->isEnabled());
     ASSERT_TRUE(wait_for([&] { return !opened.empty(); }, 25000)) << "a results window opens";
-    EXPECT_TRUE(prompts->boxes.empty()) << prompts->boxes.front().title.toStdString() << ": "
-                                        << prompts->boxes.front().text.toStdString();
+    EXPECT_TRUE(prompts->boxes.empty())
+        << prompts->boxes.front().title.toStdString() << ": " << prompts->boxes.front().text.toStdString();
     EXPECT_TRUE(wait_for([&] { return dialog.isNull(); }, 1000)) << "the progress dialog goes away";
     ASSERT_EQ(top_level<SensorPointReportWindow>("Sensor Point Report Export").size(), 1u);
     Window* annual = opened.back();
@@ -299,9 +301,10 @@ TEST_F(RenderStartOnX, AnnualResultsOpenTheWindowsOfTheirParts) {
         opened.clear();
         doc.sensor_point_file_path = c.readablePoints ? points_path() : home.filePath("gone.csv");
         using sensor_point_evaluation::AnnualIlluminance;
-        auto points = c.points ? std::make_shared<std::vector<AnnualIlluminance>>(
-                                     3, room.sensorPoints.empty() ? AnnualIlluminance{} : room.sensorPoints[0])
-                               : nullptr;
+        auto points = c.points
+                          ? std::make_shared<std::vector<AnnualIlluminance>>(
+                                3, room.sensorPoints.empty() ? AnnualIlluminance{} : room.sensorPoints[0])
+                          : nullptr;
         auto zones = c.zones ? std::make_shared<std::vector<Zone<AnnualIlluminance>>>(room.zones) : nullptr;
         auto workplane =
             c.workplane ? std::make_shared<std::vector<Zone<AnnualIlluminance>>>(room.workplane) : nullptr;
@@ -310,7 +313,8 @@ TEST_F(RenderStartOnX, AnnualResultsOpenTheWindowsOfTheirParts) {
         tb->annual_result_receiver()->setResult(points, zones, workplane, diffuse, 0.0f, 0);
         emit tb->annual_progress_receiver()->done();
         EXPECT_FALSE(tb->annual_result_receiver()->hasResult);
-        EXPECT_EQ(top_level<SensorPointReportWindow>("Sensor Point Report Export").size(), c.reportWindow ? 1u : 0u);
+        EXPECT_EQ(top_level<SensorPointReportWindow>("Sensor Point Report Export").size(),
+                  c.reportWindow ? 1u : 0u);
         ASSERT_EQ(opened.size(), c.resultsWindow ? 1u : 0u);
         if (c.resultsWindow) {
             Window* w = opened.back();
@@ -322,7 +326,8 @@ TEST_F(RenderStartOnX, AnnualResultsOpenTheWindowsOfTheirParts) {
                 EXPECT_TRUE(wait_for([w] { return w->zoneManager()->isGenerated(); }, 10000));
             }
             if (w->cameraManager()) {
-                EXPECT_TRUE(wait_for([w] { return w->cameraManager()->currentImage().image.width() > 0; }, 10000));
+                EXPECT_TRUE(
+                    wait_for([w] { return w->cameraManager()->currentImage().image.width() > 0; }, 10000));
             }
         }
         if (c.warning) {
@@ -343,13 +348,33 @@ TEST(RenderStartFlags, ViewpointFlagOnlyForPerspectiveResultsOtherThanDaylightFa
     struct Case {
         int camera, result;
         bool flag;
-    } const cases[] = {{2, 0, true}, {2, 1, true}, {2, 2, false}, {0, 1, false}, {1, 0, false}, {0, 2, false}};
+    } const cases[] = {{2, 0, true},  {2, 1, true},  {2, 2, false},
+                       {0, 1, false}, {1, 0, false}, {0, 2, false}};
     for (const Case& c : cases) {
         scene s;
         s.current_camera.type = c.camera;
         s.render.result_type = c.result;
         EXPECT_EQ(render_start::perspective_flag(s), c.flag) << c.camera << " " << c.result;
     }
+}
+
+TEST(RenderStartFlags, ImportedWorkplaneFollowsTheFirstGridWidenedToTheOutput) {
+    scene s;
+    s.render.width = 160;
+    s.render.height = 100;
+    Zone<std::vector<float>> first;
+    first.gridOrigin = vornVector(1.0, 2.0, 0.85);
+    first.gridWidth = 4.0f;
+    first.gridDepth = 5.0f;
+    const std::array<float, 4> house = render_start::workplane_rectangle(s, &first);
+    s.imported_flag = 1;
+    // 4 x 5 m widened to 16:10 around its centre (3, 4.5): 8 x 5 m.
+    const std::array<float, 4> imported = render_start::workplane_rectangle(s, &first);
+    EXPECT_FLOAT_EQ(imported[0], -1.0f);
+    EXPECT_FLOAT_EQ(imported[1], 7.0f);
+    EXPECT_FLOAT_EQ(imported[2], 2.0f);
+    EXPECT_FLOAT_EQ(imported[3], 7.0f);
+    EXPECT_NE(house, imported) << "a drawn house keeps the plan view's extent";
 }
 
 }  // namespace

@@ -1,14 +1,16 @@
 // Render and Simulate as the render tool box runs them, offscreen: the checks before anything
 // starts, the task it builds, its progress dialog and the slots that end an evaluation. The layers
 // above (main window, movie dialog, results windows) are recorded by stand-in start hooks.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QPushButton>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QRunnable>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -16,7 +18,6 @@
 #include <QTextEdit>
 #include <QThreadPool>
 #include <QUrl>
-#include <gtest/gtest.h>
 
 #include "annual_illuminance.h"
 #include "evaluation_task.h"
@@ -122,7 +123,8 @@ struct RenderStartSlots : ::testing::Test {
         return *mode.controller();
     }
     void useWeather() {
-        ASSERT_TRUE(s.weather_record.import_epw(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"), nullptr));
+        ASSERT_TRUE(s.weather_record.import_epw(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"),
+                                                nullptr));
     }
     QString writePoints(const QByteArray& text) {
         const QString path = home.filePath("points.txt");
@@ -276,7 +278,8 @@ TEST_F(RenderStartSlots, OddAnimationResolutionIsAdjustedOnlyOnYes) {
     ASSERT_EQ(prompts->boxes.size(), 1u);
     EXPECT_EQ(prompts->boxes[0].title, "Odd resolution");
     EXPECT_EQ(prompts->boxes[0].text,
-              "The resolution for animation output must be even in both dimensions. Adjust resolution to 328 x 206?");
+              "The resolution for animation output must be even in both dimensions. Adjust resolution to 328 "
+              "x 206?");
     EXPECT_EQ(prompts->boxes[0].buttons, QMessageBox::Yes | QMessageBox::Cancel);
     EXPECT_EQ(s.render.width, 328);
     EXPECT_EQ(s.render.height, 205);
@@ -396,8 +399,8 @@ TEST_F(RenderStartSlots, UnreadableSensorPointFileGivesNoReportButTheWindow) {
     s.project_path = home.filePath("house.vuo");
     render_toolbox& tb = open();
     const float diffuse[3] = {0.0f, 0.0f, 0.0f};
-    tb.instant_result()->setResult(std::make_shared<std::vector<float>>(3, 1.0f), nullptr, nullptr, diffuse, 0.0f,
-                                   0);
+    tb.instant_result()->setResult(std::make_shared<std::vector<float>>(3, 1.0f), nullptr, nullptr, diffuse,
+                                   0.0f, 0);
     emit tb.instant_progress()->done();
     EXPECT_FALSE(QFile::exists(home.filePath("house.sensor_points.html")));
     EXPECT_TRUE(urls.urls.isEmpty());
@@ -427,7 +430,8 @@ TEST(SensorPointReportPath, ReplacesOnlyATrailingProjectSuffix) {
         {"/p/.vuo", "/p/.vuo.sensor_points.html"},
     };
     for (const ReportPathCase& c : cases)
-        EXPECT_EQ(render_toolbox::sensor_point_report_path(QString::fromUtf8(c.project)), QString::fromUtf8(c.report))
+        EXPECT_EQ(render_toolbox::sensor_point_report_path(QString::fromUtf8(c.project)),
+                  QString::fromUtf8(c.report))
             << c.project;
 }
 
@@ -445,7 +449,8 @@ TEST(SensorPointReportPath, UntitledProjectsGetAFreshPrivateName) {
     EXPECT_FALSE(first.startsWith(QDir::tempPath() + "/untitled"));
     EXPECT_TRUE(first.endsWith(".sensor_points.html"));
     const QFileInfo folder(QFileInfo(first).path());
-    EXPECT_EQ(folder.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    EXPECT_EQ(folder.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
 }
 
 }  // namespace
