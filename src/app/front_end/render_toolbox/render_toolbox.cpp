@@ -4,7 +4,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -1003,14 +1002,10 @@ void render_toolbox::write_sensor_point_report(const std::vector<float>& values,
     if (path.isEmpty() ||
         (!scene_->project_path.isEmpty() && QFileInfo(path) == QFileInfo(scene_->project_path)))
         return;
-    const QFileInfo old(path);
-    const QDateTime before = old.exists() && old.size() > 0 ? old.lastModified() : QDateTime();
-    points.writeReport(path, scene_->project_name(),
-                       dovuvuda_metric::metricForRenderType(scene_->render.result_type), externalIlluminance,
-                       values.data(), values.data() + values.size());
     // A failed write keeps an older report: open only what this evaluation wrote.
-    const QFileInfo written(path);
-    if (!written.exists() || written.size() == 0 || (before.isValid() && written.lastModified() == before))
+    if (!points.writeReport(path, scene_->project_name(),
+                            dovuvuda_metric::metricForRenderType(scene_->render.result_type), externalIlluminance,
+                            values.data(), values.data() + values.size()))
         return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
