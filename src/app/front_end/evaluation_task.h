@@ -40,6 +40,9 @@ public:
         }
     }
 
+    const Evaluation<T>* evaluation() const { return evaluation_.get(); }
+    scene* document() const { return scene_; }
+
     bool evaluateSensorPoints = false;
     bool evaluateZones = false;
     bool evaluateWorkplane = false;

@@ -164,6 +164,13 @@ AnnualWindowRoom evaluateWindowRoom(bool divided) {
 
 }  // namespace
 
+Evaluation<AnnualIlluminance>* black_indirect_calculation(const weather_data& weather, float longitude,
+                                                          float latitude, float northAngle, bool visible,
+                                                          bool sunPositionApproximation, bool fixedDewPoint) {
+    return new BlackIndirectCalculation(weather, longitude, latitude, northAngle, visible, sunPositionApproximation,
+                                        fixedDewPoint);
+}
+
 const AnnualWindowRoom& annual_window_room() {
     static const AnnualWindowRoom room = evaluateWindowRoom(false);
     return room;

@@ -27,6 +27,12 @@ struct AnnualWindowRoom {
     std::vector<std::size_t> daylightHours;  // the brighter half of the year by diffuse illuminance
 };
 
+// The whole annual calculation with the settings of `like`, its indirect coefficients left black
+// as the black photon-mapping stand-in gives them, without tracing them.
+sensor_point_evaluation::Evaluation<sensor_point_evaluation::AnnualIlluminance>* black_indirect_calculation(
+    const weather_data& weather, float longitude, float latitude, float northAngle, bool visible,
+    bool sunPositionApproximation, bool fixedDewPoint);
+
 // Runs the evaluation on first use (a Qt application must exist) and keeps the result.
 const AnnualWindowRoom& annual_window_room();
 // The same for the room divided by an inner wall with a door hole (two zones).

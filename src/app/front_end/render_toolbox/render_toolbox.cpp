@@ -4,6 +4,10 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,15 +15,27 @@
 #include <QProgressDialog>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QThreadPool>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
+#include "annual_illuminance.h"
+#include "dovuvuda_metric.h"
+#include "evaluation_task.h"
+#include "model/io/sensor_point_set.h"
 #include "model/scene.h"
 #include "p_time_edit.h"
 #include "p_widgets.h"
+#include "point_evaluations.h"
 #include "render_edit.h"
+#include "render_start_hooks.h"
 #include "small_widgets.h"
 #include "toolbox_widget.h"
+#include "user_prompts.h"
 
 namespace {
 
@@ -358,7 +374,8 @@ void render_toolbox::fill_combo_boxes() {
 
 void render_toolbox::connect_controls() {
     connect(still_button, &QPushButton::clicked, this, &render_toolbox::still_selected);
-    connect(annual_simulation_button, &QPushButton::clicked, this, &render_toolbox::annualEvaluation_selected);
+    connect(annual_simulation_button, &QPushButton::clicked, this,
+            &render_toolbox::annualEvaluation_selected);
     connect(animation_button, &QPushButton::clicked, this, &render_toolbox::animation_selected);
     connect(render_button, &QPushButton::clicked, this, &render_toolbox::render_selected);
     connect(simulate_button, &QPushButton::clicked, this, &render_toolbox::simulateCBDM_selected);
@@ -381,8 +398,9 @@ void render_toolbox::connect_controls() {
 void render_toolbox::switch_mode(int kind) {
     const bool annual = kind == 3;
     const bool animation = kind == 2;
-    for (QWidget* w : {render_type_group, time_group, static_cast<QWidget*>(separator_s1),
-                       static_cast<QWidget*>(separator_s2), static_cast<QWidget*>(sunlight_check), render_group})
+    for (QWidget* w :
+         {render_type_group, time_group, static_cast<QWidget*>(separator_s1),
+          static_cast<QWidget*>(separator_s2), static_cast<QWidget*>(sunlight_check), render_group})
         w->setVisible(!annual);
     if (!annual) {
         time_of_year_group->show();
@@ -412,7 +430,9 @@ void render_toolbox::switch_mode(int kind) {
     if (edit_) edit_->show_help();
 }
 
-void render_toolbox::still_selected() { switch_mode(0); }
+void render_toolbox::still_selected() {
+    switch_mode(0);
+}
 
 void render_toolbox::annualEvaluation_selected() {
     const double lo = scene_->colour_scale.minimum(), hi = scene_->colour_scale.maximum();
@@ -421,13 +441,214 @@ void render_toolbox::annualEvaluation_selected() {
     switch_mode(3);
 }
 
-void render_toolbox::animation_selected() { switch_mode(2); }
+void render_toolbox::animation_selected() {
+    switch_mode(2);
+}
 
-// Rendering and the annual simulation are started by the simulation front end's start-up code,
-// which hooks in here.
-void render_toolbox::render_selected() {}
+// --- Render and Simulate ----------------------------------------------------------------------
 
-void render_toolbox::simulateCBDM_selected() {}
+namespace {
+
+std::unique_ptr<render_start_hooks>& installed_hooks() {
+    static std::unique_ptr<render_start_hooks> hooks;
+    return hooks;
+}
+
+std::function<void(QRunnable*)>& installed_launcher() {
+    static std::function<void(QRunnable*)> launcher;
+    return launcher;
+}
+
+}  // namespace
+
+void render_toolbox::set_start_hooks(std::unique_ptr<render_start_hooks> hooks) {
+    installed_hooks() = std::move(hooks);
+}
+
+render_start_hooks* render_toolbox::start_hooks() {
+    return installed_hooks().get();
+}
+
+void render_toolbox::set_task_launcher(std::function<void(QRunnable*)> launcher) {
+    installed_launcher() = std::move(launcher);
+}
+
+void render_toolbox::launch(QRunnable* task) {
+    if (installed_launcher()) {
+        installed_launcher()(task);
+        return;
+    }
+    QThreadPool::globalInstance()->start(task, 0);
+}
+
+void render_toolbox::set_central_widget_enabled(bool enabled) {
+    if (render_start_hooks* hooks = start_hooks()) hooks->set_central_widget_enabled(*this, enabled);
+}
+
+QString render_toolbox::sensor_point_report_path(const QString& projectPath) {
+    if (projectPath.isEmpty()) {
+        // An untitled project: a fresh name in the user's own cache folder, never a fixed name in
+        // the shared temporary folder that another user could have placed there.
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        if (folder.isEmpty()) folder = QDir::homePath() + QStringLiteral("/.cache/solmere");
+        folder += QStringLiteral("/reports");
+        if (!QDir().mkpath(folder)) return {};
+        QFile::setPermissions(folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QTemporaryFile reserve(folder + QStringLiteral("/untitled-XXXXXX.sensor_points.html"));
+        reserve.setAutoRemove(false);
+        if (!reserve.open()) return {};
+        return reserve.fileName();
+    }
+    static const QString suffix = QStringLiteral(".sensor_points.html");
+    const QFileInfo info(projectPath);
+    const QString name = info.fileName();
+    QString base = name;
+    if (name.endsWith(QStringLiteral(".vuo"), Qt::CaseInsensitive)) base.chop(4);
+    if (base.isEmpty()) base = name;
+    const int slash = projectPath.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash >= 0 ? projectPath.left(slash + 1) : QString();
+    return folder + base + suffix;
+}
+
+QProgressDialog* render_toolbox::current_progress_dialog() const {
+    return progress_dialog;
+}
+
+void render_toolbox::show_progress_dialog(
+    const QString& label, const std::shared_ptr<sensor_point_evaluation::TaskProgressReceiver>&) {
+    if (progress_dialog) progress_dialog->deleteLater();
+    auto* dialog = new QProgressDialog(label, QString(), 0, 1000, this);
+    dialog->setWindowFlags(Qt::Window | Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    dialog->setCancelButton(nullptr);
+    dialog->setMinimumWidth(300);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setMinimumDuration(0);
+    dialog->setValue(0);
+    progress_dialog = dialog;
+    set_central_widget_enabled(false);
+    dialog->show();
+}
+
+void render_toolbox::render_selected() {
+    render_start_hooks* hooks = start_hooks();
+    if (hooks) hooks->set_main_window_enabled(*this, false);
+    struct enable_again {
+        render_toolbox* box;
+        render_start_hooks* hooks;
+        ~enable_again() {
+            if (hooks) hooks->set_main_window_enabled(*box, true);
+        }
+    } guard{this, hooks};
+
+    render_settings& r = scene_->render;
+    switch (r.simulation_kind) {
+        case 1:
+            if (hooks) hooks->start_annual_overview(*this, *scene_);
+            return;
+        case 2:
+            start_animation();
+            return;
+        default:
+            break;
+    }
+
+    // A still image: the sensor points and zones are evaluated first (even when nothing is), and
+    // the end of that evaluation opens the results window.
+    auto* task =
+        new sensor_point_evaluation::Task<float>(scene_, new sensor_point_evaluation::DefaultEvaluation);
+    task->evaluateSensorPoints = sensor_points_available() && render_results->button(2)->isChecked();
+    task->evaluateZones = zones_available() && render_results->button(1)->isChecked();
+    task->progressReceiver = evaluation_progress;
+    task->resultReceiver = evaluation_result;
+    if (task->evaluateSensorPoints || task->evaluateZones)
+        show_progress_dialog(tr("Simulating sensor points..."), evaluation_progress);
+    launch(task);
+}
+
+void render_toolbox::start_animation() {
+    render_settings& r = scene_->render;
+    const int from = r.range_from_hour * 60 + r.range_from_minute;
+    const int to = r.range_to_hour * 60 + r.range_to_minute;
+    if (from >= to) {
+        user_prompts::current().warning(
+            this, tr("Invalid time range"),
+            tr("The time range for the animation is invalid. Set different start and end times."));
+        return;
+    }
+    if (r.width % 2 != 0 || r.height % 2 != 0) {
+        const int width = r.width + (r.width % 2 != 0 ? 1 : 0);
+        const int height = r.height + (r.height % 2 != 0 ? 1 : 0);
+        const user_prompts::message_box box(QMessageBox::Warning, tr("Odd resolution"),
+                                            tr("The resolution for animation output must be even in both "
+                                               "dimensions. Adjust resolution to %1 x "
+                                               "%2?")
+                                                .arg(width)
+                                                .arg(height),
+                                            QMessageBox::Yes | QMessageBox::Cancel);
+        if (user_prompts::current().ask(this, box) != QMessageBox::Yes) return;
+        qDebug("Yes was clicked");
+        {
+            const QSignalBlocker block_width(width_spin);
+            const QSignalBlocker block_height(height_spin);
+            width_spin->setValue(width);
+            height_spin->setValue(height);
+        }
+        store(r.width, width);
+        store(r.height, height);
+        select_matching_resolution();
+    }
+
+    render_start_hooks* hooks = start_hooks();
+    if (!hooks) return;
+    movie_choice choice;
+    if (!hooks->movie_settings(*this, *scene_, choice)) return;
+    store(r.simulation_kind, 2);
+    store(r.frame_rate, choice.frame_rate);
+    if (r.movie_file != choice.movie_file) {
+        r.movie_file = choice.movie_file;
+        scene_->mark_modified();
+    }
+    store(r.duration, choice.duration);
+    store(r.exposure, choice.exposure);
+    hooks->start_movie(*this, *scene_);
+}
+
+void render_toolbox::simulateCBDM_selected() {
+    if (scene_->weather_record.path().empty()) {
+        user_prompts::current().warning(this, tr("Calculation failed"), tr("No EPW file available."));
+        return;
+    }
+    const bool approximation = scene_->render.cbdm_sun_pos_approximation == 1;
+    const location_settings& where = scene_->location;
+    auto* calculation = new sensor_point_evaluation::ComponentAnnualIlluminanceCalculation(
+        scene_->weather_record.data(), where.longitude, where.latitude, where.north_angle, true,
+        approximation, approximation);
+    auto* task =
+        new sensor_point_evaluation::Task<sensor_point_evaluation::AnnualIlluminance>(scene_, calculation);
+    if (evaluation_results->button(0)->isChecked()) {
+        task->evaluateWorkplane = true;
+        const output_area& area = scene_->current_camera.plan_area;
+        if (area.set) {
+            // The camera keeps two corners; the workplane wants left, right, top, bottom.
+            task->hasWorkplaneArea = true;
+            task->workplaneArea.left = std::min(area.x1, area.x2);
+            task->workplaneArea.right = std::max(area.x1, area.x2);
+            task->workplaneArea.top = std::max(area.y1, area.y2);
+            task->workplaneArea.bottom = std::min(area.y1, area.y2);
+        }
+    }
+    if (evaluation_results->button(1)->isChecked() &&
+        (scene_->imported_flag == 0 || scene_->imported.has_zone_materials()))
+        task->evaluateZones = true;
+    if (evaluation_results->button(2)->isChecked() && !scene_->sensor_point_file_path.isEmpty())
+        task->evaluateSensorPoints = true;
+    task->progressReceiver = annual_progress;
+    task->resultReceiver = annual_result;
+    show_progress_dialog(tr("Simulating annual illuminance"), annual_progress);
+    launch(task);
+}
 
 // --- render type, sky and availability ------------------------------------------------------
 
@@ -743,12 +964,73 @@ void render_toolbox::sensor_preview_finished(int) {
     if (QObject* s = sender()) s->deleteLater();
 }
 
-void render_toolbox::sensorPointEvaluationFinished() {}
+namespace {
 
-void render_toolbox::sensorPointAnnualIlluminanceCalculationFinished() {}
+// Moves the result out of its receiver, which is left empty.
+template <typename T>
+sensor_point_evaluation::TaskResultReceiver<T> take_result(
+    sensor_point_evaluation::TaskResultReceiver<T>& from) {
+    sensor_point_evaluation::TaskResultReceiver<T> taken = std::move(from);
+    from.points.reset();
+    from.zones.reset();
+    from.workplaneZones.reset();
+    from.hasResult = false;
+    taken.hasResult = false;
+    return taken;
+}
 
-void render_toolbox::sensorPointEvaluationProgress(double) {}
+}  // namespace
 
-void render_toolbox::sensorPointEvaluationDone() {}
+void render_toolbox::sensorPointEvaluationFinished() {
+    set_central_widget_enabled(true);
+    if (!evaluation_result || !evaluation_result->hasResult) return;
+    sensor_point_evaluation::TaskResultReceiver<float> result = take_result(*evaluation_result);
 
-void render_toolbox::sensorPointEvaluationErrorOccured(QString) {}
+    if (result.points && !result.points->empty())
+        write_sensor_point_report(*result.points, result.externalIlluminance);
+
+    const bool planView = render_results->button(0)->isChecked();
+    if (!planView && (!result.zones || result.zones->empty())) return;
+    if (render_start_hooks* hooks = start_hooks())
+        hooks->open_still_results(*this, *scene_, planView, std::move(result));
+}
+
+void render_toolbox::write_sensor_point_report(const std::vector<float>& values, float externalIlluminance) {
+    const sensor_point_set points(scene_->sensor_point_file_path);
+    if (!points.valid()) return;
+    const QString path = sensor_point_report_path(scene_->project_path);
+    if (path.isEmpty() ||
+        (!scene_->project_path.isEmpty() && QFileInfo(path) == QFileInfo(scene_->project_path)))
+        return;
+    // A failed write keeps an older report: open only what this evaluation wrote.
+    if (!points.writeReport(path, scene_->project_name(),
+                            dovuvuda_metric::metricForRenderType(scene_->render.result_type), externalIlluminance,
+                            values.data(), values.data() + values.size()))
+        return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void render_toolbox::sensorPointAnnualIlluminanceCalculationFinished() {
+    set_central_widget_enabled(true);
+    if (!annual_result || !annual_result->hasResult) return;
+    auto result = take_result(*annual_result);
+    if (render_start_hooks* hooks = start_hooks())
+        hooks->open_annual_results(*this, *scene_, std::move(result));
+}
+
+void render_toolbox::sensorPointEvaluationProgress(double progress) {
+    if (!progress_dialog) return;
+    progress_dialog->setValue(static_cast<int>(progress_dialog->maximum() * progress));
+}
+
+void render_toolbox::sensorPointEvaluationDone() {
+    if (progress_dialog) progress_dialog->deleteLater();
+    progress_dialog = nullptr;
+}
+
+void render_toolbox::sensorPointEvaluationErrorOccured(QString message) {
+    if (progress_dialog) progress_dialog->deleteLater();
+    progress_dialog = nullptr;
+    set_central_widget_enabled(true);
+    user_prompts::current().warning(this, tr("Evaluation failed"), message);
+}

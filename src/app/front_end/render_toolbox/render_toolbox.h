@@ -8,7 +8,9 @@
 #include <QString>
 #include <QTime>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "evaluation.h"
 #include "task_receivers.h"
@@ -18,6 +20,8 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QProgressDialog;
+class QRunnable;
+class render_start_hooks;
 class PSlider;
 class PTimeEdit;
 class SpinBox;
@@ -58,6 +62,38 @@ public:
     // Greys out the render types the view and mode cannot offer, selects a usable one and brings
     // every control in line with the stored settings; rebuilds the sky list.
     void update_render_type_availability();
+
+    // The windows and dialogs of the layers above, installed once by the program (null: none).
+    static void set_start_hooks(std::unique_ptr<render_start_hooks> hooks);
+    static render_start_hooks* start_hooks();
+    // Who starts the evaluation tasks: the global thread pool unless replaced (tests look at the
+    // task before it runs).
+    static void set_task_launcher(std::function<void(QRunnable*)> launcher);
+    // Where the sensor-point report of a project goes: a trailing ".vuo" (any case) becomes
+    // ".sensor_points.html", any other name gets it appended; an untitled project's report gets a
+    // fresh name in the user's own cache folder (empty when none can be made).
+    static QString sensor_point_report_path(const QString& projectPath);
+
+    // A progress dialog without close or cancel button over 0..1000; locks the main window's
+    // editor until the task is done or failed. Removes an earlier one.
+    void show_progress_dialog(const QString& label,
+                              const std::shared_ptr<sensor_point_evaluation::TaskProgressReceiver>& receiver);
+    QProgressDialog* current_progress_dialog() const;
+    scene* document() const { return scene_; }
+    const std::shared_ptr<sensor_point_evaluation::TaskProgressReceiver>& instant_progress() const {
+        return evaluation_progress;
+    }
+    const std::shared_ptr<sensor_point_evaluation::TaskResultReceiver<float>>& instant_result() const {
+        return evaluation_result;
+    }
+    const std::shared_ptr<sensor_point_evaluation::TaskProgressReceiver>& annual_progress_receiver() const {
+        return annual_progress;
+    }
+    const std::shared_ptr<
+        sensor_point_evaluation::TaskResultReceiver<sensor_point_evaluation::AnnualIlluminance>>&
+    annual_result_receiver() const {
+        return annual_result;
+    }
 
     // The controls, for the render mode and the tests.
     ToolBoxButton* still_button = nullptr;
@@ -124,6 +160,10 @@ private:
     QWidget* build_content();
     void fill_combo_boxes();
     void connect_controls();
+    void start_animation();
+    void set_central_widget_enabled(bool enabled);
+    void write_sensor_point_report(const std::vector<float>& values, float externalIlluminance);
+    static void launch(QRunnable* task);
 
     void switch_mode(int kind);
     bool zones_available() const;

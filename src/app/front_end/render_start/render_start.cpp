@@ -1,0 +1,264 @@
+#include "render_start.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+#include <algorithm>
+
+#include "export_model.h"
+#include "main_frame.h"
+#include "model/io/sensor_point_set.h"
+#include "model/plan/plan_gl.h"
+#include "model/plan/plan_painter.h"
+#include "model/scene.h"
+#include "movie_settings_dialog.h"
+#include "render_job.h"
+#include "render_output/annual_overview_image_manager.h"
+#include "render_output/cbdm_zone_manager.h"
+#include "render_output/color_mapping_toolset.h"
+#include "render_output/dovuvuda_autonomy_toolset.h"
+#include "render_output/movie_image_manager.h"
+#include "render_output/movie_job_parameters.h"
+#include "render_output/sensor_point_report_window.h"
+#include "render_output/sensor_point_zone_manager.h"
+#include "render_output/still_image_manager.h"
+#include "render_output/total_annual_illuminance_toolset.h"
+#include "render_output/udi_toolset.h"
+#include "render_output/window.h"
+#include "render_output/zone_image_manager_wrapper.h"
+#include "render_task.h"
+#include "render_toolbox.h"
+#include "sky_illuminance.h"
+#include "user_prompts.h"
+#include "zone_results.h"
+
+using namespace render_output;
+
+namespace {
+
+QPointer<Window>& last_opened() {
+    static QPointer<Window> window;
+    return window;
+}
+
+// The drawn house's plan as a rendering's overlay: only for a plan-view camera over a house.
+QImage plan_picture(scene& document) {
+    if (document.imported_flag != 0 || document.current_camera.type != 0) return {};
+    return render_plan_image(document, document.render.width, document.render.height);
+}
+
+// The three sky values and the external illuminance of the scene's current sky.
+render::SkyIlluminance sky_record(scene& document) {
+    const auto geometry = render::make_geometry_source(document);
+    if (!geometry) return {};
+    render::ExportModel model(document, *geometry);
+    return render::compute_sky_illuminance(model);
+}
+
+std::array<float, 3> triple(const float values[3]) {
+    return {values[0], values[1], values[2]};
+}
+
+// The results window over the main window; it deletes itself when closed and starts its job the
+// first time it is shown.
+void open_window(scene& document, const QString& title, bool perspective,
+                 std::unique_ptr<CameraImageManager> camera, std::unique_ptr<ZoneManager> zones) {
+    main_frame* frame = render_start::window_of(document);
+    auto* window =
+        new Window(title, document.project_name(), perspective, std::move(camera), std::move(zones), frame);
+    if (frame) {
+        QObject::connect(
+            window, &Window::startEvaluation, frame, [frame] { frame->set_central_widget_enabled(false); },
+            Qt::DirectConnection);
+        QObject::connect(
+            window, &Window::doneEvaluation, frame, [frame] { frame->set_central_widget_enabled(true); },
+            Qt::DirectConnection);
+    }
+    last_opened() = window;
+    if (render_start::window_observer()) render_start::window_observer()(*window);
+    window->show();
+}
+
+}  // namespace
+
+bool render_start::perspective_flag(const scene& document) {
+    return document.current_camera.type == 2 && document.render.result_type != 2;
+}
+
+std::array<float, 4> render_start::workplane_rectangle(const scene& document, const AnnualZone* first) {
+    plan_extent area = plan_view_extent(document);
+    if (document.imported_flag != 0 && first) {
+        const plan_extent grid{first->gridOrigin.x, first->gridOrigin.x + first->gridWidth,
+                               first->gridOrigin.y, first->gridOrigin.y + first->gridDepth};
+        const render_settings& r = document.render;
+        area = fit_rect_to_aspect(grid, r.height > 0 ? float(r.width) / float(r.height) : 1.0f);
+    }
+    return {area.x0, area.x1, area.y0, area.y1};
+}
+
+std::function<void(Window&)>& render_start::window_observer() {
+    static std::function<void(Window&)> observer;
+    return observer;
+}
+
+main_frame* render_start::window_of(const scene& document) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* frame = qobject_cast<main_frame*>(w); frame && &frame->document() == &document)
+            return frame;
+    return nullptr;
+}
+
+Window* render_start::last_window() {
+    return last_opened().data();
+}
+
+void render_start::set_main_window_enabled(render_toolbox& box, bool enabled) {
+    if (box.document())
+        if (main_frame* frame = window_of(*box.document())) frame->setEnabled(enabled);
+}
+
+void render_start::set_central_widget_enabled(render_toolbox& box, bool enabled) {
+    if (box.document())
+        if (main_frame* frame = window_of(*box.document())) frame->set_central_widget_enabled(enabled);
+}
+
+bool render_start::movie_settings(render_toolbox& box, scene& document, movie_choice& choice) {
+    movie_settings_dialog dialog(&document, window_of(document), &box);
+    if (user_prompts::current().run(&dialog) != QDialog::Accepted) return false;
+    choice.movie_file = dialog.movie_file_name();
+    choice.frame_rate = dialog.frame_rate();
+    choice.duration = dialog.duration();
+    choice.exposure = dialog.exposure();
+    return true;
+}
+
+void render_start::start_annual_overview(render_toolbox&, scene& document) {
+    const render_settings& r = document.render;
+    QImage plan = plan_picture(document);
+    const render::SkyIlluminance sky = sky_record(document);
+    auto job = std::make_unique<RenderTaskJob<RenderTaskAnnualOverview>>(QStringLiteral("scene"), &document);
+    auto toolset = std::make_unique<ColorMappingToolset>(document.colour_scale, document.render);
+    auto manager = std::make_unique<AnnualOverviewImageManager>(
+        r.result_type, triple(sky.diffuse), sky.global_horizontal, document.location, r.width, r.height,
+        std::move(toolset), std::move(job), plan);
+    open_window(document, QObject::tr("Render"), render_start::perspective_flag(document), std::move(manager),
+                nullptr);
+}
+
+void render_start::start_movie(render_toolbox&, scene& document) {
+    const render_settings& r = document.render;
+    QImage plan = plan_picture(document);
+    const render::SkyIlluminance sky = sky_record(document);
+    const movie_job_parameters movie{r.movie_file,      r.frame_rate,    r.duration,
+                                     r.range_from_hour, r.range_to_hour, r.range_from_minute,
+                                     r.range_to_minute, r.exposure};
+    auto job = std::make_unique<RenderTaskJob<RenderTaskMovie>>(QStringLiteral("scene"), &document);
+    auto manager = std::make_unique<MovieImageManager>(r.result_type, triple(sky.diffuse),
+                                                       sky.global_horizontal, document.location, r.width,
+                                                       r.height, std::move(job), plan, movie);
+    open_window(document, QObject::tr("Render"), false, std::move(manager), nullptr);
+}
+
+void render_start::open_still_results(render_toolbox&, scene& document, bool planView, InstantResult result) {
+    const render_settings& r = document.render;
+    std::unique_ptr<RenderJob> job;
+    if (planView)
+        job = std::make_unique<RenderTaskJob<RenderTaskImage>>(QStringLiteral("render_task"), &document);
+
+    std::array<float, 3> imageSky{0.0f, 0.0f, 0.0f};
+    float imageExternal = 0.0f;
+    std::unique_ptr<ZoneManager> zones;
+    if (result.zones && !result.zones->empty()) {
+        zones = std::make_unique<SensorPointZoneManager>(
+            r.result_type, triple(result.diffuseHorizontal), result.externalIlluminance, document.location,
+            r.width, r.height, std::make_unique<ColorMappingToolset>(document.colour_scale, document.render),
+            std::move(*result.zones));
+        imageSky = triple(result.diffuseHorizontal);
+        imageExternal = result.externalIlluminance;
+    }
+
+    std::unique_ptr<CameraImageManager> camera;
+    if (planView) {
+        std::unique_ptr<QImage> plan;
+        if (document.imported_flag == 0 && document.current_camera.type == 0) {
+            plan = std::make_unique<QImage>(render_plan_image(document, r.width, r.height));
+        } else {
+            const render::SkyIlluminance sky = sky_record(document);
+            imageSky = triple(sky.diffuse);
+            imageExternal = sky.global_horizontal;
+        }
+        camera = std::make_unique<StillImageManager>(
+            r.result_type, imageSky, imageExternal, document.location, r.width, r.height,
+            std::make_unique<ColorMappingToolset>(document.colour_scale, document.render), std::move(job),
+            std::move(plan));
+    }
+    if (!camera && !zones) return;
+    open_window(document, QObject::tr("Render"), render_start::perspective_flag(document), std::move(camera),
+                std::move(zones));
+}
+
+void render_start::open_annual_results(render_toolbox& box, scene& document, AnnualResult result) {
+    const bool hasPoints = result.points && !result.points->empty();
+    const bool hasZones = result.zones && !result.zones->empty();
+    const bool hasWorkplane = result.workplaneZones && !result.workplaneZones->empty();
+    main_frame* frame = window_of(document);
+    QWidget* parent = frame ? static_cast<QWidget*>(frame) : static_cast<QWidget*>(&box);
+
+    if (hasPoints) {
+        const sensor_point_set points(document.sensor_point_file_path);
+        if (points.valid()) {
+            const weather_data& weather = document.weather_record.data();
+            auto* report = new SensorPointReportWindow(
+                QObject::tr("Sensor Point Report Export"), document.project_name(),
+                SensorPointReportWindow::HourTable{weather.time_stamps,
+                                                   weather.diffuse_horizontal_illuminance},
+                points, std::move(*result.points), parent);
+            report->show();
+        } else {
+            user_prompts::current().warning(parent, QObject::tr("Sensor Point Simulation failed"),
+                                            QObject::tr("Could not read sensor points."));
+        }
+    }
+    if (!hasWorkplane && !hasZones) return;
+
+    const render_settings& r = document.render;
+    const weather_data& weather = document.weather_record.data();
+    std::unique_ptr<CameraImageManager> content;
+    if (hasWorkplane) {
+        std::vector<AnnualZone> workplane = sensor_point_evaluation::toHourlyZones(*result.workplaneZones);
+        const std::array<float, 4> box =
+            workplane_rectangle(document, workplane.empty() ? nullptr : &workplane[0]);
+        const plan_extent area{box[0], box[1], box[2], box[3]};
+        QImage plan;
+        if (document.imported_flag == 0) {
+            plan = render_plan_image(document, r.width, r.height);
+        } else if (!workplane.empty()) {
+            plan = render_section_image(document.imported, document, document.current_camera.plan_view_height,
+                                        area, r.width, r.height);
+        }
+        auto manager = std::make_unique<CbdmZoneManager>(
+            r.width, r.height, area.x0, area.x1, area.y1, area.y0, weather, document.location,
+            std::move(workplane),
+            std::make_unique<DovuvudaAutonomyToolset>(document.colour_scale, document.render),
+            std::make_unique<UdiToolset>(document.colour_scale, document.render),
+            std::make_unique<TotalAnnualIlluminanceToolset>(document.colour_scale, document.render), plan);
+        content = std::make_unique<ZoneImageManagerWrapper>(std::move(manager));
+    }
+    std::unique_ptr<ZoneManager> zones;
+    if (hasZones) {
+        zones = std::make_unique<CbdmZoneManager>(
+            r.width, r.height, weather, document.location,
+            sensor_point_evaluation::toHourlyZones(*result.zones),
+            std::make_unique<DovuvudaAutonomyToolset>(document.colour_scale, document.render),
+            std::make_unique<UdiToolset>(document.colour_scale, document.render),
+            std::make_unique<TotalAnnualIlluminanceToolset>(document.colour_scale, document.render),
+            QImage());
+    }
+    open_window(document, QStringLiteral("Render"), false, std::move(content), std::move(zones));
+}
+
+void install_render_start() {
+    render_toolbox::set_start_hooks(std::make_unique<render_start>());
+}

@@ -1,0 +1,382 @@
+// Render and Simulate through the main window on the X server: the window room with the Mannheim
+// weather year and three sensor points, simulated over the year and rendered as a still image on
+// the real renderer core, daylight plug-in and gendaymtx (photon module: the black stand-in); and
+// the windows that an annual result opens, part by part.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProgressDialog>
+#include <QScreen>
+#include <QTabBar>
+#include <QTest>
+#include <QThreadPool>
+#include <QUrl>
+#include <functional>
+
+#include "annual_illuminance.h"
+#include "annual_window_room.h"
+#include "evaluation_task.h"
+#include "main_frame.h"
+#include "main_tool_bar.h"
+#include "main_window_on_x.h"
+#include "model/project_file.h"
+#include "model/scene.h"
+#include "p_tab_bar.h"
+#include "plugin_folder.h"
+#include "render_edit.h"
+#include "render_output/sensor_point_report_window.h"
+#include "render_output/window.h"
+#include "render_start.h"
+#include "render_toolbox.h"
+#include "small_widgets.h"
+#include "toolbox_widget.h"
+#include "user_prompts.h"
+#include "value_statistics.h"
+#include "vorn/plugin.h"
+#include "window_room.h"
+#include "zone_info.h"
+
+namespace {
+
+using render_output::SensorPointReportWindow;
+using render_output::Window;
+
+class RecordingPrompts : public user_prompts {
+public:
+    std::vector<message_box> boxes;
+    QMessageBox::StandardButton ask(QWidget*, const message_box& box) override {
+        boxes.push_back(box);
+        return QMessageBox::No;
+    }
+    QString open_path;
+    QString open_file_name(QWidget*, const QString&, const QString&, const QString&) override {
+        return open_path;
+    }
+    QString save_file_name(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    bool grid_spacing(QWidget*, float&) override { return false; }
+    int run(QDialog*) override { return QDialog::Rejected; }
+};
+
+class UrlReceiver : public QObject {
+    Q_OBJECT
+public slots:
+    void open(const QUrl& url) { urls << url; }
+
+public:
+    QList<QUrl> urls;
+};
+
+bool wait_for(const std::function<bool()>& done, int milliseconds) {
+    for (int waited = 0; waited < milliseconds; waited += 20) {
+        if (done()) return true;
+        QTest::qWait(20);
+    }
+    return done();
+}
+
+template <class W>
+std::vector<W*> top_level(const QString& title) {
+    std::vector<W*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* typed = qobject_cast<W*>(w); typed && typed->isVisible() && typed->windowTitle() == title)
+            found.push_back(typed);
+    return found;
+}
+
+class RenderStartOnX : public main_window_on_x<RecordingPrompts> {
+protected:
+    void SetUp() override {
+        main_window_on_x::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        install_render_start();
+        render_start::window_observer() = [this](Window& w) {
+            opened.push_back(&w);
+            main_window_enabled_at_open.push_back(frame && frame->isEnabled());
+        };
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &urls, "open");
+    }
+    void TearDown() override {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        render_start::window_observer() = {};
+        render_toolbox::set_start_hooks(nullptr);
+        render_toolbox::set_task_launcher({});
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<Window*>(w) || qobject_cast<SensorPointReportWindow*>(w)) w->close();
+        QTest::qWait(20);
+        QThreadPool::globalInstance()->waitForDone();
+        main_window_on_x::TearDown();
+    }
+
+    // The window room saved with the weather year, three sensor points on the workplane and
+    // small, quick renderings; every design step done, so Render is open.
+    QString write_project() {
+        const QString path = home.filePath("window_room.vuo");
+        scene room;
+        EXPECT_TRUE(front_end_test::load_window_room(path, room));
+        room.set_step_flags(design_step::outline_closed | design_step::roof_made | design_step::model_locked |
+                            design_step::products_placed | design_step::camera_set);
+        EXPECT_TRUE(room.weather_record.import_epw(
+            QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"), nullptr));
+        QFile f(points_path());
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("1;1;0.85;0;0;1\n3;2;0.85;0;0;1\n5;3;0.85;0;0;1\n");
+        f.close();
+        room.location.sky_type = 1;
+        room.render.quality = 0.0f;
+        room.render.width = 160;
+        room.render.height = 100;
+        room.render.result_type = 1;
+        room.current_camera.type = 0;
+        EXPECT_TRUE(project_file::write(path, &room));
+        return path;
+    }
+
+    QString points_path() const { return home.filePath("points.csv"); }
+
+    static render_toolbox* open_render_step(main_frame& window) {
+        MainToolBar* tools = window.tool_bar();
+        if (!tools->is_tab_enabled(MainToolBar::Render)) return nullptr;
+        QTabBar* bar = tools->tab_bar();
+        const int tab = static_cast<int>(tools->tabs().indexOf(MainToolBar::Render));
+        if (tab < 0) return nullptr;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+        QTest::qWait(50);
+        scene& doc = window.document();
+        if (doc.edit_mode_number != 8) return nullptr;
+        auto* mode = dynamic_cast<render_edit*>(doc.edit_mode(8));
+        return mode ? mode->controller() : nullptr;
+    }
+
+    main_frame* frame = nullptr;
+    std::vector<QPointer<Window>> opened;
+    std::vector<bool> main_window_enabled_at_open;
+    UrlReceiver urls;
+};
+
+TEST_F(RenderStartOnX, SimulateThenRenderTheWindowRoom) {
+    vorn_test::DeliveredPluginsWithAppm plugins(
+        QStringLiteral(FRONT_END_TEST_PLUGIN_DIR "/vornfront_test_black_appm.so"));
+    ASSERT_TRUE(plugins.valid()) << "the daylight plug-ins are built";
+    const QString path = write_project();
+    main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
+    frame = &window;
+    ASSERT_NO_FATAL_FAILURE(show_main_window(window));
+    window.on_load_model(path);
+    prompts->open_path = points_path();
+    window.on_load_sensor_points();
+    prompts->boxes.clear();  // the question whether to save the empty project first, the count of points
+    scene& doc = window.document();
+    ASSERT_EQ(doc.project_path, path);
+    ASSERT_FALSE(doc.weather_record.path().empty());
+    render_toolbox* tb = open_render_step(window);
+    ASSERT_NE(tb, nullptr);
+    QWidget* central = window.centralWidget();
+
+    // The annual simulation.
+    QTest::mouseClick(tb->annual_simulation_button, Qt::LeftButton);
+    QTest::qWait(20);
+    doc.render.quality = 0.0f;
+    ASSERT_TRUE(tb->simulate_button->isVisible());
+    // The photon stand-in is black, so the indirect coefficients are black: the calculation the
+    // tool box built runs with those left black rather than traced, which takes seconds, not minutes.
+    render_toolbox::set_task_launcher([](QRunnable* started) {
+        using namespace sensor_point_evaluation;
+        auto* task = dynamic_cast<Task<AnnualIlluminance>*>(started);
+        const auto* calc =
+            task ? dynamic_cast<const ComponentAnnualIlluminanceCalculation*>(task->evaluation()) : nullptr;
+        if (!calc) {
+            QThreadPool::globalInstance()->start(started);
+            return;
+        }
+        auto* quick = new Task<AnnualIlluminance>(
+            task->document(), front_end_test::black_indirect_calculation(
+                                  calc->weather(), calc->longitude(), calc->latitude(), calc->northAngle(),
+                                  calc->visible(), calc->sunPositionApproximation(), calc->fixedDewPoint()));
+        quick->evaluateSensorPoints = task->evaluateSensorPoints;
+        quick->evaluateZones = task->evaluateZones;
+        quick->evaluateWorkplane = task->evaluateWorkplane;
+        quick->hasWorkplaneArea = task->hasWorkplaneArea;
+        quick->workplaneArea = task->workplaneArea;
+        quick->progressReceiver = task->progressReceiver;
+        quick->resultReceiver = task->resultReceiver;
+        delete task;
+        QThreadPool::globalInstance()->start(quick);
+    });
+    QTest::mouseClick(tb->simulate_button, Qt::LeftButton);
+    render_toolbox::set_task_launcher({});
+    QPointer<QProgressDialog> dialog = tb->current_progress_dialog();
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->labelText(), "Simulating annual illuminance");
+    EXPECT_FALSE(central->isEnabled());
+    ASSERT_TRUE(wait_for([&] { return !opened.empty(); }, 25000)) << "a results window opens";
+    EXPECT_TRUE(prompts->boxes.empty())
+        << prompts->boxes.front().title.toStdString() << ": " << prompts->boxes.front().text.toStdString();
+    EXPECT_TRUE(wait_for([&] { return dialog.isNull(); }, 1000)) << "the progress dialog goes away";
+    ASSERT_EQ(top_level<SensorPointReportWindow>("Sensor Point Report Export").size(), 1u);
+    Window* annual = opened.back();
+    ASSERT_NE(annual, nullptr);
+    EXPECT_EQ(annual->windowTitle(), "Render");
+    ASSERT_NE(annual->zoneManager(), nullptr);
+    EXPECT_NE(annual->cameraManager(), nullptr) << "the workplane";
+    ASSERT_TRUE(wait_for([&] { return annual->zoneManager()->isGenerated(); }, 15000));
+    ASSERT_GE(annual->zoneManager()->zoneCount(), 1u);
+    const value_statistics& da = annual->zoneManager()->zoneInfo(0).statistics;
+    EXPECT_GE(da.minimum(), 0.0f);
+    EXPECT_LE(da.maximum(), 1.0f);
+    EXPECT_LE(da.minimum(), da.maximum());
+    EXPECT_TRUE(wait_for([&] { return central->isEnabled(); }, 5000)) << "the editor is open again";
+
+    // A still illuminance image with its sensor-point report.
+    annual->close();
+    QTest::mouseClick(tb->still_button, Qt::LeftButton);
+    QTest::qWait(20);
+    tb->render_type_combo->setCurrentIndex(1);
+    doc.render.quality = 0.0f;
+    doc.render.width = 160;
+    doc.render.height = 100;
+    ASSERT_EQ(doc.render.result_type, 1);
+    ASSERT_TRUE(tb->render_results->button(2)->isChecked()) << "sensor points are offered";
+    const std::size_t before = opened.size();
+    QTest::mouseClick(tb->render_button, Qt::LeftButton);
+    EXPECT_TRUE(window.isEnabled()) << "enabled again once Render has returned";
+    ASSERT_TRUE(wait_for([&] { return opened.size() > before; }, 25000)) << "a results window opens";
+    EXPECT_TRUE(prompts->boxes.empty());
+    const QString report = home.filePath("window_room.sensor_points.html");
+    ASSERT_TRUE(QFile::exists(report));
+    ASSERT_EQ(urls.urls.size(), 1);
+    EXPECT_EQ(urls.urls[0], QUrl::fromLocalFile(report));
+    QFile page(report);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    EXPECT_EQ(html.count(QStringLiteral("<td class=\"right\">")), 3) << "three point rows";
+    Window* still = opened.back();
+    ASSERT_NE(still, nullptr);
+    ASSERT_NE(still->cameraManager(), nullptr);
+    ASSERT_TRUE(wait_for([&] { return still->cameraManager()->isFinished(); }, 20000));
+    EXPECT_TRUE(still->cameraManager()->isImageReady(0));
+    QTest::qWait(100);
+    // A picture of the window for a look by eye, when asked for.
+    const QString shot = qEnvironmentVariable("SOLMERE_RESULTS_WINDOW_SHOT");
+    if (!shot.isEmpty()) EXPECT_TRUE(still->grab().save(shot));
+}
+
+struct AnnualPartsCase {
+    const char* name;
+    bool points, zones, workplane, readablePoints;
+    bool reportWindow, resultsWindow, contentManager, zoneManager, warning;
+};
+
+// The windows an annual result opens, part by part, from the shared evaluation of the window room.
+TEST_F(RenderStartOnX, AnnualResultsOpenTheWindowsOfTheirParts) {
+    const front_end_test::AnnualWindowRoom& room = front_end_test::annual_window_room();
+    ASSERT_TRUE(room.error.isEmpty()) << room.error.toStdString();
+    const QString path = write_project();
+    main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
+    frame = &window;
+    ASSERT_NO_FATAL_FAILURE(show_main_window(window));
+    window.on_load_model(path);
+    prompts->open_path = points_path();
+    window.on_load_sensor_points();
+    scene& doc = window.document();
+    render_toolbox* tb = open_render_step(window);
+    ASSERT_NE(tb, nullptr);
+    QWidget* central = window.centralWidget();
+
+    const AnnualPartsCase cases[] = {
+        {"sensor points only", true, false, false, true, true, false, false, false, false},
+        {"workplane only", false, false, true, true, false, true, true, false, false},
+        {"zones only", false, true, false, true, false, true, false, true, false},
+        {"unreadable points with zones", true, true, false, false, false, true, false, true, true},
+        {"nothing", false, false, false, true, false, false, false, false, false},
+    };
+    for (const AnnualPartsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts->boxes.clear();
+        opened.clear();
+        doc.sensor_point_file_path = c.readablePoints ? points_path() : home.filePath("gone.csv");
+        using sensor_point_evaluation::AnnualIlluminance;
+        auto points = c.points
+                          ? std::make_shared<std::vector<AnnualIlluminance>>(
+                                3, room.sensorPoints.empty() ? AnnualIlluminance{} : room.sensorPoints[0])
+                          : nullptr;
+        auto zones = c.zones ? std::make_shared<std::vector<Zone<AnnualIlluminance>>>(room.zones) : nullptr;
+        auto workplane =
+            c.workplane ? std::make_shared<std::vector<Zone<AnnualIlluminance>>>(room.workplane) : nullptr;
+        const float diffuse[3] = {0.0f, 0.0f, 0.0f};
+        central->setEnabled(false);
+        tb->annual_result_receiver()->setResult(points, zones, workplane, diffuse, 0.0f, 0);
+        emit tb->annual_progress_receiver()->done();
+        EXPECT_FALSE(tb->annual_result_receiver()->hasResult);
+        EXPECT_EQ(top_level<SensorPointReportWindow>("Sensor Point Report Export").size(),
+                  c.reportWindow ? 1u : 0u);
+        ASSERT_EQ(opened.size(), c.resultsWindow ? 1u : 0u);
+        if (c.resultsWindow) {
+            Window* w = opened.back();
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(w->windowTitle(), "Render");
+            EXPECT_EQ(w->cameraManager() != nullptr, c.contentManager);
+            EXPECT_EQ(w->zoneManager() != nullptr, c.zoneManager);
+            if (w->zoneManager()) {
+                EXPECT_TRUE(wait_for([w] { return w->zoneManager()->isGenerated(); }, 10000));
+            }
+            if (w->cameraManager()) {
+                EXPECT_TRUE(
+                    wait_for([w] { return w->cameraManager()->currentImage().image.width() > 0; }, 10000));
+            }
+        }
+        if (c.warning) {
+            ASSERT_EQ(prompts->boxes.size(), 1u);
+            EXPECT_EQ(prompts->boxes[0].title, "Sensor Point Simulation failed");
+            EXPECT_EQ(prompts->boxes[0].text, "Could not read sensor points.");
+        } else {
+            EXPECT_TRUE(prompts->boxes.empty());
+        }
+        EXPECT_TRUE(wait_for([central] { return central->isEnabled(); }, 5000)) << "the editor is open again";
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<Window*>(w) || qobject_cast<SensorPointReportWindow*>(w)) w->close();
+        QTest::qWait(20);
+    }
+}
+
+TEST(RenderStartFlags, ViewpointFlagOnlyForPerspectiveResultsOtherThanDaylightFactor) {
+    struct Case {
+        int camera, result;
+        bool flag;
+    } const cases[] = {{2, 0, true},  {2, 1, true},  {2, 2, false},
+                       {0, 1, false}, {1, 0, false}, {0, 2, false}};
+    for (const Case& c : cases) {
+        scene s;
+        s.current_camera.type = c.camera;
+        s.render.result_type = c.result;
+        EXPECT_EQ(render_start::perspective_flag(s), c.flag) << c.camera << " " << c.result;
+    }
+}
+
+TEST(RenderStartFlags, ImportedWorkplaneFollowsTheFirstGridWidenedToTheOutput) {
+    scene s;
+    s.render.width = 160;
+    s.render.height = 100;
+    Zone<std::vector<float>> first;
+    first.gridOrigin = vornVector(1.0, 2.0, 0.85);
+    first.gridWidth = 4.0f;
+    first.gridDepth = 5.0f;
+    const std::array<float, 4> house = render_start::workplane_rectangle(s, &first);
+    s.imported_flag = 1;
+    // 4 x 5 m widened to 16:10 around its centre (3, 4.5): 8 x 5 m.
+    const std::array<float, 4> imported = render_start::workplane_rectangle(s, &first);
+    EXPECT_FLOAT_EQ(imported[0], -1.0f);
+    EXPECT_FLOAT_EQ(imported[1], 7.0f);
+    EXPECT_FLOAT_EQ(imported[2], 2.0f);
+    EXPECT_FLOAT_EQ(imported[3], 7.0f);
+    EXPECT_NE(house, imported) << "a drawn house keeps the plan view's extent";
+}
+
+}  // namespace
+
+#include "render_start_on_x_test.moc"
