@@ -286,3 +286,14 @@ bool vorn_use_renderer(vornScene* scene, const char* name) {
     if (it->second.sampler) scene->impl->image_sampler = it->second.sampler;
     return true;
 }
+
+int vorn_renderer_count(vornScene* scene) {
+    return scene && scene->impl ? static_cast<int>(scene->impl->renderers.size()) : 0;
+}
+
+const char* vorn_renderer_name(vornScene* scene, int index) {
+    if (!scene || !scene->impl || index < 0) return nullptr;
+    for (auto& [name, renderer] : scene->impl->renderers)
+        if (index-- == 0) return name.c_str();
+    return nullptr;
+}

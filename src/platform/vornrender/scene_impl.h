@@ -23,6 +23,7 @@
 #include "vorn/installer.h"
 #include "vorn/material.h"
 #include "vorn/output_driver.h"
+#include "vorn/rt_api.h"
 #include "vorn/random.h"
 #include "vorn/ray.h"
 #include "vorn/scene.h"
@@ -203,6 +204,12 @@ struct Renderer {
 
 class vornRender;
 
+// One named entry of a scene's repository; open holds the scene's repository lock until close.
+struct vornRepository {
+    std::mutex* guard = nullptr;
+    void* pointer = nullptr;
+};
+
 struct vornScene_impl {
     vornScene* scene = nullptr;
     vornRender* render = nullptr;
@@ -254,6 +261,12 @@ struct vornScene_impl {
     std::vector<void*> auto_free;
     std::vector<vorn::core::DsoNode> dso_nodes;
     std::vector<vornIllum_api*> illum_modules;
+
+    // Real-time interface: the registered session, the named repository and the error record.
+    vornRT_api* rt_api = nullptr;
+    std::mutex repository_mutex;
+    std::map<std::string, std::unique_ptr<vornRepository>> repository;
+    std::unique_ptr<vornError_info> error_info;
 
     std::mutex slot_mutex;
     std::map<int, std::unique_ptr<vorn::core::ThreadSlot>> slots;
