@@ -10,6 +10,26 @@ vornRT_opt* real_time_options_new() { return new vornRT_opt; }
 
 void real_time_options_delete(vornRT_opt* options) { delete options; }
 
+vornRT_opt* real_time_options_attach(vornScene* scene, bool& owned) {
+    vornRepository* entry = vorn_repository_open(scene, "vornRT_opt");
+    vornRT_opt* options = static_cast<vornRT_opt*>(vorn_repository_get_pointer(entry));
+    owned = options == nullptr;
+    if (owned) {
+        options = real_time_options_new();
+        vorn_repository_set_pointer(entry, options);
+    }
+    vorn_repository_close(entry);
+    return options;
+}
+
+void real_time_options_detach(vornScene* scene, vornRT_opt* options, bool owned) {
+    if (!owned || !options) return;
+    vornRepository* entry = vorn_repository_open(scene, "vornRT_opt");
+    if (vorn_repository_get_pointer(entry) == options) vorn_repository_set_pointer(entry, nullptr);
+    vorn_repository_close(entry);
+    real_time_options_delete(options);
+}
+
 void real_time_options_write(const vornRT_opt& o, vornScene& scene, vornScene_api& w) {
     auto integer = [&](const char* name, int32_t v) { w.parameter(name, VORN_TYPE_INT, &v); };
     auto boolean = [&](const char* name, int32_t v) {

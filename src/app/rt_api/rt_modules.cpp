@@ -55,16 +55,7 @@ vornIllum_api* rt_session::performance_module() const { return performance_modul
 void rt_session::attach_options() {
     performance_module_ = nullptr;
     realtime_sampler_ = nullptr;
-    vornRepository* entry = vorn_repository_open(scene_, "vornRT_opt");
-    if (auto* found = static_cast<vornRT_opt*>(vorn_repository_get_pointer(entry))) {
-        options_ = found;
-        owns_options_ = false;
-    } else {
-        options_ = real_time_options_new();
-        owns_options_ = true;
-        vorn_repository_set_pointer(entry, options_);
-    }
-    vorn_repository_close(entry);
+    options_ = real_time_options_attach(scene_, owns_options_);
     environment_cell_ = new void*(nullptr);
     state_ = new rt_thread_state(environment_cell_);
     state_->set_version(version_major_, version_minor_, version_patch_);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "real_time_options.h"
 #include "rt_thread_state.h"
 #include "vorn/camera.h"
 #include "vorn/illum.h"
@@ -279,13 +280,7 @@ void rt_session::exit() {
     environment_cell_ = nullptr;
     delete state_;
     state_ = nullptr;
-    {
-        // The repository must not keep pointing at a record this session frees.
-        vornRepository* entry = vorn_repository_open(scene_, "vornRT_opt");
-        if (owns_options_ && vorn_repository_get_pointer(entry) == options_) vorn_repository_set_pointer(entry, nullptr);
-        vorn_repository_close(entry);
-    }
-    if (owns_options_) delete options_;
+    real_time_options_detach(scene_, options_, owns_options_);
     options_ = nullptr;
     owns_options_ = false;
     std::free(scene_file_);

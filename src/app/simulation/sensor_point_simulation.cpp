@@ -107,8 +107,8 @@ void Thread::run(vornRay& ray, int index) {
 namespace render {
 
 namespace {
-
 std::atomic<int> cached_thread_count{0};
+}  // namespace
 
 int ask_renderer_thread_count() {
     // A short-lived real-time session answers how many workers the renderer uses. Its init sets
@@ -129,8 +129,6 @@ int ask_renderer_thread_count() {
     vorn_set_verbosity(level);
     return count;
 }
-
-}  // namespace
 
 int renderer_thread_count() {
     const int cached = cached_thread_count.load();

@@ -108,6 +108,35 @@ TEST(RtSession, UsesAnOptionsRecordFoundInTheRepository) {
     EXPECT_EQ(vorn_get_rt_api(o.session->scene_get()), o.session);
 }
 
+TEST(RealTimeOptions, RecordFoundInTheRepositoryIsUsedAndLeftAlone) {
+    vorn_test::Session core;
+    vornRT_opt theirs;
+    theirs.render_engine = 1;
+    vornRepository* entry = vorn_repository_open(core.scene(), "vornRT_opt");
+    vorn_repository_set_pointer(entry, &theirs);
+    vorn_repository_close(entry);
+    bool owned = true;
+    EXPECT_EQ(real_time_options_attach(core.scene(), owned), &theirs);
+    EXPECT_FALSE(owned);
+    real_time_options_detach(core.scene(), &theirs, owned);
+    entry = vorn_repository_open(core.scene(), "vornRT_opt");
+    EXPECT_EQ(vorn_repository_get_pointer(entry), &theirs);
+    vorn_repository_close(entry);
+    EXPECT_EQ(theirs.render_engine, 1);
+}
+
+TEST(RealTimeOptions, OwnedRecordLeavesTheRepository) {
+    vorn_test::Session core;
+    bool owned = false;
+    vornRT_opt* mine = real_time_options_attach(core.scene(), owned);
+    EXPECT_TRUE(owned);
+    EXPECT_EQ(mine->render_samples, 16);
+    real_time_options_detach(core.scene(), mine, owned);
+    vornRepository* entry = vorn_repository_open(core.scene(), "vornRT_opt");
+    EXPECT_EQ(vorn_repository_get_pointer(entry), nullptr);
+    vorn_repository_close(entry);
+}
+
 // Records what real_time_options_write hands the writer.
 class Recorder : public vornScene_api {
 public:
