@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core_shaders.h"
 #include "scene_impl.h"
@@ -11,6 +12,7 @@
 #include "vorn/camera.h"
 #include "vorn/illum.h"
 #include "vorn/lights.h"
+#include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/ray.h"
 
@@ -140,13 +142,25 @@ public:
         scene.options.module_ready = 1;
         return 1;
     }
-    const char* name() const override { return "pt"; }
+    const char* name() const override { return name_; }
+    const char* name_ = "pt";
 };
 
 }  // namespace
 
 std::unique_ptr<vornIllum_api> make_core_module() {
     return std::make_unique<PathTracer>();
+}
+
+// A path tracer registered under the name; the scene ends it and frees its memory.
+vornIllum_api* make_named_module(vornScene* scene, const char* name) {
+    void* memory = vorn_malloc(sizeof(PathTracer));
+    if (!memory) return nullptr;
+    auto* module = new (memory) PathTracer;
+    module->name_ = name;
+    vorn_memory_auto_free(scene, memory);
+    vorn_add_illum_api(scene, module);
+    return module;
 }
 
 }  // namespace vorn::core

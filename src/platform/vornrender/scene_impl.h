@@ -286,6 +286,7 @@ struct vornScene_impl {
     std::vector<vornImage_sampler*> image_samplers;
     vornImage_sampler* image_sampler = nullptr;
     std::unique_ptr<vornImage_sampler> progressive;
+    std::unique_ptr<vornImage_sampler> rtrt;
     std::unique_ptr<vornIllum_api> core_module;
     std::map<std::string, vorn::core::Renderer> renderers;
     bool set_up = false;
