@@ -304,7 +304,7 @@ void rt_thread_state::read_environment_settings(vornRay* ray) {
     if (!ray) return;
     vornCamera* camera = vorn_camera_get(ray->scene);
     if (!camera || !camera->environment) return;
-    int32_t record[64] = {};
+    int32_t record[VORN_RT_ENVIRONMENT_RECORD_INTS] = {};
     if (vorn_call_info_shader(ray, camera->environment, INFO_ENV_SETTINGS, record)) {
         auto f = [&](int k) {
             float v;

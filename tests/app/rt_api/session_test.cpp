@@ -13,6 +13,9 @@
 #include "vorn/messages.h"
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
+#include "vorn/camera.h"
+#include "vorn/ray.h"
+#include "vorn/shader.h"
 #include "vorn/threads.h"
 #include "vorn_test_support.h"
 
@@ -389,5 +392,27 @@ TEST_P(PlaneRendering, ReadsHalfTheEnvironmentAfter64Passes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PlaneRendering, ::testing::Values(0, 1));
+
+}  // namespace
+
+namespace {
+
+TEST(RtEnvironment, SettingsRecordFitsItsSizeAndReachesTheState) {
+    PlaneScene p(0);
+    ASSERT_TRUE(p.ready);
+    vornScene* scene = p.o.session->scene_get();
+    vornCamera* camera = vorn_camera_get(scene);
+    ASSERT_TRUE(camera && camera->environment);
+    int32_t record[VORN_RT_ENVIRONMENT_RECORD_INTS + 1];
+    record[VORN_RT_ENVIRONMENT_RECORD_INTS] = 0x5A5A5A5A;
+    EXPECT_NE(vorn_call_info_shader(vorn_get_primary_ray(scene, 0, 1), camera->environment, VORN_QUERY_RT_ENVIRONMENT_RECORD, record),
+              0);
+    EXPECT_EQ(record[VORN_RT_ENVIRONMENT_RECORD_INTS], 0x5A5A5A5A);
+    const rt_thread_state& st = *p.o.s().state();
+    EXPECT_FLOAT_EQ(st.brightness, 1.0f);
+    EXPECT_FLOAT_EQ(st.gamma, 1.0f);
+    EXPECT_EQ(st.environment_visible, 1);
+    EXPECT_EQ(st.environment_file, "none");
+}
 
 }  // namespace
