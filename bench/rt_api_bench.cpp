@@ -102,10 +102,10 @@ void BM_PlanePasses(benchmark::State& st) {
     api.end_scene();
     session->setup();
     session->render_begin();
-    vornScene* scene = session->scene_get();
+    const rt_thread_state& state = *rt.state();
     for (auto _ : st) {
-        const int pass = scene->options.pass_count;
-        while (scene->options.pass_count == pass) vorn_sleep(0);
+        const int pass = state.pass_count.load();
+        while (state.pass_count.load() == pass) vorn_sleep(0);
     }
     st.SetItemsProcessed(st.iterations());
     session->render_stop();

@@ -357,6 +357,7 @@ void rt_thread_state::render_loop(vornScene* scene, vornRay* ray) {
     int pass = 1;
     speed_pass = 1;
     scene->options.pass_count = scene->options.displayed_pass_count = 1;
+    pass_count.store(1, std::memory_order_release);
     while (!stop_requested.load(std::memory_order_acquire) && !vorn_stop_requested(scene)) {
         const bool changed = process_requests(scene, ray, pass, done);
         if (image_requested.load(std::memory_order_acquire)) park_for_image(scene);
@@ -365,6 +366,7 @@ void rt_thread_state::render_loop(vornScene* scene, vornRay* ray) {
             pass = 1;
             speed_pass = 1;
             scene->options.pass_count = scene->options.displayed_pass_count = 1;
+            pass_count.store(1, std::memory_order_release);
             render_start = vorn_get_time();
             render_time = 0.0;
             first_image_shown.store(false, std::memory_order_relaxed);
@@ -393,6 +395,7 @@ void rt_thread_state::render_loop(vornScene* scene, vornRay* ray) {
         ++pass;
         frame_rendered.store(true, std::memory_order_release);
         scene->options.pass_count = pass;
+        pass_count.store(pass, std::memory_order_release);
         scene->options.displayed_pass_count = displayed_pass_count(pass, scene->options.sub_pass_factor);
         if (!paused.load(std::memory_order_relaxed) && (speed_pass == 1 || pass - speed_pass > 8)) {
             const double now = vorn_get_time();

@@ -117,6 +117,9 @@ public:
     double speed_time = 0.0;
     int32_t speed_pass = 1;
     std::atomic<float> passes_per_second{0.0f};
+    // The pass count of the current rendering, published for other threads (the scene options'
+    // copy is a plain field of the core's record).
+    std::atomic<int32_t> pass_count{0};
     vornRT_render_options render_options;  // anim_time = animation_set_time, frames_per_second = fps
 
     // ---- environment cache ----

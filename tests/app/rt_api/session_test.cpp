@@ -359,9 +359,9 @@ struct PlaneScene {
 
     // Waits until the render thread has rendered the passes; false after a minute.
     bool wait_for_passes(int passes) {
-        vornScene* scene = o.session->scene_get();
-        for (int i = 0; i < 6000 && scene->options.pass_count <= passes; ++i) vorn_sleep(10);
-        return scene->options.pass_count > passes;
+        const rt_thread_state& st = *o.s().state();
+        for (int i = 0; i < 6000 && st.pass_count.load() <= passes; ++i) vorn_sleep(10);
+        return st.pass_count.load() > passes;
     }
 
     // Mean red of the 4 x 4 pixels round the image centre.

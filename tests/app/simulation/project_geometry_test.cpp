@@ -185,8 +185,8 @@ TEST(ProjectGeometry, ExampleHouseRendersInARealTimeSession) {
     ASSERT_EQ(session->setup(), 0);
     EXPECT_EQ(rt.state()->render_mode, 1);
     ASSERT_TRUE(session->render_begin());
-    for (int i = 0; i < 6000 && vs->options.pass_count <= 8; ++i) vorn_sleep(10);
-    EXPECT_GT(vs->options.pass_count, 8);
+    for (int i = 0; i < 6000 && rt.state()->pass_count.load() <= 8; ++i) vorn_sleep(10);
+    EXPECT_GT(rt.state()->pass_count.load(), 8);
     session->render_stop();
     session->exit();
     vorn_rt_api_exit(session);
