@@ -6,9 +6,13 @@
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
 
-vornRT_opt* real_time_options_new() { return new vornRT_opt; }
+vornRT_opt* real_time_options_new() {
+    return new vornRT_opt;
+}
 
-void real_time_options_delete(vornRT_opt* options) { delete options; }
+void real_time_options_delete(vornRT_opt* options) {
+    delete options;
+}
 
 vornRT_opt* real_time_options_attach(vornScene* scene, bool& owned) {
     vornRepository* entry = vorn_repository_open(scene, "vornRT_opt");

@@ -79,7 +79,8 @@ void rt_thread_state::apply_render_settings(vornScene* scene) {
     so.trace_depth = static_cast<uint32_t>(o.realtime_trace_level);
     so.saved_flags = static_cast<uint32_t>(o.flags & 1);
     external_job.store(false);
-    environment_offset = (o.environment_height >= -1.0f && o.environment_height <= 1.0f) ? o.environment_height : 0.0f;
+    environment_offset =
+        (o.environment_height >= -1.0f && o.environment_height <= 1.0f) ? o.environment_height : 0.0f;
     if (time_limit > 0.0f) deadline = vorn_get_time() + time_limit;
     environment_file = "none";
     r.tonemap_driver = o.tonemap_driver;
@@ -93,8 +94,10 @@ void rt_thread_state::set_env_sampler_options(vornScene* scene) {
     const bool performance = options && options->performance_mode;
     if (!performance && (render_mode == 1 || render_mode == 4)) value = 0;
     if (options) {
-        if (options->env_sampler == 1) value = 1;
-        else if (options->env_sampler == 2) value = 0;
+        if (options->env_sampler == 1)
+            value = 1;
+        else if (options->env_sampler == 2)
+            value = 0;
     }
     if (vornIllum_api* appm = vorn_find_illum_api(scene, "appm")) appm->set_options(*scene, 0, value);
 }
@@ -231,7 +234,8 @@ void rt_thread_state::set_render_mode(vornScene* scene, bool unlock_for_init, in
             message = "Cannot use realtime product v1 illumination mode\n";
         } else {
             module = appm;
-            message = mode == 1 ? "Cannot use interior illumination mode\n" : "Cannot use product v2 illumination mode\n";
+            message = mode == 1 ? "Cannot use interior illumination mode\n"
+                                : "Cannot use product v2 illumination mode\n";
         }
         if (module) {
             scene->illum = module;
@@ -293,8 +297,8 @@ void rt_thread_state::set_render_mode(vornScene* scene, bool unlock_for_init, in
     }
     if (vornImage_sampler* s = sampler) {
         if (options && options->realtime_region_rendering)
-            s->set_region(options->realtime_region_sx, options->realtime_region_ex, options->realtime_region_sy,
-                          options->realtime_region_ey);
+            s->set_region(options->realtime_region_sx, options->realtime_region_ex,
+                          options->realtime_region_sy, options->realtime_region_ey);
         else
             s->set_region(0, so.width, 0, so.height);
     }
@@ -337,7 +341,8 @@ void rt_thread_state::init_environment(vornRay* ray) {
         return;
     }
     if (vornShader* env = camera->environment) {
-        if (options && options->use_envmap) vorn_call_info_shader(ray, env, INFO_ENV_IMAGE, options->use_envmap);
+        if (options && options->use_envmap)
+            vorn_call_info_shader(ray, env, INFO_ENV_IMAGE, options->use_envmap);
         if (options && options->use_backplate)
             vorn_call_info_shader(ray, env, INFO_ENV_SECOND_TEXT, options->use_backplate);
         int32_t ground = scene->options.ground_illumination;

@@ -18,7 +18,9 @@ enum : int { INFO_REALTIME_READY = 4108, INFO_INDIRECT = 11 };
 vornUniform_illum g_uniform;
 }  // namespace
 
-vornUniform_illum& uniform_illumination() { return g_uniform; }
+vornUniform_illum& uniform_illumination() {
+    return g_uniform;
+}
 
 int vornUniform_illum::compute_direct(float* out, vornRay&, const vornShader*) {
     out[0] = out[1] = out[2] = 0.0f;
@@ -30,7 +32,9 @@ int vornUniform_illum::compute_indirect(vornColor& out, vornRay&) {
     return 1;
 }
 
-int vornPerf_illum::init(vornScene&) { return 1; }
+int vornPerf_illum::init(vornScene&) {
+    return 1;
+}
 
 int vornPerf_illum::compute_radiance(vornColor& out, vornRay& ray) const {
     // The quick estimate: the environment seen along the ray's chain is left to the core's
@@ -50,7 +54,9 @@ int vornPerf_illum::compute_indirect(vornColor& out, vornRay& ray) {
     return 1;
 }
 
-vornIllum_api* rt_session::performance_module() const { return performance_module_; }
+vornIllum_api* rt_session::performance_module() const {
+    return performance_module_;
+}
 
 void rt_session::attach_options() {
     performance_module_ = nullptr;
@@ -68,7 +74,8 @@ void rt_session::set_up_renderers(vornRay* ray) {
     vornScene* scene = scene_;
     if (!vorn_find_illum_api(scene, "globillum")) {
         vorn_load_shared_library(scene, "vornglobillum.so", false);
-        if (!vorn_find_illum_api(scene, "globillum")) vorn_critical("Missing basic illumination capabilities");
+        if (!vorn_find_illum_api(scene, "globillum"))
+            vorn_critical("Missing basic illumination capabilities");
     }
     if (!vorn_use_renderer(scene, "globillum")) vorn_critical("Missing basic illumination capabilities\n");
     vornImage_sampler* remembered = vorn_get_image_sampler(scene);
@@ -152,7 +159,8 @@ void rt_session::shut_down_modules() {
     performance_module_ = nullptr;
     if (vornImage_sampler* g = vorn_find_image_sampler(scene_, "gpupt")) g->exit(*scene_);
     if (realtime_sampler_clone_) {
-        if (vorn_get_image_sampler(scene_) == realtime_sampler_clone_) vorn_set_image_sampler(scene_, nullptr);
+        if (vorn_get_image_sampler(scene_) == realtime_sampler_clone_)
+            vorn_set_image_sampler(scene_, nullptr);
         realtime_sampler_clone_->free();
     }
     realtime_sampler_clone_ = nullptr;

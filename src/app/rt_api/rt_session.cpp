@@ -21,10 +21,16 @@
 
 namespace {
 enum : uint32_t { IFLAG_2 = 0x2, IFLAG_8 = 0x8, IFLAG_40 = 0x40 };
-enum : int { INFO_ENV_REFRESH_SETUP = 8210, INFO_BACKGROUND_GAMMA_OUT = 8200, INFO_BACKGROUND_GAMMA_IN = 8201 };
+enum : int {
+    INFO_ENV_REFRESH_SETUP = 8210,
+    INFO_BACKGROUND_GAMMA_OUT = 8200,
+    INFO_BACKGROUND_GAMMA_IN = 8201
+};
 }  // namespace
 
-extern "C" vornRT_api* vorn_rt_api_init() { return new (std::nothrow) rt_session; }
+extern "C" vornRT_api* vorn_rt_api_init() {
+    return new (std::nothrow) rt_session;
+}
 
 extern "C" void vorn_rt_api_exit(vornRT_api* session) {
     if (!session) return;
@@ -42,8 +48,8 @@ int rt_session::set_application_version(int major, int minor, int patch) {
     version_major_ = major;
     version_minor_ = minor;
     version_patch_ = patch;
-    const int n = std::snprintf(application_name_, sizeof application_name_, "Vantor %sv%d.%d.%d", "[64 bit] ",
-                                major, minor, patch);
+    const int n = std::snprintf(application_name_, sizeof application_name_, "Vantor %sv%d.%d.%d",
+                                "[64 bit] ", major, minor, patch);
     if (state_) state_->set_version(major, minor, patch);
     return n < 0 ? 0 : std::min<int>(n, sizeof application_name_ - 1);
 }
@@ -54,7 +60,9 @@ unsigned rt_session::last_error_take() {
     return e;
 }
 
-vornScene* rt_session::scene_get() { return scene_; }
+vornScene* rt_session::scene_get() {
+    return scene_;
+}
 
 void rt_session::password_set(const char* password) {
     vorn_free(password_);
@@ -74,7 +82,8 @@ int rt_session::init(const vornRT_init_options& options) {
     if (init_options_.write_log) render_->log_file_set("vantor.log");
     if (!render_->init(0x40007, VORN_BUILD_BANNER)) {
         const char* e = render_->last_error();
-        if (e && (std::strcmp(e, "Incorrect vornrender version") == 0 || std::strcmp(e, "Incompatible version") == 0))
+        if (e && (std::strcmp(e, "Incorrect vornrender version") == 0 ||
+                  std::strcmp(e, "Incompatible version") == 0))
             return 3;
         return 2;
     }

@@ -89,7 +89,8 @@ public:
     bool object_bounds_get(unsigned object_id, double min[3], double max[3]) override;
     bool object_rounded_edges_set(unsigned object_id, float value1, float value2) override;
     bool object_rounded_edges_get(unsigned object_id, float* value1, float* value2) override;
-    bool object_transform_set(unsigned object_id, const vornMatrix& first, const vornMatrix& second, bool fast) override;
+    bool object_transform_set(unsigned object_id, const vornMatrix& first, const vornMatrix& second,
+                              bool fast) override;
     bool group_transform(vornObject* group, const vornMatrix& matrix, bool fast) override;
     bool group_item_transform(unsigned item_id, const vornMatrix& matrix, int mode) override;
     bool time_set(float time) override;
@@ -115,14 +116,17 @@ public:
     void material_shader_remove(int material_id, int shader_kind) override;
     void material_edit_free(uint64_t value) override;
     bool project_materials_list(std::vector<unsigned>& ids) override;
-    unsigned material_file_read(const char* path, std::vector<vornMaterial*>& materials, uint64_t option) override;
-    bool material_file_write(const char* path, int version, const char* const* names, vornMaterial** materials, int count, const void* icon, int icon_length) override;
+    unsigned material_file_read(const char* path, std::vector<vornMaterial*>& materials,
+                                uint64_t option) override;
+    bool material_file_write(const char* path, int version, const char* const* names,
+                             vornMaterial** materials, int count, const void* icon, int icon_length) override;
     void sphere_render_begin(int mode) override;
     void sphere_render(vornMaterial* material, int width, int height, void* output, float samples) override;
     void sphere_render_end() override;
     bool material_scene_load(const char* path, const material_scene_settings& settings) override;
     bool material_scene_load_samples(const char* path, int samples) override;
-    void material_render_with(vornMaterial* material, const sphere_render_settings& settings, void* output) override;
+    void material_render_with(vornMaterial* material, const sphere_render_settings& settings,
+                              void* output) override;
     void material_render(vornMaterial* material, int width, int height, void* output, float samples) override;
     void material_render_finish() override;
     void material_library_set(uint64_t value) override;
@@ -130,7 +134,8 @@ public:
     void material_texture_filenames_get(const vornMaterial& material, vornRT_texture_names& names) override;
     void get_texture_filenames(vornRT_texture_names& names, bool skip_cameras) override;
     bool texture_reload(const char* path) override;
-    void material_texture_rename(const char* old_name, const char* new_name, const vornMaterial& material) override;
+    void material_texture_rename(const char* old_name, const char* new_name,
+                                 const vornMaterial& material) override;
     void texture_rename(const char* old_name, const char* new_name, int mode) override;
     void texture_delete(const char* name) override;
     void group_item_move(int value1, int value2, int value3) override;

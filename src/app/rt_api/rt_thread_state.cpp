@@ -65,7 +65,9 @@ void rt_thread_state::scene_lock() {
     lock_count_.fetch_add(1, std::memory_order_relaxed);
 }
 
-void rt_thread_state::scene_unlock() { vorn_unlock(lock_); }
+void rt_thread_state::scene_unlock() {
+    vorn_unlock(lock_);
+}
 
 bool rt_thread_state::scene_try_lock() {
     if (!vorn_try_lock(lock_)) return false;
@@ -78,7 +80,9 @@ void rt_thread_state::interrupt_sampler() {
     sampler_interrupted.store(true, std::memory_order_relaxed);
 }
 
-void rt_thread_state::idle_sleep(int milliseconds) const { vorn_sleep(no_idle_sleep ? 0 : milliseconds); }
+void rt_thread_state::idle_sleep(int milliseconds) const {
+    vorn_sleep(no_idle_sleep ? 0 : milliseconds);
+}
 
 void rt_thread_state::post_request(rt_request* record) {
     switch (record->kind) {
@@ -256,7 +260,8 @@ bool rt_thread_state::process_requests(vornScene* scene, vornRay* ray, int pass,
 
     // End of the batch.
     if (fx.refresh && fx.environment) vorn_call_info_shader(ray, fx.environment, 745, nullptr);
-    if (render && (fx.reset64 || fx.reset128)) render->setup(fx.reset64 ? VORN_SETUP_RESET_RENDER : VORN_SETUP_RESET_TRANSFORM);
+    if (render && (fx.reset64 || fx.reset128))
+        render->setup(fx.reset64 ? VORN_SETUP_RESET_RENDER : VORN_SETUP_RESET_TRANSFORM);
     background_gamma_changed.store(0, std::memory_order_relaxed);
     processing.store(false, std::memory_order_relaxed);
     scene_unlock();
@@ -352,8 +357,8 @@ void rt_thread_state::render_loop(vornScene* scene, vornRay* ray) {
         }
     }
     if (options && options->realtime_region_rendering && sampler)
-        sampler->set_region(options->realtime_region_sx, options->realtime_region_ex, options->realtime_region_sy,
-                            options->realtime_region_ey);
+        sampler->set_region(options->realtime_region_sx, options->realtime_region_ex,
+                            options->realtime_region_sy, options->realtime_region_ey);
     int pass = 1;
     speed_pass = 1;
     scene->options.pass_count = scene->options.displayed_pass_count = 1;

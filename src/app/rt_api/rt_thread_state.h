@@ -77,7 +77,7 @@ public:
     std::atomic<scene_update_class*> update_class{nullptr};
     vornError_info* error_info = nullptr;
     const char* application_name = "Vantor 10";  // the session's text, read through the pointer
-    char* client_text = nullptr;   // owned copies of the session's start-up texts
+    char* client_text = nullptr;                 // owned copies of the session's start-up texts
     char* client_text2 = nullptr;
 
     // ---- flags shared between client threads and the render thread ----

@@ -1,8 +1,6 @@
 #include "sensor_point_simulation.h"
 
 #include <QCoreApplication>
-#include "vorn/rt_api.h"
-
 #include <QEventLoop>
 #include <QThread>
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include "vorn/messages.h"
 #include "vorn/ray.h"
 #include "vorn/render.h"
+#include "vorn/rt_api.h"
 #include "vorn/scene.h"
 
 namespace sensor_point_simulation {

@@ -42,10 +42,18 @@ void vorn_repository_close(vornRepository* entry) {
 
 vornError_info::~vornError_info() = default;
 void vornError_info::reserved1() {}
-void vornError_info::renderer_changed() { ++changes; }
-void vornError_info::material_changed(uint32_t) { ++changes; }
-void vornError_info::object_changed(uint32_t) { ++changes; }
-void vornError_info::geometry_changed() { ++changes; }
+void vornError_info::renderer_changed() {
+    ++changes;
+}
+void vornError_info::material_changed(uint32_t) {
+    ++changes;
+}
+void vornError_info::object_changed(uint32_t) {
+    ++changes;
+}
+void vornError_info::geometry_changed() {
+    ++changes;
+}
 
 vornError_info* vorn_get_error_info(vornScene* scene) {
     if (!scene || !scene->impl) return nullptr;

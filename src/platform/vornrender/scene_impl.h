@@ -23,9 +23,9 @@
 #include "vorn/installer.h"
 #include "vorn/material.h"
 #include "vorn/output_driver.h"
-#include "vorn/rt_api.h"
 #include "vorn/random.h"
 #include "vorn/ray.h"
+#include "vorn/rt_api.h"
 #include "vorn/scene.h"
 #include "vorn/shader.h"
 
@@ -311,7 +311,7 @@ void stop_output_drivers(vornScene* scene);
 
 // Layer of light transport.
 void register_core_shaders(vornScene* scene);
-void register_core_outputs(vornScene* scene);  // "texture"
+void register_core_outputs(vornScene* scene);   // "texture"
 void create_render_services(vornScene* scene);  // "progressive", the core module "pt"
 bool build_accel(vornScene* scene, std::string& error);
 bool accel_intersect(vornScene* scene, vornRay& ray);

@@ -49,8 +49,8 @@ TEST(RenderThread, DisplayedPassCountGroupsSubPasses) {
         float factor;
         int shown;
     };
-    for (Case c : {Case{1, 16, 1}, Case{16, 16, 1}, Case{17, 16, 2}, Case{32, 16, 2}, Case{33, 16, 3},
-                   Case{5, 1, 5}})
+    for (Case c :
+         {Case{1, 16, 1}, Case{16, 16, 1}, Case{17, 16, 2}, Case{32, 16, 2}, Case{33, 16, 3}, Case{5, 1, 5}})
         EXPECT_EQ(rt_thread_state::displayed_pass_count(c.pass, c.factor), c.shown) << c.pass;
 }
 

@@ -9,12 +9,12 @@
 #include "rt_modules.h"
 #include "rt_session.h"
 #include "rt_thread_state.h"
+#include "vorn/camera.h"
 #include "vorn/image_sampler.h"
 #include "vorn/messages.h"
+#include "vorn/ray.h"
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
-#include "vorn/camera.h"
-#include "vorn/ray.h"
 #include "vorn/shader.h"
 #include "vorn/threads.h"
 #include "vorn_test_support.h"
@@ -86,7 +86,9 @@ TEST(RtSession, RenderStopWithoutBeginWarns) {
     Owned o;
     ASSERT_EQ(o.session->init(plain()), 0);
     o.session->render_stop();
-    EXPECT_EQ(messages.count("Calling render_stop() before starting the renderer with render_begin() (ignoring)\n"), 1);
+    EXPECT_EQ(
+        messages.count("Calling render_stop() before starting the renderer with render_begin() (ignoring)\n"),
+        1);
 }
 
 TEST(RtSession, SettingsUpdateRefusedWhenRenderingDirectly) {
@@ -159,7 +161,9 @@ public:
     std::vector<std::pair<std::string, std::string>> rows;
 };
 
-std::string f(float x) { return std::to_string(x); }
+std::string f(float x) {
+    return std::to_string(x);
+}
 
 TEST(RealTimeOptions, NewRecordWritesItsBlock) {
     vorn_test::Session core;
@@ -240,8 +244,8 @@ TEST_F(SessionSetUp, RegistersTenRenderersWithoutGpu) {
     vornScene* scene = o.session->scene_get();
     for (int i = 0; i < vorn_renderer_count(scene); ++i) names.emplace_back(vorn_renderer_name(scene, i));
     for (const char* n : {"rtrt_perf", "rtrt_product_v1", "rtrt_realtime", "rtrt_sphere_render",
-                          "rtrt_realtime_render", "rtrt_material_render", "offline_product_v1", "offline_perf",
-                          "offline_custom", "rtrt_advanced_render"})
+                          "rtrt_realtime_render", "rtrt_material_render", "offline_product_v1",
+                          "offline_perf", "offline_custom", "rtrt_advanced_render"})
         EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
     EXPECT_EQ(std::find(names.begin(), names.end(), "offline_gpupt"), names.end());
     EXPECT_EQ(messages.count("GPU rendering is not available\n"), 1);
@@ -405,7 +409,8 @@ TEST(RtEnvironment, SettingsRecordFitsItsSizeAndReachesTheState) {
     ASSERT_TRUE(camera && camera->environment);
     int32_t record[VORN_RT_ENVIRONMENT_RECORD_INTS + 1];
     record[VORN_RT_ENVIRONMENT_RECORD_INTS] = 0x5A5A5A5A;
-    EXPECT_NE(vorn_call_info_shader(vorn_get_primary_ray(scene, 0, 1), camera->environment, VORN_QUERY_RT_ENVIRONMENT_RECORD, record),
+    EXPECT_NE(vorn_call_info_shader(vorn_get_primary_ray(scene, 0, 1), camera->environment,
+                                    VORN_QUERY_RT_ENVIRONMENT_RECORD, record),
               0);
     EXPECT_EQ(record[VORN_RT_ENVIRONMENT_RECORD_INTS], 0x5A5A5A5A);
     const rt_thread_state& st = *p.o.s().state();

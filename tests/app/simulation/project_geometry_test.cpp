@@ -9,6 +9,8 @@
 #include "model/project_file.h"
 #include "model/surface_material.h"
 #include "project_geometry_source.h"
+#include "rt_session.h"
+#include "rt_thread_state.h"
 #include "scene_writer.h"
 #include "simulation_test_support.h"
 #include "vorn/camera.h"
@@ -16,8 +18,6 @@
 #include "vorn/rt_api.h"
 #include "vorn/scene.h"
 #include "vorn/threads.h"
-#include "rt_session.h"
-#include "rt_thread_state.h"
 
 using namespace sim_test;
 

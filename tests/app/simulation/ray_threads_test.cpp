@@ -14,9 +14,9 @@
 #include "render_session.h"
 #include "sensor_point_simulation.h"
 #include "sky_illuminance.h"
+#include "vorn/messages.h"
 #include "vorn/ray.h"
 #include "vorn/scene.h"
-#include "vorn/messages.h"
 #include "vorn/threads.h"
 #include "vorn_test_support.h"
 

@@ -63,118 +63,118 @@ struct vornRT_int_list {
 };
 
 struct vornRT_opt {
-    int32_t fast_ambient = 1;                   // 0
-    int32_t full_screen = 0;                    // 4
-    int32_t camera_above_ground = 0;            // 8
-    int32_t intro = 1;                          // 12
-    int32_t camera_mode = 1;                    // 16: 0 default, 1 arc
+    int32_t fast_ambient = 1;         // 0
+    int32_t full_screen = 0;          // 4
+    int32_t camera_above_ground = 0;  // 8
+    int32_t intro = 1;                // 12
+    int32_t camera_mode = 1;          // 16: 0 default, 1 arc
     int32_t pad20 = 0;
-    vornRT_text_list material_mapping;          // 24
-    vornRT_text_list render_layer_names;        // 40
-    char* use_envmap = nullptr;                 // 56
-    char* use_backplate = nullptr;              // 64
-    char* active_scene_set = nullptr;           // 72
-    int32_t detailed_indirect_illumination = 0; // 80
-    int32_t keep_aspect_ratio = 0;              // 84
-    int32_t lock_resolution = 0;                // 88
+    vornRT_text_list material_mapping;           // 24
+    vornRT_text_list render_layer_names;         // 40
+    char* use_envmap = nullptr;                  // 56
+    char* use_backplate = nullptr;               // 64
+    char* active_scene_set = nullptr;            // 72
+    int32_t detailed_indirect_illumination = 0;  // 80
+    int32_t keep_aspect_ratio = 0;               // 84
+    int32_t lock_resolution = 0;                 // 88
     int32_t pad92 = 0;
-    char* aspect_ratio = nullptr;               // 96
-    double import_transform[16] = {};           // 104
-    vornRT_text_list vorn_paths;                // 232
-    vornRT_text_list hidden;                    // 248: hidden materials
-    int32_t render_samples = 16;                // 264
-    float render_anti_aliasing_level = 1.0f;    // 268
-    int32_t render_threads = 0;                 // 272
-    int32_t render_width = -1;                  // 276
-    int32_t render_height = -1;                 // 280
-    float render_shadow_quality = 1.0f;         // 284
-    int32_t render_sharp_shadows = 1;           // 288
-    int32_t render_motion_blur = 0;             // 292
-    int32_t render_interior_mode = 0;           // 296: the legacy interior flag
-    int32_t render_nurbs = 0;                   // 300
-    int32_t render_focused_caustics = 0;        // 304
-    float render_caustics_quality = 1.0f;       // 308
-    int32_t realtime_motion_blur_mode = 1;      // 312
-    int32_t render_standalone = 0;              // 316
-    int32_t adjust_backplate = 0;               // 320
-    int32_t ground_indirect_illumination = 0;   // 324
-    int32_t region_rendering = 0;               // 328
+    char* aspect_ratio = nullptr;                                            // 96
+    double import_transform[16] = {};                                        // 104
+    vornRT_text_list vorn_paths;                                             // 232
+    vornRT_text_list hidden;                                                 // 248: hidden materials
+    int32_t render_samples = 16;                                             // 264
+    float render_anti_aliasing_level = 1.0f;                                 // 268
+    int32_t render_threads = 0;                                              // 272
+    int32_t render_width = -1;                                               // 276
+    int32_t render_height = -1;                                              // 280
+    float render_shadow_quality = 1.0f;                                      // 284
+    int32_t render_sharp_shadows = 1;                                        // 288
+    int32_t render_motion_blur = 0;                                          // 292
+    int32_t render_interior_mode = 0;                                        // 296: the legacy interior flag
+    int32_t render_nurbs = 0;                                                // 300
+    int32_t render_focused_caustics = 0;                                     // 304
+    float render_caustics_quality = 1.0f;                                    // 308
+    int32_t realtime_motion_blur_mode = 1;                                   // 312
+    int32_t render_standalone = 0;                                           // 316
+    int32_t adjust_backplate = 0;                                            // 320
+    int32_t ground_indirect_illumination = 0;                                // 324
+    int32_t region_rendering = 0;                                            // 328
     int32_t region_sx = -1, region_sy = -1, region_ex = -1, region_ey = -1;  // 332
-    int32_t realtime_region_rendering = 0;      // 348
-    int32_t realtime_region_sx = -1, realtime_region_sy = -1;  // 352
-    int32_t realtime_region_ex = -1, realtime_region_ey = -1;  // 360
-    float render_filter_size = 1.5f;            // 368
-    float render_gi_quality = 1.0f;             // 372
-    float render_dof_quality = 3.0f;            // 376
-    float max_render_time = 0.0f;               // 380
-    int32_t max_frames = 0;                     // 384
-    float fps = 30.0f;                          // 388
-    int32_t render_sharper_texture_filtering = 0;  // 392
-    int32_t realtime_trace_level = 6;           // 396
-    int32_t indirect_trace_level = 1;           // 400
-    int32_t no_gi_cache = 0;                    // 404
-    int32_t use_realtime_renderer = 0;          // 408
-    int32_t render_output_type = 0;             // 412
-    int32_t render_layer_output_type = 5;       // 416
-    int32_t render_output_alpha = -1;           // 420
-    int32_t render_dpi = 0;                     // 424
-    int32_t render_mode = 0;                    // 428
-    int32_t output_style_id = 0;                // 432
-    float environment_height = 0.0f;            // 436
-    float meter_scale = 0.0f;                   // 440: 0 = not set
-    int32_t effects = 0;                        // 444
-    float bloom_radius = 4.0f;                  // 448
-    float bloom_intensity = 0.5f;               // 452
-    float vignetting_intensity = 0.0f;          // 456
-    float vignetting_color[3] = {0.0f, 0.0f, 0.0f};  // 460
-    float chromatic_aberration_strength = 0.0f;      // 472
-    float chromatic_aberration_color[3] = {1.0f, 0.1f, -0.5f};  // 476
-    int32_t ext = 1;                            // 488
+    int32_t realtime_region_rendering = 0;                                   // 348
+    int32_t realtime_region_sx = -1, realtime_region_sy = -1;                // 352
+    int32_t realtime_region_ex = -1, realtime_region_ey = -1;                // 360
+    float render_filter_size = 1.5f;                                         // 368
+    float render_gi_quality = 1.0f;                                          // 372
+    float render_dof_quality = 3.0f;                                         // 376
+    float max_render_time = 0.0f;                                            // 380
+    int32_t max_frames = 0;                                                  // 384
+    float fps = 30.0f;                                                       // 388
+    int32_t render_sharper_texture_filtering = 0;                            // 392
+    int32_t realtime_trace_level = 6;                                        // 396
+    int32_t indirect_trace_level = 1;                                        // 400
+    int32_t no_gi_cache = 0;                                                 // 404
+    int32_t use_realtime_renderer = 0;                                       // 408
+    int32_t render_output_type = 0;                                          // 412
+    int32_t render_layer_output_type = 5;                                    // 416
+    int32_t render_output_alpha = -1;                                        // 420
+    int32_t render_dpi = 0;                                                  // 424
+    int32_t render_mode = 0;                                                 // 428
+    int32_t output_style_id = 0;                                             // 432
+    float environment_height = 0.0f;                                         // 436
+    float meter_scale = 0.0f;                                                // 440: 0 = not set
+    int32_t effects = 0;                                                     // 444
+    float bloom_radius = 4.0f;                                               // 448
+    float bloom_intensity = 0.5f;                                            // 452
+    float vignetting_intensity = 0.0f;                                       // 456
+    float vignetting_color[3] = {0.0f, 0.0f, 0.0f};                          // 460
+    float chromatic_aberration_strength = 0.0f;                              // 472
+    float chromatic_aberration_color[3] = {1.0f, 0.1f, -0.5f};               // 476
+    int32_t ext = 1;                                                         // 488
     int32_t pad492 = 0;
-    char* metadata_filename = nullptr;          // 496
-    char* software = nullptr;                   // 504
-    int32_t import_mode = 0;                    // 512
-    int32_t import_merge_groups = 0;            // 516
-    int32_t import_merge_objects = 1;           // 520
-    int32_t import_up_vector = 1;               // 524
-    char* import_use_camera = nullptr;          // 528
-    int32_t import_width = -1;                  // 536
-    int32_t import_height = -1;                 // 540
-    int32_t import_center_geometry = 1;         // 544
-    int32_t import_snap_to_ground = 1;          // 548
-    int32_t import_keep_original = 0;           // 552
-    int32_t import_se = 0;                      // 556
-    int32_t import_adjust_environment = 1;      // 560
-    int32_t import_adjust_camera = 1;           // 564
-    float import_use_gamma = 0.0f;              // 568
+    char* metadata_filename = nullptr;                             // 496
+    char* software = nullptr;                                      // 504
+    int32_t import_mode = 0;                                       // 512
+    int32_t import_merge_groups = 0;                               // 516
+    int32_t import_merge_objects = 1;                              // 520
+    int32_t import_up_vector = 1;                                  // 524
+    char* import_use_camera = nullptr;                             // 528
+    int32_t import_width = -1;                                     // 536
+    int32_t import_height = -1;                                    // 540
+    int32_t import_center_geometry = 1;                            // 544
+    int32_t import_snap_to_ground = 1;                             // 548
+    int32_t import_keep_original = 0;                              // 552
+    int32_t import_se = 0;                                         // 556
+    int32_t import_adjust_environment = 1;                         // 560
+    int32_t import_adjust_camera = 1;                              // 564
+    float import_use_gamma = 0.0f;                                 // 568
     float import_use_background_color[3] = {-1.0f, -1.0f, -1.0f};  // 572
-    void* hdri_data = nullptr;                  // 584
-    void* vr_data = nullptr;                    // 592
-    vornRT_int_list render_layers;              // 600
-    int32_t no_wait = 0;                        // 616
-    int32_t animation_rendering = 0;            // 620
-    int32_t animation_respect_ordering = 0;     // 624
-    float work_area_begin_time = 0.0f;          // 628
-    float work_area_end_time = 1.0f;            // 632
-    float animation_begin_time = 0.0f;          // 636
-    float animation_end_time = 1.0f;            // 640
-    float animation_set_time = 0.0f;            // 644
-    float animation_work_area_begin_time = -1.0f;  // 648
-    float animation_work_area_end_time = -1.0f;    // 652
-    int32_t animation_number_of_frames = 10;    // 656
-    int32_t animation_first_frame = 0;          // 660
-    int32_t animation_last_frame = 10;          // 664
-    int32_t animation_render_end_frame = 0;     // 668
-    const char* animation_filenames = "frame.%d.jpg";  // 672
-    const char* render_folder = "";             // 680
-    const char* render_filename = "";           // 688
-    char* tonemap_driver = nullptr;             // 696
-    char* output_format = nullptr;              // 704
-    const char* video_filename = "default.mp4"; // 712
-    void* render_job_filenames = nullptr;       // 720
-    char* render_job_folder = nullptr;          // 728
-    int32_t video_format = 0;                   // 736
-    int32_t video_output = 0;                   // 740
+    void* hdri_data = nullptr;                                     // 584
+    void* vr_data = nullptr;                                       // 592
+    vornRT_int_list render_layers;                                 // 600
+    int32_t no_wait = 0;                                           // 616
+    int32_t animation_rendering = 0;                               // 620
+    int32_t animation_respect_ordering = 0;                        // 624
+    float work_area_begin_time = 0.0f;                             // 628
+    float work_area_end_time = 1.0f;                               // 632
+    float animation_begin_time = 0.0f;                             // 636
+    float animation_end_time = 1.0f;                               // 640
+    float animation_set_time = 0.0f;                               // 644
+    float animation_work_area_begin_time = -1.0f;                  // 648
+    float animation_work_area_end_time = -1.0f;                    // 652
+    int32_t animation_number_of_frames = 10;                       // 656
+    int32_t animation_first_frame = 0;                             // 660
+    int32_t animation_last_frame = 10;                             // 664
+    int32_t animation_render_end_frame = 0;                        // 668
+    const char* animation_filenames = "frame.%d.jpg";              // 672
+    const char* render_folder = "";                                // 680
+    const char* render_filename = "";                              // 688
+    char* tonemap_driver = nullptr;                                // 696
+    char* output_format = nullptr;                                 // 704
+    const char* video_filename = "default.mp4";                    // 712
+    void* render_job_filenames = nullptr;                          // 720
+    char* render_job_folder = nullptr;                             // 728
+    int32_t video_format = 0;                                      // 736
+    int32_t video_output = 0;                                      // 740
     int32_t frames_output = 0;
     int32_t render_depth = 0;
     int32_t render_normals = 0;
@@ -194,24 +194,24 @@ struct vornRT_opt {
     int32_t shadow_pass = 0;
     int32_t label_pass = 0;
     int32_t raw_pass = 0;
-    int32_t caustics_pass = 0;                  // 820
-    int32_t performance_mode = 0;               // 824
-    int32_t env_sampler = 0;                    // 828
-    int32_t render_engine = 0;                  // 832
-    int32_t offline_render_engine = -1;         // 836: -1 = none
-    int32_t gpu_usage = 0;                      // 840
-    float jpeg_quality = 0.99f;                 // 844
-    float perf_gpu_time = -1.0f;                // 848
-    float perf_cpu_time = -1.0f;                // 852
-    float perf_scale = -1.0f;                   // 856
-    float horizontal_viewport_scale = 0.0f;     // 860
-    float vertical_viewport_scale = 0.0f;       // 864
-    int32_t flags = 1;                          // 868
-    int32_t version = 0;                        // 872
-    int32_t revision = 1;                       // 876
+    int32_t caustics_pass = 0;               // 820
+    int32_t performance_mode = 0;            // 824
+    int32_t env_sampler = 0;                 // 828
+    int32_t render_engine = 0;               // 832
+    int32_t offline_render_engine = -1;      // 836: -1 = none
+    int32_t gpu_usage = 0;                   // 840
+    float jpeg_quality = 0.99f;              // 844
+    float perf_gpu_time = -1.0f;             // 848
+    float perf_cpu_time = -1.0f;             // 852
+    float perf_scale = -1.0f;                // 856
+    float horizontal_viewport_scale = 0.0f;  // 860
+    float vertical_viewport_scale = 0.0f;    // 864
+    int32_t flags = 1;                       // 868
+    int32_t version = 0;                     // 872
+    int32_t revision = 1;                    // 876
     // Members of the options node of another deliverable; this side never reads them.
-    uint8_t node_private[24] = {};              // 880
-    uint64_t last = 0;                          // 904
+    uint8_t node_private[24] = {};  // 880
+    uint64_t last = 0;              // 904
 };
 static_assert(sizeof(vornRT_opt) == 912);
 static_assert(offsetof(vornRT_opt, material_mapping) == 24);
@@ -293,8 +293,7 @@ struct vornRT_settings {
     int32_t value5 = 0;
     int32_t value6 = 0;
     int32_t value7 = 0;
-    uint8_t flag0 = 0, flag1 = 0, flag2 = 0, flag3 = 0, flag4 = 0, flag5 = 0, flag6 = 0, flag7 = 0,
-            flag8 = 0;
+    uint8_t flag0 = 0, flag1 = 0, flag2 = 0, flag3 = 0, flag4 = 0, flag5 = 0, flag6 = 0, flag7 = 0, flag8 = 0;
     uint8_t unused77[3] = {};
 
     int32_t& value2() { return reinterpret_cast<int32_t*>(&value)[1]; }
@@ -308,20 +307,20 @@ static_assert(offsetof(vornRT_settings, flag8) == 76);
 
 // ---- cameras, picking ----
 struct vornRT_camera {
-    float position[3] = {};        // mask 0x1
-    float direction[3] = {};       // mask 0x2
-    float up[3] = {};              // mask 0x4
-    float target[3] = {};          // mask 0x20 with target_flag
-    float fov = 0.0f;              // mask 0x8
-    float half_angles[4] = {};     // mask 0x10 with window
+    float position[3] = {};     // mask 0x1
+    float direction[3] = {};    // mask 0x2
+    float up[3] = {};           // mask 0x4
+    float target[3] = {};       // mask 0x20 with target_flag
+    float fov = 0.0f;           // mask 0x8
+    float half_angles[4] = {};  // mask 0x10 with window
     float target_distance = 0.0f;
-    float focal_length = 0.0f;     // mask 0x40 with lens_valid
+    float focal_length = 0.0f;  // mask 0x40 with lens_valid
     float fstop = 0.0f;
     float focus_distance = 0.0f;
     int32_t blades = 0;
     float shutter_offset = 0.0f;
-    uint32_t id = 0xFFFFFFFFu;     // -1 = the current camera where allowed
-    uint32_t flags = 0;            // mask 0x80
+    uint32_t id = 0xFFFFFFFFu;  // -1 = the current camera where allowed
+    uint32_t flags = 0;         // mask 0x80
     uint8_t window = 0;
     uint8_t lens_valid = 0;
     uint8_t target_flag = 0;
@@ -435,24 +434,24 @@ public:
 // batch, 0x4 the rendering must restart. 0x1 and 0x2 together are refused (0x2 is dropped).
 class vornRT_custom_event {
 public:
-    virtual void release(int free_memory) = 0;        // 0: deletes the event when free_memory is 1
-    virtual unsigned handle(vornScene* scene) = 0;    // 1
+    virtual void release(int free_memory) = 0;      // 0: deletes the event when free_memory is 1
+    virtual unsigned handle(vornScene* scene) = 0;  // 1
 };
 
 // The client's scene update class (slots 125, 126); called on the render thread.
 class scene_update_class {
 public:
-    virtual ~scene_update_class() = default;                       // 0
-    virtual void begin_batch() {}                                  // 1
-    virtual void end_batch() {}                                    // 2
+    virtual ~scene_update_class() = default;                               // 0
+    virtual void begin_batch() {}                                          // 1
+    virtual void end_batch() {}                                            // 2
     virtual void object_changed(uint32_t /*id*/, uint32_t /*flags*/) {}    // 3
     virtual void material_changed(uint32_t /*id*/, uint32_t /*flags*/) {}  // 4
-    virtual void environment_changed(int /*level*/) {}             // 5
-    virtual void render_settings_changed(int /*value*/) {}         // 6
-    virtual void camera_changed(int /*value*/) {}                  // 7
-    virtual void file_changed(const char* /*path*/) {}             // 8
-    virtual void scene_changed() {}                                // 9
-    virtual void time_changed(int /*kind*/, uint32_t /*flags*/) {} // 10
+    virtual void environment_changed(int /*level*/) {}                     // 5
+    virtual void render_settings_changed(int /*value*/) {}                 // 6
+    virtual void camera_changed(int /*value*/) {}                          // 7
+    virtual void file_changed(const char* /*path*/) {}                     // 8
+    virtual void scene_changed() {}                                        // 9
+    virtual void time_changed(int /*kind*/, uint32_t /*flags*/) {}         // 10
 };
 
 // ---- renderer-API helper records ----
@@ -491,142 +490,144 @@ using vornRT_texture_names = std::map<std::string, std::string>;
 // ---- the session interface ----
 class vornRT_api {
 public:
-    virtual int init(const vornRT_init_options& options) = 0;                      // 0
-    virtual void reserved1();                                                      // 1
-    virtual void reserved2();                                                      // 2
-    virtual int set_application_version(int major, int minor, int patch) = 0;      // 3
-    virtual int scene_open(const char* path) = 0;                                  // 4
-    virtual int scene_import(const char* path) = 0;                                // 5
-    virtual void reserved6();                                                      // 6
-    virtual unsigned last_error_take() = 0;                                        // 7
-    virtual bool settings_update() = 0;                                            // 8
-    virtual int setup() = 0;                                                       // 9
-    virtual bool render_begin() = 0;                                               // 10
-    virtual void render_stop() = 0;                                                // 11
-    virtual void exit() = 0;                                                       // 12
-    virtual void stop_request() = 0;                                               // 13
-    virtual bool stop_requested() = 0;                                             // 14
-    virtual void stop_clear() = 0;                                                 // 15
-    virtual bool is_busy() = 0;                                                    // 16
-    virtual bool set_busy(bool busy) = 0;                                          // 17
-    virtual bool sync() = 0;                                                       // 18
-    virtual void process_updates(bool wait) = 0;                                   // 19
-    virtual void render_restart(bool force) = 0;                                   // 20
-    virtual void call_back_post(bool (*function)(void*), void* argument) = 0;      // 21
-    virtual void pause(bool pause, bool wait) = 0;                                 // 22
-    virtual bool is_paused() = 0;                                                  // 23
-    virtual void pause_state_get(bool* paused, bool* pause_requested) = 0;         // 24
-    virtual void lock() = 0;                                                       // 25
-    virtual void unlock() = 0;                                                     // 26
-    virtual bool is_locked() = 0;                                                  // 27
-    virtual void begin_hierarchy_update() = 0;                                     // 28
-    virtual void end_hierarchy_update() = 0;                                       // 29
-    virtual bool get_frame(vornFrame& frame) = 0;                                  // 30
-    virtual const unsigned char* get_byte_frame(bool take) = 0;                    // 31
-    virtual const float* get_float_frame(bool take) = 0;                           // 32
-    virtual bool release_frame(vornFrame& frame) = 0;                              // 33
-    virtual float passes_per_second_get() = 0;                                     // 34
-    virtual bool render_image(vornRT_render_options& options) = 0;                 // 35
-    virtual bool render_options_get(vornRT_render_options& options) = 0;          // 36
-    virtual bool render_options_set(const vornRT_render_options& options) = 0;    // 37
-    virtual bool render_image_info_get(vornRT_image_info& info) = 0;               // 38
-    virtual bool output_begin() = 0;                                               // 39
-    virtual void output_block(const vornImage_block* block) = 0;                   // 40
-    virtual bool output_end() = 0;                                                 // 41
-    virtual vornScene* scene_get() = 0;                                            // 42
-    virtual void scene_save(const char* path, int flags, void* filter) = 0;        // 43
-    virtual void scene_link(vornScene_api* target) = 0;                            // 44
-    virtual void scene_write(const char* path) = 0;                               // 45
-    virtual void model_clear() = 0;                                                // 46
-    virtual void clear_scene_changed() = 0;                                        // 47
-    virtual bool scene_changed_flag(bool clear, bool set) = 0;                     // 48
-    virtual void scene_save_package(const char* path, const char* folder, int flags) = 0;  // 49
-    virtual void password_set(const char* password) = 0;                           // 50
-    virtual bool settings_get(vornRT_settings* block, unsigned kind) = 0;          // 51
-    virtual bool settings_set(const vornRT_settings* block, unsigned kind) = 0;    // 52
+    virtual int init(const vornRT_init_options& options) = 0;                                     // 0
+    virtual void reserved1();                                                                     // 1
+    virtual void reserved2();                                                                     // 2
+    virtual int set_application_version(int major, int minor, int patch) = 0;                     // 3
+    virtual int scene_open(const char* path) = 0;                                                 // 4
+    virtual int scene_import(const char* path) = 0;                                               // 5
+    virtual void reserved6();                                                                     // 6
+    virtual unsigned last_error_take() = 0;                                                       // 7
+    virtual bool settings_update() = 0;                                                           // 8
+    virtual int setup() = 0;                                                                      // 9
+    virtual bool render_begin() = 0;                                                              // 10
+    virtual void render_stop() = 0;                                                               // 11
+    virtual void exit() = 0;                                                                      // 12
+    virtual void stop_request() = 0;                                                              // 13
+    virtual bool stop_requested() = 0;                                                            // 14
+    virtual void stop_clear() = 0;                                                                // 15
+    virtual bool is_busy() = 0;                                                                   // 16
+    virtual bool set_busy(bool busy) = 0;                                                         // 17
+    virtual bool sync() = 0;                                                                      // 18
+    virtual void process_updates(bool wait) = 0;                                                  // 19
+    virtual void render_restart(bool force) = 0;                                                  // 20
+    virtual void call_back_post(bool (*function)(void*), void* argument) = 0;                     // 21
+    virtual void pause(bool pause, bool wait) = 0;                                                // 22
+    virtual bool is_paused() = 0;                                                                 // 23
+    virtual void pause_state_get(bool* paused, bool* pause_requested) = 0;                        // 24
+    virtual void lock() = 0;                                                                      // 25
+    virtual void unlock() = 0;                                                                    // 26
+    virtual bool is_locked() = 0;                                                                 // 27
+    virtual void begin_hierarchy_update() = 0;                                                    // 28
+    virtual void end_hierarchy_update() = 0;                                                      // 29
+    virtual bool get_frame(vornFrame& frame) = 0;                                                 // 30
+    virtual const unsigned char* get_byte_frame(bool take) = 0;                                   // 31
+    virtual const float* get_float_frame(bool take) = 0;                                          // 32
+    virtual bool release_frame(vornFrame& frame) = 0;                                             // 33
+    virtual float passes_per_second_get() = 0;                                                    // 34
+    virtual bool render_image(vornRT_render_options& options) = 0;                                // 35
+    virtual bool render_options_get(vornRT_render_options& options) = 0;                          // 36
+    virtual bool render_options_set(const vornRT_render_options& options) = 0;                    // 37
+    virtual bool render_image_info_get(vornRT_image_info& info) = 0;                              // 38
+    virtual bool output_begin() = 0;                                                              // 39
+    virtual void output_block(const vornImage_block* block) = 0;                                  // 40
+    virtual bool output_end() = 0;                                                                // 41
+    virtual vornScene* scene_get() = 0;                                                           // 42
+    virtual void scene_save(const char* path, int flags, void* filter) = 0;                       // 43
+    virtual void scene_link(vornScene_api* target) = 0;                                           // 44
+    virtual void scene_write(const char* path) = 0;                                               // 45
+    virtual void model_clear() = 0;                                                               // 46
+    virtual void clear_scene_changed() = 0;                                                       // 47
+    virtual bool scene_changed_flag(bool clear, bool set) = 0;                                    // 48
+    virtual void scene_save_package(const char* path, const char* folder, int flags) = 0;         // 49
+    virtual void password_set(const char* password) = 0;                                          // 50
+    virtual bool settings_get(vornRT_settings* block, unsigned kind) = 0;                         // 51
+    virtual bool settings_set(const vornRT_settings* block, unsigned kind) = 0;                   // 52
     virtual bool environment_settings_get(void* record, unsigned camera_id, bool alternate) = 0;  // 53
-    virtual bool environment_settings_set(const void* record) = 0;                 // 54
-    virtual bool camera_get_active(vornRT_camera& record) = 0;                     // 55
-    virtual bool camera_get(unsigned id, vornRT_camera& record) = 0;               // 56
-    virtual bool camera_use(unsigned id) = 0;                                      // 57
-    virtual unsigned camera_new(const char* name) = 0;                             // 58
-    virtual bool camera_update_active(const vornRT_camera& record) = 0;            // 59
+    virtual bool environment_settings_set(const void* record) = 0;                                // 54
+    virtual bool camera_get_active(vornRT_camera& record) = 0;                                    // 55
+    virtual bool camera_get(unsigned id, vornRT_camera& record) = 0;                              // 56
+    virtual bool camera_use(unsigned id) = 0;                                                     // 57
+    virtual unsigned camera_new(const char* name) = 0;                                            // 58
+    virtual bool camera_update_active(const vornRT_camera& record) = 0;                           // 59
     virtual bool camera_set(unsigned id, const vornRT_camera& record, bool sync_environment,
-                            bool activate) = 0;                                    // 60
-    virtual bool camera_remove(unsigned id) = 0;                                   // 61
-    virtual bool pick(int x, int y, vornRT_pick& result, int flags) = 0;           // 62
-    virtual bool primary_ray_get(int x, int y, double origin[3], double direction[3]) = 0;  // 63
-    virtual vornRay* ray_get() = 0;                                                // 64
-    virtual bool object_mesh_set(unsigned item_id, vornRT_mesh& mesh) = 0;         // 65
-    virtual bool object_mesh_get(unsigned item_id, vornRT_mesh& mesh) = 0;         // 66
-    virtual bool object_hide(unsigned object_id) = 0;                              // 67
-    virtual bool object_unhide(unsigned object_id) = 0;                            // 68
-    virtual bool object_delete(int object_id) = 0;                                 // 69
-    virtual bool object_undelete(int object_id) = 0;                               // 70
-    virtual bool object_center_get(unsigned object_id, double centre[3]) = 0;      // 71
-    virtual bool object_bounds_get(unsigned object_id, double min[3], double max[3]) = 0;  // 72
-    virtual bool object_rounded_edges_set(unsigned object_id, float value1, float value2) = 0;  // 73
+                            bool activate) = 0;                                                   // 60
+    virtual bool camera_remove(unsigned id) = 0;                                                  // 61
+    virtual bool pick(int x, int y, vornRT_pick& result, int flags) = 0;                          // 62
+    virtual bool primary_ray_get(int x, int y, double origin[3], double direction[3]) = 0;        // 63
+    virtual vornRay* ray_get() = 0;                                                               // 64
+    virtual bool object_mesh_set(unsigned item_id, vornRT_mesh& mesh) = 0;                        // 65
+    virtual bool object_mesh_get(unsigned item_id, vornRT_mesh& mesh) = 0;                        // 66
+    virtual bool object_hide(unsigned object_id) = 0;                                             // 67
+    virtual bool object_unhide(unsigned object_id) = 0;                                           // 68
+    virtual bool object_delete(int object_id) = 0;                                                // 69
+    virtual bool object_undelete(int object_id) = 0;                                              // 70
+    virtual bool object_center_get(unsigned object_id, double centre[3]) = 0;                     // 71
+    virtual bool object_bounds_get(unsigned object_id, double min[3], double max[3]) = 0;         // 72
+    virtual bool object_rounded_edges_set(unsigned object_id, float value1, float value2) = 0;    // 73
     virtual bool object_rounded_edges_get(unsigned object_id, float* value1, float* value2) = 0;  // 74
     virtual bool object_transform_set(unsigned object_id, const vornMatrix& first, const vornMatrix& second,
-                                      bool fast) = 0;                              // 75
-    virtual bool group_transform(vornObject* group, const vornMatrix& matrix, bool fast) = 0;  // 76
+                                      bool fast) = 0;                                             // 75
+    virtual bool group_transform(vornObject* group, const vornMatrix& matrix, bool fast) = 0;     // 76
     virtual bool group_item_transform(unsigned item_id, const vornMatrix& matrix, int mode) = 0;  // 77
-    virtual bool time_set(float time) = 0;                                         // 78
-    virtual bool animation_eval(int mask) = 0;                                     // 79
-    virtual vornParameter_edit* animation_parameters_get(void* animation) = 0;     // 80
-    virtual bool animation_edit_set(vornParameter_edit* edit) = 0;                 // 81
-    virtual void animation_edit_free(vornParameter_edit* edit) = 0;                // 82
-    virtual vornParameter_edit* node_type_parameters_get(vornNode* node) = 0;      // 83
-    virtual bool node_edit_set(vornParameter_edit* edit) = 0;                      // 84
-    virtual void node_edit_free(vornParameter_edit* edit) = 0;                     // 85
-    virtual void feedback_event_push(vornRT_feedback_event* event) = 0;            // 86
-    virtual vornRT_feedback_event* feedback_event_pop() = 0;                       // 87
-    virtual void custom_event_post(void* event) = 0;                               // 88
-    virtual bool object_material_set(unsigned material_id, unsigned object_id) = 0;  // 89
-    virtual void material_delete(int material_id) = 0;                             // 90
-    virtual void material_rename(int material_id, const char* name) = 0;           // 91
-    virtual void material_meta_data_set(int material_id, const material_meta_data& data) = 0;  // 92
-    virtual bool multi_material_select(unsigned material_id, unsigned index) = 0;  // 93
-    virtual void geometry_shaders_execute(int material_id) = 0;                    // 94
-    virtual unsigned material_clone(unsigned material_id, int option) = 0;         // 95
-    virtual vornParameter_edit* material_shader_parameters_get(unsigned material_id, vornShader* shader) = 0;  // 96
-    virtual bool material_edit_set(void* edit, int value) = 0;                     // 97
-    virtual void material_shader_remove(int material_id, int shader_kind) = 0;     // 98
-    virtual void material_edit_free(uint64_t value) = 0;                           // 99
-    virtual bool project_materials_list(std::vector<unsigned>& ids) = 0;           // 100
+    virtual bool time_set(float time) = 0;                                                        // 78
+    virtual bool animation_eval(int mask) = 0;                                                    // 79
+    virtual vornParameter_edit* animation_parameters_get(void* animation) = 0;                    // 80
+    virtual bool animation_edit_set(vornParameter_edit* edit) = 0;                                // 81
+    virtual void animation_edit_free(vornParameter_edit* edit) = 0;                               // 82
+    virtual vornParameter_edit* node_type_parameters_get(vornNode* node) = 0;                     // 83
+    virtual bool node_edit_set(vornParameter_edit* edit) = 0;                                     // 84
+    virtual void node_edit_free(vornParameter_edit* edit) = 0;                                    // 85
+    virtual void feedback_event_push(vornRT_feedback_event* event) = 0;                           // 86
+    virtual vornRT_feedback_event* feedback_event_pop() = 0;                                      // 87
+    virtual void custom_event_post(void* event) = 0;                                              // 88
+    virtual bool object_material_set(unsigned material_id, unsigned object_id) = 0;               // 89
+    virtual void material_delete(int material_id) = 0;                                            // 90
+    virtual void material_rename(int material_id, const char* name) = 0;                          // 91
+    virtual void material_meta_data_set(int material_id, const material_meta_data& data) = 0;     // 92
+    virtual bool multi_material_select(unsigned material_id, unsigned index) = 0;                 // 93
+    virtual void geometry_shaders_execute(int material_id) = 0;                                   // 94
+    virtual unsigned material_clone(unsigned material_id, int option) = 0;                        // 95
+    virtual vornParameter_edit* material_shader_parameters_get(unsigned material_id,
+                                                               vornShader* shader) = 0;  // 96
+    virtual bool material_edit_set(void* edit, int value) = 0;                           // 97
+    virtual void material_shader_remove(int material_id, int shader_kind) = 0;           // 98
+    virtual void material_edit_free(uint64_t value) = 0;                                 // 99
+    virtual bool project_materials_list(std::vector<unsigned>& ids) = 0;                 // 100
     virtual unsigned material_file_read(const char* path, std::vector<vornMaterial*>& materials,
-                                        uint64_t option) = 0;                      // 101
+                                        uint64_t option) = 0;  // 101
     virtual bool material_file_write(const char* path, int version, const char* const* names,
                                      vornMaterial** materials, int count, const void* icon,
-                                     int icon_length) = 0;                         // 102
-    virtual void sphere_render_begin(int mode) = 0;                                // 103
+                                     int icon_length) = 0;  // 102
+    virtual void sphere_render_begin(int mode) = 0;         // 103
     virtual void sphere_render(vornMaterial* material, int width, int height, void* output,
-                               float samples) = 0;                                 // 104
-    virtual void sphere_render_end() = 0;                                          // 105
+                               float samples) = 0;                                                    // 104
+    virtual void sphere_render_end() = 0;                                                             // 105
     virtual bool material_scene_load(const char* path, const material_scene_settings& settings) = 0;  // 106
-    virtual bool material_scene_load_samples(const char* path, int samples) = 0;  // 107
+    virtual bool material_scene_load_samples(const char* path, int samples) = 0;                      // 107
     virtual void material_render_with(vornMaterial* material, const sphere_render_settings& settings,
-                                      void* output) = 0;                           // 108
+                                      void* output) = 0;  // 108
     virtual void material_render(vornMaterial* material, int width, int height, void* output,
-                                 float samples) = 0;                               // 109
-    virtual void material_render_finish() = 0;                                     // 110
-    virtual void material_library_set(uint64_t value) = 0;                        // 111
+                                 float samples) = 0;                                   // 109
+    virtual void material_render_finish() = 0;                                         // 110
+    virtual void material_library_set(uint64_t value) = 0;                             // 111
     virtual bool material_length_range_get(unsigned material_id, float range[2]) = 0;  // 112
-    virtual void material_texture_filenames_get(const vornMaterial& material, vornRT_texture_names& names) = 0;  // 113
+    virtual void material_texture_filenames_get(const vornMaterial& material,
+                                                vornRT_texture_names& names) = 0;            // 113
     virtual void get_texture_filenames(vornRT_texture_names& names, bool skip_cameras) = 0;  // 114
-    virtual bool texture_reload(const char* path) = 0;                             // 115
+    virtual bool texture_reload(const char* path) = 0;                                       // 115
     virtual void material_texture_rename(const char* old_name, const char* new_name,
-                                         const vornMaterial& material) = 0;        // 116
+                                         const vornMaterial& material) = 0;                 // 116
     virtual void texture_rename(const char* old_name, const char* new_name, int mode) = 0;  // 117
-    virtual void texture_delete(const char* name) = 0;                             // 118
-    virtual void group_item_move(int value1, int value2, int value3) = 0;          // 119
-    virtual int scene_file_header_read(const char* path, unsigned* version) = 0;   // 120
-    virtual int scene_file_version_get(const char* path, int* major, int* minor) = 0;  // 121
-    virtual void add_path(const char* path, int flag) = 0;                         // 122
-    virtual int archive_use(const char* archive, const char* text) = 0;            // 123
-    virtual void camera_switch(unsigned item_id) = 0;                              // 124
-    virtual void scene_update_class_set(scene_update_class* update_class) = 0;     // 125
-    virtual scene_update_class* scene_update_class_get() = 0;                      // 126
+    virtual void texture_delete(const char* name) = 0;                                      // 118
+    virtual void group_item_move(int value1, int value2, int value3) = 0;                   // 119
+    virtual int scene_file_header_read(const char* path, unsigned* version) = 0;            // 120
+    virtual int scene_file_version_get(const char* path, int* major, int* minor) = 0;       // 121
+    virtual void add_path(const char* path, int flag) = 0;                                  // 122
+    virtual int archive_use(const char* archive, const char* text) = 0;                     // 123
+    virtual void camera_switch(unsigned item_id) = 0;                                       // 124
+    virtual void scene_update_class_set(scene_update_class* update_class) = 0;              // 125
+    virtual scene_update_class* scene_update_class_get() = 0;                               // 126
 };
 
 // Made and released only by the program (exported from the executable).
@@ -655,10 +656,10 @@ class VORN_API vornError_info {
 public:
     virtual ~vornError_info();
     virtual void reserved1();
-    virtual void renderer_changed();               // 2
-    virtual void material_changed(uint32_t id);    // 3
-    virtual void object_changed(uint32_t id);      // 4
-    virtual void geometry_changed();               // 5
-    uint64_t changes = 0;  // counts every note (read by tests and caches)
+    virtual void renderer_changed();             // 2
+    virtual void material_changed(uint32_t id);  // 3
+    virtual void object_changed(uint32_t id);    // 4
+    virtual void geometry_changed();             // 5
+    uint64_t changes = 0;                        // counts every note (read by tests and caches)
 };
 VORN_API vornError_info* vorn_get_error_info(vornScene* scene);
