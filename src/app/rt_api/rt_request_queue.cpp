@@ -41,6 +41,7 @@ void rt_request_queue::push(rt_request* record) {
     trim_.store(head, std::memory_order_relaxed);
     tail_.load(std::memory_order_relaxed)->next.store(record, std::memory_order_release);
     tail_.store(record, std::memory_order_relaxed);
+    pushed_.fetch_add(1, std::memory_order_release);
     spin_.store(0, std::memory_order_release);
     // Everything before the head read above has been executed and will not be touched again.
     for (rt_request* r = old; r != head;) {

@@ -23,13 +23,22 @@ public:
     // Appends the record (the queue owns it from now on) and frees the consumed records.
     void push(rt_request* record);
 
+    // Records pushed and not yet consumed.
+    uint64_t backlog() const {
+        return pushed_.load(std::memory_order_acquire) - consumed_.load(std::memory_order_acquire);
+    }
+
     // Consumer side (one thread at a time): the next record to execute, or null.
     rt_request* peek() const {
         return head_.load(std::memory_order_relaxed)->next.load(std::memory_order_acquire);
     }
     // Marks the record returned by peek() as consumed.
-    void advance(rt_request* record) { head_.store(record, std::memory_order_release); }
-    bool empty() const { return peek() == nullptr; }
+    void advance(rt_request* record) {
+        head_.store(record, std::memory_order_release);
+        consumed_.fetch_add(1, std::memory_order_release);
+    }
+    // Needs no record: safe from any thread.
+    bool empty() const { return backlog() == 0; }
 
     // Records not yet freed (for tests: consumed ones count until a push trims them).
     int held() const;
@@ -43,5 +52,7 @@ private:
     std::atomic<rt_request*> tail_;
     std::atomic<rt_request*> trim_;
     std::atomic<int32_t> spin_{0};
+    std::atomic<uint64_t> pushed_{0};
+    std::atomic<uint64_t> consumed_{0};
     release_function release_ = nullptr;
 };

@@ -100,6 +100,12 @@ void rt_thread_state::post_request(rt_request* record) {
         default:
             break;
     }
+    // Back-pressure on a render thread that does not keep up; never on the render thread itself,
+    // which would wait for itself.
+    while (queue_.backlog() >= max_backlog && running.load(std::memory_order_relaxed) &&
+           !stop_requested.load(std::memory_order_relaxed) &&
+           std::this_thread::get_id() != render_thread_id_.load(std::memory_order_relaxed))
+        vorn_sleep(1);
     queue_.push(record);
     posted.store(true, std::memory_order_release);
 }
@@ -220,6 +226,7 @@ bool rt_thread_state::process_requests(vornScene* scene, vornRay* ray, int pass,
     if (!newly_posted && finished.load(std::memory_order_relaxed)) return false;
     if (newly_posted) done = paused.load(std::memory_order_relaxed);
 
+    std::lock_guard<std::recursive_mutex> one_consumer(consumer_);
     batch_effects fx;
     fx.changed = restart_pending.exchange(false, std::memory_order_relaxed);
     const bool dirty_before = scene ? vorn_geometry_shader_scene_is_dirty(scene) : false;
@@ -345,6 +352,7 @@ void rt_thread_state::park_for_image(vornScene* scene) {
 }
 
 void rt_thread_state::render_loop(vornScene* scene, vornRay* ray) {
+    render_thread_id_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     render_start = 0.0;
     render_time = 0.0;
     bool done = false;
@@ -414,6 +422,7 @@ void rt_thread_state::render_loop(vornScene* scene, vornRay* ray) {
 }
 
 void rt_thread_state::idle_loop(vornScene* scene, vornRay* ray) {
+    render_thread_id_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     if (stop_requested.load()) return;
     while (!vorn_stop_requested(scene)) {
         bool done = false;

@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "rt_request_queue.h"
 #include "vorn/matrix.h"
@@ -66,6 +68,10 @@ public:
     bool scene_try_lock();
 
     rt_request_queue& queue() { return queue_; }
+
+    // Posting waits (other than on the render thread itself) while this many requests are
+    // queued and unexecuted, so a stalled render thread cannot make the queue grow without end.
+    static constexpr uint64_t max_backlog = uint64_t{1} << 20;
 
     // ---- links ----
     vornRT_opt* options = nullptr;
@@ -153,6 +159,10 @@ private:
     void idle_sleep(int milliseconds) const;
 
     rt_request_queue queue_;
+    // Batches may run on the render thread or, through sync_updates, on a client thread; they
+    // never overlap (the queue has one consumer). Recursive: a call-back may run a batch.
+    std::recursive_mutex consumer_;
+    std::atomic<std::thread::id> render_thread_id_{};
     vornLock* lock_ = nullptr;
     std::atomic<uint64_t> lock_count_{0};
 };

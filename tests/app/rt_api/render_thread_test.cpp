@@ -177,6 +177,37 @@ TEST_F(Fixture, ManyPostersRunEveryRequestOnceAndInOrder) {
     EXPECT_LE(state.queue().held(), 3);
 }
 
+// A client thread running a batch (sync_updates while the render thread is not yet marked
+// running) and the render thread never consume at the same time.
+TEST_F(Fixture, TwoBatchingThreadsShareTheQueueSafely) {
+    constexpr int kEach = 20000;
+    std::vector<int> seen;
+    std::atomic<bool> posting{true};
+    auto consume = [&] {
+        while (posting.load() || !state.queue().empty()) {
+            bool done = false;
+            batch(1, done);
+        }
+    };
+    std::thread a(consume), b(consume);
+    std::vector<std::pair<std::vector<int>*, int>> args(kEach);
+    for (int i = 0; i < kEach; ++i) {
+        args[i] = {&seen, i};
+        post_call_back(
+            [](void* p) {
+                auto* arg = static_cast<std::pair<std::vector<int>*, int>*>(p);
+                arg->first->push_back(arg->second);
+                return false;
+            },
+            &args[i]);
+    }
+    posting = false;
+    a.join();
+    b.join();
+    ASSERT_EQ(seen.size(), static_cast<size_t>(kEach));
+    for (int i = 0; i < kEach; ++i) ASSERT_EQ(seen[i], i);
+}
+
 TEST(RenderThreadQueue, UnexecutedRequestsAreReleasedWithTheQueue) {
     rt_sync_cell* cell = rt_sync_cell::make();
     {
