@@ -12,7 +12,6 @@
 #include "vorn/camera.h"
 #include "vorn/illum.h"
 #include "vorn/lights.h"
-#include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/ray.h"
 
@@ -152,13 +151,13 @@ std::unique_ptr<vornIllum_api> make_core_module() {
     return std::make_unique<PathTracer>();
 }
 
-// A path tracer registered under the name; the scene ends it and frees its memory.
+// A path tracer registered under the name; the scene ends it and releases its storage.
 vornIllum_api* make_named_module(vornScene* scene, const char* name) {
-    void* memory = vorn_malloc(sizeof(PathTracer));
+    void* memory = ::operator new(sizeof(PathTracer), std::nothrow);
     if (!memory) return nullptr;
     auto* module = new (memory) PathTracer;
     module->name_ = name;
-    vorn_memory_auto_free(scene, memory);
+    scene->impl->module_storage.push_back(memory);
     vorn_add_illum_api(scene, module);
     return module;
 }

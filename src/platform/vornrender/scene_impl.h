@@ -261,6 +261,7 @@ struct vornScene_impl {
     std::vector<void*> auto_free;
     std::vector<vorn::core::DsoNode> dso_nodes;
     std::vector<vornIllum_api*> illum_modules;
+    std::vector<void*> module_storage;  // the core's own registered modules (operator new blocks)
 
     // Real-time interface: the registered session, the named repository and the error record.
     vornRT_api* rt_api = nullptr;

@@ -11,7 +11,7 @@
 
 namespace {
 
-struct Fixture : ::testing::Test {
+struct RenderThreadBatch : ::testing::Test {
     vorn_test::Session core;
     void* cell = nullptr;
     rt_thread_state state{&cell};
@@ -33,7 +33,7 @@ struct Fixture : ::testing::Test {
     bool batch(int pass, bool& done) { return state.process_requests(scene(), nullptr, pass, done); }
 };
 
-TEST_F(Fixture, EmptyBatchTakesNoLock) {
+TEST_F(RenderThreadBatch, EmptyBatchTakesNoLock) {
     bool done = false;
     const uint64_t before = state.lock_count();
     EXPECT_FALSE(batch(1, done));
@@ -54,7 +54,7 @@ TEST(RenderThread, DisplayedPassCountGroupsSubPasses) {
         EXPECT_EQ(rt_thread_state::displayed_pass_count(c.pass, c.factor), c.shown) << c.pass;
 }
 
-TEST_F(Fixture, RefreshRestartsAndNoResetBracketKeepsIt) {
+TEST_F(RenderThreadBatch, RefreshRestartsAndNoResetBracketKeepsIt) {
     bool done = false;
     post(RT_refresh_render);
     EXPECT_TRUE(batch(3, done));
@@ -68,7 +68,7 @@ TEST_F(Fixture, RefreshRestartsAndNoResetBracketKeepsIt) {
     EXPECT_FALSE(batch(3, done));
 }
 
-TEST_F(Fixture, PassLimitReportsDoneUntilSomethingIsPosted) {
+TEST_F(RenderThreadBatch, PassLimitReportsDoneUntilSomethingIsPosted) {
     state.pass_limit = 2;
     scene()->options.sub_pass_factor = 1.0f;
     bool done = false;
@@ -89,7 +89,7 @@ TEST_F(Fixture, PassLimitReportsDoneUntilSomethingIsPosted) {
     EXPECT_FALSE(state.finished.load());
 }
 
-TEST_F(Fixture, PauseSetsDone) {
+TEST_F(RenderThreadBatch, PauseSetsDone) {
     bool done = false;
     post(RT_pause_render, 1);
     batch(1, done);
@@ -101,12 +101,12 @@ TEST_F(Fixture, PauseSetsDone) {
 }
 
 struct Inner {
-    Fixture* f;
+    RenderThreadBatch* f;
     int outer_runs = 0;
     int inner_runs = 0;
 };
 
-TEST_F(Fixture, CallBackPostedFromCallBackRunsInTheSameBatch) {
+TEST_F(RenderThreadBatch, CallBackPostedFromCallBackRunsInTheSameBatch) {
     Inner in{this};
     post_call_back(
         [](void* a) {
@@ -138,7 +138,7 @@ struct Posting {
     int index;
 };
 
-TEST_F(Fixture, ManyPostersRunEveryRequestOnceAndInOrder) {
+TEST_F(RenderThreadBatch, ManyPostersRunEveryRequestOnceAndInOrder) {
     constexpr int kThreads = 8, kEach = 10000;
     std::vector<std::vector<int>> seen(kThreads);
     std::vector<std::vector<Posting>> args(kThreads, std::vector<Posting>(kEach));
@@ -179,7 +179,7 @@ TEST_F(Fixture, ManyPostersRunEveryRequestOnceAndInOrder) {
 
 // A client thread running a batch (sync_updates while the render thread is not yet marked
 // running) and the render thread never consume at the same time.
-TEST_F(Fixture, TwoBatchingThreadsShareTheQueueSafely) {
+TEST_F(RenderThreadBatch, TwoBatchingThreadsShareTheQueueSafely) {
     constexpr int kEach = 20000;
     std::vector<int> seen;
     std::atomic<bool> posting{true};
@@ -227,7 +227,7 @@ TEST(RenderThreadQueue, UnexecutedRequestsAreReleasedWithTheQueue) {
 }
 
 // The render loop on its own thread: requests between passes, stop and start again.
-TEST_F(Fixture, RenderLoopServesRequestsAndRestarts) {
+TEST_F(RenderThreadBatch, RenderLoopServesRequestsAndRestarts) {
     for (int round = 0; round < 2; ++round) {
         state.stop_requested = false;
         std::atomic<int> ran{0};
