@@ -1,5 +1,6 @@
 #include "sensor_point_simulation.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "vorn/messages.h"
 #include "vorn/ray.h"
 #include "vorn/render.h"
+#include "vorn/rt_api.h"
 #include "vorn/scene.h"
 
 namespace sensor_point_simulation {
@@ -104,28 +106,28 @@ void Thread::run(vornRay& ray, int index) {
 namespace render {
 
 namespace {
-
 std::atomic<int> cached_thread_count{0};
+}  // namespace
 
 int ask_renderer_thread_count() {
-    // A short-lived session of the core answers how many workers it renders with.
+    // A short-lived real-time session answers how many workers the renderer uses. Its init sets
+    // the process-wide verbosity, so the level found here is put back afterwards.
+    const int16_t level = vorn_get_verbosity();
     int count = 0;
-    vornCore* core = vorn_init();
-    if (!core) return 0;
-    if (vornRender* render = vorn_get_render(core)) {
-        const int16_t level = vorn_get_verbosity();
-        vorn_set_verbosity(VORN_MSG_WARNING);
-        if (render->init(VORN_INIT_FLAGS, nullptr) && render->scene())
-            count = static_cast<int>(static_cast<uint32_t>(vorn_info(render->scene(), VORN_INFO_THREADS)));
-        render->exit(VORN_EXIT_ALL);
-        vorn_free_render(render);
-        vorn_set_verbosity(level);
-    }
-    vorn_exit(core);
+    vornRT_api* session = vorn_rt_api_init();
+    if (!session) return 0;
+    const QByteArray path = QCoreApplication::applicationFilePath().toLocal8Bit();
+    vornRT_init_options options;
+    options.application_path = path.isEmpty() ? nullptr : path.constData();
+    options.threads = 0;
+    options.verbosity = 2;
+    if (session->init(options) == 0 && session->scene_get())
+        count = static_cast<int>(static_cast<uint32_t>(vorn_info(session->scene_get(), VORN_INFO_THREADS)));
+    session->exit();
+    vorn_rt_api_exit(session);
+    vorn_set_verbosity(level);
     return count;
 }
-
-}  // namespace
 
 int renderer_thread_count() {
     const int cached = cached_thread_count.load();

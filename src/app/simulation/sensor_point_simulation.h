@@ -120,6 +120,8 @@ namespace render {
 
 // The renderer's worker count, found once per process (at least 1).
 int renderer_thread_count();
+// Asks a short-lived real-time session every time (renderer_thread_count keeps the answer).
+int ask_renderer_thread_count();
 
 // Starts the job on the session's scene and waits in a local event loop until it is done;
 // progress arrives in this thread. True when the job completed without errors.

@@ -1,12 +1,14 @@
 #include "core_shaders.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "scene_impl.h"
 #include "vorn/illum.h"
 #include "vorn/lights.h"
 #include "vorn/messages.h"
 #include "vorn/ray.h"
+#include "vorn/shader.h"
 
 namespace vorn::core {
 namespace {
@@ -199,6 +201,44 @@ int EnvMap::evaluate(vornColor& out, vornRay& ray) {
 bool EnvMap::radiance(vornColor& out, const vornVector&) {
     out = color * intensity;
     return true;
+}
+
+bool EnvMap::info(vornRay* ray, int query, void* answer) {
+    switch (query) {
+        case VORN_QUERY_RT_ENVIRONMENT_FILE: {
+            const char* file = current_texture ? current_texture : texture;
+            if (!file || !answer) return false;
+            *static_cast<const char**>(answer) = file;
+            return true;
+        }
+        case VORN_QUERY_RT_BACKGROUND_GAMMA_OUT:
+        case VORN_QUERY_RT_BACKGROUND_GAMMA_IN:
+            if (answer) *static_cast<float*>(answer) = 1.0f;
+            return true;
+        case VORN_QUERY_RT_SETUP:
+        case VORN_QUERY_RT_GROUND_ILLUMINATION:
+        case 728:  // the camera changed: nothing is cached here
+            return true;
+        case VORN_QUERY_RT_ENVIRONMENT_RECORD: {
+            if (!answer) return false;
+            int32_t r[VORN_RT_ENVIRONMENT_RECORD_INTS] = {};
+            auto put = [&](int k, float v) { std::memcpy(&r[k], &v, sizeof v); };
+            put(9, radius);
+            r[4] = format != 0;
+            r[5] = 1;
+            r[8] = static_cast<int32_t>(ground_size);
+            r[10] = r[11] = background_mode != 0;
+            r[13] = 1;
+            for (int i = 0; i < 3; ++i) put(14 + i, 1.0f);
+            put(20, 1.0f);
+            put(21, intensity);
+            put(22, static_cast<float>(shadow_quality));
+            std::memcpy(answer, r, sizeof r);
+            return true;
+        }
+        default:
+            return vornShader::info(ray, query, answer);
+    }
 }
 
 int EnvMap::bsdf(vornBSDF& bsdf, vornRay& ray) {

@@ -48,6 +48,7 @@ public:
     int evaluate(vornColor& out, vornRay& ray) override;
     bool radiance(vornColor& out, const vornVector& direction) override;
     int bsdf(vornBSDF& bsdf, vornRay& ray) override;
+    bool info(vornRay* ray, int query, void* answer) override;
 
     const char* texture = nullptr;
     int32_t fast_ambient_occlusion = 0;

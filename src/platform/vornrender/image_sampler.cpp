@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -57,7 +58,7 @@ namespace {
 // One sample per pixel and pass; a pass is cut into blocks, each block rendered by one thread,
 // so a pixel is only ever touched by one thread within a frame. After each block its running
 // mean goes to the output drivers.
-class Progressive final : public vornImage_sampler {
+class Progressive : public vornImage_sampler {
 public:
     bool init(vornScene& scene) override {
         scene_ = &scene;
@@ -150,6 +151,9 @@ public:
         slots_.clear();
     }
 
+protected:
+    bool initialised_for(const vornScene& scene) const { return scene_ == &scene && !sum_.empty(); }
+
 private:
     bool stopped(vornScene& scene) {
         if (scene.stop_request.load()) return true;
@@ -233,9 +237,47 @@ private:
     std::vector<int> slots_;
 };
 
+// The real-time sampler "rtrt": the progressive sampler driven pass by pass by a render thread
+// that counts passes from 1 and restarts at 1. Each clone has its own frame; a frame handed out
+// by get_frame stays locked (the sampler does not write it) until release_frame.
+class Rtrt final : public Progressive {
+public:
+    explicit Rtrt(bool is_clone = false) : clone_(is_clone) {}
+    vornImage_sampler* clone() override { return new Rtrt(true); }
+    void free() override {
+        if (clone_) delete this;
+    }
+    const char* name() const override { return "rtrt"; }
+    void skip_frame(bool skip) override { skip_.store(skip); }
+    bool render_frame(vornScene& scene, int pass, bool single) override {
+        std::lock_guard<std::mutex> lock(frame_mutex_);
+        if (pass <= 1 || !initialised_for(scene)) init(scene);
+        if (skip_.load()) return false;
+        return Progressive::render_frame(scene, pass - 1, single);
+    }
+    bool get_frame(vornFrame& frame) override {
+        frame_mutex_.lock();
+        const bool ok = Progressive::get_frame(frame);
+        frame.flags |= VORN_FRAME_NEW_PASS;
+        return ok;
+    }
+    bool release_frame(vornFrame& frame) override {
+        if (frame.sampler != this) return false;
+        frame.sampler = nullptr;
+        frame_mutex_.unlock();
+        return true;
+    }
+
+private:
+    bool clone_ = false;
+    std::atomic<bool> skip_{false};
+    std::mutex frame_mutex_;
+};
+
 }  // namespace
 
 std::unique_ptr<vornIllum_api> make_core_module();
+vornIllum_api* make_named_module(vornScene* scene, const char* name);
 
 void create_render_services(vornScene* scene) {
     register_core_shaders(scene);
@@ -243,6 +285,13 @@ void create_render_services(vornScene* scene) {
     scene->impl->progressive = std::make_unique<Progressive>();
     scene->impl->core_module = make_core_module();
     scene->impl->image_samplers.push_back(scene->impl->progressive.get());
+    scene->impl->rtrt = std::make_unique<Rtrt>();
+    scene->impl->image_samplers.push_back(scene->impl->rtrt.get());
+    // The path tracer under the names the real-time interface asks for.
+    vornIllum_api* globillum = make_named_module(scene, "globillum");
+    make_named_module(scene, "realtime_rtrt");
+    make_named_module(scene, "custom_rtrt");
+    vorn_add_renderer(scene, "globillum", globillum, scene->impl->progressive.get());
 }
 
 }  // namespace vorn::core
@@ -285,4 +334,15 @@ bool vorn_use_renderer(vornScene* scene, const char* name) {
     if (it->second.module) scene->illum = it->second.module;
     if (it->second.sampler) scene->impl->image_sampler = it->second.sampler;
     return true;
+}
+
+int vorn_renderer_count(vornScene* scene) {
+    return scene && scene->impl ? static_cast<int>(scene->impl->renderers.size()) : 0;
+}
+
+const char* vorn_renderer_name(vornScene* scene, int index) {
+    if (!scene || !scene->impl || index < 0) return nullptr;
+    for (auto& [name, renderer] : scene->impl->renderers)
+        if (index-- == 0) return name.c_str();
+    return nullptr;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core_shaders.h"
 #include "scene_impl.h"
@@ -140,13 +141,25 @@ public:
         scene.options.module_ready = 1;
         return 1;
     }
-    const char* name() const override { return "pt"; }
+    const char* name() const override { return name_; }
+    const char* name_ = "pt";
 };
 
 }  // namespace
 
 std::unique_ptr<vornIllum_api> make_core_module() {
     return std::make_unique<PathTracer>();
+}
+
+// A path tracer registered under the name; the scene ends it and releases its storage.
+vornIllum_api* make_named_module(vornScene* scene, const char* name) {
+    void* memory = ::operator new(sizeof(PathTracer), std::nothrow);
+    if (!memory) return nullptr;
+    auto* module = new (memory) PathTracer;
+    module->name_ = name;
+    scene->impl->module_storage.push_back(memory);
+    vorn_add_illum_api(scene, module);
+    return module;
 }
 
 }  // namespace vorn::core

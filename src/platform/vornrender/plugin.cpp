@@ -78,7 +78,7 @@ const char* vorn_program_folder() {
     return l.exe_folder.c_str();
 }
 
-bool vorn_load_shared_library(vornScene* scene, const char* file, bool) {
+bool vorn_load_shared_library(vornScene* scene, const char* file, bool quiet) {
     if (!scene || !scene->impl) return false;
     if (!plain_file_name(file)) {
         vorn_error("Plug-in \"%s\" is not a plain file name\n", file ? file : "");
@@ -87,7 +87,11 @@ bool vorn_load_shared_library(vornScene* scene, const char* file, bool) {
     if (scene->impl->initialized_plugins.count(file)) return true;  // once per session
     const std::string path = find_plugin(scene, file);
     if (path.empty()) {
-        vorn_error("Could not find plug-in \"%s\"\n", file);
+        // An optional plug-in that is not delivered is looked for quietly.
+        if (quiet)
+            vorn_note("Plug-in \"%s\" is not installed\n", file);
+        else
+            vorn_error("Could not find plug-in \"%s\"\n", file);
         return false;
     }
     vornInitialize_entry entry = nullptr;

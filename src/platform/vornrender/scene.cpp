@@ -43,9 +43,12 @@ void vornScene_impl::destroy() {
     image_sampler = nullptr;
     image_samplers.clear();
     progressive.reset();
+    rtrt.reset();
     // Modules end their life with the scene; their memory is released below or by its owner.
     for (vornIllum_api* m : illum_modules) m->~vornIllum_api();
     illum_modules.clear();
+    for (void* p : module_storage) ::operator delete(p);
+    module_storage.clear();
     scene->illum = nullptr;
     for (auto& n : dso_nodes) vorn_free_aligned(n.memory);
     dso_nodes.clear();

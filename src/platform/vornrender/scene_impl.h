@@ -25,6 +25,7 @@
 #include "vorn/output_driver.h"
 #include "vorn/random.h"
 #include "vorn/ray.h"
+#include "vorn/rt_api.h"
 #include "vorn/scene.h"
 #include "vorn/shader.h"
 
@@ -203,6 +204,12 @@ struct Renderer {
 
 class vornRender;
 
+// One named entry of a scene's repository; open holds the scene's repository lock until close.
+struct vornRepository {
+    std::mutex* guard = nullptr;
+    void* pointer = nullptr;
+};
+
 struct vornScene_impl {
     vornScene* scene = nullptr;
     vornRender* render = nullptr;
@@ -254,6 +261,13 @@ struct vornScene_impl {
     std::vector<void*> auto_free;
     std::vector<vorn::core::DsoNode> dso_nodes;
     std::vector<vornIllum_api*> illum_modules;
+    std::vector<void*> module_storage;  // the core's own registered modules (operator new blocks)
+
+    // Real-time interface: the registered session, the named repository and the error record.
+    vornRT_api* rt_api = nullptr;
+    std::mutex repository_mutex;
+    std::map<std::string, std::unique_ptr<vornRepository>> repository;
+    std::unique_ptr<vornError_info> error_info;
 
     std::mutex slot_mutex;
     std::map<int, std::unique_ptr<vorn::core::ThreadSlot>> slots;
@@ -273,6 +287,7 @@ struct vornScene_impl {
     std::vector<vornImage_sampler*> image_samplers;
     vornImage_sampler* image_sampler = nullptr;
     std::unique_ptr<vornImage_sampler> progressive;
+    std::unique_ptr<vornImage_sampler> rtrt;
     std::unique_ptr<vornIllum_api> core_module;
     std::map<std::string, vorn::core::Renderer> renderers;
     bool set_up = false;
@@ -297,7 +312,7 @@ void stop_output_drivers(vornScene* scene);
 
 // Layer of light transport.
 void register_core_shaders(vornScene* scene);
-void register_core_outputs(vornScene* scene);  // "texture"
+void register_core_outputs(vornScene* scene);   // "texture"
 void create_render_services(vornScene* scene);  // "progressive", the core module "pt"
 bool build_accel(vornScene* scene, std::string& error);
 bool accel_intersect(vornScene* scene, vornRay& ray);

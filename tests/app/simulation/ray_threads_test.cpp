@@ -14,8 +14,11 @@
 #include "render_session.h"
 #include "sensor_point_simulation.h"
 #include "sky_illuminance.h"
+#include "vorn/messages.h"
 #include "vorn/ray.h"
 #include "vorn/scene.h"
+#include "vorn/threads.h"
+#include "vorn_test_support.h"
 
 namespace {
 
@@ -252,3 +255,14 @@ TEST(IrradianceOutputs, PassesAndSamplesByQuality) {
 }
 
 }  // namespace
+
+TEST(RendererThreadCount, AskedThroughARealTimeSessionKeepingTheVerbosity) {
+    const int16_t level = vorn_get_verbosity();
+    vorn_set_verbosity(VORN_MSG_VNOTE);  // as "-V" leaves it
+    const int count = render::ask_renderer_thread_count();
+    EXPECT_EQ(vorn_get_verbosity(), VORN_MSG_VNOTE);
+    vorn_set_verbosity(level);
+    vorn_test::Session core;
+    EXPECT_EQ(count, vorn_thread_count(core.scene()));
+    EXPECT_GT(count, 0);
+}

@@ -44,3 +44,6 @@ VORN_API vornImage_sampler* vorn_get_image_sampler(vornScene* scene);
 VORN_API bool vorn_add_renderer(vornScene* scene, const char* name, vornIllum_api* module,
                                 vornImage_sampler* sampler);
 VORN_API bool vorn_use_renderer(vornScene* scene, const char* name);
+// The names of the registered renderers (in name order), for diagnostics and tests.
+VORN_API int vorn_renderer_count(vornScene* scene);
+VORN_API const char* vorn_renderer_name(vornScene* scene, int index);

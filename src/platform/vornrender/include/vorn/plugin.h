@@ -23,7 +23,9 @@ VORN_API bool vorn_register_dso_installer(vornScene* scene, const vornInstaller*
 
 // Loads a plug-in by file name and calls its vorn_initialize (once per scene). Only bare file
 // names are accepted; they are looked up in the program folder, then in the scene's search paths.
-// A missing file or entry point is logged as an error and returns false.
+// A missing file or entry point is logged as an error and returns false. quiet marks an optional
+// plug-in: a file that is not installed is then only noted (a file that fails to load is still an
+// error).
 VORN_API bool vorn_load_shared_library(vornScene* scene, const char* file, bool quiet);
 // Marks a library as loaded for good: later load requests in the scene do nothing.
 VORN_API void vorn_no_reload_shared_library(vornScene* scene, const char* file);

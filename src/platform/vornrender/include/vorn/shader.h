@@ -17,7 +17,23 @@ enum : int {
     VORN_QUERY_LIGHT_POWER = 4104,       // answer: float power
     VORN_QUERY_CUTAWAY_SETTINGS = 4107,  // takes the caller's cut-away settings block
     VORN_QUERY_ENVIRONMENT_SETTINGS = 8214,
+    // Real-time interface queries of environment shaders.
+    VORN_QUERY_RT_ENVIRONMENT_FILE = 8198,      // answer: const char* of the loaded image; 0 without one
+    VORN_QUERY_RT_BACKGROUND_GAMMA_OUT = 8200,  // answer: float
+    VORN_QUERY_RT_BACKGROUND_GAMMA_IN = 8201,   // answer: float
+    VORN_QUERY_RT_SETUP = 8210,                 // takes an int32 0 at set-up
+    VORN_QUERY_RT_GROUND_ILLUMINATION = 8211,   // takes an int32 flag
+    // answer: the real-time environment settings, exactly VORN_RT_ENVIRONMENT_RECORD_INTS int32
+    // (radius 9, ground format 4, ground shadows 5, ambient occlusion 7, ground size 8, visibility
+    // 10, background 11, reflection 12, detailed shadows 13, faded colour 14-16, ground shadow
+    // colour 17-19, gamma 20, brightness 21, shadow quality 22; floats where they are values).
+    // Nothing else is ever answered under this code, so a caller's record of that size is enough.
+    VORN_QUERY_RT_ENVIRONMENT_RECORD = 8213,
+    // answer: a pair of vornMatrix pointers (environment and backplate transforms). Kept apart
+    // from 8213, whose answer is a settings record of another size.
+    VORN_QUERY_RT_ENVIRONMENT_MATRICES = 8216,
 };
+enum : int { VORN_RT_ENVIRONMENT_RECORD_INTS = 23 };
 
 // Virtual operations in this order. Slots 12-16 serve environment shaders; slot 17 is a yes/no
 // shortcut of slot 6.

@@ -1,0 +1,202 @@
+#pragma once
+// The program's real-time session: the one implementation of vornRT_api.
+
+#include <atomic>
+#include <cstdint>
+
+#include "vorn/rt_api.h"
+
+class rt_thread_state;
+class vornRender;
+class vornPerf_illum;
+
+class rt_session final : public vornRT_api {
+public:
+    rt_session();
+    ~rt_session();
+    rt_session(const rt_session&) = delete;
+    rt_session& operator=(const rt_session&) = delete;
+
+    int init(const vornRT_init_options& options) override;
+    int set_application_version(int major, int minor, int patch) override;
+    int scene_open(const char* path) override;
+    int scene_import(const char* path) override;
+    unsigned last_error_take() override;
+    bool settings_update() override;
+    int setup() override;
+    bool render_begin() override;
+    void render_stop() override;
+    void exit() override;
+    void stop_request() override;
+    bool stop_requested() override;
+    void stop_clear() override;
+    bool is_busy() override;
+    bool set_busy(bool busy) override;
+    bool sync() override;
+    void process_updates(bool wait) override;
+    void render_restart(bool force) override;
+    void call_back_post(bool (*function)(void*), void* argument) override;
+    void pause(bool pause, bool wait) override;
+    bool is_paused() override;
+    void pause_state_get(bool* paused, bool* pause_requested) override;
+    void lock() override;
+    void unlock() override;
+    bool is_locked() override;
+    void begin_hierarchy_update() override;
+    void end_hierarchy_update() override;
+    bool get_frame(vornFrame& frame) override;
+    const unsigned char* get_byte_frame(bool take) override;
+    const float* get_float_frame(bool take) override;
+    bool release_frame(vornFrame& frame) override;
+    float passes_per_second_get() override;
+    bool render_image(vornRT_render_options& options) override;
+    bool render_options_get(vornRT_render_options& options) override;
+    bool render_options_set(const vornRT_render_options& options) override;
+    bool render_image_info_get(vornRT_image_info& info) override;
+    bool output_begin() override;
+    void output_block(const vornImage_block* block) override;
+    bool output_end() override;
+    vornScene* scene_get() override;
+    void scene_save(const char* path, int flags, void* filter) override;
+    void scene_link(vornScene_api* target) override;
+    void scene_write(const char* path) override;
+    void model_clear() override;
+    void clear_scene_changed() override;
+    bool scene_changed_flag(bool clear, bool set) override;
+    void scene_save_package(const char* path, const char* folder, int flags) override;
+    void password_set(const char* password) override;
+    bool settings_get(vornRT_settings* block, unsigned kind) override;
+    bool settings_set(const vornRT_settings* block, unsigned kind) override;
+    bool environment_settings_get(void* record, unsigned camera_id, bool alternate) override;
+    bool environment_settings_set(const void* record) override;
+    bool camera_get_active(vornRT_camera& record) override;
+    bool camera_get(unsigned id, vornRT_camera& record) override;
+    bool camera_use(unsigned id) override;
+    unsigned camera_new(const char* name) override;
+    bool camera_update_active(const vornRT_camera& record) override;
+    bool camera_set(unsigned id, const vornRT_camera& record, bool sync_environment, bool activate) override;
+    bool camera_remove(unsigned id) override;
+    bool pick(int x, int y, vornRT_pick& result, int flags) override;
+    bool primary_ray_get(int x, int y, double origin[3], double direction[3]) override;
+    vornRay* ray_get() override;
+    bool object_mesh_set(unsigned item_id, vornRT_mesh& mesh) override;
+    bool object_mesh_get(unsigned item_id, vornRT_mesh& mesh) override;
+    bool object_hide(unsigned object_id) override;
+    bool object_unhide(unsigned object_id) override;
+    bool object_delete(int object_id) override;
+    bool object_undelete(int object_id) override;
+    bool object_center_get(unsigned object_id, double centre[3]) override;
+    bool object_bounds_get(unsigned object_id, double min[3], double max[3]) override;
+    bool object_rounded_edges_set(unsigned object_id, float value1, float value2) override;
+    bool object_rounded_edges_get(unsigned object_id, float* value1, float* value2) override;
+    bool object_transform_set(unsigned object_id, const vornMatrix& first, const vornMatrix& second,
+                              bool fast) override;
+    bool group_transform(vornObject* group, const vornMatrix& matrix, bool fast) override;
+    bool group_item_transform(unsigned item_id, const vornMatrix& matrix, int mode) override;
+    bool time_set(float time) override;
+    bool animation_eval(int mask) override;
+    vornParameter_edit* animation_parameters_get(void* animation) override;
+    bool animation_edit_set(vornParameter_edit* edit) override;
+    void animation_edit_free(vornParameter_edit* edit) override;
+    vornParameter_edit* node_type_parameters_get(vornNode* node) override;
+    bool node_edit_set(vornParameter_edit* edit) override;
+    void node_edit_free(vornParameter_edit* edit) override;
+    void feedback_event_push(vornRT_feedback_event* event) override;
+    vornRT_feedback_event* feedback_event_pop() override;
+    void custom_event_post(void* event) override;
+    bool object_material_set(unsigned material_id, unsigned object_id) override;
+    void material_delete(int material_id) override;
+    void material_rename(int material_id, const char* name) override;
+    void material_meta_data_set(int material_id, const material_meta_data& data) override;
+    bool multi_material_select(unsigned material_id, unsigned index) override;
+    void geometry_shaders_execute(int material_id) override;
+    unsigned material_clone(unsigned material_id, int option) override;
+    vornParameter_edit* material_shader_parameters_get(unsigned material_id, vornShader* shader) override;
+    bool material_edit_set(void* edit, int value) override;
+    void material_shader_remove(int material_id, int shader_kind) override;
+    void material_edit_free(uint64_t value) override;
+    bool project_materials_list(std::vector<unsigned>& ids) override;
+    unsigned material_file_read(const char* path, std::vector<vornMaterial*>& materials,
+                                uint64_t option) override;
+    bool material_file_write(const char* path, int version, const char* const* names,
+                             vornMaterial** materials, int count, const void* icon, int icon_length) override;
+    void sphere_render_begin(int mode) override;
+    void sphere_render(vornMaterial* material, int width, int height, void* output, float samples) override;
+    void sphere_render_end() override;
+    bool material_scene_load(const char* path, const material_scene_settings& settings) override;
+    bool material_scene_load_samples(const char* path, int samples) override;
+    void material_render_with(vornMaterial* material, const sphere_render_settings& settings,
+                              void* output) override;
+    void material_render(vornMaterial* material, int width, int height, void* output, float samples) override;
+    void material_render_finish() override;
+    void material_library_set(uint64_t value) override;
+    bool material_length_range_get(unsigned material_id, float range[2]) override;
+    void material_texture_filenames_get(const vornMaterial& material, vornRT_texture_names& names) override;
+    void get_texture_filenames(vornRT_texture_names& names, bool skip_cameras) override;
+    bool texture_reload(const char* path) override;
+    void material_texture_rename(const char* old_name, const char* new_name,
+                                 const vornMaterial& material) override;
+    void texture_rename(const char* old_name, const char* new_name, int mode) override;
+    void texture_delete(const char* name) override;
+    void group_item_move(int value1, int value2, int value3) override;
+    int scene_file_header_read(const char* path, unsigned* version) override;
+    int scene_file_version_get(const char* path, int* major, int* minor) override;
+    void add_path(const char* path, int flag) override;
+    int archive_use(const char* archive, const char* text) override;
+    void camera_switch(unsigned item_id) override;
+    void scene_update_class_set(scene_update_class* update_class) override;
+    scene_update_class* scene_update_class_get() override;
+
+    // ---- for the program and tests ----
+    rt_thread_state* state() const { return state_; }
+    vornRT_opt* options() const { return options_; }
+    bool owns_options() const { return owns_options_; }
+    const char* application_name() const { return application_name_; }
+    const char* home_directory() const { return path_buffer_ ? path_buffer_ : nullptr; }
+    vornRender* render_object() const { return render_; }
+    vornImage_sampler* realtime_sampler() const { return realtime_sampler_; }
+    vornIllum_api* performance_module() const;
+
+private:
+    static void not_available(const char* slot);
+    static void thread_entry(void* session);
+    // Module attach (init), renderer set-up (setup) and module shut-down (exit).
+    void attach_options();
+    void set_up_renderers(vornRay* ray);
+    void shut_down_modules();
+
+    vornCore* core_ = nullptr;
+    vornRender* render_ = nullptr;
+    vornScene* scene_ = nullptr;
+    vornRT_opt* options_ = nullptr;
+    void** environment_cell_ = nullptr;
+    rt_thread_state* state_ = nullptr;
+    vornError_info* error_info_ = nullptr;
+    vornRay* ray_ = nullptr;
+    int32_t thread_id_ = 0;
+    uint32_t last_error_ = 0;
+    vornRT_init_options init_options_{};
+    uint64_t render_thread_ = 0;
+    char* path_buffer_ = nullptr;  // 0-4095 the home directory, 4096-8191 the application directory
+    char* application_dir_ = nullptr;
+    char* password_ = nullptr;
+    char* scene_file_ = nullptr;
+    // Feedback events of slots 86 and 87 (a spin-locked list).
+    vornRT_feedback_event* feedback_head_ = nullptr;
+    vornRT_feedback_event* feedback_tail_ = nullptr;
+    std::atomic<int32_t> feedback_spin_{0};
+    bool feedback_list_ = false;
+    int32_t pause_count_ = 0;
+    int32_t debug_memory_ = 0;
+    bool locked_ = false;
+    bool busy_ = false;
+    bool owns_options_ = false;
+    std::atomic<bool> render_started_{false};
+    std::atomic<bool> in_setup_{false};
+    int32_t version_major_ = 10, version_minor_ = 0, version_patch_ = 0;
+    char application_name_[64] = {};
+    // Renderers of the session.
+    vornPerf_illum* performance_module_ = nullptr;
+    vornImage_sampler* realtime_sampler_ = nullptr;
+    vornImage_sampler* realtime_sampler_clone_ = nullptr;
+};

@@ -1,0 +1,434 @@
+#include "rt_thread_state.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "vorn/camera.h"
+#include "vorn/illum.h"
+#include "vorn/image_sampler.h"
+#include "vorn/material.h"
+#include "vorn/messages.h"
+#include "vorn/ray.h"
+#include "vorn/render.h"
+#include "vorn/scene.h"
+#include "vorn/shader.h"
+#include "vorn/threads.h"
+
+namespace {
+
+// What the requests of one batch touched; applied once at the batch's end.
+}  // namespace
+
+struct rt_thread_state::batch_effects {
+    bool changed = false;
+    bool full = false;
+    bool env = false;
+    bool camera = false;
+    bool sampler = false;
+    bool threads = false;
+    bool refresh = false;
+    bool reset64 = false;
+    bool reset128 = false;
+    bool pause = false;
+    bool geometry = false;
+    bool no_reset_open = false;
+    bool no_reset_value = false;
+    vornCamera* camera_object = nullptr;
+    vornShader* environment = nullptr;
+};
+
+namespace {
+// Releases what an unexecuted record owns when its queue goes away.
+void release_payload(rt_request& r) {
+    if (r.kind == RT_sync && r.payload.sync) {
+        r.payload.sync->release();
+        r.payload.sync = nullptr;
+    } else if (r.kind == RT_custom_event && r.payload.custom_event) {
+        r.payload.custom_event->release(1);
+        r.payload.custom_event = nullptr;
+    }
+}
+}  // namespace
+
+rt_thread_state::rt_thread_state(void** cell) : environment_cell(cell), lock_(vorn_lock_alloc()) {
+    queue_.set_release(release_payload);
+}
+
+rt_thread_state::~rt_thread_state() {
+    std::free(client_text);
+    std::free(client_text2);
+    if (lock_) vorn_lock_free(lock_);
+}
+
+void rt_thread_state::scene_lock() {
+    vorn_lock(lock_);
+    lock_count_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void rt_thread_state::scene_unlock() {
+    vorn_unlock(lock_);
+}
+
+bool rt_thread_state::scene_try_lock() {
+    if (!vorn_try_lock(lock_)) return false;
+    lock_count_.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+void rt_thread_state::interrupt_sampler() {
+    if (vornImage_sampler* s = sampler) s->skip_frame(true);
+    sampler_interrupted.store(true, std::memory_order_relaxed);
+}
+
+void rt_thread_state::idle_sleep(int milliseconds) const {
+    vorn_sleep(no_idle_sleep ? 0 : milliseconds);
+}
+
+void rt_thread_state::post_request(rt_request* record) {
+    switch (record->kind) {
+        case RT_object_hide:
+        case RT_object_unhide:
+            if (!options || !options->render_motion_blur) interrupt_sampler();
+            break;
+        case RT_object_delete:
+        case RT_object_undelete:
+        case RT_set_global_illumination:
+        case RT_set_performance_mode:
+        case RT_change_renderer:
+            interrupt_sampler();
+            break;
+        default:
+            break;
+    }
+    // Back-pressure on a render thread that does not keep up; never on the render thread itself,
+    // which would wait for itself.
+    while (queue_.backlog() >= max_backlog && running.load(std::memory_order_relaxed) &&
+           !stop_requested.load(std::memory_order_relaxed) &&
+           std::this_thread::get_id() != render_thread_id_.load(std::memory_order_relaxed))
+        vorn_sleep(1);
+    queue_.push(record);
+    posted.store(true, std::memory_order_release);
+}
+
+void rt_thread_state::stop() {
+    if (vornImage_sampler* s = sampler) {
+        s->skip_frame(true);
+        sampler_interrupted.store(true, std::memory_order_relaxed);
+    }
+    stop_requested.store(true, std::memory_order_release);
+}
+
+void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* /*ray*/, bool& done,
+                              batch_effects& fx, rt_request*& repost_head, rt_request*& repost_tail) {
+    scene_update_class* uc = update_class.load(std::memory_order_acquire);
+    auto repost = [&](rt_request* copy) {
+        copy->next.store(nullptr, std::memory_order_relaxed);
+        if (repost_tail)
+            repost_tail->next.store(copy, std::memory_order_relaxed);
+        else
+            repost_head = copy;
+        repost_tail = copy;
+    };
+    switch (record->kind) {
+        case RT_refresh_render:
+            if (record->payload.flag) fx.reset64 = true;
+            if (fx.reset64 && uc) uc->scene_changed();
+            fx.changed = fx.env = fx.full = true;
+            queue_.advance(record);
+            return;
+        case RT_pause_render: {
+            const bool p = record->payload.flag != 0;
+            pause_requested.store(p, std::memory_order_relaxed);
+            paused.store(p, std::memory_order_relaxed);
+            done = p;
+            fx.pause = true;
+            queue_.advance(record);
+            return;
+        }
+        case RT_call_back: {
+            // The record may be freed by a producer once head has passed it: work on a copy.
+            rt_request* copy = record->copy();
+            queue_.advance(record);
+            scene_unlock();
+            const bool keep = copy->payload.call_back.function
+                                  ? copy->payload.call_back.function(copy->payload.call_back.argument)
+                                  : false;
+            scene_lock();
+            if (keep)
+                repost(copy);
+            else
+                delete copy;
+            return;
+        }
+        case RT_sync:
+            if (rt_sync_cell* cell = record->payload.sync) {
+                record->payload.sync = nullptr;
+                cell->value.store(1, std::memory_order_release);
+                cell->release();
+            }
+            queue_.advance(record);
+            return;
+        case RT_begin_no_reset:
+            fx.no_reset_open = true;
+            fx.no_reset_value = fx.changed;
+            queue_.advance(record);
+            return;
+        case RT_end_no_reset:
+            fx.changed = fx.no_reset_open ? fx.no_reset_value : false;
+            queue_.advance(record);
+            return;
+        case RT_custom_event: {
+            rt_request* copy = record->copy();
+            queue_.advance(record);
+            modified.store(true, std::memory_order_relaxed);
+            vornRT_custom_event* event = copy->payload.custom_event;
+            bool keep = false;
+            if (event) {
+                unsigned flags = event->handle(scene);
+                if ((flags & 3u) == 3u) {
+                    vorn_critical("Incompatible custom event flags %d!\n", static_cast<int>(flags));
+                    flags &= ~2u;
+                }
+                if (flags & 4u) fx.changed = fx.env = fx.full = true;
+                if (flags & 1u) event->release(1);
+                keep = (flags & 2u) != 0;
+            }
+            if (keep)
+                repost(copy);
+            else
+                delete copy;
+            return;
+        }
+        default:
+            // Kinds whose operations are not part of this build are consumed like RT_nop.
+            queue_.advance(record);
+            return;
+    }
+}
+
+bool rt_thread_state::process_requests(vornScene* scene, vornRay* ray, int pass, bool& done) {
+    const bool queued = !queue_.empty();
+    const bool pending = background_gamma_changed.load(std::memory_order_relaxed) != 0 || queued;
+    const bool newly_posted = posted.load(std::memory_order_acquire);
+    if (!pending) {
+        const int limit = pass_limit.load(std::memory_order_relaxed);
+        if (time_limit > 0.0f && vorn_get_time() > deadline) {
+            done = true;
+            finished.store(true, std::memory_order_relaxed);
+        }
+        if (limit > 0 && scene && pass >= limit * scene->options.sub_pass_factor) {
+            done = true;
+            finished.store(true, std::memory_order_relaxed);
+        }
+    }
+    if (free_images_countdown > 0) --free_images_countdown;
+    if (!pending) return false;
+    if (!newly_posted && finished.load(std::memory_order_relaxed)) return false;
+    if (newly_posted) done = paused.load(std::memory_order_relaxed);
+
+    std::lock_guard<std::recursive_mutex> one_consumer(consumer_);
+    batch_effects fx;
+    fx.changed = restart_pending.exchange(false, std::memory_order_relaxed);
+    const bool dirty_before = scene ? vorn_geometry_shader_scene_is_dirty(scene) : false;
+    scene_lock();
+    processing.store(true, std::memory_order_relaxed);
+    posted.store(false, std::memory_order_relaxed);
+
+    if (scene) {
+        vornCamera* camera = vorn_camera_get(scene);
+        vornCamera* active = vorn_camera_get(scene, "active");
+        if (active && active != camera) camera = active;
+        fx.camera_object = camera;
+        fx.environment = camera ? camera->environment : nullptr;
+        if (background_gamma_changed.load(std::memory_order_relaxed) & 1) {
+            scene->options.background_gamma[0] = background_gamma_pair[0];
+            scene->options.background_gamma[1] = background_gamma_pair[1];
+            fx.sampler = true;
+        }
+    }
+    scene_update_class* uc = update_class.load(std::memory_order_acquire);
+    if (uc) uc->begin_batch();
+
+    rt_request* repost_head = nullptr;
+    rt_request* repost_tail = nullptr;
+    while (rt_request* record = queue_.peek()) {
+        if (verbose_events) {
+            const int k = record->kind;
+            vorn_info("Process event \"%s\"\n", rt_request_kind_names[k >= 0 && k <= RT_LAST ? k : RT_LAST]);
+        }
+        execute(record, scene, ray, done, fx, repost_head, repost_tail);
+    }
+    for (rt_request* r = repost_head; r;) {
+        rt_request* next = r->next.load(std::memory_order_relaxed);
+        queue_.push(r);
+        posted.store(true, std::memory_order_release);
+        r = next;
+    }
+
+    // End of the batch.
+    if (fx.refresh && fx.environment) vorn_call_info_shader(ray, fx.environment, 745, nullptr);
+    if (render && (fx.reset64 || fx.reset128))
+        render->setup(fx.reset64 ? VORN_SETUP_RESET_RENDER : VORN_SETUP_RESET_TRANSFORM);
+    background_gamma_changed.store(0, std::memory_order_relaxed);
+    processing.store(false, std::memory_order_relaxed);
+    scene_unlock();
+    if (fx.sampler) {
+        if (vornImage_sampler* s = sampler) {
+            if (scene) s->update(*scene);
+        }
+    }
+    if (fx.env && fx.environment && ray) vorn_call_info_shader(ray, fx.environment, 706, nullptr);
+    if (scene && scene->illum && (fx.full || fx.camera || fx.changed)) {
+        scene->illum->reset(*scene, fx.full ? 0u : 1u);
+    }
+    bool changed = fx.changed;
+    if (sampler_interrupted.load(std::memory_order_relaxed)) {
+        if (vornImage_sampler* s = sampler) s->skip_frame(false);
+        changed = true;
+    }
+    if (uc) {
+        if (options && options->render_motion_blur) uc->time_changed(0, 0);
+        uc->end_batch();
+    }
+    const bool dirty_after = scene ? vorn_geometry_shader_scene_is_dirty(scene) : false;
+    if (dirty_after != dirty_before && session) {
+        vorn_vnote("Posting geometry dirty feedback event %s -> %s\n", dirty_before ? "yes" : "no",
+                   dirty_after ? "yes" : "no");
+        session->feedback_event_push(new vornRT_feedback_event(VORN_RT_EVENT_GEOMETRY_DIRTY));
+    }
+    if (fx.geometry && session)
+        session->feedback_event_push(new vornRT_feedback_event(VORN_RT_EVENT_GEOMETRY_SHADERS));
+    if (changed || fx.pause) {
+        finished.store(false, std::memory_order_relaxed);
+        deadline = vorn_get_time() + time_limit;
+    } else {
+        done = done || finished.load(std::memory_order_relaxed);
+    }
+    if (process_again.exchange(false, std::memory_order_relaxed))
+        return process_requests(scene, ray, pass, done) || changed;
+    return changed;
+}
+
+void rt_thread_state::sync_updates(vornScene* scene, vornRay* ray, bool wait) {
+    const bool pending = background_gamma_changed.load(std::memory_order_relaxed) != 0 ||
+                         posted.load(std::memory_order_acquire);
+    const bool is_busy = wait && processing.load(std::memory_order_relaxed);
+    if (!running.load(std::memory_order_acquire) || image_in_progress.load(std::memory_order_relaxed)) {
+        if (pending) {
+            bool local_done = false;
+            process_requests(scene, ray, 1, local_done);
+        }
+        return;
+    }
+    if (!pending && !is_busy) return;
+    rt_sync_cell* cell = nullptr;
+    if (wait) {
+        cell = rt_sync_cell::make();
+        rt_request* r = new_request();
+        r->kind = RT_sync;
+        r->payload.sync = cell;
+        post_request(r);
+    }
+    if (vornImage_sampler* s = sampler) s->skip_frame(true);
+    if (!wait) return;
+    while (cell->value.load(std::memory_order_acquire) == 0 && !(scene && vorn_stop_requested(scene)) &&
+           running.load(std::memory_order_acquire))
+        idle_sleep(50);
+    cell->release();
+}
+
+void rt_thread_state::park_for_image(vornScene* scene) {
+    const bool stop_before = vorn_stop_requested(scene);
+    const float factor = scene->options.sub_pass_factor;
+    scene_lock();
+    if (image_in_progress.load()) parked.store(true);
+    scene_unlock();
+    while (image_in_progress.load(std::memory_order_acquire)) vorn_sleep(100);
+    scene->options.sub_pass_factor = factor;
+    scene_lock();
+    image_requested.store(false);
+    scene_unlock();
+    if (!stop_before) vorn_stop_clear(scene);
+}
+
+void rt_thread_state::render_loop(vornScene* scene, vornRay* ray) {
+    render_thread_id_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    render_start = 0.0;
+    render_time = 0.0;
+    bool done = false;
+    bool timing = true;
+    if (!stop_requested.load()) {
+        while (!vorn_stop_requested(scene) && hold_start.load(std::memory_order_relaxed)) {
+            process_requests(scene, ray, 0, done);
+            vorn_sleep(50);
+            if (stop_requested.load()) break;
+        }
+    }
+    if (options && options->realtime_region_rendering && sampler)
+        sampler->set_region(options->realtime_region_sx, options->realtime_region_ex,
+                            options->realtime_region_sy, options->realtime_region_ey);
+    int pass = 1;
+    speed_pass = 1;
+    scene->options.pass_count = scene->options.displayed_pass_count = 1;
+    pass_count.store(1, std::memory_order_release);
+    while (!stop_requested.load(std::memory_order_acquire) && !vorn_stop_requested(scene)) {
+        const bool changed = process_requests(scene, ray, pass, done);
+        if (image_requested.load(std::memory_order_acquire)) park_for_image(scene);
+        if (stop_requested.load(std::memory_order_acquire) || vorn_stop_requested(scene)) break;
+        if (sampler_interrupted.exchange(false, std::memory_order_relaxed) || changed) {
+            pass = 1;
+            speed_pass = 1;
+            scene->options.pass_count = scene->options.displayed_pass_count = 1;
+            pass_count.store(1, std::memory_order_release);
+            render_start = vorn_get_time();
+            render_time = 0.0;
+            first_image_shown.store(false, std::memory_order_relaxed);
+        }
+        if (done) {
+            if (timing) {
+                render_time += vorn_get_time() - render_start;
+                timing = false;
+            }
+            idle_sleep(100);
+            continue;
+        }
+        if (!timing) {
+            render_start = vorn_get_time();
+            timing = true;
+        }
+        vornImage_sampler* s = sampler;
+        if (s) {
+            const bool single = !(options && options->render_motion_blur);
+            if (scene->illum) scene->illum->init_frame(*scene);
+            s->render_frame(*scene, pass, single);
+            if (scene->illum) scene->illum->exit_frame(*scene);
+        } else {
+            vorn_sleep(0);
+        }
+        ++pass;
+        frame_rendered.store(true, std::memory_order_release);
+        scene->options.pass_count = pass;
+        pass_count.store(pass, std::memory_order_release);
+        scene->options.displayed_pass_count = displayed_pass_count(pass, scene->options.sub_pass_factor);
+        if (!paused.load(std::memory_order_relaxed) && (speed_pass == 1 || pass - speed_pass > 8)) {
+            const double now = vorn_get_time();
+            if (now > speed_time)
+                passes_per_second.store(static_cast<float>((pass - speed_pass) / (now - speed_time)),
+                                        std::memory_order_relaxed);
+            speed_time = now;
+            speed_pass = pass;
+        }
+    }
+}
+
+void rt_thread_state::idle_loop(vornScene* scene, vornRay* ray) {
+    render_thread_id_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    if (stop_requested.load()) return;
+    while (!vorn_stop_requested(scene)) {
+        bool done = false;
+        process_requests(scene, ray, 1, done);
+        if (image_requested.load(std::memory_order_acquire)) park_for_image(scene);
+        idle_sleep(100);
+        if (stop_requested.load(std::memory_order_acquire)) break;
+    }
+}

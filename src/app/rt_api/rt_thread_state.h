@@ -1,0 +1,168 @@
+#pragma once
+// The render thread of a real-time session: its state, the request queue it serves, the render
+// loop, the batch that executes requests between passes, the real-time settings it takes from
+// the real-time options record, and the render-mode switch.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "rt_request_queue.h"
+#include "vorn/matrix.h"
+#include "vorn/rt_api.h"
+
+class vornRender;
+
+class rt_thread_state {
+public:
+    explicit rt_thread_state(void** environment_cell);
+    ~rt_thread_state();
+    rt_thread_state(const rt_thread_state&) = delete;
+    rt_thread_state& operator=(const rt_thread_state&) = delete;
+
+    // ---- requests ----
+    rt_request* new_request() { return new rt_request; }
+    // Interrupts the sampler where the kind asks for it, queues the record (the queue owns it)
+    // and marks the state posted. Never waits except on the queue's spin lock.
+    void post_request(rt_request* record);
+    // One batch: executes every queued request under the scene lock and returns whether the
+    // rendering must restart. pass is the pass about to be rendered; done is the caller's
+    // finished-or-paused flag, which the batch may set.
+    bool process_requests(vornScene* scene, vornRay* ray, int pass, bool& done);
+    // Makes pending requests take effect, from any thread (slot 19). With wait, waits until the
+    // render thread has run them (or the scene is stopped).
+    void sync_updates(vornScene* scene, vornRay* ray, bool wait);
+
+    void render_loop(vornScene* scene, vornRay* ray);
+    void idle_loop(vornScene* scene, vornRay* ray);
+    void stop();
+    void reset_speed() {
+        speed_time = 0.0;
+        speed_pass = 1;
+    }
+
+    // ---- real-time settings and render modes ----
+    void apply_render_settings(vornScene* scene);
+    void set_render_mode(vornScene* scene, bool unlock_for_init, int mode, int performance,
+                         bool keep_illumination);
+    void set_env_sampler_options(vornScene* scene);
+    void apply_illumination_flags(vornScene* scene);
+    void read_environment_settings(vornRay* ray);
+    void init_environment(vornRay* ray);
+
+    void set_version(int major, int minor, int patch) { version = (major << 24) + minor * 4096 + patch; }
+    int major_version() const { return version / 0x1000000; }
+    int minor_version() const { return (version >> 12) & 0xff; }
+
+    // The pass count the user sees: passes are grouped by the sub-pass factor 16.
+    static int displayed_pass_count(int pass, float sub_pass_factor) {
+        return sub_pass_factor == 16.0f ? (pass + 15) / 16 : pass;
+    }
+
+    // How often the state took its scene lock (tests check that idle batches take none).
+    uint64_t lock_count() const { return lock_count_.load(std::memory_order_relaxed); }
+    void scene_lock();
+    void scene_unlock();
+    bool scene_try_lock();
+
+    rt_request_queue& queue() { return queue_; }
+
+    // Posting waits (other than on the render thread itself) while this many requests are
+    // queued and unexecuted, so a stalled render thread cannot make the queue grow without end.
+    static constexpr uint64_t max_backlog = uint64_t{1} << 20;
+
+    // ---- links ----
+    vornRT_opt* options = nullptr;
+    vornRT_api* session = nullptr;
+    vornRender* render = nullptr;  // for the render resets a batch asks for
+    void** environment_cell = nullptr;
+    vornImage_sampler* sampler = nullptr;
+    vornImage_sampler* realtime_sampler_clone = nullptr;  // the session's own clone, when made
+    std::atomic<scene_update_class*> update_class{nullptr};
+    vornError_info* error_info = nullptr;
+    const char* application_name = "Vantor 10";  // the session's text, read through the pointer
+    char* client_text = nullptr;                 // owned copies of the session's start-up texts
+    char* client_text2 = nullptr;
+
+    // ---- flags shared between client threads and the render thread ----
+    std::atomic<bool> running{false};
+    std::atomic<bool> stop_requested{false};
+    std::atomic<bool> hold_start{false};
+    std::atomic<bool> process_again{false};
+    std::atomic<bool> posted{false};
+    std::atomic<bool> sampler_interrupted{false};
+    bool idle_only = false;
+    bool verbose_events = false;
+    bool no_idle_sleep = false;
+    std::atomic<bool> frame_rendered{false};
+    std::atomic<bool> first_image_shown{false};
+    std::atomic<bool> paused{false};
+    std::atomic<bool> pause_requested{false};
+    std::atomic<bool> finished{false};
+    std::atomic<bool> image_requested{false};
+    std::atomic<bool> image_in_progress{false};
+    std::atomic<bool> parked{false};
+    std::atomic<bool> busy{false};
+    std::atomic<bool> external_job{false};
+    std::atomic<bool> processing{false};
+    std::atomic<bool> modified{false};
+    std::atomic<bool> restart_pending{false};
+    float background_gamma_pair[2] = {1.0f, 1.0f};
+    std::atomic<int32_t> background_gamma_changed{0};
+    bool background_gamma_override = true;
+    int32_t free_images_countdown = 0;
+
+    // ---- time and speed ----
+    float time_limit = 0.0f;
+    double deadline = 1.0e10;
+    std::atomic<int32_t> pass_limit{0};
+    double render_start = 0.0;
+    double render_time = 0.0;
+    double speed_time = 0.0;
+    int32_t speed_pass = 1;
+    std::atomic<float> passes_per_second{0.0f};
+    // The pass count of the current rendering, published for other threads (the scene options'
+    // copy is a plain field of the core's record).
+    std::atomic<int32_t> pass_count{0};
+    vornRT_render_options render_options;  // anim_time = animation_set_time, frames_per_second = fps
+
+    // ---- environment cache ----
+    uint8_t background_visible = 1;
+    vornMatrix environment_transform;
+    std::string environment_file = "none";
+    float brightness = 1.0f;
+    float gamma = 1.0f;
+    float radius = 0.0f;
+    float shadow_quality = 1.0f;
+    uint8_t environment_visible = 1, ground_shadows = 1, ground_format = 1, ground_reflection = 0,
+            detailed_shadows = 1, ambient_occlusion = 0;
+    int32_t ground_size = 0;
+    float faded_color[3] = {1.0f, 1.0f, 1.0f};
+    float ground_shadow_color[3] = {0.0f, 0.0f, 0.0f};
+    float environment_offset = 0.1f;
+    int32_t environment_settings[64] = {};  // the block exchanged with the shader (8214 / 752)
+
+    // ---- modes ----
+    int32_t render_mode = 0;
+    bool mode_initialised = false;
+    uint64_t gpu_settings = 0;
+    int32_t version = 0;
+
+private:
+    struct batch_effects;
+    void execute(rt_request* record, vornScene* scene, vornRay* ray, bool& done, batch_effects& fx,
+                 rt_request*& repost_head, rt_request*& repost_tail);
+    void interrupt_sampler();
+    void park_for_image(vornScene* scene);
+    void idle_sleep(int milliseconds) const;
+
+    rt_request_queue queue_;
+    // Batches may run on the render thread or, through sync_updates, on a client thread; they
+    // never overlap (the queue has one consumer). Recursive: a call-back may run a batch.
+    std::recursive_mutex consumer_;
+    std::atomic<std::thread::id> render_thread_id_{};
+    vornLock* lock_ = nullptr;
+    std::atomic<uint64_t> lock_count_{0};
+};
