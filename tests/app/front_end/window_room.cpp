@@ -4,28 +4,9 @@
 #include "model/project_file.h"
 #include "model/scene.h"
 #include "model/wall.h"
+#include "pane_model.h"
 
 namespace front_end_test {
-
-namespace {
-
-// One pane of exactly the opening's size (the model has no lining box, so it keeps its size),
-// in the middle of the wall's depth.
-product_model glass_pane(float width, float height) {
-    product_model m;
-    m.vertices = {{0, -0.1f, 0}, {width, -0.1f, 0}, {width, -0.1f, height}, {0, -0.1f, height}};
-    product_group g{"window", {}};
-    product_part pane{"glass", {}};
-    product_face a, b;
-    a.vertex[0] = 1, a.vertex[1] = 2, a.vertex[2] = 3;
-    b.vertex[0] = 1, b.vertex[1] = 3, b.vertex[2] = 4;
-    pane.faces = {a, b};
-    g.parts.push_back(pane);
-    m.groups.push_back(g);
-    return m;
-}
-
-}  // namespace
 
 namespace {
 
@@ -53,7 +34,7 @@ bool build_window_room(const QString& project_path, scene& target, bool divided)
     window->lining_depth = 0.25f;
     window->kind = 0x802;
     window->name = QStringLiteral("Facade window 20x14");
-    window->model = glass_pane(2.0f, 1.4f);
+    window->model = test_model::one_pane(2.0f, 1.4f, -0.1f);
     south->add_opening(window);
     if (divided) {
         auto* inner = new wall(0, 2, 2.6f);

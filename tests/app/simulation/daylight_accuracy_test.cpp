@@ -30,6 +30,7 @@
 #include "model/scene.h"
 #include "model/surface_material.h"
 #include "model/wall.h"
+#include "pane_model.h"
 #include "project_geometry_source.h"
 #include "render_output.h"
 #include "render_task.h"
@@ -339,21 +340,6 @@ std::vector<GreyRoomRow> read_grey_room() {
 // points near the window read 0.5 % lower).
 constexpr float kWallThickness = 0.002f;
 
-product_model single_pane(float width, float height) {
-    product_model m;
-    const float y = -0.5f * kWallThickness;
-    m.vertices = {{0, y, 0}, {width, y, 0}, {width, y, height}, {0, y, height}};
-    product_group g{"window", {}};
-    product_part pane{"glass", {}};
-    product_face a, b;
-    a.vertex[0] = 1, a.vertex[1] = 2, a.vertex[2] = 3;
-    b.vertex[0] = 1, b.vertex[1] = 3, b.vertex[2] = 4;
-    pane.faces = {a, b};
-    g.parts.push_back(pane);
-    m.groups.push_back(g);
-    return m;
-}
-
 void set_grey(surface_material& m, float reflectance) {
     m = surface_material();
     m.set_name(QStringLiteral("Grey %1").arg(static_cast<double>(reflectance)));
@@ -387,7 +373,7 @@ bool build_grey_room(const QString& project_path, scene& target) {
     window->lining_depth = kWallThickness;
     window->kind = 0x802;
     window->name = QStringLiteral("Grey room window");
-    window->model = single_pane(2.4f, 1.5f);
+    window->model = test_model::one_pane(2.4f, 1.5f, -0.5f * kWallThickness);
     south->add_opening(window);
 
     surface_material_set& m = h.surface_materials;

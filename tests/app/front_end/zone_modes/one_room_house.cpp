@@ -4,27 +4,9 @@
 #include "model/project_file.h"
 #include "model/scene.h"
 #include "model/wall.h"
+#include "pane_model.h"
 
 namespace zone_modes_test {
-
-namespace {
-
-// One pane of exactly the opening's size in the middle of the wall's depth.
-product_model glass_pane(float width, float height) {
-    product_model m;
-    m.vertices = {{0, -0.1f, 0}, {width, -0.1f, 0}, {width, -0.1f, height}, {0, -0.1f, height}};
-    product_group g{"window", {}};
-    product_part pane{"glass", {}};
-    product_face a, b;
-    a.vertex[0] = 1, a.vertex[1] = 2, a.vertex[2] = 3;
-    b.vertex[0] = 1, b.vertex[1] = 3, b.vertex[2] = 4;
-    pane.faces = {a, b};
-    g.parts.push_back(pane);
-    m.groups.push_back(g);
-    return m;
-}
-
-}  // namespace
 
 bool write_one_room_house(const QString& path) {
     constexpr float side = 4.0f, height = 2.5f, window_width = 1.5f, window_height = 1.2f;
@@ -51,7 +33,7 @@ bool write_one_room_house(const QString& path) {
     window->lining_depth = 0.25f;
     window->kind = 0x802;
     window->name = QStringLiteral("Facade window 15x12");
-    window->model = glass_pane(window_width, window_height);
+    window->model = test_model::one_pane(window_width, window_height, -0.1f);
     south->add_opening(window);
 
     h.the_roof.type = 0;
