@@ -14,6 +14,9 @@ public:
     static QIcon createIconImpl(const QString& name, const QString& extension, const Callback& callback) {
         return NGlobalIconCache::createIconImpl(name, extension, callback);
     }
+    static void registerPath(const char* name) { NGlobalIconCache::registerPath(name); }
+    static void registerSvgPath(const char* name) { NGlobalIconCache::registerSvgPath(name); }
+    static void registerThemeIconPath(const char* name) { NGlobalIconCache::registerThemeIconPath(name); }
     static bool darkTheme() { return NGlobalIconCache::darkTheme(); }
     static int iconCount() { return int(NGlobalIconCache::iconMap.size()); }
     static QStringList themedKeys() { return NGlobalIconCache::svgContextIcons.keys(); }

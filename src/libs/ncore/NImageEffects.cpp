@@ -5,8 +5,13 @@
 #include "vorn/rt_api.h"
 
 namespace {
-// The effect values sit at fixed byte offsets of the settings record.
+// The effect values sit at fixed byte offsets of the settings record: kind 60 fills 40..60 with
+// floats and byte 64 with the switch, kind 74 fills 40..52 with floats.
 constexpr size_t firstValue = 40;
+static_assert(sizeof(vornRT_settings) == 80);
+static_assert(offsetof(vornRT_settings, value) == firstValue);
+static_assert(offsetof(vornRT_settings, value4) == 52 && offsetof(vornRT_settings, value6) == 60);
+static_assert(offsetof(vornRT_settings, value7) == 64);
 
 void putFloat(vornRT_settings& block, size_t offset, float value) {
     std::memcpy(reinterpret_cast<unsigned char*>(&block) + offset, &value, sizeof value);

@@ -140,6 +140,36 @@ TEST_F(IconCache, ThemedIconsResolveTheDarkVariant) {
     EXPECT_EQ(y.pixmap(QSize(8, 8)).toImage().pixelColor(4, 4), QColor(Qt::green));
 }
 
+TEST_F(IconCache, RegisteredNamesAreCheckedThroughTheCallback) {
+    png("r.png", Qt::red);
+    svg("s_dark.svg");
+    // Registered names must live as long as the process.
+    static const QByteArray pngName = base("r.png");
+    static const QByteArray svgName = base("s");
+    static const QByteArray themed = base("s");
+    Access::registerPath(pngName.constData());
+    Access::registerSvgPath(svgName.constData());
+    Access::registerThemeIconPath(themed.constData());
+    std::vector<std::pair<QString, QString>> reports;
+    NGlobalIconCache::checkAllRegisteredPaths(
+        [&](const QString& n, const QString& e) { reports.emplace_back(n, e); });
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], std::make_pair(path("r.png"), QString(".png")));
+    EXPECT_EQ(Access::iconCount(), 0);  // PNG and SVG icons are built, not kept
+    QStringList keys = Access::themedKeys();
+    keys.sort();
+    EXPECT_EQ(keys, QStringList({path("s.svg"), path("s_dark.svg")}));
+}
+
+TEST_F(IconCache, HookReachesTheSameCache) {
+    png("h.png", Qt::red);
+    const QByteArray name = base("h");
+    const QIcon first = NIconCacheHook::getUnchecked(name.constData());
+    EXPECT_EQ(Access::iconCount(), 1);
+    EXPECT_EQ(NIconCacheHook::getUnchecked(name.constData()).cacheKey(), first.cacheKey());
+    EXPECT_TRUE(NIconCacheHook::getSvgUnchecked(name.constData()).isNull());
+}
+
 TEST(IconCacheTheme, DarkThemeFollowsTheStyleSheetSetting) {
     ensureApp();
     QTemporaryDir dir;

@@ -36,6 +36,26 @@ NImageEffects sample() {
     return e;
 }
 
+TEST(TestRtApi, RequestsRunInOrderOnItsRenderThread) {
+    vorn_test::TestRtApi api;
+    std::vector<int> order;
+    std::atomic<bool> allOnRenderThread{true};
+    for (int i = 0; i < 5; ++i)
+        api.postToRenderThread([&, i] {
+            order.push_back(i);
+            allOnRenderThread = allOnRenderThread && api.onRenderThread();
+        });
+    api.render_restart(true);
+    api.waitForRenderThread();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(allOnRenderThread);
+    EXPECT_EQ(api.restarts(), 1);
+    EXPECT_FALSE(api.onRenderThread());
+    vornRT_settings block;
+    EXPECT_FALSE(api.settings_get(&block, 99));  // a kind it does not know
+    EXPECT_TRUE(api.settings_set(&block, 99));   // ignored, as the renderer does
+}
+
 TEST(ImageEffects, EqualityMemberByMember) {
     EXPECT_TRUE(NImageEffects() == NImageEffects());
     EXPECT_EQ(NImageEffects().vignettingColor, QColor(0, 0, 0, 255));
