@@ -1,5 +1,5 @@
 # Dependencies come from Debian 12 packages (scripts/setup installs them).
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets OpenGL OpenGLWidgets Network Concurrent PrintSupport Svg Test)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets OpenGL OpenGLWidgets Network Concurrent PrintSupport Svg Test DBus)
 find_package(Threads REQUIRED)
 find_package(OpenGL REQUIRED)
 find_package(ZLIB REQUIRED)

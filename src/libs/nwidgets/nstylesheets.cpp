@@ -163,7 +163,13 @@ QList<QPair<QString, QString>> NStyleSheets::colorThemeList() {
 }
 
 void NStyleSheets::updateColorThemeSettings(const QString& theme) {
-    NSettings(uiGroup).setValue(colorThemeKey, theme, QString());
+    NSettings ui(uiGroup);
+    ui.setValue(colorThemeKey, theme, QString());
+    // The icon cache and the application style tell the theme by the style sheet they would load.
+    ui.setValue(QStringLiteral("stylesheet"),
+                theme == QLatin1String("Light") ? QStringLiteral(":/res/vantor_light.style")
+                                                : QStringLiteral(":/res/vantor.style"),
+                QString());
 }
 
 void NStyleSheets::appendStylesheetCheck(QString& styleSheet, const QString& styleName) {

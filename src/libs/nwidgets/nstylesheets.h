@@ -30,6 +30,8 @@ public:
     static QString colorThemeFromSettings();
     // (translated label, theme name) of every selectable theme, in menu order.
     static QList<QPair<QString, QString>> colorThemeList();
+    // Stores the theme ("ui"/"colortheme") and the style sheet that goes with it ("ui"/"stylesheet":
+    // the light sheet for "Light", the dark one otherwise).
     static void updateColorThemeSettings(const QString& theme);
 
     // Appends the rule that names the sheet to the hidden verification widget.

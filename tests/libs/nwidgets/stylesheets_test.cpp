@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <NSettings.h>
+#include <NSettingsXML.h>
+
+#include <QTemporaryDir>
 
 #include <QApplication>
 #include <QLabel>
@@ -8,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "globaleventfilter.h"
+#include "icon_cache_access.h"
 #include "iconcolortheme.h"
 #include "nfontmetrics.h"
 #include "nstylesheets.h"
@@ -187,6 +191,25 @@ TEST_F(StyleSheets, ColourThemeSettingAndList) {
     EXPECT_EQ(list[0].second, "Dark");
     EXPECT_EQ(list[1].second, "Light");
     EXPECT_EQ(list[0].first, "Dark");
+}
+
+// The chosen theme reaches the icon cache's dark-theme test through the saved settings file.
+TEST_F(StyleSheets, ChosenThemeReachesIconCacheThroughSavedSettings) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("settings.xml");
+    const auto previous = NSettings::backend();
+    for (const auto& [theme, dark] : {std::pair{"Light", false}, std::pair{"Dark", true}}) {
+        NSettings::backend() = std::make_shared<NSettingsXML>(path);
+        NStyleSheets::updateColorThemeSettings(theme);
+        ASSERT_TRUE(NSettings::save());
+        auto fresh = std::make_shared<NSettingsXML>(path);
+        ASSERT_TRUE(fresh->load());
+        NSettings::backend() = fresh;
+        EXPECT_EQ(NSettings("ui").value("colortheme").toString(), theme);
+        EXPECT_EQ(NGlobalIconCacheTestAccess::darkTheme(), dark) << theme;
+    }
+    NSettings::backend() = previous;
 }
 
 TEST_F(StyleSheets, VerificationRuleAndRemovedLineCount) {
