@@ -26,6 +26,9 @@ constexpr uint32_t kNoAmbient = 0x400u;
 constexpr uint32_t kNoGatherSlot = 0x800u;
 constexpr uint32_t kMediumChild = 0x1000u;
 constexpr uint32_t kGeometryTermOne = 0x2000000u;
+// The path began at a measuring receiver (a sensor square, an illuminance work plane): its
+// photon-map lookups make a measured value.
+constexpr uint32_t kMeasuredPath = 0x4000000u;
 constexpr uint32_t kLightMarks = VORN_RAYFLAG_LIGHT_SAMPLED | VORN_RAYFLAG_LIGHT_TAKEN;
 constexpr int kMaxBranches = 256;
 
@@ -76,7 +79,21 @@ int IllumModule::indirect_lookup(vornColor& out, vornRay& hit) const {
     const SurfaceQuery q = surface_query(hit);
     indirect_map->mark_visible(hit.hit_point, hit.geometric_normal,
                                q.footprint * indirect_map->main_store().radius_factor);
-    const Estimate e = indirect_map->main_store().radiance_estimate(q);
+    const PhotonStore& store = indirect_map->main_store();
+    Estimate e;
+    if (hit.flags & kMeasuredPath) {
+        // A measured value: the disc is sized by the length of the whole path, not by the last
+        // segment, and takes every photon in it. A gather that ends a few millimetres away (in
+        // a corner) would otherwise look up a disc so small that it comes back empty nearly
+        // always and, once in a while, with one photon over a tiny area: an estimate carried by
+        // rare huge values, so that a single run reads low (the more passes, the smaller the
+        // disc and the lower). Photons of neighbouring chain paths lie in clusters, which a
+        // k-nearest estimate would read high, so the disc's own area is the divisor.
+        const float footprint = std::max(q.footprint, hit.compute_approximate_pixel_size());
+        e = store.measured_estimate(q, footprint * store.radius_factor);
+    } else {
+        e = store.radiance_estimate(q);
+    }
     out = e.value;
     return e.found > 0 ? 1 : 0;
 }
@@ -95,7 +112,7 @@ int IllumModule::final_gather(vornColor& out, vornRay& hit, vornRay& gather, Pat
     // The light taken at the hit for the gather's component stays marked on it.
     // A gather from a measuring surface stays marked, so the light at its hit is drawn with the
     // measuring budget.
-    gather.flags = flags | kMediumChild | (gather.flags & (kLightMarks | VORN_RAYFLAG_MEASURING));
+    gather.flags = flags | kMediumChild | (gather.flags & (kLightMarks | VORN_RAYFLAG_MEASURING | kMeasuredPath));
     gather.max_distance = 1e20;
     gather.min_distance = 0.0;
     const int flag = trace(out, gather, vertices, vertex);
@@ -118,6 +135,7 @@ int IllumModule::diffuse_bounce(vornColor& out, vornRay& hit, vornRay& child, fl
         out = vornColor(answer[0], answer[1], answer[2]);
     }
     child.diffuse_depth = hit.diffuse_depth + 1;
+    if (hit.flags & (VORN_RAYFLAG_MEASURING | kMeasuredPath)) child.flags |= kMeasuredPath;
     if (hit.diffuse_depth >= 1 && child.diffuse_depth > o.indirect_depth) return 1;
     SampleBlock* sb = sample_block(hit);
     const bool use_map = sb && sb->use_indirect_map;
@@ -387,6 +405,7 @@ int IllumModule::trace(vornColor& out, vornRay& root, PathVertex* V, int vi) con
                 break;
             }
             if (!(child->type & VORN_RAY_DIFFUSE)) {
+                child->flags |= ray->flags & kMeasuredPath;
                 T = Tn;
                 density = next_density;
                 child->max_distance = 1e20;
@@ -439,6 +458,7 @@ int IllumModule::trace(vornColor& out, vornRay& root, PathVertex* V, int vi) con
                 L += Tb * r * static_cast<float>(1.0 / M_PI);
                 continue;
             }
+            child->flags |= vray->flags & kMeasuredPath;
             T = Tb;
             k = b.specular_count;
             ray = child;

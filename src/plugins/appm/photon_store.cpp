@@ -504,6 +504,41 @@ Estimate PhotonStore::radiance_estimate(const SurfaceQuery& q) const {
     return est;
 }
 
+Estimate PhotonStore::measured_estimate(const SurfaceQuery& q, float radius) const {
+    Estimate est;
+    if (!built_ || !root_ || !(radius > 0.0f)) return est;
+    int index[kMaxK + 1];
+    float d2[kMaxK + 1];
+    float p[3], ng[3], ns[3];
+    to_float(q.position, p);
+    to_float(q.geometric_normal, ng);
+    to_float(q.shading_normal, ns);
+    float radius2 = radius * radius;
+    const int n = nearest(p, ng, radius2, kMaxK, index, d2);
+    est.found = n;
+    if (n == 0) return est;
+    // Every photon of the disc, divided by the disc's area: linear in the photons, so photons that
+    // come in clusters (the chains' neighbouring paths) do not lift it. Only a disc holding more
+    // than kMaxK photons falls back to the farthest one's distance.
+    double D = double(radius) * radius;
+    if (n == kMaxK) {
+        D = 0.0;
+        for (int i = 0; i < n; ++i) D = std::max(D, double(d2[i]));
+    }
+    if (!(D > 0.0)) return est;
+    double S[3] = {0, 0, 0};
+    for (int i = 0; i < n; ++i) {
+        const Photon& ph = photons_[index[i]];
+        const float dns = dot3(ph.direction, ns);
+        if (dns > 0.0f || dot3(ph.direction, ng) >= 0.0f || dot3(ng, ph.normal) <= 0.01f) continue;
+        const float w = (0.01f - dns) * ph.cosine_weight;
+        for (int c = 0; c < 3; ++c) S[c] += w * ph.power[c];
+    }
+    const double N = (1.0 / M_PI) / (double(q.footprint_scale) * q.footprint_scale * D);
+    est.value = vornColor(static_cast<float>(S[0] * N), static_cast<float>(S[1] * N), static_cast<float>(S[2] * N));
+    return est;
+}
+
 bool PhotonStore::volume_estimate(const VolumeQuery& q, vornColor& out) const {
     out = vornColor();
     if (!built_ || !root_) return false;

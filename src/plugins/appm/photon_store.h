@@ -113,6 +113,10 @@ public:
     void build(float flux_scale);
 
     Estimate radiance_estimate(const SurfaceQuery& q) const;
+    // The estimate of a measured value: every photon within the radius over the disc's area
+    // (linear in the photons, so clustered photons do not lift it as they lift a k-nearest
+    // estimate); only a disc holding more than kMaxK photons divides by the farthest one's.
+    Estimate measured_estimate(const SurfaceQuery& q, float radius) const;
     bool volume_estimate(const VolumeQuery& q, vornColor& out) const;
 
     // k nearest photons within radius2 whose normal faces the query normal (null: no normal

@@ -568,3 +568,46 @@ TEST_F(GreyRoom, RepeatedRunsForTheTables) {
 }
 
 }  // namespace
+
+namespace {
+
+// Copies of the back-row point (5.5 m from the window) draw their own random streams over the same
+// photon maps. Where the photon lookups at the end of the gathers shrank with the last segment,
+// most of them came back empty and a rare one held a photon over a tiny disc: at quality 0 over
+// seed 0 the copies read -1.7 +0.9 -7.2 -0.6 +16.5 %, at quality 10 from -7.6 to +2.0 %. With
+// the disc sized by the whole path they read -1.5 +1.0 -4.1 -1.8 +0.2 % (quality 0) and
+// -5.2 to -1.6 % (quality 10, eight copies).
+TEST_F(GreyRoom, BackRowCopiesAgree) {
+    const std::vector<vornVector> copies(5, points.back());
+    const std::vector<float> df = daylight_factors(copies, 16, 0.0f);
+    const double ref = reference(rows.size() - 1, 16);
+    for (size_t i = 0; i < df.size(); ++i) EXPECT_NEAR(df[i], ref, 0.06 * ref) << "copy " << i;
+}
+
+// Measurement aid (not a check): with SOLMERE_ACCURACY_COPIES=n, n copies of the back-row point
+// at SOLMERE_ACCURACY_QUALITY under the overcast sky, each copy's error and its per-pass means in
+// bins of 16 passes.
+TEST_F(GreyRoom, BackRowCopiesForTheTables) {
+    const char* n = std::getenv("SOLMERE_ACCURACY_COPIES");
+    if (!n) GTEST_SKIP() << "set SOLMERE_ACCURACY_COPIES to measure";
+    const int count = std::max(1, std::atoi(n));
+    const std::vector<vornVector> copies(static_cast<size_t>(count), points.back());
+    render::SensorPointRun run;
+    std::vector<std::vector<double>> bins(copies.size(), std::vector<double>(16, 0.0));
+    std::vector<int> passes(16, 0);
+    run.pass_observer = [&](int pass, const std::vector<vornColor>& v) {
+        const int b = std::min(15, pass / 16);
+        for (size_t c = 0; c < copies.size() && c < v.size(); ++c)
+            bins[c][b] += 0.299 * v[c].r + 0.587 * v[c].g + 0.114 * v[c].b;
+        passes[b] += 1;
+    };
+    const std::vector<float> df = daylight_factors(copies, 16, table_quality(), run);
+    for (size_t c = 0; c < copies.size(); ++c) {
+        std::printf("COPY %zu %+.2f%%:", c, 100.0 * (df[c] / reference(rows.size() - 1, 16) - 1));
+        for (int b = 0; b < 16; ++b)
+            if (passes[b]) std::printf(" %.4f", bins[c][b] / passes[b]);
+        std::printf("\n");
+    }
+}
+
+}  // namespace

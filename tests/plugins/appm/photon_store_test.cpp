@@ -238,6 +238,46 @@ TEST(PhotonStore, SurfaceEstimateGivesTheIrradiance) {
     EXPECT_NEAR(sum / n, 50.0 * 200.0 / 199.0, 0.6);
 }
 
+// Photons in clusters of eight at one point each (as neighbouring chain paths leave them), 50 W
+// on the unit square: the measured estimate takes every photon of a disc of fixed size over the
+// disc's area and meets the irradiance in the mean; a k-nearest estimate (k = 8) whose disc ends
+// at a cluster reads it several times over.
+TEST(PhotonStore, MeasuredEstimateIsNotLiftedByClusteredPhotons) {
+    PhotonStore s;
+    const int clusters = 4000, size = 8;
+    s.create(clusters * size, false, PhotonStore::kMainKey, -1);
+    s.radius_factor = 1.0f;
+    s.k = size;
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    PhotonThreadBlock b = fresh_block();
+    for (int c = 0; c < clusters; ++c) {
+        const vornVector at(u(rng), u(rng), 0);
+        for (int i = 0; i < size; ++i)
+            ASSERT_NE(s.store(b, at, kDown, kUp, vornColor(50.0f / (clusters * size))), nullptr);
+    }
+    s.release_reserved(b);
+    const float f[] = {1.0f};
+    s.scale_powers(f, 1);
+    s.build(0.0f);
+    double measured = 0.0, nearest = 0.0;
+    const int n = 4000;
+    std::uniform_real_distribution<double> inner(0.1, 0.9);
+    for (int i = 0; i < n; ++i) {
+        SurfaceQuery q = query_at(inner(rng), inner(rng), 0.05f);
+        q.path_weight = 0.0f;  // k = 8 for the k-nearest estimate
+        measured += s.measured_estimate(q, 0.05f).value.r;
+        nearest += s.radiance_estimate(q).value.r;
+    }
+    // About 31 clusters a disc: 1 / sqrt(31) a lookup, 1.5 % over the mean of 4000.
+    EXPECT_NEAR(measured / n, 50.0, 2.5);
+    EXPECT_GT(nearest / n, 100.0);
+    // A disc without photons is zero, not undefined.
+    const Estimate none = s.measured_estimate(query_at(5, 5, 0.05f), 0.05f);
+    EXPECT_EQ(none.found, 0);
+    EXPECT_EQ(none.value.r, 0.0f);
+}
+
 TEST(PhotonStore, SparsePhotonsAreSpreadOverTheWholeSearchDisc) {
     PhotonStore s;
     s.create(100, false, PhotonStore::kMainKey, -1);
