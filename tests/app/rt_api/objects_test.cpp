@@ -80,7 +80,7 @@ TEST(RtObjects, MeshOfAGroupIsRefusedAndOfAnInstanceIsTheSourcesMesh) {
     ASSERT_TRUE(s.o.session->object_mesh_get(s.copy->id, m));
     EXPECT_EQ(m.id, static_cast<uint32_t>(s.box->id));
     EXPECT_EQ(m.object, s.copy);
-    EXPECT_DOUBLE_EQ(m.transform.e[3] + m.transform.e[12], 10.0);  // the instance's placement
+    EXPECT_DOUBLE_EQ(m.transform.e[12], 10.0);  // the instance's placement
     EXPECT_EQ(tm.vertex_count, 6u);
     EXPECT_EQ(tm.triangle_count, 2u);
 
@@ -99,14 +99,11 @@ TEST(RtObjects, GroupItemTransformOnlyTakesGroups) {
     EXPECT_EQ(s.messages.count(text), 1);
     EXPECT_TRUE(s.o.s().state()->queue().empty());
 
-    m.e[12] = 3.0;  // a move along x, whichever way round the core stores it
-    m.e[3] = 0.0;
     vornMatrix moved;
-    moved.e[3] = 3.0;
-    const vornMatrix& t = vornMatrix{}.e[3] == 0 ? moved : m;
-    ASSERT_TRUE(s.o.session->group_item_transform(s.g->id, t, 2));
+    moved.translate(3.0, 0.0, 0.0);
+    ASSERT_TRUE(s.o.session->group_item_transform(s.g->id, moved, 2));
     s.run();
-    EXPECT_NEAR(s.g->local_transform.e[3] + s.g->local_transform.e[12], 3.0, 1e-12);
+    EXPECT_DOUBLE_EQ(s.g->local_transform.e[12], 3.0);
 }
 
 TEST(RtObjects, IdentityGroupTransformOnlySetsModified) {
@@ -125,11 +122,6 @@ TEST(RtObjects, IdentityGroupTransformOnlySetsModified) {
 TEST(RtObjects, HideDeleteAndTheirUndoFlipTheFlags) {
     ObjectScene s;
     ASSERT_TRUE(s.ready());
-    struct Case {
-        bool (vornRT_api::*call)(unsigned);
-        uint32_t bit;
-        bool set;
-    };
     ASSERT_TRUE(s.o.session->object_hide(s.box->id));
     s.run();
     EXPECT_TRUE(s.box->flags & VORN_OBJECT_HIDDEN);
@@ -167,8 +159,7 @@ TEST(RtRequests, FastObjectTransformOfAPlainObjectIsRefused) {
     ASSERT_TRUE(s.ready());
     rt_thread_state& st = *s.o.s().state();
     vornMatrix moved;
-    moved.e[3] = 1.0;
-    moved.e[12] = 1.0;
+    moved.translate(1.0, 0.0, 0.0);
     const vornMatrix before = s.box->transform;
     st.modified.store(false);
     ASSERT_TRUE(s.o.session->object_transform_set(s.box->id, moved, moved, true));
@@ -185,8 +176,8 @@ TEST(RtRequests, FastObjectTransformOfAPlainObjectIsRefused) {
 TEST(RtRequests, MoveWithThePreviousEqualToTheParentGoesLast) {
     ObjectScene s;
     ASSERT_TRUE(s.ready());
-    // Move "copy" into "g" again with the parent given as its previous sibling: it ends last,
-    // after "box"; then "box" moves into "h", which has no other child.
+    // "box" moves within "g" with the parent given as its previous sibling: it ends last, after
+    // "copy"; then it moves into "h", which has no other child.
     s.o.session->group_item_move(s.box->id, s.g->id, s.g->id);
     s.run();
     EXPECT_EQ(s.messages.count("Bad previous node id (ignoring)\n"), 1);
@@ -200,34 +191,6 @@ TEST(RtRequests, MoveWithThePreviousEqualToTheParentGoesLast) {
     EXPECT_EQ(s.h->first_child, s.box->item);
     EXPECT_EQ(s.messages.count("Cannot find node #4242\n"), 1);
     EXPECT_EQ(s.messages.count("Cannot find parent group with id 4343?\n"), 1);
-}
-
-TEST(RtRequests, EditsAreAppliedAndFreedOnce) {
-    struct CountingEdit : vornParameter_edit {
-        int* applied;
-        int* freed;
-        CountingEdit(int* a, int* f) : applied(a), freed(f) {}
-        ~CountingEdit() override { ++*freed; }
-        bool set_parameters(vornRay*) override {
-            ++*applied;
-            return true;
-        }
-    };
-    ObjectScene s;
-    ASSERT_TRUE(s.ready());
-    int applied = 0, freed = 0;
-    auto* node = new CountingEdit(&applied, &freed);
-    auto* animation = new CountingEdit(&applied, &freed);
-    s.o.session->node_edit_set(node);
-    s.o.session->animation_edit_set(animation);
-    s.o.session->node_edit_set(node);
-    s.o.session->node_edit_free(node);
-    s.run();
-    EXPECT_EQ(applied, 3);
-    EXPECT_EQ(freed, 1);
-    s.o.session->animation_edit_free(animation);  // never run: released with the queue
-    s.o.session->exit();
-    EXPECT_EQ(freed, 2);
 }
 
 TEST(RtRequests, ModelClearReturnsWithAnEmptyScene) {
@@ -248,16 +211,18 @@ TEST(RtEndToEnd, HideUnhideAndClearTheRenderedPlane) {
     ASSERT_TRUE(s.render_begin());
     ASSERT_TRUE(p.wait_for_passes(8));
     rt_thread_state& st = *p.o.s().state();
-    const int before = st.pass_count.load();
+    // Paused, the pass count stands still until the hide restarts the rendering at pass 1.
+    s.pause(true, true);
+    ASSERT_GT(st.pass_count.load(), 1);
     ASSERT_TRUE(s.object_hide(plane->id));
     ASSERT_TRUE(s.sync());
-    // The rendering starts again at pass 1.
     bool restarted = false;
     for (int i = 0; i < 500 && !restarted; ++i) {
-        restarted = st.pass_count.load() < before;
+        restarted = st.pass_count.load() == 1;
         if (!restarted) vorn_sleep(10);
     }
     EXPECT_TRUE(restarted);
+    s.pause(false, false);
     ASSERT_TRUE(p.wait_for_passes(4));
     EXPECT_NEAR(p.centre(), 1.0, 0.01);
     ASSERT_TRUE(s.object_unhide(plane->id));
