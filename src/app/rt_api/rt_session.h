@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "vorn/rt_api.h"
 
@@ -197,7 +198,8 @@ private:
     vornRT_feedback_event* feedback_tail_ = nullptr;
     std::atomic<int32_t> feedback_spin_{0};
     bool feedback_list_ = false;
-    int32_t pause_count_ = 0;
+    int32_t pause_count_ = 0;  // under pause_mutex_
+    std::mutex pause_mutex_;
     int32_t debug_memory_ = 0;
     std::atomic<bool> locked_{false};
     std::atomic<bool> busy_{false};

@@ -60,27 +60,38 @@ bool rt_session::set_busy(bool busy) {
 }
 
 void rt_session::pause(bool pause, bool wait) {
-    const int32_t before = pause_count_;
-    pause_count_ += pause ? 1 : -1;
-    if (!render_started_.load() || !state_) return;
-    bool send = false;
-    if (pause_count_ < 0) {
-        vorn_critical("Negative pause state reached %d\n", static_cast<int>(pause_count_));
-        pause_count_ = 0;
-        send = true;
-    } else {
-        // Only a crossing between 0 and 1 changes whether the rendering is paused; nested pairs
-        // post nothing.
-        send = (before == 0 && pause_count_ == 1) || (before == 1 && pause_count_ == 0);
-    }
-    if (send) {
-        rt_request* r = post(RT_pause_render);
-        r->payload.flag = pause_count_ != 0 ? 1 : 0;
-        post_request(r);
+    {
+        // Count and post together, so that pauses from several threads reach the render thread in
+        // the order in which they moved the count.
+        std::lock_guard<std::mutex> serial(pause_mutex_);
+        const int32_t before = pause_count_;
+        pause_count_ += pause ? 1 : -1;
+        if (!render_started_.load() || !state_) return;
+        bool send = false;
+        if (pause_count_ < 0) {
+            vorn_critical("Negative pause state reached %d\n", static_cast<int>(pause_count_));
+            pause_count_ = 0;
+            send = true;
+        } else {
+            // Only a crossing between 0 and 1 changes whether the rendering is paused; nested
+            // pairs post nothing.
+            send = (before == 0 && pause_count_ == 1) || (before == 1 && pause_count_ == 0);
+        }
+        if (send) {
+            rt_request* r = post(RT_pause_render);
+            r->payload.flag = pause_count_ != 0 ? 1 : 0;
+            post_request(r);
+        }
     }
     if (!wait) return;
-    const bool target = pause_count_ != 0;
     for (int i = 0;; ++i) {
+        // The wanted state is the one the count asks for now: another thread may have moved it
+        // since this call posted.
+        bool target;
+        {
+            std::lock_guard<std::mutex> serial(pause_mutex_);
+            target = pause_count_ != 0;
+        }
         if (state_->paused.load(std::memory_order_acquire) == target &&
             !state_->processing.load(std::memory_order_acquire))
             break;
