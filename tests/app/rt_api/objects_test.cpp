@@ -4,6 +4,7 @@
 
 #include "rt_sessions.h"
 #include "vorn/hierarchy.h"
+#include "vorn/material.h"
 #include "vorn/render.h"
 
 namespace {
@@ -41,6 +42,10 @@ struct ObjectScene {
         api.group_end();
         api.group_begin("h", true);
         api.group_end();
+        for (const char* m : {"m1", "m2", "m3"}) {
+            api.material_begin(m, false);
+            api.material_end();
+        }
         api.end_scene();
         scene = o.session->scene_get();
         vorn_scene_hierarchy_update_locations(scene);
@@ -193,6 +198,44 @@ TEST(RtRequests, MoveWithThePreviousEqualToTheParentGoesLast) {
     EXPECT_EQ(s.messages.count("Cannot find parent group with id 4343?\n"), 1);
 }
 
+TEST(RtRequests, GeometryShadersRunForAllWhenABatchNamesTwoMaterials) {
+    ObjectScene s;
+    ASSERT_TRUE(s.ready());
+    int id[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* names[] = {"m1", "m2", "m3"};
+        vornMaterial* m = vorn_material_find(s.scene, names[i]);
+        ASSERT_NE(m, nullptr);
+        id[i] = m->id;
+    }
+    auto dirty_all = [&] {
+        for (int i : id) vorn_geometry_shader_material_dirty(s.scene, i);
+    };
+    auto events = [&] {
+        int n = 0;
+        while (vornRT_feedback_event* e = s.o.session->feedback_event_pop()) {
+            n += e->code == VORN_RT_EVENT_GEOMETRY_SHADERS;
+            delete e;
+        }
+        return n;
+    };
+    // The same material twice: only its shaders run; m3 stays dirty.
+    dirty_all();
+    events();
+    s.o.session->geometry_shaders_execute(id[0]);
+    s.o.session->geometry_shaders_execute(id[0]);
+    s.run();
+    EXPECT_TRUE(vorn_geometry_shader_scene_is_dirty(s.scene));
+    EXPECT_EQ(events(), 1);
+    // Two materials: every geometry shader runs, once for the batch.
+    dirty_all();
+    s.o.session->geometry_shaders_execute(id[0]);
+    s.o.session->geometry_shaders_execute(id[1]);
+    s.run();
+    EXPECT_FALSE(vorn_geometry_shader_scene_is_dirty(s.scene));
+    EXPECT_EQ(events(), 1);
+}
+
 TEST(RtRequests, ModelClearReturnsWithAnEmptyScene) {
     ObjectScene s;
     ASSERT_TRUE(s.ready());
@@ -211,27 +254,28 @@ TEST(RtEndToEnd, HideUnhideAndClearTheRenderedPlane) {
     ASSERT_TRUE(s.render_begin());
     ASSERT_TRUE(p.wait_for_passes(8));
     rt_thread_state& st = *p.o.s().state();
-    // Paused, the pass count stands still until the hide restarts the rendering at pass 1.
-    s.pause(true, true);
-    ASSERT_GT(st.pass_count.load(), 1);
-    ASSERT_TRUE(s.object_hide(plane->id));
-    ASSERT_TRUE(s.sync());
-    bool restarted = false;
-    for (int i = 0; i < 500 && !restarted; ++i) {
-        restarted = st.pass_count.load() == 1;
-        if (!restarted) vorn_sleep(10);
-    }
-    EXPECT_TRUE(restarted);
-    s.pause(false, false);
+    // Paused, the pass count stands still until a change restarts the rendering at pass 1.
+    auto restarts = [&](auto change) {
+        s.pause(true, true);
+        if (st.pass_count.load() <= 1) return false;
+        change();
+        if (!s.sync()) return false;
+        bool restarted = false;
+        for (int i = 0; i < 500 && !restarted; ++i) {
+            restarted = st.pass_count.load() == 1;
+            if (!restarted) vorn_sleep(10);
+        }
+        s.pause(false, false);
+        return restarted;
+    };
+    EXPECT_TRUE(restarts([&] { EXPECT_TRUE(s.object_hide(plane->id)); }));
     ASSERT_TRUE(p.wait_for_passes(4));
     EXPECT_NEAR(p.centre(), 1.0, 0.01);
-    ASSERT_TRUE(s.object_unhide(plane->id));
-    ASSERT_TRUE(s.sync());
+    EXPECT_TRUE(restarts([&] { EXPECT_TRUE(s.object_unhide(plane->id)); }));
     ASSERT_TRUE(p.wait_for_passes(64));
     EXPECT_NEAR(p.centre(), 0.5, 0.015);
-    s.model_clear();
+    EXPECT_TRUE(restarts([&] { s.model_clear(); }));
     EXPECT_EQ(vorn_object_count(s.scene_get()), 0);
-    ASSERT_TRUE(s.sync());
     ASSERT_TRUE(p.wait_for_passes(4));
     EXPECT_NEAR(p.centre(), 1.0, 0.01);
     s.render_stop();
