@@ -122,6 +122,8 @@ bool rt_session::sync() {
     post_request(r);
     unsigned i = 0, n = 0;
     while (cell->value.load(std::memory_order_acquire) == 0) {
+        // A render thread told to stop will not run the request.
+        if (state_->stop_requested.load(std::memory_order_acquire)) break;
         vorn_sleep(i <= 10 ? 0 : 5);
         if (++i == 1000) {
             ++n;
