@@ -6,6 +6,8 @@
 #include <cstring>
 
 class vornRT_custom_event;
+class vornParameter_edit;
+class vornScene_api;
 
 enum rt_request_kind : int32_t {
     RT_nop = 0,
@@ -136,7 +138,39 @@ struct rt_request {
         } call_back;
         rt_sync_cell* sync;
         vornRT_custom_event* custom_event;
-        unsigned char bytes[256];
+        vornParameter_edit* edit;
+        // RT_scene_save, RT_scene_link: texts from the standard heap, owned by the record.
+        struct {
+            char* path;
+            char* folder;
+            const char* password;
+            vornScene_api* link;
+            int32_t flags;
+            void* filter;
+        } save;
+        // RT_object_hide/unhide/delete/undelete/rounded_edges: objects travel by id, so a request
+        // that runs after the object went away finds nothing instead of a freed object.
+        struct {
+            int32_t id;
+            float values[2];
+        } object;
+        // RT_object_transform2(_fast): local and world matrix, then the object id.
+        struct {
+            double local[16];
+            double world[16];
+            int32_t id;
+        } object_transform;
+        // RT_group_transform(_fast), RT_group_item_transform: matrix, group item id, flags byte.
+        struct {
+            double matrix[16];
+            int32_t id;
+            uint8_t flags;
+        } group_transform;
+        // RT_move_group_item: item, parent, previous sibling (-1 = none).
+        struct {
+            int32_t item, parent, previous;
+        } move;
+        unsigned char bytes[320];
     } payload;
 
     rt_request() { std::memset(&payload, 0, sizeof payload); }

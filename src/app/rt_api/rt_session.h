@@ -3,10 +3,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "vorn/rt_api.h"
 
 class rt_thread_state;
+struct rt_request;
 class vornRender;
 class vornPerf_illum;
 
@@ -157,8 +159,18 @@ public:
     vornImage_sampler* realtime_sampler() const { return realtime_sampler_; }
     vornIllum_api* performance_module() const;
 
+    // Hands a filled record to the render thread (the queue owns it from here).
+    void post_request(rt_request* record);
+
 private:
     static void not_available(const char* slot);
+    rt_request* post(int32_t kind);  // a new record of the kind; null without a state
+    bool save_allowed(bool report_uninitialised);
+    void post_save(int32_t kind, const char* path, const char* folder, vornScene_api* link, int flags,
+                   void* filter);
+    // The object with the id, under the scene lock unless the caller holds it; critical message
+    // and null when there is none.
+    vornObject* object_for(unsigned object_id);
     static void thread_entry(void* session);
     // Module attach (init), renderer set-up (setup) and module shut-down (exit).
     void attach_options();
@@ -186,10 +198,11 @@ private:
     vornRT_feedback_event* feedback_tail_ = nullptr;
     std::atomic<int32_t> feedback_spin_{0};
     bool feedback_list_ = false;
-    int32_t pause_count_ = 0;
+    int32_t pause_count_ = 0;  // under pause_mutex_
+    std::mutex pause_mutex_;
     int32_t debug_memory_ = 0;
-    bool locked_ = false;
-    bool busy_ = false;
+    std::atomic<bool> locked_{false};
+    std::atomic<bool> busy_{false};
     bool owns_options_ = false;
     std::atomic<bool> render_started_{false};
     std::atomic<bool> in_setup_{false};

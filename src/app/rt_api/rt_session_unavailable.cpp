@@ -18,105 +18,6 @@ int rt_session::scene_import(const char*) {
     return 0;
 }
 
-void rt_session::stop_request() {
-    not_available("stop_request");
-}
-
-bool rt_session::stop_requested() {
-    not_available("stop_requested");
-    return false;
-}
-
-void rt_session::stop_clear() {
-    not_available("stop_clear");
-}
-
-bool rt_session::is_busy() {
-    not_available("is_busy");
-    return false;
-}
-
-bool rt_session::set_busy(bool) {
-    not_available("set_busy");
-    return false;
-}
-
-bool rt_session::sync() {
-    not_available("sync");
-    return false;
-}
-
-void rt_session::process_updates(bool) {
-    not_available("process_updates");
-}
-
-void rt_session::render_restart(bool) {
-    not_available("render_restart");
-}
-
-void rt_session::call_back_post(bool (*)(void*), void*) {
-    not_available("call_back_post");
-}
-
-void rt_session::pause(bool, bool) {
-    not_available("pause");
-}
-
-bool rt_session::is_paused() {
-    not_available("is_paused");
-    return false;
-}
-
-void rt_session::pause_state_get(bool*, bool*) {
-    not_available("pause_state_get");
-}
-
-void rt_session::lock() {
-    not_available("lock");
-}
-
-void rt_session::unlock() {
-    not_available("unlock");
-}
-
-bool rt_session::is_locked() {
-    not_available("is_locked");
-    return false;
-}
-
-void rt_session::begin_hierarchy_update() {
-    not_available("begin_hierarchy_update");
-}
-
-void rt_session::end_hierarchy_update() {
-    not_available("end_hierarchy_update");
-}
-
-bool rt_session::get_frame(vornFrame&) {
-    not_available("get_frame");
-    return false;
-}
-
-const unsigned char* rt_session::get_byte_frame(bool) {
-    not_available("get_byte_frame");
-    return nullptr;
-}
-
-const float* rt_session::get_float_frame(bool) {
-    not_available("get_float_frame");
-    return nullptr;
-}
-
-bool rt_session::release_frame(vornFrame&) {
-    not_available("release_frame");
-    return false;
-}
-
-float rt_session::passes_per_second_get() {
-    not_available("passes_per_second_get");
-    return 0.0f;
-}
-
 bool rt_session::render_image(vornRT_render_options&) {
     not_available("render_image");
     return false;
@@ -149,35 +50,6 @@ void rt_session::output_block(const vornImage_block*) {
 bool rt_session::output_end() {
     not_available("output_end");
     return false;
-}
-
-void rt_session::scene_save(const char*, int, void*) {
-    not_available("scene_save");
-}
-
-void rt_session::scene_link(vornScene_api*) {
-    not_available("scene_link");
-}
-
-void rt_session::scene_write(const char*) {
-    not_available("scene_write");
-}
-
-void rt_session::model_clear() {
-    not_available("model_clear");
-}
-
-void rt_session::clear_scene_changed() {
-    not_available("clear_scene_changed");
-}
-
-bool rt_session::scene_changed_flag(bool, bool) {
-    not_available("scene_changed_flag");
-    return false;
-}
-
-void rt_session::scene_save_package(const char*, const char*, int) {
-    not_available("scene_save_package");
 }
 
 bool rt_session::settings_get(vornRT_settings*, unsigned) {
@@ -250,113 +122,6 @@ vornRay* rt_session::ray_get() {
     return nullptr;
 }
 
-bool rt_session::object_mesh_set(unsigned, vornRT_mesh&) {
-    not_available("object_mesh_set");
-    return false;
-}
-
-bool rt_session::object_mesh_get(unsigned, vornRT_mesh&) {
-    not_available("object_mesh_get");
-    return false;
-}
-
-bool rt_session::object_hide(unsigned) {
-    not_available("object_hide");
-    return false;
-}
-
-bool rt_session::object_unhide(unsigned) {
-    not_available("object_unhide");
-    return false;
-}
-
-bool rt_session::object_delete(int) {
-    not_available("object_delete");
-    return false;
-}
-
-bool rt_session::object_undelete(int) {
-    not_available("object_undelete");
-    return false;
-}
-
-bool rt_session::object_center_get(unsigned, double*) {
-    not_available("object_center_get");
-    return false;
-}
-
-bool rt_session::object_bounds_get(unsigned, double*, double*) {
-    not_available("object_bounds_get");
-    return false;
-}
-
-bool rt_session::object_rounded_edges_set(unsigned, float, float) {
-    not_available("object_rounded_edges_set");
-    return false;
-}
-
-bool rt_session::object_rounded_edges_get(unsigned, float*, float*) {
-    not_available("object_rounded_edges_get");
-    return false;
-}
-
-bool rt_session::object_transform_set(unsigned, const vornMatrix&, const vornMatrix&, bool) {
-    not_available("object_transform_set");
-    return false;
-}
-
-bool rt_session::group_transform(vornObject*, const vornMatrix&, bool) {
-    not_available("group_transform");
-    return false;
-}
-
-bool rt_session::group_item_transform(unsigned, const vornMatrix&, int) {
-    not_available("group_item_transform");
-    return false;
-}
-
-bool rt_session::time_set(float) {
-    not_available("time_set");
-    return false;
-}
-
-bool rt_session::animation_eval(int) {
-    not_available("animation_eval");
-    return false;
-}
-
-vornParameter_edit* rt_session::animation_parameters_get(void*) {
-    not_available("animation_parameters_get");
-    return nullptr;
-}
-
-bool rt_session::animation_edit_set(vornParameter_edit*) {
-    not_available("animation_edit_set");
-    return false;
-}
-
-void rt_session::animation_edit_free(vornParameter_edit*) {
-    not_available("animation_edit_free");
-}
-
-vornParameter_edit* rt_session::node_type_parameters_get(vornNode*) {
-    not_available("node_type_parameters_get");
-    return nullptr;
-}
-
-bool rt_session::node_edit_set(vornParameter_edit*) {
-    not_available("node_edit_set");
-    return false;
-}
-
-void rt_session::node_edit_free(vornParameter_edit*) {
-    not_available("node_edit_free");
-}
-
-void rt_session::custom_event_post(void*) {
-    not_available("custom_event_post");
-}
-
 bool rt_session::object_material_set(unsigned, unsigned) {
     not_available("object_material_set");
     return false;
@@ -377,10 +142,6 @@ void rt_session::material_meta_data_set(int, const material_meta_data&) {
 bool rt_session::multi_material_select(unsigned, unsigned) {
     not_available("multi_material_select");
     return false;
-}
-
-void rt_session::geometry_shaders_execute(int) {
-    not_available("geometry_shaders_execute");
 }
 
 unsigned rt_session::material_clone(unsigned, int) {
@@ -490,10 +251,6 @@ void rt_session::texture_delete(const char*) {
     not_available("texture_delete");
 }
 
-void rt_session::group_item_move(int, int, int) {
-    not_available("group_item_move");
-}
-
 int rt_session::scene_file_header_read(const char*, unsigned*) {
     not_available("scene_file_header_read");
     return 0;
@@ -515,13 +272,4 @@ int rt_session::archive_use(const char*, const char*) {
 
 void rt_session::camera_switch(unsigned) {
     not_available("camera_switch");
-}
-
-void rt_session::scene_update_class_set(scene_update_class*) {
-    not_available("scene_update_class_set");
-}
-
-scene_update_class* rt_session::scene_update_class_get() {
-    not_available("scene_update_class_get");
-    return nullptr;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "vorn/camera.h"
+#include "vorn/hierarchy.h"
 #include "vorn/illum.h"
 #include "vorn/image_sampler.h"
 #include "vorn/material.h"
@@ -31,6 +32,11 @@ struct rt_thread_state::batch_effects {
     bool reset128 = false;
     bool pause = false;
     bool geometry = false;
+    bool anim = false;
+    uint32_t animation_mask = 0;
+    // The material named by the batch's geometry-shader requests; all when two differ.
+    int geometry_material = -1;
+    bool geometry_all = false;
     bool no_reset_open = false;
     bool no_reset_value = false;
     vornCamera* camera_object = nullptr;
@@ -43,6 +49,13 @@ void release_payload(rt_request& r) {
     if (r.kind == RT_sync && r.payload.sync) {
         r.payload.sync->release();
         r.payload.sync = nullptr;
+    } else if ((r.kind == RT_scene_save || r.kind == RT_scene_link)) {
+        std::free(r.payload.save.path);
+        std::free(r.payload.save.folder);
+        r.payload.save.path = r.payload.save.folder = nullptr;
+    } else if ((r.kind == RT_node_edit_free || r.kind == RT_animation_edit_free) && r.payload.edit) {
+        delete r.payload.edit;
+        r.payload.edit = nullptr;
     } else if (r.kind == RT_custom_event && r.payload.custom_event) {
         r.payload.custom_event->release(1);
         r.payload.custom_event = nullptr;
@@ -118,7 +131,7 @@ void rt_thread_state::stop() {
     stop_requested.store(true, std::memory_order_release);
 }
 
-void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* /*ray*/, bool& done,
+void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray, bool& done,
                               batch_effects& fx, rt_request*& repost_head, rt_request*& repost_tail) {
     scene_update_class* uc = update_class.load(std::memory_order_acquire);
     auto repost = [&](rt_request* copy) {
@@ -199,6 +212,233 @@ void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* /*r
                 delete copy;
             return;
         }
+        case RT_scene_save:
+        case RT_scene_link: {
+            // The writer is not part of this build: give the texts back and end the job so that
+            // the session does not stay busy.
+            const bool save = record->kind == RT_scene_save;
+            std::free(record->payload.save.path);
+            std::free(record->payload.save.folder);
+            record->payload.save.path = record->payload.save.folder = nullptr;
+            queue_.advance(record);
+            vorn_critical("%s is not available in this build\n", save ? "scene_save" : "scene_link");
+            busy.store(false);
+            external_job.store(false);
+            if (save) modified.store(false);
+            return;
+        }
+        case RT_model_clear: {
+            queue_.advance(record);
+            if (scene) {
+                if (fx.environment) {
+                    int one = 1;
+                    vorn_call_info_shader(ray, fx.environment, 740, &one);
+                }
+                vorn_clear_scene(scene, 1);
+                if (fx.environment) vorn_call_info_shader(ray, fx.environment, 740, nullptr);
+            }
+            busy.store(false, std::memory_order_release);
+            if (uc) uc->scene_changed();
+            fx.changed = fx.reset64 = fx.full = fx.camera = fx.env = true;
+            modified.store(false);
+            return;
+        }
+        case RT_animation_edit_set:
+        case RT_node_edit_set: {
+            vornParameter_edit* edit = record->payload.edit;
+            const bool animation = record->kind == RT_animation_edit_set;
+            queue_.advance(record);
+            if (edit) edit->set_parameters(ray);
+            if (animation) {
+                fx.animation_mask = 0xff;
+                fx.changed = true;
+            }
+            modified.store(true);
+            return;
+        }
+        case RT_animation_edit_free:
+        case RT_node_edit_free: {
+            vornParameter_edit* edit = record->payload.edit;
+            record->payload.edit = nullptr;
+            queue_.advance(record);
+            delete edit;
+            return;
+        }
+        case RT_group_transform:
+        case RT_group_transform_fast: {
+            vornMatrix m;
+            std::memcpy(m.e, record->payload.group_transform.matrix, sizeof m.e);
+            const int id = record->payload.group_transform.id;
+            const bool slow = record->kind == RT_group_transform;
+            queue_.advance(record);
+            modified.store(true);
+            if (slow) fx.env = fx.full = true;
+            vornGroup_item* group = scene ? vorn_group_item_from_id(scene, id) : nullptr;
+            if (!group || m.is_identity()) return;
+            group->apply_local_transform(m);
+            fx.animation_mask = 1;
+            if (uc) uc->object_changed(static_cast<uint32_t>(id), 1);
+            fx.changed = fx.reset128 = true;
+            return;
+        }
+        case RT_object_transform2:
+        case RT_object_transform2_fast: {
+            vornMatrix local, world;
+            std::memcpy(local.e, record->payload.object_transform.local, sizeof local.e);
+            std::memcpy(world.e, record->payload.object_transform.world, sizeof world.e);
+            const int id = record->payload.object_transform.id;
+            const bool slow = record->kind == RT_object_transform2;
+            queue_.advance(record);
+            modified.store(true);
+            vornObject* o = scene ? vorn_object_from_id(scene, id) : nullptr;
+            if (!o) return;
+            if (slow) fx.env = fx.full = true;
+            if (!(o->flags & VORN_OBJECT_INSTANCE)) {
+                vorn_critical("Object \"%s\" [id %d] is not an instance: its transform cannot be set\n",
+                              o->name ? o->name : "", id);
+                return;
+            }
+            o->set_local_transform(local);
+            o->set_transform(world);
+            o->transform_changed();
+            fx.animation_mask = 1;
+            if (uc) uc->object_changed(static_cast<uint32_t>(id), 1);
+            fx.changed = fx.reset128 = true;
+            return;
+        }
+        case RT_object_hide:
+        case RT_object_unhide:
+        case RT_object_delete:
+        case RT_object_undelete: {
+            const int kind = record->kind;
+            const int id = record->payload.object.id;
+            queue_.advance(record);
+            modified.store(true);
+            if (!scene) return;
+            vornObject* o = nullptr;
+            if (kind == RT_object_hide || kind == RT_object_unhide) {
+                o = vorn_object_from_id(scene, id);
+                if (!o) return;
+            } else {
+                vornGroup_item* item = vorn_group_item_from_id(scene, id);
+                if (!item || (item->kind != VORN_ITEM_OBJECT && item->kind != VORN_ITEM_INSTANCE)) return;
+                o = item->object;
+                if (!o) {
+                    vorn_critical("Missing object for id #%u\n", static_cast<unsigned>(id));
+                    return;
+                }
+                if (kind == RT_object_delete && (o->flags & VORN_OBJECT_INSTANCE)) o->instance_detach();
+            }
+            const uint32_t bit = (kind == RT_object_hide || kind == RT_object_unhide) ? VORN_OBJECT_HIDDEN
+                                                                                      : VORN_OBJECT_DELETED;
+            if (kind == RT_object_hide || kind == RT_object_delete)
+                o->flags |= bit;
+            else
+                o->flags &= ~bit;
+            if (error_info) error_info->object_changed(static_cast<uint32_t>(o->id));
+            if (uc) uc->object_changed(static_cast<uint32_t>(o->id), 8);
+            vorn_scene_force_geometry_update(scene);
+            fx.changed = fx.full = fx.env = fx.reset64 = true;
+            return;
+        }
+        case RT_object_rounded_edges: {
+            const int id = record->payload.object.id;
+            float values[2] = {record->payload.object.values[0], record->payload.object.values[1]};
+            queue_.advance(record);
+            modified.store(true);
+            vornObject* o = scene ? vorn_object_from_id(scene, id) : nullptr;
+            if (!o) return;
+            o->info(ray, VORN_OBJECT_QUERY_ROUNDED_EDGES_SET, values);
+            if (error_info) error_info->object_changed(static_cast<uint32_t>(id));
+            if (uc) uc->object_changed(static_cast<uint32_t>(id), 8);
+            fx.changed = true;
+            return;
+        }
+        case RT_set_time: {
+            const float time = record->payload.number;
+            queue_.advance(record);
+            if (!scene) return;
+            if (static_cast<double>(time) != scene->options.animation_time ||
+                time != render_options.animation_set_time) {
+                scene->options.animation_time = time;
+                render_options.animation_set_time = time;
+                fx.animation_mask |= 0xff;
+                fx.anim = true;
+                if (uc) uc->time_changed(50, 0);
+                fx.changed = fx.reset64 = fx.env = true;
+            }
+            return;
+        }
+        case RT_move_group_item: {
+            const int item_id = record->payload.move.item;
+            const int parent_id = record->payload.move.parent;
+            int previous_id = record->payload.move.previous;
+            queue_.advance(record);
+            modified.store(true);
+            if (!scene) return;
+            vornGroup_item* item = vorn_group_item_from_id(scene, item_id);
+            vornGroup_item* parent = vorn_group_item_from_id(scene, parent_id);
+            if (!item) {
+                vorn_critical("Cannot find node #%d\n", item_id);
+                return;
+            }
+            if (!parent) {
+                vorn_critical("Cannot find parent group with id %d?\n", parent_id);
+                return;
+            }
+            if (previous_id == parent_id) {
+                vorn_critical("Bad previous node id (ignoring)\n");
+                previous_id = -1;
+            }
+            vornGroup_item* previous = previous_id >= 0 ? vorn_group_item_from_id(scene, previous_id) : nullptr;
+            if (!previous) {
+                // Without a previous sibling the item goes last.
+                for (vornGroup_item* c = parent->first_child; c; c = c->next)
+                    if (c != item) previous = c;
+                // An empty parent (or one holding only the item) takes it as its first child.
+            }
+            if (vorn_group_item_move(scene, item, parent, previous)) fx.changed = true;
+            return;
+        }
+        case RT_group_item_transform: {
+            vornMatrix m;
+            std::memcpy(m.e, record->payload.group_transform.matrix, sizeof m.e);
+            const int id = record->payload.group_transform.id;
+            const uint8_t flags = record->payload.group_transform.flags;
+            queue_.advance(record);
+            modified.store(true);
+            if (!(flags & 1)) fx.env = fx.full = true;
+            vornGroup_item* group = scene ? vorn_group_item_from_id(scene, id) : nullptr;
+            if (!group || group->kind != VORN_ITEM_GROUP) return;
+            if (flags & 2) group->set_local_transform(vornMatrix{});
+            group->apply_local_transform(m);
+            if (uc) uc->object_changed(static_cast<uint32_t>(id), 1);
+            fx.animation_mask = 1;
+            fx.changed = fx.reset128 = true;
+            return;
+        }
+        case RT_execute_geometry_shaders: {
+            const int material = record->payload.value;
+            queue_.advance(record);
+            if (material < 0 || (fx.geometry && fx.geometry_material != material)) fx.geometry_all = true;
+            fx.geometry_material = material;
+            fx.geometry = true;
+            return;
+        }
+        case RT_clear_scene_changed:
+            queue_.advance(record);
+            modified.store(false);
+            return;
+        case RT_animation_eval: {
+            const uint32_t mask = static_cast<uint32_t>(record->payload.value);
+            queue_.advance(record);
+            fx.animation_mask |= mask;
+            const bool reset = (fx.animation_mask & 1u) != 0;
+            if (reset) fx.reset64 = true;
+            if (uc) uc->time_changed(reset ? 1 : 0, fx.animation_mask);
+            fx.anim = fx.changed = fx.env = true;
+            return;
+        }
         default:
             // Kinds whose operations are not part of this build are consumed like RT_nop.
             queue_.advance(record);
@@ -266,6 +506,13 @@ bool rt_thread_state::process_requests(vornScene* scene, vornRay* ray, int pass,
     }
 
     // End of the batch.
+    if (fx.geometry && scene) {
+        if (fx.geometry_all) {
+            vorn_execute_all_geometry_shaders(scene);
+        } else if (vornMaterial* m = vorn_material_get(scene, fx.geometry_material)) {
+            vorn_execute_geometry_shader(scene, m);
+        }
+    }
     if (fx.refresh && fx.environment) vorn_call_info_shader(ray, fx.environment, 745, nullptr);
     if (render && (fx.reset64 || fx.reset128))
         render->setup(fx.reset64 ? VORN_SETUP_RESET_RENDER : VORN_SETUP_RESET_TRANSFORM);

@@ -144,6 +144,21 @@ public:
         return !mean_.empty();
     }
     const float* get_float_frame() override { return mean_.empty() ? nullptr : mean_.data(); }
+    // The mean as 8-bit RGBA (colours clamped to 0..1, alpha 255), rows top to bottom; valid
+    // until the next call.
+    const unsigned char* get_byte_frame() override {
+        if (mean_.empty()) return nullptr;
+        const size_t n = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+        bytes_.resize(n * 4);
+        for (size_t i = 0; i < n; ++i) {
+            for (int c = 0; c < 3; ++c) {
+                const float v = std::clamp(mean_[i * static_cast<size_t>(stride_) + c], 0.0f, 1.0f);
+                bytes_[i * 4 + c] = static_cast<unsigned char>(v * 255.0f + 0.5f);
+            }
+            bytes_[i * 4 + 3] = 255;
+        }
+        return bytes_.data();
+    }
     const char* name() const override { return "progressive"; }
 
     void exit(vornScene& scene) override {
@@ -234,6 +249,7 @@ private:
     int pass_ = 0;
     std::vector<double> sum_;
     std::vector<float> mean_;
+    std::vector<unsigned char> bytes_;
     std::vector<int> slots_;
 };
 

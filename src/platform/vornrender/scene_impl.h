@@ -70,6 +70,7 @@ std::unique_ptr<ShaderNode> make_shader_node(vornScene* scene, const char* type,
 // Writes a statement value into a parameter of the instance. False (after a warning) when the
 // name is unknown or the value does not fit the parameter.
 bool set_shader_parameter(ShaderNode& node, const char* name, int type, const void* value);
+bool store_array_value(ParameterSlot& slot, char* dst, int from, const void* src);
 // A shader given as a statement value of a shader type (id, reference or pointer); null if none.
 vornShader* resolve_shader(vornScene* scene, int type, const void* value);
 

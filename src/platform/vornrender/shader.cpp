@@ -286,6 +286,10 @@ bool store_array(ParameterSlot& slot, char* dst, int from, const void* src) {
 
 }  // namespace
 
+bool store_array_value(ParameterSlot& slot, char* dst, int from, const void* src) {
+    return store_array(slot, dst, from, src);
+}
+
 bool set_shader_parameter(ShaderNode& node, const char* name, int type, const void* value) {
     const int index = node.find(name);
     if (index < 0) {
@@ -456,6 +460,16 @@ bool vorn_shader_parameter_data(const vornShader* shader, int index, const char*
     if (has_subshader) *has_subshader = slot.sub != nullptr;
     if (has_const_subshader) *has_const_subshader = slot.sub_const != nullptr;
     return true;
+}
+
+bool vorn_shader_parameter_array_set(vornShader* shader, int index, const void* data, int64_t count) {
+    vorn::core::ShaderNode* node = node_of(shader);
+    if (!node || index < 0 || static_cast<size_t>(index) >= node->slots.size()) return false;
+    auto& slot = node->slots[static_cast<size_t>(index)];
+    if (!(slot.type & VORN_TYPE_ARRAY) || slot.offset < 0) return false;
+    const vornPacked_array packed{data, count};
+    return vorn::core::store_array_value(slot, reinterpret_cast<char*>(node->shader) + slot.offset, slot.type,
+                                         &packed);
 }
 
 const char* vorn_shader_parameter_help(const vornShader* shader, const char* name) {

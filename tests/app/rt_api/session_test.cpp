@@ -18,21 +18,13 @@
 #include "vorn/shader.h"
 #include "vorn/threads.h"
 #include "vorn_test_support.h"
+#include "rt_sessions.h"
 
 namespace {
 
-struct Owned {
-    vornRT_api* session = vorn_rt_api_init();
-    ~Owned() { vorn_rt_api_exit(session); }
-    rt_session& s() { return *static_cast<rt_session*>(session); }
-};
-
-vornRT_init_options plain(const char* path = "/opt/solmere/bin/obrant") {
-    vornRT_init_options o;
-    o.application_path = path;
-    o.verbosity = 2;
-    return o;
-}
+using rt_test::Owned;
+using rt_test::plain;
+using rt_test::PlaneScene;
 
 TEST(RtSession, CreatedAndFreedWithoutCore) {
     vornRT_api* s = vorn_rt_api_init();
@@ -316,71 +308,6 @@ TEST(UniformIllumination, IndirectIsPiInEveryChannel) {
 
 namespace {
 
-// A session on the program folder rendering a 10 m x 10 m plane of "vorn_plastic" with diffuse
-// 0.5 under a constant environment of radiance 1, seen from above.
-struct PlaneScene {
-    vorn_test::MessageCapture messages;
-    Owned o;
-    bool ready = false;
-
-    explicit PlaneScene(int mode) {
-        vornRT_init_options opt = plain(SOLMERE_BIN_DIR "/obrant");
-        opt.skip_environment_checks = 1;
-        if (o.session->init(opt) != 0) return;
-        vornRender* render = o.s().render_object();
-        if (!render->load_plugin("vornbsdf.so")) return;
-        vornScene_api& api = *render->scene_api();
-        const int id = api.shader_new("vorn_plastic");
-        const vornColor d(0.5f);
-        api.parameter("diffuse", VORN_TYPE_COLOR, &d);
-        api.shader_end();
-        api.material_begin("plane", false);
-        api.material_shader_id(1, id);
-        api.material_end();
-        vorn_test::quad(api, "plane", "plane", {{-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0}});
-        api.shader_begin(0, "vorn_envmap");
-        const vornColor sky(1.0f);
-        api.parameter("color", VORN_TYPE_COLOR, &sky);
-        vornShader* env = api.shader_current();
-        api.shader_end();
-        api.camera_begin("above");
-        const vornVector pos{0, 0, 1}, dir{0, 0, -1}, up{0, 1, 0};
-        api.parameter("position", VORN_TYPE_VECTOR, &pos);
-        api.parameter("direction", VORN_TYPE_VECTOR, &dir);
-        api.parameter("up", VORN_TYPE_VECTOR, &up);
-        api.parameter("reflection map", VORN_TYPE_SHADER_REF, &env);
-        api.camera_end();
-        api.image_begin();
-        const int32_t w = 16, h = 16, block = 8;
-        api.parameter("width", VORN_TYPE_INT, &w);
-        api.parameter("height", VORN_TYPE_INT, &h);
-        api.parameter("block size", VORN_TYPE_INT, &block);
-        api.image_end();
-        api.end_scene();
-        o.s().options()->render_engine = mode;
-        ready = o.session->setup() == 0;
-    }
-
-    // Waits until the render thread has rendered the passes; false after a minute.
-    bool wait_for_passes(int passes) {
-        const rt_thread_state& st = *o.s().state();
-        for (int i = 0; i < 6000 && st.pass_count.load() <= passes; ++i) vorn_sleep(10);
-        return st.pass_count.load() > passes;
-    }
-
-    // Mean red of the 4 x 4 pixels round the image centre.
-    double centre() {
-        vornImage_sampler* s = o.s().realtime_sampler();
-        vornFrame frame;
-        if (!s || !s->get_frame(frame)) return -1.0;
-        double sum = 0.0;
-        for (int y = frame.height / 2 - 2; y < frame.height / 2 + 2; ++y)
-            for (int x = frame.width / 2 - 2; x < frame.width / 2 + 2; ++x)
-                sum += frame.pixels[(static_cast<size_t>(y) * frame.width + x) * frame.floats_per_pixel];
-        s->release_frame(frame);
-        return sum / 16.0;
-    }
-};
 
 class PlaneRendering : public ::testing::TestWithParam<int> {};
 

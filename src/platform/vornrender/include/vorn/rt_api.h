@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -455,11 +456,73 @@ public:
 };
 
 // ---- renderer-API helper records ----
-// A set of parameter changes for one node, applied on the render thread.
+// An editable snapshot of the parameters of one animation (kind 0), node (1) or shader (2, with
+// its sub-shaders), made on a client thread and written back on the render thread. The program
+// defines the members (renderer plug-ins link the same definitions).
+//
+// Sub-edits, element edits, matrix copies and gathered arrays are held by shared ownership: copies
+// and shallow clones share them with their source, and each is freed once, by whichever holder
+// goes last.
+class vornParameter_edit;
+
+struct vornParameter_entry {
+    char name[32] = {};  // at most 30 characters, always terminated
+    int32_t type = 0;
+    uint32_t hints = 0;  // shader edits: 0x1 "-tex-", 0x2 "-color-", 0x4 "-specular-"
+    alignas(8) unsigned char value[16] = {};  // inline value; arrays: data pointer, then count
+    std::shared_ptr<vornParameter_edit> subshader_edit;
+    std::shared_ptr<vornParameter_edit> const_subshader_edit;
+    std::vector<std::shared_ptr<vornParameter_edit>> element_edits;  // shader arrays
+    const char* help = nullptr;  // owned by the core
+    uint32_t offset = 0;         // in the target's parameter block
+    uint32_t size = 0;
+    uint32_t index = 0;          // in the target's parameter list
+    std::shared_ptr<void> storage;  // the matrix copy or the gathered array the value points to
+
+    // The pointer and the element count of an array value (count as the block keeps it).
+    void* array_data() const;
+    int64_t array_count() const;
+    void set_array(void* data, int64_t count);
+};
+
 class vornParameter_edit {
 public:
-    virtual ~vornParameter_edit() = default;
-    virtual bool set_parameters(vornRay* ray) = 0;
+    enum : int32_t { KIND_ANIMATION = 0, KIND_NODE = 1, KIND_SHADER = 2 };
+    enum : uint32_t {
+        FLAG_EMITTER = 0x1,
+        FLAG_COLOR = 0x2,
+        FLAG_SPECULAR = 0x4,
+        FLAG_NOT_LIGHT = 0x8,
+        FLAG_APPLIED = 0x10,
+        FLAG_FORCE_GEOMETRY = 0x20,
+        FLAG_SKIP_HIDDEN = 0x40,
+    };
+
+    vornParameter_edit();
+    vornParameter_edit(const vornParameter_edit& other);
+    vornParameter_edit& operator=(const vornParameter_edit& other);
+    ~vornParameter_edit();
+
+    vornParameter_edit* clone(bool deep) const;
+    void print(int indent) const;
+    // Writes every entry back into the target (render thread). An entry whose offset, size or
+    // type no longer matches the target's parameter is refused with a message.
+    void set_parameters(vornRay& ray) const;
+    void set_parameters(vornRay* ray) const;
+
+    void* target = nullptr;
+    vornMaterial* material = nullptr;
+    int32_t kind = KIND_SHADER;
+    std::vector<vornParameter_entry> entries;
+    uint32_t count = 0;
+    uint32_t flags = 0;
+    const char* attributes = nullptr;  // shader edits: the attribute text when the edit was made
+
+    // The edit's own copy of the attribute text (attributes points into it).
+    void keep_attributes(const char* text);
+
+private:
+    std::shared_ptr<const std::string> attribute_text_;
 };
 
 struct vornRT_mesh {

@@ -109,6 +109,9 @@ VORN_API bool vorn_shader_parameter_data(const vornShader* shader, int index, co
                                          int* offset, int* size = nullptr, bool* has_subshader = nullptr,
                                          bool* has_const_subshader = nullptr);
 VORN_API const char* vorn_shader_parameter_help(const vornShader* shader, const char* name);
+// Replaces the elements of the array parameter at index by count elements copied from data; the
+// core reallocates its own storage for them. False when the parameter is not an array.
+VORN_API bool vorn_shader_parameter_array_set(vornShader* shader, int index, const void* data, int64_t count);
 
 // Sub-shaders: a parameter whose value is taken from another shader (a texture feeding
 // "diffuse", say). Set by a statement giving a shader (by id or reference) to a parameter whose

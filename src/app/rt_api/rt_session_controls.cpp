@@ -1,0 +1,402 @@
+// Session controls that the render thread honours, and the operations that post requests to it
+// and, for some, wait for it.
+
+#include <cstdlib>
+#include <cstring>
+
+#include "rt_session.h"
+#include "rt_thread_state.h"
+#include "vorn/image_sampler.h"
+#include "vorn/messages.h"
+#include "vorn/scene.h"
+#include "vorn/threads.h"
+
+namespace {
+char* copy_text(const char* text) {
+    if (!text) return nullptr;
+    const size_t n = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(std::malloc(n));
+    if (copy) std::memcpy(copy, text, n);
+    return copy;
+}
+}  // namespace
+
+void rt_session::post_request(rt_request* record) {
+    state_->post_request(record);
+}
+
+rt_request* rt_session::post(int32_t kind) {
+    if (!state_) return nullptr;
+    rt_request* r = state_->new_request();
+    r->kind = kind;
+    return r;
+}
+
+// ---- stop flag ----
+
+void rt_session::stop_request() {
+    if (state_ && scene_) vorn_stop_request(scene_);
+}
+
+bool rt_session::stop_requested() {
+    return state_ && scene_ && vorn_stop_requested(scene_);
+}
+
+void rt_session::stop_clear() {
+    if (state_ && scene_) vorn_stop_clear(scene_);
+}
+
+// ---- busy and pause ----
+
+bool rt_session::is_busy() {
+    if (busy_.load(std::memory_order_relaxed)) return true;
+    if (!state_) return false;
+    return state_->external_job.load(std::memory_order_relaxed) ||
+           state_->image_in_progress.load(std::memory_order_relaxed);
+}
+
+bool rt_session::set_busy(bool busy) {
+    return busy_.exchange(busy, std::memory_order_relaxed);
+}
+
+void rt_session::pause(bool pause, bool wait) {
+    {
+        // Count and post together, so that pauses from several threads reach the render thread in
+        // the order in which they moved the count.
+        std::lock_guard<std::mutex> serial(pause_mutex_);
+        const int32_t before = pause_count_;
+        pause_count_ += pause ? 1 : -1;
+        if (!render_started_.load() || !state_) return;
+        bool send = false;
+        if (pause_count_ < 0) {
+            vorn_critical("Negative pause state reached %d\n", static_cast<int>(pause_count_));
+            pause_count_ = 0;
+            send = true;
+        } else {
+            // Only a crossing between 0 and 1 changes whether the rendering is paused; nested
+            // pairs post nothing.
+            send = (before == 0 && pause_count_ == 1) || (before == 1 && pause_count_ == 0);
+        }
+        if (send) {
+            rt_request* r = post(RT_pause_render);
+            r->payload.flag = pause_count_ != 0 ? 1 : 0;
+            post_request(r);
+        }
+    }
+    if (!wait) return;
+    for (int i = 0;; ++i) {
+        // The wanted state is the one the count asks for now: another thread may have moved it
+        // since this call posted.
+        bool target;
+        {
+            std::lock_guard<std::mutex> serial(pause_mutex_);
+            target = pause_count_ != 0;
+        }
+        if (state_->paused.load(std::memory_order_acquire) == target &&
+            !state_->processing.load(std::memory_order_acquire))
+            break;
+        // A render thread that has ended will never answer.
+        if (!state_->running.load(std::memory_order_acquire) || state_->stop_requested.load()) break;
+        vorn_sleep(i <= 10 ? 0 : 5);
+    }
+}
+
+bool rt_session::is_paused() {
+    return state_ && (state_->paused.load(std::memory_order_relaxed) ||
+                      state_->pause_requested.load(std::memory_order_relaxed));
+}
+
+void rt_session::pause_state_get(bool* paused, bool* pause_requested) {
+    if (paused) *paused = state_ && state_->paused.load(std::memory_order_relaxed);
+    if (pause_requested) *pause_requested = state_ && state_->pause_requested.load(std::memory_order_relaxed);
+}
+
+// ---- waiting ----
+
+bool rt_session::sync() {
+    if (!render_started_.load() || !state_) return true;
+    // The cell is shared with the request: whichever side lets go last frees it.
+    rt_sync_cell* cell = rt_sync_cell::make();
+    rt_request* r = post(RT_sync);
+    r->payload.sync = cell;
+    post_request(r);
+    unsigned i = 0, n = 0;
+    while (cell->value.load(std::memory_order_acquire) == 0) {
+        // A render thread told to stop will not run the request.
+        if (state_->stop_requested.load(std::memory_order_acquire)) break;
+        vorn_sleep(i <= 10 ? 0 : 5);
+        if (++i == 1000) {
+            ++n;
+            vorn_warning("Waiting in sync counter #%u. Expect slow response.\n", n);
+            i = 0;
+            if (n == 10) {
+                vorn_critical("Possibly stuck in sync counter. This may lead to instabilities.\n");
+                break;
+            }
+        }
+    }
+    cell->release();
+    return true;
+}
+
+void rt_session::process_updates(bool wait) {
+    if (state_) state_->sync_updates(scene_, ray_, wait);
+}
+
+void rt_session::model_clear() {
+    if (!state_) return;
+    if (is_busy()) {
+        vorn_warning("Busy\n");
+        return;
+    }
+    state_->busy.store(true);
+    post_request(post(RT_model_clear));
+    while (state_->busy.load(std::memory_order_acquire)) {
+        // Without a render thread nobody else would run the request: run it here.
+        if (!state_->running.load(std::memory_order_acquire)) {
+            state_->sync_updates(scene_, ray_, false);
+            if (!state_->busy.load(std::memory_order_acquire)) break;
+        }
+        vorn_sleep(50);
+    }
+}
+
+// ---- plain posts ----
+
+void rt_session::render_restart(bool force) {
+    if (rt_request* r = post(RT_refresh_render)) {
+        r->payload.flag = force ? 1 : 0;
+        post_request(r);
+    }
+}
+
+void rt_session::call_back_post(bool (*function)(void*), void* argument) {
+    if (rt_request* r = post(RT_call_back)) {
+        r->payload.call_back.function = function;
+        r->payload.call_back.argument = argument;
+        post_request(r);
+    }
+}
+
+bool rt_session::time_set(float time) {
+    if (rt_request* r = post(RT_set_time)) {
+        r->payload.number = time;
+        post_request(r);
+    }
+    return true;
+}
+
+bool rt_session::animation_eval(int mask) {
+    if (rt_request* r = post(RT_animation_eval)) {
+        r->payload.value = mask;
+        post_request(r);
+    }
+    return true;
+}
+
+bool rt_session::node_edit_set(vornParameter_edit* edit) {
+    if (rt_request* r = post(RT_node_edit_set)) {
+        r->payload.edit = edit;
+        post_request(r);
+    }
+    return true;
+}
+
+void rt_session::node_edit_free(vornParameter_edit* edit) {
+    if (rt_request* r = post(RT_node_edit_free)) {
+        r->payload.edit = edit;
+        post_request(r);
+    }
+}
+
+bool rt_session::animation_edit_set(vornParameter_edit* edit) {
+    if (rt_request* r = post(RT_animation_edit_set)) {
+        r->payload.edit = edit;
+        post_request(r);
+    }
+    return true;
+}
+
+void rt_session::animation_edit_free(vornParameter_edit* edit) {
+    if (rt_request* r = post(RT_animation_edit_free)) {
+        r->payload.edit = edit;
+        post_request(r);
+    }
+}
+
+void rt_session::custom_event_post(void* event) {
+    if (rt_request* r = post(RT_custom_event)) {
+        r->payload.custom_event = static_cast<vornRT_custom_event*>(event);
+        post_request(r);
+    }
+}
+
+void rt_session::geometry_shaders_execute(int material_id) {
+    if (rt_request* r = post(RT_execute_geometry_shaders)) {
+        r->payload.value = material_id;
+        post_request(r);
+    }
+}
+
+void rt_session::clear_scene_changed() {
+    if (rt_request* r = post(RT_clear_scene_changed)) post_request(r);
+}
+
+bool rt_session::scene_changed_flag(bool clear, bool set) {
+    if (!state_) return false;
+    const bool before = state_->modified.load();
+    if (clear) state_->modified.store(false);
+    if (set) state_->modified.store(true);
+    return before;
+}
+
+// ---- saves and the link ----
+
+bool rt_session::save_allowed(bool report_uninitialised) {
+    if (!state_) {
+        if (report_uninitialised) vorn_warning("API not initialized\n");
+        return false;
+    }
+    if (is_busy()) {
+        vorn_warning("Busy\n");
+        return false;
+    }
+    return true;
+}
+
+void rt_session::post_save(int32_t kind, const char* path, const char* folder, vornScene_api* link,
+                           int flags, void* filter) {
+    state_->external_job.store(true);
+    state_->busy.store(true);
+    rt_request* r = post(kind);
+    r->payload.save.path = copy_text(path);
+    r->payload.save.folder = copy_text(folder);
+    r->payload.save.password = kind == RT_scene_save ? password_ : nullptr;
+    r->payload.save.link = link;
+    r->payload.save.flags = flags;
+    r->payload.save.filter = filter;
+    post_request(r);
+}
+
+void rt_session::scene_save(const char* path, int flags, void* filter) {
+    if (!save_allowed(true)) return;
+    if (!path) {
+        vorn_warning("Missing filename\n");
+        return;
+    }
+    post_save(RT_scene_save, path, nullptr, nullptr, flags, filter);
+}
+
+void rt_session::scene_write(const char* path) {
+    if (!save_allowed(true)) return;
+    if (!path) {
+        vorn_warning("Missing filename\n");
+        return;
+    }
+    post_save(RT_scene_save, path, nullptr, nullptr, 0x2000, nullptr);
+}
+
+void rt_session::scene_save_package(const char* path, const char* folder, int flags) {
+    if (!save_allowed(false)) return;
+    if (!path || !folder) {
+        vorn_critical("Missing filename or folder\n");
+        return;
+    }
+    post_save(RT_scene_save, path, folder, nullptr, flags | 0x4000, nullptr);
+}
+
+void rt_session::scene_link(vornScene_api* target) {
+    if (!save_allowed(true)) return;
+    if (!target) {
+        vorn_critical("Missing scene api\n");
+        return;
+    }
+    post_save(RT_scene_link, nullptr, nullptr, target, 0, nullptr);
+}
+
+// ---- scene lock ----
+
+void rt_session::lock() {
+    if (!state_) return;
+    state_->scene_lock();
+    locked_.store(true);
+}
+
+void rt_session::unlock() {
+    if (!state_) return;
+    locked_.store(false);
+    state_->scene_unlock();
+}
+
+bool rt_session::is_locked() {
+    return locked_.load();
+}
+
+void rt_session::begin_hierarchy_update() {
+    pause(true, true);
+    lock();
+}
+
+void rt_session::end_hierarchy_update() {
+    if (!locked_.load()) {
+        vorn_critical("End hierarchy update called without a begin hierarchy update (ignoring)\n");
+        return;
+    }
+    unlock();
+    pause(false, false);
+}
+
+vornParameter_edit* rt_session::node_type_parameters_get(vornNode*) {
+    // No node type of this build lists its parameters yet.
+    not_available("node_type_parameters_get");
+    return nullptr;
+}
+
+// ---- frames of the real-time sampler ----
+
+bool rt_session::get_frame(vornFrame& frame) {
+    const bool rendered = state_ && state_->frame_rendered.exchange(false);
+    vornImage_sampler* s = realtime_sampler_;
+    frame.sampler = s;
+    bool ok = false;
+    if (s) {
+        ok = s->get_frame(frame);
+        if (ok && state_ && !state_->first_image_shown.exchange(true)) frame.flags |= 0x40;
+    }
+    if (rendered) frame.flags |= 0x8;
+    return ok;
+}
+
+const unsigned char* rt_session::get_byte_frame(bool take) {
+    if (!state_ || !realtime_sampler_ || !state_->frame_rendered.load()) return nullptr;
+    if (take) state_->frame_rendered.store(false);
+    return realtime_sampler_->get_byte_frame();
+}
+
+const float* rt_session::get_float_frame(bool take) {
+    if (!state_ || !realtime_sampler_ || !state_->frame_rendered.load()) return nullptr;
+    if (take) state_->frame_rendered.store(false);
+    return realtime_sampler_->get_float_frame();
+}
+
+bool rt_session::release_frame(vornFrame& frame) {
+    return frame.sampler && frame.sampler->release_frame(frame);
+}
+
+float rt_session::passes_per_second_get() {
+    return state_ ? state_->passes_per_second.load() : 0.0f;
+}
+
+// ---- scene update class ----
+
+void rt_session::scene_update_class_set(scene_update_class* update_class) {
+    if (!state_) {
+        vorn_critical("Cannot install scene update class before api is initialized\n");
+        return;
+    }
+    state_->update_class.store(update_class, std::memory_order_release);
+}
+
+scene_update_class* rt_session::scene_update_class_get() {
+    return state_ ? state_->update_class.load(std::memory_order_acquire) : nullptr;
+}
