@@ -6,11 +6,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-
-#include "nwidgetsconstants.h"
-
 #include <algorithm>
 #include <atomic>
+
+#include "nwidgetsconstants.h"
 
 class IconColorThemeImpl {
 public:
@@ -123,17 +122,28 @@ QString IconColorTheme::themeColor(const QString& key, QIcon::Mode mode, QIcon::
     QList<QPair<QIcon::Mode, QIcon::State>> order;
     if (mode == QIcon::Normal || mode == QIcon::Active) {
         const QIcon::Mode m2 = mode == QIcon::Normal ? QIcon::Active : QIcon::Normal;
-        order = {{mode, state},           {m2, state},           {mode, other},           {m2, other},
-                 {QIcon::Disabled, state}, {QIcon::Selected, state}, {QIcon::Disabled, other},
+        order = {{mode, state},
+                 {m2, state},
+                 {mode, other},
+                 {m2, other},
+                 {QIcon::Disabled, state},
+                 {QIcon::Selected, state},
+                 {QIcon::Disabled, other},
                  {QIcon::Selected, other}};
     } else {
         const QIcon::Mode m2 = mode == QIcon::Disabled ? QIcon::Selected : QIcon::Disabled;
-        order = {{mode, state},          {QIcon::Normal, state}, {QIcon::Active, state}, {mode, other},
-                 {QIcon::Normal, other}, {QIcon::Active, other}, {m2, state},            {m2, other}};
+        order = {{mode, state},
+                 {QIcon::Normal, state},
+                 {QIcon::Active, state},
+                 {mode, other},
+                 {QIcon::Normal, other},
+                 {QIcon::Active, other},
+                 {m2, state},
+                 {m2, other}};
     }
     for (const auto& [m, s] : order) {
         const auto found = std::find_if(list.cbegin(), list.cend(),
-                                         [&](const Entry& e) { return e.mode == m && e.state == s; });
+                                        [&](const Entry& e) { return e.mode == m && e.state == s; });
         if (found != list.cend() && !found->color.isEmpty()) return found->color;
     }
     qWarning() << "IconThemeColorMap - Used unexpected color fallback for " << base << "("

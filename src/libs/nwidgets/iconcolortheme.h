@@ -44,7 +44,8 @@ public:
     // occurrence, "<!-- @text:key -->" for the nearest one before the comment) replaced by the
     // theme's colours for the mode and state. Empty after an annotation error; unchanged when
     // the text has no comments. `name` appears in messages only.
-    QString mapSvgToTheme(const QString& svg, QIcon::Mode mode, QIcon::State state, const QString& name) const;
+    QString mapSvgToTheme(const QString& svg, QIcon::Mode mode, QIcon::State state,
+                          const QString& name) const;
 
     // Counts every change of the table, so that pixmaps rendered from it can tell they are stale.
     static quint64 generation();

@@ -27,7 +27,8 @@ NSearchLineEdit::NSearchLineEdit(QWidget* parent) : QLineEdit(parent) {
     m_searchButton = new QToolButton(this);
     m_searchButton->setIcon(NStyleIcon(QStringLiteral(":ui/icons/search")).inactive());
     m_searchButton->setCursor(Qt::ArrowCursor);
-    m_searchButton->setStyleSheet(flatButtonSheet + QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    m_searchButton->setStyleSheet(flatButtonSheet +
+                                  QStringLiteral("QToolButton::menu-indicator { image: none; }"));
 
     connect(this, &QLineEdit::textChanged, this, &NSearchLineEdit::updateCloseButton);
 

@@ -7,7 +7,8 @@ NStyleForwarder::NStyleForwarder(QObject* parent, QStyle* baseStyle) : QStyle(),
     setParent(parent);
 }
 
-NStyleForwarder::NStyleForwarder(QWidget* widget) : NStyleForwarder(widget, widget ? widget->style() : nullptr) {}
+NStyleForwarder::NStyleForwarder(QWidget* widget)
+    : NStyleForwarder(widget, widget ? widget->style() : nullptr) {}
 
 NStyleForwarder::~NStyleForwarder() {
     m_base.clear();
@@ -51,12 +52,13 @@ QRect NStyleForwarder::itemPixmapRect(const QRect& r, int flags, const QPixmap& 
     return baseStyle()->itemPixmapRect(r, flags, pixmap);
 }
 
-void NStyleForwarder::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& pal, bool enabled,
-                                   const QString& text, QPalette::ColorRole textRole) const {
+void NStyleForwarder::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& pal,
+                                   bool enabled, const QString& text, QPalette::ColorRole textRole) const {
     baseStyle()->drawItemText(painter, rect, flags, pal, enabled, text, textRole);
 }
 
-void NStyleForwarder::drawItemPixmap(QPainter* painter, const QRect& rect, int alignment, const QPixmap& pixmap) const {
+void NStyleForwarder::drawItemPixmap(QPainter* painter, const QRect& rect, int alignment,
+                                     const QPixmap& pixmap) const {
     baseStyle()->drawItemPixmap(painter, rect, alignment, pixmap);
 }
 
@@ -74,7 +76,8 @@ void NStyleForwarder::drawControl(ControlElement element, const QStyleOption* op
     baseStyle()->drawControl(element, opt, p, w);
 }
 
-QRect NStyleForwarder::subElementRect(SubElement subElement, const QStyleOption* option, const QWidget* widget) const {
+QRect NStyleForwarder::subElementRect(SubElement subElement, const QStyleOption* option,
+                                      const QWidget* widget) const {
     return baseStyle()->subElementRect(subElement, option, widget);
 }
 
@@ -93,7 +96,8 @@ QRect NStyleForwarder::subControlRect(ComplexControl cc, const QStyleOptionCompl
     return baseStyle()->subControlRect(cc, opt, sc, widget);
 }
 
-int NStyleForwarder::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
+int NStyleForwarder::pixelMetric(PixelMetric metric, const QStyleOption* option,
+                                 const QWidget* widget) const {
     return baseStyle()->pixelMetric(metric, option, widget);
 }
 

@@ -28,7 +28,8 @@ public:
     QRect itemPixmapRect(const QRect& r, int flags, const QPixmap& pixmap) const override;
     void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& pal, bool enabled,
                       const QString& text, QPalette::ColorRole textRole = QPalette::NoRole) const override;
-    void drawItemPixmap(QPainter* painter, const QRect& rect, int alignment, const QPixmap& pixmap) const override;
+    void drawItemPixmap(QPainter* painter, const QRect& rect, int alignment,
+                        const QPixmap& pixmap) const override;
     QPalette standardPalette() const override;
     void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p,
                        const QWidget* w = nullptr) const override;
@@ -52,7 +53,8 @@ public:
                            const QWidget* widget = nullptr) const override;
     QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option = nullptr,
                        const QWidget* widget = nullptr) const override;
-    QPixmap generatedIconPixmap(QIcon::Mode iconMode, const QPixmap& pixmap, const QStyleOption* opt) const override;
+    QPixmap generatedIconPixmap(QIcon::Mode iconMode, const QPixmap& pixmap,
+                                const QStyleOption* opt) const override;
     int layoutSpacing(QSizePolicy::ControlType control1, QSizePolicy::ControlType control2,
                       Qt::Orientation orientation, const QStyleOption* option = nullptr,
                       const QWidget* widget = nullptr) const override;

@@ -29,13 +29,24 @@ QList<QPair<QIcon::Mode, QIcon::State>> fallbackOrder(QIcon::Mode mode, QIcon::S
     const QIcon::State other = otherState(state);
     if (mode == QIcon::Normal || mode == QIcon::Active) {
         const QIcon::Mode m2 = mode == QIcon::Normal ? QIcon::Active : QIcon::Normal;
-        return {{mode, state},           {m2, state},           {mode, other},           {m2, other},
-                {QIcon::Disabled, state}, {QIcon::Selected, state}, {QIcon::Disabled, other},
+        return {{mode, state},
+                {m2, state},
+                {mode, other},
+                {m2, other},
+                {QIcon::Disabled, state},
+                {QIcon::Selected, state},
+                {QIcon::Disabled, other},
                 {QIcon::Selected, other}};
     }
     const QIcon::Mode m2 = mode == QIcon::Disabled ? QIcon::Selected : QIcon::Disabled;
-    return {{mode, state},          {QIcon::Normal, state}, {QIcon::Active, state}, {mode, other},
-            {QIcon::Normal, other}, {QIcon::Active, other}, {m2, state},            {m2, other}};
+    return {{mode, state},
+            {QIcon::Normal, state},
+            {QIcon::Active, state},
+            {mode, other},
+            {QIcon::Normal, other},
+            {QIcon::Active, other},
+            {m2, state},
+            {m2, other}};
 }
 
 }  // namespace
@@ -153,12 +164,13 @@ NStyleIcon NStyleIcon::disabled() const {
 
 NCombinedIconEngine::~NCombinedIconEngine() = default;
 
-const NCombinedIconEngine::Entry* NCombinedIconEngine::findBestMatch(QIcon::Mode mode, QIcon::State state) const {
+const NCombinedIconEngine::Entry* NCombinedIconEngine::findBestMatch(QIcon::Mode mode,
+                                                                     QIcon::State state) const {
     for (const auto& [m, s] : fallbackOrder(mode, state))
         for (const Entry& e : entries)
             if (e.mode == m && e.state == s) return &e;
-    qWarning() << "NCombinedIconEngine::findBestMatch didn't find a match (mode:" << int(mode) << " ,state: "
-               << int(state) << ")";
+    qWarning() << "NCombinedIconEngine::findBestMatch didn't find a match (mode:" << int(mode)
+               << " ,state: " << int(state) << ")";
     return nullptr;
 }
 
@@ -314,7 +326,8 @@ QIconEngine* NCombinedIcon::createEngineForNSVGR(const QString& path) {
             mode = QIcon::Disabled;
         else if (words.contains(QLatin1String("hover")) && !words.contains(QLatin1String("normal")))
             mode = QIcon::Active;
-        if (words.contains(QLatin1String("active")) && !words.contains(QLatin1String("inactive"))) state = QIcon::On;
+        if (words.contains(QLatin1String("active")) && !words.contains(QLatin1String("inactive")))
+            state = QIcon::On;
     }
     const NCombinedIcon family = iconForNSVG(target);
     const NCombinedIconEngine::Entry* best = family.m_engine->findBestMatch(mode, state);
@@ -335,5 +348,6 @@ QIconEngine* HandleSvgInStyle::iconEngineForFile(const QString& path) {
 
 void HandleSvgInStyle::prepareHandleSvgIcons() {
     if (QCoreApplication* app = QCoreApplication::instance())
-        app->setProperty("CreateIconEngineFunc", QVariant::fromValue<CreateIconEngineFunc>(&iconEngineForFile));
+        app->setProperty("CreateIconEngineFunc",
+                         QVariant::fromValue<CreateIconEngineFunc>(&iconEngineForFile));
 }

@@ -44,12 +44,12 @@ bool NToolBar::isKnownMode(IconSizeMode mode) {
 
 QSize NToolBar::getIconSize(IconSizeMode mode) {
     switch (mode) {
-    case Medium:
-        return QSize(24, 24);
-    case Large:
-        return QSize(32, 32);
-    default:
-        return QSize(16, 16);
+        case Medium:
+            return QSize(24, 24);
+        case Large:
+            return QSize(32, 32);
+        default:
+            return QSize(16, 16);
     }
 }
 

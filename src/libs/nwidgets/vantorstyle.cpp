@@ -1,5 +1,7 @@
 #include "vantorstyle.h"
 
+#include <NGlobalIconCache.h>
+
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
@@ -7,8 +9,6 @@
 #include <QWidget>
 #include <QWindow>
 #include <cmath>
-
-#include <NGlobalIconCache.h>
 
 #include "iconcolortheme.h"
 #include "nstyleicon.h"
@@ -36,7 +36,8 @@ void VantorStyle::drawRightArrow(const QStyleOption* option, QPainter* painter, 
         const QIcon icon(new StyleSvgIconEngine(QStringLiteral(":ui/widgetIcons/arrow_right.nsvg")));
         const QWidget* top = widget->window();
         if (top && top->windowHandle())
-            m_arrowCache = icon.pixmap(target.size(), top->windowHandle()->devicePixelRatio(), QIcon::Normal, QIcon::Off);
+            m_arrowCache = icon.pixmap(target.size(), top->windowHandle()->devicePixelRatio(), QIcon::Normal,
+                                       QIcon::Off);
         else
             m_arrowCache = icon.pixmap(target.size(), QIcon::Normal, QIcon::Off);
         m_arrowCache.setDevicePixelRatio(r);
@@ -46,7 +47,8 @@ void VantorStyle::drawRightArrow(const QStyleOption* option, QPainter* painter, 
     painter->drawPixmap(target, m_arrowCache);
 }
 
-void VantorStyle::drawToolBarSeparator(const QStyleOption* option, QPainter* painter, const QWidget* widget) const {
+void VantorStyle::drawToolBarSeparator(const QStyleOption* option, QPainter* painter,
+                                       const QWidget* widget) const {
     const qreal d = widget->devicePixelRatioF();
     QPixmap pm(int(std::lround(option->rect.width() * d)), int(std::lround(option->rect.height() * d)));
     pm.fill(widget->palette().brush(QPalette::Window).color());
@@ -78,7 +80,8 @@ void VantorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
             drawToolBarSeparator(option, painter, widget);
             return;
         }
-        if ((element == PE_IndicatorSpinUp || element == PE_IndicatorSpinDown) && widget->devicePixelRatioF() > 1) {
+        if ((element == PE_IndicatorSpinUp || element == PE_IndicatorSpinDown) &&
+            widget->devicePixelRatioF() > 1) {
             // Widened in place: the caller's option carries the larger rectangle on.
             const_cast<QStyleOption*>(option)->rect.adjust(-2, 0, 2, 0);
         }
@@ -86,8 +89,8 @@ void VantorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
-QRect VantorStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
-                                  const QWidget* widget) const {
+QRect VantorStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
+                                  SubControl subControl, const QWidget* widget) const {
     QRect rect = QProxyStyle::subControlRect(control, option, subControl, widget);
     if (control == CC_SpinBox && subControl == SC_SpinBoxDown && widget && widget->devicePixelRatioF() > 1) {
         if (2 * rect.height() + 1 < widget->height()) rect.translate(0, 1);
@@ -97,22 +100,22 @@ QRect VantorStyle::subControlRect(ComplexControl control, const QStyleOptionComp
 
 int VantorStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
     switch (metric) {
-    case PM_ToolBarIconSize:
-        return std::max(16, pixelMetric(PM_SmallIconSize, nullptr, nullptr));
-    case PM_IndicatorWidth:
-    case PM_IndicatorHeight:
-        return pixelMetric(PM_SmallIconSize, nullptr, nullptr);
-    case PM_SmallIconSize:
-        if (widget && option && option->type == QStyleOption::SO_MenuItem) {
-            const auto* item = static_cast<const QStyleOptionMenuItem*>(option);
-            // Scalable icons report no sizes: keep them from making rows taller than a text line.
-            if (!item->icon.isNull() && item->icon.availableSizes(QIcon::Normal, QIcon::Off).isEmpty())
-                return std::min(QProxyStyle::pixelMetric(metric, option, widget),
-                                QFontMetrics(widget->font(), widget).height());
-        }
-        break;
-    default:
-        break;
+        case PM_ToolBarIconSize:
+            return std::max(16, pixelMetric(PM_SmallIconSize, nullptr, nullptr));
+        case PM_IndicatorWidth:
+        case PM_IndicatorHeight:
+            return pixelMetric(PM_SmallIconSize, nullptr, nullptr);
+        case PM_SmallIconSize:
+            if (widget && option && option->type == QStyleOption::SO_MenuItem) {
+                const auto* item = static_cast<const QStyleOptionMenuItem*>(option);
+                // Scalable icons report no sizes: keep them from making rows taller than a text line.
+                if (!item->icon.isNull() && item->icon.availableSizes(QIcon::Normal, QIcon::Off).isEmpty())
+                    return std::min(QProxyStyle::pixelMetric(metric, option, widget),
+                                    QFontMetrics(widget->font(), widget).height());
+            }
+            break;
+        default:
+            break;
     }
     return QProxyStyle::pixelMetric(metric, option, widget);
 }
@@ -125,8 +128,8 @@ QSize VantorStyle::sizeFromContents(ContentsType type, const QStyleOption* optio
             for (const QAction* action : menu->actions()) {
                 if (!action->icon().isNull()) {
                     if (option->type == QStyleOption::SO_MenuItem)
-                        const_cast<QStyleOptionMenuItem*>(static_cast<const QStyleOptionMenuItem*>(option))->icon =
-                            action->icon();
+                        const_cast<QStyleOptionMenuItem*>(static_cast<const QStyleOptionMenuItem*>(option))
+                            ->icon = action->icon();
                     break;
                 }
             }

@@ -104,6 +104,7 @@ TEST_P(TabBarDividers, OneLineBetweenNeighbours) {
     for (int i = 0; i < tabs; ++i) bar.addTab(QString());
     bar.resize(260, 24);
     const QImage image = bar.grab().toImage();
+    if (tabs == 4) saveShot(bar, "tabbar_dividers.png");
     QList<int> columns;
     for (int x = 0; x < image.width(); ++x)
         if (image.pixelColor(x, 12) == QColor(255, 0, 0)) columns << x;
@@ -161,7 +162,8 @@ TEST_F(SearchField, IconsAreTheHostsThemedIcons) {
     EXPECT_EQ(edit->clearButton()->icon().name(), QStringLiteral(":/ui/icons/search_cancel.svg"));
     EXPECT_EQ(edit->searchButton()->icon().name(), QStringLiteral(":ui/icons/search.svg"));
     // The inactive variant: normal colours even when painted active.
-    const QImage search = edit->searchButton()->icon().pixmap(QSize(16, 16), QIcon::Active, QIcon::Off).toImage();
+    const QImage search =
+        edit->searchButton()->icon().pixmap(QSize(16, 16), QIcon::Active, QIcon::Off).toImage();
     EXPECT_EQ(rgbName(search, 8, 8), QStringLiteral("#111111"));
 }
 
@@ -175,6 +177,8 @@ TEST_F(SearchField, MenuOpensAtOnceFromTheFullDropDownIcon) {
     EXPECT_EQ(rgbName(hovered, 8, 8), QStringLiteral("#222222"));
     EXPECT_TRUE(button->autoRaise());
     EXPECT_EQ(button->popupMode(), QToolButton::InstantPopup);
+    edit->setText(QStringLiteral("window"));
+    saveShot(window, "search_field.png");
 
     bool shown = false;
     QTimer::singleShot(0, &menu, [&] {

@@ -1,6 +1,7 @@
+#include "iconcolortheme.h"
+
 #include <gtest/gtest.h>
 
-#include "iconcolortheme.h"
 #include "test_support.h"
 #include "theme_support.h"
 
@@ -48,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LookupCase{twoEntries, "b", QIcon::Disabled, QIcon::Off, "#111111"},
                       LookupCase{twoEntries, "b", QIcon::Selected, QIcon::On, "#222222"},
                       LookupCase{twoEntries, "b", QIcon::Active, QIcon::Off, "#111111"},
-                      LookupCase{R"([{"c_disabled_active": "#333333"}])", "c", QIcon::Normal, QIcon::Off, "#333333"},
+                      LookupCase{R"([{"c_disabled_active": "#333333"}])", "c", QIcon::Normal, QIcon::Off,
+                                 "#333333"},
                       // A key stored exactly answers its colour whatever the mode...
                       LookupCase{exactHover, "x_hover", QIcon::Normal, QIcon::Off, "#000002"},
                       // ...while another spelling goes through the entries of its base name.
@@ -65,7 +67,8 @@ TEST(IconThemeLookupErrors, BaseNameWithoutEntriesWarnsAndAnswersEmpty) {
 
 TEST(IconThemeLookupErrors, DuplicateKeyKeepsLaterColourButFirstEntry) {
     loadIconTheme(R"([{"d_hover": "#000001"}, {"d_hover": "#000002"}])");
-    EXPECT_EQ(theme().themeColor(QStringLiteral("d_hover"), QIcon::Active, QIcon::Off), QStringLiteral("#000002"));
+    EXPECT_EQ(theme().themeColor(QStringLiteral("d_hover"), QIcon::Active, QIcon::Off),
+              QStringLiteral("#000002"));
     EXPECT_EQ(theme().themeColor(QStringLiteral("d"), QIcon::Active, QIcon::Off), QStringLiteral("#000001"));
 }
 
@@ -80,7 +83,8 @@ class MapSvg : public ::testing::Test {
 protected:
     void SetUp() override { loadIconTheme(R"([{"icon_fill": "#123456", "icon_fill_hover": "#abcdef"}])"); }
 
-    static QString map(const QString& svg, QIcon::Mode mode = QIcon::Normal, QIcon::State state = QIcon::Off) {
+    static QString map(const QString& svg, QIcon::Mode mode = QIcon::Normal,
+                       QIcon::State state = QIcon::Off) {
         return theme().mapSvgToTheme(svg, mode, state, QStringLiteral("test.nsvg"));
     }
 };
@@ -88,18 +92,22 @@ protected:
 TEST_F(MapSvg, GlobalTagReplacesEveryOccurrenceForTheMode) {
     const QString svg = QStringLiteral(
         "<svg><rect fill=\"#AAAAAA\"/>\n<circle fill=\"#AAAAAA\"/><!-- @*#AAAAAA:icon_fill --></svg>");
-    EXPECT_EQ(map(svg), QStringLiteral(
-                            "<svg><rect fill=\"#123456\"/><circle fill=\"#123456\"/><!-- @*#123456:icon_fill --></svg>"));
-    EXPECT_EQ(map(svg, QIcon::Active),
-              QStringLiteral(
-                  "<svg><rect fill=\"#abcdef\"/><circle fill=\"#abcdef\"/><!-- @*#abcdef:icon_fill --></svg>"));
+    EXPECT_EQ(
+        map(svg),
+        QStringLiteral(
+            "<svg><rect fill=\"#123456\"/><circle fill=\"#123456\"/><!-- @*#123456:icon_fill --></svg>"));
+    EXPECT_EQ(
+        map(svg, QIcon::Active),
+        QStringLiteral(
+            "<svg><rect fill=\"#abcdef\"/><circle fill=\"#abcdef\"/><!-- @*#abcdef:icon_fill --></svg>"));
 }
 
 TEST_F(MapSvg, LocalTagReplacesOnlyTheNearestOccurrenceBefore) {
     const QString svg = QStringLiteral(
         "<a fill=\"#AAAAAA\"/><b fill=\"#AAAAAA\"/><!-- @#AAAAAA:icon_fill --><c fill=\"#AAAAAA\"/>");
-    EXPECT_EQ(map(svg), QStringLiteral("<a fill=\"#AAAAAA\"/><b fill=\"#123456\"/><!-- @#AAAAAA:icon_fill --><c "
-                                       "fill=\"#AAAAAA\"/>"));
+    EXPECT_EQ(map(svg),
+              QStringLiteral("<a fill=\"#AAAAAA\"/><b fill=\"#123456\"/><!-- @#AAAAAA:icon_fill --><c "
+                             "fill=\"#AAAAAA\"/>"));
 }
 
 TEST_F(MapSvg, LocalTagWithoutOccurrenceChangesNothing) {
@@ -129,10 +137,11 @@ TEST_P(MapBrokenSvg, GivesEmptyTextAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, MapBrokenSvg,
-    ::testing::Values(BrokenSvg{"<svg fill=\"#AAAAAA\"><!-- @*#AAAAAA:icon_fill </svg>", "Comments in svg mismatch"},
-                      BrokenSvg{"<svg>--> <!-- @*#AAAAAA:icon_fill </svg>", "Mismatch in svg comments. Svg:"},
-                      BrokenSvg{"<svg fill=\"#AAAAAA\"><!-- @*#AAAAAA:icon_fill:x --></svg>", "failed parse at"},
-                      BrokenSvg{"<svg fill=\"#AAAAAA\"><!-- @#AAAAAA --></svg>", "Svg icon "}));
+    ::testing::Values(
+        BrokenSvg{"<svg fill=\"#AAAAAA\"><!-- @*#AAAAAA:icon_fill </svg>", "Comments in svg mismatch"},
+        BrokenSvg{"<svg>--> <!-- @*#AAAAAA:icon_fill </svg>", "Mismatch in svg comments. Svg:"},
+        BrokenSvg{"<svg fill=\"#AAAAAA\"><!-- @*#AAAAAA:icon_fill:x --></svg>", "failed parse at"},
+        BrokenSvg{"<svg fill=\"#AAAAAA\"><!-- @#AAAAAA --></svg>", "Svg icon "}));
 
 TEST_F(MapSvg, GlobalTagWithUnknownKeyRemovesItsText) {
     MessageCapture log;
@@ -143,8 +152,10 @@ TEST_F(MapSvg, GlobalTagWithUnknownKeyRemovesItsText) {
 
 TEST_F(MapSvg, ColourPutInIsNotReplacedByALaterTag) {
     loadIconTheme(R"([{"one": "#222222", "two": "#333333"}])");
-    EXPECT_EQ(map(QStringLiteral("<a fill=\"#111111\"/><b fill=\"#222222\"/><!-- @*#111111:one --><!-- @*#222222:two -->")),
-              QStringLiteral("<a fill=\"#222222\"/><b fill=\"#333333\"/><!-- @*#222222:one --><!-- @*#333333:two -->"));
+    EXPECT_EQ(map(QStringLiteral(
+                  "<a fill=\"#111111\"/><b fill=\"#222222\"/><!-- @*#111111:one --><!-- @*#222222:two -->")),
+              QStringLiteral(
+                  "<a fill=\"#222222\"/><b fill=\"#333333\"/><!-- @*#222222:one --><!-- @*#333333:two -->"));
 }
 
 TEST_F(MapSvg, PlaceholderInTheTextSkipsGlobalTagsOnly) {
@@ -152,16 +163,18 @@ TEST_F(MapSvg, PlaceholderInTheTextSkipsGlobalTagsOnly) {
     const QString svg = QStringLiteral(
         "<a id=\"!&replace_!\" fill=\"#AAAAAA\"/><!-- @*#AAAAAA:icon_fill --><b fill=\"#CCCCCC\"/><!-- "
         "@#CCCCCC:icon_fill -->");
-    EXPECT_EQ(map(svg), QStringLiteral("<a id=\"!&replace_!\" fill=\"#AAAAAA\"/><!-- @*#AAAAAA:icon_fill --><b "
-                                       "fill=\"#123456\"/><!-- @#CCCCCC:icon_fill -->"));
-    EXPECT_TRUE(log.contains(QStringLiteral("IconThemeColorMap - Unexpected string for replace tag found in svg.")));
+    EXPECT_EQ(map(svg),
+              QStringLiteral("<a id=\"!&replace_!\" fill=\"#AAAAAA\"/><!-- @*#AAAAAA:icon_fill --><b "
+                             "fill=\"#123456\"/><!-- @#CCCCCC:icon_fill -->"));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("IconThemeColorMap - Unexpected string for replace tag found in svg.")));
     EXPECT_EQ(log.count(QtCriticalMsg), 1);
 }
 
 TEST_F(MapSvg, ColourThatAddsCommentMarkersIsPairedSafely) {
     loadIconTheme(R"([{"evil": "<!--<!--", "icon_fill": "#123456"}])");
-    const QString svg = QStringLiteral(
-        "<a fill=\"Q\"/><!-- @*Q:evil --><b fill=\"#AAAAAA\"/><!-- @#AAAAAA:icon_fill -->");
+    const QString svg =
+        QStringLiteral("<a fill=\"Q\"/><!-- @*Q:evil --><b fill=\"#AAAAAA\"/><!-- @#AAAAAA:icon_fill -->");
     MessageCapture log;
     const QString mapped = map(svg);  // must neither crash nor read past a marker list
     EXPECT_TRUE(mapped.startsWith(QStringLiteral("<a fill=\"<!--<!--\"/>")));

@@ -1,23 +1,21 @@
+#include <NSettings.h>
+#include <NSettingsIO.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
-#include <cstring>
-#include <iostream>
-
-#include <NSettings.h>
-#include <NSettingsIO.h>
-#include <memory>
-
 #include <QCommonStyle>
+#include <QDir>
 #include <QPainter>
 #include <QSpinBox>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <cstring>
+#include <iostream>
+#include <memory>
 
 #include "nfontmetrics.h"
-#include "vantorstyle.h"
 #include "test_support.h"
+#include "vantorstyle.h"
 
 namespace {
 MessageCapture* activeCapture = nullptr;
@@ -81,9 +79,11 @@ int printSpinGeometry() {
             option.initFrom(&spin);
             option.subControls = QStyle::SC_All;
             option.frame = true;
-            const QRect b = vantor.baseStyle()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxDown, &spin);
+            const QRect b = vantor.baseStyle()->subControlRect(QStyle::CC_SpinBox, &option,
+                                                               QStyle::SC_SpinBoxDown, &spin);
             const QRect v = vantor.subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxDown, &spin);
-            std::cout << "down " << height << ' ' << b.top() << ' ' << v.top() << ' ' << b.height() << std::endl;
+            std::cout << "down " << height << ' ' << b.top() << ' ' << v.top() << ' ' << b.height()
+                      << std::endl;
         }
     }
     return 0;

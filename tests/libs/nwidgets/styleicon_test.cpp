@@ -40,8 +40,10 @@ TEST_F(StyleIcons, NameWithoutSuffixReadsTheSvgFile) {
     EXPECT_EQ(icon.iconName(), QStringLiteral(":ui/icons/add.svg"));
     EXPECT_FALSE(icon.isNull());
     EXPECT_EQ(icon.name(), QStringLiteral(":ui/icons/add.svg"));
-    EXPECT_EQ(NStyleIcon(QStringLiteral(":ui/icons/tool.nsvg")).iconName(), QStringLiteral(":ui/icons/tool.nsvg"));
-    EXPECT_EQ(NStyleIcon(QStringLiteral(":ui/icons/add.svg")).iconName(), QStringLiteral(":ui/icons/add.svg"));
+    EXPECT_EQ(NStyleIcon(QStringLiteral(":ui/icons/tool.nsvg")).iconName(),
+              QStringLiteral(":ui/icons/tool.nsvg"));
+    EXPECT_EQ(NStyleIcon(QStringLiteral(":ui/icons/add.svg")).iconName(),
+              QStringLiteral(":ui/icons/add.svg"));
 }
 
 TEST_F(StyleIcons, MissingFileGivesNullIconBothWays) {
@@ -206,15 +208,17 @@ protected:
 TEST_P(IconReference, SecondLinePinsOneVariant) {
     const ReferenceCase& c = GetParam();
     const QString target = dir.filePath(QStringLiteral("a.nsvg"));
-    for (const QByteArray& text :
-         {target.toUtf8() + "\n" + c.secondLine + "\n", "\t" + target.toUtf8() + "\r\n\r\n\t" + c.secondLine + "\r\n"}) {
+    for (const QByteArray& text : {target.toUtf8() + "\n" + c.secondLine + "\n",
+                                   "\t" + target.toUtf8() + "\r\n\r\n\t" + c.secondLine + "\r\n"}) {
         const QString ref = dir.filePath(QStringLiteral("a.nsvgr"));
         writeTextFile(ref, text);
         std::unique_ptr<QIconEngine> engine(HandleSvgInStyle::iconEngineForFile(ref));
         ASSERT_TRUE(engine);
         EXPECT_EQ(engine->iconName(), dir.filePath(QString::fromLatin1(c.expectedFile)));
-        EXPECT_EQ(centreColour(engine.get(), QIcon::Normal, QIcon::Off), QString::fromLatin1(c.expectedColour));
-        EXPECT_EQ(centreColour(engine.get(), QIcon::Disabled, QIcon::On), QString::fromLatin1(c.expectedColour));
+        EXPECT_EQ(centreColour(engine.get(), QIcon::Normal, QIcon::Off),
+                  QString::fromLatin1(c.expectedColour));
+        EXPECT_EQ(centreColour(engine.get(), QIcon::Disabled, QIcon::On),
+                  QString::fromLatin1(c.expectedColour));
     }
 }
 
@@ -262,6 +266,26 @@ TEST_F(IconFamily, ApplicationPropertyCreatesEngines) {
     std::unique_ptr<QIconEngine> engine(create(path("d.nsvg")));
     ASSERT_TRUE(engine);
     EXPECT_EQ(centreColour(engine.get()), QStringLiteral("#0D0D0D"));
+}
+
+}  // namespace
+
+namespace {
+
+// The library's own pictures are there as soon as it is loaded, under ":/res/" and ":res/".
+TEST(LibraryPictures, EmbeddedBundlesAreRegisteredAtLoad) {
+    for (const char* path : {":/res/splash/splashscreen0.png", ":/res/triangle.png", ":res/hsv.png"})
+        EXPECT_FALSE(QImage(QString::fromLatin1(path)).isNull()) << path;
+    for (const char* path :
+         {":/res/splash/beta_splash_label.svg", ":res/color_stop_hover.svg", ":res/color_stop_inactive.svg",
+          ":res/opacity_stop_active.svg", ":res/opacity_stop_inactive.svg", ":res/opacity_stop_hover.svg",
+          ":res/opacity_stop_disabled.svg", ":/res/search_cancel_icon.svg", ":/res/search_icon_inactive.svg",
+          ":/res/search_dropdown_icon_active.svg", ":/res/search_dropdown_icon_inactive.svg",
+          ":/res/search_dropdown_icon_hover.svg", ":/res/search_dropdown_icon_disabled.svg"}) {
+        StyleSvgIconEngine engine{QString::fromLatin1(path)};
+        EXPECT_FALSE(engine.isNull()) << path;
+        EXPECT_FALSE(engine.actualSize(QSize(64, 64), QIcon::Normal, QIcon::Off).isEmpty()) << path;
+    }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include "iconcolortheme.h"
 
@@ -23,8 +25,9 @@ inline void writeTextFile(const QString& path, const QByteArray& text) {
 
 // A 16 x 16 square of one colour, themed through `key` when it is given.
 inline QByteArray squareSvg(const char* colour, const char* key = nullptr) {
-    QByteArray svg = QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\" "
-                                "viewBox=\"0 0 16 16\"><rect x=\"0\" y=\"0\" width=\"16\" height=\"16\" fill=\"") +
+    QByteArray svg = QByteArray(
+                         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\" "
+                         "viewBox=\"0 0 16 16\"><rect x=\"0\" y=\"0\" width=\"16\" height=\"16\" fill=\"") +
                      colour + "\"/>";
     if (key) svg += QByteArray("<!-- @*") + colour + ":" + key + " -->";
     return svg + "</svg>";
@@ -32,4 +35,11 @@ inline QByteArray squareSvg(const char* colour, const char* key = nullptr) {
 
 inline QString rgbName(const QImage& image, int x, int y) {
     return image.pixelColor(x, y).name(QColor::HexRgb).toUpper();
+}
+
+// Saves what the widget shows when NWIDGETS_SHOT_DIR names a folder (for looking at it by eye).
+inline void saveShot(QWidget& widget, const char* name) {
+    const QByteArray dir = qgetenv("NWIDGETS_SHOT_DIR");
+    if (!dir.isEmpty())
+        widget.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name)));
 }

@@ -49,11 +49,6 @@ protected:
         button->update();
     }
 
-    void saveShot(const char* name) {
-        const QByteArray dir = qgetenv("NWIDGETS_SHOT_DIR");
-        if (!dir.isEmpty()) window.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name)));
-    }
-
     TestResources themes{"program_themes.rcc"};
     TestResources icons{"icons.rcc"};
     QWidget window;
@@ -69,7 +64,7 @@ TEST_F(ThemedToolBar, IconsFollowDarkAndLightWithoutRebuilding) {
     EXPECT_EQ(iconColour(buttons[2]), QStringLiteral("#EDEDED"));
     hover(buttons[1]);
     EXPECT_EQ(iconColour(buttons[1]), QStringLiteral("#0099FF"));
-    saveShot("themed_toolbar_dark.png");
+    saveShot(window, "themed_toolbar_dark.png");
     buttons[1]->setAttribute(Qt::WA_UnderMouse, false);
 
     ASSERT_TRUE(NStyleSheets::parseStyleSheetAndSetAsAppRoot(QStringLiteral("Light"), QString(), false));
@@ -77,7 +72,7 @@ TEST_F(ThemedToolBar, IconsFollowDarkAndLightWithoutRebuilding) {
     EXPECT_EQ(iconColour(buttons[0]), QStringLiteral("#333333"));
     hover(buttons[2]);
     EXPECT_EQ(iconColour(buttons[2]), QStringLiteral("#0077CC"));
-    saveShot("themed_toolbar_light.png");
+    saveShot(window, "themed_toolbar_light.png");
     EXPECT_EQ(buttons[0]->icon().cacheKey(), before.cacheKey());
 
     buttons[0]->setEnabled(false);

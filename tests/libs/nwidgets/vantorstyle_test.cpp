@@ -1,3 +1,6 @@
+#include "vantorstyle.h"
+
+#include <NSettings.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,12 +15,9 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
-#include <NSettings.h>
-
 #include "nstyleforwarder.h"
 #include "test_support.h"
 #include "theme_support.h"
-#include "vantorstyle.h"
 
 namespace {
 
@@ -53,9 +53,9 @@ public:
 };
 
 void setDarkSetting(bool dark) {
-    NSettings(QStringLiteral("ui")).setValue(QStringLiteral("stylesheet"),
-                                            dark ? QStringLiteral(":/res/vantor.style")
-                                                 : QStringLiteral(":/res/vantor_light.style"));
+    NSettings(QStringLiteral("ui"))
+        .setValue(QStringLiteral("stylesheet"),
+                  dark ? QStringLiteral(":/res/vantor.style") : QStringLiteral(":/res/vantor_light.style"));
 }
 
 TEST(VantorStyleMetrics, ToolBarIconsAreNeverBelowSixteen) {
@@ -254,9 +254,11 @@ TEST(VantorSpinBox, DoubleRatioWidensArrowsAndLowersTheDownButton) {
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--print-spin-geometry")});
     ASSERT_TRUE(child.waitForFinished(30000));
-    const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 3) << child.readAllStandardError().toStdString();
-    // "ratio r", "arrow <left> <width> <left'> <width'>", then "down <height> <base top> <top> <base height>"...
+    // "ratio r", "arrow <left> <width> <left'> <width'>", then "down <height> <base top> <top> <base
+    // height>"...
     EXPECT_EQ(lines[0], QStringLiteral("ratio 2"));
     const QStringList arrow = lines[1].split(' ');
     ASSERT_EQ(arrow.size(), 5);
@@ -266,7 +268,8 @@ TEST(VantorSpinBox, DoubleRatioWidensArrowsAndLowersTheDownButton) {
     for (qsizetype i = 2; i < lines.size(); ++i) {
         const QStringList v = lines[i].split(' ');
         ASSERT_EQ(v.size(), 5) << lines[i].toStdString();
-        const int widgetHeight = v[1].toInt(), baseTop = v[2].toInt(), top = v[3].toInt(), buttonHeight = v[4].toInt();
+        const int widgetHeight = v[1].toInt(), baseTop = v[2].toInt(), top = v[3].toInt(),
+                  buttonHeight = v[4].toInt();
         if (2 * buttonHeight + 1 < widgetHeight) {
             EXPECT_EQ(top, baseTop + 1) << lines[i].toStdString();
             ++moved;
