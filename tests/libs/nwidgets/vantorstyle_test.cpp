@@ -46,7 +46,7 @@ public:
 };
 
 // Exposes the arrow cache.
-class InspectableStyle : public VantorStyle {
+class ArrowCacheStyle : public VantorStyle {
 public:
     using VantorStyle::VantorStyle;
     const QPixmap& arrow() const { return m_arrowCache; }
@@ -149,7 +149,7 @@ TEST_F(VantorArrow, WithoutWidgetOrOptionTheBaseDraws) {
 }
 
 TEST_F(VantorArrow, DrawsTheThemedIconAsTallAsAnIRightAligned) {
-    InspectableStyle style(new QCommonStyle);
+    ArrowCacheStyle style(new QCommonStyle);
     const QImage image = paintArrow(style, &widget);
     const int h = QFontMetrics(widget.font(), &widget).boundingRect(QChar('i')).height();
     const int left = 39 - h;
@@ -160,7 +160,7 @@ TEST_F(VantorArrow, DrawsTheThemedIconAsTallAsAnIRightAligned) {
 }
 
 TEST_F(VantorArrow, ThemeSwitchAndColourChangeRenderAgain) {
-    InspectableStyle style(new QCommonStyle);
+    ArrowCacheStyle style(new QCommonStyle);
     paintArrow(style, &widget);
     const qint64 first = style.arrow().cacheKey();
     const QSize size = style.arrow().size();
