@@ -1,5 +1,6 @@
 #include "nmenu.h"
 
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -59,6 +60,13 @@ void NMenu::setVisible(bool visible) {
         return;
     }
     QMenu::setVisible(false);
+}
+
+void NMenu::closeEvent(QCloseEvent* event) {
+    // A chosen action closes its menu through close(), which on Qt 6 would also destroy the
+    // popup window: turn it into the deferred, cancellable hide above instead.
+    event->ignore();
+    setVisible(false);
 }
 
 void NMenu::mouseMoveEvent(QMouseEvent* event) {

@@ -84,6 +84,9 @@ QMessageBox::StandardButton NMessageBox::exec(QMessageBox::Icon icon, QWidget* p
 
     QTimer answerTimer;
     QTimer countdownTimer;
+    // Coarse timers may fire up to 5 % early; the box must not answer before its time.
+    answerTimer.setTimerType(Qt::PreciseTimer);
+    countdownTimer.setTimerType(Qt::PreciseTimer);
     QPushButton* button = box.defaultButton();
     if (button && timeout > 0 && defaultButton != QMessageBox::NoButton) {
         answerTimer.setInterval(timeout);
