@@ -25,37 +25,37 @@ void NGraphicsRectItem::confineToScene() {
     const qreal right = W - r.width() - b;
     const qreal bottom = H - r.height() - b;
     switch (m_snap) {
-    case SnapTopLeft:
-        setPos(b, b);
-        break;
-    case SnapTopCenter:
-        setPos(centreX, b);
-        break;
-    case SnapTopRight:
-        setPos(right, b);
-        break;
-    case SnapBottomLeft:
-        setPos(b, bottom);
-        break;
-    case SnapBottomCenter:
-        setPos(centreX, bottom);
-        break;
-    case SnapBottomRight:
-        setPos(right, bottom);
-        break;
-    case SnapFree: {
-        if (x() < b)
-            setPos(b, y());
-        else if (x() + r.right() + b > W)
-            setPos(right, y());
-        if (y() < b)
-            setPos(x(), b);
-        else if (y() + r.bottom() + b > H)
-            setPos(x(), bottom);
-        break;
-    }
-    default:
-        break;
+        case SnapTopLeft:
+            setPos(b, b);
+            break;
+        case SnapTopCenter:
+            setPos(centreX, b);
+            break;
+        case SnapTopRight:
+            setPos(right, b);
+            break;
+        case SnapBottomLeft:
+            setPos(b, bottom);
+            break;
+        case SnapBottomCenter:
+            setPos(centreX, bottom);
+            break;
+        case SnapBottomRight:
+            setPos(right, bottom);
+            break;
+        case SnapFree: {
+            if (x() < b)
+                setPos(b, y());
+            else if (x() + r.right() + b > W)
+                setPos(right, y());
+            if (y() < b)
+                setPos(x(), b);
+            else if (y() + r.bottom() + b > H)
+                setPos(x(), bottom);
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -77,7 +77,8 @@ bool NGraphicsRectItem::snapToBottom(int d) {
     const QRectF r = boundingRect();
     const qreal W = scene()->width();
     const qreal H = scene()->height();
-    if (!(y() + r.bottom() > H - d) || !allowed(SnapBottomLeft | SnapBottomCenter | SnapBottomRight)) return false;
+    if (!(y() + r.bottom() > H - d) || !allowed(SnapBottomLeft | SnapBottomCenter | SnapBottomRight))
+        return false;
     if (allowed(SnapBottomCenter) && std::abs(int(W / 2) - int(x() + r.right() / 2)) < d)
         m_snap = SnapBottomCenter;
     else if (allowed(SnapBottomLeft) && x() < d)

@@ -9,7 +9,8 @@
 
 NLinkLabel::NLinkLabel(QWidget* parent) : NLabel(parent) {
     setOpenExternalLinks(true);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse |
+                            Qt::LinksAccessibleByKeyboard);
     setFocusPolicy(Qt::NoFocus);
 }
 

@@ -15,11 +15,12 @@ QMessageBox::StandardButton NMessageBox::critical(QWidget* parent, const QString
                                                   QMessageBox::StandardButtons buttons,
                                                   QMessageBox::StandardButton defaultButton, int timeout,
                                                   const QString& detailedText) {
-    return call(QMessageBox::Critical, QtCriticalMsg, Critical, parent, title, text, buttons, defaultButton, timeout,
-                detailedText);
+    return call(QMessageBox::Critical, QtCriticalMsg, Critical, parent, title, text, buttons, defaultButton,
+                timeout, detailedText);
 }
 
-QMessageBox::StandardButton NMessageBox::information(QWidget* parent, const QString& title, const QString& text,
+QMessageBox::StandardButton NMessageBox::information(QWidget* parent, const QString& title,
+                                                     const QString& text,
                                                      QMessageBox::StandardButtons buttons,
                                                      QMessageBox::StandardButton defaultButton, int timeout,
                                                      const QString& detailedText) {
@@ -31,20 +32,20 @@ QMessageBox::StandardButton NMessageBox::question(QWidget* parent, const QString
                                                   QMessageBox::StandardButtons buttons,
                                                   QMessageBox::StandardButton defaultButton, int timeout,
                                                   const QString& detailedText) {
-    return call(QMessageBox::Question, QtDebugMsg, Information, parent, title, text, buttons, defaultButton, timeout,
-                detailedText);
+    return call(QMessageBox::Question, QtDebugMsg, Information, parent, title, text, buttons, defaultButton,
+                timeout, detailedText);
 }
 
 QMessageBox::StandardButton NMessageBox::warning(QWidget* parent, const QString& title, const QString& text,
                                                  QMessageBox::StandardButtons buttons,
                                                  QMessageBox::StandardButton defaultButton, int timeout,
                                                  const QString& detailedText) {
-    return call(QMessageBox::Warning, QtWarningMsg, Warning, parent, title, text, buttons, defaultButton, timeout,
-                detailedText);
+    return call(QMessageBox::Warning, QtWarningMsg, Warning, parent, title, text, buttons, defaultButton,
+                timeout, detailedText);
 }
 
-QMessageBox::StandardButton NMessageBox::call(QMessageBox::Icon icon, QtMsgType level, Type type, QWidget* parent,
-                                              const QString& title, const QString& text,
+QMessageBox::StandardButton NMessageBox::call(QMessageBox::Icon icon, QtMsgType level, Type type,
+                                              QWidget* parent, const QString& title, const QString& text,
                                               QMessageBox::StandardButtons buttons,
                                               QMessageBox::StandardButton defaultButton, int timeout,
                                               const QString& detailedText) {
@@ -55,18 +56,18 @@ QMessageBox::StandardButton NMessageBox::call(QMessageBox::Icon icon, QtMsgType 
     // No file, line or function: the message stands for the box, not for this code.
     QMessageLogger logger;
     switch (level) {
-    case QtInfoMsg:
-        logger.info() << title << text;
-        break;
-    case QtWarningMsg:
-        logger.warning() << title << text;
-        break;
-    case QtCriticalMsg:
-        logger.critical() << title << text;
-        break;
-    default:
-        logger.debug() << title << text;
-        break;
+        case QtInfoMsg:
+            logger.info() << title << text;
+            break;
+        case QtWarningMsg:
+            logger.warning() << title << text;
+            break;
+        case QtCriticalMsg:
+            logger.critical() << title << text;
+            break;
+        default:
+            logger.debug() << title << text;
+            break;
     }
     msgs[type].append(text);
     return defaultButton;
@@ -96,12 +97,13 @@ QMessageBox::StandardButton NMessageBox::exec(QMessageBox::Icon icon, QWidget* p
         const QString plain = button->text();
         int ticks = 0;
         countdownTimer.setInterval(1000);
-        QObject::connect(&countdownTimer, &QTimer::timeout, &box, [&box, button, plain, ticks, timeout]() mutable {
-            if (!box.isVisible()) return;
-            ++ticks;
-            const int remaining = timeout - 1000 * ticks;
-            button->setText(NMessageBox::tr("%1 (%2s)").arg(plain).arg(remaining / 1000));
-        });
+        QObject::connect(&countdownTimer, &QTimer::timeout, &box,
+                         [&box, button, plain, ticks, timeout]() mutable {
+                             if (!box.isVisible()) return;
+                             ++ticks;
+                             const int remaining = timeout - 1000 * ticks;
+                             button->setText(NMessageBox::tr("%1 (%2s)").arg(plain).arg(remaining / 1000));
+                         });
         answerTimer.start();
         countdownTimer.start();
     }

@@ -23,22 +23,26 @@ public:
     NMessageBox() = default;
     ~NMessageBox() override;
 
-    static QMessageBox::StandardButton critical(QWidget* parent, const QString& title, const QString& text,
-                                                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
-                                                int timeout = 0, const QString& detailedText = QString());
-    static QMessageBox::StandardButton information(QWidget* parent, const QString& title, const QString& text,
-                                                   QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                                   QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
-                                                   int timeout = 0, const QString& detailedText = QString());
-    static QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
-                                                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
-                                                int timeout = 0, const QString& detailedText = QString());
-    static QMessageBox::StandardButton warning(QWidget* parent, const QString& title, const QString& text,
-                                               QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                               QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
-                                               int timeout = 0, const QString& detailedText = QString());
+    static QMessageBox::StandardButton critical(
+        QWidget* parent, const QString& title, const QString& text,
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton, int timeout = 0,
+        const QString& detailedText = QString());
+    static QMessageBox::StandardButton information(
+        QWidget* parent, const QString& title, const QString& text,
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton, int timeout = 0,
+        const QString& detailedText = QString());
+    static QMessageBox::StandardButton question(
+        QWidget* parent, const QString& title, const QString& text,
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton, int timeout = 0,
+        const QString& detailedText = QString());
+    static QMessageBox::StandardButton warning(
+        QWidget* parent, const QString& title, const QString& text,
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton, int timeout = 0,
+        const QString& detailedText = QString());
 
     static void setMode(Mode mode) { NMessageBox::mode = mode; }
     static Mode getMode() { return mode; }
@@ -51,8 +55,8 @@ public:
     static QMap<Type, QList<QString>> msgs;
 
 private:
-    static QMessageBox::StandardButton call(QMessageBox::Icon icon, QtMsgType level, Type type, QWidget* parent,
-                                            const QString& title, const QString& text,
+    static QMessageBox::StandardButton call(QMessageBox::Icon icon, QtMsgType level, Type type,
+                                            QWidget* parent, const QString& title, const QString& text,
                                             QMessageBox::StandardButtons buttons,
                                             QMessageBox::StandardButton defaultButton, int timeout,
                                             const QString& detailedText);

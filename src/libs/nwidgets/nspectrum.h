@@ -1,10 +1,10 @@
 #pragma once
 
+#include <NColor.h>
+
 #include <QPixmap>
 #include <QSlider>
 #include <QWidget>
-
-#include <NColor.h>
 
 #include "nwidgets_export.h"
 

@@ -15,6 +15,7 @@
 
 #include "neventfilters.h"
 #include "nlinklabel.h"
+#include "theme_support.h"
 
 namespace {
 
@@ -26,13 +27,13 @@ public:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != QEvent::KeyPress) return false;
         switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_Control:
-        case Qt::Key_Shift:
-        case Qt::Key_Alt:
-        case Qt::Key_Meta:
-            break;  // the modifier presses QTest sends around a key
-        default:
-            ++presses;
+            case Qt::Key_Control:
+            case Qt::Key_Shift:
+            case Qt::Key_Alt:
+            case Qt::Key_Meta:
+                break;  // the modifier presses QTest sends around a key
+            default:
+                ++presses;
         }
         return false;
     }
@@ -104,9 +105,11 @@ TEST(LinkLabel, LinksTakeTheLinkColour) {
     label.setText(QStringLiteral("<a  href='x'>y</a>"));
     EXPECT_EQ(label.text(), QStringLiteral("<a style='color:#0000ff;' href='x'>y</a>"));
     label.setText(QStringLiteral("<a\nhref='x'>y</a> and <a href='z'>w</a>"));
-    EXPECT_EQ(label.text(), QStringLiteral("<a style='color:#0000ff;' href='x'>y</a> and <a style='color:#0000ff;' "
-                                           "href='z'>w</a>"));
-    for (const QString& same : {QStringLiteral("plain text"), QStringLiteral("<a title='t' href='x'>y</a>")}) {
+    EXPECT_EQ(label.text(),
+              QStringLiteral("<a style='color:#0000ff;' href='x'>y</a> and <a style='color:#0000ff;' "
+                             "href='z'>w</a>"));
+    for (const QString& same :
+         {QStringLiteral("plain text"), QStringLiteral("<a title='t' href='x'>y</a>")}) {
         label.setText(same);
         EXPECT_EQ(label.text(), same);
     }
@@ -145,6 +148,7 @@ TEST(LinkLabel, HiddenFixedLabelKeepsItsPlace) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QPoint before = last->pos();
+    saveShot(window, "link_label.png");
     fixed->hide();
     QApplication::processEvents();
     layout->activate();

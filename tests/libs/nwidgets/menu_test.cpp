@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "nmenu.h"
+#include "theme_support.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ protected:
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
     }
     void move(const QPoint& p) {
-        QMouseEvent event(QEvent::MouseMove, QPointF(p), QPointF(menu.mapToGlobal(p)), Qt::NoButton, Qt::NoButton,
-                          Qt::NoModifier);
+        QMouseEvent event(QEvent::MouseMove, QPointF(p), QPointF(menu.mapToGlobal(p)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(&menu, &event);
     }
 
@@ -37,6 +38,7 @@ TEST_F(ShownMenu, NonHidingActionTogglesAndStaysOpenOrdinaryCloses) {
     click(ticks);
     EXPECT_TRUE(ticks->isChecked());
     EXPECT_TRUE(menu.isVisible());
+    saveShot(menu, "menu_ticked.png");
     click(ticks);
     EXPECT_FALSE(ticks->isChecked());
     EXPECT_TRUE(menu.isVisible());
@@ -117,7 +119,8 @@ TEST(MenuButton, ChoiceShowsSelectionAndSignalsInOrder) {
     button->setHeader(QStringLiteral("Header"));
     button->showSelection();
     QStringList order;
-    QObject::connect(button, &NMenuButton::activated, [&](int i) { order << QStringLiteral("activated %1").arg(i); });
+    QObject::connect(button, &NMenuButton::activated,
+                     [&](int i) { order << QStringLiteral("activated %1").arg(i); });
     QObject::connect(button, &NMenuButton::triggered, [&](QAction* a) { order << "triggered " + a->text(); });
     QObject::connect(button, &NMenuButton::textActivated, [&](const QString& t) { order << "text " + t; });
     button->getActionByIndex(1)->trigger();

@@ -9,6 +9,7 @@
 
 #include "nmessagebox.h"
 #include "test_support.h"
+#include "theme_support.h"
 
 namespace {
 
@@ -22,12 +23,14 @@ protected:
 };
 
 TEST_F(SilentMessageBox, AnswersTheDefaultButtonWithoutShowing) {
-    EXPECT_EQ(NMessageBox::question(nullptr, QStringLiteral("T"), QStringLiteral("x")), QMessageBox::NoButton);
+    EXPECT_EQ(NMessageBox::question(nullptr, QStringLiteral("T"), QStringLiteral("x")),
+              QMessageBox::NoButton);
     EXPECT_EQ(NMessageBox::question(nullptr, QStringLiteral("T"), QStringLiteral("go?"),
                                     QMessageBox::Apply | QMessageBox::Cancel, QMessageBox::Apply),
               QMessageBox::Apply);
     EXPECT_EQ(QApplication::topLevelWidgets().count(), QApplication::topLevelWidgets().count());
-    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<QMessageBox*>(w) && w->isVisible());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QMessageBox*>(w) && w->isVisible());
     EXPECT_TRUE(NMessageBox::noGui());
 }
 
@@ -36,8 +39,9 @@ TEST_F(SilentMessageBox, CollectsTextsPerKindAndEmptiesAllLists) {
     NMessageBox::critical(nullptr, QStringLiteral("T"), QStringLiteral("c1"));
     NMessageBox::information(nullptr, QStringLiteral("T"), QStringLiteral("i1"));
     NMessageBox::warning(nullptr, QStringLiteral("T"), QStringLiteral("w1"));
-    EXPECT_EQ(NMessageBox::getMessages(NMessageBox::Information | NMessageBox::Warning | NMessageBox::Critical),
-              (QList<QString>{"q1", "i1", "w1", "c1"}));
+    EXPECT_EQ(
+        NMessageBox::getMessages(NMessageBox::Information | NMessageBox::Warning | NMessageBox::Critical),
+        (QList<QString>{"q1", "i1", "w1", "c1"}));
 
     NMessageBox::question(nullptr, QStringLiteral("T"), QStringLiteral("q2"));
     NMessageBox::information(nullptr, QStringLiteral("T"), QStringLiteral("i2"));
@@ -51,8 +55,9 @@ TEST_F(SilentMessageBox, CollectsTextsPerKindAndEmptiesAllLists) {
 
 TEST_F(SilentMessageBox, LogsTitleAndTextAtTheLevelOfTheCall) {
     struct Case {
-        QMessageBox::StandardButton (*call)(QWidget*, const QString&, const QString&, QMessageBox::StandardButtons,
-                                            QMessageBox::StandardButton, int, const QString&);
+        QMessageBox::StandardButton (*call)(QWidget*, const QString&, const QString&,
+                                            QMessageBox::StandardButtons, QMessageBox::StandardButton, int,
+                                            const QString&);
         QtMsgType level;
     };
     const Case cases[] = {{&NMessageBox::information, QtInfoMsg},
@@ -61,8 +66,8 @@ TEST_F(SilentMessageBox, LogsTitleAndTextAtTheLevelOfTheCall) {
                           {&NMessageBox::question, QtDebugMsg}};
     for (const Case& c : cases) {
         MessageCapture log;
-        c.call(nullptr, QStringLiteral("Saving"), QStringLiteral("Disk full"), QMessageBox::Ok, QMessageBox::NoButton,
-               0, QString());
+        c.call(nullptr, QStringLiteral("Saving"), QStringLiteral("Disk full"), QMessageBox::Ok,
+               QMessageBox::NoButton, 0, QString());
         ASSERT_EQ(log.all().size(), 1);
         EXPECT_EQ(log.all().first(), QStringLiteral("\"Saving\" \"Disk full\""));
         EXPECT_EQ(log.count(c.level), 1);
@@ -118,8 +123,9 @@ TEST(ShownMessageBox, CountsDownAndAnswersItself) {
     });
     QElapsedTimer clock;
     clock.start();
-    const auto answer = NMessageBox::information(nullptr, QStringLiteral("Render"), QStringLiteral("Done"),
-                                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, 2500);
+    const auto answer =
+        NMessageBox::information(nullptr, QStringLiteral("Render"), QStringLiteral("Done"),
+                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, 2500);
     EXPECT_EQ(answer, QMessageBox::Ok);
     EXPECT_GE(clock.elapsed(), 2490);
     EXPECT_EQ(texts, (QStringList{"OK", "OK (1s)", "OK (0s)"}));
@@ -152,8 +158,8 @@ TEST(ShownMessageBox, DetailsButtonOnlyWithDetailText) {
             box->button(QMessageBox::Ok)->click();
             return true;
         });
-        NMessageBox::critical(nullptr, QStringLiteral("T"), QStringLiteral("x"), QMessageBox::Ok, QMessageBox::Ok, 0,
-                              details);
+        NMessageBox::critical(nullptr, QStringLiteral("T"), QStringLiteral("x"), QMessageBox::Ok,
+                              QMessageBox::Ok, 0, details);
         EXPECT_EQ(hasDetails, !details.isEmpty());
     }
 }
@@ -167,6 +173,7 @@ TEST(ShownMessageBox, LongTitleFitsInBold) {
         bold.setBold(true);
         needed = QFontMetrics(bold).horizontalAdvance(title);
         width = box->width();
+        saveShot(*box, "message_box_long_title.png");
         box->button(QMessageBox::Ok)->click();
         return true;
     });

@@ -31,13 +31,17 @@ TEST_P(SnappingPlacement, ConfineToScenePlacesByMode) {
     EXPECT_EQ(item->pos(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, SnappingPlacement,
-    ::testing::Values(Placed{400, SnapBottomCenter, {0, 0}, {150, 247}}, Placed{400, SnapTopLeft, {9, 9}, {2, 2}},
-                      Placed{400, SnapTopRight, {0, 0}, {297, 2}}, Placed{400, SnapBottomRight, {0, 0}, {297, 247}},
-                      Placed{400, SnapFree, {-20, 100}, {2, 100}}, Placed{400, SnapFree, {100, 290}, {100, 247}},
-                      Placed{400, SnapFree, {380, -5}, {297, 2}}, Placed{400, SnapFree, {50, 60}, {50, 60}},
-                      Placed{80, SnapBottomRight, {0, 0}, {-23, 247}}, Placed{80, SnapTopCenter, {0, 0}, {-11, 2}}));
+INSTANTIATE_TEST_SUITE_P(Modes, SnappingPlacement,
+                         ::testing::Values(Placed{400, SnapBottomCenter, {0, 0}, {150, 247}},
+                                           Placed{400, SnapTopLeft, {9, 9}, {2, 2}},
+                                           Placed{400, SnapTopRight, {0, 0}, {297, 2}},
+                                           Placed{400, SnapBottomRight, {0, 0}, {297, 247}},
+                                           Placed{400, SnapFree, {-20, 100}, {2, 100}},
+                                           Placed{400, SnapFree, {100, 290}, {100, 247}},
+                                           Placed{400, SnapFree, {380, -5}, {297, 2}},
+                                           Placed{400, SnapFree, {50, 60}, {50, 60}},
+                                           Placed{80, SnapBottomRight, {0, 0}, {-23, 247}},
+                                           Placed{80, SnapTopCenter, {0, 0}, {-11, 2}}));
 
 TEST(SnappingItem, NewItemDefaultsAndVisibilityPlacesIt) {
     QGraphicsScene scene(0, 0, 400, 300);

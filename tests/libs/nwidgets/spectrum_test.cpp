@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-
 #include <NGammaPolicy.h>
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "nspectrum.h"
+#include "theme_support.h"
 
 namespace {
 
@@ -90,6 +90,9 @@ TEST(SpectrumDisplay, HiddenDisplaySyncsItsChildrenWhenShown) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&display));
     EXPECT_EQ(display.hueSlider()->value(), 200);
     EXPECT_FALSE(display.spectrum()->color().isDifferentColor(second));
+    display.resize(240, 200);
+    QTest::qWait(120);  // the picture follows the hue after its quiet period
+    saveShot(display, "spectrum_display.png");
 }
 
 TEST(SpectrumDisplay, NameSurvivesWhenTheHueRoundsToTheSlider) {
