@@ -70,19 +70,14 @@ protected:
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     }
-    void send(QEvent::Type type, const QPointF& scenePos, Qt::MouseButtons buttons) {
-        const QPoint p = view.mapFromScene(scenePos);
-        QMouseEvent event(type, QPointF(p), QPointF(view.viewport()->mapToGlobal(p)),
-                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(view.viewport(), &event);
-    }
-    // Drags the item by its centre so that its top-left corner moves to `target`.
+    QPoint viewPoint(const QPointF& scenePos) const { return view.mapFromScene(scenePos); }
+    // Drags the item by its centre with the mouse so that its top-left corner moves to `target`.
     void dragTo(const QPointF& target) {
         const QPointF grab = item->pos() + QPointF(50, 25);
-        send(QEvent::MouseButtonPress, grab, Qt::LeftButton);
         const QPointF end = target + QPointF(50, 25);
-        for (int i = 1; i <= 4; ++i) send(QEvent::MouseMove, grab + (end - grab) * i / 4.0, Qt::LeftButton);
-        send(QEvent::MouseButtonRelease, end, Qt::NoButton);
+        QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, viewPoint(grab));
+        for (int i = 1; i <= 4; ++i) QTest::mouseMove(view.viewport(), viewPoint(grab + (end - grab) * i / 4.0));
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, viewPoint(end));
     }
 
     QGraphicsScene scene;

@@ -152,6 +152,9 @@ TEST_F(IconFamily, CombinedEngineWithoutEntriesPaintsGrey) {
     NCombinedIcon icon;
     MessageCapture log;
     EXPECT_TRUE(icon.isNull());
+    bool hookNull = false;
+    icon.combinedEngine()->virtual_hook(QIconEngine::IsNullHook, &hookNull);
+    EXPECT_TRUE(hookNull);
     EXPECT_EQ(rgbName(paintEngine(icon.combinedEngine(), QSize(8, 8)), 4, 4), QStringLiteral("#A0A0A4"));
     EXPECT_TRUE(icon.combinedEngine()->pixmap(QSize(8, 8), QIcon::Normal, QIcon::Off).isNull());
     EXPECT_TRUE(log.contains(QStringLiteral("NCombinedIconEngine::findBestMatch didn't find a match")));
