@@ -79,9 +79,16 @@ TEST(RtMesh, ObjectMeshGetFillsTheRecordsOwnMesh) {
     EXPECT_EQ(m.mesh->triangle_count, 2u);
     EXPECT_EQ(m.id, static_cast<uint32_t>(panel->id));
     EXPECT_EQ(m.object, panel);
-    // A copy hands the same mesh back.
+    // A copy hands the same mesh, whose arrays are the object's own, back unchanged.
     vornRT_mesh back = m;
     EXPECT_TRUE(o.session->object_mesh_set(static_cast<unsigned>(panel->id), back));
+    vornRT_mesh again;
+    ASSERT_TRUE(o.session->object_mesh_get(static_cast<unsigned>(panel->id), again));
+    ASSERT_EQ(again.mesh->triangle_count, 2u);
+    ASSERT_EQ(again.mesh->vertex_count, 6u);
+    EXPECT_EQ(again.mesh->vertices[3 * 2 + 0], 1.0f);
+    EXPECT_EQ(again.mesh->vertices[3 * 2 + 1], 1.0f);
+    EXPECT_EQ(again.mesh->triangles[5], 5u);
 }
 
 TEST(StringDb, FindsWhatWasAddedAndCopiesShareTheTable) {
