@@ -11,6 +11,7 @@
 #include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/node.h"
+#include "vorn/shader.h"
 
 using namespace parameter_edit_detail;
 
@@ -178,6 +179,9 @@ vornParameter_edit* parameter_edit_for_animation(rt_thread_state* state, vornAni
 
 vornParameter_edit* parameter_edit_for_node(rt_thread_state* state, vornNode* node) {
     if (!node) return nullptr;
+    // Callers also hand in shaders as nodes: those are described by a shader edit.
+    if (vorn_is_shader(node))
+        return parameter_edit_for_shader(state, nullptr, reinterpret_cast<vornShader*>(node));
     const vornNode_type* type = node->get_type();
     return instance_edit(state, vornParameter_edit::KIND_NODE, node, node->get_name(),
                          type ? type->get_installer() : nullptr);

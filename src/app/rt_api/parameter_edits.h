@@ -30,5 +30,5 @@ struct vornNode;
 vornParameter_edit* parameter_edit_for_animation(rt_thread_state* state, vornAnimation* animation);
 
 // A new edit of kind 1 over the parameters of the node's type; null without a node, a type or an
-// installer.
+// installer. A shader handed in as a node gets a shader edit (kind 2, no material).
 vornParameter_edit* parameter_edit_for_node(rt_thread_state* state, vornNode* node);

@@ -8,6 +8,7 @@
 #include "vorn/installer.h"
 #include "vorn/memory.h"
 #include "vorn/node.h"
+#include "vorn/render.h"
 
 namespace {
 
@@ -314,9 +315,17 @@ TEST(NodeEdit, SessionHandsOutTheNodeTypesParametersAlsoUnderTheCallersLock) {
     EXPECT_EQ(lamp.count, 11);
     o.session->node_edit_free(e);
     o.session->process_updates(false);
-    vornParameter_edit* again = o.session->node_type_parameters_get(&lamp);
-    ASSERT_TRUE(again);
-    delete again;
+    // A shader handed in as a node is described by a shader edit.
+    vornScene_api& api = *o.s().render_object()->scene_api();
+    ASSERT_TRUE(api.shader_begin(0, "vorn_point_light"));
+    vornShader* light = api.shader_current();
+    api.shader_end();
+    std::unique_ptr<vornParameter_edit> shader_edit(
+        o.session->node_type_parameters_get(reinterpret_cast<vornNode*>(light)));
+    ASSERT_TRUE(shader_edit);
+    EXPECT_EQ(shader_edit->kind, vornParameter_edit::KIND_SHADER);
+    EXPECT_EQ(shader_edit->target, static_cast<void*>(light));
+    EXPECT_EQ(o.session->node_type_parameters_get(nullptr), nullptr);
 }
 
 }  // namespace
