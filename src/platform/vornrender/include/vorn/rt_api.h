@@ -525,12 +525,45 @@ private:
     std::shared_ptr<const std::string> attribute_text_;
 };
 
+// A triangle mesh of one scene object with its placement (object_mesh_get / object_mesh_set).
+// The default construction gives the record a mesh of its own (the core's empty vornTrimesh);
+// copies share that mesh, and it is released once, with the last record that shares it. A mesh
+// the caller puts into `mesh` stays the caller's.
 struct vornRT_mesh {
+    vornRT_mesh();
+    ~vornRT_mesh();
+    vornRT_mesh(const vornRT_mesh& other);
+    vornRT_mesh& operator=(const vornRT_mesh& other);
+
     vornMatrix transform;
     vornTrimesh* mesh = nullptr;
     vornMaterial* material = nullptr;
     vornObject* object = nullptr;
     uint32_t id = 0;
+
+private:
+    std::shared_ptr<vornTrimesh> own_mesh_;
+};
+
+// A plain triangle record of the core (seven 32-bit members whose meaning is the core's).
+struct vornSource_triangle {
+    vornSource_triangle() = default;
+    vornSource_triangle(const vornSource_triangle& other) = default;
+    vornSource_triangle& operator=(const vornSource_triangle& other);
+    vornSource_triangle& operator=(vornSource_triangle&& other);
+
+    uint32_t words[7] = {};
+};
+static_assert(sizeof(vornSource_triangle) == 28);
+
+// The surface-sampling utility of a session; it has no data of its own, so assignment leaves it
+// as it is.
+class vornRT_utility {
+public:
+    vornRT_utility() = default;
+    vornRT_utility(const vornRT_utility& other) = default;
+    vornRT_utility& operator=(const vornRT_utility& other);
+    vornRT_utility& operator=(vornRT_utility&& other);
 };
 
 struct material_meta_data {
