@@ -214,6 +214,7 @@ struct vornRepository {
 struct vornScene_impl {
     vornScene* scene = nullptr;
     vornRender* render = nullptr;
+    int image_releases = 0;  // releases of the scene's images asked for (vorn_image_free_mode)
 
     std::map<std::string, const vornInstaller*> shader_installers;
     std::map<std::string, const vornInstaller*> output_installers;

@@ -293,6 +293,9 @@ constexpr vornParameter_info kRadBsdfTable[] = {
 // Measured BSDF files are not read; the surface is shown as a mid-grey Lambertian.
 class RadBsdf : public vornShader_class<vornColor> {
 public:
+    bool info(vornRay*, int query, void* answer) override {
+        return vorn_answer_texture_query(query, answer, texture);
+    }
     int init(vornRay&) override {
         static std::atomic<bool> told{false};
         if (!told.exchange(true))
@@ -343,6 +346,9 @@ public:
     int evaluate(vornColor& out, vornRay&) override {
         out = vornColor(0.5f * color_scale);
         return 1;
+    }
+    bool info(vornRay*, int query, void* answer) override {
+        return vorn_answer_texture_query(query, answer, texture);
     }
     int init(vornRay&) override {
         static std::atomic<bool> told{false};
