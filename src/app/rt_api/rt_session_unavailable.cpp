@@ -135,39 +135,13 @@ vornRay* rt_session::ray_get() {
 
 
 
-void rt_session::sphere_render_begin(int) {
-    not_available("sphere_render_begin");
-}
 
-void rt_session::sphere_render(vornMaterial*, int, int, void*, float) {
-    not_available("sphere_render");
-}
 
-void rt_session::sphere_render_end() {
-    not_available("sphere_render_end");
-}
 
-bool rt_session::material_scene_load(const char*, const material_scene_settings&) {
-    not_available("material_scene_load");
-    return false;
-}
 
-bool rt_session::material_scene_load_samples(const char*, int) {
-    not_available("material_scene_load_samples");
-    return false;
-}
 
-void rt_session::material_render_with(vornMaterial*, const sphere_render_settings&, void*) {
-    not_available("material_render_with");
-}
 
-void rt_session::material_render(vornMaterial*, int, int, void*, float) {
-    not_available("material_render");
-}
 
-void rt_session::material_render_finish() {
-    not_available("material_render_finish");
-}
 
 
 
