@@ -293,9 +293,6 @@ constexpr vornParameter_info kRadBsdfTable[] = {
 // Measured BSDF files are not read; the surface is shown as a mid-grey Lambertian.
 class RadBsdf : public vornShader_class<vornColor> {
 public:
-    bool info(vornRay*, int query, void* answer) override {
-        return vorn_answer_texture_query(query, answer, texture);
-    }
     int init(vornRay&) override {
         static std::atomic<bool> told{false};
         if (!told.exchange(true))
