@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "preview_scenes.h"
 #include "rt_sessions.h"
 #include "sphere_renderer.h"
 #include "vorn/material.h"
@@ -107,6 +108,61 @@ TEST(MaterialPreview, MissingBallSceneLeavesTheThreadParkedUntilFinish) {
     EXPECT_FALSE(p.o.s().state()->parked.load());
     EXPECT_FALSE(p.o.s().state()->image_in_progress.load());
     p.o.session->render_stop();
+}
+
+}  // namespace
+
+namespace {
+
+// Ball previews in a scene holding "view_ball" and "Material", rendered with the preview itself.
+TEST(MaterialPreview, BallPreviewThreadsAndPicture) {
+    vorn_test::MessageCapture messages;
+    rt_test::BallScene b(SOLMERE_BIN_DIR "/obrant");
+    ASSERT_TRUE(b.ready);
+    b.scene->options.thread_limit = 100;
+    sphere_renderer r;
+    material_scene_settings settings;
+    settings.samples = 2;
+    ASSERT_TRUE(r.ball_begin(b.scene, settings));
+    sphere_render_settings s;
+    s.width = 16;
+    s.height = 256;
+    std::vector<uint8_t> px(16 * 256 * 4, 3);
+    r.render(b.scene, b.material, s, px.data());
+    EXPECT_EQ(r.last_thread_count(), 64);
+    const uint8_t* centre = &px[(128 * 16 + 8) * 4];
+    EXPECT_EQ(centre[3], 255);
+    EXPECT_GT(centre[0], 0);
+    s.height = 32;
+    r.render(b.scene, b.material, s, px.data());
+    EXPECT_EQ(r.last_thread_count(), 8);
+    r.end(b.scene, nullptr);
+    EXPECT_EQ(b.scene->options.width, 16);
+}
+
+TEST(MaterialPreview, BallSceneWithoutItsMaterialIsRefused) {
+    vorn_test::MessageCapture messages;
+    rt_test::BallScene b(SOLMERE_BIN_DIR "/obrant");
+    ASSERT_TRUE(b.ready);
+    vorn_material_rename(b.scene, b.material, "Other");
+    sphere_renderer r;
+    EXPECT_FALSE(r.ball_begin(b.scene, material_scene_settings{}));
+    EXPECT_EQ(messages.count("Cannot find correct material in material geometry file\n"), 1);
+}
+
+TEST(MaterialPreview, RenderAndEndWithoutASphereReport) {
+    vorn_test::MessageCapture messages;
+    rt_test::BallScene b(SOLMERE_BIN_DIR "/obrant");
+    ASSERT_TRUE(b.ready);
+    sphere_renderer r;
+    sphere_render_settings s;
+    s.width = s.height = 4;
+    std::vector<uint8_t> px(64);
+    r.render(b.scene, b.material, s, px.data());
+    r.end(b.scene, nullptr);
+    EXPECT_EQ(messages.count("Sphere rendering not initialized\n"), 2);
+    r.render(b.scene, nullptr, s, px.data());
+    EXPECT_EQ(messages.count("Rendering null material?\n"), 1);
 }
 
 }  // namespace
