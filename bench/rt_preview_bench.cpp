@@ -31,8 +31,8 @@ void BM_SpherePreview128(benchmark::State& state) {
         benchmark::DoNotOptimize(px.data());
     }
     r.end(b.scene, nullptr);
-    state.counters["previews_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                          benchmark::Counter::kIsRate);
+    state.counters["previews_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SpherePreview128)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -57,8 +57,8 @@ void BM_BallPreview128(benchmark::State& state) {
         benchmark::DoNotOptimize(px.data());
     }
     r.end(b.scene, nullptr);
-    state.counters["previews_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                          benchmark::Counter::kIsRate);
+    state.counters["previews_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BallPreview128)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -21,9 +21,18 @@ struct marker {
 
 // Each marker is compared over its full length, so "//--vorn:mat:10-" does not take "...:1--".
 constexpr marker kMarkers[] = {
-    {"//--vorn:mat:0--", 1},  {"//--vorn:mat:1--", 1},   {"//--vorn:mat:2--", 2},  {"//--vorn:mat:3--", 3},
-    {"//--vorn:mat:4--", 4},  {"//--vorn:mat:5--", 6},   {"//--vorn:mat:6--", 6},  {"//--vorn:mat:7--", 7},
-    {"//--vorn:mat:8--", 8},  {"//--vorn:mat:9--", 9},   {"//--vorn:mat:10-", 10}, {"//--vorn:mat:001--", 11},
+    {"//--vorn:mat:0--", 1},
+    {"//--vorn:mat:1--", 1},
+    {"//--vorn:mat:2--", 2},
+    {"//--vorn:mat:3--", 3},
+    {"//--vorn:mat:4--", 4},
+    {"//--vorn:mat:5--", 6},
+    {"//--vorn:mat:6--", 6},
+    {"//--vorn:mat:7--", 7},
+    {"//--vorn:mat:8--", 8},
+    {"//--vorn:mat:9--", 9},
+    {"//--vorn:mat:10-", 10},
+    {"//--vorn:mat:001--", 11},
     // The writer marks version 11 with its plain number.
     {"//--vorn:mat:11--", 11},
 };
@@ -138,12 +147,12 @@ int shader_version(vornMaterial* const* materials, int count) {
 }
 
 bool write_header(FILE* file, int version, int shader, const char* application) {
-    return std::fprintf(file, "//--vorn:mat:%d--\n//--vorn:shader:%d:%d--\n// Vantor material file - %s\n", version,
-                        shader / 256, shader % 256, application ? application : "") > 0;
+    return std::fprintf(file, "//--vorn:mat:%d--\n//--vorn:shader:%d:%d--\n// Vantor material file - %s\n",
+                        version, shader / 256, shader % 256, application ? application : "") > 0;
 }
 
-void write_materials(vornScene_api& api, vornScene* scene, vornMaterial* const* materials, const char* const* names,
-                     int count) {
+void write_materials(vornScene_api& api, vornScene* scene, vornMaterial* const* materials,
+                     const char* const* names, int count) {
     shader_writer shaders(api, scene);
     for (int i = 0; materials && i < count; ++i) {
         const vornMaterial* m = materials[i];

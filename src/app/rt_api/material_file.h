@@ -35,7 +35,7 @@ bool write_header(FILE* file, int version, int shader_version, const char* appli
 // Defines the materials through api, each under its name (names[i], or its own name when names or
 // the entry is null): every shader they use (sub-shaders and shader parameters first, each once
 // even when materials share it, under a fresh id), then each material with its shader slots.
-void write_materials(vornScene_api& api, vornScene* scene, vornMaterial* const* materials, const char* const* names,
-                     int count);
+void write_materials(vornScene_api& api, vornScene* scene, vornMaterial* const* materials,
+                     const char* const* names, int count);
 
 }  // namespace material_file

@@ -84,7 +84,8 @@ void assign(rt_thread_state& state, const rt_material_payload& p, vornScene* sce
         if (uc) uc->material_changed(static_cast<uint32_t>(material->id), light_new ? 24u : 8u);
     }
     // The object keeps the name of the first material it had.
-    if (!o->original_material_name && old && old->name) o->original_material_name = vorn_string_dup(old->name);
+    if (!o->original_material_name && old && old->name)
+        o->original_material_name = vorn_string_dup(old->name);
     o->change_counter = 0;
     if (uc) uc->object_changed(static_cast<uint32_t>(o->id), 2);
     if (old) note_material(state, static_cast<uint32_t>(old->id));
@@ -171,8 +172,8 @@ void shader_remove(rt_thread_state& state, const rt_material_payload& p, vornSce
 
 }  // namespace
 
-void rt_execute_material_request(rt_thread_state& state, const rt_request& record, vornScene* scene, vornRay* ray,
-                                 rt_material_effects& fx) {
+void rt_execute_material_request(rt_thread_state& state, const rt_request& record, vornScene* scene,
+                                 vornRay* ray, rt_material_effects& fx) {
     rt_material_payload p = rt_material_payload_of(record);
     switch (record.kind) {
         case RT_material_assign:
@@ -211,8 +212,9 @@ void rt_execute_material_request(rt_thread_state& state, const rt_request& recor
             return;
         }
         case RT_texture_rename:
-            if (scene) texture_rename_walk(scene, ray, static_cast<const char*>(p.pointer),
-                                           static_cast<const char*>(p.pointer2), p.value);
+            if (scene)
+                texture_rename_walk(scene, ray, static_cast<const char*>(p.pointer),
+                                    static_cast<const char*>(p.pointer2), p.value);
             std::free(p.pointer);
             std::free(p.pointer2);
             return;

@@ -13,8 +13,8 @@ struct vornScene;
 
 // Payload of the material and texture kinds (kept in the record's bytes).
 struct rt_material_payload {
-    int32_t id = 0;      // material or object id
-    int32_t value = 0;   // material id, index, shader slot, edit kind or mode
+    int32_t id = 0;            // material or object id
+    int32_t value = 0;         // material id, index, shader slot, edit kind or mode
     void* pointer = nullptr;   // name, meta data, parameter edit or library
     void* pointer2 = nullptr;  // second name
 };
@@ -42,8 +42,8 @@ bool rt_is_material_request(int32_t kind);
 
 // Executes one record of those kinds (a copy the batch already took off its queue) under the
 // scene lock on the render thread.
-void rt_execute_material_request(rt_thread_state& state, const rt_request& record, vornScene* scene, vornRay* ray,
-                                 rt_material_effects& fx);
+void rt_execute_material_request(rt_thread_state& state, const rt_request& record, vornScene* scene,
+                                 vornRay* ray, rt_material_effects& fx);
 
 // Frees what an unexecuted record of those kinds owns.
 void rt_release_material_payload(rt_request& record);

@@ -2,15 +2,15 @@
 // materials (changes posted to the render thread), parameter lists and length ranges of their
 // shaders, and material files.
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "material_file.h"
 #include "parameter_edits.h"
@@ -53,7 +53,8 @@ const char* name_of(const vornMaterial* m) {
 
 // The meta-data tree as one JSON value: the record's own value, then each child under its name.
 nlohmann::json meta_json(const material_meta_data& data) {
-    nlohmann::json j = data.json.empty() ? nlohmann::json() : nlohmann::json::parse(data.json, nullptr, false);
+    nlohmann::json j =
+        data.json.empty() ? nlohmann::json() : nlohmann::json::parse(data.json, nullptr, false);
     if (j.is_discarded()) j = nlohmann::json();
     if (!data.children.empty()) {
         if (!j.is_object()) j = nlohmann::json::object();
@@ -181,7 +182,8 @@ bool rt_session::multi_material_select(unsigned material_id, unsigned index) {
     }
     const unsigned count = m->sub_material_ids ? static_cast<unsigned>(m->sub_material_count) : 0u;
     if (index >= count) {
-        vorn_critical("Material \"%s\" does not contain %u materials (limit is %u)\n", name_of(m), index, count);
+        vorn_critical("Material \"%s\" does not contain %u materials (limit is %u)\n", name_of(m), index,
+                      count);
         return false;
     }
     rt_request* r = post(RT_material_select);
@@ -267,7 +269,8 @@ bool rt_session::project_materials_list(std::vector<unsigned>& ids) {
     vornMaterial* const* list = nullptr;
     const int n = vorn_in_project_materials(scene_, &list);
     for (int i = 0; list && i < n; ++i)
-        if (list[i] && (list[i]->flags & VORN_MATERIAL_PROJECT)) ids.push_back(static_cast<unsigned>(list[i]->id));
+        if (list[i] && (list[i]->flags & VORN_MATERIAL_PROJECT))
+            ids.push_back(static_cast<unsigned>(list[i]->id));
     return true;
 }
 
@@ -368,7 +371,8 @@ bool rt_session::material_file_write(const char* path, int version, const char* 
     bool ok = material_file::write_header(file, written, material_file::shader_version(materials, n),
                                           state_ ? state_->application_name : application_name_);
     if (vornScene_api* api = vorn_scene_api_file(file, true, scene_)) {
-        if (icon && icon_length > 0 && (n <= 1 || version < 5)) api->blob(icon, static_cast<size_t>(icon_length));
+        if (icon && icon_length > 0 && (n <= 1 || version < 5))
+            api->blob(icon, static_cast<size_t>(icon_length));
         material_file::write_materials(*api, scene_, materials, names, n);
         delete api;  // writes the statements
     } else {

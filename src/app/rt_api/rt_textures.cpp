@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kMaxDepth = 64;         // shader graphs deeper than this are cut (cycles)
+constexpr int kMaxDepth = 64;           // shader graphs deeper than this are cut (cycles)
 constexpr int kMaxTextureNames = 4096;  // a shader naming more is not believed
 
 bool is_shader_list(int type) {
@@ -54,7 +54,8 @@ bool is_file(const std::string& path) {
 // Renames a texture in every text and text-list parameter of each shader visited.
 class rename_visitor : public texture_visitor {
 public:
-    rename_visitor(vornScene* scene, vornRay* ray, const char* old_name, const char* new_name, bool reinitialise)
+    rename_visitor(vornScene* scene, vornRay* ray, const char* old_name, const char* new_name,
+                   bool reinitialise)
         : texture_visitor(scene, ray), old_(old_name), new_(new_name), reinitialise_(reinitialise) {}
 
     void visit_shader(vornShader* shader, bool environment) override {
@@ -64,7 +65,8 @@ public:
         int type = 0, offset = 0;
         for (int i = 0; vorn_shader_parameter_data(shader, i, &name, &type, &offset); ++i) {
             if (type == VORN_TYPE_STRING) {
-                const char* value = *reinterpret_cast<const char* const*>(reinterpret_cast<char*>(shader) + offset);
+                const char* value =
+                    *reinterpret_cast<const char* const*>(reinterpret_cast<char*>(shader) + offset);
                 if (value && std::strcmp(value, old_) == 0) {
                     char* copy = vorn_string_dup(new_);
                     if (vorn_shader_parameter_string_take(shader, i, copy))
@@ -83,7 +85,8 @@ public:
                         ++here;
                     }
                 // The core copies the texts and frees the former ones.
-                if (here && vorn_shader_parameter_array_set(shader, i, values.data(), static_cast<int64_t>(values.size())))
+                if (here && vorn_shader_parameter_array_set(shader, i, values.data(),
+                                                            static_cast<int64_t>(values.size())))
                     replaced += here;
             }
         }
@@ -102,7 +105,8 @@ private:
 // Removes every shader that uses the texture from the shaders above it.
 class delete_visitor : public texture_visitor {
 public:
-    delete_visitor(vornScene* scene, vornRay* ray, const char* name) : texture_visitor(scene, ray), name_(name) {}
+    delete_visitor(vornScene* scene, vornRay* ray, const char* name)
+        : texture_visitor(scene, ray), name_(name) {}
 
     bool walk_shader(vornShader* shader, bool environment, int depth) override {
         if (!shader || depth > kMaxDepth) return false;
@@ -152,7 +156,8 @@ private:
     vornRT_texture_names& names_;
 };
 
-void collect_material(vornScene* scene, vornRay* ray, const vornMaterial& material, vornRT_texture_names& names) {
+void collect_material(vornScene* scene, vornRay* ray, const vornMaterial& material,
+                      vornRT_texture_names& names) {
     auto one = [&](const vornMaterial& m) {
         collect_shader_textures(ray, m.surface(), names);
         collect_shader_textures(ray, m.second(), names);
@@ -292,7 +297,8 @@ void collect_shader_textures(vornRay* ray, vornShader* shader, vornRT_texture_na
         if (is_shader_list(type)) {
             const vornArray_storage* list = list_of(shader, offset);
             auto* const* items = static_cast<vornShader* const*>(list->data);
-            for (int64_t k = 0; items && k < list->count; ++k) collect_shader_textures(ray, items[k], names, depth + 1);
+            for (int64_t k = 0; items && k < list->count; ++k)
+                collect_shader_textures(ray, items[k], names, depth + 1);
         } else if (is_single_shader(type)) {
             collect_shader_textures(ray, *shader_at(shader, offset), names, depth + 1);
         }
@@ -317,7 +323,8 @@ std::string find_texture_file(vornScene* scene, const char* name) {
     return {};
 }
 
-void texture_rename_walk(vornScene* scene, vornRay* ray, const char* old_name, const char* new_name, int mode) {
+void texture_rename_walk(vornScene* scene, vornRay* ray, const char* old_name, const char* new_name,
+                         int mode) {
     if (!scene || !old_name || !new_name) return;
     rename_visitor v(scene, ray, old_name, new_name, mode != 0);
     v.walk_hierarchy();
@@ -357,7 +364,8 @@ namespace {
 // Makes the users of a texture file load it again.
 class reload_visitor : public texture_visitor {
 public:
-    reload_visitor(vornScene* scene, vornRay* ray, const char* file) : texture_visitor(scene, ray), file_(file) {}
+    reload_visitor(vornScene* scene, vornRay* ray, const char* file)
+        : texture_visitor(scene, ray), file_(file) {}
 
     void check(vornShader* shader) {
         if (!shader) return;
@@ -447,7 +455,8 @@ bool rt_session::texture_reload(const char* path) {
     return true;
 }
 
-void rt_session::material_texture_rename(const char* old_name, const char* new_name, const vornMaterial& material) {
+void rt_session::material_texture_rename(const char* old_name, const char* new_name,
+                                         const vornMaterial& material) {
     if (!scene_ || !old_name || !new_name) return;
     rename_visitor v(scene_, ray_, old_name, new_name, false);
     v.visit_material(const_cast<vornMaterial*>(&material));

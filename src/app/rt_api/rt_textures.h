@@ -47,5 +47,6 @@ void collect_shader_textures(vornRay* ray, vornShader* shader, vornRT_texture_na
 std::string find_texture_file(vornScene* scene, const char* name);
 
 // Render-thread walks of RT_texture_rename and RT_texture_delete.
-void texture_rename_walk(vornScene* scene, vornRay* ray, const char* old_name, const char* new_name, int mode);
+void texture_rename_walk(vornScene* scene, vornRay* ray, const char* old_name, const char* new_name,
+                         int mode);
 void texture_delete_walk(vornScene* scene, vornRay* ray, const char* name);

@@ -101,7 +101,13 @@ class preview_threads final : public vornRay_thread {
 public:
     preview_threads(vornScene* scene, int width, int height, int samples, int step, int kind,
                     const preview_tone& tone, uint8_t* out)
-        : scene_(scene), width_(width), height_(height), samples_(samples), step_(step), kind_(kind), tone_(tone),
+        : scene_(scene),
+          width_(width),
+          height_(height),
+          samples_(samples),
+          step_(step),
+          kind_(kind),
+          tone_(tone),
           out_(out) {}
 
     void run(vornRay& ray, int index) override {
@@ -315,7 +321,6 @@ void sphere_renderer::render(vornScene* scene, vornMaterial* material, const sph
         return;
     }
     if (!scene || !output || settings.width <= 0 || settings.height <= 0) return;
-    const bool active = material->flags & VORN_MATERIAL_PROJECT;
     vorn_material_begin_temporary(scene);
     vornMaterial* clone = vorn_material_clone_temporary(scene, material);
     if (!clone) return;
@@ -386,8 +391,8 @@ void sphere_renderer::render(vornScene* scene, vornMaterial* material, const sph
     o.sample_target = saved_target;
     vorn_stop_clear(scene);
     scene->stop_words[0] = scene->stop_words[1] = 0;
-    // Closing the scope releases the clone.
-    (void)active;
+    // The core keeps no shared image base, so there are no images of the clone to release;
+    // closing the temporary scope below releases the clone itself.
     if (mode_ == sphere) {
         sphere_->materials[0] = nullptr;
         sphere_->material = nullptr;
@@ -410,7 +415,8 @@ void sphere_renderer::end(vornScene* scene, rt_thread_state* state) {
     o.height = height_;
     o.indirect_depth = indirect_;
     o.feature_size_min = 0.0f;
-    if (state && state->options) o.trace_depth = static_cast<uint32_t>(std::max(0, state->options->realtime_trace_level));
+    if (state && state->options)
+        o.trace_depth = static_cast<uint32_t>(std::max(0, state->options->realtime_trace_level));
     o.filter_sharpness = 0.0f;
     o.samples = 1;
     o.adaptive_threshold = 0.2f;
@@ -448,4 +454,5 @@ void sphere_renderer::end(vornScene* scene, rt_thread_state* state) {
     active_ = false;
     environment_ = nullptr;
     ball_material_ = nullptr;
+    mode_ = sphere;  // a later sphere render without a begin finds no sphere
 }

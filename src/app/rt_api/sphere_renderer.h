@@ -52,7 +52,8 @@ public:
     // Ball mode in the loaded preview scene; false when it has no material "Material".
     bool ball_begin(vornScene* scene, const material_scene_settings& settings);
     // Renders the material into output (width x height RGBA bytes, rows from the top).
-    void render(vornScene* scene, vornMaterial* material, const sphere_render_settings& settings, void* output);
+    void render(vornScene* scene, vornMaterial* material, const sphere_render_settings& settings,
+                void* output);
     // Restores everything begin changed.
     void end(vornScene* scene, rt_thread_state* state);
 

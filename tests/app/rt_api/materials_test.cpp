@@ -1,6 +1,5 @@
 // Materials of a session: slots and requests, material files, texture file names.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -167,7 +166,8 @@ TEST(MaterialFile, FirstBytesGiveTheVersion) {
 TEST(MaterialFile, ReadRefusesShortFilesAndUnknownVersions) {
     MaterialScene s;
     ASSERT_TRUE(s.ready());
-    const std::string short_file = temp_path("short.mat"), v12 = temp_path("v12.mat"), v5 = temp_path("v5.mat");
+    const std::string short_file = temp_path("short.mat"), v12 = temp_path("v12.mat"),
+                      v5 = temp_path("v5.mat");
     write_file(short_file, "//--vorn:mat:5-");
     write_file(v12, "//--vorn:mat:12--\n// Vantor material file - x\n");
     write_file(v5, "//--vorn:mat:5--\n//--vorn:shader:5:0--\n// Vantor material file - x\n");
@@ -235,8 +235,8 @@ TEST(MaterialSlots, AssignmentNeedsAnInstanceAndPostsNothingOtherwise) {
     MaterialScene s;
     ASSERT_TRUE(s.ready());
     EXPECT_FALSE(s.o.session->object_material_set(s.lamp->id, s.box->id));
-    EXPECT_EQ(s.messages.count("Need instance for material assignment (\"box\" [" + std::to_string(s.box->id) +
-                               "] is not an instance)\n"),
+    EXPECT_EQ(s.messages.count("Need instance for material assignment (\"box\" [" +
+                               std::to_string(s.box->id) + "] is not an instance)\n"),
               1);
     EXPECT_TRUE(s.state().queue().empty());
     EXPECT_FALSE(s.o.session->object_material_set(12345, s.copy->id));
@@ -452,7 +452,8 @@ TEST(MaterialTextures, ReloadOfAFullPathMatchesFileNamesAndFullPaths) {
     ASSERT_GE(s.box->material_slots(&slots), 1);
     vornMaterial* keep = slots[0];
     slots[0] = s.lamp;  // the box shows the lamp, the instance floor_mat
-    for (vornShader* sh : {by_name, by_path, other}) vorn_call_init_shader(vorn_get_primary_ray(s.scene, 0, 1), sh);
+    for (vornShader* sh : {by_name, by_path, other})
+        vorn_call_init_shader(vorn_get_primary_ray(s.scene, 0, 1), sh);
     g_exits = 0;
     EXPECT_TRUE(s.o.session->texture_reload("/data/maps/brick.png"));
     EXPECT_EQ(g_exits, 2);  // by_name and by_path; "other" alone names tile.png

@@ -1,7 +1,6 @@
 // Material previews and material files of the example house in a real-time session, through the
 // real core and plug-ins.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <QString>
