@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -219,6 +220,33 @@ TEST(MaterialFile, WrittenMaterialReadsBackInAnotherSession) {
         EXPECT_EQ(vorn_extra_materials_get(other.scene, &extra), 0);
         std::remove(path.c_str());
     }
+}
+
+TEST(MaterialFile, IconIsWrittenForOneMaterialAndTheFileStillReads) {
+    MaterialScene s;
+    ASSERT_TRUE(s.ready());
+    const std::string path = temp_path("icon.mat");
+    const unsigned char icon[4] = {1, 2, 3, 4};
+    vornMaterial* list[2] = {s.floor, s.lamp};
+    const char* names[2] = {"first", nullptr};
+    ASSERT_TRUE(s.o.session->material_file_write(path.c_str(), 6, names, list, 1, icon, 4));
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("blob 01020304"), std::string::npos);
+    EXPECT_NE(text.find("// Vantor material file - Vantor"), std::string::npos);
+    // Two materials at version 6: no icon in the text.
+    ASSERT_TRUE(s.o.session->material_file_write(path.c_str(), 6, names, list, 2, icon, 4));
+    std::ifstream in2(path);
+    const std::string two((std::istreambuf_iterator<char>(in2)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(two.find("blob"), std::string::npos);
+    MaterialScene other;
+    ASSERT_TRUE(other.ready());
+    std::vector<vornMaterial*> read;
+    EXPECT_EQ(other.o.session->material_file_read(path.c_str(), read, 0), 6u);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_STREQ(read[0]->name, "first");
+    EXPECT_STREQ(read[1]->name, "lamp");
+    std::remove(path.c_str());
 }
 
 TEST(MaterialFile, WriteToAMissingFolderFailsAndNamesTheFile) {
