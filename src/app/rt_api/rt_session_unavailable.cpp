@@ -122,134 +122,34 @@ vornRay* rt_session::ray_get() {
     return nullptr;
 }
 
-bool rt_session::object_material_set(unsigned, unsigned) {
-    not_available("object_material_set");
-    return false;
-}
 
-void rt_session::material_delete(int) {
-    not_available("material_delete");
-}
 
-void rt_session::material_rename(int, const char*) {
-    not_available("material_rename");
-}
 
-void rt_session::material_meta_data_set(int, const material_meta_data&) {
-    not_available("material_meta_data_set");
-}
 
-bool rt_session::multi_material_select(unsigned, unsigned) {
-    not_available("multi_material_select");
-    return false;
-}
 
-unsigned rt_session::material_clone(unsigned, int) {
-    not_available("material_clone");
-    return 0xFFFFFFFFu;
-}
 
-vornParameter_edit* rt_session::material_shader_parameters_get(unsigned, vornShader*) {
-    not_available("material_shader_parameters_get");
-    return nullptr;
-}
 
-bool rt_session::material_edit_set(void*, int) {
-    not_available("material_edit_set");
-    return false;
-}
 
-void rt_session::material_shader_remove(int, int) {
-    not_available("material_shader_remove");
-}
 
-void rt_session::material_edit_free(uint64_t) {
-    not_available("material_edit_free");
-}
 
-bool rt_session::project_materials_list(std::vector<unsigned>&) {
-    not_available("project_materials_list");
-    return false;
-}
 
-unsigned rt_session::material_file_read(const char*, std::vector<vornMaterial*>&, uint64_t) {
-    not_available("material_file_read");
-    return 0xFFFFFFFFu;
-}
 
-bool rt_session::material_file_write(const char*, int, const char* const*, vornMaterial**, int, const void*,
-                                     int) {
-    not_available("material_file_write");
-    return false;
-}
 
-void rt_session::sphere_render_begin(int) {
-    not_available("sphere_render_begin");
-}
 
-void rt_session::sphere_render(vornMaterial*, int, int, void*, float) {
-    not_available("sphere_render");
-}
 
-void rt_session::sphere_render_end() {
-    not_available("sphere_render_end");
-}
 
-bool rt_session::material_scene_load(const char*, const material_scene_settings&) {
-    not_available("material_scene_load");
-    return false;
-}
 
-bool rt_session::material_scene_load_samples(const char*, int) {
-    not_available("material_scene_load_samples");
-    return false;
-}
 
-void rt_session::material_render_with(vornMaterial*, const sphere_render_settings&, void*) {
-    not_available("material_render_with");
-}
 
-void rt_session::material_render(vornMaterial*, int, int, void*, float) {
-    not_available("material_render");
-}
 
-void rt_session::material_render_finish() {
-    not_available("material_render_finish");
-}
 
-void rt_session::material_library_set(uint64_t) {
-    not_available("material_library_set");
-}
 
-bool rt_session::material_length_range_get(unsigned, float*) {
-    not_available("material_length_range_get");
-    return false;
-}
 
-void rt_session::material_texture_filenames_get(const vornMaterial&, vornRT_texture_names&) {
-    not_available("material_texture_filenames_get");
-}
 
-void rt_session::get_texture_filenames(vornRT_texture_names&, bool) {
-    not_available("get_texture_filenames");
-}
 
-bool rt_session::texture_reload(const char*) {
-    not_available("texture_reload");
-    return false;
-}
 
-void rt_session::material_texture_rename(const char*, const char*, const vornMaterial&) {
-    not_available("material_texture_rename");
-}
 
-void rt_session::texture_rename(const char*, const char*, int) {
-    not_available("texture_rename");
-}
 
-void rt_session::texture_delete(const char*) {
-    not_available("texture_delete");
-}
 
 int rt_session::scene_file_header_read(const char*, unsigned*) {
     not_available("scene_file_header_read");

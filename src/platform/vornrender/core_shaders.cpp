@@ -204,6 +204,8 @@ bool EnvMap::radiance(vornColor& out, const vornVector&) {
 }
 
 bool EnvMap::info(vornRay* ray, int query, void* answer) {
+    if (query == VORN_QUERY_TEXTURE_COUNT || query == VORN_QUERY_TEXTURE_NAMES)
+        return vorn_answer_texture_query(query, answer, texture);
     switch (query) {
         case VORN_QUERY_RT_ENVIRONMENT_FILE: {
             const char* file = current_texture ? current_texture : texture;

@@ -214,6 +214,8 @@ struct vornRepository {
 struct vornScene_impl {
     vornScene* scene = nullptr;
     vornRender* render = nullptr;
+    int image_releases = 0;  // releases of the scene's images asked for (vorn_image_free_mode)
+    std::vector<vornObject*> pushed_layers;  // vorn_push_scene: rendered in place of the model
 
     std::map<std::string, const vornInstaller*> shader_installers;
     std::map<std::string, const vornInstaller*> output_installers;
@@ -317,6 +319,7 @@ void register_core_outputs(vornScene* scene);   // "texture"
 void create_render_services(vornScene* scene);  // "progressive", the core module "pt"
 bool build_accel(vornScene* scene, std::string& error);
 bool accel_intersect(vornScene* scene, vornRay& ray);
+bool layer_intersect(vornObject& layer, vornRay& ray);  // the pushed preview sphere
 void collect_emitters(vornScene* scene);
 // Builds the environment light from the camera's environment (after its shader's init).
 void build_environment_light(vornScene* scene);
