@@ -110,6 +110,22 @@ bool TestRtApi::settings_set(const vornRT_settings* block, unsigned kind) {
     return call.result;
 }
 
+void TestRtApi::material_meta_data_set(int material_id, const material_meta_data& data) {
+    MetaDataCall call;
+    call.materialId = material_id;
+    if (data.json) call.document.parse(data.json);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        metaDataCalls_.push_back(call);
+    }
+    postToRenderThread([this] { ++metaDataRun_; });
+}
+
+std::vector<MetaDataCall> TestRtApi::metaDataCalls() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return metaDataCalls_;
+}
+
 void TestRtApi::refuseKind(unsigned kind, bool refuse) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (refuse)

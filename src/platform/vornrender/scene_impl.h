@@ -75,6 +75,10 @@ bool store_array_value(ParameterSlot& slot, char* dst, int from, const void* src
 vornShader* resolve_shader(vornScene* scene, int type, const void* value);
 
 struct MaterialRecord {
+    MaterialRecord() = default;
+    MaterialRecord(const MaterialRecord&) = delete;
+    MaterialRecord& operator=(const MaterialRecord&) = delete;
+    ~MaterialRecord();  // deletes the information chain
     vornMaterial pub;
     std::string name;
     std::vector<int32_t> sub_ids;
@@ -82,6 +86,7 @@ struct MaterialRecord {
     std::vector<const char*> key_ptrs, value_ptrs;
     std::string meta;
     bool has_meta = false;
+    std::shared_ptr<const vorn::json_wrapper> meta_doc;  // the same meta data as a document
     void publish();  // points pub's lists at the vectors
 };
 
