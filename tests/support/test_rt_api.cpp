@@ -63,7 +63,11 @@ void TestRtApi::holdRenderThread(bool hold) {
     wake_.notify_all();
 }
 
-void TestRtApi::render_restart(bool /*force*/) {
+void TestRtApi::render_restart(bool force) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        restartRequests_.push_back(force);
+    }
     postToRenderThread([this] { ++restarts_; });
 }
 
@@ -119,6 +123,11 @@ void TestRtApi::material_meta_data_set(int material_id, const material_meta_data
         metaDataCalls_.push_back(call);
     }
     postToRenderThread([this] { ++metaDataRun_; });
+}
+
+std::vector<bool> TestRtApi::restartRequests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return restartRequests_;
 }
 
 std::vector<MetaDataCall> TestRtApi::metaDataCalls() const {

@@ -207,6 +207,8 @@ public:
     vornRT_settings stored(unsigned kind) const;
     void store(unsigned kind, const vornRT_settings& block);
     int restarts() const { return restarts_.load(); }
+    // The force flags of the restart requests in the order they were made.
+    std::vector<bool> restartRequests() const;
     int callbacksRun() const { return callbacksRun_.load(); }
     std::vector<MetaDataCall> metaDataCalls() const;
     int metaDataRequestsRun() const { return metaDataRun_.load(); }
@@ -229,6 +231,7 @@ private:
     std::atomic<int> callbacksRun_{0};
     std::atomic<int> metaDataRun_{0};
     std::vector<MetaDataCall> metaDataCalls_;
+    std::vector<bool> restartRequests_;
     std::thread thread_;
 };
 

@@ -228,6 +228,7 @@ struct vornScene_impl {
     int anonymous_shader_id = 0;  // counts down from -1
 
     std::vector<std::unique_ptr<vorn::core::MaterialRecord>> materials;
+    std::shared_ptr<void> painter_factory;  // vornPainter_factory, made on first use
     std::vector<std::unique_ptr<vorn::core::MaterialRecord>> extra_materials;      // material-file reads
     std::vector<std::unique_ptr<vorn::core::MaterialRecord>> temporary_materials;  // preview clones
     std::vector<std::unique_ptr<vorn::core::MaterialRecord>> removed_materials;    // kept alive
