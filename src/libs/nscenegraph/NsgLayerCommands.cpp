@@ -237,6 +237,13 @@ void NBackgroundTask::execute() {
     surface_->set_layer_background(position_, &color_);
 }
 
+NLayerNameTask::NLayerNameTask(unsigned position, vornCustomSurface* surface, std::string name, bool clear)
+    : position_(position), surface_(surface), name_(std::move(name)), clear_(clear) {}
+
+void NLayerNameTask::execute() {
+    surface_->set_layer_name(position_, clear_ ? nullptr : name_.c_str());
+}
+
 NEditLayerTask::NEditLayerTask(unsigned position, vornCustomSurface* surface)
     : position_(position), surface_(surface) {}
 

@@ -220,6 +220,22 @@ private:
     vornColor_rgba color_;
 };
 
+// A rename, queued behind the tasks before it so that its renderer position is the one the
+// surface has by then.
+class NSG_EXPORT NLayerNameTask : public NLayerTask {
+public:
+    NLayerNameTask(unsigned position, vornCustomSurface* surface, std::string name, bool clear);
+
+protected:
+    void execute() override;
+
+private:
+    unsigned position_;
+    vornCustomSurface* surface_;
+    std::string name_;
+    bool clear_;
+};
+
 class NSG_EXPORT NEditLayerTask : public NLayerTask {
 public:
     NEditLayerTask(unsigned position, vornCustomSurface* surface);

@@ -186,7 +186,12 @@ void NPaintSurface::setLayerNameInternal(unsigned id, QString name) {
     if (p == noId) return;
     const std::string text = name.toUtf8().toStdString();
     layers_[p].name = name.isEmpty() ? nullptr : sceneText(text);
-    surface_->set_layer_name(rendererPosition(p), name.isEmpty() ? nullptr : text.c_str());
+    // Earlier layer tasks may still be queued: a direct call would meet the renderer's stack
+    // before they changed it, so the rename joins the queue when there is one.
+    if (taskQueue_)
+        queue(new NLayerNameTask(rendererPosition(p), surface_, text, name.isEmpty()));
+    else
+        surface_->set_layer_name(rendererPosition(p), name.isEmpty() ? nullptr : text.c_str());
     announce();
 }
 

@@ -5,7 +5,8 @@
 // Every user change is an undoable command on the shared undo stack; the command calls a worker
 // (the ...Internal members, by layer id) that changes the mirror at once, queues the renderer's
 // change as a task on the render queue, asks for a render restart and posts a
-// PaintLayersUpdatedEvent.
+// PaintLayersUpdatedEvent. Renames go through the render queue as well (behind the tasks before
+// them); only the surface's own deleted flag and clone set-up reach the renderer directly.
 
 #include <QString>
 #include <string>

@@ -339,9 +339,11 @@ TEST_F(PaintSurfaceTest, VisibilityNamesBlendAndEditLayer) {
     EXPECT_EQ(stack.undoCount(), before + 1);
     s.setLayerName(1, "");
     EXPECT_EQ(s.layers()[1].name, nullptr);
-    EXPECT_EQ(core.layers()[1].name, nullptr) << "direct, on the caller's thread";
+    tasks.join();
+    EXPECT_EQ(core.layers()[1].name, nullptr);
     EXPECT_EQ(core.calls().back().op, "name");
     EXPECT_EQ(core.calls().back().b, 0u) << "null handed over";
+    EXPECT_NE(core.calls().back().thread, std::this_thread::get_id()) << "queued behind earlier tasks";
     stack.undo();
     EXPECT_EQ(text(s.layers()[1].name), "B");
 
@@ -393,6 +395,7 @@ TEST(PaintSurfaceEndToEnd, RendererFollowsTheMirror) {
         events.addListener(&listener, EventType::PaintLayersUpdated);
         RecordingSurface core(31);
         core.set_layer_name(0, "Base");
+        core.clear();
         NPaintSurface s(core.id(), &core, &rt, &tasks, &events, &stack);
 
         const struct {
@@ -436,10 +439,9 @@ TEST(PaintSurfaceEndToEnd, RendererFollowsTheMirror) {
         for (bool force : rt.restartRequests()) EXPECT_FALSE(force);
         EXPECT_EQ(rt.restarts(), static_cast<int>(rt.restartRequests().size()));
 
-        // Tasks ran in queue order on one thread that is not ours; only renames come from here.
+        // Tasks ran in queue order on one thread that is not ours.
         std::thread::id queueThread;
         for (const auto& call : core.calls()) {
-            if (call.op == "name" && call.thread == std::this_thread::get_id()) continue;
             if (queueThread == std::thread::id()) queueThread = call.thread;
             EXPECT_EQ(call.thread, queueThread) << call.op;
         }
