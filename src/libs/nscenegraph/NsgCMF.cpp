@@ -55,7 +55,8 @@ NCMFSchema::LoadInfo NCMFSchema::load(QTextStream& in) {
     if (parseError.error != QJsonParseError::NoError)
         return failure(std::move(info),
                        tr("File does not contain a valid json. Error: %1").arg(parseError.errorString()));
-    if (!doc.isObject()) return failure(std::move(info), tr("File does not contain a json object at the root"));
+    if (!doc.isObject())
+        return failure(std::move(info), tr("File does not contain a json object at the root"));
     const QJsonObject root = doc.object();
 
     const QJsonValue version = root.value("version");
@@ -74,11 +75,13 @@ NCMFSchema::LoadInfo NCMFSchema::load(QTextStream& in) {
     schema->name_ = schemaName.toString();
     schema->attributes_.reserve(static_cast<size_t>(list.size()));
     for (const QJsonValue& element : list) {
-        if (!element.isObject()) return failure(std::move(info), tr("Schema attributes are incorrectly formatted"));
+        if (!element.isObject())
+            return failure(std::move(info), tr("Schema attributes are incorrectly formatted"));
         const QJsonObject a = element.toObject();
         const QJsonValue nameValue = a.value("name");
         if (!nameValue.isString())
-            return failure(std::move(info), tr("The display name of an attribute is absent or is not a string."));
+            return failure(std::move(info),
+                           tr("The display name of an attribute is absent or is not a string."));
         QString name = nameValue.toString();
         name.remove(QLatin1Char('|'));
         if (schema->hasAttributeWithName(name, -1))
@@ -89,14 +92,16 @@ NCMFSchema::LoadInfo NCMFSchema::load(QTextStream& in) {
                            tr("The kind of an attribute is absent or is not encoded as a number."));
         const int kind = kindValue.toInt(0);
         if (kind >= 8) {
-            info.warnings << QString("Material Information Schema \"%1\" includes properties with invalid "
-                                     "types, properties will be hidden.")
+            info.warnings << QString(
+                                 "Material Information Schema \"%1\" includes properties with invalid "
+                                 "types, properties will be hidden.")
                                  .arg(schema->name_);
             continue;
         }
         const QJsonValue visible = a.value("visible");
         if (!visible.isBool())
-            return failure(std::move(info), tr("The visibility of an attribute is absent or is not a boolean."));
+            return failure(std::move(info),
+                           tr("The visibility of an attribute is absent or is not a boolean."));
         schema->attributes_.emplace_back(name, visible.toBool(), kind);
     }
     info.schema = std::move(schema);
@@ -129,12 +134,13 @@ NCMFManager::~NCMFManager() = default;
 
 void NCMFManager::setSchema(const NCMFSchema& schema) {
     currentSchema_ = schema;  // the assignment keeps the attributes when schema is the current one
-    if (sceneGraph_ && sceneGraph_->eventQueue()) sceneGraph_->eventQueue()->postEvent(new CMFSchemaChangedEvent());
+    if (sceneGraph_ && sceneGraph_->eventQueue())
+        sceneGraph_->eventQueue()->postEvent(new CMFSchemaChangedEvent());
 }
 
 CMFKeyTable::CMFKeyTable()
-    : keys_{{0, "CMF::TEXT::NAME"},   {1, "CMF::TEXT::COLOR"},  {2, "CMF::TEXT::MATERIAL"},
-            {3, "CMF::TEXT::FINISH"}, {4, "CMF::TEXT::VENDOR"}, {5, "CMF::TEXT::NOTES"},
+    : keys_{{0, "CMF::TEXT::NAME"},      {1, "CMF::TEXT::COLOR"},  {2, "CMF::TEXT::MATERIAL"},
+            {3, "CMF::TEXT::FINISH"},    {4, "CMF::TEXT::VENDOR"}, {5, "CMF::TEXT::NOTES"},
             {6, "CMF::IMAGE::THUMBNAIL"}} {}
 
 const std::string& CMFKeyTable::at(int id) const {

@@ -14,8 +14,8 @@ std::atomic<uint32_t> nextEventId{0};
 }  // namespace
 
 const char* eventTypeString(EventType type) {
-    static const std::array<const char*, 6> names = {"MaterialUpdated",  "MaterialDescriptionChanged",
-                                                     "ShaderNodeChanged", "CMFSchemaChanged",
+    static const std::array<const char*, 6> names = {"MaterialUpdated",    "MaterialDescriptionChanged",
+                                                     "ShaderNodeChanged",  "CMFSchemaChanged",
                                                      "PaintLayersUpdated", "ViewportToolStarted"};
     const auto index = static_cast<uint32_t>(type);
     return index < names.size() ? names[index] : "Unknown event type";
@@ -24,7 +24,8 @@ const char* eventTypeString(EventType type) {
 Event::Event(EventType type) : type_(type), eventId_(nextEventId.fetch_add(1)) {}
 Event::~Event() = default;
 
-MaterialUpdatedEvent::MaterialUpdatedEvent(MaterialId id) : Event(EventType::MaterialUpdated), materialId_(id) {}
+MaterialUpdatedEvent::MaterialUpdatedEvent(MaterialId id)
+    : Event(EventType::MaterialUpdated), materialId_(id) {}
 MaterialUpdatedEvent::~MaterialUpdatedEvent() = default;
 
 MaterialDescriptionChangedEvent::MaterialDescriptionChangedEvent(MaterialId id)

@@ -59,8 +59,8 @@ bool NDeleteLayerCommand::redo() {
     return true;
 }
 
-NLayerBlendCommand::NLayerBlendCommand(vorn::ColorBlendMode newMode, vorn::ColorBlendMode oldMode, unsigned id,
-                                       NPaintSurface* surface)
+NLayerBlendCommand::NLayerBlendCommand(vorn::ColorBlendMode newMode, vorn::ColorBlendMode oldMode,
+                                       unsigned id, NPaintSurface* surface)
     : NUndoCommand(layerBlendCommandId,
                    QCoreApplication::translate("NLayerBlendCommand", "3D Paint change layer blend mode")),
       newMode_(newMode),
@@ -80,8 +80,8 @@ bool NLayerBlendCommand::redo() {
 }
 
 NLayerVisibilityCommand::NLayerVisibilityCommand(bool visible, unsigned id, NPaintSurface* surface)
-    : NUndoCommand(layerVisibilityCommandId,
-                   QCoreApplication::translate("NLayerVisibilityCommand", "3D Paint change layer visibility")),
+    : NUndoCommand(layerVisibilityCommandId, QCoreApplication::translate("NLayerVisibilityCommand",
+                                                                         "3D Paint change layer visibility")),
       visible_(visible),
       id_(id),
       surface_(surface) {}
@@ -116,8 +116,10 @@ bool NLayerNameCommand::redo() {
     return true;
 }
 
-NMoveLayerCommand::NMoveLayerCommand(unsigned id, unsigned predecessorId, unsigned targetId, NPaintSurface* surface)
-    : NUndoCommand(moveLayerCommandId, QCoreApplication::translate("NMoveLayerCommand", "3D Paint move layer")),
+NMoveLayerCommand::NMoveLayerCommand(unsigned id, unsigned predecessorId, unsigned targetId,
+                                     NPaintSurface* surface)
+    : NUndoCommand(moveLayerCommandId,
+                   QCoreApplication::translate("NMoveLayerCommand", "3D Paint move layer")),
       id_(id),
       predecessorId_(predecessorId),
       targetId_(targetId),
@@ -148,10 +150,10 @@ bool NMoveLayerCommand::redo() {
     return true;
 }
 
-NLayerBackgroundCommand::NLayerBackgroundCommand(vornColor_rgba newColor, vornColor_rgba oldColor, unsigned id,
-                                                 NPaintSurface* surface)
-    : NUndoCommand(layerBackgroundCommandId,
-                   QCoreApplication::translate("NLayerBackgroundCommand", "3D Paint change layer background")),
+NLayerBackgroundCommand::NLayerBackgroundCommand(vornColor_rgba newColor, vornColor_rgba oldColor,
+                                                 unsigned id, NPaintSurface* surface)
+    : NUndoCommand(layerBackgroundCommandId, QCoreApplication::translate("NLayerBackgroundCommand",
+                                                                         "3D Paint change layer background")),
       newColor_(newColor),
       oldColor_(oldColor),
       id_(id),

@@ -116,7 +116,8 @@ private:
 // Consecutive changes of one layer of one surface merge into one entry.
 class NSG_EXPORT NLayerBackgroundCommand : public NUndoCommand {
 public:
-    NLayerBackgroundCommand(vornColor_rgba newColor, vornColor_rgba oldColor, unsigned id, NPaintSurface* surface);
+    NLayerBackgroundCommand(vornColor_rgba newColor, vornColor_rgba oldColor, unsigned id,
+                            NPaintSurface* surface);
     ~NLayerBackgroundCommand() override;
     bool undo() override;
     bool redo() override;

@@ -99,8 +99,8 @@ void NPaintSurface::setLayerVisibility(unsigned position, bool visible) {
 void NPaintSurface::setLayerName(unsigned position, QString name) {
     if (position >= nLayers()) return;
     const vornLayerInfo& layer = layers_[position];
-    undoStack_->push(
-        new NLayerNameCommand(std::move(name), QString::fromUtf8(layer.name ? layer.name : ""), layer.id, this));
+    undoStack_->push(new NLayerNameCommand(std::move(name), QString::fromUtf8(layer.name ? layer.name : ""),
+                                           layer.id, this));
 }
 
 void NPaintSurface::moveLayer(unsigned from, unsigned to) {
@@ -112,7 +112,8 @@ void NPaintSurface::moveLayer(unsigned from, unsigned to) {
 bool NPaintSurface::setLayerBackgroundColor(unsigned position, vornColor_rgba color, bool undoable) {
     if (position >= nLayers() || equals(layers_[position].background, color)) return false;
     if (undoable)
-        undoStack_->push(new NLayerBackgroundCommand(color, layers_[position].background, layers_[position].id, this));
+        undoStack_->push(
+            new NLayerBackgroundCommand(color, layers_[position].background, layers_[position].id, this));
     else
         setLayerBackgroundColorInternal(layers_[position].id, color);
     return true;

@@ -13,7 +13,11 @@ IPainterManager::~IPainterManager() = default;
 
 NPainter::NPainter(vornPainter* painter, vornRT_api* rtApi, NTaskQueue* taskQueue, IEventQueue* eventQueue,
                    NUndoStack* undoStack)
-    : painter_(painter), rtApi_(rtApi), taskQueue_(taskQueue), eventQueue_(eventQueue), undoStack_(undoStack) {
+    : painter_(painter),
+      rtApi_(rtApi),
+      taskQueue_(taskQueue),
+      eventQueue_(eventQueue),
+      undoStack_(undoStack) {
     if (!N_SOFT_ASSERT(painter_ != nullptr)) return;
     for (const vornPainter_surface& entry : painter_->surfaces()) addSurface(entry.id);
 }
@@ -23,7 +27,8 @@ NPainter::~NPainter() = default;
 void NPainter::addSurface(vorn::SurfaceId id) {
     vornCustomSurface* custom = painter_->custom_surface(id);
     if (!N_SOFT_ASSERT(custom != nullptr)) return;
-    surfaces_.push_back(std::make_shared<NPaintSurface>(id, custom, rtApi_, taskQueue_, eventQueue_, undoStack_));
+    surfaces_.push_back(
+        std::make_shared<NPaintSurface>(id, custom, rtApi_, taskQueue_, eventQueue_, undoStack_));
 }
 
 void NPainter::reload() {

@@ -55,7 +55,8 @@ public:
     virtual ~IPainterManager();
 
     virtual IPainter* painter() = 0;
-    virtual std::unique_ptr<IPainterBrush> loadBrush(vorn::painter::vornBrush_node* node, vorn::MaterialId material) = 0;
+    virtual std::unique_ptr<IPainterBrush> loadBrush(vorn::painter::vornBrush_node* node,
+                                                     vorn::MaterialId material) = 0;
     virtual std::unique_ptr<IPainterBrush> createBrush(float size, vorn::MaterialId material) = 0;
 };
 
@@ -106,7 +107,8 @@ public:
     // Null when the scene has no painter "svdag_painter".
     IPainter* painter() override { return painter_.get(); }
     // Brushes are not available yet: both answer null.
-    std::unique_ptr<IPainterBrush> loadBrush(vorn::painter::vornBrush_node* node, vorn::MaterialId material) override;
+    std::unique_ptr<IPainterBrush> loadBrush(vorn::painter::vornBrush_node* node,
+                                             vorn::MaterialId material) override;
     std::unique_ptr<IPainterBrush> createBrush(float size, vorn::MaterialId material) override;
 
     IEventQueue* eventQueue() const { return eventQueue_; }

@@ -18,8 +18,8 @@ NSceneGraph::Makers NSceneGraph::Makers::standard() {
 
 NSceneGraph::NSceneGraph(const SceneGraphPars& pars, const Makers& makers) : rtApi_(pars.rtApi) {
     materialApi_ = makers.materialApi(rtApi_);
-    materialManager_ =
-        makers.materialManager(materialApi_.get(), static_cast<IMaterialSupport*>(pars.materialContext), this);
+    materialManager_ = makers.materialManager(materialApi_.get(),
+                                              static_cast<IMaterialSupport*>(pars.materialContext), this);
     eventQueue_ = makers.eventQueue();
     cmfManager_ = makers.cmfManager(this);
     painterManager_ = makers.painterManager(rtApi_, pars.taskQueue, eventQueue_.get(), pars.undoStack);

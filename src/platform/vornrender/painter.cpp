@@ -1,11 +1,12 @@
 // The painter factory, painters and their surfaces' layer stacks.
 
+#include "vorn/painter.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "scene_impl.h"
 #include "vorn/memory.h"
-#include "vorn/painter.h"
 
 vornCustomSurface::vornCustomSurface(vorn::SurfaceId id, bool initial_layer) : id_(id) {
     if (initial_layer) layers_.emplace_back();

@@ -53,18 +53,24 @@ TEST(CMFSchema, FailuresNameTheirReason) {
         {"no json here", "File does not contain a valid json. Error: "},
         {"[1, 2]", "File does not contain a valid json. Error: "},  // nothing from a brace on
         {"x {\"version\": 1,", "File does not contain a valid json. Error: "},
-        {file(R"({"name": "A", "kind": 0, "visible": true})", "2"), "File format version is too old or unknown"},
-        {file(R"({"name": "A", "kind": 0, "visible": true})", "\"1\""), "File format version is too old or unknown"},
-        {file(R"({"name": "A", "kind": 0, "visible": true})", "1.5"), "File format version is too old or unknown"},
+        {file(R"({"name": "A", "kind": 0, "visible": true})", "2"),
+         "File format version is too old or unknown"},
+        {file(R"({"name": "A", "kind": 0, "visible": true})", "\"1\""),
+         "File format version is too old or unknown"},
+        {file(R"({"name": "A", "kind": 0, "visible": true})", "1.5"),
+         "File format version is too old or unknown"},
         {R"({"schemaName": "S", "attributes": [{"name": "A", "kind": 0, "visible": true}]})",
          "File format version is too old or unknown"},
         {file(""), "Schema attributes are incorrectly formatted"},
         {file("3"), "Schema attributes are incorrectly formatted"},
-        {R"({"version": 1, "attributes": [{"name": "A", "kind": 0, "visible": true}]})", "Schema has no saved name"},
-        {file(R"({"kind": 0, "visible": true})"), "The display name of an attribute is absent or is not a string."},
+        {R"({"version": 1, "attributes": [{"name": "A", "kind": 0, "visible": true}]})",
+         "Schema has no saved name"},
+        {file(R"({"kind": 0, "visible": true})"),
+         "The display name of an attribute is absent or is not a string."},
         {file(R"({"name": "A", "kind": "0", "visible": true})"),
          "The kind of an attribute is absent or is not encoded as a number."},
-        {file(R"({"name": "A", "kind": 2})"), "The visibility of an attribute is absent or is not a boolean."},
+        {file(R"({"name": "A", "kind": 2})"),
+         "The visibility of an attribute is absent or is not a boolean."},
         {file(R"({"name": "A|B", "kind": 0, "visible": true}, {"name": "AB", "kind": 0, "visible": true})"),
          "Two attributes have identical names: AB."},
     };
@@ -72,7 +78,8 @@ TEST(CMFSchema, FailuresNameTheirReason) {
         const auto info = loadText(c.text);
         EXPECT_EQ(info.status, 2) << c.text.toStdString();
         EXPECT_FALSE(info.schema) << c.text.toStdString();
-        EXPECT_TRUE(info.error.startsWith(c.errorStart)) << c.text.toStdString() << " -> " << info.error.toStdString();
+        EXPECT_TRUE(info.error.startsWith(c.errorStart))
+            << c.text.toStdString() << " -> " << info.error.toStdString();
     }
 }
 
@@ -84,7 +91,8 @@ TEST(CMFSchema, AttributesAreReadAsTheKindsAllow) {
     ASSERT_EQ(info.status, 0) << info.error.toStdString();
     ASSERT_EQ(info.warnings.size(), 1);
     EXPECT_EQ(info.warnings[0],
-              "Material Information Schema \"S\" includes properties with invalid types, properties will be hidden.");
+              "Material Information Schema \"S\" includes properties with invalid types, properties will be "
+              "hidden.");
     const auto& a = info.schema->attributes();
     ASSERT_EQ(a.size(), 3u);
     EXPECT_EQ(a[0], NCMFAttribute("Notes", false, 0));

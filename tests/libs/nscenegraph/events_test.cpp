@@ -84,7 +84,8 @@ TEST(Events, EveryPostIsLoggedAndUnwantedEventsAreDeleted) {
     queue.postEvent(new CountedEvent(&deleted));
     queue.postEvent(new CMFSchemaChangedEvent());
     EXPECT_EQ(deleted, 1);
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"nsg event: MaterialUpdated", "nsg event: CMFSchemaChanged"}));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{"nsg event: MaterialUpdated", "nsg event: CMFSchemaChanged"}));
 }
 
 TEST(Events, ListenersMayChangeTheQueueDuringDelivery) {

@@ -1,3 +1,5 @@
+#include "vorn/material.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 #include "NsgMaterialManager.h"
 #include "scene_graph_support.h"
 #include "test_rt_api.h"
-#include "vorn/material.h"
 #include "vorn/scene_api.h"
 #include "vorn_test_support.h"
 
@@ -104,7 +105,8 @@ protected:
         oak = vorn_material_find(session.scene(), "oak");
         pine = vorn_material_find(session.scene(), "pine");
         set = vorn_material_find(session.scene(), "set");
-        oak->info = node("CMF::TEXT::NAME", "Oak", node("CMF::TEXT::VENDOR", "Mill", node("CMF::TEXT::NAME", "Red oak")));
+        oak->info = node("CMF::TEXT::NAME", "Oak",
+                         node("CMF::TEXT::VENDOR", "Mill", node("CMF::TEXT::NAME", "Red oak")));
         vorn_material_set_meta_data_text(session.scene(), oak, R"({"source": "scan", "size": [1, 2]})");
         const int32_t ids[2] = {oak->id, pine->id};
         vorn_material_sub_materials_set(session.scene(), set, ids, 2);
@@ -139,8 +141,9 @@ TEST_F(MaterialApiTest, DescriptorCopiesTheMaterial) {
     const auto multi = manager.descriptor(MaterialId(static_cast<unsigned>(set->id)));
     ASSERT_TRUE(multi);
     EXPECT_TRUE(multi->isMultiMaterial());
-    EXPECT_EQ(multi->subMaterialIds(), (std::vector<MaterialId>{MaterialId(static_cast<unsigned>(oak->id)),
-                                                               MaterialId(static_cast<unsigned>(pine->id))}));
+    EXPECT_EQ(multi->subMaterialIds(),
+              (std::vector<MaterialId>{MaterialId(static_cast<unsigned>(oak->id)),
+                                       MaterialId(static_cast<unsigned>(pine->id))}));
     EXPECT_TRUE(multi->metaData().isNull());
     EXPECT_TRUE(multi->infos().isEmpty());
 }

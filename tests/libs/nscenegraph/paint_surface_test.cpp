@@ -32,15 +32,25 @@ public:
     };
     using vornCustomSurface::vornCustomSurface;
 
-    void add_layer(unsigned p, uint32_t id) override { note("add", p, id), vornCustomSurface::add_layer(p, id); }
-    void set_layer_deleted(unsigned p, bool d) override { note("deleted", p, d), vornCustomSurface::set_layer_deleted(p, d); }
+    void add_layer(unsigned p, uint32_t id) override {
+        note("add", p, id), vornCustomSurface::add_layer(p, id);
+    }
+    void set_layer_deleted(unsigned p, bool d) override {
+        note("deleted", p, d), vornCustomSurface::set_layer_deleted(p, d);
+    }
     void set_layer_blend(unsigned p, vorn::ColorBlendMode m) override {
         note("blend", p, unsigned(m)), vornCustomSurface::set_layer_blend(p, m);
     }
-    void set_layer_visible(unsigned p, bool v) override { note("visible", p, v), vornCustomSurface::set_layer_visible(p, v); }
-    void set_layer_name(unsigned p, const char* n) override { note("name", p, n != nullptr), vornCustomSurface::set_layer_name(p, n); }
+    void set_layer_visible(unsigned p, bool v) override {
+        note("visible", p, v), vornCustomSurface::set_layer_visible(p, v);
+    }
+    void set_layer_name(unsigned p, const char* n) override {
+        note("name", p, n != nullptr), vornCustomSurface::set_layer_name(p, n);
+    }
     void set_edit_layer(unsigned p) override { note("edit", p, 0), vornCustomSurface::set_edit_layer(p); }
-    void move_layer(unsigned f, unsigned t) override { note("move", f, t), vornCustomSurface::move_layer(f, t); }
+    void move_layer(unsigned f, unsigned t) override {
+        note("move", f, t), vornCustomSurface::move_layer(f, t);
+    }
     void set_layer_background(unsigned p, const vornColor_rgba* c) override {
         note("background", p, 0), vornCustomSurface::set_layer_background(p, c);
     }
@@ -417,9 +427,25 @@ TEST(PaintSurfaceEndToEnd, RendererFollowsTheMirror) {
             {"undo background", [&] { stack.undo(); }, 1, 1},
             {"undo visibility", [&] { stack.undo(); }, 1, 1},
             {"redo visibility", [&] { stack.redo(); }, 1, 1},
-            {"undo visibility, blend", [&] { stack.undo(); stack.undo(); }, 2, 2},
-            {"redo blend, visibility", [&] { stack.redo(); stack.redo(); }, 2, 2},
-            {"undo visibility, blend, rename", [&] { stack.undo(); stack.undo(); stack.undo(); }, 3, 2},
+            {"undo visibility, blend",
+             [&] {
+                 stack.undo();
+                 stack.undo();
+             },
+             2, 2},
+            {"redo blend, visibility",
+             [&] {
+                 stack.redo();
+                 stack.redo();
+             },
+             2, 2},
+            {"undo visibility, blend, rename",
+             [&] {
+                 stack.undo();
+                 stack.undo();
+                 stack.undo();
+             },
+             3, 2},
             {"undo move", [&] { stack.undo(); }, 1, 1},
             {"undo add", [&] { stack.undo(); }, 1, 1},
             {"delete", [&] { s.setLayerDeleted(0, true); }, 1, 1},

@@ -1,3 +1,5 @@
+#include "vorn/painter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +16,6 @@
 #include "ntask/NTaskQueue.h"
 #include "scene_graph_support.h"
 #include "test_rt_api.h"
-#include "vorn/painter.h"
 #include "vorn_test_support.h"
 
 using namespace nsg;
@@ -179,7 +180,8 @@ TEST_F(PainterTest, NewSurfacesPlainOrClonedFromAnother) {
         EXPECT_EQ(out[i].deleted, src[i].deleted) << i;
         EXPECT_EQ(out[i].visible, src[i].visible) << i;
         EXPECT_EQ(out[i].blend_mode, src[i].blend_mode) << i;
-        EXPECT_EQ(std::string(out[i].name ? out[i].name : ""), std::string(src[i].name ? src[i].name : "")) << i;
+        EXPECT_EQ(std::string(out[i].name ? out[i].name : ""), std::string(src[i].name ? src[i].name : ""))
+            << i;
         EXPECT_TRUE(equals(out[i].background, src[i].background)) << i;
     }
     // Fresh ids from the new surface's own counter: 0 for the core's first layer, then 1, 2, 3.
@@ -210,12 +212,17 @@ struct Watched : Base {
 
 NSceneGraph::Makers watchedMakers() {
     NSceneGraph::Makers m = NSceneGraph::Makers::standard();
-    m.materialApi = [](vornRT_api* rt) { return std::make_unique<Watched<NMaterialApi>>("material api", rt); };
+    m.materialApi = [](vornRT_api* rt) {
+        return std::make_unique<Watched<NMaterialApi>>("material api", rt);
+    };
     m.materialManager = [](NMaterialApi* api, IMaterialSupport* s, ISceneGraph* g) {
-        return std::unique_ptr<IMaterialManager>(new Watched<NMaterialManager>("material manager", api, s, g));
+        return std::unique_ptr<IMaterialManager>(
+            new Watched<NMaterialManager>("material manager", api, s, g));
     };
     m.eventQueue = [] { return std::unique_ptr<IEventQueue>(new Watched<NEventQueue>("event queue")); };
-    m.cmfManager = [](ISceneGraph* g) { return std::unique_ptr<ICMFManager>(new Watched<NCMFManager>("cmf", g)); };
+    m.cmfManager = [](ISceneGraph* g) {
+        return std::unique_ptr<ICMFManager>(new Watched<NCMFManager>("cmf", g));
+    };
     m.painterManager = [](vornRT_api* rt, NTaskQueue* t, IEventQueue* e, NUndoStack* u) {
         return std::unique_ptr<IPainterManager>(new Watched<NPainterManager>("painter", rt, t, e, u));
     };
@@ -232,7 +239,8 @@ TEST_F(PainterTest, SceneGraphWiresAndDestroysItsServices) {
     std::unique_ptr<ISceneGraph> graph = ISceneGraph::create(pars);
     ASSERT_TRUE(graph);
     EXPECT_EQ(graph->rtApi(), &rt);
-    ASSERT_TRUE(graph->materialManager() && graph->eventQueue() && graph->cmfManager() && graph->painterManager());
+    ASSERT_TRUE(graph->materialManager() && graph->eventQueue() && graph->cmfManager() &&
+                graph->painterManager());
     EXPECT_EQ(static_cast<NPainterManager*>(graph->painterManager())->eventQueue(), graph->eventQueue());
     EXPECT_EQ(graph->cmfManager()->schema().name(), "default");
 
@@ -247,14 +255,17 @@ TEST_F(PainterTest, SceneGraphWiresAndDestroysItsServices) {
     auto watched = std::make_unique<NSceneGraph>(pars, watchedMakers());
     watched.reset();
     journal = nullptr;
-    EXPECT_EQ(order, (std::vector<std::string>{"painter", "cmf", "event queue", "material manager", "material api"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"painter", "cmf", "event queue", "material manager",
+                                               "material api"}));
 }
 
 TEST_F(PainterTest, AFailingServiceUndoesTheOnesBefore) {
     SceneGraphPars pars;
     pars.rtApi = &rt;
     NSceneGraph::Makers makers = watchedMakers();
-    makers.cmfManager = [](ISceneGraph*) -> std::unique_ptr<ICMFManager> { throw std::runtime_error("no schema"); };
+    makers.cmfManager = [](ISceneGraph*) -> std::unique_ptr<ICMFManager> {
+        throw std::runtime_error("no schema");
+    };
     std::vector<std::string> order;
     journal = &order;
     EXPECT_THROW(NSceneGraph(pars, makers), std::runtime_error);

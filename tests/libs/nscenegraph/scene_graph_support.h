@@ -45,7 +45,8 @@ public:
     void onEvent(nsg::Event* event) override {
         uint32_t payload = 0;
         if (auto* e = dynamic_cast<nsg::PaintLayersUpdatedEvent*>(event)) payload = e->surfaceId();
-        if (auto* e = dynamic_cast<nsg::MaterialDescriptionChangedEvent*>(event)) payload = e->materialId().toUint();
+        if (auto* e = dynamic_cast<nsg::MaterialDescriptionChangedEvent*>(event))
+            payload = e->materialId().toUint();
         std::lock_guard<std::mutex> lock(mutex_);
         heard_.push_back({event->type(), event->eventId(), payload});
     }

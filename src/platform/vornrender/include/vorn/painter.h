@@ -58,13 +58,13 @@ public:
     vornCustomSurface(const vornCustomSurface&) = delete;
     vornCustomSurface& operator=(const vornCustomSurface&) = delete;
 
-    virtual ~vornCustomSurface();                    // 0
-    virtual vorn::SurfaceId id() const;              // 1
-    virtual void set_deleted(bool deleted);          // 2
-    virtual bool deleted() const;                    // 3
-    virtual unsigned resolution() const;             // 4
+    virtual ~vornCustomSurface();                      // 0
+    virtual vorn::SurfaceId id() const;                // 1
+    virtual void set_deleted(bool deleted);            // 2
+    virtual bool deleted() const;                      // 3
+    virtual unsigned resolution() const;               // 4
     virtual void set_resolution(unsigned resolution);  // 5
-    virtual void reserved6();                        // 6 .. 14: the painting's own slots
+    virtual void reserved6();                          // 6 .. 14: the painting's own slots
     virtual void reserved7();
     virtual void reserved8();
     virtual void reserved9();
@@ -74,16 +74,16 @@ public:
     virtual void reserved13();
     virtual void reserved14();
     // A layer with the id at the position (clamped to the stack); visible, not deleted, unnamed.
-    virtual void add_layer(unsigned position, uint32_t id);                            // 15
-    virtual void set_layer_deleted(unsigned position, bool deleted);                   // 16
-    virtual void set_layer_blend(unsigned position, vorn::ColorBlendMode mode);        // 17
-    virtual void set_layer_visible(unsigned position, bool visible);                   // 18
-    virtual void set_layer_name(unsigned position, const char* name);                  // 19: copied; null clears
-    virtual void set_edit_layer(unsigned position);                                    // 20
-    virtual void move_layer(unsigned from, unsigned to);                               // 21
+    virtual void add_layer(unsigned position, uint32_t id);                      // 15
+    virtual void set_layer_deleted(unsigned position, bool deleted);             // 16
+    virtual void set_layer_blend(unsigned position, vorn::ColorBlendMode mode);  // 17
+    virtual void set_layer_visible(unsigned position, bool visible);             // 18
+    virtual void set_layer_name(unsigned position, const char* name);            // 19: copied; null clears
+    virtual void set_edit_layer(unsigned position);                              // 20
+    virtual void move_layer(unsigned from, unsigned to);                         // 21
     virtual void set_layer_background(unsigned position, const vornColor_rgba* color);  // 22
-    virtual unsigned edit_layer() const;                                               // 23
-    virtual std::vector<vornLayerInfo> layers() const;                                 // 24: renderer order
+    virtual unsigned edit_layer() const;                                                // 23
+    virtual std::vector<vornLayerInfo> layers() const;                                  // 24: renderer order
 
     // Calls that named a position outside the stack (they change nothing).
     unsigned ignored_calls() const;
@@ -113,14 +113,14 @@ public:
     vornPainter(const vornPainter&) = delete;
     vornPainter& operator=(const vornPainter&) = delete;
 
-    virtual ~vornPainter();                                                                  // 0
-    virtual const char* name() const;                                                        // 1
-    virtual unsigned surface_count() const;                                                  // 2
-    virtual void reserved3();                                                                // 3
-    virtual std::vector<vornPainter_surface> surfaces() const;                               // 4: in creation order
-    virtual vorn::SurfaceId create_surface(std::string name, int resolution);                // 5
-    virtual vornCustomSurface* custom_surface(vorn::SurfaceId id);                           // 6: null when unknown
-    virtual void reserved7();                                                                // 7 .. 10
+    virtual ~vornPainter();                                                    // 0
+    virtual const char* name() const;                                          // 1
+    virtual unsigned surface_count() const;                                    // 2
+    virtual void reserved3();                                                  // 3
+    virtual std::vector<vornPainter_surface> surfaces() const;                 // 4: in creation order
+    virtual vorn::SurfaceId create_surface(std::string name, int resolution);  // 5
+    virtual vornCustomSurface* custom_surface(vorn::SurfaceId id);             // 6: null when unknown
+    virtual void reserved7();                                                  // 7 .. 10
     virtual void reserved8();
     virtual void reserved9();
     virtual void reserved10();
@@ -140,8 +140,8 @@ public:
     vornPainter_factory(const vornPainter_factory&) = delete;
     vornPainter_factory& operator=(const vornPainter_factory&) = delete;
 
-    virtual ~vornPainter_factory();                    // 0
-    virtual void reserved1();                          // 1
+    virtual ~vornPainter_factory();                      // 0
+    virtual void reserved1();                            // 1
     virtual vornPainter* get_painter(const char* name);  // 2: null for an unknown name
 
 private:
