@@ -564,6 +564,7 @@ private:
     }
 
     vornScene_api& api_;
+    int skip_depth_ = 0;  // inside the block of an unknown statement
     std::vector<Block> stack_;
     std::map<long long, std::pair<int, vornShader*>> ids_;
 };
@@ -578,6 +579,15 @@ bool Reader::run(const std::string& text, std::string& error, bool& unknown_node
         pos = end + 1;
         ++number;
         size_t first = l.find_first_not_of(" \t\r");
+        if (skip_depth_ > 0) {
+            if (first == std::string::npos || l.compare(first, 2, "//") == 0) continue;
+            const size_t last = l.find_last_not_of(" \t\r");
+            if (l.compare(first, last - first + 1, "}") == 0)
+                --skip_depth_;
+            else if (l[last] == '{')
+                ++skip_depth_;
+            continue;
+        }
         if (first == std::string::npos) {
             api_.text("\n");
             continue;
@@ -593,7 +603,7 @@ bool Reader::run(const std::string& text, std::string& error, bool& unknown_node
             return false;
         }
     }
-    if (!stack_.empty()) {
+    if (!stack_.empty() || skip_depth_ > 0) {
         error = "the text ends inside a block";
         return false;
     }
@@ -922,9 +932,12 @@ bool Reader::line(const std::vector<Token>& tk, std::string& error, bool& unknow
                                   "mode"};
     for (const char* s : known)
         if (k == s) return bad();
+    // A statement of a newer writer: skip it (with its block) and go on, so the rest of the scene
+    // still reads; the caller learns of it through unknown_node.
     unknown_node = true;
-    error = "Unknown Node type \"" + k + "\"";
-    return false;
+    vorn_warning("Unknown Node type \"%s\" (skipped)\n", k.c_str());
+    if (opens) skip_depth_ = 1;
+    return true;
 }
 
 }  // namespace
@@ -980,16 +993,23 @@ public:
         on_end([this] { flush(); });
     }
     ~FileSceneWriter() override { flush(); }
+    bool error_get(int* code) override {
+        if (code) *code = error_;
+        return error_ != 0;
+    }
 
 private:
     void flush() {
         if (flushed_ || !file_) return;
         flushed_ = true;
         const std::string s = contents();
-        if (std::fwrite(s.data(), 1, s.size(), file_) != s.size() || std::fflush(file_) != 0)
+        if (std::fwrite(s.data(), 1, s.size(), file_) != s.size() || std::fflush(file_) != 0) {
+            error_ = errno ? errno : EIO;
             vorn_error("Scene text could not be written\n");
+        }
     }
     FILE* file_;
+    int error_ = 0;
     bool flushed_ = false;
 };
 }  // namespace
