@@ -23,6 +23,9 @@ constexpr uint32_t kSkippedGroups = 0x800 | 0x4000 | 0x80000;
 class staged_file {
 public:
     explicit staged_file(const std::string& target) : target_(target) {
+        // A target that could never be replaced by a file counts as not opened.
+        struct stat st;
+        if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;
         std::string tmpl = target + ".XXXXXX";
         const int fd = ::mkstemp(tmpl.data());
         if (fd < 0) return;
@@ -99,26 +102,16 @@ void write_material(export_run& r, vornMaterial* m) {
     }
 }
 
-void export_object(export_run& r, vornObject* o) {
-    if (!o || (o->flags & (VORN_OBJECT_HIDDEN | VORN_OBJECT_DELETED))) return;
-    vornObject* tested = (o->flags & VORN_OBJECT_INSTANCE) ? o->source(2) : o;
-    if (!tested || !(tested->flags & VORN_OBJECT_TRIMESH)) return;
-    vornTrimesh mesh;
-    if (!o->info(r.ray, VORN_OBJECT_QUERY_MESH, &mesh) || !mesh.vertices || !mesh.triangles) return;
-    const vornMatrix& m = o->transform;
+}  // namespace
+
+void write_mesh_lines(FILE* obj, const vornTrimesh& mesh, const vornMatrix& m, const char* name) {
     vornMatrix n = m;
     if (!n.invert()) n = m;
-    if (r.ray) r.ray->hit_object = o;
-    vornMaterial* first = o->material_count > 0 && o->materials ? o->materials[0] : o->material;
-    if (first) {
-        std::fprintf(r.obj, "usemtl %s\n", first->name ? first->name : "");
-        write_material(r, first);
-    }
     const uint32_t V = mesh.vertex_count;
     for (uint32_t i = 0; i < V; ++i) {
         const float* p = mesh.vertices + 3 * static_cast<size_t>(i);
         const double x = p[0], y = p[1], z = p[2];
-        std::fprintf(r.obj, "v %g %g %g\n", m.e[0] * x + m.e[4] * y + m.e[8] * z + m.e[12],
+        std::fprintf(obj, "v %g %g %g\n", m.e[0] * x + m.e[4] * y + m.e[8] * z + m.e[12],
                      m.e[1] * x + m.e[5] * y + m.e[9] * z + m.e[13], m.e[2] * x + m.e[6] * y + m.e[10] * z + m.e[14]);
     }
     const bool normals = mesh.has_normals() && mesh.normals;
@@ -130,7 +123,7 @@ void export_object(export_run& r, vornObject* o) {
         const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
         if (len > 0.0)
             for (double& c : v) c /= len;
-        std::fprintf(r.obj, "vn %g %g %g\n", v[0], v[1], v[2]);
+        std::fprintf(obj, "vn %g %g %g\n", v[0], v[1], v[2]);
     }
     const bool uvs = mesh.has_uv() && mesh.uvs;
     const uint32_t* uv_tri = mesh.uv_triangles ? mesh.uv_triangles : mesh.triangles;
@@ -144,7 +137,7 @@ void export_object(export_run& r, vornObject* o) {
         // Entries past the mesh's coordinates are never read.
         const uint32_t stride = mesh.uv_stride ? mesh.uv_stride : 2;
         for (uint32_t i = 0; i < std::min(T, mesh.uv_count); ++i)
-            std::fprintf(r.obj, "vt %g %g\n", mesh.uvs[static_cast<size_t>(i) * stride],
+            std::fprintf(obj, "vt %g %g\n", mesh.uvs[static_cast<size_t>(i) * stride],
                          mesh.uvs[static_cast<size_t>(i) * stride + 1]);
     }
     const uint32_t written_T = std::min(T, uvs ? mesh.uv_count : 0u);
@@ -157,22 +150,40 @@ void export_object(export_run& r, vornObject* o) {
         bool with_uv = uvs && ti[0] < written_T && ti[1] < written_T && ti[2] < written_T;
         if (uvs && !with_uv && !warned) {
             vorn_warning("OBJ export: texture coordinates of \"%s\" missing, faces written without them\n",
-                         o->name ? o->name : "");
+                         name ? name : "");
             warned = true;
         }
         auto V_ = [&](int k) { return static_cast<long long>(vi[k]) - v0; };
         auto N_ = [&](int k) { return static_cast<long long>(ni[k]) - n0; };
         auto T_ = [&](int k) { return static_cast<long long>(ti[k]) - t0; };
         if (normals && with_uv)
-            std::fprintf(r.obj, "f %lld/%lld/%lld %lld/%lld/%lld %lld/%lld/%lld\n", V_(0), T_(0), N_(0), V_(1), T_(1),
+            std::fprintf(obj, "f %lld/%lld/%lld %lld/%lld/%lld %lld/%lld/%lld\n", V_(0), T_(0), N_(0), V_(1), T_(1),
                          N_(1), V_(2), T_(2), N_(2));
         else if (normals)
-            std::fprintf(r.obj, "f %lld//%lld %lld//%lld %lld//%lld\n", V_(0), N_(0), V_(1), N_(1), V_(2), N_(2));
+            std::fprintf(obj, "f %lld//%lld %lld//%lld %lld//%lld\n", V_(0), N_(0), V_(1), N_(1), V_(2), N_(2));
         else if (with_uv)
-            std::fprintf(r.obj, "f %lld/%lld %lld/%lld %lld/%lld\n", V_(0), T_(0), V_(1), T_(1), V_(2), T_(2));
+            std::fprintf(obj, "f %lld/%lld %lld/%lld %lld/%lld\n", V_(0), T_(0), V_(1), T_(1), V_(2), T_(2));
         else
-            std::fprintf(r.obj, "f %lld %lld %lld\n", V_(0), V_(1), V_(2));
+            std::fprintf(obj, "f %lld %lld %lld\n", V_(0), V_(1), V_(2));
     }
+}
+
+namespace {
+
+void export_object(export_run& r, vornObject* o) {
+    if (!o || (o->flags & (VORN_OBJECT_HIDDEN | VORN_OBJECT_DELETED))) return;
+    vornObject* tested = (o->flags & VORN_OBJECT_INSTANCE) ? o->source(2) : o;
+    if (!tested || !(tested->flags & VORN_OBJECT_TRIMESH)) return;
+    vornTrimesh mesh;
+    if (!o->info(r.ray, VORN_OBJECT_QUERY_MESH, &mesh) || !mesh.vertices || !mesh.triangles) return;
+    const vornMatrix& m = o->transform;
+    if (r.ray) r.ray->hit_object = o;
+    vornMaterial* first = o->material_count > 0 && o->materials ? o->materials[0] : o->material;
+    if (first) {
+        std::fprintf(r.obj, "usemtl %s\n", first->name ? first->name : "");
+        write_material(r, first);
+    }
+    write_mesh_lines(r.obj, mesh, m, o->name);
 }
 
 void walk(export_run& r, vornGroup_item* group) {

@@ -690,6 +690,50 @@ bool Reader::line(const std::vector<Token>& tk, std::string& error, bool& unknow
         error = "bad statement \"" + k + "\"";
         return false;
     };
+    // A statement of a newer writer: skip it (with its block) and go on, so the rest of the scene
+    // still reads; the caller learns of it through unknown_node. A known statement that does not
+    // parse is an error.
+    auto unknown_or_bad = [&]() {
+        static const char* known[] = {"group",
+                                      "object",
+                                      "geometry",
+                                      "module",
+                                      "options",
+                                      "camera",
+                                      "image",
+                                      "output",
+                                      "accel",
+                                      "matrix",
+                                      "material",
+                                      "shader",
+                                      "array",
+                                      "section",
+                                      "binary_chunk",
+                                      "parameter",
+                                      "element",
+                                      "rotate",
+                                      "translate",
+                                      "transform",
+                                      "material_use",
+                                      "material_use_id",
+                                      "material_shader",
+                                      "material_shader_id",
+                                      "attribute",
+                                      "blob",
+                                      "id",
+                                      "flags",
+                                      "geometry_file",
+                                      "writer_options",
+                                      "compatibility",
+                                      "progress",
+                                      "mode"};
+        for (const char* s : known)
+            if (k == s) return bad();
+        unknown_node = true;
+        vorn_warning("Unknown Node type \"%s\" (skipped)\n", k.c_str());
+        if (opens) skip_depth_ = 1;
+        return true;
+    };
     auto push = [&](Block b) {
         if (!opens) return bad();
         stack_.push_back(b);
@@ -826,7 +870,7 @@ bool Reader::line(const std::vector<Token>& tk, std::string& error, bool& unknow
         api_.binary_chunk_begin(static_cast<int>(a), data.data(), data.size());
         return true;
     }
-    if (opens) return bad();
+    if (opens) return unknown_or_bad();
     if (k == "parameter" && str(1)) return value(tk, 2, str(1), false, error);
     if (k == "element") return value(tk, 1, nullptr, true, error);
     if ((k == "rotate" || k == "translate") && n == 4 && real(1, x) && real(2, y) && real(3, z)) {
@@ -897,47 +941,7 @@ bool Reader::line(const std::vector<Token>& tk, std::string& error, bool& unknow
         api_.mode_set(static_cast<int>(a));
         return true;
     }
-    static const char* known[] = {"group",
-                                  "object",
-                                  "geometry",
-                                  "module",
-                                  "options",
-                                  "camera",
-                                  "image",
-                                  "output",
-                                  "accel",
-                                  "matrix",
-                                  "material",
-                                  "shader",
-                                  "array",
-                                  "section",
-                                  "binary_chunk",
-                                  "parameter",
-                                  "element",
-                                  "rotate",
-                                  "translate",
-                                  "transform",
-                                  "material_use",
-                                  "material_use_id",
-                                  "material_shader",
-                                  "material_shader_id",
-                                  "attribute",
-                                  "blob",
-                                  "id",
-                                  "flags",
-                                  "geometry_file",
-                                  "writer_options",
-                                  "compatibility",
-                                  "progress",
-                                  "mode"};
-    for (const char* s : known)
-        if (k == s) return bad();
-    // A statement of a newer writer: skip it (with its block) and go on, so the rest of the scene
-    // still reads; the caller learns of it through unknown_node.
-    unknown_node = true;
-    vorn_warning("Unknown Node type \"%s\" (skipped)\n", k.c_str());
-    if (opens) skip_depth_ = 1;
-    return true;
+    return unknown_or_bad();
 }
 
 }  // namespace

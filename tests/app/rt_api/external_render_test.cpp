@@ -1,0 +1,60 @@
+// The external render process: argument list, waiting rule, paths with blanks and quotes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "rt_external_render.h"
+#include "scene_file_support.h"
+#include "vorn/threads.h"
+
+namespace {
+
+using namespace rt_files_test;
+
+// A stand-in program that waits for "go" (when asked to) and then writes its arguments, one a line.
+std::string stand_in(const TempDir& dir) {
+    const std::string script = dir.file("render child.sh");
+    write_all(script,
+              "#!/bin/sh\n"
+              "dir=\"$(dirname \"$0\")\"\n"
+              "if [ ! -e \"$dir/no-wait-for-go\" ]; then\n"
+              "  i=0; while [ ! -e \"$dir/go\" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+              "fi\n"
+              "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$dir/args.tmp\"\n"
+              "mv \"$dir/args.tmp\" \"$dir/args\"\n");
+    ::chmod(script.c_str(), 0755);
+    return script;
+}
+
+bool wait_for(const std::string& path) {
+    for (int i = 0; i < 1200 && !fs::exists(path); ++i) vorn_sleep(25);
+    return fs::exists(path);
+}
+
+TEST(RtExternalRender, WithoutWaitReturnsWhileTheChildRuns) {
+    TempDir dir;
+    const std::string program = stand_in(dir);
+    const std::string scene = dir.file("job \"one\" scene.mzb");
+    ASSERT_TRUE(rt_external::external_render_start(scene.c_str(), false, program));
+    EXPECT_FALSE(fs::exists(dir.file("args")));  // still waiting for "go"
+    write_all(dir.file("go"), "");
+    ASSERT_TRUE(wait_for(dir.file("args")));
+    EXPECT_EQ(read_all(dir.file("args")), "-render\n-remove\n" + scene + "\n");
+}
+
+TEST(RtExternalRender, WithWaitReturnsAfterTheChildEnded) {
+    TempDir dir;
+    const std::string program = stand_in(dir);
+    write_all(dir.file("no-wait-for-go"), "");
+    const std::string scene = dir.file("job scene.mzb");
+    ASSERT_TRUE(rt_external::external_render_start(scene.c_str(), true, program));
+    ASSERT_TRUE(fs::exists(dir.file("args")));
+    EXPECT_EQ(read_all(dir.file("args")), "-render\n-remove\n-nowait\n" + scene + "\n");
+}
+
+TEST(RtExternalRender, MissingProgramIsAFalseResult) {
+    TempDir dir;
+    EXPECT_FALSE(rt_external::external_render_start("x.mzb", true, dir.file("no such program")));
+    EXPECT_FALSE(rt_external::external_render_start(nullptr, true, dir.file("no such program")));
+}
+
+}  // namespace
