@@ -14,6 +14,7 @@
 #include "rt_scene_files.h"
 #include "rt_session.h"
 #include "rt_thread_state.h"
+#include "vorn/archive.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
 #include "vorn/messages.h"
@@ -82,10 +83,10 @@ bool import_marker_next_lines(const std::string& b) {
 }
 }  // namespace
 
-int read_header(const char* path, std::string& bytes) {
+int read_header(const char* path, std::string& bytes, vornScene* scene) {
     bytes.clear();
     if (!path) return 4;
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = vorn_fopen(scene, path, "rb");
     if (!f) return 4;
     char buffer[400];
     const size_t n = std::fread(buffer, 1, sizeof buffer, f);
@@ -123,9 +124,9 @@ int header_check(const std::string& b, int version) {
     return import_marker_next_lines(b) ? 15 : 0;
 }
 
-int header_read(const char* path, unsigned* version) {
+int header_read(const char* path, unsigned* version, vornScene* scene) {
     std::string b;
-    const int s = read_header(path, b);
+    const int s = read_header(path, b, scene);
     if (s) return s;
     if (version) {
         const int v = format_version(b);
@@ -136,9 +137,9 @@ int header_read(const char* path, unsigned* version) {
     return import_marker_within(b, 200) ? 15 : 0;
 }
 
-int version_get(const char* path, int* major, int* minor) {
+int version_get(const char* path, int* major, int* minor, vornScene* scene) {
     std::string b;
-    const int s = read_header(path, b);
+    const int s = read_header(path, b, scene);
     if (s) return s;
     const int v = format_version(b);
     if (v < 11) return 1;
@@ -172,26 +173,24 @@ std::vector<std::string> existing_paths(const std::vector<std::string>& paths) {
 using namespace rt_scene_files;
 
 int rt_session::scene_file_header_read(const char* path, unsigned* version) {
-    return header_read(path, version);
+    return header_read(path, version, scene_);
 }
 
 int rt_session::scene_file_version_get(const char* path, int* major, int* minor) {
-    return version_get(path, major, minor);
+    return version_get(path, major, minor, scene_);
 }
 
 void rt_session::add_path(const char* path, int flag) {
     if (scene_ && path) vorn_add_path(scene_, path, flag);
 }
 
-int rt_session::archive_use(const char* archive, const char*) {
-    // Scene packages need the core's archive object, which this build does not have.
-    vorn_critical("Cannot open archives: \"%s\"\n", archive ? archive : "");
-    return 0;
+int rt_session::archive_use(const char* archive, const char* text) {
+    return vorn_archive_use(scene_, archive, text);
 }
 
 int rt_session::scene_header_check(const char* path) {
     std::string b;
-    const int s = read_header(path, b);
+    const int s = read_header(path, b, scene_);
     if (s) return s;
     const int v = format_version(b);
     scene_->options.format_version = v < 0 ? 0 : v;
@@ -211,8 +210,27 @@ int rt_session::scene_open(const char* path) {
     std::string parse_path = path;
     if (ends_with_nocase(path, ".nsp")) {
         vorn_info("Opening archive file \"%s\"\n", path);
-        vorn_critical("Cannot open archives: \"%s\"\n", path);
-        return 4;
+        vornArchive* archive = vorn_get_archive(scene_);
+        if (!archive) {
+            vorn_critical("Cannot open archives: \"%s\"\n", path);
+            return 4;
+        }
+        const int n = vorn_archive_use(scene_, path, nullptr);
+        if (n <= 0) {
+            vorn_critical("Cannot open archive \"%s\"\n", path);
+            return 4;
+        }
+        bool found = false;
+        for (int i = 0; i < n && !found; ++i) {
+            const char* name = archive->entry_name(i);
+            if (!name) continue;
+            vorn_warning("[%d] %s\n", i, name);
+            if (ends_with_nocase(name, ".mzb")) {
+                parse_path = name;
+                found = true;
+            }
+        }
+        if (!found) vorn_critical("Not a valid nsp file \"%s\"\n", path);
     }
     vornOptions& so = scene_->options;
     if (options_ && options_->meter_scale != 0.0f) so.meter_scale = options_->meter_scale;
@@ -228,7 +246,7 @@ int rt_session::scene_open(const char* path) {
     so.time_stamp = 0;
     if (so.format_version == 11) {
         std::string b;
-        if (read_header(parse_path.c_str(), b) == 0 && b.size() >= 128) std::memcpy(&so.time_stamp, b.data() + 72, 8);
+        if (read_header(parse_path.c_str(), b, scene_) == 0 && b.size() >= 128) std::memcpy(&so.time_stamp, b.data() + 72, 8);
     }
     if (so.time_stamp == 0)
         so.time_stamp = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -1,5 +1,7 @@
 #include "render_object.h"
 
+#include "scene_impl.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,14 +93,18 @@ bool RenderObject::parse(const char* path, int, bool binary, const char* passwor
         last_error_ = "No scene file";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        last_error_ = std::string("Cannot open \"") + path + "\"";
-        return false;
+    // An entry of the scene's package comes first; otherwise the file.
+    std::string text;
+    if (!archive_read(scene_, path, text)) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            last_error_ = std::string("Cannot open \"") + path + "\"";
+            return false;
+        }
+        std::ostringstream all;
+        all << in.rdbuf();
+        text = all.str();
     }
-    std::ostringstream all;
-    all << in.rdbuf();
-    std::string text = all.str();
     std::string error;
     if (is_binary_scene(text)) {
         std::string decoded;

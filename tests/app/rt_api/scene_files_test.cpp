@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <zlib.h>
+
 #include <cstring>
+#include <tuple>
 
 #include "rt_scene_files.h"
 #include "scene_file_support.h"
@@ -48,7 +51,9 @@ TEST(RtSceneHeaders, StatusAndFormatVersionByHeader) {
         write_all(path, c.bytes);
         unsigned version = 99;
         EXPECT_EQ(rt_scene_files::header_read(path.c_str(), &version), c.status) << c.what;
-        if (c.version != -2) EXPECT_EQ(static_cast<int>(version), c.version) << c.what;
+        if (c.version != -2) {
+            EXPECT_EQ(static_cast<int>(version), c.version) << c.what;
+        }
     }
     EXPECT_EQ(rt_scene_files::header_read(dir.file("missing.mzl").c_str(), nullptr), 4);
     // Without a version pointer a binary file's bytes are read as text.
@@ -128,11 +133,86 @@ TEST(RtSceneOpen, ImportFileIsRefusedByOpenAndMergedByImport) {
     EXPECT_EQ(s.o.session->scene_import(dir.file("newer.mzl").c_str()), 11);
 }
 
-TEST(RtSceneOpen, PackagesAreRefusedWithTheirName) {
+// A zip file of the entries (name, bytes, deflated), written the simple way.
+std::string zip_of(const std::vector<std::tuple<std::string, std::string, bool>>& entries) {
+    std::string out, directory;
+    auto u16 = [](std::string& b, uint16_t v) { b.append(reinterpret_cast<const char*>(&v), 2); };
+    auto u32 = [](std::string& b, uint32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); };
+    for (const auto& [name, bytes, deflated] : entries) {
+        std::string data = bytes;
+        if (deflated) {
+            z_stream z{};
+            deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+            data.assign(deflateBound(&z, bytes.size()), '\0');
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+            z.avail_in = static_cast<uInt>(bytes.size());
+            z.next_out = reinterpret_cast<Bytef*>(data.data());
+            z.avail_out = static_cast<uInt>(data.size());
+            deflate(&z, Z_FINISH);
+            data.resize(z.total_out);
+            deflateEnd(&z);
+        }
+        const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+        const uint32_t offset = static_cast<uint32_t>(out.size());
+        u32(out, 0x04034b50);
+        u16(out, 20), u16(out, 0), u16(out, deflated ? 8 : 0), u16(out, 0), u16(out, 0);
+        u32(out, crc), u32(out, static_cast<uint32_t>(data.size())), u32(out, static_cast<uint32_t>(bytes.size()));
+        u16(out, static_cast<uint16_t>(name.size())), u16(out, 0);
+        out += name + data;
+        u32(directory, 0x02014b50);
+        u16(directory, 20), u16(directory, 20), u16(directory, 0), u16(directory, deflated ? 8 : 0);
+        u16(directory, 0), u16(directory, 0);
+        u32(directory, crc), u32(directory, static_cast<uint32_t>(data.size()));
+        u32(directory, static_cast<uint32_t>(bytes.size()));
+        u16(directory, static_cast<uint16_t>(name.size())), u16(directory, 0), u16(directory, 0);
+        u16(directory, 0), u16(directory, 0), u32(directory, 0), u32(directory, offset);
+        directory += name;
+    }
+    const uint32_t at = static_cast<uint32_t>(out.size());
+    out += directory;
+    u32(out, 0x06054b50);
+    u16(out, 0), u16(out, 0);
+    u16(out, static_cast<uint16_t>(entries.size())), u16(out, static_cast<uint16_t>(entries.size()));
+    u32(out, static_cast<uint32_t>(directory.size())), u32(out, at), u16(out, 0);
+    return out;
+}
+
+TEST(RtScenePackage, OpensTheSceneEntryWhateverItsCase) {
+    SmallScene a({"table"}, {"above"});
+    ASSERT_TRUE(a.ready);
+    TempDir dir;
+    const std::string saved = dir.file("saved.mzb");
+    a.o.session->scene_save(saved.c_str(), 0, nullptr);
+    a.run();
+    const std::string scene = read_all(saved);
+    ASSERT_GT(scene.size(), 128u);
+    for (bool deflated : {false, true}) {
+        const std::string package = dir.file(deflated ? "deflated.nsp" : "stored.NSP");
+        write_all(package, zip_of({{"readme.txt", "a note", false},
+                                   {"../outside.mzb", "//---tarvell:mzl:012---\n", false},
+                                   {"Scene.MZB", scene, deflated}}));
+        SmallScene b({}, {});
+        ASSERT_TRUE(b.ready);
+        EXPECT_EQ(b.o.session->scene_open(package.c_str()), 0) << b.o.s().render_object()->last_error();
+        EXPECT_NE(vorn_object_find(b.scene(), "table"), nullptr);
+        EXPECT_EQ(b.messages.count("[1] Scene.MZB\n"), 1);  // the entry leaving the package is not listed
+        EXPECT_EQ(b.messages.count_containing("../outside.mzb\" is ignored"), 1);
+        EXPECT_EQ(b.o.session->archive_use(package.c_str(), nullptr), 2);
+    }
+}
+
+TEST(RtScenePackage, DamagedOrEmptyPackagesFailWithTheirName) {
     SmallScene s({}, {});
     ASSERT_TRUE(s.ready);
-    EXPECT_EQ(s.o.session->scene_open("/tmp/none.NSP"), 4);
-    EXPECT_EQ(s.messages.count("Cannot open archives: \"/tmp/none.NSP\"\n"), 1);
+    TempDir dir;
+    const std::string broken = dir.file("broken.nsp"), empty = dir.file("no scene.nsp");
+    write_all(broken, "PK this is not really a zip file at all");
+    EXPECT_EQ(s.o.session->scene_open(broken.c_str()), 4);
+    EXPECT_EQ(s.messages.count("Cannot open archive \"" + broken + "\"\n"), 1);
+    EXPECT_EQ(s.o.session->scene_open(dir.file("missing.nsp").c_str()), 4);
+    write_all(empty, zip_of({{"readme.txt", "a note", false}}));
+    EXPECT_NE(s.o.session->scene_open(empty.c_str()), 0);
+    EXPECT_EQ(s.messages.count("Not a valid nsp file \"" + empty + "\"\n"), 1);
 }
 
 }  // namespace

@@ -48,7 +48,9 @@ TEST(RtSceneSave, HeaderLineAndFormByFlags) {
         EXPECT_FALSE(s.o.session->is_busy());
         const std::string bytes = read_all(path);
         EXPECT_EQ(first_line(bytes).substr(0, std::strlen(c.first)), c.first) << c.flags;
-        if (c.compatibility) EXPECT_NE(bytes.find(c.compatibility), std::string::npos) << c.flags;
+        if (c.compatibility) {
+            EXPECT_NE(bytes.find(c.compatibility), std::string::npos) << c.flags;
+        }
         if (!c.compatibility) {
             ASSERT_GT(bytes.size(), 128u);
             EXPECT_EQ(static_cast<unsigned char>(bytes[128]), 0x78u) << c.flags;  // the zlib stream
