@@ -79,7 +79,7 @@ private:
         std::string packed(packed_size, '\0');
         if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
                       reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()),
-                      Z_DEFAULT_COMPRESSION) != Z_OK) {
+                      Z_BEST_SPEED) != Z_OK) {
             error_ = ENOMEM;
             vorn_error("The binary scene could not be compressed\n");
             return;
