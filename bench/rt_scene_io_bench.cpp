@@ -30,13 +30,15 @@ vornRT_api* new_session() {
 }
 
 // One face of the room as a grid of nu x nv cells, two triangles each.
-void grid(vornScene_api& api, const char* name, vornVectorf origin, vornVectorf u, vornVectorf v, int nu, int nv) {
+void grid(vornScene_api& api, const char* name, vornVectorf origin, vornVectorf u, vornVectorf v, int nu,
+          int nv) {
     std::vector<vornVectorf> vertices;
     std::vector<int32_t> triangles;
     for (int j = 0; j <= nv; ++j)
         for (int i = 0; i <= nu; ++i) {
             const float a = float(i) / nu, b = float(j) / nv;
-            vertices.push_back({origin.x + a * u.x + b * v.x, origin.y + a * u.y + b * v.y, origin.z + a * u.z + b * v.z});
+            vertices.push_back(
+                {origin.x + a * u.x + b * v.x, origin.y + a * u.y + b * v.y, origin.z + a * u.z + b * v.z});
         }
     for (int j = 0; j < nv; ++j)
         for (int i = 0; i < nu; ++i) {
@@ -80,8 +82,8 @@ struct Room {
     }
     bool save(bool text) {
         rt_session& s = *static_cast<rt_session*>(session);
-        return rt_save::scene_save(*s.state(), s.scene_get(), text ? text_path.c_str() : binary_path.c_str(), nullptr,
-                                   nullptr, text ? 0x1000 : 0, nullptr, nullptr);
+        return rt_save::scene_save(*s.state(), s.scene_get(), text ? text_path.c_str() : binary_path.c_str(),
+                                   nullptr, nullptr, text ? 0x1000 : 0, nullptr, nullptr);
     }
 };
 

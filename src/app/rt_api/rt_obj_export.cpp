@@ -112,13 +112,15 @@ void write_mesh_lines(FILE* obj, const vornTrimesh& mesh, const vornMatrix& m, c
         const float* p = mesh.vertices + 3 * static_cast<size_t>(i);
         const double x = p[0], y = p[1], z = p[2];
         std::fprintf(obj, "v %g %g %g\n", m.e[0] * x + m.e[4] * y + m.e[8] * z + m.e[12],
-                     m.e[1] * x + m.e[5] * y + m.e[9] * z + m.e[13], m.e[2] * x + m.e[6] * y + m.e[10] * z + m.e[14]);
+                     m.e[1] * x + m.e[5] * y + m.e[9] * z + m.e[13],
+                     m.e[2] * x + m.e[6] * y + m.e[10] * z + m.e[14]);
     }
     const bool normals = mesh.has_normals() && mesh.normals;
     const uint32_t N = normals ? mesh.normal_count : 0;
     for (uint32_t i = 0; i < N; ++i) {
         const float* p = mesh.normals + 3 * static_cast<size_t>(i);
-        double v[3] = {n.e[0] * p[0] + n.e[1] * p[1] + n.e[2] * p[2], n.e[4] * p[0] + n.e[5] * p[1] + n.e[6] * p[2],
+        double v[3] = {n.e[0] * p[0] + n.e[1] * p[1] + n.e[2] * p[2],
+                       n.e[4] * p[0] + n.e[5] * p[1] + n.e[6] * p[2],
                        n.e[8] * p[0] + n.e[9] * p[1] + n.e[10] * p[2]};
         const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
         if (len > 0.0)
@@ -157,10 +159,11 @@ void write_mesh_lines(FILE* obj, const vornTrimesh& mesh, const vornMatrix& m, c
         auto N_ = [&](int k) { return static_cast<long long>(ni[k]) - n0; };
         auto T_ = [&](int k) { return static_cast<long long>(ti[k]) - t0; };
         if (normals && with_uv)
-            std::fprintf(obj, "f %lld/%lld/%lld %lld/%lld/%lld %lld/%lld/%lld\n", V_(0), T_(0), N_(0), V_(1), T_(1),
-                         N_(1), V_(2), T_(2), N_(2));
+            std::fprintf(obj, "f %lld/%lld/%lld %lld/%lld/%lld %lld/%lld/%lld\n", V_(0), T_(0), N_(0), V_(1),
+                         T_(1), N_(1), V_(2), T_(2), N_(2));
         else if (normals)
-            std::fprintf(obj, "f %lld//%lld %lld//%lld %lld//%lld\n", V_(0), N_(0), V_(1), N_(1), V_(2), N_(2));
+            std::fprintf(obj, "f %lld//%lld %lld//%lld %lld//%lld\n", V_(0), N_(0), V_(1), N_(1), V_(2),
+                         N_(2));
         else if (with_uv)
             std::fprintf(obj, "f %lld/%lld %lld/%lld %lld/%lld\n", V_(0), T_(0), V_(1), T_(1), V_(2), T_(2));
         else
@@ -196,14 +199,16 @@ void walk(export_run& r, vornGroup_item* group) {
         if (!object && it->kind != VORN_ITEM_INSTANCE) continue;
         export_object(r, it->object);
         ++r.count;
-        vorn_progress_set(r.scene, r.total ? static_cast<float>(r.count) / static_cast<float>(r.total) : 1.0f);
+        vorn_progress_set(r.scene,
+                          r.total ? static_cast<float>(r.count) / static_cast<float>(r.total) : 1.0f);
     }
 }
 
 }  // namespace
 
 std::string material_file_name(const std::string& path) {
-    if (path.size() >= 5 && path.compare(path.size() - 4, 4, ".obj") == 0) return path.substr(0, path.size() - 4) + ".mtl";
+    if (path.size() >= 5 && path.compare(path.size() - 4, 4, ".obj") == 0)
+        return path.substr(0, path.size() - 4) + ".mtl";
     return path + ".mtl";
 }
 

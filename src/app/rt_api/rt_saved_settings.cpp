@@ -40,7 +40,8 @@ std::string join(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
-void settings_module_write(rt_thread_state& state, vornScene* scene, vornScene_api& w, bool job, bool no_paths) {
+void settings_module_write(rt_thread_state& state, vornScene* scene, vornScene_api& w, bool job,
+                           bool no_paths) {
     const vornRT_render_options& r = state.render_options;
     const vornRT_opt* rt = state.options;
     w.module_begin("vornrtopt.so");
@@ -129,14 +130,20 @@ void settings_module_write(rt_thread_state& state, vornScene* scene, vornScene_a
     if (r.render_normals_camera_space) put_bool(w, "render_normals_camera_space", true);
     if (r.render_normals_no_output) put_bool(w, "render_normals_no_output", true);
     put_bool(w, "render_render_layers", r.render_render_layers);
-    const std::pair<const char*, uint8_t> passes[] = {
-        {"render_clown", r.render_clown},       {"render_clown_object", r.render_clown_object},
-        {"render_clown_labels", r.render_clown_labels}, {"diffuse_pass", r.diffuse_pass},
-        {"diffuse_pass_no_output", r.diffuse_pass_no_output}, {"lighting_pass", r.lighting_pass},
-        {"gi_pass", r.gi_pass},                 {"ao_pass", r.ao_pass},
-        {"reflection_pass", r.reflection_pass}, {"refraction_pass", r.refraction_pass},
-        {"shadow_pass", r.shadow_pass},         {"caustics_pass", r.caustics_pass},
-        {"label_pass", r.label_pass},           {"raw_pass", r.raw_pass}};
+    const std::pair<const char*, uint8_t> passes[] = {{"render_clown", r.render_clown},
+                                                      {"render_clown_object", r.render_clown_object},
+                                                      {"render_clown_labels", r.render_clown_labels},
+                                                      {"diffuse_pass", r.diffuse_pass},
+                                                      {"diffuse_pass_no_output", r.diffuse_pass_no_output},
+                                                      {"lighting_pass", r.lighting_pass},
+                                                      {"gi_pass", r.gi_pass},
+                                                      {"ao_pass", r.ao_pass},
+                                                      {"reflection_pass", r.reflection_pass},
+                                                      {"refraction_pass", r.refraction_pass},
+                                                      {"shadow_pass", r.shadow_pass},
+                                                      {"caustics_pass", r.caustics_pass},
+                                                      {"label_pass", r.label_pass},
+                                                      {"raw_pass", r.raw_pass}};
     for (const auto& [key, on] : passes)
         if (on) put_bool(w, key, true);
     if (r.tonemap_driver && *r.tonemap_driver) put_text(w, "tonemap_driver", r.tonemap_driver);

@@ -1,5 +1,7 @@
-// Scene files of a session: header inspection without parsing, opening (replacing the scene) and
+// Scene files of a session: reading headers without parsing, opening (replacing the scene) and
 // importing (adding to it), and the search paths an opened scene names.
+
+#include "rt_scene_files.h"
 
 #include <sys/stat.h>
 
@@ -11,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "rt_scene_files.h"
 #include "rt_session.h"
 #include "rt_thread_state.h"
 #include "vorn/archive.h"
@@ -42,7 +43,8 @@ bool ends_with_nocase(const char* path, const char* ending) {
 }
 
 uint16_t u16(const std::string& b, size_t at) {
-    return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
+    return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) |
+                                 (static_cast<unsigned char>(b[at + 1]) << 8));
 }
 uint32_t u32(const std::string& b, size_t at) {
     return u16(b, at) | (static_cast<uint32_t>(u16(b, at + 2)) << 16);
@@ -55,7 +57,8 @@ long header_number(const std::string& b) {
     const size_t second = b.find(':', first + 1);
     if (second == std::string::npos) return -1;
     const size_t dash = b.find('-', second + 1);
-    const std::string digits = b.substr(second + 1, dash == std::string::npos ? std::string::npos : dash - second - 1);
+    const std::string digits =
+        b.substr(second + 1, dash == std::string::npos ? std::string::npos : dash - second - 1);
     return std::strtol(digits.c_str(), nullptr, 10);
 }
 
@@ -102,12 +105,11 @@ int format_version(const std::string& b) {
         const char* text;
         int version;
     };
-    static const Prefix prefixes[] = {{"//---tarvell:mzl:1", 1},   {"//---tarvell:mzl:2", 2},
-                                      {"//---tarvell:mzl:4", 3},   {"//---tarvell:mzl:5", 4},
-                                      {"//---tarvell:mzl:6", 4},   {"//---tarvell:mzl:7", 5},
-                                      {"//---tarvell:mzl:8", 6},   {"//---tarvell:mzl:9", 7},
-                                      {"//---tarvell:mzl:010", 8}, {"//---tarvell:mzl:011", 9},
-                                      {"//---tarvell:mzl:012", 10}, {"//---tarvell:mzl:020", 11}};
+    static const Prefix prefixes[] = {
+        {"//---tarvell:mzl:1", 1},   {"//---tarvell:mzl:2", 2},    {"//---tarvell:mzl:4", 3},
+        {"//---tarvell:mzl:5", 4},   {"//---tarvell:mzl:6", 4},    {"//---tarvell:mzl:7", 5},
+        {"//---tarvell:mzl:8", 6},   {"//---tarvell:mzl:9", 7},    {"//---tarvell:mzl:010", 8},
+        {"//---tarvell:mzl:011", 9}, {"//---tarvell:mzl:012", 10}, {"//---tarvell:mzl:020", 11}};
     for (const Prefix& p : prefixes)
         if (b.compare(0, std::strlen(p.text), p.text) == 0) return p.version;
     return -1;
@@ -246,7 +248,8 @@ int rt_session::scene_open(const char* path) {
     so.time_stamp = 0;
     if (so.format_version == 11) {
         std::string b;
-        if (read_header(parse_path.c_str(), b, scene_) == 0 && b.size() >= 128) std::memcpy(&so.time_stamp, b.data() + 72, 8);
+        if (read_header(parse_path.c_str(), b, scene_) == 0 && b.size() >= 128)
+            std::memcpy(&so.time_stamp, b.data() + 72, 8);
     }
     if (so.time_stamp == 0)
         so.time_stamp = std::chrono::duration_cast<std::chrono::milliseconds>(

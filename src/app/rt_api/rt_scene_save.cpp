@@ -104,7 +104,8 @@ struct save_context {
 
 bool group_entered(const save_context& c, const vornGroup_item* g) {
     if (!g->visible || (g->flags & VORN_GROUP_FLAG_800)) return false;
-    if (c.model_set && !((g->flags & VORN_GROUP_FLAG_800000) || !(g->flags & VORN_GROUP_FLAG_20000))) return false;
+    if (c.model_set && !((g->flags & VORN_GROUP_FLAG_800000) || !(g->flags & VORN_GROUP_FLAG_20000)))
+        return false;
     return true;
 }
 
@@ -223,7 +224,8 @@ int save_material(save_context& c, vornMaterial* m, const char* name) {
             const int sid = save_material(c, sub, sub->name);
             subs.push_back(sub->id);
             if (sub->surface() == m->surface()) surface = sid;
-            if (sub->geometry() && sub->geometry() == m->geometry()) geometry = vorn_shader_id(sub->geometry());
+            if (sub->geometry() && sub->geometry() == m->geometry())
+                geometry = vorn_shader_id(sub->geometry());
         }
     } else {
         surface = shader_output_id(c, m->surface());
@@ -234,7 +236,8 @@ int save_material(save_context& c, vornMaterial* m, const char* name) {
     w.material_begin(name ? name : m->name, false);
     if (m->flags & VORN_MATERIAL_MULTI) {
         if (subs.empty()) {
-            vorn_critical("Cannot save multi material \"%s\" without sub materials\n", m->name ? m->name : "");
+            vorn_critical("Cannot save multi material \"%s\" without sub materials\n",
+                          m->name ? m->name : "");
         } else {
             const vornPacked_array ids{subs.data(), static_cast<int64_t>(subs.size())};
             w.parameter("materials", VORN_TYPE_ARRAY | VORN_TYPE_INT, &ids);
@@ -245,7 +248,8 @@ int save_material(save_context& c, vornMaterial* m, const char* name) {
     if (kind7 != -1) w.material_shader_id(7, kind7);
     if (geometry != -1 && !(c.flags & SAVE_OLD_FORM)) w.material_shader_id(6, geometry);
     w.id(m->id);
-    for (int i = m->attribute_count - 1; i >= 0; --i) w.attribute(m->attribute_keys[i], m->attribute_values[i]);
+    for (int i = m->attribute_count - 1; i >= 0; --i)
+        w.attribute(m->attribute_keys[i], m->attribute_values[i]);
     if (const char* meta = m->get_meta_data_raw()) w.parameter("meta", VORN_TYPE_STRING, &meta);
     w.material_end();
     return surface;
@@ -280,7 +284,8 @@ void materials_pass(save_context& c) {
         save_material(c, m, m->name);
     };
     for (int i = 0; i < n; ++i) write(list[i]);
-    for (int i = 1, count = vorn_material_count(c.scene); i <= count; ++i) write(vorn_material_get(c.scene, i));
+    for (int i = 1, count = vorn_material_count(c.scene); i <= count; ++i)
+        write(vorn_material_get(c.scene, i));
 }
 
 std::vector<vornMaterial*> materials_of(const vornObject* o) {
@@ -334,7 +339,8 @@ void object_write(save_context& c, vornObject* o, bool definition, const vornMat
     for (size_t i = 0; i < mats.size(); ++i) {
         if (!mats[i]) {
             if (definition) {
-                vorn_critical("Missing material (%d) in \"%s\" %s\n", static_cast<int>(i), o->name ? o->name : "",
+                vorn_critical("Missing material (%d) in \"%s\" %s\n", static_cast<int>(i),
+                              o->name ? o->name : "",
                               (o->flags & VORN_OBJECT_NURBS) ? "(nurbs geometry)" : "");
                 return;
             }
@@ -457,7 +463,8 @@ void hierarchy_pass(save_context& c, vornGroup_item* group) {
                                   (c.model_set && !(it->flags & VORN_GROUP_FLAG_800000) &&
                                    ((it->flags & VORN_GROUP_FLAG_20000) || model_set_rule));
                 if (skip) {
-                    vorn_vnote("IGNORE GROUP %s [%u]\n", it->name ? it->name : "", static_cast<unsigned>(it->id));
+                    vorn_vnote("IGNORE GROUP %s [%u]\n", it->name ? it->name : "",
+                               static_cast<unsigned>(it->id));
                     break;
                 }
                 const bool bare = c.model_set && (it->flags & VORN_GROUP_FLAG_20000);
@@ -625,7 +632,8 @@ bool scene_save(rt_thread_state& state, vornScene* scene, const char* path, cons
     return true;
 }
 
-bool scene_write_temporary(rt_thread_state& state, vornScene* scene, vornRay*, const char* path, bool external) {
+bool scene_write_temporary(rt_thread_state& state, vornScene* scene, vornRay*, const char* path,
+                           bool external) {
     if (!scene || !path) return false;
     {
         atomic_file file(path);

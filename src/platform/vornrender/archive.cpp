@@ -26,14 +26,16 @@ constexpr uint64_t kMaxEntrySize = uint64_t{1} << 32;  // 4 GiB of one entry is 
 constexpr size_t kMaxEntries = 1 << 20;
 
 uint16_t le16(const std::string& b, size_t at) {
-    return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
+    return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) |
+                                 (static_cast<unsigned char>(b[at + 1]) << 8));
 }
 uint32_t le32(const std::string& b, size_t at) {
     return le16(b, at) | (static_cast<uint32_t>(le16(b, at + 2)) << 16);
 }
 
 std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -70,7 +72,8 @@ public:
     }
     bool has_entry(const char* name) override { return name && find(name) != nullptr; }
     const char* entry_name(int index) override {
-        return index >= 0 && index < static_cast<int>(entries_.size()) ? entries_[index].name.c_str() : nullptr;
+        return index >= 0 && index < static_cast<int>(entries_.size()) ? entries_[index].name.c_str()
+                                                                       : nullptr;
     }
     int64_t entry_size(const char* name) override {
         const Entry* e = name ? find(name) : nullptr;
@@ -183,7 +186,8 @@ private:
             }
             if (!e.name.empty() && e.name.back() == '/') continue;  // folders
             if (!safe_name(e.name)) {
-                vorn_warning("Archive entry \"%s\" is ignored (its name leaves the package)\n", e.name.c_str());
+                vorn_warning("Archive entry \"%s\" is ignored (its name leaves the package)\n",
+                             e.name.c_str());
                 continue;
             }
             out.push_back(std::move(e));

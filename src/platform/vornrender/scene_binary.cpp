@@ -1,4 +1,4 @@
-// Binary scene files: the fixed header that header readers inspect without parsing, then the
+// Binary scene files: the fixed header that header readers read without parsing, then the
 // scene text compressed with zlib. A password is kept only as a salted hash.
 
 #include <openssl/crypto.h>
@@ -106,7 +106,8 @@ bool is_binary_scene(const std::string& bytes) {
     return bytes.size() >= 23 && bytes.compare(0, 23, kMagic, 23) == 0;
 }
 
-bool decode_binary_scene(const std::string& bytes, const char* password, std::string& text, std::string& error) {
+bool decode_binary_scene(const std::string& bytes, const char* password, std::string& text,
+                         std::string& error) {
     if (bytes.size() < static_cast<size_t>(VORN_MZB_HEADER_SIZE) || !is_binary_scene(bytes)) {
         error = "Not a binary scene file";
         return false;

@@ -94,7 +94,8 @@ TEST(RtHouseScene, ProgramsSceneTextIsImportedAndRendered) {
     EXPECT_EQ(names(b).first, names(a).first);
     EXPECT_EQ(names(b).second, names(a).second);
     ASSERT_NE(vorn_camera_get(b), nullptr);
-    EXPECT_STREQ(vorn_camera_get(b)->name, vorn_camera_get(a, "active") ? "last_active" : vorn_camera_get(a)->name);
+    EXPECT_STREQ(vorn_camera_get(b)->name,
+                 vorn_camera_get(a, "active") ? "last_active" : vorn_camera_get(a)->name);
     std::error_code ec;
     fs::remove_all(dir, ec);
 }

@@ -32,7 +32,8 @@ class Recorder : public vornScene_api {
 public:
     std::vector<Statement> all;
 
-    const Statement* find(const std::string& kind, const std::string& name, const std::string& path_part = "") const {
+    const Statement* find(const std::string& kind, const std::string& name,
+                          const std::string& path_part = "") const {
         for (const Statement& s : all)
             if (s.kind == kind && s.name == name && s.path.find(path_part) != std::string::npos) return &s;
         return nullptr;
@@ -80,7 +81,9 @@ public:
     void progress_note(const char* t, float f) override { add("progress", t ? t : "").values.push_back(f); }
     void material_use(const char* n) override { add("material_use", n ? n : ""); }
     void end_scene() override { add("end_scene", ""); }
-    void parameter(const char* n, int type, const void* v) override { value(add("parameter", n ? n : ""), type, v); }
+    void parameter(const char* n, int type, const void* v) override {
+        value(add("parameter", n ? n : ""), type, v);
+    }
     void array_element(int type, const void* v) override { value(add("element", ""), type, v); }
 
 private:
@@ -218,7 +221,8 @@ inline std::vector<std::string> camera_names(vornScene* scene) {
         todo.pop_back();
         if (!g) continue;
         for (vornGroup_item* it = g->first_child; it; it = it->next) {
-            if (it->kind == VORN_ITEM_CAMERA && it->camera && it->camera->name) r.emplace_back(it->camera->name);
+            if (it->kind == VORN_ITEM_CAMERA && it->camera && it->camera->name)
+                r.emplace_back(it->camera->name);
             if (it->kind == VORN_ITEM_GROUP) todo.push_back(it);
         }
     }

@@ -1,10 +1,9 @@
-// Scene files of a session: header inspection, opening and importing, binary scenes with their
+// Scene files of a session: header reading, opening and importing, binary scenes with their
 // version and password, and unknown statements.
 #include <gtest/gtest.h>
-
-#include <algorithm>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <tuple>
 
@@ -82,7 +81,8 @@ TEST(RtSceneHeaders, CheckBeforeOpening) {
     EXPECT_EQ(rt_scene_files::header_check(binary_header(2, 0x4), 11), 15);
     EXPECT_EQ(rt_scene_files::header_check(binary_header(2, 0).substr(0, 64), 11), 5);
     EXPECT_EQ(rt_scene_files::header_check("//---tarvell:mzl:20---\n// x\n//---import:mzl:1---\n", 2), 15);
-    EXPECT_EQ(rt_scene_files::header_check("//---tarvell:mzl:20---\n// x\n// y\n//---import:mzl:1---\n", 2), 0);
+    EXPECT_EQ(rt_scene_files::header_check("//---tarvell:mzl:20---\n// x\n// y\n//---import:mzl:1---\n", 2),
+              0);
 }
 
 TEST(RtSceneHeaders, ExistingPathsLocalFirstThenNetwork) {
@@ -152,11 +152,13 @@ std::string zip_of(const std::vector<std::tuple<std::string, std::string, bool>>
             data.resize(z.total_out);
             deflateEnd(&z);
         }
-        const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+        const uint32_t crc =
+            crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
         const uint32_t offset = static_cast<uint32_t>(out.size());
         u32(out, 0x04034b50);
         u16(out, 20), u16(out, 0), u16(out, deflated ? 8 : 0), u16(out, 0), u16(out, 0);
-        u32(out, crc), u32(out, static_cast<uint32_t>(data.size())), u32(out, static_cast<uint32_t>(bytes.size()));
+        u32(out, crc), u32(out, static_cast<uint32_t>(data.size())),
+            u32(out, static_cast<uint32_t>(bytes.size()));
         u16(out, static_cast<uint16_t>(name.size())), u16(out, 0);
         out += name + data;
         u32(directory, 0x02014b50);

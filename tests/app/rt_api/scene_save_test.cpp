@@ -67,7 +67,8 @@ TEST(RtSceneSave, FailedSaveKeepsTheOldFileAndSaysWhy) {
     ASSERT_TRUE(s.ready);
     TempDir dir;
     const std::string path = dir.file("no folder/scene.mzl");
-    EXPECT_FALSE(rt_save::scene_save(s.state(), s.scene(), path.c_str(), nullptr, nullptr, 0x1000, nullptr, nullptr));
+    EXPECT_FALSE(
+        rt_save::scene_save(s.state(), s.scene(), path.c_str(), nullptr, nullptr, 0x1000, nullptr, nullptr));
     EXPECT_EQ(s.messages.count("Cannot open \"" + path + "\"\n"), 1);
 }
 
@@ -191,6 +192,35 @@ TEST(RtSceneRoundTrip, TextSaveOpensWithTheSameNamesAndLastActiveCurrent) {
     ASSERT_NE(vorn_camera_get(b.scene()), nullptr);
     EXPECT_STREQ(vorn_camera_get(b.scene())->name, "last_active");
     EXPECT_EQ(b.o.session->last_error_take(), 0u);
+}
+
+TEST(RtSceneRoundTrip, GroupsKeepTheirTransforms) {
+    SmallScene a({}, {"above"});
+    ASSERT_TRUE(a.ready);
+    vornScene_api& api = a.api();
+    api.group_begin("moved", true);
+    vorn_test::quad(api, "seat", "grey", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    api.rotate(0, 0, 30);  // the group's placement
+    api.translate(3, 0, 2);
+    api.group_end();
+    api.end_scene();
+    TempDir dir;
+    const std::string path = dir.file("groups.mzl");
+    a.o.session->scene_save(path.c_str(), 0x1000, nullptr);
+    a.run();
+    SmallScene b({}, {});
+    ASSERT_TRUE(b.ready);
+    ASSERT_EQ(b.o.session->scene_open(path.c_str()), 0) << b.o.s().render_object()->last_error();
+    vorn_scene_hierarchy_update_locations(b.scene());
+    vornObject* seat = vorn_object_find(b.scene(), "seat");
+    ASSERT_NE(seat, nullptr);
+    ASSERT_NE(seat->item, nullptr);
+    ASSERT_NE(seat->item->parent, nullptr);
+    EXPECT_STREQ(seat->item->parent->name, "moved");
+    vorn_scene_hierarchy_update_locations(a.scene());
+    for (int k = 0; k < 16; ++k)
+        EXPECT_DOUBLE_EQ(seat->transform.e[k], vorn_object_find(a.scene(), "seat")->transform.e[k]) << k;
+    EXPECT_EQ(b.messages.count_containing("Transform outside"), 0);
 }
 
 TEST(RtSceneRoundTrip, BinarySaveCarriesTheApplicationVersion) {
