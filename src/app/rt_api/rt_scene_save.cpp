@@ -670,7 +670,7 @@ bool scene_write_temporary(rt_thread_state& state, vornScene* scene, vornRay*, c
         }
     }
     if (external) {
-        rt_external::external_render_start(path, false);
+        rt_external::external_render_start(path, false, state.external_program);
         return true;
     }
     return render_queue_add(state.render_queue_folder.c_str(), path);

@@ -150,6 +150,7 @@ public:
     uint64_t gpu_settings = 0;
     int32_t version = 0;
     std::string render_queue_folder;  // folder of the render queue file "q.ext"; empty: the current one
+    std::string external_program;     // program of external renderings; empty: the running program
 
 private:
     struct batch_effects;

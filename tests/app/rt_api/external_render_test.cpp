@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include "rt_external_render.h"
+#include "rt_request.h"
 #include "scene_file_support.h"
+#include "vorn/memory.h"
 #include "vorn/threads.h"
 
 namespace {
@@ -55,6 +57,69 @@ TEST(RtExternalRender, MissingProgramIsAFalseResult) {
     TempDir dir;
     EXPECT_FALSE(rt_external::external_render_start("x.mzb", true, dir.file("no such program")));
     EXPECT_FALSE(rt_external::external_render_start(nullptr, true, dir.file("no such program")));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace rt_files_test;
+
+rt_request* request(rt_thread_state& state, int32_t kind, char* path) {
+    rt_request* r = state.new_request();
+    r->kind = kind;
+    r->payload.save.path = path;
+    return r;
+}
+
+TEST(RtExternalRender, RenderThreadWritesTheJobSceneAndStartsTheProgram) {
+    SmallScene s({"floor"}, {"above"});
+    ASSERT_TRUE(s.ready);
+    TempDir dir;
+    write_all(dir.file("no-wait-for-go"), "");
+    rt_thread_state& st = s.state();
+    st.external_program = stand_in(dir);
+    const std::string scene = dir.file("job scene.mzb");
+    st.external_job.store(true);
+    s.o.s().post_request(request(st, RT_render_image_external_process, vorn_string_dup(scene.c_str())));
+    s.run();
+    EXPECT_FALSE(s.o.session->is_busy());
+    EXPECT_TRUE(st.paused.load());
+    EXPECT_EQ(read_all(scene).substr(0, 23), "//---tarvell:mzl:020---");
+    ASSERT_TRUE(wait_for(dir.file("args")));
+    EXPECT_EQ(read_all(dir.file("args")), "-render\n-remove\n" + scene + "\n");
+    // The job scene opens again.
+    SmallScene other({}, {});
+    ASSERT_TRUE(other.ready);
+    EXPECT_EQ(other.o.session->scene_open(scene.c_str()), 0);
+    EXPECT_NE(vorn_object_find(other.scene(), "floor"), nullptr);
+}
+
+TEST(RtExternalRender, RenderQueueGetsOneEntryPerJob) {
+    SmallScene s({"floor"}, {"above"});
+    ASSERT_TRUE(s.ready);
+    TempDir dir;
+    rt_thread_state& st = s.state();
+    st.render_queue_folder = dir.path.string();
+    const std::string scene = dir.file("queued.mzb");
+    s.o.s().post_request(request(st, RT_render_queue_add, vorn_string_dup(scene.c_str())));
+    s.run();
+    EXPECT_FALSE(st.paused.load());
+    EXPECT_TRUE(fs::exists(scene));
+    EXPECT_EQ(read_all(dir.file("q.ext")), "name: " + scene + "\n");
+}
+
+TEST(RtExternalRender, ObjExportRunsOnTheRenderThread) {
+    SmallScene s({"floor"}, {"above"});
+    ASSERT_TRUE(s.ready);
+    TempDir dir;
+    const std::string path = dir.file("export.obj");
+    s.state().external_job.store(true);
+    s.o.s().post_request(request(s.state(), RT_export_obj, strdup(path.c_str())));
+    s.run();
+    EXPECT_FALSE(s.o.session->is_busy());
+    EXPECT_NE(read_all(path).find("usemtl grey\n"), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir.file("export.mtl")));
 }
 
 }  // namespace

@@ -273,3 +273,23 @@ TEST(RtSceneRoundTrip, PasswordIsCheckedNotStored) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RtSceneLink, LinkWritesTheSceneIntoTheCallersInterfaceWithoutHeader) {
+    rt_files_test::SmallScene s({"floor", "wall"}, {"above"});
+    ASSERT_TRUE(s.ready);
+    rt_files_test::Recorder link;
+    s.o.session->scene_link(&link);
+    EXPECT_TRUE(s.o.session->is_busy());
+    s.run();
+    EXPECT_FALSE(s.o.session->is_busy());
+    EXPECT_EQ(link.count("text"), 0);
+    EXPECT_EQ(link.count("object"), 2);
+    EXPECT_EQ(link.count("material", "grey"), 1);
+    EXPECT_EQ(link.count("compatibility", "-1"), 1);
+    ASSERT_FALSE(link.all.empty());
+    EXPECT_EQ(link.all.back().kind, "end_scene");
+}
+
+}  // namespace
