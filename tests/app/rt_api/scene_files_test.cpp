@@ -218,3 +218,51 @@ TEST(RtScenePackage, DamagedOrEmptyPackagesFailWithTheirName) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace rt_files_test;
+
+bool has_path(vornScene* scene, const std::string& path) {
+    for (int i = 0; i < vorn_get_path_count(scene); ++i)
+        if (vorn_get_path(scene, i) && path == vorn_get_path(scene, i)) return true;
+    return false;
+}
+
+TEST(RtSceneOpen, ExistingPathsOfTheSceneListAreAddedAndTheImportFolderToo) {
+    SmallScene s({}, {});
+    ASSERT_TRUE(s.ready);
+    TempDir dir, textures;
+    const std::string path = dir.file("room.mzl");
+    write_all(path, "//---tarvell:mzl:012---\n// an empty room\n");
+    std::string existing = textures.path.string(), missing = textures.file("gone");
+    char* items[] = {missing.data(), existing.data()};
+    vornRT_opt& rt = *s.o.s().options();
+    const vornRT_text_list kept = rt.vorn_paths;
+    rt.vorn_paths.items = items;
+    rt.vorn_paths.count = 2;
+    EXPECT_EQ(s.o.session->scene_open(path.c_str()), 0);
+    rt.vorn_paths = kept;
+    EXPECT_TRUE(has_path(s.scene(), existing));
+    EXPECT_FALSE(has_path(s.scene(), missing));
+    EXPECT_NE(s.scene()->options.time_stamp, 0);       // a text scene is stamped now
+    EXPECT_EQ(s.scene()->options.format_version, 10);  // back to the session's version
+    EXPECT_EQ(s.o.session->scene_import(path.c_str()), 0);
+    EXPECT_TRUE(has_path(s.scene(), dir.path.string() + "/"));
+}
+
+TEST(RtSceneOpen, BinarySceneKeepsItsTimeStamp) {
+    SmallScene a({"floor"}, {"above"});
+    ASSERT_TRUE(a.ready);
+    a.scene()->options.time_stamp = 1'700'000'000'123;
+    TempDir dir;
+    const std::string path = dir.file("stamped.mzb");
+    a.o.session->scene_save(path.c_str(), 0, nullptr);
+    a.run();
+    SmallScene b({}, {});
+    ASSERT_TRUE(b.ready);
+    ASSERT_EQ(b.o.session->scene_open(path.c_str()), 0);
+    EXPECT_EQ(b.scene()->options.time_stamp, 1'700'000'000'123);
+}
+
+}  // namespace
