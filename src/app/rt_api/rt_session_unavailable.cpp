@@ -8,15 +8,7 @@ void rt_session::not_available(const char* slot) {
     vorn_critical("%s is not available in this build\n", slot);
 }
 
-int rt_session::scene_open(const char*) {
-    not_available("scene_open");
-    return 0;
-}
 
-int rt_session::scene_import(const char*) {
-    not_available("scene_import");
-    return 0;
-}
 
 bool rt_session::render_image(vornRT_render_options&) {
     not_available("render_image");
@@ -151,24 +143,9 @@ vornRay* rt_session::ray_get() {
 
 
 
-int rt_session::scene_file_header_read(const char*, unsigned*) {
-    not_available("scene_file_header_read");
-    return 0;
-}
 
-int rt_session::scene_file_version_get(const char*, int*, int*) {
-    not_available("scene_file_version_get");
-    return 0;
-}
 
-void rt_session::add_path(const char*, int) {
-    not_available("add_path");
-}
 
-int rt_session::archive_use(const char*, const char*) {
-    not_available("archive_use");
-    return 0;
-}
 
 void rt_session::camera_switch(unsigned) {
     not_available("camera_switch");
