@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include <QOpenGLContext>
+#include <QOffscreenSurface>
 #include <QOpenGLFramebufferObject>
 #include <cmath>
 #include <cstdio>
@@ -681,24 +682,35 @@ namespace {
 // Draws into a framebuffer object of the given size and reads it back top-down.
 template <class Draw>
 QImage render_offscreen(int width, int height, Draw draw) {
-    QOpenGLContext* context = QOpenGLContext::currentContext();
-    if (!context || width <= 0 || height <= 0) return QImage();
-    QOpenGLFramebufferObject fbo(width, height, GL_TEXTURE_2D);
-    if (!fbo.isValid() || !fbo.bind()) return QImage();
-    // The context is shared with the views: a widget's last paint may have left a scissor box and
-    // its own viewport, which would leave most of the new buffer uncleared (old texture memory).
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, width, height);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    draw();
-    QImage image(width, height, QImage::Format_RGBA8888);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
-    glPopAttrib();
-    fbo.release();
-    return image.mirrored();
+    QOpenGLContext* views = QOpenGLContext::currentContext();
+    if (!views || width <= 0 || height <= 0) return QImage();
+    // A context of its own, sharing the views' objects: the views leave their state (bound
+    // buffers, scissor box, viewport) on theirs, which showed as stale boxes in the picture.
+    QSurface* viewSurface = views->surface();
+    QOffscreenSurface surface;
+    surface.setFormat(views->format());
+    surface.create();
+    QOpenGLContext context;
+    context.setFormat(views->format());
+    context.setShareContext(views);
+    QImage image;
+    if (surface.isValid() && context.create() && context.makeCurrent(&surface)) {
+        QOpenGLFramebufferObject fbo(width, height, GL_TEXTURE_2D);
+        if (fbo.isValid() && fbo.bind()) {
+            glViewport(0, 0, width, height);
+            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            draw();
+            image = QImage(width, height, QImage::Format_RGBA8888);
+            glPixelStorei(GL_PACK_ALIGNMENT, 4);
+            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+            fbo.release();
+            image = image.mirrored();
+        }
+        context.doneCurrent();
+    }
+    views->makeCurrent(viewSurface);
+    return image;
 }
 
 }  // namespace
