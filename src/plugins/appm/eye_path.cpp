@@ -136,6 +136,11 @@ int IllumModule::diffuse_bounce(vornColor& out, vornRay& hit, vornRay& child, fl
     }
     child.diffuse_depth = hit.diffuse_depth + 1;
     if (hit.flags & (VORN_RAYFLAG_MEASURING | kMeasuredPath)) child.flags |= kMeasuredPath;
+    // The gather from the hit of a measured gather draws the light at its own hit with the
+    // measuring budget too: a single sky draw there, where the window is a small part of the
+    // hemisphere, was the largest noise of a point deep in a room (three times the spread of
+    // all else). Deeper gathers (without the photon map) keep the single draw.
+    if (hit.diffuse_depth == 1 && (hit.flags & VORN_RAYFLAG_MEASURING)) child.flags |= VORN_RAYFLAG_MEASURING;
     if (hit.diffuse_depth >= 1 && child.diffuse_depth > o.indirect_depth) return 1;
     SampleBlock* sb = sample_block(hit);
     const bool use_map = sb && sb->use_indirect_map;

@@ -611,3 +611,99 @@ TEST_F(GreyRoom, BackRowCopiesForTheTables) {
 }
 
 }  // namespace
+
+namespace {
+
+// The plan-view daylight-factor rendering of the grey room against its sensor points: a strip
+// 0.4 m wide along the room's middle, 0.1 m pixels, read round each sensor as the mean of the
+// 4 x 2 pixels about it; the sensor points sit at the centres of the same pixels, so both read
+// the same area.
+class GreyRoomPlanView : public GreyRoom {
+protected:
+    static constexpr int kColumns = 4, kRows = 60;
+    static constexpr double kX0 = 1.8, kPixel = 0.1;
+
+    // The rendered image, row 0 at y = 6 m.
+    std::vector<float> render_strip(int sky, float quality) {
+        document.location.sky_type = sky;
+        document.render.quality = quality;
+        document.render.width = kColumns;
+        document.render.height = kRows;
+        document.current_camera.type = 0;
+        document.current_camera.plan_view_height = 0.85f;
+        document.current_camera.plan_area.set = 1;
+        document.current_camera.plan_area.x1 = static_cast<float>(kX0);
+        document.current_camera.plan_area.y1 = 0.0f;
+        document.current_camera.plan_area.x2 = static_cast<float>(kX0 + kColumns * kPixel);
+        document.current_camera.plan_area.y2 = 6.0f;
+        auto emitter = std::make_shared<RenderJobOutputEmitter>();
+        std::mutex mutex;
+        std::vector<float> image(kColumns * kRows, -1.0f);
+        QObject::connect(
+            emitter->outputEmitter().get(), &RenderOutputEmitter::putBlock, emitter.get(),
+            [&](RenderOutputImageBlock b, float) {
+                std::lock_guard<std::mutex> lock(mutex);
+                for (int y = 0; y < b.height; ++y)
+                    for (int x = 0; x < b.width; ++x) {
+                        const RenderJobOutput::Pixel& p = b.pixels[static_cast<size_t>(y * b.width + x)];
+                        image[static_cast<size_t>((b.y + y) * kColumns + b.x + x)] =
+                            100.0f * (0.299f * p.r + 0.587f * p.g + 0.114f * p.b);
+                    }
+            },
+            Qt::DirectConnection);
+        bool completed = false;
+        QObject::connect(emitter.get(), &RenderJobOutputProvider::completedFrame,
+                         [&completed](int) { completed = true; });
+        RenderTaskImage task("render_task", &document, emitter);
+        task.run();
+        EXPECT_TRUE(completed);
+        return image;
+    }
+
+    // The 4 x 2 pixel centres about the sensor at y.
+    static std::vector<vornVector> pixel_centres(double y) {
+        std::vector<vornVector> at;
+        for (int c = 0; c < kColumns; ++c)
+            for (double dy : {-0.5 * kPixel, 0.5 * kPixel}) at.push_back({kX0 + (c + 0.5) * kPixel, y + dy, 0.85});
+        return at;
+    }
+    static double image_mean(const std::vector<float>& image, double y) {
+        const int row = static_cast<int>(std::lround((6.0 - y) / kPixel));
+        double sum = 0.0;
+        for (int r = row - 1; r <= row; ++r)
+            for (int c = 0; c < kColumns; ++c) sum += image[static_cast<size_t>(r * kColumns + c)];
+        return sum / (2.0 * kColumns);
+    }
+};
+
+// Measurement aid (not a check): with SOLMERE_ACCURACY_PLAN set, the rendering and the sensor
+// points at SOLMERE_ACCURACY_QUALITY, both skies.
+TEST_F(GreyRoomPlanView, ForTheTables) {
+    if (!std::getenv("SOLMERE_ACCURACY_PLAN")) GTEST_SKIP() << "set SOLMERE_ACCURACY_PLAN to measure";
+    for (int sky : {16, 5}) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const std::vector<float> image = render_strip(sky, table_quality());
+        const auto t1 = std::chrono::steady_clock::now();
+        std::vector<vornVector> at;
+        for (const GreyRoomRow& r : rows) {
+            const std::vector<vornVector> c = pixel_centres(r.y);
+            at.insert(at.end(), c.begin(), c.end());
+        }
+        const std::vector<float> df = daylight_factors(at, sky, table_quality());
+        const auto t2 = std::chrono::steady_clock::now();
+        std::printf("PLANGREY sky %d rendering %.1f s, sensors %.1f s\n", sky,
+                    std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            double sensors = 0.0;
+            for (int k = 0; k < 2 * kColumns; ++k) sensors += df[i * 2 * kColumns + static_cast<size_t>(k)];
+            sensors /= 2 * kColumns;
+            const double rendered = image_mean(image, rows[i].y);
+            std::printf("PLANGREY %d %.1f rendered %.4f sensors %.4f ref %.4f: %+.2f%% (sensors %+.2f%%)\n", sky,
+                        rows[i].y, rendered, sensors, reference(i, sky), 100.0 * (rendered / sensors - 1),
+                        100.0 * (sensors / reference(i, sky) - 1));
+        }
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace
