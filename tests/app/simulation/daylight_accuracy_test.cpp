@@ -574,14 +574,27 @@ namespace {
 // Copies of the back-row point (5.5 m from the window) draw their own random streams over the same
 // photon maps. Where the photon lookups at the end of the gathers shrank with the last segment,
 // most of them came back empty and a rare one held a photon over a tiny disc: at quality 0 over
-// seed 0 the copies read -1.7 +0.9 -7.2 -0.6 +16.5 %, at quality 10 from -7.6 to +2.0 %. With
-// the disc sized by the whole path they read -1.5 +1.0 -4.1 -1.8 +0.2 % (quality 0) and
-// -5.2 to -1.6 % (quality 10, eight copies).
+// seed 0 the copies read -1.7 +0.9 -7.2 -0.6 +16.5 %. With the disc sized by the whole path, 12
+// copies still spread by 1.9 % (from -4.1 to +2.5 %; 2.8 % over 64 copies, 1.9 % at quality
+// 10): the second gather drew the sky at its hit once, and from a wall deep in the room the
+// window is a small part of the sky. With the measuring budget there too they spread by 1.2 %
+// (from -2.5 to +1.6 %; 1.3 % over 64 copies, mean -0.9 %; 0.6 % at quality 10, mean -1.1 %).
 TEST_F(GreyRoom, BackRowCopiesAgree) {
-    const std::vector<vornVector> copies(5, points.back());
+    const std::vector<vornVector> copies(12, points.back());
     const std::vector<float> df = daylight_factors(copies, 16, 0.0f);
     const double ref = reference(rows.size() - 1, 16);
-    for (size_t i = 0; i < df.size(); ++i) EXPECT_NEAR(df[i], ref, 0.06 * ref) << "copy " << i;
+    double sum = 0.0, squares = 0.0;
+    for (size_t i = 0; i < df.size(); ++i) {
+        const double e = 100.0 * (df[i] / ref - 1.0);
+        sum += e;
+        squares += e * e;
+        EXPECT_NEAR(df[i], ref, 0.03 * ref) << "copy " << i;
+    }
+    const double n = static_cast<double>(df.size()), mean = sum / n;
+    const double spread = std::sqrt(std::max(0.0, squares / n - mean * mean));
+    RecordProperty("spread_percent", std::to_string(spread));
+    EXPECT_LT(spread, 1.5) << "% (one standard deviation of a copy)";
+    EXPECT_LT(std::fabs(mean), 1.5) << "% (mean error of the copies)";
 }
 
 // Measurement aid (not a check): with SOLMERE_ACCURACY_COPIES=n, n copies of the back-row point
