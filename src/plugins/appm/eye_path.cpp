@@ -31,6 +31,8 @@ constexpr uint32_t kGeometryTermOne = 0x2000000u;
 constexpr uint32_t kMeasuredPath = 0x4000000u;
 constexpr uint32_t kLightMarks = VORN_RAYFLAG_LIGHT_SAMPLED | VORN_RAYFLAG_LIGHT_TAKEN;
 constexpr int kMaxBranches = 256;
+// Width of a measured lookup's disc per metre of path: 2 tan(30 degrees) / 1280.
+constexpr double kMeasuredDiscAngle = 1.1547005383792515 / 1280.0;
 
 bool finite(const vornColor& c) {
     return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b);
@@ -89,7 +91,13 @@ int IllumModule::indirect_lookup(vornColor& out, vornRay& hit) const {
         // rare huge values, so that a single run reads low (the more passes, the smaller the
         // disc and the lower). Photons of neighbouring chain paths lie in clusters, which a
         // k-nearest estimate would read high, so the disc's own area is the divisor.
-        const float footprint = std::max(q.footprint, hit.compute_approximate_pixel_size());
+        // The disc follows a fixed angle, not the image's pixels: an illuminance rendering's pixel
+        // (a tenth of a metre in a plan view) would blur the light of the whole room into it, and
+        // its value would hang on the image's size. The angle is one pixel of a 60 degree view
+        // 1280 pixels wide, what a sensor point has always used.
+        double length = 0.0;
+        for (const vornRay* r = &hit; r; r = r->parent) length += r->hit ? r->hit_distance : 0.0;
+        const float footprint = static_cast<float>(std::max(length, 1e-3) * kMeasuredDiscAngle);
         e = store.measured_estimate(q, footprint * store.radius_factor);
     } else {
         e = store.radiance_estimate(q);
