@@ -95,8 +95,10 @@ int IllumModule::indirect_lookup(vornColor& out, vornRay& hit) const {
         // (a tenth of a metre in a plan view) would blur the light of the whole room into it, and
         // its value would hang on the image's size. The angle is one pixel of a 60 degree view
         // 1280 pixels wide, what a sensor point has always used.
+        // The path is measured from the receiver on (a plan view's camera is far above it).
         double length = 0.0;
-        for (const vornRay* r = &hit; r; r = r->parent) length += r->hit ? r->hit_distance : 0.0;
+        for (const vornRay* r = &hit; r && (r->flags & (VORN_RAYFLAG_MEASURING | kMeasuredPath)); r = r->parent)
+            length += r->hit ? r->hit_distance : 0.0;
         const float footprint = static_cast<float>(std::max(length, 1e-3) * kMeasuredDiscAngle);
         e = store.measured_estimate(q, footprint * store.radius_factor);
     } else {

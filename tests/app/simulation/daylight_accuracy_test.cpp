@@ -634,7 +634,9 @@ namespace {
 class GreyRoomPlanView : public GreyRoom {
 protected:
     static constexpr int kColumns = 4, kRows = 60;
-    static constexpr double kX0 = 1.8, kPixel = 0.1;
+    static constexpr double kPixel = 0.1;
+    // The strip's left edge: 1.8 m centres it; 1.6 and 2.0 m are mirror images of each other.
+    double kX0 = 1.8;
 
     // The rendered image, row 0 at y = 6 m.
     std::vector<float> render_strip(int sky, float quality) {
@@ -674,7 +676,7 @@ protected:
     }
 
     // The 4 x 2 pixel centres about the sensor at y.
-    static std::vector<vornVector> pixel_centres(double y) {
+    std::vector<vornVector> pixel_centres(double y) const {
         std::vector<vornVector> at;
         for (int c = 0; c < kColumns; ++c)
             for (double dy : {-0.5 * kPixel, 0.5 * kPixel}) at.push_back({kX0 + (c + 0.5) * kPixel, y + dy, 0.85});
@@ -693,6 +695,21 @@ protected:
 // points at SOLMERE_ACCURACY_QUALITY, both skies.
 TEST_F(GreyRoomPlanView, ForTheTables) {
     if (!std::getenv("SOLMERE_ACCURACY_PLAN")) GTEST_SKIP() << "set SOLMERE_ACCURACY_PLAN to measure";
+    if (std::getenv("SOLMERE_ACCURACY_PLAN_ONLY")) {
+        for (int sky : {16, 5})
+            for (double x0 : {1.6, 1.8, 2.0}) {
+                kX0 = x0;
+                const auto t0 = std::chrono::steady_clock::now();
+                const std::vector<float> image = render_strip(sky, table_quality());
+                std::printf("PLANONLY sky %d x0 %.1f %.1f s:", sky, x0,
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+                for (size_t i = 0; i < rows.size(); ++i)
+                    std::printf(" %+.2f%%", 100.0 * (image_mean(image, rows[i].y) / reference(i, sky) - 1));
+                std::printf("\n");
+                std::fflush(stdout);
+            }
+        return;
+    }
     for (int sky : {16, 5}) {
         const auto t0 = std::chrono::steady_clock::now();
         const std::vector<float> image = render_strip(sky, table_quality());
@@ -716,6 +733,26 @@ TEST_F(GreyRoomPlanView, ForTheTables) {
                         100.0 * (sensors / reference(i, sky) - 1));
         }
         std::fflush(stdout);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The rendering's strip near the window (0.5 to 2.5 m from it) at quality 0 reads within 2 % of
+// the reference, as the sensor points there do (their means over the same pixels read -0.4 to
+// -0.7 %). Before, the photon lookups of a plan view took the image's pixel (0.1 m) as their
+// footprint and the camera's distance into the path: the strip read from -2 % at the window to
+// +50 % at the back. Deeper in the room the rendering's 16 photon passes and 16 samples a pixel
+// still scatter by 5 to 20 % (-6 % at 3.5 m in every strip and both skies: one photon-map
+// realisation), so those rows are not checked here.
+TEST_F(GreyRoomPlanView, RenderingNearTheWindowMatchesTheReference) {
+    const std::vector<float> image = render_strip(16, 0.0f);
+    for (size_t i = 0; i < 3; ++i) {
+        const double rendered = image_mean(image, rows[i].y), ref = reference(i, 16);
+        RecordProperty("y" + std::to_string(rows[i].y), std::to_string(rendered) + " vs " + std::to_string(ref));
+        EXPECT_NEAR(rendered, ref, 0.02 * ref) << "y " << rows[i].y;
     }
 }
 
