@@ -453,14 +453,14 @@ protected:
 };
 
 // Relative spread (one standard deviation) of a single run at quality 0, in %, by distance from
-// the window (0.5 ... 5.5 m), measured with RepeatedRunsForTheTables over six seeds (overcast)
-// and five (uniform). The means were -0.2 -0.5 +0.3 +2.6 -1.8 +0.5 % (overcast) and -0.2 -0.6
-// +0.9 +0.6 -0.8 +5.3 % (uniform): no bias beyond the noise. The uniform sky's back row has a
-// heavy tail (one run in five read +19 %, the light there comes along rare paths). At quality 2
-// (102 passes, four seeds, overcast, 1 cm walls) the spread was 0.2 0.2 0.8 1.8 4.1 2.7 %.
-// The tolerance is three spreads, never below 3 %.
-constexpr std::array<double, 6> kSpreadOvercast{0.2, 0.7, 0.9, 2.7, 2.0, 2.1};
-constexpr std::array<double, 6> kSpreadUniform{0.2, 0.8, 2.7, 1.6, 2.4, 8.1};
+// the window (0.5 ... 5.5 m), measured with RepeatedRunsForTheTables over six seeds (0 to 5) for
+// each sky. The means were -0.2 -0.5 +0.1 -0.3 -0.2 -1.1 % (overcast) and -0.3 -0.6 +0.0 -0.7
+// -0.8 -1.0 % (uniform). Before the second gather drew the sky with the measuring budget the
+// spread was 0.2 0.7 0.9 2.7 2.0 2.1 % (overcast) and 0.2 0.8 2.7 1.6 2.4 8.1 % (uniform, with a
+// heavy tail at the back: one run in five read +19 %). The tolerance is three spreads, never
+// below 3 %.
+constexpr std::array<double, 6> kSpreadOvercast{0.1, 0.2, 0.4, 0.5, 1.3, 1.2};
+constexpr std::array<double, 6> kSpreadUniform{0.1, 0.2, 0.5, 0.6, 1.0, 0.9};
 
 class GreyRoomSky : public GreyRoom, public ::testing::WithParamInterface<int> {};
 
