@@ -31,6 +31,8 @@ constexpr uint32_t kGeometryTermOne = 0x2000000u;
 constexpr uint32_t kMeasuredPath = 0x4000000u;
 constexpr uint32_t kLightMarks = VORN_RAYFLAG_LIGHT_SAMPLED | VORN_RAYFLAG_LIGHT_TAKEN;
 constexpr int kMaxBranches = 256;
+// Width of a measured lookup's disc per metre of path: 2 tan(30 degrees) / 1280.
+constexpr double kMeasuredDiscAngle = 1.1547005383792515 / 1280.0;
 
 bool finite(const vornColor& c) {
     return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b);
@@ -89,7 +91,15 @@ int IllumModule::indirect_lookup(vornColor& out, vornRay& hit) const {
         // rare huge values, so that a single run reads low (the more passes, the smaller the
         // disc and the lower). Photons of neighbouring chain paths lie in clusters, which a
         // k-nearest estimate would read high, so the disc's own area is the divisor.
-        const float footprint = std::max(q.footprint, hit.compute_approximate_pixel_size());
+        // The disc follows a fixed angle, not the image's pixels: an illuminance rendering's pixel
+        // (a tenth of a metre in a plan view) would blur the light of the whole room into it, and
+        // its value would hang on the image's size. The angle is one pixel of a 60 degree view
+        // 1280 pixels wide, what a sensor point has always used.
+        // The path is measured from the receiver on (a plan view's camera is far above it).
+        double length = 0.0;
+        for (const vornRay* r = &hit; r && (r->flags & (VORN_RAYFLAG_MEASURING | kMeasuredPath)); r = r->parent)
+            length += r->hit ? r->hit_distance : 0.0;
+        const float footprint = static_cast<float>(std::max(length, 1e-3) * kMeasuredDiscAngle);
         e = store.measured_estimate(q, footprint * store.radius_factor);
     } else {
         e = store.radiance_estimate(q);
@@ -136,6 +146,11 @@ int IllumModule::diffuse_bounce(vornColor& out, vornRay& hit, vornRay& child, fl
     }
     child.diffuse_depth = hit.diffuse_depth + 1;
     if (hit.flags & (VORN_RAYFLAG_MEASURING | kMeasuredPath)) child.flags |= kMeasuredPath;
+    // The gather from the hit of a measured gather draws the light at its own hit with the
+    // measuring budget too: a single sky draw there, where the window is a small part of the
+    // hemisphere, was the largest noise of a point deep in a room (three times the spread of
+    // all else). Deeper gathers (without the photon map) keep the single draw.
+    if (hit.diffuse_depth == 1 && (hit.flags & VORN_RAYFLAG_MEASURING)) child.flags |= VORN_RAYFLAG_MEASURING;
     if (hit.diffuse_depth >= 1 && child.diffuse_depth > o.indirect_depth) return 1;
     SampleBlock* sb = sample_block(hit);
     const bool use_map = sb && sb->use_indirect_map;

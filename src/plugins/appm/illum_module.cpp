@@ -218,6 +218,9 @@ int IllumModule::init(vornScene& scene) {
     // hits find it in every pixel.
     direct_sampler->camera_environment_strata =
         camera_environment_strata(scene.options.samples, scene.options.width, scene.options.height);
+    // The gathers of a measuring surface (the work plane of an illuminance rendering) draw the sky
+    // at their hits from the same budget, at most 4 strata a side (32 directions).
+    direct_sampler->measuring_environment_strata = std::min(4, direct_sampler->camera_environment_strata);
     return direct_sampler->init(scene);
 }
 

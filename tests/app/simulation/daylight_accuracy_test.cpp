@@ -453,14 +453,14 @@ protected:
 };
 
 // Relative spread (one standard deviation) of a single run at quality 0, in %, by distance from
-// the window (0.5 ... 5.5 m), measured with RepeatedRunsForTheTables over six seeds (overcast)
-// and five (uniform). The means were -0.2 -0.5 +0.3 +2.6 -1.8 +0.5 % (overcast) and -0.2 -0.6
-// +0.9 +0.6 -0.8 +5.3 % (uniform): no bias beyond the noise. The uniform sky's back row has a
-// heavy tail (one run in five read +19 %, the light there comes along rare paths). At quality 2
-// (102 passes, four seeds, overcast, 1 cm walls) the spread was 0.2 0.2 0.8 1.8 4.1 2.7 %.
-// The tolerance is three spreads, never below 3 %.
-constexpr std::array<double, 6> kSpreadOvercast{0.2, 0.7, 0.9, 2.7, 2.0, 2.1};
-constexpr std::array<double, 6> kSpreadUniform{0.2, 0.8, 2.7, 1.6, 2.4, 8.1};
+// the window (0.5 ... 5.5 m), measured with RepeatedRunsForTheTables over six seeds (0 to 5) for
+// each sky. The means were -0.2 -0.5 +0.1 -0.3 -0.2 -1.1 % (overcast) and -0.3 -0.6 +0.0 -0.7
+// -0.8 -1.0 % (uniform). Before the second gather drew the sky with the measuring budget the
+// spread was 0.2 0.7 0.9 2.7 2.0 2.1 % (overcast) and 0.2 0.8 2.7 1.6 2.4 8.1 % (uniform, with a
+// heavy tail at the back: one run in five read +19 %). The tolerance is three spreads, never
+// below 3 %.
+constexpr std::array<double, 6> kSpreadOvercast{0.1, 0.2, 0.4, 0.5, 1.3, 1.2};
+constexpr std::array<double, 6> kSpreadUniform{0.1, 0.2, 0.5, 0.6, 1.0, 0.9};
 
 class GreyRoomSky : public GreyRoom, public ::testing::WithParamInterface<int> {};
 
@@ -574,14 +574,27 @@ namespace {
 // Copies of the back-row point (5.5 m from the window) draw their own random streams over the same
 // photon maps. Where the photon lookups at the end of the gathers shrank with the last segment,
 // most of them came back empty and a rare one held a photon over a tiny disc: at quality 0 over
-// seed 0 the copies read -1.7 +0.9 -7.2 -0.6 +16.5 %, at quality 10 from -7.6 to +2.0 %. With
-// the disc sized by the whole path they read -1.5 +1.0 -4.1 -1.8 +0.2 % (quality 0) and
-// -5.2 to -1.6 % (quality 10, eight copies).
+// seed 0 the copies read -1.7 +0.9 -7.2 -0.6 +16.5 %. With the disc sized by the whole path, 12
+// copies still spread by 1.9 % (from -4.1 to +2.5 %; 2.8 % over 64 copies, 1.9 % at quality
+// 10): the second gather drew the sky at its hit once, and from a wall deep in the room the
+// window is a small part of the sky. With the measuring budget there too they spread by 1.2 %
+// (from -2.5 to +1.6 %; 1.3 % over 64 copies, mean -0.9 %; 0.6 % at quality 10, mean -1.1 %).
 TEST_F(GreyRoom, BackRowCopiesAgree) {
-    const std::vector<vornVector> copies(5, points.back());
+    const std::vector<vornVector> copies(12, points.back());
     const std::vector<float> df = daylight_factors(copies, 16, 0.0f);
     const double ref = reference(rows.size() - 1, 16);
-    for (size_t i = 0; i < df.size(); ++i) EXPECT_NEAR(df[i], ref, 0.06 * ref) << "copy " << i;
+    double sum = 0.0, squares = 0.0;
+    for (size_t i = 0; i < df.size(); ++i) {
+        const double e = 100.0 * (df[i] / ref - 1.0);
+        sum += e;
+        squares += e * e;
+        EXPECT_NEAR(df[i], ref, 0.03 * ref) << "copy " << i;
+    }
+    const double n = static_cast<double>(df.size()), mean = sum / n;
+    const double spread = std::sqrt(std::max(0.0, squares / n - mean * mean));
+    RecordProperty("spread_percent", std::to_string(spread));
+    EXPECT_LT(spread, 1.5) << "% (one standard deviation of a copy)";
+    EXPECT_LT(std::fabs(mean), 1.5) << "% (mean error of the copies)";
 }
 
 // Measurement aid (not a check): with SOLMERE_ACCURACY_COPIES=n, n copies of the back-row point
@@ -607,6 +620,139 @@ TEST_F(GreyRoom, BackRowCopiesForTheTables) {
         for (int b = 0; b < 16; ++b)
             if (passes[b]) std::printf(" %.4f", bins[c][b] / passes[b]);
         std::printf("\n");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The plan-view daylight-factor rendering of the grey room against its sensor points: a strip
+// 0.4 m wide along the room's middle, 0.1 m pixels, read round each sensor as the mean of the
+// 4 x 2 pixels about it; the sensor points sit at the centres of the same pixels, so both read
+// the same area.
+class GreyRoomPlanView : public GreyRoom {
+protected:
+    static constexpr int kColumns = 4, kRows = 60;
+    static constexpr double kPixel = 0.1;
+    // The strip's left edge: 1.8 m centres it; 1.6 and 2.0 m are mirror images of each other.
+    double kX0 = 1.8;
+
+    // The rendered image, row 0 at y = 6 m.
+    std::vector<float> render_strip(int sky, float quality) {
+        document.location.sky_type = sky;
+        document.render.quality = quality;
+        document.render.width = kColumns;
+        document.render.height = kRows;
+        document.current_camera.type = 0;
+        document.current_camera.plan_view_height = 0.85f;
+        document.current_camera.plan_area.set = 1;
+        document.current_camera.plan_area.x1 = static_cast<float>(kX0);
+        document.current_camera.plan_area.y1 = 0.0f;
+        document.current_camera.plan_area.x2 = static_cast<float>(kX0 + kColumns * kPixel);
+        document.current_camera.plan_area.y2 = 6.0f;
+        auto emitter = std::make_shared<RenderJobOutputEmitter>();
+        std::mutex mutex;
+        std::vector<float> image(kColumns * kRows, -1.0f);
+        QObject::connect(
+            emitter->outputEmitter().get(), &RenderOutputEmitter::putBlock, emitter.get(),
+            [&](RenderOutputImageBlock b, float) {
+                std::lock_guard<std::mutex> lock(mutex);
+                for (int y = 0; y < b.height; ++y)
+                    for (int x = 0; x < b.width; ++x) {
+                        const RenderJobOutput::Pixel& p = b.pixels[static_cast<size_t>(y * b.width + x)];
+                        image[static_cast<size_t>((b.y + y) * kColumns + b.x + x)] =
+                            100.0f * (0.299f * p.r + 0.587f * p.g + 0.114f * p.b);
+                    }
+            },
+            Qt::DirectConnection);
+        bool completed = false;
+        QObject::connect(emitter.get(), &RenderJobOutputProvider::completedFrame,
+                         [&completed](int) { completed = true; });
+        RenderTaskImage task("render_task", &document, emitter);
+        task.run();
+        EXPECT_TRUE(completed);
+        return image;
+    }
+
+    // The 4 x 2 pixel centres about the sensor at y.
+    std::vector<vornVector> pixel_centres(double y) const {
+        std::vector<vornVector> at;
+        for (int c = 0; c < kColumns; ++c)
+            for (double dy : {-0.5 * kPixel, 0.5 * kPixel}) at.push_back({kX0 + (c + 0.5) * kPixel, y + dy, 0.85});
+        return at;
+    }
+    static double image_mean(const std::vector<float>& image, double y) {
+        const int row = static_cast<int>(std::lround((6.0 - y) / kPixel));
+        double sum = 0.0;
+        for (int r = row - 1; r <= row; ++r)
+            for (int c = 0; c < kColumns; ++c) sum += image[static_cast<size_t>(r * kColumns + c)];
+        return sum / (2.0 * kColumns);
+    }
+};
+
+// Measurement aid (not a check): with SOLMERE_ACCURACY_PLAN set, the rendering and the sensor
+// points at SOLMERE_ACCURACY_QUALITY, both skies.
+TEST_F(GreyRoomPlanView, ForTheTables) {
+    if (!std::getenv("SOLMERE_ACCURACY_PLAN")) GTEST_SKIP() << "set SOLMERE_ACCURACY_PLAN to measure";
+    if (std::getenv("SOLMERE_ACCURACY_PLAN_ONLY")) {
+        for (int sky : {16, 5})
+            for (double x0 : {1.6, 1.8, 2.0}) {
+                kX0 = x0;
+                const auto t0 = std::chrono::steady_clock::now();
+                const std::vector<float> image = render_strip(sky, table_quality());
+                std::printf("PLANONLY sky %d x0 %.1f %.1f s:", sky, x0,
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+                for (size_t i = 0; i < rows.size(); ++i)
+                    std::printf(" %+.2f%%", 100.0 * (image_mean(image, rows[i].y) / reference(i, sky) - 1));
+                std::printf("\n");
+                std::fflush(stdout);
+            }
+        return;
+    }
+    for (int sky : {16, 5}) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const std::vector<float> image = render_strip(sky, table_quality());
+        const auto t1 = std::chrono::steady_clock::now();
+        std::vector<vornVector> at;
+        for (const GreyRoomRow& r : rows) {
+            const std::vector<vornVector> c = pixel_centres(r.y);
+            at.insert(at.end(), c.begin(), c.end());
+        }
+        const std::vector<float> df = daylight_factors(at, sky, table_quality());
+        const auto t2 = std::chrono::steady_clock::now();
+        std::printf("PLANGREY sky %d rendering %.1f s, sensors %.1f s\n", sky,
+                    std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            double sensors = 0.0;
+            for (int k = 0; k < 2 * kColumns; ++k) sensors += df[i * 2 * kColumns + static_cast<size_t>(k)];
+            sensors /= 2 * kColumns;
+            const double rendered = image_mean(image, rows[i].y);
+            std::printf("PLANGREY %d %.1f rendered %.4f sensors %.4f ref %.4f: %+.2f%% (sensors %+.2f%%)\n", sky,
+                        rows[i].y, rendered, sensors, reference(i, sky), 100.0 * (rendered / sensors - 1),
+                        100.0 * (sensors / reference(i, sky) - 1));
+        }
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The rendering's strip near the window (0.5 to 2.5 m from it) at quality 0 reads within 2 % of
+// the reference, as the sensor points there do (their means over the same pixels read -0.4 to
+// -0.7 %). Before, the photon lookups of a plan view took the image's pixel (0.1 m) as their
+// footprint and the camera's distance into the path: the strip read from -2 % at the window to
+// +50 % at the back. Deeper in the room the rendering's 16 photon passes and 16 samples a pixel
+// still scatter by 5 to 20 % (-6 % at 3.5 m in every strip and both skies: one photon-map
+// realisation), so those rows are not checked here.
+TEST_F(GreyRoomPlanView, RenderingNearTheWindowMatchesTheReference) {
+    const std::vector<float> image = render_strip(16, 0.0f);
+    for (size_t i = 0; i < 3; ++i) {
+        const double rendered = image_mean(image, rows[i].y), ref = reference(i, 16);
+        RecordProperty("y" + std::to_string(rows[i].y), std::to_string(rendered) + " vs " + std::to_string(ref));
+        EXPECT_NEAR(rendered, ref, 0.02 * ref) << "y " << rows[i].y;
     }
 }
 

@@ -25,6 +25,10 @@ public:
     void exit(vornScene&) override { vorn_info("appm exit\n"); }
     void reset(vornScene&, unsigned flags) override { vorn_info("appm reset %u\n", flags); }
     const char* name() const override { return "appm"; }
+    int set_options(vornScene&, vornIllum_option option, vornIllum_val& value) override {
+        vorn_info("appm option %d %d\n", static_cast<int>(option), static_cast<int>(value));
+        return 1;
+    }
 };
 
 }  // namespace
