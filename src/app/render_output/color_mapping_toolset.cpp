@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "model/false_color_settings.h"
@@ -33,6 +34,11 @@ ColorMappingWidget::ColorMappingWidget(QWidget* parent) : Tool(parent) {
     maps_ = new QComboBox(this);
     for (const FalseColorMap& map : predefinedFalseColorMaps()) maps_->addItem(map.name(), map.name());
     maps_->setCurrentIndex(0);
+    // The program's style reserves less than its arrow takes: leave room for the longest name.
+    int longest = 0;
+    for (int i = 0; i < maps_->count(); ++i)
+        longest = std::max(longest, maps_->fontMetrics().horizontalAdvance(maps_->itemText(i)));
+    maps_->setMinimumWidth(longest + 40);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
