@@ -1,5 +1,7 @@
 #include "rt_session.h"
 
+#include "rt_cameras.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -169,6 +171,7 @@ int rt_session::setup() {
         int32_t zero = 0;
         vorn_call_info_shader(ray_, camera->environment, INFO_ENV_REFRESH_SETUP, &zero);
     }
+    rt_cameras::initial_camera_activate(environment_cell_, ray_);
     state_->init_environment(ray_);
     in_setup_.store(false);
     return 0;

@@ -52,76 +52,6 @@ bool rt_session::output_end() {
     return false;
 }
 
-bool rt_session::settings_get(vornRT_settings*, unsigned) {
-    not_available("settings_get");
-    return false;
-}
-
-bool rt_session::settings_set(const vornRT_settings*, unsigned) {
-    not_available("settings_set");
-    return false;
-}
-
-bool rt_session::environment_settings_get(void*, unsigned, bool) {
-    not_available("environment_settings_get");
-    return false;
-}
-
-bool rt_session::environment_settings_set(const void*) {
-    not_available("environment_settings_set");
-    return false;
-}
-
-bool rt_session::camera_get_active(vornRT_camera&) {
-    not_available("camera_get_active");
-    return false;
-}
-
-bool rt_session::camera_get(unsigned, vornRT_camera&) {
-    not_available("camera_get");
-    return false;
-}
-
-bool rt_session::camera_use(unsigned) {
-    not_available("camera_use");
-    return false;
-}
-
-unsigned rt_session::camera_new(const char*) {
-    not_available("camera_new");
-    return 0xFFFFFFFFu;
-}
-
-bool rt_session::camera_update_active(const vornRT_camera&) {
-    not_available("camera_update_active");
-    return false;
-}
-
-bool rt_session::camera_set(unsigned, const vornRT_camera&, bool, bool) {
-    not_available("camera_set");
-    return false;
-}
-
-bool rt_session::camera_remove(unsigned) {
-    not_available("camera_remove");
-    return false;
-}
-
-bool rt_session::pick(int, int, vornRT_pick&, int) {
-    not_available("pick");
-    return false;
-}
-
-bool rt_session::primary_ray_get(int, int, double*, double*) {
-    not_available("primary_ray_get");
-    return false;
-}
-
-vornRay* rt_session::ray_get() {
-    not_available("ray_get");
-    return nullptr;
-}
-
 bool rt_session::object_material_set(unsigned, unsigned) {
     not_available("object_material_set");
     return false;
@@ -270,6 +200,3 @@ int rt_session::archive_use(const char*, const char*) {
     return 0;
 }
 
-void rt_session::camera_switch(unsigned) {
-    not_available("camera_switch");
-}

@@ -142,7 +142,7 @@ public:
     float faded_color[3] = {1.0f, 1.0f, 1.0f};
     float ground_shadow_color[3] = {0.0f, 0.0f, 0.0f};
     float environment_offset = 0.1f;
-    int32_t environment_settings[64] = {};  // the block exchanged with the shader (8214 / 752)
+    int32_t environment_settings[120] = {};  // the block exchanged with the shader (8214 / 752), 480 bytes
 
     // ---- modes ----
     int32_t render_mode = 0;
@@ -154,6 +154,9 @@ private:
     struct batch_effects;
     void execute(rt_request* record, vornScene* scene, vornRay* ray, bool& done, batch_effects& fx,
                  rt_request*& repost_head, rt_request*& repost_tail);
+    // The camera, environment and render-setting kinds (rt_thread_settings.cpp); false for a
+    // kind it does not handle (the record is then still queued).
+    bool execute_setting_request(rt_request* record, vornScene* scene, vornRay* ray, batch_effects& fx);
     void interrupt_sampler();
     void park_for_image(vornScene* scene);
     void idle_sleep(int milliseconds) const;
