@@ -1,13 +1,12 @@
 #include "rt_session.h"
 
-#include "rt_cameras.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "real_time_options.h"
+#include "rt_cameras.h"
 #include "rt_thread_state.h"
 #include "vorn/camera.h"
 #include "vorn/illum.h"

@@ -126,6 +126,7 @@ bool rt_session::pick(int x, int y, vornRT_pick& result, int flags) {
             if (name && std::strcmp(name, "vorn_cutaway") == 0) {
                 vorn_call_info_shader(&ray, shader, VORN_QUERY_CUTAWAY_SETTINGS, nullptr);
                 if (!ray.hit_object || !ray.hit_material) break;
+                shader = ray.hit_material->surface();
             }
         }
         result.distance = ray.hit_distance;

@@ -177,13 +177,23 @@ int Cutaway::bsdf(vornBSDF& bsdf, vornRay&) {
     return 1;
 }
 
-bool Cutaway::info(vornRay*, int query, void* answer) {
-    if (query == VORN_QUERY_PASS_THROUGH) {
-        if (answer) *static_cast<int32_t*>(answer) = 1;
-        return true;
-    }
+bool Cutaway::info(vornRay* ray, int query, void* answer) {
     if (query == VORN_QUERY_CUTAWAY_SETTINGS) {
         settings_ = answer;
+        // Asked about a hit on itself: the ray goes on to what lies behind the cut-away surfaces
+        // (no hit object when nothing does).
+        if (ray && ray->hit && ray->hit_shader == this) {
+            for (int step = 0; step < 64; ++step) {
+                ray->min_distance = ray->hit_distance * 1.00001 + 1e-6;
+                ray->max_distance = 1e20;
+                if (!ray->intersect()) break;
+                const vornShader* s = ray->hit_material ? ray->hit_material->surface() : nullptr;
+                if (!s || !vorn_shader_name(s) || std::strcmp(vorn_shader_name(s), "vorn_cutaway") != 0) return true;
+            }
+            ray->hit_object = nullptr;
+            ray->hit_material = nullptr;
+            ray->hit_shader = nullptr;
+        }
         return true;
     }
     return false;

@@ -119,8 +119,10 @@ public:
 };
 
 // "vorn_cutaway": a surface that is not there for the light: rays pass straight through it. It
-// says so to query VORN_QUERY_PASS_THROUGH (answer int32 1) and takes the cut-away settings
-// of the caller with VORN_QUERY_CUTAWAY_SETTINGS (a block it keeps by address).
+// takes the cut-away settings of the caller with VORN_QUERY_CUTAWAY_SETTINGS (a block it keeps
+// by address); asked so with a ray that hit it, it moves the ray's hit on to the first surface
+// behind it that is not cut away. A pick that does not ask sees the cut-away surface itself, so
+// it does not claim VORN_QUERY_PASS_THROUGH (which marks surfaces a pick always looks through).
 class Cutaway : public vornShader_class<vornColor> {
 public:
     int bsdf(vornBSDF& bsdf, vornRay& ray) override;
