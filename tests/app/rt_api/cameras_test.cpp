@@ -5,6 +5,7 @@
 #include "camera_scenes.h"
 #include "rt_cameras.h"
 #include "rt_request.h"
+#include "vorn/material.h"
 #include "vorn/ray.h"
 
 namespace {

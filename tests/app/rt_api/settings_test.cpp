@@ -53,11 +53,11 @@ TEST(RtSettings, EnvironmentRadiusIsClampedAndReadBack) {
 TEST(RtSettings, ShadowQualityIsClampedWhenPostedAndKeptUntilTheRenderThreadApplies) {
     CameraScene c;
     ASSERT_TRUE(c.ready);
-    const float before = c.o.s().state()->shadow_quality;
     const struct {
         float given, posted;
     } cases[] = {{10.0f, 5.0f}, {0.1f, 0.5f}, {2.0f, 2.0f}};
     for (const auto& k : cases) {
+        const float before = c.o.s().state()->shadow_quality;
         vornRT_settings b = float_block(k.given);
         ASSERT_TRUE(c.s().settings_set(&b, 21));
         const auto q = c.first_queued();
@@ -65,6 +65,7 @@ TEST(RtSettings, ShadowQualityIsClampedWhenPostedAndKeptUntilTheRenderThreadAppl
         EXPECT_EQ(q.payload.number, k.posted) << k.given;
         EXPECT_EQ(c.o.s().state()->shadow_quality, before);
         c.run();
+        EXPECT_EQ(c.o.s().state()->shadow_quality, k.posted);
     }
     EXPECT_EQ(c.o.s().state()->shadow_quality, 2.0f);
 }

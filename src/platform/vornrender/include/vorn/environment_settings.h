@@ -34,7 +34,9 @@ struct vornEnvironment_settings {
     uint8_t reserved0[56] = {};
     const char* image_path = nullptr;   // byte 256
     const char* second_text = nullptr;  // byte 264
-    uint8_t reserved1[50] = {};
+    uint8_t reserved1[32] = {};
+    float environment_lookup = 1.0f;  // byte 304: positive = illumination modules look the environment up
+    uint8_t reserved2[14] = {};
     uint8_t background_gamma_override = 0;  // byte 322
     uint8_t pad1[5] = {};
     double backplate_transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -47,3 +49,4 @@ static_assert(offsetof(vornEnvironment_settings, image_path) == 256);
 static_assert(offsetof(vornEnvironment_settings, second_text) == 264);
 static_assert(offsetof(vornEnvironment_settings, background_gamma_override) == 322);
 static_assert(offsetof(vornEnvironment_settings, backplate_transform) == 328);
+static_assert(offsetof(vornEnvironment_settings, environment_lookup) == 304);
