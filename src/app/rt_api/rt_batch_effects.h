@@ -27,12 +27,10 @@ struct rt_thread_state::batch_effects {
     bool no_reset_value = false;
     vornCamera* camera_object = nullptr;
     vornShader* environment = nullptr;
-    // Further effects: pending environment gamma, position-dependent refresh, bounding boxes,
-    // geometry dirty set, thread setting.
+    // Pending environment gamma, position-dependent refresh, bounding boxes, geometry dirty set.
     bool gamma = false;
     float pending_gamma = 0.0f;
     bool posdep = false;
     bool bbox = false;
     bool dirty = false;
 };
-

@@ -90,7 +90,8 @@ void camera_record_get(vornRay* ray, const vornCamera& c, vornRT_camera& r) {
     if (c.environment && ray && vorn_call_info_shader(ray, c.environment, ENV_DATA_GET, &data))
         r.environment_data = data;
     lens_block b{};
-    if (c.lens && !(c.flags & CAMERA_FOREIGN_LENS) && ray && vorn_call_info_shader(ray, c.lens, LENS_BLOCK_GET, &b)) {
+    if (c.lens && !(c.flags & CAMERA_FOREIGN_LENS) && ray &&
+        vorn_call_info_shader(ray, c.lens, LENS_BLOCK_GET, &b)) {
         r.fstop = b.fstop;
         r.focus_distance = b.focus_distance;
         r.focal_length = b.focal_length;
@@ -172,7 +173,8 @@ void environment_copy(void**, vornRay* ray, vornShader* from, vornShader* to) {
     vorn_shader_copy(scene, from, to);
     vorn_call_info_shader(ray, to, ENV_RESET, nullptr);
     void* value = nullptr;
-    if (vorn_call_info_shader(ray, from, ENV_DATA_GET, &value)) vorn_call_info_shader(ray, to, ENV_DATA_SET, value);
+    if (vorn_call_info_shader(ray, from, ENV_DATA_GET, &value))
+        vorn_call_info_shader(ray, to, ENV_DATA_SET, value);
     value = nullptr;
     if (vorn_call_info_shader(ray, from, ENV_SECOND_GET, &value))
         vorn_call_info_shader(ray, to, ENV_SECOND_SET, value);

@@ -14,9 +14,9 @@ namespace rt_cameras {
 
 // Camera flag bits the session uses.
 enum : uint32_t {
-    CAMERA_CURRENT = 0x1,         // cleared when a camera becomes current
-    CAMERA_USER = 0x2,            // a user camera
-    CAMERA_NO_AUTO = 0x8,         // not activated automatically
+    CAMERA_CURRENT = 0x1,  // cleared when a camera becomes current
+    CAMERA_USER = 0x2,     // a user camera
+    CAMERA_NO_AUTO = 0x8,  // not activated automatically
     CAMERA_OWN_ENVIRONMENT = 0x10,
     CAMERA_HAS_TARGET = 0x20,
     CAMERA_APPLIED = 0x80,
@@ -48,7 +48,8 @@ struct id_payload {
 
 // Fills record from the camera (mask and target_distance untouched).
 void camera_record_get(vornRay* ray, const vornCamera& camera, vornRT_camera& record);
-void camera_record_apply(void** cell, vornRay* ray, const vornRT_camera& record, vornCamera* camera, bool activate);
+void camera_record_apply(void** cell, vornRay* ray, const vornRT_camera& record, vornCamera* camera,
+                         bool activate);
 void camera_activate(void** cell, vornRay* ray, vornCamera* camera);
 // A new camera of the scene copied from camera (with its item); name null keeps camera's name.
 vornCamera* camera_clone(void** cell, vornScene* scene, vornCamera* camera, const char* name = nullptr);
@@ -56,8 +57,8 @@ void environment_copy(void** cell, vornRay* ray, vornShader* from, vornShader* t
 uint32_t camera_new_from_current(void** cell, vornRay* ray, const char* name);
 
 void active_camera_set(void** cell, vornRay* ray, const vornRT_camera& record);
-void camera_set_by_id(void** cell, vornRay* ray, uint32_t id, const vornRT_camera& record, bool sync_environment,
-                      bool activate);
+void camera_set_by_id(void** cell, vornRay* ray, uint32_t id, const vornRT_camera& record,
+                      bool sync_environment, bool activate);
 void camera_use_object(void** cell, vornRay* ray, vornCamera* camera);
 bool camera_remove_by_id(void** cell, vornScene* scene, uint32_t id);
 void camera_environment_lock(void** cell, vornScene* scene, uint32_t id, bool lock);

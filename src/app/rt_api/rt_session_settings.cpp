@@ -71,15 +71,35 @@ bool rt_session::settings_get(vornRT_settings* block, unsigned kind) {
     if (!so) so = &fallback_options;
     auto set_byte = [&](size_t offset, bool v) { put<uint8_t>(block, offset, v ? 1 : 0); };
     switch (kind) {
-        case 1: put(block, V1, so->width); put(block, V2, so->height); break;
-        case 2: put(block, V1, st.background_gamma_pair[0]); put(block, V2, st.background_gamma_pair[1]); break;
-        case 3: put(block, V1, o->realtime_trace_level); break;
-        case 4: put(block, V1, st.ground_shadows); break;
-        case 5: put(block, V1, st.ground_reflection); break;
-        case 6: put(block, V1, st.ground_format); break;
-        case 7: std::memcpy(block->color_b, st.ground_shadow_color, sizeof block->color_b); break;
-        case 8: put(block, V1, st.ground_size); break;
-        case 9: put(block, V1, st.environment_file.c_str()); break;
+        case 1:
+            put(block, V1, so->width);
+            put(block, V2, so->height);
+            break;
+        case 2:
+            put(block, V1, st.background_gamma_pair[0]);
+            put(block, V2, st.background_gamma_pair[1]);
+            break;
+        case 3:
+            put(block, V1, o->realtime_trace_level);
+            break;
+        case 4:
+            put(block, V1, st.ground_shadows);
+            break;
+        case 5:
+            put(block, V1, st.ground_reflection);
+            break;
+        case 6:
+            put(block, V1, st.ground_format);
+            break;
+        case 7:
+            std::memcpy(block->color_b, st.ground_shadow_color, sizeof block->color_b);
+            break;
+        case 8:
+            put(block, V1, st.ground_size);
+            break;
+        case 9:
+            put(block, V1, st.environment_file.c_str());
+            break;
         case 10: {
             vornMatrix m;
             st.scene_lock();
@@ -99,24 +119,59 @@ bool rt_session::settings_get(vornRT_settings* block, unsigned kind) {
             put<void*>(block, V1, environment_transform_buffer_);
             break;
         }
-        case 12: break;
-        case 13: put(block, V1, st.environment_visible); break;
-        case 14: put(block, V1, st.radius); break;
-        case 15: put(block, V1, st.brightness); break;
-        case 16: put(block, V1, st.gamma); break;
-        case 17: put(block, V1, st.environment_offset); break;
-        case 18: set_byte(V1, st.background_gamma_override); break;
-        case 19: std::memcpy(block->color_a, st.faded_color, sizeof block->color_a); break;
-        case 20: put(block, V1, st.background_visible); break;
-        case 21: put(block, V1, st.shadow_quality); break;
-        case 22: put(block, V1, st.detailed_shadows); break;
-        case 23: set_byte(V1, o->detailed_indirect_illumination != 0); break;
-        case 24: set_byte(V1, so->fast_update_flag != 0); break;
-        case 25: set_byte(V1, o->ground_indirect_illumination != 0); break;
-        case 26: set_byte(V1, so->alpha_output != 0); break;
-        case 27: set_byte(V1, so->float_output != 0); break;
-        case 28: set_byte(V1, o->keep_aspect_ratio != 0); break;
-        case 29: set_byte(V1, o->camera_above_ground != 0); break;
+        case 12:
+            break;
+        case 13:
+            put(block, V1, st.environment_visible);
+            break;
+        case 14:
+            put(block, V1, st.radius);
+            break;
+        case 15:
+            put(block, V1, st.brightness);
+            break;
+        case 16:
+            put(block, V1, st.gamma);
+            break;
+        case 17:
+            put(block, V1, st.environment_offset);
+            break;
+        case 18:
+            set_byte(V1, st.background_gamma_override);
+            break;
+        case 19:
+            std::memcpy(block->color_a, st.faded_color, sizeof block->color_a);
+            break;
+        case 20:
+            put(block, V1, st.background_visible);
+            break;
+        case 21:
+            put(block, V1, st.shadow_quality);
+            break;
+        case 22:
+            put(block, V1, st.detailed_shadows);
+            break;
+        case 23:
+            set_byte(V1, o->detailed_indirect_illumination != 0);
+            break;
+        case 24:
+            set_byte(V1, so->fast_update_flag != 0);
+            break;
+        case 25:
+            set_byte(V1, o->ground_indirect_illumination != 0);
+            break;
+        case 26:
+            set_byte(V1, so->alpha_output != 0);
+            break;
+        case 27:
+            set_byte(V1, so->float_output != 0);
+            break;
+        case 28:
+            set_byte(V1, o->keep_aspect_ratio != 0);
+            break;
+        case 29:
+            set_byte(V1, o->camera_above_ground != 0);
+            break;
         case 30:
         case 60:
             put(block, V1, o->bloom_radius);
@@ -127,9 +182,15 @@ bool rt_session::settings_get(vornRT_settings* block, unsigned kind) {
             put(block, V6, o->vignetting_color[2]);
             set_byte(V7, o->effects != 0);
             break;
-        case 31: put<void*>(block, V1, o->import_transform); break;
-        case 32: put(block, V1, o->hdri_data); break;
-        case 33: put(block, V7, st.render_options.fps); break;
+        case 31:
+            put<void*>(block, V1, o->import_transform);
+            break;
+        case 32:
+            put(block, V1, o->hdri_data);
+            break;
+        case 33:
+            put(block, V7, st.render_options.fps);
+            break;
         case 34:
             block->flag0 = o->import_mode != 0;
             block->flag1 = o->import_merge_groups != 0;
@@ -148,7 +209,8 @@ bool rt_session::settings_get(vornRT_settings* block, unsigned kind) {
             std::memcpy(block->color_c, o->import_use_background_color, sizeof block->color_c);
             put(block, V7, o->fps);
             break;
-        case 35: break;
+        case 35:
+            break;
         case 36:
             put(block, V1, o->realtime_region_sx);
             put(block, V2, o->realtime_region_ex);
@@ -156,8 +218,12 @@ bool rt_session::settings_get(vornRT_settings* block, unsigned kind) {
             put(block, V4, o->realtime_region_ey);
             set_byte(V5, o->realtime_region_rendering != 0);
             break;
-        case 37: put(block, V1, o->vr_data); break;
-        case 38: set_byte(V1, o->lock_resolution != 0); break;
+        case 37:
+            put(block, V1, o->vr_data);
+            break;
+        case 38:
+            set_byte(V1, o->lock_resolution != 0);
+            break;
         case 39: {
             int32_t threads = so->threads;
             if (threads < 1) threads = scene_ ? vorn_thread_count(scene_) : 0;
@@ -165,29 +231,55 @@ bool rt_session::settings_get(vornRT_settings* block, unsigned kind) {
             put(block, V1, threads);
             break;
         }
-        case 40: put(block, V1, o->meter_scale); break;
-        case 42: set_byte(V1, o->render_focused_caustics != 0); break;
-        case 43: put(block, V1, o->render_caustics_quality); break;
-        case 44: put(block, V1, so->indirect_depth); break;
-        case 45: set_byte(V1, o->render_motion_blur != 0); break;
-        case 46: set_byte(V1, so->nurbs != 0); break;
+        case 40:
+            put(block, V1, o->meter_scale);
+            break;
+        case 42:
+            set_byte(V1, o->render_focused_caustics != 0);
+            break;
+        case 43:
+            put(block, V1, o->render_caustics_quality);
+            break;
+        case 44:
+            put(block, V1, so->indirect_depth);
+            break;
+        case 45:
+            set_byte(V1, o->render_motion_blur != 0);
+            break;
+        case 46:
+            set_byte(V1, so->nurbs != 0);
+            break;
         case 48:
             put(block, V1, static_cast<int32_t>(so->frame_number));
             put(block, V2, static_cast<int32_t>(so->frame_count));
             break;
-        case 49: std::memcpy(reinterpret_cast<unsigned char*>(block) + V1, &o->render_layer_names, 16); break;
-        case 50: set_byte(V1, so->ordering != 0); break;
-        case 52: put(block, V1, o->revision); break;
-        case 53: put(block, V1, st.time_limit); break;
-        case 54: put(block, V1, o->active_scene_set); break;
-        case 55: set_byte(V1, st.paused.load()); break;
+        case 49:
+            std::memcpy(reinterpret_cast<unsigned char*>(block) + V1, &o->render_layer_names, 16);
+            break;
+        case 50:
+            set_byte(V1, so->ordering != 0);
+            break;
+        case 52:
+            put(block, V1, o->revision);
+            break;
+        case 53:
+            put(block, V1, st.time_limit);
+            break;
+        case 54:
+            put(block, V1, o->active_scene_set);
+            break;
+        case 55:
+            set_byte(V1, st.paused.load());
+            break;
         case 56:
             put(block, V1, o->work_area_begin_time);
             put(block, V2, o->work_area_end_time);
             put(block, V3, o->animation_work_area_begin_time);
             put(block, V4, o->animation_work_area_end_time);
             break;
-        case 57: set_byte(V1, o->performance_mode != 0); break;
+        case 57:
+            set_byte(V1, o->performance_mode != 0);
+            break;
         case 59: {
             const int32_t id = get<int32_t>(block, V1);
             st.scene_lock();
@@ -219,10 +311,18 @@ bool rt_session::settings_get(vornRT_settings* block, unsigned kind) {
             put(block, V1, so->denoiser_values[0]);
             put(block, V3, so->denoiser_values[1]);
             break;
-        case 63: put(block, V1, o->aspect_ratio); break;
-        case 64: put(block, V1, o->realtime_motion_blur_mode); break;
-        case 65: put(block, V1, o->animation_render_end_frame); break;
-        case 66: put(block, V1, so->engine); break;
+        case 63:
+            put(block, V1, o->aspect_ratio);
+            break;
+        case 64:
+            put(block, V1, o->realtime_motion_blur_mode);
+            break;
+        case 65:
+            put(block, V1, o->animation_render_end_frame);
+            break;
+        case 66:
+            put(block, V1, so->engine);
+            break;
         case 68:
             vorn_critical("Cannot extract custom lens name yet\n");
             put<void*>(block, V1, nullptr);
@@ -238,24 +338,40 @@ bool rt_session::settings_get(vornRT_settings* block, unsigned kind) {
             put<void*>(block, V1, backplate_transform_buffer_);
             break;
         }
-        case 70: put(block, V1, st.pass_limit.load()); break;
+        case 70:
+            put(block, V1, st.pass_limit.load());
+            break;
         case 71:
             put(block, V1, o->horizontal_viewport_scale);
             put(block, V2, o->vertical_viewport_scale);
             break;
-        case 72: put(block, V1, st.ambient_occlusion); break;
+        case 72:
+            put(block, V1, st.ambient_occlusion);
+            break;
         case 74:
             put(block, V1, o->chromatic_aberration_strength);
             put(block, V2, o->chromatic_aberration_color[0]);
             put(block, V3, o->chromatic_aberration_color[1]);
             put(block, V4, o->chromatic_aberration_color[2]);
             break;
-        case 76: put<int32_t>(block, V1, st.hold_start.load() ? 1 : 0); break;
-        case 77: put(block, V1, o->env_sampler); break;
-        case 78: put(block, V1, st.render_mode); break;
-        case 79: put(block, V1, st.gpu_settings); break;
-        case 80: put(block, V1, client_value_); break;
-        case 81: put(block, V1, client_pointer_); break;
+        case 76:
+            put<int32_t>(block, V1, st.hold_start.load() ? 1 : 0);
+            break;
+        case 77:
+            put(block, V1, o->env_sampler);
+            break;
+        case 78:
+            put(block, V1, st.render_mode);
+            break;
+        case 79:
+            put(block, V1, st.gpu_settings);
+            break;
+        case 80:
+            put(block, V1, client_value_);
+            break;
+        case 81:
+            put(block, V1, client_pointer_);
+            break;
         case 82:
             put(block, V1, gpu_memory_[0]);
             put(block, V3, gpu_memory_[1]);
@@ -265,16 +381,26 @@ bool rt_session::settings_get(vornRT_settings* block, unsigned kind) {
             put<int32_t>(block, V1, gpupt ? gpupt->get_status(*scene_) : -1);
             break;
         }
-        case 84: put(block, V1, gpu_client_pointer_); break;
-        case 85: put(block, V1, o->gpu_usage); break;
+        case 84:
+            put(block, V1, gpu_client_pointer_);
+            break;
+        case 85:
+            put(block, V1, o->gpu_usage);
+            break;
         case 86:
             put(block, V1, o->perf_gpu_time);
             put(block, V2, o->perf_cpu_time);
             put(block, V3, o->perf_scale);
             break;
-        case 87: set_byte(V1, so->saved_flags != 0); break;
-        case 88: put(block, V1, scene_ ? scene_->scene_value : 0); break;
-        case 89: put(block, V1, session_buffer_); break;
+        case 87:
+            set_byte(V1, so->saved_flags != 0);
+            break;
+        case 88:
+            put(block, V1, scene_ ? scene_->scene_value : 0);
+            break;
+        case 89:
+            put(block, V1, session_buffer_);
+            break;
         default:
             vorn_critical("Unknown settings flag (%x) [%u]\n", kind, kind);
             break;
@@ -335,15 +461,28 @@ bool rt_session::settings_set(const vornRT_settings* block, unsigned kind) {
             st.background_gamma_pair[1] = get<float>(block, V2);
             st.background_gamma_changed.fetch_or(1);
             break;
-        case 3: post_value(RT_change_realtime_trace_level, v1); break;
-        case 4: st.ground_shadows = flag; post_plain(RT_set_ground_shadows); break;
-        case 5: st.ground_reflection = flag; post_plain(RT_set_ground_reflection); break;
-        case 6: st.ground_format = flag; post_plain(RT_set_ground_format); break;
+        case 3:
+            post_value(RT_change_realtime_trace_level, v1);
+            break;
+        case 4:
+            st.ground_shadows = flag;
+            post_plain(RT_set_ground_shadows);
+            break;
+        case 5:
+            st.ground_reflection = flag;
+            post_plain(RT_set_ground_reflection);
+            break;
+        case 6:
+            st.ground_format = flag;
+            post_plain(RT_set_ground_format);
+            break;
         case 7:
             std::memcpy(st.ground_shadow_color, block->color_b, sizeof st.ground_shadow_color);
             post_plain(RT_set_ground_shadow_color);
             break;
-        case 8: post_value(RT_set_ground_size, v1); break;
+        case 8:
+            post_value(RT_set_ground_size, v1);
+            break;
         case 9: {
             const char* text = get<const char*>(block, V1);
             if (!text) {
@@ -362,12 +501,16 @@ bool rt_session::settings_set(const vornRT_settings* block, unsigned kind) {
             rt_payloads::matrix_flag p{};
             std::memcpy(p.matrix, m, sizeof p.matrix);
             p.flag = get<uint8_t>(block, V3);
-            post_bytes(get<uint8_t>(block, V3 + 1) ? RT_environment_transform_fast : RT_environment_transform, &p,
-                       sizeof p);
+            post_bytes(get<uint8_t>(block, V3 + 1) ? RT_environment_transform_fast : RT_environment_transform,
+                       &p, sizeof p);
             break;
         }
-        case 12: post_plain(RT_environment_refresh); break;
-        case 13: post_flag(RT_environment_set_visibility, flag); break;
+        case 12:
+            post_plain(RT_environment_refresh);
+            break;
+        case 13:
+            post_flag(RT_environment_set_visibility, flag);
+            break;
         case 14:
             st.radius = f1 < 1.0f ? 1.0f : f1 > 1000000.0f ? 1000000.0f : f1;
             post_plain(RT_environment_set_radius);
@@ -377,8 +520,13 @@ bool rt_session::settings_set(const vornRT_settings* block, unsigned kind) {
             post_bytes(RT_environment_brightness, &p, sizeof p);
             break;
         }
-        case 16: post_number(RT_environment_gamma, f1); break;
-        case 17: st.environment_offset = f1; post_plain(RT_environment_set_offset); break;
+        case 16:
+            post_number(RT_environment_gamma, f1);
+            break;
+        case 17:
+            st.environment_offset = f1;
+            post_plain(RT_environment_set_offset);
+            break;
         case 18: {
             st.background_gamma_override = flag != 0;
             rt_payloads::two_floats p{1.0f, 1.0f};
@@ -390,19 +538,38 @@ bool rt_session::settings_set(const vornRT_settings* block, unsigned kind) {
             std::memcpy(st.faded_color, block->color_a, sizeof st.faded_color);
             post_plain(RT_set_faded_color);
             break;
-        case 20: post_flag(RT_background_set_visibility, flag); break;
-        case 21: post_number(RT_set_shadow_quality, f1 < 0.5f ? 0.5f : f1 > 5.0f ? 5.0f : f1); break;
-        case 22: st.detailed_shadows = flag; post_plain(RT_set_detailed_shadows); break;
+        case 20:
+            post_flag(RT_background_set_visibility, flag);
+            break;
+        case 21:
+            post_number(RT_set_shadow_quality, f1 < 0.5f ? 0.5f : f1 > 5.0f ? 5.0f : f1);
+            break;
+        case 22:
+            st.detailed_shadows = flag;
+            post_plain(RT_set_detailed_shadows);
+            break;
         case 23:
             post_flag(RT_set_global_illumination, flag);
             o->detailed_indirect_illumination = flag;
             break;
-        case 24: post_flag(RT_set_fast_update, flag); break;
-        case 25: post_flag(RT_set_ground_illumination, flag); break;
-        case 26: post_flag(RT_realtime_rgba_set, flag); break;
-        case 27: post_flag(RT_realtime_float_set, flag); break;
-        case 28: o->keep_aspect_ratio = flag; break;
-        case 29: o->camera_above_ground = flag; break;
+        case 24:
+            post_flag(RT_set_fast_update, flag);
+            break;
+        case 25:
+            post_flag(RT_set_ground_illumination, flag);
+            break;
+        case 26:
+            post_flag(RT_realtime_rgba_set, flag);
+            break;
+        case 27:
+            post_flag(RT_realtime_float_set, flag);
+            break;
+        case 28:
+            o->keep_aspect_ratio = flag;
+            break;
+        case 29:
+            o->camera_above_ground = flag;
+            break;
         case 30:
         case 60:
             o->bloom_radius = f1;
@@ -424,7 +591,9 @@ bool rt_session::settings_set(const vornRT_settings* block, unsigned kind) {
             std::memcpy(o->import_transform, m, sizeof o->import_transform);
             break;
         }
-        case 32: o->hdri_data = get<void*>(block, V1); break;
+        case 32:
+            o->hdri_data = get<void*>(block, V1);
+            break;
         case 33:
             st.render_options.fps = get<float>(block, V7);
             o->fps = get<float>(block, V7);
@@ -445,33 +614,61 @@ bool rt_session::settings_set(const vornRT_settings* block, unsigned kind) {
             o->import_center_geometry = block->flag5;
             break;
         case 36: {
-            rt_payloads::region p{v1, get<int32_t>(block, V2), get<int32_t>(block, V3), get<int32_t>(block, V4),
-                                  get<uint8_t>(block, V5)};
+            rt_payloads::region p{v1, get<int32_t>(block, V2), get<int32_t>(block, V3),
+                                  get<int32_t>(block, V4), get<uint8_t>(block, V5)};
             post_bytes(RT_realtime_region_set, &p, sizeof p);
             break;
         }
-        case 37: o->vr_data = get<void*>(block, V1); break;
-        case 38: o->lock_resolution = flag; break;
-        case 39: post_value(RT_use_threads, v1); break;
-        case 40: post_number(RT_change_meter_scale, f1); break;
-        case 41: o->meter_scale = f1; so->meter_scale = f1; break;
-        case 42: post_flag(RT_set_caustics, flag); break;
+        case 37:
+            o->vr_data = get<void*>(block, V1);
+            break;
+        case 38:
+            o->lock_resolution = flag;
+            break;
+        case 39:
+            post_value(RT_use_threads, v1);
+            break;
+        case 40:
+            post_number(RT_change_meter_scale, f1);
+            break;
+        case 41:
+            o->meter_scale = f1;
+            so->meter_scale = f1;
+            break;
+        case 42:
+            post_flag(RT_set_caustics, flag);
+            break;
         case 43:
             o->render_caustics_quality = f1;
             so->caustics_quality = static_cast<int32_t>(f1);
             break;
-        case 44: post_value(RT_change_indirect_trace_level, v1); break;
+        case 44:
+            post_value(RT_change_indirect_trace_level, v1);
+            break;
         case 45:
             o->render_motion_blur = flag;
             so->motion_blur = flag;
             post_flag(RT_refresh_render, 0);
             break;
-        case 46: post_flag(RT_toggle_render_nurbs, flag); break;
-        case 48: vorn_warning("Cannot set frame number\n"); break;
-        case 49: std::memcpy(&o->render_layer_names, reinterpret_cast<const unsigned char*>(block) + V1, 16); break;
-        case 50: so->ordering = flag; o->animation_respect_ordering = flag; break;
-        case 52: o->revision = v1; break;
-        case 53: st.time_limit = f1; break;
+        case 46:
+            post_flag(RT_toggle_render_nurbs, flag);
+            break;
+        case 48:
+            vorn_warning("Cannot set frame number\n");
+            break;
+        case 49:
+            std::memcpy(&o->render_layer_names, reinterpret_cast<const unsigned char*>(block) + V1, 16);
+            break;
+        case 50:
+            so->ordering = flag;
+            o->animation_respect_ordering = flag;
+            break;
+        case 52:
+            o->revision = v1;
+            break;
+        case 53:
+            st.time_limit = f1;
+            break;
         case 54: {
             const char* text = get<const char*>(block, V1);
             post_pointer(RT_set_scene_set, text ? vorn_string_dup(text) : nullptr);
@@ -483,7 +680,9 @@ bool rt_session::settings_set(const vornRT_settings* block, unsigned kind) {
             o->animation_work_area_begin_time = get<float>(block, V3);
             o->animation_work_area_end_time = get<float>(block, V4);
             break;
-        case 57: post_flag(RT_set_performance_mode, flag); break;
+        case 57:
+            post_flag(RT_set_performance_mode, flag);
+            break;
         case 58:
             so->inverted_settings = flag ? 0u : 1u;
             post_flag(RT_refresh_render, 0);
@@ -504,7 +703,9 @@ bool rt_session::settings_set(const vornRT_settings* block, unsigned kind) {
         case 62: {
             const uint8_t denoise = get<uint8_t>(block, V2);
             const float a = f1, b = get<float>(block, V3);
-            if (denoise == (so->denoiser_flag != 0) && a == so->denoiser_values[0] && b == so->denoiser_values[1]) break;
+            if (denoise == (so->denoiser_flag != 0) && a == so->denoiser_values[0] &&
+                b == so->denoiser_values[1])
+                break;
             so->denoiser_values[0] = a;
             so->denoiser_values[1] = b;
             if (denoise != (so->denoiser_flag != 0)) {
@@ -518,21 +719,29 @@ bool rt_session::settings_set(const vornRT_settings* block, unsigned kind) {
             o->aspect_ratio = text ? vorn_string_dup(text) : nullptr;
             break;
         }
-        case 64: o->realtime_motion_blur_mode = v1; break;
-        case 65: o->animation_render_end_frame = v1; break;
+        case 64:
+            o->realtime_motion_blur_mode = v1;
+            break;
+        case 65:
+            o->animation_render_end_frame = v1;
+            break;
         case 66: {
             if (v1 == so->engine) break;
             so->engine = v1;
             pause(true, true);
             switch (v1 & 3) {
-                case 1: st.set_render_mode(scene_, false, 3, -1, false); break;
+                case 1:
+                    st.set_render_mode(scene_, false, 3, -1, false);
+                    break;
                 case 3:
                     if (!vorn_use_illum_api(scene_, "pt")) {
                         vorn_load_shared_library(scene_, "vornpt.so", false);
                         vorn_use_illum_api(scene_, "pt");
                     }
                     break;
-                default: vorn_use_illum_api(scene_, "realtime_rtrt"); break;
+                default:
+                    vorn_use_illum_api(scene_, "realtime_rtrt");
+                    break;
             }
             pause(false, false);
             render_restart(false);
@@ -563,7 +772,8 @@ bool rt_session::settings_set(const vornRT_settings* block, unsigned kind) {
         case 68: {
             const uint32_t id = get<uint32_t>(block, V5);
             if (id != 0) {
-                vornGroup_item* item = scene_ ? vorn_group_item_from_id(scene_, static_cast<int>(id)) : nullptr;
+                vornGroup_item* item =
+                    scene_ ? vorn_group_item_from_id(scene_, static_cast<int>(id)) : nullptr;
                 if (!item) {
                     vorn_critical("Invalid id [%u] specified for camera_get\n", id);
                     return false;
@@ -592,36 +802,58 @@ bool rt_session::settings_set(const vornRT_settings* block, unsigned kind) {
             post_bytes(RT_backplate_transform_set, m, 16 * sizeof(double));
             break;
         }
-        case 70: st.pass_limit.store(v1); break;
+        case 70:
+            st.pass_limit.store(v1);
+            break;
         case 71:
             o->horizontal_viewport_scale = f1;
             o->vertical_viewport_scale = get<float>(block, V2);
             break;
-        case 72: post_flag(RT_set_ambient_occlusion_shadows, flag); break;
-        case 73: st.process_again.store(true); break;
+        case 72:
+            post_flag(RT_set_ambient_occlusion_shadows, flag);
+            break;
+        case 73:
+            st.process_again.store(true);
+            break;
         case 74:
             o->chromatic_aberration_strength = f1;
             o->chromatic_aberration_color[0] = get<float>(block, V2);
             o->chromatic_aberration_color[1] = get<float>(block, V3);
             o->chromatic_aberration_color[2] = get<float>(block, V4);
             break;
-        case 75: break;
-        case 76: st.hold_start.store(v1 != 0); break;
-        case 77: o->env_sampler = v1; post_plain(RT_set_env_sampler); break;
-        case 78: post_value(RT_change_renderer, v1); break;
+        case 75:
+            break;
+        case 76:
+            st.hold_start.store(v1 != 0);
+            break;
+        case 77:
+            o->env_sampler = v1;
+            post_plain(RT_set_env_sampler);
+            break;
+        case 78:
+            post_value(RT_change_renderer, v1);
+            break;
         case 79: {
             const uint64_t value = get<uint64_t>(block, V1);
             post_bytes(RT_change_gpu_renderer, &value, sizeof value);
             break;
         }
-        case 80: client_value_ = v1; break;
-        case 81: client_pointer_ = get<uint64_t>(block, V1); break;
+        case 80:
+            client_value_ = v1;
+            break;
+        case 81:
+            client_pointer_ = get<uint64_t>(block, V1);
+            break;
         case 82:
             gpu_memory_[0] = get<uint64_t>(block, V1);
             gpu_memory_[1] = get<uint64_t>(block, V3);
             break;
-        case 84: gpu_client_pointer_ = get<uint64_t>(block, V1); break;
-        case 85: o->gpu_usage = v1; break;
+        case 84:
+            gpu_client_pointer_ = get<uint64_t>(block, V1);
+            break;
+        case 85:
+            o->gpu_usage = v1;
+            break;
         case 86:
             o->perf_gpu_time = f1;
             o->perf_cpu_time = get<float>(block, V2);
@@ -633,7 +865,9 @@ bool rt_session::settings_set(const vornRT_settings* block, unsigned kind) {
                 post_flag(RT_refresh_render, 0);
             }
             break;
-        case 88: if (scene_) scene_->scene_value = v1; break;
+        case 88:
+            if (scene_) scene_->scene_value = v1;
+            break;
         default:
             vorn_critical("Ignore settings flag (%x)\n", kind);
             break;
@@ -646,7 +880,8 @@ bool rt_session::environment_settings_get(void* record, unsigned camera_id, bool
     if (camera_id == 0xFFFFFFFFu) {
         camera = scene_ ? vorn_camera_get(scene_) : nullptr;
     } else {
-        vornGroup_item* item = scene_ ? vorn_group_item_from_id(scene_, static_cast<int>(camera_id)) : nullptr;
+        vornGroup_item* item =
+            scene_ ? vorn_group_item_from_id(scene_, static_cast<int>(camera_id)) : nullptr;
         if (!item) {
             vorn_critical("Invalid id [%u] specified for environment_settings_get\n", camera_id);
             return false;
@@ -667,8 +902,8 @@ bool rt_session::environment_settings_get(void* record, unsigned camera_id, bool
     if (!camera->environment) {
         vorn_critical("Missing environment in camera?\n");
     } else {
-        ok = vorn_call_info_shader(ray_, camera->environment, alternate ? INFO_ENV_SETTINGS_ALT : INFO_ENV_SETTINGS,
-                                   record) != 0;
+        ok = vorn_call_info_shader(ray_, camera->environment,
+                                   alternate ? INFO_ENV_SETTINGS_ALT : INFO_ENV_SETTINGS, record) != 0;
     }
     if (take_lock) unlock();
     return ok;

@@ -35,6 +35,31 @@ bool same_text(const char* a, const char* b) {
 
 }  // namespace
 
+void rt_thread_state::release_setting_payload(rt_request& r) {
+    switch (r.kind) {
+        case RT_environment_map_load:
+            std::free(payload_of<rt_payloads::pointer>(&r).value);
+            break;
+        case RT_set_scene_set:
+            vorn_free(payload_of<rt_payloads::pointer>(&r).value);
+            break;
+        case RT_camera_set_custom_lens:
+            std::free(payload_of<rt_payloads::custom_lens>(&r).name);
+            break;
+        case RT_environment_settings_set:
+            if (auto* rec =
+                    static_cast<vornEnvironment_settings*>(payload_of<rt_payloads::pointer>(&r).value)) {
+                std::free(const_cast<char*>(rec->image_path));
+                std::free(const_cast<char*>(rec->second_text));
+                vorn_free(rec);
+            }
+            break;
+        default:
+            return;
+    }
+    std::memset(&r.payload, 0, sizeof r.payload);
+}
+
 bool rt_thread_state::execute_setting_request(rt_request* record, vornScene* scene, vornRay* ray,
                                               batch_effects& fx) {
     const int kind = record->kind;
@@ -43,22 +68,55 @@ bool rt_thread_state::execute_setting_request(rt_request* record, vornScene* sce
     r.kind = kind;
     std::memcpy(&r.payload, &record->payload, sizeof r.payload);
     switch (kind) {
-        case RT_camera_set: case RT_camera_set2: case RT_camera_use: case RT_camera_remove:
-        case RT_camera_set_environment_lock: case RT_set_fast_update:
-        case RT_background_image_clear: case RT_background_set_visibility: case RT_background_gamma:
-        case RT_environment_map_load: case RT_environment_transform_fast: case RT_environment_transform:
-        case RT_environment_transform_reset: case RT_environment_brightness: case RT_environment_set_radius:
-        case RT_environment_gamma: case RT_environment_set_visibility: case RT_environment_set_offset:
-        case RT_environment_refresh: case RT_set_shadow_quality: case RT_set_ground_shadows:
-        case RT_set_ground_format: case RT_set_ground_reflection: case RT_set_ground_size:
-        case RT_set_detailed_shadows: case RT_set_ground_shadow_color: case RT_set_ground_illumination:
-        case RT_set_faded_color: case RT_change_render_resolution: case RT_set_global_illumination:
-        case RT_set_performance_mode: case RT_set_caustics: case RT_change_realtime_trace_level:
-        case RT_change_indirect_trace_level: case RT_realtime_rgba_set: case RT_realtime_float_set:
-        case RT_realtime_region_set: case RT_use_threads: case RT_change_meter_scale: case RT_set_scene_set:
-        case RT_toggle_render_nurbs: case RT_backplate_transform_set: case RT_camera_set_custom_lens:
-        case RT_set_ambient_occlusion_shadows: case RT_change_renderer: case RT_change_gpu_renderer:
-        case RT_set_env_sampler: case RT_environment_settings_set: case RT_set_denoiser:
+        case RT_camera_set:
+        case RT_camera_set2:
+        case RT_camera_use:
+        case RT_camera_remove:
+        case RT_camera_set_environment_lock:
+        case RT_set_fast_update:
+        case RT_background_image_clear:
+        case RT_background_set_visibility:
+        case RT_background_gamma:
+        case RT_environment_map_load:
+        case RT_environment_transform_fast:
+        case RT_environment_transform:
+        case RT_environment_transform_reset:
+        case RT_environment_brightness:
+        case RT_environment_set_radius:
+        case RT_environment_gamma:
+        case RT_environment_set_visibility:
+        case RT_environment_set_offset:
+        case RT_environment_refresh:
+        case RT_set_shadow_quality:
+        case RT_set_ground_shadows:
+        case RT_set_ground_format:
+        case RT_set_ground_reflection:
+        case RT_set_ground_size:
+        case RT_set_detailed_shadows:
+        case RT_set_ground_shadow_color:
+        case RT_set_ground_illumination:
+        case RT_set_faded_color:
+        case RT_change_render_resolution:
+        case RT_set_global_illumination:
+        case RT_set_performance_mode:
+        case RT_set_caustics:
+        case RT_change_realtime_trace_level:
+        case RT_change_indirect_trace_level:
+        case RT_realtime_rgba_set:
+        case RT_realtime_float_set:
+        case RT_realtime_region_set:
+        case RT_use_threads:
+        case RT_change_meter_scale:
+        case RT_set_scene_set:
+        case RT_toggle_render_nurbs:
+        case RT_backplate_transform_set:
+        case RT_camera_set_custom_lens:
+        case RT_set_ambient_occlusion_shadows:
+        case RT_change_renderer:
+        case RT_change_gpu_renderer:
+        case RT_set_env_sampler:
+        case RT_environment_settings_set:
+        case RT_set_denoiser:
             break;
         default:
             return false;
@@ -66,7 +124,9 @@ bool rt_thread_state::execute_setting_request(rt_request* record, vornScene* sce
     queue_.advance(record);
     scene_update_class* uc = update_class.load(std::memory_order_acquire);
     vornShader* env = fx.environment;
-    auto info = [&](int code, void* value) { return env && ray ? vorn_call_info_shader(ray, env, code, value) : 0; };
+    auto info = [&](int code, void* value) {
+        return env && ray ? vorn_call_info_shader(ray, env, code, value) : 0;
+    };
     auto env_changed = [&](int level) {
         if (uc) uc->environment_changed(level);
     };
@@ -150,7 +210,8 @@ bool rt_thread_state::execute_setting_request(rt_request* record, vornScene* sce
             set_modified();
             vornCamera* camera = nullptr;
             if (p.id != 0) {
-                vornGroup_item* item = scene ? vorn_group_item_from_id(scene, static_cast<int>(p.id)) : nullptr;
+                vornGroup_item* item =
+                    scene ? vorn_group_item_from_id(scene, static_cast<int>(p.id)) : nullptr;
                 if (!item)
                     vorn_critical("Invalid id [%u] specified for camera_get\n", p.id);
                 else if (item->kind != VORN_ITEM_CAMERA || !item->camera)
@@ -301,7 +362,8 @@ bool rt_thread_state::execute_setting_request(rt_request* record, vornScene* sce
             }
             if (options) options->active_scene_set = name;
             if (vornRender* scene_render = scene ? vorn_get_scene_render(scene) : nullptr)
-                if (vornScene_api* api = scene_render->scene_api()) api->attribute("active scene set", name ? name : "");
+                if (vornScene_api* api = scene_render->scene_api())
+                    api->attribute("active scene set", name ? name : "");
             if (uc) uc->scene_changed();
             fx.reset64 = fx.dirty = fx.changed = fx.env = true;
             return true;
@@ -327,7 +389,8 @@ bool rt_thread_state::execute_setting_request(rt_request* record, vornScene* sce
             set_modified();
             std::memcpy(&gpu_settings, r.payload.bytes, sizeof gpu_settings);
             if (render_mode == 3 || render_mode == 4) {
-                if (vornImage_sampler* g = scene ? vorn_find_image_sampler(scene, "gpupt") : nullptr) g->update(*scene);
+                if (vornImage_sampler* g = scene ? vorn_find_image_sampler(scene, "gpupt") : nullptr)
+                    g->update(*scene);
                 fx.changed = true;
             }
             return true;

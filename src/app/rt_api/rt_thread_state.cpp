@@ -34,6 +34,8 @@ void release_payload(rt_request& r) {
     } else if (r.kind == RT_custom_event && r.payload.custom_event) {
         r.payload.custom_event->release(1);
         r.payload.custom_event = nullptr;
+    } else {
+        rt_thread_state::release_setting_payload(r);
     }
 }
 }  // namespace

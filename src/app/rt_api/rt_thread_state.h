@@ -68,6 +68,8 @@ public:
     bool scene_try_lock();
 
     rt_request_queue& queue() { return queue_; }
+    // Frees what an unexecuted camera, environment or render-setting request owns.
+    static void release_setting_payload(rt_request& record);
 
     // Posting waits (other than on the render thread itself) while this many requests are
     // queued and unexecuted, so a stalled render thread cannot make the queue grow without end.

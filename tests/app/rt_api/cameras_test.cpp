@@ -120,13 +120,16 @@ TEST(RtCameras, IdsThatNameNoCameraAreRefusedBeforeAnythingIsPosted) {
     };
     const Case cases[] = {
         {"camera_use", [](vornRT_api& s, unsigned id) { return s.camera_use(id); }},
-        {"camera_set", [](vornRT_api& s, unsigned id) { return s.camera_set(id, vornRT_camera{}, false, true); }},
+        {"camera_set",
+         [](vornRT_api& s, unsigned id) { return s.camera_set(id, vornRT_camera{}, false, true); }},
         {"camera_remove", [](vornRT_api& s, unsigned id) { return s.camera_remove(id); }},
     };
     for (const Case& k : cases) {
         EXPECT_FALSE(k.call(c.s(), floor)) << k.slot;
         EXPECT_FALSE(k.call(c.s(), 99999u)) << k.slot;
-        EXPECT_EQ(c.messages.count("Not camera id [" + std::to_string(floor) + "] specified for " + k.slot + "\n"), 1);
+        EXPECT_EQ(
+            c.messages.count("Not camera id [" + std::to_string(floor) + "] specified for " + k.slot + "\n"),
+            1);
         EXPECT_EQ(c.messages.count(std::string("Invalid id [99999] specified for ") + k.slot + "\n"), 1);
     }
     EXPECT_TRUE(c.o.s().state()->queue().empty());
@@ -315,7 +318,8 @@ TEST(RtCameraSwitch, ReportsIdsThatNameNoCameraAndNeedsSwitchData) {
     ASSERT_TRUE(c.ready);
     const unsigned floor = static_cast<unsigned>(c.object_id("floor"));
     c.s().camera_switch(floor);
-    EXPECT_EQ(c.messages.count("Not camera id [" + std::to_string(floor) + "] specified for camera_switch\n"), 1);
+    EXPECT_EQ(c.messages.count("Not camera id [" + std::to_string(floor) + "] specified for camera_switch\n"),
+              1);
     c.s().camera_switch(99999u);
     EXPECT_EQ(c.messages.count("Invalid id [99999] specified for camera_swoitch\n"), 1);
     const unsigned id = c.s().camera_new("second");

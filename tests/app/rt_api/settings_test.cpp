@@ -53,9 +53,7 @@ TEST(RtSettings, EnvironmentRadiusIsClampedAndReadBack) {
 TEST(RtSettings, ShadowQualityIsClampedWhenPostedAndKeptUntilTheRenderThreadApplies) {
     CameraScene c;
     ASSERT_TRUE(c.ready);
-    const struct {
-        float given, posted;
-    } cases[] = {{10.0f, 5.0f}, {0.1f, 0.5f}, {2.0f, 2.0f}};
+    const struct { float given, posted; } cases[] = {{10.0f, 5.0f}, {0.1f, 0.5f}, {2.0f, 2.0f}};
     for (const auto& k : cases) {
         const float before = c.o.s().state()->shadow_quality;
         vornRT_settings b = float_block(k.given);

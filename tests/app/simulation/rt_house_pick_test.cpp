@@ -23,7 +23,8 @@ namespace {
 
 // A point of the floor with nothing above it for 1.5 m: the first hit straight down from 1.5 m
 // above it is the floor itself. up is the scene's vertical axis.
-bool free_floor_point(vornScene* scene, vornRay& ray, vornObject* floor, const vornVector& up, vornVector& point) {
+bool free_floor_point(vornScene* scene, vornRay& ray, vornObject* floor, const vornVector& up,
+                      vornVector& point) {
     for (int64_t t = 0; t + 2 < floor->index_count; t += 3) {
         vornVector centre{0, 0, 0};
         for (int k = 0; k < 3; ++k) {

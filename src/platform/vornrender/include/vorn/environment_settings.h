@@ -8,11 +8,11 @@
 #include <cstdint>
 
 struct vornEnvironment_settings {
-    int32_t kind = 0;           // 0 constant colour, 1 image, 2 image with backplate
-    uint8_t file_flag = 0;      // the image path names a file to watch
-    uint8_t restart_flag = 0;   // applying the record needs a full restart
-    uint8_t update_flag = 0;    // applying the record needs an environment update
-    uint8_t level_flag = 0;     // a deep change (environment_changed level 3)
+    int32_t kind = 0;          // 0 constant colour, 1 image, 2 image with backplate
+    uint8_t file_flag = 0;     // the image path names a file to watch
+    uint8_t restart_flag = 0;  // applying the record needs a full restart
+    uint8_t update_flag = 0;   // applying the record needs an environment update
+    uint8_t level_flag = 0;    // a deep change (environment_changed level 3)
     float scale[2] = {1.0f, 1.0f};
     float brightness = 1.0f;
     float gamma = 1.0f;
