@@ -63,7 +63,11 @@ void TestRtApi::holdRenderThread(bool hold) {
     wake_.notify_all();
 }
 
-void TestRtApi::render_restart(bool /*force*/) {
+void TestRtApi::render_restart(bool force) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        restartRequests_.push_back(force);
+    }
     postToRenderThread([this] { ++restarts_; });
 }
 
@@ -108,6 +112,27 @@ bool TestRtApi::settings_set(const vornRT_settings* block, unsigned kind) {
     if (call.result && knownKind(kind)) store_[kind] = *block;
     calls_.push_back(call);
     return call.result;
+}
+
+void TestRtApi::material_meta_data_set(int material_id, const material_meta_data& data) {
+    MetaDataCall call;
+    call.materialId = material_id;
+    if (data.json) call.document.parse(data.json);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        metaDataCalls_.push_back(call);
+    }
+    postToRenderThread([this] { ++metaDataRun_; });
+}
+
+std::vector<bool> TestRtApi::restartRequests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return restartRequests_;
+}
+
+std::vector<MetaDataCall> TestRtApi::metaDataCalls() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return metaDataCalls_;
 }
 
 void TestRtApi::refuseKind(unsigned kind, bool refuse) {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "vorn/json_wrapper.h"
 #include "vorn/rt_api.h"
 
 namespace vorn_test {
@@ -163,6 +164,12 @@ struct SettingsCall {
     bool result = false;
 };
 
+// One call of material_meta_data_set: the id and the test RT API's own copy of the document.
+struct MetaDataCall {
+    int materialId = 0;
+    vorn::json_wrapper document;
+};
+
 // The test RT API. Settings kinds 60, 74 and 82 are kept in its own store; a kind can be refused;
 // slots 20 (render restart) and 21 (main-thread callback post) go through the render thread.
 class TestRtApi : public NullRtApi {
@@ -180,6 +187,8 @@ public:
     bool settings_get(vornRT_settings* block, unsigned kind) override;
     // slot 52: kinds 60, 74 and 82 are stored; false for a refused kind, true for any other.
     bool settings_set(const vornRT_settings* block, unsigned kind) override;
+    // slot 92: copies the document (JSON text) and queues the request; metaDataCalls() lists them.
+    void material_meta_data_set(int material_id, const material_meta_data& data) override;
 
     // ---- test controls ----
     void refuseKind(unsigned kind, bool refuse = true);
@@ -198,7 +207,11 @@ public:
     vornRT_settings stored(unsigned kind) const;
     void store(unsigned kind, const vornRT_settings& block);
     int restarts() const { return restarts_.load(); }
+    // The force flags of the restart requests in the order they were made.
+    std::vector<bool> restartRequests() const;
     int callbacksRun() const { return callbacksRun_.load(); }
+    std::vector<MetaDataCall> metaDataCalls() const;
+    int metaDataRequestsRun() const { return metaDataRun_.load(); }
 
 private:
     void run();
@@ -216,6 +229,9 @@ private:
     vornScene* scene_ = nullptr;
     std::atomic<int> restarts_{0};
     std::atomic<int> callbacksRun_{0};
+    std::atomic<int> metaDataRun_{0};
+    std::vector<MetaDataCall> metaDataCalls_;
+    std::vector<bool> restartRequests_;
     std::thread thread_;
 };
 

@@ -1,5 +1,7 @@
 #include "parameter_edits.h"
 
+#include "parameter_edit_detail.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +14,7 @@
 #include "vorn/ray.h"
 #include "vorn/shader.h"
 
-namespace {
+namespace parameter_edit_detail {
 
 bool is_array(int32_t t) {
     return (t & VORN_TYPE_ARRAY) != 0;
@@ -76,7 +78,8 @@ void duplicate_storage(vornParameter_entry& e) {
     }
 }
 
-}  // namespace
+}  // namespace parameter_edit_detail
+using namespace parameter_edit_detail;
 
 // ---- entries ----
 
@@ -146,7 +149,9 @@ void vornParameter_edit::print(int indent) const {
     const std::string pad2 = pad + "  ";
     const auto* shader = static_cast<const vornShader*>(target);
     if (kind == KIND_ANIMATION && indent == 2) {
-        vorn_info("Animation = %s\n", "");
+        vorn_info("Animation = %s\n", parameter_edit_target_name(*this));
+    } else if (kind == KIND_NODE && indent == 2) {
+        vorn_info("Node = %s\n", parameter_edit_target_name(*this));
     } else if (kind == KIND_SHADER) {
         if (indent == 2) vorn_info("Material = %s\n", material && material->name ? material->name : "");
         const char* def = shader ? vorn_shader_definition(shader) : nullptr;
@@ -210,8 +215,7 @@ void vornParameter_edit::set_parameters(vornRay& ray) const {
 
 void vornParameter_edit::set_parameters(vornRay* ray) const {
     if (kind != KIND_SHADER) {
-        // No animation or node type of this build describes its block.
-        vorn_critical("Parameter edits of kind %d cannot be written back in this build\n", static_cast<int>(kind));
+        write_back_instance(*this, ray);
         return;
     }
     auto* shader = static_cast<vornShader*>(target);
@@ -349,6 +353,8 @@ vornParameter_edit* shader_edit(rt_thread_state* state, vornMaterial* material, 
             duplicate_storage(e);
         } else if (is_shader_value(type)) {
             e.subshader_edit = sub_edit(state, material, static_cast<vornShader*>(e.array_data()), depth);
+        } else if (type == VORN_TYPE_NODE) {
+            e.subshader_edit = node_sub_edit(state, static_cast<vornNode*>(e.array_data()));
         }
         if (has_sub) e.subshader_edit = sub_edit(state, material, vorn_shader_parameter_get_subshader(shader, i), depth);
         if (has_const)

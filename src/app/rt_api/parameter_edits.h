@@ -21,3 +21,14 @@ bool is_cutaway_shader(const vornShader* shader);
 // cut-away).
 bool apply_material_edit(rt_thread_state* state, vornRay* ray, vornParameter_edit* edit, int shader_kind,
                          bool& changed);
+
+class vornAnimation;
+struct vornNode;
+
+// A new edit of kind 0 over the animation's parameters, as its type object (operation 5)
+// describes them; null without an animation or a type object.
+vornParameter_edit* parameter_edit_for_animation(rt_thread_state* state, vornAnimation* animation);
+
+// A new edit of kind 1 over the parameters of the node's type; null without a node, a type or an
+// installer. A shader handed in as a node gets a shader edit (kind 2, no material).
+vornParameter_edit* parameter_edit_for_node(rt_thread_state* state, vornNode* node);

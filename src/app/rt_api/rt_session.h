@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "vorn/rt_api.h"
@@ -11,6 +12,7 @@ class rt_thread_state;
 struct rt_request;
 class vornRender;
 class vornPerf_illum;
+class sphere_renderer;
 
 class rt_session final : public vornRT_api {
 public:
@@ -220,4 +222,11 @@ private:
     void* session_buffer_ = nullptr;
     double environment_transform_buffer_[16] = {};
     double backplate_transform_buffer_[16] = {};
+    // The material preview (slots 103-110); made on first use.
+    std::shared_ptr<sphere_renderer> sphere_renderer_;
+    sphere_renderer& preview();
+    bool park_render_thread(bool limited);
+
+public:
+    sphere_renderer* preview_state() const { return sphere_renderer_.get(); }
 };

@@ -346,12 +346,6 @@ void rt_session::end_hierarchy_update() {
     pause(false, false);
 }
 
-vornParameter_edit* rt_session::node_type_parameters_get(vornNode*) {
-    // No node type of this build lists its parameters yet.
-    not_available("node_type_parameters_get");
-    return nullptr;
-}
-
 // ---- frames of the real-time sampler ----
 
 bool rt_session::get_frame(vornFrame& frame) {

@@ -264,9 +264,3 @@ void rt_session::group_item_move(int value1, int value2, int value3) {
         post_request(r);
     }
 }
-
-vornParameter_edit* rt_session::animation_parameters_get(void*) {
-    // No animation type of this build lists its parameters yet.
-    not_available("animation_parameters_get");
-    return nullptr;
-}

@@ -1,11 +1,14 @@
 #include "rt_thread_state.h"
 
+#include "rt_material_requests.h"
+
 #include <cstdlib>
 #include <cstring>
 
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
 #include "vorn/illum.h"
+#include "vorn/image.h"
 #include "vorn/image_sampler.h"
 #include "vorn/material.h"
 #include "vorn/messages.h"
@@ -35,6 +38,7 @@ void release_payload(rt_request& r) {
         r.payload.custom_event->release(1);
         r.payload.custom_event = nullptr;
     } else {
+        rt_release_material_payload(r);
         rt_thread_state::release_setting_payload(r);
     }
 }
@@ -417,6 +421,31 @@ void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray
             return;
         }
         default:
+            if (rt_is_material_request(record->kind)) {
+                rt_request* copy = record->copy();
+                queue_.advance(record);
+                rt_material_effects mfx;
+                rt_execute_material_request(*this, *copy, scene, ray, mfx);
+                delete copy;
+                if (mfx.modified) modified.store(true);
+                fx.changed |= mfx.changed;
+                fx.full |= mfx.full;
+                fx.env |= mfx.env;
+                fx.reset64 |= mfx.reset64;
+                if (mfx.geometry) {
+                    if (fx.geometry && fx.geometry_material != mfx.geometry_material) fx.geometry_all = true;
+                    fx.geometry_material = mfx.geometry_material;
+                    fx.geometry = true;
+                }
+                return;
+            }
+            if (record->kind == RT_render_image) {
+                // The loop parks after the batch and hands the scene to the caller.
+                image_requested.store(true);
+                image_in_progress.store(true);
+                queue_.advance(record);
+                return;
+            }
             // Camera, environment and render-setting kinds.
             if (execute_setting_request(record, scene, ray, fx)) return;
             // Kinds whose operations are not part of this build are consumed like RT_nop.
@@ -440,7 +469,12 @@ bool rt_thread_state::process_requests(vornScene* scene, vornRay* ray, int pass,
             finished.store(true, std::memory_order_relaxed);
         }
     }
-    if (free_images_countdown > 0) --free_images_countdown;
+    if (free_images_countdown > 0 && --free_images_countdown == 0 && scene) {
+        // The images an edit replaced are released a few batches later, once no pass uses them.
+        scene_lock();
+        vorn_image_free_mode(scene, 0, 1);
+        scene_unlock();
+    }
     if (!pending) return false;
     if (!newly_posted && finished.load(std::memory_order_relaxed)) return false;
     if (newly_posted) done = paused.load(std::memory_order_relaxed);

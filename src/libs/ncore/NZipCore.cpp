@@ -495,6 +495,26 @@ bool NZipCore::hasEntriesOutsideDestination(const QString& destination) {
     return false;
 }
 
+NZipCore::CopyResult NZipCore::copyEntryData(QuaZipFile& entry, QFile& output, qint64& processed, qint64 total,
+                                             int& last, bool stoppable) {
+    const qint64 size = entry.size();
+    qint64 copied = 0;
+    QByteArray chunk = entry.read(chunkSize);
+    while (!chunk.isEmpty()) {
+        if (stoppable && stopRequested) {
+            qWarning() << "Zip: Stopping extracting due to request.";
+            return CopyResult::Stopped;
+        }
+        // Bounded by the declared size: data beyond it is a damaged or hostile entry.
+        if (output.write(chunk) != chunk.size() || copied + chunk.size() > size) return CopyResult::WriteFailed;
+        copied += chunk.size();
+        processed += chunk.size();
+        progress(processed, total, last, false);
+        chunk = entry.read(chunkSize);
+    }
+    return copied == size ? CopyResult::Copied : CopyResult::ShortRead;
+}
+
 bool NZipCore::extract(const QString& entryName, const QString& destination, bool overwrite, bool flatten,
                        QFlags<QFileDevice::Permission> permissions) {
     const char* pw = getDecompressPassword();
@@ -538,30 +558,14 @@ bool NZipCore::extract(const QString& entryName, const QString& destination, boo
             return false;
         }
         output.setPermissions(synthMinimumPerms(permissions | info.getPermissions()));
-        const qint64 total = qint64(info.uncompressedSize);
-        const qint64 size = entry.size();
         qint64 copied = 0;
         int last = 0;
-        bool failed = false;
-        QByteArray chunk = entry.read(chunkSize);
-        while (!chunk.isEmpty()) {
-            if (stopRequested) {
-                qWarning() << "Zip: Stopping extracting due to request.";
-                return false;
-            }
-            // Bounded by the declared size: data beyond it is a damaged or hostile entry.
-            if (output.write(chunk) != chunk.size() || copied + chunk.size() > size) {
-                failed = true;
-                break;
-            }
-            copied += chunk.size();
-            progress(copied, total, last, false);
-            chunk = entry.read(chunkSize);
-        }
-        if (failed || copied != size) {
+        const CopyResult copy = copyEntryData(entry, output, copied, qint64(info.uncompressedSize), last, true);
+        if (copy == CopyResult::Stopped) return false;
+        if (copy != CopyResult::Copied) {
             // A write that failed is the disk's; bytes that could not be read (a wrong password,
             // a damaged entry) are the entry's.
-            if (failed)
+            if (copy == CopyResult::WriteFailed)
                 setError(ExtractWriteFailed,
                          tr("Failed to extract all data of %1: %2").arg(output.fileName(), output.errorString()));
             else
@@ -653,28 +657,15 @@ bool NZipCore::extract(const QString& destination, bool overwrite, const QString
             continue;
         }
         output.setPermissions(synthMinimumPerms(permissions | info.getPermissions()));
-        const qint64 size = entry.size();
-        qint64 copied = 0;
-        bool failed = false;
-        QByteArray chunk = entry.read(chunkSize);
-        while (!chunk.isEmpty()) {
-            if (output.write(chunk) != chunk.size() || copied + chunk.size() > size) {
-                failed = true;
-                break;
-            }
-            copied += chunk.size();
-            processed += chunk.size();
-            progress(processed, total, last, false);
-            chunk = entry.read(chunkSize);
-        }
-        if (failed) {
+        const CopyResult copy = copyEntryData(entry, output, processed, total, last, false);
+        if (copy == CopyResult::WriteFailed) {
             setError(ExtractWriteFailed,
                      tr("Failed to extract all data of %1: %2").arg(output.fileName(), output.errorString()));
             output.close();
             output.remove();
             return false;
         }
-        if (copied != size) {
+        if (copy == CopyResult::ShortRead) {
             // Unreadable bytes (a wrong password, a damaged entry) fail this entry only.
             setError(EntryReadFailed, tr("Could not read internal zip file: %1.").arg(info.name));
             output.close();

@@ -11,7 +11,9 @@
 #include "NCoreGlobal.h"
 
 class QIODevice;
+class QFile;
 class QuaZip;
+class QuaZipFile;
 struct QuaZipFileInfo64;
 
 enum ZipError {
@@ -129,6 +131,11 @@ private:
     void initialize(bool processEvents, bool excludeUserInput);
     void progress(qint64 processed, qint64 total, int& last, bool zipping);
     bool writeLink(const QString& outputPath, const QByteArray& target, const QString& destination);
+    // Copies an open entry into an open output in chunks, adding to `processed` and reporting
+    // progress against `total`. `stoppable` lets a stop request end the copy.
+    enum class CopyResult { Copied, WriteFailed, ShortRead, Stopped };
+    CopyResult copyEntryData(QuaZipFile& entry, QFile& output, qint64& processed, qint64 total, int& last,
+                             bool stoppable);
 
     QuaZip* archive = nullptr;
     bool processEvents = false;

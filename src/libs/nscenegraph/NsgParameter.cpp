@@ -239,6 +239,17 @@ const Variant* Parameter::variant() const {
     return d_ ? d_->value : nullptr;
 }
 
+bool Parameter::setColor(const Color& color) {
+    if (!d_) return false;
+    if (d_->type == Type::Color) return setp(&color);
+    if (d_->type != Type::ColorAlpha) return false;
+    const NColor::Float3 rgb = color.getActive().toRgb();
+    vornColor_rgba c;
+    c.r = rgb[0], c.g = rgb[1], c.b = rgb[2], c.a = 1.0f;
+    const ColorAlpha opaque(c);
+    return setp(&opaque);
+}
+
 Type Parameter::holderType() const {
     return d_ && d_->value ? d_->value->type() : Type::Null;
 }

@@ -95,6 +95,13 @@ public:
 
     // Only for Color and ColorAlpha parameters.
     Color getColor() const;
+    // Only for colour parameters: a ColorAlpha parameter takes the active entry as an opaque
+    // colour. Answers whether the value changed.
+    bool setColor(const Color& color);
+
+    bool hasType(Type t) const { return type() == t; }
+    bool isColorType() const { return type() == Type::Color || type() == Type::ColorAlpha; }
+    bool isNull() const { return !isValid(); }
 
     // Typed access: false when the parameter has no value or T is not its type. setValue answers
     // whether the value changed (and then marks the parameter modified).

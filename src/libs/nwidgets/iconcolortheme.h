@@ -35,6 +35,21 @@ public:
     // The key lower-cased, with its state words removed.
     static QString baseName(const QString& key);
 
+    // The colour of `key` for a mode and state: the exact key when it carries a state word,
+    // else the best entry of its base name (nearest mode and state first). Empty, with a
+    // warning, when the base name has no entries.
+    QString themeColor(const QString& key, QIcon::Mode mode, QIcon::State state) const;
+
+    // The SVG text with the colours of its annotation comments ("<!-- @*text:key -->" for every
+    // occurrence, "<!-- @text:key -->" for the nearest one before the comment) replaced by the
+    // theme's colours for the mode and state. Empty after an annotation error; unchanged when
+    // the text has no comments. `name` appears in messages only.
+    QString mapSvgToTheme(const QString& svg, QIcon::Mode mode, QIcon::State state,
+                          const QString& name) const;
+
+    // Counts every change of the table, so that pixmaps rendered from it can tell they are stale.
+    static quint64 generation();
+
 private:
     IconColorTheme();
     ~IconColorTheme();

@@ -232,6 +232,8 @@ bool build_accel(vornScene* scene, std::string& error) {
 }
 
 bool accel_intersect(vornScene* scene, vornRay& ray) {
+    if (scene->impl && !scene->impl->pushed_layers.empty())
+        return layer_intersect(*scene->impl->pushed_layers.back(), ray);
     if (!scene->impl || !scene->impl->accel) return false;
     return scene->impl->accel->intersect(scene, ray);
 }

@@ -351,6 +351,8 @@ vornEnvironment_settings& EnvMap::settings() {
 }
 
 bool EnvMap::info(vornRay* ray, int query, void* answer) {
+    if (query == VORN_QUERY_TEXTURE_COUNT || query == VORN_QUERY_TEXTURE_NAMES)
+        return vorn_answer_texture_query(query, answer, texture);
     vornEnvironment_settings& st = settings();
     auto byte_in = [&](uint8_t& to) {
         if (answer) to = *static_cast<const uint8_t*>(answer) != 0;

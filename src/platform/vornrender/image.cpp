@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "scene_impl.h"
 #include "vorn/memory.h"
+#include "vorn/scene.h"
 
 vornImage* vorn_image_create_float(int width, int height, int channels) {
     if (width <= 0 || height <= 0 || channels <= 0 || width > 65536 || height > 65536 || channels > 16)
@@ -38,4 +40,12 @@ float* vorn_image_float_pixel(vornImage* image, int x, int y) {
         y >= image->height)
         return nullptr;
     return static_cast<float*>(image->data) + (static_cast<size_t>(y) * image->width + x) * image->channels;
+}
+
+void vorn_image_free_mode(vornScene* scene, int mode, int) {
+    if (scene && scene->impl && mode == 0) ++scene->impl->image_releases;
+}
+
+int vorn_image_free_mode_count(vornScene* scene) {
+    return scene && scene->impl ? scene->impl->image_releases : 0;
 }

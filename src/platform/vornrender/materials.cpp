@@ -30,6 +30,11 @@ void MaterialRecord::publish() {
     pub.attribute_values = value_ptrs.empty() ? nullptr : value_ptrs.data();
     pub.attribute_count = static_cast<int32_t>(keys.size());
     pub.meta_data = has_meta ? meta.c_str() : nullptr;
+    pub.meta_document = meta_doc.get();
+}
+
+MaterialRecord::~MaterialRecord() {
+    delete pub.info;
 }
 
 }  // namespace vorn::core
@@ -74,6 +79,16 @@ void copy_material(vornScene* scene, const MaterialRecord& from, MaterialRecord&
     to.values = from.values;
     to.meta = from.meta;
     to.has_meta = from.has_meta;
+    to.meta_doc = from.meta_doc;  // immutable: shared
+    to.pub.info = nullptr;
+    vornMaterial_info** tail = &to.pub.info;
+    for (const vornMaterial_info* n = from.pub.info; n; n = n->next) {
+        auto* copy = new vornMaterial_info;
+        copy->key = n->key ? strdup(n->key) : nullptr;
+        copy->value = n->value ? strdup(n->value) : nullptr;
+        *tail = copy;
+        tail = &copy->next;
+    }
     to.pub.change_counter = 0;
     for (int k = 0; k < VORN_MATERIAL_KINDS; ++k) {
         vornShader* s = from.pub.shaders[k];
@@ -181,6 +196,7 @@ bool vorn_material_set_meta_data(vornScene* scene, vornMaterial* material, const
     if (!rec) return false;
     rec->meta = meta.dump();
     rec->has_meta = true;
+    rec->meta_doc = std::make_shared<const vorn::json_wrapper>(meta);
     rec->publish();
     ++rec->pub.change_counter;
     return true;
@@ -345,4 +361,9 @@ int vorn_execute_geometry_shader(vornScene* scene, vornMaterial* material) {
 int vorn_execute_all_geometry_shaders(vornScene* scene) {
     if (valid(scene)) scene->impl->geometry_dirty.clear();
     return 0;
+}
+
+const vorn::json_wrapper& vornMaterial::get_meta_data() const {
+    static const vorn::json_wrapper none;
+    return meta_document ? *meta_document : none;
 }

@@ -266,23 +266,29 @@ bool take_mesh(vornObject* o, const vornTrimesh& m) {
             return false;
         }
     }
-    rec->vertices.assign(reinterpret_cast<const vornVectorf*>(m.vertices),
-                         reinterpret_cast<const vornVectorf*>(m.vertices) + m.vertex_count);
-    rec->indices.resize(3ull * m.triangle_count);
-    for (size_t k = 0; k < rec->indices.size(); ++k) rec->indices[k] = static_cast<int32_t>(m.triangles[k]);
-    rec->normals.clear();
+    // The arrays may be the object's own (a mesh read with query 2 and handed back): copy them all
+    // before anything of the object changes.
+    std::vector<vornVectorf> vertices(reinterpret_cast<const vornVectorf*>(m.vertices),
+                                      reinterpret_cast<const vornVectorf*>(m.vertices) + m.vertex_count);
+    std::vector<int32_t> indices(3ull * m.triangle_count);
+    for (size_t k = 0; k < indices.size(); ++k) indices[k] = static_cast<int32_t>(m.triangles[k]);
+    std::vector<vornVectorf> normals;
     // Normals are kept per vertex; normals with their own index triples are not.
     if (m.normals && m.normal_count == m.vertex_count && !m.normal_triangles)
-        rec->normals.assign(reinterpret_cast<const vornVectorf*>(m.normals),
-                            reinterpret_cast<const vornVectorf*>(m.normals) + m.normal_count);
-    rec->uvs.clear();
+        normals.assign(reinterpret_cast<const vornVectorf*>(m.normals),
+                       reinterpret_cast<const vornVectorf*>(m.normals) + m.normal_count);
+    std::vector<float> uvs;
     if (m.uvs && m.uv_count == m.vertex_count && m.uv_stride >= 2 && !m.uv_triangles) {
-        rec->uvs.resize(2ull * m.uv_count);
+        uvs.resize(2ull * m.uv_count);
         for (uint32_t k = 0; k < m.uv_count; ++k) {
-            rec->uvs[2 * k] = m.uvs[static_cast<size_t>(k) * m.uv_stride];
-            rec->uvs[2 * k + 1] = m.uvs[static_cast<size_t>(k) * m.uv_stride + 1];
+            uvs[2 * k] = m.uvs[static_cast<size_t>(k) * m.uv_stride];
+            uvs[2 * k + 1] = m.uvs[static_cast<size_t>(k) * m.uv_stride + 1];
         }
     }
+    rec->vertices = std::move(vertices);
+    rec->indices = std::move(indices);
+    rec->normals = std::move(normals);
+    rec->uvs = std::move(uvs);
     o->geometry = VORN_GEOMETRY_TRIANGLES;
     o->flags |= VORN_OBJECT_TRIMESH;
     rec->geometry_type = "triangles";

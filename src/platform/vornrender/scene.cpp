@@ -340,6 +340,13 @@ vornMaterial* vorn_material_from_id(vornScene* scene, int id) {
     return vorn_material_get(scene, id);
 }
 
+vornMaterial* vorn_material_from_id(const vornScene& scene, unsigned id) {
+    if (!scene.impl) return nullptr;
+    for (auto& m : scene.impl->materials)
+        if (static_cast<unsigned>(m->pub.id) == id) return &m->pub;
+    return nullptr;
+}
+
 int vorn_material_count(vornScene* scene) {
     return scene && scene->impl ? static_cast<int>(scene->impl->materials.size()) : 0;
 }

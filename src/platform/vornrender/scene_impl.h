@@ -75,6 +75,10 @@ bool store_array_value(ParameterSlot& slot, char* dst, int from, const void* src
 vornShader* resolve_shader(vornScene* scene, int type, const void* value);
 
 struct MaterialRecord {
+    MaterialRecord() = default;
+    MaterialRecord(const MaterialRecord&) = delete;
+    MaterialRecord& operator=(const MaterialRecord&) = delete;
+    ~MaterialRecord();  // deletes the information chain
     vornMaterial pub;
     std::string name;
     std::vector<int32_t> sub_ids;
@@ -82,6 +86,7 @@ struct MaterialRecord {
     std::vector<const char*> key_ptrs, value_ptrs;
     std::string meta;
     bool has_meta = false;
+    std::shared_ptr<const vorn::json_wrapper> meta_doc;  // the same meta data as a document
     void publish();  // points pub's lists at the vectors
 };
 
@@ -214,6 +219,8 @@ struct vornRepository {
 struct vornScene_impl {
     vornScene* scene = nullptr;
     vornRender* render = nullptr;
+    int image_releases = 0;  // releases of the scene's images asked for (vorn_image_free_mode)
+    std::vector<vornObject*> pushed_layers;  // vorn_push_scene: rendered in place of the model
 
     std::map<std::string, const vornInstaller*> shader_installers;
     std::map<std::string, const vornInstaller*> output_installers;
@@ -223,6 +230,7 @@ struct vornScene_impl {
     int anonymous_shader_id = 0;  // counts down from -1
 
     std::vector<std::unique_ptr<vorn::core::MaterialRecord>> materials;
+    std::shared_ptr<void> painter_factory;  // vornPainter_factory, made on first use
     std::vector<std::unique_ptr<vorn::core::MaterialRecord>> extra_materials;      // material-file reads
     std::vector<std::unique_ptr<vorn::core::MaterialRecord>> temporary_materials;  // preview clones
     std::vector<std::unique_ptr<vorn::core::MaterialRecord>> removed_materials;    // kept alive
@@ -317,6 +325,7 @@ void register_core_outputs(vornScene* scene);   // "texture"
 void create_render_services(vornScene* scene);  // "progressive", the core module "pt"
 bool build_accel(vornScene* scene, std::string& error);
 bool accel_intersect(vornScene* scene, vornRay& ray);
+bool layer_intersect(vornObject& layer, vornRay& ray);  // the pushed preview sphere
 void collect_emitters(vornScene* scene);
 // Builds the environment light from the camera's environment (after its shader's init).
 void build_environment_light(vornScene* scene);

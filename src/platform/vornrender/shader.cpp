@@ -472,6 +472,17 @@ bool vorn_shader_parameter_array_set(vornShader* shader, int index, const void* 
                                          &packed);
 }
 
+bool vorn_shader_parameter_string_take(vornShader* shader, int index, char* text) {
+    vorn::core::ShaderNode* node = node_of(shader);
+    if (!node || index < 0 || static_cast<size_t>(index) >= node->slots.size()) return false;
+    auto& slot = node->slots[static_cast<size_t>(index)];
+    if (slot.type != VORN_TYPE_STRING || slot.offset < 0) return false;
+    vorn_free(slot.owned_string);
+    slot.owned_string = text;
+    std::memcpy(reinterpret_cast<char*>(node->shader) + slot.offset, &text, sizeof text);
+    return true;
+}
+
 const char* vorn_shader_parameter_help(const vornShader* shader, const char* name) {
     vorn::core::ShaderNode* node = node_of(shader);
     const int i = node ? node->find(name) : -1;

@@ -51,6 +51,28 @@ TEST_F(PlanGL, EmptyHousePlanImageIsTransparentWhite) {
             ASSERT_EQ(image.pixelColor(x, y), QColor(255, 255, 255, 0)) << x << "," << y;
 }
 
+// A widget's paint leaves a scissor box on the shared context: the picture is still cleared whole
+// (an uncleared corner showed as a grey box over renderings), and the caller's state comes back.
+TEST_F(PlanGL, PlanImageIsClearedWholeUnderALeftoverScissorBox) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 4, 4);
+    glViewport(0, 0, 8, 8);
+    scene s;
+    s.render.width = 64;
+    s.render.height = 32;
+    const QImage image = render_plan_image(s, 64, 32);
+    ASSERT_EQ(image.size(), QSize(64, 32));
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(image.pixelColor(x, y), QColor(255, 255, 255, 0)) << x << "," << y;
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 8);
+    EXPECT_EQ(viewport[3], 8);
+    glDisable(GL_SCISSOR_TEST);
+}
+
 TEST_F(PlanGL, RectangleHouseShowsGreyWallsAndWhiteBorderedOpenings) {
     scene s;
     // Fine enough for the openings' 5 mm black border to cover whole pixels.

@@ -44,6 +44,10 @@ TEST(RtPause, NestedPausesPostOnceAndHoldUntilTheOuterUnpause) {
     settle(s);
     EXPECT_EQ(pause_events(p.messages), 1);  // the nested pair posts nothing
     EXPECT_TRUE(s.is_paused());
+    // No pass is rendered while the outer pause holds.
+    const int passes = p.o.s().state()->pass_count.load();
+    vorn_sleep(100);
+    EXPECT_EQ(p.o.s().state()->pass_count.load(), passes);
     s.pause(false, true);
     EXPECT_EQ(pause_events(p.messages), 2);
     EXPECT_FALSE(s.is_paused());

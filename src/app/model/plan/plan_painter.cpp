@@ -685,10 +685,18 @@ QImage render_offscreen(int width, int height, Draw draw) {
     if (!context || width <= 0 || height <= 0) return QImage();
     QOpenGLFramebufferObject fbo(width, height, GL_TEXTURE_2D);
     if (!fbo.isValid() || !fbo.bind()) return QImage();
+    // The context is shared with the views: a widget's last paint may have left a scissor box and
+    // its own viewport, which would leave most of the new buffer uncleared (old texture memory).
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, width, height);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     draw();
     QImage image(width, height, QImage::Format_RGBA8888);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+    glPopAttrib();
     fbo.release();
     return image.mirrored();
 }

@@ -344,6 +344,9 @@ public:
         out = vornColor(0.5f * color_scale);
         return 1;
     }
+    bool info(vornRay*, int query, void* answer) override {
+        return vorn_answer_texture_query(query, answer, texture);
+    }
     int init(vornRay&) override {
         static std::atomic<bool> told{false};
         if (!told.exchange(true)) vorn_note("Image textures are shown by a constant colour\n");

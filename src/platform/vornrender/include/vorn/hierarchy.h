@@ -213,6 +213,15 @@ struct vornHierarchy {
 };
 
 VORN_API vornHierarchy* vorn_scene_hierarchy_get(vornScene* scene);
+
+// The material preview sphere: a new unit sphere at the origin with one material slot of its own
+// (materials[0], empty at first), for the scene. vorn_push_scene makes a sphere a scene layer that
+// is rendered in place of the scene's model (rays meet only the layer) until vorn_pop_scene;
+// layers are pushed and popped only while no rendering runs.
+VORN_API vornObject* vorn_get_sphere(vornScene* scene);
+VORN_API void vorn_free_sphere(vornObject* sphere);
+VORN_API bool vorn_push_scene(vornScene* scene, vornObject* layer);
+VORN_API void vorn_pop_scene(vornScene* scene);
 // Recomputes every item's world transform from the local ones.
 VORN_API void vorn_scene_hierarchy_update_locations(vornScene* scene);
 VORN_API void vorn_scene_hierarchy_update_bounding_boxes(vornScene* scene);

@@ -15,6 +15,11 @@ struct vornImage {
 VORN_API vornImage* vorn_image_create_float(int width, int height, int channels = 1);
 VORN_API void vorn_image_free(vornImage* image);
 VORN_API void vorn_image_free(vornScene* scene, vornImage* image, bool now);
+// Releases the images the scene's shaders loaded (now: at once, else when no rendering uses them);
+// mode 1 only marks them for release. The core keeps no shared image base yet, so the shaders'
+// own images stay with them and the call counts the releases asked for.
+VORN_API void vorn_image_free_mode(vornScene* scene, int mode, int now);
+VORN_API int vorn_image_free_mode_count(vornScene* scene);
 VORN_API float* vorn_image_float_pixel(vornImage* image, int x, int y);  // null outside or not float
 
 // Pictures rendered into memory: the image of the output `name` whose driver is "texture"

@@ -2,11 +2,37 @@
 // Materials of a scene: a name, shaders by kind (1 surface, 2 second, 3 third, 6 geometry, 7),
 // flags, sub-materials of a multi material, attribute pairs and JSON meta data.
 
+#include <cstdlib>
+
 #include "vorn/types.h"
 
 namespace vorn {
 class json_wrapper;
 }
+
+// One entry of a material's information chain (descriptive key/value texts beside the shading).
+// The texts are strdup copies released with free; deleting a node deletes the chain behind it.
+struct vornMaterial_info {
+    char* key = nullptr;
+    char* value = nullptr;
+    vornMaterial_info* next = nullptr;
+
+    vornMaterial_info() = default;
+    vornMaterial_info(const vornMaterial_info&) = delete;
+    vornMaterial_info& operator=(const vornMaterial_info&) = delete;
+    // Iterative, so a long chain cannot exhaust the stack.
+    ~vornMaterial_info() {
+        std::free(key);
+        std::free(value);
+        vornMaterial_info* n = next;
+        while (n) {
+            vornMaterial_info* after = n->next;
+            n->next = nullptr;
+            delete n;
+            n = after;
+        }
+    }
+};
 
 enum : int {
     VORN_MATERIAL_SURFACE = 1,
@@ -49,17 +75,24 @@ struct VORN_API vornMaterial {
     const char* const* attribute_values = nullptr;
     int32_t attribute_count = 0;
     const char* meta_data = nullptr;  // JSON text, null when none
+    // The information chain (null for none). Callers may replace it; the scene deletes the chain
+    // the material holds when the scene ends.
+    vornMaterial_info* info = nullptr;
+    const vorn::json_wrapper* meta_document = nullptr;  // the meta data as a document, null when none
 
     vornShader* surface() const { return shaders[VORN_MATERIAL_SURFACE]; }
     vornShader* second() const { return shaders[VORN_MATERIAL_SECOND]; }
     vornShader* third() const { return shaders[VORN_MATERIAL_THIRD]; }
     vornShader* geometry() const { return shaders[VORN_MATERIAL_GEOMETRY]; }
     const char* get_meta_data_raw() const { return meta_data; }
+    // The meta data document (a null value when the material has none).
+    const vorn::json_wrapper& get_meta_data() const;
 };
 
 VORN_API vornMaterial* vorn_material_find(vornScene* scene, const char* name, int flags = 0);
 VORN_API vornMaterial* vorn_material_get(vornScene* scene, int id);
 VORN_API vornMaterial* vorn_material_from_id(vornScene* scene, int id);  // same as vorn_material_get
+VORN_API vornMaterial* vorn_material_from_id(const vornScene& scene, unsigned id);  // null when absent
 VORN_API int vorn_material_count(vornScene* scene);
 
 // A name no material of the scene has, for a copy of material: "name copy", "name copy 2", ...

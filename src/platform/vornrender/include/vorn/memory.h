@@ -23,6 +23,8 @@ VORN_API void vorn_free2_aligned(void* p);
 
 // The scene frees the vorn_malloc block p (with vorn_free) when it is destroyed.
 VORN_API void vorn_memory_auto_free(vornScene* scene, void* p);
+// A copy of s in the scene's memory, freed with the scene; null for null.
+VORN_API char* vorn_string_dup(vornScene& scene, const char* s);
 
 // Counts live blocks while on (vorn_memory_live_blocks).
 VORN_API void vorn_memory_debug(bool on);

@@ -525,28 +525,80 @@ private:
     std::shared_ptr<const std::string> attribute_text_;
 };
 
+// A triangle mesh of one scene object with its placement (object_mesh_get / object_mesh_set).
+// The default construction gives the record a mesh of its own (the core's empty vornTrimesh);
+// copies share that mesh, and it is released once, with the last record that shares it. A mesh
+// the caller puts into `mesh` stays the caller's.
 struct vornRT_mesh {
+    vornRT_mesh();
+    ~vornRT_mesh();
+    vornRT_mesh(const vornRT_mesh& other);
+    vornRT_mesh& operator=(const vornRT_mesh& other);
+
     vornMatrix transform;
     vornTrimesh* mesh = nullptr;
     vornMaterial* material = nullptr;
     vornObject* object = nullptr;
     uint32_t id = 0;
+
+private:
+    std::shared_ptr<vornTrimesh> own_mesh_;
 };
 
+// A plain triangle record of the core (seven 32-bit members whose meaning is the core's).
+struct vornSource_triangle {
+    vornSource_triangle() = default;
+    vornSource_triangle(const vornSource_triangle& other) = default;
+    vornSource_triangle& operator=(const vornSource_triangle& other);
+    vornSource_triangle& operator=(vornSource_triangle&& other);
+
+    uint32_t words[7] = {};
+};
+static_assert(sizeof(vornSource_triangle) == 28);
+
+// The surface-sampling utility of a session; it has no data of its own, so assignment leaves it
+// as it is.
+class vornRT_utility {
+public:
+    vornRT_utility() = default;
+    vornRT_utility(const vornRT_utility& other) = default;
+    vornRT_utility& operator=(const vornRT_utility& other);
+    vornRT_utility& operator=(vornRT_utility&& other);
+};
+
+// Meta data of a material (slot 92): a JSON value (as text), a 64-bit value and named children,
+// each a further record. The slot hands a deep copy to the render thread, where the tree becomes
+// one JSON object: the value's members, then every child under its name.
 struct material_meta_data {
-    const char* json = nullptr;  // the meta data as JSON text
+    std::string json;  // the value as JSON text; empty for none
+    uint64_t value = 0;
+    std::map<std::string, material_meta_data> children;
 };
 
+// Preview settings of one material picture (slots 104, 108, 109).
 struct sphere_render_settings {
     int32_t width = 0, height = 0;
-    float samples = 0.0f;
-    int32_t mode = 0;
+    float samples = 0.0f;  // 0 = the preview's default
+    float brightness = 1.0f;
+    float exposure = 0.0f;  // stops; 0 (or NaN) = no contrast curve
+    float gamma = 1.0f;
+    uint8_t filmic = 0;  // the filmic tone curve
 };
+static_assert(offsetof(sphere_render_settings, samples) == 8);
+static_assert(offsetof(sphere_render_settings, gamma) == 20);
+static_assert(offsetof(sphere_render_settings, filmic) == 24);
+static_assert(sizeof(sphere_render_settings) == 28);
 
+// Scene options of a material-ball scene (slot 106).
 struct material_scene_settings {
     int32_t samples = 0;
-    int32_t flags = 0;
+    int32_t trace_depth = 6;
+    int32_t indirect_trace_level = 1;
+    uint8_t caustics = 0;
+    uint8_t global_illumination = 0;
 };
+static_assert(offsetof(material_scene_settings, caustics) == 12);
+static_assert(sizeof(material_scene_settings) == 16);
 
 using vornRT_texture_names = std::map<std::string, std::string>;
 

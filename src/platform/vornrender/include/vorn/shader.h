@@ -10,6 +10,10 @@
 
 // Information queries with a meaning in the core.
 enum : int {
+    // The texture files a shader names: 4097 answers their count (int32), 4098 fills an array of
+    // that many const char* (entries may be null).
+    VORN_QUERY_TEXTURE_COUNT = 4097,
+    VORN_QUERY_TEXTURE_NAMES = 4098,
     VORN_QUERY_EMITS_LIGHT = 4099,       // a receiver / measurement surface
     VORN_QUERY_IS_LIGHT = 4100,          // a light shader
     VORN_QUERY_DIRECTIONAL = 4101,       // a directional light
@@ -34,6 +38,21 @@ enum : int {
     VORN_QUERY_RT_ENVIRONMENT_MATRICES = 8216,
 };
 enum : int { VORN_RT_ENVIRONMENT_RECORD_INTS = 23 };
+
+// Answers the two texture queries for a shader that names one texture file (text may be null
+// or empty: no texture). For a shader's info().
+inline bool vorn_answer_texture_query(int query, void* answer, const char* text) {
+    const bool named = text && *text;
+    if (query == VORN_QUERY_TEXTURE_COUNT) {
+        if (answer) *static_cast<int32_t*>(answer) = named ? 1 : 0;
+        return true;
+    }
+    if (query == VORN_QUERY_TEXTURE_NAMES) {
+        if (answer && named) static_cast<const char**>(answer)[0] = text;
+        return true;
+    }
+    return false;
+}
 
 // Virtual operations in this order. Slots 12-16 serve environment shaders; slot 17 is a yes/no
 // shortcut of slot 6.
@@ -109,6 +128,10 @@ VORN_API bool vorn_shader_parameter_data(const vornShader* shader, int index, co
                                          int* offset, int* size = nullptr, bool* has_subshader = nullptr,
                                          bool* has_const_subshader = nullptr);
 VORN_API const char* vorn_shader_parameter_help(const vornShader* shader, const char* name);
+// Makes text (a vorn_malloc block, vorn_string_dup say, or null) the value of the text parameter at
+// index; the shader owns it from here and frees its former value. False (text not taken) when the
+// parameter is not a text.
+VORN_API bool vorn_shader_parameter_string_take(vornShader* shader, int index, char* text);
 // Replaces the elements of the array parameter at index by count elements copied from data; the
 // core reallocates its own storage for them. False when the parameter is not an array.
 VORN_API bool vorn_shader_parameter_array_set(vornShader* shader, int index, const void* data, int64_t count);

@@ -1,0 +1,3 @@
+#include "model/debug_printf.h"
+
+void debug_printf(const char*, ...) {}

@@ -1,0 +1,158 @@
+// Material previews (slots 103-110): the render thread is parked while a material is rendered on
+// the preview sphere or in a material-ball scene on the caller's thread.
+
+#include <cstring>
+
+#include "model/debug_printf.h"
+#include "rt_request.h"
+#include "rt_session.h"
+#include "rt_thread_state.h"
+#include "sphere_renderer.h"
+#include "vorn/camera.h"
+#include "vorn/hierarchy.h"
+#include "vorn/material.h"
+#include "vorn/messages.h"
+#include "vorn/render.h"
+#include "vorn/scene.h"
+#include "vorn/scene_api.h"
+#include "vorn/threads.h"
+
+namespace {
+
+constexpr int kBallSceneMode = 19488;
+constexpr int kSetupReloadMaterials = 68;
+
+sphere_render_settings settings_for(const vornScene* scene, int width, int height, float samples) {
+    sphere_render_settings s;
+    s.width = width;
+    s.height = height;
+    s.samples = samples;
+    s.brightness = scene ? scene->options.gain : 1.0f;
+    s.gamma = scene ? scene->options.gamma : 1.0f;
+    s.exposure = 0.0f;
+    s.filmic = 0;
+    return s;
+}
+
+}  // namespace
+
+sphere_renderer& rt_session::preview() {
+    if (!sphere_renderer_) sphere_renderer_ = std::make_shared<sphere_renderer>();
+    return *sphere_renderer_;
+}
+
+// Asks the render thread to hand the scene over and waits until it has parked. limited: give up
+// after 5000 attempts (about 49.5 s), else wait as long as the session lives.
+bool rt_session::park_render_thread(bool limited) {
+    if (!state_->parked.load()) {
+        if (rt_request* r = post(RT_render_image)) post_request(r);
+    }
+    for (int attempt = 1; !state_->parked.load(); ++attempt) {
+        if (limited) {
+            if (attempt >= 5000) {
+                vorn_critical("Failed waiting for the material render to initialize\n");
+                return false;
+            }
+            vorn_sleep(attempt < 50 ? 1 : 10);
+        } else {
+            if (state_->stop_requested.load()) return false;
+            vorn_sleep(20);
+        }
+    }
+    return true;
+}
+
+void rt_session::sphere_render_begin(int mode) {
+    if (!state_ || !scene_) return;
+    if (state_->image_in_progress.load()) {
+        vorn_warning("Cannot render material sphere while rendering\n");
+        return;
+    }
+    // Without the render thread parked the scene may still be rendered: the preview does not begin
+    // then, and its render and end calls report the missing sphere.
+    if (!park_render_thread(true)) return;
+    lock();
+    preview().sphere_begin(scene_, mode);
+    unlock();
+}
+
+void rt_session::sphere_render(vornMaterial* material, int width, int height, void* output, float samples) {
+    if (!state_ || !scene_) return;
+    const sphere_render_settings s = settings_for(scene_, width, height, samples);
+    lock();
+    preview().render(scene_, material, s, output);
+    unlock();
+}
+
+void rt_session::sphere_render_end() {
+    if (!state_ || !scene_) return;
+    preview().end(scene_, state_);
+    vorn_stop_clear(scene_);
+    scene_->stop_words[0] = scene_->stop_words[1] = 0;
+    state_->image_in_progress.store(false);
+    state_->parked.store(false);
+}
+
+bool rt_session::material_scene_load(const char* path, const material_scene_settings& settings) {
+    if (!state_ || !scene_ || !render_ || !path) return false;
+    if (!state_->parked.load()) {
+        if (rt_request* r = post(RT_render_image)) post_request(r);
+    }
+    debug_printf("Loading material file \"%s\"\n", path);
+    if (!park_render_thread(false)) return false;
+    vorn_extra_materials_clear(scene_);
+    vorn_clear_scene(scene_, 3);
+    vornScene_api* api = render_->scene_api();
+    if (api) api->mode_set(kBallSceneMode);
+    const bool read = render_->parse(path, 0, false, nullptr);
+    if (read && api) api->read_finish();
+    if (api) api->mode_set(0);
+    scene_->options.format_version = state_->major_version();
+    int code = 0;
+    if (!read || (api && api->error_get(&code))) {
+        vorn_critical("Cannot read material file \"%s\"\n", path);
+        return false;
+    }
+    vorn_camera_use(scene_, "view_ball");
+    vorn_group_update_new_geometry(scene_, nullptr);
+    if (options_ && options_->meter_scale > 0.0f) scene_->options.meter_scale = options_->meter_scale;
+    vorn_options_update(&scene_->options);
+    vorn_camera_update(scene_);
+    render_->setup(kSetupReloadMaterials);
+    lock();
+    const bool ok = preview().ball_begin(scene_, settings);
+    unlock();
+    return ok;
+}
+
+bool rt_session::material_scene_load_samples(const char* path, int samples) {
+    material_scene_settings s;
+    s.samples = samples;
+    s.trace_depth = 6;
+    s.indirect_trace_level = 1;
+    s.caustics = 0;
+    s.global_illumination = 0;
+    return material_scene_load(path, s);
+}
+
+void rt_session::material_render_with(vornMaterial* material, const sphere_render_settings& settings,
+                                      void* output) {
+    if (!state_ || !scene_) return;
+    preview().render(scene_, material, settings, output);
+}
+
+void rt_session::material_render(vornMaterial* material, int width, int height, void* output, float samples) {
+    if (!state_ || !scene_) return;
+    preview().render(scene_, material, settings_for(scene_, width, height, samples), output);
+}
+
+void rt_session::material_render_finish() {
+    if (!state_ || !scene_) return;
+    lock();
+    preview().end(scene_, state_);
+    unlock();
+    vorn_stop_clear(scene_);
+    scene_->stop_words[0] = scene_->stop_words[1] = 0;
+    state_->image_in_progress.store(false);
+    state_->parked.store(false);
+}

@@ -1,0 +1,29 @@
+// Parameter edits of animations and nodes handed out by the session (slots 80 and 83). The edit
+// is made from the renderer's current values under the scene lock, unless the caller holds it.
+
+#include "parameter_edits.h"
+#include "rt_session.h"
+#include "rt_thread_state.h"
+#include "vorn/node.h"
+
+namespace {
+template <class Make>
+vornParameter_edit* under_scene_lock(rt_thread_state* state, bool held, Make make) {
+    if (!held) state->scene_lock();
+    vornParameter_edit* edit = make();
+    if (!held) state->scene_unlock();
+    return edit;
+}
+}  // namespace
+
+vornParameter_edit* rt_session::animation_parameters_get(void* animation) {
+    if (!state_ || !animation) return nullptr;
+    return under_scene_lock(state_, locked_.load(), [&] {
+        return parameter_edit_for_animation(state_, static_cast<vornAnimation*>(animation));
+    });
+}
+
+vornParameter_edit* rt_session::node_type_parameters_get(vornNode* node) {
+    if (!state_ || !node) return nullptr;
+    return under_scene_lock(state_, locked_.load(), [&] { return parameter_edit_for_node(state_, node); });
+}

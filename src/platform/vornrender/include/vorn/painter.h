@@ -1,0 +1,153 @@
+#pragma once
+// 3D painting as the core offers it to clients: the scene's painter factory, painters with their
+// paintable surfaces, and the layer records of a surface. The painting itself (strokes, stamps,
+// the sparse voxel data) is not part of this layer; surfaces keep their layer stacks so that
+// clients can build and edit them.
+//
+// Slot numbers in the comments give each operation's place in its class's fixed order.
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "vorn/types.h"
+#include "vorn/values.h"
+
+namespace vorn {
+// How a layer is combined with the layers below it.
+enum class ColorBlendMode : uint32_t {
+    Normal = 0,
+    Multiply = 1,
+    Screen = 2,
+    Overlay = 3,
+    Add = 4,
+    Subtract = 5,
+    Darken = 6,
+    Lighten = 7,
+};
+static_assert(sizeof(ColorBlendMode) == 4, "a blend mode is one 32-bit word");
+}  // namespace vorn
+
+// One paint layer of a surface.
+struct vornLayerInfo {
+    vorn::ColorBlendMode blend_mode = vorn::ColorBlendMode::Normal;
+    uint8_t deleted = 0;
+    uint8_t visible = 1;
+    const char* name = nullptr;  // NUL-terminated UTF-8, owned elsewhere (scene memory); null for none
+    vornColor_rgba background;   // transparent black for a new layer
+    uint32_t id = 0;
+
+    vornLayerInfo() = default;
+    vornLayerInfo(const vornLayerInfo&) = default;
+    vornLayerInfo(vornLayerInfo&&) = default;
+    vornLayerInfo& operator=(const vornLayerInfo&) = default;
+    vornLayerInfo& operator=(vornLayerInfo&&) = default;
+};
+static_assert(sizeof(vornLayerInfo) == 40, "layer record layout");
+
+// A paintable surface with its layer stack. Positions are renderer positions (0 the bottom
+// layer). A new surface has one layer at position 0 (id 0) which is its edit layer. The calls
+// are safe from several threads (render-queue tasks and the caller's thread meet here).
+class VORN_API vornCustomSurface {
+public:
+    explicit vornCustomSurface(vorn::SurfaceId id, bool initial_layer = true);
+    vornCustomSurface(const vornCustomSurface&) = delete;
+    vornCustomSurface& operator=(const vornCustomSurface&) = delete;
+
+    virtual ~vornCustomSurface();                      // 0
+    virtual vorn::SurfaceId id() const;                // 1
+    virtual void set_deleted(bool deleted);            // 2
+    virtual bool deleted() const;                      // 3
+    virtual unsigned resolution() const;               // 4
+    virtual void set_resolution(unsigned resolution);  // 5
+    virtual void reserved6();                          // 6 .. 14: the painting's own slots
+    virtual void reserved7();
+    virtual void reserved8();
+    virtual void reserved9();
+    virtual void reserved10();
+    virtual void reserved11();
+    virtual void reserved12();
+    virtual void reserved13();
+    virtual void reserved14();
+    // A layer with the id at the position (clamped to the stack); visible, not deleted, unnamed.
+    virtual void add_layer(unsigned position, uint32_t id);                      // 15
+    virtual void set_layer_deleted(unsigned position, bool deleted);             // 16
+    virtual void set_layer_blend(unsigned position, vorn::ColorBlendMode mode);  // 17
+    virtual void set_layer_visible(unsigned position, bool visible);             // 18
+    virtual void set_layer_name(unsigned position, const char* name);            // 19: copied; null clears
+    virtual void set_edit_layer(unsigned position);                              // 20
+    virtual void move_layer(unsigned from, unsigned to);                         // 21
+    virtual void set_layer_background(unsigned position, const vornColor_rgba* color);  // 22
+    virtual unsigned edit_layer() const;                                                // 23
+    virtual std::vector<vornLayerInfo> layers() const;                                  // 24: renderer order
+
+    // Calls that named a position outside the stack (they change nothing).
+    unsigned ignored_calls() const;
+
+private:
+    bool valid(unsigned position) const { return position < layers_.size(); }
+
+    mutable std::mutex mutex_;
+    vorn::SurfaceId id_;
+    bool deleted_ = false;
+    unsigned resolution_ = 0;
+    unsigned edit_layer_ = 0;
+    unsigned ignored_ = 0;
+    std::vector<vornLayerInfo> layers_;
+    std::list<std::string> names_;  // the texts the records point to (never moved)
+};
+
+struct vornPainter_surface {
+    vorn::SurfaceId id = 0;
+    std::string name;
+};
+
+// A painter and its surfaces; the painter owns them.
+class VORN_API vornPainter {
+public:
+    explicit vornPainter(std::string name);
+    vornPainter(const vornPainter&) = delete;
+    vornPainter& operator=(const vornPainter&) = delete;
+
+    virtual ~vornPainter();                                                    // 0
+    virtual const char* name() const;                                          // 1
+    virtual unsigned surface_count() const;                                    // 2
+    virtual void reserved3();                                                  // 3
+    virtual std::vector<vornPainter_surface> surfaces() const;                 // 4: in creation order
+    virtual vorn::SurfaceId create_surface(std::string name, int resolution);  // 5
+    virtual vornCustomSurface* custom_surface(vorn::SurfaceId id);             // 6: null when unknown
+    virtual void reserved7();                                                  // 7 .. 10
+    virtual void reserved8();
+    virtual void reserved9();
+    virtual void reserved10();
+    virtual bool change_resolution(vornScene* scene, vorn::SurfaceId id, unsigned resolution);  // 11
+
+private:
+    mutable std::mutex mutex_;
+    std::string name_;
+    vorn::SurfaceId next_id_ = 1;
+    std::vector<std::pair<std::string, std::unique_ptr<vornCustomSurface>>> surfaces_;
+};
+
+// The painters of one scene, by name. Every scene has the painter "svdag_painter".
+class VORN_API vornPainter_factory {
+public:
+    vornPainter_factory();
+    vornPainter_factory(const vornPainter_factory&) = delete;
+    vornPainter_factory& operator=(const vornPainter_factory&) = delete;
+
+    virtual ~vornPainter_factory();                      // 0
+    virtual void reserved1();                            // 1
+    virtual vornPainter* get_painter(const char* name);  // 2: null for an unknown name
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::unique_ptr<vornPainter>> painters_;
+};
+
+// The scene's factory (made on first use, freed with the scene); null without a scene.
+VORN_API vornPainter_factory* vorn_painter_factory(vornScene* scene);

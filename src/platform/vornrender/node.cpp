@@ -1,0 +1,101 @@
+#include "vorn/node.h"
+
+#include <cstring>
+
+#include "vorn/memory.h"
+
+namespace {
+constexpr vornParameter_info kNoParameters[] = {{}};
+
+// Bytes per element of an array parameter kept in an instance; 0 when it has no fixed size.
+size_t array_element_bytes(int32_t type) {
+    if (!(type & VORN_TYPE_ARRAY)) return 0;
+    if (type & VORN_TYPE_SHADER_REF) return sizeof(void*);
+    return static_cast<size_t>(vorn_element_size(vorn_type_element(type)));
+}
+
+vornArray_storage* array_slot(const vornInstaller* installer, void* instance, int index, int32_t* type) {
+    int t = 0, offset = -1;
+    if (!installer || !instance || !vorn_parameter_data(installer, index, nullptr, &t, &offset) || offset < 0)
+        return nullptr;
+    if (!array_element_bytes(t)) return nullptr;
+    *type = t;
+    return reinterpret_cast<vornArray_storage*>(static_cast<char*>(instance) + offset);
+}
+}  // namespace
+
+vornNode_type::vornNode_type(const char* name, const vornInstaller* installer)
+    : name_(name), installer_(installer) {}
+
+const char* vornNode_type::get_name() const {
+    return name_ ? name_ : "";
+}
+
+const vornInstaller* vornNode_type::get_installer() const {
+    return installer_;
+}
+
+const vornParameter_info* vornNode_type::get_parameters() const {
+    const vornParameter_info* table = installer_ ? installer_->parameter_info() : nullptr;
+    return table ? table : kNoParameters;
+}
+
+vornNode::vornNode(const vornNode_type* type, const char* name) : type_(type), name_(name) {}
+
+const vornNode_type* vornNode::get_type() const {
+    return type_;
+}
+
+const char* vornNode::get_name() const {
+    return name_ ? name_ : "";
+}
+
+vornAnimation::vornAnimation(const char* n) : name(n) {}
+
+bool vornAnimation::evaluate(vornScene*, double) {
+    return false;
+}
+void vornAnimation::core_op1() {}
+void vornAnimation::core_op2() {}
+void vornAnimation::core_op3() {}
+void vornAnimation::core_op4() {}
+const vornInstaller* vornAnimation::type_object() const {
+    return nullptr;
+}
+
+bool vorn_parameter_array_set(const vornInstaller* installer, void* instance, int index, const void* data,
+                              int64_t count) {
+    int32_t type = 0;
+    vornArray_storage* slot = array_slot(installer, instance, index, &type);
+    if (!slot) return false;
+    const size_t element = array_element_bytes(type);
+    if (!data || count < 0) count = 0;
+    if (count > 0 && count == slot->count && slot->data) {
+        // Same size: the elements are replaced in place (the source may be these very elements).
+        std::memmove(slot->data, data, static_cast<size_t>(count) * element);
+        return true;
+    }
+    void* copy = nullptr;
+    if (count > 0) {
+        copy = vorn_malloc(static_cast<size_t>(count) * element);
+        if (!copy) return false;
+        std::memcpy(copy, data, static_cast<size_t>(count) * element);
+    }
+    // The source may be the instance's own elements: release the old ones only after copying.
+    vorn_free(slot->data);
+    slot->data = copy;
+    slot->count = count;
+    return true;
+}
+
+void vorn_parameter_arrays_free(const vornInstaller* installer, void* instance) {
+    if (!installer) return;
+    for (int i = 0; vorn_parameter_record(installer, i); ++i) {
+        int32_t type = 0;
+        if (vornArray_storage* slot = array_slot(installer, instance, i, &type)) {
+            vorn_free(slot->data);
+            slot->data = nullptr;
+            slot->count = 0;
+        }
+    }
+}
