@@ -117,7 +117,7 @@ bool TestRtApi::settings_set(const vornRT_settings* block, unsigned kind) {
 void TestRtApi::material_meta_data_set(int material_id, const material_meta_data& data) {
     MetaDataCall call;
     call.materialId = material_id;
-    if (data.json) call.document.parse(data.json);
+    if (!data.json.empty()) call.document.parse(data.json.c_str());
     {
         std::lock_guard<std::mutex> lock(mutex_);
         metaDataCalls_.push_back(call);

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 class vornRT_custom_event;
@@ -139,11 +140,13 @@ struct rt_request {
         rt_sync_cell* sync;
         vornRT_custom_event* custom_event;
         vornParameter_edit* edit;
-        // RT_scene_save, RT_scene_link: texts from the standard heap, owned by the record.
+        // RT_scene_save, RT_scene_link, RT_export_obj: texts from the standard heap, owned by the
+        // record (the password copy is wiped when it is freed). RT_render_image_external_process,
+        // RT_render_queue_add: path from vorn_malloc.
         struct {
             char* path;
             char* folder;
-            const char* password;
+            char* password;
             vornScene_api* link;
             int32_t flags;
             void* filter;
@@ -174,6 +177,14 @@ struct rt_request {
     } payload;
 
     rt_request() { std::memset(&payload, 0, sizeof payload); }
+    // Overwrites a secret text of the standard heap before freeing it; null afterwards.
+    static void wipe_text(char*& text) {
+        if (!text) return;
+        volatile char* p = text;
+        while (*p) *p++ = 0;
+        std::free(text);
+        text = nullptr;
+    }
     // A fresh record with this one's kind and payload (next null).
     rt_request* copy() const {
         auto* r = new rt_request;

@@ -65,8 +65,19 @@ vornScene* rt_session::scene_get() {
     return scene_;
 }
 
+namespace {
+// The session's password copy is overwritten before its memory goes back.
+void wipe_password(char*& password) {
+    if (!password) return;
+    volatile char* p = password;
+    while (*p) *p++ = 0;
+    vorn_free(password);
+    password = nullptr;
+}
+}  // namespace
+
 void rt_session::password_set(const char* password) {
-    vorn_free(password_);
+    wipe_password(password_);
     password_ = password ? vorn_string_dup(password) : nullptr;
 }
 
@@ -272,8 +283,7 @@ void rt_session::exit() {
         }
         vorn_free(path_buffer_);
         path_buffer_ = nullptr;
-        vorn_free(password_);
-        password_ = nullptr;
+        wipe_password(password_);
         scene_ = nullptr;
         return;
     }
@@ -296,8 +306,7 @@ void rt_session::exit() {
     owns_options_ = false;
     std::free(scene_file_);
     scene_file_ = nullptr;
-    vorn_free(password_);
-    password_ = nullptr;
+    wipe_password(password_);
     if (ray_) {
         vorn_scene_thread_exit(scene_, thread_id_);
         ray_ = nullptr;

@@ -174,6 +174,9 @@ private:
     // and null when there is none.
     vornObject* object_for(unsigned object_id);
     static void thread_entry(void* session);
+    // Scene files: the header check before opening or importing, and the status of a parse.
+    int scene_header_check(const char* path);
+    int parse_results(bool ok, int error_before);
     // Module attach (init), renderer set-up (setup) and module shut-down (exit).
     void attach_options();
     void set_up_renderers(vornRay* ray);

@@ -271,7 +271,8 @@ void rt_session::post_save(int32_t kind, const char* path, const char* folder, v
     rt_request* r = post(kind);
     r->payload.save.path = copy_text(path);
     r->payload.save.folder = copy_text(folder);
-    r->payload.save.password = kind == RT_scene_save ? password_ : nullptr;
+    // The record keeps its own copy: the session may change or wipe its password meanwhile.
+    r->payload.save.password = kind == RT_scene_save ? copy_text(password_) : nullptr;
     r->payload.save.link = link;
     r->payload.save.flags = flags;
     r->payload.save.filter = filter;

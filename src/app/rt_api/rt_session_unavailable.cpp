@@ -8,16 +8,6 @@ void rt_session::not_available(const char* slot) {
     vorn_critical("%s is not available in this build\n", slot);
 }
 
-int rt_session::scene_open(const char*) {
-    not_available("scene_open");
-    return 0;
-}
-
-int rt_session::scene_import(const char*) {
-    not_available("scene_import");
-    return 0;
-}
-
 bool rt_session::render_image(vornRT_render_options&) {
     not_available("render_image");
     return false;
@@ -50,24 +40,5 @@ void rt_session::output_block(const vornImage_block*) {
 bool rt_session::output_end() {
     not_available("output_end");
     return false;
-}
-
-int rt_session::scene_file_header_read(const char*, unsigned*) {
-    not_available("scene_file_header_read");
-    return 0;
-}
-
-int rt_session::scene_file_version_get(const char*, int*, int*) {
-    not_available("scene_file_version_get");
-    return 0;
-}
-
-void rt_session::add_path(const char*, int) {
-    not_available("add_path");
-}
-
-int rt_session::archive_use(const char*, const char*) {
-    not_available("archive_use");
-    return 0;
 }
 

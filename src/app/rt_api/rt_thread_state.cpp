@@ -11,6 +11,7 @@
 #include "vorn/image.h"
 #include "vorn/image_sampler.h"
 #include "vorn/material.h"
+#include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/ray.h"
 #include "vorn/render.h"
@@ -27,10 +28,14 @@ void release_payload(rt_request& r) {
     if (r.kind == RT_sync && r.payload.sync) {
         r.payload.sync->release();
         r.payload.sync = nullptr;
-    } else if ((r.kind == RT_scene_save || r.kind == RT_scene_link)) {
+    } else if (r.kind == RT_scene_save || r.kind == RT_scene_link || r.kind == RT_export_obj) {
         std::free(r.payload.save.path);
         std::free(r.payload.save.folder);
+        rt_request::wipe_text(r.payload.save.password);
         r.payload.save.path = r.payload.save.folder = nullptr;
+    } else if (r.kind == RT_render_image_external_process || r.kind == RT_render_queue_add) {
+        vorn_free(r.payload.save.path);
+        r.payload.save.path = nullptr;
     } else if ((r.kind == RT_node_edit_free || r.kind == RT_animation_edit_free) && r.payload.edit) {
         delete r.payload.edit;
         r.payload.edit = nullptr;
@@ -194,20 +199,13 @@ void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray
             return;
         }
         case RT_scene_save:
-        case RT_scene_link: {
-            // The writer is not part of this build: give the texts back and end the job so that
-            // the session does not stay busy.
-            const bool save = record->kind == RT_scene_save;
-            std::free(record->payload.save.path);
-            std::free(record->payload.save.folder);
-            record->payload.save.path = record->payload.save.folder = nullptr;
+        case RT_scene_link:
+        case RT_export_obj:
+        case RT_render_image_external_process:
+        case RT_render_queue_add:
             queue_.advance(record);
-            vorn_critical("%s is not available in this build\n", save ? "scene_save" : "scene_link");
-            busy.store(false);
-            external_job.store(false);
-            if (save) modified.store(false);
+            execute_scene_output(record, scene, ray, done);
             return;
-        }
         case RT_model_clear: {
             queue_.advance(record);
             if (scene) {

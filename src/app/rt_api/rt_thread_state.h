@@ -151,11 +151,16 @@ public:
     bool mode_initialised = false;
     uint64_t gpu_settings = 0;
     int32_t version = 0;
+    std::string render_queue_folder;  // folder of the render queue file "q.ext"; empty: the current one
+    std::string external_program;     // program of external renderings; empty: the running program
 
 private:
     struct batch_effects;
     void execute(rt_request* record, vornScene* scene, vornRay* ray, bool& done, batch_effects& fx,
                  rt_request*& repost_head, rt_request*& repost_tail);
+    // RT_scene_save, RT_scene_link, RT_export_obj and the temporary scenes of kinds 7 and 8
+    // (rt_scene_output.cpp).
+    void execute_scene_output(rt_request* record, vornScene* scene, vornRay* ray, bool& done);
     // The camera, environment and render-setting kinds (rt_thread_settings.cpp); false for a
     // kind it does not handle (the record is then still queued).
     bool execute_setting_request(rt_request* record, vornScene* scene, vornRay* ray, batch_effects& fx);

@@ -125,7 +125,8 @@ int dumpjson_mode(const QString& obj_path, const QString& output) {
 
 namespace {
 // Modes the program knows but this build cannot run yet.
-const QStringList later_modes = {QStringLiteral("-sanitycheck")};
+// "-render" runs a scene written by the real-time renderer in a process of its own.
+const QStringList later_modes = {QStringLiteral("-sanitycheck"), QStringLiteral("-render")};
 
 // The mode's option and the paths after it; false (with a message) when some are missing.
 bool mode_arguments(const QStringList& arguments, const QString& mode, int count, const char* what,

@@ -60,10 +60,8 @@ bool NMaterialApi::setDescriptor(const IMaterialDescriptor& descriptor) {
         *tail = node;
         tail = &node->next;
     }
-    // The RT API copies the document before this returns.
-    const std::string text = descriptor.metaData().dump();
     material_meta_data data;
-    data.json = text.c_str();
+    data.json = descriptor.metaData().dump();
     rtApi_->material_meta_data_set(static_cast<int>(material->id), data);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "render_object.h"
 
+#include "scene_impl.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -86,28 +88,42 @@ void RenderObject::commit_copy() {
 
 bool RenderObject::parse(const char* path, int, bool binary, const char* password) {
     last_error_node_.clear();
-    if (binary) {
-        last_error_ = "Binary scene files are not supported";
-        return false;
-    }
+    last_error_.clear();
     if (!path) {
         last_error_ = "No scene file";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        last_error_ = std::string("Cannot open \"") + path + "\"";
+    // An entry of the scene's package comes first; otherwise the file.
+    std::string text;
+    if (!archive_read(scene_, path, text)) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            last_error_ = std::string("Cannot open \"") + path + "\"";
+            return false;
+        }
+        std::ostringstream all;
+        all << in.rdbuf();
+        text = all.str();
+    }
+    std::string error;
+    if (is_binary_scene(text)) {
+        std::string decoded;
+        if (!decode_binary_scene(text, password, decoded, error)) {
+            // The password text is what callers compare with; the file goes into the message.
+            last_error_ = error;
+            vorn_error("%s: %s\n", path, error.c_str());
+            return false;
+        }
+        text.swap(decoded);
+    } else if (binary) {
+        last_error_ = std::string(path) + ": not a binary scene file";
         return false;
     }
-    std::ostringstream all;
-    all << in.rdbuf();
-    std::string text = all.str();
-    if (password && *password) vorn_vnote("Text scenes carry no password\n");
-    std::string error;
     bool unknown = false;
-    if (!read_scene_text(text, *builder_, error, unknown)) {
+    const bool ok = read_scene_text(text, *builder_, error, unknown);
+    if (unknown) last_error_node_ = "Unknown Node type";
+    if (!ok) {
         last_error_ = std::string(path) + ": " + error;
-        if (unknown) last_error_node_ = "Unknown Node type";
         vorn_error("%s\n", last_error_.c_str());
         return false;
     }

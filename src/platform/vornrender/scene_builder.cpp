@@ -491,6 +491,18 @@ void SceneBuilder::post_transform(const vornMatrix& m) {
                 return;
             case Kind::Geometry:
                 continue;  // applies to the object around it
+            case Kind::Matrix:
+                // A saved group keeps its transforms in named matrix blocks.
+                if (it->name == "group_texture_transform") {
+                    for (auto g = it + 1; g != stack_.rend(); ++g)
+                        if (g->kind == Kind::Group) {
+                            g->item->pub.texture_transform = g->item->pub.texture_transform * m;
+                            return;
+                        }
+                    vorn_warning("Texture transform outside a group\n");
+                    return;
+                }
+                continue;
             default:
                 vorn_warning("Transform outside an object, group, camera or shader\n");
                 return;

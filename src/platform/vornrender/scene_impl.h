@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "environment_light.h"
+#include "vorn/archive.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
 #include "vorn/illum.h"
@@ -216,11 +217,21 @@ struct vornRepository {
     void* pointer = nullptr;
 };
 
+namespace vorn::core {
+void archive_delete(vornArchive* archive);
+struct ArchiveDeleter {
+    void operator()(vornArchive* a) const { archive_delete(a); }
+};
+// An entry of the scene's package by name; false when there is none.
+bool archive_read(vornScene* scene, const char* name, std::string& bytes);
+}  // namespace vorn::core
+
 struct vornScene_impl {
     vornScene* scene = nullptr;
     vornRender* render = nullptr;
     int image_releases = 0;  // releases of the scene's images asked for (vorn_image_free_mode)
     std::vector<vornObject*> pushed_layers;  // vorn_push_scene: rendered in place of the model
+    std::unique_ptr<vornArchive, vorn::core::ArchiveDeleter> archive;  // the scene package
 
     std::map<std::string, const vornInstaller*> shader_installers;
     std::map<std::string, const vornInstaller*> output_installers;

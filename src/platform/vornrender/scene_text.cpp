@@ -564,6 +564,7 @@ private:
     }
 
     vornScene_api& api_;
+    int skip_depth_ = 0;  // inside the block of an unknown statement
     std::vector<Block> stack_;
     std::map<long long, std::pair<int, vornShader*>> ids_;
 };
@@ -578,6 +579,15 @@ bool Reader::run(const std::string& text, std::string& error, bool& unknown_node
         pos = end + 1;
         ++number;
         size_t first = l.find_first_not_of(" \t\r");
+        if (skip_depth_ > 0) {
+            if (first == std::string::npos || l.compare(first, 2, "//") == 0) continue;
+            const size_t last = l.find_last_not_of(" \t\r");
+            if (l.compare(first, last - first + 1, "}") == 0)
+                --skip_depth_;
+            else if (l[last] == '{')
+                ++skip_depth_;
+            continue;
+        }
         if (first == std::string::npos) {
             api_.text("\n");
             continue;
@@ -593,7 +603,7 @@ bool Reader::run(const std::string& text, std::string& error, bool& unknown_node
             return false;
         }
     }
-    if (!stack_.empty()) {
+    if (!stack_.empty() || skip_depth_ > 0) {
         error = "the text ends inside a block";
         return false;
     }
@@ -679,6 +689,50 @@ bool Reader::line(const std::vector<Token>& tk, std::string& error, bool& unknow
     auto bad = [&] {
         error = "bad statement \"" + k + "\"";
         return false;
+    };
+    // A statement of a newer writer: skip it (with its block) and go on, so the rest of the scene
+    // still reads; the caller learns of it through unknown_node. A known statement that does not
+    // parse is an error.
+    auto unknown_or_bad = [&]() {
+        static const char* known[] = {"group",
+                                      "object",
+                                      "geometry",
+                                      "module",
+                                      "options",
+                                      "camera",
+                                      "image",
+                                      "output",
+                                      "accel",
+                                      "matrix",
+                                      "material",
+                                      "shader",
+                                      "array",
+                                      "section",
+                                      "binary_chunk",
+                                      "parameter",
+                                      "element",
+                                      "rotate",
+                                      "translate",
+                                      "transform",
+                                      "material_use",
+                                      "material_use_id",
+                                      "material_shader",
+                                      "material_shader_id",
+                                      "attribute",
+                                      "blob",
+                                      "id",
+                                      "flags",
+                                      "geometry_file",
+                                      "writer_options",
+                                      "compatibility",
+                                      "progress",
+                                      "mode"};
+        for (const char* s : known)
+            if (k == s) return bad();
+        unknown_node = true;
+        vorn_warning("Unknown Node type \"%s\" (skipped)\n", k.c_str());
+        if (opens) skip_depth_ = 1;
+        return true;
     };
     auto push = [&](Block b) {
         if (!opens) return bad();
@@ -816,7 +870,7 @@ bool Reader::line(const std::vector<Token>& tk, std::string& error, bool& unknow
         api_.binary_chunk_begin(static_cast<int>(a), data.data(), data.size());
         return true;
     }
-    if (opens) return bad();
+    if (opens) return unknown_or_bad();
     if (k == "parameter" && str(1)) return value(tk, 2, str(1), false, error);
     if (k == "element") return value(tk, 1, nullptr, true, error);
     if ((k == "rotate" || k == "translate") && n == 4 && real(1, x) && real(2, y) && real(3, z)) {
@@ -887,44 +941,7 @@ bool Reader::line(const std::vector<Token>& tk, std::string& error, bool& unknow
         api_.mode_set(static_cast<int>(a));
         return true;
     }
-    static const char* known[] = {"group",
-                                  "object",
-                                  "geometry",
-                                  "module",
-                                  "options",
-                                  "camera",
-                                  "image",
-                                  "output",
-                                  "accel",
-                                  "matrix",
-                                  "material",
-                                  "shader",
-                                  "array",
-                                  "section",
-                                  "binary_chunk",
-                                  "parameter",
-                                  "element",
-                                  "rotate",
-                                  "translate",
-                                  "transform",
-                                  "material_use",
-                                  "material_use_id",
-                                  "material_shader",
-                                  "material_shader_id",
-                                  "attribute",
-                                  "blob",
-                                  "id",
-                                  "flags",
-                                  "geometry_file",
-                                  "writer_options",
-                                  "compatibility",
-                                  "progress",
-                                  "mode"};
-    for (const char* s : known)
-        if (k == s) return bad();
-    unknown_node = true;
-    error = "Unknown Node type \"" + k + "\"";
-    return false;
+    return unknown_or_bad();
 }
 
 }  // namespace
@@ -980,16 +997,23 @@ public:
         on_end([this] { flush(); });
     }
     ~FileSceneWriter() override { flush(); }
+    bool error_get(int* code) override {
+        if (code) *code = error_;
+        return error_ != 0;
+    }
 
 private:
     void flush() {
         if (flushed_ || !file_) return;
         flushed_ = true;
         const std::string s = contents();
-        if (std::fwrite(s.data(), 1, s.size(), file_) != s.size() || std::fflush(file_) != 0)
+        if (std::fwrite(s.data(), 1, s.size(), file_) != s.size() || std::fflush(file_) != 0) {
+            error_ = errno ? errno : EIO;
             vorn_error("Scene text could not be written\n");
+        }
     }
     FILE* file_;
+    int error_ = 0;
     bool flushed_ = false;
 };
 }  // namespace

@@ -95,6 +95,11 @@ bool format_value(std::string& out, int type, const void* value);
 // statements set unknown_node.
 bool read_scene_text(const std::string& text, vornScene_api& api, std::string& error, bool& unknown_node);
 
+// Binary scene files (vorn_scene_api_mzb): whether the bytes start with the binary header, and
+// their scene text. Fails with "Incorrect password" when the file is protected by another one.
+bool is_binary_scene(const std::string& bytes);
+bool decode_binary_scene(const std::string& bytes, const char* password, std::string& text, std::string& error);
+
 // Writes the bytes to path atomically: a temporary file beside it, renamed into place once fully
 // written. False (and the old file untouched) on any failure.
 bool write_file_atomically(const std::string& path, const std::string& bytes, std::string& error);

@@ -134,6 +134,10 @@ TEST(Program, CommandModesNeedNoDisplay) {
     const run_result later = run_obrant({"-sanitycheck", "x.vuo"}, home.path());
     EXPECT_EQ(later.exit_code, 2);
     EXPECT_TRUE(later.output.contains("not available")) << later.output.toStdString();
+    // A scene handed over by the real-time renderer is not taken for a project file.
+    const run_result render = run_obrant({"-render", "-remove", "-nowait", home.filePath("job scene.mzb")}, home.path());
+    EXPECT_EQ(render.exit_code, 2);
+    EXPECT_TRUE(render.output.contains("not available")) << render.output.toStdString();
 }
 
 class Languages : public private_home {};

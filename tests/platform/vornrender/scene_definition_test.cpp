@@ -453,8 +453,12 @@ TEST_F(SceneText, ReadErrorsAreReported) {
     std::ofstream(bad) << "//---tarvell:mzl:20---\noptions {\n}\nteleport \"x\"\n";
     Session s;
     MessageCapture capture;
-    EXPECT_FALSE(s.render->parse(bad.c_str(), 0, false, nullptr));
+    // An unknown statement (with its block) is skipped: the read goes on and reports it.
+    std::ofstream(bad) << "//---tarvell:mzl:20---\nteleport \"x\" {\n  inner {\n  }\n}\noptions {\n}\nbeam 1\n";
+    EXPECT_TRUE(s.render->parse(bad.c_str(), 0, false, nullptr)) << s.render->last_error();
     EXPECT_STREQ(s.render->last_error_node(), "Unknown Node type");
+    std::ofstream(bad) << "//---tarvell:mzl:20---\noptions {\n}\nparameter 7\n";
+    EXPECT_FALSE(s.render->parse(bad.c_str(), 0, false, nullptr));
     EXPECT_NE(std::string(s.render->last_error()).find("line 4"), std::string::npos);
     EXPECT_FALSE(s.render->parse((dir_ / "missing.mzl").c_str(), 0, false, nullptr));
     EXPECT_FALSE(s.render->parse(bad.c_str(), 0, true, nullptr));

@@ -25,9 +25,11 @@ public:
     // is written atomically when the scene ends or the render object exits); with no_file set
     // or a null path nothing is written. False when the file cannot be created.
     virtual bool set_scene_output(int mode, const char* path, bool no_file) = 0;
-    // 4: reads a scene file through the scene-definition interface. Text files only; binary
-    // files fail. On failure last_error() tells why; an unknown statement sets
-    // last_error_node() to "Unknown Node type".
+    // 4: reads a scene file (text, or binary as vorn_scene_api_mzb writes it) through the
+    // scene-definition interface. binary asks for a binary file: a text file then fails. On
+    // failure last_error() tells why ("Incorrect password" for a protected binary file opened
+    // with another password). An unknown statement is skipped with its block and sets
+    // last_error_node() to "Unknown Node type" without failing the read.
     virtual bool parse(const char* path, int flags, bool binary, const char* password) = 0;
     virtual void reserved5();           // 5
     virtual bool setup(int frame) = 0;  // 6

@@ -8,6 +8,8 @@
 // on, writes every statement as scene text (".mzl"). The base class does nothing, so a writer or
 // a link client overrides only what it needs.
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "vorn/matrix.h"
@@ -108,3 +110,46 @@ public:
 // The material-file and scene-file variants differ only in the header they start with.
 VORN_API vornScene_api* vorn_scene_api_file(FILE* file, bool material_file, vornScene* scene);
 VORN_API vornScene_api* vorn_scene_api_file2(FILE* file, bool scene_file, vornScene* scene);
+
+// Binary scene files (".mzb"): a fixed 128-byte header, then the scene statements as zlib-compressed
+// scene text. Header bytes, counted from the first byte of the file:
+//   0-23 "//---tarvell:mzl:020---\n"   24-27 revision (2)      28-31 clock value of the writer
+//   32-35 payload form (1: zlib text) 40-41 / 42-43 application major / minor version
+//   44 flag bits (0x1 material file, 0x4 import file, 0x8 password protected, 0x10 geometry file,
+//      0x20 the writer's option byte 27)   48-55 text length   56-63 compressed length
+//   72-79 time stamp (ms since 1970)     80-95 salt          96-127 salted password hash
+// A password is never stored: opening checks the salted hash ("Incorrect password" otherwise).
+enum : int { VORN_MZB_HEADER_SIZE = 128, VORN_MZB_REVISION = 2 };
+enum : uint8_t {
+    VORN_MZB_FLAG_MATERIAL_FILE = 0x1,
+    VORN_MZB_FLAG_IMPORT = 0x4,
+    VORN_MZB_FLAG_PASSWORD = 0x8,
+    VORN_MZB_FLAG_GEOMETRY_FILE = 0x10,
+    VORN_MZB_FLAG_OPTION_27 = 0x20,
+};
+
+// Options of the binary writer (byte positions fixed).
+struct vornMzb_opt {
+    const char* package_folder = nullptr;  // 0-7
+    int32_t zero = 0;                      // 8-11
+    int32_t reserved = 0;                  // 12-15
+    int32_t kind = 2;                      // 16-19
+    uint16_t major = 0;                    // 20-21 (material files: the material-file version)
+    uint16_t minor = 0;                    // 22-23
+    uint8_t material_file = 0;             // 24
+    uint8_t reserved25 = 0;                // 25
+    uint8_t geometry_file = 0;             // 26
+    uint8_t option27 = 0;                  // 27
+    uint32_t clock_value = 0;              // 28-31
+    const char* password = nullptr;        // 32-39 (read during the call only; never kept)
+    int64_t time_stamp = 0;                // 40-47
+};
+static_assert(sizeof(vornMzb_opt) == 48 && offsetof(vornMzb_opt, major) == 20 &&
+                  offsetof(vornMzb_opt, material_file) == 24 && offsetof(vornMzb_opt, clock_value) == 28 &&
+                  offsetof(vornMzb_opt, password) == 32 && offsetof(vornMzb_opt, time_stamp) == 40,
+              "vornMzb_opt layout");
+
+// A binary scene writer on an open file: the file is written when the scene ends (or the writer
+// is deleted); error_get reports a failed write with the errno value. The caller closes the file
+// after deleting the writer.
+VORN_API vornScene_api* vorn_scene_api_mzb(FILE* file, const vornMzb_opt* options, vornScene* scene);
