@@ -63,6 +63,13 @@ vornShader* build_dof_lens(vornScene* scene, const vornRT_camera& r) {
 
 }  // namespace
 
+void camera_half_angles(const vornCamera& c, float degrees[4]) {
+    const bool given = c.half_angles[0] != 0.0f || c.half_angles[1] != 0.0f || c.half_angles[2] != 0.0f ||
+                       c.half_angles[3] != 0.0f;
+    for (int i = 0; i < 4; ++i)
+        degrees[i] = given ? static_cast<float>(c.half_angles[i] * 180.0 / M_PI) : c.fov * 0.5f;
+}
+
 void camera_record_get(vornRay* ray, const vornCamera& c, vornRT_camera& r) {
     vornVector p, t, d, u;
     c.transform.transform_pos(c.position, p);
@@ -82,8 +89,11 @@ void camera_record_get(vornRay* ray, const vornCamera& c, vornRT_camera& r) {
     r.flags = c.flags;
     r.id = static_cast<uint32_t>(c.id);
     r.window = c.window_flag;
-    r.fov = c.half_angles[0] + c.half_angles[1];
-    std::memcpy(r.half_angles, c.half_angles, sizeof r.half_angles);
+    // The core keeps the half angles in radians, all zero when only its fov was given.
+    float half[4];
+    camera_half_angles(c, half);
+    r.fov = half[0] + half[1];
+    std::memcpy(r.half_angles, half, sizeof r.half_angles);
     r.environment_locked = (c.flags & CAMERA_OWN_ENVIRONMENT) != 0;
     r.environment_data = nullptr;
     void* data = nullptr;
@@ -116,11 +126,11 @@ void camera_record_apply(void** cell, vornRay* ray, const vornRT_camera& r, vorn
         c->flags |= CAMERA_HAS_TARGET;
     }
     if (r.mask & 0x8) {
-        for (float& a : c->half_angles) a = r.fov * 0.5f;
+        for (float& a : c->half_angles) a = static_cast<float>(r.fov * 0.5 * M_PI / 180.0);
         c->fov = r.fov;
     }
     if (r.mask & 0x10) {
-        std::memcpy(c->half_angles, r.half_angles, sizeof c->half_angles);
+        for (int i = 0; i < 4; ++i) c->half_angles[i] = static_cast<float>(r.half_angles[i] * M_PI / 180.0);
         c->fov = r.half_angles[0] + r.half_angles[1];
         c->window_flag = r.window;
     }

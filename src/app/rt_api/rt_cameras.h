@@ -46,6 +46,8 @@ struct id_payload {
     int32_t value;
 };
 
+// The camera's four half angles in degrees (the core keeps radians, or only the fov).
+void camera_half_angles(const vornCamera& camera, float degrees[4]);
 // Fills record from the camera (mask and target_distance untouched).
 void camera_record_get(vornRay* ray, const vornCamera& camera, vornRT_camera& record);
 void camera_record_apply(void** cell, vornRay* ray, const vornRT_camera& record, vornCamera* camera,

@@ -772,10 +772,8 @@ void SceneBuilder::apply_camera(CameraRecord& camera, const char* name, int type
     else if (n == "target" && read_vector(type, v, vec)) {
         c.target = vec;
         c.target_flag = 1;
-    } else if (n == "fov" && read_float(type, v, f)) {
+    } else if (n == "fov" && read_float(type, v, f))
         c.fov = f;
-        for (float& a : c.half_angles) a = 0.5f * f;
-    }
     else if (n == "projection" && read_string(type, v, camera.projection)) {
         c.orthographic = camera.projection == "orthographic";
     } else if (n == "window" && type == VORN_TYPE_FLOAT4) {

@@ -20,7 +20,7 @@ struct vornCamera {
     vornVector up{0.0, 0.0, 1.0};
     vornVector target{0.0, 1.0, 0.0};
     float fov = 60.0f;                             // degrees, horizontal ("fov")
-    float half_angles[4] = {30, 30, 30, 30};       // left, right, bottom, top (degrees; fov's halves)
+    float half_angles[4] = {0, 0, 0, 0};           // left, right, bottom, top (radians)
     float window[4] = {-1.0f, 1.0f, -1.0f, 1.0f};  // screen window l, r, b, t ("window")
     float clipping[2] = {0.0f, 1e20f};             // near, far ("clipping")
     int32_t id = 0;                                // the id of its item (kind VORN_ITEM_CAMERA)
