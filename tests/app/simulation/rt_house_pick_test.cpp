@@ -51,7 +51,7 @@ bool free_floor_point(vornScene* scene, vornRay& ray, vornObject* floor, const v
 TEST(RtHousePick, CameraAboveAFreeFloorPointPicksTheFloorAtTheImageCentre) {
     scene document;
     ASSERT_TRUE(project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &document));
-    // A luminance rendering through a perspective camera: the scene has no work plane.
+    // A luminance rendering through a viewpoint camera (type 2): the scene has no work plane.
     document.current_camera.type = 2;
     document.render.result_type = 0;
     render::ModelRendererMaterials materials;
