@@ -23,6 +23,11 @@ public:
     const char* name() const override { return "uniform lighting"; }
     int compute_direct(float* out, vornRay& ray, const vornShader* shader) override;
     int compute_indirect(vornColor& out, vornRay& ray) override;
+
+    // What surface sampling saved and gives back at its end.
+    vornIllum_api* saved_module = nullptr;
+    uint32_t saved_trace_level = 0;
+    uint32_t saved_photons = 0;
 };
 
 // The one uniform-lighting module of the process.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "rt_cameras.h"
 #include "rt_session.h"
 #include "rt_thread_state.h"
 #include "vorn/archive.h"
@@ -268,8 +269,7 @@ int rt_session::scene_open(const char* path) {
     if (ok) api->end_scene();
     so.format_version = version_major_;
     // The saved scene keeps the camera that was current under "last_active": it is current again.
-    if (!init_options_.render_directly && vorn_camera_get(scene_, "last_active"))
-        vorn_camera_use(scene_, "last_active");
+    if (!init_options_.render_directly && ok) rt_cameras::initial_camera_activate(environment_cell_, ray_);
     vorn_end_timing(true);
     vorn_info("End of parsing\n");
     vorn_print_timing("parsing");

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "real_time_options.h"
+#include "rt_cameras.h"
 #include "rt_thread_state.h"
 #include "vorn/camera.h"
 #include "vorn/illum.h"
@@ -180,6 +181,7 @@ int rt_session::setup() {
         int32_t zero = 0;
         vorn_call_info_shader(ray_, camera->environment, INFO_ENV_REFRESH_SETUP, &zero);
     }
+    rt_cameras::initial_camera_activate(environment_cell_, ray_);
     state_->init_environment(ray_);
     in_setup_.store(false);
     return 0;

@@ -217,6 +217,14 @@ private:
     vornPerf_illum* performance_module_ = nullptr;
     vornImage_sampler* realtime_sampler_ = nullptr;
     vornImage_sampler* realtime_sampler_clone_ = nullptr;
+    // Values the settings kinds keep in the session, and the matrices settings_get hands out.
+    int32_t client_value_ = 0;
+    uint64_t client_pointer_ = 0;
+    uint64_t gpu_client_pointer_ = 0;
+    uint64_t gpu_memory_[2] = {0, 0};
+    void* session_buffer_ = nullptr;
+    double environment_transform_buffer_[16] = {};
+    double backplate_transform_buffer_[16] = {};
     // The material preview (slots 103-110); made on first use.
     std::shared_ptr<sphere_renderer> sphere_renderer_;
     sphere_renderer& preview();

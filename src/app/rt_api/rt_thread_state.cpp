@@ -19,33 +19,8 @@
 #include "vorn/shader.h"
 #include "vorn/threads.h"
 
-namespace {
-
-// What the requests of one batch touched; applied once at the batch's end.
-}  // namespace
-
-struct rt_thread_state::batch_effects {
-    bool changed = false;
-    bool full = false;
-    bool env = false;
-    bool camera = false;
-    bool sampler = false;
-    bool threads = false;
-    bool refresh = false;
-    bool reset64 = false;
-    bool reset128 = false;
-    bool pause = false;
-    bool geometry = false;
-    bool anim = false;
-    uint32_t animation_mask = 0;
-    // The material named by the batch's geometry-shader requests; all when two differ.
-    int geometry_material = -1;
-    bool geometry_all = false;
-    bool no_reset_open = false;
-    bool no_reset_value = false;
-    vornCamera* camera_object = nullptr;
-    vornShader* environment = nullptr;
-};
+#include "rt_batch_effects.h"
+#include "rt_cameras.h"
 
 namespace {
 // Releases what an unexecuted record owns when its queue goes away.
@@ -69,6 +44,7 @@ void release_payload(rt_request& r) {
         r.payload.custom_event = nullptr;
     } else {
         rt_release_material_payload(r);
+        rt_thread_state::release_setting_payload(r);
     }
 }
 }  // namespace
@@ -468,6 +444,8 @@ void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray
                 queue_.advance(record);
                 return;
             }
+            // Camera, environment and render-setting kinds.
+            if (execute_setting_request(record, scene, ray, fx)) return;
             // Kinds whose operations are not part of this build are consumed like RT_nop.
             queue_.advance(record);
             return;
@@ -547,12 +525,24 @@ bool rt_thread_state::process_requests(vornScene* scene, vornRay* ray, int pass,
         }
     }
     if (fx.refresh && fx.environment) vorn_call_info_shader(ray, fx.environment, 745, nullptr);
-    if (render && (fx.reset64 || fx.reset128))
+    if (fx.gamma) {
+        gamma = fx.pending_gamma;
+        if (fx.environment && gamma > 0.0f) {
+            vorn_call_info_shader(ray, fx.environment, 723, &gamma);
+            fx.changed = fx.full = fx.env = true;
+        }
+    }
+    if (fx.posdep) fx.reset64 = true;  // the position-dependent refresh: a full render reset here
+    if (render && (fx.reset64 || fx.reset128)) {
         render->setup(fx.reset64 ? VORN_SETUP_RESET_RENDER : VORN_SETUP_RESET_TRANSFORM);
+        if (fx.bbox && scene) vorn_scene_hierarchy_update_bounding_boxes(scene);
+    }
+    if (fx.dirty && scene) vorn_geometry_shader_update_dirty_set(scene);
     background_gamma_changed.store(0, std::memory_order_relaxed);
     processing.store(false, std::memory_order_relaxed);
     scene_unlock();
-    if (fx.sampler) {
+    if (fx.camera && scene) rt_cameras::camera_refresh(environment_cell, scene);
+    if (fx.sampler || fx.threads) {
         if (vornImage_sampler* s = sampler) {
             if (scene) s->update(*scene);
         }

@@ -68,6 +68,8 @@ public:
     bool scene_try_lock();
 
     rt_request_queue& queue() { return queue_; }
+    // Frees what an unexecuted camera, environment or render-setting request owns.
+    static void release_setting_payload(rt_request& record);
 
     // Posting waits (other than on the render thread itself) while this many requests are
     // queued and unexecuted, so a stalled render thread cannot make the queue grow without end.
@@ -142,7 +144,7 @@ public:
     float faded_color[3] = {1.0f, 1.0f, 1.0f};
     float ground_shadow_color[3] = {0.0f, 0.0f, 0.0f};
     float environment_offset = 0.1f;
-    int32_t environment_settings[64] = {};  // the block exchanged with the shader (8214 / 752)
+    int32_t environment_settings[120] = {};  // the block exchanged with the shader (8214 / 752), 480 bytes
 
     // ---- modes ----
     int32_t render_mode = 0;
@@ -159,6 +161,9 @@ private:
     // RT_scene_save, RT_scene_link, RT_export_obj and the temporary scenes of kinds 7 and 8
     // (rt_scene_output.cpp).
     void execute_scene_output(rt_request* record, vornScene* scene, vornRay* ray, bool& done);
+    // The camera, environment and render-setting kinds (rt_thread_settings.cpp); false for a
+    // kind it does not handle (the record is then still queued).
+    bool execute_setting_request(rt_request* record, vornScene* scene, vornRay* ray, batch_effects& fx);
     void interrupt_sampler();
     void park_for_image(vornScene* scene);
     void idle_sleep(int milliseconds) const;

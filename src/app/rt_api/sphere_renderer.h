@@ -76,7 +76,7 @@ private:
     vornCamera camera_copy_{};
     bool have_camera_copy_ = false;
     vornShader* environment_ = nullptr;
-    int32_t environment_state_[64] = {};
+    int32_t environment_state_[120] = {};  // the environment settings record, 480 bytes
     vornIllum_api* illum_ = nullptr;
     vornImage_sampler* sampler_ = nullptr;
     vornImage_sampler* preview_sampler_ = nullptr;

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "scene_impl.h"
+#include "vorn/camera.h"
+#include "vorn/memory.h"
 #include "vorn/illum.h"
 #include "vorn/lights.h"
 #include "vorn/messages.h"
@@ -87,6 +89,54 @@ const vornInstaller* fade_installer() {
     return &i;
 }
 
+constexpr vornParameter_info kDofLensTable[] = {
+    {VORN_TYPE_FLOAT, "focal_dist", "focus distance", {{5.0}}},
+    {VORN_TYPE_FLOAT, "focal_length", "focal length in metres", {{0.05}}},
+    {VORN_TYPE_FLOAT, "fstop", "f-number", {{8.0}}},
+    {VORN_TYPE_INT, "meter_scale", "", {{1.0}}},
+    {VORN_TYPE_INT, "blades", "aperture blades (0 = round)", {{0.0}}},
+    {VORN_TYPE_FLOAT, "shutter_offset", "", {{0.0}}},
+    {},
+};
+VORN_STATIC_ASSERT_PARAMETER(kDofLensTable, 0, DofLens, focal_dist)
+VORN_STATIC_ASSERT_PARAMETER(kDofLensTable, 5, DofLens, shutter_offset)
+
+constexpr vornParameter_info kHdriLensTable[] = {{}};
+
+const vornInstaller* dof_lens_installer() {
+    static const vornInstaller_shader<DofLens> i(kDofLensTable);
+    return &i;
+}
+
+const vornInstaller* hdri_lens_installer() {
+    static const vornInstaller_shader<HdriLens> i(kHdriLensTable);
+    return &i;
+}
+
+// Orthonormal frame of the current camera in world space: forward, right, up.
+bool camera_frame(vornScene* scene, vornVector& f, vornVector& r, vornVector& u, double& t, double& aspect) {
+    vornCamera* cam = scene ? vorn_camera_get(scene) : nullptr;
+    if (!cam) return false;
+    vornVector lf = cam->direction;
+    if (cam->target_flag) lf = cam->target - cam->position;
+    if (lf.normalize() == 0.0) lf = {0.0, 1.0, 0.0};
+    vornVector lr = lf.cross(cam->up);
+    if (lr.normalize() == 0.0) {
+        lr = lf.cross(vornVector(0.0, 1.0, 0.0));
+        lr.normalize();
+    }
+    const vornVector lu = lr.cross(lf);
+    cam->transform.transform_dir(lf, f);
+    cam->transform.transform_dir(lr, r);
+    cam->transform.transform_dir(lu, u);
+    f.normalize();
+    r.normalize();
+    u.normalize();
+    t = std::tan(0.5 * cam->fov * M_PI / 180.0);
+    aspect = static_cast<double>(std::max(1, scene->options.height)) / std::max(1, scene->options.width);
+    return true;
+}
+
 const vornInstaller* pixel_buffer_installer() {
     static const vornInstaller_shader<PixelBuffer> i(kPixelBufferTable);
     return &i;
@@ -127,13 +177,23 @@ int Cutaway::bsdf(vornBSDF& bsdf, vornRay&) {
     return 1;
 }
 
-bool Cutaway::info(vornRay*, int query, void* answer) {
-    if (query == VORN_QUERY_PASS_THROUGH) {
-        if (answer) *static_cast<int32_t*>(answer) = 1;
-        return true;
-    }
+bool Cutaway::info(vornRay* ray, int query, void* answer) {
     if (query == VORN_QUERY_CUTAWAY_SETTINGS) {
         settings_ = answer;
+        // Asked about a hit on itself: the ray goes on to what lies behind the cut-away surfaces
+        // (no hit object when nothing does).
+        if (ray && ray->hit && ray->hit_shader == this) {
+            for (int step = 0; step < 64; ++step) {
+                ray->min_distance = ray->hit_distance * 1.00001 + 1e-6;
+                ray->max_distance = 1e20;
+                if (!ray->intersect()) break;
+                const vornShader* s = ray->hit_material ? ray->hit_material->surface() : nullptr;
+                if (!s || !vorn_shader_name(s) || std::strcmp(vorn_shader_name(s), "vorn_cutaway") != 0) return true;
+            }
+            ray->hit_object = nullptr;
+            ray->hit_material = nullptr;
+            ray->hit_shader = nullptr;
+        }
         return true;
     }
     return false;
@@ -150,6 +210,74 @@ int Fade::bsdf(vornBSDF& bsdf, vornRay& ray) {
     ray.hit_material = underlying_;
     ray.hit_shader = underlying_->surface();
     if (ray.hit_shader && ray.hit_shader != this) return ray.hit_shader->bsdf(bsdf, ray);
+    return 1;
+}
+
+int DofLens::lens_ray(vornColor& out, vornRay& camera_ray, vornRay& out_ray) {
+    out = vornColor(1.0f);
+    const double scale = meter_scale > 0 ? meter_scale : 1;
+    const double aperture = fstop > 0.0f ? 0.5 * focal_length / fstop * scale : 0.0;
+    out_ray = camera_ray;
+    if (aperture <= 0.0 || focal_dist <= 0.0f) return 1;
+    const vornVector d = camera_ray.direction;
+    const vornVector focus = camera_ray.origin + d * (static_cast<double>(focal_dist) * scale);
+    // A point of the aperture disc across the ray.
+    vornVector a = std::fabs(d.x) < 0.9 ? vornVector(1.0, 0.0, 0.0) : vornVector(0.0, 1.0, 0.0);
+    vornVector b1 = d.cross(a);
+    b1.normalize();
+    const vornVector b2 = d.cross(b1);
+    const double rr = aperture * std::sqrt(camera_ray.uniform());
+    const double phi = 2.0 * M_PI * camera_ray.uniform();
+    out_ray.origin = camera_ray.origin + b1 * (rr * std::cos(phi)) + b2 * (rr * std::sin(phi));
+    vornVector nd = focus - out_ray.origin;
+    nd.normalize();
+    out_ray.direction = nd;
+    return 1;
+}
+
+bool DofLens::info(vornRay*, int query, void* answer) {
+    if (!answer) return false;
+    if (query == 4116) {
+        vornLens_block b{};
+        b.fstop = fstop;
+        b.focus_distance = focal_dist;
+        b.focal_length_mm = focal_length * 1000.0f;
+        b.one = 1;
+        b.meter_scale = 1;
+        b.valid = 1;
+        b.blades = blades;
+        b.shutter_offset = shutter_offset;
+        std::memcpy(answer, &b, sizeof b);
+        return true;
+    }
+    if (query == 4117) {
+        vornLens_block b;
+        std::memcpy(&b, answer, sizeof b);
+        fstop = b.fstop;
+        focal_dist = b.focus_distance;
+        focal_length = b.focal_length_mm * 0.001f;
+        blades = b.blades;
+        shutter_offset = b.shutter_offset;
+        return true;
+    }
+    return false;
+}
+
+int HdriLens::lens_ray(vornColor& out, vornRay& camera_ray, vornRay& out_ray) {
+    out = vornColor(1.0f);
+    out_ray = camera_ray;
+    vornVector f, r, u;
+    double t = 1.0, aspect = 1.0;
+    if (!camera_frame(camera_ray.scene, f, r, u, t, aspect)) return 1;
+    const vornVector d = camera_ray.direction;
+    const double z = d.dot(f);
+    if (z <= 0.0 || t <= 0.0) return 1;
+    // Back to the screen position in [-1, 1] and on to the panorama's angles.
+    const double sx = d.dot(r) / z / t, sy = d.dot(u) / z / (t * aspect);
+    const double azimuth = sx * M_PI, elevation = sy * 0.5 * M_PI;
+    const vornVector nd = (r * std::sin(azimuth) + f * std::cos(azimuth)) * std::cos(elevation) +
+                          u * std::sin(elevation);
+    out_ray.direction = nd;
     return 1;
 }
 
@@ -203,12 +331,145 @@ bool EnvMap::radiance(vornColor& out, const vornVector&) {
     return true;
 }
 
+vornEnvironment_settings& EnvMap::settings() {
+    if (!settings_read_) {
+        // The first use takes the parameters the scene gave.
+        settings_read_ = true;
+        settings_.brightness = intensity;
+        settings_.radius = radius;
+        settings_.ground_size = static_cast<int32_t>(ground_size);
+        settings_.ground_format = format != 0;
+        settings_.shadow_quality = static_cast<float>(shadow_quality);
+        settings_.background_visible = background_mode != 0;
+        settings_.ambient_occlusion = fast_ambient_occlusion != 0;
+        std::memcpy(settings_.transform, transform.e, sizeof settings_.transform);
+        settings_.kind = texture && *texture ? 1 : 0;
+    }
+    settings_.image_path = path_.empty() ? nullptr : path_.c_str();
+    settings_.second_text = second_.empty() ? nullptr : second_.c_str();
+    return settings_;
+}
+
 bool EnvMap::info(vornRay* ray, int query, void* answer) {
     if (query == VORN_QUERY_TEXTURE_COUNT || query == VORN_QUERY_TEXTURE_NAMES)
         return vorn_answer_texture_query(query, answer, texture);
+    vornEnvironment_settings& st = settings();
+    auto byte_in = [&](uint8_t& to) {
+        if (answer) to = *static_cast<const uint8_t*>(answer) != 0;
+        return true;
+    };
+    auto float_in = [&](float& to) {
+        if (answer) std::memcpy(&to, answer, sizeof to);
+        return true;
+    };
+    auto matrix_in = [&](double* to) {
+        if (answer) std::memcpy(to, answer, 16 * sizeof(double));
+        return true;
+    };
     switch (query) {
+        case 704:  // load an image: the core has no image textures
+            return false;
+        case 705:
+            return byte_in(st.environment_visible);
+        case 707:
+            return byte_in(st.ground_shadows);
+        case 709:
+            return byte_in(st.ground_format);
+        case 710:
+            return byte_in(st.detailed_shadows);
+        case 712:
+            return byte_in(st.ground_reflection);
+        case 722:
+            return byte_in(st.background_visible);
+        case 711:
+        case 738:
+            if (answer) std::memcpy(query == 711 ? st.faded_color : st.ground_shadow_color, answer, 3 * sizeof(float));
+            return true;
+        case 714:
+            float_in(st.brightness);
+            intensity = st.brightness;
+            return true;
+        case 723:
+        case 751:
+            return float_in(st.gamma);
+        case 724:
+            float_in(st.shadow_quality);
+            shadow_quality = static_cast<int32_t>(st.shadow_quality + 0.5f);
+            return true;
+        case 8212:
+            return float_in(st.offset);
+        case 717:
+            return matrix_in(st.backplate_transform);
+        case 718:
+            if (answer) std::memcpy(answer, st.backplate_transform, sizeof st.backplate_transform);
+            return answer != nullptr;
+        case 720:
+        case 721:
+            matrix_in(st.transform);
+            std::memcpy(transform.e, st.transform, sizeof transform.e);
+            return true;
+        case 729:
+            transform = vornMatrix();
+            std::memcpy(st.transform, transform.e, sizeof st.transform);
+            return true;
+        case 727:  // a block whose tenth 32-bit member is the radius
+            if (answer) {
+                std::memcpy(&st.radius, static_cast<const int32_t*>(answer) + 9, sizeof st.radius);
+                radius = st.radius;
+            }
+            return true;
+        case 732:
+            if (answer) st.ambient_occlusion = *static_cast<const int32_t*>(answer) != 0;
+            return true;
+        case 733:
+            if (answer) st.ground_size = *static_cast<const int32_t*>(answer);
+            ground_size = static_cast<float>(st.ground_size);
+            return true;
+        case 715:  // the image size changed
+        case 740:  // the model is cleared (value) / was cleared (null)
+        case 745:  // refresh
+        case 750:  // the camera changed to one with its own environment
+            return true;
+        case 752:
+            if (answer) {
+                const auto* in = static_cast<const vornEnvironment_settings*>(answer);
+                path_ = in->image_path ? in->image_path : "";
+                second_ = in->second_text ? in->second_text : "";
+                st = *in;
+                intensity = st.brightness;
+                radius = st.radius;
+                settings();
+            }
+            return true;
+        case 753:
+        case VORN_QUERY_ENVIRONMENT_SETTINGS:
+            if (!answer) return false;
+            std::memcpy(answer, &st, sizeof st);
+            return true;
+        case 8195:
+            path_ = answer ? static_cast<const char*>(answer) : "";
+            settings();
+            return true;
+        case 8196:
+            second_ = answer ? static_cast<const char*>(answer) : "";
+            settings();
+            return true;
+        case 8197:
+            path_.clear();
+            second_.clear();
+            settings();
+            return true;
+        case 8199:
+            if (second_.empty() || !answer) return false;
+            *static_cast<const char**>(answer) = second_.c_str();
+            return true;
+        case VORN_QUERY_RT_ENVIRONMENT_MATRICES:
+            if (!answer) return false;
+            static_cast<const double**>(answer)[0] = st.transform;
+            static_cast<const double**>(answer)[1] = st.backplate_transform;
+            return true;
         case VORN_QUERY_RT_ENVIRONMENT_FILE: {
-            const char* file = current_texture ? current_texture : texture;
+            const char* file = !path_.empty() ? path_.c_str() : current_texture ? current_texture : texture;
             if (!file || !answer) return false;
             *static_cast<const char**>(answer) = file;
             return true;
@@ -225,16 +486,19 @@ bool EnvMap::info(vornRay* ray, int query, void* answer) {
             if (!answer) return false;
             int32_t r[VORN_RT_ENVIRONMENT_RECORD_INTS] = {};
             auto put = [&](int k, float v) { std::memcpy(&r[k], &v, sizeof v); };
-            put(9, radius);
-            r[4] = format != 0;
-            r[5] = 1;
-            r[8] = static_cast<int32_t>(ground_size);
-            r[10] = r[11] = background_mode != 0;
-            r[13] = 1;
-            for (int i = 0; i < 3; ++i) put(14 + i, 1.0f);
-            put(20, 1.0f);
-            put(21, intensity);
-            put(22, static_cast<float>(shadow_quality));
+            put(9, st.radius);
+            r[4] = st.ground_format;
+            r[5] = st.ground_shadows;
+            r[7] = st.ambient_occlusion;
+            r[8] = st.ground_size;
+            r[10] = st.environment_visible;
+            r[11] = st.background_visible;
+            r[12] = st.ground_reflection;
+            r[13] = st.detailed_shadows;
+            for (int i = 0; i < 3; ++i) put(14 + i, st.faded_color[i]), put(17 + i, st.ground_shadow_color[i]);
+            put(20, st.gamma);
+            put(21, st.brightness);
+            put(22, st.shadow_quality);
             std::memcpy(answer, r, sizeof r);
             return true;
         }
@@ -275,6 +539,8 @@ void register_core_shaders(vornScene* scene) {
     vorn_register_shader(scene, "pixel_buffer", pixel_buffer_installer());
     vorn_register_shader(scene, "vorn_cutaway", cutaway_installer());
     vorn_register_shader(scene, "vorn_fade", fade_installer());
+    vorn_register_shader(scene, "rtrt_dof_effect", dof_lens_installer());
+    vorn_register_shader(scene, "lens_hdri", hdri_lens_installer());
 }
 
 }  // namespace vorn::core

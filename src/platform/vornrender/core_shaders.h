@@ -2,7 +2,10 @@
 // Shaders every scene of the core knows: emitting meshes, point lights, a constant environment
 // and the pixel shader that stores irradiance in the extra pixel channels.
 
+#include <string>
+
 #include "vorn/bsdf.h"
+#include "vorn/environment_settings.h"
 #include "vorn/installer.h"
 #include "vorn/shader.h"
 
@@ -62,6 +65,50 @@ public:
     vornColor color{1.0f, 1.0f, 1.0f};
     float intensity = 1.0f;
     int32_t format = 0;
+
+    // The real-time settings the shader keeps for its callers (vorn/environment_settings.h);
+    // "intensity" follows the brightness. Not parameters: a copy of the shader starts afresh.
+    vornEnvironment_settings settings_;
+    std::string path_, second_;
+    bool settings_read_ = false;
+
+private:
+    vornEnvironment_settings& settings();
+};
+
+// "rtrt_dof_effect": a thin lens with a circular aperture of diameter focal_length / fstop,
+// focused at focal_dist along each ray (distances in metres times meter_scale). Answers 4116
+// with its lens block and takes a new one with 4117 (vornLens_block).
+struct vornLens_block {
+    float fstop;
+    float focus_distance;
+    float focal_length_mm;
+    int32_t one;
+    int32_t meter_scale;
+    uint8_t valid;
+    uint8_t pad[3];
+    int32_t blades;
+    float shutter_offset;
+};
+static_assert(sizeof(vornLens_block) == 32);
+
+class DofLens : public vornShader_class<vornColor> {
+public:
+    int lens_ray(vornColor& out, vornRay& camera_ray, vornRay& out_ray) override;
+    bool info(vornRay* ray, int query, void* answer) override;
+    float focal_dist = 5.0f;
+    float focal_length = 0.05f;
+    float fstop = 8.0f;
+    int32_t meter_scale = 1;
+    int32_t blades = 0;
+    float shutter_offset = 0.0f;
+};
+
+// "lens_hdri": a latitude-longitude panorama round the camera: the image's width spans the
+// full circle of azimuth, its height the half circle from nadir to zenith.
+class HdriLens : public vornShader_class<vornColor> {
+public:
+    int lens_ray(vornColor& out, vornRay& camera_ray, vornRay& out_ray) override;
 };
 
 // "pixel_buffer": the irradiance at the surface a camera ray hit (direct + indirect).
@@ -72,8 +119,10 @@ public:
 };
 
 // "vorn_cutaway": a surface that is not there for the light: rays pass straight through it. It
-// says so to query VORN_QUERY_PASS_THROUGH (answer int32 1) and takes the cut-away settings
-// of the caller with VORN_QUERY_CUTAWAY_SETTINGS (a block it keeps by address).
+// takes the cut-away settings of the caller with VORN_QUERY_CUTAWAY_SETTINGS (a block it keeps
+// by address); asked so with a ray that hit it, it moves the ray's hit on to the first surface
+// behind it that is not cut away. A pick that does not ask sees the cut-away surface itself, so
+// it does not claim VORN_QUERY_PASS_THROUGH (which marks surfaces a pick always looks through).
 class Cutaway : public vornShader_class<vornColor> {
 public:
     int bsdf(vornBSDF& bsdf, vornRay& ray) override;

@@ -142,6 +142,27 @@ bool vornRay::intersect() {
     return vorn::core::accel_intersect(scene, *this);
 }
 
+bool vornRay::make_primary_ray(double x, double y, double dx, double dy) {
+    if (!scene) return false;
+    const vornColor keep = weight;
+    const double near_distance = min_distance, far_distance = max_distance;
+    if (!vorn_make_primary_ray(scene, *this, x, y, dx, dy)) return false;
+    weight = keep;
+    // A caller's own bounds are kept when it set them tighter than the camera's.
+    if (near_distance > min_distance) min_distance = near_distance;
+    if (far_distance < max_distance) max_distance = far_distance;
+    return true;
+}
+
+bool vornRay::intersect_primary(double x, double y, double dx, double dy) {
+    if (!make_primary_ray(x, y, dx, dy)) return false;
+    return intersect();
+}
+
+bool vornRay::intersect_light() {
+    return false;
+}
+
 bool vornRay::visible(vornColor& transmission) {
     if (!scene) return true;
     // Walk through surfaces that let light pass; anything else blocks.

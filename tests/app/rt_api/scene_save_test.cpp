@@ -188,9 +188,12 @@ TEST(RtSceneRoundTrip, TextSaveOpensWithTheSameNamesAndLastActiveCurrent) {
     std::sort(objects.begin(), objects.end());
     EXPECT_EQ(objects, (std::vector<std::string>{"floor", "wall"}));
     EXPECT_NE(vorn_material_find(b.scene(), "grey"), nullptr);
-    EXPECT_EQ(camera_names(b.scene()), (std::vector<std::string>{"above", "last_active"}));
+    // The saved current camera comes back under "last_active" and is made current through the
+    // working camera "active".
+    EXPECT_EQ(camera_names(b.scene()), (std::vector<std::string>{"above", "active", "last_active"}));
     ASSERT_NE(vorn_camera_get(b.scene()), nullptr);
-    EXPECT_STREQ(vorn_camera_get(b.scene())->name, "last_active");
+    EXPECT_STREQ(vorn_camera_get(b.scene())->name, "active");
+    EXPECT_EQ(vorn_camera_get(b.scene())->position.z, vorn_camera_get(b.scene(), "last_active")->position.z);
     EXPECT_EQ(b.o.session->last_error_take(), 0u);
 }
 
@@ -244,7 +247,7 @@ TEST(RtSceneRoundTrip, BinarySaveCarriesTheApplicationVersion) {
     ASSERT_EQ(b.o.session->scene_open(path.c_str()), 0) << b.o.s().render_object()->last_error();
     EXPECT_EQ(object_names(b.scene()), (std::vector<std::string>{"floor"}));
     EXPECT_NE(vorn_material_find(b.scene(), "grey"), nullptr);
-    EXPECT_EQ(camera_names(b.scene()), (std::vector<std::string>{"above"}));
+    EXPECT_EQ(camera_names(b.scene()), (std::vector<std::string>{"above", "active"}));
 }
 
 TEST(RtSceneRoundTrip, PasswordIsCheckedNotStored) {

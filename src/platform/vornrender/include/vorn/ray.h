@@ -151,6 +151,15 @@ public:
 
     // Closest hit along the ray within [min_distance, max_distance]; fills the hit data.
     bool intersect();
+    // The camera ray through image position (x + dx, y + dy) of the ray's scene (a primary ray
+    // of the current camera, its lens included), then intersect(). False when the camera made no
+    // ray or nothing was hit; the ray keeps its weight.
+    bool intersect_primary(double x, double y, double dx, double dy);
+    // Makes this ray the camera ray through (x + dx, y + dy); false without a camera.
+    bool make_primary_ray(double x, double y, double dx, double dy);
+    // Lights without geometry of their own along the ray. The core's lights are all either
+    // surfaces (found by intersect) or points, which a ray never meets: always false.
+    bool intersect_light();
     // Forgets the hit.
     void reset();
     // Visibility along the ray within [min_distance, max_distance]: true when light passes;

@@ -564,6 +564,13 @@ public:
     vornRT_utility(const vornRT_utility& other) = default;
     vornRT_utility& operator=(const vornRT_utility& other);
     vornRT_utility& operator=(vornRT_utility&& other);
+
+    // Surface sampling for plug-ins: begin parks the real-time rendering, lights the scene with a
+    // uniform environment of radiance pi and no direct light, and returns the ray to shade with;
+    // end restores the scene and restarts the rendering. Calls come in pairs, one pair at a time.
+    // Defined by the program.
+    static vornRay* begin_surface_sampling(vornRT_api& session);
+    static void end_surface_sampling(vornRT_api& session);
 };
 
 // Meta data of a material (slot 92): a JSON value (as text), a 64-bit value and named children,
