@@ -117,6 +117,8 @@ struct OutputRecord {
     const vornInstaller* installer = nullptr;
     void* memory = nullptr;
     vornOutput_driver* instance = nullptr;
+    bool transient = false;                     // defined after the scene ended
+    std::vector<struct StoredParameter> parameters;  // given inside the output block
 };
 
 // A statement value kept by name (modules, outputs, groups).
@@ -245,6 +247,13 @@ struct vornScene_impl {
     std::vector<std::unique_ptr<vorn::core::CameraRecord>> cameras;
     vornCamera* current_camera = nullptr;
     std::vector<std::unique_ptr<vorn::core::OutputRecord>> outputs;
+    // Offline rendering bookkeeping (output_control.cpp).
+    std::vector<vornOutput_layer> output_layers;
+    double render_time = 0.0;
+    int rendering_done = 0;
+    std::atomic<bool> save_request{false};
+    int saved_images = 0;
+    bool shared_shader_output = false;
     std::vector<vorn::core::ModuleRecord> modules;
     std::string accel_type;
     bool scene_ended = false;
