@@ -217,8 +217,10 @@ bool rt_session::render_begin() {
     if (init_options_.render_directly) {
         vorn_begin_timing();
         if (state_->render_options.standalone) return true;
-        not_available("render_image");
-        return false;
+        state_->image_in_progress.store(true);
+        const bool ok = state_->render_offline(scene_, ray_);
+        state_->image_in_progress.store(false);
+        return ok;
     }
     state_->render_options.animation_set_time = 0.0f;
     state_->stop_requested.store(false);

@@ -439,6 +439,12 @@ void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray
             fx.anim = fx.changed = fx.env = true;
             return;
         }
+        case RT_render_image:
+            // The loop parks after this batch until the image render gives the scene back.
+            queue_.advance(record);
+            image_requested.store(true);
+            image_in_progress.store(true);
+            return;
         default:
             // Kinds whose operations are not part of this build are consumed like RT_nop.
             queue_.advance(record);

@@ -4,16 +4,19 @@
 // the real-time options record, and the render-mode switch.
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "rt_request_queue.h"
 #include "vorn/matrix.h"
 #include "vorn/rt_api.h"
 
 class vornRender;
+class vornScene_api;
 
 class rt_thread_state {
 public:
@@ -149,6 +152,23 @@ public:
     bool mode_initialised = false;
     uint64_t gpu_settings = 0;
     int32_t version = 0;
+
+    // ---- offline image and animation rendering (rt_offline_render.cpp) ----
+    bool render_offline(vornScene* scene, vornRay* ray);
+    bool render_animation(vornScene* scene, vornRay* ray);
+    bool render_offline_frame(vornScene* scene, vornRay* ray, const std::string& name, bool wait_for_input,
+                              bool animation_mode, bool animation_end, bool first_frame);
+    void install_outputs(vornScene* scene, const vornRT_render_options& settings, vornScene_api* scene_interface,
+                         const std::string& name, bool animation_mode, bool animation_end, bool write_outputs);
+    void set_output_layers(vornScene* scene, const vornRT_render_options& settings);
+    bool output_begin(vornScene* scene, const vornRT_render_options& settings);
+    void output_end(vornScene* scene);
+    std::string output_file_name;            // of the image being rendered
+    std::vector<std::string> written_files;  // by the last offline rendering
+    std::string output_path;                 // the session's output path
+    uint64_t user_data = 0;
+    // Asks the drivers whether they are done with the written files (tests put their own here).
+    std::function<bool(vornScene*, const std::vector<std::string>&)> output_input_check;
 
 private:
     struct batch_effects;
