@@ -32,8 +32,12 @@ enum : int {
 // The interface's bits of the scene options' flag word.
 enum : uint32_t { FLAGS_LOW = 0x3, FLAG_2 = 0x2, FLAG_4 = 0x4, FLAG_8 = 0x8, FLAG_40 = 0x40, OUTPUTS_OPEN = 0x200 };
 
-void reset_render(vornRender* render) {
+// Restarts the scene render; a stop asked for before stays asked for (the core's set-up clears
+// the flag).
+void reset_render(vornRender* render, vornScene* scene) {
+    const bool stop = vorn_stop_requested(scene);
     if (render) render->setup(VORN_SETUP_RESET_RENDER);
+    if (stop) vorn_stop_request(scene);
 }
 
 void info(vornRay* ray, vornShader* shader, int query, void* answer) {
@@ -67,12 +71,12 @@ bool rt_thread_state::render_offline(vornScene* scene, vornRay* ray) {
         so.frame_number = 1;
         so.shutter = 1.0f / fps;
         if (r.render_standalone && r.animation_set_time != 0.0f) {
-            reset_render(render);
+            reset_render(render, scene);
             so.animation_time = r.animation_set_time;
             info(ray, environment_of(scene), INFO_ENV_ANIMATION, nullptr);
         }
         vorn_execute_all_geometry_shaders(scene);
-        reset_render(render);
+        reset_render(render, scene);
         so.shutter_open = r.animation_set_time;
         so.shutter_close = r.animation_set_time + 1.0f / fps;
         const std::string name = rt_outputs::frame_output_name(output_file_name, r, -1, -1);
@@ -93,7 +97,7 @@ bool rt_thread_state::render_animation(vornScene* scene, vornRay* ray) {
     so.sequence_mark = 1;
     so.animation_time = 0.0;
     if (session) session->process_updates(true);
-    reset_render(render);
+    reset_render(render, scene);
     if (r.render_standalone) so.frame_output = 1;
     const std::string before = output_file_name;
     bool result = true;
@@ -108,7 +112,7 @@ bool rt_thread_state::render_animation(vornScene* scene, vornRay* ray) {
         info(ray, environment_of(scene), INFO_ENV_ANIMATION, nullptr);
         if (vorn_execute_all_geometry_shaders(scene) > 0)
             if (scene_update_class* uc = update_class.load()) uc->scene_changed();
-        reset_render(render);
+        reset_render(render, scene);
         if (vorn_stop_requested(scene)) {
             stopped = true;
             result = false;
@@ -128,7 +132,7 @@ bool rt_thread_state::render_animation(vornScene* scene, vornRay* ray) {
     so.animation_time = r.animation_begin_time;
     if (session) session->process_updates(true);
     info(ray, environment_of(scene), INFO_ENV_ANIMATION, nullptr);
-    reset_render(render);
+    reset_render(render, scene);
     if (scene_update_class* uc = update_class.load()) uc->scene_changed();
     so.sequence_mark = 0;
     output_file_name = before;

@@ -112,8 +112,7 @@ std::vector<render_layer> render_layers(vornScene* scene, const vornRT_render_op
     for (int i = 0; i < std::min(n, count); ++i) {
         render_layer l;
         l.layer = all[static_cast<size_t>(i)];
-        const bool is_active =
-            scene->options.layer_switch == 0 || std::find(active.begin(), active.end(), l.layer) != active.end();
+        const bool is_active = std::find(active.begin(), active.end(), l.layer) != active.end();
         const bool selected = static_cast<size_t>(i) >= s.render_layer_selection.size() ||
                               s.render_layer_selection[static_cast<size_t>(i)] != 0;
         l.used = is_active && selected;

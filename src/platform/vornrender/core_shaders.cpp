@@ -53,9 +53,29 @@ VORN_STATIC_ASSERT_PARAMETER(kEnvMapTable, 11, EnvMap, format)
 
 constexpr vornParameter_info kPixelBufferTable[] = {
     {VORN_TYPE_STRING, "irradiance_buffer", "channels that receive the irradiance", {{0.0}, "f1-3"}},
+    {VORN_TYPE_STRING, "depth_buffer", "channel of the depth"},
+    {VORN_TYPE_STRING, "normal_buffer", "channels of the normals"},
+    {VORN_TYPE_STRING, "diffuse_buffer", "channels of the diffuse colour"},
+    {VORN_TYPE_STRING, "direct_lighting_buffer", "channels of the direct light"},
+    {VORN_TYPE_STRING, "indirect_lighting_buffer", "channels of the indirect light"},
+    {VORN_TYPE_STRING, "caustics_buffer", "channels of the caustics"},
+    {VORN_TYPE_STRING, "reflection_buffer", "channels of the reflections"},
+    {VORN_TYPE_STRING, "refraction_buffer", "channels of the refractions"},
+    {VORN_TYPE_STRING, "shadow_buffer", "channels of the shadows"},
+    {VORN_TYPE_STRING, "occlusion_buffer", "channels of the ambient occlusion"},
+    {VORN_TYPE_STRING, "label_buffer", "channels of the labels"},
+    {VORN_TYPE_STRING, "raw_buffer", "channels of the raw colour"},
+    {VORN_TYPE_STRING, "clown_material", "channels of the material identification image"},
+    {VORN_TYPE_STRING, "clown_object", "channels of the object identification image"},
+    {VORN_TYPE_BOOL, "normal_camera_space", "normals in camera space"},
+    {VORN_TYPE_BOOL, "clown_labels", "labels in the material identification image"},
+    {VORN_TYPE_ARRAY | VORN_TYPE_STRING, "render_layers", "channels of each render layer"},
     {},
 };
 VORN_STATIC_ASSERT_PARAMETER(kPixelBufferTable, 0, PixelBuffer, irradiance_buffer)
+VORN_STATIC_ASSERT_PARAMETER(kPixelBufferTable, 14, PixelBuffer, clown_object)
+VORN_STATIC_ASSERT_PARAMETER(kPixelBufferTable, 16, PixelBuffer, clown_labels)
+VORN_STATIC_ASSERT_PARAMETER(kPixelBufferTable, 17, PixelBuffer, render_layers)
 
 const vornInstaller* mesh_light_installer() {
     static const vornInstaller_shader<MeshLight> i(kMeshLightTable);
