@@ -84,10 +84,12 @@ bool rt_session::render_image(vornRT_render_options& options) {
 
     // Hand the scene over: the render thread parks after the batch that runs RT_render_image.
     // Without a running render thread nothing would park, so the image renders straight away.
+    st.image_rendering.store(true);
     if (st.running.load()) {
         st.parked.store(false);
         post_request(post(RT_render_image));
-        while (!st.parked.load() && st.running.load()) vorn_sleep(100);
+        // A render thread that is told to stop before it parks leaves the scene to this thread.
+        while (!st.parked.load() && st.running.load() && !st.stop_requested.load()) vorn_sleep(100);
     }
     st.image_in_progress.store(true);
     vorn_info("Rendering image\n");
@@ -99,6 +101,7 @@ bool rt_session::render_image(vornRT_render_options& options) {
     }
     st.image_in_progress.store(false);
     st.parked.store(false);
+    st.image_rendering.store(false);
     return ok;
 }
 

@@ -240,6 +240,11 @@ void rt_session::render_stop() {
                 state_->stop();
                 vorn_thread_join(render_thread_);
                 render_thread_ = 0;
+                // An offline image that has the scene ends first.
+                while (state_->image_rendering.load()) {
+                    vorn_stop_request(scene_);
+                    vorn_sleep(100);
+                }
             } else {
                 vorn_warning("Cannot stop rendering (not started yet)\n");
             }

@@ -167,6 +167,9 @@ public:
     std::vector<std::string> written_files;  // by the last offline rendering
     std::string output_path;                 // the session's output path
     uint64_t user_data = 0;
+    // Set by render_image from before its hand-over until the image is done; render_stop waits
+    // for it.
+    std::atomic<bool> image_rendering{false};
     // Asks the drivers whether they are done with the written files (tests put their own here).
     std::function<bool(vornScene*, const std::vector<std::string>&)> output_input_check;
 
