@@ -396,6 +396,18 @@ TEST(RenderOptions, DirectRenderNeitherPostsNorDerivesThePath) {
     EXPECT_EQ(vorn_rendering_done_get(s.scene()), 1);
 }
 
+TEST(RenderOptions, QueuedRenderIsPostedAndMarksTheStateBusy) {
+    OfflineScene s(1);
+    ASSERT_TRUE(s.ready);
+    vornRT_render_options r = still(1);
+    r.render_queue = 1;
+    EXPECT_TRUE(s.o.session->render_image(r));
+    EXPECT_TRUE(s.state().busy.load());
+    EXPECT_TRUE(s.o.session->is_busy());
+    EXPECT_FALSE(s.state().queue().empty());
+    EXPECT_EQ(vorn_rendering_done_get(s.scene()), 0);
+}
+
 TEST(RenderOptions, OneCharacterOutputPathIsIgnored) {
     OfflineScene s(1, true);
     ASSERT_TRUE(s.ready);

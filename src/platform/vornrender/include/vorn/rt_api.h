@@ -340,6 +340,8 @@ struct vornRT_pick {
 };
 
 // ---- offline rendering ----
+// The render options of an offline rendering; the image writer and other callers name this record
+// vornRender_options.
 struct vornRT_render_options {
     const char* output_driver = "qtgui";  // driver of the main image output
     const char* tonemap_driver = nullptr;
