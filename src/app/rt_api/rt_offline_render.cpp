@@ -30,7 +30,14 @@ enum : int {
     INFO_GROUND_ILLUMINATION = 8211,
 };
 // The interface's bits of the scene options' flag word.
-enum : uint32_t { FLAGS_LOW = 0x3, FLAG_2 = 0x2, FLAG_4 = 0x4, FLAG_8 = 0x8, FLAG_40 = 0x40, OUTPUTS_OPEN = 0x200 };
+enum : uint32_t {
+    FLAGS_LOW = 0x3,
+    FLAG_2 = 0x2,
+    FLAG_4 = 0x4,
+    FLAG_8 = 0x8,
+    FLAG_40 = 0x40,
+    OUTPUTS_OPEN = 0x200
+};
 
 // Restarts the scene render; a stop asked for before stays asked for (the core's set-up clears
 // the flag).
@@ -80,8 +87,8 @@ bool rt_thread_state::render_offline(vornScene* scene, vornRay* ray) {
         so.shutter_open = r.animation_set_time;
         so.shutter_close = r.animation_set_time + 1.0f / fps;
         const std::string name = rt_outputs::frame_output_name(output_file_name, r, -1, -1);
-        result = render_offline_frame(scene, ray, name, true, r.frame_animation_mode != 0, r.frame_animation_end != 0,
-                                      r.frame_first_frame != 0);
+        result = render_offline_frame(scene, ray, name, true, r.frame_animation_mode != 0,
+                                      r.frame_animation_end != 0, r.frame_first_frame != 0);
         if (scene_update_class* uc = update_class.load()) uc->scene_changed();
     }
     so.realtime = 1;
@@ -91,8 +98,8 @@ bool rt_thread_state::render_offline(vornScene* scene, vornRay* ray) {
 bool rt_thread_state::render_animation(vornScene* scene, vornRay* ray) {
     vornRT_render_options& r = render_options;
     vornOptions& so = scene->options;
-    const float step =
-        (r.animation_end_time - r.animation_begin_time) / static_cast<float>(std::max(1, r.animation_number_of_frames));
+    const float step = (r.animation_end_time - r.animation_begin_time) /
+                       static_cast<float>(std::max(1, r.animation_number_of_frames));
     so.shutter = step;
     so.sequence_mark = 1;
     so.animation_time = 0.0;
@@ -118,10 +125,11 @@ bool rt_thread_state::render_animation(vornScene* scene, vornRay* ray) {
             result = false;
             break;
         }
-        output_file_name =
-            rt_outputs::join_path(r.render_folder, rt_outputs::format_frame_number(r.animation_filenames, f + 1));
+        output_file_name = rt_outputs::join_path(
+            r.render_folder, rt_outputs::format_frame_number(r.animation_filenames, f + 1));
         const bool last = f == r.animation_last_frame;
-        const std::string name = rt_outputs::frame_output_name(output_file_name, r, f, r.animation_last_frame);
+        const std::string name =
+            rt_outputs::frame_output_name(output_file_name, r, f, r.animation_last_frame);
         if (!render_offline_frame(scene, ray, name, last, true, last, f == r.animation_first_frame)) {
             result = false;
             break;
@@ -166,8 +174,9 @@ bool rt_thread_state::render_offline_frame(vornScene* scene, vornRay* ray, const
     so.animation_end = animation_end;
     so.output_percentage = static_cast<float>(static_cast<int>(r.jpeg_quality * 100.0f + 0.5f));
     const int mode = r.offline_render_engine >= 0 ? r.offline_render_engine : render_mode;
-    so.width = r.render_width;
-    so.height = r.render_height;
+    // A record that names no size (a direct render of a fresh record) keeps the scene's.
+    if (r.render_width > 0) so.width = r.render_width;
+    if (r.render_height > 0) so.height = r.render_height;
     so.dpi = static_cast<float>(r.render_dpi);
     so.samples = r.render_samples;
     if (r.use_realtime_renderer && (mode == 1 || mode == 4)) {
@@ -208,7 +217,8 @@ bool rt_thread_state::render_offline_frame(vornScene* scene, vornRay* ray, const
     so.sampling_radii[2] = 3.0f / std::sqrt(gi);
     so.trace_depth = static_cast<uint32_t>(std::clamp(r.trace_level, 0, 256));
     int pixel_samples = static_cast<int>(r.render_dof_quality * r.render_dof_quality);
-    if ((camera && (camera->flags & 0x3000)) || r.use_realtime_renderer || pixel_samples < 1) pixel_samples = 1;
+    if ((camera && (camera->flags & 0x3000)) || r.use_realtime_renderer || pixel_samples < 1)
+        pixel_samples = 1;
     so.pixel_samples = pixel_samples;
     so.pixel_samples_inverse = 1.0f / static_cast<float>(pixel_samples);
     if (r.no_gi_cache) {
@@ -470,7 +480,8 @@ void rt_thread_state::install_outputs(vornScene* scene, const vornRT_render_opti
     } else {
         vorn_info("No tonemap driver specified\n");
     }
-    if (options && options->effects && (options->bloom_intensity > 0.0f || options->vignetting_intensity > 0.0f)) {
+    if (options && options->effects &&
+        (options->bloom_intensity > 0.0f || options->vignetting_intensity > 0.0f)) {
         so.interface_flags = (so.interface_flags & ~(FLAG_2 | FLAG_40)) | FLAG_8 | FLAG_4;
         writer->output_begin(file, "vorn_bloom", "rgb");
         writer->parameter("radius", VORN_TYPE_FLOAT, &options->bloom_radius);
@@ -501,7 +512,8 @@ void rt_thread_state::install_outputs(vornScene* scene, const vornRT_render_opti
     // Alpha image of a format that keeps alpha in a file of its own.
     const char* format_name = nullptr;
     const char* channels = nullptr;
-    if (r.render_output_alpha && rt_outputs::output_format_names(r.render_output_type, true, &format_name, &channels, nullptr) &&
+    if (r.render_output_alpha &&
+        rt_outputs::output_format_names(r.render_output_type, true, &format_name, &channels, nullptr) &&
         std::strcmp(channels, "rgba") == 0 && write_outputs && r.output_driver &&
         std::strcmp(r.output_driver, format_name) != 0) {
         writer->output_begin(file, format_name, channels);
@@ -518,8 +530,8 @@ void rt_thread_state::set_output_layers(vornScene* scene, const vornRT_render_op
     vornOutput_layer layer{};
     int channels;
     const char* format_channels = nullptr;
-    rt_outputs::output_format_names(r.render_output_type, r.render_output_alpha != 0, nullptr, &format_channels,
-                                    nullptr);
+    rt_outputs::output_format_names(r.render_output_type, r.render_output_alpha != 0, nullptr,
+                                    &format_channels, nullptr);
     if (r.render_output_alpha && std::strcmp(format_channels, "rgba") == 0) {
         std::snprintf(layer.name, sizeof layer.name, "rgba");
         layer.kind = 2;
@@ -537,8 +549,8 @@ void rt_thread_state::set_output_layers(vornScene* scene, const vornRT_render_op
     vornScene_api* writer = render ? render->scene_api() : nullptr;
     if (!writer) return;
     int counter = channels;
-    rt_outputs::pass_outputs_write(scene, *writer, output_file_name, options ? &options->render_layer_names : nullptr,
-                                   r, &counter);
+    rt_outputs::pass_outputs_write(scene, *writer, output_file_name,
+                                   options ? &options->render_layer_names : nullptr, r, &counter);
 }
 
 bool rt_thread_state::output_begin(vornScene* scene, const vornRT_render_options& r) {

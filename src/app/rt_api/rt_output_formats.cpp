@@ -85,8 +85,10 @@ std::string layer_name(const vornRT_text_list* names, int index, size_t limit) {
 
 bool output_format_names(int format, bool alpha, const char** format_name, const char** channels,
                          const char** extension) {
-    static const char* const names[] = {"jpeg", "tiff8", "exr", "tiff", nullptr, "png", "psd8", "psd", "psd16"};
-    static const char* const extensions[] = {"jpg", "tif", "exr", "tif", nullptr, "png", "psd8", "psd", "psd16"};
+    static const char* const names[] = {"jpeg", "tiff8", "exr", "tiff", nullptr,
+                                        "png",  "psd8",  "psd", "psd16"};
+    static const char* const extensions[] = {"jpg", "tif",  "exr", "tif",  nullptr,
+                                             "png", "psd8", "psd", "psd16"};
     if (channels) *channels = alpha && format != 0 ? "rgba" : "rgb";
     if (extension) *extension = "tif";
     if (format < 0 || format > 8 || format == 4) return false;
@@ -157,7 +159,8 @@ int pixel_buffer_shader_define(vornScene* scene, vornScene_api& writer, const vo
         const std::string range = channel_range(channel, p.channels);
         const char* text = range.c_str();
         writer.parameter(p.parameter, VORN_TYPE_STRING, &text);
-        if (p.kind == 4 && s.render_normals_camera_space) writer.parameter("normal_camera_space", VORN_TYPE_BOOL, &on);
+        if (p.kind == 4 && s.render_normals_camera_space)
+            writer.parameter("normal_camera_space", VORN_TYPE_BOOL, &on);
         if (p.kind == 5 && s.render_clown_labels) writer.parameter("clown_labels", VORN_TYPE_BOOL, &on);
         channel += p.channels;
     }
@@ -317,7 +320,8 @@ std::string frame_output_name(const std::string& name, const vornRT_render_optio
                           static_cast<unsigned>(last_frame_index + 1));
         else
             std::snprintf(text, sizeof text, " (%s frame %u / %u)", "Animation",
-                          static_cast<unsigned>(frame_index + 1), static_cast<unsigned>(last_frame_index + 1));
+                          static_cast<unsigned>(frame_index + 1),
+                          static_cast<unsigned>(last_frame_index + 1));
         suffix = text;
     }
     std::string file = file_name_part(name).substr(0, 1020);

@@ -37,7 +37,8 @@ std::string output_channel_text(vornScene* scene, const vornRT_render_options& s
 
 // Defines the "pixel_buffer" shader of the enabled passes through the writer; its id, or -1 when
 // no pass is enabled.
-int pixel_buffer_shader_define(vornScene* scene, vornScene_api& writer, const vornRT_render_options& settings);
+int pixel_buffer_shader_define(vornScene* scene, vornScene_api& writer,
+                               const vornRT_render_options& settings);
 
 // The pass outputs: as files named after output_file_name (counter null), or as output layers
 // of one layered image starting at *counter. layer_names are the real-time options' names of

@@ -31,8 +31,8 @@ std::string job_path(const vornRT_render_options& r) {
 // Settings that follow from a new render options record (render_image and render_options_set).
 static void apply_derived_settings(rt_thread_state& state, vornScene* scene, bool minimum_size) {
     vornRT_render_options& r = state.render_options;
-    state.output_path =
-        rt_outputs::join_path(r.render_folder, r.animation_rendering ? r.animation_filenames : r.render_filename);
+    state.output_path = rt_outputs::join_path(
+        r.render_folder, r.animation_rendering ? r.animation_filenames : r.render_filename);
     state.output_file_name = state.output_path;
     state.user_data = r.user_data;
     if (vornRT_opt* o = state.options) {

@@ -60,9 +60,8 @@ void vorn_output_exit(vornScene* scene, bool close) {
     if (!valid(scene) || !close) return;
     vorn::core::stop_output_drivers(scene);
     auto& list = scene->impl->outputs;
-    list.erase(std::remove_if(list.begin(), list.end(), [](const std::unique_ptr<OutputRecord>& o) {
-                   return o->transient;
-               }),
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](const std::unique_ptr<OutputRecord>& o) { return o->transient; }),
                list.end());
 }
 

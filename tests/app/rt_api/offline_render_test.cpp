@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -35,12 +36,12 @@ struct FormatCase {
 
 TEST(OutputFormats, NumbersGiveNamesChannelsAndExtensions) {
     const FormatCase cases[] = {
-        {0, true, true, "jpeg", "rgb", "jpg"},      {1, false, true, "tiff8", "rgb", "tif"},
-        {2, true, true, "exr", "rgba", "exr"},      {3, false, true, "tiff", "rgb", "tif"},
-        {4, false, false, nullptr, "rgb", "tif"},   {4, true, false, nullptr, "rgba", "tif"},
-        {5, true, true, "png", "rgba", "png"},      {6, false, true, "psd8", "rgb", "psd8"},
-        {7, false, true, "psd", "rgb", "psd"},      {8, false, true, "psd16", "rgb", "psd16"},
-        {9, false, false, nullptr, "rgb", "tif"},   {-1, false, false, nullptr, "rgb", "tif"},
+        {0, true, true, "jpeg", "rgb", "jpg"},    {1, false, true, "tiff8", "rgb", "tif"},
+        {2, true, true, "exr", "rgba", "exr"},    {3, false, true, "tiff", "rgb", "tif"},
+        {4, false, false, nullptr, "rgb", "tif"}, {4, true, false, nullptr, "rgba", "tif"},
+        {5, true, true, "png", "rgba", "png"},    {6, false, true, "psd8", "rgb", "psd8"},
+        {7, false, true, "psd", "rgb", "psd"},    {8, false, true, "psd16", "rgb", "psd16"},
+        {9, false, false, nullptr, "rgb", "tif"}, {-1, false, false, nullptr, "rgb", "tif"},
     };
     for (const FormatCase& c : cases) {
         const char* name = nullptr;
@@ -153,8 +154,8 @@ TEST(OutputFormats, InactiveRenderLayersKeepTheirPlaceButGetNoChannels) {
     r.render_render_layers = 1;
     Recorder rec;
     ASSERT_GT(rt_outputs::pixel_buffer_shader_define(scene, rec, r), 0);
-    const std::vector<std::string> want = {"array render_layers", "element f1-4", "element ", "element f5-8",
-                                           "array end", "shader end"};
+    const std::vector<std::string> want = {"array render_layers", "element f1-4", "element ",
+                                           "element f5-8",        "array end",    "shader end"};
     EXPECT_EQ(std::vector<std::string>(rec.lines.begin() + 1, rec.lines.end()), want);
     EXPECT_EQ(rt_outputs::output_channel_text(scene, r), "rgbf1-8");
     // As files: one image per used layer, named from the real-time options where they have a name.
@@ -163,7 +164,8 @@ TEST(OutputFormats, InactiveRenderLayersKeepTheirPlaceButGetNoChannels) {
     vornRT_text_list layer_names{list, 1};
     rec.lines.clear();
     rt_outputs::pass_outputs_write(scene, rec, "/r/view.png", &layer_names, r, nullptr);
-    const std::vector<std::string> files = {"output /r/view_wall_s.png png f1-4", "output /r/view_layer2.png png f5-8"};
+    const std::vector<std::string> files = {"output /r/view_wall_s.png png f1-4",
+                                            "output /r/view_layer2.png png f5-8"};
     EXPECT_EQ(rec.lines, files);
 }
 
@@ -187,7 +189,7 @@ TEST(OutputNames, OtherConversionsStayPlainText) {
         const char* pattern;
         const char* want;
     } cases[] = {
-        {"shot%03u", "shot007"}, {"a%s%n%x", "a%s%n%x"}, {"%d-%d", "7-%d"},     {"100%%", "100%"},
+        {"shot%03u", "shot007"}, {"a%s%n%x", "a%s%n%x"}, {"%d-%d", "7-%d"},  {"100%%", "100%"},
         {"%5u", "    7"},        {"end%", "end%"},       {"%99999999u", ""}, {"x%0u", "x7"},
     };
     for (auto& c : cases) {
@@ -236,11 +238,16 @@ struct Capture {
         red.assign(static_cast<size_t>(w * w), -1.0f);
         blocks = saves = marked = parked_blocks = 0;
     }
+    float min_red() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return red.empty() ? -1.0f : *std::min_element(red.begin(), red.end());
+    }
     double centre() {
         std::lock_guard<std::mutex> lock(mutex);
         double sum = 0.0;
         for (int y = width / 2 - 2; y < width / 2 + 2; ++y)
-            for (int x = width / 2 - 2; x < width / 2 + 2; ++x) sum += red[static_cast<size_t>(y * width + x)];
+            for (int x = width / 2 - 2; x < width / 2 + 2; ++x)
+                sum += red[static_cast<size_t>(y * width + x)];
         return sum / 16.0;
     }
 };
@@ -361,7 +368,7 @@ TEST(RenderOptions, ImageRenderRaisesTheSizeButOptionsSetKeepsIt) {
     ASSERT_TRUE(s.o.session->render_options_get(got));
     EXPECT_EQ(got.render_width, 16);
     EXPECT_EQ(got.render_height, 16);
-    EXPECT_EQ(r.render_width, 8);  // the caller's record keeps its value
+    EXPECT_EQ(r.render_width, 8);                      // the caller's record keeps its value
     EXPECT_EQ(vorn_rendering_done_get(s.scene()), 0);  // prepared, not rendered
     ASSERT_TRUE(s.o.session->render_options_set(still(1, 8)));
     ASSERT_TRUE(s.o.session->render_options_get(got));
@@ -501,7 +508,8 @@ TEST(OfflineRender, AnimationFramesAreNumberedFromOneAndWaitOnlyAtTheEnd) {
     r.render_direct = 1;
     ASSERT_TRUE(s.o.session->render_image(r));
     const std::string dir = ::testing::TempDir();
-    const std::vector<std::string> want = {rt_outputs::join_path(dir, "walk4.png"), rt_outputs::join_path(dir, "walk5.png"),
+    const std::vector<std::string> want = {rt_outputs::join_path(dir, "walk4.png"),
+                                           rt_outputs::join_path(dir, "walk5.png"),
                                            rt_outputs::join_path(dir, "walk6.png")};
     EXPECT_EQ(g_capture.names, want);
     EXPECT_EQ(checked, std::vector<std::string>{want.back()});
@@ -518,6 +526,19 @@ TEST(OfflineRender, FilterWidthFollowsTheAntiAliasingLevel) {
         ASSERT_TRUE(s.o.session->render_image(r));
         EXPECT_FLOAT_EQ(s.scene()->options.filter_width, width) << level;
     }
+}
+
+TEST(OfflineRender, ARecordWithoutSizeKeepsTheSceneImageSize) {
+    OfflineScene s(1);
+    ASSERT_TRUE(s.ready);
+    g_capture.reset(16);
+    vornRT_render_options r;
+    r.output_driver = "capture";
+    r.render_samples = 1;
+    r.render_direct = 1;
+    EXPECT_TRUE(s.o.session->render_image(r));
+    EXPECT_GE(g_capture.min_red(), 0.0f);  // every pixel of the 16 x 16 image arrived
+    EXPECT_EQ(s.scene()->options.width, 16);
 }
 
 TEST(OfflineRender, AStopSetBeforehandEndsTheRenderAndIsCleared) {
