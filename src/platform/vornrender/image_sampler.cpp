@@ -290,6 +290,13 @@ private:
     std::mutex frame_mutex_;
 };
 
+// The offline sampler of the custom renderers: the progressive refinement of a final image,
+// under the name those renderers look for.
+class AdaptiveProgressive final : public Progressive {
+public:
+    const char* name() const override { return "adaptive_progressive"; }
+};
+
 }  // namespace
 
 std::unique_ptr<vornIllum_api> make_core_module();
@@ -303,6 +310,8 @@ void create_render_services(vornScene* scene) {
     scene->impl->image_samplers.push_back(scene->impl->progressive.get());
     scene->impl->rtrt = std::make_unique<Rtrt>();
     scene->impl->image_samplers.push_back(scene->impl->rtrt.get());
+    scene->impl->adaptive = std::make_unique<AdaptiveProgressive>();
+    scene->impl->image_samplers.push_back(scene->impl->adaptive.get());
     // The path tracer under the names the real-time interface asks for.
     vornIllum_api* globillum = make_named_module(scene, "globillum");
     make_named_module(scene, "realtime_rtrt");

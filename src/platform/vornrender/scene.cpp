@@ -44,6 +44,7 @@ void vornScene_impl::destroy() {
     image_samplers.clear();
     progressive.reset();
     rtrt.reset();
+    adaptive.reset();
     // Modules end their life with the scene; their memory is released below or by its owner.
     for (vornIllum_api* m : illum_modules) m->~vornIllum_api();
     illum_modules.clear();

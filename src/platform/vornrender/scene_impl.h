@@ -298,6 +298,7 @@ struct vornScene_impl {
     vornImage_sampler* image_sampler = nullptr;
     std::unique_ptr<vornImage_sampler> progressive;
     std::unique_ptr<vornImage_sampler> rtrt;
+    std::unique_ptr<vornImage_sampler> adaptive;  // "adaptive_progressive", for offline images
     std::unique_ptr<vornIllum_api> core_module;
     std::map<std::string, vorn::core::Renderer> renderers;
     bool set_up = false;

@@ -609,6 +609,7 @@ TEST_P(OfflinePlane, ReadsHalfTheEnvironmentAndRestoresTheRealTimeSettings) {
     EXPECT_EQ(so.samples, 1);
     EXPECT_FLOAT_EQ(so.progressive_blend, 0.2f);
     EXPECT_EQ(so.trace_depth, static_cast<uint32_t>(s.o.s().options()->realtime_trace_level));
+    EXPECT_EQ(vorn_get_image_sampler(s.scene()), s.o.s().realtime_sampler());  // real-time sampler again
     // The real-time passes go on.
     const int before = st.pass_count.load();
     for (int i = 0; i < 6000 && st.pass_count.load() <= before + 2 && st.pass_count.load() >= before; ++i)
