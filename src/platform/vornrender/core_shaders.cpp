@@ -1,6 +1,7 @@
 #include "core_shaders.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "scene_impl.h"
@@ -284,6 +285,54 @@ int PixelBuffer::evaluate(vornColor& out, vornRay& ray) {
     if (module) module->compute_indirect(indirect, *receiver);
     out = direct + indirect;
     return 1;
+}
+
+namespace {
+// "fA-B" -> first index (0-based) and count within count floats; false when absent or outside.
+bool channel_range(const char* text, int limit, int& first, int& n) {
+    int a = 0, b = 0;
+    char tail = 0;
+    if (!text || std::sscanf(text, "f%d-%d%c", &a, &b, &tail) != 2 || a < 1 || b < a || b > limit) return false;
+    first = a - 1;
+    n = b - a + 1;
+    return true;
+}
+
+void put(float* extra, int limit, const char* range, const float* values, int count) {
+    int first = 0, n = 0;
+    if (!channel_range(range, limit, first, n)) return;
+    for (int k = 0; k < n && k < count; ++k) extra[first + k] = std::isfinite(values[k]) ? values[k] : 0.0f;
+}
+}  // namespace
+
+void PixelBuffer::fill_passes(float* extra, int count, vornRay& ray) const {
+    for (int k = 0; k < count; ++k) extra[k] = 0.0f;
+    if (!ray.hit) return;
+    const float depth = static_cast<float>(ray.hit_distance);
+    put(extra, count, depth_buffer, &depth, 1);
+    const float normal[3] = {static_cast<float>(ray.normal.x), static_cast<float>(ray.normal.y),
+                             static_cast<float>(ray.normal.z)};
+    put(extra, count, normal_buffer, normal, 3);
+    if (!(direct_lighting_buffer || indirect_lighting_buffer) || !ray.scene) return;
+    vornRay* receiver = ray.new_ray(VORN_RAY_DIFFUSE);
+    if (!receiver) return;
+    *receiver = ray;
+    receiver->parent = &ray;
+    receiver->type = VORN_RAY_DIFFUSE;
+    receiver->mark_scratch();
+    if (direct_lighting_buffer) {
+        vornColor direct;
+        vorn_compute_direct_irradiance(receiver, &direct);
+        const float v[3] = {direct.r, direct.g, direct.b};
+        put(extra, count, direct_lighting_buffer, v, 3);
+    }
+    if (indirect_lighting_buffer) {
+        vornColor indirect;
+        vornIllum_api* module = ray.scene->illum ? ray.scene->illum : ray.scene->impl->core_module.get();
+        if (module) module->compute_indirect(indirect, *receiver);
+        const float v[3] = {indirect.r, indirect.g, indirect.b};
+        put(extra, count, indirect_lighting_buffer, v, 3);
+    }
 }
 
 void register_core_shaders(vornScene* scene) {

@@ -68,6 +68,9 @@ public:
 class PixelBuffer : public vornShader_class<vornColor> {
 public:
     int evaluate(vornColor& out, vornRay& ray) override;
+    // Writes the passes named by the channel ranges into extra (extra[0] is channel f1, count
+    // floats): depth, normals, direct and indirect light are computed, the other passes stay 0.
+    void fill_passes(float* extra, int count, vornRay& ray) const;
     const char* irradiance_buffer = nullptr;
     // Channel ranges ("f1-3") of the extra passes of an offline rendering. Passes other than
     // the irradiance are accepted and left at zero.

@@ -178,7 +178,7 @@ bool parse_channels(const char* channels, int& offset, int& count) {
     int first = 0, last = 0;
     char tail = 0;
     if (std::sscanf(c.c_str(), "f%d-%d%c", &first, &last, &tail) == 2 && first >= 1 && last >= first &&
-        VORN_PIXEL_EXTRA + last <= VORN_PIXEL_FLOATS + 1) {
+        VORN_PIXEL_EXTRA + last <= 64) {
         offset = VORN_PIXEL_EXTRA + first - 1;
         count = last - first + 1;
         return true;

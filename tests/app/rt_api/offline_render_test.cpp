@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -230,6 +231,8 @@ struct Capture {
     int width = 0;
     std::atomic<int> blocks{0}, saves{0}, marked{0};
     std::atomic<int> parked_blocks{0};
+    int stride = VORN_PIXEL_FLOATS;   // of the blocks, as the drivers were started with
+    std::vector<float> centre_pixel;  // the pixel at (8, 8), every float
     rt_thread_state* state = nullptr;
     void reset(int w) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -255,9 +258,10 @@ Capture g_capture;
 
 class CaptureDriver : public vornOutput_driver {
 public:
-    bool init(vornScene*, const vornOutput* output, int) override {
+    bool init(vornScene* scene, const vornOutput* output, int) override {
         std::lock_guard<std::mutex> lock(g_capture.mutex);
         g_capture.names.emplace_back(output->name);
+        g_capture.stride = scene->options.floats_per_pixel;
         return true;
     }
     bool save_image() override {
@@ -273,8 +277,9 @@ public:
             for (int x = 0; x < b->width; ++x) {
                 const int px = b->x + x, py = b->y + y;
                 if (px < 0 || py < 0 || px >= g_capture.width || py >= g_capture.width) continue;
-                g_capture.red[static_cast<size_t>(py * g_capture.width + px)] =
-                    b->pixels()[static_cast<size_t>(y * b->width + x) * VORN_PIXEL_FLOATS];
+                const float* p = b->pixels() + static_cast<size_t>(y * b->width + x) * g_capture.stride;
+                if (px == 8 && py == 8) g_capture.centre_pixel.assign(p, p + g_capture.stride);
+                g_capture.red[static_cast<size_t>(py * g_capture.width + px)] = p[0];
             }
     }
 };
@@ -539,6 +544,28 @@ TEST(OfflineRender, ARecordWithoutSizeKeepsTheSceneImageSize) {
     EXPECT_TRUE(s.o.session->render_image(r));
     EXPECT_GE(g_capture.min_red(), 0.0f);  // every pixel of the 16 x 16 image arrived
     EXPECT_EQ(s.scene()->options.width, 16);
+}
+
+// Depth, normals and the light of the plane seen from 1 m above under a uniform environment of
+// radiance 1: depth 1, normal +z, direct and indirect irradiance together pi.
+TEST(OfflineRender, PassesCarryDepthNormalsAndLight) {
+    OfflineScene s(0);
+    ASSERT_TRUE(s.ready);
+    g_capture.reset(16);
+    vornRT_render_options r = still(64);
+    r.render_direct = 1;
+    r.render_depth = r.render_normals = r.lighting_pass = r.gi_pass = r.ao_pass = 1;
+    ASSERT_TRUE(s.o.session->render_image(r));
+    ASSERT_EQ(g_capture.stride, VORN_PIXEL_EXTRA + 13);
+    ASSERT_EQ(g_capture.centre_pixel.size(), static_cast<size_t>(g_capture.stride));
+    const float* extra = g_capture.centre_pixel.data() + VORN_PIXEL_EXTRA;
+    EXPECT_NEAR(extra[0], 1.0, 0.01);  // f1: depth (the pixel lies a little off the axis)
+    EXPECT_NEAR(extra[1], 0.0, 1e-3);  // f2-4: normal
+    EXPECT_NEAR(extra[3], 1.0, 1e-3);
+    const double light = extra[4] + extra[7];  // f5-7 direct, f8-10 indirect (red)
+    EXPECT_NEAR(light, M_PI, 0.05 * M_PI);
+    EXPECT_EQ(extra[10], 0.0f);  // f11-13: occlusion is not computed
+    EXPECT_EQ(s.scene()->options.floats_per_pixel, VORN_PIXEL_FLOATS);  // back to the real-time pixel
 }
 
 TEST(OfflineRender, AStopSetBeforehandEndsTheRenderAndIsCleared) {
