@@ -172,7 +172,8 @@ bool rt_thread_state::render_offline_frame(vornScene* scene, vornRay* ray, const
     const int32_t old_indirect = so.indirect_depth, old_pass_mode = so.pass_mode;
     // Pixels carry the extra channels of the passes after colour and alpha.
     const int32_t old_stride = so.floats_per_pixel;
-    so.floats_per_pixel = std::max<int32_t>(VORN_PIXEL_FLOATS, VORN_PIXEL_EXTRA + rt_outputs::extra_channel_count(scene, r));
+    so.floats_per_pixel =
+        std::max<int32_t>(VORN_PIXEL_FLOATS, VORN_PIXEL_EXTRA + rt_outputs::extra_channel_count(scene, r));
     so.animation_mode = animation_mode;
     so.animation_end = animation_end;
     so.output_percentage = static_cast<float>(static_cast<int>(r.jpeg_quality * 100.0f + 0.5f));

@@ -4,8 +4,8 @@
 // the real-time options record, and the render-mode switch.
 
 #include <atomic>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -158,8 +158,9 @@ public:
     bool render_animation(vornScene* scene, vornRay* ray);
     bool render_offline_frame(vornScene* scene, vornRay* ray, const std::string& name, bool wait_for_input,
                               bool animation_mode, bool animation_end, bool first_frame);
-    void install_outputs(vornScene* scene, const vornRT_render_options& settings, vornScene_api* scene_interface,
-                         const std::string& name, bool animation_mode, bool animation_end, bool write_outputs);
+    void install_outputs(vornScene* scene, const vornRT_render_options& settings,
+                         vornScene_api* scene_interface, const std::string& name, bool animation_mode,
+                         bool animation_end, bool write_outputs);
     void set_output_layers(vornScene* scene, const vornRT_render_options& settings);
     bool output_begin(vornScene* scene, const vornRT_render_options& settings);
     void output_end(vornScene* scene);

@@ -292,7 +292,8 @@ namespace {
 bool channel_range(const char* text, int limit, int& first, int& n) {
     int a = 0, b = 0;
     char tail = 0;
-    if (!text || std::sscanf(text, "f%d-%d%c", &a, &b, &tail) != 2 || a < 1 || b < a || b > limit) return false;
+    if (!text || std::sscanf(text, "f%d-%d%c", &a, &b, &tail) != 2 || a < 1 || b < a || b > limit)
+        return false;
     first = a - 1;
     n = b - a + 1;
     return true;

@@ -114,8 +114,10 @@ bool start_output_drivers(vornScene* scene) {
     for (auto& out : scene->impl->outputs) {
         if (out->instance || !out->installer) continue;
         // A driver reads its channels inside each pixel of a block.
-        if (out->pub.element_offset + out->pub.element_count > std::max<int>(VORN_PIXEL_FLOATS, scene->options.floats_per_pixel)) {
-            vorn_error("Output \"%s\": channels \"%s\" lie beyond the pixel\n", out->name.c_str(), out->channels.c_str());
+        if (out->pub.element_offset + out->pub.element_count >
+            std::max<int>(VORN_PIXEL_FLOATS, scene->options.floats_per_pixel)) {
+            vorn_error("Output \"%s\": channels \"%s\" lie beyond the pixel\n", out->name.c_str(),
+                       out->channels.c_str());
             ok = false;
             continue;
         }

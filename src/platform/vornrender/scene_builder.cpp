@@ -144,7 +144,8 @@ void store_parameter(std::vector<StoredParameter>& list, const char* name, int t
     if (type == VORN_TYPE_STRING)
         read_string(type, value, p.text);
     else if (!(type & VORN_TYPE_ARRAY) && size > 0 && value)
-        p.bytes.assign(static_cast<const unsigned char*>(value), static_cast<const unsigned char*>(value) + size);
+        p.bytes.assign(static_cast<const unsigned char*>(value),
+                       static_cast<const unsigned char*>(value) + size);
     list.push_back(std::move(p));
 }
 

@@ -117,7 +117,7 @@ struct OutputRecord {
     const vornInstaller* installer = nullptr;
     void* memory = nullptr;
     vornOutput_driver* instance = nullptr;
-    bool transient = false;                     // defined after the scene ended
+    bool transient = false;                          // defined after the scene ended
     std::vector<struct StoredParameter> parameters;  // given inside the output block
 };
 

@@ -62,8 +62,10 @@ VORN_API void vorn_output_block(vornScene* scene, const vornImage_block* block);
 // Outputs defined through the scene interface after the scene ended (an offline rendering's
 // drivers) are transient: vorn_output_exit with close removes them again. Parameters given inside
 // an output block ("style_id", "animation_mode", "alpha", ...) are kept for its driver.
-VORN_API bool vorn_output_parameter_int(vornScene* scene, const vornOutput* output, const char* name, int32_t* out);
-VORN_API const char* vorn_output_parameter_string(vornScene* scene, const vornOutput* output, const char* name);
+VORN_API bool vorn_output_parameter_int(vornScene* scene, const vornOutput* output, const char* name,
+                                        int32_t* out);
+VORN_API const char* vorn_output_parameter_string(vornScene* scene, const vornOutput* output,
+                                                  const char* name);
 // Starts the drivers of outputs that have none running; false when one failed.
 VORN_API bool vorn_output_init(vornScene* scene, bool flag);
 // With close: stops every driver and removes the transient outputs; without it the drivers stay

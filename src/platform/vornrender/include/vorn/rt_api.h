@@ -352,7 +352,7 @@ struct vornRT_render_options {
     std::string render_filename;
     std::string output_path;
     int32_t render_width = 0, render_height = 0, render_samples = 16;
-    int32_t trace_level = 6;  // clamped to 0..256 for the rendering
+    int32_t trace_level = 6;            // clamped to 0..256 for the rendering
     int32_t indirect_trace_level = -1;  // -1 = the real-time option
     float render_anti_aliasing_level = 1.0f, render_shadow_quality = 1.0f, render_gi_quality = 1.0f;
     float render_caustics_quality = 1.0f;
