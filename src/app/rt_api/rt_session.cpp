@@ -230,8 +230,10 @@ bool rt_session::render_begin() {
     if (init_options_.render_directly) {
         vorn_begin_timing();
         if (state_->render_options.standalone) return true;
-        not_available("render_image");
-        return false;
+        state_->image_in_progress.store(true);
+        const bool ok = state_->render_offline(scene_, ray_);
+        state_->image_in_progress.store(false);
+        return ok;
     }
     state_->render_options.animation_set_time = 0.0f;
     state_->stop_requested.store(false);
@@ -251,6 +253,11 @@ void rt_session::render_stop() {
                 state_->stop();
                 vorn_thread_join(render_thread_);
                 render_thread_ = 0;
+                // An offline image that has the scene ends first.
+                while (state_->image_rendering.load()) {
+                    vorn_stop_request(scene_);
+                    vorn_sleep(100);
+                }
             } else {
                 vorn_warning("Cannot stop rendering (not started yet)\n");
             }

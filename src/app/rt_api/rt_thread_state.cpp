@@ -418,6 +418,12 @@ void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray
             fx.anim = fx.changed = fx.env = true;
             return;
         }
+        case RT_render_image:
+            // The loop parks after this batch until the image render gives the scene back.
+            queue_.advance(record);
+            image_requested.store(true);
+            image_in_progress.store(true);
+            return;
         default:
             if (rt_is_material_request(record->kind)) {
                 rt_request* copy = record->copy();

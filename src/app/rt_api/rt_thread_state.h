@@ -5,15 +5,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "rt_request_queue.h"
 #include "vorn/matrix.h"
 #include "vorn/rt_api.h"
 
 class vornRender;
+class vornScene_api;
 
 class rt_thread_state {
 public:
@@ -153,6 +156,27 @@ public:
     int32_t version = 0;
     std::string render_queue_folder;  // folder of the render queue file "q.ext"; empty: the current one
     std::string external_program;     // program of external renderings; empty: the running program
+
+    // ---- offline image and animation rendering (rt_offline_render.cpp) ----
+    bool render_offline(vornScene* scene, vornRay* ray);
+    bool render_animation(vornScene* scene, vornRay* ray);
+    bool render_offline_frame(vornScene* scene, vornRay* ray, const std::string& name, bool wait_for_input,
+                              bool animation_mode, bool animation_end, bool first_frame);
+    void install_outputs(vornScene* scene, const vornRT_render_options& settings,
+                         vornScene_api* scene_interface, const std::string& name, bool animation_mode,
+                         bool animation_end, bool write_outputs);
+    void set_output_layers(vornScene* scene, const vornRT_render_options& settings);
+    bool output_begin(vornScene* scene, const vornRT_render_options& settings);
+    void output_end(vornScene* scene);
+    std::string output_file_name;            // of the image being rendered
+    std::vector<std::string> written_files;  // by the last offline rendering
+    std::string output_path;                 // the session's output path
+    uint64_t user_data = 0;
+    // Set by render_image from before its hand-over until the image is done; render_stop waits
+    // for it.
+    std::atomic<bool> image_rendering{false};
+    // Asks the drivers whether they are done with the written files (tests put their own here).
+    std::function<bool(vornScene*, const std::vector<std::string>&)> output_input_check;
 
 private:
     struct batch_effects;

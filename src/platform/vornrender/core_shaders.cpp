@@ -1,6 +1,7 @@
 #include "core_shaders.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "scene_impl.h"
@@ -55,9 +56,29 @@ VORN_STATIC_ASSERT_PARAMETER(kEnvMapTable, 11, EnvMap, format)
 
 constexpr vornParameter_info kPixelBufferTable[] = {
     {VORN_TYPE_STRING, "irradiance_buffer", "channels that receive the irradiance", {{0.0}, "f1-3"}},
+    {VORN_TYPE_STRING, "depth_buffer", "channel of the depth"},
+    {VORN_TYPE_STRING, "normal_buffer", "channels of the normals"},
+    {VORN_TYPE_STRING, "diffuse_buffer", "channels of the diffuse colour"},
+    {VORN_TYPE_STRING, "direct_lighting_buffer", "channels of the direct light"},
+    {VORN_TYPE_STRING, "indirect_lighting_buffer", "channels of the indirect light"},
+    {VORN_TYPE_STRING, "caustics_buffer", "channels of the caustics"},
+    {VORN_TYPE_STRING, "reflection_buffer", "channels of the reflections"},
+    {VORN_TYPE_STRING, "refraction_buffer", "channels of the refractions"},
+    {VORN_TYPE_STRING, "shadow_buffer", "channels of the shadows"},
+    {VORN_TYPE_STRING, "occlusion_buffer", "channels of the ambient occlusion"},
+    {VORN_TYPE_STRING, "label_buffer", "channels of the labels"},
+    {VORN_TYPE_STRING, "raw_buffer", "channels of the raw colour"},
+    {VORN_TYPE_STRING, "clown_material", "channels of the material identification image"},
+    {VORN_TYPE_STRING, "clown_object", "channels of the object identification image"},
+    {VORN_TYPE_BOOL, "normal_camera_space", "normals in camera space"},
+    {VORN_TYPE_BOOL, "clown_labels", "labels in the material identification image"},
+    {VORN_TYPE_ARRAY | VORN_TYPE_STRING, "render_layers", "channels of each render layer"},
     {},
 };
 VORN_STATIC_ASSERT_PARAMETER(kPixelBufferTable, 0, PixelBuffer, irradiance_buffer)
+VORN_STATIC_ASSERT_PARAMETER(kPixelBufferTable, 14, PixelBuffer, clown_object)
+VORN_STATIC_ASSERT_PARAMETER(kPixelBufferTable, 16, PixelBuffer, clown_labels)
+VORN_STATIC_ASSERT_PARAMETER(kPixelBufferTable, 17, PixelBuffer, render_layers)
 
 const vornInstaller* mesh_light_installer() {
     static const vornInstaller_shader<MeshLight> i(kMeshLightTable);
@@ -530,6 +551,55 @@ int PixelBuffer::evaluate(vornColor& out, vornRay& ray) {
     if (module) module->compute_indirect(indirect, *receiver);
     out = direct + indirect;
     return 1;
+}
+
+namespace {
+// "fA-B" -> first index (0-based) and count within count floats; false when absent or outside.
+bool channel_range(const char* text, int limit, int& first, int& n) {
+    int a = 0, b = 0;
+    char tail = 0;
+    if (!text || std::sscanf(text, "f%d-%d%c", &a, &b, &tail) != 2 || a < 1 || b < a || b > limit)
+        return false;
+    first = a - 1;
+    n = b - a + 1;
+    return true;
+}
+
+void put(float* extra, int limit, const char* range, const float* values, int count) {
+    int first = 0, n = 0;
+    if (!channel_range(range, limit, first, n)) return;
+    for (int k = 0; k < n && k < count; ++k) extra[first + k] = std::isfinite(values[k]) ? values[k] : 0.0f;
+}
+}  // namespace
+
+void PixelBuffer::fill_passes(float* extra, int count, vornRay& ray) const {
+    for (int k = 0; k < count; ++k) extra[k] = 0.0f;
+    if (!ray.hit) return;
+    const float depth = static_cast<float>(ray.hit_distance);
+    put(extra, count, depth_buffer, &depth, 1);
+    const float normal[3] = {static_cast<float>(ray.normal.x), static_cast<float>(ray.normal.y),
+                             static_cast<float>(ray.normal.z)};
+    put(extra, count, normal_buffer, normal, 3);
+    if (!(direct_lighting_buffer || indirect_lighting_buffer) || !ray.scene) return;
+    vornRay* receiver = ray.new_ray(VORN_RAY_DIFFUSE);
+    if (!receiver) return;
+    *receiver = ray;
+    receiver->parent = &ray;
+    receiver->type = VORN_RAY_DIFFUSE;
+    receiver->mark_scratch();
+    if (direct_lighting_buffer) {
+        vornColor direct;
+        vorn_compute_direct_irradiance(receiver, &direct);
+        const float v[3] = {direct.r, direct.g, direct.b};
+        put(extra, count, direct_lighting_buffer, v, 3);
+    }
+    if (indirect_lighting_buffer) {
+        vornColor indirect;
+        vornIllum_api* module = ray.scene->illum ? ray.scene->illum : ray.scene->impl->core_module.get();
+        if (module) module->compute_indirect(indirect, *receiver);
+        const float v[3] = {indirect.r, indirect.g, indirect.b};
+        put(extra, count, indirect_lighting_buffer, v, 3);
+    }
 }
 
 void register_core_shaders(vornScene* scene) {

@@ -115,7 +115,29 @@ public:
 class PixelBuffer : public vornShader_class<vornColor> {
 public:
     int evaluate(vornColor& out, vornRay& ray) override;
+    // Writes the passes named by the channel ranges into extra (extra[0] is channel f1, count
+    // floats): depth, normals, direct and indirect light are computed, the other passes stay 0.
+    void fill_passes(float* extra, int count, vornRay& ray) const;
     const char* irradiance_buffer = nullptr;
+    // Channel ranges ("f1-3") of the extra passes of an offline rendering. Passes other than
+    // the irradiance are accepted and left at zero.
+    const char* depth_buffer = nullptr;
+    const char* normal_buffer = nullptr;
+    const char* diffuse_buffer = nullptr;
+    const char* direct_lighting_buffer = nullptr;
+    const char* indirect_lighting_buffer = nullptr;
+    const char* caustics_buffer = nullptr;
+    const char* reflection_buffer = nullptr;
+    const char* refraction_buffer = nullptr;
+    const char* shadow_buffer = nullptr;
+    const char* occlusion_buffer = nullptr;
+    const char* label_buffer = nullptr;
+    const char* raw_buffer = nullptr;
+    const char* clown_material = nullptr;
+    const char* clown_object = nullptr;
+    int32_t normal_camera_space = 0;
+    int32_t clown_labels = 0;
+    vornArray_storage render_layers{};  // one channel range per render layer, "" for unused ones
 };
 
 // "vorn_cutaway": a surface that is not there for the light: rays pass straight through it. It

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core_shaders.h"
 #include "scene_impl.h"
 #include "vorn/camera.h"
 #include "vorn/illum.h"
@@ -73,7 +74,7 @@ public:
         y1_ = y1 < 0 ? height_ : std::clamp(y1, y0_, height_);
         stride_ = std::max<int>(VORN_PIXEL_FLOATS, o.floats_per_pixel);
         const size_t n = static_cast<size_t>(width_) * static_cast<size_t>(height_);
-        sum_.assign(n * VORN_PIXEL_FLOATS, 0.0);
+        sum_.assign(n * static_cast<size_t>(stride_), 0.0);
         mean_.assign(n * static_cast<size_t>(stride_), 0.0f);
         pass_ = 0;
         return true;
@@ -196,6 +197,10 @@ private:
                       int h) {
         vornCamera* camera = vorn_camera_get(&scene);
         vornShader* pixel_shader = camera ? camera->pixel : nullptr;
+        // The pass shader of an offline rendering fills the channels beyond the first three.
+        const PixelBuffer* passes = camera ? dynamic_cast<const PixelBuffer*>(camera->output) : nullptr;
+        float v[kMaxStride] = {};
+        const int stride = std::min(stride_, kMaxStride);
         const size_t bytes = sizeof(vornImage_block) + sizeof(float) * static_cast<size_t>(w * h * stride_);
         auto* block = static_cast<vornImage_block*>(vorn_malloc(bytes));
         if (!block) return;
@@ -208,10 +213,11 @@ private:
                 // Each pixel and pass its own stream: an image does not depend on which thread
                 // rendered which block.
                 if (ray.random) ray.random->seed(pixel_seed(x, y, pass), 0);
-                double* acc = &sum_[(static_cast<size_t>(y) * width_ + x) * VORN_PIXEL_FLOATS];
+                double* acc = &sum_[(static_cast<size_t>(y) * width_ + x) * static_cast<size_t>(stride_)];
                 vornColor lens{1.0f, 1.0f, 1.0f};
                 vornColor c, extra;
                 float alpha = 0.0f;
+                bool passes_done = false;
                 if (vorn_make_primary_ray(&scene, ray, x, y, ray.uniform(), ray.uniform(), &lens)) {
                     ray.pixel_x = x;
                     ray.pixel_y = y;
@@ -220,14 +226,22 @@ private:
                     c *= lens;
                     alpha = ray.hit ? 1.0f : 0.0f;
                     if (pixel_shader && ray.hit) pixel_shader->evaluate(extra, ray);
+                    if (passes) {
+                        passes->fill_passes(v + VORN_PIXEL_EXTRA, stride - VORN_PIXEL_EXTRA, ray);
+                        passes_done = true;
+                    }
                 }
-                const float v[VORN_PIXEL_FLOATS] = {c.r, c.g, c.b, alpha, extra.r, extra.g, extra.b};
-                for (int k = 0; k < VORN_PIXEL_FLOATS; ++k) acc[k] += std::isfinite(v[k]) ? v[k] : 0.0f;
+                if (!passes_done) {
+                    for (int k = VORN_PIXEL_FLOATS; k < stride; ++k) v[k] = 0.0f;
+                    v[4] = extra.r, v[5] = extra.g, v[6] = extra.b;
+                }
+                v[0] = c.r, v[1] = c.g, v[2] = c.b, v[3] = alpha;
+                for (int k = 0; k < stride; ++k) acc[k] += std::isfinite(v[k]) ? v[k] : 0.0f;
                 const double inv = 1.0 / (pass + 1);
                 float* m = &mean_[(static_cast<size_t>(y) * width_ + x) * static_cast<size_t>(stride_)];
                 float* o = out + (static_cast<size_t>(y - ty) * w + (x - tx)) * static_cast<size_t>(stride_);
-                for (int k = 0; k < VORN_PIXEL_FLOATS; ++k) m[k] = o[k] = static_cast<float>(acc[k] * inv);
-                for (int k = VORN_PIXEL_FLOATS; k < stride_; ++k) m[k] = o[k] = 0.0f;
+                for (int k = 0; k < stride; ++k) m[k] = o[k] = static_cast<float>(acc[k] * inv);
+                for (int k = stride; k < stride_; ++k) m[k] = o[k] = 0.0f;
             }
         }
         vorn_output_block(&scene, block);
@@ -243,6 +257,7 @@ private:
         return h ^ (h >> 31);
     }
 
+    static constexpr int kMaxStride = 64;
     vornScene* scene_ = nullptr;
     int width_ = 0, height_ = 0, x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0, stride_ = VORN_PIXEL_FLOATS;
     int region_[4] = {-1, -1, -1, -1};
@@ -290,6 +305,13 @@ private:
     std::mutex frame_mutex_;
 };
 
+// The offline sampler of the custom renderers: the progressive refinement of a final image,
+// under the name those renderers look for.
+class AdaptiveProgressive final : public Progressive {
+public:
+    const char* name() const override { return "adaptive_progressive"; }
+};
+
 }  // namespace
 
 std::unique_ptr<vornIllum_api> make_core_module();
@@ -303,6 +325,8 @@ void create_render_services(vornScene* scene) {
     scene->impl->image_samplers.push_back(scene->impl->progressive.get());
     scene->impl->rtrt = std::make_unique<Rtrt>();
     scene->impl->image_samplers.push_back(scene->impl->rtrt.get());
+    scene->impl->adaptive = std::make_unique<AdaptiveProgressive>();
+    scene->impl->image_samplers.push_back(scene->impl->adaptive.get());
     // The path tracer under the names the real-time interface asks for.
     vornIllum_api* globillum = make_named_module(scene, "globillum");
     make_named_module(scene, "realtime_rtrt");

@@ -44,6 +44,7 @@ void vornScene_impl::destroy() {
     image_samplers.clear();
     progressive.reset();
     rtrt.reset();
+    adaptive.reset();
     // Modules end their life with the scene; their memory is released below or by its owner.
     for (vornIllum_api* m : illum_modules) m->~vornIllum_api();
     illum_modules.clear();
@@ -112,6 +113,14 @@ bool start_output_drivers(vornScene* scene) {
     bool ok = true;
     for (auto& out : scene->impl->outputs) {
         if (out->instance || !out->installer) continue;
+        // A driver reads its channels inside each pixel of a block.
+        if (out->pub.element_offset + out->pub.element_count >
+            std::max<int>(VORN_PIXEL_FLOATS, scene->options.floats_per_pixel)) {
+            vorn_error("Output \"%s\": channels \"%s\" lie beyond the pixel\n", out->name.c_str(),
+                       out->channels.c_str());
+            ok = false;
+            continue;
+        }
         const size_t size = out->installer->instance_size();
         if (size == 0) continue;
         out->memory = vorn_malloc_aligned(size, 16);

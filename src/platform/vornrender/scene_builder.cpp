@@ -133,6 +133,22 @@ bool read_vector(int type, const void* v, vornVector& out) {
     return true;
 }
 
+bool read_string(int type, const void* v, std::string& out);
+
+// Keeps a parameter by name (texts as text, scalars as bytes; arrays are not kept).
+void store_parameter(std::vector<StoredParameter>& list, const char* name, int type, const void* value) {
+    StoredParameter p;
+    p.name = name ? name : "";
+    p.type = type;
+    const int size = vorn_type_size(type);
+    if (type == VORN_TYPE_STRING)
+        read_string(type, value, p.text);
+    else if (!(type & VORN_TYPE_ARRAY) && size > 0 && value)
+        p.bytes.assign(static_cast<const unsigned char*>(value),
+                       static_cast<const unsigned char*>(value) + size);
+    list.push_back(std::move(p));
+}
+
 bool read_string(int type, const void* v, std::string& out) {
     if (type != VORN_TYPE_STRING) return false;
     const char* s = *static_cast<const char* const*>(v);
@@ -163,7 +179,7 @@ bool parse_channels(const char* channels, int& offset, int& count) {
     int first = 0, last = 0;
     char tail = 0;
     if (std::sscanf(c.c_str(), "f%d-%d%c", &first, &last, &tail) == 2 && first >= 1 && last >= first &&
-        VORN_PIXEL_EXTRA + last <= VORN_PIXEL_FLOATS + 1) {
+        VORN_PIXEL_EXTRA + last <= 64) {
         offset = VORN_PIXEL_EXTRA + first - 1;
         count = last - first + 1;
         return true;
@@ -427,6 +443,7 @@ bool SceneBuilder::output_begin(const char* name, const char* driver, const char
                      rec->channels.c_str());
     rec->pub.element_offset = offset;
     rec->pub.element_count = count;
+    rec->transient = impl_->scene_ended;
     bool known = rec->driver == "none";
     if (!known) {
         rec->installer = vorn_find_output_installer(scene_, driver);
@@ -871,6 +888,9 @@ void SceneBuilder::apply(Frame& frame, const char* name, int type, const void* v
             return;
         case Kind::Geometry:
             if (frame.object) apply_geometry(*frame.object, name, type, value);
+            return;
+        case Kind::Output:
+            if (frame.output) store_parameter(frame.output->parameters, name, type, value);
             return;
         case Kind::Module: {
             ModuleRecord& m = impl_->modules[frame.module];

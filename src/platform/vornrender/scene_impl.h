@@ -123,6 +123,8 @@ struct OutputRecord {
     const vornInstaller* installer = nullptr;
     void* memory = nullptr;
     vornOutput_driver* instance = nullptr;
+    bool transient = false;                          // defined after the scene ended
+    std::vector<struct StoredParameter> parameters;  // given inside the output block
 };
 
 // A statement value kept by name (modules, outputs, groups).
@@ -264,6 +266,13 @@ struct vornScene_impl {
     std::vector<std::unique_ptr<vorn::core::CameraRecord>> cameras;
     vornCamera* current_camera = nullptr;
     std::vector<std::unique_ptr<vorn::core::OutputRecord>> outputs;
+    // Offline rendering bookkeeping (output_control.cpp).
+    std::vector<vornOutput_layer> output_layers;
+    double render_time = 0.0;
+    int rendering_done = 0;
+    std::atomic<bool> save_request{false};
+    int saved_images = 0;
+    bool shared_shader_output = false;
     std::vector<vorn::core::ModuleRecord> modules;
     std::string accel_type;
     bool scene_ended = false;
@@ -308,6 +317,7 @@ struct vornScene_impl {
     vornImage_sampler* image_sampler = nullptr;
     std::unique_ptr<vornImage_sampler> progressive;
     std::unique_ptr<vornImage_sampler> rtrt;
+    std::unique_ptr<vornImage_sampler> adaptive;  // "adaptive_progressive", for offline images
     std::unique_ptr<vornIllum_api> core_module;
     std::map<std::string, vorn::core::Renderer> renderers;
     bool set_up = false;

@@ -340,8 +340,10 @@ struct vornRT_pick {
 };
 
 // ---- offline rendering ----
+// The render options of an offline rendering; the image writer and other callers name this record
+// vornRender_options.
 struct vornRT_render_options {
-    uint64_t layer_word = 0;
+    const char* output_driver = "qtgui";  // driver of the main image output
     const char* tonemap_driver = nullptr;
     const char* output_format = nullptr;
     int32_t output_style_id = 0;
@@ -350,11 +352,11 @@ struct vornRT_render_options {
     std::string render_filename;
     std::string output_path;
     int32_t render_width = 0, render_height = 0, render_samples = 16;
-    int32_t unused_int = 0;
+    int32_t trace_level = 6;            // clamped to 0..256 for the rendering
     int32_t indirect_trace_level = -1;  // -1 = the real-time option
     float render_anti_aliasing_level = 1.0f, render_shadow_quality = 1.0f, render_gi_quality = 1.0f;
     float render_caustics_quality = 1.0f;
-    float render_filter_size = 1.5f, render_dof_quality = 3.0f;
+    float render_filter_size = 1.5f, render_dof_quality = 1.0f;
     int32_t render_output_type = 0;
     int32_t render_dpi = 0, render_mode = 0;
     int32_t offline_render_engine = -1;
@@ -369,17 +371,17 @@ struct vornRT_render_options {
     uint8_t use_realtime_renderer = 0;
     float max_render_time = 0.0f;
     int32_t max_frames = 0;
-    float fps = 30.0f;  // "frames_per_second" of the real-time loop
+    float fps = 25.0f;  // "frames_per_second" of the real-time loop
     int32_t video_format = 0;
     uint8_t video_output = 0, frames_output = 0;
     std::string video_filename = "default.mp4";
     uint8_t unused_byte2 = 0;
     uint8_t animation_rendering = 0;
-    uint8_t unused_byte3 = 0;
+    uint8_t animation_abort = 0;  // ends a sequence after the current frame
     float animation_begin_time = 0.0f, animation_end_time = 1.0f;
     float animation_set_time = 0.0f;  // "anim_time" of the real-time loop
     int32_t animation_number_of_frames = 10, animation_first_frame = 0, animation_last_frame = 10;
-    std::string animation_filenames = "frame.%d.jpg";
+    std::string animation_filenames = "frame.%d.png";
     uint64_t user_data = 0;
     uint8_t render_standalone = 0, render_queue = 0, render_direct = 0;
     uint8_t unused_bytes2[2] = {};
@@ -394,9 +396,13 @@ struct vornRT_render_options {
             raw_pass = 0, ao_pass = 0, reflection_pass = 0, refraction_pass = 0, shadow_pass = 0,
             caustics_pass = 0;
     int32_t render_threads = 0;
-    uint64_t unused_words[3] = {};
+    uint8_t render_raw = 0;
+    uint8_t unused_raw_bytes[7] = {};
+    vornImage_block* render_raw_block = nullptr;
+    uint64_t unused_word = 0;
     const char* metadata_filename = nullptr;
-    uint8_t unused_bytes3[3] = {};
+    // The frame arguments of a still image: animation mode, first frame, animation end.
+    uint8_t frame_animation_mode = 0, frame_first_frame = 0, frame_animation_end = 0;
     float jpeg_quality = 0.99f;
     int32_t unused_words2[4] = {};
     std::vector<std::string> layer_names, layer_files;

@@ -1,0 +1,153 @@
+// Render options of a session and its offline image rendering (slots 35 to 41).
+
+#include <cstring>
+
+#include "rt_output_formats.h"
+#include "rt_request.h"
+#include "rt_session.h"
+#include "rt_thread_state.h"
+#include "vorn/memory.h"
+#include "vorn/messages.h"
+#include "vorn/output_driver.h"
+#include "vorn/scene.h"
+#include "vorn/threads.h"
+
+namespace {
+
+bool initialised(const rt_thread_state* state) {
+    if (state) return true;
+    vorn_critical("API not initialized\n");
+    return false;
+}
+
+// output_path when it has two or more characters, else folder and file name.
+std::string job_path(const vornRT_render_options& r) {
+    if (r.output_path.size() >= 2) return r.output_path;
+    return rt_outputs::join_path(r.render_folder, r.render_filename);
+}
+
+}  // namespace
+
+// Settings that follow from a new render options record (render_image and render_options_set).
+static void apply_derived_settings(rt_thread_state& state, vornScene* scene, bool minimum_size) {
+    vornRT_render_options& r = state.render_options;
+    state.output_path = rt_outputs::join_path(
+        r.render_folder, r.animation_rendering ? r.animation_filenames : r.render_filename);
+    state.output_file_name = state.output_path;
+    state.user_data = r.user_data;
+    if (vornRT_opt* o = state.options) {
+        o->max_render_time = r.max_render_time;
+        o->use_realtime_renderer = r.use_realtime_renderer;
+        o->render_caustics_quality = r.render_caustics_quality;
+        o->render_mode = r.render_mode;
+        o->render_dpi = r.render_dpi;
+    }
+    if (scene) scene->options.caustics_quality = static_cast<int32_t>(r.render_caustics_quality);
+    if (r.standalone) r.render_standalone = 1;
+    if (minimum_size) {
+        if (r.render_width < 16) r.render_width = 16;
+        if (r.render_height < 16) r.render_height = 16;
+    }
+}
+
+bool rt_session::render_image(vornRT_render_options& options) {
+    if (!initialised(state_)) return false;
+    rt_thread_state& st = *state_;
+    if (scene_ && init_options_.material_api) scene_->options.material_instance_flag = 0;
+    const bool take_realtime_level =
+        options.indirect_trace_level == -1 && options_ && options_->indirect_trace_level >= 0;
+    if (take_realtime_level) options.indirect_trace_level = options_->indirect_trace_level;
+    st.render_options = options;
+    if (take_realtime_level) options.indirect_trace_level = -1;
+
+    if (options.render_direct && !options.prepare_only) {
+        st.image_in_progress.store(true);
+        const bool ok = st.render_offline(scene_, ray_);
+        st.image_in_progress.store(false);
+        return ok;
+    }
+    apply_derived_settings(st, scene_, true);
+    if (options.prepare_only) return true;
+
+    if (options.render_standalone || options.render_queue) {
+        const std::string path = job_path(options);
+        auto* copy = static_cast<char*>(vorn_malloc(path.size() + 16));
+        if (!copy) return false;
+        std::memcpy(copy, path.c_str(), path.size() + 1);
+        st.busy.store(true);
+        st.external_job.store(true);
+        rt_request* r = post(options.render_queue ? RT_render_queue_add : RT_render_image_external_process);
+        r->payload.save.path = copy;
+        post_request(r);
+        return true;
+    }
+
+    // Hand the scene over: the render thread parks after the batch that runs RT_render_image.
+    // Without a running render thread nothing would park, so the image renders straight away.
+    st.image_rendering.store(true);
+    if (st.running.load()) {
+        st.parked.store(false);
+        post_request(post(RT_render_image));
+        // A render thread that is told to stop before it parks leaves the scene to this thread.
+        while (!st.parked.load() && st.running.load() && !st.stop_requested.load()) vorn_sleep(100);
+    }
+    st.image_in_progress.store(true);
+    vorn_info("Rendering image\n");
+    const bool ok = st.render_offline(scene_, ray_);
+    vorn_info("Done rendering image\n");
+    if (scene_) {
+        vorn_stop_clear(scene_);
+        scene_->stop_words[0] = scene_->stop_words[1] = 0;
+    }
+    st.image_in_progress.store(false);
+    st.parked.store(false);
+    st.image_rendering.store(false);
+    return ok;
+}
+
+bool rt_session::render_options_get(vornRT_render_options& options) {
+    if (!initialised(state_)) return false;
+    options = state_->render_options;
+    return true;
+}
+
+bool rt_session::render_options_set(const vornRT_render_options& options) {
+    if (!initialised(state_)) return false;
+    state_->render_options = options;
+    apply_derived_settings(*state_, scene_, false);
+    return true;
+}
+
+bool rt_session::render_image_info_get(vornRT_image_info& info) {
+    const vornRT_render_options& r = state_->render_options;
+    info.width = scene_ ? scene_->options.width : 0;
+    info.height = scene_ ? scene_->options.height : 0;
+    info.region_left = r.region_sx == -1 ? 0 : r.region_sx;
+    info.region_top = r.region_sy == -1 ? 0 : r.region_sy;
+    info.region_right = r.region_ex == -1 ? info.width : r.region_ex;
+    info.region_bottom = r.region_ey == -1 ? info.height : r.region_ey;
+    info.channels = rt_outputs::output_channel_count(scene_, r);
+    info.first_frame = r.animation_first_frame;
+    info.last_frame = r.animation_last_frame;
+    info.interior = state_->render_mode == 1;
+    info.caustics = options_ && options_->render_focused_caustics != 0;
+    info.motion_blur = options_ && options_->render_motion_blur != 0;
+    info.animation = r.animation_rendering;
+    info.layer_names = r.layer_names;
+    return true;
+}
+
+bool rt_session::output_begin() {
+    if (!initialised(state_)) return false;
+    state_->output_path = job_path(state_->render_options);
+    return state_->output_begin(scene_, state_->render_options);
+}
+
+void rt_session::output_block(const vornImage_block* block) {
+    if (scene_ && block) vorn_output_block(scene_, block);
+}
+
+bool rt_session::output_end() {
+    if (scene_) state_->output_end(scene_);
+    return true;
+}
