@@ -94,8 +94,10 @@ TEST(RtHouseScene, ProgramsSceneTextIsImportedAndRendered) {
     EXPECT_EQ(names(b).first, names(a).first);
     EXPECT_EQ(names(b).second, names(a).second);
     ASSERT_NE(vorn_camera_get(b), nullptr);
-    EXPECT_STREQ(vorn_camera_get(b)->name,
-                 vorn_camera_get(a, "active") ? "last_active" : vorn_camera_get(a)->name);
+    // Opening makes a working camera "active" from the saved one and uses it; the working camera
+    // of the first session was saved as "last_active".
+    EXPECT_STREQ(vorn_camera_get(b)->name, "active");
+    if (vorn_camera_get(a, "active")) EXPECT_NE(vorn_camera_get(b, "last_active"), nullptr);
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
