@@ -28,6 +28,42 @@ inline vornRT_init_options plain(const char* path = "/opt/solmere/bin/obrant") {
     return o;
 }
 
+// The grey plane of the test scenes: 10 m x 10 m of "vorn_plastic" with diffuse 0.5 at z = 0.
+inline void grey_plane(vornScene_api& api) {
+    const int id = api.shader_new("vorn_plastic");
+    const vornColor d(0.5f);
+    api.parameter("diffuse", VORN_TYPE_COLOR, &d);
+    api.shader_end();
+    api.material_begin("plane", false);
+    api.material_shader_id(1, id);
+    api.material_end();
+    vorn_test::quad(api, "plane", "plane", {{-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0}});
+}
+
+// A constant environment of radiance 1 and the camera "above" looking down on it from z = 1.
+inline void sky_and_camera_above(vornScene_api& api) {
+    api.shader_begin(0, "vorn_envmap");
+    const vornColor sky(1.0f);
+    api.parameter("color", VORN_TYPE_COLOR, &sky);
+    vornShader* env = api.shader_current();
+    api.shader_end();
+    api.camera_begin("above");
+    const vornVector pos{0, 0, 1}, dir{0, 0, -1}, up{0, 1, 0};
+    api.parameter("position", VORN_TYPE_VECTOR, &pos);
+    api.parameter("direction", VORN_TYPE_VECTOR, &dir);
+    api.parameter("up", VORN_TYPE_VECTOR, &up);
+    api.parameter("reflection map", VORN_TYPE_SHADER_REF, &env);
+    api.camera_end();
+}
+
+// The image's size and block size; the caller ends the image.
+inline void image_size(vornScene_api& api, int32_t width, int32_t height, int32_t block) {
+    api.image_begin();
+    api.parameter("width", VORN_TYPE_INT, &width);
+    api.parameter("height", VORN_TYPE_INT, &height);
+    api.parameter("block size", VORN_TYPE_INT, &block);
+}
+
 // A session on the program folder rendering a 10 m x 10 m plane of "vorn_plastic" with diffuse
 // 0.5 under a constant environment of radiance 1, seen from above.
 struct PlaneScene {
@@ -42,31 +78,9 @@ struct PlaneScene {
         vornRender* render = o.s().render_object();
         if (!render->load_plugin("vornbsdf.so")) return;
         vornScene_api& api = *render->scene_api();
-        const int id = api.shader_new("vorn_plastic");
-        const vornColor d(0.5f);
-        api.parameter("diffuse", VORN_TYPE_COLOR, &d);
-        api.shader_end();
-        api.material_begin("plane", false);
-        api.material_shader_id(1, id);
-        api.material_end();
-        vorn_test::quad(api, "plane", "plane", {{-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0}});
-        api.shader_begin(0, "vorn_envmap");
-        const vornColor sky(1.0f);
-        api.parameter("color", VORN_TYPE_COLOR, &sky);
-        vornShader* env = api.shader_current();
-        api.shader_end();
-        api.camera_begin("above");
-        const vornVector pos{0, 0, 1}, dir{0, 0, -1}, up{0, 1, 0};
-        api.parameter("position", VORN_TYPE_VECTOR, &pos);
-        api.parameter("direction", VORN_TYPE_VECTOR, &dir);
-        api.parameter("up", VORN_TYPE_VECTOR, &up);
-        api.parameter("reflection map", VORN_TYPE_SHADER_REF, &env);
-        api.camera_end();
-        api.image_begin();
-        const int32_t w = 16, h = 16, block = 8;
-        api.parameter("width", VORN_TYPE_INT, &w);
-        api.parameter("height", VORN_TYPE_INT, &h);
-        api.parameter("block size", VORN_TYPE_INT, &block);
+        grey_plane(api);
+        sky_and_camera_above(api);
+        image_size(api, 16, 16, 8);
         api.image_end();
         api.end_scene();
         o.s().options()->render_engine = mode;

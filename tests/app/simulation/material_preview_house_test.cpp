@@ -13,6 +13,7 @@
 #include "rt_session.h"
 #include "rt_thread_state.h"
 #include "scene_writer.h"
+#include "house_session.h"
 #include "simulation_test_support.h"
 #include "vorn/material.h"
 #include "vorn/render.h"
@@ -26,54 +27,9 @@ using namespace sim_test;
 
 namespace {
 
-struct HouseSession {
-    scene document;
-    render::ModelRendererMaterials materials;
-    std::unique_ptr<render::ProjectGeometrySource> source;
-    std::unique_ptr<render::ExportModel> model;
-    vornRT_api* session = nullptr;
-    rt_session* rt = nullptr;
-    vornScene* vs = nullptr;
-    bool ready = false;
-
-    HouseSession() {
-        if (!project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &document)) return;
-        source = std::make_unique<render::ProjectGeometrySource>(
-            document, materials, [](scene& project) { project.building.mesh.build(project.building); });
-        model = std::make_unique<render::ExportModel>(document, *source);
-        session = vorn_rt_api_init();
-        vornRT_init_options options;
-        options.application_path = SOLMERE_BIN_DIR "/obrant";
-        options.skip_environment_checks = 1;
-        if (!session || session->init(options) != 0) return;
-        rt = static_cast<rt_session*>(session);
-        vs = session->scene_get();
-        register_stand_ins(vs);
-        // The real shaders replace the stand-ins of the same names.
-        vornRender* render = rt->render_object();
-        for (const char* p : {"vornbsdf.so", "vornObrant_dovuvuda.so", "vornObrant_materials.so"})
-            if (!render->load_plugin(p)) return;
-        render::build_render_scene(vs, *render->scene_api(), *model, true, false);
-        vs->options.width = 32;
-        vs->options.height = 24;
-        rt->options()->render_engine = 1;
-        ready = session->setup() == 0 && session->render_begin();
-    }
-    ~HouseSession() {
-        if (!session) return;
-        session->render_stop();
-        session->exit();
-        vorn_rt_api_exit(session);
-    }
-    bool wait_for_passes(int passes) {
-        for (int i = 0; i < 6000 && rt->state()->pass_count.load() <= passes; ++i) vorn_sleep(10);
-        return rt->state()->pass_count.load() > passes;
-    }
-};
-
 TEST(HouseMaterialPreview, FloorMaterialOnTheSphereThenRenderingGoesOn) {
-    HouseSession h;
-    ASSERT_TRUE(h.ready);
+    HouseSession h(true);
+    ASSERT_TRUE(h.ready && h.session->render_begin());
     ASSERT_TRUE(h.wait_for_passes(2));
     vornMaterial* floor = vorn_material_find(h.vs, "floor_mat");
     ASSERT_NE(floor, nullptr);
@@ -92,8 +48,8 @@ TEST(HouseMaterialPreview, FloorMaterialOnTheSphereThenRenderingGoesOn) {
 }
 
 TEST(HouseMaterialPreview, FloorMaterialFileWithVersion6ReadsBack) {
-    HouseSession h;
-    ASSERT_TRUE(h.ready);
+    HouseSession h(true);
+    ASSERT_TRUE(h.ready && h.session->render_begin());
     vornMaterial* floor = vorn_material_find(h.vs, "floor_mat");
     ASSERT_NE(floor, nullptr);
     ASSERT_NE(floor->surface(), nullptr);
@@ -113,8 +69,8 @@ TEST(HouseMaterialPreview, FloorMaterialFileWithVersion6ReadsBack) {
 
 TEST(HouseMaterialPreview, MissingBallSceneFailsAndFinishReleasesTheThread) {
     vorn_test::MessageCapture messages;
-    HouseSession h;
-    ASSERT_TRUE(h.ready);
+    HouseSession h(true);
+    ASSERT_TRUE(h.ready && h.session->render_begin());
     ASSERT_TRUE(h.wait_for_passes(1));
     EXPECT_FALSE(h.session->material_scene_load_samples("/nonexistent/ball.mzl", 16));
     EXPECT_EQ(messages.count("Cannot read material file \"/nonexistent/ball.mzl\"\n"), 1);

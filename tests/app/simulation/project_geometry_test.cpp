@@ -12,6 +12,7 @@
 #include "rt_session.h"
 #include "rt_thread_state.h"
 #include "scene_writer.h"
+#include "house_session.h"
 #include "simulation_test_support.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
@@ -162,32 +163,9 @@ TEST(ProjectGeometry, EveryItemOfTheExampleHouseSceneIsFoundByItsId) {
 // The example house, defined by the program's own scene writer inside a real-time session,
 // renders progressively in the interior mode and ends cleanly.
 TEST(ProjectGeometry, ExampleHouseRendersInARealTimeSession) {
-    scene document;
-    ASSERT_TRUE(project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &document));
-    render::ModelRendererMaterials materials;
-    render::ProjectGeometrySource source(
-        document, materials, [](scene& project) { project.building.mesh.build(project.building); });
-    render::ExportModel model(document, source);
-
-    vornRT_api* session = vorn_rt_api_init();
-    ASSERT_NE(session, nullptr);
-    vornRT_init_options options;
-    options.application_path = SOLMERE_BIN_DIR "/obrant";
-    options.skip_environment_checks = 1;
-    ASSERT_EQ(session->init(options), 0);
-    auto& rt = *static_cast<rt_session*>(session);
-    vornScene* vs = session->scene_get();
-    register_stand_ins(vs);
-    render::build_render_scene(vs, *rt.render_object()->scene_api(), model, true, false);
-    vs->options.width = 32;
-    vs->options.height = 24;
-    rt.options()->render_engine = 1;
-    ASSERT_EQ(session->setup(), 0);
-    EXPECT_EQ(rt.state()->render_mode, 1);
-    ASSERT_TRUE(session->render_begin());
-    for (int i = 0; i < 6000 && rt.state()->pass_count.load() <= 8; ++i) vorn_sleep(10);
-    EXPECT_GT(rt.state()->pass_count.load(), 8);
-    session->render_stop();
-    session->exit();
-    vorn_rt_api_exit(session);
+    HouseSession h;
+    ASSERT_TRUE(h.ready);
+    EXPECT_EQ(h.rt->state()->render_mode, 1);
+    ASSERT_TRUE(h.session->render_begin());
+    EXPECT_TRUE(h.wait_for_passes(8));
 }

@@ -9,6 +9,7 @@
 #include "rt_session.h"
 #include "rt_thread_state.h"
 #include "scene_writer.h"
+#include "house_session.h"
 #include "simulation_test_support.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
@@ -49,31 +50,15 @@ bool free_floor_point(vornScene* scene, vornRay& ray, vornObject* floor, const v
 }  // namespace
 
 TEST(RtHousePick, CameraAboveAFreeFloorPointPicksTheFloorAtTheImageCentre) {
-    scene document;
-    ASSERT_TRUE(project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &document));
     // A luminance rendering through a viewpoint camera (type 2): the scene has no work plane.
-    document.current_camera.type = 2;
-    document.render.result_type = 0;
-    render::ModelRendererMaterials materials;
-    render::ProjectGeometrySource source(
-        document, materials, [](scene& project) { project.building.mesh.build(project.building); });
-    render::ExportModel model(document, source);
-
-    vornRT_api* session = vorn_rt_api_init();
-    ASSERT_NE(session, nullptr);
-    vornRT_init_options options;
-    options.application_path = SOLMERE_BIN_DIR "/obrant";
-    options.skip_environment_checks = 1;
-    ASSERT_EQ(session->init(options), 0);
-    auto& rt = *static_cast<rt_session*>(session);
-    vornScene* vs = session->scene_get();
-    register_stand_ins(vs);
-    render::build_render_scene(vs, *rt.render_object()->scene_api(), model, true, false);
-    vs->options.width = 32;
-    vs->options.height = 24;
-    rt.options()->render_engine = 1;
-    ASSERT_EQ(session->setup(), 0);
-    EXPECT_EQ(rt.state()->render_mode, 1);
+    HouseSession h(false, [](scene& document) {
+        document.current_camera.type = 2;
+        document.render.result_type = 0;
+    });
+    ASSERT_TRUE(h.ready);
+    vornRT_api* session = h.session;
+    vornScene* vs = h.vs;
+    EXPECT_EQ(h.rt->state()->render_mode, 1);
 
     vornObject* floor = vorn_object_find(vs, "floor");
     ASSERT_NE(floor, nullptr);
@@ -110,7 +95,4 @@ TEST(RtHousePick, CameraAboveAFreeFloorPointPicksTheFloorAtTheImageCentre) {
         EXPECT_NEAR(back.position[i], position[i], 1e-6);
         EXPECT_NEAR(back.direction[i], r.direction[i], 1e-6);
     }
-    session->render_stop();
-    session->exit();
-    vorn_rt_api_exit(session);
 }
