@@ -154,6 +154,15 @@ TEST_F(BrushTest, RendererEntriesFlattenByGroup) {
         EXPECT_TRUE(brush.parameter("twice").getValue(twice));
         EXPECT_EQ(twice, 2.0f);
         EXPECT_TRUE(brush.parameter("absent").isNull());
+
+        // A tree without the brush's entries: reading and writing skip them with a debug line.
+        brush.readFromRenderer();
+        brush.writeToRenderer();
+        bool skipped = false;
+        for (const std::string& line : log.lines())
+            if (line.find("no renderer entry") != std::string::npos && line.find("color_color") != std::string::npos)
+                skipped = true;
+        EXPECT_TRUE(skipped);
     }
     rt.waitForRenderThread();
     EXPECT_EQ(rt.nodeEditsFreed(), rt.nodeEditsMade());
@@ -345,6 +354,7 @@ TEST_F(BrushTest, ReadsRendererValues) {
 
 TEST_F(BrushTest, DefaultTreeInTheCoreAndAppliesOnTheRenderThread) {
     session.scene()->options.meter_scale = 0.0f;
+    vorn_memory_debug(true);
     const long blocksBefore = vorn_memory_live_blocks();
     auto brush = make(10.0f);
     ASSERT_TRUE(brush);
@@ -386,6 +396,7 @@ TEST_F(BrushTest, DefaultTreeInTheCoreAndAppliesOnTheRenderThread) {
     EXPECT_EQ(rt.nodeEditLog(), std::string(9, 'a') + std::string(9, 'f'));
     EXPECT_EQ(rt.nodeEditsFreed(), rt.nodeEditsMade());
     EXPECT_EQ(vorn_memory_live_blocks(), blocksBefore);
+    vorn_memory_debug(false);
 }
 
 TEST_F(BrushTest, NodeStatementsOfTheCore) {
