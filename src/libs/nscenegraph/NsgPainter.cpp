@@ -5,9 +5,9 @@
 #include "NSoftAssert.h"
 #include "NsgPainterBrush.h"
 #include "vorn/painter_brush.h"
+#include "vorn/rt_api.h"
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
-#include "vorn/rt_api.h"
 
 namespace nsg {
 
@@ -109,7 +109,7 @@ NPainterManager& NPainterManager::operator=(NPainterManager&& other) noexcept {
 NPainterManager::~NPainterManager() = default;
 
 std::unique_ptr<IPainterBrush> NPainterManager::loadBrush(vorn::painter::vornBrush_node* node,
-                                                         vorn::MaterialId material) {
+                                                          vorn::MaterialId material) {
     if (!node) return nullptr;
     return std::make_unique<NPainterBrush>(node, rtApi_, material);
 }
@@ -151,8 +151,9 @@ std::unique_ptr<IPainterBrush> NPainterManager::createBrush(float size, vorn::Ma
     api->parameter("color", VORN_TYPE_COLOR, white);
     api->parameter("texture", VORN_TYPE_NODE, &n6);
     vornNode* n7 = api->node_end();
-    vornNode* n8 = d.define("vorn.painter.stamp.basic.default", {{"spacing_world", size * 0.01f}},
-                            {{"alpha", n1}, {"flow", n2}, {"size_px", n3}, {"size_world", n4}, {"stencil", n5}});
+    vornNode* n8 =
+        d.define("vorn.painter.stamp.basic.default", {{"spacing_world", size * 0.01f}},
+                 {{"alpha", n1}, {"flow", n2}, {"size_px", n3}, {"size_world", n4}, {"stencil", n5}});
     vornNode* n9 = d.define("vorn.painter.stamp.brush", {}, {{"color", n7}, {"basic", n8}});
     if (!n9) {
         qDebug() << "The renderer could not define a painter brush";

@@ -8,8 +8,8 @@
 
 #include "NsgGlobal.h"
 #include "NsgPaintSurface.h"
-#include "vorn/painter.h"
 #include "NsgParameter.h"
+#include "vorn/painter.h"
 
 class vornRT_api;
 class NTaskQueue;

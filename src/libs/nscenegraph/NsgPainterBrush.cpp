@@ -64,7 +64,8 @@ vornParameter_entry* NPainterBrush::findRendererParameter(const std::string& nam
 }
 
 template <typename T>
-Parameter NPainterBrush::addBound(const QString& name, const QString& label, Type type, const QString& toolTip) {
+Parameter NPainterBrush::addBound(const QString& name, const QString& label, Type type,
+                                  const QString& toolTip) {
     vornParameter_entry* e = findRendererParameter(name.toStdString());
     if (!e) {
         qDebug() << "Could not find bep for " << name;
@@ -118,7 +119,8 @@ void NPainterBrush::setupParameters() {
         addParameter(b);
     };
     auto boundFloat = [&](const char* name, const char* label, const char* toolTip, Quantity q) {
-        Parameter p = addBoundFloat(QString::fromLatin1(name), tr(label), Type::Float, toolTip ? tr(toolTip) : QString());
+        Parameter p = addBoundFloat(QString::fromLatin1(name), tr(label), Type::Float,
+                                    toolTip ? tr(toolTip) : QString());
         if (q != Quantity::Numeric && !p.isNull()) p.setQuantity(q);
     };
     auto boundBool = [&](const char* name, const char* label, const char* toolTip) {
@@ -151,8 +153,8 @@ void NPainterBrush::setupParameters() {
     boundFloat("basic_spacing_percent", "Spacing", spacing, Quantity::Percent);
     boundFloat("basic_flow_value", "Flow", "Adjust the flow of the brush", Quantity::Numeric);
     percent("basic_flow_value_percent", "Flow", "Adjust the flow of the brush", &flowPercent_);
-    boundFloat("basic_flow_jitter", "Flow Jitter", "Flow Jitter can be used to create variance in the brush stroke",
-               Quantity::Numeric);
+    boundFloat("basic_flow_jitter", "Flow Jitter",
+               "Flow Jitter can be used to create variance in the brush stroke", Quantity::Numeric);
     boundFloat("basic_opacity", "Opacity", "Adjust the opacity of the brush", Quantity::Numeric);
     percent("basic_opacity_percent", "Opacity", "Adjust the opacity of the brush", &opacityPercent_);
     boundFloat("basic_hardness", "Hardness", "Adjust the hardness of the brush", Quantity::Numeric);
@@ -167,7 +169,8 @@ void NPainterBrush::setupParameters() {
     boundBool("basic_stencil_use_alpha", "Use alpha", nullptr);
     boundBool("basic_camera_projection", "Use Camera Projection",
               "Projects the brush from the camera instead of normal to the object");
-    boundBool("basic_draw_on_plane", "Only Draw on Plane", "Picks a plane from the starting point, to paint in");
+    boundBool("basic_draw_on_plane", "Only Draw on Plane",
+              "Picks a plane from the starting point, to paint in");
     boundBool("basic_adaptive_spacing", "Scale with size", nullptr);
 
     auto choice = [&](const char* name, const char* label, Enumerable* value,

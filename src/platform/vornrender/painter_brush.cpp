@@ -60,7 +60,12 @@ constexpr vornParameter_info kBasic[] = {
     {VORN_TYPE_NODE, "size_world", "Size in scene units", {}, 0.0, 0.0},
     {VORN_TYPE_FLOAT, "spacing_px", "Spacing in pixels -limits,0.1,100-", {{1.0}}, 0.1, 100.0},
     {VORN_TYPE_FLOAT, "spacing_world", "Spacing in scene units -limits,0,10-", {{0.01}}, 0.0, 10.0},
-    {VORN_TYPE_FLOAT, "spacing_percent", "Spacing in per cent of the size -limits,1,200-", {{10.0}}, 1.0, 200.0},
+    {VORN_TYPE_FLOAT,
+     "spacing_percent",
+     "Spacing in per cent of the size -limits,1,200-",
+     {{10.0}},
+     1.0,
+     200.0},
     {VORN_TYPE_NODE, "flow", "Flow", {}, 0.0, 0.0},
     {VORN_TYPE_NODE, "alpha", "Alpha", {}, 0.0, 0.0},
     {VORN_TYPE_FLOAT, "hardness", "Hardness -limits,0,1-", {{0.6}}, 0.0, 1.0},
@@ -116,12 +121,14 @@ const std::vector<NodeKind>& node_kinds() {
         const Entry entries[] = {
             {"vorn.painter.stamp.float.solid01", installer_for<vornStamp_float_solid01>(kSolid01)},
             {"vorn.painter.stamp.float.solid01jitter", installer_for<vornStamp_float_jitter>(kSolid01Jitter)},
-            {"vorn.painter.stamp.float.solidjitter", []() -> const vornInstaller* {
+            {"vorn.painter.stamp.float.solidjitter",
+             []() -> const vornInstaller* {
                  static const vornInstaller_node<vornStamp_float_jitter> installer(kSolidJitter);
                  return &installer;
              }()},
             {"vorn.painter.stamp.stencil.image", installer_for<vornStamp_image>(kImage)},
-            {"vorn.painter.stamp.color.image", []() -> const vornInstaller* {
+            {"vorn.painter.stamp.color.image",
+             []() -> const vornInstaller* {
                  static const vornInstaller_node<vornStamp_image> installer(kImage);
                  return &installer;
              }()},
@@ -131,7 +138,8 @@ const std::vector<NodeKind>& node_kinds() {
         };
         std::vector<NodeKind> out;
         out.reserve(std::size(entries));
-        for (const Entry& e : entries) out.push_back({e.name, e.installer, vornNode_type(e.name, e.installer)});
+        for (const Entry& e : entries)
+            out.push_back({e.name, e.installer, vornNode_type(e.name, e.installer)});
         return out;
     }();
     return kinds;
@@ -171,7 +179,8 @@ public:
         const vornInstaller* installer = node->get_type()->get_installer();
         const int index = vorn_parameter_find(installer, name);
         int stored = 0, offset = -1, size = 0;
-        if (index < 0 || !vorn_parameter_data(installer, index, nullptr, &stored, &offset, &size) || offset < 0) {
+        if (index < 0 || !vorn_parameter_data(installer, index, nullptr, &stored, &offset, &size) ||
+            offset < 0) {
             vorn_warning("Node type \"%s\" has no parameter \"%s\"\n", node->get_type()->get_name(), name);
             return;
         }

@@ -1,4 +1,4 @@
-#include "NsgPainterBrush.h"
+#include "vorn/painter_brush.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 
 #include "NUndoStack.h"
 #include "NsgPainter.h"
+#include "NsgPainterBrush.h"
 #include "NsgPointerVariant.h"
 #include "ntask/NTaskQueue.h"
 #include "scene_graph_support.h"
 #include "test_rt_api.h"
 #include "vorn/memory.h"
-#include "vorn/painter_brush.h"
 #include "vorn/rt_api.h"
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
@@ -76,12 +76,10 @@ struct GroupNode : vornStamp_node {
 struct LeafNode : vornStamp_node {
     float size = 0.0f;
 };
-const vornParameter_info kGroup[] = {{VORN_TYPE_FLOAT, "size", "", {}, 0, 0},
-                                     {VORN_TYPE_NODE, "basic", "", {}, 0, 0},
-                                     {}};
-const vornParameter_info kClash[] = {{VORN_TYPE_FLOAT, "basic_size", "", {}, 0, 0},
-                                     {VORN_TYPE_NODE, "basic", "", {}, 0, 0},
-                                     {}};
+const vornParameter_info kGroup[] = {
+    {VORN_TYPE_FLOAT, "size", "", {}, 0, 0}, {VORN_TYPE_NODE, "basic", "", {}, 0, 0}, {}};
+const vornParameter_info kClash[] = {
+    {VORN_TYPE_FLOAT, "basic_size", "", {}, 0, 0}, {VORN_TYPE_NODE, "basic", "", {}, 0, 0}, {}};
 const vornParameter_info kLeaf[] = {{VORN_TYPE_FLOAT, "size", "-limits,0,9-", {}, 0, 0}, {}};
 const vornInstaller_node<GroupNode> groupInstaller(kGroup);
 const vornInstaller_node<GroupNode> clashInstaller(kClash);
@@ -126,7 +124,8 @@ TEST_F(BrushTest, RendererEntriesFlattenByGroup) {
         EXPECT_EQ(brush.parameters().size(), before);
         bool logged = false;
         for (const std::string& line : log.lines())
-            if (line.find("Could not find bep for") != std::string::npos && line.find("nothing") != std::string::npos)
+            if (line.find("Could not find bep for") != std::string::npos &&
+                line.find("nothing") != std::string::npos)
                 logged = true;
         EXPECT_TRUE(logged);
 
@@ -160,7 +159,8 @@ TEST_F(BrushTest, RendererEntriesFlattenByGroup) {
         brush.writeToRenderer();
         bool skipped = false;
         for (const std::string& line : log.lines())
-            if (line.find("no renderer entry") != std::string::npos && line.find("color_color") != std::string::npos)
+            if (line.find("no renderer entry") != std::string::npos &&
+                line.find("color_color") != std::string::npos)
                 skipped = true;
         EXPECT_TRUE(skipped);
     }
@@ -184,29 +184,33 @@ TEST_F(BrushTest, TableHasTheTwentyEightRows) {
         {"color_color", "Brush Color", "", Type::Color, Quantity::Numeric},
         {"color_texture_filepath", "Brush Color", "", Type::String, Quantity::Numeric},
         {"basic_rotation", "Angle", "Rotate the brush", Type::Float, Quantity::Angle},
-        {"basic_rotation_jitter", "Angle Jitter", "Angle Jitter can be used to create variance in the brush stroke",
-         Type::Float, Quantity::Numeric},
+        {"basic_rotation_jitter", "Angle Jitter",
+         "Angle Jitter can be used to create variance in the brush stroke", Type::Float, Quantity::Numeric},
         {"basic_size_px_value", "Size", "Adjust the size of the brush", Type::Float, Quantity::Pixel},
         {"basic_size_px_jitter", "Size Jitter", sizeJ, Type::Float, Quantity::Numeric},
         {"basic_size_world_value", "Size", "Adjust the size of the brush", Type::Float, Quantity::Length},
         {"basic_size_world_jitter", "Size Jitter", sizeJ, Type::Float, Quantity::Numeric},
         {"basic_spacing_px", "Spacing", "Adjust the spacing of the brush", Type::Float, Quantity::Pixel},
         {"basic_spacing_world", "Spacing", "Adjust the spacing of the brush", Type::Float, Quantity::Length},
-        {"basic_spacing_percent", "Spacing", "Adjust the spacing of the brush", Type::Float, Quantity::Percent},
+        {"basic_spacing_percent", "Spacing", "Adjust the spacing of the brush", Type::Float,
+         Quantity::Percent},
         {"basic_flow_value", "Flow", "Adjust the flow of the brush", Type::Float, Quantity::Numeric},
         {"basic_flow_value_percent", "Flow", "Adjust the flow of the brush", Type::Float, Quantity::Percent},
         {"basic_flow_jitter", "Flow Jitter", "Flow Jitter can be used to create variance in the brush stroke",
          Type::Float, Quantity::Numeric},
         {"basic_opacity", "Opacity", "Adjust the opacity of the brush", Type::Float, Quantity::Numeric},
-        {"basic_opacity_percent", "Opacity", "Adjust the opacity of the brush", Type::Float, Quantity::Percent},
+        {"basic_opacity_percent", "Opacity", "Adjust the opacity of the brush", Type::Float,
+         Quantity::Percent},
         {"basic_hardness", "Hardness", "Adjust the hardness of the brush", Type::Float, Quantity::Numeric},
-        {"basic_hardness_percent", "Hardness", "Adjust the hardness of the brush", Type::Float, Quantity::Percent},
-        {"basic_directional", "Follow Path", "Rotate the brush with the direction of the stroke", Type::Boolean,
-         Quantity::Numeric},
+        {"basic_hardness_percent", "Hardness", "Adjust the hardness of the brush", Type::Float,
+         Quantity::Percent},
+        {"basic_directional", "Follow Path", "Rotate the brush with the direction of the stroke",
+         Type::Boolean, Quantity::Numeric},
         {"basic_stencil_filepath", "Brush Shape", "", Type::String, Quantity::Numeric},
         {"basic_stencil_use_alpha", "Use alpha", "", Type::Boolean, Quantity::Numeric},
         {"basic_camera_projection", "Use Camera Projection",
-         "Projects the brush from the camera instead of normal to the object", Type::Boolean, Quantity::Numeric},
+         "Projects the brush from the camera instead of normal to the object", Type::Boolean,
+         Quantity::Numeric},
         {"basic_draw_on_plane", "Only Draw on Plane", "Picks a plane from the starting point, to paint in",
          Type::Boolean, Quantity::Numeric},
         {"basic_adaptive_spacing", "Scale with size", "", Type::Boolean, Quantity::Numeric},
