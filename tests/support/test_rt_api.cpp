@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "parameter_edits.h"
+
 namespace vorn_test {
 
 namespace {
@@ -123,6 +125,38 @@ void TestRtApi::material_meta_data_set(int material_id, const material_meta_data
         metaDataCalls_.push_back(call);
     }
     postToRenderThread([this] { ++metaDataRun_; });
+}
+
+vornParameter_edit* TestRtApi::node_type_parameters_get(vornNode* node) {
+    vornParameter_edit* edit = parameter_edit_for_node(nullptr, node);
+    if (edit) ++nodeEditsMade_;
+    return edit;
+}
+
+bool TestRtApi::node_edit_set(vornParameter_edit* edit) {
+    if (!edit) return false;
+    postToRenderThread([this, edit] {
+        edit->set_parameters(static_cast<vornRay*>(nullptr));
+        ++nodeEditsApplied_;
+        std::lock_guard<std::mutex> lock(mutex_);
+        nodeEditLog_ += 'a';
+    });
+    return true;
+}
+
+void TestRtApi::node_edit_free(vornParameter_edit* edit) {
+    if (!edit) return;
+    postToRenderThread([this, edit] {
+        delete edit;
+        ++nodeEditsFreed_;
+        std::lock_guard<std::mutex> lock(mutex_);
+        nodeEditLog_ += 'f';
+    });
+}
+
+std::string TestRtApi::nodeEditLog() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return nodeEditLog_;
 }
 
 std::vector<bool> TestRtApi::restartRequests() const {

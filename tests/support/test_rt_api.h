@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -189,6 +190,12 @@ public:
     bool settings_set(const vornRT_settings* block, unsigned kind) override;
     // slot 92: copies the document (JSON text) and queues the request; metaDataCalls() lists them.
     void material_meta_data_set(int material_id, const material_meta_data& data) override;
+    // slot 83: a new edit of the node's parameters (the caller hands it back through slot 85).
+    vornParameter_edit* node_type_parameters_get(vornNode* node) override;
+    // slot 84: queues the edit; the render thread writes its values into the node.
+    bool node_edit_set(vornParameter_edit* edit) override;
+    // slot 85: queues the edit; the render thread frees it after the requests before it.
+    void node_edit_free(vornParameter_edit* edit) override;
 
     // ---- test controls ----
     void refuseKind(unsigned kind, bool refuse = true);
@@ -212,6 +219,11 @@ public:
     int callbacksRun() const { return callbacksRun_.load(); }
     std::vector<MetaDataCall> metaDataCalls() const;
     int metaDataRequestsRun() const { return metaDataRun_.load(); }
+    int nodeEditsMade() const { return nodeEditsMade_.load(); }
+    int nodeEditsApplied() const { return nodeEditsApplied_.load(); }
+    int nodeEditsFreed() const { return nodeEditsFreed_.load(); }
+    // The node requests in the order the render thread ran them: 'a' apply, 'f' free.
+    std::string nodeEditLog() const;
 
 private:
     void run();
@@ -231,6 +243,10 @@ private:
     std::atomic<int> callbacksRun_{0};
     std::atomic<int> metaDataRun_{0};
     std::vector<MetaDataCall> metaDataCalls_;
+    std::atomic<int> nodeEditsMade_{0};
+    std::atomic<int> nodeEditsApplied_{0};
+    std::atomic<int> nodeEditsFreed_{0};
+    std::string nodeEditLog_;
     std::vector<bool> restartRequests_;
     std::thread thread_;
 };

@@ -3,7 +3,11 @@
 #include <QDebug>
 
 #include "NSoftAssert.h"
+#include "NsgPainterBrush.h"
+#include "vorn/painter_brush.h"
 #include "vorn/rt_api.h"
+#include "vorn/scene.h"
+#include "vorn/scene_api.h"
 
 namespace nsg {
 
@@ -104,14 +108,58 @@ NPainterManager& NPainterManager::operator=(NPainterManager&& other) noexcept {
 
 NPainterManager::~NPainterManager() = default;
 
-std::unique_ptr<IPainterBrush> NPainterManager::loadBrush(vorn::painter::vornBrush_node*, vorn::MaterialId) {
-    qDebug() << "Painter brushes are not available";
-    return nullptr;
+std::unique_ptr<IPainterBrush> NPainterManager::loadBrush(vorn::painter::vornBrush_node* node,
+                                                          vorn::MaterialId material) {
+    if (!node) return nullptr;
+    return std::make_unique<NPainterBrush>(node, rtApi_, material);
 }
 
-std::unique_ptr<IPainterBrush> NPainterManager::createBrush(float, vorn::MaterialId) {
-    qDebug() << "Painter brushes are not available";
-    return nullptr;
+namespace {
+
+// One node of the default brush tree: begun, given its parameters, ended.
+struct NodeDefinition {
+    vornScene_api* api;
+    vornNode* define(const char* type, std::initializer_list<std::pair<const char*, float>> floats,
+                     std::initializer_list<std::pair<const char*, vornNode*>> nodes = {}) const {
+        api->node_begin(type, -1, 0);
+        for (const auto& [name, value] : floats) api->parameter(name, VORN_TYPE_FLOAT, &value);
+        for (const auto& [name, node] : nodes) api->parameter(name, VORN_TYPE_NODE, &node);
+        return api->node_end();
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<IPainterBrush> NPainterManager::createBrush(float size, vorn::MaterialId material) {
+    vornScene* scene = rtApi_ ? rtApi_->scene_get() : nullptr;
+    vornScene_api* api = scene ? vorn_get_scene_api(*scene) : nullptr;
+    if (!api) {
+        qDebug() << "No renderer scene for a new painter brush";
+        return nullptr;
+    }
+    const float scale = scene->options.meter_scale != 0.0f ? scene->options.meter_scale : 1.0f;
+    const NodeDefinition d{api};
+    vornNode* n1 = d.define("vorn.painter.stamp.float.solid01", {{"value", 1.0f}});
+    vornNode* n2 = d.define("vorn.painter.stamp.float.solid01jitter", {{"value", 1.0f}, {"jitter", 0.0f}});
+    vornNode* n3 = d.define("vorn.painter.stamp.float.solidjitter", {{"value", 5.0f}, {"jitter", 0.0f}});
+    vornNode* n4 =
+        d.define("vorn.painter.stamp.float.solidjitter", {{"value", size * 0.05f / scale}, {"jitter", 0.0f}});
+    vornNode* n5 = d.define("vorn.painter.stamp.stencil.image", {});
+    vornNode* n6 = d.define("vorn.painter.stamp.color.image", {});
+    api->node_begin("vorn.painter.stamp.color.shader", -1, 0);
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    api->parameter("color", VORN_TYPE_COLOR, white);
+    api->parameter("texture", VORN_TYPE_NODE, &n6);
+    vornNode* n7 = api->node_end();
+    vornNode* n8 =
+        d.define("vorn.painter.stamp.basic.default", {{"spacing_world", size * 0.01f}},
+                 {{"alpha", n1}, {"flow", n2}, {"size_px", n3}, {"size_world", n4}, {"stencil", n5}});
+    vornNode* n9 = d.define("vorn.painter.stamp.brush", {}, {{"color", n7}, {"basic", n8}});
+    if (!n9) {
+        qDebug() << "The renderer could not define a painter brush";
+        return nullptr;
+    }
+    return std::make_unique<NPainterBrush>(static_cast<vorn::painter::vornBrush_node*>(n9), rtApi_, material);
 }
 
 }  // namespace nsg

@@ -8,6 +8,7 @@
 
 #include "NsgGlobal.h"
 #include "NsgPaintSurface.h"
+#include "NsgParameter.h"
 #include "vorn/painter.h"
 
 class vornRT_api;
@@ -28,6 +29,16 @@ public:
     IPainterBrush(const IPainterBrush&) = default;
     IPainterBrush& operator=(const IPainterBrush&) = default;
     virtual ~IPainterBrush();
+
+    // The brush's parameter of that name (sharing its data); a null parameter when there is none.
+    virtual Parameter parameter(const QString& name) const = 0;
+    virtual void readFromRenderer() = 0;
+    virtual void writeToRenderer() = 0;
+    virtual vorn::painter::vornBrush_node* rendererNode() const = 0;
+    virtual QString stencilFilePath() const = 0;
+    // Whether any parameter was rescaled.
+    virtual bool scaleLengths(float factor) = 0;
+    virtual vorn::MaterialId materialId() const = 0;
 };
 
 class NSG_EXPORT IPainter {
@@ -106,9 +117,11 @@ public:
 
     // Null when the scene has no painter "svdag_painter".
     IPainter* painter() override { return painter_.get(); }
-    // Brushes are not available yet: both answer null.
+    // A brush over an existing brush node (null for a null node).
     std::unique_ptr<IPainterBrush> loadBrush(vorn::painter::vornBrush_node* node,
                                              vorn::MaterialId material) override;
+    // Defines the default brush node tree in the RT API's scene and answers a brush over it; null
+    // without a scene.
     std::unique_ptr<IPainterBrush> createBrush(float size, vorn::MaterialId material) override;
 
     IEventQueue* eventQueue() const { return eventQueue_; }

@@ -145,7 +145,7 @@ TEST_F(PainterTest, SurfacesFollowTheCorePainter) {
     std::vector<unsigned char> pixels(16, 7);
     painter->preview(nullptr, 2, 2, pixels.data());
     EXPECT_EQ(pixels, std::vector<unsigned char>(16, 7));
-    EXPECT_EQ(manager.createBrush(10, vorn::MaterialId{}), nullptr);
+    EXPECT_NE(manager.createBrush(10, vorn::MaterialId{}), nullptr);
 }
 
 TEST_F(PainterTest, NewSurfacesPlainOrClonedFromAnother) {

@@ -15,6 +15,8 @@
 #include "vorn/matrix.h"
 #include "vorn/types.h"
 
+struct vornNode;
+
 class VORN_API vornScene_api {
 public:
     virtual ~vornScene_api();
@@ -104,6 +106,13 @@ public:
     // Mode 20064: materials defined go to the extra materials (material-file reads).
     virtual void mode_set(int mode);
     virtual void read_finish();
+
+    // Node statements (the scene's node definer, vorn_get_scene_api, answers them; the base
+    // ignores them): node_begin opens a node of a registered node type (false for an unknown
+    // type; id -1 for none, flags 0), parameter() sets its values, node_end closes it and answers
+    // the node (null when no node was open).
+    virtual bool node_begin(const char* type, int id, int flags);
+    virtual vornNode* node_end();
 };
 
 // A scene-text writer on an open file (the caller closes the file after deleting the writer).
