@@ -22,8 +22,16 @@ namespace vorn_test {
 // Captures the core's messages (level, text) while alive.
 class MessageCapture {
 public:
-    MessageCapture() { vorn_set_message_hook(&MessageCapture::hook, this); }
-    ~MessageCapture() { vorn_set_message_hook(nullptr, nullptr); }
+    // The verbosity is process-wide and a session sets its own: a capture sees the process
+    // default while it lasts, whatever sessions of earlier tests in the same process left.
+    MessageCapture() : verbosity_(vorn_get_verbosity()) {
+        vorn_set_verbosity(VORN_MSG_INFO);
+        vorn_set_message_hook(&MessageCapture::hook, this);
+    }
+    ~MessageCapture() {
+        vorn_set_message_hook(nullptr, nullptr);
+        vorn_set_verbosity(verbosity_);
+    }
     MessageCapture(const MessageCapture&) = delete;
     MessageCapture& operator=(const MessageCapture&) = delete;
 
@@ -49,6 +57,7 @@ public:
     }
 
 private:
+    int16_t verbosity_;
     static void hook(int level, const char* text, void* user) {
         auto* self = static_cast<MessageCapture*>(user);
         std::lock_guard<std::mutex> lock(self->mutex_);
