@@ -43,19 +43,26 @@ sphere_renderer& rt_session::preview() {
 
 // Asks the render thread to hand the scene over and waits until it has parked. limited: give up
 // after 5000 attempts (about 49.5 s), else wait as long as the session lives.
+// A request given up is marked so that the render thread, should it take the request later, does
+// not park with nobody left to release it.
 bool rt_session::park_render_thread(bool limited) {
+    int32_t token = 0;
     if (!state_->parked.load()) {
-        if (rt_request* r = post(RT_render_image)) post_request(r);
+        if (rt_request* r = post(RT_render_image)) {
+            token = state_->image_request_tag(*r);
+            post_request(r);
+        }
     }
     for (int attempt = 1; !state_->parked.load(); ++attempt) {
         if (limited) {
-            if (attempt >= 5000) {
+            if (attempt >= state_->park_attempt_limit) {
+                if (state_->image_request_give_up(token)) return true;
                 vorn_critical("Failed waiting for the material render to initialize\n");
                 return false;
             }
             vorn_sleep(attempt < 50 ? 1 : 10);
         } else {
-            if (state_->stop_requested.load()) return false;
+            if (state_->stop_requested.load()) return state_->image_request_give_up(token);
             vorn_sleep(20);
         }
     }
@@ -95,9 +102,8 @@ void rt_session::sphere_render_end() {
 
 bool rt_session::material_scene_load(const char* path, const material_scene_settings& settings) {
     if (!state_ || !scene_ || !render_ || !path) return false;
-    if (!state_->parked.load()) {
-        if (rt_request* r = post(RT_render_image)) post_request(r);
-    }
+    // park_render_thread posts the hand-over request: a second one would be taken after the
+    // finish and park the render thread again with nobody to release it.
     debug_printf("Loading material file \"%s\"\n", path);
     if (!park_render_thread(false)) return false;
     vorn_extra_materials_clear(scene_);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "real_time_options.h"
+#include "rt_output_formats.h"
 #include "rt_scene_save.h"
 #include "rt_thread_state.h"
 #include "vorn/hierarchy.h"
@@ -33,9 +34,37 @@ void put_text(vornScene_api& w, const char* key, const std::string& v) {
     w.parameter(key, VORN_TYPE_STRING, &p);
 }
 
-std::string join(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
+// The outputs of a job's image block after the tone-map output: the main image, the post
+// effects, the pass files (all only for a known output format), then the final output.
+void job_outputs_write(rt_thread_state& state, vornScene* scene, vornScene_api& w, const std::string& plain,
+                       const std::string& output_name) {
+    const vornRT_render_options& r = state.render_options;
+    const vornRT_opt* rt = state.options;
+    const char* format_name = nullptr;
+    const char* channels = nullptr;
+    if (rt_outputs::output_format_names(r.render_output_type, r.render_output_alpha != 0, &format_name, &channels,
+                                        nullptr)) {
+        w.output_begin(plain.c_str(), format_name, channels);
+        if (r.render_output_alpha > 0 && r.render_layer_output_type >= 6 && r.render_layer_output_type <= 8)
+            put_int(w, "alpha", r.render_output_alpha);
+        w.output_end();
+        if (rt && rt->effects) {
+            w.output_begin(plain.c_str(), "vorn_bloom", "rgb");
+            put_float(w, "radius", rt->bloom_radius);
+            put_float(w, "intensity", rt->bloom_intensity);
+            put_float(w, "vignetting_intensity", rt->vignetting_intensity);
+            w.parameter("vignetting_color", VORN_TYPE_COLOR, rt->vignetting_color);
+            put_float(w, "ca_strength", rt->chromatic_aberration_strength);
+            w.parameter("ca_color", VORN_TYPE_COLOR, rt->chromatic_aberration_color);
+            w.output_end();
+        }
+        rt_outputs::pass_outputs_write(scene, w, state.output_file_name, rt ? &rt->render_layer_names : nullptr, r,
+                                       nullptr);
+    }
+    const char* driver = r.output_driver ? r.output_driver : "";
+    const char* format = r.output_format ? r.output_format : "rgb";
+    w.output_begin(output_name.c_str(), driver, format);
+    w.output_end();
 }
 
 }  // namespace
@@ -165,7 +194,7 @@ void image_block_write(rt_thread_state& state, vornScene* scene, vornScene_api& 
         put_float(w, "feature size", so.feature_size);
         put_float(w, "gain", so.gain);
         put_float(w, "gamma", so.gamma);
-        put_int(w, "block size", so.block_size);
+        put_int(w, "block size", rt_outputs::block_size(so.large_blocks != 0, so.width, so.height));
         w.image_end();
         w.options_begin();
         put_int(w, "trace level", trace);
@@ -173,8 +202,11 @@ void image_block_write(rt_thread_state& state, vornScene* scene, vornScene_api& 
         w.options_end();
         return;
     }
-    const std::string plain =
-        join(r.render_folder, r.animation_rendering ? r.animation_filenames : r.render_filename);
+    const std::string plain = rt_outputs::join_path(
+        r.render_folder, r.animation_rendering ? r.animation_filenames : r.render_filename);
+    const std::string output_name =
+        r.animation_rendering ? rt_outputs::frame_output_name(plain, r, 0, r.animation_last_frame)
+                              : rt_outputs::frame_output_name(plain, r, -1, -1);
     w.image_begin();
     put_int(w, "width", r.render_width);
     put_int(w, "height", r.render_height);
@@ -194,11 +226,12 @@ void image_block_write(rt_thread_state& state, vornScene* scene, vornScene_api& 
     put_bool(w, "default graphics", false);
     put_bool(w, "default pic", false);
     if (r.tonemap_driver && *r.tonemap_driver) {
-        if (w.output_begin(plain.c_str(), r.tonemap_driver, "rgba")) {
+        if (w.output_begin(output_name.c_str(), r.tonemap_driver, "rgba")) {
             if (r.output_style_id != 0) put_int(w, "style_id", r.output_style_id);
             w.output_end();
         }
     }
+    job_outputs_write(state, scene, w, plain, output_name);
     w.image_end();
     const float root = std::sqrt(std::max(r.render_gi_quality, 0.0f));
     w.options_begin();

@@ -2,6 +2,7 @@
 
 #include "rt_material_requests.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -418,12 +419,23 @@ void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray
             fx.anim = fx.changed = fx.env = true;
             return;
         }
-        case RT_render_image:
-            // The loop parks after this batch until the image render gives the scene back.
+        case RT_render_image: {
+            // The loop parks after this batch until the image render gives the scene back, unless
+            // the caller has given this request up.
+            const int32_t token = record->payload.value;
             queue_.advance(record);
+            if (token != 0) {
+                image_request_taken = token;
+                auto dropped = std::find(image_requests_dropped.begin(), image_requests_dropped.end(), token);
+                if (dropped != image_requests_dropped.end()) {
+                    image_requests_dropped.erase(dropped);
+                    return;
+                }
+            }
             image_requested.store(true);
             image_in_progress.store(true);
             return;
+        }
         default:
             if (rt_is_material_request(record->kind)) {
                 rt_request* copy = record->copy();
@@ -611,6 +623,26 @@ void rt_thread_state::sync_updates(vornScene* scene, vornRay* ray, bool wait) {
            running.load(std::memory_order_acquire))
         idle_sleep(50);
     cell->release();
+}
+
+int32_t rt_thread_state::image_request_tag(rt_request& r) {
+    int32_t token = image_request_tokens.fetch_add(1) + 1;
+    if (token == 0) token = image_request_tokens.fetch_add(1) + 1;
+    r.payload.value = token;
+    return token;
+}
+
+bool rt_thread_state::image_request_give_up(int32_t token) {
+    scene_lock();
+    const bool taken_over = parked.load();
+    if (!taken_over && token != 0) {
+        if (image_request_taken == token)
+            image_in_progress.store(false);  // taken but not parked yet: the loop goes on
+        else
+            image_requests_dropped.push_back(token);
+    }
+    scene_unlock();
+    return taken_over;
 }
 
 void rt_thread_state::park_for_image(vornScene* scene) {

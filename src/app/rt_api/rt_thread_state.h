@@ -109,6 +109,20 @@ public:
     std::atomic<bool> image_requested{false};
     std::atomic<bool> image_in_progress{false};
     std::atomic<bool> parked{false};
+    // Image hand-overs a waiting caller gave up on (the material preview): the tokens of such
+    // RT_render_image requests still queued, which the loop consumes without parking, and the
+    // token of the last one taken. Both under the scene lock. Token 0: an untagged request.
+    std::vector<int32_t> image_requests_dropped;
+    int32_t image_request_taken = 0;
+    std::atomic<int32_t> image_request_tokens{0};
+    // Attempts of the material preview's limited wait for the parked render thread.
+    int park_attempt_limit = 5000;
+    // Tags an RT_render_image request so that a caller can give it up later.
+    int32_t image_request_tag(rt_request& r);
+    // The caller gives its tagged request up (under the scene lock): true when the loop has parked
+    // after all; otherwise the loop will not park for it (the queued request is dropped, or the
+    // taken one no longer holds the image).
+    bool image_request_give_up(int32_t token);
     std::atomic<bool> busy{false};
     std::atomic<bool> external_job{false};
     std::atomic<bool> processing{false};

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "preview_scenes.h"
+#include "rt_request.h"
 #include "rt_sessions.h"
+#include "rt_thread_state.h"
 #include "sphere_renderer.h"
 #include "vorn/material.h"
 #include "vorn/render.h"
@@ -108,6 +110,54 @@ TEST(MaterialPreview, MissingBallSceneLeavesTheThreadParkedUntilFinish) {
     EXPECT_FALSE(p.o.s().state()->parked.load());
     EXPECT_FALSE(p.o.s().state()->image_in_progress.load());
     p.o.session->render_stop();
+}
+
+// sphere_render_begin gives up before the render thread runs; the thread, started afterwards,
+// takes the posted request and must go on rendering instead of parking with nobody to release it.
+TEST(MaterialPreview, GivenUpSphereBeginLeavesTheRenderThreadFree) {
+    rt_test::PlaneScene p(0);
+    ASSERT_TRUE(p.ready);
+    rt_thread_state& st = *p.o.s().state();
+    st.park_attempt_limit = 3;
+    p.o.session->sphere_render_begin(0);
+    EXPECT_EQ(p.messages.count("Failed waiting for the material render to initialize\n"), 1);
+    EXPECT_FALSE(st.queue().empty());
+    ASSERT_TRUE(p.o.session->render_begin());
+    const bool rendering = p.wait_for_passes(2);
+    EXPECT_TRUE(rendering);
+    EXPECT_FALSE(st.parked.load());
+    EXPECT_FALSE(st.image_in_progress.load());
+    if (!rendering) st.image_in_progress.store(false);  // let the thread end all the same
+    p.o.session->render_stop();
+}
+
+// The render thread took the request but has not parked yet when the caller gives up: it must
+// not park; a caller that finds it parked at the last moment keeps the scene.
+TEST(MaterialPreview, GiveUpAfterTheRequestWasTakenKeepsTheThreadFromParking) {
+    rt_test::PlaneScene p(0);
+    ASSERT_TRUE(p.ready);
+    rt_thread_state& st = *p.o.s().state();
+    vornScene* scene = p.o.session->scene_get();
+    rt_request* r = st.new_request();
+    r->kind = RT_render_image;
+    const int32_t token = st.image_request_tag(*r);
+    st.post_request(r);
+    bool done = false;
+    st.process_requests(scene, nullptr, 1, done);
+    EXPECT_TRUE(st.image_in_progress.load());
+    EXPECT_FALSE(st.image_request_give_up(token));
+    EXPECT_FALSE(st.image_in_progress.load());  // the loop's park returns at once
+    EXPECT_FALSE(st.parked.load());
+    EXPECT_TRUE(st.image_requests_dropped.empty());
+    // Parked at the last moment: the give-up reports the hand-over and drops nothing.
+    rt_request* late = st.new_request();
+    late->kind = RT_render_image;
+    const int32_t late_token = st.image_request_tag(*late);
+    delete late;
+    st.parked.store(true);
+    EXPECT_TRUE(st.image_request_give_up(late_token));
+    EXPECT_TRUE(st.image_requests_dropped.empty());
+    st.parked.store(false);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 struct Statement {
     std::string path, kind, name, text;
     std::vector<double> values;
+    std::string channels;  // of an output
 };
 
 class Recorder : public vornScene_api {
@@ -59,9 +60,10 @@ public:
     void camera_end() override { close(); }
     void image_begin() override { open("image", ""); }
     void image_end() override { close(); }
-    bool output_begin(const char* n, const char* d, const char*) override {
+    bool output_begin(const char* n, const char* d, const char* c) override {
         open("output", n);
         all.back().text = d;
+        all.back().channels = c ? c : "";
         return true;
     }
     void output_end() override { close(); }

@@ -161,6 +161,124 @@ TEST(RtSavedSettings, JpegQualityAndSearchPathsWrittenOnce) {
     EXPECT_EQ(r.count("array", "vorn_paths"), 0);
 }
 
+// The outputs of the saved image block as "name|driver|channels".
+std::vector<std::string> image_outputs(const Recorder& r) {
+    std::vector<std::string> out;
+    for (const Statement& st : r.all)
+        if (st.kind == "output" && st.path.find("image /") != std::string::npos)
+            out.push_back(st.name + "|" + st.text + "|" + st.channels);
+    return out;
+}
+
+void still_image_options(vornRT_render_options& ro) {
+    ro.render_folder = "/tmp/out";
+    ro.render_filename = "shot.png";
+    ro.output_driver = "qtgui";
+    ro.output_format = "rgba";
+}
+
+TEST(RtSavedSettings, JobImageBlockWritesTheMainPassAndFinalOutputs) {
+    SmallScene s;
+    ASSERT_TRUE(s.ready);
+    vornRT_render_options ro = s.state().render_options;
+    still_image_options(ro);
+    ro.render_output_type = 5;  // png
+    ro.render_output_alpha = 1;
+    ro.render_depth = 1;
+    ro.gi_pass = 1;
+    ASSERT_TRUE(s.o.session->render_options_set(ro));
+    TempDir dir;
+    const std::string path = dir.file("job.mzl");
+    s.o.session->scene_save(path.c_str(), 0x1800, nullptr);  // text, job
+    s.run();
+    // Read the saved file back: its output statements in order.
+    const std::string text = read_all(path);
+    std::vector<std::string> lines;
+    for (size_t at = text.find("output \""); at != std::string::npos; at = text.find("output \"", at + 1))
+        lines.push_back(text.substr(at, text.find('\n', at) - at));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "output \"/tmp/out/shot.png\" \"png\" \"rgba\" {",
+                         "output \"/tmp/out/shot_depth.exr\" \"exr\" \"f1-1\" {",
+                         "output \"/tmp/out/shot_gi.exr\" \"exr\" \"f2-4\" {",
+                         "output \"shot\" \"qtgui\" \"rgba\" {",
+                     }));
+    // The outputs lie inside the image block, before the options block.
+    const size_t image = text.find("image");
+    const size_t options = text.find("options", image);
+    ASSERT_NE(image, std::string::npos);
+    EXPECT_LT(image, text.find("output \""));
+    EXPECT_GT(options, text.find("output \"shot\""));
+}
+
+TEST(RtSavedSettings, JobOutputsByFormatAlphaBloomAndAnimation) {
+    struct Case {
+        const char* what;
+        int output_type, alpha, layer_type;
+        bool bloom, animation, tonemap;
+        std::vector<std::string> outputs;
+        double alpha_written;  // -1: none
+    };
+    const Case cases[] = {
+        {"jpeg keeps rgb", 0, 1, 5, false, false, false,
+         {"/tmp/out/shot.png|jpeg|rgb", "shot|qtgui|rgba"}, -1},
+        {"format 4 leaves out main and pass outputs", 4, 0, 5, false, false, false, {"shot|qtgui|rgba"}, -1},
+        {"layered type writes the alpha mode", 7, 2, 7, false, false, false,
+         {"/tmp/out/shot.png|psd|rgba", "shot|qtgui|rgba"}, 2},
+        {"layer type 5 writes no alpha", 7, 2, 5, false, false, false,
+         {"/tmp/out/shot.png|psd|rgba", "shot|qtgui|rgba"}, -1},
+        {"bloom after the main output", 5, 0, 5, true, false, false,
+         {"/tmp/out/shot.png|png|rgb", "/tmp/out/shot.png|vorn_bloom|rgb", "shot|qtgui|rgba"}, -1},
+        {"animation numbers the final output", 5, 0, 5, false, true, false,
+         {"/tmp/out/frame%03u.png|png|rgb", "frame001 (Animation frame 1 / 11)|qtgui|rgba"}, -1},
+        {"tone map first, under the output name", 5, 0, 5, false, false, true,
+         {"shot|tm|rgba", "/tmp/out/shot.png|png|rgb", "shot|qtgui|rgba"}, -1},
+    };
+    SmallScene s;
+    ASSERT_TRUE(s.ready);
+    vornRT_opt& rt = *s.o.s().options();
+    for (const Case& c : cases) {
+        vornRT_render_options ro = s.state().render_options;
+        still_image_options(ro);
+        ro.render_output_type = c.output_type;
+        ro.render_output_alpha = static_cast<uint8_t>(c.alpha);
+        ro.render_layer_output_type = c.layer_type;
+        ro.animation_rendering = c.animation;
+        ro.animation_filenames = "frame%03u.png";
+        ro.animation_last_frame = 10;
+        ro.tonemap_driver = c.tonemap ? "tm" : nullptr;
+        ASSERT_TRUE(s.o.session->render_options_set(ro));
+        rt.effects = c.bloom ? 1 : 0;
+        rt.bloom_radius = 6.0f;
+        const Recorder r = save_into(s, 0x800);
+        EXPECT_EQ(image_outputs(r), c.outputs) << c.what;
+        const Statement* alpha = r.find("parameter", "alpha", "image /output");
+        EXPECT_EQ(alpha ? alpha->values[0] : -1.0, c.alpha_written) << c.what;
+        const Statement* radius = r.find("parameter", "radius", "output /tmp/out/shot.png/");
+        EXPECT_EQ(radius != nullptr, c.bloom) << c.what;
+        if (radius) EXPECT_DOUBLE_EQ(radius->values[0], 6.0) << c.what;
+    }
+}
+
+TEST(RtSavedSettings, SimpleImageBlockTakesTheBlockSizeFromTheImageSize) {
+    struct Case {
+        int width, height;
+        bool large;
+        double size;
+    } cases[] = {{1920, 1080, false, 16}, {8000, 8000, false, 32}, {640, 480, true, 256}};
+    SmallScene s;
+    ASSERT_TRUE(s.ready);
+    for (const Case& c : cases) {
+        vornOptions& so = s.scene()->options;
+        so.width = c.width;
+        so.height = c.height;
+        so.large_blocks = c.large ? 1 : 0;
+        const Recorder r = save_into(s, 0x1000);
+        const Statement* size = r.find("parameter", "block size", "image /");
+        ASSERT_NE(size, nullptr);
+        EXPECT_DOUBLE_EQ(size->values[0], c.size) << c.width << "x" << c.height;
+    }
+}
+
 TEST(RtSceneSave, RenderQueueRefusesPathsThatBreakItsLine) {
     TempDir dir;
     vorn_test::MessageCapture messages;
