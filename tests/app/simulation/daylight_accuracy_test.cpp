@@ -637,23 +637,26 @@ protected:
     static constexpr double kPixel = 0.1;
     // The strip's left edge: 1.8 m centres it; 1.6 and 2.0 m are mirror images of each other.
     double kX0 = 1.8;
+    // Rows of the image beyond the back wall (y > 6 m): they move the strip's pixels to other rows
+    // of the image, and so to other random streams.
+    int kPad = 0;
 
     // The rendered image, row 0 at y = 6 m.
     std::vector<float> render_strip(int sky, float quality) {
         document.location.sky_type = sky;
         document.render.quality = quality;
         document.render.width = kColumns;
-        document.render.height = kRows;
+        document.render.height = kRows + kPad;
         document.current_camera.type = 0;
         document.current_camera.plan_view_height = 0.85f;
         document.current_camera.plan_area.set = 1;
         document.current_camera.plan_area.x1 = static_cast<float>(kX0);
         document.current_camera.plan_area.y1 = 0.0f;
         document.current_camera.plan_area.x2 = static_cast<float>(kX0 + kColumns * kPixel);
-        document.current_camera.plan_area.y2 = 6.0f;
+        document.current_camera.plan_area.y2 = static_cast<float>(6.0 + kPad * kPixel);
         auto emitter = std::make_shared<RenderJobOutputEmitter>();
         std::mutex mutex;
-        std::vector<float> image(kColumns * kRows, -1.0f);
+        std::vector<float> image(static_cast<size_t>(kColumns * (kRows + kPad)), -1.0f);
         QObject::connect(
             emitter->outputEmitter().get(), &RenderOutputEmitter::putBlock, emitter.get(),
             [&](RenderOutputImageBlock b, float) {
@@ -682,8 +685,8 @@ protected:
             for (double dy : {-0.5 * kPixel, 0.5 * kPixel}) at.push_back({kX0 + (c + 0.5) * kPixel, y + dy, 0.85});
         return at;
     }
-    static double image_mean(const std::vector<float>& image, double y) {
-        const int row = static_cast<int>(std::lround((6.0 - y) / kPixel));
+    double image_mean(const std::vector<float>& image, double y) const {
+        const int row = static_cast<int>(std::lround((6.0 - y) / kPixel)) + kPad;
         double sum = 0.0;
         for (int r = row - 1; r <= row; ++r)
             for (int c = 0; c < kColumns; ++c) sum += image[static_cast<size_t>(r * kColumns + c)];
@@ -696,12 +699,20 @@ protected:
 TEST_F(GreyRoomPlanView, ForTheTables) {
     if (!std::getenv("SOLMERE_ACCURACY_PLAN")) GTEST_SKIP() << "set SOLMERE_ACCURACY_PLAN to measure";
     if (std::getenv("SOLMERE_ACCURACY_PLAN_ONLY")) {
+        // SOLMERE_ACCURACY_PLAN_PADS="0,7,13" renders each strip with those rows added beyond the
+        // back wall: the same room on other random streams.
+        std::vector<int> pads;
+        for (const QString& p : QString::fromLocal8Bit(std::getenv("SOLMERE_ACCURACY_PLAN_PADS")).split(','))
+            if (!p.trimmed().isEmpty()) pads.push_back(p.trimmed().toInt());
+        if (pads.empty()) pads.push_back(0);
         for (int sky : {16, 5})
-            for (double x0 : {1.6, 1.8, 2.0}) {
+            for (double x0 : {1.6, 1.8, 2.0})
+                for (int pad : pads) {
                 kX0 = x0;
+                kPad = pad;
                 const auto t0 = std::chrono::steady_clock::now();
                 const std::vector<float> image = render_strip(sky, table_quality());
-                std::printf("PLANONLY sky %d x0 %.1f %.1f s:", sky, x0,
+                std::printf("PLANONLY sky %d x0 %.1f pad %d %.1f s:", sky, x0, pad,
                             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
                 for (size_t i = 0; i < rows.size(); ++i)
                     std::printf(" %+.2f%%", 100.0 * (image_mean(image, rows[i].y) / reference(i, sky) - 1));
