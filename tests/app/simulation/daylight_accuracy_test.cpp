@@ -705,9 +705,12 @@ TEST_F(GreyRoomPlanView, ForTheTables) {
         for (const QString& p : QString::fromLocal8Bit(std::getenv("SOLMERE_ACCURACY_PLAN_PADS")).split(','))
             if (!p.trimmed().isEmpty()) pads.push_back(p.trimmed().toInt());
         if (pads.empty()) pads.push_back(0);
+        // SOLMERE_ACCURACY_PLAN_ONE: the overcast sky and the middle strip only.
+        const bool one = std::getenv("SOLMERE_ACCURACY_PLAN_ONE") != nullptr;
         for (int sky : {16, 5})
             for (double x0 : {1.6, 1.8, 2.0})
                 for (int pad : pads) {
+                if (one && (sky != 16 || x0 != 1.8)) continue;
                 kX0 = x0;
                 kPad = pad;
                 const auto t0 = std::chrono::steady_clock::now();
