@@ -421,6 +421,12 @@ int IllumModule::trace(vornColor& out, vornRay& root, PathVertex* V, int vi) con
             }
             if (!(child->type & VORN_RAY_DIFFUSE)) {
                 child->flags |= ray->flags & kMeasuredPath;
+                // A pass-through (the work plane of an illuminance rendering, crossed by a gather
+                // from a wall or the ceiling) continues the ray it met, measuring mark and all:
+                // without it the light at the hit beyond fell back to a single sky draw, and a
+                // rendering's pixels deep in a room scattered two to three times as much as the
+                // sensor points, which have no such plane to cross.
+                if (child->type & VORN_RAY_PASS_THROUGH) child->flags |= ray->flags & VORN_RAYFLAG_MEASURING;
                 T = Tn;
                 density = next_density;
                 child->max_distance = 1e20;
@@ -474,6 +480,7 @@ int IllumModule::trace(vornColor& out, vornRay& root, PathVertex* V, int vi) con
                 continue;
             }
             child->flags |= vray->flags & kMeasuredPath;
+            if (child->type & VORN_RAY_PASS_THROUGH) child->flags |= vray->flags & VORN_RAYFLAG_MEASURING;
             T = Tb;
             k = b.specular_count;
             ray = child;

@@ -637,23 +637,26 @@ protected:
     static constexpr double kPixel = 0.1;
     // The strip's left edge: 1.8 m centres it; 1.6 and 2.0 m are mirror images of each other.
     double kX0 = 1.8;
+    // Rows of the image beyond the back wall (y > 6 m): they move the strip's pixels to other rows
+    // of the image, and so to other random streams.
+    int kPad = 0;
 
     // The rendered image, row 0 at y = 6 m.
     std::vector<float> render_strip(int sky, float quality) {
         document.location.sky_type = sky;
         document.render.quality = quality;
         document.render.width = kColumns;
-        document.render.height = kRows;
+        document.render.height = kRows + kPad;
         document.current_camera.type = 0;
         document.current_camera.plan_view_height = 0.85f;
         document.current_camera.plan_area.set = 1;
         document.current_camera.plan_area.x1 = static_cast<float>(kX0);
         document.current_camera.plan_area.y1 = 0.0f;
         document.current_camera.plan_area.x2 = static_cast<float>(kX0 + kColumns * kPixel);
-        document.current_camera.plan_area.y2 = 6.0f;
+        document.current_camera.plan_area.y2 = static_cast<float>(6.0 + kPad * kPixel);
         auto emitter = std::make_shared<RenderJobOutputEmitter>();
         std::mutex mutex;
-        std::vector<float> image(kColumns * kRows, -1.0f);
+        std::vector<float> image(static_cast<size_t>(kColumns * (kRows + kPad)), -1.0f);
         QObject::connect(
             emitter->outputEmitter().get(), &RenderOutputEmitter::putBlock, emitter.get(),
             [&](RenderOutputImageBlock b, float) {
@@ -682,8 +685,8 @@ protected:
             for (double dy : {-0.5 * kPixel, 0.5 * kPixel}) at.push_back({kX0 + (c + 0.5) * kPixel, y + dy, 0.85});
         return at;
     }
-    static double image_mean(const std::vector<float>& image, double y) {
-        const int row = static_cast<int>(std::lround((6.0 - y) / kPixel));
+    double image_mean(const std::vector<float>& image, double y) const {
+        const int row = static_cast<int>(std::lround((6.0 - y) / kPixel)) + kPad;
         double sum = 0.0;
         for (int r = row - 1; r <= row; ++r)
             for (int c = 0; c < kColumns; ++c) sum += image[static_cast<size_t>(r * kColumns + c)];
@@ -696,12 +699,23 @@ protected:
 TEST_F(GreyRoomPlanView, ForTheTables) {
     if (!std::getenv("SOLMERE_ACCURACY_PLAN")) GTEST_SKIP() << "set SOLMERE_ACCURACY_PLAN to measure";
     if (std::getenv("SOLMERE_ACCURACY_PLAN_ONLY")) {
+        // SOLMERE_ACCURACY_PLAN_PADS="0,7,13" renders each strip with those rows added beyond the
+        // back wall: the same room on other random streams.
+        std::vector<int> pads;
+        for (const QString& p : QString::fromLocal8Bit(std::getenv("SOLMERE_ACCURACY_PLAN_PADS")).split(','))
+            if (!p.trimmed().isEmpty()) pads.push_back(p.trimmed().toInt());
+        if (pads.empty()) pads.push_back(0);
+        // SOLMERE_ACCURACY_PLAN_ONE: the overcast sky and the middle strip only.
+        const bool one = std::getenv("SOLMERE_ACCURACY_PLAN_ONE") != nullptr;
         for (int sky : {16, 5})
-            for (double x0 : {1.6, 1.8, 2.0}) {
+            for (double x0 : {1.6, 1.8, 2.0})
+                for (int pad : pads) {
+                if (one && (sky != 16 || x0 != 1.8)) continue;
                 kX0 = x0;
+                kPad = pad;
                 const auto t0 = std::chrono::steady_clock::now();
                 const std::vector<float> image = render_strip(sky, table_quality());
-                std::printf("PLANONLY sky %d x0 %.1f %.1f s:", sky, x0,
+                std::printf("PLANONLY sky %d x0 %.1f pad %d %.1f s:", sky, x0, pad,
                             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
                 for (size_t i = 0; i < rows.size(); ++i)
                     std::printf(" %+.2f%%", 100.0 * (image_mean(image, rows[i].y) / reference(i, sky) - 1));
@@ -740,20 +754,59 @@ TEST_F(GreyRoomPlanView, ForTheTables) {
 
 namespace {
 
-// The rendering's strip near the window (0.5 to 2.5 m from it) at quality 0 reads within 2 % of
+// The rendering's strip near the window (0.5 and 1.5 m from it) at quality 0 reads within 2 % of
 // the reference, as the sensor points there do (their means over the same pixels read -0.4 to
 // -0.7 %). Before, the photon lookups of a plan view took the image's pixel (0.1 m) as their
 // footprint and the camera's distance into the path: the strip read from -2 % at the window to
-// +50 % at the back. Deeper in the room the rendering's 16 photon passes and 16 samples a pixel
-// still scatter by 5 to 20 % (-6 % at 3.5 m in every strip and both skies: one photon-map
-// realisation), so those rows are not checked here.
+// +50 % at the back. From 2.5 m on a single strip's 16 samples a pixel scatter by more than 2 %
+// (one spread: 0.5, 1.5, 2.5 % at 0.5, 1.5, 2.5 m), so those rows are read over several strips
+// below.
 TEST_F(GreyRoomPlanView, RenderingNearTheWindowMatchesTheReference) {
     const std::vector<float> image = render_strip(16, 0.0f);
-    for (size_t i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < 2; ++i) {
         const double rendered = image_mean(image, rows[i].y), ref = reference(i, 16);
         RecordProperty("y" + std::to_string(rows[i].y), std::to_string(rendered) + " vs " + std::to_string(ref));
         EXPECT_NEAR(rendered, ref, 0.02 * ref) << "y " << rows[i].y;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Deeper in the room (2.5 to 5.5 m from the window) a quality-0 strip's 16 samples a pixel still
+// scatter, so four strips on other random streams (rows added beyond the back wall) are read
+// together. Measured with ForTheTables over 36 such strips (overcast sky, the middle strip), one
+// strip's error had a spread of 2.5, 3.7, 5.5 and 6.5 % at 2.5, 3.5, 4.5 and 5.5 m, and means of
+// +0.2, -1.2, +0.1 and -0.0 %. Before the gathers that cross the work plane kept their measuring
+// mark, the spreads were 5.0, 9.1, 9.4 and 12.5 % (means +0.1, +0.9, +2.2, +4.1 %): the light
+// beyond the plane was drawn with a single sky direction. (Strips at other places or under the
+// other sky on the same rows reuse the same random streams: they are not independent runs.)
+TEST_F(GreyRoomPlanView, RenderingDeepInTheRoomMatchesTheReference) {
+    constexpr std::array<int, 4> kPads{0, 7, 13, 21};
+    constexpr size_t kFirst = 2;
+    std::array<double, 4> mean{};
+    double squares = 0.0;
+    for (int pad : kPads) {
+        kPad = pad;
+        const std::vector<float> image = render_strip(16, 0.0f);
+        for (size_t i = kFirst; i < 6; ++i) {
+            const double e = 100.0 * (image_mean(image, rows[i].y) / reference(i, 16) - 1.0);
+            mean[i - kFirst] += e / kPads.size();
+            if (i >= 3) squares += e * e;
+        }
+    }
+    const double rms = std::sqrt(squares / (3.0 * kPads.size()));
+    RecordProperty("rms_percent", std::to_string(rms));
+    // Three spreads of a mean of four strips, rounded up.
+    constexpr std::array<double, 4> kTolerance{4.0, 6.0, 9.0, 10.0};
+    for (size_t i = 0; i < mean.size(); ++i) {
+        RecordProperty("mean_percent_y" + std::to_string(rows[i + kFirst].y), std::to_string(mean[i]));
+        EXPECT_LT(std::fabs(mean[i]), kTolerance[i]) << "% at y " << rows[i + kFirst].y << " (mean of the strips)";
+    }
+    // Root mean square error of the rows from 3.5 m on: about 5 % by the spreads above; before,
+    // about 10 %.
+    EXPECT_LT(rms, 7.5) << "%";
 }
 
 }  // namespace
