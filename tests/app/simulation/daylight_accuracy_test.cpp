@@ -273,26 +273,8 @@ TEST_F(DaylightAccuracy, PlanViewRenderingOfTheRoofOpeningMatchesTheClosedForm) 
     d.current_camera.plan_area.x2 = 4.0f;
     d.current_camera.plan_area.y2 = 6.0f;
 
-    auto emitter = std::make_shared<RenderJobOutputEmitter>();
-    std::mutex mutex;
-    std::vector<float> image(W * H, -1.0f);
-    QObject::connect(
-        emitter->outputEmitter().get(), &RenderOutputEmitter::putBlock, emitter.get(),
-        [&](RenderOutputImageBlock b, float) {
-            std::lock_guard<std::mutex> lock(mutex);
-            for (int y = 0; y < b.height; ++y)
-                for (int x = 0; x < b.width; ++x) {
-                    const RenderJobOutput::Pixel& p = b.pixels[static_cast<size_t>(y * b.width + x)];
-                    image[static_cast<size_t>((b.y + y) * W + b.x + x)] =
-                        100.0f * (0.299f * p.r + 0.587f * p.g + 0.114f * p.b);
-                }
-        },
-        Qt::DirectConnection);
     bool completed = false;
-    QObject::connect(emitter.get(), &RenderJobOutputProvider::completedFrame,
-                     [&completed](int) { completed = true; });
-    RenderTaskImage task("render_task", &project.document, emitter);
-    task.run();
+    const std::vector<float> image = engine_test::render_luma_percent(project.document, W, H, completed);
     ASSERT_TRUE(completed);
 
     const std::vector<vornVector> points{
@@ -654,26 +636,9 @@ protected:
         document.current_camera.plan_area.y1 = 0.0f;
         document.current_camera.plan_area.x2 = static_cast<float>(kX0 + kColumns * kPixel);
         document.current_camera.plan_area.y2 = static_cast<float>(6.0 + kPad * kPixel);
-        auto emitter = std::make_shared<RenderJobOutputEmitter>();
-        std::mutex mutex;
-        std::vector<float> image(static_cast<size_t>(kColumns * (kRows + kPad)), -1.0f);
-        QObject::connect(
-            emitter->outputEmitter().get(), &RenderOutputEmitter::putBlock, emitter.get(),
-            [&](RenderOutputImageBlock b, float) {
-                std::lock_guard<std::mutex> lock(mutex);
-                for (int y = 0; y < b.height; ++y)
-                    for (int x = 0; x < b.width; ++x) {
-                        const RenderJobOutput::Pixel& p = b.pixels[static_cast<size_t>(y * b.width + x)];
-                        image[static_cast<size_t>((b.y + y) * kColumns + b.x + x)] =
-                            100.0f * (0.299f * p.r + 0.587f * p.g + 0.114f * p.b);
-                    }
-            },
-            Qt::DirectConnection);
         bool completed = false;
-        QObject::connect(emitter.get(), &RenderJobOutputProvider::completedFrame,
-                         [&completed](int) { completed = true; });
-        RenderTaskImage task("render_task", &document, emitter);
-        task.run();
+        std::vector<float> image =
+            engine_test::render_luma_percent(document, kColumns, kRows + kPad, completed);
         EXPECT_TRUE(completed);
         return image;
     }

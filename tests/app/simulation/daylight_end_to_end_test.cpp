@@ -97,26 +97,9 @@ TEST_F(DaylightEndToEnd, UnobstructedOvercastSkyGivesSevenNinthsPiTimesTheZenith
 TEST_F(DaylightEndToEnd, PlanViewImageAgreesWithASensorPoint) {
     // The rendering, through a still-image task; blocks are kept as they arrive on the core's
     // threads, each pass replacing the last.
-    auto emitter = std::make_shared<RenderJobOutputEmitter>();
-    std::mutex mutex;
-    std::vector<float> image(kPixels * kPixels, -1.0f);
-    QObject::connect(
-        emitter->outputEmitter().get(), &RenderOutputEmitter::putBlock, emitter.get(),
-        [&](RenderOutputImageBlock b, float) {
-            std::lock_guard<std::mutex> lock(mutex);
-            for (int y = 0; y < b.height; ++y)
-                for (int x = 0; x < b.width; ++x) {
-                    const RenderJobOutput::Pixel& p = b.pixels[static_cast<size_t>(y * b.width + x)];
-                    image[static_cast<size_t>((b.y + y) * kPixels + b.x + x)] =
-                        100.0f * (0.299f * p.r + 0.587f * p.g + 0.114f * p.b);
-                }
-        },
-        Qt::DirectConnection);
     bool completed = false;
-    QObject::connect(emitter.get(), &RenderJobOutputProvider::completedFrame,
-                     [&completed](int) { completed = true; });
-    RenderTaskImage task("render_task", &project.document, emitter);
-    task.run();
+    const std::vector<float> image =
+        engine_test::render_luma_percent(project.document, kPixels, kPixels, completed);
     ASSERT_TRUE(completed);
 
     // The point (2.0, 1.0) on the work plane: the 2 x 2 pixels round it (centres x 1.95 and 2.05,

@@ -5,6 +5,8 @@
 #include <QFile>
 
 #include "render_task.h"
+#include "render_output.h"
+#include <mutex>
 #include "vorn/plugin.h"
 
 namespace engine_test {
@@ -92,6 +94,30 @@ Project::Project() {
 
 Project::~Project() {
     render::set_geometry_source_factory({});
+}
+
+std::vector<float> render_luma_percent(scene& document, int width, int height, bool& completed) {
+    auto emitter = std::make_shared<RenderJobOutputEmitter>();
+    std::mutex mutex;
+    std::vector<float> image(static_cast<size_t>(width) * static_cast<size_t>(height), -1.0f);
+    QObject::connect(
+        emitter->outputEmitter().get(), &RenderOutputEmitter::putBlock, emitter.get(),
+        [&](RenderOutputImageBlock b, float) {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (int y = 0; y < b.height; ++y)
+                for (int x = 0; x < b.width; ++x) {
+                    const RenderJobOutput::Pixel& p = b.pixels[static_cast<size_t>(y * b.width + x)];
+                    image[static_cast<size_t>((b.y + y) * width + b.x + x)] =
+                        100.0f * (0.299f * p.r + 0.587f * p.g + 0.114f * p.b);
+                }
+        },
+        Qt::DirectConnection);
+    completed = false;
+    QObject::connect(emitter.get(), &RenderJobOutputProvider::completedFrame,
+                     [&completed](int) { completed = true; });
+    RenderTaskImage task("render_task", &document, emitter);
+    task.run();
+    return image;
 }
 
 }  // namespace engine_test

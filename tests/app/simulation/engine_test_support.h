@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <vector>
 
 #include "model/scene.h"
 #include "simulation_test_support.h"
@@ -41,5 +42,10 @@ struct Project {
     Project();
     ~Project();
 };
+
+// Renders the document through a still-image task and gives its picture, width x height, as
+// 100 x the luma of each pixel (-1 where no block arrived); `completed` tells whether a frame was
+// completed. Blocks are kept as they arrive on the core's threads, each pass replacing the last.
+std::vector<float> render_luma_percent(scene& document, int width, int height, bool& completed);
 
 }  // namespace engine_test
