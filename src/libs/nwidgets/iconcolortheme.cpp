@@ -105,6 +105,30 @@ quint64 IconColorTheme::generation() {
     return themeGeneration.load();
 }
 
+QList<QPair<QIcon::Mode, QIcon::State>> iconFallbackOrder(QIcon::Mode mode, QIcon::State state) {
+    const QIcon::State other = state == QIcon::On ? QIcon::Off : QIcon::On;
+    if (mode == QIcon::Normal || mode == QIcon::Active) {
+        const QIcon::Mode m2 = mode == QIcon::Normal ? QIcon::Active : QIcon::Normal;
+        return {{mode, state},
+                {m2, state},
+                {mode, other},
+                {m2, other},
+                {QIcon::Disabled, state},
+                {QIcon::Selected, state},
+                {QIcon::Disabled, other},
+                {QIcon::Selected, other}};
+    }
+    const QIcon::Mode m2 = mode == QIcon::Disabled ? QIcon::Selected : QIcon::Disabled;
+    return {{mode, state},
+            {QIcon::Normal, state},
+            {QIcon::Active, state},
+            {mode, other},
+            {QIcon::Normal, other},
+            {QIcon::Active, other},
+            {m2, state},
+            {m2, other}};
+}
+
 QString IconColorTheme::themeColor(const QString& key, QIcon::Mode mode, QIcon::State state) const {
     const QString base = baseName(key);
     if (key.toLower() != base) {
@@ -118,30 +142,7 @@ QString IconColorTheme::themeColor(const QString& key, QIcon::Mode mode, QIcon::
         return QString();
     }
 
-    const QIcon::State other = state == QIcon::On ? QIcon::Off : QIcon::On;
-    QList<QPair<QIcon::Mode, QIcon::State>> order;
-    if (mode == QIcon::Normal || mode == QIcon::Active) {
-        const QIcon::Mode m2 = mode == QIcon::Normal ? QIcon::Active : QIcon::Normal;
-        order = {{mode, state},
-                 {m2, state},
-                 {mode, other},
-                 {m2, other},
-                 {QIcon::Disabled, state},
-                 {QIcon::Selected, state},
-                 {QIcon::Disabled, other},
-                 {QIcon::Selected, other}};
-    } else {
-        const QIcon::Mode m2 = mode == QIcon::Disabled ? QIcon::Selected : QIcon::Disabled;
-        order = {{mode, state},
-                 {QIcon::Normal, state},
-                 {QIcon::Active, state},
-                 {mode, other},
-                 {QIcon::Normal, other},
-                 {QIcon::Active, other},
-                 {m2, state},
-                 {m2, other}};
-    }
-    for (const auto& [m, s] : order) {
+    for (const auto& [m, s] : iconFallbackOrder(mode, state)) {
         const auto found = std::find_if(list.cbegin(), list.cend(),
                                         [&](const Entry& e) { return e.mode == m && e.state == s; });
         if (found != list.cend() && !found->color.isEmpty()) return found->color;

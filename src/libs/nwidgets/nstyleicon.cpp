@@ -20,35 +20,6 @@ QString readText(const QString& path, bool* opened = nullptr) {
     return QString::fromUtf8(file.readAll());
 }
 
-QIcon::State otherState(QIcon::State s) {
-    return s == QIcon::On ? QIcon::Off : QIcon::On;
-}
-
-// The (mode, state) pairs tried for a request, nearest first.
-QList<QPair<QIcon::Mode, QIcon::State>> fallbackOrder(QIcon::Mode mode, QIcon::State state) {
-    const QIcon::State other = otherState(state);
-    if (mode == QIcon::Normal || mode == QIcon::Active) {
-        const QIcon::Mode m2 = mode == QIcon::Normal ? QIcon::Active : QIcon::Normal;
-        return {{mode, state},
-                {m2, state},
-                {mode, other},
-                {m2, other},
-                {QIcon::Disabled, state},
-                {QIcon::Selected, state},
-                {QIcon::Disabled, other},
-                {QIcon::Selected, other}};
-    }
-    const QIcon::Mode m2 = mode == QIcon::Disabled ? QIcon::Selected : QIcon::Disabled;
-    return {{mode, state},
-            {QIcon::Normal, state},
-            {QIcon::Active, state},
-            {mode, other},
-            {QIcon::Normal, other},
-            {QIcon::Active, other},
-            {m2, state},
-            {m2, other}};
-}
-
 }  // namespace
 
 // --- StyleSvgIconEngine ---
@@ -166,7 +137,7 @@ NCombinedIconEngine::~NCombinedIconEngine() = default;
 
 const NCombinedIconEngine::Entry* NCombinedIconEngine::findBestMatch(QIcon::Mode mode,
                                                                      QIcon::State state) const {
-    for (const auto& [m, s] : fallbackOrder(mode, state))
+    for (const auto& [m, s] : iconFallbackOrder(mode, state))
         for (const Entry& e : entries)
             if (e.mode == m && e.state == s) return &e;
     qWarning() << "NCombinedIconEngine::findBestMatch didn't find a match (mode:" << int(mode)
