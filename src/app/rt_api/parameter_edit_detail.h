@@ -21,6 +21,9 @@ size_t element_bytes(int32_t t);
 bool contains(const char* text, const char* part);
 // A private vorn_malloc copy of the bytes (none for null data or no bytes).
 std::shared_ptr<void> copy_bytes(const void* data, size_t bytes);
+// Reads the entry's value from the parameter at `at` (`size` bytes of the entry's type): a matrix
+// into a private copy the value points to, anything else into the value bytes.
+void take_value(vornParameter_entry& e, const char* at, int size);
 // Gives the entry its own copy of its matrix or array (shader arrays keep the block's list).
 void duplicate_storage(vornParameter_entry& e);
 

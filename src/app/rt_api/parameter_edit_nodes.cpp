@@ -67,13 +67,7 @@ vornParameter_edit* instance_edit(rt_thread_state* state, int32_t kind, void* ta
         e.offset = static_cast<uint32_t>(offset);
         e.size = static_cast<uint32_t>(size);
         e.index = static_cast<uint32_t>(i);
-        if (type == VORN_TYPE_MATRIX) {
-            e.storage = copy_bytes(block + offset, 128);
-            void* m = e.storage.get();
-            std::memcpy(e.value, &m, sizeof m);
-        } else {
-            std::memcpy(e.value, block + offset, std::min<size_t>(static_cast<size_t>(size), sizeof e.value));
-        }
+        take_value(e, block + offset, size);
         if (is_shader_array(type)) {
             auto** list = static_cast<vornShader**>(e.array_data());
             for (int64_t k = 0; list && k < e.array_count(); ++k)

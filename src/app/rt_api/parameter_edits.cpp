@@ -63,6 +63,16 @@ std::shared_ptr<void> copy_bytes(const void* data, size_t bytes) {
     return copy;
 }
 
+void take_value(vornParameter_entry& e, const char* at, int size) {
+    if (e.type == VORN_TYPE_MATRIX) {
+        e.storage = copy_bytes(at, 128);
+        void* m = e.storage.get();
+        std::memcpy(e.value, &m, sizeof m);
+    } else {
+        std::memcpy(e.value, at, std::min<size_t>(static_cast<size_t>(size), sizeof e.value));
+    }
+}
+
 void duplicate_storage(vornParameter_entry& e) {
     if (e.type == VORN_TYPE_MATRIX) {
         void* m = nullptr;
@@ -338,13 +348,7 @@ vornParameter_edit* shader_edit(rt_thread_state* state, vornMaterial* material, 
         e.size = static_cast<uint32_t>(size);
         e.index = static_cast<uint32_t>(i);
         if (offset < 0) continue;
-        if (type == VORN_TYPE_MATRIX) {
-            e.storage = copy_bytes(block + offset, 128);
-            void* m = e.storage.get();
-            std::memcpy(e.value, &m, sizeof m);
-        } else {
-            std::memcpy(e.value, block + offset, std::min<size_t>(static_cast<size_t>(size), sizeof e.value));
-        }
+        take_value(e, block + offset, size);
         if (is_shader_array(type)) {
             auto** list = static_cast<vornShader**>(e.array_data());
             for (int64_t k = 0; list && k < e.array_count(); ++k)
