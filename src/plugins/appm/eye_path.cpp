@@ -100,7 +100,7 @@ int IllumModule::indirect_lookup(vornColor& out, vornRay& hit) const {
         for (const vornRay* r = &hit; r && (r->flags & (VORN_RAYFLAG_MEASURING | kMeasuredPath)); r = r->parent)
             length += r->hit ? r->hit_distance : 0.0;
         const float footprint = static_cast<float>(std::max(length, 1e-3) * kMeasuredDiscAngle);
-        e = store.measured_estimate(q, footprint * store.radius_factor);
+        e = store.measured_estimate(q, footprint * measured_radius_factor(pass_index));
     } else {
         e = store.radiance_estimate(q);
     }

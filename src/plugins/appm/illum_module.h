@@ -42,6 +42,15 @@ inline int camera_environment_strata(int samples_per_pixel, int width, int heigh
 inline float indirect_radius_factor(int pass_index) {
     return 1000.0f / (pass_index + 50) + 2.0f;
 }
+// The same for measured lookups (sensor squares, illuminance work planes): it stops shrinking at
+// pass 64. Their disc already follows the path's length, and taken with every photon in it the
+// estimate is right on average at any size; but a disc a few millimetres wide holds a photon
+// only now and then, so a run's value would rest on rare large ones and read low the more passes
+// it made (higher quality, worse numbers). Light under a work plane varies over metres, not over
+// the few centimetres this disc keeps.
+inline float measured_radius_factor(int pass_index) {
+    return indirect_radius_factor(std::min(pass_index, 63));
+}
 inline float caustic_radius_factor(int pass_index) {
     return 40.0f / (pass_index + 10) + 2.0f;
 }

@@ -518,6 +518,13 @@ void PhotonMapSet::run_chain(PhotonTask& task, int a) {
     block->light = c.light;
     block->stored_power = 0.0f;
     block->log_count = 0;
+    if (!visibility_filter_) {
+        trace_plainly(task, c, *ray, *block, paths);
+        main_.release_reserved(*block);
+        ray->random = own;
+        vorn_release_primary_ray(scene, ray);
+        return;
+    }
     const int limit = pass_ > 19 ? 1000 : 50 * pass_ + 20;
     uint32_t visible_run = 0;
     int streak = 0;
@@ -583,6 +590,23 @@ void PhotonMapSet::run_chain(PhotonTask& task, int a) {
     main_.release_reserved(*block);
     ray->random = own;
     vorn_release_primary_ray(scene, ray);
+}
+
+void PhotonMapSet::trace_plainly(PhotonTask& task, PhotonChain& c, vornRay& ray, PhotonThreadBlock& block,
+                                 uint32_t paths) {
+    uint32_t traced = 0;
+    for (; traced < paths; ++traced) {
+        if (task.scene->stop_request.load(std::memory_order_relaxed)) break;
+        VectorDrawer draw(c.vector);
+        for (float& d : c.current) d = draw.next();
+        trace_path(task, c, ray, block);
+    }
+    // Every traced path counts as seen: the pass's factor V / (N P) becomes 1 / N.
+    c.path_count = traced;
+    c.visible_count = traced;
+    c.stored_power = block.stored_power;
+    c.paths_this_pass = traced;
+    c.waiting = 0;
 }
 
 bool PhotonMapSet::emit(PhotonTask&, const LightSource& light, vornRay& ray, const float* sample,

@@ -76,6 +76,11 @@ public:
     // Off: store_visible keeps every photon, as before the start pass. Measured values (sensor
     // points, illuminance images) turn it off: a lookup in a cell that few camera paths reached
     // would otherwise miss photons its estimate needs.
+    // Off also traces the chains plainly: every path from a fresh uniform sample, kept as it
+    // is, weighed by one over the paths traced. The chains' mutations put most photons where
+    // they are seen, but their maps lost power pass by pass (3 % below plain tracing after 64
+    // passes, 18 % after 512), so a rendering read the lower the more passes it made; a
+    // measurement takes the plain estimate, which is right at every pass.
     void set_visibility_filter(bool on) { visibility_filter_ = on; }
     bool visibility_filter() const { return visibility_filter_; }
     // Moves the generators of all chains (taken at the first pass): runs with different seeds
@@ -93,6 +98,9 @@ private:
     void reset_grid(vornScene* scene);
     uint32_t cell(const vornVector& p) const;
     int trace_path(PhotonTask& task, PhotonChain& chain, vornRay& ray, PhotonThreadBlock& block);
+    // The chain's paths of a pass without mutations (the visibility filter off).
+    void trace_plainly(PhotonTask& task, PhotonChain& chain, vornRay& ray, PhotonThreadBlock& block,
+                       uint32_t paths);
     bool emit(PhotonTask& task, const LightSource& light, vornRay& ray, const float* sample,
               vornVector& origin, vornVector& direction, vornColor& power);
     void lock();

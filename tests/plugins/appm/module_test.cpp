@@ -120,6 +120,12 @@ TEST(AppmModule, RadiusFactorsShrinkPerPass) {
     EXPECT_NEAR(caustic_radius_factor(1), 5.636364f, 1e-5);
     EXPECT_NEAR(indirect_radius_factor(1000000), 2.0f, 1e-3);
     EXPECT_NEAR(caustic_radius_factor(1000000), 2.0f, 1e-3);
+    // Measured lookups follow the indirect factor for the first 64 passes, then keep it: at
+    // quality 5 a plan-view rendering runs 512 passes, where the shrinking factor (3.8) left discs
+    // so sparse that one strip's deep rows spread by 3 % with a heavy low tail (1.1 % with the
+    // factor kept).
+    for (int pass : {0, 1, 63}) EXPECT_FLOAT_EQ(measured_radius_factor(pass), indirect_radius_factor(pass));
+    for (int pass : {64, 511, 1000000}) EXPECT_FLOAT_EQ(measured_radius_factor(pass), indirect_radius_factor(63));
 }
 
 // The sky draws at the camera's hits share one budget a frame: a small plan view at few samples

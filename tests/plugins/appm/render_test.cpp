@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "illum_module.h"
+#include "photon_map_set.h"
 #include "test_support.h"
 #include "vorn/camera.h"
 #include "vorn/illum.h"
@@ -159,12 +162,9 @@ TEST(AppmRender, EmittingSquareAboveAPlaneIsCountedOnce) {
 
 namespace {
 
-// A closed grey box of edge 1 with an opening in the middle of its ceiling; the camera looks down
-// at the floor from inside. Returns the mean floor radiance of the central part of the image.
-double grey_box(bool appm, bool indirect, int passes) {
-    Session s;
-    Plugins p(s);
-    vornScene_api& api = s.api();
+// A closed grey box of edge 1 with an opening in the middle of its ceiling, under the uniform sky,
+// the camera inside looking down at the floor.
+void grey_box_scene(vornScene_api& api, int passes) {
     grey(api, "grey", 0.5f);
     const float lo = 0.3f, hi = 0.7f;
     const vornVectorf c[8] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
@@ -181,6 +181,13 @@ double grey_box(bool appm, bool indirect, int passes) {
     sky_and_camera(api, {0.5, 0.5, 0.8}, 60.0f);
     image(api, 96, passes);
     api.end_scene();
+}
+
+// The grey box's mean floor radiance of the central part of the image.
+double grey_box(bool appm, bool indirect, int passes) {
+    Session s;
+    Plugins p(s);
+    grey_box_scene(s.api(), passes);
     vornOptions& o = s.scene()->options;
     o.trace_depth = 12;
     o.indirect_depth = indirect ? 12 : 1;
@@ -244,4 +251,46 @@ TEST(AppmRender, CoreGatherThroughTheModuleSeesTheSky) {
     const double expected = kPi * L * (1 - F);
     EXPECT_NEAR(e.g, expected, 0.01 * expected);
     vorn_release_primary_ray(s.scene(), r);
+}
+
+// Measured values (the visibility filter off) take photon maps traced plainly, and a pass's map
+// holds the same power at every pass. The chains' mutations had the grey room's map fall pass by
+// pass, 3 % below the plain level after 64 passes and 18 % after 512, so a plan-view rendering
+// read the lower the higher its quality (-6.7 % at the back of the room at quality 10). In this
+// box the chains' maps fell by 2.5 % over 384 passes; the plain ones stay within 0.8 %.
+TEST(AppmRender, MeasuredPhotonMapsKeepTheirPowerFromPassToPass) {
+    Session s;
+    Plugins p(s);
+    grey_box_scene(s.api(), 1);
+    vornOptions& o = s.scene()->options;
+    o.trace_depth = 12;
+    o.indirect_depth = 12;
+    o.indirect_illumination = 1;
+    o.frames_per_pass = 1;
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    vorn::appm::IllumModule* m = use_appm(s, 50000);
+    ASSERT_NE(m, nullptr);
+    vornIllum_val off = 0;
+    m->set_options(*s.scene(), 2, off);
+    ASSERT_TRUE(m->deep_indirect);
+    auto stored_power = [&] {
+        const vorn::appm::PhotonStore& store = m->indirect_map->main_store();
+        double sum = 0.0;
+        for (uint32_t i = 0; i < store.built_count(); ++i) {
+            const vorn::appm::Photon& ph = store.photons()[i];
+            if (ph.state != vorn::appm::kPhotonEmpty) sum += ph.power[0] + ph.power[1] + ph.power[2];
+        }
+        return sum;
+    };
+    constexpr int kPasses = 384, kBin = 64;
+    std::vector<double> bins(kPasses / kBin, 0.0);
+    for (int f = 0; f < kPasses; ++f) {
+        m->init_frame(*s.scene());
+        bins[static_cast<size_t>(f / kBin)] += stored_power() / kBin;
+    }
+    ASSERT_GT(bins[0], 0.0);
+    for (size_t b = 1; b < bins.size(); ++b) {
+        RecordProperty("bin" + std::to_string(b), std::to_string(bins[b] / bins[0]));
+        EXPECT_NEAR(bins[b] / bins[0], 1.0, 0.02) << "passes " << b * kBin << " to " << (b + 1) * kBin - 1;
+    }
 }
