@@ -435,14 +435,14 @@ protected:
 };
 
 // Relative spread (one standard deviation) of a single run at quality 0, in %, by distance from
-// the window (0.5 ... 5.5 m), measured with RepeatedRunsForTheTables over six seeds (0 to 5) for
-// each sky. The means were -0.2 -0.5 +0.1 -0.3 -0.2 -1.1 % (overcast) and -0.3 -0.6 +0.0 -0.7
-// -0.8 -1.0 % (uniform). Before the second gather drew the sky with the measuring budget the
+// the window (0.5 ... 5.5 m), measured with RepeatedRunsForTheTables over eight seeds (1 to 8) for
+// each sky. The means were -0.2 -0.4 -0.3 -0.2 +0.0 -1.0 % (overcast) and -0.3 -0.5 -0.2 -0.1
+// +0.1 -0.7 % (uniform). Before the second gather drew the sky with the measuring budget the
 // spread was 0.2 0.7 0.9 2.7 2.0 2.1 % (overcast) and 0.2 0.8 2.7 1.6 2.4 8.1 % (uniform, with a
 // heavy tail at the back: one run in five read +19 %). The tolerance is three spreads, never
 // below 3 %.
-constexpr std::array<double, 6> kSpreadOvercast{0.1, 0.2, 0.4, 0.5, 1.3, 1.2};
-constexpr std::array<double, 6> kSpreadUniform{0.1, 0.2, 0.5, 0.6, 1.0, 0.9};
+constexpr std::array<double, 6> kSpreadOvercast{0.1, 0.2, 0.6, 0.6, 1.1, 1.4};
+constexpr std::array<double, 6> kSpreadUniform{0.2, 0.2, 0.5, 0.5, 0.9, 1.4};
 
 class GreyRoomSky : public GreyRoom, public ::testing::WithParamInterface<int> {};
 
@@ -719,55 +719,37 @@ TEST_F(GreyRoomPlanView, ForTheTables) {
 
 namespace {
 
-// The rendering's strip near the window (0.5 and 1.5 m from it) at quality 0 reads within 2 % of
-// the reference, as the sensor points there do (their means over the same pixels read -0.4 to
-// -0.7 %). Before, the photon lookups of a plan view took the image's pixel (0.1 m) as their
-// footprint and the camera's distance into the path: the strip read from -2 % at the window to
-// +50 % at the back. From 2.5 m on a single strip's 16 samples a pixel scatter by more than 2 %
-// (one spread: 0.5, 1.5, 2.5 % at 0.5, 1.5, 2.5 m), so those rows are read over several strips
-// below.
-TEST_F(GreyRoomPlanView, RenderingNearTheWindowMatchesTheReference) {
-    const std::vector<float> image = render_strip(16, 0.0f);
-    for (size_t i = 0; i < 2; ++i) {
-        const double rendered = image_mean(image, rows[i].y), ref = reference(i, 16);
-        RecordProperty("y" + std::to_string(rows[i].y), std::to_string(rendered) + " vs " + std::to_string(ref));
-        EXPECT_NEAR(rendered, ref, 0.02 * ref) << "y " << rows[i].y;
-    }
-}
-
-}  // namespace
-
-namespace {
-
-// Deeper in the room (2.5 to 5.5 m from the window) a quality-0 strip's 16 samples a pixel still
-// scatter, so four strips on other random streams (rows added beyond the back wall) are read
-// together. Measured with ForTheTables over 36 such strips (overcast sky, the middle strip), one
-// strip's error had a spread of 2.5, 3.7, 5.5 and 6.5 % at 2.5, 3.5, 4.5 and 5.5 m, and means of
-// +0.2, -1.2, +0.1 and -0.0 %. Before the gathers that cross the work plane kept their measuring
-// mark, the spreads were 5.0, 9.1, 9.4 and 12.5 % (means +0.1, +0.9, +2.2, +4.1 %): the light
-// beyond the plane was drawn with a single sky direction. (Strips at other places or under the
-// other sky on the same rows reuse the same random streams: they are not independent runs.)
-TEST_F(GreyRoomPlanView, RenderingDeepInTheRoomMatchesTheReference) {
+// The plan-view rendering at quality 0 against the reference, from the window to the back wall.
+// A strip's 16 samples a pixel scatter, so four strips on other random streams (rows added beyond
+// the back wall) are read together. Measured with ForTheTables over 24 such strips (overcast sky,
+// the middle strip), one strip's error had a spread of 0.4, 1.4, 2.7, 3.6, 6.0 and 3.3 % at 0.5
+// to 5.5 m, and means of -0.3, +0.1, +0.8, +0.5, +1.8 and -0.5 %. Near the window the strip reads
+// within 2 %, as the sensor points there do. Before, the photon lookups of a plan view took the
+// image's pixel (0.1 m) as their footprint and the camera's distance into the path: the strip
+// read from -2 % at the window to +50 % at the back; and before the gathers that cross the work
+// plane kept their measuring mark, the spreads from 2.5 m on were 5.0, 9.1, 9.4 and 12.5 %: the
+// light beyond the plane was drawn with a single sky direction. (Strips at other places or under
+// the other sky on the same rows reuse the same random streams: they are not independent runs.)
+TEST_F(GreyRoomPlanView, RenderingMatchesTheReferenceFromWindowToBackWall) {
     constexpr std::array<int, 4> kPads{0, 7, 13, 21};
-    constexpr size_t kFirst = 2;
-    std::array<double, 4> mean{};
+    std::array<double, 6> mean{};
     double squares = 0.0;
     for (int pad : kPads) {
         kPad = pad;
         const std::vector<float> image = render_strip(16, 0.0f);
-        for (size_t i = kFirst; i < 6; ++i) {
+        for (size_t i = 0; i < mean.size(); ++i) {
             const double e = 100.0 * (image_mean(image, rows[i].y) / reference(i, 16) - 1.0);
-            mean[i - kFirst] += e / kPads.size();
+            mean[i] += e / kPads.size();
             if (i >= 3) squares += e * e;
         }
     }
     const double rms = std::sqrt(squares / (3.0 * kPads.size()));
     RecordProperty("rms_percent", std::to_string(rms));
-    // Three spreads of a mean of four strips, rounded up.
-    constexpr std::array<double, 4> kTolerance{4.0, 6.0, 9.0, 10.0};
+    // Near the window 2 %; deeper, three spreads of a mean of four strips, rounded up.
+    constexpr std::array<double, 6> kTolerance{2.0, 2.0, 4.0, 6.0, 9.0, 10.0};
     for (size_t i = 0; i < mean.size(); ++i) {
-        RecordProperty("mean_percent_y" + std::to_string(rows[i + kFirst].y), std::to_string(mean[i]));
-        EXPECT_LT(std::fabs(mean[i]), kTolerance[i]) << "% at y " << rows[i + kFirst].y << " (mean of the strips)";
+        RecordProperty("mean_percent_y" + std::to_string(rows[i].y), std::to_string(mean[i]));
+        EXPECT_LT(std::fabs(mean[i]), kTolerance[i]) << "% at y " << rows[i].y << " (mean of the strips)";
     }
     // Root mean square error of the rows from 3.5 m on: about 5 % by the spreads above; before,
     // about 10 %.
