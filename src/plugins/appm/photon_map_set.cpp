@@ -530,6 +530,9 @@ void PhotonMapSet::run_chain(PhotonTask& task, int a) {
     int streak = 0;
     bool have_accepted = false;
     int32_t remembered_log = 0;
+    // Turns of a waiting chain whose fresh sample was not seen: they store nothing, so they do
+    // not count among the pass's paths (counted, the pass lost their share of the power).
+    uint32_t idle = 0;
     for (uint32_t p = 0; p < paths; ++p) {
         if (scene->stop_request.load(std::memory_order_relaxed)) break;
         // Uniform proposal: a fresh sample; a visible one replaces the chain's state.
@@ -544,7 +547,10 @@ void PhotonMapSet::run_chain(PhotonTask& task, int a) {
             remembered_log = block->log_count;
             continue;
         }
-        if (c.waiting) continue;
+        if (c.waiting) {
+            ++idle;
+            continue;
+        }
         const bool emission = p % 4 == 0;
         mutate(c, emission);
         block->log_count = 0;
@@ -586,7 +592,7 @@ void PhotonMapSet::run_chain(PhotonTask& task, int a) {
         c.visible_count = visible_run;
         c.stored_power = block->stored_power;
     }
-    c.paths_this_pass = paths;
+    c.paths_this_pass = paths - idle;
     main_.release_reserved(*block);
     ray->random = own;
     vorn_release_primary_ray(scene, ray);

@@ -324,8 +324,9 @@ void PhotonStore::build(float flux_scale) {
 void PhotonStore::insert(uint32_t index) {
     for (;;) {
         if (photons_[index].state == kPhotonEmpty) return;
-        if (place(index)) return;
-        // Dropped: the last photon takes its slot and is inserted in its place.
+        if (place(index) == Placed::kInTree) return;
+        // Merged into a photon at the same place, or dropped: the last photon takes its slot and
+        // is inserted in its place.
         const uint32_t last = built_count_ - 1;
         built_count_ -= 1;
         if (index == last) return;
@@ -340,7 +341,7 @@ void PhotonStore::grid_coordinates(const Photon& ph, uint32_t q[3]) const {
     }
 }
 
-bool PhotonStore::place(uint32_t index) {
+PhotonStore::Placed PhotonStore::place(uint32_t index) {
     uint32_t q[3];
     grid_coordinates(photons_[index], q);
     PhotonNode* node = root_;
@@ -353,14 +354,39 @@ bool PhotonStore::place(uint32_t index) {
         bit >>= 1;
         for (float& v : quarter) v *= 0.5f;
     }
-    if (node->count >= kLeafSize) return false;  // full at the deepest level
+    if (node->count >= kLeafSize) return merge(index, *node);  // full at the deepest level
     if (!node->link) {
         node->link = indices_.allocate(kLeafSize * sizeof(int32_t));
-        if (!node->link) return false;
+        if (!node->link) return Placed::kDropped;
     }
     static_cast<int32_t*>(node->link)[node->count++] = static_cast<int32_t>(index);
     if (node->count == kLeafSize) split(node, quarter, bit);
-    return true;
+    return Placed::kInTree;
+}
+
+PhotonStore::Placed PhotonStore::merge(uint32_t index, const PhotonNode& leaf) {
+    // Every photon of a full leaf at the deepest level lies within a billionth of the map's
+    // extent of this one. Such piles come from one path stored again and again (a chain whose
+    // mutation left its sample as it was), so the photon's power goes to the one of the leaf that
+    // arrived from the closest direction on the same side. Dropped, it was light lost: a map of
+    // many passes read several per cent low.
+    const Photon& ph = photons_[index];
+    const auto* idx = static_cast<const int32_t*>(leaf.link);
+    int best = -1;
+    float closest = -2.0f;
+    for (int j = 0; j < leaf.count; ++j) {
+        const Photon& other = photons_[idx[j]];
+        if (dot3(other.normal, ph.normal) <= 0.0f) continue;
+        const float d = dot3(other.direction, ph.direction);
+        if (d > closest) {
+            closest = d;
+            best = j;
+        }
+    }
+    if (best < 0) return Placed::kDropped;
+    Photon& into = photons_[idx[best]];
+    for (int c = 0; c < 3; ++c) into.power[c] += ph.power[c];
+    return Placed::kMerged;
 }
 
 bool PhotonStore::split(PhotonNode* node, float quarter[3], uint32_t level_bit) {

@@ -145,7 +145,10 @@ public:
 private:
     bool allocate(uint32_t photons);
     void insert(uint32_t index);
-    bool place(uint32_t index);  // false: dropped below the deepest level
+    enum class Placed { kInTree, kMerged, kDropped };
+    Placed place(uint32_t index);
+    // A photon that finds its leaf full at the deepest level gives its power to one there.
+    Placed merge(uint32_t index, const PhotonNode& leaf);
     void grid_coordinates(const Photon& ph, uint32_t q[3]) const;
     bool split(PhotonNode* node, float quarter[3], uint32_t level_bit);
     PhotonNode* new_children(const PhotonNode& parent, const float quarter[3]);

@@ -47,22 +47,30 @@ void fill_uniform_square(PhotonStore& s, int n, float flux, uint32_t seed) {
 
 }  // namespace
 
-TEST(PhotonStore, ThirtyThreePhotonsAtOnePointKeepThirtyTwo) {
+// A leaf full at the deepest level takes no more photons, but their power stays: a chain whose
+// mutation left its sample as it was stores the same path again and again, and a map of many
+// passes read several per cent low when the photons beyond 32 at one point were dropped.
+TEST(PhotonStore, ThirtyThreePhotonsAtOnePointKeepThirtyTwoAndAllTheirPower) {
     PhotonStore s;
     s.create(100, false, PhotonStore::kMainKey, -1);
     PhotonThreadBlock b = fresh_block();
     for (int i = 0; i < 33; ++i)
         ASSERT_NE(s.store(b, vornVector(1, 2, 3), kDown, kUp, vornColor(1.0f)), nullptr);
+    // From the other side of a surface at the same point: nothing there to give its power to.
+    ASSERT_NE(s.store(b, vornVector(1, 2, 3), kUp, kDown, vornColor(5.0f)), nullptr);
     s.release_reserved(b);
     EXPECT_EQ(s.stored_count(), 64u);  // two reservations of 32
     s.build(0.0f);
     EXPECT_TRUE(s.built());
     EXPECT_EQ(s.built_count(), 32u);
-    // Everything left is still found at that point.
+    // Everything left is still found at that point, with the power of all 33.
     float p[3] = {1, 2, 3}, r2 = 1.0f;
     int idx[64];
     float d2[64];
-    EXPECT_EQ(s.nearest(p, nullptr, r2, 64, idx, d2), 32);
+    ASSERT_EQ(s.nearest(p, nullptr, r2, 64, idx, d2), 32);
+    double power = 0.0;
+    for (int i = 0; i < 32; ++i) power += s.photons()[idx[i]].power[1];
+    EXPECT_FLOAT_EQ(power, 33.0);
 }
 
 TEST(PhotonStore, EmptyPassGivesZeroEstimates) {

@@ -254,10 +254,12 @@ TEST(AppmRender, CoreGatherThroughTheModuleSeesTheSky) {
 }
 
 // Measured values (the visibility filter off) take photon maps traced plainly, and a pass's map
-// holds the same power at every pass. The chains' mutations had the grey room's map fall pass by
-// pass, 3 % below the plain level after 64 passes and 18 % after 512, so a plan-view rendering
-// read the lower the higher its quality (-6.7 % at the back of the room at quality 10). In this
-// box the chains' maps fell by 2.5 % over 384 passes; the plain ones stay within 0.8 %.
+// holds the same power at every pass. The chains' maps had fallen pass by pass (in the grey room
+// 3 % below the plain level after 64 passes and 18 % after 512, so a plan-view rendering read the
+// lower the higher its quality): a chain stores the same path again when its mutation leaves the
+// sample as it was, more often as its mutations shrink, and the photons beyond 32 at one point
+// were dropped when the map was built. In this box the chains' maps fell by 2.5 % over 384
+// passes; the plain ones stay within 0.8 %.
 TEST(AppmRender, MeasuredPhotonMapsKeepTheirPowerFromPassToPass) {
     Session s;
     Plugins p(s);
