@@ -79,7 +79,7 @@ public:
     // Off also traces the chains plainly: every path from a fresh uniform sample, kept as it
     // is, weighed by one over the paths traced. The chains' mutations put photons where the
     // camera sees; a measurement keeps every photon anyway, and without the chains' bookkeeping
-    // a pass runs two to five times faster.
+    // a pass runs about twice as fast.
     void set_visibility_filter(bool on) { visibility_filter_ = on; }
     bool visibility_filter() const { return visibility_filter_; }
     // Moves the generators of all chains (taken at the first pass): runs with different seeds
