@@ -154,4 +154,32 @@ inline void grey(vornScene_api& api, const char* name, float rho) {
     material(api, name, "vorn_diffuse", "diffuse", vornColor(rho));
 }
 
+// The grey plane of the test scenes: 10 m x 10 m of "vorn_plastic" with diffuse 0.5 at z = 0.
+inline void grey_plane(vornScene_api& api) {
+    const int id = api.shader_new("vorn_plastic");
+    const vornColor d(0.5f);
+    api.parameter("diffuse", VORN_TYPE_COLOR, &d);
+    api.shader_end();
+    api.material_begin("plane", false);
+    api.material_shader_id(1, id);
+    api.material_end();
+    vorn_test::quad(api, "plane", "plane", {{-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0}});
+}
+
+// A constant environment of radiance 1 and the camera "above" looking down on it from z = 1.
+inline void sky_and_camera_above(vornScene_api& api) {
+    api.shader_begin(0, "vorn_envmap");
+    const vornColor sky(1.0f);
+    api.parameter("color", VORN_TYPE_COLOR, &sky);
+    vornShader* env = api.shader_current();
+    api.shader_end();
+    api.camera_begin("above");
+    const vornVector pos{0, 0, 1}, dir{0, 0, -1}, up{0, 1, 0};
+    api.parameter("position", VORN_TYPE_VECTOR, &pos);
+    api.parameter("direction", VORN_TYPE_VECTOR, &dir);
+    api.parameter("up", VORN_TYPE_VECTOR, &up);
+    api.parameter("reflection map", VORN_TYPE_SHADER_REF, &env);
+    api.camera_end();
+}
+
 }  // namespace vorn_test

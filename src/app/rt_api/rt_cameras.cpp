@@ -16,20 +16,6 @@
 namespace rt_cameras {
 namespace {
 
-// The block lens shaders exchange with LENS_BLOCK_GET / LENS_BLOCK_SET.
-struct lens_block {
-    float fstop;
-    float focus_distance;
-    float focal_length;  // millimetres
-    int32_t one;
-    int32_t meter_scale;
-    uint8_t valid;
-    uint8_t pad[3];
-    int32_t blades;
-    float shutter_offset;
-};
-static_assert(sizeof(lens_block) == 32);
-
 vornShader*& cell_shader(void** cell) {
     return *reinterpret_cast<vornShader**>(cell);
 }
@@ -99,12 +85,12 @@ void camera_record_get(vornRay* ray, const vornCamera& c, vornRT_camera& r) {
     void* data = nullptr;
     if (c.environment && ray && vorn_call_info_shader(ray, c.environment, ENV_DATA_GET, &data))
         r.environment_data = data;
-    lens_block b{};
+    vornLens_block b{};
     if (c.lens && !(c.flags & CAMERA_FOREIGN_LENS) && ray &&
         vorn_call_info_shader(ray, c.lens, LENS_BLOCK_GET, &b)) {
         r.fstop = b.fstop;
         r.focus_distance = b.focus_distance;
-        r.focal_length = b.focal_length;
+        r.focal_length = b.focal_length_mm;
         r.blades = b.blades;
         r.shutter_offset = b.shutter_offset;
         r.lens_valid = 1;
@@ -159,10 +145,10 @@ void camera_record_apply(void** cell, vornRay* ray, const vornRT_camera& r, vorn
             if (!c->lens) {
                 if (scene) c->lens = build_dof_lens(scene, r);
             } else if (!(c->flags & CAMERA_FOREIGN_LENS)) {
-                lens_block b{};
+                vornLens_block b{};
                 b.fstop = r.fstop;
                 b.focus_distance = r.focus_distance;
-                b.focal_length = r.focal_length;
+                b.focal_length_mm = r.focal_length;
                 b.one = 1;
                 b.meter_scale = 1;
                 b.valid = 1;

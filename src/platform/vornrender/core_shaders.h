@@ -5,6 +5,7 @@
 #include <string>
 
 #include "vorn/bsdf.h"
+#include "vorn/camera.h"
 #include "vorn/environment_settings.h"
 #include "vorn/installer.h"
 #include "vorn/shader.h"
@@ -78,19 +79,7 @@ private:
 
 // "rtrt_dof_effect": a thin lens with a circular aperture of diameter focal_length / fstop,
 // focused at focal_dist along each ray (distances in metres times meter_scale). Answers 4116
-// with its lens block and takes a new one with 4117 (vornLens_block).
-struct vornLens_block {
-    float fstop;
-    float focus_distance;
-    float focal_length_mm;
-    int32_t one;
-    int32_t meter_scale;
-    uint8_t valid;
-    uint8_t pad[3];
-    int32_t blades;
-    float shutter_offset;
-};
-static_assert(sizeof(vornLens_block) == 32);
+// with its lens block and takes a new one with 4117 (vornLens_block, vorn/camera.h).
 
 class DofLens : public vornShader_class<vornColor> {
 public:

@@ -17,11 +17,8 @@ struct CameraScene {
     bool ready = false;
 
     explicit CameraScene(int width = 640, int height = 480) {
-        vornRT_init_options opt = plain(SOLMERE_BIN_DIR "/obrant");
-        opt.skip_environment_checks = 1;
-        if (o.session->init(opt) != 0) return;
-        vornRender* render = o.s().render_object();
-        if (!render->load_plugin("vornbsdf.so")) return;
+        vornRender* render = o.start_with_bsdf();
+        if (!render) return;
         vornScene_api& api = *render->scene_api();
         vorn_test::material(api, "floor", "vorn_plastic", "diffuse", vornColor(0.5f));
         vorn_test::material(api, "cut", "vorn_cutaway", nullptr, {});

@@ -84,11 +84,8 @@ struct MaterialScene {
     Updates updates;
 
     MaterialScene() {
-        vornRT_init_options opt = plain(SOLMERE_BIN_DIR "/obrant");
-        opt.skip_environment_checks = 1;
-        if (o.session->init(opt) != 0) return;
-        vornRender* render = o.s().render_object();
-        if (!render->load_plugin("vornbsdf.so")) return;
+        vornRender* render = o.start_with_bsdf();
+        if (!render) return;
         scene = o.session->scene_get();
         vorn_register_shader(scene, "length_test", length_installer());
         vornScene_api& api = *render->scene_api();

@@ -300,11 +300,8 @@ struct OfflineScene {
     bool ready = false;
 
     explicit OfflineScene(int mode, bool scene_output = false, bool start = false) {
-        vornRT_init_options opt = rt_test::plain(SOLMERE_BIN_DIR "/obrant");
-        opt.skip_environment_checks = 1;
-        if (o.session->init(opt) != 0) return;
-        vornRender* render = o.s().render_object();
-        if (!render->load_plugin("vornbsdf.so")) return;
+        vornRender* render = o.start_with_bsdf();
+        if (!render) return;
         vorn_register_output(scene(), "capture", &g_capture_installer);
         vornScene_api& api = *render->scene_api();
         rt_test::grey_plane(api);

@@ -19,6 +19,9 @@ struct Owned {
     vornRT_api* session = vorn_rt_api_init();
     ~Owned() { vorn_rt_api_exit(session); }
     rt_session& s() { return *static_cast<rt_session*>(session); }
+    // Starts the session as the program would, without the environment checks, and loads the
+    // BSDF plug-in; null when either fails.
+    vornRender* start_with_bsdf();
 };
 
 inline vornRT_init_options plain(const char* path = "/opt/solmere/bin/obrant") {
@@ -28,33 +31,16 @@ inline vornRT_init_options plain(const char* path = "/opt/solmere/bin/obrant") {
     return o;
 }
 
-// The grey plane of the test scenes: 10 m x 10 m of "vorn_plastic" with diffuse 0.5 at z = 0.
-inline void grey_plane(vornScene_api& api) {
-    const int id = api.shader_new("vorn_plastic");
-    const vornColor d(0.5f);
-    api.parameter("diffuse", VORN_TYPE_COLOR, &d);
-    api.shader_end();
-    api.material_begin("plane", false);
-    api.material_shader_id(1, id);
-    api.material_end();
-    vorn_test::quad(api, "plane", "plane", {{-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0}});
+inline vornRender* Owned::start_with_bsdf() {
+    vornRT_init_options opt = plain(SOLMERE_BIN_DIR "/obrant");
+    opt.skip_environment_checks = 1;
+    if (session->init(opt) != 0) return nullptr;
+    vornRender* render = s().render_object();
+    return render->load_plugin("vornbsdf.so") ? render : nullptr;
 }
 
-// A constant environment of radiance 1 and the camera "above" looking down on it from z = 1.
-inline void sky_and_camera_above(vornScene_api& api) {
-    api.shader_begin(0, "vorn_envmap");
-    const vornColor sky(1.0f);
-    api.parameter("color", VORN_TYPE_COLOR, &sky);
-    vornShader* env = api.shader_current();
-    api.shader_end();
-    api.camera_begin("above");
-    const vornVector pos{0, 0, 1}, dir{0, 0, -1}, up{0, 1, 0};
-    api.parameter("position", VORN_TYPE_VECTOR, &pos);
-    api.parameter("direction", VORN_TYPE_VECTOR, &dir);
-    api.parameter("up", VORN_TYPE_VECTOR, &up);
-    api.parameter("reflection map", VORN_TYPE_SHADER_REF, &env);
-    api.camera_end();
-}
+using vorn_test::grey_plane;
+using vorn_test::sky_and_camera_above;
 
 // The image's size and block size; the caller ends the image.
 inline void image_size(vornScene_api& api, int32_t width, int32_t height, int32_t block) {
@@ -72,11 +58,8 @@ struct PlaneScene {
     bool ready = false;
 
     explicit PlaneScene(int mode) {
-        vornRT_init_options opt = plain(SOLMERE_BIN_DIR "/obrant");
-        opt.skip_environment_checks = 1;
-        if (o.session->init(opt) != 0) return;
-        vornRender* render = o.s().render_object();
-        if (!render->load_plugin("vornbsdf.so")) return;
+        vornRender* render = o.start_with_bsdf();
+        if (!render) return;
         vornScene_api& api = *render->scene_api();
         grey_plane(api);
         sky_and_camera_above(api);

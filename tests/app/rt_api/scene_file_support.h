@@ -174,11 +174,8 @@ struct SmallScene {
 
     explicit SmallScene(const std::vector<std::string>& objects = {"floor"},
                         const std::vector<std::string>& cameras = {"above"}) {
-        vornRT_init_options opt = rt_test::plain(SOLMERE_BIN_DIR "/obrant");
-        opt.skip_environment_checks = 1;
-        if (o.session->init(opt) != 0) return;
-        vornRender* render = o.s().render_object();
-        if (!render->load_plugin("vornbsdf.so")) return;
+        vornRender* render = o.start_with_bsdf();
+        if (!render) return;
         vornScene_api& a = api();
         vorn_test::material(a, "grey", "vorn_plastic", "diffuse", vornColor(0.5f));
         float x = 0.0f;

@@ -1,6 +1,8 @@
 #pragma once
 // Cameras of a scene. A camera record is a plain, copyable value.
 
+#include <cstdint>
+
 #include "vorn/matrix.h"
 #include "vorn/types.h"
 #include "vorn/vector.h"
@@ -13,6 +15,21 @@ enum : uint32_t {
 };
 
 struct vornCamera_animation;
+
+// The block a lens shader answers to query 4116 and takes with 4117: its f-stop, focus distance
+// and focal length, the diaphragm's blade count and the shutter offset.
+struct vornLens_block {
+    float fstop;
+    float focus_distance;
+    float focal_length_mm;
+    int32_t one;
+    int32_t meter_scale;
+    uint8_t valid;
+    uint8_t pad[3];
+    int32_t blades;
+    float shutter_offset;
+};
+static_assert(sizeof(vornLens_block) == 32);
 
 struct vornCamera {
     vornVector position{0.0, 0.0, 0.0};
