@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -26,6 +28,14 @@ constexpr int roulette_after = 3;
 constexpr double shadow_threshold = 0.2;
 // Offset of shadow-ray origins off the surface, in metres.
 constexpr double shadow_offset = 1e-4;
+// Side of the cells of the visibility table, in metres: small against a window, large enough that
+// the first round sends many rays from each.
+constexpr double visibility_cell = 0.25;
+// One in this many of the sources that were always blocked from the vertex's cell take their
+// shadow ray there.
+constexpr unsigned guided_stride = 16;
+// Bytes the table's records may take (twice: what this round finds, and the guide).
+constexpr std::size_t visibility_budget = std::size_t{16} << 20;
 
 double luminance(const vornColor& c) {
     return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
@@ -63,7 +73,8 @@ public:
     ChunkSimulation(const std::vector<vornVector>& positions, const std::vector<std::size_t>& normal_indices,
                     const std::vector<vornVector>& normals, const IndirectSources& sources, bool ground,
                     const IndirectDcmSettings& settings, const std::vector<Work>& work,
-                    std::vector<PointStatistics>& statistics, std::atomic<std::size_t>& paths)
+                    std::vector<PointStatistics>& statistics, std::atomic<std::size_t>& paths,
+                    VisibilityTable* table)
         : positions_(positions),
           normal_indices_(normal_indices),
           normals_(normals),
@@ -73,6 +84,7 @@ public:
           work_(work),
           statistics_(statistics),
           paths_(paths),
+          table_(table),
           slots_(sources.size() + (ground ? 1 : 0)),
           locks_(64) {}
 
@@ -175,7 +187,8 @@ private:
                 if (s->flags & VORN_BSDF_DIRECT) direct = true;
                 total += std::max(0.1f, s->weight);
             }
-            if (direct && sources_.size() > 0) sources_.reflect(*r, bsdf, T, *probe, sums.data());
+            if (direct && sources_.size() > 0)
+                sources_.reflect_guided(*r, bsdf, T, *probe, sums.data(), table_);
             if (total <= 0.0f) return;
 
             // Go on through one component, chosen by its selection weight.
@@ -219,6 +232,7 @@ private:
     const std::vector<Work>& work_;
     std::vector<PointStatistics>& statistics_;
     std::atomic<std::size_t>& paths_;
+    VisibilityTable* table_;
     const std::size_t slots_;
     std::vector<std::mutex> locks_;
     vornScene* scene_ = nullptr;
@@ -248,36 +262,165 @@ double relative_error(const PointStatistics& s) {
 
 }  // namespace
 
+VisibilityTable::VisibilityTable(std::size_t sources, std::size_t max_cells)
+    : sources_(std::max<std::size_t>(1, sources)), max_cells_(std::max<std::size_t>(1, max_cells)) {
+    slots_ = 64;
+    while (slots_ < 2 * max_cells_) slots_ <<= 1;
+    keys_ = new std::atomic<std::uint64_t>[slots_];
+    index_ = new std::atomic<std::uint32_t>[slots_];
+    for (std::size_t s = 0; s < slots_; ++s) {
+        keys_[s].store(0, std::memory_order_relaxed);
+        index_[s].store(0, std::memory_order_relaxed);
+    }
+    frozen_ = static_cast<std::uint8_t*>(std::calloc(slots_, 1));
+    // Zeroed blocks that take memory only where cells are written.
+    live_ = static_cast<std::uint8_t*>(std::calloc(max_cells_, sources_));
+    guide_ = static_cast<std::uint8_t*>(std::calloc(max_cells_, sources_));
+    if (!frozen_ || !live_ || !guide_) max_cells_ = 0;  // no records: every ray goes as without
+}
+
+VisibilityTable::~VisibilityTable() {
+    delete[] keys_;
+    delete[] index_;
+    std::free(frozen_);
+    std::free(live_);
+    std::free(guide_);
+}
+
+std::uint64_t VisibilityTable::cell(const vornVector& point, const vornVector& normal) {
+    auto coordinate = [](double v) {
+        const double c = std::clamp(std::floor(v / visibility_cell), -524287.0, 524287.0);
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(c) + 524288) & 0xfffffULL;
+    };
+    const double ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
+    const int axis = ax >= ay && ax >= az ? 0 : ay >= az ? 1 : 2;
+    const double along = axis == 0 ? normal.x : axis == 1 ? normal.y : normal.z;
+    const std::uint64_t face = static_cast<std::uint64_t>(2 * axis + (along < 0.0 ? 1 : 0));
+    return coordinate(point.x) | coordinate(point.y) << 20 | coordinate(point.z) << 40 | face << 60 |
+           (1ULL << 63);
+}
+
+std::size_t VisibilityTable::find_slot(std::uint64_t key) const {
+    return static_cast<std::size_t>(mix(key)) & (slots_ - 1);
+}
+
+std::uint8_t* VisibilityTable::record(std::uint64_t key) {
+    if (max_cells_ == 0) return nullptr;
+    constexpr std::uint32_t full = 0xffffffffu;
+    std::size_t s = find_slot(key);
+    for (std::size_t probe = 0; probe < slots_; ++probe, s = (s + 1) & (slots_ - 1)) {
+        std::uint64_t k = keys_[s].load(std::memory_order_acquire);
+        if (k == 0) {
+            if (cells_.load(std::memory_order_relaxed) >= max_cells_) return nullptr;
+            if (keys_[s].compare_exchange_strong(k, key, std::memory_order_acq_rel)) {
+                const std::size_t i = cells_.fetch_add(1);
+                const std::uint32_t index = i < max_cells_ ? static_cast<std::uint32_t>(i + 1) : full;
+                index_[s].store(index, std::memory_order_release);
+                return index == full ? nullptr : live_ + i * sources_;
+            }
+            // Another thread took the slot: k now holds its key.
+        }
+        if (k != key) continue;
+        std::uint32_t index;
+        while ((index = index_[s].load(std::memory_order_acquire)) == 0) {
+        }
+        return index == full ? nullptr : live_ + (index - 1) * sources_;
+    }
+    return nullptr;
+}
+
+const std::uint8_t* VisibilityTable::guide(std::uint64_t key) const {
+    if (max_cells_ == 0) return nullptr;
+    std::size_t s = find_slot(key);
+    for (std::size_t probe = 0; probe < slots_; ++probe, s = (s + 1) & (slots_ - 1)) {
+        const std::uint64_t k = keys_[s].load(std::memory_order_relaxed);
+        if (k == 0) return nullptr;
+        if (k != key) continue;
+        if (!frozen_[s]) return nullptr;
+        return guide_ + (index_[s].load(std::memory_order_relaxed) - 1) * sources_;
+    }
+    return nullptr;
+}
+
+void VisibilityTable::snapshot() {
+    if (max_cells_ == 0) return;
+    const std::size_t cells = std::min(cells_.load(), max_cells_);
+    std::memcpy(guide_, live_, cells * sources_);
+    for (std::size_t s = 0; s < slots_; ++s) {
+        const std::uint32_t index = index_[s].load(std::memory_order_relaxed);
+        frozen_[s] = index != 0 && index != 0xffffffffu ? 1 : 0;
+    }
+}
+
+void VisibilityTable::note(std::uint8_t* record, bool through) {
+    std::atomic_ref<std::uint8_t> value(*record);
+    std::uint8_t old = value.load(std::memory_order_relaxed);
+    for (;;) {
+        const std::uint8_t count = old & count_mask;
+        const std::uint8_t next = static_cast<std::uint8_t>((old & passed) | (through ? passed : 0) |
+                                                            (count < count_mask ? count + 1 : count));
+        if (next == old || value.compare_exchange_weak(old, next, std::memory_order_relaxed)) return;
+    }
+}
+
 void SunDirections::reflect(vornRay& vertex, vornBSDF& bsdf, const vornColor& throughput, vornRay& probe,
                             double* out) const {
+    reflect_guided(vertex, bsdf, throughput, probe, out, nullptr);
+}
+
+void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornColor& throughput,
+                                   vornRay& probe, double* out, VisibilityTable* table) const {
     const vornVector p = vertex.hit_point;
     const vornVector ng = vertex.geometric_normal;
+    const std::uint8_t* guide = nullptr;
+    std::uint8_t* record = nullptr;
+    if (table) {
+        const std::uint64_t key = VisibilityTable::cell(p, ng);
+        guide = table->guide(key);
+        record = table->record(key);
+    }
+    // The sources always blocked from here before take their rays in turn: every guided_stride-th
+    // of them from a random start, so that each has the same chance at one draw per vertex.
+    unsigned turn =
+        guide ? std::min(guided_stride - 1, static_cast<unsigned>(vertex.uniform() * guided_stride)) : 0;
     for (std::size_t k = 0; k < directions_.size(); ++k) {
+        double weight = 1.0;
+        if (guide && VisibilityTable::blocked(guide[k])) {
+            if (turn++ % guided_stride != 0) continue;
+            weight = guided_stride;
+        }
         const vornVector& d = directions_[k];
-        vornDirection_record record;
-        record.direction = -d;
+        vornDirection_record direction;
+        direction.direction = -d;
         vornColor f;
         for (int i = 0; i < bsdf.count(); ++i) {
             vornBSDF_sampler* s = bsdf.sampler(i);
             if (!(s->flags & VORN_BSDF_DIRECT)) continue;
             vornColor value;
-            if (s->evaluate(value, record)) f += value;
+            if (s->evaluate(value, direction)) f += value;
         }
-        if (f.max_component() <= 0.0f) continue;
+        if (f.max_component() <= 0.0f) {
+            // Light from behind the surface: a cell facing away from the source learns so too.
+            if (record && !VisibilityTable::settled(guide, k, false))
+                VisibilityTable::note(record + k, false);
+            continue;
+        }
         // Faint contributions (deep in a path, or at grazing incidence) take their shadow ray
         // only now and then, weighted up when they do: unbiased, and most rays go where the
         // light is.
-        double weight = 1.0;
-        const double expected = luminance(throughput * f);
+        const double expected = weight * luminance(throughput * f);
         if (expected < shadow_threshold) {
             const double q = expected / shadow_threshold;
             if (vertex.uniform() >= q) continue;
-            weight = 1.0 / q;
+            weight /= q;
         }
         const double side = ng.dot(d) >= 0.0 ? 1.0 : -1.0;
         probe.set_visibility(p + ng * (side * shadow_offset), d, 1e-5, 1e20);
         vornColor t(1.0f);
-        if (!probe.visible(t)) continue;
+        const bool through = probe.visible(t);
+        if (record && !VisibilityTable::settled(guide, k, through))
+            VisibilityTable::note(record + k, through);
+        if (!through) continue;
         out[k] += weight * luminance(throughput * f * t);
     }
 }
@@ -314,6 +457,10 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
     const int max_chunks = std::max(min_chunks, settings.max_chunks);
     std::vector<int> wanted(n, min_chunks);
     std::atomic<std::size_t> paths{0};
+    std::unique_ptr<VisibilityTable> table;
+    if (sources.guided() && sources.size() > 0)
+        table = std::make_unique<VisibilityTable>(
+            sources.size(), std::clamp<std::size_t>(visibility_budget / sources.size(), 256, 1u << 17));
 
     // Progress runs over the largest number of chunks the points may take, and jumps to the end
     // when they converge before.
@@ -339,8 +486,8 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
                          [](const Work& a, const Work& b) { return a.chunk < b.chunk; });
         ++rounds;
         const double round_chunks = static_cast<double>(work.size());
-        auto simulation = std::make_unique<ChunkSimulation>(positions, normal_indices, normals, sources,
-                                                            ground, settings, work, points, paths);
+        auto simulation = std::make_unique<ChunkSimulation>(
+            positions, normal_indices, normals, sources, ground, settings, work, points, paths, table.get());
         // The threads take chunks, not blocks of points. The job sizes its threads by the list it
         // is given, so a list of at least one entry per thread lets every renderer thread work
         // however few the points and chunks.
@@ -353,6 +500,7 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
                                   [&](double p) { report(done_before + p * round_chunks); });
         done_before += round_chunks;
         report(done_before);
+        if (table) table->snapshot();
         if (!run || stop_requested(session.scene)) {
             ok = false;
             break;

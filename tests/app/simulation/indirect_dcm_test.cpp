@@ -14,6 +14,8 @@
 #include <QObject>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -295,6 +297,9 @@ void expect_agreement(const std::string& path) {
     ASSERT_GE(deviations.size(), 20u);
     std::sort(deviations.begin(), deviations.end());
     const double p95 = deviations[static_cast<std::size_t>(0.95 * (deviations.size() - 1))];
+    // The figures the README gives.
+    std::printf("sum against the reference %.4f, 95th percentile of deviations %.4f (%zu coefficients)\n",
+                sum_now / sum_reference, p95, deviations.size());
     EXPECT_NEAR(sum_now / sum_reference, 1.0, 0.03);
     EXPECT_LE(p95, 0.10);
 }
@@ -420,3 +425,42 @@ TEST_F(IndirectDcmAccuracy, StopRequestEndsTheIndirectRun) {
 }
 
 }  // namespace
+
+// The table of shadow-ray outcomes: a record's byte ends the same whatever the order of the
+// outcomes; the guide shows only what a snapshot took; cells are told apart by the side they
+// face; a full table makes no more cells.
+TEST(VisibilityTable, RecordsOutcomesInAnyOrderAndGuidesFromTheSnapshot) {
+    using render::VisibilityTable;
+    VisibilityTable table(3, 2);
+    const std::uint64_t floor_cell = VisibilityTable::cell({1.1, 2.1, 0.0}, {0.0, 0.0, 1.0});
+    EXPECT_EQ(floor_cell, VisibilityTable::cell({1.2, 2.2, 0.0}, {0.0, 0.1, 0.9}));
+    const std::uint64_t underside = VisibilityTable::cell({1.1, 2.1, 0.0}, {0.0, 0.0, -1.0});
+    EXPECT_NE(floor_cell, underside);
+
+    std::uint8_t* r = table.record(floor_cell);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(table.record(floor_cell), r);
+    EXPECT_EQ(table.guide(floor_cell), nullptr);
+    for (int i = 0; i < 200; ++i) VisibilityTable::note(r + 0, false);
+    for (int i = 0; i < 40; ++i) VisibilityTable::note(r + 1, i == 3);
+    VisibilityTable::note(r + 2, false);
+    EXPECT_EQ(r[0], VisibilityTable::count_mask);
+    EXPECT_EQ(r[1], VisibilityTable::passed | 40);
+
+    std::uint8_t a = 0, b = 0;
+    for (bool through : {false, true, false}) VisibilityTable::note(&a, through);
+    for (bool through : {true, false, false}) VisibilityTable::note(&b, through);
+    EXPECT_EQ(a, b);
+
+    table.snapshot();
+    const std::uint8_t* g = table.guide(floor_cell);
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(VisibilityTable::blocked(g[0]));
+    EXPECT_FALSE(VisibilityTable::blocked(g[1]));  // one ray passed
+    EXPECT_FALSE(VisibilityTable::blocked(g[2]));  // too few rays to tell
+    VisibilityTable::note(r + 2, true);
+    EXPECT_FALSE(g[2] & VisibilityTable::passed);  // the guide waits for the next snapshot
+
+    EXPECT_NE(table.record(underside), nullptr);
+    EXPECT_EQ(table.record(VisibilityTable::cell({5.0, 5.0, 0.0}, {0.0, 0.0, 1.0})), nullptr);
+}
