@@ -335,8 +335,10 @@ void BM_SensorPointDcmStages(benchmark::State& state) {
     state.counters["rounds"] = statistics.rounds;
     state.counters["progress_gap_s"] = longest_gap;
 }
+// Quality 3 is genzonedcm's default.
 BENCHMARK(BM_SensorPointDcmStages)
     ->Args({100, 0})
+    ->Args({100, 3})
     ->ArgNames({"points", "quality"})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
