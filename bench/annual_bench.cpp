@@ -65,12 +65,22 @@ const AnnualInput& input(int points) {
     return data;
 }
 
-// The two sky passes of every point: one series per point, direct sky then indirect sky added.
+// The process's CPU time, in seconds.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The two sky passes of every point, each on its own from the sky matrix (the luminance of
+// every patch found again per point and pass): one series per point, direct sky then indirect
+// sky added.
 void BM_SkyPassesPerPoint(benchmark::State& state) {
     const int points = static_cast<int>(state.range(0));
     const AnnualInput& in = input(points);
     std::vector<int> indices(points);
     std::iota(indices.begin(), indices.end(), 0);
+    const double cpuStart = cpuSeconds();
     for (auto _ : state) {
         const QList<std::vector<float>> series =
             QtConcurrent::blockingMapped<QList<std::vector<float>>>(indices, [&in](int p) {
@@ -84,11 +94,47 @@ void BM_SkyPassesPerPoint(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * points * hoursPerYear * 2);
     state.counters["points"] = points;
+    state.counters["cpu_s"] = (cpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_SkyPassesPerPoint)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The whole per-point combination of an annual calculation: the sun's hours found once for all
-// points, then per point two sun accumulations and two sky passes summed into the total.
+// The same from the luminance matrix made once per run (included), in blocks of 16 points on
+// the thread pool: each block reads the matrix once for its 32 coefficient lists.
+void BM_SkyPassesBlocked(benchmark::State& state) {
+    const int points = static_cast<int>(state.range(0));
+    constexpr int block = 16;
+    const AnnualInput& in = input(points);
+    std::vector<int> blocks((points + block - 1) / block);
+    std::iota(blocks.begin(), blocks.end(), 0);
+    std::vector<std::vector<float>> series(static_cast<std::size_t>(points));
+    const double cpuStart = cpuSeconds();
+    for (auto _ : state) {
+        const sensor_point_evaluation::SkyLuminanceMatrix matrix(in.matrix, in.weather);
+        QtConcurrent::blockingMap(blocks, [&](int b) {
+            const float* coefficients[2 * block];
+            float* outputs[2 * block];
+            int count = 0;
+            for (int p = b * block; p < std::min(points, (b + 1) * block); ++p) {
+                series[p].assign(hoursPerYear, 0.0f);
+                coefficients[count] = in.directSky[p].data();
+                outputs[count++] = series[p].data();
+                coefficients[count] = in.indirectSky[p].data();
+                outputs[count++] = series[p].data();
+            }
+            sensor_point_evaluation::accumulateSkyIlluminance(matrix, coefficients, outputs, count,
+                                                              hoursPerYear);
+        });
+        benchmark::DoNotOptimize(series.front().data());
+    }
+    state.SetItemsProcessed(state.iterations() * points * hoursPerYear * 2);
+    state.counters["points"] = points;
+    state.counters["cpu_s"] = (cpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SkyPassesBlocked)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole per-point combination of an annual calculation: the sun's hours and the sky's
+// luminance matrix found once for all points, then per point two sun accumulations and both sky
+// passes in one over the matrix, summed into the total.
 void BM_AnnualCombinationPerPoint(benchmark::State& state) {
     const int points = static_cast<int>(state.range(0));
     static const auto data = [points] {
@@ -128,10 +174,13 @@ void BM_AnnualCombinationPerPoint(benchmark::State& state) {
     SphericalPointSet patchSet{sky_division::patch_centres(3)};
     std::vector<int> indices(points);
     std::iota(indices.begin(), indices.end(), 0);
+    const double cpuStart = cpuSeconds();
     for (auto _ : state) {
         sensor_point_evaluation::AnnualInputs inputs;
         inputs.weather = &data.weather;
         inputs.skyMatrix = &data.matrix;
+        const sensor_point_evaluation::SkyLuminanceMatrix skyLuminance(data.matrix, data.weather);
+        inputs.skyLuminance = &skyLuminance;
         inputs.directSunPlan =
             cbdm::planDirectSun(data.weather, 49.52f, -8.55f, 0.0f, patchSet, true, true, true);
         inputs.indirectSunPlan = inputs.directSunPlan;
@@ -146,6 +195,7 @@ void BM_AnnualCombinationPerPoint(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * points * hoursPerYear);
     state.counters["points"] = points;
+    state.counters["cpu_s"] = (cpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_AnnualCombinationPerPoint)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -51,7 +51,12 @@ AnnualIlluminance combinePoint(const AnnualInputs& inputs, std::size_t n) {
     // One value per hour: a matrix shorter than the weather leaves the remaining hours dark.
     result.directSky.assign(hours, 0.0f);
     result.indirectSky.assign(hours, 0.0f);
-    if (inputs.skyMatrix) {
+    if (inputs.skyLuminance) {
+        // Both passes over the matrix at once.
+        const float* coefficients[2] = {skyCoefficients(inputs.directSky, n), skyCoefficients(inputs.indirectSky, n)};
+        float* outputs[2] = {result.directSky.data(), result.indirectSky.data()};
+        accumulateSkyIlluminance(*inputs.skyLuminance, coefficients, outputs, 2, hours);
+    } else if (inputs.skyMatrix) {
         accumulateSkyIlluminance(result.directSky, *inputs.skyMatrix, *inputs.weather,
                                  skyCoefficients(inputs.directSky, n));
         accumulateSkyIlluminance(result.indirectSky, *inputs.skyMatrix, *inputs.weather,
@@ -171,6 +176,8 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
     AnnualInputs inputs;
     inputs.weather = &weather_;
     inputs.skyMatrix = &sky.columns;
+    const SkyLuminanceMatrix skyLuminance(sky.columns, weather_);
+    inputs.skyLuminance = &skyLuminance;
     inputs.directSunPlan = cbdm::planDirectSun(weather_, latitude_, longitude_, northAngle_, sunSet, visible_,
                                                sunPositionApproximation_, fixedDewPoint_);
     inputs.indirectSunPlan = cbdm::planDirectSun(weather_, latitude_, longitude_, northAngle_, patchSet,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 
 #include "model/geometry/sky_division.h"
 
@@ -34,7 +35,68 @@ float hourIlluminance(const sky_matrix::Column& column, const float* d,
     return e;
 }
 
+constexpr std::size_t lanes = 8;
+constexpr std::size_t hourBlock = 64;
+constexpr std::size_t listBlock = 4;
+
+// The illuminance of `lists` coefficient lists (each padded to the stride) against one row, in
+// eight lanes each, summed last: the compiler keeps the lanes in vector registers.
+template <std::size_t lists>
+void rowDots(const float* row, const float (*d)[SkyLuminanceMatrix::stride], float* out) {
+    float sum[lists][lanes] = {};
+    for (std::size_t j = 0; j < SkyLuminanceMatrix::stride; j += lanes)
+        for (std::size_t k = 0; k < lists; ++k)
+            for (std::size_t l = 0; l < lanes; ++l) sum[k][l] += d[k][j + l] * row[j + l];
+    for (std::size_t k = 0; k < lists; ++k) {
+        float e = 0.0f;
+        for (std::size_t l = 0; l < lanes; ++l) e += sum[k][l];
+        out[k] = e;
+    }
+}
+
 }  // namespace
+
+SkyLuminanceMatrix::SkyLuminanceMatrix(const std::vector<sky_matrix::Column>& skyMatrix,
+                                       const weather_data& weather)
+    : hours_(std::min(skyMatrix.size(), weather.diffuse_horizontal_illuminance.size())),
+      values_(hours_ * stride, 0.0f) {
+    const auto omega = solidAngles();
+    for (std::size_t h = 0; h < hours_; ++h) {
+        float* r = values_.data() + h * stride;
+        r[0] = static_cast<float>(omega[0] * static_cast<double>(groundLuminance(skyMatrix[h])));
+        for (int j = 1; j < patchCount; ++j)
+            r[j] = static_cast<float>(omega[j] * static_cast<double>(patchLuminance(skyMatrix[h], j)));
+    }
+}
+
+void accumulateSkyIlluminance(const SkyLuminanceMatrix& matrix, const float* const* coefficients,
+                              float* const* outputs, std::size_t count, std::size_t hours) {
+    hours = std::min(hours, matrix.hours());
+    if (count == 0 || hours == 0) return;
+    // The coefficients padded with zeros like the rows.
+    using Padded = float[SkyLuminanceMatrix::stride];
+    std::vector<float> padded(count * SkyLuminanceMatrix::stride, 0.0f);
+    for (std::size_t k = 0; k < count; ++k)
+        std::copy_n(coefficients[k], patchCount, padded.data() + k * SkyLuminanceMatrix::stride);
+    const auto* d = reinterpret_cast<const Padded*>(padded.data());
+    // A block of rows stays in the cache while every list passes over it.
+    for (std::size_t h0 = 0; h0 < hours; h0 += hourBlock) {
+        const std::size_t h1 = std::min(hours, h0 + hourBlock);
+        for (std::size_t k0 = 0; k0 < count; k0 += listBlock) {
+            const std::size_t lists = std::min(listBlock, count - k0);
+            for (std::size_t h = h0; h < h1; ++h) {
+                float e[listBlock];
+                switch (lists) {
+                    case 1: rowDots<1>(matrix.row(h), d + k0, e); break;
+                    case 2: rowDots<2>(matrix.row(h), d + k0, e); break;
+                    case 3: rowDots<3>(matrix.row(h), d + k0, e); break;
+                    default: rowDots<4>(matrix.row(h), d + k0, e); break;
+                }
+                for (std::size_t k = 0; k < lists; ++k) outputs[k0 + k][h] += e[k];
+            }
+        }
+    }
+}
 
 float groundLuminance(const sky_matrix::Column& column) {
     return patchLuminance(column, 0);

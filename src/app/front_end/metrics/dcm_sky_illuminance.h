@@ -3,6 +3,7 @@
 // coefficients for the 146 patches of the daylight-coefficient sky division (patch 0 the ground)
 // combined hour by hour with the annual sky matrix, whose ground row gives the ground's luminance.
 
+#include <cstddef>
 #include <vector>
 
 #include "sky_matrix.h"
@@ -16,6 +17,31 @@ namespace sensor_point_evaluation {
 // scene holds no ground that the sun could light). Every combination of coefficients with the
 // weather takes the ground from here.
 float groundLuminance(const sky_matrix::Column& column);
+
+// The sky matrix as the combination reads it, made once per run: per hour the luminance of each
+// patch times its solid angle (the ground's from groundLuminance), so that an hour's illuminance
+// is the dot product of a point's 146 coefficients with the hour's row. Rows are padded with
+// zeros to a multiple of 8 values. Hours beyond the weather's records are not made.
+class SkyLuminanceMatrix {
+public:
+    static constexpr std::size_t stride = 152;
+
+    SkyLuminanceMatrix() = default;
+    SkyLuminanceMatrix(const std::vector<sky_matrix::Column>& skyMatrix, const weather_data& weather);
+
+    std::size_t hours() const { return hours_; }
+    const float* row(std::size_t hour) const { return values_.data() + hour * stride; }
+
+private:
+    std::size_t hours_ = 0;
+    std::vector<float> values_;
+};
+
+// Adds, for each of `count` coefficient lists (146 floats each), every hour's illuminance to its
+// output series: outputs[k][hour] for hour < hours, at most the matrix's hours. The work runs in
+// blocks of hours and lists, so each block of the matrix is read once for all lists.
+void accumulateSkyIlluminance(const SkyLuminanceMatrix& matrix, const float* const* coefficients,
+                              float* const* outputs, std::size_t count, std::size_t hours);
 
 // One value per column of the matrix. Hours beyond the weather's records stay 0.
 std::vector<float> skyIlluminanceSeries(const std::vector<sky_matrix::Column>& skyMatrix,

@@ -90,12 +90,29 @@ std::vector<float> sampleAnnualIlluminance(const DCMData& coefficients, const we
     return series;
 }
 
+std::vector<float> sampleAnnualIlluminance(const DCMData& coefficients, const weather_data& weather,
+                                           const sensor_point_evaluation::SkyLuminanceMatrix& skyLuminance,
+                                           const AnnualIlluminanceParameters& parameters) {
+    std::vector<float> series(weather.time_stamps.size(), 0.0f);
+    addSun(series, weather, parameters, coefficients.directSun);
+    addSun(series, weather, parameters, coefficients.indirectSun);
+    // The direct and the indirect sky into the same series: the two lists in one pass over the
+    // matrix would add them in another order, so they go one after the other as before.
+    float* output = series.data();
+    const float* direct = coefficients.directSky.data();
+    const float* indirect = coefficients.indirectSky.data();
+    sensor_point_evaluation::accumulateSkyIlluminance(skyLuminance, &direct, &output, 1, series.size());
+    sensor_point_evaluation::accumulateSkyIlluminance(skyLuminance, &indirect, &output, 1, series.size());
+    return series;
+}
+
 std::vector<Zone<std::vector<float>>> computeZoneAnnualIlluminance(
     const std::vector<Zone<DCMData>>& zones, const weather_data& weather,
     const std::vector<sky_matrix::Column>& skyMatrix, const AnnualIlluminanceParameters& parameters,
     QTextStream& out) {
+    const sensor_point_evaluation::SkyLuminanceMatrix skyLuminance(skyMatrix, weather);
     const auto perSample = [&](const DCMData& coefficients) {
-        return sampleAnnualIlluminance(coefficients, weather, skyMatrix, parameters);
+        return sampleAnnualIlluminance(coefficients, weather, skyLuminance, parameters);
     };
     std::vector<Zone<std::vector<float>>> converted;
     converted.reserve(zones.size());

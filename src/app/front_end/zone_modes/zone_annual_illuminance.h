@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dcm_data.h"
+#include "dcm_sky_illuminance.h"
 #include "sky_matrix.h"
 #include "weather_data.h"
 #include "zone.h"
@@ -52,4 +53,8 @@ Zone<std::vector<float>> convertZone(const Zone<DCMData>& zone,
 // per time stamp of the weather record.
 std::vector<float> sampleAnnualIlluminance(const DCMData& coefficients, const weather_data& weather,
                                            const std::vector<sky_matrix::Column>& skyMatrix,
+                                           const AnnualIlluminanceParameters& parameters);
+// The same with the sky matrix as luminance times solid angle, made once for all samples.
+std::vector<float> sampleAnnualIlluminance(const DCMData& coefficients, const weather_data& weather,
+                                           const sensor_point_evaluation::SkyLuminanceMatrix& skyLuminance,
                                            const AnnualIlluminanceParameters& parameters);
