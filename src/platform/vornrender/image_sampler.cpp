@@ -2,6 +2,7 @@
 
 #include "vorn/image_sampler.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -96,7 +97,8 @@ public:
         if (stopped(scene)) return false;
         vornIllum_api* module = scene.illum ? scene.illum : scene.impl->core_module.get();
         module->init_frame(scene);
-        const int block = std::max(1, scene.options.block_size);
+        const int block = block_edge(std::max(1, scene.options.block_size), x1_ - x0_, y1_ - y0_,
+                                     vorn_thread_count(&scene));
         const int bx = (x1_ - x0_ + block - 1) / block, by = (y1_ - y0_ + block - 1) / block;
         const int blocks = bx * by;
         const int passes = std::max(1, scene.options.samples);
@@ -183,6 +185,15 @@ private:
             }
         }
         return false;
+    }
+
+    // The block edge for an image region: the configured one, made smaller (down to 4 pixels)
+    // until there are four blocks per thread, so that all threads work on a small image too.
+    // Pixels have streams of their own, so the image does not depend on the blocks.
+    static int block_edge(int configured, int width, int height, int threads) {
+        const double area = static_cast<double>(std::max(0, width)) * static_cast<double>(std::max(0, height));
+        const int fit = static_cast<int>(std::sqrt(area / (4.0 * std::max(1, threads))));
+        return std::clamp(fit, std::min(configured, 4), configured);
     }
 
     void ensure_slots(vornScene& scene, int n) {

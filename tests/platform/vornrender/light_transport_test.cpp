@@ -735,6 +735,30 @@ TEST(Progressive, StopRequestFromADriverEndsTheRendering) {
     g_coverage = nullptr;
 }
 
+// A small image with the large blocks a program may ask for is still cut into enough blocks for
+// every thread (four each), and every pixel is rendered once per pass.
+TEST(Progressive, SmallImagesAreCutForAllThreads) {
+    static const CoverageInstaller installer;
+    constexpr int W = 60, H = 40, kPasses = 2;
+    CoverageLog log;
+    log.hits = std::vector<std::atomic<int>>(W * H);
+    log.width = W;
+    g_coverage = &log;
+    Session s;
+    Materials m(s);
+    s.scene()->options.threads = 16;
+    vorn_register_output(s.scene(), "coverage", &installer);
+    camera(s.api(), {0, 0, 5}, {0, 0, -1}, vornColor(0.5f));
+    image(s.api(), W, H, kPasses, "coverage");
+    s.api().end_scene();
+    s.scene()->options.block_size = 256;
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    EXPECT_TRUE(s.render->render());
+    for (auto& h : log.hits) EXPECT_EQ(h.load(), kPasses);
+    EXPECT_GE(log.blocks.load(), 4 * 16 * kPasses);
+    g_coverage = nullptr;
+}
+
 // The same sunlit room corner rendered with 2 and with 16 threads.
 double render_mean(int threads) {
     Session s;
