@@ -12,6 +12,11 @@
 // one over its chance. Every source keeps a chance everywhere, so the estimate stays unbiased, and
 // the notes of a round are used only from the next one on, so a run still repeats.
 //
+// Neighbouring points (a work plane's grid, a zone's samples) share their paths: a path whose
+// first hit is a diffuse surface counts for every point of its group that sees that hit, weighted
+// by the balance heuristic over the points' samplings (indirect_dcm.cpp), so each point has the
+// paths of the whole group at the cost of a visibility ray per point and path.
+//
 // Paths go out in chunks of stratified cosine-weighted first directions. Chunk means are
 // independent estimates, so their spread gives each point's standard error; points get more
 // chunks, round by round, until their coefficients meet the error target of the quality.
@@ -124,8 +129,12 @@ struct IndirectDcmSettings {
     // Chunks per point: at least (for a first error estimate), at most.
     int min_chunks = 4;
     int max_chunks = 48;
-    // Paths per chunk: strata per side of the first directions, squared.
+    // Paths per chunk and point: strata per side of the first directions, squared.
     int strata = 16;
+    // Points of one normal within a cube of this side (metres) form groups of at most group_size
+    // that share their paths' first hits on diffuse surfaces; 1: each point alone.
+    double group_cell = 1.0;
+    int group_size = 16;
     std::uint64_t seed = 1;
 };
 

@@ -369,6 +369,73 @@ TEST_F(IndirectDcmAccuracy, ClosedRoomUnderUniformDirectLightGivesRhoOverOneMinu
     }
 }
 
+// Points close together share their paths' first hits; the closed room's closed form holds for
+// each of them, whether the points face up or sideways.
+TEST_F(IndirectDcmAccuracy, NeighbouringPointsSharingTheirPathsKeepTheClosedForm) {
+    const Points points{{{2.0, 1.5, 0.8},
+                         {2.3, 1.5, 0.8},
+                         {2.0, 1.8, 0.8},
+                         {2.3, 1.8, 0.9},
+                         {2.6, 1.6, 1.5},
+                         {2.6, 1.9, 1.6}},
+                        {0, 0, 0, 0, 1, 1},
+                        {{0.0, 0.0, 1.0}, {1.0, 0.0, 0.0}}};
+    const float rho = 0.5f;
+    scene document;
+    Room room(false, rho);
+    render::ExportModel model(document, room);
+    render::DcmSession session(model, sky_division::patches_145_dc, points.lists());
+    ASSERT_TRUE(session.usable());
+    render::IndirectDcmSettings settings;
+    settings.error_target = 0.004;
+    settings.max_chunks = 400;
+    std::vector<std::vector<float>> c;
+    QObject context;
+    ASSERT_TRUE(render::compute_indirect_dcm(session.session(), points.positions, points.indices,
+                                             points.normals, UniformIrradiance(), false, settings, c,
+                                             &context, {}));
+    const double expected = rho / (1.0 - rho);
+    ASSERT_EQ(c.size(), points.positions.size());
+    for (std::size_t i = 0; i < c.size(); ++i) EXPECT_NEAR(c[i][0], expected, 0.015 * expected) << i;
+}
+
+// Four points of the daylit room within half a metre, with and without sharing their paths, to
+// a small error: both ways are unbiased, so they agree within their noise.
+TEST_F(IndirectDcmAccuracy, SharedPathsAgreeWithEachPointsOwnInTheDaylitRoom) {
+    const Case c;
+    const Points points{{{2.0, 1.0, 0.8}, {2.3, 1.0, 0.8}, {2.0, 1.3, 0.8}, {2.3, 1.3, 0.8}},
+                        {0, 0, 0, 0},
+                        {{0.0, 0.0, 1.0}}};
+    scene document;
+    Room room;
+    render::ExportModel model(document, room);
+    render::DcmSession session(model, sky_division::patches_145_dc, points.lists());
+    ASSERT_TRUE(session.usable());
+    std::vector<std::vector<float>> runs[2];
+    for (int shared = 0; shared < 2; ++shared) {
+        render::IndirectDcmSettings settings;
+        settings.error_target = 0.01;
+        settings.max_chunks = 600;
+        settings.group_size = shared ? 8 : 1;
+        QObject context;
+        ASSERT_TRUE(render::compute_indirect_dcm(session.session(), points.positions, points.indices,
+                                                 points.normals, render::SunDirections(c.suns), true,
+                                                 settings, runs[shared], &context, {}));
+    }
+    double largest = 0.0, own = 0.0, shared = 0.0;
+    for (const auto& point : runs[0])
+        for (float v : point) largest = std::max(largest, static_cast<double>(v));
+    for (std::size_t i = 0; i < runs[0].size(); ++i)
+        for (std::size_t k = 0; k < runs[0][i].size(); ++k) {
+            const double a = runs[0][i][k], b = runs[1][i][k];
+            if (a < 0.05 * largest) continue;
+            own += a;
+            shared += b;
+            EXPECT_NEAR(b, a, 0.06 * a) << i << " " << k;
+        }
+    EXPECT_NEAR(shared / own, 1.0, 0.015);
+}
+
 // A point facing down over a large grey plane of reflectance rho in the sun at elevation a gets
 // rho sin(a) per unit normal irradiance (the plane's radiance is rho E sin(a) / pi); the sun
 // below the horizon lights nothing.
