@@ -212,7 +212,7 @@ private:
                                 // Member k sees x only with nothing in between.
                                 if (!probe || distance <= 2e-4) continue;
                                 probe->set_visibility(from, to, 1e-5, distance - 1e-4);
-                                if (probe->intersect()) continue;
+                                if (probe->occluded()) continue;
                             }
                             g[k] = cos_k * cos_x / d2;
                             weights += g[k];

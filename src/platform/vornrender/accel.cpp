@@ -113,6 +113,28 @@ public:
         return true;
     }
 
+    // Whether anything lies along the ray within its bounds (any hit, not the closest).
+    bool occluded(const vornRay& ray) const {
+        RTCIntersectContext ctx;
+        rtcInitIntersectContext(&ctx);
+        RTCRay r;
+        r.org_x = static_cast<float>(ray.origin.x);
+        r.org_y = static_cast<float>(ray.origin.y);
+        r.org_z = static_cast<float>(ray.origin.z);
+        r.dir_x = static_cast<float>(ray.direction.x);
+        r.dir_y = static_cast<float>(ray.direction.y);
+        r.dir_z = static_cast<float>(ray.direction.z);
+        r.tnear = static_cast<float>(std::max(0.0, ray.min_distance));
+        r.tfar = ray.max_distance >= 3e38 ? std::numeric_limits<float>::infinity()
+                                          : static_cast<float>(ray.max_distance);
+        r.time = 0.0f;
+        r.mask = 0xFFFFFFFFu;
+        r.id = 0;
+        r.flags = 0;
+        rtcOccluded1(scene_, &ctx, &r);
+        return r.tfar < 0.0f;  // Embree marks a hit by tfar = -inf
+    }
+
 private:
     struct Mesh {
         vornObject* object = nullptr;
@@ -236,6 +258,15 @@ bool accel_intersect(vornScene* scene, vornRay& ray) {
         return layer_intersect(*scene->impl->pushed_layers.back(), ray);
     if (!scene->impl || !scene->impl->accel) return false;
     return scene->impl->accel->intersect(scene, ray);
+}
+
+bool accel_occluded(vornScene* scene, const vornRay& ray) {
+    if (scene->impl && !scene->impl->pushed_layers.empty()) {
+        vornRay probe = ray;
+        return layer_intersect(*scene->impl->pushed_layers.back(), probe);
+    }
+    if (!scene->impl || !scene->impl->accel) return false;
+    return scene->impl->accel->occluded(ray);
 }
 
 }  // namespace vorn::core

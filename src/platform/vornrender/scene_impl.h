@@ -347,6 +347,7 @@ void register_core_outputs(vornScene* scene);   // "texture"
 void create_render_services(vornScene* scene);  // "progressive", the core module "pt"
 bool build_accel(vornScene* scene, std::string& error);
 bool accel_intersect(vornScene* scene, vornRay& ray);
+bool accel_occluded(vornScene* scene, const vornRay& ray);  // any hit within the ray's bounds
 bool layer_intersect(vornObject& layer, vornRay& ray);  // the pushed preview sphere
 void collect_emitters(vornScene* scene);
 // Builds the environment light from the camera's environment (after its shader's init).

@@ -656,6 +656,14 @@ TEST(Visibility, GlassLetsItsTransmittanceThrough) {
     EXPECT_TRUE(r->intersect());
     EXPECT_NEAR(r->hit_distance, 1.0, 1e-6);
     EXPECT_NEAR(r->normal.z, -1.0, 1e-9);  // facing the ray
+    // Anything within the bounds occludes, glass too; nothing beyond them does.
+    for (const auto& [far, occluded] :
+         {std::pair{1e20, true}, std::pair{1.01, true}, std::pair{0.99, false}}) {
+        r->set_visibility({0, 0, 0}, {0, 0, 1}, 1e-5, far);
+        EXPECT_EQ(r->occluded(), occluded) << far;
+    }
+    r->set_visibility({0, 0, 0}, {0, 0, -1}, 1e-5, 1e20);
+    EXPECT_FALSE(r->occluded());
 }
 
 // ---- progressive image sampler ----

@@ -147,11 +147,12 @@ class Plastic : public vornShader_class<vornColor> {
 public:
     int bsdf(vornBSDF& bsdf, vornRay& ray) override {
         vornColor spec = clamp01(specular);
-        if (fresnel_on) {
-            // Schlick's approximation from the normal-incidence reflectance.
+        // Schlick's approximation from the normal-incidence reflectance (a surface without a coat
+        // has none at any angle).
+        if (fresnel_on && spec.max_component() > 0.0f) {
             const float c = std::clamp(ray.cosine, 0.0f, 1.0f);
-            const float k = std::pow(1.0f - c, 5.0f);
-            spec = spec + (vornColor(1.0f) - spec) * k * (spec.max_component() > 0.0f ? 1.0f : 0.0f);
+            const float m = 1.0f - c, k = (m * m) * (m * m) * m;
+            spec = spec + (vornColor(1.0f) - spec) * k;
         }
         const vornColor trans = clamp01(specular_transmission);
         const vornColor base = clamp01(colour_of(this, 0, diffuse, ray));
