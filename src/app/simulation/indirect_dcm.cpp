@@ -131,7 +131,7 @@ public:
             const std::vector<std::size_t>& members = groups_[w.group];
             if (sums.size() < members.size()) sums.resize(members.size(), std::vector<double>(slots_));
             for (std::size_t i = 0; i < members.size(); ++i) std::fill(sums[i].begin(), sums[i].end(), 0.0);
-            const int paths = chunk(ray, w, members, sums, tail);
+            const int paths = chunk(ray, w, members, sums, tail, progress, total);
             if (paths < 0) break;  // stopped
             paths_.fetch_add(static_cast<std::size_t>(paths) * members.size());
             for (std::size_t i = 0; i < members.size(); ++i) {
@@ -159,8 +159,10 @@ private:
     // with which member k's own cosine-weighted paths hit x first, so this is the balance
     // heuristic over the members' samplings, and each member's sum stays unbiased. Other paths
     // count for their own member only.
+    // A group's chunk reports progress after each member's paths, so that reports stay close.
     int chunk(vornRay& ray, const Work& w, const std::vector<std::size_t>& members,
-              std::vector<std::vector<double>>& sums, std::vector<double>& tail) const {
+              std::vector<std::vector<double>>& sums, std::vector<double>& tail,
+              const ProgressFunction& progress, std::size_t total) const {
         const std::size_t count = members.size();
         vornVector n = normals_[normal_indices_[members[0]]];
         n.normalize();
@@ -231,6 +233,9 @@ private:
                     std::fill(tail.begin(), tail.end(), 0.0);
                     ray.release_scratch_to(level);
                 }
+            if (progress && m + 1 < count)
+                progress((static_cast<double>(done_.load()) + static_cast<double>(m + 1) / count) /
+                         static_cast<double>(total));
         }
         return strata * strata;
     }
