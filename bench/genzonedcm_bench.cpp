@@ -1,11 +1,11 @@
 // The genzonedcm path on a room-sized zone: a 4 m x 4 m x 2.5 m one-room house with one
 // 1.5 m x 1.2 m window under a flat roof, written by the program's own project writer, at the
-// default quality 30. Reports the wall time, the number of zone samples and the time of each
-// phase (sample preparation, the traced direct parts, the photon-map runs of the indirect sun with
-// the indirect sky, gathering, writing) in wall time, the process CPU time of the whole run and of
-// its phases (CPU seconds, the steadier measure on a shared machine), and checks what the file reads back: one zone "Zone 1",
-// every coefficient finite, and a row by the window with a larger direct-sky sum than the row at
-// the back wall.
+// default quality 30; and on a 10 m x 8 m open-plan floor with three windows. Reports the wall
+// time, the number of zone samples, the time of each phase (sample preparation, the traced direct
+// parts, the indirect part, gathering, writing), the process CPU time of the run and of its phases
+// (CPU seconds, the steadier measure on a shared machine), and checks what the file reads back:
+// one zone "Zone 1", every coefficient finite, and a row by the window with a larger direct-sky
+// sum than the row at the back wall.
 
 #include <benchmark/benchmark.h>
 
@@ -176,7 +176,12 @@ void genZoneDcm(benchmark::State& state, bool (*write)(const QString&)) {
 void BM_GenZoneDcmOneRoomHouse(benchmark::State& state) {
     genZoneDcm(state, zone_modes_test::write_one_room_house);
 }
-BENCHMARK(BM_GenZoneDcmOneRoomHouse)->Arg(30)->ArgName("q")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_GenZoneDcmOneRoomHouse)
+    ->Arg(30)
+    ->ArgName("q")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // A 10 m x 8 m open-plan floor with three windows, at the default quality and at -q 60, which
 // lays out about 2,000 samples.

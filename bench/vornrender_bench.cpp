@@ -171,7 +171,12 @@ void BM_SmallImagePass(benchmark::State& state) {
     state.counters["samples_per_second"] =
         benchmark::Counter(60.0 * 40.0 * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SmallImagePass)->Arg(1)->Arg(16)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SmallImagePass)
+    ->Arg(1)
+    ->Arg(16)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

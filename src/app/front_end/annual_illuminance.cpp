@@ -53,7 +53,8 @@ AnnualIlluminance combinePoint(const AnnualInputs& inputs, std::size_t n) {
     result.indirectSky.assign(hours, 0.0f);
     if (inputs.skyLuminance) {
         // Both passes over the matrix at once.
-        const float* coefficients[2] = {skyCoefficients(inputs.directSky, n), skyCoefficients(inputs.indirectSky, n)};
+        const float* coefficients[2] = {skyCoefficients(inputs.directSky, n),
+                                        skyCoefficients(inputs.indirectSky, n)};
         float* outputs[2] = {result.directSky.data(), result.indirectSky.data()};
         accumulateSkyIlluminance(*inputs.skyLuminance, coefficients, outputs, 2, hours);
     } else if (inputs.skyMatrix) {

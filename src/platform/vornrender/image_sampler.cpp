@@ -191,7 +191,8 @@ private:
     // until there are four blocks per thread, so that all threads work on a small image too.
     // Pixels have streams of their own, so the image does not depend on the blocks.
     static int block_edge(int configured, int width, int height, int threads) {
-        const double area = static_cast<double>(std::max(0, width)) * static_cast<double>(std::max(0, height));
+        const double area =
+            static_cast<double>(std::max(0, width)) * static_cast<double>(std::max(0, height));
         const int fit = static_cast<int>(std::sqrt(area / (4.0 * std::max(1, threads))));
         return std::clamp(fit, std::min(configured, 4), configured);
     }

@@ -87,10 +87,18 @@ void accumulateSkyIlluminance(const SkyLuminanceMatrix& matrix, const float* con
             for (std::size_t h = h0; h < h1; ++h) {
                 float e[listBlock];
                 switch (lists) {
-                    case 1: rowDots<1>(matrix.row(h), d + k0, e); break;
-                    case 2: rowDots<2>(matrix.row(h), d + k0, e); break;
-                    case 3: rowDots<3>(matrix.row(h), d + k0, e); break;
-                    default: rowDots<4>(matrix.row(h), d + k0, e); break;
+                    case 1:
+                        rowDots<1>(matrix.row(h), d + k0, e);
+                        break;
+                    case 2:
+                        rowDots<2>(matrix.row(h), d + k0, e);
+                        break;
+                    case 3:
+                        rowDots<3>(matrix.row(h), d + k0, e);
+                        break;
+                    default:
+                        rowDots<4>(matrix.row(h), d + k0, e);
+                        break;
                 }
                 for (std::size_t k = 0; k < lists; ++k) outputs[k0 + k][h] += e[k];
             }

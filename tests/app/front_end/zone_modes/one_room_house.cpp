@@ -69,7 +69,8 @@ bool write_one_room_house(const QString& path) {
 }
 
 bool write_open_plan_floor(const QString& path) {
-    return write_house(path, 10.0f, 8.0f, 2.7f, {{3, 1.5f, 2.0f, 1.5f}, {3, 6.5f, 2.0f, 1.5f}, {2, 3.0f, 2.0f, 1.5f}});
+    return write_house(path, 10.0f, 8.0f, 2.7f,
+                       {{3, 1.5f, 2.0f, 1.5f}, {3, 6.5f, 2.0f, 1.5f}, {2, 3.0f, 2.0f, 1.5f}});
 }
 
 }  // namespace zone_modes_test
