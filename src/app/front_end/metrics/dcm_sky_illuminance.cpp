@@ -11,9 +11,6 @@ namespace {
 
 constexpr int patchCount = sky_matrix::PatchCount;
 constexpr double groundSolidAngle = 6.283185307179586;
-constexpr double groundReflectance = 0.2;
-// The ground luminance divides by pi as a float, like the program always has.
-constexpr double piFloat = static_cast<double>(static_cast<float>(3.14159265358979323846));
 
 std::array<double, patchCount> solidAngles() {
     std::array<double, patchCount> omega{};
@@ -23,19 +20,25 @@ std::array<double, patchCount> solidAngles() {
     return omega;
 }
 
-float hourIlluminance(const sky_matrix::Column& column, float diffuseHorizontal, const float* d,
+float patchLuminance(const sky_matrix::Column& column, int j) {
+    return (column[3 * j] * 0.299f + column[3 * j + 1] * 0.587f) + column[3 * j + 2] * 0.114f;
+}
+
+float hourIlluminance(const sky_matrix::Column& column, const float* d,
                       const std::array<double, patchCount>& omega) {
-    const double ground = static_cast<double>(d[0]) * omega[0] *
-                          (static_cast<double>(diffuseHorizontal) * groundReflectance / piFloat);
+    const double ground = static_cast<double>(d[0]) * omega[0] * static_cast<double>(groundLuminance(column));
     float e = 0.0f + static_cast<float>(ground);
-    for (int j = 1; j < patchCount; ++j) {
-        const float luma = (column[3 * j] * 0.299f + column[3 * j + 1] * 0.587f) + column[3 * j + 2] * 0.114f;
-        e += static_cast<float>(static_cast<double>(luma) * (static_cast<double>(d[j]) * omega[j]));
-    }
+    for (int j = 1; j < patchCount; ++j)
+        e += static_cast<float>(static_cast<double>(patchLuminance(column, j)) *
+                                (static_cast<double>(d[j]) * omega[j]));
     return e;
 }
 
 }  // namespace
+
+float groundLuminance(const sky_matrix::Column& column) {
+    return patchLuminance(column, 0);
+}
 
 std::vector<float> skyIlluminanceSeries(const std::vector<sky_matrix::Column>& skyMatrix,
                                         const weather_data& weather, const float coefficients[146]) {
@@ -50,9 +53,7 @@ void accumulateSkyIlluminance(std::vector<float>& output, const std::vector<sky_
         std::min({skyMatrix.size(), weather.diffuse_horizontal_illuminance.size(), output.size()});
     if (hours == 0) return;
     const auto omega = solidAngles();
-    for (size_t h = 0; h < hours; ++h)
-        output[h] +=
-            hourIlluminance(skyMatrix[h], weather.diffuse_horizontal_illuminance[h], coefficients, omega);
+    for (size_t h = 0; h < hours; ++h) output[h] += hourIlluminance(skyMatrix[h], coefficients, omega);
 }
 
 }  // namespace sensor_point_evaluation

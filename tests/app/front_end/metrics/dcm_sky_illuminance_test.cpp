@@ -29,14 +29,32 @@ double solidAngle(int patch) {
     return sky_division::patch_solid_angle(patch, sky_division::patches_145_dc);
 }
 
-TEST(DcmSkyIlluminance, GroundTermFromDiffuseHorizontalIlluminance) {
+// A column whose sky is dark and whose ground row is a ground of reflectance 0.2 under the
+// given global horizontal illuminance, as gendaymtx writes it.
+sky_matrix::Column groundOnly(double globalHorizontal) {
+    sky_matrix::Column column{};
+    for (int k = 0; k < 3; ++k) column[k] = static_cast<float>(0.2 * globalHorizontal / M_PI);
+    return column;
+}
+
+TEST(DcmSkyIlluminance, GroundTermFromTheGroundRowOfTheHour) {
+    // 0.4 x d[0] x the global horizontal illuminance: the sunlit ground counts, not only the
+    // diffuse part the weather lists, which plays no part.
     Coefficients d{};
     d[0] = 0.01f;
-    const std::vector<sky_matrix::Column> matrix(3, greySky(5000.0f));
+    const std::vector<sky_matrix::Column> matrix = {groundOnly(20000.0), groundOnly(65000.0),
+                                                    groundOnly(0.0)};
     const auto series =
         skyIlluminanceSeries(matrix, diffuseWeather({20000.0f, 20000.0f, 20000.0f}), d.data());
     ASSERT_EQ(series.size(), 3u);
-    for (float e : series) EXPECT_FLOAT_EQ(e, 80.0f);
+    EXPECT_FLOAT_EQ(series[0], 80.0f);
+    EXPECT_FLOAT_EQ(series[1], 260.0f);
+    EXPECT_EQ(series[2], 0.0f);
+    EXPECT_FLOAT_EQ(groundLuminance(matrix[1]), static_cast<float>(0.2 * 65000.0 / M_PI));
+    // A coloured ground counts by the same luminance weights as the sky.
+    sky_matrix::Column red{};
+    red[0] = 1000.0f;
+    EXPECT_FLOAT_EQ(groundLuminance(red), 299.0f);
 }
 
 TEST(DcmSkyIlluminance, GreyPatchAddsLuminanceTimesCoefficientTimesSolidAngle) {
@@ -107,7 +125,7 @@ TEST(DcmSkyIlluminance, DirectThenIndirectSkyAddUp) {
 TEST(DcmSkyIlluminance, ReadsNoHourBeyondTheWeatherOrTheOutput) {
     Coefficients d{};
     d[0] = 0.01f;
-    const std::vector<sky_matrix::Column> matrix(3, greySky(0.0f));
+    const std::vector<sky_matrix::Column> matrix(3, groundOnly(20000.0));
     const auto series = skyIlluminanceSeries(matrix, diffuseWeather({20000.0f, 20000.0f}), d.data());
     ASSERT_EQ(series.size(), 3u);
     EXPECT_FLOAT_EQ(series[1], 80.0f);

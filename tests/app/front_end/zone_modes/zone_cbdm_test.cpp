@@ -397,9 +397,11 @@ TEST_F(ZoneCbdmProgram, TotalAnnualIlluminanceReports) {
     const QStringList column =
         fileLines(dir.filePath("out/Room/dat/m-Room-TAI-000-00h00-24h00-mannheim.dat"));
     ASSERT_EQ(column.size(), 23);
+    // The sample's ground coefficient 1 gives 2 pi x the ground luminance, 0.4 x the global
+    // horizontal illuminance of the sky matrix's ground row, summed over the year in klx h.
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(column.at(i).size(), 13);
-        EXPECT_NEAR(column.at(i).trimmed().toDouble(), 25505.2692, 25505.2692 * 1e-4) << i;
+        EXPECT_NEAR(column.at(i).trimmed().toDouble(), 51233.8867, 51233.8867 * 1e-4) << i;
     }
 
     // The folder of the earlier run is replaced; without "-ascii" the HTML report.
