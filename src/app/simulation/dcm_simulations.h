@@ -62,14 +62,17 @@ private:
     const std::vector<vornVector>& directions_;
 };
 
-// Direct sky: each sky patch sampled by 30 x 30 directions over its area; the record at the
-// patch's number is the illuminance per unit patch emission. The ground (index 0) is not written.
+// Direct sky: each sky patch sampled by 30 x 30 directions over its area, the ground (index 0,
+// the lower hemisphere, which the scene holds no geometry for) by 60 x 60 over its own; the record
+// at the patch's number is the illuminance per unit patch emission. Only the directions in front of
+// the point count, each by its cosine to the point's normal.
 template <int Scheme>
 class DirectSkyDcmSimulation : public Simulation {
     static_assert(Scheme == 2 || Scheme == 3, "the records hold the 145 sky patches of schemes 2 and 3");
 
 public:
     static constexpr int samples_per_side = 30;
+    static constexpr int ground_samples_per_side = 60;
 
     DirectSkyDcmSimulation(render::DcmRecordMatrix& matrix, const render::PatchEmissionTable& table);
 
