@@ -1,8 +1,9 @@
-// Annual daylight autonomy of a deep side-lit room through the whole annual calculation (real core,
-// daylight plug-in, gendaymtx and indirect coefficients) with the Mannheim year: the figures of the
-// README's accuracy table. Takes a minute or more, so it is run by hand:
-//   obrant_annual_end_to_end_tests --gtest_also_run_disabled_tests --gtest_filter='*SideLitRoom*'
-// SOLMERE_DA_QUALITY sets the render quality (default 5).
+// Annual daylight autonomy through the whole annual calculation (real core, daylight plug-in,
+// gendaymtx and indirect coefficients) with the Mannheim year, printed for comparing builds: a deep
+// side-lit room (the figures of the README's accuracy table) and the example house. They assert
+// nothing and the house takes half a minute, so they are run by hand:
+//   obrant_annual_end_to_end_tests --gtest_also_run_disabled_tests --gtest_filter='SideLitRoom*:ExampleHouse*'
+// SOLMERE_DA_QUALITY sets the render quality (default 5 for the room, 0 for the house).
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,78 @@ TEST(SideLitRoom, DISABLED_DaylightAutonomyByDistanceFromTheWindow) {
         }
         std::printf("vertical, facing %s: %.0f klx h a year, %zu hours below 0\n",
                     i == 8 ? "into the room" : "the window", year / 1000.0, negative);
+    }
+}
+
+// The example house through the same calculation: the daylight autonomy (300 lx, 08:00-18:00) of
+// its three sensor points and of every workplane sample, one line each, into the file named by
+// SOLMERE_DA_OUTPUT (standard output without it), to compare runs of two builds.
+TEST(ExampleHouse, DISABLED_DaylightAutonomyOfPointsAndWorkplane) {
+    const epw_read_result read = read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
+    ASSERT_LT(read.status, 2);
+    vorn_test::DeliveredPluginsWithAppm plugins(QStringLiteral(SOLMERE_BIN_DIR "/vornappm.so"));
+    ASSERT_TRUE(plugins.valid());
+    QTemporaryDir dir;
+    scene document;
+    ASSERT_TRUE(project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &document));
+    document.render.quality = qEnvironmentVariableIsSet("SOLMERE_DA_QUALITY")
+                                  ? qEnvironmentVariable("SOLMERE_DA_QUALITY").toFloat()
+                                  : 0.0f;
+    const QString points = dir.filePath("points.txt");
+    {
+        QFile f(points);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // Under the facade window, behind the inner wall, under the roof window.
+        f.write("2.1 1.8 0.85 0 0 1\n4.0 4.5 0.85 0 0 1\n7.0 3.5 0.85 0 0 1\n");
+    }
+    document.sensor_point_file_path = points;
+    auto* calculation =
+        new ComponentAnnualIlluminanceCalculation(read.weather, -8.55f, 49.52f, 0.0f, true, false, false);
+    auto progress = std::make_shared<TaskProgressReceiver>();
+    auto result = std::make_shared<TaskResultReceiver<AnnualIlluminance>>();
+    QString error;
+    QObject::connect(progress.get(), &TaskProgressReceiver::error, [&error](QString m) { error = m; });
+    auto* task = new Task<AnnualIlluminance>(&document, calculation);
+    task->evaluateSensorPoints = true;
+    task->evaluateWorkplane = true;
+    task->progressReceiver = progress;
+    task->resultReceiver = result;
+    QEventLoop loop;
+    QObject::connect(progress.get(), &TaskProgressReceiver::done, &loop, &QEventLoop::quit);
+    QObject::connect(progress.get(), &TaskProgressReceiver::error, &loop, &QEventLoop::quit);
+    QThreadPool::globalInstance()->start(task);
+    loop.exec();
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_TRUE(result->hasResult && result->points && result->workplaneZones);
+
+    const std::vector<size_t> hours =
+        cbdm::occupancy::CustomFilter(QTime(8, 0), QTime(18, 0))
+            .occupiedHours(read.weather.time_stamps, read.weather.diffuse_horizontal_illuminance);
+    const auto above300 = dovuvuda_metric::hourPredicate(dovuvuda_metric::DovuvudaAutonomy(300.0));
+    const auto autonomy = [&](const AnnualIlluminance& a) {
+        std::size_t above = 0;
+        for (size_t h : hours)
+            if (above300(static_cast<double>(a.total[h]))) ++above;
+        return 100.0 * static_cast<double>(above) / static_cast<double>(hours.size());
+    };
+    QString text;
+    for (const AnnualIlluminance& p : *result->points)
+        text += QStringLiteral("point %1\n").arg(autonomy(p), 0, 'f', 1);
+    for (const auto& zone : *result->workplaneZones)
+        for (const auto& sample : zone.samples)
+            if (sample.inside)
+                text += QStringLiteral("sample %1 %2 %3\n")
+                            .arg(sample.position.x, 0, 'f', 2)
+                            .arg(sample.position.y, 0, 'f', 2)
+                            .arg(autonomy(sample.value), 0, 'f', 1);
+    const QString output = qEnvironmentVariable("SOLMERE_DA_OUTPUT");
+    if (output.isEmpty()) {
+        std::printf("%s", text.toUtf8().constData());
+    } else {
+        QFile f(output);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
     }
 }
 
