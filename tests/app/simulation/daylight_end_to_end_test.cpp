@@ -133,17 +133,17 @@ TEST_F(DaylightEndToEnd, PlanViewImageAgreesWithASensorPoint) {
     EXPECT_LT(values[0], 0.075f * sky);
 }
 
-// Points facing every way in an empty scene under the overcast sky over a ground of albedo 0.2.
-// Their daylight coefficients combined with the same sky (L = Lz (1 + 2 cos theta) / 3 at each
-// patch centre, the ground 0.2 x 7 pi / 9 Lz / pi) give the closed form of each direction (the
-// integral of L cos over what lies in front of the point, a point facing down seeing the ground
-// alone), and the sensor-point simulation agrees with them facing up, down and 45 degrees up. On
-// points that see much of the sky near the horizon the simulation reads low (3.5 % facing
-// sideways, 4 % facing 45 degrees down; of the sky alone 4 % and 11 %), which is the simulation's
-// own matter: it is held here by a looser bound, so that it does not get worse unnoticed.
+// Points facing every way in an empty scene under the traditional overcast sky over a ground of
+// albedo 0.2. The sensor-point simulation, and the points' daylight coefficients combined with the
+// same sky (L = Lz (1 + 2 cos theta) / 3 at each patch centre, the ground 0.2 x 7 pi / 9 Lz / pi),
+// both give the closed form of each direction within 1 %: the integral of L cos over what lies in
+// front of the point, a point facing down seeing the ground alone.
 TEST_F(DaylightEndToEnd, EveryDirectionAgreesThroughTheSimulationAndTheCoefficients) {
     *project.geometry = sim_test::TestGeometry();
     for (float& g : project.geometry->ground) g = 0.2f;
+    // The traditional overcast law, L = Lz (1 + 2 cos theta) / 3, without a sun.
+    project.document.location.sky_type = 16;
+    project.document.render.include_sunlight = 0;
     const double h = std::sqrt(0.5);
     const std::vector<vornVector> normals{{0, 0, 1},  {0, 0, -1}, {0, 1, 0},  {1, 0, 0},
                                           {0, -1, 0}, {-1, 0, 0}, {0, -h, h}, {h, 0, -h}};
@@ -204,12 +204,11 @@ TEST_F(DaylightEndToEnd, EveryDirectionAgreesThroughTheSimulationAndTheCoefficie
         const double exact = closed_form(normals[i]);
         RecordProperty("direction_" + std::to_string(i),
                        std::to_string(values[i]) + " / " + std::to_string(e) + " / " + std::to_string(exact));
-        EXPECT_NEAR(e, exact, 0.02 * exact) << "normal " << i;
-        const bool near_horizon = i >= 2 && i != 6;
-        EXPECT_NEAR(values[i], e, (near_horizon ? 0.06 : 0.02) * e) << "normal " << i;
+        EXPECT_NEAR(e, exact, 0.01 * exact) << "normal " << i;
+        EXPECT_NEAR(values[i], exact, 0.01 * exact) << "normal " << i;
     }
     // Facing down: the ground alone, pi x its luminance.
-    EXPECT_NEAR(values[1], M_PI * ground, 0.02 * M_PI * ground);
+    EXPECT_NEAR(values[1], M_PI * ground, 0.01 * M_PI * ground);
 }
 
 }  // namespace
