@@ -41,8 +41,7 @@ PatchEmissionTable sky_patch_emission_table(const RenderSession& session);
 namespace sensor_point_simulation {
 
 // Direct sun: for each direction, the luminance-weighted transmission towards it times the
-// cosine to the point's normal (not clamped: a direction behind the surface that reaches the sky
-// counts negatively).
+// cosine to the point's normal; a direction behind the surface gives 0 (and is not traced).
 class DirectSunDcmSimulation : public Simulation {
 public:
     DirectSunDcmSimulation(render::DirectionCoefficientMatrix& matrix,
