@@ -24,6 +24,7 @@
 
 #include "engine_test_support.h"
 #include "export_model.h"
+#include "model/mesh/renderer_materials.h"
 #include "model/opening.h"
 #include "model/product_model.h"
 #include "model/project_file.h"
@@ -381,11 +382,27 @@ bool build_grey_room(const QString& project_path, scene& target) {
     return project_file::write(project_path, &s) && project_file::read(project_path, &target);
 }
 
+// The grey room's reference was computed with a pane whose transmittance falls off at a slant by
+// its faces' reflection alone: its pane keeps that law (the shader's "pane law" 1), not the
+// absorbing slab the program's panes use.
+class FresnelPaneMaterials : public render::ModelRendererMaterials {
+public:
+    int thin_glass(vornScene_api& api, const float transmittance[3]) override {
+        return model_export::add_thin_glass(api, transmittance, 1);
+    }
+};
+
 class GreyRoom : public ::testing::Test {
 protected:
     void SetUp() override {
         engine_test::ensure_application();
         if (!PluginFolder::delivered_plugins_present()) GTEST_SKIP() << "the daylight plug-ins are not built";
+        render::set_geometry_source_factory(
+            [](scene& project) -> std::unique_ptr<render::ModelGeometrySource> {
+                static FresnelPaneMaterials materials;
+                return std::make_unique<render::ProjectGeometrySource>(
+                    project, materials, [](scene& p) { p.building.mesh.build(p.building); });
+            });
         rows = read_grey_room();
         ASSERT_EQ(rows.size(), 6u) << "tests/data/grey_room.csv";
         ASSERT_TRUE(dir.isValid());
@@ -399,6 +416,7 @@ protected:
         document.render.result_type = 2;  // daylight factor
         for (const GreyRoomRow& r : rows) points.push_back({2.0, r.y, 0.85});
     }
+    void TearDown() override { render::set_geometry_source_factory({}); }
 
     // Daylight factors (%) at the points, facing up, through the sensor-point path on the
     // project's own geometry source.
