@@ -63,32 +63,21 @@ void filter_workplane_picture(float* pixels, int width, int height, int stride, 
         plane[i] = p[3] > 0.0f && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
         dark[i] = !plane[i] || !(p[0] > 0.0f || p[1] > 0.0f || p[2] > 0.0f);
     }
-    // Where the plane crosses a wall or a cupboard it reads no light over an area; a lone pixel
-    // without light is noise and is filtered like the rest. An area is dark where a pixel and its
-    // eight neighbours are; its rim too.
+    // Where the plane crosses a wall or a cupboard it reads no light along a line or over an
+    // area; a lone pixel without light is noise (about one in ten thousand at 16 samples) and is
+    // filtered like the rest. A dark pixel stops the filter when two of its eight neighbours are
+    // dark too (off the plane and beyond the picture count as dark).
     auto dark_at = [&](int x, int y) {
         return x < 0 || y < 0 || x >= width || y >= height || dark[static_cast<size_t>(y) * width + x];
     };
-    std::vector<char> core(n);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            bool all = true;
-            for (int dy = -1; dy <= 1 && all; ++dy)
-                for (int dx = -1; dx <= 1 && all; ++dx) all = dark_at(x + dx, y + dy);
-            core[static_cast<size_t>(y) * width + x] = all;
-        }
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const size_t i = static_cast<size_t>(y) * width + x;
-            bool barrier = !plane[i];
-            if (!barrier && dark[i])
-                for (int dy = -1; dy <= 1 && !barrier; ++dy)
-                    for (int dx = -1; dx <= 1 && !barrier; ++dx) {
-                        const int u = x + dx, v = y + dy;
-                        barrier = u >= 0 && v >= 0 && u < width && v < height &&
-                                  core[static_cast<size_t>(v) * width + u];
-                    }
-            open[i] = !barrier;
+            int neighbours = 0;
+            if (plane[i] && dark[i])
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) neighbours += (dx || dy) && dark_at(x + dx, y + dy);
+            open[i] = plane[i] && (!dark[i] || neighbours < 2);
         }
     box_pass(a, b, open, height, width, width, 1, radius);  // along the rows
     box_pass(b, a, open, width, height, 1, width, radius);  // along the columns
