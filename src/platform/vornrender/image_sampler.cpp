@@ -224,7 +224,7 @@ private:
                 ray.release_scratch();
                 // Each pixel and pass its own stream: an image does not depend on which thread
                 // rendered which block.
-                if (ray.random) ray.random->seed(pixel_seed(x, y, pass), 0);
+                if (ray.random) ray.random->seed(pixel_seed(x, y, pass, scene.options.image_seed), 0);
                 double* acc = &sum_[(static_cast<size_t>(y) * width_ + x) * static_cast<size_t>(stride_)];
                 vornColor lens{1.0f, 1.0f, 1.0f};
                 vornColor c, extra;
@@ -260,9 +260,10 @@ private:
         vorn_free(block);
     }
 
-    static uint64_t pixel_seed(int x, int y, int pass) {
+    static uint64_t pixel_seed(int x, int y, int pass, uint32_t seed) {
         uint64_t h = (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) ^ static_cast<uint32_t>(y);
         h ^= static_cast<uint64_t>(static_cast<uint32_t>(pass)) * 0x9E3779B97F4A7C15ULL;
+        h ^= static_cast<uint64_t>(seed) * 0xD6E8FEB86659FD93ULL;
         // SplitMix64 finaliser.
         h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ULL;
         h = (h ^ (h >> 27)) * 0x94D049BB133111EBULL;
