@@ -1,6 +1,8 @@
 # solmere_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [PROCESSORS <n>])
 # One GoogleTest program per library or subsystem, registered with CTest.
-# Tests run with a private HOME and offscreen Qt; those labelled "gl" run under Xvfb.
+# Tests run with a private HOME and offscreen Qt; those labelled "gl" run under Xvfb. Label
+# "timed_window": window tests whose waits a loaded machine can stretch; scripts/test runs such a
+# test again after a failure (and lists it), and no other.
 function(solmere_add_test name)
   cmake_parse_arguments(T "" "PROCESSORS" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
