@@ -58,7 +58,7 @@ bool parseMappingValue(const QString& text, float& value) {
 
 // A report name becomes part of file names: one plain name, no folder, nothing hidden.
 bool isPlainFileName(const QString& name) {
-    if (name.isEmpty() || name.size() > 200 || name == QLatin1String(".") || name == QLatin1String(".."))
+    if (name.isEmpty() || name.size() > 128 || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
     for (const QChar c : name) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
@@ -431,6 +431,7 @@ bool runZoneCbdm(const ZoneCbdmOptions& options, QTextStream& out) {
     const QString reportName = options.modelId.isEmpty() ? zdcmBaseName : options.modelId;
     const QString weatherName = QFileInfo(options.weatherPath).baseName();
 
+    bool allWritten = true;
     for (const CbdmMetric& given : options.metrics) {
         out << "Generating report for " << dovuvuda_metric::cbdmMetricName(given) << ' '
             << dovuvuda_metric::cbdmMetricParameterText(given) << Qt::endl;
@@ -449,10 +450,12 @@ bool runZoneCbdm(const ZoneCbdmOptions& options, QTextStream& out) {
         evaluation.evaluate(metric);
 
         if (options.ascii) {
-            // A failed text report has printed its reason; the other metrics still get theirs.
-            zone_modes::writeZoneTextReports(reportName, metric, options.orientation, options.occupancyStart,
-                                             options.occupancyEnd, weatherName, evaluation, outputFolder,
-                                             out);
+            // A failed text report has printed its reason; the other metrics still get theirs, and
+            // the run ends as failed.
+            if (!zone_modes::writeZoneTextReports(reportName, metric, options.orientation,
+                                                  options.occupancyStart, options.occupancyEnd, weatherName,
+                                                  evaluation, outputFolder, out))
+                allWritten = false;
             continue;
         }
         const QString folderName =
@@ -466,6 +469,10 @@ bool runZoneCbdm(const ZoneCbdmOptions& options, QTextStream& out) {
             out << "Error: Could not create report." << Qt::endl << errorText << Qt::endl;
             return false;
         }
+    }
+    if (!allWritten) {
+        out << "Error: Not every report could be written to " << options.outputPath << Qt::endl;
+        return false;
     }
     out << "Done! Reports saved to " << options.outputPath << Qt::endl;
     return true;

@@ -363,6 +363,33 @@ TEST(ZoneCbdmRun, MetricLoopGoesOnAndNamesStayInside) {
     EXPECT_EQ(fileLines(o.outputPath + "/reference_TAI.txt").mid(5, 2), (QStringList{"1 zones", "../x"}));
 }
 
+TEST(ZoneCbdmRun, AFailedTextReportEndsTheRunAsFailed) {
+    QTemporaryDir dir;
+    const QString zdcm = dir.filePath("ground.zdcm");
+    writeGroundZone(zdcm, "Room");
+    ZoneCbdmOptions o;
+    o.weatherPath = SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw";
+    o.zdcmPath = zdcm;
+    o.outputPath = dir.filePath("out");
+    o.occupancyFilter = std::make_shared<cbdm::occupancy::DovuvudaHoursFilter>();
+    o.metrics = {TotalAnnualIlluminance{}, DovuvudaAutonomy(300)};
+    o.ascii = true;
+    o.imageWidth = 120;
+    o.imageHeight = 80;
+    o.valid = true;
+    QString text;
+    QTextStream out(&text);
+    // A report name that makes every picture's file name too long for the file system.
+    o.modelId = QString(250, QLatin1Char('m'));
+    const bool ok = runZoneCbdm(o, out);
+    out.flush();
+    EXPECT_FALSE(ok);
+    const QStringList lines = linesOf(text);
+    EXPECT_EQ(lines.filter("Error: Could not write zone image: ").size(), 2) << text.toStdString();
+    EXPECT_EQ(lines.last(), "Error: Not every report could be written to " + o.outputPath);
+    EXPECT_TRUE(lines.filter("Done!").isEmpty());
+}
+
 // The program itself, without a display, in a folder of its own.
 class ZoneCbdmProgram : public ::testing::Test {
 protected:
