@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -197,8 +198,18 @@ TEST(WebCrawler, MirrorsTheFeedAndItsPictures) {
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=WebCrawlerChild.*"});
-        // Serve while the child runs.
-        while (!child.waitForFinished(20)) QCoreApplication::processEvents();
+        // Serve while the child runs; a child that never ends (or never started) is a failure with
+        // what it said, not a test that hangs.
+        QDeadlineTimer deadline(120000);
+        while (child.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            child.waitForFinished(20);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(child.state(), QProcess::NotRunning) << "the crawl ended";
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
         return QString::fromUtf8(child.readAll());
     };
 
