@@ -132,7 +132,7 @@ bool ComponentAnnualIlluminanceCalculation::computeCoefficients(
     const std::vector<vornVector>& normals, const std::vector<vornVector>& sunDirections,
     const std::vector<vornVector>& patchCentres, Coefficients& out, const ProgressFunction& progress,
     std::int32_t& sessionValue) {
-    if (!document) return false;
+    if (!document || !pointsArePlaceable(positions, normalIndex, normals)) return false;
     // The engine's view of the project, made the way render tasks make it.
     const auto geometry = render::make_geometry_source(*document);
     if (!geometry) return false;

@@ -253,7 +253,29 @@ bool build_accel(vornScene* scene, std::string& error) {
     return true;
 }
 
+bool ray_is_valid(const vornRay& ray) {
+    const vornVector& o = ray.origin;
+    const vornVector& d = ray.direction;
+    if (!std::isfinite(o.x) || !std::isfinite(o.y) || !std::isfinite(o.z)) return false;
+    if (!std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.z)) return false;
+    const double length2 = d.x * d.x + d.y * d.y + d.z * d.z;
+    if (!(length2 > 0.0) || !std::isfinite(length2)) return false;
+    // A NaN bound compares false both ways; an inverted span has nothing to find.
+    return std::isfinite(ray.min_distance) && !std::isnan(ray.max_distance) &&
+           ray.max_distance >= ray.min_distance;
+}
+
 bool accel_intersect(vornScene* scene, vornRay& ray) {
+    // Embree's behaviour on such a ray is undefined (a debug build aborts): the ray is refused as
+    // a miss, and the first one of a scene is reported.
+    if (!ray_is_valid(ray)) {
+        if (scene->impl && scene->impl->invalid_rays.fetch_add(1, std::memory_order_relaxed) == 0)
+            vorn_error(
+                "Refused a ray without a finite origin and direction: origin (%g, %g, %g), "
+                "direction (%g, %g, %g)\n",
+                ray.origin.x, ray.origin.y, ray.origin.z, ray.direction.x, ray.direction.y, ray.direction.z);
+        return false;
+    }
     if (scene->impl && !scene->impl->pushed_layers.empty())
         return layer_intersect(*scene->impl->pushed_layers.back(), ray);
     if (!scene->impl || !scene->impl->accel) return false;

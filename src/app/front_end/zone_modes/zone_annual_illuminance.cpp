@@ -10,7 +10,27 @@ ZoneCbdmInput loadZoneCbdmInput(const QString& weatherPath, int orientation, boo
                                 QTextStream& out) {
     ZoneCbdmInput input;
     epw_read_result read = read_epw_file(weatherPath);
-    if (read.status != 0) {
+    // Every line that was not read, and every header problem, is named: a refused file must say
+    // why, and an accepted one what it lacks.
+    for (const epw_refused_line& refused : read.refused)
+        out << "Warning: Weather file " << weatherPath << ", line " << refused.line << ": " << refused.reason
+            << Qt::endl;
+    if (read.status == 2) {
+        for (const QString& problem : read.message.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            out << "Error: Weather file " << weatherPath << ": " << problem << Qt::endl;
+        out << "Error: Could not read weather file." << Qt::endl;
+        return input;
+    }
+    if (read.status == 1) {
+        for (const QString& problem : read.message.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (!problem.startsWith(QLatin1String("Found ")))  // the refused lines are named above
+                out << "Warning: Weather file " << weatherPath << ": " << problem << Qt::endl;
+    }
+    // The annual metrics count a whole year of hours.
+    const std::size_t records = read.weather.time_stamps.size();
+    if (records < minimumYearRecords) {
+        out << "Error: Weather file " << weatherPath << " holds " << records
+            << " hourly records; a year needs " << minimumYearRecords << "." << Qt::endl;
         out << "Error: Could not read weather file." << Qt::endl;
         return input;
     }

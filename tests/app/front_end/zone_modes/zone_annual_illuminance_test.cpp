@@ -163,7 +163,9 @@ TEST(ZoneCbdmInputLoading, AnUnreadableWeatherFileIsReported) {
     out.flush();
     EXPECT_FALSE(input.ok);
     EXPECT_TRUE(input.skyMatrix.empty());
-    EXPECT_EQ(text, "Error: Could not read weather file.\n");
+    const QString path = dir.filePath("none.epw");
+    EXPECT_EQ(text, "Error: Weather file " + path + ": Could not find: " + path +
+                        "\nError: Could not read weather file.\n");
 }
 
 }  // namespace
