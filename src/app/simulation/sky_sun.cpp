@@ -69,19 +69,19 @@ float sun_emittance_at(int sky_type, float longitude, float latitude, int month,
     return illuminance * 0.01f;
 }
 
-// The sun's direction of the project's sky, and the sun's normal illuminance that lights its
-// ground when the project's rendering has the location's sun (none below the horizon). The sun
-// light itself reports a sky type without a cloud cover.
+// The sun's direction of the project's sky, and, when the project's rendering has the location's
+// sun above the horizon, that sun's normal illuminance, which lights the sky's ground too (left
+// out otherwise: the ground then reflects the sky alone). The sun light itself reports a sky type
+// without a cloud cover.
 void write_cie_sky_sun(vornScene_api& api, render::ExportModel& model) {
     const location_settings& loc = model.location();
     const vornVector sundir =
         sun_direction_at(loc.latitude, loc.longitude, loc.month, loc.day, loc.hour, loc.minute);
     api.parameter("sundir", VORN_TYPE_VECTOR, &sundir);
-    float sun = 0.0f;
     if (render::wants_location_sun(model) && sundir.z > 0.0)
-        sun = sun_emittance_at(loc.sky_type, loc.longitude, loc.latitude, loc.month, loc.day, loc.hour,
-                               loc.minute, false);
-    param_float(api, "sun_illuminance", sun);
+        param_float(api, "sun_illuminance",
+                    sun_emittance_at(loc.sky_type, loc.longitude, loc.latitude, loc.month, loc.day, loc.hour,
+                                     loc.minute, false));
 }
 
 // The statements of a "cie2003_sky"; the shader block is left open.

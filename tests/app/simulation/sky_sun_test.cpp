@@ -175,7 +175,8 @@ TEST_F(SkySun, SunChoice) {
 
 // The sky's ground is lit by the very sun the session renders: the sky gets the sun light's
 // emittance as its "sun_illuminance" whenever the location's sun is wanted and above the
-// horizon, and 0 otherwise (sunless skies, daylight factors, sunlight off, night).
+// horizon, and none otherwise (sunless skies, daylight factors, sunlight off, night), so that
+// those skies are written as before.
 TEST_F(SkySun, SkyGroundGetsTheRenderedSunsIlluminance) {
     struct Case {
         int sky, result;
@@ -198,14 +199,16 @@ TEST_F(SkySun, SkyGroundGetsTheRenderedSunsIlluminance) {
         render::define_cie_sky(plain, model);
         // A sky type without a cloud cover is reported by the sun light alone.
         EXPECT_EQ(capture.count_containing("Need to set cloudy cover"), c.sun && c.sky == 15 ? 1 : 0);
-        const double expected = c.sun ? sun.find("shader sun_light", "emittance")->values[0] : 0.0;
-        if (c.sun) {
-            EXPECT_NEAR(expected, 800.0, 1e-3);
-        }
         for (const Recorder* r : {&sky, &plain}) {
             const auto* written = r->find("shader cie2003_sky", "sun_illuminance");
+            if (!c.sun) {
+                EXPECT_EQ(written, nullptr) << c.sky << " " << c.result << " " << c.hour;
+                continue;
+            }
             ASSERT_NE(written, nullptr);
-            EXPECT_EQ(written->values[0], expected) << c.sky << " " << c.result << " " << c.hour;
+            const double emittance = sun.find("shader sun_light", "emittance")->values[0];
+            EXPECT_NEAR(emittance, 800.0, 1e-3);
+            EXPECT_EQ(written->values[0], emittance) << c.sky << " " << c.result;
         }
     }
 }
