@@ -17,6 +17,7 @@
 #include "render_task.h"
 #include "sensor_point_dcm.h"
 #include "sky_illuminance.h"
+#include "sky_sun.h"
 
 namespace {
 
@@ -209,6 +210,34 @@ TEST_F(DaylightEndToEnd, EveryDirectionAgreesThroughTheSimulationAndTheCoefficie
     }
     // Facing down: the ground alone, pi x its luminance.
     EXPECT_NEAR(values[1], M_PI * ground, 0.01 * M_PI * ground);
+}
+
+// Under a clear sky with its sun, the ground is lit by both: a point facing down over an empty
+// scene gets the albedo times the global horizontal illuminance (sky and sun) that a point
+// facing up gets.
+TEST_F(DaylightEndToEnd, GroundUnderASunnySkyReflectsSkyAndSun) {
+    *project.geometry = sim_test::TestGeometry();
+    for (float& g : project.geometry->ground) g = 0.2f;
+    project.document.location.sky_type = 12;
+    project.document.render.include_sunlight = 1;
+    render::ExportModel model(project.document, *project.geometry);
+    ASSERT_TRUE(render::wants_location_sun(model));
+    const std::vector<vornVector> positions{{0.0, 0.0, 1.0}, {10.0, 0.0, 1.0}};
+    const std::vector<size_t> indices{0, 1};
+    const std::vector<vornVector> normals{{0, 0, 1}, {0, 0, -1}};
+    std::vector<float> values;
+    float diffuse[3] = {0, 0, 0};
+    float global = 0.0f;
+    ASSERT_TRUE(render::compute_sensor_point_illuminance(model, positions, indices, normals, values, diffuse,
+                                                         global, nullptr, {}, {}));
+    ASSERT_EQ(values.size(), 2u);
+    RecordProperty("global_lux", std::to_string(global));
+    RecordProperty("up_lux", std::to_string(values[0]));
+    RecordProperty("down_lux", std::to_string(values[1]));
+    // The sun gives most of a clear day's light.
+    ASSERT_GT(global, 50000.0f);
+    EXPECT_NEAR(values[0], global, 0.02 * global);
+    EXPECT_NEAR(values[1], 0.2 * global, 0.01 * 0.2 * global);
 }
 
 }  // namespace
