@@ -391,6 +391,16 @@ TEST(RtSceneRoundTrip, PasswordIsCheckedNotStored) {
     right.o.session->password_set("x");
     EXPECT_EQ(right.o.session->scene_open(path.c_str()), 0);
     EXPECT_NE(vorn_object_find(right.scene(), "floor"), nullptr);
+
+    // The text is enciphered: with the password flag cleared the file opens to nothing.
+    std::string altered = bytes;
+    altered[44] = static_cast<char>(altered[44] & ~0x8);
+    const std::string open_path = dir.file("unlocked.mzb");
+    std::ofstream(open_path, std::ios::binary) << altered;
+    SmallScene opened({}, {});
+    ASSERT_TRUE(opened.ready);
+    EXPECT_NE(opened.o.session->scene_open(open_path.c_str()), 0);
+    EXPECT_EQ(vorn_object_find(opened.scene(), "floor"), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Scene files of the core: everything the text writer writes reads back, and the binary form
-// keeps its header, its password check and refuses damaged lengths.
+// keeps its header, enciphers a protected scene's text, opens older files and refuses damaged
+// lengths.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -180,8 +182,107 @@ TEST_F(CoreSceneFiles, PasswordIsASaltedHashThatOpeningChecks) {
         EXPECT_STREQ(s.render->last_error(), "Incorrect password");
         EXPECT_EQ(vorn_object_find(s.render->scene(), "o"), nullptr);
     }
+    EXPECT_GE(messages.count_containing("a.mzb: Incorrect password"), 4);
     Session s({"vornbsdf.so"});
     EXPECT_TRUE(s.render->parse(a.c_str(), 0, true, "secret words")) << s.render->last_error();
+    EXPECT_NE(vorn_object_find(s.render->scene(), "o"), nullptr);
+}
+
+// Whether any stretch of the bytes after the header inflates to something: a protected file's
+// text must not, wherever a reader might start.
+bool payload_inflates(const std::string& file) {
+    for (size_t at = 128; at + 2 < file.size() && at < 128 + 64; ++at) {
+        std::string out(4096, '\0');
+        uLongf size = out.size();
+        const int r = uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                                 reinterpret_cast<const Bytef*>(file.data() + at), file.size() - at);
+        if ((r == Z_OK || r == Z_BUF_ERROR) && size > 0) return true;
+    }
+    return false;
+}
+
+TEST_F(CoreSceneFiles, ProtectedTextStaysClosedWhateverTheHeaderSays) {
+    const fs::path path = dir_ / "p.mzb";
+    vornMzb_opt o;
+    o.password = "secret words";
+    write_every_statement(path, [&](FILE* f) { return vorn_scene_api_mzb(f, &o, nullptr); });
+    const std::string good = read_all(path);
+    ASSERT_FALSE(payload_inflates(good));
+    struct Case {
+        const char* what;
+        size_t at;  // byte to change, its new value
+        uint8_t value;
+        const char* password;
+    };
+    const Case cases[] = {
+        {"password flag cleared", 44, static_cast<uint8_t>(good[44] & ~0x8), nullptr},
+        {"password flag cleared, the right password", 44, static_cast<uint8_t>(good[44] & ~0x8),
+         "secret words"},
+        {"plain form claimed", 32, 1, nullptr},
+        {"plain form claimed, the right password", 32, 1, "secret words"},
+        {"import flag set, the right password", 44, static_cast<uint8_t>(good[44] | 0x4), "secret words"},
+        {"check value altered", 100, static_cast<uint8_t>(good[100] ^ 1), nullptr},
+    };
+    MessageCapture messages;
+    for (const Case& c : cases) {
+        std::string bad = good;
+        bad[c.at] = static_cast<char>(c.value);
+        const fs::path p = dir_ / "altered.mzb";
+        std::ofstream(p, std::ios::binary) << bad;
+        Session s({"vornbsdf.so"});
+        EXPECT_FALSE(s.render->parse(p.c_str(), 0, true, c.password)) << c.what;
+        EXPECT_EQ(vorn_object_find(s.render->scene(), "o"), nullptr) << c.what;
+        EXPECT_STRNE(s.render->last_error(), "") << c.what;
+    }
+    // Both bits of evidence gone at once: the bytes still do not inflate, the reader finds damage.
+    std::string bare = good;
+    bare[44] = static_cast<char>(good[44] & ~0x8);
+    bare[32] = 1;
+    const fs::path p = dir_ / "bare.mzb";
+    std::ofstream(p, std::ios::binary) << bare;
+    Session s({"vornbsdf.so"});
+    EXPECT_FALSE(s.render->parse(p.c_str(), 0, true, nullptr));
+    EXPECT_NE(std::string(s.render->last_error()).find("Damaged"), std::string::npos)
+        << s.render->last_error();
+}
+
+TEST_F(CoreSceneFiles, OlderBinaryScenesStillOpen) {
+    // The older protected form: the compressed text as it stands, the password flag, a salt and
+    // the 32-byte PBKDF2-HMAC-SHA256 of the password over it. It opens with the password only.
+    const fs::path plain = dir_ / "plain.mzb";
+    write_every_statement(plain, [](FILE* f) { return vorn_scene_api_mzb(f, nullptr, nullptr); });
+    std::string old = read_all(plain);
+    unsigned char salt[16], hash[32];
+    for (int i = 0; i < 16; ++i) salt[i] = static_cast<unsigned char>(i * 7 + 1);
+    const char* password = "old words";
+    ASSERT_EQ(PKCS5_PBKDF2_HMAC(password, static_cast<int>(std::strlen(password)), salt, 16, 20000,
+                                EVP_sha256(), 32, hash),
+              1);
+    old[44] = static_cast<char>(old[44] | 0x8);
+    std::memcpy(&old[80], salt, 16);
+    std::memcpy(&old[96], hash, 32);
+    const fs::path older = dir_ / "older.mzb";
+    std::ofstream(older, std::ios::binary) << old;
+    MessageCapture messages;
+    struct Case {
+        const fs::path* file;
+        const char* password;
+        bool opens;
+    };
+    const Case cases[] = {{&plain, nullptr, true},
+                          {&plain, "any", true},
+                          {&older, "old words", true},
+                          {&older, nullptr, false},
+                          {&older, "old word", false}};
+    for (const Case& c : cases) {
+        Session s({"vornbsdf.so"});
+        EXPECT_EQ(s.render->parse(c.file->c_str(), 0, true, c.password), c.opens)
+            << *c.file << " " << (c.password ? c.password : "(none)") << ": " << s.render->last_error();
+        EXPECT_EQ(vorn_object_find(s.render->scene(), "o") != nullptr, c.opens) << *c.file;
+        if (!c.opens) {
+            EXPECT_STREQ(s.render->last_error(), "Incorrect password");
+        }
+    }
 }
 
 TEST_F(CoreSceneFiles, DamagedBinaryScenesAreRefused) {

@@ -123,11 +123,14 @@ VORN_API vornScene_api* vorn_scene_api_file2(FILE* file, bool scene_file, vornSc
 // Binary scene files (".mzb"): a fixed 128-byte header, then the scene statements as zlib-compressed
 // scene text. Header bytes, counted from the first byte of the file:
 //   0-23 "//---tarvell:mzl:020---\n"   24-27 revision (2)      28-31 clock value of the writer
-//   32-35 payload form (1: zlib text) 40-41 / 42-43 application major / minor version
+//   32-35 payload form (1: zlib text; 2: zlib text enciphered with AES-256-GCM: 12-byte nonce,
+//   cipher text, 16-byte tag, the header authenticated)   40-41 / 42-43 application major / minor version
 //   44 flag bits (0x1 material file, 0x4 import file, 0x8 password protected, 0x10 geometry file,
 //      0x20 the writer's option byte 27)   48-55 text length   56-63 compressed length
 //   72-79 time stamp (ms since 1970)     80-95 salt          96-127 salted password hash
-// A password is never stored: opening checks the salted hash ("Incorrect password" otherwise).
+// A password is never stored: saving with one enciphers the text under a key derived from it and
+// the salt (PBKDF2-HMAC-SHA256); opening checks the salted hash ("Incorrect password" otherwise).
+// Files of form 1 with flag 0x8 (written before enciphering) open after the same check.
 enum : int { VORN_MZB_HEADER_SIZE = 128, VORN_MZB_REVISION = 2 };
 enum : uint8_t {
     VORN_MZB_FLAG_MATERIAL_FILE = 0x1,
