@@ -390,20 +390,10 @@ void main_frame::on_new_layout(bool promptSettings) {
     float step = m_scene.plan.grid_step;
     if (promptSettings) {
         float chosen = step;
-        if (prompts().grid_spacing(this, chosen)) {
-            if (!m_pristine) {
-                const auto answer =
-                    prompts().ask(this, {QMessageBox::Question, tr("Obrant"),
-                                         tr("Do you want to save before creating a new project?"),
-                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel});
-                if (answer == QMessageBox::Yes)
-                    on_save_model();
-                else if (answer != QMessageBox::No)
-                    return;
-            }
-            step = chosen;
-        }
+        if (prompts().grid_spacing(this, chosen)) step = chosen;
     }
+    // Unsaved work is never dropped without asking; a cancelled or failed save keeps it all.
+    if (!save_before_replacing(tr("Do you want to save before creating a new project?"))) return;
     m_eic_export_action->setEnabled(true);
     m_update_project_action->setEnabled(false);
     m_pristine = false;
@@ -412,6 +402,8 @@ void main_frame::on_new_layout(bool promptSettings) {
     m_scene.plan.grid_step = step;
     select_edit_mode(MainToolBar::FloorWalls);
     m_scene.project_path = scene::default_file_name();
+    // The empty project holds nothing to save yet.
+    m_saved = true;
     update_title();
     frame_model();
 }
@@ -504,6 +496,7 @@ bool main_frame::open_project(const QString& path) {
     m_eic_export_action->setEnabled(m_scene.imported_flag == 0);
     m_update_project_action->setEnabled(m_scene.imported_flag != 0);
     m_pristine = false;
+    m_saved = true;  // just as it is on disk
     add_recent_file(path);
     m_scene.update_marker_size();
     frame_model();
