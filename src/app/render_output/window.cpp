@@ -729,9 +729,13 @@ void Window::saveImage() {
 }
 
 void Window::saveZoneReport() {
-    const QString path = user_prompts::current().save_file_name(
-        this, tr("Generate zone report."), QDir::homePath(), QStringLiteral("HTML file (*.html)"));
+    QString path = user_prompts::current().save_file_name(this, tr("Generate zone report."), QDir::homePath(),
+                                                          QStringLiteral("HTML file (*.html)"));
     if (path.isEmpty()) return;
+    // The report is a web page whatever the name typed: "plan.png" becomes "plan.png.html".
+    if (!path.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive) &&
+        !path.endsWith(QStringLiteral(".htm"), Qt::CaseInsensitive))
+        path += QStringLiteral(".html");
     const QString error = writeZoneReport(projectName_, path, *zones_);
     if (!error.isEmpty())
         user_prompts::current().warning(

@@ -20,10 +20,14 @@
 #include <algorithm>
 #include <exception>
 
+#include "about_dialog.h"
+#include "command_modes.h"
 #include "config.h"
 #include "debug_trace.h"
 #include "gl_support.h"
 #include "gl_view.h"
+#include "languages.h"
+#include "livelink_server.h"
 #include "main_panel.h"
 #include "manip_button.h"
 #include "model/diagnostics.h"
@@ -31,9 +35,6 @@
 #include "model/io/model_import.h"
 #include "model/io/sensor_point_set.h"
 #include "model/project_file.h"
-#include "about_dialog.h"
-#include "languages.h"
-#include "livelink_server.h"
 #include "preferences_dialog.h"
 #include "project_properties_dialog.h"
 #include "shortcuts_dialog.h"
@@ -526,20 +527,6 @@ bool main_frame::import_model(const QString& path, bool update) {
 }
 
 namespace {
-
-// Why an OBJ file gave nothing to show: the file is gone, cannot be read, is not OBJ text, or
-// holds no geometry. Empty when the model is usable.
-QString obj_problem(const QString& obj_path, bool converted, bool read, const imported_model& model) {
-    const QFileInfo info(obj_path);
-    if (!info.exists())
-        return converted ? main_frame::tr("The converter wrote no model.")
-                         : main_frame::tr("The file does not exist.");
-    if (!info.isFile() || !info.isReadable()) return main_frame::tr("The file cannot be read.");
-    if (!read) return main_frame::tr("The file is not an OBJ model.");
-    if (model.vertices.empty()) return main_frame::tr("The file holds no vertices.");
-    if (model.vertex_indices.empty()) return main_frame::tr("The file holds no faces.");
-    return QString();
-}
 
 bool known_model_suffix(const QString& path) {
     static const QStringList suffixes = {QStringLiteral("obj"), QStringLiteral("skp"), QStringLiteral("dwg"),

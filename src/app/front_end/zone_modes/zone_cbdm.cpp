@@ -349,12 +349,12 @@ bool runZoneCbdm(const ZoneCbdmOptions& options, QTextStream& out) {
         const QString folder = outputFolder + QLatin1Char('/') + folderName;
         QDir().mkdir(folder);
         QString errorText;
-        if (!render_output::writeCbdmZoneReport(
-                zdcmBaseName, folder + QLatin1Char('/') + folderName + QStringLiteral(".html"), evaluation,
-                errorText)) {
+        const QString page = folder + QLatin1Char('/') + folderName + QStringLiteral(".html");
+        if (!render_output::writeCbdmZoneReport(zdcmBaseName, page, evaluation, errorText)) {
             out << "Error: Could not create report." << Qt::endl << errorText << Qt::endl;
             return false;
         }
+        out << "Report: " << QDir::toNativeSeparators(page) << Qt::endl;
     }
     out << "Done! Reports saved to " << options.outputPath << Qt::endl;
     return true;
