@@ -376,8 +376,28 @@ void Window::refresh() {
     current_->updateCurrentInfo(*info_);
 }
 
+namespace {
+
+// What a measurement's label depends on besides the pixels: the metric, its parameters and unit.
+QString labelKey(const MeasureData& data) {
+    return dovuvuda_metric::metricSymbol(data.metric) + QLatin1Char('|') +
+           dovuvuda_metric::metricParameterText(data.metric) + QLatin1Char('|') +
+           dovuvuda_metric::metricUnit(data.metric);
+}
+
+}  // namespace
+
 void Window::refreshImage() {
     if (!current_) return;
+    // Another metric on screen: every label shows the new metric's values, and new measurements
+    // read it too.
+    if (creator_ && current_->isMeasurable()) {
+        const MeasureData data = current_->currentMeasureData();
+        if (labelKey(data) != labelKey(creator_->picture())) {
+            rebuildMeasurementCreator();
+            for (const auto& m : measurements_) relabelMeasurement(*m, data);
+        }
+    }
     shown_ = current_->currentImage();
     legend_ = current_->legendDescription();
     repaintCanvas();
