@@ -832,6 +832,16 @@ void render_toolbox::update_render_type_availability() {
 
 // --- render and evaluation results ----------------------------------------------------------
 
+void render_toolbox::sensor_points_changed() {
+    QAbstractButton* still = render_results->button(2);
+    still->setEnabled(render_results->button(0)->isEnabled() && sensor_points_available());
+    still->setChecked(sensor_points_available());
+    QAbstractButton* annual = evaluation_results->button(2);
+    const bool points_ok = !scene_->sensor_point_file_path.isEmpty();
+    annual->setEnabled(points_ok);
+    annual->setChecked(points_ok);
+}
+
 bool render_toolbox::zones_available() const {
     const int type = scene_->render.result_type;
     return scene_->current_camera.type == 0 && (type == 1 || type == 2) &&

@@ -65,6 +65,9 @@ public:
     // Greys out the render types the view and mode cannot offer, selects a usable one and brings
     // every control in line with the stored settings; rebuilds the sky list.
     void update_render_type_availability();
+    // The project's sensor-point file was set or cleared: "Sensor Points" is offered (and
+    // checked) in both result groups exactly when it can be evaluated.
+    void sensor_points_changed();
 
     // The windows and dialogs of the layers above, installed once by the program (null: none).
     static void set_start_hooks(std::unique_ptr<render_start_hooks> hooks);

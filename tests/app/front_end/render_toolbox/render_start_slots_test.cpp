@@ -252,6 +252,25 @@ TEST_F(RenderStartSlots, SimulateTakesTheOutputAreaAndShowsAProgressDialogThatCa
     EXPECT_FALSE(task->evaluateSensorPoints);
 }
 
+// Loading or clearing a sensor-point file while the Render step is open offers the points at once.
+TEST_F(RenderStartSlots, SensorPointFileIsOfferedAsSoonAsItIsLoaded) {
+    s.current_camera.type = 0;
+    s.render.result_type = 1;
+    render_toolbox& tb = open();
+    ASSERT_FALSE(tb.render_results->button(2)->isEnabled());
+    ASSERT_FALSE(tb.evaluation_results->button(2)->isEnabled());
+    s.sensor_point_file_path = writePoints("1 1 1 0 0 1\n");
+    mode.update_toolbox();  // the main window refreshes the current mode after loading the file
+    EXPECT_TRUE(tb.render_results->button(2)->isEnabled());
+    EXPECT_TRUE(tb.render_results->button(2)->isChecked());
+    EXPECT_TRUE(tb.evaluation_results->button(2)->isEnabled());
+    EXPECT_TRUE(tb.evaluation_results->button(2)->isChecked());
+    s.sensor_point_file_path.clear();
+    mode.update_toolbox();
+    EXPECT_FALSE(tb.render_results->button(2)->isEnabled());
+    EXPECT_FALSE(tb.evaluation_results->button(2)->isChecked());
+}
+
 TEST_F(RenderStartSlots, ImportedModelWithoutZoneMaterialsNeverEvaluatesZones) {
     useWeather();
     render_toolbox& tb = open();
