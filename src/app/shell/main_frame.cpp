@@ -358,7 +358,9 @@ void main_frame::onTabSelected(MainToolBar::Tab tab) {
         user_prompts::message_box box;
         box.icon = QMessageBox::Warning;
         box.title = tr("Unlock model");
-        box.text = tr("All products (doors, windows, wall openings) will be removed from the scene.");
+        box.text =
+            tr("All products (doors, windows, wall openings) and all furniture will be removed from the "
+               "scene.");
         box.informative_text = tr("Are you sure you want to continue?");
         box.buttons = QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Save;
         box.default_button = QMessageBox::Ok;

@@ -38,6 +38,7 @@
 #include "render_session.h"
 #include "serialize.h"
 #include "startup_values.h"
+#include "vorn/messages.h"
 #include "vuo_application.h"
 #include "zone_cbdm.h"
 #include "zone_modes.h"
@@ -72,6 +73,17 @@ bool wayland_usable() {
     if (!QFileInfo::exists(socket)) return false;
     const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
     return !platforms.entryList({QStringLiteral("*wayland*")}, QDir::Files).isEmpty();
+}
+
+Q_LOGGING_CATEGORY(renderer_log, "solmere.renderer", QtDebugMsg)
+
+// The renderer core's messages are developer traces in the window's session: they go to a logging
+// category that shows only with "-x" (or QT_LOGGING_RULES), not to the terminal.
+void renderer_message(int level, const char* text, void*) {
+    if (!text) return;
+    QByteArray line(text);
+    while (line.endsWith('\n')) line.chop(1);
+    qCDebug(renderer_log).noquote() << level << line;
 }
 
 // The signal handler's end of the pipe to the main loop.
@@ -299,6 +311,7 @@ int run_program(int argc, char** argv) {
     }
 
     quit_on_termination_signals();
+    vorn_set_message_hook(renderer_message, nullptr);
     main_frame window(program_title, start.start_file);
     QTimer::singleShot(1, &window, &QWidget::show);
     const int code = app.exec();
