@@ -65,12 +65,22 @@ const AnnualInput& input(int points) {
     return data;
 }
 
-// The two sky passes of every point: one series per point, direct sky then indirect sky added.
+// The process's CPU time, in seconds.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The two sky passes of every point, each on its own from the sky matrix (the luminance of
+// every patch found again per point and pass): one series per point, direct sky then indirect
+// sky added.
 void BM_SkyPassesPerPoint(benchmark::State& state) {
     const int points = static_cast<int>(state.range(0));
     const AnnualInput& in = input(points);
     std::vector<int> indices(points);
     std::iota(indices.begin(), indices.end(), 0);
+    const double cpuStart = cpuSeconds();
     for (auto _ : state) {
         const QList<std::vector<float>> series =
             QtConcurrent::blockingMapped<QList<std::vector<float>>>(indices, [&in](int p) {
@@ -84,11 +94,47 @@ void BM_SkyPassesPerPoint(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * points * hoursPerYear * 2);
     state.counters["points"] = points;
+    state.counters["cpu_s"] = (cpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_SkyPassesPerPoint)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The whole per-point combination of an annual calculation: the sun's hours found once for all
-// points, then per point two sun accumulations and two sky passes summed into the total.
+// The same from the luminance matrix made once per run (included), in blocks of 16 points on
+// the thread pool: each block reads the matrix once for its 32 coefficient lists.
+void BM_SkyPassesBlocked(benchmark::State& state) {
+    const int points = static_cast<int>(state.range(0));
+    constexpr int block = 16;
+    const AnnualInput& in = input(points);
+    std::vector<int> blocks((points + block - 1) / block);
+    std::iota(blocks.begin(), blocks.end(), 0);
+    std::vector<std::vector<float>> series(static_cast<std::size_t>(points));
+    const double cpuStart = cpuSeconds();
+    for (auto _ : state) {
+        const sensor_point_evaluation::SkyLuminanceMatrix matrix(in.matrix, in.weather);
+        QtConcurrent::blockingMap(blocks, [&](int b) {
+            const float* coefficients[2 * block];
+            float* outputs[2 * block];
+            int count = 0;
+            for (int p = b * block; p < std::min(points, (b + 1) * block); ++p) {
+                series[p].assign(hoursPerYear, 0.0f);
+                coefficients[count] = in.directSky[p].data();
+                outputs[count++] = series[p].data();
+                coefficients[count] = in.indirectSky[p].data();
+                outputs[count++] = series[p].data();
+            }
+            sensor_point_evaluation::accumulateSkyIlluminance(matrix, coefficients, outputs, count,
+                                                              hoursPerYear);
+        });
+        benchmark::DoNotOptimize(series.front().data());
+    }
+    state.SetItemsProcessed(state.iterations() * points * hoursPerYear * 2);
+    state.counters["points"] = points;
+    state.counters["cpu_s"] = (cpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SkyPassesBlocked)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole per-point combination of an annual calculation: the sun's hours and the sky's
+// luminance matrix found once for all points, then per point two sun accumulations and both sky
+// passes in one over the matrix, summed into the total.
 void BM_AnnualCombinationPerPoint(benchmark::State& state) {
     const int points = static_cast<int>(state.range(0));
     static const auto data = [points] {
@@ -128,10 +174,13 @@ void BM_AnnualCombinationPerPoint(benchmark::State& state) {
     SphericalPointSet patchSet{sky_division::patch_centres(3)};
     std::vector<int> indices(points);
     std::iota(indices.begin(), indices.end(), 0);
+    const double cpuStart = cpuSeconds();
     for (auto _ : state) {
         sensor_point_evaluation::AnnualInputs inputs;
         inputs.weather = &data.weather;
         inputs.skyMatrix = &data.matrix;
+        const sensor_point_evaluation::SkyLuminanceMatrix skyLuminance(data.matrix, data.weather);
+        inputs.skyLuminance = &skyLuminance;
         inputs.directSunPlan =
             cbdm::planDirectSun(data.weather, 49.52f, -8.55f, 0.0f, patchSet, true, true, true);
         inputs.indirectSunPlan = inputs.directSunPlan;
@@ -146,6 +195,7 @@ void BM_AnnualCombinationPerPoint(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * points * hoursPerYear);
     state.counters["points"] = points;
+    state.counters["cpu_s"] = (cpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_AnnualCombinationPerPoint)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -257,6 +307,101 @@ void BM_WindowRoomAnnualEvaluation(benchmark::State& state) {
     state.counters["coefficients_s"] = coefficients;
     state.counters["combination_s"] = combination;
 }
+// The annual evaluation of the window room's points at a render quality: each point's hourly
+// total illuminance, and the process CPU seconds it took. False when it failed.
+bool windowRoomTotals(int side, float quality, std::vector<std::vector<float>>& totals, double& cpu) {
+    const epw_read_result read = read_epw_file(QStringLiteral(ANNUAL_BENCH_WEATHER));
+    if (read.status >= 2) return false;
+    QTemporaryDir dir;
+    scene document;
+    if (!dir.isValid() || !front_end_test::load_window_room(dir.filePath("window_room.vuo"), document))
+        return false;
+    document.render.quality = quality;
+    std::vector<vornVector> positions;
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j)
+            positions.emplace_back(0.3 + 5.4 * (i + 0.5) / side, 0.3 + 3.4 * (j + 0.5) / side, 0.85);
+    const std::vector<std::size_t> normalIndex(positions.size(), 0);
+    const std::vector<vornVector> normals{{0.0, 0.0, 1.0}};
+    sensor_point_evaluation::ComponentAnnualIlluminanceCalculation calculation(read.weather, -8.55f, 49.52f,
+                                                                               0.0f, true, false, false);
+    const double start = cpuSeconds();
+    QFutureWatcher<sensor_point_evaluation::EvaluationResult<sensor_point_evaluation::AnnualIlluminance>>
+        watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run(
+        [&] { return calculation.evaluate(&document, positions, normalIndex, normals, {}, {}); }));
+    if (!watcher.isFinished()) loop.exec();
+    const auto result = watcher.result();
+    cpu = cpuSeconds() - start;
+    if (!result.errorMessage.isEmpty() || !result.values || result.values->size() != positions.size())
+        return false;
+    totals.clear();
+    for (const auto& v : *result.values) totals.push_back(v.total);
+    return true;
+}
+
+// Daylight autonomy in percent: the share of the occupied hours (8:00 to 18:00 every day, by the
+// hour's place in the year) with at least 300 lux.
+double daylightAutonomy(const std::vector<float>& total) {
+    int occupied = 0, lit = 0;
+    for (std::size_t h = 0; h < total.size(); ++h) {
+        const std::size_t hour = h % 24;
+        if (hour < 8 || hour >= 18) continue;
+        ++occupied;
+        if (total[h] >= 300.0f) ++lit;
+    }
+    return occupied ? 100.0 * lit / occupied : 0.0;
+}
+
+// The quality scale: each render quality's annual daylight autonomy at 300 lux of the window
+// room's 100 points against a run at the highest quality (RMS and largest difference in points of
+// autonomy), and the CPU seconds of its whole annual evaluation. The highest quality's run is
+// made once, for all levels.
+void BM_QualityScale(benchmark::State& state) {
+    constexpr int side = 10;
+    static std::vector<double> reference;
+    if (reference.empty()) {
+        std::vector<std::vector<float>> totals;
+        double cpu = 0.0;
+        if (!windowRoomTotals(side, 10.0f, totals, cpu)) {
+            state.SkipWithError("the reference run failed");
+            return;
+        }
+        for (const auto& t : totals) reference.push_back(daylightAutonomy(t));
+    }
+    double rms = 0.0, largest = 0.0, cpu = 0.0, mean = 0.0;
+    for (auto _ : state) {
+        std::vector<std::vector<float>> totals;
+        if (!windowRoomTotals(side, static_cast<float>(state.range(0)), totals, cpu)) {
+            state.SkipWithError("the evaluation failed");
+            break;
+        }
+        double sum = 0.0;
+        mean = 0.0;
+        for (std::size_t i = 0; i < totals.size(); ++i) {
+            const double da = daylightAutonomy(totals[i]);
+            const double d = da - reference[i];
+            sum += d * d;
+            largest = std::max(largest, std::fabs(d));
+            mean += da;
+        }
+        rms = std::sqrt(sum / static_cast<double>(totals.size()));
+        mean /= static_cast<double>(totals.size());
+    }
+    state.counters["rms_points"] = rms;
+    state.counters["largest_points"] = largest;
+    state.counters["cpu_s"] = cpu;
+    state.counters["mean_da_percent"] = mean;
+}
+BENCHMARK(BM_QualityScale)
+    ->DenseRange(0, 10, 1)
+    ->ArgName("quality")
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
 BENCHMARK(BM_WindowRoomAnnualEvaluation)
     ->Arg(100)
     ->ArgName("points")

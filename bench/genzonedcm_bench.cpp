@@ -1,10 +1,11 @@
 // The genzonedcm path on a room-sized zone: a 4 m x 4 m x 2.5 m one-room house with one
 // 1.5 m x 1.2 m window under a flat roof, written by the program's own project writer, at the
-// default quality 30. Reports the wall time, the number of zone samples and the time of each
-// phase (sample preparation, the traced direct parts, the photon-map runs of the indirect sun with
-// the indirect sky, gathering, writing), and checks what the file reads back: one zone "Zone 1",
-// every coefficient finite, and a row by the window with a larger direct-sky sum than the row at
-// the back wall.
+// default quality 30; and on a 10 m x 8 m open-plan floor with three windows. Reports the wall
+// time, the number of zone samples, the time of each phase (sample preparation, the traced direct
+// parts, the indirect part, gathering, writing), the process CPU time of the run and of its phases
+// (CPU seconds, the steadier measure on a shared machine), and checks what the file reads back:
+// one zone "Zone 1", every coefficient finite, and a row by the window with a larger direct-sky
+// sum than the row at the back wall.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <QTextStream>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <string>
@@ -34,11 +36,19 @@ double seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
+// The process's CPU time, in seconds.
+double cpu_now() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // The start of each phase, taken on the task's thread from its status texts and progress: the
 // evaluation's share of the task is 0.1 to 0.95, and its traced direct parts end at 4 % of it.
 struct PhaseMarks {
     std::mutex mutex;
     Clock::time_point evaluating{}, indirect{}, gathering{};
+    double evaluating_cpu = 0.0, indirect_cpu = 0.0, gathering_cpu = 0.0;
     bool hasEvaluating = false, hasIndirect = false, hasGathering = false;
 
     void observe(const QString& status, double progress) {
@@ -46,14 +56,17 @@ struct PhaseMarks {
         std::lock_guard<std::mutex> lock(mutex);
         if (status == QStringLiteral("Evaluating sensor points") && !hasEvaluating) {
             evaluating = now;
+            evaluating_cpu = cpu_now();
             hasEvaluating = true;
         }
         if (progress >= 0.1 + 0.85 * 0.04 && !hasIndirect) {
             indirect = now;
+            indirect_cpu = cpu_now();
             hasIndirect = true;
         }
         if (progress >= 0.95 && !hasGathering) {
             gathering = now;
+            gathering_cpu = cpu_now();
             hasGathering = true;
         }
     }
@@ -80,22 +93,24 @@ void rowSums(const Zone<sensor_point_evaluation::DCMData>& zone, double& nearRow
     backRow = rows[farthest].first / rows[farthest].second;
 }
 
-void BM_GenZoneDcmOneRoomHouse(benchmark::State& state) {
+// The house the writer makes, at the quality of genzonedcm's option -q (0 to 100).
+void genZoneDcm(benchmark::State& state, bool (*write)(const QString&)) {
     QTemporaryDir dir;
     const QString project = dir.filePath("house.vuo");
     const QString output = dir.filePath("house.zdcm");
-    if (!zone_modes_test::write_one_room_house(project)) {
+    if (!write(project)) {
         state.SkipWithError("the house could not be written");
         return;
     }
     for (auto _ : state) {
         const auto start = Clock::now();
+        const double start_cpu = cpu_now();
         scene document;
         if (!project_file::read(project, &document)) {
             state.SkipWithError("the house could not be read");
             break;
         }
-        document.render.quality = 3.0f;  // "-q 30", the default
+        document.render.quality = static_cast<float>(state.range(0)) / 10.0f;
         PhaseMarks marks;
         QString log;
         QTextStream out(&log);
@@ -105,6 +120,7 @@ void BM_GenZoneDcmOneRoomHouse(benchmark::State& state) {
         const auto computed = Clock::now();
         const bool written = ok && writeZoneDcmFile(output, zones);
         const auto end = Clock::now();
+        const double end_cpu = cpu_now();
         if (!ok || !written) {
             out.flush();
             const std::string reason = ("genzonedcm failed: " + log).toStdString();
@@ -117,11 +133,17 @@ void BM_GenZoneDcmOneRoomHouse(benchmark::State& state) {
         for (const auto& z : zones) samples += z.samples.size();
         state.counters["samples"] = double(samples);
         state.counters["wall_s"] = seconds(start, end);
+        state.counters["cpu_s"] = end_cpu - start_cpu;
+        state.counters["cpu_s_per_sample"] = samples ? (end_cpu - start_cpu) / double(samples) : 0.0;
         if (marks.hasEvaluating && marks.hasIndirect && marks.hasGathering) {
             state.counters["preparation_s"] = seconds(start, marks.evaluating);
             state.counters["direct_s"] = seconds(marks.evaluating, marks.indirect);
             state.counters["indirect_s"] = seconds(marks.indirect, marks.gathering);
             state.counters["gathering_s"] = seconds(marks.gathering, computed);
+            state.counters["direct_cpu_s"] = marks.indirect_cpu - marks.evaluating_cpu;
+            state.counters["indirect_cpu_s"] = marks.gathering_cpu - marks.indirect_cpu;
+            state.counters["other_cpu_s"] =
+                (end_cpu - start_cpu) - (marks.gathering_cpu - marks.evaluating_cpu);
         }
         state.counters["writing_s"] = seconds(computed, end);
 
@@ -149,7 +171,30 @@ void BM_GenZoneDcmOneRoomHouse(benchmark::State& state) {
             state.SkipWithError("the coefficients read back are implausible");
     }
 }
-BENCHMARK(BM_GenZoneDcmOneRoomHouse)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// At -q 30, the default.
+void BM_GenZoneDcmOneRoomHouse(benchmark::State& state) {
+    genZoneDcm(state, zone_modes_test::write_one_room_house);
+}
+BENCHMARK(BM_GenZoneDcmOneRoomHouse)
+    ->Arg(30)
+    ->ArgName("q")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// A 10 m x 8 m open-plan floor with three windows, at the default quality and at -q 60, which
+// lays out about 2,000 samples.
+void BM_GenZoneDcmOpenPlanFloor(benchmark::State& state) {
+    genZoneDcm(state, zone_modes_test::write_open_plan_floor);
+}
+BENCHMARK(BM_GenZoneDcmOpenPlanFloor)
+    ->Arg(30)
+    ->Arg(60)
+    ->ArgName("q")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

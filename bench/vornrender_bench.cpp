@@ -150,6 +150,34 @@ void BM_PathTracedPass(benchmark::State& state) {
 }
 BENCHMARK(BM_PathTracedPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A small image (60 x 40 pixels, as a plan view of a room may be) with the 256-pixel blocks the
+// program asks for, on one thread and on 16: the second should be many times faster.
+void BM_SmallImagePass(benchmark::State& state) {
+    Room& r = room();
+    vornScene* scene = r.render->scene();
+    vornOptions& o = scene->options;
+    const vornOptions kept = o;
+    o.width = 60;
+    o.height = 40;
+    o.block_size = 256;
+    o.threads = static_cast<int32_t>(state.range(0));
+    vornImage_sampler* s = vorn_get_image_sampler(scene);
+    for (auto _ : state) {
+        s->init(*scene);
+        r.render->render();
+    }
+    o = kept;
+    s->init(*scene);
+    state.counters["samples_per_second"] =
+        benchmark::Counter(60.0 * 40.0 * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SmallImagePass)
+    ->Arg(1)
+    ->Arg(16)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -1,6 +1,9 @@
 # solmere_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [PROCESSORS <n>])
 # One GoogleTest program per library or subsystem, registered with CTest.
-# Tests run with a private HOME and offscreen Qt; those labelled "gl" run under Xvfb.
+# Tests run with a private HOME and offscreen Qt; those labelled "gl" run under Xvfb, one at a
+# time. Label "gl_timed_window" (instead of "gl"): window tests whose waits a loaded machine can
+# stretch; scripts/test runs such a test again after a failure (and lists it), and no other. (One
+# label per program: the test discovery cannot carry a list of labels.)
 function(solmere_add_test name)
   cmake_parse_arguments(T "" "PROCESSORS" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -20,7 +23,7 @@ function(solmere_add_test name)
     # so a parallel run does not start more of them than the machine can carry.
     list(APPEND props PROCESSORS ${T_PROCESSORS})
   endif()
-  if("gl" IN_LIST T_LABELS)
+  if("gl" IN_LIST T_LABELS OR "gl_timed_window" IN_LIST T_LABELS)
     # Windows on the one shared X server see each other's pointer and focus: one at a time.
     list(APPEND props RESOURCE_LOCK x_display)
   endif()

@@ -52,7 +52,13 @@ AnnualIlluminance combinePoint(const AnnualInputs& inputs, std::size_t n) {
     // One value per hour: a matrix shorter than the weather leaves the remaining hours dark.
     result.directSky.assign(hours, 0.0f);
     result.indirectSky.assign(hours, 0.0f);
-    if (inputs.skyMatrix) {
+    if (inputs.skyLuminance) {
+        // Both passes over the matrix at once.
+        const float* coefficients[2] = {skyCoefficients(inputs.directSky, n),
+                                        skyCoefficients(inputs.indirectSky, n)};
+        float* outputs[2] = {result.directSky.data(), result.indirectSky.data()};
+        accumulateSkyIlluminance(*inputs.skyLuminance, coefficients, outputs, 2, hours);
+    } else if (inputs.skyMatrix) {
         accumulateSkyIlluminance(result.directSky, *inputs.skyMatrix, *inputs.weather,
                                  skyCoefficients(inputs.directSky, n));
         accumulateSkyIlluminance(result.indirectSky, *inputs.skyMatrix, *inputs.weather,
@@ -127,7 +133,7 @@ bool ComponentAnnualIlluminanceCalculation::computeCoefficients(
     const std::vector<vornVector>& normals, const std::vector<vornVector>& sunDirections,
     const std::vector<vornVector>& patchCentres, Coefficients& out, const ProgressFunction& progress,
     std::int32_t& sessionValue) {
-    if (!document) return false;
+    if (!document || !pointsArePlaceable(positions, normalIndex, normals)) return false;
     // The engine's view of the project, made the way render tasks make it.
     const auto geometry = render::make_geometry_source(*document);
     if (!geometry) return false;
@@ -173,6 +179,8 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
     AnnualInputs inputs;
     inputs.weather = &weather_;
     inputs.skyMatrix = &sky.columns;
+    const SkyLuminanceMatrix skyLuminance(sky.columns, weather_);
+    inputs.skyLuminance = &skyLuminance;
     inputs.directSunPlan = cbdm::planDirectSun(weather_, latitude_, longitude_, northAngle_, sunSet, visible_,
                                                sunPositionApproximation_, fixedDewPoint_);
     inputs.indirectSunPlan = cbdm::planDirectSun(weather_, latitude_, longitude_, northAngle_, patchSet,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dcm_simulations.h"
+#include "dcm_sky_illuminance.h"
 #include "direct_sun.h"
 #include "evaluation.h"
 #include "progress.h"
@@ -22,6 +23,9 @@ namespace sensor_point_evaluation {
 struct AnnualInputs {
     const weather_data* weather = nullptr;
     const std::vector<sky_matrix::Column>* skyMatrix = nullptr;
+    // The same as luminance times solid angle, made once per calculation; when set, the sky
+    // passes read it instead of skyMatrix.
+    const SkyLuminanceMatrix* skyLuminance = nullptr;
     // The sun's hours on the sun directions and on the patch centres, made once per calculation.
     cbdm::DirectSunPlan directSunPlan;
     cbdm::DirectSunPlan indirectSunPlan;

@@ -20,6 +20,28 @@ float coefficientAt(const std::vector<float>& coefficients, std::size_t i) {
     return i < coefficients.size() ? coefficients[i] : 0.0f;
 }
 
+// The dew point of every hour, with an hour that has none (the weather file's missing code, read
+// as NaN) or one outside the physical range filled from the last valid hour (hours before the
+// first valid one take that one; a file without any takes the fixed dew point). The running mean
+// would otherwise carry one missing hour into every later one.
+std::vector<float> filledDewPoints(const std::vector<float>& dew, std::size_t n) {
+    const auto valid = [](float v) { return v >= -70.0f && v <= 70.0f; };
+    float last = 11.0f;
+    for (std::size_t j = 0; j < n && j < dew.size(); ++j) {
+        if (valid(dew[j])) {
+            last = dew[j];
+            break;
+        }
+    }
+    std::vector<float> filled(n, 0.0f);
+    for (std::size_t j = 0; j < n; ++j) {
+        const float v = seriesValue(dew, j);
+        if (valid(v)) last = v;
+        filled[j] = last;
+    }
+    return filled;
+}
+
 }  // namespace
 
 DirectSunPlan planDirectSun(const weather_data& weatherRecord, float latitude, float longitude, float northAngle,
@@ -31,7 +53,7 @@ DirectSunPlan planDirectSun(const weather_data& weatherRecord, float latitude, f
     if (n == 0 || sunPoints.points.empty()) return plan;
     // The four-point blend needs four points; a smaller set falls back to the nearest one.
     const bool blend = interpolate && sunPoints.points.size() >= 4;
-    const std::vector<float>& dew = weatherRecord.dew_point_temperature;
+    const std::vector<float> dew = filledDewPoints(weatherRecord.dew_point_temperature, n);
     vornMatrix rotation;
     rotation.make_identity();
     rotation.rotate_deg(0.0, 0.0, northAngle);

@@ -53,6 +53,11 @@ using EvaluationProgress = std::function<void(double)>;
 // engine hands to the options callback right after it has set up its renderer instance.
 std::int32_t sessionValueOf(const vornOptions* options);
 
+// Every point can be placed in the renderer: a finite position, and a normal index that names a
+// normal of finite, non-zero length. The evaluations refuse any other point list.
+bool pointsArePlaceable(const std::vector<vornVector>& positions, const std::vector<std::size_t>& normalIndex,
+                        const std::vector<vornVector>& normals);
+
 template <typename T>
 class Evaluation : public QObject {
 public:

@@ -100,7 +100,14 @@ private:
         if (evaluateSensorPoints && scene_ && !scene_->sensor_point_file_path.isEmpty()) {
             status("Preparing sensor points");
             ranges[0](0.0);
-            sensorPointCount = appendSensorPointFile(points, scene_->sensor_point_file_path);
+            QString fileError;
+            sensorPointCount = appendSensorPointFile(points, scene_->sensor_point_file_path, &fileError);
+            if (!fileError.isEmpty()) {
+                // A sensor the renderer cannot place (or a line that does not read): nothing is
+                // evaluated, and the message names the file and the line.
+                if (progressReceiver) emit progressReceiver->error(fileError);
+                return;
+            }
             ranges[0](1.0);
         }
         zone_sample_gen::SampleSet zones;

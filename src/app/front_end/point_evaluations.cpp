@@ -1,6 +1,7 @@
 #include "point_evaluations.h"
 
 #include <QCoreApplication>
+#include <cmath>
 
 #include "direction_sets.h"
 #include "export_model.h"
@@ -15,6 +16,21 @@ namespace sensor_point_evaluation {
 
 std::int32_t sessionValueOf(const vornOptions* options) {
     return options ? options->session_value : 0;
+}
+
+bool pointsArePlaceable(const std::vector<vornVector>& positions, const std::vector<std::size_t>& normalIndex,
+                        const std::vector<vornVector>& normals) {
+    if (normalIndex.size() != positions.size()) return false;
+    const auto finite = [](const vornVector& v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    };
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        if (!finite(positions[i]) || normalIndex[i] >= normals.size()) return false;
+        const vornVector& n = normals[normalIndex[i]];
+        const double length2 = n.x * n.x + n.y * n.y + n.z * n.z;
+        if (!finite(n) || !(length2 > 0.0) || !std::isfinite(length2)) return false;
+    }
+    return true;
 }
 
 namespace {
@@ -66,6 +82,8 @@ EvaluationResult<float> DefaultEvaluation::evaluate(scene* document, const std::
                                                     const StatusFunction&,
                                                     const EvaluationProgress& progress) {
     EvaluationResult<float> result;
+    if (!pointsArePlaceable(positions, normalIndex, normals))
+        return EvaluationResult<float>::failed(failureMessage());
     ProjectExport project(document);
     const bool ok = project.model && render::compute_sensor_point_illuminance(
                                          *project.model, positions, normalIndex, normals, *result.values,
@@ -82,6 +100,8 @@ EvaluationResult<DCMData> DCMCalculation::evaluate(scene* document, const std::v
                                                    const EvaluationProgress& progress) {
     EvaluationResult<DCMData> result;
     status(qobjectText("Computing daylight coefficients."));
+    if (!pointsArePlaceable(positions, normalIndex, normals))
+        return EvaluationResult<DCMData>::failed(failureMessage());
     const auto sunSet =
         pointSet(sunPositionApproximation_ ? sky_division::patch_centres(3) : hemisphere_ring_directions(28));
     const auto patchSet = pointSet(sky_division::patch_centres(3));
@@ -118,6 +138,8 @@ EvaluationResult<SunDCMData> IndirectSunDCMCalculation::evaluate(scene* document
                                                                  const EvaluationProgress& progress) {
     EvaluationResult<SunDCMData> result;
     status(tr("Computing indirect sun daylight coefficients."));
+    if (!pointsArePlaceable(positions, normalIndex, normals))
+        return EvaluationResult<SunDCMData>::failed(failureMessage());
     const auto patchSet = pointSet(sky_division::patch_centres(3));
     render::DirectionCoefficientMatrix coefficients;
     ProjectExport project(document);

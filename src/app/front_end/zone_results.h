@@ -19,7 +19,9 @@ namespace sensor_point_evaluation {
 
 // Appends the points of the sensor-point file in file order (each with its own normal, inside,
 // grid cell (0, 0)); returns the number the file gave, also when a bad line ended reading early.
-std::size_t appendSensorPointFile(EvaluationPoints& points, const QString& path);
+// error (when given) receives why the file did not read whole: its name, the line and the reason;
+// empty for a file read whole or one that could not be opened.
+std::size_t appendSensorPointFile(EvaluationPoints& points, const QString& path, QString* error = nullptr);
 
 // One zone per zone of the set, in its order, each with one sample per evaluation point of its
 // range. Values are moved out of the list (they are the task's own). Without values, and for

@@ -3,12 +3,15 @@
 #include <Imath/half.h>
 #include <ImfHeader.h>
 #include <ImfRgbaFile.h>
+#include <ImfStdIO.h>
 #include <ImfThreading.h>
 
+#include <QBuffer>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentMap>
 #include <exception>
 
+#include "NSaveFile.h"
 #include "render_output/color_legend.h"
 
 namespace render_output {
@@ -109,10 +112,13 @@ void drawImageScaled(const QImage& image, QPainter& painter, const QPoint& posit
     painter.drawImage(position, scaled);
 }
 
-bool writeExrImage(const QByteArray& path, const QImage& image) {
+namespace {
+
+// The picture as an OpenEXR file in memory; empty when it cannot be encoded.
+QByteArray encodeExr(const QImage& image) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     const int w = rgb.width(), h = rgb.height();
-    if (w <= 0 || h <= 0) return false;
+    if (w <= 0 || h <= 0) return {};
     std::vector<Imf::Rgba> data(std::size_t(w) * std::size_t(h));
     for (int y = 0; y < h; ++y) {
         const uchar* line = rgb.constScanLine(y);
@@ -125,15 +131,36 @@ bool writeExrImage(const QByteArray& path, const QImage& image) {
         }
     }
     try {
-        Imf::Header header(w, h, 1.0f, Imath::V2f(0.0f, 0.0f), 1.0f, Imf::INCREASING_Y, Imf::PIZ_COMPRESSION);
-        Imf::RgbaOutputFile file(path.constData(), header, Imf::WRITE_RGBA, Imf::globalThreadCount());
-        file.setFrameBuffer(data.data(), 1, std::size_t(w));
-        file.writePixels(h);
+        Imf::StdOSStream stream;
+        {
+            Imf::Header header(w, h, 1.0f, Imath::V2f(0.0f, 0.0f), 1.0f, Imf::INCREASING_Y,
+                               Imf::PIZ_COMPRESSION);
+            Imf::RgbaOutputFile file(stream, header, Imf::WRITE_RGBA, Imf::globalThreadCount());
+            file.setFrameBuffer(data.data(), 1, std::size_t(w));
+            file.writePixels(h);
+        }  // the file's end is written when it closes
+        const std::string bytes = stream.str();
+        return QByteArray(bytes.data(), qsizetype(bytes.size()));
     } catch (const std::exception&) {
-        // The library throws when the file cannot be created or written; the caller reports it.
-        return false;
+        return {};
     }
-    return true;
+}
+
+// The picture encoded by Qt's writer for format; empty when it cannot be encoded.
+QByteArray encodeQt(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, format, 100)) return {};
+    return bytes;
+}
+
+}  // namespace
+
+// Pictures are encoded in memory and saved through NSaveFile: a failed or cut save leaves an older
+// picture at the path whole.
+bool writeExrImage(const QByteArray& path, const QImage& image) {
+    const QByteArray bytes = encodeExr(image);
+    return !bytes.isEmpty() && NSaveFile::save(QString::fromUtf8(path), bytes);
 }
 
 bool saveImageWithLegend(const QString& path, int fileType, const QImage& image,
@@ -152,14 +179,10 @@ bool saveImageWithLegend(const QString& path, int fileType, const QImage& image,
             legend.paint(painter, QPoint(0, 0), strip, image.height());
         }
     }
-    switch (fileType) {
-        case 0:
-            return canvas.save(path, "JPG", 100);
-        case 1:
-            return canvas.save(path, "PNG", 100);
-        default:
-            return writeExrImage(path.toUtf8(), canvas);
-    }
+    const QByteArray bytes = fileType == 0   ? encodeQt(canvas, "JPG")
+                             : fileType == 1 ? encodeQt(canvas, "PNG")
+                                             : encodeExr(canvas);
+    return !bytes.isEmpty() && NSaveFile::save(path, bytes);
 }
 
 }  // namespace render_output

@@ -195,10 +195,15 @@ UdiToolset::UdiToolset(float supplementary, float autonomous, float exceeded, do
       map_(map) {
     registerColorMappingMetaTypes();
     dovuvuda_metric::registerMetaTypes();
+    recompute_->setSingleShot(true);
     connect(recompute_, &QTimer::timeout, this, &UdiToolset::emitMetric);
 }
 
 UdiToolset::~UdiToolset() = default;
+
+bool UdiToolset::recomputePending() const {
+    return recompute_->isActive();
+}
 
 dovuvuda_metric::CbdmMetric UdiToolset::metric() const {
     return dovuvuda_metric::makeUdiMetric(map_, supplementary_, autonomous_, exceeded_);

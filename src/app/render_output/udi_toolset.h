@@ -113,6 +113,8 @@ public:
     ColorMapping mapping() const { return mapping_; }
     const FalseColorMap& falseColorMap() const { return falseColorMap_; }
     float exposure() const { return exposure_; }
+    // A recomputation is coalescing: metricChanged comes once the event loop runs.
+    bool recomputePending() const;
 
 signals:
     void colorMappingChanged(render_output::ColorMapping mapping);

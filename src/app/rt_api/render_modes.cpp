@@ -179,7 +179,7 @@ void rt_thread_state::set_render_mode(vornScene* scene, bool unlock_for_init, in
         case 2:
             if (vornImage_sampler* clone = realtime_sampler_clone) {
                 vorn_set_image_sampler(scene, clone);
-                sampler = clone;
+                set_sampler(clone);
                 clone->init(*scene);
                 clone->update(*scene);
             }
@@ -263,7 +263,7 @@ void rt_thread_state::set_render_mode(vornScene* scene, bool unlock_for_init, in
                 graphics->reset(*scene, 0u);
                 if (gpu_sampler) {
                     vorn_set_image_sampler(scene, gpu_sampler);
-                    sampler = gpu_sampler;
+                    set_sampler(gpu_sampler);
                     if (unlock_for_init) scene_unlock();
                     const bool ok = gpu_sampler->init(*scene);
                     if (unlock_for_init) scene_lock();

@@ -122,7 +122,7 @@ void rt_session::set_up_renderers(vornRay* ray) {
             vorn_critical("Cannot create unique image sampler?\n");
         }
     }
-    state_->sampler = realtime_sampler_;
+    state_->set_sampler(realtime_sampler_);
     state_->realtime_sampler_clone = realtime_sampler_clone_;
     vornIllum_api* custom = vorn_find_illum_api(scene, "custom_rtrt");
     if (!custom) vorn_critical("Missing custom illumination module\n");
@@ -158,6 +158,11 @@ void rt_session::shut_down_modules() {
     delete performance_module_;
     performance_module_ = nullptr;
     if (vornImage_sampler* g = vorn_find_image_sampler(scene_, "gpupt")) g->exit(*scene_);
+    // No other thread may reach the clone once it is freed.
+    if (state_) {
+        state_->set_sampler(nullptr);
+        state_->realtime_sampler_clone = nullptr;
+    }
     if (realtime_sampler_clone_) {
         if (vorn_get_image_sampler(scene_) == realtime_sampler_clone_)
             vorn_set_image_sampler(scene_, nullptr);

@@ -75,8 +75,13 @@ bool rt_thread_state::scene_try_lock() {
     return true;
 }
 
+void rt_thread_state::set_sampler(vornImage_sampler* s) {
+    std::lock_guard<std::mutex> lock(sampler_mutex_);
+    sampler = s;
+}
+
 void rt_thread_state::interrupt_sampler() {
-    if (vornImage_sampler* s = sampler) s->skip_frame(true);
+    with_sampler([](vornImage_sampler& s) { s.skip_frame(true); });
     sampler_interrupted.store(true, std::memory_order_relaxed);
 }
 
@@ -111,10 +116,12 @@ void rt_thread_state::post_request(rt_request* record) {
 }
 
 void rt_thread_state::stop() {
-    if (vornImage_sampler* s = sampler) {
-        s->skip_frame(true);
-        sampler_interrupted.store(true, std::memory_order_relaxed);
-    }
+    bool had = false;
+    with_sampler([&had](vornImage_sampler& s) {
+        s.skip_frame(true);
+        had = true;
+    });
+    if (had) sampler_interrupted.store(true, std::memory_order_relaxed);
     stop_requested.store(true, std::memory_order_release);
 }
 
@@ -617,7 +624,7 @@ void rt_thread_state::sync_updates(vornScene* scene, vornRay* ray, bool wait) {
         r->payload.sync = cell;
         post_request(r);
     }
-    if (vornImage_sampler* s = sampler) s->skip_frame(true);
+    with_sampler([](vornImage_sampler& s) { s.skip_frame(true); });
     if (!wait) return;
     while (cell->value.load(std::memory_order_acquire) == 0 && !(scene && vorn_stop_requested(scene)) &&
            running.load(std::memory_order_acquire))

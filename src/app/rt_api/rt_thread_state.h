@@ -83,8 +83,19 @@ public:
     vornRT_api* session = nullptr;
     vornRender* render = nullptr;  // for the render resets a batch asks for
     void** environment_cell = nullptr;
+    // The image sampler the render thread uses. Replaced only through set_sampler (by the render
+    // thread, or by the session while the render thread does not run); any other thread reaches
+    // it only through with_sampler, under the same lock, so that it never sees a sampler being
+    // replaced or freed.
     vornImage_sampler* sampler = nullptr;
+    void set_sampler(vornImage_sampler* s);
+    template <class F>
+    void with_sampler(F&& f) {
+        std::lock_guard<std::mutex> lock(sampler_mutex_);
+        if (sampler) f(*sampler);
+    }
     vornImage_sampler* realtime_sampler_clone = nullptr;  // the session's own clone, when made
+    std::mutex sampler_mutex_;
     std::atomic<scene_update_class*> update_class{nullptr};
     vornError_info* error_info = nullptr;
     const char* application_name = "Vantor 10";  // the session's text, read through the pointer

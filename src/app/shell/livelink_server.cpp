@@ -21,6 +21,9 @@ Server::~Server() {
 }
 
 bool Server::listen(quint16 port) {
+    // A burst of clients waits in the system's queue instead of having its connections dropped
+    // and retried a second later.
+    m_server.setListenBacklogSize(1024);
     if (m_server.listen(QHostAddress::LocalHost, port)) return true;
     qWarning().noquote() << QStringLiteral("Failed to start server on port %1:").arg(port) << m_server.errorString();
     return false;
@@ -36,12 +39,16 @@ void Server::add_receiver(std::shared_ptr<DataReceiver> receiver) {
 
 void Server::on_new_connection() {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        if (!socket->peerAddress().isLoopback()) {
+        if (!socket->peerAddress().isLoopback() || m_open >= max_connections ||
+            m_queue.size() >= max_queued) {
+            // Answered and closed: the client learns at once that nothing will be done.
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        ++m_open;
+        connect(socket, &QObject::destroyed, this, [this] { --m_open; });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         // Unread data of a message cut short is never more than one header and one payload.
         socket->setReadBufferSize(header_size + max_payload);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { on_ready_read(socket); });
@@ -62,11 +69,39 @@ void Server::on_ready_read(QTcpSocket* socket) {
             return;
         }
         if (socket->bytesAvailable() < header_size + qint64(size)) return;  // the rest is on its way
+        if (m_queue.size() >= max_queued) {
+            if (!m_told_full) qWarning() << "Import server: too many requests waiting, connection closed";
+            m_told_full = true;
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
         socket->skip(header_size);
-        const QByteArray payload = socket->read(size);
-        const auto receivers = m_receivers;  // a receiver may add another
-        for (const auto& receiver : receivers) receiver->receive(id, payload);
+        m_queue.emplace_back(id, socket->read(size));
+        schedule_delivery();
     }
+}
+
+void Server::schedule_delivery() {
+    if (m_delivery_scheduled) return;
+    m_delivery_scheduled = true;
+    QMetaObject::invokeMethod(this, &Server::deliver_next, Qt::QueuedConnection);
+}
+
+void Server::deliver_next() {
+    m_delivery_scheduled = false;
+    // Called again from a receiver's nested event loop: the message in hand comes first.
+    if (m_delivering || m_queue.empty()) return;
+    m_delivering = true;
+    const auto [id, payload] = std::move(m_queue.front());
+    m_queue.pop_front();
+    const auto receivers = m_receivers;  // a receiver may add another
+    for (const auto& receiver : receivers) receiver->receive(id, payload);
+    m_delivering = false;
+    if (m_queue.empty())
+        m_told_full = false;
+    else
+        schedule_delivery();
 }
 
 void ObjReceiver::receive(std::int32_t id, const QByteArray& payload) {

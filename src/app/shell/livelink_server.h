@@ -9,10 +9,17 @@
 // A connection may carry several messages, and a message may arrive in several pieces. A
 // payload size over the limit is a malformed message: the connection is dropped. The server
 // listens on the loopback interface only and drops any other peer.
+//
+// Messages are handed to the receivers one at a time, from the event loop, out of a queue of at
+// most max_queued messages: a receiver that opens a dialog (a nested event loop) never gets the
+// next message before it has returned. While the queue is full, or max_connections are open, a
+// new connection is accepted and closed at once, so that a flooding client costs bounded memory.
 
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -32,6 +39,8 @@ class Server : public QObject {
 
 public:
     static constexpr std::uint32_t max_payload = 64 * 1024;
+    static constexpr std::size_t max_queued = 64;
+    static constexpr int max_connections = 128;
 
     explicit Server(QObject* parent = nullptr);
     ~Server() override;
@@ -42,12 +51,23 @@ public:
     quint16 port() const;
     void add_receiver(std::shared_ptr<DataReceiver> receiver);
 
+    // Messages waiting for their turn, and connections open now.
+    std::size_t queued() const { return m_queue.size(); }
+    int open_connections() const { return m_open; }
+
 private:
     void on_new_connection();
     void on_ready_read(QTcpSocket* socket);
+    void schedule_delivery();
+    void deliver_next();
 
     QTcpServer m_server;
     std::vector<std::shared_ptr<DataReceiver>> m_receivers;
+    std::deque<std::pair<std::int32_t, QByteArray>> m_queue;
+    bool m_delivering = false;
+    bool m_delivery_scheduled = false;
+    int m_open = 0;
+    bool m_told_full = false;
 };
 
 // Turns messages 1 and 2 that name an existing ".obj" file into import and update requests.

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressDialog>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
@@ -101,6 +102,10 @@ main_frame::main_frame(const QString& title, const QString& start_file)
     // Messages of the model (a converter that failed, ...) become boxes over the active window.
     set_message_hook([this](message_kind kind, const QString& title, const QString& text, void* parent) {
         end_busy();
+        if (m_serving_import_request) {
+            show_import_notice(title.isEmpty() ? text : title + QStringLiteral("\n\n") + text);
+            return;
+        }
         QWidget* over = parent ? static_cast<QWidget*>(parent) : QApplication::activeWindow();
         if (kind == message_kind::critical)
             prompts().critical(over, title, text);
@@ -144,7 +149,25 @@ void main_frame::on_import_request(const QString& path, bool update) {
     if (central && !central->isEnabled()) return;
     if (!update && !save_before_replacing(tr("Do you want to save before importing a model?"))) return;
     emit splashSreenIsDone(QDialog::Accepted);
+    const QScopedValueRollback<bool> serving(m_serving_import_request, true);
     import_model(path, update);
+}
+
+void main_frame::show_import_notice(const QString& text) {
+    if (m_import_notice) {
+        m_import_notice->setText(text);
+        m_import_notice->raise();
+        return;
+    }
+    auto* notice = new QMessageBox(QMessageBox::Critical, tr("Obrant"), text, QMessageBox::Ok, this);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setWindowModality(Qt::NonModal);
+    m_import_notice = notice;
+    notice->show();
+}
+
+QString main_frame::import_notice_text() const {
+    return m_import_notice ? m_import_notice->text() : QString();
 }
 
 quint16 main_frame::import_server_listening_port() const {
@@ -543,8 +566,11 @@ bool main_frame::import_model_file(const QString& path, bool update) {
     const auto fail = [this, &path](const QString& reason) {
         end_busy();
         set_central_widget_enabled(true);
-        prompts().critical(this, QString(),
-                           tr("Could not import \"%1\".\n\n%2").arg(QDir::toNativeSeparators(path), reason));
+        const QString text = tr("Could not import \"%1\".\n\n%2").arg(QDir::toNativeSeparators(path), reason);
+        if (m_serving_import_request)
+            show_import_notice(text);
+        else
+            prompts().critical(this, QString(), text);
         return false;
     };
     const QFileInfo input(path);

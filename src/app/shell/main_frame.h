@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
 #include <memory>
@@ -64,6 +65,11 @@ public:
     static quint16 import_server_port;
     // The port the import server listens on; 0 when it could not start.
     quint16 import_server_listening_port() const;
+    // The import server itself (null when it could not start).
+    const plugin::livelink::server::Server* import_server() const { return m_import_server.get(); }
+    // The text of the notice of a failed import that another program asked for; empty while none
+    // is shown.
+    QString import_notice_text() const;
 
     // One sky type of each CIE group stays on: 1, 7 and 11 (index 0, 6, 11) when a group is empty.
     static void apply_sky_group_rule(std::int32_t flags[16]);
@@ -124,6 +130,9 @@ private:
     // A model sent by another program: imported (or the imported model updated) unless a job
     // holds the editor.
     void on_import_request(const QString& path, bool update);
+    // A failed import that another program asked for: one notice that does not block the window
+    // (no nested event loop), updated by the next failure while it is shown.
+    void show_import_notice(const QString& text);
     // Before the project is replaced: asks whether to save unsaved work; false when the user
     // cancels or the save did not happen.
     bool save_before_replacing(const QString& question);
@@ -135,6 +144,8 @@ private:
     std::unique_ptr<update_dialog> m_update_dialog;
     std::unique_ptr<plugin::livelink::server::Server> m_import_server;
     std::shared_ptr<plugin::livelink::server::ObjReceiver> m_model_receiver;
+    QPointer<QMessageBox> m_import_notice;
+    bool m_serving_import_request = false;  // failures go to the notice, not to message boxes
     QString m_title_base;
     scene m_scene;
     bool m_saved = false;

@@ -1,5 +1,6 @@
 #include "dcm_simulations.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry_providers.h"
@@ -86,9 +87,11 @@ void DirectSunDcmSimulation::compute(int, int, vornRay& ray, const std::vector<v
             vornRay* child = ray.new_ray(VORN_RAY_VISIBILITY);
             if (child) {
                 for (std::size_t k = 0; k < directions_.size(); ++k) {
+                    // A sun behind the point's surface gives it no light.
+                    const float cosine = static_cast<float>(s.normal.dot(directions_[k]));
+                    if (cosine <= 0.0f) continue;
                     vornColor t;
                     if (!visible_towards(*child, s.origin, directions_[k], t)) continue;
-                    const float cosine = static_cast<float>(s.normal.dot(directions_[k]));
                     out[k] += luminance_weighted(t) * cosine;
                 }
             }
@@ -104,6 +107,20 @@ template <int Scheme>
 DirectSkyDcmSimulation<Scheme>::DirectSkyDcmSimulation(render::DcmRecordMatrix& matrix,
                                                        const render::PatchEmissionTable& table)
     : matrix_(matrix), table_(table) {
+    // The ground: the lower hemisphere in cells of equal solid angle (equal steps of the cosine).
+    const int side = ground_samples_per_side;
+    samples_[0].reserve(static_cast<std::size_t>(side) * side);
+    for (int i = 0; i < side; ++i) {
+        const double z = -(i + 0.5) / side;
+        const double r = std::sqrt(std::max(0.0, 1.0 - z * z));
+        for (int j = 0; j < side; ++j) {
+            const double phi = 2.0 * M_PI * (j + 0.5) / side;
+            samples_[0].emplace_back(r * std::cos(phi), r * std::sin(phi), z);
+        }
+    }
+    // Counted per unit emission whatever the sky shows below the horizon.
+    radiance_[0] = vornColor(static_cast<float>(1.0 / (2.0 * M_PI)));
+    weight_[0] = static_cast<float>(2.0 * M_PI) / static_cast<float>(samples_[0].size());
     for (int p = 1; p < render::dcm_patch_slots; ++p) {
         samples_[p] = sky_division::patch_sample_directions(p, samples_per_side, samples_per_side, Scheme);
         const float omega = static_cast<float>(sky_division::patch_solid_angle(p, Scheme));
@@ -132,18 +149,20 @@ void DirectSkyDcmSimulation<Scheme>::compute(int, int, vornRay& ray, const std::
             std::array<vornColor, render::dcm_patch_slots> acc{};
             vornRay* child = ray.new_ray(VORN_RAY_VISIBILITY);
             if (child) {
-                for (int p = 1; p < render::dcm_patch_slots; ++p) {
+                for (int p = 0; p < render::dcm_patch_slots; ++p) {
                     for (const vornVector& d : samples_[p]) {
+                        // Directions behind the point's surface give it no light.
+                        const float cosine = static_cast<float>(s.normal.dot(d));
+                        if (cosine <= 0.0f) continue;
                         vornColor t;
                         if (!visible_towards(*child, s.origin, d, t)) continue;
-                        const float cosine = static_cast<float>(s.normal.dot(d));
                         acc[p] += t * radiance_[p] * cosine;
                     }
                 }
             }
             render::DcmRecord& record = matrix_[i];
-            for (int p = 1; p < render::dcm_patch_slots; ++p) {
-                const vornColor& e = table_[p];
+            for (int p = 0; p < render::dcm_patch_slots; ++p) {
+                const vornColor e = p == 0 ? vornColor(1.0f) : table_[p];
                 record[p] = weight_[p] * (0.299f * ratio(acc[p].r, e.r) + 0.587f * ratio(acc[p].g, e.g) +
                                           0.114f * ratio(acc[p].b, e.b));
             }

@@ -41,8 +41,7 @@ PatchEmissionTable sky_patch_emission_table(const RenderSession& session);
 namespace sensor_point_simulation {
 
 // Direct sun: for each direction, the luminance-weighted transmission towards it times the
-// cosine to the point's normal (not clamped: a direction behind the surface that reaches the sky
-// counts negatively).
+// cosine to the point's normal; a direction behind the surface gives 0 (and is not traced).
 class DirectSunDcmSimulation : public Simulation {
 public:
     DirectSunDcmSimulation(render::DirectionCoefficientMatrix& matrix,
@@ -62,14 +61,17 @@ private:
     const std::vector<vornVector>& directions_;
 };
 
-// Direct sky: each sky patch sampled by 30 x 30 directions over its area; the record at the
-// patch's number is the illuminance per unit patch emission. The ground (index 0) is not written.
+// Direct sky: each sky patch sampled by 30 x 30 directions over its area, the ground (index 0,
+// the lower hemisphere, which the scene holds no geometry for) by 60 x 60 over its own; the record
+// at the patch's number is the illuminance per unit patch emission. Only the directions in front of
+// the point count, each by its cosine to the point's normal.
 template <int Scheme>
 class DirectSkyDcmSimulation : public Simulation {
     static_assert(Scheme == 2 || Scheme == 3, "the records hold the 145 sky patches of schemes 2 and 3");
 
 public:
     static constexpr int samples_per_side = 30;
+    static constexpr int ground_samples_per_side = 60;
 
     DirectSkyDcmSimulation(render::DcmRecordMatrix& matrix, const render::PatchEmissionTable& table);
 

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 #include "render_session.h"
 #include "sensor_point_simulation.h"
@@ -26,6 +30,14 @@ constexpr int roulette_after = 3;
 constexpr double shadow_threshold = 0.2;
 // Offset of shadow-ray origins off the surface, in metres.
 constexpr double shadow_offset = 1e-4;
+// Side of the cells of the visibility table, in metres: small against a window, large enough that
+// the first round sends many rays from each.
+constexpr double visibility_cell = 0.25;
+// One in this many of the sources that were always blocked from the vertex's cell take their
+// shadow ray there.
+constexpr unsigned guided_stride = 16;
+// Bytes the table's records may take (twice: what this round finds, and the guide).
+constexpr std::size_t visibility_budget = std::size_t{16} << 20;
 
 double luminance(const vornColor& c) {
     return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
@@ -52,27 +64,52 @@ struct PointStatistics {
     int chunks = 0;
 };
 
+// A chunk of a group of neighbouring points: each member sends its paths, and every path whose
+// first hit is a diffuse surface counts for all members that see that hit (below).
 struct Work {
-    std::size_t point;
+    std::size_t group;
     int chunk;
 };
+
+// Where a path first met a surface, and whether that surface's light is the same towards every
+// member: only diffuse components, so what leaves it does not depend on the way the path came.
+struct FirstHit {
+    bool shareable = false;
+    vornVector point, normal;  // normal on the side the path came from
+};
+
+bool diffuse_only(vornBSDF& bsdf) {
+    constexpr unsigned directional =
+        VORN_BSDF_TRANSMIT | VORN_BSDF_GLOSSY | VORN_BSDF_MIRROR | VORN_BSDF_MEASURING | VORN_BSDF_TERMINAL;
+    int components = 0;
+    for (int i = 0; i < bsdf.count(); ++i) {
+        const vornBSDF_sampler* s = bsdf.sampler(i);
+        if (s->flags & VORN_BSDF_VALUE) continue;
+        if (s->flags & directional) return false;
+        ++components;
+    }
+    return components > 0;
+}
 
 // One round: the chunks of the work list, taken by the threads from a shared counter.
 class ChunkSimulation : public sensor_point_simulation::Simulation {
 public:
     ChunkSimulation(const std::vector<vornVector>& positions, const std::vector<std::size_t>& normal_indices,
                     const std::vector<vornVector>& normals, const IndirectSources& sources, bool ground,
-                    const IndirectDcmSettings& settings, const std::vector<Work>& work,
-                    std::vector<PointStatistics>& statistics, std::atomic<std::size_t>& paths)
+                    const IndirectDcmSettings& settings, const std::vector<std::vector<std::size_t>>& groups,
+                    const std::vector<Work>& work, std::vector<PointStatistics>& statistics,
+                    std::atomic<std::size_t>& paths, VisibilityTable* table)
         : positions_(positions),
           normal_indices_(normal_indices),
           normals_(normals),
           sources_(sources),
           ground_(ground),
           settings_(settings),
+          groups_(groups),
           work_(work),
           statistics_(statistics),
           paths_(paths),
+          table_(table),
           slots_(sources.size() + (ground ? 1 : 0)),
           locks_(64) {}
 
@@ -84,21 +121,24 @@ public:
     void compute(int, int, vornRay& ray, const std::vector<vornVector>&, const std::vector<std::size_t>&,
                  const std::vector<vornVector>&, std::size_t, std::size_t, std::atomic<std::size_t>&,
                  const ProgressFunction& progress) override {
-        std::vector<double> sums(slots_);
+        std::vector<std::vector<double>> sums;
+        std::vector<double> tail(slots_, 0.0);
         const std::size_t total = work_.size();
         for (;;) {
             const std::size_t k = next_.fetch_add(1);
             if (k >= total || stop_requested(scene_)) break;
-            std::fill(sums.begin(), sums.end(), 0.0);
             const Work& w = work_[k];
-            const int paths = chunk(ray, w, sums);
+            const std::vector<std::size_t>& members = groups_[w.group];
+            if (sums.size() < members.size()) sums.resize(members.size(), std::vector<double>(slots_));
+            for (std::size_t i = 0; i < members.size(); ++i) std::fill(sums[i].begin(), sums[i].end(), 0.0);
+            const int paths = chunk(ray, w, members, sums, tail, progress, total);
             if (paths < 0) break;  // stopped
-            paths_.fetch_add(static_cast<std::size_t>(paths));
-            {
-                std::lock_guard<std::mutex> lock(locks_[w.point % locks_.size()]);
-                PointStatistics& s = statistics_[w.point];
+            paths_.fetch_add(static_cast<std::size_t>(paths) * members.size());
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                std::lock_guard<std::mutex> lock(locks_[members[i] % locks_.size()]);
+                PointStatistics& s = statistics_[members[i]];
                 for (std::size_t j = 0; j < slots_; ++j) {
-                    const double mean = sums[j] / paths;
+                    const double mean = sums[i][j] / paths;
                     s.sum[j] += mean;
                     s.sum_squares[j] += mean * mean;
                 }
@@ -113,39 +153,97 @@ public:
     void finish() override {}
 
 private:
-    // The paths of one chunk; their number, or -1 when a stop came.
-    int chunk(vornRay& ray, const Work& w, std::vector<double>& sums) const {
-        const vornVector position = positions_[w.point];
-        vornVector n = normals_[normal_indices_[w.point]];
+    // The paths of one chunk, per member; their number, or -1 when a stop came. A path from a
+    // member whose first hit x is a diffuse surface adds its light to every member k in proportion
+    // to g_k = cos_k cos_x / d_k^2 where k sees x first (0 elsewhere): g_k / pi is the density
+    // with which member k's own cosine-weighted paths hit x first, so this is the balance
+    // heuristic over the members' samplings, and each member's sum stays unbiased. Other paths
+    // count for their own member only.
+    // A group's chunk reports progress after each member's paths, so that reports stay close.
+    int chunk(vornRay& ray, const Work& w, const std::vector<std::size_t>& members,
+              std::vector<std::vector<double>>& sums, std::vector<double>& tail,
+              const ProgressFunction& progress, std::size_t total) const {
+        const std::size_t count = members.size();
+        vornVector n = normals_[normal_indices_[members[0]]];
         n.normalize();
         vornVector t1, t2;
         vorn_frame(n, t1, t2);
         // Each chunk its own stream, whatever thread runs it: the run repeats exactly.
         if (ray.random)
-            ray.random->seed(mix(settings_.seed ^ mix(w.point * 1000003ULL + static_cast<uint64_t>(w.chunk))),
-                             w.point);
+            ray.random->seed(
+                mix(settings_.seed ^ mix(members[0] * 1000003ULL + static_cast<uint64_t>(w.chunk))),
+                members[0]);
         const int strata = std::max(1, settings_.strata);
         const size_t level = ray.scratch_level();
-        for (int a = 0; a < strata; ++a)
-            for (int b = 0; b < strata; ++b) {
-                if (stop_requested(scene_)) {
+        std::vector<double> g(count);
+        for (std::size_t m = 0; m < count; ++m) {
+            const vornVector origin = positions_[members[m]] + n * 1e-4;
+            for (int a = 0; a < strata; ++a)
+                for (int b = 0; b < strata; ++b) {
+                    if (stop_requested(scene_)) {
+                        ray.release_scratch_to(level);
+                        return -1;
+                    }
+                    const double u = (a + ray.uniform()) / strata,
+                                 phi = 2.0 * pi * (b + ray.uniform()) / strata;
+                    const double r = std::sqrt(u);
+                    vornVector d = t1 * (r * std::cos(phi)) + t2 * (r * std::sin(phi)) +
+                                   n * std::sqrt(std::max(0.0, 1.0 - u));
+                    d.normalize();
+                    if (count == 1) {
+                        path(ray, origin, d, sums[0], nullptr);
+                        ray.release_scratch_to(level);
+                        continue;
+                    }
+                    FirstHit first;
+                    path(ray, origin, d, tail, &first);
+                    double weights = 0.0;
+                    if (first.shareable) {
+                        vornRay* probe = ray.new_ray(VORN_RAY_VISIBILITY);
+                        for (std::size_t k = 0; k < count; ++k) {
+                            g[k] = 0.0;
+                            const vornVector from = positions_[members[k]] + n * 1e-4;
+                            vornVector to = first.point - from;
+                            const double d2 = to.dot(to);
+                            if (!(d2 > 0.0)) continue;
+                            const double distance = std::sqrt(d2);
+                            to = to * (1.0 / distance);
+                            const double cos_k = n.dot(to), cos_x = -first.normal.dot(to);
+                            if (cos_k <= 0.0 || cos_x <= 0.0) continue;
+                            if (k != m) {
+                                // Member k sees x only with nothing in between.
+                                if (!probe || distance <= 2e-4) continue;
+                                probe->set_visibility(from, to, 1e-5, distance - 1e-4);
+                                if (probe->occluded()) continue;
+                            }
+                            g[k] = cos_k * cos_x / d2;
+                            weights += g[k];
+                        }
+                    }
+                    if (weights > 0.0 && g[m] > 0.0) {
+                        for (std::size_t k = 0; k < count; ++k) {
+                            if (g[k] <= 0.0) continue;
+                            const double f = g[k] / weights;
+                            for (std::size_t j = 0; j < slots_; ++j)
+                                if (tail[j] != 0.0) sums[k][j] += f * tail[j];
+                        }
+                    } else {
+                        for (std::size_t j = 0; j < slots_; ++j) sums[m][j] += tail[j];
+                    }
+                    std::fill(tail.begin(), tail.end(), 0.0);
                     ray.release_scratch_to(level);
-                    return -1;
                 }
-                const double u = (a + ray.uniform()) / strata, phi = 2.0 * pi * (b + ray.uniform()) / strata;
-                const double r = std::sqrt(u);
-                vornVector d = t1 * (r * std::cos(phi)) + t2 * (r * std::sin(phi)) +
-                               n * std::sqrt(std::max(0.0, 1.0 - u));
-                d.normalize();
-                path(ray, position + n * 1e-4, d, sums);
-                ray.release_scratch_to(level);
-            }
+            if (progress && m + 1 < count)
+                progress((static_cast<double>(done_.load()) + static_cast<double>(m + 1) / count) /
+                         static_cast<double>(total));
+        }
         return strata * strata;
     }
 
     // One path from the point (cosine-weighted first direction, so irradiance = pi x radiance).
-    void path(vornRay& ray, const vornVector& origin, const vornVector& direction,
-              std::vector<double>& sums) const {
+    // With `first`, notes where the path first met a surface.
+    void path(vornRay& ray, const vornVector& origin, const vornVector& direction, std::vector<double>& sums,
+              FirstHit* first) const {
         vornRay* probe = ray.new_ray(VORN_RAY_VISIBILITY);
         vornRay* r = ray.new_ray(VORN_RAY_DIFFUSE);
         if (!probe || !r) return;
@@ -166,6 +264,11 @@ private:
             if (!r->hit_shader) return;
             vornBSDF bsdf(*r);
             vorn_shader_bsdf(bsdf, *r);
+            if (first && vertex == 0) {
+                first->shareable = diffuse_only(bsdf);
+                first->point = r->hit_point;
+                first->normal = r->geometric_normal;
+            }
 
             bool direct = false;
             float total = 0.0f;
@@ -175,7 +278,8 @@ private:
                 if (s->flags & VORN_BSDF_DIRECT) direct = true;
                 total += std::max(0.1f, s->weight);
             }
-            if (direct && sources_.size() > 0) sources_.reflect(*r, bsdf, T, *probe, sums.data());
+            if (direct && sources_.size() > 0)
+                sources_.reflect_guided(*r, bsdf, T, *probe, sums.data(), table_);
             if (total <= 0.0f) return;
 
             // Go on through one component, chosen by its selection weight.
@@ -216,9 +320,11 @@ private:
     const IndirectSources& sources_;
     const bool ground_;
     const IndirectDcmSettings& settings_;
+    const std::vector<std::vector<std::size_t>>& groups_;
     const std::vector<Work>& work_;
     std::vector<PointStatistics>& statistics_;
     std::atomic<std::size_t>& paths_;
+    VisibilityTable* table_;
     const std::size_t slots_;
     std::vector<std::mutex> locks_;
     vornScene* scene_ = nullptr;
@@ -248,36 +354,165 @@ double relative_error(const PointStatistics& s) {
 
 }  // namespace
 
+VisibilityTable::VisibilityTable(std::size_t sources, std::size_t max_cells)
+    : sources_(std::max<std::size_t>(1, sources)), max_cells_(std::max<std::size_t>(1, max_cells)) {
+    slots_ = 64;
+    while (slots_ < 2 * max_cells_) slots_ <<= 1;
+    keys_ = new std::atomic<std::uint64_t>[slots_];
+    index_ = new std::atomic<std::uint32_t>[slots_];
+    for (std::size_t s = 0; s < slots_; ++s) {
+        keys_[s].store(0, std::memory_order_relaxed);
+        index_[s].store(0, std::memory_order_relaxed);
+    }
+    frozen_ = static_cast<std::uint8_t*>(std::calloc(slots_, 1));
+    // Zeroed blocks that take memory only where cells are written.
+    live_ = static_cast<std::uint8_t*>(std::calloc(max_cells_, sources_));
+    guide_ = static_cast<std::uint8_t*>(std::calloc(max_cells_, sources_));
+    if (!frozen_ || !live_ || !guide_) max_cells_ = 0;  // no records: every ray goes as without
+}
+
+VisibilityTable::~VisibilityTable() {
+    delete[] keys_;
+    delete[] index_;
+    std::free(frozen_);
+    std::free(live_);
+    std::free(guide_);
+}
+
+std::uint64_t VisibilityTable::cell(const vornVector& point, const vornVector& normal) {
+    auto coordinate = [](double v) {
+        const double c = std::clamp(std::floor(v / visibility_cell), -524287.0, 524287.0);
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(c) + 524288) & 0xfffffULL;
+    };
+    const double ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
+    const int axis = ax >= ay && ax >= az ? 0 : ay >= az ? 1 : 2;
+    const double along = axis == 0 ? normal.x : axis == 1 ? normal.y : normal.z;
+    const std::uint64_t face = static_cast<std::uint64_t>(2 * axis + (along < 0.0 ? 1 : 0));
+    return coordinate(point.x) | coordinate(point.y) << 20 | coordinate(point.z) << 40 | face << 60 |
+           (1ULL << 63);
+}
+
+std::size_t VisibilityTable::find_slot(std::uint64_t key) const {
+    return static_cast<std::size_t>(mix(key)) & (slots_ - 1);
+}
+
+std::uint8_t* VisibilityTable::record(std::uint64_t key) {
+    if (max_cells_ == 0) return nullptr;
+    constexpr std::uint32_t full = 0xffffffffu;
+    std::size_t s = find_slot(key);
+    for (std::size_t probe = 0; probe < slots_; ++probe, s = (s + 1) & (slots_ - 1)) {
+        std::uint64_t k = keys_[s].load(std::memory_order_acquire);
+        if (k == 0) {
+            if (cells_.load(std::memory_order_relaxed) >= max_cells_) return nullptr;
+            if (keys_[s].compare_exchange_strong(k, key, std::memory_order_acq_rel)) {
+                const std::size_t i = cells_.fetch_add(1);
+                const std::uint32_t index = i < max_cells_ ? static_cast<std::uint32_t>(i + 1) : full;
+                index_[s].store(index, std::memory_order_release);
+                return index == full ? nullptr : live_ + i * sources_;
+            }
+            // Another thread took the slot: k now holds its key.
+        }
+        if (k != key) continue;
+        std::uint32_t index;
+        while ((index = index_[s].load(std::memory_order_acquire)) == 0) {
+        }
+        return index == full ? nullptr : live_ + (index - 1) * sources_;
+    }
+    return nullptr;
+}
+
+const std::uint8_t* VisibilityTable::guide(std::uint64_t key) const {
+    if (max_cells_ == 0) return nullptr;
+    std::size_t s = find_slot(key);
+    for (std::size_t probe = 0; probe < slots_; ++probe, s = (s + 1) & (slots_ - 1)) {
+        const std::uint64_t k = keys_[s].load(std::memory_order_relaxed);
+        if (k == 0) return nullptr;
+        if (k != key) continue;
+        if (!frozen_[s]) return nullptr;
+        return guide_ + (index_[s].load(std::memory_order_relaxed) - 1) * sources_;
+    }
+    return nullptr;
+}
+
+void VisibilityTable::snapshot() {
+    if (max_cells_ == 0) return;
+    const std::size_t cells = std::min(cells_.load(), max_cells_);
+    std::memcpy(guide_, live_, cells * sources_);
+    for (std::size_t s = 0; s < slots_; ++s) {
+        const std::uint32_t index = index_[s].load(std::memory_order_relaxed);
+        frozen_[s] = index != 0 && index != 0xffffffffu ? 1 : 0;
+    }
+}
+
+void VisibilityTable::note(std::uint8_t* record, bool through) {
+    std::atomic_ref<std::uint8_t> value(*record);
+    std::uint8_t old = value.load(std::memory_order_relaxed);
+    for (;;) {
+        const std::uint8_t count = old & count_mask;
+        const std::uint8_t next = static_cast<std::uint8_t>((old & passed) | (through ? passed : 0) |
+                                                            (count < count_mask ? count + 1 : count));
+        if (next == old || value.compare_exchange_weak(old, next, std::memory_order_relaxed)) return;
+    }
+}
+
 void SunDirections::reflect(vornRay& vertex, vornBSDF& bsdf, const vornColor& throughput, vornRay& probe,
                             double* out) const {
+    reflect_guided(vertex, bsdf, throughput, probe, out, nullptr);
+}
+
+void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornColor& throughput,
+                                   vornRay& probe, double* out, VisibilityTable* table) const {
     const vornVector p = vertex.hit_point;
     const vornVector ng = vertex.geometric_normal;
+    const std::uint8_t* guide = nullptr;
+    std::uint8_t* record = nullptr;
+    if (table) {
+        const std::uint64_t key = VisibilityTable::cell(p, ng);
+        guide = table->guide(key);
+        record = table->record(key);
+    }
+    // The sources always blocked from here before take their rays in turn: every guided_stride-th
+    // of them from a random start, so that each has the same chance at one draw per vertex.
+    unsigned turn =
+        guide ? std::min(guided_stride - 1, static_cast<unsigned>(vertex.uniform() * guided_stride)) : 0;
     for (std::size_t k = 0; k < directions_.size(); ++k) {
+        double weight = 1.0;
+        if (guide && VisibilityTable::blocked(guide[k])) {
+            if (turn++ % guided_stride != 0) continue;
+            weight = guided_stride;
+        }
         const vornVector& d = directions_[k];
-        vornDirection_record record;
-        record.direction = -d;
+        vornDirection_record direction;
+        direction.direction = -d;
         vornColor f;
         for (int i = 0; i < bsdf.count(); ++i) {
             vornBSDF_sampler* s = bsdf.sampler(i);
             if (!(s->flags & VORN_BSDF_DIRECT)) continue;
             vornColor value;
-            if (s->evaluate(value, record)) f += value;
+            if (s->evaluate(value, direction)) f += value;
         }
-        if (f.max_component() <= 0.0f) continue;
+        if (f.max_component() <= 0.0f) {
+            // Light from behind the surface: a cell facing away from the source learns so too.
+            if (record && !VisibilityTable::settled(guide, k, false))
+                VisibilityTable::note(record + k, false);
+            continue;
+        }
         // Faint contributions (deep in a path, or at grazing incidence) take their shadow ray
         // only now and then, weighted up when they do: unbiased, and most rays go where the
         // light is.
-        double weight = 1.0;
-        const double expected = luminance(throughput * f);
+        const double expected = weight * luminance(throughput * f);
         if (expected < shadow_threshold) {
             const double q = expected / shadow_threshold;
             if (vertex.uniform() >= q) continue;
-            weight = 1.0 / q;
+            weight /= q;
         }
         const double side = ng.dot(d) >= 0.0 ? 1.0 : -1.0;
         probe.set_visibility(p + ng * (side * shadow_offset), d, 1e-5, 1e20);
         vornColor t(1.0f);
-        if (!probe.visible(t)) continue;
+        const bool through = probe.visible(t);
+        if (record && !VisibilityTable::settled(guide, k, through))
+            VisibilityTable::note(record + k, through);
+        if (!through) continue;
         out[k] += weight * luminance(throughput * f * t);
     }
 }
@@ -314,10 +549,44 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
     const int max_chunks = std::max(min_chunks, settings.max_chunks);
     std::vector<int> wanted(n, min_chunks);
     std::atomic<std::size_t> paths{0};
+    std::unique_ptr<VisibilityTable> table;
+    if (sources.guided() && sources.size() > 0)
+        table = std::make_unique<VisibilityTable>(
+            sources.size(), std::clamp<std::size_t>(visibility_budget / sources.size(), 256, 1u << 17));
+
+    // Neighbouring points of one normal share their paths' first hits, in groups of at most
+    // group_size points within a cube of side group_cell. Long source lists make each path's
+    // sums long, and then a group's chunk would keep progress waiting: there, no groups.
+    std::vector<std::vector<std::size_t>> groups;
+    {
+        const std::size_t largest =
+            slot_count > 400 ? 1 : static_cast<std::size_t>(std::max(1, settings.group_size));
+        std::map<std::tuple<std::size_t, long long, long long, long long>, std::vector<std::size_t>> cells;
+        const double cell = settings.group_cell > 0.0 ? settings.group_cell : 1.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const vornVector& p = positions[i];
+            const auto key = std::make_tuple(i < normal_indices.size() ? normal_indices[i] : 0,
+                                             static_cast<long long>(std::floor(p.x / cell)),
+                                             static_cast<long long>(std::floor(p.y / cell)),
+                                             static_cast<long long>(std::floor(p.z / cell)));
+            std::vector<std::size_t>& members = cells[key];
+            if (largest <= 1 || members.size() >= largest) {
+                if (!members.empty()) groups.push_back(std::move(members));
+                members.clear();
+            }
+            members.push_back(i);
+        }
+        for (auto& [key, members] : cells)
+            if (!members.empty()) groups.push_back(std::move(members));
+        // In the order of their first points, so that the work interleaves as the points do.
+        std::sort(
+            groups.begin(), groups.end(),
+            [](const std::vector<std::size_t>& a, const std::vector<std::size_t>& b) { return a[0] < b[0]; });
+    }
 
     // Progress runs over the largest number of chunks the points may take, and jumps to the end
     // when they converge before.
-    const double budget = static_cast<double>(n) * max_chunks;
+    const double budget = static_cast<double>(groups.size()) * max_chunks;
     double done_before = 0.0, reported = 0.0;
     auto report = [&](double done) {
         const double p = std::min(1.0, done / budget);
@@ -331,16 +600,20 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
     int rounds = 0;
     for (;;) {
         std::vector<Work> work;
-        for (std::size_t i = 0; i < n; ++i)
-            for (int c = points[i].chunks; c < wanted[i]; ++c) work.push_back({i, c});
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            int want = 0;
+            for (std::size_t i : groups[g]) want = std::max(want, wanted[i]);
+            for (int c = points[groups[g][0]].chunks; c < want; ++c) work.push_back({g, c});
+        }
         if (work.empty()) break;
         // Points interleaved, so that the last chunks of a round spread over the threads.
         std::stable_sort(work.begin(), work.end(),
                          [](const Work& a, const Work& b) { return a.chunk < b.chunk; });
         ++rounds;
         const double round_chunks = static_cast<double>(work.size());
-        auto simulation = std::make_unique<ChunkSimulation>(positions, normal_indices, normals, sources,
-                                                            ground, settings, work, points, paths);
+        auto simulation =
+            std::make_unique<ChunkSimulation>(positions, normal_indices, normals, sources, ground, settings,
+                                              groups, work, points, paths, table.get());
         // The threads take chunks, not blocks of points. The job sizes its threads by the list it
         // is given, so a list of at least one entry per thread lets every renderer thread work
         // however few the points and chunks.
@@ -353,6 +626,7 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
                                   [&](double p) { report(done_before + p * round_chunks); });
         done_before += round_chunks;
         report(done_before);
+        if (table) table->snapshot();
         if (!run || stop_requested(session.scene)) {
             ok = false;
             break;

@@ -5,6 +5,18 @@
 // counts the ground patch where it leaves the scene downwards after a reflection. One run fills
 // the whole matrix, with no photon map and no cache between the points and the paths.
 //
+// A shadow ray that finds its source blocked at a surface is the common case (of the sun
+// directions, only those through the windows reach a vertex inside). Each round notes, per small
+// cell of surface and per source, whether the shadow rays from there ever passed; the next round
+// sends the ray of a source that was always blocked from a cell only now and then, weighted up by
+// one over its chance. Every source keeps a chance everywhere, so the estimate stays unbiased, and
+// the notes of a round are used only from the next one on, so a run still repeats.
+//
+// Neighbouring points (a work plane's grid, a zone's samples) share their paths: a path whose
+// first hit is a diffuse surface counts for every point of its group that sees that hit, weighted
+// by the balance heuristic over the points' samplings (indirect_dcm.cpp), so each point has the
+// paths of the whole group at the cost of a visibility ray per point and path.
+//
 // Paths go out in chunks of stratified cosine-weighted first directions. Chunk means are
 // independent estimates, so their spread gives each point's standard error; points get more
 // chunks, round by round, until their coefficients meet the error target of the quality.
@@ -13,7 +25,9 @@
 // ground patch's emission, radiance times 2 pi), luminance-weighted over the channels.
 
 #include <QObject>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -28,6 +42,51 @@ namespace render {
 
 struct RenderSession;
 
+// What the shadow rays towards each source found, per cell of surface: one byte per source and
+// cell, bit 7 set once a ray passed, the low bits counting the rays (up to 127). Cells are made
+// on first use by any thread; a full table takes no more cells.
+class VisibilityTable {
+public:
+    static constexpr std::uint8_t passed = 0x80;
+    static constexpr std::uint8_t count_mask = 0x7f;
+
+    // At most max_cells cells of `sources` bytes each.
+    VisibilityTable(std::size_t sources, std::size_t max_cells);
+    ~VisibilityTable();
+    VisibilityTable(const VisibilityTable&) = delete;
+    VisibilityTable& operator=(const VisibilityTable&) = delete;
+
+    // The cell of a surface point with the given geometric normal.
+    static std::uint64_t cell(const vornVector& point, const vornVector& normal);
+    // The cell's bytes, made when new (thread-safe); null when the table is full.
+    std::uint8_t* record(std::uint64_t key);
+    // The cell's bytes as the last snapshot() left them; null for a cell not seen before it.
+    const std::uint8_t* guide(std::uint64_t key) const;
+    // Makes what the rays found so far the guide (while no thread records).
+    void snapshot();
+    // Adds a ray's outcome to a record byte (thread-safe; the result does not depend on order).
+    static void note(std::uint8_t* record, bool through);
+    // Whether the guide's byte of source k already counts as many rays as a record holds and
+    // would not change by another ray's outcome (so the shared record need not be touched).
+    static bool settled(const std::uint8_t* guide, std::size_t k, bool through) {
+        return guide && (guide[k] & count_mask) == count_mask && ((guide[k] & passed) || !through);
+    }
+    // A byte that says the source was always blocked from the cell, after enough rays.
+    static bool blocked(std::uint8_t value) { return !(value & passed) && (value & count_mask) >= 32; }
+
+private:
+    std::size_t find_slot(std::uint64_t key) const;
+
+    std::size_t sources_, slots_, max_cells_;
+    std::atomic<std::size_t> cells_{0};
+    std::atomic<std::uint64_t>* keys_ = nullptr;
+    // Per slot: its cell's number plus one once written (all ones when the table was full).
+    std::atomic<std::uint32_t>* index_ = nullptr;
+    std::uint8_t* frozen_ = nullptr;  // 1 for slots the guide holds
+    std::uint8_t* live_ = nullptr;
+    std::uint8_t* guide_ = nullptr;
+};
+
 // What the sources give to a surface vertex of a path.
 class IndirectSources {
 public:
@@ -37,6 +96,14 @@ public:
     // times the path's throughput. `vertex` is the ray that hit it, `bsdf` its components.
     virtual void reflect(vornRay& vertex, vornBSDF& bsdf, const vornColor& throughput, vornRay& probe,
                          double* out) const = 0;
+    // The same with a table of where the shadow rays passed before (may be null): sources with
+    // shadow rays of their own take it as their guide and add to it.
+    virtual void reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornColor& throughput, vornRay& probe,
+                                double* out, VisibilityTable*) const {
+        reflect(vertex, bsdf, throughput, probe, out);
+    }
+    // Whether reflect_guided makes use of a table.
+    virtual bool guided() const { return false; }
 };
 
 // The sun from each of a list of directions (unit vectors towards the sun), of normal
@@ -47,6 +114,9 @@ public:
     std::size_t size() const override { return directions_.size(); }
     void reflect(vornRay& vertex, vornBSDF& bsdf, const vornColor& throughput, vornRay& probe,
                  double* out) const override;
+    void reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornColor& throughput, vornRay& probe,
+                        double* out, VisibilityTable* table) const override;
+    bool guided() const override { return true; }
 
 private:
     const std::vector<vornVector>& directions_;
@@ -59,8 +129,12 @@ struct IndirectDcmSettings {
     // Chunks per point: at least (for a first error estimate), at most.
     int min_chunks = 4;
     int max_chunks = 48;
-    // Paths per chunk: strata per side of the first directions, squared.
+    // Paths per chunk and point: strata per side of the first directions, squared.
     int strata = 16;
+    // Points of one normal within a cube of this side (metres) form groups of at most group_size
+    // that share their paths' first hits on diffuse surfaces; 1: each point alone.
+    double group_cell = 1.0;
+    int group_size = 16;
     std::uint64_t seed = 1;
 };
 

@@ -114,7 +114,8 @@ void release_renderer(vornRender*& render, vornCore*& core) {
 }
 
 RenderSession open_render_session(ExportModel& model, const render_settings& settings, SkyShaderCreator& sky,
-                                  SunProviderCreator& sun, std::vector<GeometryProvider*>& providers) {
+                                  SunProviderCreator& sun, std::vector<GeometryProvider*>& providers,
+                                  bool photon_maps) {
     const bool new_method = settings.new_rendering_method != 0;
     vornRender* render = nullptr;
     vornCore* core = nullptr;
@@ -147,6 +148,11 @@ RenderSession open_render_session(ExportModel& model, const render_settings& set
         scene->options.switches[1] = 1;
         scene->options.switches[2] = 1;
         illumination->init(*scene);
+        if (!photon_maps) {
+            vornIllum_val off = 0;
+            illumination->set_options(*scene, 1, off);  // no deep-indirect map
+            scene->options.caustics = 0;
+        }
         illumination->reset(*scene, 0);
         illumination->init_frame(*scene);
         scene->options.illumination_mode = 1;

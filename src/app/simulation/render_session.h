@@ -55,9 +55,12 @@ bool start_renderer(vornRender*& render, vornCore*& core, const char* scene_text
 void release_renderer(vornRender*& render, vornCore*& core);
 
 // A simulation session with sky, sun and scene, set up and with the photon-mapping module ready
-// ("test.mzl" is the scene-text copy's name). An all-zero record on failure.
+// ("test.mzl" is the scene-text copy's name). An all-zero record on failure. Without photon_maps
+// the module is ready but shoots no photons (for sessions that never read a map: no pass costs
+// time, and no map takes memory).
 RenderSession open_render_session(ExportModel& model, const render_settings& settings, SkyShaderCreator& sky,
-                                  SunProviderCreator& sun, std::vector<GeometryProvider*>& providers);
+                                  SunProviderCreator& sun, std::vector<GeometryProvider*>& providers,
+                                  bool photon_maps = true);
 
 // Releases the render object, the core and the sky object, and zeroes the record.
 void close_render_session(RenderSession& session);

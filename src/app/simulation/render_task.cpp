@@ -1,7 +1,9 @@
 #include "render_task.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "export_model.h"
 #include "model/scene.h"
@@ -12,9 +14,12 @@
 #include "sky_illuminance.h"
 #include "vorn/hierarchy.h"
 #include "vorn/illum.h"
+#include "vorn/image_sampler.h"
 #include "vorn/messages.h"
+#include "vorn/output_driver.h"
 #include "vorn/render.h"
 #include "vorn/scene.h"
+#include "workplane_filter.h"
 
 namespace render {
 
@@ -120,6 +125,11 @@ bool RenderTask::buildScene() {
         vornIllum_val keep_all = 0;
         scene->illum->set_options(*scene, 2, keep_all);
     }
+    if (seed_ != 0) {
+        scene->options.image_seed = seed_;
+        vornIllum_val seed = static_cast<vornIllum_val>(seed_);
+        if (scene->illum) scene->illum->set_options(*scene, 3, seed);
+    }
     return true;
 }
 
@@ -134,8 +144,48 @@ bool RenderTask::renderFrame(int frame) {
         vorn_warning("Stopped!\n");
         return false;
     }
+    filterWorkplanePicture();
     if (emitter_) emit emitter_->completedFrame(frame);
     return true;
+}
+
+void RenderTask::filterWorkplanePicture() {
+    const render_settings& settings = export_->settings();
+    if ((settings.result_type != 1 && settings.result_type != 2) || export_->project_camera().type != 0)
+        return;
+    vornScene* scene = render_->scene();
+    vornImage_sampler* sampler = vorn_get_image_sampler(scene);
+    vornFrame frame;
+    if (!sampler || !sampler->get_frame(frame) || !frame.pixels || frame.width <= 0 || frame.height <= 0)
+        return;
+    const int stride = frame.floats_per_pixel;
+    vornVector eye, direction, up;
+    float window_width = 0, window_height = 0, near_distance = 0, field_of_view = 0;
+    int projection = 0;
+    export_->view_frame(eye, direction, up, window_width, window_height, near_distance, field_of_view,
+                        projection);
+    const double pixel = std::max(double(window_width) / frame.width, double(window_height) / frame.height);
+    const int radius = render::workplane_filter_radius(scene->options.samples, pixel);
+    if (radius <= 0 || stride < 4) {
+        sampler->release_frame(frame);
+        return;
+    }
+    // The whole picture once more, filtered, in bands of rows.
+    const size_t row = static_cast<size_t>(frame.width) * static_cast<size_t>(stride);
+    std::vector<float> pixels(frame.pixels, frame.pixels + row * static_cast<size_t>(frame.height));
+    const int width = frame.width, height = frame.height;
+    sampler->release_frame(frame);
+    render::filter_workplane_picture(pixels.data(), width, height, stride, radius);
+    constexpr int kBand = 64;
+    for (int y = 0; y < height; y += kBand) {
+        const int h = std::min(kBand, height - y);
+        const size_t floats = row * static_cast<size_t>(h);
+        std::vector<float> memory(floats + sizeof(vornImage_block) / sizeof(float));
+        auto* block = reinterpret_cast<vornImage_block*>(memory.data());
+        *block = vornImage_block{0, y, width, h};
+        std::copy_n(pixels.data() + row * static_cast<size_t>(y), floats, block->pixels());
+        vorn_output_block(scene, block);
+    }
 }
 
 void RenderTask::closeSession() {

@@ -7,6 +7,7 @@
 
 #include <QRunnable>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -37,11 +38,18 @@ public:
 
     void run() override = 0;
 
+    // Another seed renders the same frames on other random streams (pixels and photon passes);
+    // 0, the default, keeps the streams every rendering has always had.
+    void setRandomSeed(uint32_t seed) { seed_ = seed; }
+
 protected:
     bool openSession();
     bool buildScene();
     // False when the frame was stopped.
     bool renderFrame(int frame);
+    // A plan view of illuminance or daylight factors: the finished picture once more, its noise
+    // filtered on the work plane (workplane_filter.h).
+    void filterWorkplanePicture();
     void closeSession();
 
     // The export's view of the project; null (after reporting) when there is none.
@@ -56,6 +64,7 @@ protected:
     std::shared_ptr<RenderJobOutputEmitter> emitter_;
     std::unique_ptr<render::ModelGeometrySource> geometry_;
     std::unique_ptr<render::ExportModel> export_;
+    uint32_t seed_ = 0;
 };
 
 // Frame 0.

@@ -67,6 +67,9 @@ DcmSession::DcmSession(ExportModel& model, int scheme, const EvaluationPointList
     render_settings settings = model.settings();
     settings.result_type = 2;
     quality_ = dcm_quality(settings.quality);
+    // No image is made: the renderer's per-pixel buffers need not take the project's image size.
+    settings.width = std::min(settings.width, 64);
+    settings.height = std::min(settings.height, 64);
 
     sky_ = std::make_unique<DiscretizedUniformSkyShaderCreator>(scheme, -1);
     sun_ = std::make_unique<ManualSunProviderCreator>(vornVector(0.0, 0.0, 1.0), dcm_sun_emittance);
@@ -80,7 +83,8 @@ DcmSession::DcmSession(ExportModel& model, int scheme, const EvaluationPointList
     providers_.push_back(std::make_unique<SensorPointGeometryProvider>(geometry_));
     std::vector<GeometryProvider*> providers;
     for (const auto& p : providers_) providers.push_back(p.get());
-    session_ = open_render_session(model, settings, *sky_, *sun_, providers);
+    // The steps trace visibility and paths of their own and read no photon map.
+    session_ = open_render_session(model, settings, *sky_, *sun_, providers, false);
 }
 
 DcmSession::~DcmSession() {

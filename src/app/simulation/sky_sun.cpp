@@ -38,6 +38,52 @@ void param_float(vornScene_api& api, const char* name, float v) {
     api.parameter(name, VORN_TYPE_FLOAT, &v);
 }
 
+// Cloud cover of a sky type for the sun's illuminance; 0.5, reported when asked, for types
+// without one.
+double cloud_cover(int sky_type, bool report) {
+    switch (sky_type) {
+        case 1:
+        case 5:
+            return 1.0;
+        case 7:
+            return 0.5;
+        case 11:
+        case 12:
+        case 13:
+            return 0.0;
+        default:
+            if (report) vorn_critical("Need to set cloudy cover for sky type %d !\n", sky_type);
+            return 0.5;
+    }
+}
+
+// The sun's normal illuminance in render units (lux / 100, as the sky's luminance).
+float sun_emittance_at(int sky_type, float longitude, float latitude, int month, int day, int hour,
+                       int minute, bool report) {
+    // The core's model reads the location's west-positive longitude as stored; time zone -1 (one
+    // hour east) is the fixed UTC+1 the sun's direction is computed for.
+    const float cover = static_cast<float>(cloud_cover(sky_type, report));
+    const float illuminance =
+        render::sun_illuminance_model()(cover, 2.45f, latitude, longitude, current_year(), month, day,
+                                        static_cast<float>(hour + minute / 60.0), -1.0f);
+    return illuminance * 0.01f;
+}
+
+// The sun's direction of the project's sky, and, when the project's rendering has the location's
+// sun above the horizon, that sun's normal illuminance, which lights the sky's ground too (left
+// out otherwise: the ground then reflects the sky alone). The sun light itself reports a sky type
+// without a cloud cover.
+void write_cie_sky_sun(vornScene_api& api, render::ExportModel& model) {
+    const location_settings& loc = model.location();
+    const vornVector sundir =
+        sun_direction_at(loc.latitude, loc.longitude, loc.month, loc.day, loc.hour, loc.minute);
+    api.parameter("sundir", VORN_TYPE_VECTOR, &sundir);
+    if (render::wants_location_sun(model) && sundir.z > 0.0)
+        param_float(api, "sun_illuminance",
+                    sun_emittance_at(loc.sky_type, loc.longitude, loc.latitude, loc.month, loc.day, loc.hour,
+                                     loc.minute, false));
+}
+
 // The statements of a "cie2003_sky"; the shader block is left open.
 void begin_cie_sky(vornScene_api& api, render::ExportModel& model) {
     const location_settings& loc = model.location();
@@ -65,11 +111,8 @@ void begin_cie_sky(vornScene_api& api, render::ExportModel& model) {
 // ---- skies ----------------------------------------------------------------------------------
 
 CIE2003SkyShader::CIE2003SkyShader(vornScene_api& api, render::ExportModel& model) {
-    const location_settings& loc = model.location();
     begin_cie_sky(api, model);
-    const vornVector sundir =
-        sun_direction_at(loc.latitude, loc.longitude, loc.month, loc.day, loc.hour, loc.minute);
-    api.parameter("sundir", VORN_TYPE_VECTOR, &sundir);
+    write_cie_sky_sun(api, model);
     shader_ = api.shader_current();
     api.shader_end();
 }
@@ -166,20 +209,7 @@ std::unique_ptr<SunHolder> LocationCIESunProviderCreator::create(vornScene_api& 
 }
 
 double cloud_cover_for_sky_type(int sky_type) {
-    switch (sky_type) {
-        case 1:
-        case 5:
-            return 1.0;
-        case 7:
-            return 0.5;
-        case 11:
-        case 12:
-        case 13:
-            return 0.0;
-        default:
-            vorn_critical("Need to set cloudy cover for sky type %d !\n", sky_type);
-            return 0.5;
-    }
+    return cloud_cover(sky_type, true);
 }
 
 vornShader* define_sun_light(vornScene_api& api, const vornVector& direction, float emittance) {
@@ -195,13 +225,7 @@ vornShader* define_sun_light(vornScene_api& api, const vornVector& direction, fl
 
 vornShader* location_sun_light(vornScene_api& api, int sky_type, float longitude, float latitude, int month,
                                int day, int hour, int minute, float north_angle, bool link) {
-    // The core's model reads the location's west-positive longitude as stored; time zone -1 (one
-    // hour east) is the fixed UTC+1 the sun's direction below is computed for.
-    const float cloud_cover = static_cast<float>(cloud_cover_for_sky_type(sky_type));
-    const float illuminance =
-        sun_illuminance_model()(cloud_cover, 2.45f, latitude, longitude, current_year(), month, day,
-                                static_cast<float>(hour + minute / 60.0), -1.0f);
-    const float emittance = illuminance * 0.01f;
+    const float emittance = sun_emittance_at(sky_type, longitude, latitude, month, day, hour, minute, true);
 
     const vornVector d = sun_direction_at(latitude, longitude, month, day, hour, minute);
     vornMatrix m;
@@ -221,10 +245,7 @@ vornShader* define_cie_sky(vornScene_api& api, ExportModel& model) {
     // The reference of daylight factors must be the rendered sky itself: left to find its own sun
     // (on its default day), the sky's zenith luminance, and so every daylight factor of a
     // rendering, would be off by the difference in the sun's altitude.
-    const location_settings& loc = model.location();
-    const vornVector sundir =
-        sun_direction_at(loc.latitude, loc.longitude, loc.month, loc.day, loc.hour, loc.minute);
-    api.parameter("sundir", VORN_TYPE_VECTOR, &sundir);
+    write_cie_sky_sun(api, model);
     vornShader* shader = api.shader_current();
     api.shader_end();
     return shader;

@@ -24,7 +24,8 @@ protected:
     vornShader* shader_ = nullptr;
 };
 
-// Defines a "cie2003_sky" for the project when constructed.
+// Defines a "cie2003_sky" for the project when constructed; when the project's rendering has the
+// location's sun, the sky's ground is lit by that sun too.
 class CIE2003SkyShader : public SkyShader {
 public:
     CIE2003SkyShader(vornScene_api& api, render::ExportModel& model);
@@ -123,7 +124,7 @@ vornShader* define_sun_light(vornScene_api& api, const vornVector& direction, fl
 // it into the link client's axes.
 vornShader* location_sun_light(vornScene_api& api, int sky_type, float longitude, float latitude, int month,
                                int day, int hour, int minute, float north_angle, bool link);
-// The project's "cie2003_sky" without the sun direction.
+// The project's "cie2003_sky", the same sky as CIE2003SkyShader defines.
 vornShader* define_cie_sky(vornScene_api& api, ExportModel& model);
 
 bool set_sun_direction(vornShader* shader, const vornVector& direction);

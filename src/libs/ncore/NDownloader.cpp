@@ -4,12 +4,28 @@
 #include <QMetaEnum>
 #include <QNetworkRequest>
 #include <QSslCertificate>
+#include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <utility>
 
 #include "NConstants.h"
+#include "NSaveFile.h"
 
 NDownloader::NDownloader(QString url) : m_url(std::move(url)) {}
 NDownloader::~NDownloader() = default;
+
+namespace {
+int request_timeout_ms = 60000;
+}
+
+void NUrlDownloader::setRequestTimeoutMs(int ms) {
+    request_timeout_ms = ms;
+}
+
+int NUrlDownloader::requestTimeoutMs() {
+    return request_timeout_ms;
+}
 
 NUrlDownloader::NUrlDownloader(QString url) : NDownloader(std::move(url)) {}
 
@@ -17,11 +33,52 @@ NUrlDownloader::~NUrlDownloader() {
     stop();
 }
 
+void NUrlDownloader::fail(const QString& reason) {
+    if (m_deadline) m_deadline->stop();
+    if (m_target) m_target->cancel();
+    m_target.reset();
+    m_body.clear();
+    if (m_reply) {
+        QObject::disconnect(m_reply, nullptr, this, nullptr);
+        m_reply->abort();
+        m_reply->deleteLater();
+        m_reply = nullptr;
+    }
+    emit failed(reason);
+}
+
+void NUrlDownloader::onReadyRead() {
+    if (!m_reply) return;
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (ncore::Constants::redirectCodes.contains(status)) return;  // the body of a redirect is not kept
+    const QByteArray piece = m_reply->readAll();
+    if (!m_targetPath.isEmpty()) {
+        if (!m_target) {
+            m_target = std::make_unique<NSaveFile>(m_targetPath);
+            if (!m_target->open()) {
+                fail(QStringLiteral("Cannot write %1: %2").arg(m_targetPath, m_target->errorString()));
+                return;
+            }
+        }
+        if (!m_target->write(piece))
+            fail(QStringLiteral("Cannot write %1: %2").arg(m_targetPath, m_target->errorString()));
+        return;
+    }
+    if (m_body.size() + piece.size() > maxMemoryBody) {
+        fail(QStringLiteral("Response too large"));
+        return;
+    }
+    m_body += piece;
+}
+
 void NUrlDownloader::start() {
     get();
 }
 
 void NUrlDownloader::stop() {
+    if (m_deadline) m_deadline->stop();
+    if (m_target) m_target->cancel();
+    m_target.reset();
     if (!m_reply) return;
     QObject::disconnect(m_reply, nullptr, nullptr, nullptr);
     m_stopped = true;
@@ -31,7 +88,19 @@ void NUrlDownloader::stop() {
 
 void NUrlDownloader::get() {
     QNetworkRequest request(QUrl(m_url, QUrl::TolerantMode));
+    // A stalled transfer ends early; the deadline bounds the whole request however it trickles.
+    request.setTransferTimeout(std::max(1, request_timeout_ms / 10));
+    m_body.clear();
+    if (m_target) m_target->cancel();
+    m_target.reset();
     m_reply = m_manager.get(request);
+    if (!m_deadline) {
+        m_deadline = std::make_unique<QTimer>();
+        m_deadline->setSingleShot(true);
+        connect(m_deadline.get(), &QTimer::timeout, this, [this] { fail(QStringLiteral("Timeout")); });
+    }
+    m_deadline->start(request_timeout_ms);
+    connect(m_reply, &QNetworkReply::readyRead, this, &NUrlDownloader::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &NUrlDownloader::onFinished);
     connect(m_reply, &QNetworkReply::errorOccurred, this, &NUrlDownloader::onError);
     connect(m_reply, &QNetworkReply::sslErrors, this, &NUrlDownloader::onNetworkSslErrors);
@@ -40,7 +109,16 @@ void NUrlDownloader::get() {
 
 void NUrlDownloader::onFinished() {
     if (!m_reply || m_stopped) return;
+    if (m_deadline) m_deadline->stop();
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // A transfer that broke off after a good status (its error has been reported) has no
+    // complete body.
+    if (m_reply->error() != QNetworkReply::NoError && status >= 200 && status < 300) {
+        if (m_target) m_target->cancel();
+        m_target.reset();
+        m_body.clear();
+        return;
+    }
     if (ncore::Constants::redirectCodes.contains(status)) {
         if (!m_reply->hasRawHeader("Location")) {
             emit failed(status);
@@ -67,7 +145,27 @@ void NUrlDownloader::onFinished() {
         emit failed(status);
         return;
     }
-    emit completed(m_reply->readAll());
+    onReadyRead();         // what is left
+    if (!m_reply) return;  // failed while reading
+    if (!m_targetPath.isEmpty()) {
+        if (!m_target) {  // an empty body
+            m_target = std::make_unique<NSaveFile>(m_targetPath);
+            if (!m_target->open()) {
+                fail(QStringLiteral("Cannot write %1: %2").arg(m_targetPath, m_target->errorString()));
+                return;
+            }
+        }
+        const bool saved = m_target->commit();
+        const QString why = m_target->errorString();
+        m_target.reset();
+        if (!saved) {
+            emit failed(QStringLiteral("Cannot write %1: %2").arg(m_targetPath, why));
+            return;
+        }
+        emit completed(QByteArray());
+        return;
+    }
+    emit completed(std::exchange(m_body, QByteArray()));
 }
 
 void NUrlDownloader::onError(QNetworkReply::NetworkError error) {

@@ -11,6 +11,9 @@
 
 #include "NCoreGlobal.h"
 
+class NSaveFile;
+class QTimer;
+
 // Fetches one resource and reports its bytes, its failure or its progress.
 class NCORE_EXPORT NDownloader : public QObject {
     Q_OBJECT
@@ -51,15 +54,26 @@ public:
 // the caller are followed here: at most ten per download, never from https to anything else and
 // never to a scheme other than http or https. No certificate error is ignored unless the
 // certificate is one of the accepted ones (none by default).
+//
+// Every request has a time-out (requestTimeoutMs() in all, and no more than a tenth of it without
+// any data); a request that runs out fails with "Timeout". A body kept in memory may not exceed
+// maxMemoryBody bytes; with a target file the body streams to that file instead (through
+// NSaveFile: the file is replaced only by a complete body) and completed() carries no bytes.
 class NCORE_EXPORT NUrlDownloader : public NDownloader {
     Q_OBJECT
 public:
     static constexpr int maxRedirects = 10;
+    static constexpr qint64 maxMemoryBody = qint64(64) << 20;
 
     explicit NUrlDownloader(QString url);
     ~NUrlDownloader() override;
 
     void setAcceptedCertificates(const QList<AcceptedCertificate>& accepted) { m_accepted = accepted; }
+    // Streams the body to path instead of keeping it in memory.
+    void setTargetFile(const QString& path) { m_targetPath = path; }
+    // The time-out of each request (default 60 s).
+    static void setRequestTimeoutMs(int ms);
+    static int requestTimeoutMs();
 
 public slots:
     void start() override;
@@ -72,6 +86,8 @@ private slots:
 
 private:
     void get();
+    void onReadyRead();
+    void fail(const QString& reason);
     bool accepted(const QSslCertificate& certificate) const;
 
     QNetworkReply* m_reply = nullptr;
@@ -79,6 +95,10 @@ private:
     bool m_stopped = false;
     int m_redirects = 0;
     QList<AcceptedCertificate> m_accepted;
+    QString m_targetPath;
+    std::unique_ptr<NSaveFile> m_target;
+    QByteArray m_body;
+    std::unique_ptr<QTimer> m_deadline;
 };
 
 class NCORE_EXPORT NUrlDownloaderFactory : public NDownloaderFactory {

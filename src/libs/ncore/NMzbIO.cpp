@@ -1,8 +1,10 @@
 #include "NMzbIO.h"
 
+#include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <QIODevice>
@@ -129,10 +131,21 @@ bool sameFile(FILE* a, const struct stat& b) {
 
 bool StdioMzbIO::openInclude(const char* path) {
     if (!path || !*path) return false;
-    FILE* next = std::fopen(path, "rb");
-    if (!next) return false;
+    // Opened without blocking (a FIFO would wait for a writer), and only a regular file is read: a
+    // device would never end.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
     struct stat st {};
-    bool open = fstat(fileno(next), &st) != 0 || sameFile(file_, st);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    FILE* next = fdopen(fd, "rb");
+    if (!next) {
+        ::close(fd);
+        return false;
+    }
+    bool open = sameFile(file_, st);
     for (FILE* f : saved_) open = open || sameFile(f, st);
     if (open) {
         std::fclose(next);

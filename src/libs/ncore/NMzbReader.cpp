@@ -1,5 +1,7 @@
 #include "NMzbReader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -14,6 +16,10 @@ constexpr size_t kFailed = static_cast<size_t>(-1);
 constexpr uint64_t kDirectPiece = uint64_t(1) << 31;
 // Data of a stream that cannot tell its size grows by at most this much beyond what arrived.
 constexpr uint64_t kGrowStep = uint64_t(1) << 16;
+// Ceilings of what a file may claim where the stream cannot tell its own size (an inflated
+// block): no record of a real scene comes near 1 GiB. An include larger than 16 GiB is refused.
+constexpr uint64_t kMaxStreamRecord = uint64_t(1) << 30;
+constexpr uint64_t kMaxIncludeSize = uint64_t(1) << 34;
 
 constexpr char kSceneMagic[] = "//---tarvell:mzl:020---\n";
 constexpr char kMaterialMagic[] = "//--vorn:mat:001--";
@@ -439,9 +445,16 @@ bool MzbReader::parseRecords(vornMZB_handler& handler, int mode) {
             }
         }
         if (short_) return false;
-        // A record cannot be longer than what the stream still holds.
+        // A record cannot be longer than what the stream still holds; where the stream cannot
+        // tell, not longer than the ceiling.
         const int64_t left = available();
         if (left >= 0 && length > uint64_t(left)) return violation();
+        if (left < 0 && length > kMaxStreamRecord) {
+            std::printf("File too large: a record of %llu bytes in a compressed block\n",
+                        static_cast<unsigned long long>(length));
+            failed_ = true;
+            return violation();
+        }
         recordLeft_ = length;
 
         if (mode == 1 || mode == 2) {
@@ -585,6 +598,19 @@ bool MzbReader::includeFile(vornMZB_handler& handler) {
         std::printf("Cannot include '%s': includes nested too deeply\n", path.c_str());
         failed_ = true;
         return false;
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            std::printf("Cannot include '%s': not a regular file (a device, FIFO or folder)\n", path.c_str());
+            failed_ = true;
+            return true;
+        }
+        if (static_cast<uint64_t>(st.st_size) > kMaxIncludeSize) {
+            std::printf("Cannot include '%s': file too large\n", path.c_str());
+            failed_ = true;
+            return true;
+        }
     }
     if (!io_.openInclude(path.c_str())) {
         std::printf("Cannot include '%s': it cannot be opened or is open already\n", path.c_str());

@@ -1,5 +1,6 @@
 #include "NWebCrawler.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QXmlStreamReader>
 
 #include "NConstants.h"
+#include "NSaveFile.h"
 
 namespace {
 
@@ -39,7 +41,24 @@ bool NWelcomeItemsParser::parseFile(const QString& path) {
         qCritical() << "Could not read from xml file:" << path;
         return false;
     }
-    QXmlStreamReader xml(&file);
+    if (!parseXml(file)) {
+        qCritical() << "Xml has errors:" << path;
+        return false;
+    }
+    return true;
+}
+
+bool NWelcomeItemsParser::parseData(const QByteArray& data) {
+    m_items.clear();
+    QBuffer buffer;
+    buffer.setData(data);
+    return buffer.open(QIODevice::ReadOnly) && parseXml(buffer);
+}
+
+bool NWelcomeItemsParser::parseXml(QIODevice& device) {
+    m_items.clear();
+    QXmlStreamReader xml(&device);
+    bool sawRoot = false;
     QString language;
     WelcomeItem item;
     while (!xml.atEnd() && !xml.hasError()) {
@@ -48,6 +67,7 @@ bool NWelcomeItemsParser::parseFile(const QString& path) {
         if (token == QXmlStreamReader::StartElement) {
             const QXmlStreamAttributes attributes = xml.attributes();
             if (name == QStringLiteral("welcome")) {
+                sawRoot = true;
                 bool ok = false;
                 const int version = attributes.value(QStringLiteral("version")).toString().toInt(&ok);
                 m_version = ok ? version : 0;
@@ -67,8 +87,8 @@ bool NWelcomeItemsParser::parseFile(const QString& path) {
             m_items[language].append(item);
         }
     }
-    if (xml.hasError()) {
-        qCritical() << "Xml has errors:" << path;
+    // A feed needs its root element: an empty or cut body is no feed.
+    if (xml.hasError() || !sawRoot) {
         m_items.clear();
         return false;
     }
@@ -142,14 +162,25 @@ void NWebCrawler::onDownloadFinished() {
             return;
         }
         qWarning() << "Refusing to follow the redirect from" << reply->url() << "to" << next;
-    } else if (status >= 200 && status <= 299) {
-        qDebug() << "downloaded:" << localPath << status;
-        QDir().mkpath(QFileInfo(localPath).absolutePath());
-        QFile file(localPath);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            file.write(reply->readAll());
-            file.close();
-            if (localPath.toLower().endsWith(QStringLiteral(".xml")) && m_parser.parseFile(localPath)) {
+    } else if (status >= 200 && status <= 299 && reply->error() == QNetworkReply::NoError) {
+        // Only a complete download replaces the cached copy: a request cut by its time-out (or a
+        // body shorter than announced) leaves the old file, and a feed that does not parse is not
+        // kept.
+        const QByteArray body = reply->readAll();
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        const bool whole = !announced.isValid() || announced.toLongLong() == body.size();
+        const bool feed = localPath.toLower().endsWith(QStringLiteral(".xml"));
+        NWelcomeItemsParser parsed;
+        if (!whole) {
+            qWarning() << "Incomplete download kept out of the cache:" << localPath;
+        } else if (feed && !parsed.parseData(body)) {
+            qWarning() << "A welcome feed that does not read is kept out of the cache:" << localPath;
+        } else {
+            qDebug() << "downloaded:" << localPath << status;
+            QDir().mkpath(QFileInfo(localPath).absolutePath());
+            if (!NSaveFile::save(localPath, body)) {
+                qWarning() << "Could not write" << localPath;
+            } else if (feed && m_parser.parseFile(localPath)) {
                 if (m_localVersion >= 0 && m_localVersion >= m_parser.getVersion()) {
                     emit noChange();
                     return;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUrl>
 
+class QIODevice;
+
 #include "NCoreGlobal.h"
 
 class QNetworkReply;
@@ -29,10 +31,15 @@ class NCORE_EXPORT NWelcomeItemsParser {
 public:
     NWelcomeItemsParser() = default;
     bool parseFile(const QString& path);
+    // The same for a feed in memory: false for text that is no whole feed (no root element,
+    // an XML error, a cut end).
+    bool parseData(const QByteArray& data);
     const QMap<QString, QList<WelcomeItem>>& getItems() const { return m_items; }
     int getVersion() const { return m_version; }
 
 private:
+    bool parseXml(QIODevice& device);
+
     int m_version = -1;
     QMap<QString, QList<WelcomeItem>> m_items;
 };

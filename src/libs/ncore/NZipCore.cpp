@@ -4,6 +4,7 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipfileinfo.h>
 #include <quazip/quazipnewinfo.h>
+#include <zlib.h>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -18,6 +19,14 @@ constexpr qint64 chunkSize = 65536;
 
 bool isLinkEntry(const QuaZipFileInfo64& info) {
     return ((info.externalAttr >> 16) & 0xF000) == 0xA000;
+}
+
+// The largest entry extracted (16 GiB), and whether what an entry declares fits what it holds:
+// deflate never expands by more than about 1:1032.
+constexpr quint64 maxEntryBytes = quint64(1) << 34;
+bool sizeClaimPossible(const QuaZipFileInfo64& info) {
+    if (info.uncompressedSize > maxEntryBytes) return false;
+    return info.method != Z_DEFLATED || info.uncompressedSize <= info.compressedSize * 1032 + 1024;
 }
 
 // Case matters on the file systems of this platform, so paths must compare case-sensitively.
@@ -525,6 +534,11 @@ bool NZipCore::extract(const QString& entryName, const QString& destination, boo
         QuaZipFileInfo64 info;
         if (!archive->getCurrentFileInfo(&info) || info.name != entryName) continue;
         found = true;
+        if (!sizeClaimPossible(info)) {
+            setError(EntryReadFailed,
+                     tr("Damaged zip entry %1: it claims more data than it can hold.").arg(info.name));
+            return false;
+        }
         QString outputPath = QDir::cleanPath(destination + QDir::separator() +
                                              (flatten ? QFileInfo(info.name).fileName() : info.name));
         if (!isOutputAllowed(outputPath, destination)) {
@@ -617,6 +631,11 @@ bool NZipCore::extract(const QString& destination, bool overwrite, const QString
         if (!archive->getCurrentFileInfo(&info)) continue;
         if (excluded(info.name)) {
             qDebug() << "Zip: Exclude" << info.name;
+            continue;
+        }
+        if (!sizeClaimPossible(info)) {
+            setError(EntryReadFailed,
+                     tr("Damaged zip entry %1: it claims more data than it can hold.").arg(info.name));
             continue;
         }
         QString outputPath = QDir::cleanPath(destination + QDir::separator() + info.name);

@@ -113,6 +113,28 @@ public:
         return true;
     }
 
+    // Whether anything lies along the ray within its bounds (any hit, not the closest).
+    bool occluded(const vornRay& ray) const {
+        RTCIntersectContext ctx;
+        rtcInitIntersectContext(&ctx);
+        RTCRay r;
+        r.org_x = static_cast<float>(ray.origin.x);
+        r.org_y = static_cast<float>(ray.origin.y);
+        r.org_z = static_cast<float>(ray.origin.z);
+        r.dir_x = static_cast<float>(ray.direction.x);
+        r.dir_y = static_cast<float>(ray.direction.y);
+        r.dir_z = static_cast<float>(ray.direction.z);
+        r.tnear = static_cast<float>(std::max(0.0, ray.min_distance));
+        r.tfar = ray.max_distance >= 3e38 ? std::numeric_limits<float>::infinity()
+                                          : static_cast<float>(ray.max_distance);
+        r.time = 0.0f;
+        r.mask = 0xFFFFFFFFu;
+        r.id = 0;
+        r.flags = 0;
+        rtcOccluded1(scene_, &ctx, &r);
+        return r.tfar < 0.0f;  // Embree marks a hit by tfar = -inf
+    }
+
 private:
     struct Mesh {
         vornObject* object = nullptr;
@@ -231,11 +253,42 @@ bool build_accel(vornScene* scene, std::string& error) {
     return true;
 }
 
+bool ray_is_valid(const vornRay& ray) {
+    const vornVector& o = ray.origin;
+    const vornVector& d = ray.direction;
+    if (!std::isfinite(o.x) || !std::isfinite(o.y) || !std::isfinite(o.z)) return false;
+    if (!std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.z)) return false;
+    const double length2 = d.x * d.x + d.y * d.y + d.z * d.z;
+    if (!(length2 > 0.0) || !std::isfinite(length2)) return false;
+    // A NaN bound compares false both ways; an inverted span has nothing to find.
+    return std::isfinite(ray.min_distance) && !std::isnan(ray.max_distance) &&
+           ray.max_distance >= ray.min_distance;
+}
+
 bool accel_intersect(vornScene* scene, vornRay& ray) {
+    // Embree's behaviour on such a ray is undefined (a debug build aborts): the ray is refused as
+    // a miss, and the first one of a scene is reported.
+    if (!ray_is_valid(ray)) {
+        if (scene->impl && scene->impl->invalid_rays.fetch_add(1, std::memory_order_relaxed) == 0)
+            vorn_error(
+                "Refused a ray without a finite origin and direction: origin (%g, %g, %g), "
+                "direction (%g, %g, %g)\n",
+                ray.origin.x, ray.origin.y, ray.origin.z, ray.direction.x, ray.direction.y, ray.direction.z);
+        return false;
+    }
     if (scene->impl && !scene->impl->pushed_layers.empty())
         return layer_intersect(*scene->impl->pushed_layers.back(), ray);
     if (!scene->impl || !scene->impl->accel) return false;
     return scene->impl->accel->intersect(scene, ray);
+}
+
+bool accel_occluded(vornScene* scene, const vornRay& ray) {
+    if (scene->impl && !scene->impl->pushed_layers.empty()) {
+        vornRay probe = ray;
+        return layer_intersect(*scene->impl->pushed_layers.back(), probe);
+    }
+    if (!scene->impl || !scene->impl->accel) return false;
+    return scene->impl->accel->occluded(ray);
 }
 
 }  // namespace vorn::core

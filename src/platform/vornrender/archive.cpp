@@ -3,6 +3,7 @@
 
 #include "vorn/archive.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -22,8 +23,14 @@
 namespace vorn::core {
 namespace {
 
-constexpr uint64_t kMaxEntrySize = uint64_t{1} << 32;  // 4 GiB of one entry is beyond any package
+// Ceilings of what a package may claim, checked before anything is allocated: no entry of a real
+// package comes near 1 GiB, and the whole package is read into memory.
+constexpr uint64_t kMaxEntrySize = uint64_t{1} << 30;
+constexpr uint64_t kMaxArchiveSize = uint64_t{1} << 32;
 constexpr size_t kMaxEntries = 1 << 20;
+// Deflate cannot expand data by more than about 1:1032; a claim beyond it is a lie.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+constexpr size_t kInflateChunk = 1 << 16;
 
 uint16_t le16(const std::string& b, size_t at) {
     return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) |
@@ -82,12 +89,28 @@ public:
 
     int use(const char* path) {
         close();
+        // Only a regular file: a device or a FIFO would never end or block the reader.
+        struct stat st {};
+        if (!path || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
+            vorn_critical("Cannot open archive \"%s\": the file cannot be read\n", path ? path : "");
+            return -1;
+        }
+        if (static_cast<uint64_t>(st.st_size) > kMaxArchiveSize) {
+            vorn_critical("Cannot open archive \"%s\": file too large\n", path);
+            return -1;
+        }
         std::ifstream in(path, std::ios::binary);
         if (!in) {
             vorn_critical("Cannot open archive \"%s\": the file cannot be read\n", path);
             return -1;
         }
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string bytes;
+        bytes.reserve(static_cast<size_t>(st.st_size));
+        bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.size() > kMaxArchiveSize) {
+            vorn_critical("Cannot open archive \"%s\": file too large\n", path);
+            return -1;
+        }
         std::string why;
         std::vector<Entry> entries;
         if (!read_directory(bytes, entries, why)) {
@@ -115,17 +138,35 @@ public:
             return true;
         }
         if (e->method != 8) return false;
-        out.assign(e->size, '\0');
+        // The output grows with the data that really comes out, never past the declared size: an
+        // entry that inflates beyond its claim is damaged.
+        out.clear();
         z_stream z{};
         if (inflateInit2(&z, -15) != Z_OK) return false;
         z.next_in = reinterpret_cast<Bytef*>(bytes_.data() + data);
         z.avail_in = static_cast<uInt>(e->packed);
-        z.next_out = reinterpret_cast<Bytef*>(out.data());
-        z.avail_out = static_cast<uInt>(e->size);
-        const int r = inflate(&z, Z_FINISH);
-        const bool ok = r == Z_STREAM_END && z.total_out == e->size;
+        std::vector<char> chunk(kInflateChunk);
+        int r = Z_OK;
+        bool ok = true;
+        while (r != Z_STREAM_END) {
+            z.next_out = reinterpret_cast<Bytef*>(chunk.data());
+            z.avail_out = static_cast<uInt>(chunk.size());
+            r = inflate(&z, Z_NO_FLUSH);
+            const size_t produced = chunk.size() - z.avail_out;
+            if ((r != Z_OK && r != Z_STREAM_END) || out.size() + produced > e->size ||
+                (r == Z_OK && produced == 0 && z.avail_in == 0)) {
+                ok = false;
+                break;
+            }
+            out.append(chunk.data(), produced);
+        }
+        ok = ok && out.size() == e->size;
         inflateEnd(&z);
-        if (!ok) out.clear();
+        if (!ok) {
+            out.clear();
+            out.shrink_to_fit();
+            vorn_error("Archive entry \"%s\" is damaged\n", e->name.c_str());
+        }
         return ok;
     }
 
@@ -174,17 +215,29 @@ private:
             e.size = le32(b, at + 24);
             const size_t name_length = le16(b, at + 28), extra = le16(b, at + 30), comment = le16(b, at + 32);
             e.offset = le32(b, at + 42);
+            const uint32_t external = le32(b, at + 38);
             if (at + 46 + name_length + extra + comment > end) {
                 why = "damaged directory";
                 return false;
             }
             e.name = b.substr(at + 46, name_length);
             at += 46 + name_length + extra + comment;
-            if (e.size > kMaxEntrySize || e.offset >= b.size()) {
+            if (e.size > kMaxEntrySize) {
+                why = "file too large (entry \"" + e.name + "\")";
+                return false;
+            }
+            if (e.offset >= b.size() || e.packed > b.size() || (e.method == 0 && e.packed != e.size) ||
+                (e.method == 8 && e.size > e.packed * kMaxDeflateRatio + 1024)) {
                 why = "damaged entry \"" + e.name + "\"";
                 return false;
             }
             if (!e.name.empty() && e.name.back() == '/') continue;  // folders
+            // A symbolic link (Unix file type in the high half of the external attributes) names
+            // something outside the package: its target is never read as data.
+            if (((external >> 16) & 0xF000u) == 0xA000u) {
+                vorn_warning("Archive entry \"%s\" is ignored (it is a symbolic link)\n", e.name.c_str());
+                continue;
+            }
             if (!safe_name(e.name)) {
                 vorn_warning("Archive entry \"%s\" is ignored (its name leaves the package)\n",
                              e.name.c_str());

@@ -2,6 +2,7 @@
 
 #include "vorn/image_sampler.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -96,7 +97,8 @@ public:
         if (stopped(scene)) return false;
         vornIllum_api* module = scene.illum ? scene.illum : scene.impl->core_module.get();
         module->init_frame(scene);
-        const int block = std::max(1, scene.options.block_size);
+        const int block = block_edge(std::max(1, scene.options.block_size), x1_ - x0_, y1_ - y0_,
+                                     vorn_thread_count(&scene));
         const int bx = (x1_ - x0_ + block - 1) / block, by = (y1_ - y0_ + block - 1) / block;
         const int blocks = bx * by;
         const int passes = std::max(1, scene.options.samples);
@@ -185,6 +187,16 @@ private:
         return false;
     }
 
+    // The block edge for an image region: the configured one, made smaller (down to 4 pixels)
+    // until there are four blocks per thread, so that all threads work on a small image too.
+    // Pixels have streams of their own, so the image does not depend on the blocks.
+    static int block_edge(int configured, int width, int height, int threads) {
+        const double area =
+            static_cast<double>(std::max(0, width)) * static_cast<double>(std::max(0, height));
+        const int fit = static_cast<int>(std::sqrt(area / (4.0 * std::max(1, threads))));
+        return std::clamp(fit, std::min(configured, 4), configured);
+    }
+
     void ensure_slots(vornScene& scene, int n) {
         while (static_cast<int>(slots_.size()) < n) {
             const int s = vorn_thread_id_get(&scene);
@@ -212,7 +224,7 @@ private:
                 ray.release_scratch();
                 // Each pixel and pass its own stream: an image does not depend on which thread
                 // rendered which block.
-                if (ray.random) ray.random->seed(pixel_seed(x, y, pass), 0);
+                if (ray.random) ray.random->seed(pixel_seed(x, y, pass, scene.options.image_seed), 0);
                 double* acc = &sum_[(static_cast<size_t>(y) * width_ + x) * static_cast<size_t>(stride_)];
                 vornColor lens{1.0f, 1.0f, 1.0f};
                 vornColor c, extra;
@@ -248,9 +260,10 @@ private:
         vorn_free(block);
     }
 
-    static uint64_t pixel_seed(int x, int y, int pass) {
+    static uint64_t pixel_seed(int x, int y, int pass, uint32_t seed) {
         uint64_t h = (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) ^ static_cast<uint32_t>(y);
         h ^= static_cast<uint64_t>(static_cast<uint32_t>(pass)) * 0x9E3779B97F4A7C15ULL;
+        h ^= static_cast<uint64_t>(seed) * 0xD6E8FEB86659FD93ULL;
         // SplitMix64 finaliser.
         h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ULL;
         h = (h ^ (h >> 27)) * 0x94D049BB133111EBULL;

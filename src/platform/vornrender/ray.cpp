@@ -142,6 +142,11 @@ bool vornRay::intersect() {
     return vorn::core::accel_intersect(scene, *this);
 }
 
+bool vornRay::occluded() const {
+    if (!scene) return false;
+    return vorn::core::accel_occluded(scene, *this);
+}
+
 bool vornRay::make_primary_ray(double x, double y, double dx, double dy) {
     if (!scene) return false;
     const vornColor keep = weight;

@@ -1,7 +1,6 @@
 #include "render_object.h"
 
-#include "scene_impl.h"
-
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "scene_impl.h"
 #include "vorn/illum.h"
 #include "vorn/image_sampler.h"
 #include "vorn/messages.h"
@@ -86,6 +86,11 @@ void RenderObject::commit_copy() {
         vorn_error("Could not write the scene text \"%s\": %s\n", copy_path_.c_str(), error.c_str());
 }
 
+namespace {
+// The largest scene file read (text or binary): far beyond any real scene.
+constexpr uint64_t kMaxSceneFileSize = uint64_t{1} << 32;
+}  // namespace
+
 bool RenderObject::parse(const char* path, int, bool binary, const char* password) {
     last_error_node_.clear();
     last_error_.clear();
@@ -96,6 +101,18 @@ bool RenderObject::parse(const char* path, int, bool binary, const char* passwor
     // An entry of the scene's package comes first; otherwise the file.
     std::string text;
     if (!archive_read(scene_, path, text)) {
+        // Only a regular file of a size a scene can have: a device or a FIFO would never end.
+        struct stat st {};
+        if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+            last_error_ = std::string("Cannot open \"") + path + "\": not a regular file";
+            vorn_error("%s\n", last_error_.c_str());
+            return false;
+        }
+        if (::stat(path, &st) == 0 && static_cast<uint64_t>(st.st_size) > kMaxSceneFileSize) {
+            last_error_ = std::string(path) + ": file too large";
+            vorn_error("%s\n", last_error_.c_str());
+            return false;
+        }
         std::ifstream in(path, std::ios::binary);
         if (!in) {
             last_error_ = std::string("Cannot open \"") + path + "\"";

@@ -6,6 +6,7 @@
 #include <openssl/rand.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,7 +18,8 @@ namespace {
 
 constexpr char kMagic[] = "//---tarvell:mzl:020---\n";  // 24 bytes without the terminator
 constexpr int kSaltSize = 16, kHashSize = 32, kIterations = 20000;
-constexpr uint64_t kMaxText = uint64_t{1} << 34;  // 16 GiB of text is beyond any real scene
+constexpr uint64_t kMaxText = uint64_t{1} << 31;  // 2 GiB of text is beyond any real scene
+constexpr size_t kInflateChunk = 1 << 16;
 
 template <class T>
 void put(std::string& b, size_t at, T v) {
@@ -130,19 +132,50 @@ bool decode_binary_scene(const std::string& bytes, const char* password, std::st
     }
     const auto text_size = get<uint64_t>(bytes, 48);
     const auto packed_size = get<uint64_t>(bytes, 56);
-    if (packed_size != bytes.size() - VORN_MZB_HEADER_SIZE || text_size > kMaxText ||
+    if (text_size > kMaxText) {
+        error = "Binary scene file too large (its text exceeds 2 GiB)";
+        return false;
+    }
+    if (packed_size != bytes.size() - VORN_MZB_HEADER_SIZE ||
         text_size > packed_size * 1100 + 64) {  // zlib never expands beyond about 1:1032
         error = "Damaged binary scene (bad lengths)";
         return false;
     }
-    text.assign(text_size, '\0');
-    uLongf out = static_cast<uLongf>(text_size);
-    if (uncompress(reinterpret_cast<Bytef*>(text.data()), &out,
-                   reinterpret_cast<const Bytef*>(bytes.data() + VORN_MZB_HEADER_SIZE),
-                   static_cast<uLong>(packed_size)) != Z_OK ||
-        out != text_size) {
+    // The text grows with what really inflates, never past the stated size: a header that claims
+    // more than the data holds costs no memory for the claim.
+    text.clear();
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) {
+        error = "Damaged binary scene (bad compressed data)";
+        return false;
+    }
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()) + VORN_MZB_HEADER_SIZE);
+    uint64_t in_left = packed_size;
+    std::string chunk(kInflateChunk, '\0');
+    int r = Z_OK;
+    bool ok = true;
+    while (r != Z_STREAM_END) {
+        if (z.avail_in == 0 && in_left > 0) {
+            const uint64_t piece = std::min<uint64_t>(in_left, uint64_t{1} << 30);
+            z.avail_in = static_cast<uInt>(piece);
+            in_left -= piece;
+        }
+        z.next_out = reinterpret_cast<Bytef*>(chunk.data());
+        z.avail_out = static_cast<uInt>(chunk.size());
+        r = inflate(&z, Z_NO_FLUSH);
+        const size_t produced = chunk.size() - z.avail_out;
+        if ((r != Z_OK && r != Z_STREAM_END) || text.size() + produced > text_size ||
+            (r == Z_OK && produced == 0 && z.avail_in == 0 && in_left == 0)) {
+            ok = false;
+            break;
+        }
+        text.append(chunk.data(), produced);
+    }
+    inflateEnd(&z);
+    if (!ok || text.size() != text_size) {
         error = "Damaged binary scene (bad compressed data)";
         text.clear();
+        text.shrink_to_fit();
         return false;
     }
     return true;

@@ -830,7 +830,8 @@ void SceneBuilder::apply_geometry(ObjectRecord& o, const char* name, int type, c
             std::vector<vornVectorf>& dst = n == "vertices" ? o.vertices : o.normals;
             dst.resize(count);
             if (element == VORN_TYPE_COLOR) {
-                std::memcpy(dst.data(), packed->data, count * sizeof(vornVectorf));
+                // An empty array may come without data: memcpy must not see its null pointer.
+                if (count) std::memcpy(dst.data(), packed->data, count * sizeof(vornVectorf));
             } else {
                 const double* d = static_cast<const double*>(packed->data);
                 for (size_t k = 0; k < count; ++k)

@@ -97,6 +97,9 @@ int CieSky::init(vornRay& ray) {
     eh_ = std::max(0.0f, static_cast<float>(std::sin(alpha_)) * illuminance);
     const float reference = no_sun_adjust ? illuminance : eh_;
     scale_ = esky_ > 0.0f ? reference / esky_ : 0.0f;
+    // The ground is lit by the sky and, where there is one, by the sun above the horizon.
+    ground_illuminance_ =
+        esky_ + std::max(0.0f, sun_illuminance) * std::max(0.0f, static_cast<float>(std::sin(alpha_)));
 
     // The sky rendered into a small image for importance sampling and photon emission.
     sampler_.release();
@@ -133,7 +136,7 @@ void CieSky::exit(vornRay*) {
 
 vornColor CieSky::sky_frame_radiance(const vornVector& d) const {
     if (d.z > 0.0) return vornColor(model_.sky_radiance(d) * multiplier_);
-    return ground_albedo * (static_cast<float>(esky_ / kPi) * multiplier_);
+    return ground_albedo * (static_cast<float>(ground_illuminance_ / kPi) * multiplier_);
 }
 
 bool CieSky::radiance(vornColor& out, const vornVector& d) {

@@ -1,6 +1,7 @@
 #pragma once
 // "cie2003_sky": the environment of the CIE standard general sky for a site, date and hour, with a
-// uniformly lit ground below the horizon.
+// uniformly lit ground below the horizon. The ground reflects the sky's illuminance and, when
+// "sun_illuminance" (the sun's normal illuminance, in the sky's units) is given, the sun's.
 
 #include "cie_sky_model.h"
 #include "environment_sampler.h"
@@ -51,6 +52,8 @@ public:
     const CieSkyDistribution& model() const { return model_; }
     float sun_altitude() const { return alpha_; }
     float sky_illuminance() const { return esky_; }
+    // Horizontal illuminance on the ground below the horizon: the sky's plus the sun's.
+    float ground_illuminance() const { return ground_illuminance_; }
     const vornVector& scene_centre() const { return centre_; }
     float scene_radius() const { return radius_; }
     const EnvironmentSampler& sampler() const { return sampler_; }
@@ -64,6 +67,7 @@ private:
     float radius_ = 0.0f;
     CieSkyDistribution model_;
     float esky_ = 0.0f;
+    float ground_illuminance_ = 0.0f;
     float eh_ = 0.0f;
     float scale_ = 0.0f;
     vornImage* image_ = nullptr;

@@ -22,10 +22,11 @@
 #include "geometry_utils.h"
 #include "gl_view.h"
 #include "main_frame.h"
-#include "main_window_on_x.h"
 #include "main_panel.h"
+#include "main_window_on_x.h"
 #include "model/zones/zone_finder.h"
 #include "p_tab_bar.h"
+#include "plan_pixel_probe.h"
 #include "roof_edit.h"
 #include "roof_toolbox.h"
 #include "small_widgets.h"
@@ -90,8 +91,7 @@ public:
     gl_view* view;
 };
 
-class EditOnX : public main_window_on_x<file_prompts> {
-};
+class EditOnX : public main_window_on_x<file_prompts, true> {};
 
 TEST_F(EditOnX, DrawnHouseWithAnInnerWallComesBackFromItsFile) {
     const QString path = home.filePath("drawn.vuo");
@@ -161,32 +161,6 @@ TEST_F(EditOnX, DrawnHouseWithAnInnerWallComesBackFromItsFile) {
         EXPECT_TRUE(polygon::same_points(again.zones[i], zones.zones[i])) << "zone " << i;
 }
 
-// Whether the plan's paint left a pixel of the colour near a plan point, read inside the paint.
-struct colour_probe {
-    float x = 0.0f, y = 0.0f;
-    int reads = 0;
-    bool found = false;
-    void read(const scene& doc, const plan_colour& c) {
-        if (!QOpenGLContext::currentContext()) return;
-        GLint vp[4];
-        glGetIntegerv(GL_VIEWPORT, vp);
-        const int px = vp[0] + static_cast<int>((x - doc.x_offset) / doc.visible_width * vp[2]);
-        const int py = vp[1] + static_cast<int>((y - doc.y_offset) / doc.visible_height * vp[3]);
-        constexpr int r = 3, n = 2 * r + 1;
-        unsigned char rgba[n * n * 4];
-        glReadPixels(px - r, py - r, n, n, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        const int want[3] = {static_cast<int>(c.r * 255.0f + 0.5f), static_cast<int>(c.g * 255.0f + 0.5f),
-                             static_cast<int>(c.b * 255.0f + 0.5f)};
-        found = false;
-        for (int i = 0; i < n * n; ++i) {
-            bool same = true;
-            for (int k = 0; k < 3; ++k) same = same && std::abs(rgba[i * 4 + k] - want[k]) <= 8;
-            found = found || same;
-        }
-        ++reads;
-    }
-};
-
 QString plain(const QString& html) {
     QTextDocument text;
     text.setHtml(html);
@@ -233,8 +207,11 @@ TEST_F(EditOnX, RoofsMadeThroughTheToolBoxOnADrawnHouse) {
 
         // The theme's grid lines may share the roof lines' grey, and ridges lie on grid lines.
         panel->setGridLineColor(QColor(200, 200, 230));
-        colour_probe probe;
-        QObject::connect(plan.view, &gl_view::on_paint, [&] { probe.read(doc, doc.plan.colours[0]); });
+        const plan_colour& roof_line = doc.plan.colours[0];
+        plan_pixel_probe probe;
+        probe.colour = QColor::fromRgbF(roof_line.r, roof_line.g, roof_line.b);
+        probe.radius = 3;
+        QObject::connect(plan.view, &gl_view::on_paint, [&] { probe.read(doc); });
 
         // The roof tab, clicked on the tool bar.
         QTabBar* bar = window.tool_bar()->tab_bar();
@@ -314,10 +291,7 @@ TEST_F(EditOnX, RoofsMadeThroughTheToolBoxOnADrawnHouse) {
         const float rx = cx + 2.0f;
         probe.x = rx;
         probe.y = y1 - 2.0f;
-        probe.reads = 0;
-        plan.view->update();
-        for (int i = 0; i < 50 && probe.reads == 0; ++i) QTest::qWait(20);
-        ASSERT_GT(probe.reads, 0) << "the plan painted";
+        ASSERT_NO_FATAL_FAILURE(probe.paint(plan.view));
         EXPECT_FALSE(probe.found) << "no roof line there before the roof";
 
         plan.move(rx + 0.2f, y0 + 0.6f);
@@ -336,10 +310,7 @@ TEST_F(EditOnX, RoofsMadeThroughTheToolBoxOnADrawnHouse) {
         EXPECT_EQ(doc.step_flags(), design_step::outline_closed | design_step::roof_made);
         EXPECT_FALSE(window.is_saved()) << "the new roof is unsaved";
 
-        probe.reads = 0;
-        plan.view->update();
-        for (int i = 0; i < 50 && probe.reads == 0; ++i) QTest::qWait(20);
-        ASSERT_GT(probe.reads, 0);
+        ASSERT_NO_FATAL_FAILURE(probe.paint(plan.view));
         EXPECT_TRUE(probe.found) << "the ridge is drawn in the roof-line colour";
 
         ridge = r.ridge;

@@ -21,45 +21,20 @@
 #include "geometry_utils.h"
 #include "gl_view.h"
 #include "main_frame.h"
-#include "main_window_on_x.h"
 #include "main_panel.h"
+#include "main_window_on_x.h"
 #include "model/geometry/polygon.h"
 #include "model/opening.h"
 #include "opening_edit.h"
 #include "opening_toolbox.h"
 #include "p_tab_bar.h"
+#include "plan_pixel_probe.h"
 #include "roof_edit.h"
 #include "roof_toolbox.h"
 #include "small_widgets.h"
 #include "toolbox_widget.h"
 
 namespace {
-
-// Whether the plan's paint left a pixel of the colour near a plan point, read inside the paint.
-struct pixel_probe {
-    float x = 0.0f, y = 0.0f;
-    QColor colour;
-    int reads = 0;
-    bool found = false;
-    void read(const scene& doc) {
-        if (!QOpenGLContext::currentContext()) return;
-        GLint vp[4];
-        glGetIntegerv(GL_VIEWPORT, vp);
-        const int px = vp[0] + static_cast<int>((x - doc.x_offset) / doc.visible_width * vp[2]);
-        const int py = vp[1] + static_cast<int>((y - doc.y_offset) / doc.visible_height * vp[3]);
-        constexpr int r = 4, n = 2 * r + 1;
-        unsigned char rgba[n * n * 4];
-        glReadPixels(px - r, py - r, n, n, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        const int want[3] = {colour.red(), colour.green(), colour.blue()};
-        found = false;
-        for (int i = 0; i < n * n; ++i) {
-            bool same = true;
-            for (int k = 0; k < 3; ++k) same = same && std::abs(rgba[i * 4 + k] - want[k]) <= 8;
-            found = found || same;
-        }
-        ++reads;
-    }
-};
 
 bool select_row(QListWidget* list, const QString& start) {
     if (!list) return false;
@@ -72,8 +47,7 @@ bool select_row(QListWidget* list, const QString& start) {
     return false;
 }
 
-class OpeningsOnX : public main_window_on_x<answering_prompts> {
-};
+class OpeningsOnX : public main_window_on_x<answering_prompts, true> {};
 
 TEST_F(OpeningsOnX, WindowAndRoofWindowThroughTheMainWindow) {
     main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
@@ -163,16 +137,13 @@ TEST_F(OpeningsOnX, WindowAndRoofWindowThroughTheMainWindow) {
                   .arg(product->glass_area(), 0, 'f', 2));
 
     // Drawn in the selected colour, not in the error colour.
-    pixel_probe probe;
+    plan_pixel_probe probe;
     QObject::connect(panel->plan_view(), &gl_view::on_paint, [&] { probe.read(doc); });
     auto painted = [&](float x, float y, const QColor& c) {
         probe.x = x;
         probe.y = y;
         probe.colour = c;
-        probe.reads = 0;
-        panel->plan_view()->update();
-        for (int i = 0; i < 50 && probe.reads == 0; ++i) QTest::qWait(20);
-        EXPECT_GT(probe.reads, 0) << "the plan painted";
+        probe.paint(panel->plan_view());
         return probe.found;
     };
     float fx, fy, fw, fd;

@@ -18,6 +18,7 @@
 #include <numeric>
 
 #include "annual_window_room.h"
+#include "dcm_sky_illuminance.h"
 #include "dovuvuda_metric.h"
 #include "model/geometry/sky_division.h"
 #include "perez_efficacy.h"
@@ -120,7 +121,7 @@ public:
 // horizontal illuminance, its direct sun the sun's beam on a level plane, and with the black
 // photon-mapping stand-in nothing comes indirectly.
 void checkSensorPointAboveTheRoom(const AnnualWindowRoom& r) {
-    ASSERT_EQ(r.sensorPoints.size(), 1u);
+    ASSERT_EQ(r.sensorPoints.size(), 3u);
     const AnnualIlluminance& point = r.sensorPoints[0];
     const std::size_t hours = r.weather.time_stamps.size();
     ASSERT_EQ(hours, 8760u);
@@ -307,6 +308,56 @@ void checkZoneReport(const AnnualWindowRoom& r) {
 
 }  // namespace
 
+// Far from the room nothing is in the way. Facing down, a point sees the ground alone: hour by
+// hour pi x the ground luminance of the sky matrix, 0.2 x the global horizontal illuminance, no
+// sun and no sky, and dark at night. Facing south it gets the sky in front of it and half of that
+// ground light.
+void checkPointsFacingDownAndSouth(const AnnualWindowRoom& r) {
+    ASSERT_EQ(r.sensorPoints.size(), 3u);
+    const AnnualIlluminance& down = r.sensorPoints[1];
+    const AnnualIlluminance& south = r.sensorPoints[2];
+    const std::size_t hours = r.weather.time_stamps.size();
+    ASSERT_EQ(down.total.size(), hours);
+    ASSERT_EQ(south.total.size(), hours);
+    EXPECT_EQ(sum(down.directSun), 0.0);
+    double worst = 0.0, groundYear = 0.0;
+    int lit = 0;
+    for (std::size_t h = 0; h < hours; ++h) {
+        const double ground = M_PI * sensor_point_evaluation::groundLuminance(r.skyMatrix[h]);
+        groundYear += ground;
+        if (ground <= 0.0) {
+            ASSERT_EQ(down.total[h], 0.0f) << h;
+            continue;
+        }
+        ++lit;
+        worst = std::max(worst, std::abs(down.total[h] - ground) / ground);
+    }
+    ::testing::Test::RecordProperty("facing_down_worst_error", std::to_string(worst));
+    EXPECT_GT(lit, 4000);
+    EXPECT_LE(worst, 0.01);
+
+    // Facing south: the sky patches in front, each by the cosine at its centre, and half the ground.
+    const vornVector n(0, -1, 0);
+    std::vector<double> weight(146, 0.0);
+    for (int p = 1; p < 146; ++p) {
+        const auto a = sky_division::patch_centre(p, sky_division::patches_145_dc);
+        weight[p] = std::max(0.0, sky_division::direction(a.theta, a.phi).dot(n)) *
+                    sky_division::patch_solid_angle(p, sky_division::patches_145_dc);
+    }
+    double skyYear = 0.0;
+    for (std::size_t h = 0; h < hours; ++h) {
+        const auto& column = r.skyMatrix[h];
+        for (int p = 1; p < 146; ++p)
+            skyYear +=
+                (0.299 * column[3 * p] + 0.587 * column[3 * p + 1] + 0.114 * column[3 * p + 2]) * weight[p];
+    }
+    const double expected = skyYear + 0.5 * groundYear;
+    ::testing::Test::RecordProperty("facing_south_sky_year", std::to_string(sum(south.directSky)));
+    EXPECT_NEAR(sum(south.directSky), expected, 0.02 * expected);
+    EXPECT_GT(sum(south.directSun), 0.0);
+    EXPECT_EQ(*std::min_element(south.total.begin(), south.total.end()), 0.0f);
+}
+
 // One test: CTest runs every test in a process of its own, and the year's evaluation is the
 // expensive part, so the four checks share one run.
 TEST(AnnualWindowRoom, EndToEnd) {
@@ -316,6 +367,10 @@ TEST(AnnualWindowRoom, EndToEnd) {
     {
         SCOPED_TRACE("sensor point above the room");
         checkSensorPointAboveTheRoom(r);
+    }
+    {
+        SCOPED_TRACE("points facing down and south");
+        checkPointsFacingDownAndSouth(r);
     }
     {
         SCOPED_TRACE("workplane daylight");

@@ -159,7 +159,7 @@ AnnualWindowRoom evaluateWindowRoom(bool divided) {
             return divided ? load_divided_window_room(project, document)
                            : load_window_room(project, document);
         },
-        QByteArrayLiteral("3 2 22.6 0 0 1\n"), true);
+        QByteArrayLiteral("3 2 22.6 0 0 1\n300 2 22.6 0 0 -1\n300 2 22.6 0 -1 0\n"), true);
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ struct AnnualWindowRoom {
     QString error;  // empty when the evaluation ran
     weather_data weather;
     std::vector<sky_matrix::Column> skyMatrix;  // the one the calculation combined
-    // One sensor point 20 m above the roof, facing up.
+    // Three sensor points: 20 m above the roof facing up, and far from the room (nothing in their
+    // way) facing down and facing south.
     std::vector<sensor_point_evaluation::AnnualIlluminance> sensorPoints;
     std::vector<Zone<sensor_point_evaluation::AnnualIlluminance>> zones;      // "Zone 1"
     std::vector<Zone<sensor_point_evaluation::AnnualIlluminance>> workplane;  // the workplane samples

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <cmath>
+#include <numeric>
 
 #include "direction_sets.h"
+#include "epw_reader.h"
 #include "perez_efficacy.h"
 #include "weather_data.h"
 
@@ -105,4 +109,67 @@ TEST(DirectSun, InterpolationBlendsFourPoints) {
     // Equal coefficients: sum(w) / (4 + sum(w)) of the illuminance, a little below it.
     EXPECT_LT(blended[0], 9500.0f);
     EXPECT_GT(blended[0], 0.9f * 9500.0f);
+}
+
+namespace {
+
+double annualTotal(const weather_data& w, const SphericalPointSet& suns) {
+    const std::vector<float> ones(suns.points.size(), 1.0f);
+    const auto series =
+        cbdm::directSunIlluminance(w, w.latitude, -w.longitude, 0.0f, suns, ones, true, false, false);
+    double total = 0.0;
+    for (float v : series) {
+        EXPECT_TRUE(std::isfinite(v));
+        total += v;
+    }
+    return total;
+}
+
+}  // namespace
+
+TEST(DirectSun, AMissingDewPointTakesTheLastValidHour) {
+    // The dew point's missing code at noon of a sunny day of a real weather file: the running dew
+    // point mean must not carry it into the rest of the year.
+    QFile file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = file.readAll().split('\n');
+    int changed = -1;
+    for (int i = 8; i < lines.size() && changed < 0; ++i) {
+        QList<QByteArray> fields = lines[i].split(',');
+        if (fields.size() < 35 || fields[3] != "12" || fields[14].toDouble() < 500.0) continue;
+        fields[7] = "99.9";
+        lines[i] = fields.join(',');
+        changed = i;
+    }
+    ASSERT_GT(changed, 0) << "a sunny noon";
+    QTemporaryDir dir;
+    const QString damaged = dir.filePath(QStringLiteral("missing_dew_point.epw"));
+    QFile out(damaged);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(lines.join('\n'));
+    out.close();
+
+    const epw_read_result clean =
+        read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
+    const epw_read_result missing = read_epw_file(damaged);
+    ASSERT_EQ(clean.status, missing.status) << missing.message.toStdString();
+    ASSERT_EQ(missing.weather.time_stamps.size(), 8760u);
+    ASSERT_TRUE(std::isnan(missing.weather.dew_point_temperature[std::size_t(changed - 8)]));
+
+    const SphericalPointSet suns{sky_division::patch_centres(3)};
+    const double expected = annualTotal(clean.weather, suns);
+    const double got = annualTotal(missing.weather, suns);
+    ASSERT_GT(expected, 0.0);
+    EXPECT_NEAR(got, expected, expected * 1e-3);
+
+    // Dew points outside the physical range count as missing, too; a year without any uses the
+    // fixed dew point.
+    weather_data odd = clean.weather;
+    odd.dew_point_temperature[100] = 250.0f;
+    odd.dew_point_temperature[101] = -150.0f;
+    EXPECT_NEAR(annualTotal(odd, suns), expected, expected * 1e-3);
+    weather_data none = clean.weather;
+    std::fill(none.dew_point_temperature.begin(), none.dew_point_temperature.end(),
+              std::numeric_limits<float>::quiet_NaN());
+    EXPECT_GT(annualTotal(none, suns), 0.0);
 }

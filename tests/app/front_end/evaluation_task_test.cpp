@@ -229,6 +229,42 @@ TEST_F(EvaluationTask, FailuresOnlyEmitTheError) {
     }
 }
 
+TEST_F(EvaluationTask, AFileWithASensorTheRendererCannotPlaceNeverStartsTheEvaluation) {
+    const QByteArray lines[] = {"nan 2 0.85 0 0 1", "inf 2 0.85 0 0 1", "2 2 0.85 0 0 0",
+                                "2 2 0.85 0 nan 1", "2 2 2e7 0 0 1",    "2 2 0.85 0 0 one"};
+    for (const QByteArray& line : lines) {
+        const QString path = dir.filePath("bad.txt");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("1 1 1 0 0 1\n" + line + "\n");
+        f.close();
+        document.sensor_point_file_path = path;
+        recorder.events.clear();
+        result->hasResult = false;
+        std::size_t seen = 12345;
+        run(makeTask(Outcome::values, true, true, true, &seen));
+        EXPECT_EQ(seen, 12345u) << "never evaluated: " << line.constData();
+        EXPECT_FALSE(result->hasResult);
+        ASSERT_FALSE(recorder.events.empty());
+        const std::string expected = "error:Sensor-point file \"" + path.toStdString() + "\", line 2: ";
+        EXPECT_EQ(recorder.events.back().rfind(expected, 0), 0u) << recorder.events.back();
+        EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "done"), 0);
+    }
+}
+
+TEST(PlaceablePoints, FiniteWithANormalOfLength) {
+    const std::vector<vornVector> up{vornVector(0, 0, 1)};
+    const double nan = std::nan("");
+    EXPECT_TRUE(pointsArePlaceable({vornVector(1, 2, 3)}, {0}, up));
+    EXPECT_TRUE(pointsArePlaceable({}, {}, {}));
+    EXPECT_FALSE(pointsArePlaceable({vornVector(nan, 2, 3)}, {0}, up));
+    EXPECT_FALSE(pointsArePlaceable({vornVector(1, HUGE_VAL, 3)}, {0}, up));
+    EXPECT_FALSE(pointsArePlaceable({vornVector(1, 2, 3)}, {0}, {vornVector(0, 0, 0)}));
+    EXPECT_FALSE(pointsArePlaceable({vornVector(1, 2, 3)}, {0}, {vornVector(0, nan, 1)}));
+    EXPECT_FALSE(pointsArePlaceable({vornVector(1, 2, 3)}, {1}, up));  // no such normal
+    EXPECT_FALSE(pointsArePlaceable({vornVector(1, 2, 3)}, {}, up));
+}
+
 TEST_F(EvaluationTask, RunsOnTheGlobalPool) {
     auto* task = makeTask(Outcome::values, false, true, false);
     QThreadPool::globalInstance()->start(task);  // the pool deletes it

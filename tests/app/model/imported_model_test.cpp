@@ -193,6 +193,14 @@ TEST_F(ImportedModel, MaterialFromMtlValues) {
     } cases[] = {
         {"newmtl red\nKd 1 0 0\n", plastic, 0.0f},
         {"newmtl red\nKd 1 0 0\nd 0.5\n", glass_surface, 0.5f},
+        // Tf is the transmittance where it is given, whatever d says, its mean when the three differ.
+        {"newmtl red\nKd 1 0 0\nTf 0.6 0.6 0.6\nd 1.0\n", glass_surface, 0.6f},
+        {"newmtl red\nKd 1 0 0\nd 1.0\nTf 0.5 0.6 0.7\n", glass_surface, 0.6f},
+        {"newmtl red\nKd 1 0 0\nTf 0.6\nd 0.2\n", glass_surface, 0.6f},
+        // The format's default filters, which exporters write for opaque materials too, say nothing.
+        {"newmtl red\nKd 1 0 0\nTf 1 1 1\nd 1\n", plastic, 0.0f},
+        {"newmtl red\nKd 1 0 0\nTf 0 0 0\nd 0.5\n", glass_surface, 0.5f},
+        {"newmtl red\nKd 1 0 0\nTf xyz 0.5 0.5 0.5\nd 1\n", plastic, 0.0f},
     };
     for (const Case& c : cases) {
         write("red.mtl", c.mtl);

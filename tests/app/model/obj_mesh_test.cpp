@@ -361,6 +361,12 @@ TEST_F(ObjMesh, MtlKeys) {
         {"d", [](const mtl_material& m) { return m.transparency[0] == 0.0f; }},
         {"Tr 0.25", [](const mtl_material& m) { return m.transparency[0] == 0.25f; }},
         {"Tr 1.5", [](const mtl_material& m) { return m.transparency[0] == 1.5f; }},
+        {"Tf 0.5 0.6 0.7",
+         [](const mtl_material& m) {
+             return m.has_transmission_filter && m.transmission_filter[1] == 0.6f &&
+                    m.transparency[0] == 0.0f;
+         }},
+        {"Tf spectral glass.rfl", [](const mtl_material& m) { return !m.has_transmission_filter; }},
         {"Ns 96.5", [](const mtl_material& m) { return m.shininess == 96.5f; }},
         {"Ni 1.33", [](const mtl_material& m) { return m.ior == 1.33f; }},
         {"illum 4", [](const mtl_material& m) { return m.illum == 4.0f; }},

@@ -224,6 +224,12 @@ TEST(RendererMaterials, ThinGlass) {
     EXPECT_EQ(id, api.shaders[0].id);
     EXPECT_FLOAT_EQ(api.find(0, "transmittance")->values[2], 0.8f);
     EXPECT_EQ(api.find(0, "ior")->values[0], 1.5);
+    // The absorbing slab is the shader's default law and is not written; the other law is.
+    EXPECT_EQ(api.find(0, "pane law"), nullptr);
+    recording_api fresnel;
+    model_export::add_thin_glass(fresnel, t, 1);
+    ASSERT_NE(fresnel.find(0, "pane law"), nullptr);
+    EXPECT_EQ(fresnel.find(0, "pane law")->values[0], 1.0);
 }
 
 imported_material imported(std::int32_t kind, std::int32_t pattern = 6) {

@@ -58,6 +58,39 @@ TEST_F(SensorPoints, FirstBadLineEndsReadingAndKeepsThePointsBefore) {
     }
 }
 
+TEST_F(SensorPoints, ALineTheRendererCannotPlaceIsRefusedNamingTheFileAndTheLine) {
+    struct Case {
+        QByteArray line;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"nan 2 0.85 0 0 1", "\"nan\" is not a finite number"},
+        {"inf 2 0.85 0 0 1", "\"inf\" is not a finite number"},
+        {"2 -inf 0.85 0 0 1", "\"-inf\" is not a finite number"},
+        {"2 2 0.85 0 0 nan", "\"nan\" is not a finite number"},
+        {"2 2 1e39 0 0 1", "\"1e39\" is not a finite number"},  // beyond a float
+        {"2 2 0.85 0 0 0", "the direction has no length"},
+        {"2 2 0.85 0 -0 0", "the direction has no length"},
+        {"1.1e7 2 0.85 0 0 1", "1.1e7 lies beyond 1e+07"},
+        {"2 -2e7 0.85 0 0 1", "-2e7 lies beyond 1e+07"},
+        {"2 2 0.85 0 0 1e8", "1e8 lies beyond 1e+07"},
+        {"2 2 0.85 0 0", "5 numbers instead of six"},
+    };
+    for (const Case& c : cases) {
+        const QString path = write("0 0 1 0 0 1\n\n" + c.line + "\n1 1 1 0 0 1\n");
+        const sensor_point_set set(path);
+        EXPECT_FALSE(set.valid()) << c.line.constData();
+        EXPECT_EQ(set.points().size(), 1u) << c.line.constData();
+        EXPECT_EQ(set.error(), QStringLiteral("Sensor-point file \"%1\", line 3: %2").arg(path, c.reason))
+            << c.line.constData();
+    }
+    // The largest coordinates and the smallest direction a float holds still read.
+    const sensor_point_set edge(write("1e7 -1e7 0.85 1e-30 0 0\n"));
+    EXPECT_TRUE(edge.valid());
+    EXPECT_TRUE(edge.error().isEmpty());
+    ASSERT_EQ(edge.points().size(), 1u);
+}
+
 TEST_F(SensorPoints, MissingFileIsInvalidAndEmpty) {
     int count = -1;
     EXPECT_FALSE(sensor_point_set::check_file(dir.filePath(QStringLiteral("none.csv")), &count));

@@ -209,11 +209,12 @@ TEST(UdiToolset, OnlyBoundsOfTheShownBinRecompute) {
         QSignalSpy targets(&set, &UdiToolset::targetValuesChanged);
         QSignalSpy metric(&set, &UdiToolset::metricChanged);
         emit cli.changeTargetValues(c.s, c.a, c.e);
-        // The recomputation is coalesced for 1 ms: wait for it as long as a loaded machine needs,
-        // and long enough to see that none comes where none should.
-        if (c.recomputes && metric.count() == 0) metric.wait(10000);
-        QTest::qWait(20);
         EXPECT_EQ(targets.count(), 1) << int(c.map);
+        // Whether a coalesced recomputation is under way decides it, not how long one waits.
+        EXPECT_EQ(set.recomputePending(), c.recomputes)
+            << int(c.map) << " " << c.s << " " << c.a << " " << c.e;
+        if (set.recomputePending()) EXPECT_TRUE(metric.wait(60000));
+        EXPECT_FALSE(set.recomputePending());
         EXPECT_EQ(metric.count(), c.recomputes ? 1 : 0)
             << int(c.map) << " " << c.s << " " << c.a << " " << c.e;
     }

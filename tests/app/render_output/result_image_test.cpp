@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "full_disk.h"
+
 using namespace render_output;
 
 namespace {
@@ -136,4 +138,24 @@ TEST(ResultImage, UnwritableFolderFails) {
     EXPECT_FALSE(saveImageWithLegend(blocker + "/a.png", 1, image, falseColourLegend()));
     EXPECT_FALSE(saveImageWithLegend(blocker + "/a.exr", 2, image, falseColourLegend()));
     EXPECT_FALSE(saveImageWithLegend(dir.filePath("missing/a.exr"), 2, image, LegendDescription::none()));
+}
+
+TEST(ResultImage, AFailedSaveLeavesTheOldPictureWhole) {
+    // Each kind of picture onto a disk that takes no more bytes: false, the old file as it was and
+    // nothing left beside it.
+    QTemporaryDir dir;
+    QImage image(40, 30, QImage::Format_RGB888);
+    image.fill(Qt::darkCyan);
+    const char* names[] = {"picture.jpg", "picture.png", "picture.exr"};
+    for (int type = 0; type < 3; ++type)
+        full_disk::expect_fails_with_size_limit(
+            dir.path(), QString::fromLatin1(names[type]),
+            [&](const QString& path) { return saveImageWithLegend(path, type, image, falseColourLegend()); });
+    // Without the limit the same saves replace the old pictures.
+    for (int type = 0; type < 3; ++type) {
+        const QString path = dir.filePath(QString::fromLatin1(names[type]));
+        ASSERT_TRUE(saveImageWithLegend(path, type, image, falseColourLegend()));
+        EXPECT_NE(full_disk::bytes_of(path).left(5), QByteArray("an ol"));
+    }
+    EXPECT_FALSE(QImage(dir.filePath("picture.png")).isNull());
 }

@@ -7,13 +7,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
+#include <algorithm>
 #include <cstring>
 
 #include "about_dialog.h"
@@ -130,6 +136,126 @@ TEST_F(ShellServices, AModelSentToTheWindowIsImported) {
     EXPECT_EQ(doc.edit_mode_number, 9) << "Scale/Units";
     EXPECT_NEAR(doc.current_camera.position_x(), doc.imported.centre[0], 1e-3);
     EXPECT_NEAR(doc.current_camera.position_y(), doc.imported.centre[1], 1e-3);
+}
+
+namespace {
+
+// The resident memory of this process, KiB.
+long resident_kib() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+}  // namespace
+
+// A local program floods the server with connections, each asking to import a file that fails:
+// the window serves one request at a time, shows one notice that does not block it, keeps its
+// project and its memory bounded, and still imports a sound model afterwards.
+TEST_F(ShellServices, AFloodOfFailingRequestsLeavesTheWindowAndItsProjectAsTheyWere) {
+    main_frame window(title, QString());
+    const quint16 port = window.import_server_listening_port();
+    ASSERT_NE(port, 0);
+    const QString empty = home.filePath("empty.obj");
+    {
+        QFile f(empty);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("# no geometry\n");
+    }
+    const QString project_path = window.document().project_path;
+    const long before = resident_kib();
+
+    QProcess flooder;
+    flooder.start(QCoreApplication::applicationFilePath(),
+                  {"--flood-import-server", QString::number(port), "20000", empty});
+    ASSERT_TRUE(flooder.waitForStarted(10000));
+    // The window's event loop serves the flood while the client runs.
+    for (int i = 0; i < 12000 && flooder.state() != QProcess::NotRunning; ++i) QTest::qWait(10);
+    ASSERT_EQ(flooder.state(), QProcess::NotRunning) << "the flood ended";
+    EXPECT_EQ(flooder.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(flooder.exitCode(), 0) << flooder.readAllStandardError().toStdString();
+    EXPECT_GT(flooder.readAllStandardOutput().trimmed().toInt(), 10000) << "connections were made";
+    const auto* server = window.import_server();
+    ASSERT_NE(server, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(server->queued() == 0 && server->open_connections() == 0, 60000);
+
+    EXPECT_TRUE(
+        window.import_notice_text().startsWith("Could not import \"" + QDir::toNativeSeparators(empty)))
+        << window.import_notice_text().toStdString();
+    EXPECT_TRUE(window.import_notice_text().endsWith("The file holds no vertices."));
+    int notices = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox*>(w) && w->isVisible()) ++notices;
+    EXPECT_EQ(notices, 1) << "one notice, updated";
+    EXPECT_TRUE(prompts->asked.isEmpty()) << "no message box of its own";
+    EXPECT_EQ(window.document().imported_flag, 0);
+    EXPECT_EQ(window.document().project_path, project_path);
+    EXPECT_TRUE(window.is_pristine());
+    const long growth = resident_kib() - before;
+    EXPECT_LT(growth, 64 * 1024) << "KiB";
+
+    QTcpSocket client;
+    ASSERT_TRUE(connect_to(client, port));
+    client.write(message(1, building_obj.toUtf8()));
+    client.flush();
+    QTRY_VERIFY_WITH_TIMEOUT(window.document().imported_flag != 0, 10000);
+}
+
+TEST(ImportServer, OneMessageAtATimeFromABoundedQueue) {
+    Server server;
+    ASSERT_TRUE(server.listen(0));
+    // The first message opens a nested event loop, as a dialog would, and holds it until the queue
+    // is full: meanwhile no other message may reach the receiver.
+    struct dialog_receiver : DataReceiver {
+        Server* server = nullptr;
+        int seen = 0, seen_inside = 0;
+        std::size_t queued_inside = 0;
+        void receive(std::int32_t, const QByteArray&) override {
+            if (++seen > 1) return;
+            QEventLoop nested;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &nested, [&] {
+                if (server->queued() >= Server::max_queued) nested.quit();
+            });
+            poll.start(5);
+            QTimer::singleShot(20000, &nested, &QEventLoop::quit);
+            nested.exec();
+            seen_inside = seen;
+            queued_inside = server->queued();
+        }
+    };
+    auto receiver = std::make_shared<dialog_receiver>();
+    receiver->server = &server;
+    server.add_receiver(receiver);
+
+    // Clients arrive one after the other, also while the receiver's loop runs.
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    const std::size_t total = Server::max_queued + 12;
+    QTimer feeder;
+    QObject::connect(&feeder, &QTimer::timeout, [&] {
+        if (clients.size() >= total) return;
+        clients.push_back(std::make_unique<QTcpSocket>());
+        QTcpSocket* c = clients.back().get();
+        QObject::connect(c, &QTcpSocket::connected, c, [c] { c->write(message(1, "/tmp/a.obj")); });
+        c->connectToHost(QHostAddress::LocalHost, server.port());
+    });
+    feeder.start(2);
+    QTRY_VERIFY_WITH_TIMEOUT(receiver->queued_inside > 0, 30000);
+    feeder.stop();
+    EXPECT_EQ(receiver->seen_inside, 1) << "nothing reached the receiver from its own loop";
+    EXPECT_EQ(receiver->queued_inside, Server::max_queued);
+    // The queue drains one message after the other; the clients beyond it were closed unserved.
+    QTRY_COMPARE_WITH_TIMEOUT(server.queued(), std::size_t(0), 30000);
+    // The clients that came while the queue was full were closed unserved.
+    const auto closed = [&] {
+        return std::count_if(clients.begin(), clients.end(),
+                             [](const auto& c) { return c->state() == QAbstractSocket::UnconnectedState; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(closed() > 0, 10000);
+    EXPECT_GE(receiver->seen, int(Server::max_queued) + 1);
+    QTRY_VERIFY_WITH_TIMEOUT(receiver->seen + closed() == std::ptrdiff_t(clients.size()), 10000);
 }
 
 TEST_F(ShellServices, ARequestWhileAJobHoldsTheEditorChangesNothing) {

@@ -24,6 +24,7 @@
 
 #include "engine_test_support.h"
 #include "export_model.h"
+#include "model/mesh/renderer_materials.h"
 #include "model/opening.h"
 #include "model/product_model.h"
 #include "model/project_file.h"
@@ -381,11 +382,27 @@ bool build_grey_room(const QString& project_path, scene& target) {
     return project_file::write(project_path, &s) && project_file::read(project_path, &target);
 }
 
+// The grey room's reference was computed with a pane whose transmittance falls off at a slant by
+// its faces' reflection alone: its pane keeps that law (the shader's "pane law" 1), not the
+// absorbing slab the program's panes use.
+class FresnelPaneMaterials : public render::ModelRendererMaterials {
+public:
+    int thin_glass(vornScene_api& api, const float transmittance[3]) override {
+        return model_export::add_thin_glass(api, transmittance, 1);
+    }
+};
+
 class GreyRoom : public ::testing::Test {
 protected:
     void SetUp() override {
         engine_test::ensure_application();
         if (!PluginFolder::delivered_plugins_present()) GTEST_SKIP() << "the daylight plug-ins are not built";
+        render::set_geometry_source_factory(
+            [](scene& project) -> std::unique_ptr<render::ModelGeometrySource> {
+                static FresnelPaneMaterials materials;
+                return std::make_unique<render::ProjectGeometrySource>(
+                    project, materials, [](scene& p) { p.building.mesh.build(p.building); });
+            });
         rows = read_grey_room();
         ASSERT_EQ(rows.size(), 6u) << "tests/data/grey_room.csv";
         ASSERT_TRUE(dir.isValid());
@@ -399,6 +416,7 @@ protected:
         document.render.result_type = 2;  // daylight factor
         for (const GreyRoomRow& r : rows) points.push_back({2.0, r.y, 0.85});
     }
+    void TearDown() override { render::set_geometry_source_factory({}); }
 
     // Daylight factors (%) at the points, facing up, through the sensor-point path on the
     // project's own geometry source.
@@ -754,6 +772,73 @@ TEST_F(GreyRoomPlanView, RenderingMatchesTheReferenceFromWindowToBackWall) {
     // Root mean square error of the rows from 3.5 m on: about 5 % by the spreads above; before,
     // about 10 %.
     EXPECT_LT(rms, 7.5) << "%";
+}
+
+}  // namespace
+
+namespace {
+
+// The plan-view rendering at quality 0 with pixels of 5 cm (a strip 0.4 m wide along the room's
+// middle), twice on other random streams. The work plane's picture is filtered within 0.1 m (two
+// pixels either side here): its pixels agree between the runs, and the means about the sensor
+// rows still match the reference.
+class GreyRoomFinePlanView : public GreyRoom {
+protected:
+    static constexpr int kColumns = 8, kRows = 120;
+    static constexpr double kPixel = 0.05, kX0 = 1.8;
+
+    std::vector<float> render(uint32_t seed) {
+        document.location.sky_type = 16;
+        document.render.quality = 0.0f;
+        document.render.width = kColumns;
+        document.render.height = kRows;
+        document.current_camera.type = 0;
+        document.current_camera.plan_view_height = 0.85f;
+        document.current_camera.plan_area.set = 1;
+        document.current_camera.plan_area.x1 = static_cast<float>(kX0);
+        document.current_camera.plan_area.y1 = 0.0f;
+        document.current_camera.plan_area.x2 = static_cast<float>(kX0 + kColumns * kPixel);
+        document.current_camera.plan_area.y2 = 6.0f;
+        bool completed = false;
+        std::vector<float> image =
+            engine_test::render_luma_percent(document, kColumns, kRows, completed, seed);
+        EXPECT_TRUE(completed);
+        return image;
+    }
+};
+
+TEST_F(GreyRoomFinePlanView, PixelsAgreeAcrossRandomStreamsAndKeepTheMean) {
+    const std::vector<float> a = render(1), b = render(2);
+    ASSERT_EQ(a.size(), b.size());
+    double squares = 0.0;
+    int lit = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const double m = 0.5 * (a[i] + b[i]);
+        if (m <= 1.0) continue;
+        const double s = (a[i] - b[i]) / (std::sqrt(2.0) * m);
+        squares += s * s;
+        ++lit;
+    }
+    ASSERT_GT(lit, kColumns * kRows / 2);
+    const double spread = 100.0 * std::sqrt(squares / lit);
+    RecordProperty("spread_percent", std::to_string(spread));
+    // Unfiltered, a pixel's spread here was 6.8 %; filtered 2.7 %.
+    EXPECT_LT(spread, 4.5) << "% (root mean square over the pixels above 1 %)";
+
+    // Each reference row read over the 8 x 2 pixels about it, in both runs (unfiltered -0.3, -0.7,
+    // -1.2, -1.2, -1.9 and -2.3 %; filtered -0.4, -0.4, -1.2, -0.5, -1.7 and -2.3 %).
+    constexpr std::array<double, 6> kTolerance{2.0, 2.0, 4.0, 6.0, 9.0, 10.0};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int row = static_cast<int>(std::lround((6.0 - rows[i].y) / kPixel));
+        double sum = 0.0;
+        int n = 0;
+        for (int r = row - 1; r < row + 1; ++r)
+            for (int c = 0; c < kColumns; ++c, n += 2)
+                sum += a[static_cast<size_t>(r * kColumns + c)] + b[static_cast<size_t>(r * kColumns + c)];
+        const double e = 100.0 * (sum / n / reference(i, 16) - 1.0);
+        RecordProperty("mean_percent_y" + std::to_string(rows[i].y), std::to_string(e));
+        EXPECT_LT(std::fabs(e), kTolerance[i]) << "% at y " << rows[i].y;
+    }
 }
 
 }  // namespace

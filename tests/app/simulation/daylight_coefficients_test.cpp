@@ -118,10 +118,10 @@ TEST_F(DaylightCoefficients, UnobstructedEnclosedAndDownwardPoints) {
     ASSERT_EQ(m.indirect.size(), 3u);
     ASSERT_EQ(m.indirect_sun.size(), 3u);
 
-    // Direct sun: the cosine to the normal where nothing blocks the way, negative for a sun
-    // behind the surface.
+    // Direct sun: the cosine to the normal where nothing blocks the way, 0 for a sun behind the
+    // surface.
     const std::vector<std::vector<float>> expected_sun{
-        {1.0f, 0.5f, 0.5f, -1.0f}, {0.0f, 0.0f, 0.0f, 0.0f}, {-1.0f, -0.5f, -0.5f, 1.0f}};
+        {1.0f, 0.5f, 0.5f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
     for (std::size_t i = 0; i < 3; ++i) {
         ASSERT_EQ(m.direct_sun[i].size(), suns.size());
         for (std::size_t k = 0; k < suns.size(); ++k)
@@ -129,22 +129,25 @@ TEST_F(DaylightCoefficients, UnobstructedEnclosedAndDownwardPoints) {
     }
 
     // Direct sky of A: each record is the mean cosine over its patch, so a uniform sky of
-    // luminance L gives sum_p c_p * L * omega_p = pi * L. The ground is never written.
+    // luminance L gives sum_p c_p * L * omega_p = pi * L. C sees no sky in front of it, but the
+    // whole ground: its mean cosine over the lower hemisphere is 1/2, so 2 pi x 1/2 x Lg = pi Lg.
     double illuminance_per_luminance = 0.0;
     for (int p = 1; p <= 145; ++p) {
         const double omega = sky_division::patch_solid_angle(p, dc);
         const double cosine = std::cos(sky_division::patch_centre(p, dc).theta);
         EXPECT_NEAR(m.direct_sky[0][p], cosine, 0.02 * cosine + 1e-3) << p;
         EXPECT_EQ(m.direct_sky[1][p], 0.0f) << p;
-        EXPECT_LT(m.direct_sky[2][p], 0.0f) << p;  // C sees the sky only behind its surface
+        EXPECT_EQ(m.direct_sky[2][p], 0.0f) << p;  // C has the sky behind its surface
         illuminance_per_luminance += m.direct_sky[0][p] * omega;
     }
     EXPECT_NEAR(illuminance_per_luminance, pi, 0.02 * pi);
-    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(m.direct_sky[i][0], 0.0f) << i;
+    EXPECT_EQ(m.direct_sky[0][0], 0.0f);
+    EXPECT_EQ(m.direct_sky[1][0], 0.0f);
+    EXPECT_NEAR(m.direct_sky[2][0], 0.5f, 0.005f);
 
     // Indirect: nothing near A and C reflects light to them, and nothing reaches B, so every
-    // indirect coefficient is 0; A sees the sky and C the ground only directly, which these do
-    // not count. The records copy the indirect-sun matrix at the sky patches.
+    // indirect coefficient is 0; A sees the sky and C the ground only directly, which the direct
+    // step counts. The records copy the indirect-sun matrix at the sky patches.
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(m.indirect[i][0], 0.0f) << i;
         ASSERT_EQ(m.indirect_sun[i].size(), 145u);
@@ -159,6 +162,43 @@ TEST_F(DaylightCoefficients, UnobstructedEnclosedAndDownwardPoints) {
     ASSERT_FALSE(progress.empty());
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_NEAR(progress.back(), 1.0, 1e-9);
+}
+
+// Unobstructed points facing every way, in an empty scene. Only what lies in front of a point
+// counts, by its cosine: under a uniform sky of luminance L and over a ground of luminance Lg a
+// surface tilted by beta from the zenith gets pi L (1 + cos beta) / 2 from the sky and
+// pi Lg (1 - cos beta) / 2 from the ground (the ground coefficient times 2 pi), and from a sun of
+// normal illuminance 1 the cosine to it, or nothing when it is behind the surface.
+TEST_F(DaylightCoefficients, EveryDirectionGetsOnlyTheLightInFrontOfIt) {
+    const double h = std::sqrt(0.5);
+    const std::vector<vornVector> normals{{0, 0, 1},  {0, 0, -1}, {0, 1, 0},  {1, 0, 0},
+                                          {0, -1, 0}, {-1, 0, 0}, {0, -h, h}, {h, 0, -h}};
+    std::vector<vornVector> positions;
+    std::vector<std::size_t> indices;
+    for (std::size_t i = 0; i < normals.size(); ++i) {
+        positions.push_back({10.0 * static_cast<double>(i), 0.0, 1.0});
+        indices.push_back(i);
+    }
+    const double s60 = std::sqrt(3.0) / 2.0;
+    const std::vector<vornVector> suns{{0, 0, 1}, {0, -s60, 0.5}, {s60, 0, 0.5}, {0, 0.6, 0.8}};
+    Matrices m;
+    ASSERT_TRUE(compute(positions, indices, normals, suns, patch_centres(), m));
+    ASSERT_EQ(m.direct_sky.size(), normals.size());
+    for (std::size_t i = 0; i < normals.size(); ++i) {
+        const double cos_beta = normals[i].z;
+        double sky = 0.0;
+        for (int p = 1; p <= 145; ++p) {
+            EXPECT_GE(m.direct_sky[i][p], 0.0f) << i << " " << p;
+            sky += m.direct_sky[i][p] * sky_division::patch_solid_angle(p, dc);
+        }
+        const double expected_sky = pi * (1.0 + cos_beta) / 2.0;
+        const double expected_ground = pi * (1.0 - cos_beta) / 2.0;
+        EXPECT_NEAR(sky, expected_sky, 0.01 * expected_sky + 1e-4) << "normal " << i;
+        EXPECT_NEAR(m.direct_sky[i][0] * 2.0 * pi, expected_ground, 0.01 * expected_ground + 1e-4)
+            << "normal " << i;
+        for (std::size_t k = 0; k < suns.size(); ++k)
+            EXPECT_NEAR(m.direct_sun[i][k], std::max(0.0, normals[i].dot(suns[k])), 1e-5) << i << " " << k;
+    }
 }
 
 TEST_F(DaylightCoefficients, NoEvaluationPointsLeaveTheMatricesEmpty) {
@@ -288,8 +328,16 @@ TEST(DaylightCoefficientParts, DirectSkySamplesCoverEachPatchWithItsSolidAngle) 
     render::PatchEmissionTable table{};
     for (int p = 0; p < render::dcm_patch_slots; ++p) table[p] = vornColor(2.0f);
     sensor_point_simulation::DirectSkyDcmSimulation<3> simulation(matrix, table);
-    EXPECT_TRUE(simulation.samples(0).empty());
-    EXPECT_EQ(simulation.weight(0), 0.0f);
+    // The ground: the lower hemisphere in 60 x 60 cells of equal solid angle.
+    ASSERT_EQ(simulation.samples(0).size(), 3600u);
+    EXPECT_NEAR(simulation.weight(0) * 3600.0, 2.0 * pi, 1e-5);
+    double mean_z = 0.0;
+    for (const vornVector& d : simulation.samples(0)) {
+        EXPECT_LT(d.z, 0.0);
+        EXPECT_NEAR(d.length(), 1.0, 1e-9);
+        mean_z += d.z / 3600.0;
+    }
+    EXPECT_NEAR(mean_z, -0.5, 1e-6);
     for (int p = 1; p <= 145; ++p) {
         const std::size_t expected = p == 145 ? 901u : 900u;
         ASSERT_EQ(simulation.samples(p).size(), expected) << p;

@@ -96,7 +96,8 @@ Project::~Project() {
     render::set_geometry_source_factory({});
 }
 
-std::vector<float> render_luma_percent(scene& document, int width, int height, bool& completed) {
+std::vector<float> render_luma_percent(scene& document, int width, int height, bool& completed,
+                                       uint32_t seed) {
     auto emitter = std::make_shared<RenderJobOutputEmitter>();
     std::mutex mutex;
     std::vector<float> image(static_cast<size_t>(width) * static_cast<size_t>(height), -1.0f);
@@ -116,6 +117,7 @@ std::vector<float> render_luma_percent(scene& document, int width, int height, b
     QObject::connect(emitter.get(), &RenderJobOutputProvider::completedFrame,
                      [&completed](int) { completed = true; });
     RenderTaskImage task("render_task", &document, emitter);
+    task.setRandomSeed(seed);
     task.run();
     return image;
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,8 @@ struct Project {
 // Renders the document through a still-image task and gives its picture, width x height, as
 // 100 x the luma of each pixel (-1 where no block arrived); `completed` tells whether a frame was
 // completed. Blocks are kept as they arrive on the core's threads, each pass replacing the last.
-std::vector<float> render_luma_percent(scene& document, int width, int height, bool& completed);
+// A seed other than 0 renders on other random streams.
+std::vector<float> render_luma_percent(scene& document, int width, int height, bool& completed,
+                                       uint32_t seed = 0);
 
 }  // namespace engine_test

@@ -14,6 +14,8 @@
 #include <QObject>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -295,6 +297,9 @@ void expect_agreement(const std::string& path) {
     ASSERT_GE(deviations.size(), 20u);
     std::sort(deviations.begin(), deviations.end());
     const double p95 = deviations[static_cast<std::size_t>(0.95 * (deviations.size() - 1))];
+    // The figures the README gives.
+    std::printf("sum against the reference %.4f, 95th percentile of deviations %.4f (%zu coefficients)\n",
+                sum_now / sum_reference, p95, deviations.size());
     EXPECT_NEAR(sum_now / sum_reference, 1.0, 0.03);
     EXPECT_LE(p95, 0.10);
 }
@@ -364,6 +369,73 @@ TEST_F(IndirectDcmAccuracy, ClosedRoomUnderUniformDirectLightGivesRhoOverOneMinu
     }
 }
 
+// Points close together share their paths' first hits; the closed room's closed form holds for
+// each of them, whether the points face up or sideways.
+TEST_F(IndirectDcmAccuracy, NeighbouringPointsSharingTheirPathsKeepTheClosedForm) {
+    const Points points{{{2.0, 1.5, 0.8},
+                         {2.3, 1.5, 0.8},
+                         {2.0, 1.8, 0.8},
+                         {2.3, 1.8, 0.9},
+                         {2.6, 1.6, 1.5},
+                         {2.6, 1.9, 1.6}},
+                        {0, 0, 0, 0, 1, 1},
+                        {{0.0, 0.0, 1.0}, {1.0, 0.0, 0.0}}};
+    const float rho = 0.5f;
+    scene document;
+    Room room(false, rho);
+    render::ExportModel model(document, room);
+    render::DcmSession session(model, sky_division::patches_145_dc, points.lists());
+    ASSERT_TRUE(session.usable());
+    render::IndirectDcmSettings settings;
+    settings.error_target = 0.004;
+    settings.max_chunks = 400;
+    std::vector<std::vector<float>> c;
+    QObject context;
+    ASSERT_TRUE(render::compute_indirect_dcm(session.session(), points.positions, points.indices,
+                                             points.normals, UniformIrradiance(), false, settings, c,
+                                             &context, {}));
+    const double expected = rho / (1.0 - rho);
+    ASSERT_EQ(c.size(), points.positions.size());
+    for (std::size_t i = 0; i < c.size(); ++i) EXPECT_NEAR(c[i][0], expected, 0.015 * expected) << i;
+}
+
+// Four points of the daylit room within half a metre, with and without sharing their paths, to
+// a small error: both ways are unbiased, so they agree within their noise.
+TEST_F(IndirectDcmAccuracy, SharedPathsAgreeWithEachPointsOwnInTheDaylitRoom) {
+    const Case c;
+    const Points points{{{2.0, 1.0, 0.8}, {2.3, 1.0, 0.8}, {2.0, 1.3, 0.8}, {2.3, 1.3, 0.8}},
+                        {0, 0, 0, 0},
+                        {{0.0, 0.0, 1.0}}};
+    scene document;
+    Room room;
+    render::ExportModel model(document, room);
+    render::DcmSession session(model, sky_division::patches_145_dc, points.lists());
+    ASSERT_TRUE(session.usable());
+    std::vector<std::vector<float>> runs[2];
+    for (int shared = 0; shared < 2; ++shared) {
+        render::IndirectDcmSettings settings;
+        settings.error_target = 0.01;
+        settings.max_chunks = 600;
+        settings.group_size = shared ? 8 : 1;
+        QObject context;
+        ASSERT_TRUE(render::compute_indirect_dcm(session.session(), points.positions, points.indices,
+                                                 points.normals, render::SunDirections(c.suns), true,
+                                                 settings, runs[shared], &context, {}));
+    }
+    double largest = 0.0, own = 0.0, shared = 0.0;
+    for (const auto& point : runs[0])
+        for (float v : point) largest = std::max(largest, static_cast<double>(v));
+    for (std::size_t i = 0; i < runs[0].size(); ++i)
+        for (std::size_t k = 0; k < runs[0][i].size(); ++k) {
+            const double a = runs[0][i][k], b = runs[1][i][k];
+            if (a < 0.05 * largest) continue;
+            own += a;
+            shared += b;
+            EXPECT_NEAR(b, a, 0.06 * a) << i << " " << k;
+        }
+    EXPECT_NEAR(shared / own, 1.0, 0.015);
+}
+
 // A point facing down over a large grey plane of reflectance rho in the sun at elevation a gets
 // rho sin(a) per unit normal irradiance (the plane's radiance is rho E sin(a) / pi); the sun
 // below the horizon lights nothing.
@@ -420,3 +492,42 @@ TEST_F(IndirectDcmAccuracy, StopRequestEndsTheIndirectRun) {
 }
 
 }  // namespace
+
+// The table of shadow-ray outcomes: a record's byte ends the same whatever the order of the
+// outcomes; the guide shows only what a snapshot took; cells are told apart by the side they
+// face; a full table makes no more cells.
+TEST(VisibilityTable, RecordsOutcomesInAnyOrderAndGuidesFromTheSnapshot) {
+    using render::VisibilityTable;
+    VisibilityTable table(3, 2);
+    const std::uint64_t floor_cell = VisibilityTable::cell({1.1, 2.1, 0.0}, {0.0, 0.0, 1.0});
+    EXPECT_EQ(floor_cell, VisibilityTable::cell({1.2, 2.2, 0.0}, {0.0, 0.1, 0.9}));
+    const std::uint64_t underside = VisibilityTable::cell({1.1, 2.1, 0.0}, {0.0, 0.0, -1.0});
+    EXPECT_NE(floor_cell, underside);
+
+    std::uint8_t* r = table.record(floor_cell);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(table.record(floor_cell), r);
+    EXPECT_EQ(table.guide(floor_cell), nullptr);
+    for (int i = 0; i < 200; ++i) VisibilityTable::note(r + 0, false);
+    for (int i = 0; i < 40; ++i) VisibilityTable::note(r + 1, i == 3);
+    VisibilityTable::note(r + 2, false);
+    EXPECT_EQ(r[0], VisibilityTable::count_mask);
+    EXPECT_EQ(r[1], VisibilityTable::passed | 40);
+
+    std::uint8_t a = 0, b = 0;
+    for (bool through : {false, true, false}) VisibilityTable::note(&a, through);
+    for (bool through : {true, false, false}) VisibilityTable::note(&b, through);
+    EXPECT_EQ(a, b);
+
+    table.snapshot();
+    const std::uint8_t* g = table.guide(floor_cell);
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(VisibilityTable::blocked(g[0]));
+    EXPECT_FALSE(VisibilityTable::blocked(g[1]));  // one ray passed
+    EXPECT_FALSE(VisibilityTable::blocked(g[2]));  // too few rays to tell
+    VisibilityTable::note(r + 2, true);
+    EXPECT_FALSE(g[2] & VisibilityTable::passed);  // the guide waits for the next snapshot
+
+    EXPECT_NE(table.record(underside), nullptr);
+    EXPECT_EQ(table.record(VisibilityTable::cell({5.0, 5.0, 0.0}, {0.0, 0.0, 1.0})), nullptr);
+}

@@ -156,6 +156,28 @@ TEST_F(OpenSession, OpensWithSkySceneAndReadyModule) {
     render::close_render_session(session);  // nothing left to release
 }
 
+// A session that reads no photon map asks the module for none before its first frame.
+TEST_F(OpenSession, WithoutPhotonMapsTheModuleShootsNone) {
+    PluginFolder folder(PluginFolder::Kind::stand_in_sky_appm);
+    for (bool photon_maps : {true, false}) {
+        sim_test::MessageCapture log;
+        render::ExportModel model(project.document, *project.geometry);
+        CIE2003SkyShaderCreator sky;
+        render::NoSunProviderCreator sun;
+        std::vector<render::GeometryProvider*> providers;
+        render::RenderSession session =
+            render::open_render_session(model, project.document.render, sky, sun, providers, photon_maps);
+        ASSERT_TRUE(session.is_open());
+        ASSERT_NE(session.illumination, nullptr);
+        EXPECT_EQ(log.count_exact("appm option 1 0\n"), photon_maps ? 0 : 1);
+        if (!photon_maps) {
+            EXPECT_EQ(session.scene->options.caustics, 0);
+        }
+        EXPECT_EQ(log.count_exact("appm init_frame\n"), 1);
+        render::close_render_session(session);
+    }
+}
+
 TEST_F(OpenSession, WithoutThePhotonModuleTheRecordCarriesNone) {
     PluginFolder folder(PluginFolder::Kind::stand_in_sky);
     sim_test::MessageCapture log;

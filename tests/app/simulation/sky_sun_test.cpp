@@ -173,6 +173,46 @@ TEST_F(SkySun, SunChoice) {
     }
 }
 
+// The sky's ground is lit by the very sun the session renders: the sky gets the sun light's
+// emittance as its "sun_illuminance" whenever the location's sun is wanted and above the
+// horizon, and none otherwise (sunless skies, daylight factors, sunlight off, night), so that
+// those skies are written as before.
+TEST_F(SkySun, SkyGroundGetsTheRenderedSunsIlluminance) {
+    struct Case {
+        int sky, result;
+        bool sunlight;
+        int hour;
+        bool sun;
+    };
+    for (const Case& c :
+         {Case{12, 1, true, 13, true}, Case{15, 0, true, 13, true}, Case{12, 1, true, 23, false},
+          Case{1, 1, true, 13, false}, Case{12, 2, true, 13, false}, Case{12, 1, false, 13, false}}) {
+        document.location.sky_type = c.sky;
+        document.location.hour = c.hour;
+        document.render.result_type = c.result;
+        document.render.include_sunlight = c.sunlight;
+        MessageCapture capture;
+        Recorder sun;
+        render::sun_provider_for(model)->create(sun, false);
+        Recorder sky, plain;
+        CIE2003SkyShader shader(sky, model);
+        render::define_cie_sky(plain, model);
+        // A sky type without a cloud cover is reported by the sun light alone.
+        EXPECT_EQ(capture.count_containing("Need to set cloudy cover"), c.sun && c.sky == 15 ? 1 : 0);
+        for (const Recorder* r : {&sky, &plain}) {
+            const auto* written = r->find("shader cie2003_sky", "sun_illuminance");
+            if (!c.sun) {
+                EXPECT_EQ(written, nullptr) << c.sky << " " << c.result << " " << c.hour;
+                continue;
+            }
+            ASSERT_NE(written, nullptr);
+            const double emittance = sun.find("shader sun_light", "emittance")->values[0];
+            EXPECT_NEAR(emittance, 800.0, 1e-3);
+            EXPECT_EQ(written->values[0], emittance) << c.sky << " " << c.result;
+        }
+    }
+}
+
 // Setters write into the defined shader's parameter storage.
 template <class T>
 T stored(vornShader* s, const char* name) {

@@ -24,6 +24,7 @@ constexpr vornParameter_info kSkyTable[] = {
     {VORN_TYPE_FLOAT, "hour", "", {{12}}},
     {VORN_TYPE_INT, "sky_type", "", {{1}}},
     {VORN_TYPE_FLOAT, "illuminance", "", {{100}}},
+    {VORN_TYPE_FLOAT, "sun_illuminance", "", {}},
     {VORN_TYPE_BOOL, "directly_visible", "", {{1}}},
     {VORN_TYPE_BOOL, "need_specular", "", {}},
     {VORN_TYPE_VECTOR, "sundir", "", {{0, 0, 1}}},
@@ -50,6 +51,7 @@ public:
     float hour = 12.0f;
     int32_t sky_type = 1;
     float illuminance = 100.0f;
+    float sun_illuminance = 0.0f;
     int32_t directly_visible = 1;
     int32_t need_specular = 0;
     vornVector sundir{0.0, 0.0, 1.0};
@@ -59,7 +61,8 @@ VORN_STATIC_ASSERT_PARAMETER(kSkyTable, 0, UniformSky, transform)
 VORN_STATIC_ASSERT_PARAMETER(kSkyTable, 5, UniformSky, month)
 VORN_STATIC_ASSERT_PARAMETER(kSkyTable, 6, UniformSky, hour)
 VORN_STATIC_ASSERT_PARAMETER(kSkyTable, 8, UniformSky, illuminance)
-VORN_STATIC_ASSERT_PARAMETER(kSkyTable, 11, UniformSky, sundir)
+VORN_STATIC_ASSERT_PARAMETER(kSkyTable, 9, UniformSky, sun_illuminance)
+VORN_STATIC_ASSERT_PARAMETER(kSkyTable, 12, UniformSky, sundir)
 
 }  // namespace
 

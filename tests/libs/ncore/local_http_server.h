@@ -14,6 +14,7 @@ struct http_answer {
     QByteArray body;
     QMap<QByteArray, QByteArray> headers;
     bool silent = false;  // never answer
+    int cut = -1;         // when not negative: only this many bytes of the body, then silence
 };
 
 class local_http_server : public QObject {
@@ -48,8 +49,12 @@ private:
         if (a.silent) return;
         QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + " X\r\n";
         for (auto h = a.headers.cbegin(); h != a.headers.cend(); ++h) out += h.key() + ": " + h.value() + "\r\n";
-        out += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n" + a.body;
-        socket->write(out);
+        out += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n";
+        if (a.cut >= 0) {
+            socket->write(out + a.body.left(a.cut));
+            return;
+        }
+        socket->write(out + a.body);
         socket->disconnectFromHost();
     }
 

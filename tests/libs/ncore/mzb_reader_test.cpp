@@ -2,6 +2,7 @@
 // the three parse modes, the statements of every record kind, zlib and protected blocks, the
 // cipher, includes and lengths that do not fit.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -583,6 +584,62 @@ TEST_F(MzbReaderIncludes, FileThatIsOpenAlreadyIsNotIncludedAgain) {
                               "include " + file("b.mzb").toStdString(), "40 a end"}));
     EXPECT_NE(p.out.find("is open already"), std::string::npos);
     EXPECT_TRUE(failed);
+}
+
+TEST_F(MzbReaderIncludes, DevicesFifosFoldersAndTheFileItselfAreRefusedAsIncludes) {
+    // Each would read forever, block the reader or loop: refused with the target's name, and the
+    // including file reads on.
+    const QString fifo = file("pipe");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case {
+        QString target;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/dev/zero"), "not a regular file"},
+        {fifo, "not a regular file"},
+        {dir.path(), "not a regular file"},
+        {file("self.mzb"), "is open already"},
+    };
+    for (const Case& c : cases) {
+        Records r;
+        r.text(40, "before");
+        r.text(69, c.target.toUtf8());
+        r.text(40, "after");
+        r.end();
+        ASSERT_TRUE(writeFile(file("self.mzb"), r.bytes()));
+        const Parsed p = parseFile(file("self.mzb"));
+        EXPECT_TRUE(p.result) << c.target.toStdString();
+        EXPECT_EQ(p.lines, (Lines{"40 before", "include " + c.target.toStdString(), "40 after"}));
+        EXPECT_NE(p.out.find("Cannot include '" + c.target.toStdString() + "': "), std::string::npos)
+            << p.out;
+        EXPECT_NE(p.out.find(c.reason), std::string::npos) << p.out;
+        EXPECT_TRUE(failed);
+    }
+}
+
+TEST(MzbReaderLimits, ARecordBeyondTheCeilingInACompressedBlockIsRefused) {
+    // Inside an inflated block the stream cannot tell its size: a record that claims more than
+    // 1 GiB is refused before anything is read for it.
+    Records inner;
+    inner.raw(QByteArray(1, char(0x02)) + u32(0x80000000u | 40u) + u64((uint64_t(1) << 30) + 1));
+    inner.raw(QByteArray(4096, 'x'));
+    Records outer;
+    BlockFlags compressed;
+    compressed.compressed = true;
+    outer.block(inner, compressed, 0);
+    outer.end();
+    QBuffer buffer;
+    buffer.setData(outer.bytes());
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    QIODeviceMzbIO io(buffer);
+    MzbReader reader(io);
+    Recorder recorder;
+    testing::internal::CaptureStdout();
+    reader.parse(recorder, 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(reader.failedStatement()) << "the block's content is not read";
+    EXPECT_NE(out.find("File too large"), std::string::npos) << out;
 }
 
 TEST_F(MzbReaderIncludes, IncludesStopAtDepthSixteen) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -197,8 +198,18 @@ TEST(WebCrawler, MirrorsTheFeedAndItsPictures) {
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=WebCrawlerChild.*"});
-        // Serve while the child runs.
-        while (!child.waitForFinished(20)) QCoreApplication::processEvents();
+        // Serve while the child runs; a child that never ends (or never started) is a failure with
+        // what it said, not a test that hangs.
+        QDeadlineTimer deadline(120000);
+        while (child.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            child.waitForFinished(20);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(child.state(), QProcess::NotRunning) << "the crawl ended";
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
         return QString::fromUtf8(child.readAll());
     };
 
@@ -268,6 +279,100 @@ TEST(WebCrawler, ARequestThatNeverEndsTimesOutOnce) {
     QTest::qWait(500);
     EXPECT_EQ(failed.size(), 1);
     NWebCrawler::setRequestTimeoutMs(10000);
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+TEST(WebCrawler, OnlyACompleteFeedReplacesTheCachedOne) {
+    // A feed cut by its time-out, one shorter than announced and one that is no feed: each leaves
+    // the cached feed as it was.
+    ensureApp();
+    const QByteArray feed = "<welcome version=\"9\"><items lang=\"en\"></items></welcome>";
+    local_http_server server([&](const QByteArray& path) {
+        http_answer a;
+        a.body = feed;
+        if (path == "/cut.xml") a.cut = 10;
+        if (path == "/empty.xml") a.body.clear();
+        if (path == "/garbage.xml") a.body = "<welcome><items";
+        return a;
+    });
+    QTemporaryDir dir;
+    const QString cached = dir.filePath("welcome.xml");
+    const QByteArray old = "<welcome version=\"3\"/>";
+    NWebCrawler::setRequestTimeoutMs(500);
+    for (const char* path : {"/cut.xml", "/empty.xml", "/garbage.xml"}) {
+        ASSERT_TRUE(writeFile(cached, old));
+        NWebCrawler crawler;
+        QSignalSpy failed(&crawler, &NWebCrawler::failed);
+        QSignalSpy finished(&crawler, &NWebCrawler::finished);
+        crawler.saveToDisk(QUrl(QString::fromUtf8(server.url(path))), cached, -1);
+        waitUntil([&] { return !failed.isEmpty() || !finished.isEmpty(); });
+        QTest::qWait(100);
+        QFile f(cached);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), old) << path;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"welcome.xml"}) << path;
+    }
+    // A complete feed does replace it.
+    NWebCrawler crawler;
+    QSignalSpy finished(&crawler, &NWebCrawler::finished);
+    crawler.saveToDisk(QUrl(QString::fromUtf8(server.url("/welcome.xml"))), cached, -1);
+    waitUntil([&] { return !finished.isEmpty(); });
+    QFile f(cached);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), feed);
+    NWebCrawler::setRequestTimeoutMs(10000);
+}
+
+TEST(UrlDownloader, ATimeOutPerRequestAndBodiesStreamedToTheirFile) {
+    ensureApp();
+    local_http_server server([](const QByteArray& path) {
+        http_answer a;
+        a.body = QByteArray(300000, 'z');
+        if (path == "/silent") a.silent = true;
+        if (path == "/cut") a.cut = 1000;
+        return a;
+    });
+    const int before = NUrlDownloader::requestTimeoutMs();
+    NUrlDownloader::setRequestTimeoutMs(400);
+    for (const char* path : {"/silent", "/cut"}) {
+        const outcome o = download(server.url(path));
+        EXPECT_TRUE(o.completed.isEmpty()) << path;
+        EXPECT_EQ(o.failed_texts.count("Timeout") + o.failed_texts.count("OperationCanceledError"),
+                  o.failed_texts.size())
+            << path;
+        EXPECT_FALSE(o.failed_texts.isEmpty()) << path;
+    }
+    NUrlDownloader::setRequestTimeoutMs(before);
+
+    QTemporaryDir dir;
+    const QString target = dir.filePath("body.bin");
+    ASSERT_TRUE(writeFile(target, "old"));
+    for (const char* path : {"/whole", "/cut"}) {
+        NUrlDownloader::setRequestTimeoutMs(QByteArray(path) == "/cut" ? 400 : before);
+        NUrlDownloader d(QString::fromUtf8(server.url(path)));
+        d.setTargetFile(target);
+        QList<QByteArray> completed;
+        QStringList failed;
+        QObject::connect(&d, &NDownloader::completed, [&](QByteArray b) { completed.append(b); });
+        QObject::connect(&d, qOverload<QString>(&NDownloader::failed), [&](QString t) { failed.append(t); });
+        d.start();
+        waitUntil([&] { return !completed.isEmpty() || !failed.isEmpty(); });
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        if (QByteArray(path) == "/whole") {
+            EXPECT_EQ(completed, QList<QByteArray>({QByteArray()}));
+            EXPECT_EQ(f.readAll(), QByteArray(300000, 'z'));
+            ASSERT_TRUE(writeFile(target, "old"));
+        } else {
+            EXPECT_TRUE(completed.isEmpty());
+            EXPECT_EQ(f.readAll(), "old") << "a cut body leaves the old file";
+        }
+    }
+    NUrlDownloader::setRequestTimeoutMs(before);
 }
 
 }  // namespace

@@ -240,3 +240,40 @@ TEST_F(Zip, AnArchiveOnADeviceIsNeverProtected) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sets the uncompressed size an archive's first entry declares, in its local header and its
+// directory record.
+void claim_size(const QString& path, quint32 size) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    ASSERT_TRUE(bytes.startsWith("PK\x03\x04"));
+    std::memcpy(bytes.data() + 22, &size, 4);
+    const qsizetype central = bytes.indexOf("PK\x01\x02");
+    ASSERT_GT(central, 0);
+    std::memcpy(bytes.data() + central + 24, &size, 4);
+    f.seek(0);
+    f.write(bytes);
+}
+
+}  // namespace
+
+TEST_F(Zip, AnEntryThatClaimsMoreThanItCanHoldIsRefusedBeforeItIsWritten) {
+    const QString archive = dir.filePath("claims.zip");
+    write_raw_archive(archive, {{"big.txt", QByteArray(1000, 'a'), {}}});
+    claim_size(archive, 0x7fffffffu);
+    for (int whole = 0; whole < 2; ++whole) {
+        NZipCore zip(archive, false, false);
+        const QString out = dir.filePath(whole ? "all" : "one");
+        const bool ok =
+            whole
+                ? zip.extract(out, true, QString(), QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                : zip.extract("big.txt", out, true, false, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(zip.errorString().contains("Damaged zip entry big.txt"))
+            << zip.errorString().toStdString();
+        EXPECT_FALSE(QFile::exists(out + "/big.txt"));
+    }
+}

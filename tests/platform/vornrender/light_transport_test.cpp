@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "pane_optics.h"
 #include "vorn/bsdf.h"
 #include "vorn/camera.h"
 #include "vorn/illum.h"
@@ -656,6 +657,86 @@ TEST(Visibility, GlassLetsItsTransmittanceThrough) {
     EXPECT_TRUE(r->intersect());
     EXPECT_NEAR(r->hit_distance, 1.0, 1e-6);
     EXPECT_NEAR(r->normal.z, -1.0, 1e-9);  // facing the ray
+    // Anything within the bounds occludes, glass too; nothing beyond them does.
+    for (const auto& [far, occluded] :
+         {std::pair{1e20, true}, std::pair{1.01, true}, std::pair{0.99, false}}) {
+        r->set_visibility({0, 0, 0}, {0, 0, 1}, 1e-5, far);
+        EXPECT_EQ(r->occluded(), occluded) << far;
+    }
+    r->set_visibility({0, 0, 0}, {0, 0, -1}, 1e-5, 1e20);
+    EXPECT_FALSE(r->occluded());
+}
+
+// A horizontal pane (normal-incidence transmittance 0.6, index 1.52) high above a point on a black
+// floor, under an even sky of radiance L: the point gets pi L times the pane's hemispherical
+// transmittance (0.5199 for the absorbing slab; the light the pane reflects goes to the black
+// floor), and from a sun of normal illuminance E at altitude a, E sin(a) T(90 - a). Under the
+// surfaces-only law the sky gives 5.5 % more.
+void pane_scene(Session& s, int law, const vornColor& sky) {
+    const int id = s.api().shader_new("vorn_thin_glass");
+    const vornColor tau(0.6f);
+    const float ior = 1.52f;
+    s.api().parameter("transmittance", VORN_TYPE_COLOR, &tau);
+    s.api().parameter("ior", VORN_TYPE_FLOAT, &ior);
+    s.api().parameter("pane law", VORN_TYPE_INT, &law);
+    s.api().shader_end();
+    s.api().material_begin("glass", false);
+    s.api().material_shader_id(1, id);
+    s.api().material_end();
+    quad(s.api(), "pane", "glass", {{-1e4, -1e4, 1}, {1e4, -1e4, 1}, {1e4, 1e4, 1}, {-1e4, 1e4, 1}});
+    material(s.api(), "black", "vorn_diffuse", "diffuse", vornColor(0.0f));
+    quad(s.api(), "floor", "black",
+         {{-1e4, -1e4, -0.01}, {1e4, -1e4, -0.01}, {1e4, 1e4, -0.01}, {-1e4, 1e4, -0.01}});
+    camera(s.api(), {0, 0, 0.5}, {0, 0, -1}, sky);
+}
+
+TEST(Pane, UniformSkyThroughAHorizontalPaneGivesItsHemisphericalTransmittance) {
+    for (const int law : {vorn::pane::absorbing_slab, vorn::pane::surfaces_only}) {
+        Session s;
+        Materials m(s);
+        const vornColor L(1.0f);
+        pane_scene(s, law, L);
+        s.api().end_scene();
+        s.scene()->options.ambient_complexity = 16.0f;  // 1024 gather rays a call
+        ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+        double sum = 0.0;
+        constexpr int calls = 24;
+        for (int k = 0; k < calls; ++k) {
+            vornRay* r = receiver(s, {0, 0, 0}, {0, 0, 1}, 1000 + k);
+            vornColor e;
+            ASSERT_TRUE(s.scene()->illum->compute_indirect(e, *r));
+            sum += e.g / calls;
+        }
+        const double expected =
+            kPi * L.g * vorn::pane::hemispherical_transmittance(0.6, 1.52, static_cast<vorn::pane::Law>(law));
+        EXPECT_NEAR(sum, expected, 0.01 * expected) << "law " << law;
+        if (law == vorn::pane::absorbing_slab) EXPECT_NEAR(sum / (kPi * L.g), 0.5199, 0.005);
+    }
+}
+
+TEST(Pane, SunThroughAHorizontalPaneAtFourAltitudes) {
+    for (const double altitude : {10.0, 30.0, 50.0, 75.0}) {
+        Session s;
+        Materials m(s);
+        const double a = altitude * kPi / 180.0;
+        const float E = 1000.0f;
+        sun(s.api(), {std::cos(a), 0.0, std::sin(a)}, E);
+        pane_scene(s, vorn::pane::absorbing_slab, vornColor());
+        s.api().end_scene();
+        ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+        // Each call draws one direction over the sun's disc: the mean of many is the centre's.
+        vornRay* r = receiver(s, {0, 0, 0}, {0, 0, 1});
+        double mean = 0.0;
+        constexpr int draws = 400;
+        for (int k = 0; k < draws; ++k) {
+            vornColor direct;
+            ASSERT_EQ(vorn_compute_direct_irradiance(r, &direct), 1) << altitude;
+            mean += direct.g / draws;
+        }
+        const double t = vorn::pane::optics(std::sin(a), 0.6, 1.52, vorn::pane::absorbing_slab).transmittance;
+        const double expected = E * std::sin(a) * t;
+        EXPECT_NEAR(mean, expected, 0.005 * expected) << altitude;
+    }
 }
 
 // ---- progressive image sampler ----
@@ -732,6 +813,30 @@ TEST(Progressive, StopRequestFromADriverEndsTheRendering) {
     EXPECT_FALSE(s.render->render());
     EXPECT_LT(vorn_progress_get(s.scene()), 1.0f);
     EXPECT_LT(log.blocks.load(), 64 * 50);
+    g_coverage = nullptr;
+}
+
+// A small image with the large blocks a program may ask for is still cut into enough blocks for
+// every thread (four each), and every pixel is rendered once per pass.
+TEST(Progressive, SmallImagesAreCutForAllThreads) {
+    static const CoverageInstaller installer;
+    constexpr int W = 60, H = 40, kPasses = 2;
+    CoverageLog log;
+    log.hits = std::vector<std::atomic<int>>(W * H);
+    log.width = W;
+    g_coverage = &log;
+    Session s;
+    Materials m(s);
+    s.scene()->options.threads = 16;
+    vorn_register_output(s.scene(), "coverage", &installer);
+    camera(s.api(), {0, 0, 5}, {0, 0, -1}, vornColor(0.5f));
+    image(s.api(), W, H, kPasses, "coverage");
+    s.api().end_scene();
+    s.scene()->options.block_size = 256;
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    EXPECT_TRUE(s.render->render());
+    for (auto& h : log.hits) EXPECT_EQ(h.load(), kPasses);
+    EXPECT_GE(log.blocks.load(), 4 * 16 * kPasses);
     g_coverage = nullptr;
 }
 

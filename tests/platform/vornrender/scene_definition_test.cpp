@@ -535,6 +535,24 @@ TEST(Hierarchy, TriangleIndicesOutsideTheVerticesAreDropped) {
     EXPECT_TRUE(s.api().error_get(&code));
 }
 
+TEST(Hierarchy, EmptyArraysWithoutDataMakeAnEmptyObject) {
+    // A mesh exporter may hand over an empty array as a null pointer and a count of 0.
+    Session s;
+    MessageCapture capture;
+    s.api().object_begin("empty", true);
+    s.api().geometry_begin("triangles");
+    const vornPacked_array none{nullptr, 0};
+    s.api().parameter("vertices", VORN_TYPE_ARRAY | VORN_TYPE_COLOR, &none);
+    s.api().parameter("normals", VORN_TYPE_ARRAY | VORN_TYPE_COLOR, &none);
+    s.api().parameter("triangles", VORN_TYPE_ARRAY | VORN_TYPE_INT, &none);
+    s.api().geometry_end();
+    s.api().object_end();
+    const vornObject* empty = vorn_object_find(s.scene(), "empty");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->index_count, 0);
+    EXPECT_EQ(capture.count_containing("bad element count"), 0);
+}
+
 // ---- output drivers ----
 
 struct DriverLog {

@@ -1,7 +1,9 @@
 // Scene files of the core: everything the text writer writes reads back, and the binary form
 // keeps its header, its password check and refuses damaged lengths.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "vorn/archive.h"
 #include "vorn/hierarchy.h"
 #include "vorn/render.h"
 #include "vorn/scene.h"
@@ -212,6 +215,154 @@ TEST_F(CoreSceneFiles, DamagedBinaryScenesAreRefused) {
     std::ofstream(dir_ / "t.mzl") << "//---tarvell:mzl:012---\n";
     Session s;
     EXPECT_FALSE(s.render->parse((dir_ / "t.mzl").c_str(), 0, true, nullptr));
+}
+
+// The process's peak resident memory, KiB.
+long peak_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+std::string le16(uint16_t v) {
+    return std::string{char(v & 0xff), char(v >> 8)};
+}
+std::string le32(uint32_t v) {
+    return le16(uint16_t(v & 0xffff)) + le16(uint16_t(v >> 16));
+}
+
+std::string raw_deflate(const std::string& data) {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, uLong(data.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// One zip entry as it is stored: its data (already packed) and what the directory claims.
+struct ZipEntry {
+    std::string name, packed;
+    uint16_t method;
+    uint32_t size;  // the declared size
+    uint32_t external = 0;
+};
+
+std::string zip_of(const std::vector<ZipEntry>& entries) {
+    std::string body, directory;
+    for (const ZipEntry& e : entries) {
+        const uint32_t offset = uint32_t(body.size());
+        body += le32(0x04034b50) + le16(20) + le16(0) + le16(e.method) + le32(0) + le32(0) +
+                le32(uint32_t(e.packed.size())) + le32(e.size) + le16(uint16_t(e.name.size())) + le16(0) +
+                e.name + e.packed;
+        directory += le32(0x02014b50) + le16(0x031e) + le16(20) + le16(0) + le16(e.method) + le32(0) +
+                     le32(0) + le32(uint32_t(e.packed.size())) + le32(e.size) +
+                     le16(uint16_t(e.name.size())) + le16(0) + le16(0) + le16(0) + le16(0) +
+                     le32(e.external) + le32(offset) + e.name;
+    }
+    return body + directory + le32(0x06054b50) + le16(0) + le16(0) + le16(uint16_t(entries.size())) +
+           le16(uint16_t(entries.size())) + le32(uint32_t(directory.size())) + le32(uint32_t(body.size())) +
+           le16(0);
+}
+
+TEST_F(CoreSceneFiles, SizeClaimsOfPackagesAndScenesAreCheckedBeforeAnythingIsAllocated) {
+    MessageCapture messages;
+    const long peak_before = peak_kib();
+    const std::string text(100 * 1024, 'x');
+    struct Case {
+        const char* what;
+        std::vector<ZipEntry> entries;
+        int count;  // entries taken, -1: the package is refused
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a stored entry declaring 4 GiB", {{"scene.mzl", "tiny", 0, 0xffffffffu}}, -1, "file too large"},
+        {"a deflated entry declaring 2 GiB",
+         {{"scene.mzl", raw_deflate(text), 8, 0x80000000u}},
+         -1,
+         "file too large"},
+        {"a deflated entry declaring more than its data can hold",
+         {{"scene.mzl", raw_deflate("short"), 8, 500u * 1024 * 1024}},
+         -1,
+         "damaged entry"},
+        {"a symbolic link",
+         {{"link", "/etc/passwd", 0, 11, 0xA1FFu << 16}, {"a.txt", "a", 0, 1}},
+         1,
+         "is a symbolic link"},
+        {"a name that leaves the package",
+         {{"../escape.txt", "a", 0, 1}, {"a.txt", "a", 0, 1}},
+         1,
+         "its name leaves the package"},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = dir_ / "package.zip";
+        std::ofstream(path, std::ios::binary) << zip_of(c.entries);
+        const int before = messages.count_containing(c.message);
+        Session s;
+        EXPECT_EQ(vorn_archive_use(s.scene(), path.c_str(), nullptr), c.count) << c.what;
+        EXPECT_EQ(messages.count_containing(c.message) - before, 1) << c.what;
+    }
+
+    // An entry that inflates beyond what it declares is refused when it is read, never followed.
+    {
+        const fs::path path = dir_ / "inflates.zip";
+        std::ofstream(path, std::ios::binary) << zip_of({{"scene.mzl", raw_deflate(text), 8, 1000}});
+        Session s;
+        ASSERT_EQ(vorn_archive_use(s.scene(), path.c_str(), nullptr), 1);
+        EXPECT_EQ(vorn_fopen(s.scene(), "scene.mzl", "rb"), nullptr);
+        EXPECT_EQ(messages.count_containing("Archive entry \"scene.mzl\" is damaged"), 1);
+    }
+
+    // Devices and FIFOs are no packages and no scenes: they would never end or block the reader.
+    const fs::path fifo = dir_ / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* device : {"/dev/zero", fifo.c_str()}) {
+        Session s;
+        EXPECT_EQ(vorn_archive_use(s.scene(), device, nullptr), -1) << device;
+        EXPECT_FALSE(s.render->parse(device, 0, false, nullptr)) << device;
+    }
+    EXPECT_EQ(messages.count_containing("not a regular file"), 2);
+
+    // A binary scene whose header claims a thousand times the text its megabyte of data holds.
+    {
+        std::string noise(1 << 20, '\0');
+        uint32_t state = 12345;
+        for (char& ch : noise) {
+            state = state * 1664525u + 1013904223u;
+            ch = char(32 + (state >> 24) % 90);
+        }
+        uLongf packed_size = compressBound(uLong(noise.size()));
+        std::string packed(packed_size, '\0');
+        ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+                            reinterpret_cast<const Bytef*>(noise.data()), uLong(noise.size()), 1),
+                  Z_OK);
+        packed.resize(packed_size);
+        const fs::path good = dir_ / "ok.mzb";
+        write_every_statement(good, [](FILE* f) { return vorn_scene_api_mzb(f, nullptr, nullptr); });
+        std::string bytes = read_all(good).substr(0, VORN_MZB_HEADER_SIZE);
+        const uint64_t claimed = uint64_t(noise.size()) * 1000, stored = packed.size();
+        std::memcpy(&bytes[48], &claimed, 8);
+        std::memcpy(&bytes[56], &stored, 8);
+        const fs::path lying = dir_ / "lying.mzb";
+        std::ofstream(lying, std::ios::binary) << bytes + packed;
+        Session s;
+        EXPECT_FALSE(s.render->parse(lying.c_str(), 0, true, nullptr));
+        EXPECT_EQ(messages.count_containing("Damaged binary scene"), 1);
+        const int too_large = messages.count_containing("file too large");
+        const uint64_t beyond = uint64_t{3} << 30;
+        std::memcpy(&bytes[48], &beyond, 8);
+        std::ofstream(lying, std::ios::binary | std::ios::trunc) << bytes + packed;
+        EXPECT_FALSE(s.render->parse(lying.c_str(), 0, true, nullptr));
+        EXPECT_EQ(messages.count_containing("file too large") - too_large, 1);
+    }
+    EXPECT_LT(peak_kib() - peak_before, 64 * 1024) << "KiB";
 }
 
 }  // namespace

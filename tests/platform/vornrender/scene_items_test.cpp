@@ -456,6 +456,39 @@ TEST(Objects, AnInstanceHasItsOwnPlaceAndMaterialsAndNamesItsSource) {
     EXPECT_EQ(first_hit(scene, {5.5, 10.5, 10}, kDown), copy);
 }
 
+TEST(Rays, ARayWithoutAFiniteOriginOrDirectionIsRefusedWithAnError) {
+    SmallScene t;
+    vornScene* scene = t.scene();
+    ASSERT_TRUE(t.s.render->setup(VORN_SETUP_ALL));
+    vorn_test::MessageCapture capture;
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    struct Case {
+        vornVector origin, direction;
+        double near_distance, far_distance;
+    };
+    const Case cases[] = {
+        {{nan, 0.5, 10}, kDown, 0.0, 1e30},        {{1.5, inf, 10}, kDown, 0.0, 1e30},
+        {{1.5, 0.5, 10}, {0, 0, 0}, 0.0, 1e30},    {{1.5, 0.5, 10}, {0, nan, -1}, 0.0, 1e30},
+        {{1.5, 0.5, 10}, {0, 0, -inf}, 0.0, 1e30}, {{1.5, 0.5, 10}, kDown, nan, 1e30},
+        {{1.5, 0.5, 10}, kDown, 0.0, nan},         {{1.5, 0.5, 10}, kDown, 5.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        vornRay* ray = vorn_get_primary_ray(scene, 1, VORN_RAY_DIFFUSE);
+        ASSERT_NE(ray, nullptr);
+        ray->origin = c.origin;
+        ray->direction = c.direction;
+        ray->min_distance = c.near_distance;
+        ray->max_distance = c.far_distance;
+        EXPECT_FALSE(ray->intersect()) << c.origin.x << " " << c.direction.y;
+        vornColor through{1.0f, 1.0f, 1.0f};
+        EXPECT_TRUE(ray->visible(through));
+        vorn_release_primary_ray(scene, ray);
+    }
+    EXPECT_EQ(capture.count_containing("Refused a ray"), 1) << "reported once per scene";
+    // A sound ray of the same scene still finds the box.
+    EXPECT_EQ(first_hit(scene, {1.5, 2.5, 10}, kDown), t.object("box"));
+}
+
 TEST(Objects, RoundedEdgesAndRenderLayers) {
     SmallScene t;
     vornScene* scene = t.scene();

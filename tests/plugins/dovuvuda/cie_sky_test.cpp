@@ -125,6 +125,42 @@ TEST(CieSky, GroundReflectsTheSkyIlluminanceWithItsAlbedo) {
     EXPECT_EQ(look(s, shader, direction_deg(-80, 200)).g, g.g);
 }
 
+// A ground in the sun reflects the sky's and the sun's horizontal illuminance; without a sun
+// (none given, or one below the horizon) it reflects the sky's alone, exactly as before. The
+// importance image, which covers the ground, sees the same ground.
+TEST(CieSky, GroundInTheSunReflectsSkyAndSun) {
+    struct Case {
+        double altitude;
+        float sun;  // normal illuminance, render units
+        bool lit;
+    };
+    const vornColor albedo{0.2f, 0.3f, 0.4f};
+    for (const Case& c :
+         {Case{45, 800.0f, true}, Case{12, 350.0f, true}, Case{45, 0.0f, false}, Case{-10, 800.0f, false}}) {
+        Session s;
+        CieSky* shader = sky(s, 12, direction_deg(c.altitude, 120), [&](vornScene_api& api) {
+            set(api, "ground_albedo", albedo);
+            set(api, "sun_illuminance", c.sun);
+        });
+        ASSERT_TRUE(s.setup());
+        const float esky = shader->sky_illuminance();
+        ASSERT_GT(esky, 0.0f);
+        const double e = esky + (c.lit ? c.sun * std::sin(c.altitude * kPi / 180) : 0.0);
+        EXPECT_NEAR(shader->ground_illuminance(), e, 1e-6 * e) << c.altitude << " " << c.sun;
+        for (const vornVector& d : {direction_deg(-30, 10), direction_deg(-89, 250)}) {
+            const vornColor g = look(s, shader, d);
+            EXPECT_NEAR(g.r, 0.2 * e / kPi, 1e-6 * e) << c.altitude << " " << c.sun;
+            EXPECT_NEAR(g.b, 0.4 * e / kPi, 1e-6 * e) << c.altitude << " " << c.sun;
+            if (!c.lit) {
+                EXPECT_EQ(g.g, albedo.g * static_cast<float>(esky / kPi));
+            }
+        }
+        // Row 0 of the image looks at the nadir.
+        ASSERT_TRUE(shader->sampler().ready());
+        EXPECT_NEAR(shader->sampler().value_at(0.3f, 0.01f), 0.2 * e / kPi, 1e-6 * e);
+    }
+}
+
 TEST(CieSky, TransformTurnsTheSkyIntoTheWorld) {
     Session s;
     vornMatrix turn;

@@ -1,9 +1,12 @@
 #include <QEventLoop>
+#include <QLocale>
 #include <QMetaObject>
+#include <QRegularExpression>
 #include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -39,13 +42,36 @@ QStringList genZoneDcmHelp() {
             QStringLiteral("  -o: Output file path")};
 }
 
-float qualityOption(const InputParser& parser, QTextStream& out) {
+bool parseNumber(const QString& text, double& value) {
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    const double v = QLocale::c().toDouble(trimmed, &ok);
+    if (ok) {
+        value = v;
+        return true;
+    }
+    // A well-formed number too large for a double: infinite, which the range checks refuse.
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    if (!number.match(trimmed).hasMatch()) return false;
+    value = trimmed.startsWith(QLatin1Char('-')) ? -HUGE_VAL : HUGE_VAL;
+    return true;
+}
+
+bool qualityOption(const InputParser& parser, QTextStream& out, float& quality) {
     if (!parser.optionExists(QStringLiteral("-q"))) {
         out << "No quality set with -q: Using default 30" << Qt::endl;
-        return 3.0f;
+        quality = 3.0f;
+        return true;
     }
-    // Text that is no number reads as 0; the command line counts 0..100, the project 0..10.
-    return std::clamp(parser.optionValue(QStringLiteral("-q")).toFloat() / 10.0f, 0.0f, 10.0f);
+    // The command line counts 0..100, the project 0..10.
+    double value = 0.0;
+    if (!parseNumber(parser.optionValue(QStringLiteral("-q")), value) || !std::isfinite(value) ||
+        value < 0.0 || value > 100.0) {
+        out << "Error: Could not parse quality, a number in [0, 100]. See -q option." << Qt::endl;
+        return false;
+    }
+    quality = static_cast<float>(value / 10.0);
+    return true;
 }
 
 bool computeZoneDcm(scene& document, bool usePatchCentres, QTextStream& out, DcmZoneList& zones,
@@ -117,7 +143,8 @@ bool genZoneDcm(int argc, char** argv, QTextStream& out) {
     }
     const QString outputPath = parser.optionValue(QStringLiteral("-o"));
 
-    const float quality = zone_modes::qualityOption(parser, out);
+    float quality = 3.0f;
+    if (!zone_modes::qualityOption(parser, out, quality)) return false;
     const bool usePatchCentres = parser.optionExists(QStringLiteral("-spc"));
 
     auto document = std::make_unique<scene>();

@@ -10,7 +10,27 @@ ZoneCbdmInput loadZoneCbdmInput(const QString& weatherPath, int orientation, boo
                                 QTextStream& out) {
     ZoneCbdmInput input;
     epw_read_result read = read_epw_file(weatherPath);
-    if (read.status != 0) {
+    // Every line that was not read, and every header problem, is named: a refused file must say
+    // why, and an accepted one what it lacks.
+    for (const epw_refused_line& refused : read.refused)
+        out << "Warning: Weather file " << weatherPath << ", line " << refused.line << ": " << refused.reason
+            << Qt::endl;
+    if (read.status == 2) {
+        for (const QString& problem : read.message.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            out << "Error: Weather file " << weatherPath << ": " << problem << Qt::endl;
+        out << "Error: Could not read weather file." << Qt::endl;
+        return input;
+    }
+    if (read.status == 1) {
+        for (const QString& problem : read.message.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (!problem.startsWith(QLatin1String("Found ")))  // the refused lines are named above
+                out << "Warning: Weather file " << weatherPath << ": " << problem << Qt::endl;
+    }
+    // The annual metrics count a whole year of hours.
+    const std::size_t records = read.weather.time_stamps.size();
+    if (records < minimumYearRecords) {
+        out << "Error: Weather file " << weatherPath << " holds " << records
+            << " hourly records; a year needs " << minimumYearRecords << "." << Qt::endl;
         out << "Error: Could not read weather file." << Qt::endl;
         return input;
     }
@@ -90,12 +110,29 @@ std::vector<float> sampleAnnualIlluminance(const DCMData& coefficients, const we
     return series;
 }
 
+std::vector<float> sampleAnnualIlluminance(const DCMData& coefficients, const weather_data& weather,
+                                           const sensor_point_evaluation::SkyLuminanceMatrix& skyLuminance,
+                                           const AnnualIlluminanceParameters& parameters) {
+    std::vector<float> series(weather.time_stamps.size(), 0.0f);
+    addSun(series, weather, parameters, coefficients.directSun);
+    addSun(series, weather, parameters, coefficients.indirectSun);
+    // The direct and the indirect sky into the same series: the two lists in one pass over the
+    // matrix would add them in another order, so they go one after the other as before.
+    float* output = series.data();
+    const float* direct = coefficients.directSky.data();
+    const float* indirect = coefficients.indirectSky.data();
+    sensor_point_evaluation::accumulateSkyIlluminance(skyLuminance, &direct, &output, 1, series.size());
+    sensor_point_evaluation::accumulateSkyIlluminance(skyLuminance, &indirect, &output, 1, series.size());
+    return series;
+}
+
 std::vector<Zone<std::vector<float>>> computeZoneAnnualIlluminance(
     const std::vector<Zone<DCMData>>& zones, const weather_data& weather,
     const std::vector<sky_matrix::Column>& skyMatrix, const AnnualIlluminanceParameters& parameters,
     QTextStream& out) {
+    const sensor_point_evaluation::SkyLuminanceMatrix skyLuminance(skyMatrix, weather);
     const auto perSample = [&](const DCMData& coefficients) {
-        return sampleAnnualIlluminance(coefficients, weather, skyMatrix, parameters);
+        return sampleAnnualIlluminance(coefficients, weather, skyLuminance, parameters);
     };
     std::vector<Zone<std::vector<float>>> converted;
     converted.reserve(zones.size());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dcm_data.h"
+#include "dcm_sky_illuminance.h"
 #include "sky_matrix.h"
 #include "weather_data.h"
 #include "zone.h"
@@ -31,8 +32,13 @@ struct AnnualIlluminanceParameters {
     bool fixedDewPoint = false;
 };
 
+// The hourly records of a year (a leap year holds more).
+inline constexpr std::size_t minimumYearRecords = 8760;
+
 // Reads the weather file and makes its sky matrix: luminance with the Perez efficacy, else
-// 120 times the solar radiance. Prints the reason and gives ok false on failure.
+// 120 times the solar radiance. Prints the reason and gives ok false on failure: a file that does
+// not read, or holds fewer than a year of hourly records. Each line it could not read (with the
+// reason) and each header problem is printed as a warning line.
 ZoneCbdmInput loadZoneCbdmInput(const QString& weatherPath, int orientation, bool usePerez, QTextStream& out);
 
 // One output zone per input zone, in order; the samples of a zone are computed in parallel and a
@@ -52,4 +58,8 @@ Zone<std::vector<float>> convertZone(const Zone<DCMData>& zone,
 // per time stamp of the weather record.
 std::vector<float> sampleAnnualIlluminance(const DCMData& coefficients, const weather_data& weather,
                                            const std::vector<sky_matrix::Column>& skyMatrix,
+                                           const AnnualIlluminanceParameters& parameters);
+// The same with the sky matrix as luminance times solid angle, made once for all samples.
+std::vector<float> sampleAnnualIlluminance(const DCMData& coefficients, const weather_data& weather,
+                                           const sensor_point_evaluation::SkyLuminanceMatrix& skyLuminance,
                                            const AnnualIlluminanceParameters& parameters);

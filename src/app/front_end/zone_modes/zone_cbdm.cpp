@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 
 #include "NSaveFile.h"
 #include "input_parser.h"
@@ -19,6 +20,10 @@ using dovuvuda_metric::UsefulDovuvudaIlluminance;
 
 namespace {
 
+// The largest daylight coefficient a zone file may hold: a point's illuminance per unit of sky
+// luminance or sun illuminance stays far below it even with reflections.
+constexpr float maxCoefficient = 1e4f;
+
 // The largest zone picture side: keeps a mistyped size from asking for gigabytes.
 constexpr int maxImageSide = 8192;
 
@@ -29,11 +34,37 @@ bool parseInt(const QString& text, int& value) {
     return ok;
 }
 
-bool parseFloat(const QString& text, float& value) {
-    bool ok = false;
-    const float v = text.toFloat(&ok);
-    if (ok) value = v;
-    return ok;
+// The largest illuminance a target or bound may name (lux): far above any daylight.
+constexpr int maxIlluminance = 1000000;
+// The largest magnitude of a total annual illuminance mapping bound.
+constexpr double maxMappingValue = 1e9;
+
+// An integer within [low, high].
+bool parseIntIn(const QString& text, int& value, int low, int high) {
+    int v = 0;
+    if (!parseInt(text, v) || v < low || v > high) return false;
+    value = v;
+    return true;
+}
+
+// A finite number within [-maxMappingValue, maxMappingValue].
+bool parseMappingValue(const QString& text, float& value) {
+    double v = 0.0;
+    if (!zone_modes::parseNumber(text, v) || !std::isfinite(v) || std::fabs(v) > maxMappingValue)
+        return false;
+    value = static_cast<float>(v);
+    return true;
+}
+
+// A report name becomes part of file names: one plain name, no folder, nothing hidden.
+bool isPlainFileName(const QString& name) {
+    if (name.isEmpty() || name.size() > 128 || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -100,9 +131,17 @@ bool orientationOption(const InputParser& parser, QTextStream& out, int& orienta
         orientation = 0;
         return true;
     }
-    if (parseInt(parser.optionValue(QStringLiteral("-r")), orientation)) return true;
-    out << "Error: Could not parse orientation. See -r option." << Qt::endl;
-    return false;
+    int value = 0;
+    if (!parseInt(parser.optionValue(QStringLiteral("-r")), value)) {
+        out << "Error: Could not parse orientation. See -r option." << Qt::endl;
+        return false;
+    }
+    if (value < -360 || value > 360) {
+        out << "Error: Orientation must lie in [-360, 360] degrees. See -r option." << Qt::endl;
+        return false;
+    }
+    orientation = value;
+    return true;
 }
 
 bool imageSizeOptions(const InputParser& parser, QTextStream& out, int& width, int& height) {
@@ -132,12 +171,55 @@ bool imageSizeOptions(const InputParser& parser, QTextStream& out, int& width, i
     return true;
 }
 
+bool checkZoneCoefficients(const DcmZoneList& zones, QString& why) {
+    const auto sample = [](std::size_t z, const QString& name, std::size_t k) {
+        return QStringLiteral("zone %1 (\"%2\"), sample %3").arg(z + 1).arg(name.left(60)).arg(k + 1);
+    };
+    const auto coefficient = [](float c) { return c >= 0.0f && c <= maxCoefficient; };
+    for (std::size_t z = 0; z < zones.size(); ++z) {
+        const auto& zone = zones[z];
+        for (std::size_t k = 0; k < zone.samples.size(); ++k) {
+            const auto& s = zone.samples[k];
+            const vornVector& p = s.position;
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+                why = sample(z, zone.name, k) + QStringLiteral(": the position is not finite");
+                return false;
+            }
+            const auto check = [&](const float* first, std::size_t count, const char* part) {
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (coefficient(first[i])) continue;
+                    why =
+                        sample(z, zone.name, k) + QStringLiteral(": %1 coefficient %2 is %3, outside [0, %4]")
+                                                      .arg(QLatin1String(part))
+                                                      .arg(i + 1)
+                                                      .arg(double(first[i]))
+                                                      .arg(double(maxCoefficient));
+                    return false;
+                }
+                return true;
+            };
+            const auto& v = s.value;
+            if (!check(v.directSky.data(), v.directSky.size(), "direct sky") ||
+                !check(v.indirectSky.data(), v.indirectSky.size(), "indirect sky") ||
+                !check(v.directSun.coefficients.data(), v.directSun.coefficients.size(), "direct sun") ||
+                !check(v.indirectSun.coefficients.data(), v.indirectSun.coefficients.size(), "indirect sun"))
+                return false;
+        }
+    }
+    return true;
+}
+
 bool annualZones(const QString& zdcmPath, const ZoneCbdmInput& input, int orientation, bool usePerez,
                  bool interpolateSunPosition, bool fixedDewPoint, QTextStream& out,
                  std::vector<Zone<std::vector<float>>>& annual) {
     DcmZoneList zones;
     if (!readZoneDcmFile(zdcmPath, zones)) {
         out << "Error: Could not read zdcm file " << zdcmPath << Qt::endl;
+        return false;
+    }
+    QString damage;
+    if (!checkZoneCoefficients(zones, damage)) {
+        out << "Error: Could not read zdcm file " << zdcmPath << ": " << damage << Qt::endl;
         return false;
     }
     AnnualIlluminanceParameters parameters;
@@ -236,51 +318,80 @@ ZoneCbdmOptions parseZoneCbdmOptions(int argc, char** argv, QTextStream& out) {
     if (!has("-o")) return fail("Error: No output path set. See -o option.");
     o.outputPath = value("-o");
 
+    // Targets and bounds are illuminances: 0 .. maxIlluminance lux, a lower bound not above its
+    // upper one.
+    const auto target = [&](const char* option, int index, int& v) {
+        return parseInt(value(option, index), v);
+    };
+    const auto inRange = [](int v) { return v >= 0 && v <= maxIlluminance; };
+    const auto rangeFail = [&fail](const char* what) {
+        return fail(QStringLiteral("Error: %1 must lie in [0, %2] lux.")
+                        .arg(QLatin1String(what))
+                        .arg(maxIlluminance)
+                        .toUtf8()
+                        .constData());
+    };
     int a = 0, b = 0;
     if (has("-da")) {
-        if (!parseInt(value("-da"), a)) return fail("Error: Could not parse Daylight Autonomy target value.");
+        if (!target("-da", 0, a)) return fail("Error: Could not parse Daylight Autonomy target value.");
+        if (!inRange(a)) return rangeFail("Daylight Autonomy target value");
         o.metrics.emplace_back(dovuvuda_metric::DovuvudaAutonomy(a));
     }
     if (has("-udi_insufficient")) {
-        if (!parseInt(value("-udi_insufficient"), a))
+        if (!target("-udi_insufficient", 0, a))
             return fail("Error: Could not parse UDI insufficient upper bound.");
+        if (!inRange(a)) return rangeFail("UDI insufficient upper bound");
         o.metrics.emplace_back(UsefulDovuvudaIlluminance(UdiMap::insufficient, 0.0, a));
     }
     if (has("-udi_supplementary")) {
-        if (!parseInt(value("-udi_supplementary"), a))
+        if (!target("-udi_supplementary", 0, a))
             return fail("Error: Could not parse UDI supplementary lower bound.");
-        if (!parseInt(value("-udi_supplementary", 1), b))
+        if (!inRange(a)) return rangeFail("UDI supplementary lower bound");
+        if (!target("-udi_supplementary", 1, b))
             return fail("Error: Could not parse UDI supplementary upper bound.");
+        if (!inRange(b)) return rangeFail("UDI supplementary upper bound");
+        if (b < a) return fail("Error: UDI supplementary upper bound lies below its lower bound.");
         o.metrics.emplace_back(UsefulDovuvudaIlluminance(UdiMap::supplementary, a, b));
     }
     if (has("-udi_autonomous")) {
-        if (!parseInt(value("-udi_autonomous"), a))
+        if (!target("-udi_autonomous", 0, a))
             return fail("Error: Could not parse UDI autonomous lower bound.");
-        if (!parseInt(value("-udi_autonomous", 1), b))
+        if (!inRange(a)) return rangeFail("UDI autonomous lower bound");
+        if (!target("-udi_autonomous", 1, b))
             return fail("Error: Could not parse UDI autonomous upper bound.");
+        if (!inRange(b)) return rangeFail("UDI autonomous upper bound");
+        if (b < a) return fail("Error: UDI autonomous upper bound lies below its lower bound.");
         o.metrics.emplace_back(UsefulDovuvudaIlluminance(UdiMap::autonomous, a, b));
     }
     if (has("-udi_exceeded")) {
-        if (!parseInt(value("-udi_exceeded"), a))
-            return fail("Error: Could not parse UDI exceeded lower bound.");
+        if (!target("-udi_exceeded", 0, a)) return fail("Error: Could not parse UDI exceeded lower bound.");
+        if (!inRange(a)) return rangeFail("UDI exceeded lower bound");
         o.metrics.emplace_back(UsefulDovuvudaIlluminance(UdiMap::exceeded, a, 0.0));
     }
     if (has("-tai")) {
         o.metrics.emplace_back(dovuvuda_metric::TotalAnnualIlluminance{});
         if (has("-tai_mapping_range")) {
-            if (!parseFloat(value("-tai_mapping_range"), o.taiRangeMin))
+            if (!parseMappingValue(value("-tai_mapping_range"), o.taiRangeMin))
                 return fail(
                     "Error: Could not parse TAI mapping range minimum. See -tai_mapping_range option.");
-            if (!parseFloat(value("-tai_mapping_range", 1), o.taiRangeMax))
+            if (!parseMappingValue(value("-tai_mapping_range", 1), o.taiRangeMax))
                 return fail(
                     "Error: Could not parse TAI mapping range maximum. See -tai_mapping_range option.");
+            if (!(o.taiRangeMax > o.taiRangeMin))
+                return fail(
+                    "Error: TAI mapping range maximum must lie above its minimum. See -tai_mapping_range "
+                    "option.");
             o.taiRangeSet = true;
         }
     }
     if (o.metrics.empty()) return fail("Error: Please set report options.");
 
     o.ascii = has("-ascii");
-    if (has("-model_id")) o.modelId = value("-model_id");
+    if (has("-model_id")) {
+        o.modelId = value("-model_id");
+        if (!isPlainFileName(o.modelId))
+            return fail("Error: Model id must be a plain file name. See -model_id option.");
+    }
     o.valid = true;
     return o;
 }
@@ -320,6 +431,7 @@ bool runZoneCbdm(const ZoneCbdmOptions& options, QTextStream& out) {
     const QString reportName = options.modelId.isEmpty() ? zdcmBaseName : options.modelId;
     const QString weatherName = QFileInfo(options.weatherPath).baseName();
 
+    bool allWritten = true;
     for (const CbdmMetric& given : options.metrics) {
         out << "Generating report for " << dovuvuda_metric::cbdmMetricName(given) << ' '
             << dovuvuda_metric::cbdmMetricParameterText(given) << Qt::endl;
@@ -338,10 +450,12 @@ bool runZoneCbdm(const ZoneCbdmOptions& options, QTextStream& out) {
         evaluation.evaluate(metric);
 
         if (options.ascii) {
-            // A failed text report has printed its reason; the other metrics still get theirs.
-            zone_modes::writeZoneTextReports(reportName, metric, options.orientation, options.occupancyStart,
-                                             options.occupancyEnd, weatherName, evaluation, outputFolder,
-                                             out);
+            // A failed text report has printed its reason; the other metrics still get theirs, and
+            // the run ends as failed.
+            if (!zone_modes::writeZoneTextReports(reportName, metric, options.orientation,
+                                                  options.occupancyStart, options.occupancyEnd, weatherName,
+                                                  evaluation, outputFolder, out))
+                allWritten = false;
             continue;
         }
         const QString folderName =
@@ -355,6 +469,10 @@ bool runZoneCbdm(const ZoneCbdmOptions& options, QTextStream& out) {
             return false;
         }
         out << "Report: " << QDir::toNativeSeparators(page) << Qt::endl;
+    }
+    if (!allWritten) {
+        out << "Error: Not every report could be written to " << options.outputPath << Qt::endl;
+        return false;
     }
     out << "Done! Reports saved to " << options.outputPath << Qt::endl;
     return true;

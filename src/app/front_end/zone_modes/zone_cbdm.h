@@ -15,6 +15,7 @@
 #include "dovuvuda_metric.h"
 #include "occupancy_filter.h"
 #include "zone.h"
+#include "zone_dcm_file.h"
 
 class InputParser;
 class QApplication;
@@ -79,9 +80,14 @@ bool imageSizeOptions(const InputParser& parser, QTextStream& out, int& width, i
 // metric; none for a bin outside 0 to 3.
 std::optional<std::array<double, 3>> udiTargetValues(const dovuvuda_metric::UsefulDovuvudaIlluminance& udi);
 
+// False (why names the zone, the sample and the value) when a sample's position is not finite or
+// one of its coefficients is not a finite number in [0, 10000].
+bool checkZoneCoefficients(const DcmZoneList& zones, QString& why);
+
 // Reads the zone file and computes every zone sample's hourly illuminance for the weather year
 // (with the weather's longitude negated).
-// False after printing "Error: Could not read zdcm file <path>".
+// False after printing "Error: Could not read zdcm file <path>" (and, for coefficients that
+// cannot be, ": " and the zone, sample and value).
 bool annualZones(const QString& zdcmPath, const ZoneCbdmInput& input, int orientation, bool usePerez,
                  bool interpolateSunPosition, bool fixedDewPoint, QTextStream& out,
                  std::vector<Zone<std::vector<float>>>& annual);

@@ -22,9 +22,14 @@ bool bannerAndHelp(QTextStream& out, const QString& mode, const InputParser& par
 // The help lines of genzonedcm.
 QStringList genZoneDcmHelp();
 
-// The simulation quality (0..10) of "-q" (0..100): text that is no number gives 0; without the
-// option a line names the default 30 and 3 is returned.
-float qualityOption(const InputParser& parser, QTextStream& out);
+// The simulation quality (0..10) of "-q" (0..100). Without the option a line names the default 30
+// and quality is 3. A value that is no finite number in 0..100 (a quality beyond the scale would
+// shrink the sample spacing towards zero) prints the option's error line and gives false.
+bool qualityOption(const InputParser& parser, QTextStream& out, float& quality);
+
+// Reads the whole text as a number (C locale; "nan", "inf" and overflow read as such). False for
+// text that is not one number.
+bool parseNumber(const QString& text, double& value);
 
 // Called on the task's thread with each status text (progress < 0) or progress value (status
 // empty); for measuring the phases of a run.

@@ -180,8 +180,10 @@ bool writeZoneTextReports(const QString& reportName, const dovuvuda_metric::Cbdm
             line(
                 QStringLiteral("%1th PCTL").arg(std::lround(value_statistics::level_fraction(key) * 100.0f)));
     }
-    if (!writeFile(referencePath, text.toUtf8()))
+    if (!writeFile(referencePath, text.toUtf8())) {
         out << "Error: Could not write reference: " << referencePath << Qt::endl;
+        return false;
+    }
     return true;
 }
 

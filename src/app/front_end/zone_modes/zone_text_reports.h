@@ -42,8 +42,7 @@ QStringList cleanZoneFileNames(const QStringList& names);
 
 // Writes the pictures and columns of every zone into <outputFolder>/<zone>/png and /dat and the
 // reference file of the metric into outputFolder. False (after printing the reason) when a
-// picture or a column file cannot be written; a reference that cannot be written is only
-// reported.
+// picture, a column file or the reference cannot be written.
 bool writeZoneTextReports(const QString& reportName, const dovuvuda_metric::CbdmMetric& metric,
                           int orientation, const QTime& occupancyStart, const QTime& occupancyEnd,
                           const QString& weatherName, const ZoneReportSource& source,

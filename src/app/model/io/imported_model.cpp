@@ -344,6 +344,14 @@ void imported_model::material_from_obj(const QString& path, const obj_mesh& mesh
     if (mtl != mesh.mtl_materials.end()) {
         set3(out.color, mtl->diffuse[0], mtl->diffuse[1], mtl->diffuse[2]);
         set3(out.transmittance, mtl->transparency[0], mtl->transparency[1], mtl->transparency[2]);
+        // Glass exporters give the pane's transmittance as Tf (with d 1); its mean serves all
+        // channels. Tf 1 1 1 (the format's default) and 0 0 0, which some exporters write for every
+        // material, tell nothing: then the transparency (1 - d, or Tr) stands.
+        if (mtl->has_transmission_filter) {
+            const float* f = mtl->transmission_filter;
+            const float mean = std::clamp((f[0] + f[1] + f[2]) / 3.0f, 0.0f, 1.0f);
+            if (mean > 0.0f && mean < 1.0f) set3(out.transmittance, mean, mean, mean);
+        }
         out.specular = mtl->specular[0];
         out.ior = mtl->ior;
         out.texture_scale = 1.0f;

@@ -588,6 +588,9 @@ bool obj_mesh::read_mtl(const QString& mtl_path) {
                 for (float& t : m.transparency) t = std::clamp(1.0f - t, 0.0f, 1.0f);
         } else if (key == "tr") {
             read_color_triple(values, m.transparency);
+        } else if (key == "tf") {
+            // Only the r g b form; a spectral or xyz filter is left as if not given.
+            if (read_color_triple(values, m.transmission_filter) > 0) m.has_transmission_filter = true;
         } else if (key == "ns") {
             parse_floats(values, &m.shininess, 1);
         } else if (key == "ni") {

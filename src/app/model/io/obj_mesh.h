@@ -20,6 +20,9 @@ struct mtl_material {
     float diffuse[3] = {0, 0, 0};
     float specular[3] = {0, 0, 0};
     float transparency[3] = {0, 0, 0};  // per channel; 0 is opaque
+    // Tf: the light the material lets through, where the file gives it.
+    float transmission_filter[3] = {1, 1, 1};
+    bool has_transmission_filter = false;
     float shininess = 0;
     float illum = 10;
     float ior = 1.5f;

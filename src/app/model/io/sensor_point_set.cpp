@@ -1,8 +1,26 @@
 #include "model/io/sensor_point_set.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <cmath>
 #include <limits>
+
+namespace {
+
+QString line_error(const QString& path, int line, const QString& reason) {
+    return QCoreApplication::translate("QObject", "Sensor-point file \"%1\", line %2: %3")
+        .arg(QDir::toNativeSeparators(path))
+        .arg(line)
+        .arg(reason);
+}
+
+QString reason_text(const char* text) {
+    return QCoreApplication::translate("QObject", text);
+}
+
+}  // namespace
 
 sensor_point_set::sensor_point_set(const QString& path) : path_(path) {
     load();
@@ -11,13 +29,16 @@ sensor_point_set::sensor_point_set(const QString& path) : path_(path) {
 void sensor_point_set::load() {
     points_.clear();
     valid_ = false;
+    error_.clear();
     QFile file(path_);
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) return;
 
     static const QRegularExpression separators(QStringLiteral("[;\\s]"));
     static const QRegularExpression line_breaks(QStringLiteral("[\\r\\n]+"));
+    int line_number = 0;
     while (!file.atEnd()) {
         QByteArray bytes = file.readLine();
+        ++line_number;
         const qsizetype nul = bytes.indexOf('\0');
         if (nul >= 0) bytes.truncate(nul);
         QString line = QString::fromUtf8(bytes).trimmed();
@@ -25,13 +46,35 @@ void sensor_point_set::load() {
         if (line.isEmpty()) continue;
 
         const QStringList parts = line.split(separators, Qt::SkipEmptyParts);
-        if (parts.size() != 6) return;
+        if (parts.size() != 6) {
+            error_ = line_error(
+                path_, line_number,
+                QCoreApplication::translate("QObject", "%1 numbers instead of six").arg(parts.size()));
+            return;
+        }
         point p;
         for (int i = 0; i < 6; ++i) {
             bool ok = false;
             const float v = parts.at(i).toFloat(&ok);
-            if (!ok) return;
+            if (!ok || !std::isfinite(v)) {
+                error_ = line_error(path_, line_number,
+                                    QCoreApplication::translate("QObject", "\"%1\" is not a finite number")
+                                        .arg(parts.at(i).left(40)));
+                return;
+            }
+            if (std::fabs(v) > max_coordinate) {
+                error_ = line_error(path_, line_number,
+                                    QCoreApplication::translate("QObject", "%1 lies beyond %2")
+                                        .arg(parts.at(i).left(40))
+                                        .arg(max_coordinate, 0, 'g'));
+                return;
+            }
             p[static_cast<std::size_t>(i)] = v;
+        }
+        const double length = std::sqrt(p[3] * p[3] + p[4] * p[4] + p[5] * p[5]);
+        if (!(length > 0.0) || !std::isfinite(length)) {
+            error_ = line_error(path_, line_number, reason_text("the direction has no length"));
+            return;
         }
         points_.push_back(p);
     }

@@ -1,6 +1,8 @@
 #pragma once
 // Sensor points read from a text file: one point per non-empty line, six numbers (position x, y, z
-// and the direction the sensor faces) separated by semicolons or white space.
+// and the direction the sensor faces) separated by semicolons or white space. A line whose numbers
+// are not finite, lie beyond max_coordinate or whose direction has no length is refused like a
+// line that does not read: the renderer could not place such a sensor.
 
 #include <QString>
 #include <array>
@@ -16,8 +18,12 @@ public:
     explicit sensor_point_set(const QString& path);
 
     // Reads the file afresh: valid only when the whole file was read; a bad line ends reading and
-    // keeps the points before it; a missing or unreadable file leaves the set invalid and empty.
+    // keeps the points before it (error() names the file, the line and why); a missing or
+    // unreadable file leaves the set invalid and empty.
     void load();
+
+    // Largest magnitude of a coordinate or direction component (metres): far beyond any site.
+    static constexpr double max_coordinate = 1e7;
 
     // Loads the file into a throw-away set; count (when given) receives the points read, also
     // for an invalid file.
@@ -25,6 +31,9 @@ public:
 
     const QString& path() const { return path_; }
     bool valid() const { return valid_; }
+    // Why the last read stopped early: the file, the line number and the reason; empty when the
+    // file read whole or could not be opened.
+    const QString& error() const { return error_; }
     const std::vector<point>& points() const { return points_; }
 
     // Writes the HTML report of the values (value i belongs to point i; with differing counts the
@@ -38,4 +47,5 @@ private:
     QString path_;
     bool valid_ = false;
     std::vector<point> points_;
+    QString error_;
 };

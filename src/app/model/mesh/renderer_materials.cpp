@@ -199,11 +199,11 @@ int add_surface_material(vornScene_api& api, const surface_material& m) {
     }
 }
 
-int add_thin_glass(vornScene_api& api, const float transmittance[3]) {
-    return shader_definition(api, "vorn_thin_glass")
-        .colour("transmittance", transmittance)
-        .number("ior", 1.5f)
-        .end();
+int add_thin_glass(vornScene_api& api, const float transmittance[3], int pane_law) {
+    shader_definition glass(api, "vorn_thin_glass");
+    glass.colour("transmittance", transmittance).number("ior", 1.5f);
+    if (pane_law != 0) glass.integer("pane law", pane_law);
+    return glass.end();
 }
 
 int add_glass(vornScene_api& api, const imported_material& m) {

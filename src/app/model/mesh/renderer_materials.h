@@ -27,7 +27,9 @@ enum parameter_type : int {
 int add_surface_material(vornScene_api& api, const surface_material& material);
 // glossy: the render export passes true, the material preview false.
 int add_imported_material(vornScene_api& api, const imported_material& material, bool glossy);
-int add_thin_glass(vornScene_api& api, const float transmittance[3]);
+// pane_law: the shader's "pane law", 0 (the absorbing slab, the shader's default and not written)
+// or 1 (the faces' reflection alone).
+int add_thin_glass(vornScene_api& api, const float transmittance[3], int pane_law = 0);
 
 // Steps of add_imported_material.
 int add_glass(vornScene_api& api, const imported_material& material);

@@ -389,9 +389,13 @@ bool is_missing(int index, double value) {
 
 }  // namespace
 
-bool epw_read_record(const QStringList& fields, weather_data& weather) {
+bool epw_read_record(const QStringList& fields, weather_data& weather, QString* why) {
     qCDebug(lcEpw) << "Reading RECORD";
-    if (fields.size() < 35) return false;
+    const auto refuse = [why](const QString& reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    if (fields.size() < 35) return refuse(QStringLiteral("%1 fields, a record has 35").arg(fields.size()));
 
     // Every number field is read before anything is stored: a line with a field that is not a
     // finite number, a time that does not exist, or no radiation for the sky is not a record, and
@@ -403,7 +407,8 @@ bool epw_read_record(const QStringList& fields, weather_data& weather) {
         values[i] = field_number(i, QStringLiteral("field %1").arg(i), fields, &ok);
         if (!ok || !std::isfinite(values[i])) {
             qCDebug(lcEpw).noquote().nospace() << "Record field " << i << " is not a number: " << fields[i];
-            return false;
+            return refuse(
+                QStringLiteral("field %1 is not a finite number: \"%2\"").arg(i + 1).arg(fields[i].left(40)));
         }
     }
     const int32_t year = truncate_to<int32_t>(values[0]);
@@ -415,12 +420,12 @@ bool epw_read_record(const QStringList& fields, weather_data& weather) {
     const QDate date(year, month, day);
     if (!date.isValid() || hour < 1 || hour > 24 || minute < 0 || minute > 60) {
         qCDebug(lcEpw).noquote().nospace() << "Record time does not exist: " << fields.mid(0, 5).join(',');
-        return false;
+        return refuse(QStringLiteral("the time %1 does not exist").arg(fields.mid(0, 5).join(',').left(60)));
     }
     if (is_missing(direct_normal_field, values[direct_normal_field]) ||
         is_missing(diffuse_horizontal_field, values[diffuse_horizontal_field])) {
         qCDebug(lcEpw) << "Record without direct normal or diffuse horizontal radiation";
-        return false;
+        return refuse(QStringLiteral("no direct normal or diffuse horizontal radiation"));
     }
 
     // The file's hour ends at h:00; the record keeps the start of its interval.
@@ -467,7 +472,8 @@ bool epw_read_record(const QStringList& fields, weather_data& weather) {
     weather.albedo.push_back(f(32, "albedo"));
     weather.liquid_precipitation_depth.push_back(f(33, "liquid precipitation depth"));
     weather.liquid_precipitation_quantity.push_back(f(34, "liquid precipitation quantity"));
-    return fields.size() == 35;
+    if (fields.size() != 35) return refuse(QStringLiteral("%1 fields, a record has 35").arg(fields.size()));
+    return true;
 }
 
 epw_read_result read_epw_file(const QString& path) {
@@ -538,10 +544,14 @@ epw_read_result read_epw_file(const QString& path) {
             read_section(Comments2, epw_read_comments_2(fields, weather));
         } else if (keyword == QLatin1String("data periods")) {
             read_section(DataPeriods, epw_read_data_periods(fields, weather));
-        } else if (epw_read_record(fields, weather)) {
-            records_found = true;
         } else {
-            invalid_lines.push_back(line_number);
+            QString why;
+            if (epw_read_record(fields, weather, &why)) {
+                records_found = true;
+            } else {
+                invalid_lines.push_back(line_number);
+                result.refused.push_back({line_number, why});
+            }
         }
     }
 

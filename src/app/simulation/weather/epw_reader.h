@@ -5,14 +5,22 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <vector>
 
 #include "weather_data.h"
+
+// A line of the file that is neither a header nor a record: its number (from 1) and why.
+struct epw_refused_line {
+    int line = 0;
+    QString reason;
+};
 
 struct epw_read_result {
     int32_t status = 0;      // 0 read; 1 read with problems (usable); 2 failed
     int32_t error_kind = 0;  // 0 none; 1 file not found; 2 not a valid EPW file
     QString message;         // problem lines joined by "\n"
     weather_data weather;
+    std::vector<epw_refused_line> refused;  // every line that was not read, in file order
 };
 
 epw_read_result read_epw_file(const QString& path);
@@ -28,7 +36,8 @@ bool epw_read_holidays_daylight_savings(const QStringList& fields, weather_data&
 bool epw_read_comments_1(const QStringList& fields, weather_data& weather);
 bool epw_read_comments_2(const QStringList& fields, weather_data& weather);
 bool epw_read_data_periods(const QStringList& fields, weather_data& weather);
-bool epw_read_record(const QStringList& fields, weather_data& weather);
+// why (when given) receives the reason a line is no record.
+bool epw_read_record(const QStringList& fields, weather_data& weather, QString* why = nullptr);
 
 // Field accessors: a missing field reads as empty text or 0, a text that is no number as 0.
 QString epw_field_text(int index, const QString& label, const QStringList& fields);

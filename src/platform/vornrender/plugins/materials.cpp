@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "pane_optics.h"
 #include "vorn/bsdf.h"
 #include "vorn/installer.h"
 #include "vorn/messages.h"
@@ -99,23 +100,6 @@ public:
     }
 };
 
-// Fresnel reflectance of a dielectric surface (unpolarised).
-double fresnel(double cos_i, double ior) {
-    cos_i = std::clamp(cos_i, 0.0, 1.0);
-    const double sin_t2 = (1.0 - cos_i * cos_i) / (ior * ior);
-    if (sin_t2 >= 1.0) return 1.0;
-    const double cos_t = std::sqrt(1.0 - sin_t2);
-    const double rs = (cos_i - ior * cos_t) / (cos_i + ior * cos_t);
-    const double rp = (ior * cos_i - cos_t) / (ior * cos_i + cos_t);
-    return 0.5 * (rs * rs + rp * rp);
-}
-
-// Reflectance of a thin slab with two such surfaces (multiple reflections inside, no absorption).
-double slab_reflectance(double cos_i, double ior) {
-    const double r = fresnel(cos_i, ior);
-    return r >= 1.0 ? 1.0 : 2.0 * r / (1.0 + r);
-}
-
 // A colour parameter, or the colour of the shader linked to it.
 vornColor colour_of(vornShader* self, int index, const vornColor& stored, vornRay& ray) {
     if (vornShader* sub = vorn_shader_parameter_get_subshader(self, index)) {
@@ -147,11 +131,12 @@ class Plastic : public vornShader_class<vornColor> {
 public:
     int bsdf(vornBSDF& bsdf, vornRay& ray) override {
         vornColor spec = clamp01(specular);
-        if (fresnel_on) {
-            // Schlick's approximation from the normal-incidence reflectance.
+        // Schlick's approximation from the normal-incidence reflectance (a surface without a coat
+        // has none at any angle).
+        if (fresnel_on && spec.max_component() > 0.0f) {
             const float c = std::clamp(ray.cosine, 0.0f, 1.0f);
-            const float k = std::pow(1.0f - c, 5.0f);
-            spec = spec + (vornColor(1.0f) - spec) * k * (spec.max_component() > 0.0f ? 1.0f : 0.0f);
+            const float m = 1.0f - c, k = (m * m) * (m * m) * m;
+            spec = spec + (vornColor(1.0f) - spec) * k;
         }
         const vornColor trans = clamp01(specular_transmission);
         const vornColor base = clamp01(colour_of(this, 0, diffuse, ray));
@@ -231,33 +216,44 @@ public:
 constexpr vornParameter_info kThinGlassTable[] = {
     {VORN_TYPE_COLOR, "transmittance", "transmittance at normal incidence", {{0.8, 0.8, 0.8}}},
     {VORN_TYPE_FLOAT, "ior", "index of refraction", {{1.5}}},
+    {VORN_TYPE_INT, "pane law", "0 absorbing slab, 1 surfaces only (Fresnel)", {{0.0}}},
     {},
 };
 
-// A pane: reflects like a thin slab of the index and lets the given transmittance through at
-// normal incidence, less at grazing angles as the slab reflects more.
+// A pane: lets the given transmittance through at normal incidence and, at a slant, what a pane
+// of that index lets through by its law (pane_optics.h): by default an absorbing slab, whose glass
+// absorbs more along the longer path of slanted light; law 1 scales by the faces' reflection
+// alone. It reflects what the law reflects.
 class ThinGlass : public vornShader_class<vornColor> {
 public:
     int bsdf(vornBSDF& bsdf, vornRay& ray) override {
         const double n = ior > 1.0f ? ior : 1.5;
-        const double r0 = slab_reflectance(1.0, n);
-        const double r = slab_reflectance(std::fabs(static_cast<double>(ray.cosine)), n);
-        const float t_scale = static_cast<float>(std::clamp((1.0 - r) / (1.0 - r0), 0.0, 1.0));
-        const vornColor t = clamp01(transmittance) * t_scale;
+        const pane::Law law = pane_law == pane::surfaces_only ? pane::surfaces_only : pane::absorbing_slab;
+        const double cos_i = std::fabs(static_cast<double>(ray.cosine));
+        const vornColor tau = clamp01(transmittance);
+        vornColor t, r;
+        for (int k = 0; k < 3; ++k) {
+            const pane::Optics o = pane::optics(cos_i, tau[k], n, law);
+            t[k] = static_cast<float>(o.transmittance);
+            r[k] = static_cast<float>(o.reflectance);
+        }
         if (t.max_component() > 0.0f)
             if (auto* s = bsdf.make<Transmit>(t)) bsdf.add_bsdf_sampler(s);
-        if (r > 0.0)
-            if (auto* s = bsdf.make<Mirror>(vornColor(static_cast<float>(r)))) bsdf.add_bsdf_sampler(s);
+        if (r.max_component() > 0.0f)
+            if (auto* s = bsdf.make<Mirror>(r)) bsdf.add_bsdf_sampler(s);
         return 1;
     }
     vornColor transmittance{0.8f, 0.8f, 0.8f};
     float ior = 1.5f;
+    int32_t pane_law = pane::absorbing_slab;
 };
 VORN_STATIC_ASSERT_PARAMETER(kThinGlassTable, 1, ThinGlass, ior)
+VORN_STATIC_ASSERT_PARAMETER(kThinGlassTable, 2, ThinGlass, pane_law)
 
 constexpr vornParameter_info kWindowGlassTable[] = {
     {VORN_TYPE_COLOR, "transmission", "transmittance at normal incidence", {{0.8, 0.8, 0.8}}},
     {VORN_TYPE_FLOAT, "ior", "index of refraction", {{1.5}}},
+    {VORN_TYPE_INT, "pane law", "0 absorbing slab, 1 surfaces only (Fresnel)", {{0.0}}},
     {VORN_TYPE_BOOL, "two sided", "", {{1.0}}},
     {},
 };
@@ -266,7 +262,7 @@ class WindowGlass : public ThinGlass {
 public:
     int32_t two_sided = 1;
 };
-VORN_STATIC_ASSERT_PARAMETER(kWindowGlassTable, 2, WindowGlass, two_sided)
+VORN_STATIC_ASSERT_PARAMETER(kWindowGlassTable, 3, WindowGlass, two_sided)
 
 constexpr vornParameter_info kDiffuserTable[] = {
     {VORN_TYPE_COLOR, "diffuse", "diffuse transmittance", {{0.5, 0.5, 0.5}}},

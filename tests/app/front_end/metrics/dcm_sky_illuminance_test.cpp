@@ -29,14 +29,32 @@ double solidAngle(int patch) {
     return sky_division::patch_solid_angle(patch, sky_division::patches_145_dc);
 }
 
-TEST(DcmSkyIlluminance, GroundTermFromDiffuseHorizontalIlluminance) {
+// A column whose sky is dark and whose ground row is a ground of reflectance 0.2 under the
+// given global horizontal illuminance, as gendaymtx writes it.
+sky_matrix::Column groundOnly(double globalHorizontal) {
+    sky_matrix::Column column{};
+    for (int k = 0; k < 3; ++k) column[k] = static_cast<float>(0.2 * globalHorizontal / M_PI);
+    return column;
+}
+
+TEST(DcmSkyIlluminance, GroundTermFromTheGroundRowOfTheHour) {
+    // 0.4 x d[0] x the global horizontal illuminance: the sunlit ground counts, not only the
+    // diffuse part the weather lists, which plays no part.
     Coefficients d{};
     d[0] = 0.01f;
-    const std::vector<sky_matrix::Column> matrix(3, greySky(5000.0f));
+    const std::vector<sky_matrix::Column> matrix = {groundOnly(20000.0), groundOnly(65000.0),
+                                                    groundOnly(0.0)};
     const auto series =
         skyIlluminanceSeries(matrix, diffuseWeather({20000.0f, 20000.0f, 20000.0f}), d.data());
     ASSERT_EQ(series.size(), 3u);
-    for (float e : series) EXPECT_FLOAT_EQ(e, 80.0f);
+    EXPECT_FLOAT_EQ(series[0], 80.0f);
+    EXPECT_FLOAT_EQ(series[1], 260.0f);
+    EXPECT_EQ(series[2], 0.0f);
+    EXPECT_FLOAT_EQ(groundLuminance(matrix[1]), static_cast<float>(0.2 * 65000.0 / M_PI));
+    // A coloured ground counts by the same luminance weights as the sky.
+    sky_matrix::Column red{};
+    red[0] = 1000.0f;
+    EXPECT_FLOAT_EQ(groundLuminance(red), 299.0f);
 }
 
 TEST(DcmSkyIlluminance, GreyPatchAddsLuminanceTimesCoefficientTimesSolidAngle) {
@@ -107,7 +125,7 @@ TEST(DcmSkyIlluminance, DirectThenIndirectSkyAddUp) {
 TEST(DcmSkyIlluminance, ReadsNoHourBeyondTheWeatherOrTheOutput) {
     Coefficients d{};
     d[0] = 0.01f;
-    const std::vector<sky_matrix::Column> matrix(3, greySky(0.0f));
+    const std::vector<sky_matrix::Column> matrix(3, groundOnly(20000.0));
     const auto series = skyIlluminanceSeries(matrix, diffuseWeather({20000.0f, 20000.0f}), d.data());
     ASSERT_EQ(series.size(), 3u);
     EXPECT_FLOAT_EQ(series[1], 80.0f);
@@ -117,6 +135,49 @@ TEST(DcmSkyIlluminance, ReadsNoHourBeyondTheWeatherOrTheOutput) {
     accumulateSkyIlluminance(shortOutput, matrix, diffuseWeather({20000.0f, 20000.0f, 20000.0f}), d.data());
     ASSERT_EQ(shortOutput.size(), 1u);
     EXPECT_FLOAT_EQ(shortOutput[0], 81.0f);
+}
+
+// The luminance matrix made once and read in blocks gives every list what its own pass gives, up
+// to float rounding: lists in a block of four and a rest, hours over one block of rows and a rest,
+// and two lists into one series add up; no hour beyond the weather or the asked hours is touched.
+TEST(DcmSkyIlluminance, BlockedPassesAgreeWithOnePassPerList) {
+    constexpr std::size_t hours = 150, lists = 6;
+    std::vector<sky_matrix::Column> matrix;
+    for (std::size_t h = 0; h < hours; ++h) {
+        sky_matrix::Column column{};
+        for (int i = 0; i < sky_matrix::ColumnSize; ++i)
+            column[i] = static_cast<float>((i * 37 + static_cast<int>(h) * 11) % 900);
+        matrix.push_back(column);
+    }
+    const weather_data weather = diffuseWeather(std::vector<float>(hours - 10, 1000.0f));
+    std::vector<Coefficients> d(lists);
+    for (std::size_t k = 0; k < lists; ++k)
+        for (int j = 0; j < 146; ++j) d[k][j] = 0.0001f * static_cast<float>((j * (k + 3)) % 13);
+
+    const SkyLuminanceMatrix luminance(matrix, weather);
+    EXPECT_EQ(luminance.hours(), hours - 10);
+    std::vector<std::vector<float>> out(lists, std::vector<float>(hours, 0.0f));
+    std::vector<const float*> coefficients;
+    std::vector<float*> outputs;
+    for (std::size_t k = 0; k < lists; ++k) {
+        coefficients.push_back(d[k].data());
+        outputs.push_back(out[k].data());
+    }
+    // The last list adds into the first list's series.
+    outputs.back() = out[0].data();
+    accumulateSkyIlluminance(luminance, coefficients.data(), outputs.data(), lists, hours - 20);
+    for (std::size_t k = 0; k + 1 < lists; ++k) {
+        std::vector<float> expected = skyIlluminanceSeries(matrix, weather, d[k].data());
+        if (k == 0) accumulateSkyIlluminance(expected, matrix, weather, d[lists - 1].data());
+        for (std::size_t h = 0; h < hours; ++h) {
+            if (h >= hours - 20) {
+                EXPECT_EQ(out[k][h], 0.0f) << k << " " << h;
+                continue;
+            }
+            ASSERT_GT(expected[h], 0.0f);
+            EXPECT_NEAR(out[k][h], expected[h], 1e-5 * expected[h]) << k << " " << h;
+        }
+    }
 }
 
 }  // namespace

@@ -75,25 +75,39 @@ TEST(InputParser, TokensOptionsAndValues) {
 }
 
 TEST(GenZoneDcm, QualityFromTheCommandLine) {
+    // A quality outside the scale is refused: beyond it the sample spacing shrinks towards zero and
+    // a run never ends; text that is no number is no quality either.
     struct Case {
         std::vector<std::string> tokens;
+        bool ok;
         float quality;
         bool defaultLine;
     };
-    const std::vector<Case> cases = {{{"-q", "250"}, 10.0f, false},    {{"-q", "-5"}, 0.0f, false},
-                                     {{"-q", "abc"}, 0.0f, false},     {{"-q", "45"}, 4.5f, false},
-                                     {{"-i", "p", "-q"}, 0.0f, false}, {{"-i", "p"}, 3.0f, true}};
+    const std::vector<Case> cases = {
+        {{"-q", "45"}, true, 4.5f, false},     {{"-q", "0"}, true, 0.0f, false},
+        {{"-q", "100"}, true, 10.0f, false},   {{"-q", "1e1"}, true, 1.0f, false},
+        {{"-i", "p"}, true, 3.0f, true},       {{"-q", "250"}, false, 0.0f, false},
+        {{"-q", "-5"}, false, 0.0f, false},    {{"-q", "abc"}, false, 0.0f, false},
+        {{"-q", "nan"}, false, 0.0f, false},   {{"-q", "inf"}, false, 0.0f, false},
+        {{"-q", "-inf"}, false, 0.0f, false},  {{"-q", "1e38"}, false, 0.0f, false},
+        {{"-q", "1e999"}, false, 0.0f, false}, {{"-i", "p", "-q"}, false, 0.0f, false},
+    };
     for (const Case& c : cases) {
         Arguments a(c.tokens);
         const InputParser parser(a.argc(), a.argv(), true);
         QString text;
         QTextStream out(&text);
         const QtMessageHandler previous = qInstallMessageHandler(collect);
-        EXPECT_FLOAT_EQ(zone_modes::qualityOption(parser, out), c.quality) << c.tokens.back();
+        float quality = -1.0f;
+        EXPECT_EQ(zone_modes::qualityOption(parser, out, quality), c.ok) << c.tokens.back();
         qInstallMessageHandler(previous);
         out.flush();
-        EXPECT_EQ(text,
-                  c.defaultLine ? QStringLiteral("No quality set with -q: Using default 30\n") : QString());
+        if (c.ok) EXPECT_FLOAT_EQ(quality, c.quality) << c.tokens.back();
+        const QString expected =
+            c.defaultLine ? QStringLiteral("No quality set with -q: Using default 30\n")
+            : c.ok        ? QString()
+                   : QStringLiteral("Error: Could not parse quality, a number in [0, 100]. See -q option.\n");
+        EXPECT_EQ(text, expected) << c.tokens.back();
     }
 }
 
@@ -170,6 +184,23 @@ TEST(GenZoneDcm, TheProgramWritesAZoneFileWithoutADisplay) {
     lines = run(unwritable, code);
     EXPECT_EQ(code, 1);
     EXPECT_EQ(lines.last(), "Error: Could not write zone dcm file " + unwritable);
+
+    // An absurd quality ends the program at once with the option's message, before any work.
+    for (const char* quality : {"inf", "1e38", "nan", "-1", "101", "x"}) {
+        QProcess program;
+        program.setProcessEnvironment(env);
+        const QString refused = dir.filePath("refused.zdcm");
+        program.start(QStringLiteral(SOLMERE_BIN_DIR "/obrant"),
+                      {"genzonedcm", "-i", project, "-o", refused, "-q", quality});
+        ASSERT_TRUE(program.waitForFinished(60000)) << quality;
+        EXPECT_EQ(program.exitCode(), 1) << quality;
+        const QStringList out =
+            QString::fromUtf8(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(out.isEmpty());
+        EXPECT_EQ(out.last(), "Error: Could not parse quality, a number in [0, 100]. See -q option.")
+            << quality;
+        EXPECT_FALSE(QFile::exists(refused));
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,7 +14,10 @@
 #include "serialize.h"
 #include "zone_dcm_file.h"
 
-inline void writeGroundZone(const QString& path, const QString& name) {
+// change (when given) alters the sample before it is written.
+inline void writeGroundZone(
+    const QString& path, const QString& name,
+    const std::function<void(ZoneMeasurementSample<sensor_point_evaluation::DCMData>&)>& change = {}) {
     serialize::registerSerializers();
     auto centres = std::make_shared<SphericalPointSet>();
     centres->points = sky_division::patch_centres(3);
@@ -31,6 +35,7 @@ inline void writeGroundZone(const QString& path, const QString& name) {
     s.value.directSky[0] = 1.0f;
     s.value.directSun = {centres, std::vector<float>(145, 0.0f)};
     s.value.indirectSun = {centres, std::vector<float>(145, 0.0f)};
+    if (change) change(s);
     zone.samples.push_back(s);
     ASSERT_TRUE(writeZoneDcmFile(path, {zone}));
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 
+#include "dcm_sky_illuminance.h"
 #include "direction_sets.h"
 
 namespace {
@@ -45,7 +46,9 @@ protected:
 };
 ZoneCbdmInput* ZoneAnnualIlluminance::input = nullptr;
 
-TEST_F(ZoneAnnualIlluminance, GroundCoefficientGivesTheGroundReflectedDiffuseLight) {
+// The ground is lit by the sun as well as by the sky: a ground coefficient of 1 gives 2 pi times
+// the hour's ground luminance, 0.4 times its global horizontal illuminance, and the night stays dark.
+TEST_F(ZoneAnnualIlluminance, GroundCoefficientGivesTheSunlitGroundsLight) {
     ASSERT_TRUE(input->ok);
     ASSERT_EQ(input->weather.time_stamps.size(), 8760u);
     DCMData ground;
@@ -55,10 +58,22 @@ TEST_F(ZoneAnnualIlluminance, GroundCoefficientGivesTheGroundReflectedDiffuseLig
     const std::vector<float> series =
         sampleAnnualIlluminance(ground, input->weather, input->skyMatrix, parameters(true));
     ASSERT_EQ(series.size(), 8760u);
+    double total = 0.0, global = 0.0, diffuse = 0.0;
     for (std::size_t h = 0; h < series.size(); ++h) {
-        const double expected = 0.4 * input->weather.diffuse_horizontal_illuminance[h];
-        ASSERT_NEAR(series[h], expected, 1e-5 * std::abs(expected) + 1e-12) << h;
+        const double expected = 2.0 * M_PI * sensor_point_evaluation::groundLuminance(input->skyMatrix[h]);
+        ASSERT_NEAR(series[h], expected, 1e-5 * expected + 1e-12) << h;
+        if (input->weather.direct_normal_radiation[h] <= 0.0f &&
+            input->weather.diffuse_horizontal_radiation[h] <= 0.0f)
+            ASSERT_EQ(series[h], 0.0f) << h;
+        total += series[h];
+        global += input->weather.global_horizontal_illuminance[h];
+        diffuse += input->weather.diffuse_horizontal_illuminance[h];
     }
+    // Over the year the ground row comes within a few per cent of the weather's own global
+    // horizontal illuminance (5 % below it on this file: the efficacy model and the hours whose sun
+    // is below the horizon differ), about twice its diffuse part alone.
+    EXPECT_NEAR(total, 0.4 * global, 0.08 * 0.4 * global);
+    EXPECT_GT(total, 1.8 * 0.4 * diffuse);
     // No coefficients at all, and no direction sets: zeros, and nothing dereferenced.
     const std::vector<float> none =
         sampleAnnualIlluminance(DCMData(), input->weather, input->skyMatrix, parameters(true));
@@ -148,7 +163,9 @@ TEST(ZoneCbdmInputLoading, AnUnreadableWeatherFileIsReported) {
     out.flush();
     EXPECT_FALSE(input.ok);
     EXPECT_TRUE(input.skyMatrix.empty());
-    EXPECT_EQ(text, "Error: Could not read weather file.\n");
+    const QString path = dir.filePath("none.epw");
+    EXPECT_EQ(text, "Error: Weather file " + path + ": Could not find: " + path +
+                        "\nError: Could not read weather file.\n");
 }
 
 }  // namespace

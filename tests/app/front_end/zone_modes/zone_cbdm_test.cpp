@@ -405,6 +405,33 @@ TEST(ZoneCbdmRun, HtmlReportsArePrintedNotOpened) {
     EXPECT_TRUE(QFile::exists(pages[0])) << pages[0].toStdString();
 }
 
+TEST(ZoneCbdmRun, AFailedTextReportEndsTheRunAsFailed) {
+    QTemporaryDir dir;
+    const QString zdcm = dir.filePath("ground.zdcm");
+    writeGroundZone(zdcm, "Room");
+    ZoneCbdmOptions o;
+    o.weatherPath = SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw";
+    o.zdcmPath = zdcm;
+    o.outputPath = dir.filePath("out");
+    o.occupancyFilter = std::make_shared<cbdm::occupancy::DovuvudaHoursFilter>();
+    o.metrics = {TotalAnnualIlluminance{}, DovuvudaAutonomy(300)};
+    o.ascii = true;
+    o.imageWidth = 120;
+    o.imageHeight = 80;
+    o.valid = true;
+    QString text;
+    QTextStream out(&text);
+    // A report name that makes every picture's file name too long for the file system.
+    o.modelId = QString(250, QLatin1Char('m'));
+    const bool ok = runZoneCbdm(o, out);
+    out.flush();
+    EXPECT_FALSE(ok);
+    const QStringList lines = linesOf(text);
+    EXPECT_EQ(lines.filter("Error: Could not write zone image: ").size(), 2) << text.toStdString();
+    EXPECT_EQ(lines.last(), "Error: Not every report could be written to " + o.outputPath);
+    EXPECT_TRUE(lines.filter("Done!").isEmpty());
+}
+
 // The program itself, without a display, in a folder of its own.
 class ZoneCbdmProgram : public ::testing::Test {
 protected:
@@ -439,9 +466,11 @@ TEST_F(ZoneCbdmProgram, TotalAnnualIlluminanceReports) {
     const QStringList column =
         fileLines(dir.filePath("out/Room/dat/m-Room-TAI-000-00h00-24h00-mannheim.dat"));
     ASSERT_EQ(column.size(), 23);
+    // The sample's ground coefficient 1 gives 2 pi x the ground luminance, 0.4 x the global
+    // horizontal illuminance of the sky matrix's ground row, summed over the year in klx h.
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(column.at(i).size(), 13);
-        EXPECT_NEAR(column.at(i).trimmed().toDouble(), 25505.2692, 25505.2692 * 1e-4) << i;
+        EXPECT_NEAR(column.at(i).trimmed().toDouble(), 51233.8867, 51233.8867 * 1e-4) << i;
     }
 
     // The folder of the earlier run is replaced; without "-ascii" the HTML report.
@@ -458,6 +487,107 @@ TEST_F(ZoneCbdmProgram, TotalAnnualIlluminanceReports) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.lines.last(), "Error: Output folder exists and was not made by zonecbdm: foreign");
     EXPECT_TRUE(QFile::exists(dir.filePath("foreign/keep.txt")));
+}
+
+TEST_F(ZoneCbdmProgram, AbsurdOptionsAndDamagedInputsEndItWithTheirOwnMessage) {
+    using Sample = ZoneMeasurementSample<sensor_point_evaluation::DCMData>;
+    writeGroundZone(dir.filePath("ground.zdcm"), "Room");
+    writeGroundZone(dir.filePath("huge.zdcm"), "Room", [](Sample& s) { s.value.directSky[3] = 1e30f; });
+    writeGroundZone(dir.filePath("nan.zdcm"), "Room",
+                    [](Sample& s) { s.value.indirectSun.coefficients[5] = std::nanf(""); });
+    writeGroundZone(dir.filePath("negative.zdcm"), "Room",
+                    [](Sample& s) { s.value.directSun.coefficients[0] = -2.0f; });
+    writeGroundZone(dir.filePath("nowhere.zdcm"), "Room",
+                    [](Sample& s) { s.position = vornVector(HUGE_VAL, 0, 0); });
+    QFile::copy(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw", dir.filePath("mannheim.epw"));
+    // A weather file of one day, and one with a record whose number cannot be read.
+    QFile full(dir.filePath("mannheim.epw"));
+    ASSERT_TRUE(full.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = full.readAll().split('\n');
+    full.close();
+    QFile day(dir.filePath("day.epw"));
+    ASSERT_TRUE(day.open(QIODevice::WriteOnly));
+    day.write(lines.mid(0, 8 + 24).join('\n') + '\n');
+    day.close();
+    QList<QByteArray> fields = lines[8 + 100].split(',');
+    fields[20] = "nan";
+    lines[8 + 100] = fields.join(',');
+    QFile bad(dir.filePath("bad_record.epw"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(lines.join('\n'));
+    bad.close();
+
+    const QStringList base = {"zonecbdm", "-w", "mannheim.epw", "-i", "ground.zdcm", "-o", "out"};
+    const QString range = "must lie in [0, 1000000] lux.";
+    struct Case {
+        QStringList arguments;
+        QString last;
+    };
+    const Case cases[] = {
+        {base + QStringList{"-tai", "-r", "1000"},
+         "Error: Orientation must lie in [-360, 360] degrees. See -r option."},
+        {base + QStringList{"-tai", "-r", "nan"}, "Error: Could not parse orientation. See -r option."},
+        {base + QStringList{"-da", "-300"}, "Error: Daylight Autonomy target value " + range},
+        {base + QStringList{"-da", "99999999"}, "Error: Daylight Autonomy target value " + range},
+        {base + QStringList{"-udi_insufficient", "2000000"}, "Error: UDI insufficient upper bound " + range},
+        {base + QStringList{"-udi_supplementary", "300", "100"},
+         "Error: UDI supplementary upper bound lies below its lower bound."},
+        {base + QStringList{"-udi_autonomous", "-1", "100"}, "Error: UDI autonomous lower bound " + range},
+        {base + QStringList{"-udi_exceeded", "1e9"}, "Error: Could not parse UDI exceeded lower bound."},
+        {base + QStringList{"-tai", "-tai_mapping_range", "nan", "5"},
+         "Error: Could not parse TAI mapping range minimum. See -tai_mapping_range option."},
+        {base + QStringList{"-tai", "-tai_mapping_range", "0", "inf"},
+         "Error: Could not parse TAI mapping range maximum. See -tai_mapping_range option."},
+        {base + QStringList{"-tai", "-tai_mapping_range", "0", "1e300"},
+         "Error: Could not parse TAI mapping range maximum. See -tai_mapping_range option."},
+        {base + QStringList{"-tai", "-tai_mapping_range", "5", "5"},
+         "Error: TAI mapping range maximum must lie above its minimum. See -tai_mapping_range option."},
+        {base + QStringList{"-tai", "-tai_mapping_range", "9", "2"},
+         "Error: TAI mapping range maximum must lie above its minimum. See -tai_mapping_range option."},
+        {base + QStringList{"-tai", "-model_id", "../escape"},
+         "Error: Model id must be a plain file name. See -model_id option."},
+        {base + QStringList{"-tai", "-model_id", ".."},
+         "Error: Model id must be a plain file name. See -model_id option."},
+        {base + QStringList{"-tai", "-model_id", "/tmp/x"},
+         "Error: Model id must be a plain file name. See -model_id option."},
+        {{"zonecbdm", "-w", "mannheim.epw", "-i", "huge.zdcm", "-o", "out", "-tai"},
+         "Error: Could not read zdcm file huge.zdcm: zone 1 (\"Room\"), sample 1: direct sky coefficient 4 "
+         "is "
+         "1e+30, outside [0, 10000]"},
+        {{"zonecbdm", "-w", "mannheim.epw", "-i", "nan.zdcm", "-o", "out", "-tai"},
+         "Error: Could not read zdcm file nan.zdcm: zone 1 (\"Room\"), sample 1: indirect sun coefficient 6 "
+         "is "
+         "nan, outside [0, 10000]"},
+        {{"zonecbdm", "-w", "mannheim.epw", "-i", "negative.zdcm", "-o", "out", "-tai"},
+         "Error: Could not read zdcm file negative.zdcm: zone 1 (\"Room\"), sample 1: direct sun coefficient "
+         "1 "
+         "is -2, outside [0, 10000]"},
+        {{"zonecbdm", "-w", "mannheim.epw", "-i", "nowhere.zdcm", "-o", "out", "-tai"},
+         "Error: Could not read zdcm file nowhere.zdcm: zone 1 (\"Room\"), sample 1: the position is not "
+         "finite"},
+        {{"zonecbdm", "-w", "day.epw", "-i", "ground.zdcm", "-o", "out", "-tai"},
+         "Error: Could not read weather file."},
+        {{"zonecbdm", "-w", "bad_record.epw", "-i", "ground.zdcm", "-o", "out", "-tai"},
+         "Error: Could not read weather file."},
+    };
+    for (const Case& c : cases) {
+        const Run r = run(c.arguments);
+        EXPECT_EQ(r.code, 1) << c.arguments.join(' ').toStdString();
+        ASSERT_FALSE(r.lines.isEmpty());
+        EXPECT_EQ(r.lines.last(), c.last) << c.arguments.join(' ').toStdString();
+        EXPECT_FALSE(QFile::exists(dir.filePath("out"))) << c.arguments.join(' ').toStdString();
+    }
+    // The weather file's refusals name the line and the reason.
+    Run r = run({"zonecbdm", "-w", "day.epw", "-i", "ground.zdcm", "-o", "out", "-tai"});
+    EXPECT_TRUE(r.lines.contains("Error: Weather file day.epw holds 24 hourly records; a year needs 8760."))
+        << r.lines.join('\n').toStdString();
+    r = run({"zonecbdm", "-w", "bad_record.epw", "-i", "ground.zdcm", "-o", "out", "-tai"});
+    EXPECT_TRUE(
+        r.lines.contains("Warning: Weather file bad_record.epw, line 109: field 21 is not a finite "
+                         "number: \"nan\""))
+        << r.lines.join('\n').toStdString();
+    EXPECT_TRUE(
+        r.lines.contains("Error: Weather file bad_record.epw holds 8759 hourly records; a year needs 8760."));
 }
 
 TEST_F(ZoneCbdmProgram, HelpAndNoDisplay) {

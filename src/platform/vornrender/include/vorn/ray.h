@@ -151,6 +151,9 @@ public:
 
     // Closest hit along the ray within [min_distance, max_distance]; fills the hit data.
     bool intersect();
+    // Whether any surface lies along the ray within [min_distance, max_distance], whatever it
+    // is (no hit data; cheaper than intersect).
+    bool occluded() const;
     // The camera ray through image position (x + dx, y + dy) of the ray's scene (a primary ray
     // of the current camera, its lens included), then intersect(). False when the camera made no
     // ray or nothing was hit; the ray keeps its weight.

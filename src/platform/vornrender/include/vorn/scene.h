@@ -144,6 +144,9 @@ struct vornOptions {
     int32_t pixel_sample_limit = 16;
     uint8_t preview_scene_lights = 1;
     uint8_t preview_scene_environment = 1;
+    // Mixed into every pixel's random stream: another seed renders the same image on other
+    // streams (0: the streams of the pixel and pass alone).
+    uint32_t image_seed = 0;
 };
 
 // Members of the options that the material preview names by their place in another layout, and

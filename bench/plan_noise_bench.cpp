@@ -1,0 +1,158 @@
+// The plan-view daylight-factor picture of the example house at the default quality (0) and the
+// default size (1280 x 800), rendered twice through the program's render task on other random
+// streams: the relative spread of a single run per pixel, |a - b| / (sqrt(2) (a + b) / 2), over
+// the pixels whose daylight factor exceeds 1 %, and the CPU time of one rendering.
+// Counters: spread_rms (%), spread_median (%), over_10 (share of those pixels whose spread exceeds
+// 10 %, in %), pixels (how many exceed 1 %), mean_df_a and _b (%) of each run over those pixels,
+// mean_df_picture (%) over the whole picture and both runs, cpu_s and wall_s of one run.
+// BM_WorkplaneFilter: the filter alone on a picture of that size.
+// With SOLMERE_PLAN_NOISE_PICTURE=<folder> the first run's picture is written there as
+// "plan_df.png" (grey, 0 to 10 % daylight factor from black to white).
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QObject>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "model/project_file.h"
+#include "model/scene.h"
+#include "render_output.h"
+#include "render_task.h"
+#include "vorn/plugin.h"
+#include "workplane_filter.h"
+
+namespace {
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<float> df;  // percent, -1 where no block arrived
+    double cpu_seconds = 0.0, wall_seconds = 0.0;
+};
+
+Picture render_plan(scene& document, uint32_t seed) {
+    Picture p;
+    p.width = document.render.width;
+    p.height = document.render.height;
+    p.df.assign(static_cast<size_t>(p.width) * static_cast<size_t>(p.height), -1.0f);
+    auto emitter = std::make_shared<RenderJobOutputEmitter>();
+    std::mutex mutex;
+    QObject::connect(
+        emitter->outputEmitter().get(), &RenderOutputEmitter::putBlock, emitter.get(),
+        [&](RenderOutputImageBlock b, float) {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (int y = 0; y < b.height; ++y)
+                for (int x = 0; x < b.width; ++x) {
+                    const RenderJobOutput::Pixel& px = b.pixels[static_cast<size_t>(y * b.width + x)];
+                    p.df[static_cast<size_t>((b.y + y) * p.width + b.x + x)] =
+                        100.0f * (0.299f * px.r + 0.587f * px.g + 0.114f * px.b);
+                }
+        },
+        Qt::DirectConnection);
+    RenderTaskImage task("plan_noise_bench", &document, emitter);
+    task.setRandomSeed(seed);
+    const std::clock_t c0 = std::clock();
+    const auto t0 = std::chrono::steady_clock::now();
+    task.run();
+    p.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    p.cpu_seconds = double(std::clock() - c0) / CLOCKS_PER_SEC;
+    return p;
+}
+
+void write_picture(const Picture& p, const QString& path) {
+    QImage image(p.width, p.height, QImage::Format_RGB888);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const float v = p.df[static_cast<size_t>(y * p.width + x)];
+            const int g = v < 0.0f ? 0 : std::clamp(static_cast<int>(v / 10.0f * 255.0f + 0.5f), 0, 255);
+            image.setPixel(x, y, qRgb(g, g, g));
+        }
+    image.save(path);
+}
+
+void BM_PlanViewDaylightFactorNoise(benchmark::State& state) {
+    scene document;
+    const QString path = QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo");
+    QString error;
+    if (!project_file::read(path, &document, &error)) {
+        state.SkipWithError(("cannot read the example house: " + error).toStdString().c_str());
+        return;
+    }
+    document.render.result_type = 2;  // daylight factor
+    document.render.quality = static_cast<float>(state.range(0));
+    document.render.width = 1280;
+    document.render.height = 800;
+    document.current_camera.type = 0;  // plan view of the whole house
+    document.current_camera.plan_area.set = 0;
+    Picture a, b;
+    for (auto _ : state) {
+        a = render_plan(document, 1);
+        b = render_plan(document, 2);
+    }
+    double squares = 0.0, sum_a = 0.0, sum_b = 0.0, whole = 0.0;
+    std::vector<double> spreads;
+    for (size_t i = 0; i < a.df.size(); ++i) whole += std::max(0.0f, a.df[i]) + std::max(0.0f, b.df[i]);
+    for (size_t i = 0; i < a.df.size(); ++i) {
+        const double m = 0.5 * (a.df[i] + b.df[i]);
+        if (a.df[i] < 0.0f || b.df[i] < 0.0f || m <= 1.0) continue;
+        const double s = std::fabs(a.df[i] - b.df[i]) / (std::sqrt(2.0) * m);
+        spreads.push_back(s);
+        squares += s * s;
+        sum_a += a.df[i];
+        sum_b += b.df[i];
+    }
+    const double n = std::max<double>(1.0, static_cast<double>(spreads.size()));
+    size_t over = 0;
+    for (double s : spreads) over += s > 0.1 ? 1 : 0;
+    std::sort(spreads.begin(), spreads.end());
+    state.counters["spread_rms"] = 100.0 * std::sqrt(squares / n);
+    state.counters["spread_median"] = spreads.empty() ? 0.0 : 100.0 * spreads[spreads.size() / 2];
+    state.counters["over_10"] = 100.0 * static_cast<double>(over) / n;
+    state.counters["pixels"] = static_cast<double>(spreads.size());
+    state.counters["mean_df_a"] = sum_a / n;
+    state.counters["mean_df_b"] = sum_b / n;
+    state.counters["mean_df_picture"] = whole / (2.0 * static_cast<double>(a.df.size()));
+    state.counters["cpu_s"] = a.cpu_seconds;
+    state.counters["wall_s"] = a.wall_seconds;
+    if (const char* folder = std::getenv("SOLMERE_PLAN_NOISE_PICTURE"))
+        write_picture(a, QDir(QString::fromLocal8Bit(folder)).filePath(QStringLiteral("plan_df.png")));
+}
+BENCHMARK(BM_PlanViewDaylightFactorNoise)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The filter alone on a 1280 x 800 picture of noisy light (7 floats a pixel), radius 8.
+void BM_WorkplaneFilter(benchmark::State& state) {
+    constexpr int W = 1280, H = 800, S = 7;
+    std::vector<float> picture(static_cast<size_t>(W * H * S));
+    uint32_t x = 1;
+    for (size_t i = 0; i < picture.size(); i += S) {
+        x = x * 1664525u + 1013904223u;
+        picture[i] = picture[i + 1] = picture[i + 2] = static_cast<float>(x >> 8) / 16777216.0f;
+        picture[i + 3] = 1.0f;
+    }
+    std::vector<float> work;
+    for (auto _ : state) {
+        work = picture;
+        render::filter_workplane_picture(work.data(), W, H, S, 8);
+        benchmark::DoNotOptimize(work.data());
+    }
+}
+BENCHMARK(BM_WorkplaneFilter)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);  // the renderer threads report into an event loop
+    vorn_set_program_folder(SOLMERE_BIN_DIR);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

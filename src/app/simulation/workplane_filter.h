@@ -1,0 +1,23 @@
+#pragma once
+// The work plane's picture (a plan view of illuminance or daylight factors) at a low quality holds
+// few samples a pixel, and a pixel's value scatters by far more than the light on the plane
+// changes from one pixel to the next. The filter averages each pixel with its neighbours within a
+// square window, but only over plane pixels it reaches without crossing a pixel off the plane or
+// a line or area of pixels that read no light at all: walls, the plane's edges and the insides of
+// furniture stop it, so light is never carried across them. Each pixel stays the mean of plane
+// pixels about it, so smooth light keeps its level; only its noise goes.
+
+namespace render {
+
+// Half-width, in pixels, of the window for pixels of `pixel_size` metres carrying
+// `samples_per_pixel` samples: eight pixels at 16 samples, fewer the more samples, and never
+// farther than kWorkplaneFilterReach either side.
+inline constexpr double kWorkplaneFilterReach = 0.1;  // metres
+int workplane_filter_radius(int samples_per_pixel, double pixel_size);
+
+// Filters the first three floats of each pixel in place; `stride` floats a pixel, the fourth the
+// coverage (0 off the plane). Rows top to bottom. Pixels off the plane or in a line or area
+// without light stay as they are.
+void filter_workplane_picture(float* pixels, int width, int height, int stride, int radius);
+
+}  // namespace render

@@ -1,0 +1,167 @@
+// The work plane's picture filter: noise goes, levels stay, and no light crosses a wall, the
+// plane's edge or a dark cupboard.
+
+#include "workplane_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct RadiusCase {
+    int samples;
+    double pixel;
+    int radius;
+};
+
+TEST(WorkplaneFilter, RadiusFollowsTheSamplesAndStaysWithinReach) {
+    const RadiusCase cases[] = {
+        {16, 0.01, 8},    // the default picture of a house: 17 x 17 pixels of 1 cm
+        {16, 0.025, 4},   // larger pixels: no farther than 0.1 m
+        {16, 0.1, 1},     // a tenth of a metre: one pixel
+        {16, 0.2, 0},     // larger still: left alone
+        {512, 0.01, 1},   // quality 5 has 32 times the samples
+        {2048, 0.01, 1},  // quality 10
+        {16, 0.0, 0},     // no size: left alone
+    };
+    for (const RadiusCase& c : cases)
+        EXPECT_EQ(render::workplane_filter_radius(c.samples, c.pixel), c.radius)
+            << c.samples << " samples, " << c.pixel << " m";
+}
+
+// A 60 x 40 plane: a wall (off the plane) in column 30, a cupboard (no light) in rows 10 to 19 of
+// columns 5 to 14, and right of the wall a thin wall the plane runs under (no light) in row 25;
+// the light is 1.0 left of the wall, 0.2 right of it above the thin wall and 0.6 below it, each
+// pixel scattered by about 100 % of its level, one in a hundred reading no light at all; 7 floats a
+// pixel with the coverage fourth.
+class NoisyPlane : public ::testing::Test {
+protected:
+    static constexpr int W = 60, H = 40, S = 7, kWall = 30, kThinWall = 25;
+    static bool cupboard(int x, int y) {
+        return (x >= 5 && x < 15 && y >= 10 && y < 20) || (x > kWall && y == kThinWall);
+    }
+    static double level(int x, int y) { return x < kWall ? 1.0 : (y < kThinWall ? 0.2 : 0.6); }
+
+    void SetUp() override {
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> uniform(0.0, 1.0);
+        pixels.assign(static_cast<size_t>(W * H * S), 0.0f);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                float* p = at(x, y);
+                const double v =
+                    uniform(random) < 0.01 ? 0.0 : -level(x, y) / 0.99 * std::log(1.0 - uniform(random));
+                p[3] = x == kWall ? 0.0f : 1.0f;
+                p[5] = 0.25f;  // a channel of its own, untouched
+                if (x == kWall) {
+                    p[0] = p[1] = p[2] = 5.0f;  // whatever lies off the plane stays
+                } else if (!cupboard(x, y)) {
+                    p[0] = p[1] = p[2] = static_cast<float>(v);
+                }
+            }
+        original = pixels;
+    }
+    float* at(int x, int y) { return &pixels[static_cast<size_t>((y * W + x) * S)]; }
+    // Mean and relative spread of channel 0 over the columns x0..x1 and rows y0..y1 (inclusive),
+    // outside the cupboard and the thin wall.
+    void measure(int x0, int x1, double& mean, double& spread, int y0 = 0, int y1 = H - 1) {
+        double sum = 0.0, squares = 0.0;
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                if (cupboard(x, y)) continue;
+                sum += at(x, y)[0];
+                squares += double(at(x, y)[0]) * at(x, y)[0];
+                ++n;
+            }
+        mean = sum / n;
+        spread = std::sqrt(std::max(0.0, squares / n - mean * mean)) / mean;
+    }
+
+    std::vector<float> pixels, original;
+};
+
+TEST_F(NoisyPlane, NoiseGoesAndEachSideKeepsItsLevel) {
+    double left = 0.0, right = 0.0, spread = 0.0;
+    measure(0, kWall - 1, left, spread);
+    EXPECT_GT(spread, 0.9);
+    measure(kWall + 1, W - 1, right, spread, 0, kThinWall - 1);
+    render::filter_workplane_picture(pixels.data(), W, H, S, 4);
+    double mean = 0.0;
+    measure(0, kWall - 1, mean, spread);
+    EXPECT_NEAR(mean, left, 0.02 * left) << "the mean is kept";
+    EXPECT_NEAR(mean, 1.0, 0.1);
+    EXPECT_LT(spread, 0.2);
+    measure(kWall + 1, W - 1, mean, spread, 0, kThinWall - 1);
+    EXPECT_NEAR(mean, right, 0.02 * right);
+    EXPECT_NEAR(mean, 0.2, 0.02);
+    EXPECT_LT(spread, 0.2);
+    // Right beside the wall each side reads its own light: nothing came through (the left would
+    // read about 0.6 and the right about 0.7 if it did).
+    measure(kWall - 1, kWall - 1, mean, spread);
+    EXPECT_NEAR(mean, 1.0, 0.2);
+    measure(kWall + 1, kWall + 1, mean, spread, 0, kThinWall - 1);
+    EXPECT_NEAR(mean, 0.2, 0.05);
+    // Nor across the thin wall (about 0.4 on both sides if it did).
+    measure(kWall + 1, W - 1, mean, spread, kThinWall - 1, kThinWall - 1);
+    EXPECT_NEAR(mean, 0.2, 0.05);
+    measure(kWall + 1, W - 1, mean, spread, kThinWall + 1, kThinWall + 1);
+    EXPECT_NEAR(mean, 0.6, 0.12);
+    // No pixel of the lit plane is left without light, but beside a wall, the picture's edge or
+    // the cupboard, where a pixel without light cannot be told from the rim of a dark area.
+    auto beside = [](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int u = x + dx, v = y + dy;
+                if (u < 0 || v < 0 || u >= W || v >= H || u == kWall || cupboard(u, v)) return true;
+            }
+        return false;
+    };
+    int lone = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (!beside(x, y)) {
+                lone += original[static_cast<size_t>((y * W + x) * S)] == 0.0f;
+                EXPECT_GT(at(x, y)[0], 0.0f) << x << " " << y;
+            }
+    EXPECT_GT(lone, 5) << "pixels without light in the noise";
+}
+
+TEST_F(NoisyPlane, WallsCupboardsAndOtherChannelsStayAsTheyAre) {
+    render::filter_workplane_picture(pixels.data(), W, H, S, 4);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const float* p = at(x, y);
+            const float* q = &original[static_cast<size_t>((y * W + x) * S)];
+            for (int k = 3; k < S; ++k) EXPECT_EQ(p[k], q[k]) << x << " " << y;
+            if (x == kWall || cupboard(x, y))
+                for (int c = 0; c < 3; ++c) EXPECT_EQ(p[c], q[c]) << x << " " << y;
+        }
+    // Around the cupboard the light is not darkened by it (it would read about 0.6 if it were).
+    double sum = 0.0;
+    for (int x = 5; x < 15; ++x) sum += at(x, 9)[0] + at(x, 20)[0];
+    EXPECT_NEAR(sum / 20.0, 1.0, 0.25);
+}
+
+// Light that changes evenly across the plane keeps its value away from the edges: the window is
+// symmetric there.
+TEST(WorkplaneFilter, EvenGradientKeepsItsValues) {
+    constexpr int W = 40, H = 30, S = 4;
+    std::vector<float> pixels(static_cast<size_t>(W * H * S));
+    auto value = [](int x, int y) { return 1.0f + 0.05f * x + 0.02f * y; };
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            float* p = &pixels[static_cast<size_t>((y * W + x) * S)];
+            p[0] = p[1] = p[2] = value(x, y);
+            p[3] = 1.0f;
+        }
+    render::filter_workplane_picture(pixels.data(), W, H, S, 5);
+    for (int y = 5; y < H - 5; ++y)
+        for (int x = 5; x < W - 5; ++x)
+            EXPECT_NEAR(pixels[static_cast<size_t>((y * W + x) * S)], value(x, y), 1e-4) << x << " " << y;
+}
+
+}  // namespace
