@@ -41,6 +41,8 @@ SpinBox* spin_box(int step) {
     auto* box = new SpinBox();
     box->setSingleStep(step);
     box->setFixedWidth(80);
+    // A typed number moves the product once, on Enter or leaving the box, not at every digit.
+    box->setKeyboardTracking(false);
     return box;
 }
 
@@ -294,7 +296,8 @@ void opening_toolbox::refresh(bool force) {
         q6(m_rotation);
     opening* o = s.current_opening;
     if (o && !s.current_wall) {
-        if (!(o->kind & 0x200) && h.the_roof.type != 0) set_roof_distances(true, true, true);
+        // On a flat roof too: the side and bottom distances are the product's real ones.
+        if (!(o->kind & 0x200)) set_roof_distances(true, true, true);
         if (o->kind & 0x40) show_shaft_distances();
     } else if (o && s.current_wall && (o->kind & 0x206)) {
         set_range_quietly(m_side, 0, millimetres(s.current_wall->length() - o->width));

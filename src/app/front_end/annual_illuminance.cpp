@@ -8,6 +8,7 @@
 #include "dcm_sky_illuminance.h"
 #include "direction_sets.h"
 #include "export_model.h"
+#include "job_stop.h"
 #include "model/scene.h"
 #include "project_geometry_source.h"
 #include "render_task.h"
@@ -167,6 +168,7 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
     if (!computeCoefficients(document, positions, normalIndex, normals, sunDirections, patchCentres,
                              coefficients, parts[0], result.sessionValue))
         return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
+    if (render::stop_requested_here()) return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
     parts[0](1.0);
 
     // The sun's place and its nearest directions depend on the hour only: found once for all points.
@@ -188,8 +190,16 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
     inputs.directSky = &coefficients.directSky;
     inputs.indirectSky = &coefficients.indirectSky;
 
+    // The combination runs on other threads: they look at this thread's job directly.
+    const std::shared_ptr<render::StopToken> token = render::current_stop_token();
     mapPointsWithProgress(
-        positions, [&inputs](std::size_t n) { return combinePoint(inputs, n); }, *result.values, parts[1]);
+        positions,
+        [&inputs, token](std::size_t n) {
+            if ((token && token->requested()) || render::all_sessions_stopping()) return AnnualIlluminance{};
+            return combinePoint(inputs, n);
+        },
+        *result.values, parts[1]);
+    if (render::stop_requested_here()) return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
     return result;
 }
 

@@ -6,11 +6,13 @@
 #include <QCoreApplication>
 #include <QRunnable>
 #include <QString>
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <vector>
 
 #include "evaluation.h"
+#include "job_stop.h"
 #include "model/scene.h"
 #include "progress.h"
 #include "task_receivers.h"
@@ -28,12 +30,16 @@ public:
     }
 
     void run() override {
+        // The renderer sessions the evaluation starts on this thread stop with the token.
+        const render::CurrentStopToken current(stopToken);
         // Nothing may leave a pool thread: whatever goes wrong is reported as the evaluation's
         // failure, like any failed evaluation.
         try {
             runEvaluation();
         } catch (...) {
-            if (progressReceiver)
+            if (stopped())
+                endStopped();
+            else if (progressReceiver)
                 emit progressReceiver->error(evaluation_
                                                  ? evaluation_->failureMessage()
                                                  : QStringLiteral("Evaluation of sensor points failed!"));
@@ -50,8 +56,17 @@ public:
     zone_sample_gen::WorkplaneArea workplaneArea;
     std::shared_ptr<TaskProgressReceiver> progressReceiver;
     std::shared_ptr<TaskResultReceiver<T>> resultReceiver;
+    // Stops the evaluation when requested (null: it cannot be stopped); a stopped task reports
+    // cancelled() and nothing else, and leaves the result receiver alone.
+    std::shared_ptr<render::StopToken> stopToken;
 
 private:
+    bool stopped() const { return render::stop_requested_here(); }
+
+    void endStopped() const {
+        if (progressReceiver) emit progressReceiver->cancelled(lastProgress_->load());
+    }
+
     void status(const char* text) const {
         if (progressReceiver)
             emit progressReceiver->evaluationStatus(QCoreApplication::translate("QObject", text));
@@ -65,7 +80,13 @@ private:
 
     void runEvaluation() {
         TaskProgressReceiver* receiver = progressReceiver.get();
-        const ProgressFunction report = [receiver](double p) {
+        const std::shared_ptr<render::StopToken> token = stopToken;
+        const std::shared_ptr<std::atomic<double>> last = lastProgress_;
+        const ProgressFunction report = [receiver, token, last](double p) {
+            // Progress comes often while the engine runs: a stop the engine missed while it was
+            // setting a scene up is made again here.
+            if (token) token->reassert();
+            last->store(p);
             if (receiver) emit receiver->progress(p);
         };
         const std::vector<ProgressFunction> ranges = split_progress(report, {0.05, 0.1, 0.95, 0.975});
@@ -108,6 +129,7 @@ private:
                                                                   quality, ranges[1]);
         }
 
+        if (stopped()) return endStopped();
         const bool anything = evaluateSensorPoints || evaluateZones || evaluateWorkplane;
         if (!anything || points.positions.empty() || !evaluation_) {
             const float none[3] = {0.0f, 0.0f, 0.0f};
@@ -123,6 +145,8 @@ private:
         };
         EvaluationResult<T> result = evaluation_->evaluate(scene_, points.positions, points.normalIndex,
                                                            points.normals, forward, ranges[2]);
+        // A stopped engine ends early, with or without an error: its values are incomplete.
+        if (stopped()) return endStopped();
         if (!result.errorMessage.isEmpty()) {
             if (progressReceiver) emit progressReceiver->error(result.errorMessage);
             return;
@@ -158,6 +182,7 @@ private:
 
     scene* scene_;
     std::unique_ptr<Evaluation<T>> evaluation_;
+    std::shared_ptr<std::atomic<double>> lastProgress_ = std::make_shared<std::atomic<double>>(0.0);
 };
 
 }  // namespace sensor_point_evaluation

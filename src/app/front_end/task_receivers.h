@@ -22,6 +22,8 @@ signals:
     void progress(double progress);
     void done();
     void error(QString message);
+    // The task was stopped at the given fraction of its work; it keeps no result.
+    void cancelled(double progress);
 };
 
 template <typename T>

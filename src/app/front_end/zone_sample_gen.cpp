@@ -55,6 +55,69 @@ ZoneOutline outlineOfRegion(const QString& name, const QRegion& region, double h
     return outline;
 }
 
+// A wall's body in plan: along d from its start over its length, across m between near and far.
+struct WallBand {
+    double sx, sy, dx, dy, mx, my, length, near, far;
+    bool outer;  // the room lies on the near side only
+};
+
+std::vector<WallBand> wallBands(const house& building) {
+    std::vector<WallBand> bands;
+    const auto add = [&bands](const wall* w, bool outer) {
+        const double dx = w->end_x - w->start_x, dy = w->end_y - w->start_y;
+        const double length = std::hypot(dx, dy);
+        if (!(length > 1e-6) || !(w->thickness > 0.0f)) return;
+        WallBand b{w->start_x, w->start_y, dx / length, dy / length, 0.0, 0.0, length, 0.0, 0.0, outer};
+        if (outer) {
+            // An outer wall stands on the outside of its line, along its outward normal.
+            const double n = std::hypot(w->normal.x, w->normal.y);
+            if (!(n > 1e-9)) return;
+            b.mx = w->normal.x / n;
+            b.my = w->normal.y / n;
+            b.near = 0.0;
+            b.far = w->thickness;
+        } else {
+            b.mx = -b.dy;
+            b.my = b.dx;
+            b.near = -w->thickness / 2.0;
+            b.far = w->thickness / 2.0;
+        }
+        bands.push_back(b);
+    };
+    for (const wall* w = building.outer_walls; w; w = w->next) add(w, true);
+    for (const wall* w = building.inner_walls; w; w = w->next) add(w, false);
+    return bands;
+}
+
+// Moves the samples appended from `first` on out of every wall and at least the clearance away
+// from its faces, across the wall to the room's side: a point in or against a wall would read
+// the dark inside of the wall, and the picture would show a dark band along it.
+void keepClearOfWalls(EvaluationPoints& points, std::size_t first, const house& building) {
+    const std::vector<WallBand> bands = wallBands(building);
+    if (bands.empty()) return;
+    constexpr double margin = wallClearance + 0.001;  // lands safely beyond the clearance
+    for (std::size_t i = first; i < points.positions.size(); ++i) {
+        vornVector& p = points.positions[i];
+        // A sample pushed out of one wall may land in another at a corner: a few rounds settle it.
+        for (int round = 0; round < 4; ++round) {
+            bool moved = false;
+            for (const WallBand& b : bands) {
+                const double rx = p.x - b.sx, ry = p.y - b.sy;
+                const double u = rx * b.dx + ry * b.dy;
+                const double v = rx * b.mx + ry * b.my;
+                if (u < -wallClearance || u > b.length + wallClearance) continue;
+                if (v < b.near - wallClearance || v > b.far + wallClearance) continue;
+                const bool toNear = b.outer || (v - b.near) < (b.far - v);
+                const double target = toNear ? b.near - margin : b.far + margin;
+                p.x += (target - v) * b.mx;
+                p.y += (target - v) * b.my;
+                moved = true;
+            }
+            if (!moved) break;
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<ZoneOutline> houseZoneOutlines(const scene& document, double height) {
@@ -264,8 +327,11 @@ SampleSet sampleZones(EvaluationPoints& points, std::vector<ZoneOutline> outline
 
 SampleSet zonesFromHouse(EvaluationPoints& points, const scene& document, double workplaneHeight,
                          double quality, const Progress& progress) {
-    return sampleZones(points, houseZoneOutlines(document, workplaneHeight), Spacing{0.1, 0.3}, quality,
-                       progress);
+    const std::size_t first = points.positions.size();
+    SampleSet set = sampleZones(points, houseZoneOutlines(document, workplaneHeight), Spacing{0.1, 0.3},
+                                quality, progress);
+    keepClearOfWalls(points, first, document.building);
+    return set;
 }
 
 SampleSet zonesFromImport(EvaluationPoints& points, const imported_model& model, double quality,
@@ -276,8 +342,11 @@ SampleSet zonesFromImport(EvaluationPoints& points, const imported_model& model,
 SampleSet workplaneFromHouse(EvaluationPoints& points, scene& document, double workplaneHeight,
                              const WorkplaneArea* area, double quality, const Progress& progress) {
     document.building.mesh.build_floor(document.building);
-    return sampleZones(points, houseWorkplaneOutline(document, area, workplaneHeight), Spacing{0.1, 0.3},
-                       quality, progress);
+    const std::size_t first = points.positions.size();
+    SampleSet set = sampleZones(points, houseWorkplaneOutline(document, area, workplaneHeight),
+                                Spacing{0.1, 0.3}, quality, progress);
+    keepClearOfWalls(points, first, document.building);
+    return set;
 }
 
 SampleSet workplaneFromImport(EvaluationPoints& points, const imported_model& model, double workplaneHeight,

@@ -29,6 +29,11 @@ struct WorkplaneArea {
     float bottom = -0.5f;
 };
 
+// The least distance of a drawn house's samples from any wall face, in metres: samples of the
+// grid that fall in a wall or closer to its face are evaluated this far from the face, on the
+// room's side (their place in the grid stays).
+constexpr double wallClearance = 0.05;
+
 // (fine, coarse) grid spacing in metres: render quality 10 gives the fine one, 0 the coarse one.
 struct Spacing {
     double fine = 0.1;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "model/binary_stream.h"
+#include "model/diagnostics.h"
 
 namespace {
 
@@ -335,13 +336,13 @@ void product_model::find_lining_vertices() {
                     if (std::find(found.begin(), found.end(), v - 1) != found.end()) continue;
                     ++counted;
                     if (found.size() >= 6)
-                        std::fprintf(stderr, "Too many lining vertices (%d) found??\n", counted);
+                        model_trace("Too many lining vertices (%d) found??\n", counted);
                     else
                         found.push_back(v - 1);
                 }
         }
     if (found.size() != 4 && found.size() != 6) {
-        std::fprintf(stderr, "Error! Got %zu lining vertices\n", found.size());
+        model_trace("Error! Got %zu lining vertices\n", found.size());
         return;
     }
     const auto z = [this](std::int32_t i) { return vertices[static_cast<std::size_t>(i)].z; };

@@ -1,5 +1,7 @@
 #include "render_output/cbdm_toolset.h"
 
+#include <algorithm>
+#include <cmath>
 #include <variant>
 
 #include "render_output/info_widget.h"
@@ -31,12 +33,30 @@ std::unique_ptr<ColorMapper> makeCbdmColorMapper(float minimum, float maximum, i
     return std::unique_ptr<ColorMapper>(chain);
 }
 
+float niceRangeMaximum(std::vector<float> values) {
+    values.erase(std::remove_if(values.begin(), values.end(), [](float v) { return !std::isfinite(v); }),
+                 values.end());
+    if (values.empty()) return 1.0f;
+    const std::size_t at = std::min(values.size() - 1, std::size_t(0.98 * double(values.size() - 1) + 0.5));
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(at), values.end());
+    const double top = double(values[at]) * 100.0;
+    if (!(top > 0.0)) return 1.0f;
+    const double decade = std::pow(10.0, std::floor(std::log10(top)));
+    for (const double step : {1.0, 2.0, 2.5, 5.0, 10.0})
+        if (step * decade >= top * (1.0 - 1e-9)) return float(step * decade);
+    return float(10.0 * decade);
+}
+
 LegendDescription makeCbdmLegendDescription(const dovuvuda_metric::CbdmMetric& metric, float minimum,
                                             float maximum, int mapping, const FalseColorMap& map,
                                             int decimals) {
     if (mapping == NoMapping) return LegendDescription::none();
     const dovuvuda_metric::Metric full = dovuvuda_metric::toMetric(metric);
-    return LegendDescription(dovuvuda_metric::metricSymbol(full), dovuvuda_metric::metricParameterText(full),
+    // The unit first, then the metric's own parameter: "% (300)", "klux h".
+    const QString parameter = dovuvuda_metric::metricParameterText(full);
+    const QString unit = dovuvuda_metric::metricUnit(full);
+    return LegendDescription(dovuvuda_metric::metricSymbol(full),
+                             parameter.isEmpty() ? unit : QStringLiteral("%1 (%2)").arg(unit, parameter),
                              mapping, map, minimum, maximum, decimals);
 }
 

@@ -39,6 +39,11 @@ std::unique_ptr<ColorMapper> makeCbdmColorMapper(float minimum, float maximum, i
                                                  const std::vector<Rgb>* values,
                                                  const std::vector<bool>* mask, int width, int height);
 
+// The top of a colour range that fits the values (kept as hundredths of the unit shown): their
+// 98th percentile in the unit shown, rounded up to 1, 2, 2.5 or 5 times a power of ten; 1 when
+// no value is above zero.
+float niceRangeMaximum(std::vector<float> values);
+
 LegendDescription makeCbdmLegendDescription(const dovuvuda_metric::CbdmMetric& metric, float minimum,
                                             float maximum, int mapping, const FalseColorMap& map,
                                             int decimals);

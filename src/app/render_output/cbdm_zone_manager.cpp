@@ -231,6 +231,14 @@ void CbdmZoneManager::onGenerationProgress(double progress, bool done) {
     evaluation_.waitForFinished();
     zoneInfos_ = evaluateZoneInfos(evaluatedMetric_, evaluatedHours_, zones_, hourTimes_, hourDiffuse_,
                                    halfFractions_);
+    // Total annual illuminance spans orders of magnitude between climates and rooms: the colours
+    // follow the data until the user sets a range.
+    if (totalAnnualIlluminance_ && dovuvuda_metric::isTotalAnnualIlluminance(evaluatedMetric_)) {
+        std::vector<float> all;
+        for (const ZoneInfo& info : zoneInfos_)
+            all.insert(all.end(), info.statistics.samples().begin(), info.statistics.samples().end());
+        totalAnnualIlluminance_->fitRangeToData(niceRangeMaximum(std::move(all)));
+    }
     evaluating_ = false;
     emit zoneSelectionSetupZoneSelection(zoneInfos_);
     emit zoneSelectionSelectZone(currentZone_, false);

@@ -213,8 +213,9 @@ std::unique_ptr<ColorMapper> ColorMappingToolset::createColorMapper(int resultTy
 
 LegendDescription ColorMappingToolset::legendDescription(int resultType) const {
     if (mapping_ == NoMapping) return LegendDescription::none();
-    return LegendDescription(dovuvuda_metric::metricSymbol(dovuvuda_metric::metricForRenderType(resultType)),
-                             QString(), mapping_, map_, minimum_, maximum_, resultType == 2 ? 2 : 0);
+    const dovuvuda_metric::Metric metric = dovuvuda_metric::metricForRenderType(resultType);
+    return LegendDescription(dovuvuda_metric::metricSymbol(metric), dovuvuda_metric::metricUnit(metric),
+                             mapping_, map_, minimum_, maximum_, resultType == 2 ? 2 : 0);
 }
 
 void ColorMappingToolset::onRangeChanged(double min, double max) {

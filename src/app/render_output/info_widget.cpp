@@ -47,11 +47,15 @@ void InfoWidget::rebuild() {
 }
 
 void InfoWidget::setWeather(const QString& first, const QString& second) {
+    weatherSite_ = first;
     setRow(0, tr("Weather"), QStringLiteral("%1, %2").arg(first, second));
 }
 
 void InfoWidget::setLocation(float latitude, float longitude) {
-    const QString city = location_weather_toolbox::city_name_at(latitude, longitude);
+    QString city = location_weather_toolbox::city_name_at(latitude, longitude);
+    // A site taken from a weather file is that file's place, not a custom one.
+    if (city == location_weather_toolbox::city_name_at(1000.0, 1000.0) && !weatherSite_.isEmpty())
+        city = weatherSite_;
     const QString value = QStringLiteral("%1, %2 %3 %4, %5 %6 %7")
                               .arg(city, tr("lat"), locale().toString(std::fabs(latitude), 'f', 1),
                                    latitude < 0.0f ? QStringLiteral("S") : QStringLiteral("N"), tr("long"),

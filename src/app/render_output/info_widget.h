@@ -32,6 +32,7 @@ public:
     QString rowValue(int key) const;
 
 private:
+    QString weatherSite_;  // the weather file's site, named when no known city lies at the place
     void setRow(int key, const QString& caption, const QString& value);
     void rebuild();
 

@@ -37,10 +37,18 @@ bool pixelSample(const MeasureData& picture, int x, int y, float& sample) {
 }
 
 void drawLabel(QPainter& painter, const QPoint& baseline, const QString& label) {
-    painter.setPen(kDark);
+    if (label.isEmpty()) return;
+    // White text on a dark plate: readable on the brightest colours of every map (yellow, white).
+    QRect plate = QFontMetrics(painter.font()).boundingRect(label);
+    plate.translate(baseline);
+    plate.adjust(-2, -1, 3, 2);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 190));
+    painter.drawRect(plate);
+    painter.restore();
+    painter.setPen(QColor(255, 255, 255));
     painter.drawText(baseline, label);
-    painter.setPen(kLight);
-    painter.drawText(baseline + QPoint(1, 1), label);
 }
 
 }  // namespace

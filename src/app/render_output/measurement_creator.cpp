@@ -34,6 +34,13 @@ QString measurementValueText(float sample, const dovuvuda_metric::Metric& metric
                                        dovuvuda_metric::metricUnit(metric));
 }
 
+void relabelMeasurement(Measurement& measurement, const MeasureData& picture) {
+    if (auto* point = dynamic_cast<PointMeasurement*>(&measurement))
+        relabelPoint(*point, &picture);
+    else
+        relabelAverage(measurement, &picture);
+}
+
 StateMessageReceiver::~StateMessageReceiver() = default;
 MeasurementCreatorState::~MeasurementCreatorState() = default;
 

@@ -111,6 +111,8 @@ public:
     void swapState(std::unique_ptr<MeasurementCreatorState>& state) override;
 
     const MeasurementCreatorState& state() const { return *state_; }
+    // The picture new measurements read.
+    const MeasureData& picture() const { return picture_; }
 
 private:
     std::unique_ptr<MeasurementCreatorState> state_;
@@ -120,5 +122,7 @@ private:
 
 // "%1 %2": 100 x the value in the default locale, one decimal, and the metric's unit.
 QString measurementValueText(float sample, const dovuvuda_metric::Metric& metric);
+// Labels a finished measurement with its value (a point) or its mean (an area) on the picture.
+void relabelMeasurement(Measurement& measurement, const MeasureData& picture);
 
 }  // namespace render_output

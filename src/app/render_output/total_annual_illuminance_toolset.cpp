@@ -41,6 +41,7 @@ LegendDescription TotalAnnualIlluminanceToolset::legendDescription() const {
 
 void TotalAnnualIlluminanceToolset::setupToolbox(ToolboxWidget& toolbox) {
     auto* range = new MinMaxWidget(tr("Range - %1").arg(dovuvuda_metric::cbdmMetricUnit(metric())));
+    range_ = range;
     range->setMaximum(maximum_, false);
     range->setMinimum(minimum_, false);
     connect(range, &MinMaxWidget::rangeChanged, this, &TotalAnnualIlluminanceToolset::onRangeChanged);
@@ -73,7 +74,19 @@ void TotalAnnualIlluminanceToolset::connectCli(TotalAnnualIlluminanceToolset& to
             &TotalAnnualIlluminanceToolset::onExposureChanged);
 }
 
+void TotalAnnualIlluminanceToolset::fitRangeToData(float maximum) {
+    if (rangeSet_ || (minimum_ == 0.0f && maximum_ == maximum)) return;
+    minimum_ = 0.0f;
+    maximum_ = maximum;
+    if (range_) {
+        range_->setMaximum(maximum_, false);
+        range_->setMinimum(minimum_, false);
+    }
+    emit parameterChanged();
+}
+
 void TotalAnnualIlluminanceToolset::onRangeChanged(double min, double max) {
+    rangeSet_ = true;
     minimum_ = float(min);
     maximum_ = float(max);
     emit colorMappingRangeChanged(min, max);

@@ -4,6 +4,7 @@
 // command-line form receives the same settings as signals of a TotalAnnualIlluminanceToolsetCli.
 
 #include <QObject>
+#include <QPointer>
 
 #include "render_output/cbdm_toolset.h"
 #include "render_output/color_mapper.h"
@@ -15,6 +16,7 @@ class render_settings;
 namespace render_output {
 
 class ToolboxWidget;
+class MinMaxWidget;
 
 // Where the command modes' settings come from.
 class TotalAnnualIlluminanceToolsetCli : public QObject {
@@ -48,6 +50,10 @@ public:
     void setupToolbox(ToolboxWidget& toolbox);
     static void connectCli(TotalAnnualIlluminanceToolset& toolset, TotalAnnualIlluminanceToolsetCli& cli);
 
+    // Until the user sets a range, the range follows the data: 0 to the given maximum.
+    void fitRangeToData(float maximum);
+    bool rangeSetByUser() const { return rangeSet_; }
+
     float minimum() const { return minimum_; }
     float maximum() const { return maximum_; }
     ColorMapping mapping() const { return mapping_; }
@@ -74,6 +80,8 @@ private:
     ColorMapping mapping_ = FalseColor;
     FalseColorMap map_;
     float exposure_ = 0.0f;
+    bool rangeSet_ = false;
+    QPointer<MinMaxWidget> range_;
 };
 
 }  // namespace render_output

@@ -376,8 +376,28 @@ void Window::refresh() {
     current_->updateCurrentInfo(*info_);
 }
 
+namespace {
+
+// What a measurement's label depends on besides the pixels: the metric, its parameters and unit.
+QString labelKey(const MeasureData& data) {
+    return dovuvuda_metric::metricSymbol(data.metric) + QLatin1Char('|') +
+           dovuvuda_metric::metricParameterText(data.metric) + QLatin1Char('|') +
+           dovuvuda_metric::metricUnit(data.metric);
+}
+
+}  // namespace
+
 void Window::refreshImage() {
     if (!current_) return;
+    // Another metric on screen: every label shows the new metric's values, and new measurements
+    // read it too.
+    if (creator_ && current_->isMeasurable()) {
+        const MeasureData data = current_->currentMeasureData();
+        if (labelKey(data) != labelKey(creator_->picture())) {
+            rebuildMeasurementCreator();
+            for (const auto& m : measurements_) relabelMeasurement(*m, data);
+        }
+    }
     shown_ = current_->currentImage();
     legend_ = current_->legendDescription();
     repaintCanvas();
@@ -729,9 +749,13 @@ void Window::saveImage() {
 }
 
 void Window::saveZoneReport() {
-    const QString path = user_prompts::current().save_file_name(
-        this, tr("Generate zone report."), QDir::homePath(), QStringLiteral("HTML file (*.html)"));
+    QString path = user_prompts::current().save_file_name(this, tr("Generate zone report."), QDir::homePath(),
+                                                          QStringLiteral("HTML file (*.html)"));
     if (path.isEmpty()) return;
+    // The report is a web page whatever the name typed: "plan.png" becomes "plan.png.html".
+    if (!path.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive) &&
+        !path.endsWith(QStringLiteral(".htm"), Qt::CaseInsensitive))
+        path += QStringLiteral(".html");
     const QString error = writeZoneReport(projectName_, path, *zones_);
     if (!error.isEmpty())
         user_prompts::current().warning(

@@ -1,5 +1,6 @@
 #include "command_modes.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include "NFileCheck.h"
 #include "NSaveFile.h"
 #include "model/camera.h"
+#include "model/io/imported_model.h"
 #include "model/io/model_import.h"
 #include "model/io/model_statistics.h"
 #include "model/io/obj_mesh.h"
@@ -73,6 +75,33 @@ bool replace_file(const QString& source, const QString& target) {
 
 }  // namespace
 
+QString obj_problem(const QString& obj_path, bool converted, bool read, const imported_model& model) {
+    // The main window's texts: one translation serves both.
+    const auto tr = [](const char* text) { return QCoreApplication::translate("main_frame", text); };
+    const QFileInfo info(obj_path);
+    if (!info.exists())
+        return converted ? tr("The converter wrote no model.") : tr("The file does not exist.");
+    if (!info.isFile() || !info.isReadable()) return tr("The file cannot be read.");
+    if (!read) return tr("The file is not an OBJ model.");
+    if (model.vertices.empty()) return tr("The file holds no vertices.");
+    if (model.vertex_indices.empty()) return tr("The file holds no faces.");
+    return QString();
+}
+
+namespace {
+
+// The window's check of a model: false (with the reason on the error output) when it would refuse it.
+bool usable_obj(const QString& shown_name, const QString& obj_path, bool converted) {
+    imported_model model;
+    const bool read = model.import_obj(obj_path);
+    const QString problem = obj_problem(obj_path, converted, read, model);
+    if (problem.isEmpty()) return true;
+    qCritical().noquote() << QStringLiteral("Could not import \"%1\": %2").arg(shown_name, problem);
+    return false;
+}
+
+}  // namespace
+
 int import_mode(const QString& input, const QString& output) {
     const QFileInfo source(input);
     if (!source.exists()) {
@@ -95,6 +124,7 @@ int import_mode(const QString& input, const QString& output) {
         qCritical().noquote() << "Could not read converted file:" << converted;
         return 1;
     }
+    if (!usable_obj(input, converted, job.status() != model_import::obj_file)) return 1;
     if (!replace_file(converted, output)) {
         qCritical().noquote() << "Could not write all data to:" << output;
         return 1;
@@ -104,6 +134,7 @@ int import_mode(const QString& input, const QString& output) {
 }
 
 int dumpjson_mode(const QString& obj_path, const QString& output) {
+    if (!usable_obj(obj_path, obj_path, false)) return 1;
     obj_mesh mesh;
     if (!mesh.read(obj_path, false)) {
         qCritical().noquote() << "Could not parse OBJ:" << obj_path;

@@ -4,6 +4,13 @@
 #include <QString>
 #include <QStringList>
 
+class imported_model;
+
+// Why an OBJ file gives nothing to show, in the words the main window uses: the file is gone,
+// cannot be read, is not OBJ text, or holds no vertices or faces. Empty when the model is usable.
+// converted: the file was written by a converter; read: what reading it returned.
+QString obj_problem(const QString& obj_path, bool converted, bool read, const imported_model& model);
+
 // Loads a project, saves it to a private temporary folder, loads that copy and compares the two.
 int testloadsave_mode(const QString& path);
 

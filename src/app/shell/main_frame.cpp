@@ -22,6 +22,7 @@
 #include <exception>
 
 #include "about_dialog.h"
+#include "command_modes.h"
 #include "config.h"
 #include "debug_trace.h"
 #include "gl_support.h"
@@ -380,7 +381,9 @@ void main_frame::onTabSelected(MainToolBar::Tab tab) {
         user_prompts::message_box box;
         box.icon = QMessageBox::Warning;
         box.title = tr("Unlock model");
-        box.text = tr("All products (doors, windows, wall openings) will be removed from the scene.");
+        box.text =
+            tr("All products (doors, windows, wall openings) and all furniture will be removed from the "
+               "scene.");
         box.informative_text = tr("Are you sure you want to continue?");
         box.buttons = QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Save;
         box.default_button = QMessageBox::Ok;
@@ -413,20 +416,10 @@ void main_frame::on_new_layout(bool promptSettings) {
     float step = m_scene.plan.grid_step;
     if (promptSettings) {
         float chosen = step;
-        if (prompts().grid_spacing(this, chosen)) {
-            if (!m_pristine) {
-                const auto answer =
-                    prompts().ask(this, {QMessageBox::Question, tr("Obrant"),
-                                         tr("Do you want to save before creating a new project?"),
-                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel});
-                if (answer == QMessageBox::Yes)
-                    on_save_model();
-                else if (answer != QMessageBox::No)
-                    return;
-            }
-            step = chosen;
-        }
+        if (prompts().grid_spacing(this, chosen)) step = chosen;
     }
+    // Unsaved work is never dropped without asking; a cancelled or failed save keeps it all.
+    if (!save_before_replacing(tr("Do you want to save before creating a new project?"))) return;
     m_eic_export_action->setEnabled(true);
     m_update_project_action->setEnabled(false);
     m_pristine = false;
@@ -435,6 +428,8 @@ void main_frame::on_new_layout(bool promptSettings) {
     m_scene.plan.grid_step = step;
     select_edit_mode(MainToolBar::FloorWalls);
     m_scene.project_path = scene::default_file_name();
+    // The empty project holds nothing to save yet.
+    m_saved = true;
     update_title();
     frame_model();
 }
@@ -527,6 +522,7 @@ bool main_frame::open_project(const QString& path) {
     m_eic_export_action->setEnabled(m_scene.imported_flag == 0);
     m_update_project_action->setEnabled(m_scene.imported_flag != 0);
     m_pristine = false;
+    m_saved = true;  // just as it is on disk
     add_recent_file(path);
     m_scene.update_marker_size();
     frame_model();
@@ -556,20 +552,6 @@ bool main_frame::import_model(const QString& path, bool update) {
 }
 
 namespace {
-
-// Why an OBJ file gave nothing to show: the file is gone, cannot be read, is not OBJ text, or
-// holds no geometry. Empty when the model is usable.
-QString obj_problem(const QString& obj_path, bool converted, bool read, const imported_model& model) {
-    const QFileInfo info(obj_path);
-    if (!info.exists())
-        return converted ? main_frame::tr("The converter wrote no model.")
-                         : main_frame::tr("The file does not exist.");
-    if (!info.isFile() || !info.isReadable()) return main_frame::tr("The file cannot be read.");
-    if (!read) return main_frame::tr("The file is not an OBJ model.");
-    if (model.vertices.empty()) return main_frame::tr("The file holds no vertices.");
-    if (model.vertex_indices.empty()) return main_frame::tr("The file holds no faces.");
-    return QString();
-}
 
 bool known_model_suffix(const QString& path) {
     static const QStringList suffixes = {QStringLiteral("obj"), QStringLiteral("skp"), QStringLiteral("dwg"),

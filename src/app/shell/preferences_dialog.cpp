@@ -37,7 +37,7 @@ preferences_dialog::preferences_dialog(const int sky_flags[16], bool high_dpi, i
     for (const language_record& language : language_table())
         m_language_box->addItem(tr(language.display_name.toUtf8().constData()));
     m_language_box->setCurrentIndex(current_language().id);
-    language_layout->addWidget(bold_label(tr("Please select a program langauge from the list:")));
+    language_layout->addWidget(bold_label(tr("Please select a program language from the list:")));
     language_layout->addWidget(m_language_box);
     m_layout->addWidget(language_row);
     m_layout->addWidget(make_separator_line(true));

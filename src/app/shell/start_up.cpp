@@ -2,22 +2,31 @@
 
 #include <NSettings.h>
 #include <NSettingsIO.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QScreen>
+#include <QSocketNotifier>
+#include <QThreadPool>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "command_modes.h"
 #include "config.h"
 #include "debug_trace.h"
 #include "edit_modes.h"
+#include "job_stop.h"
 #include "languages.h"
 #include "location_struct.h"
 #include "main_frame.h"
@@ -29,6 +38,7 @@
 #include "render_session.h"
 #include "serialize.h"
 #include "startup_values.h"
+#include "vorn/messages.h"
 #include "vuo_application.h"
 #include "zone_cbdm.h"
 #include "zone_modes.h"
@@ -65,7 +75,61 @@ bool wayland_usable() {
     return !platforms.entryList({QStringLiteral("*wayland*")}, QDir::Files).isEmpty();
 }
 
+Q_LOGGING_CATEGORY(renderer_log, "solmere.renderer", QtDebugMsg)
+
+// The renderer core's messages are developer traces in the window's session: they go to a logging
+// category that shows only with "-x" (or QT_LOGGING_RULES), not to the terminal.
+void renderer_message(int level, const char* text, void*) {
+    if (!text) return;
+    QByteArray line(text);
+    while (line.endsWith('\n')) line.chop(1);
+    qCDebug(renderer_log).noquote() << level << line;
+}
+
+// The signal handler's end of the pipe to the main loop.
+int signal_pipe[2] = {-1, -1};
+
+extern "C" void on_termination_signal(int number) {
+    const char byte = static_cast<char>(number);
+    // Nothing else is safe in a handler; a full pipe already holds a request.
+    [[maybe_unused]] const ssize_t written = ::write(signal_pipe[0], &byte, 1);
+}
+
 }  // namespace
+
+void end_running_jobs(int code, int grace_ms) {
+    render::stop_all_sessions();
+    // The jobs report to objects of this thread while they end, so its events keep flowing.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < grace_ms) {
+        if (QThreadPool::globalInstance()->waitForDone(10)) return;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (QThreadPool::globalInstance()->waitForDone(0)) return;
+    // A job that did not stop in time must not keep the process computing: the windows are gone
+    // and the project was saved or given up when the user quit.
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+void quit_on_termination_signals() {
+    if (signal_pipe[0] >= 0) return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signal_pipe) != 0) return;
+    auto* notifier = new QSocketNotifier(signal_pipe[1], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        char number = 0;
+        if (::read(signal_pipe[1], &number, 1) != 1) return;
+        render::stop_all_sessions();
+        QCoreApplication::exit(128 + number);
+    });
+    struct sigaction action {};
+    action.sa_handler = on_termination_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
 
 start_arguments parse_start_arguments(const QStringList& arguments) {
     start_arguments result;
@@ -246,7 +310,11 @@ int run_program(int argc, char** argv) {
         return viewZoneCbdm(app, argc, argv) ? 0 : 1;
     }
 
+    quit_on_termination_signals();
+    vorn_set_message_hook(renderer_message, nullptr);
     main_frame window(program_title, start.start_file);
     QTimer::singleShot(1, &window, &QWidget::show);
-    return app.exec();
+    const int code = app.exec();
+    end_running_jobs(code);
+    return code;
 }

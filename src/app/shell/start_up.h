@@ -30,6 +30,15 @@ bool display_available(const QStringList& arguments, bool& x_server, QString& re
 // in current_style_sheet; false when the resource cannot be read.
 bool apply_style_sheet(const QString& path);
 
+// Ends what still runs once the main loop is over: every renderer session is asked to stop and the
+// background jobs get up to grace_ms to end; when one is still running then, the process ends at
+// once with the code (nothing of the project is left to save by then).
+void end_running_jobs(int code, int grace_ms = 1500);
+
+// SIGTERM and SIGINT end the main loop as Quit does, without questions, stopping every job first;
+// the exit code is 128 plus the signal's number. Needs the application object.
+void quit_on_termination_signals();
+
 // The whole program: a command mode, or the main window until it is closed. The result is the
 // process's exit code.
 int run_program(int argc, char** argv);

@@ -126,10 +126,13 @@ void SPGeometryIrradianceStrategy::accumulate(int thread, int thread_count, vorn
                 scene_->illum->set_options(*scene_, kRandomSeedOption, seed);
             }
             // One pass of the module serves every square; no worker samples meanwhile.
-            if (scene_->illum) scene_->illum->init_frame(*scene_);
+            if (scene_->illum && !vorn_stop_requested(scene_)) scene_->illum->init_frame(*scene_);
+            // Decided by one thread for all, so every worker leaves at the same barrier.
+            stopped_.store(vorn_stop_requested(scene_));
             counter.store(0);
         }
         if (thread_count > 1) vorn_barrier_wait(barriers_[1], thread_count);
+        if (stopped_.load()) break;
 
         vornIllum_api* module = scene_->illum;
         for (BlockRange::Cursor block(range); !block.exhausted(); block.next()) {

@@ -84,6 +84,7 @@ private:
     std::vector<vornColor> reported_;
     vornScene* scene_ = nullptr;
     vornBarrier* barriers_[2] = {nullptr, nullptr};
+    std::atomic<bool> stopped_{false};
 };
 
 class OutputStrategy {

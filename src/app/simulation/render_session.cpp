@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "export_model.h"
+#include "job_stop.h"
 #include "model/render_settings.h"
 #include "scene_writer.h"
 #include "sky_sun.h"
@@ -58,6 +59,7 @@ bool start_renderer(vornRender*& render, vornCore*& core, const char* scene_text
         return false;
     }
     vornScene* scene = render->scene();
+    register_session_scene(scene);
     if (scene_text_copy())
         render->set_scene_output(VORN_SCENE_OUTPUT_TEXT, scene_text_path, false);
     else
@@ -100,6 +102,7 @@ bool start_renderer(vornRender*& render, vornCore*& core, const char* scene_text
 
 void release_renderer(vornRender*& render, vornCore*& core) {
     if (render) {
+        unregister_session_scene(render->scene());
         render->exit(VORN_EXIT_ALL);
         vorn_free_render(render);
         render = nullptr;
@@ -128,8 +131,9 @@ RenderSession open_render_session(ExportModel& model, const render_settings& set
     write_scene(scene, api, model, settings, sky_shader.get(), sun_holder.get(), providers, new_method,
                 false);
 
-    if (!render->setup(VORN_SETUP_ALL)) {
-        vorn_warning("Setup error!\n");
+    // Setting up clears a stop request: a job stopped meanwhile ends here.
+    if (!render->setup(VORN_SETUP_ALL) || stop_requested_here()) {
+        if (!stop_requested_here()) vorn_warning("Setup error!\n");
         release_renderer(render, core);
         return {};
     }

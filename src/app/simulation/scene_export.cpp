@@ -112,7 +112,6 @@ void write_triangle_mesh(vornScene_api& api, const TriangleList& triangles) {
 
 void write_house_materials(vornScene_api& api, ExportModel& model) {
     api.text("// Materials \n\n");
-    std::cerr << "Init materials\n";
     ModelGeometrySource& g = model.geometry();
     struct Entry {
         const char* name;
@@ -139,7 +138,6 @@ void write_house_materials(vornScene_api& api, ExportModel& model) {
         api.material_shader_id(1, id);
         api.material_end();
     }
-    std::cerr << "Init materials ok\n";
     write_fixed_plastic(api, "win_handle", 0.6f, 0.1f);
     write_fixed_plastic(api, "win_flashing", 0.2f, 0.1f);
     write_fixed_plastic(api, "win_metal", 0.7f, 0.5f);

@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "ray_thread_progress.h"
 #include "render_session.h"
@@ -68,6 +70,7 @@ std::weak_ptr<VornRayThreadProgressProvider> Thread::start(vornScene& scene, uns
     block_size_ = plan.block_size;
     block_count_ = plan.block_count;
     counter_.store(0);
+    scene_ = &scene;
     finished_ = 0;
     if (simulation_) simulation_->prepare(scene, positions_.size());
     emitter_ = std::make_shared<VornRayThreadProgressEmitter>(plan.threads);
@@ -167,6 +170,14 @@ bool run_ray_thread(VornRayThreadWithProgress& job, unsigned thread_count, const
                 }
             });
         provider.reset();  // the job owns it; holding it here would keep a finished job's emitter alive
+        // A stopped scene stops the workers' points too, not only the core's own loops.
+        QTimer watch;
+        watch.setInterval(20);
+        vornScene* scene = session.scene;
+        QObject::connect(&watch, &QTimer::timeout, [&job, scene] {
+            if (vorn_stop_requested(scene)) job.stop_blocks();
+        });
+        watch.start();
         wait->loop.exec();
         QObject::disconnect(on_progress);
         QObject::disconnect(on_done);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -32,12 +33,16 @@ public:
     virtual std::weak_ptr<VornRayThreadProgressProvider> start(vornScene& scene, unsigned thread_count) = 0;
     // True when preparing the job failed.
     virtual bool failed() const = 0;
+    // Asks the workers to take no more points (the scene was stopped). Any thread.
+    virtual void stop_blocks() {}
 };
 
 namespace sensor_point_simulation {
 
 // The blocks of n points: block k is [k * block_size, min((k + 1) * block_size, n)).
 struct BlockRange {
+    // A counter at or above this mark hands out nothing and ends the block in hand.
+    static constexpr std::size_t stopped_mark = std::numeric_limits<std::size_t>::max() / 2;
     std::size_t n = 0;
     std::size_t block_count = 0;
     std::size_t block_size = 1;
@@ -51,7 +56,11 @@ struct BlockRange {
         bool next();
         bool exhausted() const { return begin_ == range_.n && end_ == range_.n; }
         std::size_t begin() const { return begin_; }
-        std::size_t end() const { return end_; }
+        // The block in hand ends early once the range was stopped.
+        std::size_t end() const {
+            return range_.counter && range_.counter->load(std::memory_order_relaxed) >= stopped_mark ? begin_
+                                                                                                     : end_;
+        }
 
     private:
         const BlockRange& range_;
@@ -94,6 +103,7 @@ public:
     void run(vornRay& ray, int index) override;
     std::weak_ptr<VornRayThreadProgressProvider> start(vornScene& scene, unsigned thread_count) override;
     bool failed() const override { return failed_; }
+    void stop_blocks() override { counter_.store(BlockRange::stopped_mark); }
 
     int thread_count() const { return thread_count_; }
     std::size_t block_count() const { return block_count_; }
@@ -109,6 +119,7 @@ private:
     std::size_t block_count_ = 0;
     std::size_t block_size_ = 1;
     std::atomic<std::size_t> counter_{0};
+    vornScene* scene_ = nullptr;
     std::mutex mutex_;
     int finished_ = 0;
     std::shared_ptr<VornRayThreadProgressEmitter> emitter_;

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cmath>
 
 #include "catalogue/ui/vuo_db_dialog.h"
@@ -670,6 +671,28 @@ TEST_F(openings_mode, TypedRoofProductDistancesMoveIt) {
     ASSERT_TRUE(o->distance_to_horizontal_wall(building(), bottom));
     EXPECT_NEAR(bottom * 1000.0f, typed_bottom, 2.0f);
     EXPECT_GT(modified, 0);
+}
+
+TEST_F(openings_mode, FlatRoofProductShowsItsDistancesAndTakesTypedMillimetres) {
+    building().the_roof.type = 0;
+    opening* o = add_roof_window();
+    ASSERT_NE(o, nullptr);
+    float side = 0.0f, bottom = 0.0f;
+    ASSERT_TRUE(o->distance_to_vertical_wall(building(), side));
+    ASSERT_TRUE(o->distance_to_horizontal_wall(building(), bottom));
+    ASSERT_GT(side, 0.5f);
+    EXPECT_EQ(box()->side_box()->value(), round_to_int(side * 1000.0f));
+    EXPECT_EQ(box()->bottom_box()->value(), round_to_int(bottom * 1000.0f));
+
+    // Typed digit by digit, then Enter: one move, to 2.5 m.
+    SpinBox* typed = box()->side_box();
+    typed->setFocus();
+    typed->selectAll();
+    QTest::keyClicks(typed, "2500");
+    QTest::keyClick(typed, Qt::Key_Return);
+    ASSERT_TRUE(o->distance_to_vertical_wall(building(), side));
+    EXPECT_NEAR(side, 2.5f, 0.002f);
+    EXPECT_EQ(typed->value(), 2500);
 }
 
 }  // namespace

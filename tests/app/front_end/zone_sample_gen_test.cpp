@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -220,6 +221,54 @@ TEST(ZoneSampling, HouseWorkplaneLeavesOutInnerWallsAndKeepsToTheArea) {
     scene empty;
     EvaluationPoints none;
     EXPECT_TRUE(workplaneFromHouse(none, empty, 0.85, nullptr, 0, {}).zones.empty());
+}
+
+// Distance of a point from a wall's body in plan (0 inside), for walls along x or y.
+double distanceFromWall(const wall& w, bool outer, const vornVector& p) {
+    double x0 = std::min(w.start_x, w.end_x), x1 = std::max(w.start_x, w.end_x);
+    double y0 = std::min(w.start_y, w.end_y), y1 = std::max(w.start_y, w.end_y);
+    if (outer) {  // on the outside of its line
+        const double tx = w.normal.x * w.thickness, ty = w.normal.y * w.thickness;
+        x0 = std::min(x0, x0 + tx), x1 = std::max(x1, x1 + tx);
+        y0 = std::min(y0, y0 + ty), y1 = std::max(y1, y1 + ty);
+    } else if (std::fabs(w.start_y - w.end_y) < 1e-6) {
+        y0 -= w.thickness / 2.0, y1 += w.thickness / 2.0;
+    } else {
+        x0 -= w.thickness / 2.0, x1 += w.thickness / 2.0;
+    }
+    const double dx = std::max({x0 - p.x, 0.0, p.x - x1});
+    const double dy = std::max({y0 - p.y, 0.0, p.y - y1});
+    return std::hypot(dx, dy);
+}
+
+TEST(ZoneSampling, HouseSamplesKeepClearOfEveryWall) {
+    for (const double quality : {0.0, 10.0}) {
+        SCOPED_TRACE(quality);
+        scene document;
+        house& h = document.building;
+        addRectangle(h, 6, 4);
+        addWall(h, 0, 2, 6, 2, 0.15f, false);  // divides the house into two rooms
+        addWall(h, 3, 0, 3, 2, 0.1f, false);
+        for (int kind = 0; kind < 2; ++kind) {
+            EvaluationPoints points;
+            const SampleSet set = kind == 0 ? workplaneFromHouse(points, document, 0.85, nullptr, quality, {})
+                                            : zonesFromHouse(points, document, 0.85, quality, {});
+            ASSERT_FALSE(points.positions.empty());
+            double closest = 1e9;
+            for (const vornVector& p : points.positions) {
+                for (const wall* w = h.outer_walls; w; w = w->next)
+                    closest = std::min(closest, distanceFromWall(*w, true, p));
+                for (const wall* w = h.inner_walls; w; w = w->next)
+                    closest = std::min(closest, distanceFromWall(*w, false, p));
+                EXPECT_GT(p.x, 0.0);  // inside the house's inner faces
+                EXPECT_LT(p.x, 6.0);
+                EXPECT_GT(p.y, 0.0);
+                EXPECT_LT(p.y, 4.0);
+            }
+            EXPECT_GE(closest, wallClearance - 1e-6) << (kind == 0 ? "workplane" : "zones");
+            EXPECT_LT(closest, 0.6) << "samples reach up to the walls";
+        }
+    }
 }
 
 TEST(ZoneSampling, ImportedZoneMaterialsAndWorkplane) {

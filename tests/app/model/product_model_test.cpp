@@ -6,15 +6,27 @@
 #include <sstream>
 
 #include "model/binary_stream.h"
+#include "model/diagnostics.h"
 
 namespace {
+
+// Lining problems are developer traces: they reach the model's trace sink, never the terminal.
+struct TraceCapture {
+    std::string lines;
+    TraceCapture() {
+        set_model_trace_sink([this](const std::string& line) { lines += line; });
+    }
+    ~TraceCapture() { set_model_trace_sink({}); }
+};
 
 product_model from_obj(const std::string& text, std::string* errors = nullptr) {
     product_model m;
     std::istringstream in(text);
-    if (errors) testing::internal::CaptureStderr();
+    TraceCapture trace;
+    testing::internal::CaptureStderr();
     m.read_obj(in, QString());
-    if (errors) *errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    if (errors) *errors = trace.lines;
     return m;
 }
 
@@ -143,9 +155,11 @@ TEST(ProductModel, CompressedResourcesReadTheSame) {
     EXPECT_EQ(a.materials.size(), 3u);
 
     product_model none;
+    TraceCapture trace;
     testing::internal::CaptureStderr();
     EXPECT_TRUE(none.load_resource(":/packed/missing.obj"));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error! Got 0 lining vertices\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(trace.lines, "Error! Got 0 lining vertices\n");
     EXPECT_TRUE(none.vertices.empty());
 }
 
@@ -160,7 +174,7 @@ std::string lining_model(int inner_vertices) {
     return obj;
 }
 
-TEST(ProductModel, LiningProblemsGoToStandardError) {
+TEST(ProductModel, LiningProblemsGoToTheModelTrace) {
     struct Case {
         int inner;
         int count;

@@ -92,7 +92,7 @@ TEST(CbdmEndToEnd, DividedWindowRoomThroughTheCommandLineSignals) {
     // The picture with the legend strip of "DA" / "300".
     const LegendDescription legend = manager.legendDescription();
     EXPECT_EQ(legend.title, QStringLiteral("DA"));
-    EXPECT_EQ(legend.unit, QStringLiteral("300"));
+    EXPECT_EQ(legend.unit, QStringLiteral("% (300)"));
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QImage picture = manager.currentImage().image;

@@ -34,7 +34,7 @@ TEST(CbdmToolset, LegendDescriptions) {
     const LegendDescription da =
         makeCbdmLegendDescription(dovuvuda_metric::DovuvudaAutonomy(300.0), 0, 100, FalseColor, map, 2);
     EXPECT_EQ(da.title, QStringLiteral("DA"));
-    EXPECT_EQ(da.unit, QStringLiteral("300"));
+    EXPECT_EQ(da.unit, QStringLiteral("% (300)"));
     EXPECT_EQ(da.map.name(), map.name());
     EXPECT_EQ(da.maximum, 100.0f);
     EXPECT_EQ(da.decimals, 2);
@@ -57,4 +57,26 @@ TEST(CbdmToolset, WeatherRows) {
     EXPECT_EQ(info.rowValue(0), QStringLiteral("Oslo, NOR"));
     EXPECT_TRUE(info.rowValue(1).contains(QStringLiteral("59.9 N")));
     EXPECT_EQ(info.rowValue(3), QStringLiteral("15 CW"));
+}
+
+// The data's 98th percentile (kept in hundredths of the unit) rounded up to a plain number.
+TEST(CbdmToolset, NiceRangeMaximumFollowsTheData) {
+    struct Case {
+        std::vector<float> values;
+        float maximum;
+    } const cases[] = {
+        {{}, 1.0f},
+        {{0.0f, 0.0f}, 1.0f},
+        {{12.0f, 50.0f, 190.0f}, 20000.0f},  // 1,200 to 19,000 klux h
+        {{0.4f, 0.6f, 1.3f}, 200.0f},
+        {{0.011f}, 2.0f},
+        {{2.4f}, 250.0f},
+        {{4.9f}, 500.0f},
+        {{1.0f}, 100.0f},
+    };
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(niceRangeMaximum(c.values), c.maximum) << c.maximum;
+    // One bright outlier among a hundred values does not stretch the range.
+    std::vector<float> room(99, 10.0f);
+    room.push_back(1000.0f);
+    EXPECT_FLOAT_EQ(niceRangeMaximum(room), 1000.0f);
 }

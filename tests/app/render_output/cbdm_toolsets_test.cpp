@@ -323,3 +323,24 @@ TEST(UdiTools, SyncFromCopiesOnlyTheirOwnKind) {
     EXPECT_FALSE(a.syncFrom(&m, true));
     EXPECT_FALSE(m.syncFrom(&a, true));
 }
+
+TEST(TotalAnnualIlluminanceToolset, RangeFollowsTheDataUntilTheUserSetsOne) {
+    Project project;
+    TotalAnnualIlluminanceToolset set(project.scale, project.settings);
+    TotalAnnualIlluminanceToolsetCli cli;
+    TotalAnnualIlluminanceToolset::connectCli(set, cli);
+    int changes = 0;
+    QObject::connect(&set, &TotalAnnualIlluminanceToolset::parameterChanged, [&] { ++changes; });
+    set.fitRangeToData(20000.0f);
+    EXPECT_FLOAT_EQ(set.minimum(), 0.0f);
+    EXPECT_FLOAT_EQ(set.maximum(), 20000.0f);
+    EXPECT_FLOAT_EQ(set.legendDescription().maximum, 20000.0f);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(set.rangeSetByUser());
+
+    emit cli.changeColorMappingRange(100.0, 900.0);
+    EXPECT_TRUE(set.rangeSetByUser());
+    set.fitRangeToData(5000.0f);
+    EXPECT_FLOAT_EQ(set.minimum(), 100.0f);
+    EXPECT_FLOAT_EQ(set.maximum(), 900.0f);
+}

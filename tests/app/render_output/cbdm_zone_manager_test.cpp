@@ -165,7 +165,7 @@ TEST(CbdmZoneManager, FirstEvaluationFillsZonesAndEnablesTheZoneSelections) {
     EXPECT_TRUE(std::holds_alternative<dm::DovuvudaAutonomy>(data.metric));
     const LegendDescription legend = m->legendDescription();
     EXPECT_EQ(legend.title, QStringLiteral("DA"));
-    EXPECT_EQ(legend.unit, QStringLiteral("300"));
+    EXPECT_EQ(legend.unit, QStringLiteral("% (300)"));
 }
 
 TEST(CbdmZoneManager, MetricAndScheduleChangesEvaluateAgainKeepingTheHalfDaylightFractions) {

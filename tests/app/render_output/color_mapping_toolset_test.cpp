@@ -179,7 +179,7 @@ TEST(ColorMappingToolset, LegendDescription) {
     const LegendDescription df = set.legendDescription(2);
     EXPECT_EQ(df.mode, FalseColor);
     EXPECT_EQ(df.title, QStringLiteral("DF"));
-    EXPECT_TRUE(df.unit.isEmpty());
+    EXPECT_EQ(df.unit, QStringLiteral("%"));
     EXPECT_EQ(df.decimals, 2);
     EXPECT_EQ(set.legendDescription(1).decimals, 0);
 

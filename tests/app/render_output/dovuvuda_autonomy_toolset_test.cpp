@@ -52,7 +52,7 @@ TEST(DovuvudaAutonomyToolset, ResultsWindowSetStartsAt300WithTheProjectMap) {
 
     const LegendDescription legend = set.legendDescription();
     EXPECT_EQ(legend.title, QStringLiteral("DA"));
-    EXPECT_EQ(legend.unit, QStringLiteral("300"));
+    EXPECT_EQ(legend.unit, QStringLiteral("% (300)"));
     EXPECT_EQ(legend.minimum, 0.0f);
     EXPECT_EQ(legend.maximum, 100.0f);
     EXPECT_EQ(legend.decimals, 2);

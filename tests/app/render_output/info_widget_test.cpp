@@ -105,3 +105,14 @@ TEST(InfoWidget, OutsideTextsShowAsText) {
     f.showZone(ZoneInfo{QStringLiteral("<b>Hall"), value_statistics({}, dovuvuda_metric::Illuminance{})});
     EXPECT_TRUE(f.textView()->toPlainText().startsWith(QStringLiteral("<b>Hall (I)")));
 }
+
+// The weather file's site names a place no known city lies at; without one it stays "Custom".
+TEST(InfoWidget, LocationOfAWeatherFileIsItsSite) {
+    InfoWidget plain;
+    plain.setLocation(47.3f, -8.1f);
+    EXPECT_TRUE(plain.rowValue(1).startsWith(QStringLiteral("Custom, "))) << plain.rowValue(1).toStdString();
+    InfoWidget w;
+    w.setWeather(QStringLiteral("Mannheim"), QStringLiteral("DEU"));
+    w.setLocation(47.3f, -8.1f);
+    EXPECT_TRUE(w.rowValue(1).startsWith(QStringLiteral("Mannheim, "))) << w.rowValue(1).toStdString();
+}

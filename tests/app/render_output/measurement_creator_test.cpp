@@ -144,3 +144,30 @@ TEST(MeasurementCreator, WithoutAHandlerAFinishedMeasurementIsDropped) {
     creator.mouseRelease(kRight, QPoint(1, 1), false);
     EXPECT_NE(dynamic_cast<const MeasurementCreatorIdleState*>(&creator.state()), nullptr);
 }
+
+// A label always reads the picture now on screen: another metric gives other values and units.
+TEST_F(CreatorTest, RelabellingReadsTheMetricOnScreen) {
+    press(kRight, QPoint(3, 4));
+    creator->mouseRelease(kRight, QPoint(3, 4), false);
+    press(kLeft, QPoint(8, 8));
+    creator->mouseMove(QPoint(16, 16), false);
+    creator->mouseRelease(kLeft, QPoint(16, 16), false);
+    ASSERT_EQ(finished.size(), 2u);
+
+    struct Case {
+        dovuvuda_metric::Metric metric;
+        float value;
+        const char* point;
+    } const cases[] = {
+        {dovuvuda_metric::TotalAnnualIlluminance{}, 121.5f, "12150.0 klux h"},
+        {dovuvuda_metric::DovuvudaAutonomy(300.0), 0.369f, "36.9 %"},
+        {dovuvuda_metric::DovuvudaFactor{}, 0.013f, "1.3 %"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Rgb> other(std::size_t(20 * 20), Rgb{c.value, c.value, c.value});
+        const MeasureData picture{&other, 20u, 20u, c.metric};
+        for (const auto& m : finished) relabelMeasurement(*m, picture);
+        EXPECT_EQ(finished[0]->label(), QString(c.point));
+        EXPECT_EQ(finished[1]->label(), QString(c.point) + " average");
+    }
+}

@@ -175,3 +175,23 @@ TEST(Measurement, DrawingMarksThePictureWhereTheMeasurementLies) {
     EXPECT_EQ(image.pixelColor(17, 15).alpha(), 255);                 // the dark cross, one up-left
     EXPECT_EQ(image.pixelColor(30, 20), QColor(255, 255, 255, 200));  // rectangle corner (10, 10) x 2
 }
+
+// A label over the brightest yellow of a map: white text on a dark plate, readable.
+TEST(Measurement, LabelsStandOutOnYellow) {
+    QImage image(200, 100, QImage::Format_ARGB32);
+    image.fill(QColor(255, 255, 0));
+    {
+        QPainter painter(&image);
+        PointMeasurement("36.9 %", QPoint(10, 10))
+            .draw(painter, MeasurementDrawParams{0, 0, 4.0f, 4.0f, 12, 5});
+    }
+    int dark = 0, white = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() < 90 && c.green() < 90) ++dark;
+            if (c.red() > 200 && c.green() > 200 && c.blue() > 200) ++white;
+        }
+    EXPECT_GT(dark, 100) << "the plate";
+    EXPECT_GT(white, 20) << "the text";
+}

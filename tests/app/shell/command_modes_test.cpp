@@ -189,10 +189,11 @@ TEST_F(Converters, ImportModePutsTheObjInPlace) {
 
     // An OBJ input is copied; the user's file stays where it is.
     const QString own = input("own.obj");
-    ASSERT_TRUE(write_all(own, "v 1 2 3\n"));
+    const QByteArray triangle("v 1 2 3\nv 2 3 4\nv 3 4 6\nf 1 2 3\n");
+    ASSERT_TRUE(write_all(own, triangle));
     EXPECT_EQ(import_mode(own, output), 0);
-    EXPECT_EQ(read_all(output), QByteArray("v 1 2 3\n"));
-    EXPECT_EQ(read_all(own), QByteArray("v 1 2 3\n"));
+    EXPECT_EQ(read_all(output), triangle);
+    EXPECT_EQ(read_all(own), triangle);
 
     // An output that cannot be written fails.
     EXPECT_EQ(import_mode(own, home.filePath("no/such/folder/out.obj")), 1);
@@ -202,7 +203,7 @@ TEST_F(Converters, ImportModePutsTheObjInPlace) {
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     EXPECT_EQ(import_mode(fifo, output), 1);
     EXPECT_EQ(testloadsave_mode(fifo), 1);
-    EXPECT_EQ(read_all(output), QByteArray("v 1 2 3\n"));
+    EXPECT_EQ(read_all(output), triangle);
 }
 
 TEST_F(Converters, ImportAndDumpJsonOnAFullDiskFailAndKeepTheOldFile) {
@@ -219,6 +220,34 @@ TEST_F(Converters, ImportAndDumpJsonOnAFullDiskFailAndKeepTheOldFile) {
     SOLMERE_NEED_TMPFS(disk);
     full_disk::expect_fails_on_full_tmpfs(disk, "out.obj", import);
     full_disk::expect_fails_on_full_tmpfs(disk, "stats.json", dump);
+}
+
+// The command modes refuse what the window refuses, with the window's reason, and exit 1.
+TEST_F(Converters, ModesRefuseAModelTheWindowRefuses) {
+    struct Case {
+        const char* name;
+        QByteArray text;
+        const char* reason;
+    } const cases[] = {
+        {"points.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\n", "The file holds no faces."},
+        {"empty.obj", "# nothing\n", "The file holds no vertices."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString obj = input(c.name);
+        ASSERT_TRUE(write_all(obj, c.text));
+        const QString output = home.filePath("out.obj");
+        const QString json = home.filePath("stats.json");
+        ASSERT_TRUE(write_all(output, "old"));
+        for (int mode = 0; mode < 2; ++mode) {
+            message_capture log;
+            EXPECT_EQ(mode == 0 ? import_mode(obj, output) : dumpjson_mode(obj, json), 1);
+            const QString all = log.criticals().join('|');
+            EXPECT_TRUE(all.contains(c.reason) && all.contains(obj)) << all.toStdString();
+        }
+        EXPECT_EQ(read_all(output), QByteArray("old"));
+        EXPECT_FALSE(QFileInfo::exists(json));
+    }
 }
 
 TEST_F(Converters, ImportModeNamesAMissingInput) {

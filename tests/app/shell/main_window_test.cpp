@@ -371,31 +371,88 @@ TEST_F(MainWindow, StartDialogChoicesReachTheWindow) {
     EXPECT_EQ(window.windowTitle(), title + " - " + path);
 }
 
-TEST_F(MainWindow, NewProjectAsksToSaveOnlyAfterTheSpacingIsChosen) {
+TEST_F(MainWindow, NewProjectTakesTheChosenSpacingAndLeavesTheOldViewsBehind) {
     const QString path = write_project("work.vuo", 3);
     main_frame window(title, QString());
     ASSERT_TRUE(window.open_project(path));
+    window.document().saved_views = std::make_shared<QMap<QString, camera>>();
+    window.document().saved_views->insert("Kitchen", camera());
 
-    prompts->grid_answers = {false};  // spacing cancelled: new project at once, old step
+    prompts->grid_answers = {false};  // spacing cancelled: new project with the old step
     window.on_new_layout(true);
-    EXPECT_TRUE(prompts->asked.isEmpty());
+    EXPECT_TRUE(prompts->asked.isEmpty()) << "an unchanged project is on disk as it is";
     EXPECT_EQ(window.windowTitle(), "Skorbel Solmere 3.1 - untitled.vuo");
     EXPECT_FLOAT_EQ(window.document().plan.grid_step, 1.0f);
+    EXPECT_TRUE(!window.document().saved_views || window.document().saved_views->isEmpty());
 
     ASSERT_TRUE(window.open_project(path));
     prompts->grid_answers = {true};
-    prompts->answers = {QMessageBox::Cancel};
     window.on_new_layout(true);
-    EXPECT_EQ(prompts->texts(), QStringList{"Do you want to save before creating a new project?"});
-    EXPECT_EQ(window.windowTitle(), title + " - " + path);  // nothing changed
-
-    prompts->grid_answers = {true};
-    prompts->answers = {QMessageBox::No};
-    window.on_new_layout(true);
-    EXPECT_EQ(window.windowTitle(), "Skorbel Solmere 3.1 - untitled.vuo");
     EXPECT_FLOAT_EQ(window.document().plan.grid_step, 0.5f);
     EXPECT_EQ(window.document().step_flags(), 0);
     EXPECT_EQ(enabled_tabs(window.tool_bar()), QList<Tab>{Tab::FloorWalls});
+    EXPECT_TRUE(window.is_saved()) << "an empty project holds nothing to save";
+}
+
+TEST_F(MainWindow, NewProjectNeverDropsUnsavedWorkWithoutAsking) {
+    const QString good = QDir(home.path()).filePath("kept");  // ".vuo" is appended
+    const QString unwritable = QDir(home.path()).filePath("missing-folder/x.vuo");
+    struct Case {
+        const char* name;
+        bool spacing_dialog;
+        QMessageBox::StandardButton answer;
+        QString save_as_name;  // empty: the dialog is cancelled
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"File > New, Cancel keeps everything", false, QMessageBox::Cancel, {}, false},
+        {"closing the box keeps everything", false, QMessageBox::NoButton, {}, false},
+        {"Discard starts anew", false, QMessageBox::No, {}, true},
+        {"Save as cancelled keeps everything", false, QMessageBox::Yes, {}, false},
+        {"a failed save keeps everything", false, QMessageBox::Yes, unwritable, false},
+        {"Save then start anew", false, QMessageBox::Yes, good, true},
+        {"after the spacing dialog too", true, QMessageBox::Cancel, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        main_frame window(title, QString());
+        window.on_new_layout(false);  // the start dialog's empty project
+        window.document().saved_views = std::make_shared<QMap<QString, camera>>();
+        window.document().saved_views->insert("Kitchen", camera());
+        const float latitude = window.document().location.latitude + 7.5f;
+        window.document().location.latitude = latitude;
+        window.on_modified();
+        prompts->asked.clear();
+        prompts->answers = {c.answer};
+        if (c.spacing_dialog) prompts->grid_answers = {true};
+        if (!c.save_as_name.isEmpty()) prompts->file_names = {c.save_as_name};
+
+        window.on_new_layout(c.spacing_dialog);
+        ASSERT_EQ(prompts->asked.size(), c.save_as_name == unwritable ? 2u : 1u);
+        EXPECT_EQ(prompts->asked[0].text, "Do you want to save before creating a new project?");
+        EXPECT_EQ(prompts->asked[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        const scene& doc = window.document();
+        if (c.replaced) {
+            EXPECT_NE(doc.location.latitude, latitude);
+            EXPECT_TRUE(!doc.saved_views || doc.saved_views->isEmpty());
+            EXPECT_EQ(window.windowTitle(), "Skorbel Solmere 3.1 - untitled.vuo");
+        } else {
+            EXPECT_EQ(doc.location.latitude, latitude);
+            ASSERT_TRUE(doc.saved_views);
+            EXPECT_TRUE(doc.saved_views->contains("Kitchen"));
+            EXPECT_FALSE(window.is_saved());
+        }
+        if (c.save_as_name == unwritable) EXPECT_EQ(prompts->asked[1].text, "Failed to save the VUO2 model.");
+        if (c.save_as_name == good) {
+            scene written;
+            ASSERT_TRUE(project_file::read(good + ".vuo", &written));
+            EXPECT_EQ(written.location.latitude, latitude);
+            ASSERT_TRUE(written.saved_views);
+            EXPECT_TRUE(written.saved_views->contains("Kitchen"));
+        }
+        prompts->file_names.clear();
+        prompts->grid_answers.clear();
+    }
 }
 
 TEST_F(MainWindow, AFileOpenEventOpensTheFileOnce) {

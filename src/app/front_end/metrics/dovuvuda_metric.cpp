@@ -153,7 +153,7 @@ QString metricUnit(const Metric& metric) {
                           [](const DovuvudaFactor&) { return QStringLiteral("%"); },
                           [](const DovuvudaAutonomy&) { return QStringLiteral("%"); },
                           [](const UsefulDovuvudaIlluminance&) { return QStringLiteral("%"); },
-                          [](const TotalAnnualIlluminance&) { return QStringLiteral("klux hrs"); },
+                          [](const TotalAnnualIlluminance&) { return QStringLiteral("klux h"); },
                           [](const auto&) { return QString(); },
                       },
                       metric);

@@ -184,10 +184,14 @@ void render_start::open_still_results(render_toolbox&, scene& document, bool pla
         std::unique_ptr<QImage> plan;
         if (document.imported_flag == 0 && document.current_camera.type == 0) {
             plan = std::make_unique<QImage>(render_plan_image(document, r.width, r.height));
-        } else {
+        }
+        if (!plan) {
             const render::SkyIlluminance sky = sky_record(document);
             imageSky = triple(sky.diffuse);
             imageExternal = sky.global_horizontal;
+        } else if (!zones) {
+            // Nothing else has measured the sky: the information panel would read 0 lux.
+            imageExternal = sky_record(document).global_horizontal;
         }
         camera = std::make_unique<StillImageManager>(
             r.result_type, imageSky, imageExternal, document.location, r.width, r.height,

@@ -18,6 +18,10 @@ void render_edit::activate() {
 
 void render_edit::show_help() { owner()->set_information_text(help_text(owner()->render.simulation_kind)); }
 
+void render_edit::update_toolbox() {
+    if (toolbox_) toolbox_->sensor_points_changed();
+}
+
 void render_edit::refresh_toolbox() {
     if (toolbox_ && owner()->sky_types_changed) toolbox_->update_render_type_availability();
 }

@@ -22,6 +22,9 @@ public:
     void show_help();
     // After the preferences were accepted: the sky list follows changed sky types.
     void refresh_toolbox();
+    // The project changed under the tool box (a sensor-point file loaded or cleared): the
+    // offered results follow at once.
+    void update_toolbox() override;
 
     static QString month_name(int month);
 

@@ -26,6 +26,7 @@
 #include "annual_illuminance.h"
 #include "dovuvuda_metric.h"
 #include "evaluation_task.h"
+#include "job_stop.h"
 #include "model/io/sensor_point_set.h"
 #include "model/scene.h"
 #include "p_time_edit.h"
@@ -126,12 +127,14 @@ render_toolbox::render_toolbox(render_edit* edit, scene* s, toolbox_widget* cont
     connect(ev, &TaskProgressReceiver::done, this, &render_toolbox::sensorPointEvaluationDone);
     connect(ev, &TaskProgressReceiver::progress, this, &render_toolbox::sensorPointEvaluationProgress);
     connect(ev, &TaskProgressReceiver::error, this, &render_toolbox::sensorPointEvaluationErrorOccured);
+    connect(ev, &TaskProgressReceiver::cancelled, this, &render_toolbox::sensorPointEvaluationCancelled);
     TaskProgressReceiver* an = annual_progress.get();
     connect(an, &TaskProgressReceiver::done, this,
             &render_toolbox::sensorPointAnnualIlluminanceCalculationFinished);
     connect(an, &TaskProgressReceiver::done, this, &render_toolbox::sensorPointEvaluationDone);
     connect(an, &TaskProgressReceiver::progress, this, &render_toolbox::sensorPointEvaluationProgress);
     connect(an, &TaskProgressReceiver::error, this, &render_toolbox::sensorPointEvaluationErrorOccured);
+    connect(an, &TaskProgressReceiver::cancelled, this, &render_toolbox::sensorPointEvaluationCancelled);
     connect(render_results, &QButtonGroup::idToggled, this, &render_toolbox::renderResultIdToggled);
     connect(evaluation_results, &QButtonGroup::idToggled, this, &render_toolbox::evaluationResultIdToggled);
 
@@ -149,6 +152,8 @@ render_toolbox::render_toolbox(render_edit* edit, scene* s, toolbox_widget* cont
 }
 
 render_toolbox::~render_toolbox() {
+    // A task still running has nobody left to report to: it stops.
+    if (running_stop_) running_stop_->request();
     if (progress_dialog) progress_dialog->deleteLater();
 }
 
@@ -511,6 +516,25 @@ QString render_toolbox::sensor_point_report_path(const QString& projectPath) {
     return folder + base + suffix;
 }
 
+std::shared_ptr<render::StopToken> render_toolbox::new_stop_token() {
+    running_stop_ = std::make_shared<render::StopToken>();
+    return running_stop_;
+}
+
+bool render_toolbox::evaluation_stopped() const {
+    return running_stop_ && running_stop_->requested();
+}
+
+void render_toolbox::cancel_evaluation() {
+    if (running_stop_) running_stop_->request();
+    // The dialog goes at once; the editor stays locked until the task has really ended.
+    if (progress_dialog) {
+        progress_dialog->setLabelText(tr("Cancelling..."));
+        progress_dialog->deleteLater();
+    }
+    progress_dialog = nullptr;
+}
+
 QProgressDialog* render_toolbox::current_progress_dialog() const {
     return progress_dialog;
 }
@@ -518,9 +542,11 @@ QProgressDialog* render_toolbox::current_progress_dialog() const {
 void render_toolbox::show_progress_dialog(
     const QString& label, const std::shared_ptr<sensor_point_evaluation::TaskProgressReceiver>&) {
     if (progress_dialog) progress_dialog->deleteLater();
-    auto* dialog = new QProgressDialog(label, QString(), 0, 1000, this);
-    dialog->setWindowFlags(Qt::Window | Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
-    dialog->setCancelButton(nullptr);
+    auto* dialog = new QProgressDialog(label, tr("Cancel"), 0, 1000, this);
+    dialog->setWindowFlags(Qt::Window | Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
+                           Qt::WindowCloseButtonHint);
+    // The Cancel button, the window's close button and Escape all end up here.
+    connect(dialog, &QProgressDialog::canceled, this, &render_toolbox::cancel_evaluation);
     dialog->setMinimumWidth(300);
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
@@ -562,6 +588,7 @@ void render_toolbox::render_selected() {
     task->evaluateZones = zones_available() && render_results->button(1)->isChecked();
     task->progressReceiver = evaluation_progress;
     task->resultReceiver = evaluation_result;
+    task->stopToken = new_stop_token();
     if (task->evaluateSensorPoints || task->evaluateZones)
         show_progress_dialog(tr("Simulating sensor points..."), evaluation_progress);
     launch(task);
@@ -646,6 +673,7 @@ void render_toolbox::simulateCBDM_selected() {
         task->evaluateSensorPoints = true;
     task->progressReceiver = annual_progress;
     task->resultReceiver = annual_result;
+    task->stopToken = new_stop_token();
     show_progress_dialog(tr("Simulating annual illuminance"), annual_progress);
     launch(task);
 }
@@ -803,6 +831,16 @@ void render_toolbox::update_render_type_availability() {
 }
 
 // --- render and evaluation results ----------------------------------------------------------
+
+void render_toolbox::sensor_points_changed() {
+    QAbstractButton* still = render_results->button(2);
+    still->setEnabled(render_results->button(0)->isEnabled() && sensor_points_available());
+    still->setChecked(sensor_points_available());
+    QAbstractButton* annual = evaluation_results->button(2);
+    const bool points_ok = !scene_->sensor_point_file_path.isEmpty();
+    annual->setEnabled(points_ok);
+    annual->setChecked(points_ok);
+}
 
 bool render_toolbox::zones_available() const {
     const int type = scene_->render.result_type;
@@ -985,6 +1023,8 @@ void render_toolbox::sensorPointEvaluationFinished() {
     set_central_widget_enabled(true);
     if (!evaluation_result || !evaluation_result->hasResult) return;
     sensor_point_evaluation::TaskResultReceiver<float> result = take_result(*evaluation_result);
+    // Finished just as the user stopped it: what was asked to stop opens nothing.
+    if (evaluation_stopped()) return;
 
     if (result.points && !result.points->empty())
         write_sensor_point_report(*result.points, result.externalIlluminance);
@@ -1014,6 +1054,7 @@ void render_toolbox::sensorPointAnnualIlluminanceCalculationFinished() {
     set_central_widget_enabled(true);
     if (!annual_result || !annual_result->hasResult) return;
     auto result = take_result(*annual_result);
+    if (evaluation_stopped()) return;
     if (render_start_hooks* hooks = start_hooks())
         hooks->open_annual_results(*this, *scene_, std::move(result));
 }
@@ -1032,5 +1073,19 @@ void render_toolbox::sensorPointEvaluationErrorOccured(QString message) {
     if (progress_dialog) progress_dialog->deleteLater();
     progress_dialog = nullptr;
     set_central_widget_enabled(true);
+    if (render::all_sessions_stopping()) return;  // the program is ending: nobody to tell
     user_prompts::current().warning(this, tr("Evaluation failed"), message);
+}
+
+void render_toolbox::sensorPointEvaluationCancelled(double progress) {
+    if (progress_dialog) progress_dialog->deleteLater();
+    progress_dialog = nullptr;
+    set_central_widget_enabled(true);
+    if (render::all_sessions_stopping()) return;
+    const int percent = static_cast<int>(std::clamp(progress, 0.0, 1.0) * 100.0);
+    user_prompts::current().information(
+        this, tr("Evaluation cancelled"),
+        tr("The evaluation was stopped after %1 % of its work. Nothing of it was kept; the project is "
+           "unchanged.")
+            .arg(percent));
 }

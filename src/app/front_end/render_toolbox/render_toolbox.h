@@ -28,6 +28,9 @@ class SpinBox;
 class ToolBoxButton;
 class render_edit;
 class scene;
+namespace render {
+class StopToken;
+}  // namespace render
 class toolbox_widget;
 
 // A resolution preset: id 0 "Low", 1 "Medium", 2 "High", 3 "Custom".
@@ -62,6 +65,9 @@ public:
     // Greys out the render types the view and mode cannot offer, selects a usable one and brings
     // every control in line with the stored settings; rebuilds the sky list.
     void update_render_type_availability();
+    // The project's sensor-point file was set or cleared: "Sensor Points" is offered (and
+    // checked) in both result groups exactly when it can be evaluated.
+    void sensor_points_changed();
 
     // The windows and dialogs of the layers above, installed once by the program (null: none).
     static void set_start_hooks(std::unique_ptr<render_start_hooks> hooks);
@@ -74,11 +80,14 @@ public:
     // fresh name in the user's own cache folder (empty when none can be made).
     static QString sensor_point_report_path(const QString& projectPath);
 
-    // A progress dialog without close or cancel button over 0..1000; locks the main window's
-    // editor until the task is done or failed. Removes an earlier one.
+    // A progress dialog over 0..1000 with a Cancel button; cancelling it, closing it or pressing
+    // Escape stops the running evaluation. Locks the main window's editor until the task is done,
+    // failed or stopped. Removes an earlier one.
     void show_progress_dialog(const QString& label,
                               const std::shared_ptr<sensor_point_evaluation::TaskProgressReceiver>& receiver);
     QProgressDialog* current_progress_dialog() const;
+    // The stop request of the evaluation last started (null before the first).
+    const std::shared_ptr<render::StopToken>& running_evaluation() const { return running_stop_; }
     scene* document() const { return scene_; }
     const std::shared_ptr<sensor_point_evaluation::TaskProgressReceiver>& instant_progress() const {
         return evaluation_progress;
@@ -153,6 +162,9 @@ public slots:
     void sensorPointEvaluationProgress(double progress);
     void sensorPointEvaluationDone();
     void sensorPointEvaluationErrorOccured(QString message);
+    void sensorPointEvaluationCancelled(double progress);
+    // Stops the running evaluation; its end is reported by sensorPointEvaluationCancelled.
+    void cancel_evaluation();
     void renderResultIdToggled(int id, bool checked);
     void evaluationResultIdToggled(int id, bool checked);
 
@@ -164,6 +176,10 @@ private:
     void set_central_widget_enabled(bool enabled);
     void write_sensor_point_report(const std::vector<float>& values, float externalIlluminance);
     static void launch(QRunnable* task);
+    // A fresh stop request for a task about to start.
+    std::shared_ptr<render::StopToken> new_stop_token();
+    // True when the user stopped the evaluation whose end is being reported.
+    bool evaluation_stopped() const;
 
     void switch_mode(int kind);
     bool zones_available() const;
@@ -187,6 +203,7 @@ private:
     scene* scene_;
     toolbox_widget* container_;
     QPointer<QProgressDialog> progress_dialog;
+    std::shared_ptr<render::StopToken> running_stop_;
 
     std::shared_ptr<sensor_point_evaluation::TaskProgressReceiver> evaluation_progress;
     std::shared_ptr<sensor_point_evaluation::TaskResultReceiver<float>> evaluation_result;

@@ -142,7 +142,7 @@ QByteArray zone_report::script(const dovuvuda_metric::Metric& metric, const QStr
 
 QString zone_report::write(const dovuvuda_metric::Metric& metric, const QString& path,
                            const QString& projectName, const std::vector<ZoneInfo>& zones,
-                           const QStringList& imagePaths) {
+                           const QStringList& imagePaths, bool open) {
     QByteArray page = html_template::loadResource(QStringLiteral(":/ZoneReport.html"));
     const QByteArray js = script(metric, projectName, zones, imagePaths);
     if (!page.isEmpty() && !js.isEmpty())
@@ -156,6 +156,6 @@ QString zone_report::write(const dovuvuda_metric::Metric& metric, const QString&
         !file.commit())
         return tr("Could not open file for writing: %1").arg(path);
 
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (open) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     return {};
 }

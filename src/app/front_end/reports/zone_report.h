@@ -16,11 +16,11 @@ class zone_report {
     Q_DECLARE_TR_FUNCTIONS(zone_report)
 
 public:
-    // Writes the page to path and opens it; an error text, empty on success. imagePaths holds one
-    // picture per zone, in zone order. A failed write keeps any old report at path.
+    // Writes the page to path and, when asked, opens it; an error text, empty on success.
+    // imagePaths holds one picture per zone, in zone order. A failed write keeps any old report.
     static QString write(const dovuvuda_metric::Metric& metric, const QString& path,
                          const QString& projectName, const std::vector<ZoneInfo>& zones,
-                         const QStringList& imagePaths);
+                         const QStringList& imagePaths, bool open = true);
 
     // The page script with its data filled in; empty when the script template is missing.
     static QByteArray script(const dovuvuda_metric::Metric& metric, const QString& projectName,

@@ -3,11 +3,13 @@
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QThreadPool>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 #include "evaluation_task.h"
 #include "input_parser.h"
@@ -152,8 +154,32 @@ bool genZoneDcm(int argc, char** argv, QTextStream& out) {
     }
     document->render.quality = quality;
 
+    // The computation runs for minutes: a line every two seconds says where it is. The task
+    // reports on its own thread; the lines are written here, on the waiting thread.
+    struct Reported {
+        std::mutex mutex;
+        QString status;
+        double progress = 0.0;
+    };
+    const auto reported = std::make_shared<Reported>();
+    const zone_modes::TaskObserver observer = [reported](const QString& status, double value) {
+        const std::lock_guard<std::mutex> lock(reported->mutex);
+        if (!status.isEmpty()) reported->status = status;
+        if (value >= 0.0) reported->progress = value;
+    };
+    QTimer ticker;
+    ticker.setInterval(zone_modes::progressLineInterval);
+    QObject::connect(&ticker, &QTimer::timeout, [&out, reported] {
+        const std::lock_guard<std::mutex> lock(reported->mutex);
+        out << (reported->status.isEmpty() ? QStringLiteral("Working") : reported->status) << ": "
+            << static_cast<int>(std::clamp(reported->progress, 0.0, 1.0) * 100.0) << " %" << Qt::endl;
+    });
+    ticker.start();
+
     DcmZoneList zones;
-    if (!zone_modes::computeZoneDcm(*document, usePatchCentres, out, zones)) {
+    const bool computed = zone_modes::computeZoneDcm(*document, usePatchCentres, out, zones, observer);
+    ticker.stop();
+    if (!computed) {
         out << "Aborting due to error in DCM calculation." << Qt::endl;
         return false;
     }

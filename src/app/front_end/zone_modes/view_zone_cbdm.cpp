@@ -25,7 +25,7 @@ QStringList viewZoneCbdmHelp() {
             QStringLiteral("  Input:"),
             QStringLiteral("    -h, --help: Show help"),
             QStringLiteral("    -isp: Interpolate sun position. Uses fixed dew point temperature of 11."),
-            QStringLiteral("    -fle: Use fixed lumionous efficacy instead of Perez."),
+            QStringLiteral("    -fle: Use fixed luminous efficacy instead of Perez."),
             QStringLiteral("    -image_height: Height of the output images."),
             QStringLiteral("    -image_width: Width of the output images."),
             QStringLiteral("    -w: EPW weather file"),

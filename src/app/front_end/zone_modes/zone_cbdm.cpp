@@ -88,7 +88,7 @@ QStringList zoneCbdmHelp() {
             QStringLiteral("  Input:"),
             QStringLiteral("    -h, --help: Show help"),
             QStringLiteral("    -isp: Interpolate sun position. Uses fixed dew point temperature of 11."),
-            QStringLiteral("    -fle: Use fixed lumionous efficacy instead of Perez."),
+            QStringLiteral("    -fle: Use fixed luminous efficacy instead of Perez."),
             QStringLiteral("    -image_height: Height of the output images."),
             QStringLiteral("    -image_width: Width of the output images."),
             QStringLiteral("    -w: EPW weather file"),
@@ -463,12 +463,12 @@ bool runZoneCbdm(const ZoneCbdmOptions& options, QTextStream& out) {
         const QString folder = outputFolder + QLatin1Char('/') + folderName;
         QDir().mkdir(folder);
         QString errorText;
-        if (!render_output::writeCbdmZoneReport(
-                zdcmBaseName, folder + QLatin1Char('/') + folderName + QStringLiteral(".html"), evaluation,
-                errorText)) {
+        const QString page = folder + QLatin1Char('/') + folderName + QStringLiteral(".html");
+        if (!render_output::writeCbdmZoneReport(zdcmBaseName, page, evaluation, errorText)) {
             out << "Error: Could not create report." << Qt::endl << errorText << Qt::endl;
             return false;
         }
+        out << "Report: " << QDir::toNativeSeparators(page) << Qt::endl;
     }
     if (!allWritten) {
         out << "Error: Not every report could be written to " << options.outputPath << Qt::endl;

@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 
+#include "render_output/cbdm_toolset.h"
 #include "render_output/cbdm_zone_evaluation.h"
 #include "render_output/zone_image_generator.h"
 
@@ -9,14 +10,10 @@ namespace zone_modes {
 
 namespace {
 
-bool isTotalAnnualIlluminance(const dovuvuda_metric::CbdmMetric& metric) {
-    return std::holds_alternative<dovuvuda_metric::TotalAnnualIlluminance>(metric);
-}
-
 bool servesReport(const dovuvuda_metric::CbdmMetric& metric) {
     return std::holds_alternative<dovuvuda_metric::DovuvudaAutonomy>(metric) ||
            std::holds_alternative<dovuvuda_metric::UsefulDovuvudaIlluminance>(metric) ||
-           isTotalAnnualIlluminance(metric);
+           dovuvuda_metric::isTotalAnnualIlluminance(metric);
 }
 
 }  // namespace
@@ -37,6 +34,7 @@ void ZoneMetricEvaluation::setOccupancy(const std::shared_ptr<cbdm::occupancy::F
 }
 
 void ZoneMetricEvaluation::setTotalAnnualIlluminanceRange(float minimum, float maximum) {
+    taiRangeSet_ = true;
     taiMinimum_ = minimum;
     taiMaximum_ = maximum;
 }
@@ -66,6 +64,13 @@ void ZoneMetricEvaluation::evaluate(const dovuvuda_metric::CbdmMetric& metric) {
         statistics.set_half_dovuvuda_fractions(f[0], f[1], f[2], f[3]);
         infos_.push_back(ZoneInfo{zones_[i].name, std::move(statistics)});
         values_.push_back(std::move(values));
+    }
+    // Without a range of its own, total annual illuminance is shown over the range of its data.
+    if (!taiRangeSet_ && dovuvuda_metric::isTotalAnnualIlluminance(metric_)) {
+        std::vector<float> all;
+        for (const auto& v : values_) all.insert(all.end(), v.begin(), v.end());
+        taiMinimum_ = 0.0f;
+        taiMaximum_ = render_output::niceRangeMaximum(std::move(all));
     }
 }
 
@@ -114,7 +119,7 @@ QImage ZoneMetricEvaluation::zoneImage(int index) const {
 
 render_output::LegendDescription ZoneMetricEvaluation::legendDescription() const {
     const dovuvuda_metric::Metric full = dovuvuda_metric::toMetric(metric_);
-    const bool total = isTotalAnnualIlluminance(metric_);
+    const bool total = dovuvuda_metric::isTotalAnnualIlluminance(metric_);
     return render_output::LegendDescription(dovuvuda_metric::metricSymbol(full),
                                             dovuvuda_metric::metricParameterText(full),
                                             render_output::FalseColor, map_, total ? taiMinimum_ : 0.0f,

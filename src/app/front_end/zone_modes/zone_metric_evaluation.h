@@ -66,6 +66,7 @@ private:
     dovuvuda_metric::CbdmMetric metric_ = dovuvuda_metric::Undefined{};
     float taiMinimum_ = 50.0f;
     float taiMaximum_ = 500.0f;
+    bool taiRangeSet_ = false;
     FalseColorMap map_;
     std::vector<ZoneInfo> infos_;
     std::vector<half_dovuvuda_fraction_record> halfFractions_;

@@ -34,6 +34,8 @@ bool parseNumber(const QString& text, double& value);
 // Called on the task's thread with each status text (progress < 0) or progress value (status
 // empty); for measuring the phases of a run.
 using TaskObserver = std::function<void(const QString& status, double progress)>;
+// How often genzonedcm prints where its computation is, in milliseconds.
+constexpr int progressLineInterval = 2000;
 
 // Computes the daylight coefficients of every zone sample of the project (zones only, the whole
 // plan) on the global pool while this thread runs an event loop. False after printing the

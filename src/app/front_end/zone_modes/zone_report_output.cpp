@@ -30,8 +30,9 @@ bool writeCbdmZoneReport(const QString& projectName, const QString& htmlPath,
         }
         imagePaths.append(path);
     }
+    // A command mode has nobody at a browser: it prints the report's path instead.
     errorText = zone_report::write(dovuvuda_metric::toMetric(source.metric()), htmlPath, projectName, zones,
-                                   imagePaths);
+                                   imagePaths, false);
     return errorText.isEmpty();
 }
 

@@ -636,7 +636,7 @@ void obj_mesh::finish_normals() {
     for (std::size_t t = 0; t * 3 < normal_indices.size(); ++t) {
         std::int32_t* n = &normal_indices[t * 3];
         if (n[0] != -1 && n[1] != -1 && n[2] != -1) continue;
-        if (n[0] != -1) qWarning() << "Missing index for only one vertex of the triangle??";
+        if (n[0] != -1) qDebug() << "Missing index for only one vertex of the triangle??";
         const float* p[3];
         for (int k = 0; k < 3; ++k) p[k] = &vertices[static_cast<std::size_t>(vertex_indices[t * 3 + k]) * 3];
         const float e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};

@@ -1872,7 +1872,7 @@ They are applicable in plan view and cross section renderings using Daylight Fac
 <context>
     <name>preferences_dialog</name>
     <message>
-        <source>Please select a program langauge from the list:</source>
+        <source>Please select a program language from the list:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

@@ -57,7 +57,7 @@ TEST(DovuvudaMetric, IdentifiersNamesAndUnits) {
     EXPECT_EQ(metricUnit(Illuminance()), QString("lux"));
     EXPECT_EQ(metricSymbol(Illuminance()), QString("I"));
     EXPECT_EQ(metricSymbol(DovuvudaFactor()), QString("DF"));
-    EXPECT_EQ(metricUnit(TotalAnnualIlluminance()), QString("klux hrs"));
+    EXPECT_EQ(metricUnit(TotalAnnualIlluminance()), QString("klux h"));
     EXPECT_EQ(metricSymbol(TotalAnnualIlluminance()), QString("TAI"));
     EXPECT_TRUE(metricUnit(AnnualHourlyIlluminance()).isEmpty());
     EXPECT_TRUE(metricSymbol(AnnualHourlyIlluminance()).isEmpty());

@@ -10,16 +10,22 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
+#include <csignal>
+#include <cstdio>
 #include <functional>
 
 #include "annual_illuminance.h"
 #include "annual_window_room.h"
+#include "edit_modes.h"
 #include "evaluation_task.h"
 #include "main_frame.h"
 #include "main_tool_bar.h"
@@ -34,6 +40,7 @@
 #include "render_start.h"
 #include "render_toolbox.h"
 #include "small_widgets.h"
+#include "start_up.h"
 #include "toolbox_widget.h"
 #include "user_prompts.h"
 #include "value_statistics.h"
@@ -343,6 +350,215 @@ TEST_F(RenderStartOnX, AnnualResultsOpenTheWindowsOfTheirParts) {
         QTest::qWait(20);
     }
 }
+
+// The progress dialog's own Cancel button, found as the user sees it.
+QPushButton* cancel_button(QProgressDialog* dialog) {
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->isVisible() && b->text() == QStringLiteral("Cancel")) return b;
+    return nullptr;
+}
+
+// How a running evaluation is stopped from the progress dialog.
+enum class StopBy { CancelButton, CloseButton };
+
+struct CancelCase {
+    const char* name;
+    bool annual;
+    StopBy how;
+};
+
+class CancelOnX : public RenderStartOnX, public ::testing::WithParamInterface<CancelCase> {};
+
+// The real photon module on a fine quality runs for minutes: Cancel must end it within a second,
+// keep the project as it was and open nothing.
+TEST_P(CancelOnX, StopsTheEvaluationAtOnce) {
+    const CancelCase& c = GetParam();
+    vorn_test::DeliveredPluginsWithAppm plugins(QStringLiteral(SOLMERE_BIN_DIR "/vornappm.so"));
+    ASSERT_TRUE(plugins.valid()) << "the daylight plug-ins are built";
+    const QString path = write_project();
+    main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
+    frame = &window;
+    ASSERT_NO_FATAL_FAILURE(show_main_window(window));
+    window.on_load_model(path);
+    scene& doc = window.document();
+    render_toolbox* tb = open_render_step(window);
+    ASSERT_NE(tb, nullptr);
+    QWidget* central = window.centralWidget();
+    if (c.annual) {
+        QTest::mouseClick(tb->annual_simulation_button, Qt::LeftButton);
+    } else {
+        QTest::mouseClick(tb->still_button, Qt::LeftButton);
+        tb->render_type_combo->setCurrentIndex(1);
+    }
+    QTest::qWait(20);
+    doc.render.quality = 10.0f;
+    const bool saved = window.is_saved();
+    prompts->boxes.clear();
+
+    QTest::mouseClick(c.annual ? tb->simulate_button : tb->render_button, Qt::LeftButton);
+    QPointer<QProgressDialog> dialog = tb->current_progress_dialog();
+    ASSERT_FALSE(dialog.isNull()) << "zones are evaluated before the picture";
+    ASSERT_TRUE(dialog->isVisible());
+    ASSERT_NE(tb->running_evaluation(), nullptr);
+    // Into the engine's work proper.
+    ASSERT_TRUE(wait_for([&] { return dialog && dialog->value() >= 100; }, 60000)) << dialog->value();
+    QTest::qWait(500);
+    ASSERT_TRUE(prompts->boxes.empty());
+
+    QElapsedTimer clock;
+    clock.start();
+    switch (c.how) {
+        case StopBy::CancelButton: {
+            QPushButton* cancel = cancel_button(dialog);
+            ASSERT_NE(cancel, nullptr);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            break;
+        }
+        case StopBy::CloseButton:
+            dialog->close();
+            break;
+    }
+    EXPECT_TRUE(wait_for([&] { return dialog.isNull(); }, 200)) << "the dialog goes at once";
+    ASSERT_TRUE(wait_for([&] { return !prompts->boxes.empty(); }, 5000)) << "the job reports its end";
+    const qint64 stopped = clock.elapsed();
+    EXPECT_LT(stopped, 1000) << "stopped within a second";
+    EXPECT_EQ(prompts->boxes[0].title, "Evaluation cancelled");
+    EXPECT_TRUE(prompts->boxes[0].text.contains(" % of its work")) << prompts->boxes[0].text.toStdString();
+    EXPECT_EQ(prompts->boxes.size(), 1u) << "no failure is reported";
+    EXPECT_TRUE(central->isEnabled());
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(1000)) << "no thread keeps computing";
+    QTest::qWait(100);
+    EXPECT_TRUE(opened.empty()) << "no results window";
+    EXPECT_TRUE(top_level<SensorPointReportWindow>("Sensor Point Report Export").empty());
+    EXPECT_FALSE(c.annual ? tb->annual_result_receiver()->hasResult : tb->instant_result()->hasResult);
+    EXPECT_EQ(window.is_saved(), saved) << "the project is unchanged";
+    EXPECT_EQ(doc.project_path, path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Evaluations, CancelOnX,
+                         ::testing::Values(CancelCase{"AnnualCancelButton", true, StopBy::CancelButton},
+                                           CancelCase{"AnnualCloseButton", true, StopBy::CloseButton},
+                                           CancelCase{"StillZonesCancelButton", false, StopBy::CancelButton}),
+                         [](const ::testing::TestParamInfo<CancelCase>& info) { return info.param.name; });
+
+// How the program is ended while an annual simulation runs.
+enum class QuitBy { Menu, WindowClose, Terminate };
+
+// The program's main loop over the main window, as the program runs it, in a process of its own:
+// the parent below starts this test binary again with the child's variables set. It opens the
+// project, starts an annual simulation on the real photon module, says "simulating" on its
+// output once the engine is at work and then quits the way it was asked to.
+TEST(QuitWhileSimulating, Child) {
+    const QString project = qEnvironmentVariable("SOLMERE_QUIT_CHILD_PROJECT");
+    if (project.isEmpty()) GTEST_SKIP() << "only started by QuitWhileSimulating.ProcessEndsAtOnce";
+    const int how = qEnvironmentVariableIntValue("SOLMERE_QUIT_CHILD_HOW");
+    class no_prompts : public user_prompts {
+    public:
+        QMessageBox::StandardButton ask(QWidget*, const message_box&) override { return QMessageBox::No; }
+        QString open_file_name(QWidget*, const QString&, const QString&, const QString&) override {
+            return {};
+        }
+        QString save_file_name(QWidget*, const QString&, const QString&, const QString&) override {
+            return {};
+        }
+        bool grid_spacing(QWidget*, float&) override { return false; }
+        int run(QDialog*) override { return QDialog::Rejected; }
+    };
+    user_prompts::install(std::make_unique<no_prompts>());
+    install_edit_modes();
+    install_render_start();
+    quit_on_termination_signals();
+    vorn_test::DeliveredPluginsWithAppm plugins(QStringLiteral(SOLMERE_BIN_DIR "/vornappm.so"));
+    main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
+    ASSERT_NO_FATAL_FAILURE(show_main_window(window));
+    window.on_load_model(project);
+    render_toolbox* tb = nullptr;
+    {
+        MainToolBar* tools = window.tool_bar();
+        QTabBar* bar = tools->tab_bar();
+        const int tab = static_cast<int>(tools->tabs().indexOf(MainToolBar::Render));
+        ASSERT_GE(tab, 0);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+        QTest::qWait(50);
+        auto* mode = dynamic_cast<render_edit*>(window.document().edit_mode(8));
+        ASSERT_NE(mode, nullptr);
+        tb = mode->controller();
+    }
+    ASSERT_NE(tb, nullptr);
+    QTest::mouseClick(tb->annual_simulation_button, Qt::LeftButton);
+    window.document().render.quality = 10.0f;
+    QTest::mouseClick(tb->simulate_button, Qt::LeftButton);
+    QPointer<QProgressDialog> dialog = tb->current_progress_dialog();
+    ASSERT_FALSE(dialog.isNull());
+    ASSERT_TRUE(wait_for([&] { return dialog && dialog->value() >= 100; }, 60000));
+    QTest::qWait(500);
+    QTimer::singleShot(0, &window, [&window, how] {
+        std::printf("simulating\n");
+        std::fflush(stdout);
+        if (how == static_cast<int>(QuitBy::Menu)) window.on_quit();
+        if (how == static_cast<int>(QuitBy::WindowClose)) window.close();
+        // Terminate: the parent sends the signal.
+    });
+    const int code = QApplication::exec();
+    std::printf("loop ended %d\n", code);
+    std::fflush(stdout);
+    end_running_jobs(code);
+    std::printf("ended %d\n", code);
+    std::fflush(stdout);
+    std::_Exit(0);  // the process's end is what the parent measures
+}
+
+class QuitWhileSimulating : public RenderStartOnX, public ::testing::WithParamInterface<QuitBy> {};
+
+TEST_P(QuitWhileSimulating, ProcessEndsAtOnce) {
+    const QString path = write_project();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SOLMERE_QUIT_CHILD_PROJECT", path);
+    env.insert("SOLMERE_QUIT_CHILD_HOW", QString::number(static_cast<int>(GetParam())));
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=QuitWhileSimulating.Child"});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    QByteArray output;
+    while (!output.contains("simulating\n") && child.state() == QProcess::Running) {
+        child.waitForReadyRead(100);
+        output += child.readAllStandardOutput();
+    }
+    ASSERT_TRUE(output.contains("simulating\n"))
+        << output.toStdString() << child.readAllStandardError().toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    if (GetParam() == QuitBy::Terminate) ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
+    const bool ended = child.waitForFinished(5000);
+    const qint64 took = clock.elapsed();
+    output += child.readAllStandardOutput();
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    ASSERT_TRUE(ended) << output.toStdString();
+    EXPECT_LT(took, 2000) << "the process is gone within 2 s";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    // The jobs ended in time by themselves: the hard end was not needed.
+    EXPECT_TRUE(output.contains(GetParam() == QuitBy::Terminate ? "\nended 143" : "\nended 0"))
+        << output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, QuitWhileSimulating,
+                         ::testing::Values(QuitBy::Menu, QuitBy::WindowClose, QuitBy::Terminate),
+                         [](const ::testing::TestParamInfo<QuitBy>& info) {
+                             switch (info.param) {
+                                 case QuitBy::Menu:
+                                     return std::string("Menu");
+                                 case QuitBy::WindowClose:
+                                     return std::string("WindowClose");
+                                 default:
+                                     return std::string("Terminate");
+                             }
+                         });
 
 TEST(RenderStartFlags, ViewpointFlagOnlyForPerspectiveResultsOtherThanDaylightFactor) {
     struct Case {

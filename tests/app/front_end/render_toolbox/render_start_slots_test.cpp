@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRunnable>
@@ -182,7 +183,7 @@ TEST_F(RenderStartSlots, SunPositionApproximationSwitchesBothCalculationFlags) {
     }
 }
 
-TEST_F(RenderStartSlots, SimulateTakesTheOutputAreaAndShowsAFixedProgressDialog) {
+TEST_F(RenderStartSlots, SimulateTakesTheOutputAreaAndShowsAProgressDialogThatCancels) {
     useWeather();
     s.current_camera.plan_area.set = 1;
     s.current_camera.plan_area.x1 = 1.0f;
@@ -207,11 +208,14 @@ TEST_F(RenderStartSlots, SimulateTakesTheOutputAreaAndShowsAFixedProgressDialog)
     QProgressDialog* dialog = tb.current_progress_dialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->labelText(), "Simulating annual illuminance");
-    EXPECT_TRUE(dialog->findChildren<QPushButton*>().isEmpty()) << "no cancel button";
+    ASSERT_EQ(dialog->findChildren<QPushButton*>().size(), 1);
+    EXPECT_EQ(dialog->findChildren<QPushButton*>()[0]->text(), "Cancel");
     const Qt::WindowFlags flags = dialog->windowFlags();
-    EXPECT_FALSE(flags.testFlag(Qt::WindowCloseButtonHint));
-    EXPECT_FALSE(flags.testFlag(Qt::WindowSystemMenuHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint)) << "closing it cancels";
     EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    ASSERT_NE(task->stopToken, nullptr);
+    EXPECT_EQ(task->stopToken, tb.running_evaluation());
+    EXPECT_FALSE(task->stopToken->requested());
     EXPECT_GE(dialog->minimumWidth(), 300);
     EXPECT_EQ(dialog->maximum(), 1000);
     ASSERT_EQ(calls.centralEnabled, std::vector<bool>{false});
@@ -220,6 +224,22 @@ TEST_F(RenderStartSlots, SimulateTakesTheOutputAreaAndShowsAFixedProgressDialog)
     EXPECT_EQ(dialog->value(), 456);
     emit tb.annual_progress_receiver()->progress(0.9999);
     EXPECT_EQ(dialog->value(), 999);
+
+    // Cancel asks the task to stop; its end unlocks the editor and says how far it came.
+    QPointer<QProgressDialog> watched = dialog;
+    dialog->findChildren<QPushButton*>()[0]->click();
+    EXPECT_TRUE(task->stopToken->requested());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_EQ(tb.current_progress_dialog(), nullptr);
+    EXPECT_EQ(calls.centralEnabled, std::vector<bool>{false}) << "locked until the task has ended";
+    prompts->boxes.clear();
+    emit tb.annual_progress_receiver()->cancelled(0.42);
+    EXPECT_EQ(calls.centralEnabled, (std::vector<bool>{false, true}));
+    ASSERT_EQ(prompts->boxes.size(), 1u);
+    EXPECT_EQ(prompts->boxes[0].title, "Evaluation cancelled");
+    EXPECT_TRUE(prompts->boxes[0].text.contains("after 42 % of its work"))
+        << prompts->boxes[0].text.toStdString();
 
     // Without an output area the workplane is not limited; unchecked boxes leave their parts out.
     s.current_camera.plan_area.set = 0;
@@ -230,6 +250,25 @@ TEST_F(RenderStartSlots, SimulateTakesTheOutputAreaAndShowsAFixedProgressDialog)
     ASSERT_NE(task, nullptr);
     EXPECT_FALSE(task->hasWorkplaneArea);
     EXPECT_FALSE(task->evaluateSensorPoints);
+}
+
+// Loading or clearing a sensor-point file while the Render step is open offers the points at once.
+TEST_F(RenderStartSlots, SensorPointFileIsOfferedAsSoonAsItIsLoaded) {
+    s.current_camera.type = 0;
+    s.render.result_type = 1;
+    render_toolbox& tb = open();
+    ASSERT_FALSE(tb.render_results->button(2)->isEnabled());
+    ASSERT_FALSE(tb.evaluation_results->button(2)->isEnabled());
+    s.sensor_point_file_path = writePoints("1 1 1 0 0 1\n");
+    mode.update_toolbox();  // the main window refreshes the current mode after loading the file
+    EXPECT_TRUE(tb.render_results->button(2)->isEnabled());
+    EXPECT_TRUE(tb.render_results->button(2)->isChecked());
+    EXPECT_TRUE(tb.evaluation_results->button(2)->isEnabled());
+    EXPECT_TRUE(tb.evaluation_results->button(2)->isChecked());
+    s.sensor_point_file_path.clear();
+    mode.update_toolbox();
+    EXPECT_FALSE(tb.render_results->button(2)->isEnabled());
+    EXPECT_FALSE(tb.evaluation_results->button(2)->isChecked());
 }
 
 TEST_F(RenderStartSlots, ImportedModelWithoutZoneMaterialsNeverEvaluatesZones) {

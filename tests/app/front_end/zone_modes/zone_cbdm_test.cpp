@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QUrl>
 #include <memory>
 #include <string>
 #include <vector>
@@ -363,6 +365,46 @@ TEST(ZoneCbdmRun, MetricLoopGoesOnAndNamesStayInside) {
     EXPECT_EQ(fileLines(o.outputPath + "/reference_TAI.txt").mid(5, 2), (QStringList{"1 zones", "../x"}));
 }
 
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public slots:
+    void open(const QUrl& url) { urls << url; }
+
+public:
+    QList<QUrl> urls;
+};
+
+// A command mode opens no browser: it names every page it wrote.
+TEST(ZoneCbdmRun, HtmlReportsArePrintedNotOpened) {
+    QTemporaryDir dir;
+    const QString zdcm = dir.filePath("ground.zdcm");
+    writeGroundZone(zdcm, "Room");
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    ZoneCbdmOptions o;
+    o.weatherPath = SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw";
+    o.zdcmPath = zdcm;
+    o.outputPath = dir.filePath("out");
+    o.occupancyFilter = std::make_shared<cbdm::occupancy::DovuvudaHoursFilter>();
+    o.metrics = {TotalAnnualIlluminance{}};
+    o.imageWidth = 120;
+    o.imageHeight = 80;
+    o.valid = true;
+    QString text;
+    QTextStream out(&text);
+    const bool ran = runZoneCbdm(o, out);
+    out.flush();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_TRUE(ran) << text.toStdString();
+    EXPECT_TRUE(catcher.urls.isEmpty());
+    QStringList pages;
+    for (const QString& line : linesOf(text))
+        if (line.startsWith("Report: ")) pages << line.mid(8);
+    ASSERT_EQ(pages.size(), 1) << text.toStdString();
+    EXPECT_TRUE(pages[0].endsWith(".html"));
+    EXPECT_TRUE(QFile::exists(pages[0])) << pages[0].toStdString();
+}
+
 TEST(ZoneCbdmRun, AFailedTextReportEndsTheRunAsFailed) {
     QTemporaryDir dir;
     const QString zdcm = dir.filePath("ground.zdcm");
@@ -563,3 +605,5 @@ TEST_F(ZoneCbdmProgram, HelpAndNoDisplay) {
 }
 
 }  // namespace
+
+#include "zone_cbdm_test.moc"
