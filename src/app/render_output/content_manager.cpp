@@ -24,7 +24,9 @@ DisplayImage CameraImageManager::currentImage() const {
 }
 
 MeasureData CameraImageManager::currentMeasureData() const {
-    return measureData(activeImageIndex());
+    MeasureData data = measureData(activeImageIndex());
+    if (data.metresPerPixel <= 0.0f) data.metresPerPixel = metresPerPixel_;
+    return data;
 }
 
 void CameraImageManager::updateCurrentInfo(InfoWidget& info) const {

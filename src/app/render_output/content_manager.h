@@ -60,6 +60,11 @@ public:
     virtual void updateInfo(InfoWidget& info, std::size_t index) const = 0;
     virtual void setupTools(ToolboxWidget& toolbox) = 0;
 
+    // Side of a pixel in metres for pictures of the work plane seen from above (0: no plan scale);
+    // the measurements of every image read it.
+    void setMetresPerPixel(float metres) { metresPerPixel_ = metres; }
+    float metresPerPixel() const { return metresPerPixel_; }
+
 signals:
     void beginRenderingImage(std::size_t id);
     void doneRenderingImage(std::size_t id);
@@ -69,6 +74,9 @@ signals:
     void newActiveImage();
     // The job could not run; its finish that follows does not make the images complete.
     void renderJobFailed(QString message);
+
+private:
+    float metresPerPixel_ = 0.0f;
 };
 
 // Managers of measured zones: one picture per zone, one zone current.

@@ -85,10 +85,36 @@ float PointMeasurement::area() const {
     return 0.0f;
 }
 
+QRect PointMeasurement::footprintRect(const MeasureData& picture) const {
+    int half = 0;
+    if (picture.metresPerPixel > 0.0f && std::isfinite(picture.metresPerPixel)) {
+        // A tiny scale must not make a point read far past the picture.
+        const float limit = float(std::max(picture.width, picture.height));
+        half =
+            int(std::min(std::floor(0.5f * kPointFootprintMetres / picture.metresPerPixel + 1e-4f), limit));
+    }
+    return QRect(position_ - QPoint(half, half), position_ + QPoint(half, half));
+}
+
 std::vector<float> PointMeasurement::values(const MeasureData& picture) const {
-    float s = 0.0f;
-    if (!pixelSample(picture, position_.x(), position_.y(), s)) s = 0.0f;
-    return {s};
+    const QRect r = footprintRect(picture);
+    if (r.width() == 1) {
+        float s = 0.0f;
+        if (!pixelSample(picture, position_.x(), position_.y(), s)) s = 0.0f;
+        return {s};
+    }
+    // Valid pixels as the area means count them: inside the picture and above zero.
+    double sum = 0.0;
+    std::size_t n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            float s = 0.0f;
+            if (pixelSample(picture, x, y, s) && s > 0.0f) {
+                sum += double(s);
+                ++n;
+            }
+        }
+    return {n > 0 ? float(sum / double(n)) : 0.0f};
 }
 
 // ---- rectangle ---------------------------------------------------------------------------------

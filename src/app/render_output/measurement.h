@@ -43,14 +43,24 @@ protected:
     QString label_;
 };
 
+// Side of the square around a point over which the point reads the mean, so that a reading of
+// a noisy plan picture agrees with the area means around it.
+constexpr float kPointFootprintMetres = 0.2f;
+
 class PointMeasurement : public Measurement {
 public:
     PointMeasurement(QString label, const QPoint& position);
 
+    // One value: the mean of the valid pixels (those an area mean reads) in the footprint square
+    // around the point, or the point's own pixel when the picture has no plan scale or the
+    // footprint is smaller than a pixel.
+    std::vector<float> values(const MeasureData& picture) const override;
+    // The pixels the point reads, both corners included.
+    QRect footprintRect(const MeasureData& picture) const;
+
     void draw(QPainter& painter, const MeasurementDrawParams& params) const override;
     bool contains(const QPoint& pixel) const override;
     float area() const override;
-    std::vector<float> values(const MeasureData& picture) const override;
 
     void setPosition(const QPoint& position) { position_ = position; }
     QPoint position() const { return position_; }

@@ -24,7 +24,11 @@ void relabelAverage(Measurement& m, const MeasureData* picture) {
 
 void relabelPoint(PointMeasurement& m, const MeasureData* picture) {
     const std::vector<float> samples = m.values(*picture);
-    m.setLabel(measurementValueText(samples.empty() ? 0.0f : samples.front(), picture->metric));
+    QString label = measurementValueText(samples.empty() ? 0.0f : samples.front(), picture->metric);
+    // A reading over a footprint says so, with the footprint's side.
+    if (m.footprintRect(*picture).width() > 1)
+        label += QStringLiteral(" (%1 m)").arg(QLocale().toString(double(kPointFootprintMetres), 'f', 1));
+    m.setLabel(label);
 }
 
 }  // namespace

@@ -28,6 +28,9 @@ struct MeasureData {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     dovuvuda_metric::Metric metric{};
+    // Side of a picture pixel in metres on the work plane; 0 when the picture has no plan scale
+    // (a perspective view).
+    float metresPerPixel = 0.0f;
 };
 
 struct LegendDescription {

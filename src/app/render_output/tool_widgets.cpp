@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "international_double_spin_box.h"
 #include "p_tab_bar.h"
 #include "p_widgets.h"
+#include "render_output/measurement.h"
 #include "small_widgets.h"
 
 namespace render_output {
@@ -97,9 +99,22 @@ bool ExposureWidget::syncFrom(const Tool* other, bool notify) {
 MeasureWidget::MeasureWidget(QWidget* parent) : Tool(parent), check_(new QCheckBox(tr("Grid values"), this)) {
     auto* layout = panelLayout(this, makeToolTitle(tr("Measure"), this));
     layout->addWidget(check_);
+    // Plan pictures are noisy pixel by pixel: points read the mean of a small square around them.
+    footprint_ = new QLabel(this);
+    footprint_->setToolTip(tr("On plan pictures a point and each grid value read the mean over a "
+                              "%1 m square around them; other pictures are read pixel by pixel.")
+                               .arg(QLocale().toString(double(kPointFootprintMetres), 'f', 1)));
+    layout->addWidget(footprint_);
+    showFootprint(false);
     layout->addStretch();
     connect(check_, &QCheckBox::stateChanged, this,
             [this](int state) { emit measurePointGridVisibilityChanged(state == Qt::Checked); });
+}
+
+void MeasureWidget::showFootprint(bool onPlan) {
+    footprint_->setText(
+        onPlan ? tr("Points: mean over %1 m").arg(QLocale().toString(double(kPointFootprintMetres), 'f', 1))
+               : tr("Points: one pixel"));
 }
 
 bool MeasureWidget::syncFrom(const Tool* other, bool notify) {

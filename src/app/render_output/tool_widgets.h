@@ -47,12 +47,16 @@ public:
     explicit MeasureWidget(QWidget* parent = nullptr);
     bool syncFrom(const Tool* other, bool notify) override;
     QCheckBox* checkBox() const { return check_; }
+    // Names what a point reads: the side of its square on a plan picture, else one pixel.
+    QLabel* footprintLabel() const { return footprint_; }
+    void showFootprint(bool onPlan);
 
 signals:
     void measurePointGridVisibilityChanged(bool visible);
 
 private:
     QCheckBox* check_ = nullptr;
+    QLabel* footprint_ = nullptr;
 };
 
 // The range that colour-mapping tool sets read.

@@ -406,7 +406,11 @@ void Window::refreshImage() {
 
 void Window::rebuildMeasurementCreator() {
     if (current_ && !current_->hasOverview() && current_->isMeasurable()) {
-        creator_ = std::make_unique<MeasurementCreator>(current_->currentMeasureData());
+        const MeasureData data = current_->currentMeasureData();
+        if (measureWidget_)
+            measureWidget_->showFootprint(PointMeasurement(QString(), QPoint()).footprintRect(data).width() >
+                                          1);
+        creator_ = std::make_unique<MeasurementCreator>(data);
         creator_->setMeasurementCreatedHandler([this](std::unique_ptr<Measurement>&& measurement) {
             measurements_.push_back(std::move(measurement));
             repaintCanvas();

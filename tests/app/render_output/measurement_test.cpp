@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 
 #include "render_output/measurement_creator.h"
@@ -194,4 +195,104 @@ TEST(Measurement, LabelsStandOutOnYellow) {
         }
     EXPECT_GT(dark, 100) << "the plate";
     EXPECT_GT(white, 20) << "the text";
+}
+
+namespace {
+
+// A w x h picture of noise around 1 (fixed seed) with a plan scale, some pixels black (off the plane).
+struct NoisyPicture {
+    NoisyPicture(int w, int h, float metresPerPixel) : pixels(std::size_t(w * h)) {
+        std::uint32_t state = 12345u;
+        for (Rgb& p : pixels) {
+            state = state * 1664525u + 1013904223u;
+            const float v = 0.2f + 1.6f * float(state >> 8) / float(1u << 24);
+            p = {v, v, v};
+        }
+        for (int x = 0; x < w; x += 7) pixels[std::size_t(x + (h / 2) * w)] = {0.0f, 0.0f, 0.0f};
+        data = MeasureData{&pixels, std::uint32_t(w), std::uint32_t(h), dovuvuda_metric::DovuvudaFactor{},
+                           metresPerPixel};
+    }
+    // Mean of the pixels above zero in the inclusive rectangle, clipped to the picture.
+    float mean(const QRect& r) const {
+        double sum = 0.0;
+        int n = 0;
+        for (int y = std::max(r.top(), 0); y <= std::min(r.bottom(), int(data.height) - 1); ++y)
+            for (int x = std::max(r.left(), 0); x <= std::min(r.right(), int(data.width) - 1); ++x) {
+                const float s = measurementSample(pixels[std::size_t(x) + std::size_t(y) * data.width]);
+                if (s > 0.0f) {
+                    sum += s;
+                    ++n;
+                }
+            }
+        return n ? float(sum / n) : 0.0f;
+    }
+    std::vector<Rgb> pixels;
+    MeasureData data;
+};
+
+}  // namespace
+
+TEST(Measurement, PointOnAPlanPictureReadsTheMeanOfItsFootprint) {
+    struct Case {
+        float metresPerPixel;
+        QPoint point;
+        int half;  // of the footprint square, in pixels
+    };
+    // 0.2 m at 1 cm per pixel: 10 pixels either side; at 4 cm, 2 (2.5 rounded down); black pixels
+    // and pixels outside the picture are left out as an area mean leaves them out.
+    const Case cases[] = {{0.01f, QPoint(30, 20), 10},
+                          {0.04f, QPoint(30, 20), 2},
+                          {0.01f, QPoint(3, 2), 10},
+                          {0.01f, QPoint(59, 39), 10},
+                          {0.04f, QPoint(7, 20), 2}};
+    for (const Case& c : cases) {
+        const NoisyPicture pic(60, 40, c.metresPerPixel);
+        const PointMeasurement point("", c.point);
+        const QRect footprint(c.point - QPoint(c.half, c.half), c.point + QPoint(c.half, c.half));
+        EXPECT_EQ(point.footprintRect(pic.data), footprint);
+        const std::vector<float> v = point.values(pic.data);
+        ASSERT_EQ(v.size(), 1u);
+        EXPECT_NEAR(v.front(), pic.mean(footprint), 1e-5f) << c.metresPerPixel << " " << c.point.x();
+        // The rectangle tool drawn over the same pixels gives the same mean (it leaves out its
+        // last column and row, hence the corner one further).
+        const std::vector<float> r =
+            RectangleMeasurement("", footprint.topLeft(), footprint.bottomRight() + QPoint(1, 1))
+                .values(pic.data);
+        ASSERT_FALSE(r.empty());
+        double sum = 0.0;
+        for (float s : r) sum += s;
+        EXPECT_NEAR(v.front(), float(sum / double(r.size())), 1e-5f);
+    }
+    // A scale far too small for the picture reads at most the whole picture.
+    const NoisyPicture tiny(60, 40, 1e-30f);
+    EXPECT_EQ(PointMeasurement("", QPoint(30, 20)).footprintRect(tiny.data),
+              QRect(QPoint(-30, -40), QPoint(90, 80)));
+    EXPECT_NEAR(PointMeasurement("", QPoint(30, 20)).values(tiny.data).front(),
+                tiny.mean(QRect(0, 0, 60, 40)), 1e-5f);
+    // Over 21 x 21 pixels of noise spread 0.2..1.8 the reading lies near the picture's mean 1,
+    // where a single pixel may lie anywhere in the spread.
+    const NoisyPicture fine(60, 40, 0.01f);
+    EXPECT_NEAR(PointMeasurement("", QPoint(30, 20)).values(fine.data).front(), 1.0f, 0.1f);
+}
+
+TEST(Measurement, PointWithoutAPlanScaleReadsItsOwnPixel) {
+    // No scale (a perspective view), or a footprint smaller than a pixel.
+    for (const float scale : {0.0f, -1.0f, 0.21f, 1.0f}) {
+        const NoisyPicture pic(60, 40, scale);
+        const PointMeasurement point("", QPoint(14, 20));  // a black pixel: still read
+        EXPECT_EQ(point.footprintRect(pic.data), QRect(14, 20, 1, 1));
+        EXPECT_EQ(point.values(pic.data), std::vector<float>{0.0f}) << scale;
+        EXPECT_EQ(PointMeasurement("", QPoint(5, 6)).values(pic.data),
+                  std::vector<float>{measurementSample(pic.pixels[5 + 6 * 60])});
+    }
+}
+
+TEST(Measurement, PointLabelNamesItsFootprint) {
+    const NoisyPicture scaled(60, 40, 0.01f), unscaled(60, 40, 0.0f);
+    PointMeasurement point("", QPoint(30, 10));
+    relabelMeasurement(point, scaled.data);
+    EXPECT_EQ(point.label(), measurementValueText(point.values(scaled.data).front(), scaled.data.metric) +
+                                 QStringLiteral(" (%1 m)").arg(QLocale().toString(0.2, 'f', 1)));
+    relabelMeasurement(point, unscaled.data);
+    EXPECT_EQ(point.label(), measurementValueText(point.values(unscaled.data).front(), unscaled.data.metric));
 }

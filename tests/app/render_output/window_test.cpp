@@ -364,6 +364,7 @@ TEST(ResultsWindow, MeasureGridAndItsRemoval) {
         s->camera->finish();
         grid->setChecked(true);
         EXPECT_EQ(w.measurements().size(), c.points) << c.w << "x" << c.h;
+        EXPECT_EQ(w.measureWidget()->footprintLabel()->text(), QStringLiteral("Points: one pixel"));
     }
 
     auto s = show(std::make_unique<PlayedCamera>(1, 160, 96), nullptr);
@@ -383,6 +384,33 @@ TEST(ResultsWindow, MeasureGridAndItsRemoval) {
     EXPECT_EQ(w.measurements().size(), 49u);
     w.measureWidget()->checkBox()->setChecked(false);
     EXPECT_TRUE(w.measurements().empty());
+}
+
+TEST(ResultsWindow, MeasureGridOnAPlanPictureReadsFootprintMeans) {
+    // 4 cm per pixel: each grid value is the mean of the 5 x 5 pixels around its point.
+    auto camera = std::make_unique<PlayedCamera>(1, 160, 96);
+    camera->setMetresPerPixel(0.04f);
+    // Uneven values, so that a mean differs from the middle pixel.
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 160; ++x) {
+            const float v = 0.1f + 0.1f * float((7 * x + 3 * y) % 5);
+            camera->frames[0][std::size_t(y * 160 + x)] = Rgb{v, v, v};
+        }
+    auto s = show(std::move(camera), nullptr);
+    Window& w = *s->window;
+    s->camera->finish();
+    EXPECT_EQ(w.measureWidget()->footprintLabel()->text(),
+              QStringLiteral("Points: mean over %1 m").arg(QLocale().toString(0.2, 'f', 1)));
+    w.measureWidget()->checkBox()->setChecked(true);
+    ASSERT_EQ(w.measurements().size(), 48u);
+    const auto* first = dynamic_cast<const PointMeasurement*>(w.measurements().front().get());
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->position(), QPoint(10, 8));
+    double sum = 0.0;
+    for (int y = 6; y <= 10; ++y)
+        for (int x = 8; x <= 12; ++x)
+            sum += measurementSample(s->camera->frames[0][std::size_t(y * 160 + x)]);
+    EXPECT_EQ(first->label(), w.locale().toString(sum / 25.0 * 100.0, 'f', 1));
 }
 
 TEST(ResultsWindow, OverviewClickSelectsAnImage) {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 
 #include "export_model.h"
 #include "main_frame.h"
@@ -55,6 +56,20 @@ render::SkyIlluminance sky_record(scene& document) {
     if (!geometry) return {};
     render::ExportModel model(document, *geometry);
     return render::compute_sky_illuminance(model);
+}
+
+// Side of a pixel in metres of a picture of `area` at the render size; 0 without a plan scale.
+float metres_per_pixel(const plan_extent& area, const render_settings& r) {
+    if (r.width <= 0 || r.height <= 0) return 0.0f;
+    const float m = std::max(std::fabs(area.x1 - area.x0) / float(r.width),
+                             std::fabs(area.y1 - area.y0) / float(r.height));
+    return std::isfinite(m) ? m : 0.0f;
+}
+
+// The plan scale of a rendering of the current camera: only a plan view has one.
+float camera_metres_per_pixel(const scene& document) {
+    if (document.current_camera.type != 0) return 0.0f;
+    return metres_per_pixel(plan_view_extent(document), document.render);
 }
 
 std::array<float, 3> triple(const float values[3]) {
@@ -143,6 +158,7 @@ void render_start::start_annual_overview(render_toolbox&, scene& document) {
     auto manager = std::make_unique<AnnualOverviewImageManager>(
         r.result_type, triple(sky.diffuse), sky.global_horizontal, document.location, r.width, r.height,
         std::move(toolset), std::move(job), plan);
+    manager->setMetresPerPixel(camera_metres_per_pixel(document));
     open_window(document, QObject::tr("Render"), render_start::perspective_flag(document), std::move(manager),
                 nullptr);
 }
@@ -158,6 +174,7 @@ void render_start::start_movie(render_toolbox&, scene& document) {
     auto manager = std::make_unique<MovieImageManager>(r.result_type, triple(sky.diffuse),
                                                        sky.global_horizontal, document.location, r.width,
                                                        r.height, std::move(job), plan, movie);
+    manager->setMetresPerPixel(camera_metres_per_pixel(document));
     open_window(document, QObject::tr("Render"), false, std::move(manager), nullptr);
 }
 
@@ -197,6 +214,7 @@ void render_start::open_still_results(render_toolbox&, scene& document, bool pla
             r.result_type, imageSky, imageExternal, document.location, r.width, r.height,
             std::make_unique<ColorMappingToolset>(document.colour_scale, document.render), std::move(job),
             std::move(plan));
+        camera->setMetresPerPixel(camera_metres_per_pixel(document));
     }
     if (!camera && !zones) return;
     open_window(document, QObject::tr("Render"), render_start::perspective_flag(document), std::move(camera),
@@ -249,6 +267,7 @@ void render_start::open_annual_results(render_toolbox& box, scene& document, Ann
             std::make_unique<UdiToolset>(document.colour_scale, document.render),
             std::make_unique<TotalAnnualIlluminanceToolset>(document.colour_scale, document.render), plan);
         content = std::make_unique<ZoneImageManagerWrapper>(std::move(manager));
+        content->setMetresPerPixel(metres_per_pixel(area, r));
     }
     std::unique_ptr<ZoneManager> zones;
     if (hasZones) {

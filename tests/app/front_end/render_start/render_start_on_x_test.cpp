@@ -30,6 +30,7 @@
 #include "main_frame.h"
 #include "main_tool_bar.h"
 #include "main_window_on_x.h"
+#include "model/plan/plan_gl.h"
 #include "model/project_file.h"
 #include "model/scene.h"
 #include "p_tab_bar.h"
@@ -230,7 +231,8 @@ TEST_F(RenderStartOnX, SimulateThenRenderTheWindowRoom) {
     ASSERT_NE(annual, nullptr);
     EXPECT_EQ(annual->windowTitle(), "Render");
     ASSERT_NE(annual->zoneManager(), nullptr);
-    EXPECT_NE(annual->cameraManager(), nullptr) << "the workplane";
+    ASSERT_NE(annual->cameraManager(), nullptr) << "the workplane";
+    EXPECT_GT(annual->cameraManager()->metresPerPixel(), 0.0f) << "points read a footprint on the plan";
     ASSERT_TRUE(wait_for([&] { return annual->zoneManager()->isGenerated(); }, 15000));
     ASSERT_GE(annual->zoneManager()->zoneCount(), 1u);
     const value_statistics& da = annual->zoneManager()->zoneInfo(0).statistics;
@@ -267,6 +269,11 @@ TEST_F(RenderStartOnX, SimulateThenRenderTheWindowRoom) {
     ASSERT_NE(still->cameraManager(), nullptr);
     ASSERT_TRUE(wait_for([&] { return still->cameraManager()->isFinished(); }, 20000));
     EXPECT_TRUE(still->cameraManager()->isImageReady(0));
+    // A plan view: the picture's scale is the plan frame's over the output size.
+    const plan_extent frame = plan_view_extent(doc);
+    EXPECT_NEAR(still->cameraManager()->metresPerPixel(),
+                std::max((frame.x1 - frame.x0) / 160.0f, (frame.y1 - frame.y0) / 100.0f), 1e-6f);
+    EXPECT_GT(still->cameraManager()->metresPerPixel(), 0.0f);
     QTest::qWait(100);
     // A picture of the window for a look by eye, when asked for.
     const QString shot = qEnvironmentVariable("SOLMERE_RESULTS_WINDOW_SHOT");
