@@ -475,6 +475,7 @@ TEST(House, OlderVersionGates) {
     house h;
     furnished(h);
     h.furniture.clear();
+    delete h.the_roof.openings;
     h.the_roof.openings = nullptr;
     delete wall_at(h, 1)->openings;
     wall_at(h, 1)->openings = nullptr;

@@ -447,7 +447,20 @@ long virtual_memory_kb() {
     return 0;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SOLMERE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOLMERE_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 TEST(Command, RunningOutOfMemoryEndsWithAMessage) {
+#ifdef SOLMERE_ADDRESS_SANITIZER
+    // AddressSanitizer reserves terabytes of shadow memory and aborts, rather than throwing, when
+    // an address-space limit stops it: there is nothing of the program's own to see then.
+    GTEST_SKIP() << "needs an address-space limit, which AddressSanitizer cannot run under";
+#endif
     int pipe_ends[2];
     ASSERT_EQ(pipe(pipe_ends), 0);
     const long limit_kb = virtual_memory_kb() + 256 * 1024;
