@@ -294,7 +294,7 @@ public:
     const char* name() const override { return "rtrt"; }
     void skip_frame(bool skip) override { skip_.store(skip); }
     bool render_frame(vornScene& scene, int pass, bool single) override {
-        std::lock_guard<std::mutex> lock(frame_mutex_);
+        std::lock_guard<std::recursive_mutex> lock(frame_mutex_);
         if (pass <= 1 || !initialised_for(scene)) init(scene);
         if (skip_.load()) return false;
         return Progressive::render_frame(scene, pass - 1, single);
@@ -311,11 +311,16 @@ public:
         frame_mutex_.unlock();
         return true;
     }
+    // The copy is made while no pass writes the frame; a caller holding a frame may ask too.
+    const unsigned char* get_byte_frame() override {
+        std::lock_guard<std::recursive_mutex> lock(frame_mutex_);
+        return Progressive::get_byte_frame();
+    }
 
 private:
     bool clone_ = false;
     std::atomic<bool> skip_{false};
-    std::mutex frame_mutex_;
+    std::recursive_mutex frame_mutex_;
 };
 
 // The offline sampler of the custom renderers: the progressive refinement of a final image,

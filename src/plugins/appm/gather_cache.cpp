@@ -45,6 +45,21 @@ struct Offsets {
 };
 const Offsets kOffsets;
 
+// Spins: a record is held only for one update and a few reads.
+class RecordLock {
+public:
+    explicit RecordLock(GatherRecord& r) : busy_(r.busy) {
+        while (__atomic_exchange_n(&busy_, uint8_t(1), __ATOMIC_ACQUIRE))
+            while (__atomic_load_n(&busy_, __ATOMIC_RELAXED)) APPM_PAUSE();
+    }
+    ~RecordLock() { __atomic_store_n(&busy_, uint8_t(0), __ATOMIC_RELEASE); }
+    RecordLock(const RecordLock&) = delete;
+    RecordLock& operator=(const RecordLock&) = delete;
+
+private:
+    uint8_t& busy_;
+};
+
 inline float fdot(const float a[3], const vornVector& b) {
     return static_cast<float>(a[0] * b.x + a[1] * b.y + a[2] * b.z);
 }
@@ -355,6 +370,9 @@ int GatherCache::smooth(vornColor& value, const GatherSample& s, int pass) {
             const float hgt = fdot(delta, ng);
             const float cosine = fdot(r->normal, ng);
             if (cosine > 0.98f && r2 < search2 && hgt > -0.5f * a && hgt < 2.4f * a) {
+                // Render threads share the records: each reads and updates one whole, so none
+                // sees another's update half done or loses it.
+                RecordLock held(*r);
                 const float R = r->radius;
                 const float eps = r2 / (R * R) + (1.0f - cosine);
                 const float reach = std::max(4.0f * w * r->min_distance, 2.0f * a);

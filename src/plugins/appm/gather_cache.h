@@ -27,6 +27,7 @@ struct GatherRecord {
     float radius;
     float min_distance;  // smallest gather distance seen
     uint8_t on_free_list;
+    uint8_t busy;  // held while a thread reads or updates the fields below the position
     uint16_t has_successor;
     int32_t vector_count;
     float mean_vector[3][3];  // per colour channel, a direction vector

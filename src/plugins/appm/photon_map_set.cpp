@@ -236,7 +236,6 @@ void PhotonMapSet::mark_visible(const vornVector& position, const vornVector& ge
                                 float radius) {
     if (!grid_) return;
     const uint8_t bit = direction_bit(geometric_normal);
-    // Plain byte writes: concurrent marks only ever add bits, a lost one is harmless.
     const double P[3] = {position.x, position.y, position.z};
     const double N[3] = {std::fabs(geometric_normal.x), std::fabs(geometric_normal.y),
                          std::fabs(geometric_normal.z)};
@@ -259,8 +258,9 @@ void PhotonMapSet::mark_visible(const vornVector& position, const vornVector& ge
     for (int z = lo[2]; z <= hi[2]; ++z)
         for (int y = lo[1]; y <= hi[1]; ++y)
             for (int x = lo[0]; x <= hi[0]; ++x) {
+                // Render threads mark the grid together: a lost bit would drop the photons there.
                 uint8_t& c = grid_[x + kGrid * (y + kGrid * z)];
-                if (!(c & bit)) c = static_cast<uint8_t>(c | bit);
+                if (!(__atomic_load_n(&c, __ATOMIC_RELAXED) & bit)) __atomic_fetch_or(&c, bit, __ATOMIC_RELAXED);
             }
 }
 

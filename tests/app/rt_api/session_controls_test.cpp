@@ -235,6 +235,23 @@ TEST(RtControls, ByteFrameIsHandedOutOncePerPass) {
     s.render_stop();
 }
 
+TEST(RtControls, ByteFrameWhileRenderingAndWhileAFrameIsHeld) {
+    PlaneScene p(0);
+    ASSERT_TRUE(p.ready);
+    vornRT_api& s = *p.o.session;
+    ASSERT_TRUE(s.render_begin());
+    ASSERT_TRUE(p.wait_for_passes(2));
+    // Taken while passes go on, and by a client that holds the frame (which must not block).
+    p.o.s().state()->frame_rendered.store(true);
+    EXPECT_NE(s.get_byte_frame(false), nullptr);
+    vornFrame frame{};
+    ASSERT_TRUE(s.get_frame(frame));
+    p.o.s().state()->frame_rendered.store(true);
+    EXPECT_NE(s.get_byte_frame(false), nullptr);
+    EXPECT_TRUE(s.release_frame(frame));
+    s.render_stop();
+}
+
 TEST(RtControls, StopFlagAndSceneUpdateClass) {
     vorn_test::MessageCapture messages;
     Owned bare;

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <random>
+#include <thread>
+#include <vector>
 
 using namespace vorn::appm;
 
@@ -132,6 +134,28 @@ TEST_F(GatherCacheTest, KeepingResetRecyclesRecordsWithFewSamples) {
     // A full reset forgets everything.
     cache.reset(false);
     EXPECT_EQ(cache.record_count(), 0);
+}
+
+TEST_F(GatherCacheTest, ThreadsSmoothingAtOneRecordLoseNoUpdate) {
+    vornColor first(1.0f);
+    cache.smooth(first, at(0, 0), 0);
+    ASSERT_EQ(cache.record_count(), 1);
+    // Render threads gather at the same spot: every sample is smoothed by the one record and
+    // counted in it; the value stays the constant it is fed.
+    constexpr int kThreads = 4, kSamples = 20000;
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kSamples; ++i) {
+                vornColor v(1.0f);
+                if (cache.smooth(v, at(0, 0), 0) != 1 || v.r != 1.0f) ++wrong[t];
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
+    EXPECT_EQ(cache.record_count(), 1);
+    EXPECT_EQ(record_at(vornVector(0, 0, 0))->plain_count, 1u + kThreads * kSamples);
 }
 
 TEST(GatherSmoothing, LaterPassesBlendBackTowardsTheSample) {
