@@ -28,6 +28,7 @@
 #include "serialize.h"
 #include "task_receivers.h"
 #include "vorn/messages.h"
+#include "renderer_bench_main.h"
 
 namespace {
 
@@ -156,13 +157,5 @@ BENCHMARK(BM_HouseDaylightFactor)
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);  // the renderer threads report into an event loop
-    serialize::registerSerializers();
-    render::set_verbosity_level(VORN_MSG_ERROR);
-    vorn_set_verbosity(VORN_MSG_ERROR);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_renderer_benchmarks(argc, argv, [] { serialize::registerSerializers(); });
 }

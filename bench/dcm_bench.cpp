@@ -27,6 +27,7 @@
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
 #include "vorn/types.h"
+#include "renderer_bench_main.h"
 
 namespace {
 
@@ -309,13 +310,4 @@ BENCHMARK(BM_IndirectDcmStop)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);  // the renderer threads report into an event loop
-    render::set_verbosity_level(VORN_MSG_ERROR);
-    vorn_set_verbosity(VORN_MSG_ERROR);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return run_renderer_benchmarks(argc, argv); }

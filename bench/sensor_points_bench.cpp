@@ -17,6 +17,7 @@
 #include "render_session.h"
 #include "sky_illuminance.h"
 #include "vorn/messages.h"
+#include "renderer_bench_main.h"
 
 namespace {
 
@@ -81,13 +82,4 @@ BENCHMARK(BM_SensorPointsOvercast)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);  // the renderer threads report into an event loop
-    render::set_verbosity_level(VORN_MSG_ERROR);
-    vorn_set_verbosity(VORN_MSG_ERROR);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return run_renderer_benchmarks(argc, argv); }

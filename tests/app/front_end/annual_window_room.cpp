@@ -1,7 +1,6 @@
 #include "annual_window_room.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -25,6 +24,7 @@
 #include "task_receivers.h"
 #include "vorn/plugin.h"
 #include "window_room.h"
+#include "run_task.h"
 
 namespace front_end_test {
 
@@ -130,13 +130,7 @@ AnnualWindowRoom evaluate(const ProjectLoader& load, const QByteArray& pointLine
     task->evaluateWorkplane = zones;
     task->progressReceiver = progress;
     task->resultReceiver = result;
-    // The engine reaches the evaluation's thread (this one) while it runs: keep its events going.
-    QEventLoop loop;
-    QObject::connect(progress.get(), &TaskProgressReceiver::done, &loop, &QEventLoop::quit);
-    QObject::connect(progress.get(), &TaskProgressReceiver::error, &loop, &QEventLoop::quit);
-    QThreadPool::globalInstance()->start(task);
-    loop.exec();
-    QThreadPool::globalInstance()->waitForDone();
+    front_end_test::run_task_until_done(task, progress);
 
     if (!room.error.isEmpty()) return room;
     if (!result->hasResult || !result->points || (zones && (!result->zones || !result->workplaneZones))) {

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <cstdio>
@@ -25,6 +24,7 @@
 #include "pane_model.h"
 #include "plugin_folder.h"
 #include "task_receivers.h"
+#include "run_task.h"
 
 using namespace sensor_point_evaluation;
 
@@ -121,12 +121,7 @@ TEST(SideLitRoom, DISABLED_DaylightAutonomyByDistanceFromTheWindow) {
     task->evaluateSensorPoints = true;
     task->progressReceiver = progress;
     task->resultReceiver = result;
-    QEventLoop loop;
-    QObject::connect(progress.get(), &TaskProgressReceiver::done, &loop, &QEventLoop::quit);
-    QObject::connect(progress.get(), &TaskProgressReceiver::error, &loop, &QEventLoop::quit);
-    QThreadPool::globalInstance()->start(task);
-    loop.exec();
-    QThreadPool::globalInstance()->waitForDone();
+    front_end_test::run_task_until_done(task, progress);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     ASSERT_TRUE(result->hasResult && result->points);
     const auto& values = *result->points;
@@ -195,12 +190,7 @@ TEST(ExampleHouse, DISABLED_DaylightAutonomyOfPointsAndWorkplane) {
     task->evaluateWorkplane = true;
     task->progressReceiver = progress;
     task->resultReceiver = result;
-    QEventLoop loop;
-    QObject::connect(progress.get(), &TaskProgressReceiver::done, &loop, &QEventLoop::quit);
-    QObject::connect(progress.get(), &TaskProgressReceiver::error, &loop, &QEventLoop::quit);
-    QThreadPool::globalInstance()->start(task);
-    loop.exec();
-    QThreadPool::globalInstance()->waitForDone();
+    front_end_test::run_task_until_done(task, progress);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     ASSERT_TRUE(result->hasResult && result->points && result->workplaneZones);
 

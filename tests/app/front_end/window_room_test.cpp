@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -18,6 +17,7 @@
 #include "model/scene.h"
 #include "point_evaluations.h"
 #include "vorn/plugin.h"
+#include "run_task.h"
 
 using namespace sensor_point_evaluation;
 
@@ -57,13 +57,7 @@ TEST(WindowRoom, DaylightFactorsOfASensorPointAndTheZone) {
     task->evaluateZones = true;
     task->progressReceiver = progress;
     task->resultReceiver = result;
-    // The engine reaches the evaluation's thread (this one) while it runs: keep its events going.
-    QEventLoop loop;
-    QObject::connect(progress.get(), &TaskProgressReceiver::done, &loop, &QEventLoop::quit);
-    QObject::connect(progress.get(), &TaskProgressReceiver::error, &loop, &QEventLoop::quit);
-    QThreadPool::globalInstance()->start(task);
-    loop.exec();
-    QThreadPool::globalInstance()->waitForDone();
+    front_end_test::run_task_until_done(task, progress);
     vorn_set_program_folder(nullptr);
 
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
@@ -130,12 +124,7 @@ TEST(WindowRoom, SensorPointReportOfTheIlluminance) {
     task->evaluateSensorPoints = true;
     task->progressReceiver = progress;
     task->resultReceiver = result;
-    QEventLoop loop;
-    QObject::connect(progress.get(), &TaskProgressReceiver::done, &loop, &QEventLoop::quit);
-    QObject::connect(progress.get(), &TaskProgressReceiver::error, &loop, &QEventLoop::quit);
-    QThreadPool::globalInstance()->start(task);
-    loop.exec();
-    QThreadPool::globalInstance()->waitForDone();
+    front_end_test::run_task_until_done(task, progress);
     vorn_set_program_folder(nullptr);
 
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();

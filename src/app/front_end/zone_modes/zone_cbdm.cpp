@@ -39,14 +39,6 @@ constexpr int maxIlluminance = 1000000;
 // The largest magnitude of a total annual illuminance mapping bound.
 constexpr double maxMappingValue = 1e9;
 
-// An integer within [low, high].
-bool parseIntIn(const QString& text, int& value, int low, int high) {
-    int v = 0;
-    if (!parseInt(text, v) || v < low || v > high) return false;
-    value = v;
-    return true;
-}
-
 // A finite number within [-maxMappingValue, maxMappingValue].
 bool parseMappingValue(const QString& text, float& value) {
     double v = 0.0;
