@@ -341,25 +341,31 @@ struct Points {
     render::EvaluationPointLists lists() const { return {positions, indices, normals}; }
 };
 
+// The indirect coefficients of the points in the closed room of reflectance rho under uniform
+// direct light.
+void closed_room_coefficients(const Points& points, float rho, std::vector<std::vector<float>>& c) {
+    scene document;
+    Room room(false, rho);
+    render::ExportModel model(document, room);
+    render::DcmSession session(model, sky_division::patches_145_dc, points.lists());
+    ASSERT_TRUE(session.usable());
+    render::IndirectDcmSettings settings;
+    settings.error_target = 0.004;
+    settings.max_chunks = 400;
+    QObject context;
+    ASSERT_TRUE(render::compute_indirect_dcm(session.session(), points.positions, points.indices,
+                                             points.normals, UniformIrradiance(), false, settings, c,
+                                             &context, {}));
+}
+
 // Where every surface of a closed room of reflectance rho gets the same direct irradiance E, so
 // does every point, and the interreflections add rho / (1 - rho) E everywhere.
 TEST_F(IndirectDcmAccuracy, ClosedRoomUnderUniformDirectLightGivesRhoOverOneMinusRho) {
     const Points points{
         {{1.0, 1.0, 0.8}, {4.5, 2.5, 2.0}, {3.0, 2.0, 1.5}}, {0, 0, 1}, {{0.0, 0.0, 1.0}, {1.0, 0.0, 0.0}}};
     for (float rho : {0.3f, 0.6f}) {
-        scene document;
-        Room room(false, rho);
-        render::ExportModel model(document, room);
-        render::DcmSession session(model, sky_division::patches_145_dc, points.lists());
-        ASSERT_TRUE(session.usable());
-        render::IndirectDcmSettings settings;
-        settings.error_target = 0.004;
-        settings.max_chunks = 400;
         std::vector<std::vector<float>> c;
-        QObject context;
-        ASSERT_TRUE(render::compute_indirect_dcm(session.session(), points.positions, points.indices,
-                                                 points.normals, UniformIrradiance(), false, settings, c,
-                                                 &context, {}));
+        ASSERT_NO_FATAL_FAILURE(closed_room_coefficients(points, rho, c));
         const double expected = rho / (1.0 - rho);
         ASSERT_EQ(c.size(), 3u);
         for (std::size_t i = 0; i < c.size(); ++i) {
@@ -381,19 +387,8 @@ TEST_F(IndirectDcmAccuracy, NeighbouringPointsSharingTheirPathsKeepTheClosedForm
                         {0, 0, 0, 0, 1, 1},
                         {{0.0, 0.0, 1.0}, {1.0, 0.0, 0.0}}};
     const float rho = 0.5f;
-    scene document;
-    Room room(false, rho);
-    render::ExportModel model(document, room);
-    render::DcmSession session(model, sky_division::patches_145_dc, points.lists());
-    ASSERT_TRUE(session.usable());
-    render::IndirectDcmSettings settings;
-    settings.error_target = 0.004;
-    settings.max_chunks = 400;
     std::vector<std::vector<float>> c;
-    QObject context;
-    ASSERT_TRUE(render::compute_indirect_dcm(session.session(), points.positions, points.indices,
-                                             points.normals, UniformIrradiance(), false, settings, c,
-                                             &context, {}));
+    ASSERT_NO_FATAL_FAILURE(closed_room_coefficients(points, rho, c));
     const double expected = rho / (1.0 - rho);
     ASSERT_EQ(c.size(), points.positions.size());
     for (std::size_t i = 0; i < c.size(); ++i) EXPECT_NEAR(c[i][0], expected, 0.015 * expected) << i;

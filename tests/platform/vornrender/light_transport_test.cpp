@@ -773,71 +773,53 @@ public:
     void* construct(void* m) const override { return new (m) CoverageDriver(); }
 };
 
-TEST(Progressive, EveryPixelOncePerPassAndProgressReachesOne) {
-    static const CoverageInstaller installer;
-    constexpr int W = 13, H = 7, kPasses = 3;
+// A w x h image of an empty scene rendered into the coverage driver, which logs every pixel.
+struct CoverageScene {
     CoverageLog log;
-    log.hits = std::vector<std::atomic<int>>(W * H);
-    log.width = W;
-    g_coverage = &log;
     Session s;
-    Materials m(s);
-    s.scene()->options.threads = 4;
-    vorn_register_output(s.scene(), "coverage", &installer);
-    camera(s.api(), {0, 0, 5}, {0, 0, -1}, vornColor(0.5f));
-    image(s.api(), W, H, kPasses, "coverage");
-    s.api().end_scene();
-    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
-    EXPECT_TRUE(s.render->render());
-    for (auto& h : log.hits) EXPECT_EQ(h.load(), kPasses);
-    EXPECT_EQ(vorn_progress_get(s.scene()), 1.0f);
-    g_coverage = nullptr;
+    Materials m{s};
+    CoverageScene(int w, int h, int passes, int threads) {
+        static const CoverageInstaller installer;
+        log.hits = std::vector<std::atomic<int>>(size_t(w * h));
+        log.width = w;
+        g_coverage = &log;
+        s.scene()->options.threads = threads;
+        vorn_register_output(s.scene(), "coverage", &installer);
+        camera(s.api(), {0, 0, 5}, {0, 0, -1}, vornColor(0.5f));
+        image(s.api(), w, h, passes, "coverage");
+        s.api().end_scene();
+    }
+    ~CoverageScene() { g_coverage = nullptr; }
+};
+
+TEST(Progressive, EveryPixelOncePerPassAndProgressReachesOne) {
+    constexpr int kPasses = 3;
+    CoverageScene c(13, 7, kPasses, 4);
+    ASSERT_TRUE(c.s.render->setup(VORN_SETUP_ALL));
+    EXPECT_TRUE(c.s.render->render());
+    for (auto& h : c.log.hits) EXPECT_EQ(h.load(), kPasses);
+    EXPECT_EQ(vorn_progress_get(c.s.scene()), 1.0f);
 }
 
 TEST(Progressive, StopRequestFromADriverEndsTheRendering) {
-    static const CoverageInstaller installer;
-    constexpr int W = 32, H = 32;
-    CoverageLog log;
-    log.hits = std::vector<std::atomic<int>>(W * H);
-    log.width = W;
-    log.stop_after = 3;
-    g_coverage = &log;
-    Session s;
-    Materials m(s);
-    s.scene()->options.threads = 2;
-    vorn_register_output(s.scene(), "coverage", &installer);
-    camera(s.api(), {0, 0, 5}, {0, 0, -1}, vornColor(0.5f));
-    image(s.api(), W, H, 50, "coverage");
-    s.api().end_scene();
-    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
-    EXPECT_FALSE(s.render->render());
-    EXPECT_LT(vorn_progress_get(s.scene()), 1.0f);
-    EXPECT_LT(log.blocks.load(), 64 * 50);
-    g_coverage = nullptr;
+    CoverageScene c(32, 32, 50, 2);
+    c.log.stop_after = 3;
+    ASSERT_TRUE(c.s.render->setup(VORN_SETUP_ALL));
+    EXPECT_FALSE(c.s.render->render());
+    EXPECT_LT(vorn_progress_get(c.s.scene()), 1.0f);
+    EXPECT_LT(c.log.blocks.load(), 64 * 50);
 }
 
 // A small image with the large blocks a program may ask for is still cut into enough blocks for
 // every thread (four each), and every pixel is rendered once per pass.
 TEST(Progressive, SmallImagesAreCutForAllThreads) {
-    static const CoverageInstaller installer;
-    constexpr int W = 60, H = 40, kPasses = 2;
-    CoverageLog log;
-    log.hits = std::vector<std::atomic<int>>(W * H);
-    log.width = W;
-    g_coverage = &log;
-    Session s;
-    Materials m(s);
-    s.scene()->options.threads = 16;
-    vorn_register_output(s.scene(), "coverage", &installer);
-    camera(s.api(), {0, 0, 5}, {0, 0, -1}, vornColor(0.5f));
-    image(s.api(), W, H, kPasses, "coverage");
-    s.api().end_scene();
-    s.scene()->options.block_size = 256;
-    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
-    EXPECT_TRUE(s.render->render());
-    for (auto& h : log.hits) EXPECT_EQ(h.load(), kPasses);
-    EXPECT_GE(log.blocks.load(), 4 * 16 * kPasses);
-    g_coverage = nullptr;
+    constexpr int kPasses = 2;
+    CoverageScene c(60, 40, kPasses, 16);
+    c.s.scene()->options.block_size = 256;
+    ASSERT_TRUE(c.s.render->setup(VORN_SETUP_ALL));
+    EXPECT_TRUE(c.s.render->render());
+    for (auto& h : c.log.hits) EXPECT_EQ(h.load(), kPasses);
+    EXPECT_GE(c.log.blocks.load(), 4 * 16 * kPasses);
 }
 
 // The same sunlit room corner rendered with 2 and with 16 threads.
