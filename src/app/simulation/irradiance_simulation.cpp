@@ -136,9 +136,13 @@ void SPGeometryIrradianceStrategy::accumulate(int thread, int thread_count, vorn
 
         vornIllum_api* module = scene_->illum;
         for (BlockRange::Cursor block(range); !block.exhausted(); block.next()) {
+            // A fine quality's pass takes seconds: a stop is seen between points, and the
+            // workers meet at the next pass's barrier, where thread 0 ends the run for all.
+            if (vorn_stop_requested(scene_)) break;
             std::fill(buffer.begin(), buffer.end(), vornColor());
             for (std::size_t u = block.begin(); u < block.end(); ++u) {
                 if (!module || !geometry_ || u >= geometry_->size()) continue;
+                if (vorn_stop_requested(scene_)) break;
                 const render::SensorPointSample s =
                     render::sensor_point_sample(positions, normal_indices, normals, u);
                 const render::SensorPointGeometry& square = (*geometry_)[u];

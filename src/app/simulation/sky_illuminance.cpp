@@ -150,6 +150,11 @@ bool compute_sensor_point_illuminance(ExportModel& model, const std::vector<vorn
 
     RenderSession session = open_render_session(model, settings, sky, *sun, providers);
     if (!session.scene) return false;
+    // A stop that came while the session opened ends the job before its first stage.
+    if (vorn_stop_requested(session.scene)) {
+        close_render_session(session);
+        return false;
+    }
     if (options_callback) options_callback(&session.scene->options);
 
     auto report = [&progress](double offset, double width) -> ProgressFunction {
@@ -186,6 +191,7 @@ bool compute_sensor_point_illuminance(ExportModel& model, const std::vector<vorn
                 index, component_output);
         }
     }
+    if (result && vorn_stop_requested(session.scene)) result = false;
     if (result) {
         auto strategy = std::make_unique<sensor_point_simulation::SPGeometryIrradianceStrategy>(geometry, f);
         strategy->set_run(run.seed, run.photon_visibility_filter);
@@ -258,6 +264,8 @@ void DiffuseHorizontalComponentSimulation::computeInto(vornRay& ray, const std::
         vornColor sum;
         if (environment_) {
             for (int j = 0; j < R; ++j) {
+                // A fine quality draws 65,536 directions: a stop is seen between rings.
+                if (vorn_stop_requested(ray.scene)) break;
                 for (int k = 0; k < per_ring; ++k) {
                     const float r1 = ray.uniform();
                     const float r2 = ray.uniform();

@@ -77,13 +77,14 @@ void Arena::free_all() {
 bool PhotonStore::allocate(uint32_t photons) {
     capacity_ = photons + 100;
     const size_t bytes = (static_cast<size_t>(capacity_) + 2) * sizeof(Photon) + kSlackBytes;
-    photons_ = static_cast<Photon*>(vorn_malloc2_aligned(bytes, kMemoryTag, 64));
+    // Zeroed by the system, page by page as photons arrive: a pass that stores few photons, or
+    // is stopped, never touches (or waits for) the rest of a store sized for the worst case.
+    photons_ = static_cast<Photon*>(vorn_calloc(1, bytes));
     if (!photons_) {
         vorn_critical("Out of memory initializing photon map with %u photons\n", photons);
         capacity_ = 0;  // every store attempt now fails the capacity test
         return false;
     }
-    std::memset(photons_, 0, bytes);
     return true;
 }
 
@@ -102,7 +103,7 @@ void PhotonStore::create(uint32_t photons, bool jitter_radius, int store_key, in
 void PhotonStore::resize(uint32_t photons) {
     if (photons == 0) return;
     if (photons + 100 != capacity_ || !photons_) {
-        vorn_free2_aligned(photons_);
+        vorn_free(photons_);
         photons_ = nullptr;
         allocate(photons);
     }
@@ -120,7 +121,7 @@ void PhotonStore::clear() {
 
 void PhotonStore::destroy() {
     clear();
-    vorn_free2_aligned(photons_);
+    vorn_free(photons_);
     photons_ = nullptr;
     capacity_ = 0;
 }
