@@ -94,8 +94,9 @@ TEST_F(DaylightEndToEnd, UnobstructedOvercastSkyGivesSevenNinthsPiTimesTheZenith
 }
 
 // At (2.0, 1.0, 0.85) the value is about 1370 lx: the sky component through the pane, integrated
-// by hand over the window (CIE overcast, Lz as logged, transmittance 0.8 falling off as the thin
-// glass does), is 1333 lx, and the dark room (0.1 / 0.2 / 0.3) adds a few tens of lux. The sky
+// by hand over the window (CIE overcast, Lz as logged, transmittance 0.8 falling off with the
+// faces' reflection alone), is 1333 lx, a little less with the absorbing pane, and the dark room
+// (0.1 / 0.2 / 0.3) adds a few tens of lux. The sky
 // through the window is 7 % of the hemisphere, so it is the direct environment sampling at the
 // work plane that decides the rendering's noise at quality 0 (16 camera samples a pixel).
 TEST_F(DaylightEndToEnd, PlanViewImageAgreesWithASensorPoint) {
