@@ -100,7 +100,8 @@ vec3 place_normal(const transform& p, const SUVector3D& n) {
     const double length = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
     if (!(length > 0.0) || !std::isfinite(length)) return {n.x, n.y, n.z};
     const double scale = (det < 0.0 ? -1.0 : 1.0) / length;
-    return {out[0] * scale, out[1] * scale, out[2] * scale};
+    // Adding zero turns a negative zero into zero, which "%f" would print as "-0.000000".
+    return {out[0] * scale + 0.0, out[1] * scale + 0.0, out[2] * scale + 0.0};
 }
 
 void collect_face(SUFaceRef face, std::vector<vec3>& vertices, std::vector<vec3>& normals,
