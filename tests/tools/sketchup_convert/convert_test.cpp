@@ -323,13 +323,13 @@ TEST(ConverterPieces, CompositeIsTheProductOfParentAndChild) {
     EXPECT_EQ(compose(sketchup_convert::identity_transform, t), t);
 }
 
-TEST(ConverterPieces, Utf8FromSdkStringKeepsEveryByte) {
+TEST_F(Conversion, Utf8FromSdkStringKeepsEveryByte) {
     SUInitialize();
     for (const std::string& text : {std::string(), std::string("a"), std::string("Bäckerei Glas 2")}) {
         // An SDK string filled through a layer name: write a one-layer model named so.
         SUStringRef s = SU_INVALID;
         ASSERT_EQ(SUStringCreate(&s), SU_ERROR_NONE);
-        const fs::path path = fs::temp_directory_path() / "sketchup_convert_string.skp";
+        const fs::path path = folder / "string.skp";
         std::ofstream(path) << R"({"format": "sketchup-layer-model", "version": 1, "layers": [{"name": ")"
                             << text << "\"}]}";
         SUModelRef model = SU_INVALID;
