@@ -147,7 +147,7 @@ void collect_face(SUFaceRef face, std::vector<vec3>& vertices, std::vector<vec3>
     const std::size_t base = vertices.size();
     for (std::size_t k = 0; k < got_points; ++k) {
         const double x = points[k].x, y = points[k].y, z = points[k].z;
-        // Element 15 scales by a product, as the SDK's placements are meant to be read here.
+        // Element 15, the homogeneous scale, multiplies the placed point.
         vertices.push_back({(p[0] * x + p[4] * y + p[8] * z + p[12]) * p[15],
                             (p[1] * x + p[5] * y + p[9] * z + p[13]) * p[15],
                             (p[2] * x + p[6] * y + p[10] * z + p[14]) * p[15]});
