@@ -7,11 +7,9 @@
 #include <QStringList>
 #include <memory>
 
-class QTemporaryDir;
+#include "model/io/converter_marker.h"
 
-// The first argument of the SketchUp and DWG converters; they refuse to run without it.
-inline constexpr char converter_marker[] = "obrant-conv-1";
-static_assert(sizeof(converter_marker) == 14, "the converters expect a 13-character marker");
+class QTemporaryDir;
 
 // Program file names in the program's folder.
 QString sketchup_converter_name();

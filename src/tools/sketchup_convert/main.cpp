@@ -1,0 +1,24 @@
+// Obrant_geometry_sketchup marker input.skp output.obj
+// Started by the program to import a SketchUp model: writes the OBJ file and its MTL file. Exit
+// code 0 when both are written, 1 when the model cannot be read or a file cannot be written (one
+// line on standard error says why), -1 without the program's marker.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "model/io/converter_marker.h"
+#include "sketchup_convert.h"
+
+int main(int argc, char** argv) {
+    if (argc < 4) return -1;
+    constexpr std::size_t marker_length = sizeof(converter_marker) - 1;
+    if (std::strlen(argv[1]) != marker_length || std::memcmp(argv[1], converter_marker, marker_length) != 0)
+        return -1;
+    std::string failure;
+    if (!sketchup_convert::convert_model(argv[2], argv[3], failure)) {
+        std::fprintf(stderr, "%s\n", failure.c_str());
+        return 1;
+    }
+    return 0;
+}
