@@ -73,6 +73,44 @@ bool replace_file(const QString& source, const QString& target) {
     return out.commit();
 }
 
+// A converter writes its materials beside its OBJ in the job's private folder, which goes with the
+// job: the MTL file goes beside the output under the output's name (blanks, which would split the
+// reference, become underscores), and the output's mtllib line names it. The MTL file is in place
+// before the OBJ that names it. Without a material file the OBJ is copied as it is.
+bool place_converted(const QString& converted, const QString& output) {
+    QFile in(converted);
+    if (!NFileCheck::isRegularFile(converted) || !in.open(QIODevice::ReadOnly)) return false;
+    const QDir from = QFileInfo(converted).absoluteDir();
+    const QFileInfo target(output);
+    QString mtl_name = target.completeBaseName() + QStringLiteral(".mtl");
+    for (QChar& c : mtl_name)
+        if (c.isSpace()) c = QLatin1Char('_');
+    bool placed = false;
+    NSaveFile out(output);
+    if (!out.open()) return false;
+    while (!in.atEnd()) {
+        QByteArray line = in.readLine(1 << 20);
+        if (line.isEmpty() && in.error() != QFileDevice::NoError) {
+            out.cancel();
+            return false;
+        }
+        if (line.startsWith("mtllib ")) {
+            const QString named = QString::fromUtf8(line.mid(7).trimmed());
+            const QString source = from.filePath(QFileInfo(named).fileName());
+            if (!named.isEmpty() && NFileCheck::isRegularFile(source)) {
+                if (!placed && !replace_file(source, target.absoluteDir().filePath(mtl_name))) {
+                    out.cancel();
+                    return false;
+                }
+                placed = true;
+                line = "mtllib " + mtl_name.toUtf8() + "\n";
+            }
+        }
+        if (!out.write(line)) return false;
+    }
+    return out.commit();
+}
+
 }  // namespace
 
 QString obj_problem(const QString& obj_path, bool converted, bool read, const imported_model& model) {
@@ -124,8 +162,9 @@ int import_mode(const QString& input, const QString& output) {
         qCritical().noquote() << "Could not read converted file:" << converted;
         return 1;
     }
-    if (!usable_obj(input, converted, job.status() != model_import::obj_file)) return 1;
-    if (!replace_file(converted, output)) {
+    const bool from_converter = job.status() != model_import::obj_file;
+    if (!usable_obj(input, converted, from_converter)) return 1;
+    if (!(from_converter ? place_converted(converted, output) : replace_file(converted, output))) {
         qCritical().noquote() << "Could not write all data to:" << output;
         return 1;
     }

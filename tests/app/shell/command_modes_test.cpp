@@ -18,6 +18,7 @@
 #include "main_frame.h"
 #include "main_tool_bar.h"
 #include "model/diagnostics.h"
+#include "model/io/imported_model.h"
 #include "model/io/model_import.h"
 #include "test_support.h"
 
@@ -180,6 +181,15 @@ TEST_F(Converters, ImportModePutsTheObjInPlace) {
     ASSERT_TRUE(write_all(output, "old"));
     EXPECT_EQ(import_mode(input("house.skp"), output), 0);
     EXPECT_TRUE(read_all(output).contains("f 1 2 3"));
+    // The converter's materials come along under the output's name, and the OBJ names them.
+    EXPECT_TRUE(read_all(output).startsWith("mtllib out.mtl\n")) << read_all(output).constData();
+    EXPECT_EQ(read_all(home.filePath("out.mtl")), "newmtl a\nKd 1 1 1\n");
+    const QString blanks = home.filePath("my house.obj");
+    EXPECT_EQ(import_mode(input("house.skp"), blanks), 0);
+    EXPECT_TRUE(read_all(blanks).startsWith("mtllib my_house.mtl\n"));
+    imported_model model;
+    ASSERT_TRUE(model.import_obj(blanks));
+    EXPECT_EQ(read_all(home.filePath("my_house.mtl")), "newmtl a\nKd 1 1 1\n");
 
     // A failed conversion leaves the old output alone.
     behave("3");
