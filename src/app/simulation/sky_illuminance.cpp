@@ -99,7 +99,8 @@ SkyIlluminance compute_sky_illuminance(ExportModel& model) {
     CIE2003SkyShaderCreator sky;
     std::unique_ptr<SunProviderCreator> sun = sun_provider_for(model);
     std::vector<GeometryProvider*> providers;
-    RenderSession session = open_render_session(model, model.settings(), sky, *sun, providers);
+    // The sky and the sun are evaluated directly: nothing reads a photon map here.
+    RenderSession session = open_render_session(model, model.settings(), sky, *sun, providers, false);
     SkyIlluminance record;
     if (session.render) {
         if (!evaluate_sky_illuminance(session.scene, *session.render->scene_api(), model, record))
