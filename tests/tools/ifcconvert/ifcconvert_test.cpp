@@ -2,10 +2,12 @@
 // meter, the context selection and the OBJ text.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QString>
 #include <cmath>
+#include <cstdio>
 
 #include "convert_ifc.h"
 #include "geometry_collector.h"
@@ -283,6 +285,7 @@ TEST_F(KitFile, WritesTheObjLayout) {
     EXPECT_EQ(l[22], "g Project:0YvctVUKr0kugbFTf53O9L");
     EXPECT_EQ(l[25], "f 4//2 5//2 6//2");
     EXPECT_EQ(l[26], "f 7//3 8//3 9//3");
+    EXPECT_EQ(ifc_convert::obj_text(records).find('\r'), std::string::npos);
 
     EXPECT_EQ(ifc_convert::obj_number(-0.0f), "-0.0000000000");
     EXPECT_EQ(ifc_convert::obj_number(12000.0f), "12000.0000000000");
@@ -315,8 +318,19 @@ TEST_F(KitFile, ReportsFailuresWithTheirMessages) {
         {data("wall_ifc4_metre.ifc"), dir.path(),
          QString::fromStdString("Error loading file: Could not write " + dir.path())},
     };
+    // Larger than the kit reads: refused before it is read (a sparse file costs no space).
+    TempFolder big;
+    {
+        std::FILE* f = std::fopen(big.file("huge.ifc").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(ftruncate(fileno(f), (off_t(2) << 30) + 1), 0);
+        std::fclose(f);
+    }
+    const Case too_large = {big.file("huge.ifc"), dir.file("a.obj"), "Error loading file: File too large"};
     ifc_sdk::uninitialize();
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.push_back(too_large);
+    for (const Case& c : all) {
         ifc_convert::IfcObjOutput output(c.output);
         testing::internal::CaptureStdout();
         const ifc_convert::ConversionResult r = ifc_convert::convert_ifc(c.input, output);

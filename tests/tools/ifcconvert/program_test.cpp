@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QDir>
 #include <QString>
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include "full_disk.h"
 #include "ifc_sdk/ifc_sdk.h"
 #include "model/diagnostics.h"
 #include "model/io/imported_model.h"
@@ -24,6 +26,10 @@ std::string data(const std::string& name) {
 }
 
 const std::string converter = std::string(SOLMERE_BIN_DIR) + "/ifcconvert";
+
+std::string b64(const std::string& s) {
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size())).toBase64().toStdString();
+}
 
 std::vector<std::string> converter_arguments(const std::string& input, const std::string& output) {
     std::vector<std::string> out;
@@ -95,6 +101,67 @@ TEST(IfcConvertProgram, WithoutBothPathsEndsWithOneAndWritesNothing) {
         EXPECT_EQ(r.out + r.err, "");
         EXPECT_TRUE(work.entries().empty());
     }
+}
+
+// The decoding as the program sees it: whether the wall file is read and the OBJ file written
+// where the items say.
+TEST(IfcConvertProgram, ReadsItsPathsFromTheItemsAsDecoded) {
+    TempFolder work;
+    const std::string wall = data("wall_ifc4_metre.ifc");
+    // A decoded item without a blank is its own value: "11" names the file "11".
+    write_file(work.file("11"), read_file(wall));
+    std::string out = work.file("o.obj");
+    // Make "12 <out>" a whole number of Base64 groups, so that one more character is a lone one.
+    while ((3 + out.size()) % 3 != 0) out = work.file("x" + out.substr(work.path().size() + 1));
+    struct Case {
+        const char* what;
+        std::vector<std::string> items;
+        int exit_code;
+    };
+    const Case cases[] = {
+        {"plain items", {b64("11 " + wall), b64("12 " + out)}, 0},
+        {"quoted items lose their first and last byte",
+         {"\"" + b64("11 " + wall) + "\"", "\"" + b64("12 " + out) + "!"},
+         0},
+        {"the later of two inputs wins",
+         {b64("11 " + work.file("none.ifc")), b64("11 " + wall), b64("12 " + out)},
+         0},
+        {"the earlier of two inputs is dropped",
+         {b64("11 " + wall), b64("11 " + work.file("none.ifc")), b64("12 " + out)},
+         1},
+        {"a bare key is its own value", {"MTE=", b64("12 " + out)}, 0},
+        {"decoding stops at \"-\", \"_\" and \"=\"",
+         {b64("11 " + wall) + "-" + b64("x"), b64("12 " + out) + "_QUJD"},
+         0},
+        {"a lone leftover character adds nothing", {b64("11 " + wall), b64("12 " + out) + "Q"}, 0},
+        {"a lone double quote and other keys are stored, not read",
+         {"\"", b64("7 seven"), b64("11 " + wall), b64("12 " + out)},
+         0},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(out);
+        const ProcessResult r = run_process(converter, c.items, work.path());
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.what;
+        EXPECT_EQ(file_exists(out), c.exit_code == 0) << c.what;
+        if (c.exit_code == 0) {
+            EXPECT_EQ(parse_obj(read_file(out)).faces, 12u) << c.what;
+        }
+        std::filesystem::remove(out);
+        EXPECT_EQ(work.entries(), std::vector<std::string>{"11"}) << c.what;
+    }
+}
+
+TEST(IfcConvertProgram, LeavesNoPartialFileOnAFullDisk) {
+    TempFolder work;
+    const auto save = [](const QString& path) {
+        return run_process(converter, converter_arguments(data("wall_ifc4_metre.ifc"), path.toStdString()),
+                           "")
+                   .exit_code == 0;
+    };
+    full_disk::expect_fails_with_size_limit(QString::fromStdString(work.path()), "out.obj", save);
+    full_disk::small_tmpfs disk;
+    SOLMERE_NEED_TMPFS(disk);
+    full_disk::expect_fails_on_full_tmpfs(disk, "out.obj", save);
 }
 
 TEST(IfcConvertProgram, ConvertsAWallInMetresToMillimetres) {
