@@ -319,7 +319,10 @@ void registerStaticModules(const std::vector<std::string>& names) {
 
 bool initModule(const std::string& name) {
     Runtime& r = runtime();
-    if (std::find(r.registered.begin(), r.registered.end(), name) == r.registered.end()) return false;
+    // The kit's own database and graphics modules are always there; other modules only when
+    // the program registered them (there is no bitmap device module on this machine).
+    const bool own = name == "TD_DbRoot.so" || name == "TD_Gs.so";
+    if (!own && std::find(r.registered.begin(), r.registered.end(), name) == r.registered.end()) return false;
     if (std::find(r.initialised.begin(), r.initialised.end(), name) == r.initialised.end())
         r.initialised.push_back(name);
     return true;

@@ -64,7 +64,7 @@ public:
     int passes = 0;
 };
 
-class Kit : public ::testing::Test {
+class IfcKit : public ::testing::Test {
 protected:
     void SetUp() override {
         ifc_sdk::initialize(services);
@@ -91,7 +91,7 @@ protected:
     std::string folder;
 };
 
-TEST_F(Kit, AnswersAttributesByNameAsTextAndIdList) {
+TEST_F(IfcKit, AnswersAttributesByNameAsTextAndIdList) {
     const auto f = load(data("wall_ifc4_metre.ifc"));
     EXPECT_EQ(f->schema(), "IFC4");
     const auto contexts = f->extent("IfcGeometricRepresentationContext");
@@ -128,7 +128,7 @@ TEST_F(Kit, AnswersAttributesByNameAsTextAndIdList) {
     EXPECT_FALSE(f->exists(other.id(40)));
 }
 
-TEST_F(Kit, DrawsProductsWithTheirShapeRepresentationsNestedInMillimetres) {
+TEST_F(IfcKit, DrawsProductsWithTheirShapeRepresentationsNestedInMillimetres) {
     const auto f = load(data("wall_ifc4_metre.ifc"));
     ASSERT_EQ(f->setContextSelection({f->id(20), f->id(24)}), 0);
     Recorder r;
@@ -149,6 +149,13 @@ TEST_F(Kit, DrawsProductsWithTheirShapeRepresentationsNestedInMillimetres) {
             EXPECT_GE(p.z, -1e-6);
             EXPECT_LE(p.z, 3000 + 1e-6);
         }
+    // The box (a taller solid here) is geometry too: only the selection keeps it out.
+    ASSERT_EQ(f->setContextSelection({f->id(24), f->id(25)}), 0);
+    Recorder boxed;
+    f->vectorize(boxed);
+    ASSERT_EQ(boxed.drawn.size(), 3u);
+    EXPECT_EQ(boxed.drawn[2].handle, 70);
+    EXPECT_EQ(boxed.drawn[2].triangles.size(), 12u);
     // Nothing selected, nothing drawn; an id that is no context is refused.
     ASSERT_EQ(f->setContextSelection({}), 0);
     Recorder none;
@@ -157,7 +164,7 @@ TEST_F(Kit, DrawsProductsWithTheirShapeRepresentationsNestedInMillimetres) {
     EXPECT_NE(f->setContextSelection({f->id(40)}), 0);
 }
 
-TEST_F(Kit, LoadsIfc2x3IntoTheSameGeometry) {
+TEST_F(IfcKit, LoadsIfc2x3IntoTheSameGeometry) {
     const auto f = load(data("wall_ifc2x3.ifc"));
     EXPECT_EQ(f->schema(), "IFC2X3");
     EXPECT_EQ(f->typeName(f->id(40)), "IfcWallStandardCase");
@@ -175,7 +182,7 @@ TEST_F(Kit, LoadsIfc2x3IntoTheSameGeometry) {
     EXPECT_NEAR(hi, 12000, 1e-6);
 }
 
-TEST_F(Kit, LeavesSpacesOpeningsAndVirtualElementsUndrawnAndCutsOpenings) {
+TEST_F(IfcKit, LeavesSpacesOpeningsAndVirtualElementsUndrawnAndCutsOpenings) {
     const auto f = load(data("space_opening.ifc"));
     ASSERT_EQ(f->setContextSelection({f->id(20), f->id(23)}), 0);
     Recorder r;
@@ -191,7 +198,7 @@ TEST_F(Kit, LeavesSpacesOpeningsAndVirtualElementsUndrawnAndCutsOpenings) {
     EXPECT_TRUE(opening_edge);
 }
 
-TEST_F(Kit, RefusesWhatItCannotRead) {
+TEST_F(IfcKit, RefusesWhatItCannotRead) {
     ifc_sdk::File f;
     EXPECT_EQ(f.readFile(folder + "/missing.ifc"), ifc_sdk::eCantOpenFile);
     EXPECT_EQ(f.readFile(folder), ifc_sdk::eCantOpenFile);  // a folder
@@ -220,7 +227,7 @@ TEST_F(Kit, RefusesWhatItCannotRead) {
     EXPECT_EQ(code_of(data("wall_ifc4_metre.ifc")), ifc_sdk::eNullPtr);
 }
 
-TEST_F(Kit, ReadsBackWhatItsWriterWrote) {
+TEST_F(IfcKit, ReadsBackWhatItsWriterWrote) {
     ifc_sdk::ModelWriter writer;
     const std::string a = writer.addWall({"North", 0, 0, 4000, 200, 3000});
     const std::string b = writer.addWall({"", 0, 5000, 2000, 300, 2500});

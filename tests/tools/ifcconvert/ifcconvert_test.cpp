@@ -203,7 +203,7 @@ TEST(OdExIfcHostAppProgressMeter, PrintsWhenTheStepPassesSevenTenthsOfAPercent) 
     EXPECT_EQ(meter.count(), 10);  // a disabled meter still counts
 }
 
-class KitFile : public ::testing::Test {
+class IfcKitFile : public ::testing::Test {
 protected:
     void SetUp() override {
         services.meter().setDisabled(true);
@@ -224,7 +224,7 @@ protected:
     ifc_convert::MyServices services;
 };
 
-TEST_F(KitFile, SelectsModelContextsAndBodySubContexts) {
+TEST_F(IfcKitFile, SelectsModelContextsAndBodySubContexts) {
     struct Case {
         const char* file;
         std::vector<std::int64_t> selection;
@@ -259,7 +259,7 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-TEST_F(KitFile, WritesTheObjLayout) {
+TEST_F(IfcKitFile, WritesTheObjLayout) {
     const std::string head =
         "\n#########\n## Generated with Vantor IFC to Obj Converter - Tarvell\n#########\no IFC.obj\ng "
         "default\n";
@@ -292,7 +292,7 @@ TEST_F(KitFile, WritesTheObjLayout) {
     EXPECT_EQ(ifc_convert::obj_number(1e20f), "100000002004087734272.0000000000");
 }
 
-TEST_F(KitFile, LabelsEntitiesByNameOrTypeAndGlobalId) {
+TEST_F(IfcKitFile, LabelsEntitiesByNameOrTypeAndGlobalId) {
     const auto wall4 = load("wall_ifc4_metre.ifc");
     const auto wall2 = load("wall_ifc2x3.ifc");
     EXPECT_EQ(ifc_convert::entityLabel(wall4->id(40)), "Wall A:2O2Fr$t4X7Zf8NOew3FLOH");
@@ -302,7 +302,7 @@ TEST_F(KitFile, LabelsEntitiesByNameOrTypeAndGlobalId) {
     EXPECT_EQ(ifc_convert::entityLabel(wall4->id(12345)), ":\xFF");
 }
 
-TEST_F(KitFile, ReportsFailuresWithTheirMessages) {
+TEST_F(IfcKitFile, ReportsFailuresWithTheirMessages) {
     TempFolder dir;
     struct Case {
         std::string input, output;

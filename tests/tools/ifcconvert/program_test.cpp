@@ -236,7 +236,7 @@ TEST(IfcConvertProgram, FailsOnFilesItCannotReadWithoutAWord) {
 }
 
 // The main program with the real converter in its folder.
-class MainProgram : public ::testing::Test {
+class ObrantIfcImport : public ::testing::Test {
 protected:
     ProcessResult import(const std::string& input, const std::string& output) {
         return run_process(std::string(SOLMERE_BIN_DIR) + "/obrant", {"-import", input, output}, home.path(),
@@ -247,7 +247,7 @@ protected:
     TempFolder home;
 };
 
-TEST_F(MainProgram, ImportsAnIfcWallAsMetresThroughTheConverter) {
+TEST_F(ObrantIfcImport, ImportsAnIfcWallAsMetresThroughTheConverter) {
     const std::string input = home.file("wall.ifc"), output = home.file("out.obj");
     write_file(input, read_file(data("wall_ifc4_metre.ifc")));
     const ProcessResult r = import(input, output);
@@ -267,7 +267,7 @@ TEST_F(MainProgram, ImportsAnIfcWallAsMetresThroughTheConverter) {
     EXPECT_NEAR(size[2], 3.0f, 1e-4);
 }
 
-TEST_F(MainProgram, ReportsAnUnreadableIfcFile) {
+TEST_F(ObrantIfcImport, ReportsAnUnreadableIfcFile) {
     const std::string input = home.file("broken.ifc"), output = home.file("out.obj");
     write_file(input, "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n#1=IFCWALL(");
     const ProcessResult r = import(input, output);
