@@ -92,9 +92,13 @@ void write_obj(const std::vector<IfcEntityRecord>& records,
             buf.clear();
         }
     };
-    buf +=
-        "\n#########\n## Generated with Vantor IFC to Obj Converter - Tarvell\n#########\no IFC.obj\ng "
-        "default\n";
+    // The stream starts with a line break of its own, before the comment lines.
+    buf += "\n";
+    buf += "#########\n";
+    buf += "## Generated with Vantor IFC to Obj Converter - Tarvell\n";
+    buf += "#########\n";
+    buf += "o IFC.obj\n";
+    buf += "g default\n";
     for (const IfcEntityRecord& r : records)
         for (const IfcTriangle& t : r.triangles)
             for (const auto& v : t.v) {
@@ -122,12 +126,17 @@ void write_obj(const std::vector<IfcEntityRecord>& records,
         buf += "g " + g.label + "\nusemtl " + g.label + "\ns off\n";
         for (const Face& f : g.faces) {
             buf += "f ";
-            for (const std::uint64_t v : {f.v1, f.v2, f.v3}) {
-                if (v != f.v1) buf += ' ';
-                append_index(buf, v);
-                buf += "//";
-                append_index(buf, f.n);
-            }
+            append_index(buf, f.v1);
+            buf += "//";
+            append_index(buf, f.n);
+            buf += ' ';
+            append_index(buf, f.v2);
+            buf += "//";
+            append_index(buf, f.n);
+            buf += ' ';
+            append_index(buf, f.v3);
+            buf += "//";
+            append_index(buf, f.n);
             buf += '\n';
             flush(false);
         }
