@@ -31,11 +31,9 @@ void SimpleView::beginUpdate() {
 }
 
 void SimpleView::beginDrawable(const ifc_sdk::ObjectId& id) {
-    bool opens = false;
-    if (!id.isNull()) {
-        if (!id.file->exists(id)) throw ifc_sdk::Error(ifc_sdk::eNotThatKindOfClass);
-        opens = id.file->typeName(id) != "IfcShapeRepresentation";
-    }
+    // A drawable without an IFC instance behind it draws into whatever is open; a shape
+    // representation draws into the product that owns it.
+    const bool opens = !id.isNull() && id.file->exists(id) && id.file->typeName(id) != "IfcShapeRepresentation";
     if (opens) collector_->beginEntity(id);
     opened_.push_back(opens);
 }

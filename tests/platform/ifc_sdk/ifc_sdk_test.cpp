@@ -262,3 +262,54 @@ TEST_F(IfcKit, ReadsBackWhatItsWriterWrote) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged files: bytes of the data section changed, cut out or put in. The kit raises only its
+// own errors and never crashes.
+TEST_F(IfcKit, SurvivesDamagedFiles) {
+    const std::vector<std::string> sources = {read_all(data("wall_ifc4_metre.ifc")),
+                                              read_all(data("space_opening.ifc")),
+                                              read_all(data("wall_ifc2x3.ifc"))};
+    static const std::string tokens[] = {"#9999", ",",  "(",  ")", "$",  "1.E400",
+                                         "-0.",   "#1", "''", "*", ".X."};
+    static const char bytes[] = "#,()$*.0123456789-E'=;ABC ";
+    std::mt19937 random(2026);
+    int drawn = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::string s = sources[random() % sources.size()];
+        const std::size_t head = s.find("DATA;") + 5, tail = s.rfind("ENDSEC;");
+        for (int k = 1 + static_cast<int>(random() % 6); k > 0; --k) {
+            const std::size_t at = head + random() % (tail - head);
+            switch (random() % 3) {
+                case 0:
+                    s[at] = bytes[random() % (sizeof bytes - 1)];
+                    break;
+                case 1:
+                    s.erase(at, std::min<std::size_t>(1 + random() % 20, tail - at));
+                    break;
+                default:
+                    s.insert(at, tokens[random() % std::size(tokens)]);
+                    break;
+            }
+        }
+        const std::string path = write("damaged.ifc", s);
+        try {
+            ifc_sdk::File f;
+            if (f.readFile(path) != ifc_sdk::eOk || f.composeEntities() != ifc_sdk::eOk) continue;
+            std::vector<ifc_sdk::ObjectId> all;
+            for (const char* type :
+                 {"IfcGeometricRepresentationContext", "IfcGeometricRepresentationSubContext"})
+                if (const auto e = f.extent(type)) all.insert(all.end(), e->begin(), e->end());
+            ASSERT_EQ(f.setContextSelection(all), 0);
+            Recorder r;
+            f.vectorize(r);
+            EXPECT_TRUE(r.open.empty());
+            drawn += !r.drawn.empty();
+        } catch (const ifc_sdk::Error&) {
+        }
+    }
+    EXPECT_GT(drawn, 100);  // most damage leaves something to draw
+}
+
+}  // namespace
