@@ -246,6 +246,45 @@ TEST_F(IfcKitFile, SelectsModelContextsAndBodySubContexts) {
     }
 }
 
+TEST_F(IfcKitFile, ShapeRepresentationsDrawIntoTheirProduct) {
+    const auto f = load("wall_ifc4_metre.ifc");
+    auto collector = std::make_shared<ifc_convert::IfcGeometryCollector>();
+    auto device = ifc_convert::GsSimpleDevice::createObject(collector);
+    ifc_convert::SimpleView& view = device->view();
+    const ifc_sdk::Point3d tri[3] = {pt(0, 0, 0), pt(1, 0, 0), pt(0, 1, 0)};
+    const auto draw = [&](std::int64_t handle, const std::function<void()>& inside) {
+        view.beginDrawable(f->id(handle));
+        inside();
+        view.endDrawable(f->id(handle));
+    };
+    const auto polygon = [&] { view.polygon(3, tri, nullptr); };
+    collector->beginEntity(f->id(1));  // left over from an earlier pass
+    view.beginUpdate();
+    draw(60, polygon);  // a representation with no product open: dropped
+    draw(40, [&] {      // a product with two representations: one record
+        draw(60, polygon);
+        draw(70, [&] { polygon(), polygon(); });
+    });
+    view.beginDrawable(ifc_sdk::ObjectId{});  // no instance behind it: no record of its own
+    polygon();
+    view.endDrawable(ifc_sdk::ObjectId{});
+    collector->removeEmptyRecords();
+    ASSERT_EQ(collector->records().size(), 1u);
+    EXPECT_EQ(collector->records()[0].id, f->id(40));
+    EXPECT_EQ(collector->records()[0].triangles.size(), 3u);
+
+    // A whole pass through the kit: one record for the wall, its Body only.
+    device->update(*f);
+    EXPECT_TRUE(collector->records().empty());  // a pass starts afresh; nothing selected, nothing drawn
+    ASSERT_EQ(f->setContextSelection(
+                  ifc_convert::select_contexts(*f, *f->extent("IfcGeometricRepresentationContext"))),
+              0);
+    device->update(*f);
+    collector->removeEmptyRecords();
+    ASSERT_EQ(collector->records().size(), 1u);
+    EXPECT_EQ(collector->records()[0].triangles.size(), 12u);
+}
+
 ifc_convert::IfcTriangle triangle(float a, float b, float c) {
     return {{{a, b, c}, {a + 1, b, c}, {a, b + 1, c}}, {0, 0, 1}};
 }
