@@ -146,7 +146,7 @@ void write_obj(const std::vector<IfcEntityRecord>& records,
 
 std::string obj_text(const std::vector<IfcEntityRecord>& records) {
     std::string text;
-    write_obj(records, [&](std::string_view piece) { text.append(piece); });
+    write_obj(records, [&](std::string_view chunk_text) { text.append(chunk_text); });
     return text;
 }
 
@@ -154,8 +154,8 @@ void IfcObjOutput::write(const std::vector<IfcEntityRecord>& records) {
     AtomicFile file(path_);
     const std::string failure = "Could not write " + path_;
     if (!file.open()) throw OutputError(failure);
-    write_obj(records, [&](std::string_view piece) {
-        if (!file.write(piece)) throw OutputError(failure);
+    write_obj(records, [&](std::string_view chunk_text) {
+        if (!file.write(chunk_text)) throw OutputError(failure);
     });
     if (!file.commit()) throw OutputError(failure);
 }

@@ -41,7 +41,7 @@ std::string entityName(const ifc_sdk::ObjectId& id);
 std::string entityTypeName(const ifc_sdk::ObjectId& id);
 std::string entityLabel(const ifc_sdk::ObjectId& id);
 
-// The OBJ text for the records, handed out piece by piece.
+// The OBJ text for the records, handed out in chunks.
 void write_obj(const std::vector<IfcEntityRecord>& records, const std::function<void(std::string_view)>& out);
 // The whole OBJ text, as the file holds it.
 std::string obj_text(const std::vector<IfcEntityRecord>& records);
