@@ -53,6 +53,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <sstream>
 #include <unordered_set>
