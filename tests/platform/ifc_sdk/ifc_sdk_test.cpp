@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -196,6 +198,36 @@ TEST_F(IfcKit, LeavesSpacesOpeningsAndVirtualElementsUndrawnAndCutsOpenings) {
     for (const auto& t : r.drawn[1].triangles)
         for (const auto& p : t) opening_edge |= std::abs(std::abs(p.x) - 500) < 1e-6 && p.z > 400;
     EXPECT_TRUE(opening_edge);
+}
+
+double area(const std::array<ifc_sdk::Point3d, 3>& t) {
+    const double ax = t[1].x - t[0].x, ay = t[1].y - t[0].y, az = t[1].z - t[0].z;
+    const double bx = t[2].x - t[0].x, by = t[2].y - t[0].y, bz = t[2].z - t[0].z;
+    const double cx = ay * bz - az * by, cy = az * bx - ax * bz, cz = ax * by - ay * bx;
+    return std::sqrt(cx * cx + cy * cy + cz * cz) / 2;
+}
+
+// Faces of more than three corners reach the sink as triangles covering the same surface: the
+// caps of an L-shaped slab (not convex) and the squares of a faceted box.
+TEST_F(IfcKit, TriangulatesFacesOfManyCorners) {
+    const auto f = load(data("slab_and_brep.ifc"));
+    ASSERT_EQ(f->setContextSelection({f->id(20), f->id(23)}), 0);
+    Recorder r;
+    f->vectorize(r);
+    ASSERT_EQ(r.drawn.size(), 4u);
+    struct Expect {
+        std::int64_t product;
+        double surface;
+    };
+    const Expect expected[] = {{40, 2 * 6e6 + 14000.0 * 200}, {60, 6e6}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(r.drawn[2 * i].handle, expected[i].product);
+        const auto& d = r.drawn[2 * i + 1];
+        EXPECT_EQ(d.other_polygons, 0);
+        double sum = 0;
+        for (const auto& t : d.triangles) sum += area(t);
+        EXPECT_NEAR(sum, expected[i].surface, 1e-3) << expected[i].product;
+    }
 }
 
 TEST_F(IfcKit, RefusesWhatItCannotRead) {
