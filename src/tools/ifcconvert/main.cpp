@@ -1,0 +1,17 @@
+// ifcconvert: turns an IFC model into an OBJ file for the main program. Its arguments are Base64
+// items of numbered values (11 the IFC file, 12 the OBJ file); its only answer is the exit code.
+
+#include "convert_ifc.h"
+#include "import_args.h"
+
+int main(int argc, char** argv) {
+    const ifc_convert::ImportArgs args(argc, argv);
+    // Without both paths there is nothing to read or nowhere to write: the run ends before the
+    // kit starts, and no file named "-" appears.
+    if (!args.hasKey(11) || !args.hasKey(12)) return 1;
+    const std::string input = args.getString(11, "-");
+    const std::string output_path = args.getString(12, "-");
+    ifc_convert::IfcObjOutput output(output_path);
+    const ifc_convert::ConversionResult result = ifc_convert::convert_ifc(input, output);
+    return result.status == 0 ? 0 : 1;
+}

@@ -1,0 +1,69 @@
+#include "services.h"
+
+#include <cstdio>
+
+namespace ifc_convert {
+
+namespace {
+
+// Console text: the program writes UTF-8 to whatever its standard output is.
+std::string utf8(const std::wstring& w) {
+    std::string out;
+    for (const wchar_t wc : w) {
+        auto c = static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(wc));
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void OdExIfcHostAppProgressMeter::start(const std::wstring& displayString) {
+    if (disabled_) return;
+    std::printf("%s------- Started %s\n", utf8(prefix_).c_str(), utf8(displayString).c_str());
+}
+
+void OdExIfcHostAppProgressMeter::stop() {
+    if (disabled_) return;
+    std::printf("%s------- Stopped\n", utf8(prefix_).c_str());
+}
+
+void OdExIfcHostAppProgressMeter::setLimit(int max) {
+    limit_ = max;
+    count_ = 0;
+    last_printed_ = 0;
+    if (disabled_) return;
+    std::printf("%sMeter Limit: %d\n", utf8(prefix_).c_str(), max);
+}
+
+void OdExIfcHostAppProgressMeter::step() {
+    ++count_;
+    if (disabled_ || limit_ == 0) return;
+    const double p = static_cast<double>(count_) / limit_ * 100.0;
+    const double q = static_cast<double>(last_printed_) / limit_ * 100.0;
+    if (p - q > 0.7) {
+        std::printf("%sProgress: %2.2lf%%\n", utf8(prefix_).c_str(), p);
+        last_printed_ = count_;
+    }
+}
+
+bool MyServices::bitmapDeviceAvailable() {
+    return ifc_sdk::initModule("WinBitmap.txv");
+}
+
+}  // namespace ifc_convert

@@ -1,0 +1,292 @@
+// The ifcconvert program as the main program starts it, and the main program's import of IFC
+// files through it.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QString>
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <regex>
+#include <sstream>
+
+#include "full_disk.h"
+#include "ifc_sdk/ifc_sdk.h"
+#include "model/diagnostics.h"
+#include "model/io/imported_model.h"
+#include "model/io/model_import.h"
+#include "process.h"
+
+namespace {
+
+std::string data(const std::string& name) {
+    return std::string(SOLMERE_TEST_DATA_DIR) + "/ifc/" + name;
+}
+
+const std::string converter = std::string(SOLMERE_BIN_DIR) + "/ifcconvert";
+
+std::string b64(const std::string& s) {
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size())).toBase64().toStdString();
+}
+
+std::vector<std::string> converter_arguments(const std::string& input, const std::string& output) {
+    std::vector<std::string> out;
+    for (const QString& a :
+         ifc_converter_arguments(QString::fromStdString(input), QString::fromStdString(output)))
+        out.push_back(a.toStdString());
+    return out;
+}
+
+// Every line a run prints is one of the progress meter's.
+void expect_only_meter_lines(const ProcessResult& r) {
+    EXPECT_EQ(r.err, "");
+    static const std::regex meter(
+        R"(------- Started .*|------- Stopped|Meter Limit: -?\d+|Progress: *\d+\.\d\d%)");
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) EXPECT_TRUE(std::regex_match(line, meter)) << line;
+}
+
+struct Obj {
+    std::vector<std::array<double, 3>> v;
+    std::vector<std::string> groups;
+    std::size_t faces = 0, normals = 0;
+};
+
+Obj parse_obj(const std::string& text) {
+    Obj o;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("v ", 0) == 0) {
+            std::array<double, 3> p{};
+            std::istringstream(line.substr(2)) >> p[0] >> p[1] >> p[2];
+            o.v.push_back(p);
+        } else if (line.rfind("vn ", 0) == 0) {
+            ++o.normals;
+        } else if (line.rfind("g ", 0) == 0 && line != "g default") {
+            o.groups.push_back(line.substr(2));
+        } else if (line.rfind("f ", 0) == 0) {
+            ++o.faces;
+        }
+    }
+    return o;
+}
+
+void expect_wall_at_ten_metres(const Obj& o) {
+    ASSERT_EQ(o.v.size(), 36u);
+    EXPECT_EQ(o.faces, 12u);
+    EXPECT_EQ(o.normals, 12u);
+    for (const auto& p : o.v) {
+        EXPECT_TRUE(p[0] >= 8000 && p[0] <= 12000) << p[0];
+        EXPECT_TRUE(p[1] >= -100 && p[1] <= 100) << p[1];
+        EXPECT_TRUE(p[2] >= 0 && p[2] <= 3000) << p[2];
+    }
+    const auto [lo, hi] = std::minmax_element(o.v.begin(), o.v.end());
+    EXPECT_EQ((*lo)[0], 8000);
+    EXPECT_EQ((*hi)[0], 12000);
+}
+
+TEST(IfcConvertProgram, WithoutBothPathsEndsWithOneAndWritesNothing) {
+    TempFolder work;
+    const std::vector<std::vector<std::string>> lists = {
+        {},
+        {"MTE="},              // key 11 only ("11")
+        {"MTIgb3V0Lm9iag=="},  // key 12 only ("12 out.obj")
+        {"\""},
+    };
+    for (const auto& args : lists) {
+        const ProcessResult r = run_process(converter, args, work.path());
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out + r.err, "");
+        EXPECT_TRUE(work.entries().empty());
+    }
+}
+
+// The decoding as the program sees it: whether the wall file is read and the OBJ file written
+// where the items say.
+TEST(IfcConvertProgram, ReadsItsPathsFromTheItemsAsDecoded) {
+    TempFolder work;
+    const std::string wall = data("wall_ifc4_metre.ifc");
+    // A decoded item without a blank is its own value: "11" names the file "11".
+    write_file(work.file("11"), read_file(wall));
+    std::string out = work.file("o.obj");
+    // Make "12 <out>" a whole number of Base64 groups, so that one more character is a lone one.
+    while ((3 + out.size()) % 3 != 0) out = work.file("x" + out.substr(work.path().size() + 1));
+    struct Case {
+        const char* what;
+        std::vector<std::string> items;
+        int exit_code;
+    };
+    const Case cases[] = {
+        {"plain items", {b64("11 " + wall), b64("12 " + out)}, 0},
+        {"quoted items lose their first and last byte",
+         {"\"" + b64("11 " + wall) + "\"", "\"" + b64("12 " + out) + "!"},
+         0},
+        {"the later of two inputs wins",
+         {b64("11 " + work.file("none.ifc")), b64("11 " + wall), b64("12 " + out)},
+         0},
+        {"the earlier of two inputs is dropped",
+         {b64("11 " + wall), b64("11 " + work.file("none.ifc")), b64("12 " + out)},
+         1},
+        {"a bare key is its own value", {"MTE=", b64("12 " + out)}, 0},
+        {"decoding stops at \"-\", \"_\" and \"=\"",
+         {b64("11 " + wall) + "-" + b64("x"), b64("12 " + out) + "_QUJD"},
+         0},
+        {"a lone leftover character adds nothing", {b64("11 " + wall), b64("12 " + out) + "Q"}, 0},
+        {"a lone double quote and other keys are stored, not read",
+         {"\"", b64("7 seven"), b64("11 " + wall), b64("12 " + out)},
+         0},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(out);
+        const ProcessResult r = run_process(converter, c.items, work.path());
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.what;
+        EXPECT_EQ(file_exists(out), c.exit_code == 0) << c.what;
+        if (c.exit_code == 0) {
+            EXPECT_EQ(parse_obj(read_file(out)).faces, 12u) << c.what;
+        }
+        std::filesystem::remove(out);
+        EXPECT_EQ(work.entries(), std::vector<std::string>{"11"}) << c.what;
+    }
+}
+
+TEST(IfcConvertProgram, LeavesNoPartialFileOnAFullDisk) {
+    TempFolder work;
+    const auto save = [](const QString& path) {
+        return run_process(converter, converter_arguments(data("wall_ifc4_metre.ifc"), path.toStdString()),
+                           "")
+                   .exit_code == 0;
+    };
+    full_disk::expect_fails_with_size_limit(QString::fromStdString(work.path()), "out.obj", save);
+    full_disk::small_tmpfs disk;
+    SOLMERE_NEED_TMPFS(disk);
+    full_disk::expect_fails_on_full_tmpfs(disk, "out.obj", save);
+}
+
+TEST(IfcConvertProgram, ConvertsAWallInMetresToMillimetres) {
+    TempFolder work;
+    const ProcessResult r = run_process(
+        converter, converter_arguments(data("wall_ifc4_metre.ifc"), work.file("wall.obj")), work.path());
+    EXPECT_EQ(r.exit_code, 0);
+    expect_only_meter_lines(r);
+    EXPECT_NE(r.out.find("Meter Limit: "), std::string::npos);
+    const Obj o = parse_obj(read_file(work.file("wall.obj")));
+    EXPECT_EQ(o.groups, std::vector<std::string>{"Wall A:2O2Fr$t4X7Zf8NOew3FLOH"});
+    expect_wall_at_ten_metres(o);
+    EXPECT_EQ(work.entries(), std::vector<std::string>{"wall.obj"});
+}
+
+TEST(IfcConvertProgram, ConvertsAnIfc2x3WallStandardCaseWithoutName) {
+    TempFolder work;
+    const ProcessResult r = run_process(
+        converter, converter_arguments(data("wall_ifc2x3.ifc"), work.file("wall.obj")), work.path());
+    EXPECT_EQ(r.exit_code, 0);
+    expect_only_meter_lines(r);
+    const Obj o = parse_obj(read_file(work.file("wall.obj")));
+    EXPECT_EQ(o.groups, std::vector<std::string>{"IfcWallStandardCase:3vB2YO$MX4xv5uCqZZG05x"});
+    expect_wall_at_ten_metres(o);
+}
+
+TEST(IfcConvertProgram, ConvertsAFileOfTheKitsWriterWithPathsOfBlanksAndUmlauts) {
+    TempFolder work;
+    ifc_sdk::ModelWriter writer;
+    const std::string a = writer.addWall({"Wall", 10000, 0, 4000, 200, 3000});
+    const std::string b = writer.addWall({"Wall", 10000, 5000, 4000, 200, 3000});
+    const std::string c = writer.addWall({"", 0, 0, 1000, 100, 1000});
+    const std::string in_dir = work.file("Mod elle ä"), out_dir = work.file("Aus gabe ü");
+    std::filesystem::create_directory(in_dir);
+    std::filesystem::create_directory(out_dir);
+    const std::string input = in_dir + "/Haus 中 é.ifc", output = out_dir + "/Haus é.obj";
+    write_file(input, writer.text());
+    const ProcessResult r = run_process(converter, converter_arguments(input, output), work.path());
+    EXPECT_EQ(r.exit_code, 0);
+    expect_only_meter_lines(r);
+    const Obj o = parse_obj(read_file(output));
+    // Two walls of one name are two groups; a wall without a name goes by its type.
+    EXPECT_EQ(o.groups, (std::vector<std::string>{"Wall:" + a, "Wall:" + b, "IfcWall:" + c}));
+    EXPECT_EQ(o.faces, 36u);
+}
+
+TEST(IfcConvertProgram, FailsOnFilesItCannotReadWithoutAWord) {
+    TempFolder work;
+    const std::string wall = read_file(data("wall_ifc4_metre.ifc"));
+    write_file(work.file("cut.ifc"), wall.substr(0, wall.size() * 2 / 3));
+    std::mt19937 random(73);
+    std::string noise(10000, '\0');
+    for (char& ch : noise) ch = static_cast<char>(random());
+    write_file(work.file("noise.ifc"), noise);
+    write_file(
+        work.file("header_only.ifc"),
+        "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n");
+    for (const std::string name : {"missing.ifc", "cut.ifc", "noise.ifc", "header_only.ifc"}) {
+        TempFolder out;
+        const ProcessResult r =
+            run_process(converter, converter_arguments(work.file(name), out.file("o.obj")), out.path());
+        EXPECT_EQ(r.exit_code, 1) << name;
+        expect_only_meter_lines(r);
+        EXPECT_TRUE(out.entries().empty()) << name;
+    }
+    TempFolder out;
+    const ProcessResult r =
+        run_process(converter, converter_arguments(data("schema_ifc4x3.ifc"), out.file("o.obj")), out.path());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_TRUE(out.entries().empty());
+}
+
+// The main program with the real converter in its folder.
+class ObrantIfcImport : public ::testing::Test {
+protected:
+    ProcessResult import(const std::string& input, const std::string& output) {
+        return run_process(std::string(SOLMERE_BIN_DIR) + "/obrant", {"-import", input, output}, home.path(),
+                           {{"HOME", home.path()},
+                            {"XDG_CONFIG_HOME", home.file(".config")},
+                            {"QT_QPA_PLATFORM", "offscreen"}});
+    }
+    TempFolder home;
+};
+
+TEST_F(ObrantIfcImport, ImportsAnIfcWallAsMetresThroughTheConverter) {
+    const std::string input = home.file("wall.ifc"), output = home.file("out.obj");
+    write_file(input, read_file(data("wall_ifc4_metre.ifc")));
+    const ProcessResult r = import(input, output);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const Obj o = parse_obj(read_file(output));
+    EXPECT_EQ(o.groups, std::vector<std::string>{"Wall A:2O2Fr$t4X7Zf8NOew3FLOH"});
+
+    // The scale the main window applies to IFC imports.
+    imported_model model;
+    ASSERT_TRUE(model.import_obj(QString::fromStdString(output)));
+    model.set_scale(0.001f, true);
+    float centre[3], size[3];
+    model.get_bounds(centre, size);
+    EXPECT_NEAR(centre[0] - size[0] / 2, 8.0f, 1e-4);
+    EXPECT_NEAR(centre[0] + size[0] / 2, 12.0f, 1e-4);
+    EXPECT_NEAR(size[1], 0.2f, 1e-5);
+    EXPECT_NEAR(size[2], 3.0f, 1e-4);
+}
+
+TEST_F(ObrantIfcImport, ReportsAnUnreadableIfcFile) {
+    const std::string input = home.file("broken.ifc"), output = home.file("out.obj");
+    write_file(input, "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n#1=IFCWALL(");
+    const ProcessResult r = import(input, output);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("Could not import model:"), std::string::npos) << r.err;
+    EXPECT_FALSE(file_exists(output));
+
+    // The main window's import path tells the user the converter's code.
+    QStringList shown;
+    set_program_folder(QString::fromStdString(SOLMERE_BIN_DIR));
+    set_message_hook([&](message_kind, const QString&, const QString& text, void*) { shown << text; });
+    {
+        model_import job(QString::fromStdString(input), true);
+        EXPECT_FALSE(job.succeeded());
+    }
+    set_message_hook(nullptr);
+    set_program_folder(QString());
+    EXPECT_EQ(shown, QStringList{
+                         QStringLiteral("The importer failed to import the file!\nCode: 1, Exit status: 0")});
+}
+
+}  // namespace
