@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "scene_impl.h"
 #include "vorn/image.h"
@@ -27,11 +28,13 @@ public:
         image_ = vorn_image_create_float(width, height, 3);
         if (!image_) return false;
         // The database owns the picture from here on, under the output's name.
-        vorn_image_db_add(scene, file_name, image_);
+        scene_ = scene;
+        name_ = file_name ? file_name : "";
+        vorn_image_db_add(scene, name_.c_str(), image_);
         return true;
     }
     void output_block(const vornImage_block* block) override {
-        if (!image_ || !block) return;
+        if (!block || !still_ours()) return;
         const float* src = block->pixels();
         std::lock_guard<std::mutex> lock(mutex_);
         for (int y = 0; y < block->height; ++y)
@@ -41,7 +44,7 @@ public:
             }
     }
     void output_constant_block(const vornImage_constant_block* block) override {
-        if (!image_ || !block || !block->value) return;
+        if (!block || !block->value || !still_ours()) return;
         std::lock_guard<std::mutex> lock(mutex_);
         for (int y = block->y; y < block->y + block->height; ++y)
             for (int x = block->x; x < block->x + block->width; ++x)
@@ -49,12 +52,20 @@ public:
     }
 
 private:
+    // False once the database no longer holds the picture (another output took the name).
+    bool still_ours() {
+        if (image_ && vorn_image_db_find(scene_, name_.c_str()) == image_) return true;
+        image_ = nullptr;
+        return false;
+    }
     // A grey output (one channel) fills all three.
     void store(float* d, const float* p) const {
         for (int c = 0; c < 3; ++c) d[c] = p[std::min(c, count_ - 1)];
     }
 
     std::mutex mutex_;
+    vornScene* scene_ = nullptr;
+    std::string name_;
     vornImage* image_ = nullptr;
     int stride_ = VORN_PIXEL_FLOATS, offset_ = 0, count_ = 3;
 };

@@ -81,6 +81,10 @@ public:
     int32_t temporary = 0;  // "temporary": release the image at exit
 
 private:
+    // False once the database no longer holds the image (another output took the name).
+    bool still_ours();
+    vornScene* scene_ = nullptr;
+    std::string name_;
     vornImage* image_ = nullptr;
     float* pixels_ = nullptr;
     int width_ = 0, height_ = 0;

@@ -39,7 +39,9 @@ bool textureDriver::init(vornScene* scene, int width, int height, float, const c
         return false;
     }
     vorn_vnote("Created texture \"%s\" [%d x %d]\n", file_name ? file_name : "", width, height);
-    vorn_image_db_add(*scene, file_name ? file_name : "", image);
+    scene_ = scene;
+    name_ = file_name ? file_name : "";
+    vorn_image_db_add(*scene, name_.c_str(), image);
     image_ = image;
     pixels_ = static_cast<float*>(image->data);
     width_ = width;
@@ -50,14 +52,21 @@ bool textureDriver::init(vornScene* scene, int width, int height, float, const c
     return true;
 }
 
+bool textureDriver::still_ours() {
+    if (image_ && vorn_image_db_find(scene_, name_.c_str()) == image_) return true;
+    image_ = nullptr;
+    pixels_ = nullptr;
+    return false;
+}
+
 void textureDriver::exit(vornScene* scene) {
-    if (temporary && image_ && scene) vorn_image_free(*scene, image_, false);
+    if (temporary && scene && still_ours()) vorn_image_free(*scene, image_, false);
     image_ = nullptr;
     pixels_ = nullptr;
 }
 
 void textureDriver::output_block(const vornImage_block* block) {
-    if (!pixels_ || !block) return;
+    if (!pixels_ || !block || !still_ours()) return;
     // Only the part of the block inside the image.
     const int x0 = std::max(0, block->x), y0 = std::max(0, block->y);
     const int x1 = std::min(width_, block->x + block->width),

@@ -55,6 +55,26 @@ TEST(TextureDriver, FourElementsMakeAnRgbaImageOfTheDatabase) {
     vorn_memory_debug(false);
 }
 
+// A second texture of the same name replaces the first; the first driver then writes nowhere
+// and releases nothing.
+TEST(TextureDriver, ASecondOutputOfTheNameTakesItOver) {
+    CoreSession s;
+    Driver first(s.scene(), "texture"), second(s.scene(), "texture");
+    first.set("temporary", int32_t{1});
+    ASSERT_TRUE(first->init(s.scene(), 2, 2, 1.0f, "same", 0, 3));
+    ASSERT_TRUE(second->init(s.scene(), 2, 2, 1.0f, "same", 0, 3));
+    vornImage* image = vorn_image_load(s.scene(), "same", true, nullptr);
+    Block b(0, 0, 1, 1, 7);
+    fill(b);
+    b.pixel(0)[0] = 5.0f;
+    first->output_block(b.get());
+    first->exit(s.scene());
+    EXPECT_EQ(vorn_image_load(s.scene(), "same", true, nullptr), image);
+    EXPECT_EQ(static_cast<const float*>(image->data)[0], 0.0f);
+    second->output_block(b.get());
+    EXPECT_EQ(static_cast<const float*>(image->data)[0], 5.0f);
+}
+
 TEST(TextureDriver, ElementCounts) {
     CoreSession s;
     MessageCapture log;
