@@ -413,6 +413,18 @@ TEST(OutputBookkeeping, FopenPathOpensFilesOnly) {
     std::filesystem::remove(file);
 }
 
+// The core looks for the output plug-in in every new scene; where it is not installed (the
+// tests' program folder) that is only noted, and the core's own "texture" serves.
+TEST(OutputBookkeeping, AMissingOutputPluginIsOnlyNoted) {
+    MessageCapture log;
+    vorn_set_verbosity(VORN_MSG_NOTE);
+    Session s;
+    EXPECT_EQ(log.count("Plug-in \"vornoutput.so\" is not installed\n", VORN_MSG_NOTE), 1);
+    for (auto& m : log.messages()) EXPECT_GT(m.first, VORN_MSG_WARNING) << m.second;
+    EXPECT_NE(vorn_find_output_installer(s.scene(), "texture"), nullptr);
+    EXPECT_EQ(vorn_find_output_installer(s.scene(), "pic"), nullptr);
+}
+
 TEST(OutputBookkeeping, TheCoreCanAnswerTheChecksAsAnotherCore) {
     Session s;
     EXPECT_TRUE(vorn_check_signature(*s.scene(), VORN_BUILD_BANNER));
