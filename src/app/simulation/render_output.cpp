@@ -39,9 +39,9 @@ vornOptions* RenderJobOutputEmitter::keepOptions(const vornOptions& options) {
 
 // ---- the output driver ---------------------------------------------------------------------------
 
-bool vuo2Output_driver::init(vornScene* scene, const vornOutput*, int element_offset) {
+bool vuo2Output_driver::init(vornScene* scene, int, int, float, const char*, int first_element, int) {
     scene_ = scene;
-    element_offset_ = std::max(0, element_offset);
+    element_offset_ = std::max(0, first_element);
     stride_ = scene ? scene->options.floats_per_pixel : VORN_PIXEL_FLOATS;
     // A stride that cannot hold the channels would read past each pixel.
     if (stride_ < element_offset_ + 3) stride_ = element_offset_ + 3;
@@ -49,11 +49,11 @@ bool vuo2Output_driver::init(vornScene* scene, const vornOutput*, int element_of
     return true;
 }
 
-void vuo2Output_driver::exit() {
+void vuo2Output_driver::exit(vornScene*) {
     vorn_info("vuo2Output_driver :: exit\n");
 }
 
-bool vuo2Output_driver::wanted() {
+bool vuo2Output_driver::wanted() const {
     if (emitter_ && emitter_->isActive()) return true;
     // Several render threads may arrive here at once: only the one that sets the request logs.
     if (scene_ && scene_->stop_request.exchange(1) == 0)
@@ -68,6 +68,10 @@ RenderJobOutput::Pixel vuo2Output_driver::map(const float* pixel) const {
 }
 
 void vuo2Output_driver::output_block(const vornImage_block* block) {
+    deliver(block);
+}
+
+void vuo2Output_driver::deliver(const vornImage_block* block) const {
     if (!block || !wanted()) return;
     RenderJobOutput::ImageBlock out;
     out.x = block->x;
@@ -94,14 +98,14 @@ void vuo2Output_driver::output_constant_block(const vornImage_constant_block* bl
     emit emitter_->putBlock(out, vorn_progress_get(scene_));
 }
 
-bool vuo2Output_driver::query_elements(int* out) {
+bool vuo2Output_driver::poll_event(vornOutput_event* event) {
     if (emitter_ && emitter_->isActive()) return false;
-    if (out) *out = 4;
+    if (event) *event = vornOutput_event{VORN_OUTPUT_EVENT_STOP, 0};
     return true;
 }
 
-void vuo2Output_driver::show_block(const vornImage_block* block) {
-    output_block(block);
+void vuo2Output_driver::show_block(const vornImage_block* block) const {
+    deliver(block);
 }
 
 // ---- installer and registration -------------------------------------------------------------------

@@ -133,17 +133,22 @@ public:
                       std::shared_ptr<const RenderOutputMapper> mapper)
         : emitter_(std::move(emitter)), mapper_(std::move(mapper)) {}
 
-    bool init(vornScene* scene, const vornOutput* output, int element_offset) override;
-    void exit() override;
+    // The first element is where the three channels of the job's values begin in a pixel.
+    bool init(vornScene* scene, int width, int height, float display_gamma, const char* file_name,
+              int first_element, int element_count) override;
+    void exit(vornScene* scene) override;
     void output_block(const vornImage_block* block) override;
     void output_constant_block(const vornImage_constant_block* block) override;
-    bool query_elements(int* out) override;
-    void show_block(const vornImage_block* block) override;
+    // Event 4 (stop) once the job no longer wants blocks.
+    bool poll_event(vornOutput_event* event) override;
+    // The job shows every pass: a display update goes out like a finished block.
+    void show_block(const vornImage_block* block) const override;
     ~vuo2Output_driver() override = default;
 
 private:
     // False (after asking the core to stop, once) when the job no longer wants blocks.
-    bool wanted();
+    bool wanted() const;
+    void deliver(const vornImage_block* block) const;
     RenderJobOutput::Pixel map(const float* pixel) const;
 
     std::shared_ptr<RenderOutputEmitter> emitter_;

@@ -312,3 +312,8 @@ FILE* vorn_fopen(vornScene* scene, const char* path, const char* mode) {
     }
     return std::fopen(path, mode);
 }
+
+FILE* vorn_fopen_path(const char* path, const char* mode) {
+    if (!path || !*path || !mode || !*mode) return nullptr;
+    return std::fopen(path, mode);
+}

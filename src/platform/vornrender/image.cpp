@@ -1,6 +1,8 @@
 #include "vorn/image.h"
 
 #include <cstring>
+#include <iterator>
+#include <mutex>
 
 #include "scene_impl.h"
 #include "vorn/memory.h"
@@ -31,8 +33,60 @@ void vorn_image_free(vornImage* image) {
     vorn_free(image);
 }
 
-void vorn_image_free(vornScene*, vornImage* image, bool) {
+vornImage* vorn_image_create_rgb_float(int width, int height) {
+    return vorn_image_create_float(width, height, 3);
+}
+
+vornImage* vorn_image_create_rgba_float(int width, int height) {
+    return vorn_image_create_float(width, height, 4);
+}
+
+void vorn_image_free(vornScene* scene, vornImage* image, bool) {
+    if (!image) return;
+    if (scene && scene->impl) {
+        std::lock_guard<std::mutex> lock(scene->impl->image_mutex);
+        auto& db = scene->impl->images;
+        for (auto it = db.begin(); it != db.end();) it = it->second == image ? db.erase(it) : std::next(it);
+    }
     vorn_image_free(image);
+}
+
+void vorn_image_free(vornScene& scene, vornImage* image, bool now) {
+    vorn_image_free(&scene, image, now);
+}
+
+bool vorn_image_db_add(vornScene* scene, const char* name, vornImage* image) {
+    if (!scene || !scene->impl || !name || !image) return false;
+    vornImage* earlier = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(scene->impl->image_mutex);
+        vornImage*& slot = scene->impl->images[name];
+        if (slot != image) earlier = slot;
+        slot = image;
+    }
+    vorn_image_free(earlier);
+    return true;
+}
+
+bool vorn_image_db_add(vornScene& scene, const char* name, vornImage* image) {
+    return vorn_image_db_add(&scene, name, image);
+}
+
+vornImage* vorn_image_db_find(vornScene* scene, const char* name) {
+    if (!scene || !scene->impl || !name) return nullptr;
+    std::lock_guard<std::mutex> lock(scene->impl->image_mutex);
+    auto it = scene->impl->images.find(name);
+    return it == scene->impl->images.end() ? nullptr : it->second;
+}
+
+void vorn_image_db_clear(vornScene* scene) {
+    if (!scene || !scene->impl) return;
+    std::map<std::string, vornImage*> images;
+    {
+        std::lock_guard<std::mutex> lock(scene->impl->image_mutex);
+        images.swap(scene->impl->images);
+    }
+    for (auto& [name, image] : images) vorn_image_free(image);
 }
 
 float* vorn_image_float_pixel(vornImage* image, int x, int y) {

@@ -17,6 +17,7 @@
 #include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/output_driver.h"
+#include "vorn/plugin.h"
 #include "vorn/ray.h"
 #include "vorn/threads.h"
 
@@ -59,7 +60,8 @@ namespace {
 
 // One sample per pixel and pass; a pass is cut into blocks, each block rendered by one thread,
 // so a pixel is only ever touched by one thread within a frame. After each block its running
-// mean goes to the output drivers.
+// mean goes to the output drivers: as a display update (show_block) in the passes before the
+// last, as the finished image (output_block) in the last, so a writer sees every pixel once.
 class Progressive : public vornImage_sampler {
 public:
     bool init(vornScene& scene) override {
@@ -78,6 +80,7 @@ public:
         sum_.assign(n * static_cast<size_t>(stride_), 0.0);
         mean_.assign(n * static_cast<size_t>(stride_), 0.0f);
         pass_ = 0;
+        final_sent_.clear();
         return true;
     }
 
@@ -87,7 +90,12 @@ public:
         if (scene_ != &scene || sum_.empty()) init(scene);
         const int passes = std::max(1, scene.options.samples);
         for (int pass = pass_; pass < passes; ++pass) {
-            if (!render_frame(scene, pass, false)) return true;
+            if (!render_frame(scene, pass, false)) {
+                // A stopped rendering still hands its accumulated image to the writers, once
+                // per pixel: the blocks of the last pass not delivered yet.
+                if (pass_ > 0) deliver_rest(scene);
+                return true;
+            }
         }
         vorn_progress_set(&scene, 1.0f);
         return false;
@@ -102,6 +110,10 @@ public:
         const int bx = (x1_ - x0_ + block - 1) / block, by = (y1_ - y0_ + block - 1) / block;
         const int blocks = bx * by;
         const int passes = std::max(1, scene.options.samples);
+        // The passes before the last are display updates; the last pass's blocks are the
+        // finished image, which every driver gets once.
+        const bool final_pass = pass >= passes - 1;
+        if (final_pass) start_final(block, bx, blocks);
         std::atomic<int> next{0}, done{0};
         const int threads = std::max(1, std::min(vorn_thread_count(&scene), blocks));
         ensure_slots(scene, threads);
@@ -114,7 +126,8 @@ public:
                 if (b >= blocks || stopped(scene)) break;
                 const int tx = x0_ + (b % bx) * block, ty = y0_ + (b / bx) * block;
                 const int w = std::min(block, x1_ - tx), h = std::min(block, y1_ - ty);
-                render_block(scene, *base, module, pass, tx, ty, w, h);
+                render_block(scene, *base, module, pass, tx, ty, w, h, final_pass);
+                if (final_pass) final_sent_[static_cast<size_t>(b)] = 1;
                 const int d = done.fetch_add(1) + 1;
                 vorn_progress_set(&scene, (pass + float(d) / blocks) / passes);
             }
@@ -175,14 +188,11 @@ protected:
 private:
     bool stopped(vornScene& scene) {
         if (scene.stop_request.load()) return true;
-        // A driver that answers 4 asks for the rendering to stop.
-        for (int i = 0; i < vorn_output_count(&scene); ++i) {
-            vornOutput_driver* d = vorn_output_driver_get(&scene, i);
-            int what = 0;
-            if (d && d->query_elements(&what) && what == 4) {
-                vorn_stop_request(&scene);
-                return true;
-            }
+        // A driver that reports event 4 asks for the rendering to stop.
+        vornOutput_event event{0, 0};
+        if (vorn_output_poll_event(&scene, &event) && event.code == VORN_OUTPUT_EVENT_STOP) {
+            vorn_stop_request(&scene);
+            return true;
         }
         return false;
     }
@@ -205,8 +215,47 @@ private:
         }
     }
 
+    // The tiling of the last pass and which of its blocks went out.
+    void start_final(int block, int bx, int blocks) {
+        final_block_ = block;
+        final_bx_ = bx;
+        final_sent_.assign(static_cast<size_t>(blocks), 0);
+    }
+
+    void deliver_rest(vornScene& scene) {
+        const int passes = std::max(1, scene.options.samples);
+        if (pass_ < passes - 1 || final_sent_.empty()) {
+            // The last pass never began: its tiling as it would have been.
+            const int block = block_edge(std::max(1, scene.options.block_size), x1_ - x0_, y1_ - y0_,
+                                         vorn_thread_count(&scene));
+            const int bx = (x1_ - x0_ + block - 1) / block, by = (y1_ - y0_ + block - 1) / block;
+            start_final(block, bx, bx * by);
+        }
+        for (size_t b = 0; b < final_sent_.size(); ++b) {
+            if (final_sent_[b]) continue;
+            const int tx = x0_ + static_cast<int>(b % static_cast<size_t>(final_bx_)) * final_block_;
+            const int ty = y0_ + static_cast<int>(b / static_cast<size_t>(final_bx_)) * final_block_;
+            const int w = std::min(final_block_, x1_ - tx), h = std::min(final_block_, y1_ - ty);
+            const size_t bytes =
+                sizeof(vornImage_block) + sizeof(float) * static_cast<size_t>(w * h * stride_);
+            auto* block = static_cast<vornImage_block*>(vorn_malloc(bytes));
+            if (!block) continue;
+            *block = vornImage_block{tx, ty, w, h};
+            float* out = block->pixels();
+            for (int y = ty; y < ty + h; ++y) {
+                const float* m =
+                    &mean_[(static_cast<size_t>(y) * width_ + tx) * static_cast<size_t>(stride_)];
+                std::memcpy(out + static_cast<size_t>(y - ty) * w * stride_, m,
+                            sizeof(float) * static_cast<size_t>(w * stride_));
+            }
+            vorn_output_block(&scene, block);
+            vorn_free(block);
+            final_sent_[b] = 1;
+        }
+    }
+
     void render_block(vornScene& scene, vornRay& base, vornIllum_api* module, int pass, int tx, int ty, int w,
-                      int h) {
+                      int h, bool final_pass) {
         vornCamera* camera = vorn_camera_get(&scene);
         vornShader* pixel_shader = camera ? camera->pixel : nullptr;
         // The pass shader of an offline rendering fills the channels beyond the first three.
@@ -256,7 +305,10 @@ private:
                 for (int k = stride; k < stride_; ++k) m[k] = o[k] = 0.0f;
             }
         }
-        vorn_output_block(&scene, block);
+        if (final_pass)
+            vorn_output_block(&scene, block);
+        else
+            vorn_output_show_block(&scene, block);
         vorn_free(block);
     }
 
@@ -275,6 +327,8 @@ private:
     int width_ = 0, height_ = 0, x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0, stride_ = VORN_PIXEL_FLOATS;
     int region_[4] = {-1, -1, -1, -1};
     int pass_ = 0;
+    int final_block_ = 1, final_bx_ = 1;
+    std::vector<char> final_sent_;
     std::vector<double> sum_;
     std::vector<float> mean_;
     std::vector<unsigned char> bytes_;
@@ -350,6 +404,8 @@ void create_render_services(vornScene* scene) {
     make_named_module(scene, "realtime_rtrt");
     make_named_module(scene, "custom_rtrt");
     vorn_add_renderer(scene, "globillum", globillum, scene->impl->progressive.get());
+    // The output drivers of the plug-in replace the core's own of the same name.
+    vorn_load_shared_library(scene, VORN_OUTPUT_PLUGIN, true);
 }
 
 }  // namespace vorn::core

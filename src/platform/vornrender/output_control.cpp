@@ -67,13 +67,9 @@ void vorn_output_exit(vornScene* scene, bool close) {
 
 bool vorn_output_save_images(vornScene* scene) {
     if (!valid(scene)) return false;
-    bool ok = true;
     for (auto& out : scene->impl->outputs)
-        if (out->instance && !out->instance->save_image()) {
-            vorn_error("Output \"%s\" could not save its image\n", out->name.c_str());
-            ok = false;
-        }
-    return ok;
+        if (out->instance && out->started && !out->taken_over) out->instance->save_image();
+    return true;
 }
 
 bool vorn_output_check_input(vornScene*, const char* const*, int) {
@@ -101,6 +97,13 @@ const vornOutput_layer* vorn_output_layer_get(vornScene* scene, int index) {
     return &scene->impl->output_layers[static_cast<size_t>(index)];
 }
 
+int vorn_output_layers_get(vornScene* scene, std::vector<vornOutput_layer>& layers) {
+    layers.clear();
+    if (!valid(scene)) return 0;
+    layers = scene->impl->output_layers;
+    return static_cast<int>(layers.size());
+}
+
 void vorn_set_render_time(vornScene* scene, double seconds) {
     if (valid(scene)) scene->impl->render_time = seconds;
 }
@@ -122,8 +125,10 @@ void vorn_save_request_clear(vornScene* scene) {
 bool vorn_save_requested(vornScene* scene) {
     return valid(scene) && scene->impl->save_request.load();
 }
-void vorn_saved_images(vornScene* scene, int saved) {
-    if (valid(scene)) scene->impl->saved_images = saved;
+bool vorn_saved_images(vornScene* scene, int saved) {
+    if (!valid(scene)) return false;
+    if (saved >= 0) scene->impl->saved_images = saved;
+    return scene->impl->saved_images != 0;
 }
 int vorn_saved_images_get(vornScene* scene) {
     return valid(scene) ? scene->impl->saved_images : 0;

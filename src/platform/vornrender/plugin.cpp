@@ -126,12 +126,36 @@ void vorn_no_reload_shared_library(vornScene* scene, const char* file) {
     scene->impl->initialized_plugins.insert(file);
 }
 
+namespace {
+struct Identity {
+    std::mutex mutex;
+    std::string banner = VORN_BUILD_BANNER;
+    int api_version = VORN_API_VERSION;
+};
+Identity& identity() {
+    static Identity i;
+    return i;
+}
+}  // namespace
+
+void vorn_set_core_identity(const char* banner, int api_version) {
+    Identity& id = identity();
+    std::lock_guard<std::mutex> lock(id.mutex);
+    id.banner = banner ? banner : VORN_BUILD_BANNER;
+    id.api_version = api_version ? api_version : VORN_API_VERSION;
+}
+
 bool vorn_check_signature(vornScene&, const char* banner) {
-    return banner && std::string(banner) == VORN_BUILD_BANNER;
+    Identity& id = identity();
+    std::lock_guard<std::mutex> lock(id.mutex);
+    return banner && id.banner == banner;
 }
 
 bool vorn_check_api_version(vornScene&, int version) {
-    return (version >> 16) == (VORN_API_VERSION >> 16) && (version & 0xffff) <= (VORN_API_VERSION & 0xffff);
+    Identity& id = identity();
+    std::lock_guard<std::mutex> lock(id.mutex);
+    const int core = id.api_version;
+    return (version >> 16) == (core >> 16) && (version & 0xffff) <= (core & 0xffff);
 }
 
 bool vorn_register_dso_installer(vornScene* scene, const vornInstaller* installer) {

@@ -137,7 +137,9 @@ bool RenderObject::parse(const char* path, int, bool binary, const char* passwor
         return false;
     }
     bool unknown = false;
+    builder_->set_reading_file(true);
     const bool ok = read_scene_text(text, *builder_, error, unknown);
+    builder_->set_reading_file(false);
     if (unknown) last_error_node_ = "Unknown Node type";
     if (!ok) {
         last_error_ = std::string(path) + ": " + error;

@@ -8,6 +8,7 @@
 
 #include "scene_impl.h"
 #include "vorn/illum.h"
+#include "vorn/image.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/ray.h"
@@ -33,6 +34,7 @@ void vornScene_impl::destroy() {
     }
     vorn::core::stop_output_drivers(scene);
     vorn_call_exit_shaders(scene);
+    vorn_image_db_clear(scene);
     accel.reset();
     emitters.clear();
     environment_light.clear();
@@ -109,9 +111,96 @@ void destroy_scene(vornScene* scene) {
     delete scene;
 }
 
+namespace {
+
+// The last value the output gives for the name, or null.
+const StoredParameter* given_parameter(const OutputRecord& out, const char* name) {
+    for (auto it = out.parameters.rbegin(); it != out.parameters.rend(); ++it)
+        if (it->name == name) return &*it;
+    return nullptr;
+}
+
+// Writes the parameters the output gives into its freshly constructed driver, in table order
+// from the installer's parameter offset; a parameter not given keeps its constructor's value.
+void write_driver_parameters(OutputRecord& out) {
+    const vornParameter_info* table = out.installer->parameter_info();
+    if (!table) return;
+    const int base = out.installer->parameter_offset();
+    const size_t size = out.installer->instance_size();
+    auto* memory = static_cast<unsigned char*>(out.memory);
+    for (int i = 0; table[i].type != VORN_TYPE_NONE; ++i) {
+        const vornParameter_info& record = table[i];
+        const StoredParameter* given = given_parameter(out, record.name);
+        if (!given) continue;
+        const int offset = vorn_parameter_storage_offset(table, i, base);
+        const int bytes = vorn_type_size(record.type);
+        if (offset < 0 || bytes <= 0 || static_cast<size_t>(offset) + static_cast<size_t>(bytes) > size) {
+            vorn_error("Output \"%s\": parameter \"%s\" lies outside its driver\n", out.name.c_str(),
+                       record.name);
+            continue;
+        }
+        unsigned char* dst = memory + offset;
+        const int type = record.type;
+        if (type == VORN_TYPE_POINTER || given->type == VORN_TYPE_POINTER) {
+            // Addresses only from the host program, and only as addresses.
+            if (type != given->type || given->from_file || given->bytes.size() != sizeof(void*)) {
+                vorn_warning(
+                    "Output \"%s\": parameter \"%s\" takes an address, which only the host program "
+                    "gives\n",
+                    out.name.c_str(), record.name);
+                continue;
+            }
+            std::memcpy(dst, given->bytes.data(), sizeof(void*));
+            continue;
+        }
+        const bool integral = type == VORN_TYPE_INT || type == VORN_TYPE_BOOL;
+        const bool given_integral = given->type == VORN_TYPE_INT || given->type == VORN_TYPE_BOOL;
+        if (given->bytes.size() < 4) {
+            vorn_warning("Output \"%s\": parameter \"%s\" has no value\n", out.name.c_str(), record.name);
+            continue;
+        }
+        if (integral && given_integral) {
+            int32_t v = 0;
+            std::memcpy(&v, given->bytes.data(), 4);
+            if (type == VORN_TYPE_BOOL) v = v != 0;
+            std::memcpy(dst, &v, 4);
+        } else if (integral && given->type == VORN_TYPE_FLOAT) {
+            float f = 0.0f;
+            std::memcpy(&f, given->bytes.data(), 4);
+            int32_t v = std::isfinite(f) ? static_cast<int32_t>(std::clamp(f, -2.0e9f, 2.0e9f)) : 0;
+            if (type == VORN_TYPE_BOOL) v = v != 0;
+            std::memcpy(dst, &v, 4);
+        } else if (type == VORN_TYPE_FLOAT && given_integral) {
+            int32_t v = 0;
+            std::memcpy(&v, given->bytes.data(), 4);
+            const float f = static_cast<float>(v);
+            std::memcpy(dst, &f, 4);
+        } else if (type == given->type && given->bytes.size() == static_cast<size_t>(bytes) &&
+                   type != VORN_TYPE_STRING && !vorn_type_is_shader(type) && !(type & VORN_TYPE_ARRAY)) {
+            std::memcpy(dst, given->bytes.data(), static_cast<size_t>(bytes));
+        } else {
+            vorn_warning("Output \"%s\": parameter \"%s\" of type %d does not fit type %d\n",
+                         out.name.c_str(), record.name, given->type, type);
+        }
+    }
+}
+
+void destroy_driver(OutputRecord& out) {
+    out.instance->~vornOutput_driver();
+    vorn_free_aligned(out.memory);
+    out.instance = nullptr;
+    out.memory = nullptr;
+    out.started = false;
+    out.taken_over = false;
+}
+
+}  // namespace
+
 bool start_output_drivers(vornScene* scene) {
     bool ok = true;
-    for (auto& out : scene->impl->outputs) {
+    auto& outputs = scene->impl->outputs;
+    std::vector<OutputRecord*> built;
+    for (auto& out : outputs) {
         if (out->instance || !out->installer) continue;
         // A driver reads its channels inside each pixel of a block.
         if (out->pub.element_offset + out->pub.element_count >
@@ -122,7 +211,7 @@ bool start_output_drivers(vornScene* scene) {
             continue;
         }
         const size_t size = out->installer->instance_size();
-        if (size == 0) continue;
+        if (size < sizeof(vornOutput_driver)) continue;
         out->memory = vorn_malloc_aligned(size, 16);
         if (!out->memory) {
             vorn_error("Out of memory for output \"%s\"\n", out->name.c_str());
@@ -139,29 +228,49 @@ bool start_output_drivers(vornScene* scene) {
             continue;
         }
         out->instance = static_cast<vornOutput_driver*>(made);
-        if (!out->instance->init(scene, &out->pub, out->pub.element_offset)) {
-            vorn_error("Output driver \"%s\" of output \"%s\" failed to start\n", out->driver.c_str(),
-                       out->name.c_str());
-            out->instance->~vornOutput_driver();
-            vorn_free_aligned(out->memory);
-            out->instance = nullptr;
-            out->memory = nullptr;
+        write_driver_parameters(*out);
+        built.push_back(out.get());
+    }
+    // Each new driver is linked to the driver of the output defined after it.
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        OutputRecord& out = *outputs[i];
+        if (std::find(built.begin(), built.end(), &out) == built.end()) continue;
+        out.instance->next = nullptr;
+        for (size_t j = i + 1; j < outputs.size(); ++j)
+            if (outputs[j]->instance) {
+                out.instance->next = outputs[j]->instance;
+                break;
+            }
+    }
+    const vornOptions& o = scene->options;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        OutputRecord& out = *outputs[i];
+        if (std::find(built.begin(), built.end(), &out) == built.end()) continue;
+        const bool linked = out.instance->next != nullptr;
+        out.started = out.instance->init(scene, o.width, o.height, o.gamma, out.name.c_str(),
+                                         out.pub.element_offset, out.pub.element_count);
+        if (!out.started) {
+            // It gets no blocks; exit and destruction come when the outputs stop.
+            vorn_error("Output driver \"%s\" of output \"%s\" failed to start\n", out.driver.c_str(),
+                       out.name.c_str());
             ok = false;
+            continue;
         }
+        if (linked && !out.instance->next && (out.installer->flags() & VORN_INSTALLER_CHAIN))
+            for (size_t j = i + 1; j < outputs.size(); ++j) outputs[j]->taken_over = true;
     }
     return ok;
 }
 
 void stop_output_drivers(vornScene* scene) {
     if (!scene || !scene->impl) return;
+    // Definition order: a filter ends before the drivers it took over.
     for (auto& out : scene->impl->outputs) {
         if (!out->instance) continue;
-        out->instance->exit();
-        out->instance->~vornOutput_driver();
-        vorn_free_aligned(out->memory);
-        out->instance = nullptr;
-        out->memory = nullptr;
+        out->instance->exit(scene);
     }
+    for (auto& out : scene->impl->outputs)
+        if (out->instance) destroy_driver(*out);
 }
 
 }  // namespace vorn::core
@@ -461,8 +570,30 @@ vornOutput_driver* vorn_output_driver_get(vornScene* scene, int index) {
 
 void vorn_output_block(vornScene* scene, const vornImage_block* block) {
     if (!scene || !scene->impl || !block) return;
+    std::lock_guard<std::recursive_mutex> lock(scene->impl->output_mutex);
     for (auto& out : scene->impl->outputs)
-        if (out->instance) out->instance->output_block(block);
+        if (out->instance && out->started && !out->taken_over) out->instance->output_block(block);
+}
+
+void vorn_output_show_block(vornScene* scene, const vornImage_block* block) {
+    if (!scene || !scene->impl || !block) return;
+    std::lock_guard<std::recursive_mutex> lock(scene->impl->output_mutex);
+    for (auto& out : scene->impl->outputs)
+        if (out->instance && out->started && !out->taken_over) out->instance->show_block(block);
+}
+
+bool vorn_output_poll_event(vornScene* scene, vornOutput_event* event) {
+    if (!scene || !scene->impl || !event) return false;
+    std::lock_guard<std::recursive_mutex> lock(scene->impl->output_mutex);
+    for (auto& out : scene->impl->outputs) {
+        if (!out->instance || !out->started || out->taken_over) continue;
+        vornOutput_event e{0, 0};
+        if (out->instance->poll_event(&e)) {
+            *event = e;
+            return true;
+        }
+    }
+    return false;
 }
 
 // ---- queries ------------------------------------------------------------------------------

@@ -891,7 +891,16 @@ void SceneBuilder::apply(Frame& frame, const char* name, int type, const void* v
             if (frame.object) apply_geometry(*frame.object, name, type, value);
             return;
         case Kind::Output:
-            if (frame.output) store_parameter(frame.output->parameters, name, type, value);
+            if (!frame.output) return;
+            if (type == VORN_TYPE_POINTER && reading_file_) {
+                // A file must not point a driver at memory.
+                vorn_warning(
+                    "Output \"%s\": parameter \"%s\" is an address and cannot come from a scene file\n",
+                    frame.output->name.c_str(), name);
+                return;
+            }
+            store_parameter(frame.output->parameters, name, type, value);
+            frame.output->parameters.back().from_file = reading_file_;
             return;
         case Kind::Module: {
             ModuleRecord& m = impl_->modules[frame.module];

@@ -16,6 +16,9 @@ public:
     // Statements are also forwarded here (not owned); null stops forwarding.
     void set_copy(vornScene_api* copy) { copy_ = copy; }
     int open_blocks() const { return static_cast<int>(stack_.size()); }
+    // While on, the statements come from a scene file or package rather than the host program:
+    // values that are addresses are refused then.
+    void set_reading_file(bool on) { reading_file_ = on; }
 
     void end_scene() override;
     void group_begin(const char* name, bool visible) override;
@@ -127,6 +130,7 @@ private:
     std::vector<Frame> stack_;
     int error_code_ = 0;
     int mode_ = 0;
+    bool reading_file_ = false;
     static constexpr int kMaterialFileMode = 20064;  // materials read go to the extra list
 };
 

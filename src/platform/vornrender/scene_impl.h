@@ -123,6 +123,8 @@ struct OutputRecord {
     const vornInstaller* installer = nullptr;
     void* memory = nullptr;
     vornOutput_driver* instance = nullptr;
+    bool started = false;                            // init answered true: the driver takes part in the chain
+    bool taken_over = false;                         // a filter in front of it calls it itself
     bool transient = false;                          // defined after the scene ended
     std::vector<struct StoredParameter> parameters;  // given inside the output block
 };
@@ -133,6 +135,7 @@ struct StoredParameter {
     int32_t type = 0;
     std::vector<unsigned char> bytes;
     std::string text;
+    bool from_file = false;  // read from a scene file or package, not given by the host
 };
 
 struct ModuleRecord {
@@ -267,6 +270,8 @@ struct vornScene_impl {
     std::vector<std::unique_ptr<vorn::core::CameraRecord>> cameras;
     vornCamera* current_camera = nullptr;
     std::vector<std::unique_ptr<vorn::core::OutputRecord>> outputs;
+    // Render threads hand blocks to the drivers one call at a time (drivers take no locks).
+    std::recursive_mutex output_mutex;
     // Offline rendering bookkeeping (output_control.cpp).
     std::vector<vornOutput_layer> output_layers;
     double render_time = 0.0;
@@ -274,6 +279,9 @@ struct vornScene_impl {
     std::atomic<bool> save_request{false};
     int saved_images = 0;
     bool shared_shader_output = false;
+    // The image database: images by name (textures rendered by outputs), owned by the scene.
+    std::mutex image_mutex;
+    std::map<std::string, vornImage*> images;
     std::vector<vorn::core::ModuleRecord> modules;
     std::string accel_type;
     bool scene_ended = false;

@@ -1,10 +1,12 @@
-// The "texture" output driver: keeps the rendered picture of its output in memory, where
-// vorn_image_load finds it by the output's name, so that a caller renders straight into a
-// float image without files.
+// The core's own "texture" output driver: renders its output into an RGB float image of the
+// scene's image database, where vorn_image_load finds it by the output's name, so that a caller
+// renders straight into a float image without files. The output plug-in's "texture", when it
+// is installed, takes the name over.
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "scene_impl.h"
 #include "vorn/image.h"
@@ -17,18 +19,22 @@ namespace {
 
 class TextureOutput : public vornOutput_driver {
 public:
-    bool init(vornScene* scene, const vornOutput* output, int element_offset) override {
-        release();
+    bool init(vornScene* scene, int width, int height, float, const char* file_name, int first_element,
+              int element_count) override {
         const vornOptions& o = scene->options;
         stride_ = std::max(1, o.floats_per_pixel);
-        offset_ = std::clamp(element_offset, 0, stride_ - 1);
-        count_ = std::clamp(output ? output->element_count : 3, 1, stride_ - offset_);
-        image_ = vorn_image_create_float(o.width, o.height, 3);
-        return image_ != nullptr;
+        offset_ = std::clamp(first_element, 0, stride_ - 1);
+        count_ = std::clamp(element_count, 1, stride_ - offset_);
+        image_ = vorn_image_create_float(width, height, 3);
+        if (!image_) return false;
+        // The database owns the picture from here on, under the output's name.
+        scene_ = scene;
+        name_ = file_name ? file_name : "";
+        vorn_image_db_add(scene, name_.c_str(), image_);
+        return true;
     }
-    void exit() override { release(); }
     void output_block(const vornImage_block* block) override {
-        if (!image_ || !block) return;
+        if (!block || !still_ours()) return;
         const float* src = block->pixels();
         std::lock_guard<std::mutex> lock(mutex_);
         for (int y = 0; y < block->height; ++y)
@@ -38,27 +44,28 @@ public:
             }
     }
     void output_constant_block(const vornImage_constant_block* block) override {
-        if (!image_ || !block || !block->value) return;
+        if (!block || !block->value || !still_ours()) return;
         std::lock_guard<std::mutex> lock(mutex_);
         for (int y = block->y; y < block->y + block->height; ++y)
             for (int x = block->x; x < block->x + block->width; ++x)
                 if (float* d = vorn_image_float_pixel(image_, x, y)) store(d, block->value + offset_);
     }
-    ~TextureOutput() override { release(); }
-
-    vornImage* image() const { return image_; }
 
 private:
+    // False once the database no longer holds the picture (another output took the name).
+    bool still_ours() {
+        if (image_ && vorn_image_db_find(scene_, name_.c_str()) == image_) return true;
+        image_ = nullptr;
+        return false;
+    }
     // A grey output (one channel) fills all three.
     void store(float* d, const float* p) const {
         for (int c = 0; c < 3; ++c) d[c] = p[std::min(c, count_ - 1)];
     }
-    void release() {
-        vorn_image_free(image_);
-        image_ = nullptr;
-    }
 
     std::mutex mutex_;
+    vornScene* scene_ = nullptr;
+    std::string name_;
     vornImage* image_ = nullptr;
     int stride_ = VORN_PIXEL_FLOATS, offset_ = 0, count_ = 3;
 };
@@ -83,11 +90,7 @@ void register_core_outputs(vornScene* scene) {
 }  // namespace vorn::core
 
 vornImage* vorn_image_load(vornScene* scene, const char* name, bool, void*) {
-    if (!scene || !scene->impl || !name) return nullptr;
-    for (auto& out : scene->impl->outputs)
-        if (out->name == name && out->driver == "texture" && out->instance)
-            return static_cast<vorn::core::TextureOutput*>(out->instance)->image();
-    return nullptr;
+    return vorn_image_db_find(scene, name);
 }
 
 int vorn_image_query(const vornImage* image, int query) {

@@ -258,16 +258,13 @@ Capture g_capture;
 
 class CaptureDriver : public vornOutput_driver {
 public:
-    bool init(vornScene* scene, const vornOutput* output, int) override {
+    bool init(vornScene* scene, int, int, float, const char* file_name, int, int) override {
         std::lock_guard<std::mutex> lock(g_capture.mutex);
-        g_capture.names.emplace_back(output->name);
+        g_capture.names.emplace_back(file_name);
         g_capture.stride = scene->options.floats_per_pixel;
         return true;
     }
-    bool save_image() override {
-        ++g_capture.saves;
-        return true;
-    }
+    void save_image() override { ++g_capture.saves; }
     void output_block(const vornImage_block* b) override {
         ++g_capture.blocks;
         if (b->x == 1234) ++g_capture.marked;

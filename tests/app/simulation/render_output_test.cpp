@@ -42,7 +42,7 @@ protected:
         memory.resize(installer->instance_size() + 16);
         driver = static_cast<vornOutput_driver*>(installer->construct(memory.data()));
         session.scene()->options.floats_per_pixel = 7;
-        driver->init(session.scene(), nullptr, element_offset);
+        driver->init(session.scene(), 8, 8, 1.0f, "", element_offset, 3);
         return driver;
     }
     // A block of w x h pixels of 7 floats; pixel i has the channels (i, 2i, 3i) from element 0
@@ -127,9 +127,9 @@ TEST_F(DriverTest, EmptyAndConstantBlocks) {
 TEST_F(DriverTest, AfterDisconnectTheNextBlockStopsTheCoreOnceAndEmitsNothing) {
     make_driver(std::make_unique<RenderOutputPassThroughMapper>());
     sim_test::MessageCapture log;
-    int answer = 0;
-    EXPECT_FALSE(driver->query_elements(&answer));
-    EXPECT_EQ(answer, 0);
+    vornOutput_event event{0, 0};
+    EXPECT_FALSE(driver->poll_event(&event));
+    EXPECT_EQ(event.code, 0);
 
     EXPECT_TRUE(emitter.disconnect());
     EXPECT_FALSE(emitter.disconnect());
@@ -141,8 +141,8 @@ TEST_F(DriverTest, AfterDisconnectTheNextBlockStopsTheCoreOnceAndEmitsNothing) {
     EXPECT_TRUE(received.blocks.empty());
     EXPECT_EQ(log.count_exact("Stopping rendering due to stop request!\n"), 1);
     EXPECT_TRUE(vorn_stop_requested(session.scene()));
-    EXPECT_TRUE(driver->query_elements(&answer));
-    EXPECT_EQ(answer, 4);
+    EXPECT_TRUE(driver->poll_event(&event));
+    EXPECT_EQ(event.code, VORN_OUTPUT_EVENT_STOP);
 }
 
 TEST(RenderJobOutputEmitter, FinishingDeactivatesAndDisconnectingAfterwardsReportsInactive) {

@@ -95,7 +95,7 @@ TEST_F(SkyIlluminanceTest, DaylightFactorRenderingsMapByTheSkysDiffuseIrradiance
             ASSERT_NE(installer, nullptr);
             std::vector<unsigned char> memory(installer->instance_size() + 16);
             auto* driver = static_cast<vornOutput_driver*>(installer->construct(memory.data()));
-            driver->init(render->scene(), nullptr, 0);
+            driver->init(render->scene(), 1, 1, 1.0f, "", 0, 3);
             const float pixel[7] = {diffuse_pi, diffuse_pi, diffuse_pi, 1, 0, 0, 0};
             const vornImage_constant_block block{0, 0, 1, 1, pixel};
             driver->output_constant_block(&block);

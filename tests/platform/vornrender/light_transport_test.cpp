@@ -743,6 +743,7 @@ TEST(Pane, SunThroughAHorizontalPaneAtFourAltitudes) {
 
 struct CoverageLog {
     std::vector<std::atomic<int>> hits;
+    std::vector<std::atomic<int>> finished;  // through output_block only
     std::atomic<int> blocks{0};
     int stop_after = -1;
     int width = 0;
@@ -751,11 +752,21 @@ CoverageLog* g_coverage = nullptr;
 
 class CoverageDriver : public vornOutput_driver {
 public:
-    bool init(vornScene* scene, const vornOutput*, int) override {
+    bool init(vornScene* scene, int, int, float, const char*, int, int) override {
         scene_ = scene;
         return true;
     }
+    // A display driver: every pass counts, whether a display update or the finished image.
+    void show_block(const vornImage_block* b) const override { count(b); }
     void output_block(const vornImage_block* b) override {
+        for (int y = b->y; y < b->y + b->height; ++y)
+            for (int x = b->x; x < b->x + b->width; ++x)
+                g_coverage->finished[size_t(y * g_coverage->width + x)]++;
+        count(b);
+    }
+
+private:
+    void count(const vornImage_block* b) const {
         for (int y = b->y; y < b->y + b->height; ++y)
             for (int x = b->x; x < b->x + b->width; ++x)
                 g_coverage->hits[size_t(y * g_coverage->width + x)]++;
@@ -763,7 +774,6 @@ public:
         if (g_coverage->stop_after > 0 && n >= g_coverage->stop_after) vorn_stop_request(scene_);
     }
 
-private:
     vornScene* scene_ = nullptr;
 };
 
@@ -781,6 +791,7 @@ struct CoverageScene {
     CoverageScene(int w, int h, int passes, int threads) {
         static const CoverageInstaller installer;
         log.hits = std::vector<std::atomic<int>>(size_t(w * h));
+        log.finished = std::vector<std::atomic<int>>(size_t(w * h));
         log.width = w;
         g_coverage = &log;
         s.scene()->options.threads = threads;
@@ -798,7 +809,22 @@ TEST(Progressive, EveryPixelOncePerPassAndProgressReachesOne) {
     ASSERT_TRUE(c.s.render->setup(VORN_SETUP_ALL));
     EXPECT_TRUE(c.s.render->render());
     for (auto& h : c.log.hits) EXPECT_EQ(h.load(), kPasses);
+    // The finished image reaches output_block once per pixel; the earlier passes are display
+    // updates.
+    for (auto& h : c.log.finished) EXPECT_EQ(h.load(), 1);
     EXPECT_EQ(vorn_progress_get(c.s.scene()), 1.0f);
+}
+
+// A rendering stopped after its first pass still hands every pixel of its accumulated image to
+// output_block, once.
+TEST(Progressive, StoppedRenderingHandsItsImageOnOnce) {
+    CoverageScene c(16, 16, 10, 2);
+    c.log.stop_after = 1000000;
+    ASSERT_TRUE(c.s.render->setup(VORN_SETUP_ALL));
+    // Stop in the third pass: each pass of 16 x 16 in blocks of at least 4 x 4 has at most 16.
+    c.log.stop_after = 2 * 16 + 1;
+    EXPECT_FALSE(c.s.render->render());
+    for (auto& h : c.log.finished) EXPECT_EQ(h.load(), 1);
 }
 
 TEST(Progressive, StopRequestFromADriverEndsTheRendering) {

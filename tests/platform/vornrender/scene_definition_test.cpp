@@ -563,13 +563,13 @@ DriverLog g_driver_log;
 
 class CountingDriver : public vornOutput_driver {
 public:
-    bool init(vornScene*, const vornOutput*, int element_offset) override {
-        g_driver_log.offset = element_offset;
+    bool init(vornScene*, int, int, float, const char*, int first_element, int) override {
+        g_driver_log.offset = first_element;
         ++g_driver_log.inits;
         return true;
     }
     void output_block(const vornImage_block*) override { ++g_driver_log.blocks; }
-    void exit() override { ++g_driver_log.exits; }
+    void exit(vornScene*) override { ++g_driver_log.exits; }
     ~CountingDriver() override { ++g_driver_log.destroyed; }
 };
 

@@ -26,3 +26,6 @@ VORN_API int vorn_archive_use(vornScene* scene, const char* archive, const char*
 // Opens a file for reading or writing; in reading modes a name that is an entry of the scene's
 // archive opens that entry (a read-only copy in memory). Null when neither exists.
 VORN_API FILE* vorn_fopen(vornScene* scene, const char* path, const char* mode);
+// Opens a file of the file system (no package entry) with the standard modes; null when the
+// path is empty or the file cannot be opened.
+VORN_API FILE* vorn_fopen_path(const char* path, const char* mode);

@@ -27,6 +27,9 @@ struct vornParameter_info {
     double max = 0.0;
 };
 
+// The record of installer tables under the name plug-ins use for it.
+using vornParameter = vornParameter_info;
+
 // Storage of parameter values inside an instance: in table order, each at its natural alignment
 // (float and int 4, double, pointer and matrix 8), starting at the installer's parameter_offset().
 // For shaders that is the first byte after the instance's table pointer, so the values line up
@@ -60,6 +63,9 @@ constexpr int vorn_parameter_count(const vornParameter_info* table) {
 // Installer flags the core interprets.
 enum : unsigned {
     VORN_INSTALLER_LIGHT = 1024,  // a light shader: an object using it becomes an emitter
+    // An output filter: it may take over the drivers behind it in the output chain
+    // (output_driver.h).
+    VORN_INSTALLER_CHAIN = 4096,
 };
 
 // Thirteen virtual operations in this order; the base versions serve where a subclass names no

@@ -16,6 +16,10 @@ VORN_API bool vorn_check_signature(vornScene& scene, const char* banner);
 // minor version not newer than the core's.
 VORN_API bool vorn_check_api_version(vornScene& scene, int version);
 
+// For tests: makes the two checks above answer as a core of the given banner and API version
+// would (null and 0 restore this core's own).
+VORN_API void vorn_set_core_identity(const char* banner, int api_version);
+
 // Registers a node installer: the core builds its node at once (instance_size bytes of scene
 // memory, construct, then build(scene, instance)), so what build creates exists right after the
 // registration. The node lives as long as the scene.
@@ -29,6 +33,10 @@ VORN_API bool vorn_register_dso_installer(vornScene* scene, const vornInstaller*
 VORN_API bool vorn_load_shared_library(vornScene* scene, const char* file, bool quiet);
 // Marks a library as loaded for good: later load requests in the scene do nothing.
 VORN_API void vorn_no_reload_shared_library(vornScene* scene, const char* file);
+
+// The output plug-in the core loads by itself into every new scene (quietly: it may be missing),
+// after its own "texture" driver, so the plug-in's drivers take those names over.
+#define VORN_OUTPUT_PLUGIN "vornoutput.so"
 
 // The program folder: the folder of the running executable (/proc/self/exe), or the folder set
 // here (null restores the default). Tests point it at their plug-ins.

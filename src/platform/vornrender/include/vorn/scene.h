@@ -147,7 +147,22 @@ struct vornOptions {
     // Mixed into every pixel's random stream: another seed renders the same image on other
     // streams (0: the streams of the pixel and pass alone).
     uint32_t image_seed = 0;
+    // ---- values output drivers read (see the names below) ----
+    float exposure = 1.0f;         // scale of the colours written into 8-bit and 16-bit files
+    uint8_t linear_output = 0;     // write the values without exposure and gamma
+    int32_t product_version = 0;   // written into the files' software tag
+    int32_t jpeg_quality = -1;     // 0..100; otherwise the driver's own "quality" decides
+    uint8_t deferred_display = 0;  // blocks are shown only when the image is finished
+    uint32_t frame_buffer_mode = 0;
+    int32_t block_format = 0;  // format word ahead of blocks that filters hand on
 };
+
+// Names output drivers use for values that have one field here (one name per value):
+//   elements per pixel  -> floats_per_pixel (the floats of each pixel in a block)
+//   tile size           -> block_size (the edge of the renderer's blocks)
+//   resolution dpi      -> dpi (a float here; an integer reader rounds it, 0 = none)
+//   region              -> region (left, top, right, bottom; -1 = unset: the image edge)
+//   display gamma       -> gamma
 
 // Members of the options that the material preview names by their place in another layout, and
 // the fields that hold them here:
@@ -169,6 +184,9 @@ struct vornScene {
     int32_t stop_words[2] = {0, 0};
     int32_t scene_value = 0;
     uint8_t force_visibility = 0;
+    // Non-zero: a final image is handed on or written at the end only when a save was asked
+    // for (vorn_save_requested).
+    int32_t save_on_request = 0;
     struct vornScene_impl* impl = nullptr;  // the core's inside
 };
 

@@ -1,0 +1,102 @@
+// The installers of the plug-in's driver families and their parameter tables. Installers and
+// tables are function-local statics: made on first use, thread-safe, gone with the plug-in.
+
+#include <cstddef>
+
+#include "output_drivers.h"
+#include "vorn/output_driver.h"
+
+namespace vorn::out {
+
+namespace {
+
+vornParameter record(int type, const char* name, const char* description) {
+    vornParameter r;
+    r.type = type;
+    r.name = name;
+    r.description = description;
+    return r;
+}
+
+// Where each driver's first parameter member lies. The drivers are not standard-layout, but
+// GCC places their members at fixed offsets after the core's base.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+constexpr int kPicFlush = static_cast<int>(offsetof(picDriver, flush));
+constexpr int kTextureTemporary = static_cast<int>(offsetof(textureDriver, temporary));
+constexpr int kGammaGamma = static_cast<int>(offsetof(gammaDriver, gamma));
+constexpr int kRawBuffer = static_cast<int>(offsetof(rawDriver, buffer));
+#pragma GCC diagnostic pop
+static_assert(kRawBuffer % alignof(void*) == 0,
+              "the core writes the buffer address at its natural alignment");
+
+}  // namespace
+
+const vornParameter* noParameters() {
+    static const vornParameter table[] = {{}};
+    return table;
+}
+
+const vornParameter* picParameters() {
+    static const vornParameter table[] = {record(VORN_TYPE_BOOL, "flush", "flush on|off"), {}};
+    return table;
+}
+
+const vornParameter* textureParameters() {
+    static const vornParameter table[] = {
+        record(VORN_TYPE_BOOL, "temporary", "do not keep texture in memory"), {}};
+    return table;
+}
+
+const vornParameter* gammaParameters() {
+    static const vornParameter table[] = {record(VORN_TYPE_FLOAT, "gamma", "gamma correction"), {}};
+    return table;
+}
+
+const vornParameter* rawParameters() {
+    static const vornParameter table[] = {record(VORN_TYPE_POINTER, "buffer", "raw buffer"), {}};
+    return table;
+}
+
+void registerPic(vornScene* scene) {
+    static const driverInstaller<picDriver> installer(picParameters, kPicFlush);
+    vorn_register_output(scene, "pic", &installer);
+    vorn_register_output(scene, "fpic", &installer);
+}
+
+void registerFloat(vornScene* scene) {
+    static const driverInstaller<floatDriver> installer(noParameters,
+                                                        static_cast<int>(sizeof(vornOutput_driver)));
+    vorn_register_output(scene, "float", &installer);
+    vorn_register_output(scene, "raw", &installer);
+    vorn_register_output(scene, "rgb", &installer);
+}
+
+void registerTexture(vornScene* scene) {
+    static const driverInstaller<textureDriver> installer(textureParameters, kTextureTemporary);
+    vorn_register_output(scene, "texture", &installer);
+}
+
+// The image-format writer, the preview window, the bloom filter and the PSD driver join here.
+void registerImageFormats(vornScene*) {}
+void registerW32(vornScene*) {}
+void registerBloom(vornScene*) {}
+void registerPsd(vornScene*) {}
+
+void registerGamma(vornScene* scene) {
+    static const driverInstaller<gammaDriver> installer(gammaParameters, kGammaGamma, VORN_INSTALLER_CHAIN);
+    vorn_register_output(scene, "gamma", &installer);
+}
+
+void registerNone(vornScene* scene) {
+    static const driverInstaller<noneDriver> installer(
+        noParameters, static_cast<int>(sizeof(vornOutput_driver)), VORN_INSTALLER_CHAIN);
+    vorn_register_output(scene, "none", &installer);
+}
+
+void registerOutputRaw(vornScene* scene) {
+    static const driverInstaller<rawDriver> installer(rawParameters, kRawBuffer);
+    vorn_register_output(scene, "vorn_output_raw", &installer);
+}
+
+}  // namespace vorn::out

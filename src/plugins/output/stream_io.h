@@ -1,0 +1,38 @@
+#pragma once
+// Small helpers of the two streams: 16-bit big-endian fields, the size check of the headers and
+// closing with a report.
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace vorn::out {
+
+// Stores the low 16 bits of v, high byte first.
+inline void put16(unsigned char* p, int v) {
+    p[0] = static_cast<unsigned char>((v >> 8) & 0xff);
+    p[1] = static_cast<unsigned char>(v & 0xff);
+}
+
+// The four fields of a block header.
+inline void blockHeader(unsigned char out[8], int x, int y, int w, int h) {
+    put16(out, x);
+    put16(out + 2, y);
+    put16(out + 4, w);
+    put16(out + 6, h);
+}
+
+// Copies `count` floats from element `first` of each of `pixels` pixels of `stride` floats,
+// one pixel after the other.
+void gatherElements(const float* src, size_t pixels, int stride, int first, int count, float* dst);
+
+// False (after a warning) when the output's run of elements does not lie inside the pixel.
+bool elementsFit(const char* file_name, int first, int count, int stride);
+
+// False (after a warning) when the image does not fit the 16-bit size fields.
+bool fitsStream(int width, int height, const char* format);
+
+// Closes the stream (if open) and forgets it; a failed close is reported with the file name.
+void closeStream(FILE*& stream, const std::string& file_name);
+
+}  // namespace vorn::out
