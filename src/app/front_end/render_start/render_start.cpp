@@ -105,8 +105,8 @@ bool render_start::perspective_flag(const scene& document) {
 std::array<float, 4> render_start::workplane_rectangle(const scene& document, const AnnualZone* first) {
     plan_extent area = plan_view_extent(document);
     if (document.imported_flag != 0 && first) {
-        const plan_extent grid{first->gridOrigin.x, first->gridOrigin.x + first->gridWidth,
-                               first->gridOrigin.y, first->gridOrigin.y + first->gridDepth};
+        const auto x0 = static_cast<float>(first->gridOrigin.x), y0 = static_cast<float>(first->gridOrigin.y);
+        const plan_extent grid{x0, x0 + first->gridWidth, y0, y0 + first->gridDepth};
         const render_settings& r = document.render;
         area = fit_rect_to_aspect(grid, r.height > 0 ? float(r.width) / float(r.height) : 1.0f);
     }
