@@ -365,9 +365,13 @@ TEST_F(RenderStartSlots, StillImageWithoutPlanViewAndNothingEvaluatedOpensNothin
     tb.render_results->button(0)->setChecked(false);
     tb.render_results->button(1)->setChecked(false);
     QSignalSpy done(tb.instant_progress().get(), &sensor_point_evaluation::TaskProgressReceiver::done);
+    // The task may end before a wait starts (the spy records at once): wait for the count.
+    const auto ended = [&done](int count) {
+        return QTest::qWaitFor([&] { return done.count() >= count; }, 60000);
+    };
     tb.render_selected();
     EXPECT_EQ(tb.current_progress_dialog(), nullptr) << "nothing to evaluate, no dialog";
-    ASSERT_TRUE(done.wait(5000));
+    ASSERT_TRUE(ended(1));
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(calls.stillResults, 0);
@@ -377,7 +381,7 @@ TEST_F(RenderStartSlots, StillImageWithoutPlanViewAndNothingEvaluatedOpensNothin
     // With "Plan View" the same empty evaluation opens the plan-view window.
     tb.render_results->button(0)->setChecked(true);
     tb.render_selected();
-    ASSERT_TRUE(done.wait(5000));
+    ASSERT_TRUE(ended(2));
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(calls.stillResults, 1);
