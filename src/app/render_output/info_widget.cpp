@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "location_weather_toolbox.h"
@@ -93,6 +94,18 @@ void InfoWidget::setSkyCondition(unsigned skyType, bool numbered) {
 
 void InfoWidget::setExternalIlluminance(float illuminance) {
     setRow(5, tr("Ext. illuminance"), QStringLiteral("%1 lux").arg(locale().toString(illuminance, 'f', 1)));
+}
+
+QPoint floatingBoxPosition(const QPoint& cursor, const QSize& box, const QRect& area) {
+    constexpr int offset = 20;
+    // One axis: after the cursor, else before it, else as far in as the area allows.
+    const auto place = [](int at, int size, int low, int high) {
+        if (at + offset + size <= high) return at + offset;
+        if (at - offset - size >= low) return at - offset - size;
+        return std::max(low, high - size);
+    };
+    return {place(cursor.x(), box.width(), area.left(), area.right() + 1),
+            place(cursor.y(), box.height(), area.top(), area.bottom() + 1)};
 }
 
 FloatingInfoWidget::FloatingInfoWidget(QWidget* parent)

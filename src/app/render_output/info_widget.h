@@ -40,6 +40,11 @@ private:
     QTextEdit* text_ = nullptr;
 };
 
+// Where the floating box goes for a cursor position: below and right of the cursor, or on its
+// other side where that would leave the area (the results window), and never outside the area
+// when it fits in. All in the same (global) coordinates.
+QPoint floatingBoxPosition(const QPoint& cursor, const QSize& box, const QRect& area);
+
 class FloatingInfoWidget : public QWidget {
 public:
     explicit FloatingInfoWidget(QWidget* parent = nullptr);

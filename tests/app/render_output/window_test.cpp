@@ -386,6 +386,33 @@ TEST(ResultsWindow, MeasureGridAndItsRemoval) {
     EXPECT_TRUE(w.measurements().empty());
 }
 
+// Values that change under the same metric (another occupancy schedule, another target, new
+// data): every label reads the picture again, grid points keeping their bare numbers.
+TEST(ResultsWindow, LabelsFollowChangedValuesOfTheSameMetric) {
+    auto s = show(std::make_unique<PlayedCamera>(1, 160, 96), nullptr);
+    Window& w = *s->window;
+    s->camera->finish();
+    for (Rgb& p : s->camera->frames[0]) p = Rgb{0.5f, 0.5f, 0.5f};
+    emit s->camera->activeImageChanged();
+    drag(w.imageLabel(), QPoint(20, 20), QPoint(200, 150), Qt::LeftButton);
+    ASSERT_EQ(w.measurements().size(), 1u);
+    const QString before = w.measurements().front()->label();
+    EXPECT_TRUE(before.startsWith(w.locale().toString(50.0, 'f', 1))) << before.toStdString();
+
+    for (Rgb& p : s->camera->frames[0]) p = Rgb{0.25f, 0.25f, 0.25f};
+    emit s->camera->activeImageChanged();
+    EXPECT_EQ(w.measurements().front()->label(), QString(before).replace(w.locale().toString(50.0, 'f', 1),
+                                                                          w.locale().toString(25.0, 'f', 1)));
+
+    w.measureWidget()->checkBox()->setChecked(true);
+    ASSERT_EQ(w.measurements().size(), 48u);
+    EXPECT_EQ(w.measurements().front()->label(), w.locale().toString(25.0, 'f', 1));
+    for (Rgb& p : s->camera->frames[0]) p = Rgb{0.75f, 0.75f, 0.75f};
+    emit s->camera->activeImageChanged();
+    EXPECT_EQ(w.measurements().front()->label(), w.locale().toString(75.0, 'f', 1));
+    EXPECT_EQ(w.measurements().back()->label(), w.locale().toString(75.0, 'f', 1));
+}
+
 TEST(ResultsWindow, MeasureGridOnAPlanPictureReadsFootprintMeans) {
     // 4 cm per pixel: each grid value is the mean of the 5 x 5 pixels around its point.
     auto camera = std::make_unique<PlayedCamera>(1, 160, 96);
