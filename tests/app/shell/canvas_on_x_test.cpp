@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -16,7 +18,9 @@
 
 #include "gl_view.h"
 #include "main_panel.h"
+#include "model/house.h"
 #include "model/project_file.h"
+#include "model/wall.h"
 #include "model/scene.h"
 #include "view3d_widget.h"
 
@@ -111,6 +115,78 @@ TEST(CanvasOnX, ExampleHouseDrawsInAllThreeViews) {
     EXPECT_GT(preview.differing, 1000) << "the house from the orbit camera";
     EXPECT_EQ(doc.drawing_view, 0);  // put back after each section and 3D paint
     gl_view::set_sample_count_override(-1);
+}
+
+// Seen from above, the flat roof covers the inner wall whose top meets it: no stripe of the
+// wall's grey shows through the roof's colour.
+TEST(PreviewOnX, InnerWallStaysUnderTheRoof) {
+    if (!on_x()) GTEST_SKIP() << "no X server";
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    ASSERT_TRUE(context.create());
+    ASSERT_TRUE(context.makeCurrent(&surface));
+
+    scene doc;
+    house& h = doc.building;
+    auto add = [&](float x0, float y0, float x1, float y1) {
+        auto* w = new wall(x0, y0, h.wall_height);
+        w->end_x = x1;
+        w->end_y = y1;
+        w->thickness = 0.3f;
+        h.append_outer_wall(w);
+    };
+    add(0, 0, 0, 4);
+    add(0, 4, 10, 4);
+    add(10, 4, 10, 0);
+    add(10, 0, 0, 0);
+    h.update_wall_faces();
+    for (const float x : {3.3f, 6.1f}) {
+        auto* inner = new wall(x, 0, h.wall_height);
+        inner->end_x = x;
+        inner->end_y = 4;
+        inner->thickness = 0.12f;
+        h.append_inner_wall(inner);
+    }
+    h.the_roof.type = 0;
+    doc.raise_wall = h.outer_walls;
+    ASSERT_TRUE(h.the_roof.build(doc, false));
+    h.mesh.build(h);
+    ASSERT_FALSE(h.mesh.inner_walls.empty());
+    ASSERT_FALSE(h.mesh.roof.empty());
+
+    QOpenGLFramebufferObject target(1000, 400, QOpenGLFramebufferObject::Depth);
+    ASSERT_TRUE(target.bind());
+    glViewport(0, 0, 1000, 400);
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, 10.0, 0.0, 4.0, -50.0, 50.0);  // straight down: the highest face is nearest
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    view3d_widget view;
+    view.draw_model(doc, true);
+    glFinish();
+    const QImage picture = target.toImage();
+    target.release();
+    context.doneCurrent();
+
+    // Inside the outer walls' tops only the roof shows: reddish, never the walls' grey.
+    int grey = 0, roof = 0;
+    for (int y = 40; y < 360; ++y)
+        for (int x = 40; x < 960; ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (std::abs(c.red() - c.green()) < 12 && std::abs(c.green() - c.blue()) < 12)
+                ++grey;
+            else
+                ++roof;
+        }
+    EXPECT_EQ(grey, 0);
+    EXPECT_GT(roof, 250000);
+    const QString shot = qEnvironmentVariable("SOLMERE_ROOF_SHOT");
+    if (!shot.isEmpty()) picture.save(shot);
 }
 
 }  // namespace
