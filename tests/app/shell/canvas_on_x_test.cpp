@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "gl_view.h"
@@ -187,6 +188,67 @@ TEST(PreviewOnX, InnerWallStaysUnderTheRoof) {
     EXPECT_GT(roof, 250000);
     const QString shot = qEnvironmentVariable("SOLMERE_ROOF_SHOT");
     if (!shot.isEmpty()) picture.save(shot);
+}
+
+// The loaded sensor points show on the plan as orange dots; without a file there are none.
+TEST(CanvasOnX, SensorPointsShowOnThePlan) {
+    if (!on_x()) GTEST_SKIP() << "no X server";
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(".config"));
+    gl_view::set_sample_count_override(0);
+
+    scene doc;
+    ASSERT_TRUE(project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &doc));
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* panel = new main_panel(&doc);
+    layout->addWidget(panel);
+    window.resize(1200, 800);
+    int orange = -1;
+    QObject::connect(panel->plan_view(), &gl_view::on_paint, [&] {
+        GLint vp[4];
+        glGetIntegerv(GL_VIEWPORT, vp);
+        std::vector<unsigned char> rgba(static_cast<std::size_t>(vp[2]) * vp[3] * 4);
+        glReadPixels(vp[0], vp[1], vp[2], vp[3], GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        orange = 0;
+        for (std::size_t i = 0; i < rgba.size(); i += 4)
+            if (rgba[i] > 240 && std::abs(rgba[i + 1] - 115) < 12 && rgba[i + 2] < 12) ++orange;
+    });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    panel->fit();
+    const auto painted = [&] {
+        orange = -1;
+        panel->update_all_views();
+        for (int i = 0; i < 50 && orange < 0; ++i) QTest::qWait(50);
+        return orange;
+    };
+    EXPECT_EQ(painted(), 0);
+
+    // Three points on the plan, one facing straight up; a fourth line that does not read is
+    // ignored with the rest of the file.
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (const wall* w = doc.building.outer_walls; w; w = w->next) {
+        x0 = std::min({x0, w->start_x, w->end_x}), x1 = std::max({x1, w->start_x, w->end_x});
+        y0 = std::min({y0, w->start_y, w->end_y}), y1 = std::max({y1, w->start_y, w->end_y});
+    }
+    QFile points(home.filePath("points.csv"));
+    ASSERT_TRUE(points.open(QIODevice::WriteOnly));
+    for (const float f : {0.25f, 0.5f, 0.75f})
+        points.write(QStringLiteral("%1 %2 0.85 %3 0 1\n")
+                         .arg(double(x0 + f * (x1 - x0)))
+                         .arg(double(y0 + f * (y1 - y0)))
+                         .arg(f < 0.7f ? 1 : 0)
+                         .toUtf8());
+    points.write("1,5 2 3 0 0 1\n");
+    points.close();
+    doc.sensor_point_file_path = points.fileName();
+    const int three = painted();
+    EXPECT_GT(three, 3 * 20) << "three dots of a few pixels";
+    doc.sensor_point_file_path.clear();
+    EXPECT_EQ(painted(), 0);
+    gl_view::set_sample_count_override(-1);
 }
 
 }  // namespace
