@@ -727,7 +727,7 @@ void obj_mesh::generate_texture_coordinates(bool requested) {
 }
 
 void obj_mesh::sort_materials() {
-    std::fputs("Sorting input materials\n", stdout);
+    qCDebug(obj_log) << "Sorting input materials";
     if (material_count == 0) return;
     std::vector<mtl_material> sorted;
     sorted.reserve(static_cast<std::size_t>(material_count));
