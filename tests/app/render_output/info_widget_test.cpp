@@ -115,6 +115,12 @@ TEST(InfoWidget, LocationOfAWeatherFileIsItsSite) {
     w.setWeather(QStringLiteral("Mannheim"), QStringLiteral("DEU"));
     w.setLocation(47.3f, -8.1f);
     EXPECT_TRUE(w.rowValue(1).startsWith(QStringLiteral("Mannheim, "))) << w.rowValue(1).toStdString();
+    // With the file's own place known: named only there.
+    w.setWeatherSite(47.3f, -8.1f);
+    w.setLocation(47.3f, -8.1f);
+    EXPECT_TRUE(w.rowValue(1).startsWith(QStringLiteral("Mannheim, "))) << w.rowValue(1).toStdString();
+    w.setLocation(38.0f, 12.0f);
+    EXPECT_TRUE(w.rowValue(1).startsWith(QStringLiteral("Custom, "))) << w.rowValue(1).toStdString();
 }
 
 // The statistics box stays inside the results window: beside the cursor where there is room,

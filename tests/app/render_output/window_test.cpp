@@ -265,6 +265,23 @@ TEST(ResultsWindow, WithOnlyZonesItStartsInZonesAndSavesTheReport) {
         EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name;
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);
 
+    // The report is a web page whatever name is typed; a name that says so already is kept.
+    struct Named {
+        const char* typed;
+        const char* written;
+    } const names[] = {{"plan.png", "plan.png.html"}, {"named", "named.html"}, {"Page.HTM", "Page.HTM"}};
+    for (const Named& n : names) {
+        QTemporaryDir other;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &receiver, "open");
+        prompts.shared.names.push_back(other.filePath(n.typed));
+        QTest::mouseClick(w.saveButton(), Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        EXPECT_TRUE(QFile::exists(other.filePath(n.written))) << n.typed;
+        if (QString(n.typed) != n.written) EXPECT_FALSE(QFile::exists(other.filePath(n.typed))) << n.typed;
+        EXPECT_EQ(QDir(other.path()).entryList({"*.htm*", "*.HTM"}, QDir::Files).size(), 1) << n.typed;
+    }
+    EXPECT_TRUE(prompts.shared.warnings.isEmpty()) << prompts.shared.warnings.join("\n").toStdString();
+
     // A zone picture that cannot be written is named in the box.
     ASSERT_TRUE(QDir(dir.path()).mkdir("blocked"));
     ASSERT_TRUE(QDir(dir.filePath("blocked")).mkdir("Kitchen.png"));
