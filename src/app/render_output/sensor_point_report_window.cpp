@@ -6,11 +6,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
-#include <QTableWidget>
-#include <QVBoxLayout>
 #include <QSaveFile>
 #include <QStringList>
+#include <QTableWidget>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <charconv>
@@ -272,17 +272,17 @@ void SensorPointReportWindow::update_values() {
     if (!sensorPoints_.valid()) {
         valueSummary_->setText(tr("Could not read sensor points."));
     } else if (shownValues_.empty()) {
-        valueSummary_->setText(n == 0 ? tr("No sensor point has a result.")
-                                      : tr("%n sensor point(s); this metric gives no values here.", "",
-                                           int(n)));
+        valueSummary_->setText(n == 0
+                                   ? tr("No sensor point has a result.")
+                                   : tr("%n sensor point(s); this metric gives no values here.", "", int(n)));
     } else {
         const auto [low, high] = std::minmax_element(shownValues_.begin(), shownValues_.end());
-        const double mean = std::accumulate(shownValues_.begin(), shownValues_.end(), 0.0) /
-                            double(shownValues_.size());
+        const double mean =
+            std::accumulate(shownValues_.begin(), shownValues_.end(), 0.0) / double(shownValues_.size());
         const auto number = [&](double v) { return locale.toString(v, 'f', 1) + QLatin1Char(' ') + unit; };
-        valueSummary_->setText(tr("%n sensor point(s): mean %1, minimum %2, maximum %3", "",
-                                  int(shownValues_.size()))
-                                   .arg(number(mean), number(*low), number(*high)));
+        valueSummary_->setText(
+            tr("%n sensor point(s): mean %1, minimum %2, maximum %3", "", int(shownValues_.size()))
+                .arg(number(mean), number(*low), number(*high)));
     }
 }
 

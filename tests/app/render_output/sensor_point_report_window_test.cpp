@@ -9,12 +9,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QPointer>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>

@@ -277,7 +277,9 @@ TEST(ResultsWindow, WithOnlyZonesItStartsInZonesAndSavesTheReport) {
         QTest::mouseClick(w.saveButton(), Qt::LeftButton);
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         EXPECT_TRUE(QFile::exists(other.filePath(n.written))) << n.typed;
-        if (QString(n.typed) != n.written) EXPECT_FALSE(QFile::exists(other.filePath(n.typed))) << n.typed;
+        if (QString(n.typed) != n.written) {
+            EXPECT_FALSE(QFile::exists(other.filePath(n.typed))) << n.typed;
+        }
         EXPECT_EQ(QDir(other.path()).entryList({"*.htm*", "*.HTM"}, QDir::Files).size(), 1) << n.typed;
     }
     EXPECT_TRUE(prompts.shared.warnings.isEmpty()) << prompts.shared.warnings.join("\n").toStdString();
@@ -418,8 +420,8 @@ TEST(ResultsWindow, LabelsFollowChangedValuesOfTheSameMetric) {
 
     for (Rgb& p : s->camera->frames[0]) p = Rgb{0.25f, 0.25f, 0.25f};
     emit s->camera->activeImageChanged();
-    EXPECT_EQ(w.measurements().front()->label(), QString(before).replace(w.locale().toString(50.0, 'f', 1),
-                                                                          w.locale().toString(25.0, 'f', 1)));
+    EXPECT_EQ(w.measurements().front()->label(),
+              QString(before).replace(w.locale().toString(50.0, 'f', 1), w.locale().toString(25.0, 'f', 1)));
 
     w.measureWidget()->checkBox()->setChecked(true);
     ASSERT_EQ(w.measurements().size(), 48u);

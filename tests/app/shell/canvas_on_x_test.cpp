@@ -21,8 +21,8 @@
 #include "main_panel.h"
 #include "model/house.h"
 #include "model/project_file.h"
-#include "model/wall.h"
 #include "model/scene.h"
+#include "model/wall.h"
 #include "view3d_widget.h"
 
 namespace {

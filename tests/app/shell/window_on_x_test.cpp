@@ -86,7 +86,8 @@ TEST_F(ProgramOnX, ANormalSessionLeavesTheTerminalQuiet) {
     env.remove("QT_LOGGING_RULES");
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(home.path());
-    process.start(QStringLiteral(SOLMERE_BIN_DIR "/obrant"), {QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo")});
+    process.start(QStringLiteral(SOLMERE_BIN_DIR "/obrant"),
+                  {QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo")});
     ASSERT_TRUE(process.waitForStarted(30000));
     const std::string title = "Skorbel Solmere 3.1 - " SOLMERE_SOURCE_DIR "/examples/house.vuo";
     bool found = false;

@@ -1,10 +1,10 @@
 #include "model/io/obj_mesh.h"
 
 #include <QDebug>
-#include <QLoggingCategory>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -282,9 +282,9 @@ bool obj_mesh::read(const QString& file_path, bool generate_texture_coordinates_
 
     if (dropped_faces_ > 0)
         qCDebug(obj_log).noquote() << QStringLiteral(
-                                    "Dropped %1 faces with vertices that are not finite numbers in %2")
-                                    .arg(dropped_faces_)
-                                    .arg(file_path);
+                                          "Dropped %1 faces with vertices that are not finite numbers in %2")
+                                          .arg(dropped_faces_)
+                                          .arg(file_path);
     if (triangle_count > current_part.first_triangle) close_part();
     finish_normals();
     generate_texture_coordinates(generate_texture_coordinates_flag);
@@ -403,7 +403,7 @@ void obj_mesh::parse_face(std::string_view line, std::int64_t line_number) {
             if (resolve_index(value, vertex_count, resolved) < 0) {
                 // A stand-in corner would put a wrong triangle into the model: the face goes.
                 qCDebug(obj_log) << "Bad vertex index (" << resolved << " > " << vertex_count << ") at line "
-                           << line_number << " (" << value << ")";
+                                 << line_number << " (" << value << ")";
                 no_vertex = true;
                 corner.vertex = 0;
             } else {
@@ -494,7 +494,7 @@ void obj_mesh::parse_face(std::string_view line, std::int64_t line_number) {
         // The tessellator's own work grows with the square of the corners of a winding outline.
         if (shape == outline::too_complex || corners.size() > largest_tessellated_face) {
             qCDebug(obj_log) << "Face of" << corners.size() << "corners at line" << line_number
-                       << "is too complex to triangulate; dropped";
+                             << "is too complex to triangulate; dropped";
             return;
         }
     }
@@ -610,8 +610,8 @@ bool obj_mesh::read_mtl(const QString& mtl_path) {
             m.bump_map.assign(rest_after_separator(values));
         } else if (key != "#") {
             qCDebug(obj_log) << "Ignoring unknown element "
-                       << "\"" << key.c_str() << "\""
-                       << " in the mtl file";
+                             << "\"" << key.c_str() << "\""
+                             << " in the mtl file";
         }
         return true;
     };

@@ -3,8 +3,8 @@
 #include <GL/freeglut.h>
 #include <GL/gl.h>
 
-#include <QOpenGLContext>
 #include <QOffscreenSurface>
+#include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <algorithm>
 #include <cmath>
@@ -211,7 +211,8 @@ void plan_painter::paint_sensor_points(const std::vector<std::array<double, 6>>&
         if (length > 1e-6) {
             const float reach = 3.0f * radius;
             glLineWidth(2.0f);
-            line(x, y, x + static_cast<float>(dx / length) * reach, y + static_cast<float>(dy / length) * reach);
+            line(x, y, x + static_cast<float>(dx / length) * reach,
+                 y + static_cast<float>(dy / length) * reach);
         }
     }
     glPopAttrib();

@@ -7,22 +7,22 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCursor>
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QLocale>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QCursor>
-#include <QStackedWidget>
-#include <QDir>
-#include <QLabel>
-#include <QLocale>
-#include <QTableWidget>
-#include <QTextEdit>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
@@ -292,7 +292,9 @@ TEST_F(RenderStartOnX, SimulateThenRenderTheWindowRoom) {
     QTest::qWait(100);
     // A picture of the window for a look by eye, when asked for.
     const QString shot = qEnvironmentVariable("SOLMERE_RESULTS_WINDOW_SHOT");
-    if (!shot.isEmpty()) EXPECT_TRUE(still->grab().save(shot));
+    if (!shot.isEmpty()) {
+        EXPECT_TRUE(still->grab().save(shot));
+    }
 }
 
 // Shots of a walk, saved when SOLMERE_WALK_SHOTS names a folder, for a look by eye.
@@ -389,10 +391,12 @@ TEST_F(RenderStartOnX, WalkThroughTheResultsOfTheWindowRoom) {
     // for total annual illuminance, and a rectangle's label follows the metric shown.
     // The tools of the picture shown (the Camera page, the workplane).
     ASSERT_NE(annual->toolboxes()->currentWidget(), nullptr);
-    auto* selection = annual->toolboxes()->currentWidget()->findChild<render_output::CbdmMetricSelectionWidget*>();
+    auto* selection =
+        annual->toolboxes()->currentWidget()->findChild<render_output::CbdmMetricSelectionWidget*>();
     ASSERT_NE(selection, nullptr);
     QLabel* picture = annual->imageLabel();
-    const QPoint a(picture->width() / 3, picture->height() / 3), b(picture->width() * 2 / 3, picture->height() * 2 / 3);
+    const QPoint a(picture->width() / 3, picture->height() / 3),
+        b(picture->width() * 2 / 3, picture->height() * 2 / 3);
     QTest::mousePress(picture, Qt::LeftButton, {}, a);
     QTest::mouseMove(picture, b);
     QTest::mouseRelease(picture, Qt::LeftButton, {}, b);
@@ -438,7 +442,8 @@ TEST_F(RenderStartOnX, WalkThroughTheResultsOfTheWindowRoom) {
             const render_output::ZoneManager& shown = workplane->zoneManager();
             std::vector<float> all;
             for (std::size_t z = 0; z < shown.zoneCount(); ++z) {
-                const auto& samples = shown.zoneInfo(z).statistics.samples();
+                const ZoneInfo info = shown.zoneInfo(z);  // a copy: its samples must outlive the loop body
+                const auto& samples = info.statistics.samples();
                 all.insert(all.end(), samples.begin(), samples.end());
             }
             ASSERT_FALSE(all.empty());
@@ -471,13 +476,14 @@ TEST_F(RenderStartOnX, WalkThroughTheResultsOfTheWindowRoom) {
     QTest::qWait(300);
     ASSERT_TRUE(box->isVisible());
     const QRect frame(annual->mapToGlobal(QPoint(0, 0)), annual->size());
-    EXPECT_TRUE(frame.contains(box->frameGeometry())) << "box " << box->frameGeometry().x() << ","
-                                                      << box->frameGeometry().width() << " in " << frame.x()
-                                                      << "," << frame.width();
+    EXPECT_TRUE(frame.contains(box->frameGeometry()))
+        << "box " << box->frameGeometry().x() << "," << box->frameGeometry().width() << " in " << frame.x()
+        << "," << frame.width();
     EXPECT_LT(box->frameGeometry().right(), picture->mapToGlobal(QPoint(right, 0)).x())
-        << "on the cursor's left, where there is room; cursor " << QCursor::pos().x() << "," << QCursor::pos().y()
-        << " box " << box->geometry().x() << "," << box->geometry().y() << " " << box->width() << "x" << box->height()
-        << " window " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        << "on the cursor's left, where there is room; cursor " << QCursor::pos().x() << ","
+        << QCursor::pos().y() << " box " << box->geometry().x() << "," << box->geometry().y() << " "
+        << box->width() << "x" << box->height() << " window " << frame.x() << "," << frame.y() << " "
+        << frame.width() << "x" << frame.height();
     shoot(annual, "07_statistics_box_at_the_edge", false);
     annual->close();
     report->close();
