@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <cstring>
 #include <limits>
 
@@ -16,6 +17,9 @@
 namespace project_file {
 
 namespace {
+
+// Where a project's texture files were found: a developer trace.
+Q_LOGGING_CATEGORY(project_log, "solmere.model.project", QtDebugMsg)
 
 constexpr char magic[9] = {'V', 'U', 'O', '2', 'F', 'I', 'L', 'E', '\0'};
 
@@ -134,7 +138,7 @@ void resolve_material_paths(const QString& project_path, scene* target) {
 
 bool accept_if_exists(const QString& candidate, QString& path) {
     if (!QFileInfo(candidate).isFile()) return false;
-    qInfo().noquote() << "Found " + candidate;
+    qCDebug(project_log).noquote() << "Found " + candidate;
     path = candidate;
     return true;
 }
@@ -143,7 +147,7 @@ bool locate_file(const QString& reference_path, QString& path) {
     if (path.isEmpty()) return false;
     if (QFileInfo(path).isFile()) return true;
 
-    qInfo().noquote() << "Could not find " + path;
+    qCDebug(project_log).noquote() << "Could not find " + path;
     // Projects saved on Windows store backslash paths: either separator ends a folder name.
     const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     const QString name = path.mid(cut + 1);

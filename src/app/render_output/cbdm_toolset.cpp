@@ -62,6 +62,7 @@ LegendDescription makeCbdmLegendDescription(const dovuvuda_metric::CbdmMetric& m
 
 void CbdmWeatherInfo::fillInfoWidget(InfoWidget& info) const {
     info.setWeather(city, country);
+    if (sitePlaced) info.setWeatherSite(siteLatitude, -siteLongitude);  // the panel counts west positive
     info.setLocation(latitude, longitude);
     info.setOrientation(orientation);
 }

@@ -55,6 +55,10 @@ struct CbdmWeatherInfo {
     float latitude = 0.0f;
     float longitude = 0.0f;
     int orientation = 0;  // degrees clockwise
+    // Where the weather file was recorded (north- and east-positive), when it says.
+    bool sitePlaced = false;
+    float siteLatitude = 0.0f;
+    float siteLongitude = 0.0f;
 
     void fillInfoWidget(InfoWidget& info) const;
 };

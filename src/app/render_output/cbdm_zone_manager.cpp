@@ -41,6 +41,10 @@ CbdmZoneManager::CbdmZoneManager(int width, int height, const weather_data& weat
       currentToolset_(dovuvudaAutonomy_.get()),
       framing_(ZoneImageFraming::fit(0.9)),
       info_{weather.city, weather.country, latitude, longitude, int(orientation)} {
+    // A record without its station's place (all zero) names no site.
+    info_.sitePlaced = weather.latitude != 0.0f || weather.longitude != 0.0f;
+    info_.siteLatitude = weather.latitude;
+    info_.siteLongitude = weather.longitude;
     (void)metaTypesRegistered;
     dovuvuda_metric::registerMetaTypes();
     evaluationTimer_.setSingleShot(true);

@@ -214,8 +214,11 @@ std::unique_ptr<ColorMapper> ColorMappingToolset::createColorMapper(int resultTy
 LegendDescription ColorMappingToolset::legendDescription(int resultType) const {
     if (mapping_ == NoMapping) return LegendDescription::none();
     const dovuvuda_metric::Metric metric = dovuvuda_metric::metricForRenderType(resultType);
-    return LegendDescription(dovuvuda_metric::metricSymbol(metric), dovuvuda_metric::metricUnit(metric),
-                             mapping_, map_, minimum_, maximum_, resultType == 2 ? 2 : 0);
+    const QString symbol = dovuvuda_metric::metricSymbol(metric);
+    // Luminance's symbol is its unit: the legend names it once.
+    QString unit = dovuvuda_metric::metricUnit(metric);
+    if (unit == symbol) unit.clear();
+    return LegendDescription(symbol, unit, mapping_, map_, minimum_, maximum_, resultType == 2 ? 2 : 0);
 }
 
 void ColorMappingToolset::onRangeChanged(double min, double max) {

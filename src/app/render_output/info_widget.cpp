@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "location_weather_toolbox.h"
@@ -51,10 +52,20 @@ void InfoWidget::setWeather(const QString& first, const QString& second) {
     setRow(0, tr("Weather"), QStringLiteral("%1, %2").arg(first, second));
 }
 
+void InfoWidget::setWeatherSite(float latitude, float longitude) {
+    weatherSitePlaced_ = true;
+    weatherLatitude_ = latitude;
+    weatherLongitude_ = longitude;
+}
+
 void InfoWidget::setLocation(float latitude, float longitude) {
     QString city = location_weather_toolbox::city_name_at(latitude, longitude);
-    // A site taken from a weather file is that file's place, not a custom one.
-    if (city == location_weather_toolbox::city_name_at(1000.0, 1000.0) && !weatherSite_.isEmpty())
+    // A site taken from a weather file is that file's place, not a custom one; a place of the
+    // user's far from where the file was recorded keeps its own name.
+    const bool atWeatherSite = !weatherSitePlaced_ || (std::fabs(latitude - weatherLatitude_) < 0.1f &&
+                                                       std::fabs(longitude - weatherLongitude_) < 0.1f);
+    if (city == location_weather_toolbox::city_name_at(1000.0, 1000.0) && !weatherSite_.isEmpty() &&
+        atWeatherSite)
         city = weatherSite_;
     const QString value = QStringLiteral("%1, %2 %3 %4, %5 %6 %7")
                               .arg(city, tr("lat"), locale().toString(std::fabs(latitude), 'f', 1),
@@ -93,6 +104,18 @@ void InfoWidget::setSkyCondition(unsigned skyType, bool numbered) {
 
 void InfoWidget::setExternalIlluminance(float illuminance) {
     setRow(5, tr("Ext. illuminance"), QStringLiteral("%1 lux").arg(locale().toString(illuminance, 'f', 1)));
+}
+
+QPoint floatingBoxPosition(const QPoint& cursor, const QSize& box, const QRect& area) {
+    constexpr int offset = 20;
+    // One axis: after the cursor, else before it, else as far in as the area allows.
+    const auto place = [](int at, int size, int low, int high) {
+        if (at + offset + size <= high) return at + offset;
+        if (at - offset - size >= low) return at - offset - size;
+        return std::max(low, high - size);
+    };
+    return {place(cursor.x(), box.width(), area.left(), area.right() + 1),
+            place(cursor.y(), box.height(), area.top(), area.bottom() + 1)};
 }
 
 FloatingInfoWidget::FloatingInfoWidget(QWidget* parent)

@@ -21,6 +21,9 @@ public:
     QSize sizeHint() const override;
 
     void setWeather(const QString& first, const QString& second);
+    // Where the weather file was recorded (latitude north-positive, longitude west-positive): a
+    // location there is named after the file's site rather than "Custom".
+    void setWeatherSite(float latitude, float longitude);
     // Latitude north-positive, longitude west-positive.
     void setLocation(float latitude, float longitude);
     void setTime(int month, int hour, int minute);
@@ -33,12 +36,19 @@ public:
 
 private:
     QString weatherSite_;  // the weather file's site, named when no known city lies at the place
+    bool weatherSitePlaced_ = false;
+    float weatherLatitude_ = 0.0f, weatherLongitude_ = 0.0f;
     void setRow(int key, const QString& caption, const QString& value);
     void rebuild();
 
     std::map<int, std::pair<QString, QString>> rows_;
     QTextEdit* text_ = nullptr;
 };
+
+// Where the floating box goes for a cursor position: below and right of the cursor, or on its
+// other side where that would leave the area (the results window), and never outside the area
+// when it fits in. All in the same (global) coordinates.
+QPoint floatingBoxPosition(const QPoint& cursor, const QSize& box, const QRect& area);
 
 class FloatingInfoWidget : public QWidget {
 public:

@@ -65,8 +65,13 @@ public:
     void setPosition(const QPoint& position) { position_ = position; }
     QPoint position() const { return position_; }
 
+    // A point of the measuring grid: its label is the bare number, without unit or footprint.
+    void setBareNumber(bool bare) { bareNumber_ = bare; }
+    bool bareNumber() const { return bareNumber_; }
+
 private:
     QPoint position_;
+    bool bareNumber_ = false;
 };
 
 class RectangleMeasurement : public Measurement {

@@ -24,6 +24,10 @@ void relabelAverage(Measurement& m, const MeasureData* picture) {
 
 void relabelPoint(PointMeasurement& m, const MeasureData* picture) {
     const std::vector<float> samples = m.values(*picture);
+    if (m.bareNumber()) {
+        m.setLabel(QLocale().toString(double(samples.empty() ? 0.0f : samples.front()) * 100.0, 'f', 1));
+        return;
+    }
     QString label = measurementValueText(samples.empty() ? 0.0f : samples.front(), picture->metric);
     // A reading over a footprint says so, with the footprint's side.
     if (m.footprintRect(*picture).width() > 1)

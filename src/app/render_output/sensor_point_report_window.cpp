@@ -3,11 +3,18 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
 #include <QSaveFile>
 #include <QStringList>
+#include <QTableWidget>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
 #include <charconv>
+#include <numeric>
 
 #include "render_output/cbdm_metric_selection_widget.h"
 #include "render_output/dovuvuda_autonomy_toolset.h"
@@ -94,6 +101,7 @@ SensorPointReportWindow::SensorPointReportWindow(const QString& title, const QSt
     setWindowTitle(title);
     connect(&watcher_, &QFutureWatcher<float>::finished, this, &SensorPointReportWindow::write_report);
     build_layout();
+    update_values();
 }
 
 SensorPointReportWindow::~SensorPointReportWindow() {
@@ -187,12 +195,95 @@ void SensorPointReportWindow::build_layout() {
             &StackedToolWidget::syncInternalState);
     connect(this, &SensorPointReportWindow::toolboxShowTool, stacked, &StackedToolWidget::showTool);
 
+    // The points with their values, so that the results can be read without writing a report.
+    valueTable_ = new QTableWidget(0, 4);
+    valueTable_->setObjectName(QStringLiteral("sensor_point_values"));
+    valueTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    valueTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    valueTable_->verticalHeader()->setVisible(true);
+    valueTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    valueTable_->horizontalHeader()->setStretchLastSection(true);
+    valueSummary_ = new QLabel;
+    valueSummary_->setObjectName(QStringLiteral("sensor_point_summary"));
+    valueSummary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     auto* central = new MainWidget;
-    auto* layout = new QHBoxLayout(central);
-    layout->setContentsMargins(5, 5, 5, 5);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(5, 5, 5, 5);
+    auto* layout = new QHBoxLayout;
     layout->addWidget(outer, 0, Qt::AlignTop);
     layout->addStretch();
+    column->addLayout(layout);
+    column->addWidget(valueSummary_);
+    column->addWidget(valueTable_, 1);
     setCentralWidget(central);
+    resize(std::max(sizeHint().width(), 760), 520);
+}
+
+void SensorPointReportWindow::update_values() {
+    if (!valueTable_) return;
+    const QLocale locale;
+    const auto& points = sensorPoints_.points();
+    const std::size_t n = std::min(points.size(), results_->size());
+    shownValues_.clear();
+    QString header;
+    QString unit;
+    if (std::holds_alternative<dm::DovuvudaAutonomy>(currentMetric_) ||
+        std::holds_alternative<dm::UsefulDovuvudaIlluminance>(currentMetric_)) {
+        occupied_hour_percentage mapping;
+        mapping.test = dm::hourPredicate(currentMetric_);
+        mapping.hours = std::make_shared<const std::vector<std::size_t>>(
+            occupancyFilter_->occupiedHours(hourTimes_, hourValues_));
+        for (std::size_t i = 0; i < n; ++i) shownValues_.push_back(mapping((*results_)[i]));
+        const dm::Metric full = dm::toMetric(currentMetric_);
+        unit = dm::metricUnit(full);
+        header = tr("%1 (%2) [%3]").arg(dm::metricSymbol(full), dm::metricParameterText(full), unit);
+    } else if (std::holds_alternative<dm::AnnualHourlyIlluminance>(currentMetric_)) {
+        // The hourly series go out as CSV files; the table gives each point's yearly mean.
+        for (std::size_t i = 0; i < n; ++i) {
+            const AnnualIlluminance& point = (*results_)[i];
+            const std::size_t hoursOfPoint = std::min({point.directSun.size(), point.indirectSun.size(),
+                                                       point.directSky.size(), point.indirectSky.size()});
+            double sum = 0.0;
+            for (std::size_t h = 0; h < hoursOfPoint; ++h)
+                sum += double(point.directSun[h]) + point.indirectSun[h] + point.directSky[h] +
+                       point.indirectSky[h];
+            shownValues_.push_back(hoursOfPoint ? float(sum / double(hoursOfPoint)) : 0.0f);
+        }
+        unit = QStringLiteral("lux");
+        header = tr("Mean illuminance [lux]");
+    }
+
+    valueTable_->setHorizontalHeaderLabels(
+        {tr("x [m]"), tr("y [m]"), tr("z [m]"), header.isEmpty() ? tr("Value") : header});
+    valueTable_->setRowCount(int(std::min<std::size_t>(n, 100000)));
+    for (int row = 0; row < valueTable_->rowCount(); ++row) {
+        const auto& p = points[std::size_t(row)];
+        for (int c = 0; c < 3; ++c)
+            valueTable_->setItem(row, c, new QTableWidgetItem(locale.toString(p[std::size_t(c)], 'f', 2)));
+        const QString value = std::size_t(row) < shownValues_.size()
+                                  ? locale.toString(double(shownValues_[std::size_t(row)]), 'f', 1)
+                                  : QStringLiteral("-");
+        auto* item = new QTableWidgetItem(value);
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        valueTable_->setItem(row, 3, item);
+    }
+
+    if (!sensorPoints_.valid()) {
+        valueSummary_->setText(tr("Could not read sensor points."));
+    } else if (shownValues_.empty()) {
+        valueSummary_->setText(n == 0
+                                   ? tr("No sensor point has a result.")
+                                   : tr("%n sensor point(s); this metric gives no values here.", "", int(n)));
+    } else {
+        const auto [low, high] = std::minmax_element(shownValues_.begin(), shownValues_.end());
+        const double mean =
+            std::accumulate(shownValues_.begin(), shownValues_.end(), 0.0) / double(shownValues_.size());
+        const auto number = [&](double v) { return locale.toString(v, 'f', 1) + QLatin1Char(' ') + unit; };
+        valueSummary_->setText(
+            tr("%n sensor point(s): mean %1, minimum %2, maximum %3", "", int(shownValues_.size()))
+                .arg(number(mean), number(*low), number(*high)));
+    }
 }
 
 void SensorPointReportWindow::select_metric(int choice) {
@@ -212,30 +303,39 @@ void SensorPointReportWindow::select_metric(int choice) {
     }
     emit toolboxSyncInternalState();
     emit toolboxShowTool(tool_index(currentMetric_));
+    update_values();
 }
 
 void SensorPointReportWindow::set_da_target(double target) {
     daTarget_ = float(target);
-    if (std::holds_alternative<dm::DovuvudaAutonomy>(currentMetric_))
+    if (std::holds_alternative<dm::DovuvudaAutonomy>(currentMetric_)) {
         currentMetric_ = dm::DovuvudaAutonomy(daTarget_);
+        update_values();
+    }
 }
 
 void SensorPointReportWindow::set_udi_targets(double supplementary, double autonomous, double exceeded) {
     udiSupplementary_ = float(supplementary);
     udiAutonomous_ = float(autonomous);
     udiExceeded_ = float(exceeded);
-    if (std::holds_alternative<dm::UsefulDovuvudaIlluminance>(currentMetric_))
+    if (std::holds_alternative<dm::UsefulDovuvudaIlluminance>(currentMetric_)) {
         currentMetric_ = apply_udi_metric();
+        update_values();
+    }
 }
 
 void SensorPointReportWindow::set_udi_map(dm::UdiMap map) {
     udiMap_ = map;
-    if (std::holds_alternative<dm::UsefulDovuvudaIlluminance>(currentMetric_))
+    if (std::holds_alternative<dm::UsefulDovuvudaIlluminance>(currentMetric_)) {
         currentMetric_ = apply_udi_metric();
+        update_values();
+    }
 }
 
 void SensorPointReportWindow::set_occupancy_filter(std::shared_ptr<cbdm::occupancy::Filter> filter) {
-    if (filter) occupancyFilter_ = std::move(filter);
+    if (!filter) return;
+    occupancyFilter_ = std::move(filter);
+    update_values();
 }
 
 bool SensorPointReportWindow::check_sensor_points() {

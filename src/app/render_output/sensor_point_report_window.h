@@ -19,6 +19,9 @@
 #include "model/io/sensor_point_set.h"
 #include "occupancy_filter.h"
 
+class QLabel;
+class QTableWidget;
+
 namespace render_output {
 
 using AnnualIlluminanceResults = std::vector<sensor_point_evaluation::AnnualIlluminance>;
@@ -60,6 +63,12 @@ public:
     QFuture<float> reportFuture() const { return watcher_.future(); }
     const std::shared_ptr<cbdm::occupancy::Filter>& occupancyFilter() const { return occupancyFilter_; }
     const std::shared_ptr<const AnnualIlluminanceResults>& results() const { return results_; }
+    // The table of the points with their values under the metric, schedule and targets now
+    // chosen, and the line of their summary below it.
+    QTableWidget* valueTable() const { return valueTable_; }
+    QLabel* valueSummary() const { return valueSummary_; }
+    // The values the table shows, one per point (empty for a metric that gives none here).
+    const std::vector<float>& shownValues() const { return shownValues_; }
 
 signals:
     void toolboxSyncInternalState();
@@ -73,6 +82,7 @@ private:
     void set_udi_targets(double supplementary, double autonomous, double exceeded);
     void set_udi_map(dovuvuda_metric::UdiMap map);
     void set_occupancy_filter(std::shared_ptr<cbdm::occupancy::Filter> filter);
+    void update_values();
     void start_report();
     void write_report();
     void export_hourly_csv();
@@ -96,6 +106,9 @@ private:
     dovuvuda_metric::CbdmMetric currentMetric_ = dovuvuda_metric::DovuvudaAutonomy(300.0);
     // Whether the watcher follows a computation this window started (its finish writes a report).
     bool reportPending_ = false;
+    QTableWidget* valueTable_ = nullptr;
+    QLabel* valueSummary_ = nullptr;
+    std::vector<float> shownValues_;
 };
 
 }  // namespace render_output

@@ -145,7 +145,7 @@ MinMaxWidget::MinMaxWidget(const QString& title, QWidget* parent)
     title_ = makeToolTitle(title, this);
     auto* layout = panelLayout(this, title_);
     maxLabel_ = new QLabel(tr("maximum"), this);
-    minLabel_ = new QLabel(tr("mininum"), this);
+    minLabel_ = new QLabel(tr("minimum"), this);
     auto* maxRow = new QHBoxLayout;
     maxRow->addWidget(max_);
     maxRow->addWidget(maxLabel_);

@@ -378,9 +378,11 @@ void Window::refresh() {
 
 namespace {
 
-// What a measurement's label depends on besides the pixels: the metric, its parameters and unit.
-QString labelKey(const MeasureData& data) {
-    return dovuvuda_metric::metricSymbol(data.metric) + QLatin1Char('|') +
+// What the measuring reads besides the pixel values: the picture's buffer and size, the metric,
+// its parameters and unit.
+QString pictureKey(const MeasureData& data) {
+    return QStringLiteral("%1|%2x%3|").arg(quintptr(data.pixels)).arg(data.width).arg(data.height) +
+           dovuvuda_metric::metricSymbol(data.metric) + QLatin1Char('|') +
            dovuvuda_metric::metricParameterText(data.metric) + QLatin1Char('|') +
            dovuvuda_metric::metricUnit(data.metric);
 }
@@ -389,14 +391,13 @@ QString labelKey(const MeasureData& data) {
 
 void Window::refreshImage() {
     if (!current_) return;
-    // Another metric on screen: every label shows the new metric's values, and new measurements
-    // read it too.
+    // The values on screen may have changed: another metric, another occupancy schedule or
+    // target, a rendering that has gone on. Every label reads the picture again, and new
+    // measurements read the picture on screen.
     if (creator_ && current_->isMeasurable()) {
         const MeasureData data = current_->currentMeasureData();
-        if (labelKey(data) != labelKey(creator_->picture())) {
-            rebuildMeasurementCreator();
-            for (const auto& m : measurements_) relabelMeasurement(*m, data);
-        }
+        if (pictureKey(data) != pictureKey(creator_->picture())) rebuildMeasurementCreator();
+        for (const auto& m : measurements_) relabelMeasurement(*m, data);
     }
     shown_ = current_->currentImage();
     legend_ = current_->legendDescription();
@@ -552,8 +553,8 @@ void Window::setMeasurePointGrid(bool visible) {
         for (int y = stepY / 2; y < h; y += stepY)
             for (int x = stepX / 2; x < w; x += stepX) {
                 auto point = std::make_unique<PointMeasurement>(QString(), QPoint(x, y));
-                const std::vector<float> v = point->values(data);
-                point->setLabel(locale().toString(double(v.empty() ? 0.0f : v.front()) * 100.0, 'f', 1));
+                point->setBareNumber(true);
+                relabelMeasurement(*point, data);
                 measurements_.push_back(std::move(point));
             }
     }
@@ -579,7 +580,10 @@ void Window::showHoverInfo() {
         const MeasureData data = current_->currentMeasureData();
         floatingInfo_->showMeasurement(value_statistics(best->values(data), data.metric));
     }
-    floatingInfo_->move(global + QPoint(20, 20));
+    // The box stays inside the results window, beside the cursor on the side that has room.
+    floatingInfo_->resize(floatingInfo_->sizeHint());
+    const QRect area(mapToGlobal(QPoint(0, 0)), size());
+    floatingInfo_->move(floatingBoxPosition(global, floatingInfo_->size(), area));
     floatingInfo_->show();
 }
 

@@ -721,6 +721,7 @@ void main_frame::on_load_sensor_points() {
     }
     m_scene.sensor_point_file_path = path;
     m_scene.refresh_tool_box();
+    if (main_panel* panel = qobject_cast<main_panel*>(m_panel.data())) panel->update_all_views();
     prompts().information(this, QString(),
                           tr("Loaded %1 sensor %2 from %3\n\nThey are applicable in plan view and cross section "
                              "renderings using Daylight Factor or Illuminance mode.")
@@ -731,6 +732,7 @@ void main_frame::on_load_sensor_points() {
 void main_frame::on_clear_sensor_points() {
     m_scene.sensor_point_file_path.clear();
     m_scene.refresh_tool_box();
+    if (main_panel* panel = qobject_cast<main_panel*>(m_panel.data())) panel->update_all_views();
 }
 
 void main_frame::not_available(const QString& command) {

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QEnterEvent>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -22,6 +23,7 @@
 #include "model/custom_object.h"
 #include "model/diagnostics.h"
 #include "model/house.h"
+#include "model/io/sensor_point_set.h"
 #include "model/plan/plan_gl.h"
 #include "model/plan/plan_painter.h"
 #include "model/scene.h"
@@ -352,7 +354,9 @@ void main_panel::draw_plan() {
         colour_of(m_selected, style.selected);
         colour_of(m_error, style.error);
         style.pixel_ratio = pixel_ratio();
-        plan_painter(s, style).paint_canvas();
+        plan_painter painter(s, style);
+        painter.paint_canvas();
+        painter.paint_sensor_points(sensor_points());
     }
     const int mode = s.edit_mode_number;
     if (mode == 3 && s.canvas_width > 0.0f) {
@@ -367,6 +371,26 @@ void main_panel::draw_plan() {
     if (mode == 7 && s.current_camera.type == 2) draw_camera_mark();
     if (mode != 8 && s.imported_flag) draw_section_lines();
     if ((mode == 7 || mode == 8) && s.current_camera.plan_area.set) draw_output_area();
+}
+
+const std::vector<std::array<double, 6>>& main_panel::sensor_points() {
+    sensor_point_cache& c = m_sensor_points;
+    const QString& path = m_scene->sensor_point_file_path;
+    if (path.isEmpty()) {
+        c = sensor_point_cache{};
+        return c.points;
+    }
+    const QFileInfo file(path);
+    const QDateTime modified = file.exists() ? file.lastModified() : QDateTime();
+    const qint64 size = file.exists() ? file.size() : -1;
+    if (path != c.path || modified != c.modified || size != c.size) {
+        c.path = path;
+        c.modified = modified;
+        c.size = size;
+        // The points read before a bad line are still where the user put them.
+        c.points = sensor_point_set(path).points();
+    }
+    return c.points;
 }
 
 void main_panel::draw_grid() {

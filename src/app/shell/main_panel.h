@@ -6,9 +6,12 @@
 // dragging. It owns the colours the plan drawing reads.
 
 #include <QColor>
+#include <QDateTime>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
+#include <array>
+#include <vector>
 
 #include "manip_button.h"
 
@@ -184,4 +187,12 @@ private:
     QColor m_error{QStringLiteral("#E61A1A")};
     QSplitter* m_vertical_splitter;
     QSplitter* m_horizontal_splitter;
+    // The sensor points the plan shows, read again only when the file or its path changes.
+    struct sensor_point_cache {
+        QString path;
+        QDateTime modified;
+        qint64 size = -1;
+        std::vector<std::array<double, 6>> points;
+    } m_sensor_points;
+    const std::vector<std::array<double, 6>>& sensor_points();
 };

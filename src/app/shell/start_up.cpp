@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "command_modes.h"
 #include "config.h"
@@ -30,6 +31,7 @@
 #include "languages.h"
 #include "location_struct.h"
 #include "main_frame.h"
+#include "model/diagnostics.h"
 #include "model/plan/plan_gl.h"
 #include "model/render_settings.h"
 #include "nstylesheets.h"
@@ -76,14 +78,28 @@ bool wayland_usable() {
 }
 
 Q_LOGGING_CATEGORY(renderer_log, "solmere.renderer", QtDebugMsg)
+Q_LOGGING_CATEGORY(model_log, "solmere.model", QtDebugMsg)
 
-// The renderer core's messages are developer traces in the window's session: they go to a logging
-// category that shows only with "-x" (or QT_LOGGING_RULES), not to the terminal.
+// The renderer core's errors reach the terminal as they always did: something went wrong that
+// the user must learn of. Its warnings, notes and progress are developer traces: they go to a
+// logging category that shows only with "-x" (or QT_LOGGING_RULES).
 void renderer_message(int level, const char* text, void*) {
     if (!text) return;
     QByteArray line(text);
     while (line.endsWith('\n')) line.chop(1);
+    if (level <= VORN_MSG_ERROR) {
+        std::fprintf(stderr, "vorn %s: %s\n", level == VORN_MSG_CRITICAL ? "critical" : "error",
+                     line.constData());
+        return;
+    }
     qCDebug(renderer_log).noquote() << level << line;
+}
+
+// The model's traces (mesh building, roof fitting, project loading details) likewise.
+void model_trace_line(const std::string& text) {
+    QByteArray line = QByteArray::fromStdString(text);
+    while (line.endsWith('\n')) line.chop(1);
+    qCDebug(model_log).noquote() << line;
 }
 
 // The signal handler's end of the pipe to the main loop.
@@ -215,6 +231,8 @@ int run_program(int argc, char** argv) {
     // for; QT_LOGGING_RULES still overrides this.
     if (!arguments.contains(QStringLiteral("-x")))
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    vorn_set_message_hook(renderer_message, nullptr);
+    set_model_trace_sink(model_trace_line);
 
     // The zone modes are named by the first argument only, so a project named like one still opens.
     if (argc > 1 && QByteArray(argv[1]) == "genzonedcm") {
@@ -311,7 +329,6 @@ int run_program(int argc, char** argv) {
     }
 
     quit_on_termination_signals();
-    vorn_set_message_hook(renderer_message, nullptr);
     main_frame window(program_title, start.start_file);
     QTimer::singleShot(1, &window, &QWidget::show);
     const int code = app.exec();

@@ -146,7 +146,9 @@ std::vector<preview_triangles> view3d_widget::house_triangles(const scene& s) {
         add(m.floor, 0.75f, 0.7f, 0.6f);
         add(m.ceiling, 0.9f, 0.9f, 0.9f);
         add(m.outer_walls, 0.85f, 0.85f, 0.85f);
+        if (!lists.empty() && !m.outer_walls.empty()) lists.back().recessed = true;
         add(m.inner_walls, 0.8f, 0.8f, 0.8f);
+        if (!m.inner_walls.empty()) lists.back().recessed = true;
         add(m.roof, 0.7f, 0.45f, 0.4f);
         add(m.overhang, 0.7f, 0.45f, 0.4f);
         for (const custom_object_mesh& o : m.custom_objects) add(o.triangles, 0.6f, 0.65f, 0.75f);
@@ -161,6 +163,7 @@ std::vector<preview_triangles> view3d_widget::house_triangles(const scene& s) {
 
     preview_triangles walls;
     walls.colour[0] = walls.colour[1] = walls.colour[2] = 0.85f;
+    walls.recessed = true;
     plan_painter sides(const_cast<scene&>(s));
     for (const wall* w = h.outer_walls; w; w = w->next) {
         const vornVector a0(w->start_x, w->start_y, 0.0), a1(w->end_x, w->end_y, 0.0);
@@ -236,10 +239,16 @@ void view3d_widget::draw_model(const scene& s, bool shaded) {
         return;
     }
     for (const preview_triangles& list : house_triangles(s)) {
+        glPushAttrib(GL_POLYGON_BIT);
+        if (list.recessed) {
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1.0f, 2.0f);
+        }
         if (shaded)
             shaded_triangles(list);
         else
             wired_triangles(list);
+        glPopAttrib();
     }
     // Furniture as the plan draws it, in its own colour and always filled.
     glPushAttrib(GL_CURRENT_BIT);

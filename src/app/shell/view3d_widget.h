@@ -17,6 +17,9 @@ class scene;
 struct preview_triangles {
     std::vector<vornVector> corners;
     float colour[3] = {0.8f, 0.8f, 0.8f};
+    // Drawn a little behind faces that lie in the same plane: the walls, whose tops meet the
+    // ceiling and the roof, so that those win the depth test instead of striping with them.
+    bool recessed = false;
 };
 
 class view3d_widget {
@@ -71,6 +74,9 @@ public:
     // The drawn house as coloured triangles: the model mesh when it has been built, else bodies
     // made from the walls, the floor and the roof outline.
     static std::vector<preview_triangles> house_triangles(const scene& s);
+    // The house (or the imported model) and the furniture into the current projection, shaded
+    // or as wire frames, with the depth test as the caller set it.
+    void draw_model(const scene& s, bool shaded);
 
     float yaw = 45.0f, pitch = 45.0f, distance = 20.0f;
     float target[3] = {0.0f, 0.0f, 0.0f};
@@ -80,7 +86,6 @@ private:
 
     void paint_section(scene& s);
     void paint_preview(scene& s, QSize viewport);
-    void draw_model(const scene& s, bool shaded);
     // 0 or 1 for a cut along the vertical section line (horizontal axis plan y), 2 or 3 along
     // the horizontal one (plan x).
     static int section_direction(const scene& s);

@@ -132,7 +132,9 @@ void IllumModule::check_environment(vornScene& scene) {
         const int answered = vorn_call_info_shader(ray, environment_shader, kEnvironmentQuery, answer);
         if (!answered || answer[kEnvironmentLookupElement] > 0.0f) environment_lookup = true;
     } else {
-        vorn_critical("Missing camera or reflection map!\n");
+        // Evaluations on sensor points and zones render without a camera environment: the
+        // lookups are simply off.
+        vorn_note("No camera or reflection map: environment lookups are off\n");
         environment_shader = nullptr;
     }
     if (ray) {

@@ -1,6 +1,7 @@
 #pragma once
 // Collects the Qt log messages of a test while it lives.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -13,6 +14,7 @@ public:
     ~message_capture() {
         qInstallMessageHandler(previous_);
         messages().clear();
+        obj_notes().clear();
     }
     message_capture(const message_capture&) = delete;
     message_capture& operator=(const message_capture&) = delete;
@@ -21,6 +23,13 @@ public:
         static std::vector<std::pair<QtMsgType, QString>> list;
         return list;
     }
+    // The OBJ reader's notes on a file's content (its developer trace), in order; without the
+    // reader's own progress line.
+    static QStringList& obj_notes() {
+        static QStringList list;
+        return list;
+    }
+    QStringList notes() const { return obj_notes(); }
     // The texts of one kind of message, in order.
     QStringList of(QtMsgType type) const {
         QStringList out;
@@ -36,11 +45,17 @@ public:
             if (entry.second.startsWith(prefix)) ++n;
         return n;
     }
-    void clear() { messages().clear(); }
+    void clear() {
+        messages().clear();
+        obj_notes().clear();
+    }
 
 private:
-    static void handle(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
         messages().emplace_back(type, text);
+        if (type == QtDebugMsg && context.category && QByteArray(context.category) == "solmere.model.obj" &&
+            text != QLatin1String("Sorting input materials"))
+            obj_notes() << text;
     }
     QtMessageHandler previous_ = nullptr;
 };

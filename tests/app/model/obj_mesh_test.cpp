@@ -54,7 +54,7 @@ TEST_F(ObjMesh, NegativeIndicesCountBackFromTheLatestVertex) {
     EXPECT_EQ(a->vertex_indices, (ints{0, 1, 2}));
     EXPECT_EQ(b->vertex_indices, a->vertex_indices);
     EXPECT_EQ(b->triangle_count, 1);
-    EXPECT_TRUE(log.warnings().isEmpty());
+    EXPECT_TRUE(log.notes().isEmpty());
 }
 
 TEST_F(ObjMesh, FaceCornerForms) {
@@ -86,8 +86,8 @@ TEST_F(ObjMesh, FaceCornerForms) {
         EXPECT_EQ(m->texture_indices, c.texture) << c.face;
         EXPECT_EQ(m->normal_indices, c.normal) << c.face;
         EXPECT_EQ(m->triangle_count, static_cast<int>(c.vertex.size() / 3)) << c.face;
-        EXPECT_EQ(log.warnings().size(), c.warnings)
-            << c.face << ": " << log.warnings().join('|').toStdString();
+        EXPECT_EQ(log.notes().size(), c.warnings)
+            << c.face << ": " << log.notes().join('|').toStdString();
     }
 }
 
@@ -105,7 +105,9 @@ TEST_F(ObjMesh, WarningTexts) {
     for (const Case& c : cases) {
         log.clear();
         auto m = read(square_head + c.face + "\n");
-        EXPECT_EQ(log.warnings().join('|').toStdString(), c.warning) << c.face;
+        EXPECT_EQ(log.notes().join('|').toStdString(), c.warning) << c.face;
+        // Notes of the developer trace, never warnings on the terminal.
+        EXPECT_TRUE(log.warnings().isEmpty()) << c.face;
     }
     // A bad vertex index drops its face; the faces around it stay.
     auto m = read(square_head + "f 1 2 3\nf 2 5 3\nf 2 4 3\n");
@@ -119,10 +121,10 @@ TEST_F(ObjMesh, FacesWithCornersThatAreNotFiniteAreDroppedAndCounted) {
         "v 0 0 0\nv 1 0 0\nv 0 1 0\nv inf 0 0\nv 0 nan 0\nv 1e999 1 0\n"
         "f 1 2 3\nf 1 2 4\nf 1 5 3\nf 6 2 3 1\nf 1 3 2\n");
     EXPECT_EQ(m->vertex_indices, (ints{0, 1, 2, 0, 2, 1}));
-    ASSERT_EQ(log.warnings().size(), 1);
-    EXPECT_TRUE(log.warnings()[0].startsWith("Dropped 3 faces with vertices that are not finite numbers in "))
-        << log.warnings()[0].toStdString();
-    EXPECT_TRUE(log.warnings()[0].endsWith("m.obj"));
+    ASSERT_EQ(log.notes().size(), 1);
+    EXPECT_TRUE(log.notes()[0].startsWith("Dropped 3 faces with vertices that are not finite numbers in "))
+        << log.notes()[0].toStdString();
+    EXPECT_TRUE(log.notes()[0].endsWith("m.obj"));
 }
 
 // A large outline is triangulated whole; one that crosses itself gives no triangles, however
@@ -384,16 +386,16 @@ TEST_F(ObjMesh, MtlKeys) {
         ASSERT_EQ(m->mtl_materials.size(), 1u) << c.line;
         EXPECT_EQ(m->mtl_materials[0].name, " spaced");  // one separator, the rest is the name
         EXPECT_TRUE(c.check(m->mtl_materials[0])) << c.line;
-        EXPECT_TRUE(log.warnings().isEmpty()) << c.line;
+        EXPECT_TRUE(log.notes().isEmpty()) << c.line;
     }
 
     write("k.mtl", "newmtl x\nPr 0.5\n#comment 1\nmap_Kd\n");
     auto m = read("mltlib k.mtl\n");
     ASSERT_EQ(m->mtl_materials.size(), 1u);  // "mltlib" is read like "mtllib"
     EXPECT_TRUE(m->mtl_materials[0].diffuse_map.empty());
-    ASSERT_EQ(log.warnings().size(), 2);
-    EXPECT_EQ(log.warnings()[0], R"(Ignoring unknown element  " pr "  in the mtl file)");
-    EXPECT_TRUE(log.warnings()[1].contains("#comment"));
+    ASSERT_EQ(log.notes().size(), 2);
+    EXPECT_EQ(log.notes()[0], R"(Ignoring unknown element  " pr "  in the mtl file)");
+    EXPECT_TRUE(log.notes()[1].contains("#comment"));
 }
 
 TEST_F(ObjMesh, LineNumbersFollowTheTextLines) {
@@ -403,7 +405,7 @@ TEST_F(ObjMesh, LineNumbersFollowTheTextLines) {
         QByteArray text = "v 0 0 0\nv 1 0 0\n# note\n\nf 1 2 9\nf 1 2 8\n";
         text.replace("\n", eol);
         read(text);
-        const QStringList w = log.warnings();
+        const QStringList w = log.notes();
         ASSERT_EQ(w.size(), 2) << eol;
         EXPECT_TRUE(w[0].contains("at line  5 ")) << w[0].toStdString();
         EXPECT_TRUE(w[1].contains("at line  6 ")) << w[1].toStdString();
@@ -412,8 +414,8 @@ TEST_F(ObjMesh, LineNumbersFollowTheTextLines) {
     log.clear();
     auto m = read("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 \\\r\n3\nf 1 2 9\n");
     EXPECT_EQ(m->vertex_indices, (ints{0, 1, 2}));  // the face with the bad index is dropped
-    ASSERT_EQ(log.warnings().size(), 1);
-    EXPECT_TRUE(log.warnings()[0].contains("at line  6 ")) << log.warnings()[0].toStdString();
+    ASSERT_EQ(log.notes().size(), 1);
+    EXPECT_TRUE(log.notes()[0].contains("at line  6 ")) << log.notes()[0].toStdString();
 }
 
 TEST_F(ObjMesh, BackslashesInNames) {

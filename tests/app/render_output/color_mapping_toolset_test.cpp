@@ -182,6 +182,12 @@ TEST(ColorMappingToolset, LegendDescription) {
     EXPECT_EQ(df.unit, QStringLiteral("%"));
     EXPECT_EQ(df.decimals, 2);
     EXPECT_EQ(set.legendDescription(1).decimals, 0);
+    EXPECT_EQ(set.legendDescription(1).title, QStringLiteral("I"));
+    EXPECT_EQ(set.legendDescription(1).unit, QStringLiteral("lux"));
+    // Luminance: its symbol is its unit, shown once.
+    const LegendDescription luminance = set.legendDescription(0);
+    EXPECT_EQ(luminance.title, QStringLiteral("cd/m\u00B2"));
+    EXPECT_TRUE(luminance.unit.isEmpty());
 
     Project lum(0, 0);
     ColorMappingToolset none(lum.scale, lum.settings);

@@ -115,4 +115,36 @@ TEST(InfoWidget, LocationOfAWeatherFileIsItsSite) {
     w.setWeather(QStringLiteral("Mannheim"), QStringLiteral("DEU"));
     w.setLocation(47.3f, -8.1f);
     EXPECT_TRUE(w.rowValue(1).startsWith(QStringLiteral("Mannheim, "))) << w.rowValue(1).toStdString();
+    // With the file's own place known: named only there.
+    w.setWeatherSite(47.3f, -8.1f);
+    w.setLocation(47.3f, -8.1f);
+    EXPECT_TRUE(w.rowValue(1).startsWith(QStringLiteral("Mannheim, "))) << w.rowValue(1).toStdString();
+    w.setLocation(38.0f, 12.0f);
+    EXPECT_TRUE(w.rowValue(1).startsWith(QStringLiteral("Custom, "))) << w.rowValue(1).toStdString();
+}
+
+// The statistics box stays inside the results window: beside the cursor where there is room,
+// on the cursor's other side near the right or bottom edge.
+TEST(FloatingInfoWidget, BoxStaysInsideTheWindow) {
+    const QRect window(100, 50, 800, 600);  // right edge 899, bottom 649
+    const QSize box(230, 220);
+    struct Case {
+        QPoint cursor;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {{200, 100}, {220, 120}},  // room below and right
+        {{880, 100}, {630, 120}},  // at the right edge: left of the cursor
+        {{200, 640}, {220, 400}},  // at the bottom: above it
+        {{880, 640}, {630, 400}},  // the corner
+    };
+    for (const Case& c : cases) {
+        const QPoint at = render_output::floatingBoxPosition(c.cursor, box, window);
+        EXPECT_EQ(at, c.expected) << c.cursor.x() << "," << c.cursor.y();
+        EXPECT_TRUE(window.contains(QRect(at, box))) << c.cursor.x() << "," << c.cursor.y();
+    }
+    // A window too narrow for either side: the box keeps to its right edge without leaving it on
+    // the left.
+    const QRect narrow(0, 0, 300, 600);
+    EXPECT_EQ(render_output::floatingBoxPosition({150, 10}, box, narrow).x(), 70);
 }

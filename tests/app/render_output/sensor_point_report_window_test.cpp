@@ -9,10 +9,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -20,6 +22,7 @@
 
 #include "render_output/cbdm_metric_selection_widget.h"
 #include "render_output/dovuvuda_autonomy_toolset.h"
+#include "render_output/occupancy_schedule_widget.h"
 #include "render_output/tool_containers.h"
 #include "render_output/udi_toolset.h"
 #include "user_prompts.h"
@@ -269,6 +272,51 @@ TEST_F(ReportWindow, DaReportIsStrictAtThreeHundredLuxAndAsksOnlyAfterTheComputa
     EXPECT_TRUE(read(page).contains("house"));
     EXPECT_EQ(urls.urls, QList<QUrl>{QUrl::fromLocalFile(page)});
     EXPECT_TRUE(prompts.warnings.isEmpty());
+}
+
+// The window itself shows every point's value under the metric, target and schedule chosen.
+TEST_F(ReportWindow, ValuesShowInTheWindowAndFollowTheTools) {
+    open();
+    QTableWidget* grid = window->valueTable();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->rowCount(), 3);
+    const QLocale locale;
+    const auto column = [&](int c) {
+        QStringList texts;
+        for (int row = 0; row < grid->rowCount(); ++row) texts << grid->item(row, c)->text();
+        return texts;
+    };
+    EXPECT_EQ(column(0), (QStringList{locale.toString(0.0, 'f', 2), locale.toString(1.0, 'f', 2),
+                                      locale.toString(2.0, 'f', 2)}));
+    EXPECT_EQ(column(2).front(), locale.toString(0.85, 'f', 2));
+    EXPECT_EQ(grid->horizontalHeaderItem(3)->text(), QStringLiteral("DA (300) [%]"));
+    const std::vector<std::size_t> occupied =
+        cbdm::occupancy::DovuvudaHoursFilter().occupiedHours(table.first, table.second);
+    const auto even =
+        std::count_if(occupied.begin(), occupied.end(), [](std::size_t h) { return h % 2 == 0; });
+    const float evenShare = float(even * 100) / float(occupied.size());
+    EXPECT_EQ(window->shownValues(), (std::vector<float>{100.0f, 0.0f, evenShare}));
+    EXPECT_EQ(column(3).front(), locale.toString(100.0, 'f', 1));
+    EXPECT_TRUE(window->valueSummary()->text().startsWith("3 sensor point(s): mean "))
+        << window->valueSummary()->text().toStdString();
+
+    // A lower target lets the 300 lx point pass; the values are the report's.
+    child<DovuvudaAutonomyTargetValueWidget>()->setTargetValue(250.0, true);
+    EXPECT_EQ(grid->horizontalHeaderItem(3)->text(), QStringLiteral("DA (250) [%]"));
+    EXPECT_EQ(window->shownValues(), (std::vector<float>{100.0f, 100.0f, evenShare}));
+
+    // Another schedule: every hour counts.
+    auto all = std::make_shared<cbdm::occupancy::CustomFilter>(QTime(0, 0), QTime(23, 59));
+    emit child<OccupancyScheduleWidget>()->scheduleChanged(all);
+    EXPECT_EQ(window->shownValues()[2], 50.0f);
+
+    clickMetric(2);  // annual hourly illuminance: each point's yearly mean in lux
+    EXPECT_EQ(grid->horizontalHeaderItem(3)->text(), QStringLiteral("Mean illuminance [lux]"));
+    EXPECT_EQ(column(3), (QStringList{locale.toString(300.5, 'f', 1), locale.toString(300.0, 'f', 1),
+                                      locale.toString(150.5, 'f', 1)}));
+    clickMetric(3);  // no values for a metric the window does not evaluate
+    EXPECT_TRUE(window->shownValues().empty());
+    EXPECT_EQ(column(3), (QStringList{"-", "-", "-"}));
 }
 
 TEST_F(ReportWindow, UndefinedMetricReportsZeroForEveryPoint) {

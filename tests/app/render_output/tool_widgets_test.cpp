@@ -36,7 +36,7 @@ TEST(MinMaxWidget, LoweringMaximumBelowMinimumPushesIt) {
     EXPECT_EQ(spy[0][0].toDouble(), 300.0);
     EXPECT_EQ(spy[0][1].toDouble(), 300.0);
     EXPECT_EQ(w.minimum(), 300.0);
-    EXPECT_EQ(w.minimumLabel()->text(), QStringLiteral("mininum"));
+    EXPECT_EQ(w.minimumLabel()->text(), QStringLiteral("minimum"));
 }
 
 TEST(MinMaxWidget, SyncFromEqualRangeEmitsNothing) {

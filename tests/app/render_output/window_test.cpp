@@ -265,6 +265,25 @@ TEST(ResultsWindow, WithOnlyZonesItStartsInZonesAndSavesTheReport) {
         EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name;
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);
 
+    // The report is a web page whatever name is typed; a name that says so already is kept.
+    struct Named {
+        const char* typed;
+        const char* written;
+    } const names[] = {{"plan.png", "plan.png.html"}, {"named", "named.html"}, {"Page.HTM", "Page.HTM"}};
+    for (const Named& n : names) {
+        QTemporaryDir other;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &receiver, "open");
+        prompts.shared.names.push_back(other.filePath(n.typed));
+        QTest::mouseClick(w.saveButton(), Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        EXPECT_TRUE(QFile::exists(other.filePath(n.written))) << n.typed;
+        if (QString(n.typed) != n.written) {
+            EXPECT_FALSE(QFile::exists(other.filePath(n.typed))) << n.typed;
+        }
+        EXPECT_EQ(QDir(other.path()).entryList({"*.htm*", "*.HTM"}, QDir::Files).size(), 1) << n.typed;
+    }
+    EXPECT_TRUE(prompts.shared.warnings.isEmpty()) << prompts.shared.warnings.join("\n").toStdString();
+
     // A zone picture that cannot be written is named in the box.
     ASSERT_TRUE(QDir(dir.path()).mkdir("blocked"));
     ASSERT_TRUE(QDir(dir.filePath("blocked")).mkdir("Kitchen.png"));
@@ -384,6 +403,33 @@ TEST(ResultsWindow, MeasureGridAndItsRemoval) {
     EXPECT_EQ(w.measurements().size(), 49u);
     w.measureWidget()->checkBox()->setChecked(false);
     EXPECT_TRUE(w.measurements().empty());
+}
+
+// Values that change under the same metric (another occupancy schedule, another target, new
+// data): every label reads the picture again, grid points keeping their bare numbers.
+TEST(ResultsWindow, LabelsFollowChangedValuesOfTheSameMetric) {
+    auto s = show(std::make_unique<PlayedCamera>(1, 160, 96), nullptr);
+    Window& w = *s->window;
+    s->camera->finish();
+    for (Rgb& p : s->camera->frames[0]) p = Rgb{0.5f, 0.5f, 0.5f};
+    emit s->camera->activeImageChanged();
+    drag(w.imageLabel(), QPoint(20, 20), QPoint(200, 150), Qt::LeftButton);
+    ASSERT_EQ(w.measurements().size(), 1u);
+    const QString before = w.measurements().front()->label();
+    EXPECT_TRUE(before.startsWith(w.locale().toString(50.0, 'f', 1))) << before.toStdString();
+
+    for (Rgb& p : s->camera->frames[0]) p = Rgb{0.25f, 0.25f, 0.25f};
+    emit s->camera->activeImageChanged();
+    EXPECT_EQ(w.measurements().front()->label(),
+              QString(before).replace(w.locale().toString(50.0, 'f', 1), w.locale().toString(25.0, 'f', 1)));
+
+    w.measureWidget()->checkBox()->setChecked(true);
+    ASSERT_EQ(w.measurements().size(), 48u);
+    EXPECT_EQ(w.measurements().front()->label(), w.locale().toString(25.0, 'f', 1));
+    for (Rgb& p : s->camera->frames[0]) p = Rgb{0.75f, 0.75f, 0.75f};
+    emit s->camera->activeImageChanged();
+    EXPECT_EQ(w.measurements().front()->label(), w.locale().toString(75.0, 'f', 1));
+    EXPECT_EQ(w.measurements().back()->label(), w.locale().toString(75.0, 'f', 1));
 }
 
 TEST(ResultsWindow, MeasureGridOnAPlanPictureReadsFootprintMeans) {

@@ -431,4 +431,31 @@ TEST(DumpJson, TheProgramRunsItWithoutADisplay) {
     EXPECT_EQ(QJsonDocument::fromJson(read_all(out)).object()["nv"].toInt(), 8);
 }
 
+// A command mode on a good input writes its files and prints nothing.
+TEST(CommandModes, AGoodInputLeavesTheTerminalQuiet) {
+    QTemporaryDir dir;
+    QFile::copy(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), dir.filePath("house.vuo"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_LOGGING_RULES"})
+        env.remove(name);
+    env.insert("HOME", dir.path());
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    const QStringList runs[] = {
+        {"-testloadsave", dir.filePath("house.vuo")},
+        {"-dumpjson", SOLMERE_TEST_DATA_DIR "/obj/building.obj", dir.filePath("stats.json")},
+    };
+    for (const QStringList& arguments : runs) {
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(dir.path());
+        program.start(QStringLiteral(SOLMERE_BIN_DIR "/obrant"), arguments);
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitCode(), 0) << arguments.first().toStdString();
+        EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardOutput()).toStdString(), "")
+            << arguments.first().toStdString();
+        EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardError()).toStdString(), "")
+            << arguments.first().toStdString();
+    }
+}
+
 }  // namespace

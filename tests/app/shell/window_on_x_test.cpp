@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -67,6 +68,39 @@ TEST_F(ProgramOnX, OpensTheFileAfterX) {
     ASSERT_TRUE(project_file::write(path, &project));
     // A relative name is taken from the folder the program started in.
     EXPECT_TRUE(shows_window({"a.vuo", "-x", "b.vuo"}, "Skorbel Solmere 3.1 - " + path));
+}
+
+// A normal session prints nothing on the terminal: opening the example house, showing its plan,
+// section and 3D views, and quitting.
+TEST_F(ProgramOnX, ANormalSessionLeavesTheTerminalQuiet) {
+    if (!have_x_server()) GTEST_SKIP() << "no X server";
+    x_connection x;
+    ASSERT_TRUE(x.is_open());
+    QDir(home.path()).mkdir("run");
+    QFile::setPermissions(home.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+    env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
+    env.remove("QT_LOGGING_RULES");
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(home.path());
+    process.start(QStringLiteral(SOLMERE_BIN_DIR "/obrant"),
+                  {QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo")});
+    ASSERT_TRUE(process.waitForStarted(30000));
+    const std::string title = "Skorbel Solmere 3.1 - " SOLMERE_SOURCE_DIR "/examples/house.vuo";
+    bool found = false;
+    for (int i = 0; i < 600 && !found && process.state() == QProcess::Running; ++i) {
+        found = x.has_window_titled(title);
+        if (!found) QTest::qWait(100);
+    }
+    ASSERT_TRUE(found);
+    QTest::qWait(1500);  // the views paint, the mesh is built
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(QString::fromLocal8Bit(process.readAllStandardOutput()).toStdString(), "");
+    EXPECT_EQ(QString::fromLocal8Bit(process.readAllStandardError()).toStdString(), "");
 }
 
 }  // namespace

@@ -148,9 +148,11 @@ TEST(AppmModule, InitWritesTheSettingsAndExitClearsThem) {
     o.indirect_depth = 7;
     o.caustics = 1;
     o.photon_flux_scale = 4.0f;
-    MessageCapture capture;  // no camera: the environment check reports it
+    MessageCapture capture;  // no camera: normal for an evaluation, so no error is reported
+    vorn_set_verbosity(VORN_MSG_NOTE);
     EXPECT_NE(m->init(*s.scene()), 0);
-    EXPECT_EQ(capture.count("Missing camera or reflection map!\n"), 1);
+    EXPECT_EQ(capture.count("No camera or reflection map: environment lookups are off\n", VORN_MSG_NOTE), 1);
+    for (const auto& [level, text] : capture.messages()) EXPECT_GT(level, VORN_MSG_WARNING) << text;
     EXPECT_EQ(o.module_ready, 1);
     EXPECT_EQ(o.module_active, 1);
     EXPECT_EQ(o.clamp_level, 1);

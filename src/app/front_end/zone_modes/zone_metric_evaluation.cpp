@@ -118,12 +118,11 @@ QImage ZoneMetricEvaluation::zoneImage(int index) const {
 }
 
 render_output::LegendDescription ZoneMetricEvaluation::legendDescription() const {
-    const dovuvuda_metric::Metric full = dovuvuda_metric::toMetric(metric_);
+    // The legend of the results window: the symbol over the unit and the metric's parameter.
     const bool total = dovuvuda_metric::isTotalAnnualIlluminance(metric_);
-    return render_output::LegendDescription(dovuvuda_metric::metricSymbol(full),
-                                            dovuvuda_metric::metricParameterText(full),
-                                            render_output::FalseColor, map_, total ? taiMinimum_ : 0.0f,
-                                            total ? taiMaximum_ : 100.0f, total ? 0 : 2);
+    return render_output::makeCbdmLegendDescription(metric_, total ? taiMinimum_ : 0.0f,
+                                                    total ? taiMaximum_ : 100.0f, render_output::FalseColor,
+                                                    map_, total ? 0 : 2);
 }
 
 }  // namespace zone_modes

@@ -40,7 +40,9 @@ public:
                          std::vector<Zone<std::vector<float>>> zones);
 
     void setOccupancy(const std::shared_ptr<cbdm::occupancy::Filter>& filter);
-    // The colour range of total annual illuminance in klux hours; 50 to 500 until set.
+    // The colour range of total annual illuminance in klux hours. Until it is set, each
+    // evaluation of the metric fits it to the data: 0 to the 98th percentile, rounded up to a
+    // nice number.
     void setTotalAnnualIlluminanceRange(float minimum, float maximum);
     // Evaluates every zone for the metric: sample values and statistics. Annual hourly
     // illuminance and undefined serve no report and change nothing.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -15,6 +16,10 @@
 #include "model/io/line_assembler.h"
 
 namespace {
+
+// Notes on an OBJ file's content (damaged indices, degenerate triangles, unknown lines) are
+// developer traces: what matters to the user is whether the model is accepted, said elsewhere.
+Q_LOGGING_CATEGORY(obj_log, "solmere.model.obj", QtDebugMsg)
 
 constexpr qint64 chunk_size = 0x4000;
 // More bad lines than this and the input is not OBJ text.
@@ -276,10 +281,10 @@ bool obj_mesh::read(const QString& file_path, bool generate_texture_coordinates_
     if (!accepted) return false;
 
     if (dropped_faces_ > 0)
-        qWarning().noquote() << QStringLiteral(
-                                    "Dropped %1 faces with vertices that are not finite numbers in %2")
-                                    .arg(dropped_faces_)
-                                    .arg(file_path);
+        qCDebug(obj_log).noquote() << QStringLiteral(
+                                          "Dropped %1 faces with vertices that are not finite numbers in %2")
+                                          .arg(dropped_faces_)
+                                          .arg(file_path);
     if (triangle_count > current_part.first_triangle) close_part();
     finish_normals();
     generate_texture_coordinates(generate_texture_coordinates_flag);
@@ -397,8 +402,8 @@ void obj_mesh::parse_face(std::string_view line, std::int64_t line_number) {
             face_corner corner;
             if (resolve_index(value, vertex_count, resolved) < 0) {
                 // A stand-in corner would put a wrong triangle into the model: the face goes.
-                qWarning() << "Bad vertex index (" << resolved << " > " << vertex_count << ") at line "
-                           << line_number << " (" << value << ")";
+                qCDebug(obj_log) << "Bad vertex index (" << resolved << " > " << vertex_count << ") at line "
+                                 << line_number << " (" << value << ")";
                 no_vertex = true;
                 corner.vertex = 0;
             } else {
@@ -411,20 +416,20 @@ void obj_mesh::parse_face(std::string_view line, std::int64_t line_number) {
         if (corners.empty()) continue;  // a texture or normal number before any corner
         if (slashes == 1) {
             if (resolve_index(value, texture_coordinate_count, resolved) < 0) {
-                qWarning() << "Bad texture index at line " << line_number;
+                qCDebug(obj_log) << "Bad texture index at line " << line_number;
                 bad_texture = true;
             } else {
                 corners.back().texture = static_cast<std::int32_t>(resolved);
             }
         } else if (slashes == 2) {
             if (resolve_index(value, normal_count, resolved) < 0) {
-                qWarning() << "Bad normal index at line " << line_number;
+                qCDebug(obj_log) << "Bad normal index at line " << line_number;
                 bad_normal = true;
             } else {
                 corners.back().normal = static_cast<std::int32_t>(resolved);
             }
         } else {
-            qWarning() << "Unknown vertex element (" << slashes << ")";
+            qCDebug(obj_log) << "Unknown vertex element (" << slashes << ")";
         }
     }
     if (corners.empty()) return;
@@ -488,8 +493,8 @@ void obj_mesh::parse_face(std::string_view line, std::int64_t line_number) {
         }
         // The tessellator's own work grows with the square of the corners of a winding outline.
         if (shape == outline::too_complex || corners.size() > largest_tessellated_face) {
-            qWarning() << "Face of" << corners.size() << "corners at line" << line_number
-                       << "is too complex to triangulate; dropped";
+            qCDebug(obj_log) << "Face of" << corners.size() << "corners at line" << line_number
+                             << "is too complex to triangulate; dropped";
             return;
         }
     }
@@ -505,7 +510,7 @@ void obj_mesh::use_material(std::string_view name) {
     } else if (material_count >= max_materials) {
         // Material numbers are 16-bit: further names share the current material.
         if (!warned_material_limit_)
-            qWarning() << "Too many materials in obj file, keeping material" << current_material;
+            qCDebug(obj_log) << "Too many materials in obj file, keeping material" << current_material;
         warned_material_limit_ = true;
         return;
     } else {
@@ -604,9 +609,9 @@ bool obj_mesh::read_mtl(const QString& mtl_path) {
         } else if (key == "map_bump") {
             m.bump_map.assign(rest_after_separator(values));
         } else if (key != "#") {
-            qWarning() << "Ignoring unknown element "
-                       << "\"" << key.c_str() << "\""
-                       << " in the mtl file";
+            qCDebug(obj_log) << "Ignoring unknown element "
+                             << "\"" << key.c_str() << "\""
+                             << " in the mtl file";
         }
         return true;
     };
@@ -630,13 +635,13 @@ void obj_mesh::finish_normals() {
         return;
     }
     if (normal_indices.size() != vertex_indices.size()) {
-        qWarning() << "Bad number of indices in file";
+        qCDebug(obj_log) << "Bad number of indices in file";
         normal_indices.resize(vertex_indices.size(), -1);
     }
     for (std::size_t t = 0; t * 3 < normal_indices.size(); ++t) {
         std::int32_t* n = &normal_indices[t * 3];
         if (n[0] != -1 && n[1] != -1 && n[2] != -1) continue;
-        if (n[0] != -1) qDebug() << "Missing index for only one vertex of the triangle??";
+        if (n[0] != -1) qCDebug(obj_log) << "Missing index for only one vertex of the triangle??";
         const float* p[3];
         for (int k = 0; k < 3; ++k) p[k] = &vertices[static_cast<std::size_t>(vertex_indices[t * 3 + k]) * 3];
         const float e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
@@ -644,7 +649,7 @@ void obj_mesh::finish_normals() {
         float c[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
                       e1[0] * e2[1] - e1[1] * e2[0]};
         const float length = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
-        if (length < 1e-5f) qWarning() << "Cannot compute normal for triangle " << t;
+        if (length < 1e-5f) qCDebug(obj_log) << "Cannot compute normal for triangle " << t;
         if (length > 0.0f) {
             for (float& v : c) v /= length;
         } else {
@@ -722,7 +727,7 @@ void obj_mesh::generate_texture_coordinates(bool requested) {
 }
 
 void obj_mesh::sort_materials() {
-    std::fputs("Sorting input materials\n", stdout);
+    qCDebug(obj_log) << "Sorting input materials";
     if (material_count == 0) return;
     std::vector<mtl_material> sorted;
     sorted.reserve(static_cast<std::size_t>(material_count));

@@ -3,9 +3,10 @@
 #include <GL/freeglut.h>
 #include <GL/gl.h>
 
-#include <QOpenGLContext>
 #include <QOffscreenSurface>
+#include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -189,6 +190,32 @@ void plan_painter::paint_canvas() {
     paint_roof();
     paint_openings();
     paint_custom_objects();
+}
+
+void plan_painter::paint_sensor_points(const std::vector<std::array<double, 6>>& points) const {
+    if (!gl_context_current() || points.empty() || !(s_.canvas_width > 0.0f)) return;
+    const float metres_per_pixel = s_.visible_width / s_.canvas_width;
+    const float radius = 4.0f * metres_per_pixel * static_cast<float>(std::max(style_.pixel_ratio, 1.0));
+    glPushAttrib(GL_CURRENT_BIT | GL_LINE_BIT | GL_POLYGON_BIT);
+    glDisable(GL_LINE_STIPPLE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    for (const auto& p : points) {
+        const float x = static_cast<float>(p[0]), y = static_cast<float>(p[1]);
+        glColor3f(0.0f, 0.0f, 0.0f);  // a dark rim keeps the dot visible on any fill
+        gl_draw_disc(x, y, radius * 1.35f, 16);
+        colour(sensor_point_colour);
+        gl_draw_disc(x, y, radius, 16);
+        // Where it faces in plan; a sensor facing straight up or down shows the dot alone.
+        const double dx = p[3], dy = p[4];
+        const double length = std::sqrt(dx * dx + dy * dy);
+        if (length > 1e-6) {
+            const float reach = 3.0f * radius;
+            glLineWidth(2.0f);
+            line(x, y, x + static_cast<float>(dx / length) * reach,
+                 y + static_cast<float>(dy / length) * reach);
+        }
+    }
+    glPopAttrib();
 }
 
 float plan_painter::outward_sign(const wall& w) const {

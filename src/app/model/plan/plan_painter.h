@@ -6,7 +6,9 @@
 // The canvas calls the painters in the order of paint_canvas; later ones draw over earlier ones.
 
 #include <QImage>
+#include <array>
 #include <string>
+#include <vector>
 
 #include "model/plan/plan_gl.h"
 
@@ -24,6 +26,9 @@ struct plan_style {
     double pixel_ratio = 1.0;
 };
 
+// The colour of sensor points on the plan: an orange that no wall, opening or label uses.
+constexpr float sensor_point_colour[3] = {1.0f, 0.45f, 0.0f};
+
 class plan_painter {
 public:
     explicit plan_painter(scene& s, plan_style style = {});
@@ -37,6 +42,10 @@ public:
     void paint_openings();
     void paint_custom_objects();
     void paint_furniture();
+    // The sensor points of the project's sensor-point file (position and facing direction each):
+    // a filled dot a few pixels wide in sensor_point_colour at the position and a short stroke
+    // towards the plan part of the direction. Drawn over everything else.
+    void paint_sensor_points(const std::vector<std::array<double, 6>>& points) const;
 
     // The side of an outer wall on which its body lies: +1 towards larger coordinates, -1 else.
     float outward_sign(const wall& w) const;

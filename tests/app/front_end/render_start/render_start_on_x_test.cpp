@@ -7,18 +7,26 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCursor>
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QLocale>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -36,8 +44,13 @@
 #include "p_tab_bar.h"
 #include "plugin_folder.h"
 #include "render_edit.h"
+#include "render_output/cbdm_metric_selection_widget.h"
+#include "render_output/cbdm_toolset.h"
+#include "render_output/info_widget.h"
+#include "render_output/measurement.h"
 #include "render_output/sensor_point_report_window.h"
 #include "render_output/window.h"
+#include "render_output/zone_image_manager_wrapper.h"
 #include "render_start.h"
 #include "render_toolbox.h"
 #include "small_widgets.h"
@@ -94,6 +107,32 @@ std::vector<W*> top_level(const QString& title) {
         if (auto* typed = qobject_cast<W*>(w); typed && typed->isVisible() && typed->windowTitle() == title)
             found.push_back(typed);
     return found;
+}
+
+// The photon stand-in is black, so the indirect coefficients are black: the calculation the
+// tool box built runs with those left black rather than traced, which takes seconds, not minutes.
+void quick_annual_launcher(QRunnable* started) {
+    using namespace sensor_point_evaluation;
+    auto* task = dynamic_cast<Task<AnnualIlluminance>*>(started);
+    const auto* calc =
+        task ? dynamic_cast<const ComponentAnnualIlluminanceCalculation*>(task->evaluation()) : nullptr;
+    if (!calc) {
+        QThreadPool::globalInstance()->start(started);
+        return;
+    }
+    auto* quick = new Task<AnnualIlluminance>(
+        task->document(), front_end_test::black_indirect_calculation(
+                              calc->weather(), calc->longitude(), calc->latitude(), calc->northAngle(),
+                              calc->visible(), calc->sunPositionApproximation(), calc->fixedDewPoint()));
+    quick->evaluateSensorPoints = task->evaluateSensorPoints;
+    quick->evaluateZones = task->evaluateZones;
+    quick->evaluateWorkplane = task->evaluateWorkplane;
+    quick->hasWorkplaneArea = task->hasWorkplaneArea;
+    quick->workplaneArea = task->workplaneArea;
+    quick->progressReceiver = task->progressReceiver;
+    quick->resultReceiver = task->resultReceiver;
+    delete task;
+    QThreadPool::globalInstance()->start(quick);
 }
 
 class RenderStartOnX : public main_window_on_x<RecordingPrompts> {
@@ -190,31 +229,7 @@ TEST_F(RenderStartOnX, SimulateThenRenderTheWindowRoom) {
     QTest::qWait(20);
     doc.render.quality = 0.0f;
     ASSERT_TRUE(tb->simulate_button->isVisible());
-    // The photon stand-in is black, so the indirect coefficients are black: the calculation the
-    // tool box built runs with those left black rather than traced, which takes seconds, not minutes.
-    render_toolbox::set_task_launcher([](QRunnable* started) {
-        using namespace sensor_point_evaluation;
-        auto* task = dynamic_cast<Task<AnnualIlluminance>*>(started);
-        const auto* calc =
-            task ? dynamic_cast<const ComponentAnnualIlluminanceCalculation*>(task->evaluation()) : nullptr;
-        if (!calc) {
-            QThreadPool::globalInstance()->start(started);
-            return;
-        }
-        auto* quick = new Task<AnnualIlluminance>(
-            task->document(), front_end_test::black_indirect_calculation(
-                                  calc->weather(), calc->longitude(), calc->latitude(), calc->northAngle(),
-                                  calc->visible(), calc->sunPositionApproximation(), calc->fixedDewPoint()));
-        quick->evaluateSensorPoints = task->evaluateSensorPoints;
-        quick->evaluateZones = task->evaluateZones;
-        quick->evaluateWorkplane = task->evaluateWorkplane;
-        quick->hasWorkplaneArea = task->hasWorkplaneArea;
-        quick->workplaneArea = task->workplaneArea;
-        quick->progressReceiver = task->progressReceiver;
-        quick->resultReceiver = task->resultReceiver;
-        delete task;
-        QThreadPool::globalInstance()->start(quick);
-    });
+    render_toolbox::set_task_launcher(quick_annual_launcher);
     QTest::mouseClick(tb->simulate_button, Qt::LeftButton);
     render_toolbox::set_task_launcher({});
     QPointer<QProgressDialog> dialog = tb->current_progress_dialog();
@@ -277,7 +292,214 @@ TEST_F(RenderStartOnX, SimulateThenRenderTheWindowRoom) {
     QTest::qWait(100);
     // A picture of the window for a look by eye, when asked for.
     const QString shot = qEnvironmentVariable("SOLMERE_RESULTS_WINDOW_SHOT");
-    if (!shot.isEmpty()) EXPECT_TRUE(still->grab().save(shot));
+    if (!shot.isEmpty()) {
+        EXPECT_TRUE(still->grab().save(shot));
+    }
+}
+
+// Shots of a walk, saved when SOLMERE_WALK_SHOTS names a folder, for a look by eye.
+// What the screen shows over the widget's window, its OpenGL views included.
+void shoot(QWidget* widget, const char* name, bool raise = true) {
+    const QString folder = qEnvironmentVariable("SOLMERE_WALK_SHOTS");
+    if (folder.isEmpty() || !widget) return;
+    QDir().mkpath(folder);
+    QWidget* window = widget->window();
+    if (raise) {
+        window->raise();
+        window->activateWindow();
+        QTest::qWait(200);
+    }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+    EXPECT_TRUE(screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                    .save(QDir(folder).filePath(QString::fromLatin1(name) + ".png")))
+        << name;
+}
+
+// The designer's walk over the smaller faults: the sensor points on the plan and their values in
+// the report window, the annual results window under every metric with the legend, labels and
+// statistics box the data give, and a plan picture without zones.
+TEST_F(RenderStartOnX, WalkThroughTheResultsOfTheWindowRoom) {
+    vorn_test::DeliveredPluginsWithAppm plugins(
+        QStringLiteral(FRONT_END_TEST_PLUGIN_DIR "/vornfront_test_black_appm.so"));
+    ASSERT_TRUE(plugins.valid()) << "the daylight plug-ins are built";
+    const QString path = write_project();
+    main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
+    frame = &window;
+    ASSERT_NO_FATAL_FAILURE(show_main_window(window));
+    window.resize(1400, 900);
+    window.on_load_model(path);
+    render_toolbox* tb = open_render_step(window);
+    ASSERT_NE(tb, nullptr);
+    scene& doc = window.document();
+
+    // Loading the points offers them at once and draws them on the plan.
+    QTest::mouseClick(tb->still_button, Qt::LeftButton);
+    tb->render_type_combo->setCurrentIndex(1);
+    ASSERT_FALSE(tb->render_results->button(2)->isEnabled());
+    prompts->open_path = points_path();
+    window.on_load_sensor_points();
+    prompts->boxes.clear();
+    EXPECT_TRUE(tb->render_results->button(2)->isEnabled()) << "without a change of tab";
+    QTest::qWait(300);
+    shoot(&window, "01_plan_with_sensor_points");
+
+    // The annual simulation, at the weather station's place.
+    doc.location.latitude = 49.52f;
+    doc.location.longitude = -8.55f;
+    QTest::mouseClick(tb->annual_simulation_button, Qt::LeftButton);
+    QTest::qWait(20);
+    doc.render.quality = 0.0f;
+    render_toolbox::set_task_launcher(quick_annual_launcher);
+    QTest::mouseClick(tb->simulate_button, Qt::LeftButton);
+    render_toolbox::set_task_launcher({});
+    ASSERT_TRUE(wait_for([&] { return !opened.empty(); }, 25000)) << "a results window opens";
+    const auto reports = top_level<SensorPointReportWindow>("Sensor Point Report Export");
+    ASSERT_EQ(reports.size(), 1u);
+    SensorPointReportWindow* report = reports.front();
+    QTableWidget* values = report->valueTable();
+    ASSERT_EQ(values->rowCount(), 3);
+    ASSERT_EQ(report->shownValues().size(), 3u);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(values->item(row, 3)->text(),
+                  QLocale().toString(double(report->shownValues()[std::size_t(row)]), 'f', 1));
+        EXPECT_GE(report->shownValues()[std::size_t(row)], 0.0f);
+        EXPECT_LE(report->shownValues()[std::size_t(row)], 100.0f);
+    }
+    EXPECT_EQ(values->item(1, 0)->text(), QLocale().toString(3.0, 'f', 2)) << "the file's second point";
+    report->raise();
+    QTest::qWait(100);
+    shoot(report, "02_sensor_point_report_window");
+
+    Window* annual = opened.back();
+    ASSERT_NE(annual, nullptr);
+    annual->resize(1300, 900);
+    annual->raise();
+    ASSERT_TRUE(wait_for([&] { return annual->zoneManager()->isGenerated(); }, 15000));
+    ASSERT_TRUE(wait_for([&] { return annual->cameraManager()->currentImage().image.width() > 0; }, 15000));
+    QTest::qWait(200);
+    // The weather file's site, not "Custom", at the place the evaluation used.
+    const QString info = annual->infoWidget()->textView()->toPlainText();
+    EXPECT_FALSE(info.contains("Custom")) << info.toStdString();
+    EXPECT_TRUE(annual->infoWidget()->rowValue(1).startsWith(
+        QStringLiteral("Mannheim, lat %1 N").arg(QLocale().toString(49.5, 'f', 1))))
+        << annual->infoWidget()->rowValue(1).toStdString();
+    shoot(annual, "03_annual_da");
+
+    // Every metric of the tool box: the legend's unit is the metric's, the colours span the data
+    // for total annual illuminance, and a rectangle's label follows the metric shown.
+    // The tools of the picture shown (the Camera page, the workplane).
+    ASSERT_NE(annual->toolboxes()->currentWidget(), nullptr);
+    auto* selection =
+        annual->toolboxes()->currentWidget()->findChild<render_output::CbdmMetricSelectionWidget*>();
+    ASSERT_NE(selection, nullptr);
+    QLabel* picture = annual->imageLabel();
+    const QPoint a(picture->width() / 3, picture->height() / 3),
+        b(picture->width() * 2 / 3, picture->height() * 2 / 3);
+    QTest::mousePress(picture, Qt::LeftButton, {}, a);
+    QTest::mouseMove(picture, b);
+    QTest::mouseRelease(picture, Qt::LeftButton, {}, b);
+    ASSERT_EQ(annual->measurements().size(), 1u);
+    struct Shown {
+        int button;
+        const char* symbol;
+        const char* unit;
+        const char* shot;
+    } const metrics[] = {{1, "UDI", "%", "04_annual_udi"},
+                         {3, "TAI", "klux h", "05_annual_tai"},
+                         {0, "DA", "%", "06_annual_da_again"}};
+    for (const Shown& m : metrics) {
+        SCOPED_TRACE(m.shot);
+        QAbstractButton* button = selection->group()->button(m.button);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(wait_for(
+            [&] {
+                return selection->isEnabled() &&
+                       annual->currentManager()->legendDescription().title == QString::fromLatin1(m.symbol) &&
+                       annual->cameraManager()->currentImage().image.width() > 0;
+            },
+            15000));
+        QTest::qWait(300);
+        const render_output::LegendDescription legend = annual->currentManager()->legendDescription();
+        EXPECT_TRUE(legend.unit.startsWith(QString::fromUtf8(m.unit))) << legend.unit.toStdString();
+        const QString label = annual->measurements().front()->label();
+        EXPECT_TRUE(label.endsWith(QString::fromUtf8(m.unit) + " average")) << label.toStdString();
+        // The label is the mean of the picture now on screen.
+        const render_output::MeasureData data = annual->currentManager()->currentMeasureData();
+        const std::vector<float> inside = annual->measurements().front()->values(data);
+        ASSERT_FALSE(inside.empty());
+        double sum = 0.0;
+        for (float v : inside) sum += v;
+        EXPECT_TRUE(label.startsWith(QLocale().toString(100.0 * sum / double(inside.size()), 'f', 1)))
+            << label.toStdString();
+        if (m.button == 3) {
+            // 0 to the 98th percentile of the samples, rounded up: the range is neither
+            // saturated nor mostly empty.
+            auto* workplane = dynamic_cast<render_output::ZoneImageManagerWrapper*>(annual->cameraManager());
+            ASSERT_NE(workplane, nullptr);
+            const render_output::ZoneManager& shown = workplane->zoneManager();
+            std::vector<float> all;
+            for (std::size_t z = 0; z < shown.zoneCount(); ++z) {
+                const ZoneInfo info = shown.zoneInfo(z);  // a copy: its samples must outlive the loop body
+                const auto& samples = info.statistics.samples();
+                all.insert(all.end(), samples.begin(), samples.end());
+            }
+            ASSERT_FALSE(all.empty());
+            std::sort(all.begin(), all.end());
+            // The range holds the bulk of the data and is at most twice its 98th percentile.
+            const float top = 100.0f * all[std::size_t(0.98 * double(all.size() - 1) + 0.5)];
+            EXPECT_GE(legend.maximum, top);
+            EXPECT_LE(legend.maximum, 2.0f * top);
+            EXPECT_FLOAT_EQ(legend.minimum, 0.0f);
+            EXPECT_FLOAT_EQ(legend.maximum, render_output::niceRangeMaximum(all));
+        } else {
+            EXPECT_FLOAT_EQ(legend.maximum, 100.0f);
+        }
+        shoot(annual, m.shot);
+    }
+
+    // The statistics box of a measurement near the window's right edge stays inside the window.
+    const int left = picture->width() * 82 / 100, right = picture->width() * 90 / 100;
+    QTest::mousePress(picture, Qt::LeftButton, {}, QPoint(left, picture->height() / 3));
+    QTest::mouseMove(picture, QPoint(right, picture->height() / 2));
+    QTest::mouseRelease(picture, Qt::LeftButton, {}, QPoint(right, picture->height() / 2));
+    ASSERT_EQ(annual->measurements().size(), 2u);
+    EXPECT_FALSE(annual->measurements().back()->label().isEmpty()) << "it lies on the workplane";
+    QTest::mouseMove(picture, QPoint(right - 4, picture->height() * 5 / 12));
+    render_output::FloatingInfoWidget* box = nullptr;  // a plain widget class: found by its type
+    for (QWidget* child : annual->findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<render_output::FloatingInfoWidget*>(child)) box = found;
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(wait_for([&] { return box->isVisible(); }, 3000)) << "the box shows on a resting cursor";
+    QTest::qWait(300);
+    ASSERT_TRUE(box->isVisible());
+    const QRect frame(annual->mapToGlobal(QPoint(0, 0)), annual->size());
+    EXPECT_TRUE(frame.contains(box->frameGeometry()))
+        << "box " << box->frameGeometry().x() << "," << box->frameGeometry().width() << " in " << frame.x()
+        << "," << frame.width();
+    EXPECT_LT(box->frameGeometry().right(), picture->mapToGlobal(QPoint(right, 0)).x())
+        << "on the cursor's left, where there is room; cursor " << QCursor::pos().x() << ","
+        << QCursor::pos().y() << " box " << box->geometry().x() << "," << box->geometry().y() << " "
+        << box->width() << "x" << box->height() << " window " << frame.x() << "," << frame.y() << " "
+        << frame.width() << "x" << frame.height();
+    shoot(annual, "07_statistics_box_at_the_edge", false);
+    annual->close();
+    report->close();
+
+    // A plan picture without zones names the sky's real external illuminance.
+    const std::size_t before = opened.size();
+    render_start().open_still_results(*tb, doc, true, render_start_hooks::InstantResult{});
+    ASSERT_EQ(opened.size(), before + 1);
+    Window* still = opened.back();
+    ASSERT_TRUE(wait_for([&] { return still->cameraManager()->isFinished(); }, 20000));
+    QTest::qWait(200);
+    const QString external = still->infoWidget()->rowValue(5);
+    EXPECT_TRUE(external.endsWith(" lux")) << external.toStdString();
+    EXPECT_GT(QLocale().toDouble(external.section(' ', 0, 0)), 1000.0) << external.toStdString();
+    shoot(still, "08_plan_picture_without_zones");
+    still->close();
 }
 
 struct AnnualPartsCase {

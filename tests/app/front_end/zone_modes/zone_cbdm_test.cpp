@@ -604,6 +604,54 @@ TEST_F(ZoneCbdmProgram, HelpAndNoDisplay) {
     EXPECT_EQ(r.lines, QStringList{"Error: viewzonecbdm needs a graphical display."});
 }
 
+// Hourly series of a year for the zone reports: the colours of total annual illuminance follow
+// the data (0 to the 98th percentile, rounded up to a nice number) until a range is given; the
+// shares of hours, DA and UDI, keep their whole scale of 0 to 100 %.
+TEST(ZoneMetricEvaluation, ColourRangeFollowsTheDataUntilSet) {
+    weather_data weather;
+    const QDateTime start(QDate(2021, 1, 1), QTime(0, 0), Qt::UTC);
+    for (int h = 0; h < 8760; ++h) {
+        weather.time_stamps.push_back(start.addSecs(qint64(h) * 3600));
+        weather.diffuse_horizontal_illuminance.push_back(h % 24 >= 8 && h % 24 < 16 ? 10000.0f : 0.0f);
+    }
+    // Fifty samples of 100 lux all year (876 klux h) and one bright one that must not stretch it.
+    std::vector<Zone<std::vector<float>>> zones(1);
+    zones[0].name = QStringLiteral("Room");
+    for (int i = 0; i < 51; ++i) {
+        ZoneMeasurementSample<std::vector<float>> s;
+        s.position = vornVector(0.1 * i, 0.0, 0.85);
+        s.column = i;
+        s.inside = true;
+        s.value.assign(8760, i == 50 ? 10000.0f : 100.0f);
+        zones[0].samples.push_back(std::move(s));
+    }
+    zones[0].gridColumns = 51;
+    zones[0].gridRows = 1;
+    zones[0].gridWidth = 5.0f;
+    zones[0].gridDepth = 0.1f;
+
+    zone_modes::ZoneMetricEvaluation evaluation(60, 40, weather, zones);
+    evaluation.evaluate(TotalAnnualIlluminance{});
+    render_output::LegendDescription legend = evaluation.legendDescription();
+    EXPECT_FLOAT_EQ(legend.minimum, 0.0f);
+    EXPECT_FLOAT_EQ(legend.maximum, 1000.0f);
+    EXPECT_EQ(legend.title, QStringLiteral("TAI"));
+    EXPECT_EQ(legend.unit, QStringLiteral("klux h"));
+
+    evaluation.evaluate(DovuvudaAutonomy(300));
+    legend = evaluation.legendDescription();
+    EXPECT_FLOAT_EQ(legend.minimum, 0.0f);
+    EXPECT_FLOAT_EQ(legend.maximum, 100.0f);
+    EXPECT_EQ(legend.unit, QStringLiteral("% (300)"));
+
+    // A range of the user's holds over the data.
+    evaluation.setTotalAnnualIlluminanceRange(10.0f, 20.0f);
+    evaluation.evaluate(TotalAnnualIlluminance{});
+    legend = evaluation.legendDescription();
+    EXPECT_FLOAT_EQ(legend.minimum, 10.0f);
+    EXPECT_FLOAT_EQ(legend.maximum, 20.0f);
+}
+
 }  // namespace
 
 #include "zone_cbdm_test.moc"
