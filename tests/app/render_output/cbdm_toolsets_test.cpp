@@ -213,7 +213,9 @@ TEST(UdiToolset, OnlyBoundsOfTheShownBinRecompute) {
         // Whether a coalesced recomputation is under way decides it, not how long one waits.
         EXPECT_EQ(set.recomputePending(), c.recomputes)
             << int(c.map) << " " << c.s << " " << c.a << " " << c.e;
-        if (set.recomputePending()) EXPECT_TRUE(metric.wait(60000));
+        if (set.recomputePending()) {
+            EXPECT_TRUE(metric.wait(60000));
+        }
         EXPECT_FALSE(set.recomputePending());
         EXPECT_EQ(metric.count(), c.recomputes ? 1 : 0)
             << int(c.map) << " " << c.s << " " << c.a << " " << c.e;

@@ -442,7 +442,9 @@ TEST_F(MainWindow, NewProjectNeverDropsUnsavedWorkWithoutAsking) {
             EXPECT_TRUE(doc.saved_views->contains("Kitchen"));
             EXPECT_FALSE(window.is_saved());
         }
-        if (c.save_as_name == unwritable) EXPECT_EQ(prompts->asked[1].text, "Failed to save the VUO2 model.");
+        if (c.save_as_name == unwritable) {
+            EXPECT_EQ(prompts->asked[1].text, "Failed to save the VUO2 model.");
+        }
         if (c.save_as_name == good) {
             scene written;
             ASSERT_TRUE(project_file::read(good + ".vuo", &written));
