@@ -8,6 +8,7 @@
 #include "render_session.h"
 #include "sky_sun.h"
 #include "vorn/ray.h"
+#include "vorn/scene.h"
 #include "vorn/shader.h"
 
 namespace render {
@@ -81,6 +82,8 @@ void DirectSunDcmSimulation::compute(int, int, vornRay& ray, const std::vector<v
     const BlockRange range{positions.size(), block_count, block_size, &counter};
     for (BlockRange::Cursor block(range); !block.exhausted(); block.next()) {
         for (std::size_t i = block.begin(); i < block.end(); ++i) {
+            // A block of points takes seconds at many directions: a stop is seen between points.
+            if (vorn_stop_requested(ray.scene)) return;
             const render::SensorPointSample s =
                 render::sensor_point_sample(positions, normal_indices, normals, i);
             std::vector<float>& out = matrix_[i];
@@ -144,6 +147,8 @@ void DirectSkyDcmSimulation<Scheme>::compute(int, int, vornRay& ray, const std::
     const BlockRange range{positions.size(), block_count, block_size, &counter};
     for (BlockRange::Cursor block(range); !block.exhausted(); block.next()) {
         for (std::size_t i = block.begin(); i < block.end(); ++i) {
+            // About 134,000 directions a point: a stop is seen between points.
+            if (vorn_stop_requested(ray.scene)) return;
             const render::SensorPointSample s =
                 render::sensor_point_sample(positions, normal_indices, normals, i);
             std::array<vornColor, render::dcm_patch_slots> acc{};
