@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
 #include <exception>
 
 #include "about_dialog.h"
@@ -147,7 +148,15 @@ void main_frame::on_import_request(const QString& path, bool update) {
     // A running job holds the editor; the request would replace the model under it.
     const QWidget* central = centralWidget();
     if (central && !central->isEnabled()) return;
-    if (!update && !save_before_replacing(tr("Do you want to save before importing a model?"))) return;
+    // A question here would run a nested event loop inside the server's request, and the next
+    // request would be served from it. The unsaved work is kept and the request refused: saving
+    // could itself ask for a name, and discarding would lose the work.
+    if (!update && !m_pristine && !m_saved) {
+        show_import_notice(tr("Could not import \"%1\": the project has unsaved changes. Save the project, "
+                              "then send the model again.")
+                               .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
     emit splashSreenIsDone(QDialog::Accepted);
     const QScopedValueRollback<bool> serving(m_serving_import_request, true);
     import_model(path, update);
@@ -712,13 +721,16 @@ void main_frame::on_load_sensor_points() {
                                                   tr("Sensor Points (*.csv)"));
     if (path.isEmpty()) return;
     remember_folder(QStringLiteral("sensor_path"), path);
-    int count = 0;
-    if (!sensor_point_set::check_file(path, &count)) {
-        prompts().warning(this, QString(),
-                          tr("The selected sensor points file is not valid!\n\nIt needs to be a CSV file with two "
-                             "consecutive vectors on each row."));
+    const sensor_point_set points(path);
+    if (!points.valid()) {
+        // The reader's reason names the line that stopped it.
+        QString text = tr("The selected sensor points file is not valid!\n\nIt needs to be a CSV file with two "
+                          "consecutive vectors on each row.");
+        if (!points.error().isEmpty()) text += QStringLiteral("\n\n") + points.error();
+        prompts().warning(this, QString(), text);
         return;
     }
+    const int count = static_cast<int>(std::min<std::size_t>(points.points().size(), std::numeric_limits<int>::max()));
     m_scene.sensor_point_file_path = path;
     m_scene.refresh_tool_box();
     prompts().information(this, QString(),
