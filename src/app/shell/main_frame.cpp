@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSettings>
 #include <QStatusBar>
@@ -894,11 +895,13 @@ void main_frame::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!first_show) return;
     first_show = false;
+    m_start_up_dialog_pending = true;
     center_on_screen(this);
     QTimer::singleShot(1, this, &main_frame::show_splash_screen);
 }
 
 void main_frame::show_splash_screen() {
+    const auto answered = qScopeGuard([this] { m_start_up_dialog_pending = false; });
     if (!m_start_file.isEmpty() && load_file(m_start_file)) return;
     splash_screen_dialog dialog(&m_recent_files, this);
     connect(&dialog, &splash_screen_dialog::newProject, this, &main_frame::on_new_layout);
