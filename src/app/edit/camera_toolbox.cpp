@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <limits>
 #include <cmath>
+#include <limits>
 
 #include "camera_edit.h"
 #include "geometry_utils.h"
@@ -328,7 +328,8 @@ void camera_toolbox::set_sensor_file(const QString& path) {
         warn(text);
         return;
     }
-    const int count = static_cast<int>(std::min<std::size_t>(points.points().size(), std::numeric_limits<int>::max()));
+    const int count =
+        static_cast<int>(std::min<std::size_t>(points.points().size(), std::numeric_limits<int>::max()));
     m_scene->sensor_point_file_path = path;
     m_sensor_label->setText(path + QStringLiteral(" (") + tr("contains") + QStringLiteral(" ") +
                             QString::number(count) + QStringLiteral(" ") +

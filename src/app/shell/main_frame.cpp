@@ -20,8 +20,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <limits>
 #include <exception>
+#include <limits>
 
 #include "about_dialog.h"
 #include "command_modes.h"
@@ -725,13 +725,15 @@ void main_frame::on_load_sensor_points() {
     const sensor_point_set points(path);
     if (!points.valid()) {
         // The reader's reason names the line that stopped it.
-        QString text = tr("The selected sensor points file is not valid!\n\nIt needs to be a CSV file with two "
-                          "consecutive vectors on each row.");
+        QString text =
+            tr("The selected sensor points file is not valid!\n\nIt needs to be a CSV file with two "
+               "consecutive vectors on each row.");
         if (!points.error().isEmpty()) text += QStringLiteral("\n\n") + points.error();
         prompts().warning(this, QString(), text);
         return;
     }
-    const int count = static_cast<int>(std::min<std::size_t>(points.points().size(), std::numeric_limits<int>::max()));
+    const int count =
+        static_cast<int>(std::min<std::size_t>(points.points().size(), std::numeric_limits<int>::max()));
     m_scene.sensor_point_file_path = path;
     m_scene.refresh_tool_box();
     prompts().information(this, QString(),

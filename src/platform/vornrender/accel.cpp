@@ -280,7 +280,8 @@ bool ray_is_valid(const vornRay& ray) {
     if (static_cast<float>(d.x) == 0.0f && static_cast<float>(d.y) == 0.0f && static_cast<float>(d.z) == 0.0f)
         return false;
     // A NaN bound compares false both ways; an inverted span has nothing to find.
-    return fits_float(ray.min_distance) && !std::isnan(ray.max_distance) && ray.max_distance >= ray.min_distance;
+    return fits_float(ray.min_distance) && !std::isnan(ray.max_distance) &&
+           ray.max_distance >= ray.min_distance;
 }
 
 bool accel_intersect(vornScene* scene, vornRay& ray) {

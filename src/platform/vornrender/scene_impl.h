@@ -352,7 +352,8 @@ bool build_accel(vornScene* scene, std::string& error);
 // lies beyond float's range, a direction without length in float, or NaN or inverted bounds.
 bool ray_is_valid(const vornRay& ray);
 bool accel_intersect(vornScene* scene, vornRay& ray);
-bool accel_occluded(vornScene* scene, const vornRay& ray);  // any hit within the ray's bounds; true for an invalid ray
+// Any hit within the ray's bounds; true (blocked) for an invalid ray.
+bool accel_occluded(vornScene* scene, const vornRay& ray);
 bool layer_intersect(vornObject& layer, vornRay& ray);  // the pushed preview sphere
 void collect_emitters(vornScene* scene);
 // Builds the environment light from the camera's environment (after its shader's init).

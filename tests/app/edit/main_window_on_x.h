@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QSettings>
 #include <QTemporaryDir>

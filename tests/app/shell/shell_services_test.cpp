@@ -234,9 +234,9 @@ TEST_F(ShellServices, AFloodOfFailingRequestsLeavesTheWindowAndItsProjectAsTheyW
     ASSERT_TRUE(connect_to(client, window.import_server_listening_port()));
     client.write(message(1, building_obj.toUtf8()));
     client.flush();
-    QTRY_COMPARE_WITH_TIMEOUT(window.import_notice_text(),
-                              "Could not import \"" + QDir::toNativeSeparators(building_obj) + "\": " + unsaved,
-                              10000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        window.import_notice_text(),
+        "Could not import \"" + QDir::toNativeSeparators(building_obj) + "\": " + unsaved, 10000);
     EXPECT_EQ(window.document().imported_flag, 0);
     EXPECT_EQ(window.document().location.latitude, latitude);
     EXPECT_TRUE(prompts->asked.isEmpty());
@@ -331,10 +331,11 @@ TEST_F(ShellServices, SensorPointFilesLoadClearAndRefuseBadFiles) {
     window.on_load_sensor_points();
     EXPECT_EQ(window.document().sensor_point_file_path, good) << "the previous file stays";
     ASSERT_EQ(prompts->asked.size(), 2);
-    EXPECT_EQ(prompts->asked.last().text,
-              "The selected sensor points file is not valid!\n\nIt needs to be a CSV file with two consecutive "
-              "vectors on each row.\n\nSensor-point file \"" +
-                  bad + "\", line 1: 2 numbers instead of six");
+    EXPECT_EQ(
+        prompts->asked.last().text,
+        "The selected sensor points file is not valid!\n\nIt needs to be a CSV file with two consecutive "
+        "vectors on each row.\n\nSensor-point file \"" +
+            bad + "\", line 1: 2 numbers instead of six");
     EXPECT_EQ(config::instance()->get_string("sensor_path", QString()), home.path());
 
     window.on_clear_sensor_points();

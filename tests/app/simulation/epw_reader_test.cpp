@@ -377,9 +377,8 @@ TEST_F(EpwFiles, BadNumbersTimesAndMissingRadiationMakeTheRecordInvalid) {
         int field;
         const char* text;
     } bad[] = {
-        {14, "abc"}, {15, "1e999"}, {7, "nan"}, {18, "inf"}, {0, "abc"},   {1, "13"},    {1, "0"},
-        {2, "32"},   {2, "0"},      {3, "0"},   {3, "25"},   {4, "61"},    {14, "9999"}, {15, "9999"},
-        {2, "x"},    {4, "nan"},
+        {14, "abc"}, {15, "1e999"}, {7, "nan"}, {18, "inf"}, {0, "abc"},   {1, "13"},    {1, "0"}, {2, "32"},
+        {2, "0"},    {3, "0"},      {3, "25"},  {4, "61"},   {14, "9999"}, {15, "9999"}, {2, "x"}, {4, "nan"},
     };
     for (const auto& b : bad) {
         const QStringList records = {record_line(QDate(2001, 3, 1), 1), record_with(b.field, b.text),

@@ -640,8 +640,9 @@ TEST(MzbReaderLimits, ARecordBeyondTheCeilingInACompressedBlockIsRefused) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(reader.failedStatement()) << "the block's content is not read";
     // The block's reader names its file.
-    EXPECT_NE(out.find("File too large: 'scenes/big.mzb' holds a record of 1073741825 bytes in a compressed block"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("File too large: 'scenes/big.mzb' holds a record of 1073741825 bytes in a compressed block"),
+        std::string::npos)
         << out;
 }
 
@@ -659,7 +660,8 @@ TEST_F(MzbReaderIncludes, ARecordBeyondTheCeilingNamesTheIncludedFileThatHoldsIt
     outer.end();
     ASSERT_TRUE(writeFile(file("outer.mzb"), outer.bytes()));
     const Parsed p = parseFile(file("outer.mzb"));
-    EXPECT_NE(p.out.find("File too large: '" + file("big.mzb").toStdString() + "' holds a record"), std::string::npos)
+    EXPECT_NE(p.out.find("File too large: '" + file("big.mzb").toStdString() + "' holds a record"),
+              std::string::npos)
         << p.out;
     EXPECT_TRUE(failed);
 }

@@ -467,13 +467,19 @@ TEST(Rays, ARayWithoutAFiniteOriginOrDirectionIsRefusedWithAnError) {
         double near_distance, far_distance;
     };
     const Case cases[] = {
-        {{nan, 0.5, 10}, kDown, 0.0, 1e30},        {{1.5, inf, 10}, kDown, 0.0, 1e30},
-        {{1.5, 0.5, 10}, {0, 0, 0}, 0.0, 1e30},    {{1.5, 0.5, 10}, {0, nan, -1}, 0.0, 1e30},
-        {{1.5, 0.5, 10}, {0, 0, -inf}, 0.0, 1e30}, {{1.5, 0.5, 10}, kDown, nan, 1e30},
-        {{1.5, 0.5, 10}, kDown, 0.0, nan},         {{1.5, 0.5, 10}, kDown, 5.0, 1.0},
+        {{nan, 0.5, 10}, kDown, 0.0, 1e30},
+        {{1.5, inf, 10}, kDown, 0.0, 1e30},
+        {{1.5, 0.5, 10}, {0, 0, 0}, 0.0, 1e30},
+        {{1.5, 0.5, 10}, {0, nan, -1}, 0.0, 1e30},
+        {{1.5, 0.5, 10}, {0, 0, -inf}, 0.0, 1e30},
+        {{1.5, 0.5, 10}, kDown, nan, 1e30},
+        {{1.5, 0.5, 10}, kDown, 0.0, nan},
+        {{1.5, 0.5, 10}, kDown, 5.0, 1.0},
         // Finite in double but beyond float, which the ray becomes for the accelerator.
-        {{1e39, 0.5, 10}, kDown, 0.0, 1e30},       {{1.5, -1e39, 10}, kDown, 0.0, 1e30},
-        {{1.5, 0.5, 10}, {0, 0, -1e39}, 0.0, 1e30}, {{1.5, 0.5, 10}, {1e-50, 0, -1e-50}, 0.0, 1e30},
+        {{1e39, 0.5, 10}, kDown, 0.0, 1e30},
+        {{1.5, -1e39, 10}, kDown, 0.0, 1e30},
+        {{1.5, 0.5, 10}, {0, 0, -1e39}, 0.0, 1e30},
+        {{1.5, 0.5, 10}, {1e-50, 0, -1e-50}, 0.0, 1e30},
         {{1.5, 0.5, 10}, kDown, 1e39, 1e40},
     };
     for (const Case& c : cases) {

@@ -259,9 +259,8 @@ TEST_F(RenderStartSlots, ASensorPointFileWithABadLineStartsNoEvaluation) {
     s.current_camera.type = 0;
     s.render.result_type = 1;
     render_toolbox& tb = open();
-    const QByteArray lines[] = {"nan 2 0.85 0 0 1", "inf 2 0.85 0 0 1", "2 2 0.85 0 0 0",
-                                "2 2 0.85 0 nan 1", "2 2 2e7 0 0 1",    "2 2 0.85 0 0 one",
-                                "2 2 1e39 0 0 1",   "2 2 0.85 0 0"};
+    const QByteArray lines[] = {"nan 2 0.85 0 0 1", "inf 2 0.85 0 0 1", "2 2 0.85 0 0 0", "2 2 0.85 0 nan 1",
+                                "2 2 2e7 0 0 1",    "2 2 0.85 0 0 one", "2 2 1e39 0 0 1", "2 2 0.85 0 0"};
     for (const QByteArray& line : lines) {
         SCOPED_TRACE(line.constData());
         s.sensor_point_file_path = writePoints("1 1 1 0 0 1\n" + line + "\n3 3 1 0 0 1\n");

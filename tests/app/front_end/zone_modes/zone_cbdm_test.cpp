@@ -598,8 +598,10 @@ TEST_F(ZoneCbdmProgram, AbsurdOptionsAndDamagedInputsEndItWithTheirOwnMessage) {
     r = run({"zonecbdm", "-w", "unused_field.epw", "-i", "ground.zdcm", "-o", "out", "-tai", "-ascii",
              "-model_id", "m", "-image_width", "300", "-image_height", "200"});
     EXPECT_EQ(r.code, 0) << r.lines.join('\n').toStdString();
-    for (const QString& line : r.lines) EXPECT_FALSE(line.startsWith("Warning: Weather file")) << line.toStdString();
-    const QStringList column = fileLines(dir.filePath("out/Room/dat/m-Room-TAI-000-00h00-24h00-unused_field.dat"));
+    for (const QString& line : r.lines)
+        EXPECT_FALSE(line.startsWith("Warning: Weather file")) << line.toStdString();
+    const QStringList column =
+        fileLines(dir.filePath("out/Room/dat/m-Room-TAI-000-00h00-24h00-unused_field.dat"));
     ASSERT_EQ(column.size(), 23);
     EXPECT_NEAR(column.at(0).trimmed().toDouble(), 51233.8867, 51233.8867 * 1e-4);
 }
