@@ -1,11 +1,15 @@
-# solmere_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [PROCESSORS <n>])
+# solmere_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [PROCESSORS <n>]
+#                  [TIMED_TESTS <patterns...>])
 # One GoogleTest program per library or subsystem, registered with CTest.
 # Tests run with a private HOME and offscreen Qt; those labelled "gl" run under Xvfb, one at a
 # time. Label "gl_timed_window" (instead of "gl"): window tests whose waits a loaded machine can
 # stretch; scripts/test runs such a test again after a failure (and lists it), and no other. (One
-# label per program: the test discovery cannot carry a list of labels.)
+# label per test: the test discovery cannot carry a list of labels.) TIMED_TESTS (GoogleTest
+# filter patterns, e.g. "Suite.Test" or "Suite.*") label only the matching tests of a "gl"
+# program "gl_timed_window": the program is discovered twice, once without them and once with
+# only them.
 function(solmere_add_test name)
-  cmake_parse_arguments(T "" "PROCESSORS" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "PROCESSORS" "SOURCES;LIBS;LABELS;TIMED_TESTS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test_bin)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -15,9 +19,6 @@ function(solmere_add_test name)
     SOLMERE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     SOLMERE_BIN_DIR="${SOLMERE_BIN_DIR}")
   set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-  if(T_LABELS)
-    list(APPEND props LABELS "${T_LABELS}")
-  endif()
   if(T_PROCESSORS)
     # Programs whose tests render on every core: CTest counts each as that many of its -j slots,
     # so a parallel run does not start more of them than the machine can carry.
@@ -27,10 +28,28 @@ function(solmere_add_test name)
     # Windows on the one shared X server see each other's pointer and focus: one at a time.
     list(APPEND props RESOURCE_LOCK x_display)
   endif()
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ${props})
+  if(T_TIMED_TESTS)
+    list(JOIN T_TIMED_TESTS ":" timed)
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "-${timed}"
+      PROPERTIES ${props} LABELS "${T_LABELS}")
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${timed}"
+      TEST_LIST ${name}_TIMED_TESTS
+      PROPERTIES ${props} LABELS gl_timed_window)
+  else()
+    if(T_LABELS)
+      list(APPEND props LABELS "${T_LABELS}")
+    endif()
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ${props})
+  endif()
 endfunction()
 
 # solmere_add_plugin(<name> SOURCES <files...> [LIBS <targets...>])

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "camera_edit.h"
 #include "geometry_utils.h"
@@ -317,13 +318,18 @@ void camera_toolbox::set_sensor_file(const QString& path) {
         m_sensor_label->clear();
         return;
     }
-    int count = 0;
-    if (!sensor_point_set::check_file(path, &count)) {
-        warn(tr(
+    const sensor_point_set points(path);
+    if (!points.valid()) {
+        // The reader's reason names the line that stopped it.
+        QString text = tr(
             "The selected sensor points file is not valid!\n\nIt needs to be a CSV file with two consecutive "
-            "vectors on each row."));
+            "vectors on each row.");
+        if (!points.error().isEmpty()) text += QStringLiteral("\n\n") + points.error();
+        warn(text);
         return;
     }
+    const int count =
+        static_cast<int>(std::min<std::size_t>(points.points().size(), std::numeric_limits<int>::max()));
     m_scene->sensor_point_file_path = path;
     m_sensor_label->setText(path + QStringLiteral(" (") + tr("contains") + QStringLiteral(" ") +
                             QString::number(count) + QStringLiteral(" ") +

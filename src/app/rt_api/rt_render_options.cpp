@@ -82,14 +82,15 @@ bool rt_session::render_image(vornRT_render_options& options) {
         return true;
     }
 
-    // Hand the scene over: the render thread parks after the batch that runs RT_render_image.
-    // Without a running render thread nothing would park, so the image renders straight away.
+    // Hand the scene over: the render thread parks after the batch that runs RT_render_image,
+    // also when it has been told to stop meanwhile (it finishes that batch on the scene first).
+    // Without a render thread nothing would park, so the image renders straight away; one whose
+    // loop ends before it takes the request leaves the scene once it has ended.
     st.image_rendering.store(true);
-    if (st.running.load()) {
+    if (st.loop_active.load(std::memory_order_acquire)) {
         st.parked.store(false);
         post_request(post(RT_render_image));
-        // A render thread that is told to stop before it parks leaves the scene to this thread.
-        while (!st.parked.load() && st.running.load() && !st.stop_requested.load()) vorn_sleep(100);
+        while (!st.parked.load() && st.loop_active.load(std::memory_order_acquire)) vorn_sleep(1);
     }
     st.image_in_progress.store(true);
     vorn_info("Rendering image\n");

@@ -218,6 +218,7 @@ void rt_session::thread_entry(void* arg) {
         self->state_->idle_loop(self->scene_, self->ray_);
     else
         self->state_->render_loop(self->scene_, self->ray_);
+    self->state_->loop_active.store(false, std::memory_order_release);
 }
 
 bool rt_session::render_begin() {
@@ -237,7 +238,10 @@ bool rt_session::render_begin() {
     }
     state_->render_options.animation_set_time = 0.0f;
     state_->stop_requested.store(false);
+    // Set before the thread runs, so that an image asked for at once still waits for it to park.
+    state_->loop_active.store(true, std::memory_order_release);
     if (vorn_thread_start(&rt_session::thread_entry, this, &render_thread_, 0) != 0) {
+        state_->loop_active.store(false, std::memory_order_release);
         render_thread_ = 0;
         vorn_critical("Could not initialize rendering engine\n");
         return false;

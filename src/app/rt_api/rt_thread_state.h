@@ -104,6 +104,9 @@ public:
 
     // ---- flags shared between client threads and the render thread ----
     std::atomic<bool> running{false};
+    // From just before the render thread starts until its loop has returned: while it is set, the
+    // thread may use the scene, and an image waits for it to park.
+    std::atomic<bool> loop_active{false};
     std::atomic<bool> stop_requested{false};
     std::atomic<bool> hold_start{false};
     std::atomic<bool> process_again{false};

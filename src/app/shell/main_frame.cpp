@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSettings>
 #include <QStatusBar>
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 #include "about_dialog.h"
 #include "command_modes.h"
@@ -147,7 +149,15 @@ void main_frame::on_import_request(const QString& path, bool update) {
     // A running job holds the editor; the request would replace the model under it.
     const QWidget* central = centralWidget();
     if (central && !central->isEnabled()) return;
-    if (!update && !save_before_replacing(tr("Do you want to save before importing a model?"))) return;
+    // A question here would run a nested event loop inside the server's request, and the next
+    // request would be served from it. The unsaved work is kept and the request refused: saving
+    // could itself ask for a name, and discarding would lose the work.
+    if (!update && !m_pristine && !m_saved) {
+        show_import_notice(tr("Could not import \"%1\": the project has unsaved changes. Save the project, "
+                              "then send the model again.")
+                               .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
     emit splashSreenIsDone(QDialog::Accepted);
     const QScopedValueRollback<bool> serving(m_serving_import_request, true);
     import_model(path, update);
@@ -712,13 +722,18 @@ void main_frame::on_load_sensor_points() {
                                                   tr("Sensor Points (*.csv)"));
     if (path.isEmpty()) return;
     remember_folder(QStringLiteral("sensor_path"), path);
-    int count = 0;
-    if (!sensor_point_set::check_file(path, &count)) {
-        prompts().warning(this, QString(),
-                          tr("The selected sensor points file is not valid!\n\nIt needs to be a CSV file with two "
-                             "consecutive vectors on each row."));
+    const sensor_point_set points(path);
+    if (!points.valid()) {
+        // The reader's reason names the line that stopped it.
+        QString text =
+            tr("The selected sensor points file is not valid!\n\nIt needs to be a CSV file with two "
+               "consecutive vectors on each row.");
+        if (!points.error().isEmpty()) text += QStringLiteral("\n\n") + points.error();
+        prompts().warning(this, QString(), text);
         return;
     }
+    const int count =
+        static_cast<int>(std::min<std::size_t>(points.points().size(), std::numeric_limits<int>::max()));
     m_scene.sensor_point_file_path = path;
     m_scene.refresh_tool_box();
     if (main_panel* panel = qobject_cast<main_panel*>(m_panel.data())) panel->update_all_views();
@@ -884,11 +899,13 @@ void main_frame::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!first_show) return;
     first_show = false;
+    m_start_up_dialog_pending = true;
     center_on_screen(this);
     QTimer::singleShot(1, this, &main_frame::show_splash_screen);
 }
 
 void main_frame::show_splash_screen() {
+    const auto answered = qScopeGuard([this] { m_start_up_dialog_pending = false; });
     if (!m_start_file.isEmpty() && load_file(m_start_file)) return;
     splash_screen_dialog dialog(&m_recent_files, this);
     connect(&dialog, &splash_screen_dialog::newProject, this, &main_frame::on_new_layout);

@@ -55,6 +55,9 @@ public:
 
     bool is_saved() const { return m_saved; }
     bool is_pristine() const { return m_pristine; }
+    // From the first show of the program's first window until its start-up dialog has been
+    // answered (the dialog runs one event-loop turn after that show).
+    bool start_up_dialog_pending() const { return m_start_up_dialog_pending; }
     QString start_file() const { return m_start_file; }
     const QStringList& recent_files() const { return m_recent_files; }
     QAction* eic_export_action() const { return m_eic_export_action; }
@@ -150,6 +153,7 @@ private:
     scene m_scene;
     bool m_saved = false;
     bool m_pristine = true;
+    bool m_start_up_dialog_pending = false;
     QAction* m_eic_export_action = nullptr;
     QAction* m_grid_spacing_action = nullptr;
     QAction* m_update_project_action = nullptr;

@@ -179,7 +179,7 @@ void NMzbInfo::scanText(vornMZB_io& io) {
 }
 
 void NMzbInfo::readBinary(vornMZB_io& io) {
-    MzbReader reader(io);
+    MzbReader reader(io, QFile::encodeName(path_).toStdString());
     if (!reader.readHeader()) return;
     NMzbInfoReader handler(*this);
     const uint64_t offset = reader.recordStreamOffset();

@@ -173,12 +173,14 @@ void vornMZB_handler::include(const char*) {}
 void vornMZB_handler::onRecord77(const char*, uint32_t) {}
 
 // ---------------------------------------------------------------------------------------------
-MzbReader::MzbReader(vornMZB_io& io) : io_(io) {
+MzbReader::MzbReader(vornMZB_io& io) : MzbReader(io, std::string()) {}
+
+MzbReader::MzbReader(vornMZB_io& io, std::string fileName) : io_(io), fileName_(std::move(fileName)) {
     for (auto& t : texts_) t = std::make_unique<Text>();
 }
 
-MzbReader::MzbReader(vornMZB_io& io, const MzbReader& parent)
-    : io_(io), depth_(parent.depth_ + 1), headerSize_(parent.headerSize_) {
+MzbReader::MzbReader(vornMZB_io& io, const MzbReader& parent, std::string fileName)
+    : io_(io), depth_(parent.depth_ + 1), fileName_(std::move(fileName)), headerSize_(parent.headerSize_) {
     std::memcpy(header_, parent.header_, sizeof header_);
     for (auto& t : texts_) t = std::make_unique<Text>();
 }
@@ -450,8 +452,12 @@ bool MzbReader::parseRecords(vornMZB_handler& handler, int mode) {
         const int64_t left = available();
         if (left >= 0 && length > uint64_t(left)) return violation();
         if (left < 0 && length > kMaxStreamRecord) {
-            std::printf("File too large: a record of %llu bytes in a compressed block\n",
-                        static_cast<unsigned long long>(length));
+            const auto bytes = static_cast<unsigned long long>(length);
+            if (fileName_.empty())
+                std::printf("File too large: a record of %llu bytes in a compressed block\n", bytes);
+            else
+                std::printf("File too large: '%s' holds a record of %llu bytes in a compressed block\n",
+                            fileName_.c_str(), bytes);
             failed_ = true;
             return violation();
         }
@@ -579,7 +585,7 @@ bool MzbReader::block(vornMZB_handler& handler) {
         source = inflate.get();
     }
     {
-        std::unique_ptr<MzbReader> nested(new MzbReader(*source, *this));
+        std::unique_ptr<MzbReader> nested(new MzbReader(*source, *this, fileName_));
         nested->parse(handler, 0);
         failed_ = failed_ || nested->failed_;
     }
@@ -619,7 +625,7 @@ bool MzbReader::includeFile(vornMZB_handler& handler) {
     }
     bool ok = false;
     {
-        std::unique_ptr<MzbReader> nested(new MzbReader(io_, *this));
+        std::unique_ptr<MzbReader> nested(new MzbReader(io_, *this, path.c_str()));
         ok = nested->parse(handler, 0);
         failed_ = failed_ || nested->failed_;
     }

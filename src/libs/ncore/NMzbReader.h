@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "NCoreGlobal.h"
@@ -91,6 +92,8 @@ public:
     static constexpr size_t kBufferSize = 4096;
 
     explicit MzbReader(vornMZB_io& io);
+    // fileName names the stream in messages (a block inherits its file's name, an include its own).
+    MzbReader(vornMZB_io& io, std::string fileName);
     ~MzbReader();
     MzbReader(const MzbReader&) = delete;
     MzbReader& operator=(const MzbReader&) = delete;
@@ -117,7 +120,7 @@ private:
     class BlockSlice;
     friend class BlockSlice;
 
-    MzbReader(vornMZB_io& io, const MzbReader& parent);
+    MzbReader(vornMZB_io& io, const MzbReader& parent, std::string fileName);
 
     bool parseRecords(vornMZB_handler& handler, int mode);
     bool refill();
@@ -152,6 +155,7 @@ private:
     bool short_ = false;
     bool failed_ = false;
     int depth_ = 0;
+    std::string fileName_;
     int headerSize_ = 0;
     uint8_t header_[128] = {};
     std::unique_ptr<Text> texts_[3];

@@ -253,27 +253,42 @@ bool build_accel(vornScene* scene, std::string& error) {
     return true;
 }
 
+namespace {
+
+// Embree takes the ray in float: a value beyond float's range would become infinite there.
+bool fits_float(double value) {
+    return std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max());  // false for NaN
+}
+
+// The first invalid ray of a scene is reported; the others are refused quietly.
+void report_invalid_ray(vornScene* scene, const vornRay& ray) {
+    if (scene->impl && scene->impl->invalid_rays.fetch_add(1, std::memory_order_relaxed) == 0)
+        vorn_error(
+            "Refused a ray without a finite origin and direction: origin (%g, %g, %g), "
+            "direction (%g, %g, %g)\n",
+            ray.origin.x, ray.origin.y, ray.origin.z, ray.direction.x, ray.direction.y, ray.direction.z);
+}
+
+}  // namespace
+
 bool ray_is_valid(const vornRay& ray) {
     const vornVector& o = ray.origin;
     const vornVector& d = ray.direction;
-    if (!std::isfinite(o.x) || !std::isfinite(o.y) || !std::isfinite(o.z)) return false;
-    if (!std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.z)) return false;
-    const double length2 = d.x * d.x + d.y * d.y + d.z * d.z;
-    if (!(length2 > 0.0) || !std::isfinite(length2)) return false;
+    if (!fits_float(o.x) || !fits_float(o.y) || !fits_float(o.z)) return false;
+    if (!fits_float(d.x) || !fits_float(d.y) || !fits_float(d.z)) return false;
+    // The direction must keep a length once in float (a component below float's range is 0).
+    if (static_cast<float>(d.x) == 0.0f && static_cast<float>(d.y) == 0.0f && static_cast<float>(d.z) == 0.0f)
+        return false;
     // A NaN bound compares false both ways; an inverted span has nothing to find.
-    return std::isfinite(ray.min_distance) && !std::isnan(ray.max_distance) &&
+    return fits_float(ray.min_distance) && !std::isnan(ray.max_distance) &&
            ray.max_distance >= ray.min_distance;
 }
 
 bool accel_intersect(vornScene* scene, vornRay& ray) {
     // Embree's behaviour on such a ray is undefined (a debug build aborts): the ray is refused as
-    // a miss, and the first one of a scene is reported.
+    // a miss.
     if (!ray_is_valid(ray)) {
-        if (scene->impl && scene->impl->invalid_rays.fetch_add(1, std::memory_order_relaxed) == 0)
-            vorn_error(
-                "Refused a ray without a finite origin and direction: origin (%g, %g, %g), "
-                "direction (%g, %g, %g)\n",
-                ray.origin.x, ray.origin.y, ray.origin.z, ray.direction.x, ray.direction.y, ray.direction.z);
+        report_invalid_ray(scene, ray);
         return false;
     }
     if (scene->impl && !scene->impl->pushed_layers.empty())
@@ -283,6 +298,11 @@ bool accel_intersect(vornScene* scene, vornRay& ray) {
 }
 
 bool accel_occluded(vornScene* scene, const vornRay& ray) {
+    // Refused as blocked: a shadow or visibility test along an undefined path lets nothing through.
+    if (!ray_is_valid(ray)) {
+        report_invalid_ray(scene, ray);
+        return true;
+    }
     if (scene->impl && !scene->impl->pushed_layers.empty()) {
         vornRay probe = ray;
         return layer_intersect(*scene->impl->pushed_layers.back(), probe);

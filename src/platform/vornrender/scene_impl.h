@@ -356,11 +356,12 @@ void register_core_shaders(vornScene* scene);
 void register_core_outputs(vornScene* scene);   // "texture"
 void create_render_services(vornScene* scene);  // "progressive", the core module "pt"
 bool build_accel(vornScene* scene, std::string& error);
-// False for a ray Embree cannot take: a non-finite origin, a direction without finite length,
-// or NaN or inverted bounds.
+// False for a ray Embree cannot take: an origin or direction component that is not finite or
+// lies beyond float's range, a direction without length in float, or NaN or inverted bounds.
 bool ray_is_valid(const vornRay& ray);
 bool accel_intersect(vornScene* scene, vornRay& ray);
-bool accel_occluded(vornScene* scene, const vornRay& ray);  // any hit within the ray's bounds
+// Any hit within the ray's bounds; true (blocked) for an invalid ray.
+bool accel_occluded(vornScene* scene, const vornRay& ray);
 bool layer_intersect(vornObject& layer, vornRay& ray);  // the pushed preview sphere
 void collect_emitters(vornScene* scene);
 // Builds the environment light from the camera's environment (after its shader's init).

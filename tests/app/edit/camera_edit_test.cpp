@@ -339,7 +339,11 @@ TEST_F(CameraMode, SensorPointFilesAreLabelledAndGiveTheArea) {
 
     prompts->files.push_back(bad);
     tools()->sensorPointSelectClicked();
-    EXPECT_EQ(prompts->warnings().size(), 1);
+    ASSERT_EQ(prompts->warnings().size(), 1);
+    // The reader's reason comes with the line.
+    EXPECT_TRUE(prompts->warnings()[0].endsWith("\n\nSensor-point file \"" + bad +
+                                                "\", line 1: 3 numbers instead of six"))
+        << prompts->warnings()[0].toStdString();
     EXPECT_EQ(doc->sensor_point_file_path, two);  // kept
 
     tools()->sensor_area_button()->click();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSettings>
@@ -14,6 +16,7 @@
 #include "edit_modes.h"
 #include "gl_view.h"
 #include "main_frame.h"
+#include "main_panel.h"
 #include "user_prompts.h"
 
 // The fixture of the window tests: skipped without an X server that draws OpenGL; HOME, the
@@ -50,24 +53,32 @@ protected:
     Prompts* prompts = nullptr;
 };
 
-// Shows the window and waits until its canvas has its size and keeps it, and the start-up
-// dialog (run one event-loop turn after the first show) has come and gone: a late resize under
-// load would move the plan under the simulated mouse, and a late start-up dialog would start a
-// new project over the house a test has begun to draw.
+// Shows the window and waits until the start-up dialog (run one event-loop turn after the first
+// show) has come and gone and the canvas's size has reached the document: a late start-up dialog
+// would start a new project over the house a test has begun to draw, and a canvas size not yet
+// in the document would move the plan under the simulated mouse. Each wait is on the state
+// itself, not on time.
 inline void show_main_window(main_frame& window) {
     window.resize(1400, 1000);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Only the program's first window has the start-up dialog.
+    QTRY_VERIFY_WITH_TIMEOUT(!window.start_up_dialog_pending(), 30000);
+    // Pending layouts place the (possibly rebuilt) panel; its canvas reports its size in device
+    // pixels through its resize.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     scene& doc = window.document();
-    int stable = 0;
-    float last_width = -1.0f, last_height = -1.0f;
-    for (int i = 0; i < 200 && stable < 4; ++i) {
-        QTest::qWait(50);
-        const bool same = doc.canvas_width == last_width && doc.visible_height == last_height;
-        stable = (same && doc.canvas_width > 0.0f && doc.visible_height > 0.0f) ? stable + 1 : 0;
-        last_width = doc.canvas_width;
-        last_height = doc.visible_height;
-    }
+    const auto* panel = static_cast<const main_panel*>(window.panel());
+    ASSERT_NE(panel, nullptr);
+    const QWidget* canvas = panel->plan_view();
+    ASSERT_NE(canvas, nullptr);
+    const auto size_reached = [&] {
+        const double r = canvas->devicePixelRatioF();
+        return canvas->isVisible() && canvas->width() > 0 &&
+               doc.canvas_width == static_cast<float>(static_cast<int>(canvas->width() * r)) &&
+               doc.canvas_height == static_cast<float>(static_cast<int>(canvas->height() * r));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(size_reached(), 30000);
     ASSERT_GT(doc.canvas_width, 0.0f);
     ASSERT_GT(doc.visible_height, 12.0f) << "room for the house";
     ASSERT_EQ(doc.edit_mode_number, 1);

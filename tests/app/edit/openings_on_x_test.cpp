@@ -66,13 +66,18 @@ TEST_F(OpeningsOnX, WindowAndRoofWindowThroughTheMainWindow) {
     doc.mouse_move(ox, oy, 0);
     ASSERT_TRUE(wall::chain_is_closed(doc.building.outer_walls));
     QTabBar* bar = window.tool_bar()->tab_bar();
-    auto open_tab = [&](MainToolBar::Tab t) {
+    // The click switches the mode; the event loop then shows the mode's tool box.
+    auto open_tab = [&](MainToolBar::Tab t, int mode_number) {
         const int tab = static_cast<int>(window.tool_bar()->tabs().indexOf(t));
         ASSERT_GE(tab, 0);
+        const QWidget* before = panel->tool_box()->content();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(doc.edit_mode_number == mode_number && panel->tool_box()->content() &&
+                                     panel->tool_box()->content() != before &&
+                                     panel->tool_box()->content()->isVisible(),
+                                 10000);
     };
-    ASSERT_NO_FATAL_FAILURE(open_tab(MainToolBar::RoofCeiling));
+    ASSERT_NO_FATAL_FAILURE(open_tab(MainToolBar::RoofCeiling, 2));
     auto* roof_mode = dynamic_cast<roof_edit*>(doc.edit_mode(2));
     ASSERT_NE(roof_mode, nullptr);
     QTest::mouseClick(roof_mode->controller()->one_slope_button(), Qt::LeftButton);
@@ -84,7 +89,7 @@ TEST_F(OpeningsOnX, WindowAndRoofWindowThroughTheMainWindow) {
     doc.current_camera.section_x = static_cast<float>(box.x) + 1.5f;
     doc.current_camera.section_y = static_cast<float>(box.y) + 1.5f;
 
-    ASSERT_NO_FATAL_FAILURE(open_tab(MainToolBar::WindowsDoors));
+    ASSERT_NO_FATAL_FAILURE(open_tab(MainToolBar::WindowsDoors, 4));
     ASSERT_EQ(doc.edit_mode_number, 4);
     auto* mode = dynamic_cast<opening_edit*>(doc.edit_mode(4));
     ASSERT_NE(mode, nullptr);

@@ -151,56 +151,95 @@ long resident_kib() {
 
 }  // namespace
 
-// A local program floods the server with connections, each asking to import a file that fails:
-// the window serves one request at a time, shows one notice that does not block it, keeps its
-// project and its memory bounded, and still imports a sound model afterwards.
-TEST_F(ShellServices, AFloodOfFailingRequestsLeavesTheWindowAndItsProjectAsTheyWere) {
-    main_frame window(title, QString());
+// Runs a child process that opens `count` connections to the window's server, each asking to
+// import `file`, and serves the window's event loop until the flood and its queue are over.
+void flood_import_server(main_frame& window, const QString& file, int count) {
     const quint16 port = window.import_server_listening_port();
     ASSERT_NE(port, 0);
-    const QString empty = home.filePath("empty.obj");
-    {
-        QFile f(empty);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("# no geometry\n");
-    }
-    const QString project_path = window.document().project_path;
-    const long before = resident_kib();
-
     QProcess flooder;
     flooder.start(QCoreApplication::applicationFilePath(),
-                  {"--flood-import-server", QString::number(port), "20000", empty});
+                  {"--flood-import-server", QString::number(port), QString::number(count), file});
     ASSERT_TRUE(flooder.waitForStarted(10000));
     // The window's event loop serves the flood while the client runs.
     for (int i = 0; i < 12000 && flooder.state() != QProcess::NotRunning; ++i) QTest::qWait(10);
     ASSERT_EQ(flooder.state(), QProcess::NotRunning) << "the flood ended";
     EXPECT_EQ(flooder.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(flooder.exitCode(), 0) << flooder.readAllStandardError().toStdString();
-    EXPECT_GT(flooder.readAllStandardOutput().trimmed().toInt(), 10000) << "connections were made";
+    EXPECT_GT(flooder.readAllStandardOutput().trimmed().toInt(), count / 2) << "connections were made";
     const auto* server = window.import_server();
     ASSERT_NE(server, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(server->queued() == 0 && server->open_connections() == 0, 60000);
+}
 
-    EXPECT_TRUE(
-        window.import_notice_text().startsWith("Could not import \"" + QDir::toNativeSeparators(empty)))
-        << window.import_notice_text().toStdString();
-    EXPECT_TRUE(window.import_notice_text().endsWith("The file holds no vertices."));
-    int notices = 0;
+int visible_message_boxes() {
+    int boxes = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMessageBox*>(w) && w->isVisible()) ++notices;
-    EXPECT_EQ(notices, 1) << "one notice, updated";
-    EXPECT_TRUE(prompts->asked.isEmpty()) << "no message box of its own";
-    EXPECT_EQ(window.document().imported_flag, 0);
-    EXPECT_EQ(window.document().project_path, project_path);
-    EXPECT_TRUE(window.is_pristine());
-    const long growth = resident_kib() - before;
-    EXPECT_LT(growth, 64 * 1024) << "KiB";
+        if (qobject_cast<QMessageBox*>(w) && w->isVisible()) ++boxes;
+    return boxes;
+}
 
+// A local program floods the server with connections, each asking to import a file that fails:
+// the window serves one request at a time, shows one notice that does not block it, keeps its
+// project and its memory bounded, and still imports a sound model afterwards.
+TEST_F(ShellServices, AFloodOfFailingRequestsLeavesTheWindowAndItsProjectAsTheyWere) {
+    const QString empty = home.filePath("empty.obj");
+    {
+        QFile f(empty);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("# no geometry\n");
+    }
+    {
+        main_frame window(title, QString());
+        const QString project_path = window.document().project_path;
+        const long before = resident_kib();
+        flood_import_server(window, empty, 20000);
+        EXPECT_TRUE(
+            window.import_notice_text().startsWith("Could not import \"" + QDir::toNativeSeparators(empty)))
+            << window.import_notice_text().toStdString();
+        EXPECT_TRUE(window.import_notice_text().endsWith("The file holds no vertices."));
+        EXPECT_EQ(visible_message_boxes(), 1) << "one notice, updated";
+        EXPECT_TRUE(prompts->asked.isEmpty()) << "no message box of its own";
+        EXPECT_EQ(window.document().imported_flag, 0);
+        EXPECT_EQ(window.document().project_path, project_path);
+        EXPECT_TRUE(window.is_pristine());
+        const long growth = resident_kib() - before;
+        EXPECT_LT(growth, 64 * 1024) << "KiB";
+
+        QTcpSocket client;
+        ASSERT_TRUE(connect_to(client, window.import_server_listening_port()));
+        client.write(message(1, building_obj.toUtf8()));
+        client.flush();
+        QTRY_VERIFY_WITH_TIMEOUT(window.document().imported_flag != 0, 10000);
+    }
+
+    // With unsaved work no request may ask whether to save (a question would run a nested event
+    // loop per request): each is refused through the notice and the work stays as it is, unsaved.
+    main_frame window(title, QString());
+    window.on_new_layout(false);
+    const float latitude = window.document().location.latitude + 7.5f;
+    window.document().location.latitude = latitude;
+    window.on_modified();
+    prompts->asked.clear();
+    flood_import_server(window, empty, 20000);
+    const QString unsaved = "the project has unsaved changes. Save the project, then send the model again.";
+    EXPECT_EQ(window.import_notice_text(),
+              "Could not import \"" + QDir::toNativeSeparators(empty) + "\": " + unsaved);
+    EXPECT_EQ(visible_message_boxes(), 1) << "one notice, updated";
+    EXPECT_TRUE(prompts->asked.isEmpty()) << "no question, no message box of its own";
+    EXPECT_EQ(window.document().imported_flag, 0);
+    EXPECT_EQ(window.document().location.latitude, latitude);
+    EXPECT_FALSE(window.is_saved());
+    // A sound model is refused alike until the work is saved.
     QTcpSocket client;
-    ASSERT_TRUE(connect_to(client, port));
+    ASSERT_TRUE(connect_to(client, window.import_server_listening_port()));
     client.write(message(1, building_obj.toUtf8()));
     client.flush();
-    QTRY_VERIFY_WITH_TIMEOUT(window.document().imported_flag != 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        window.import_notice_text(),
+        "Could not import \"" + QDir::toNativeSeparators(building_obj) + "\": " + unsaved, 10000);
+    EXPECT_EQ(window.document().imported_flag, 0);
+    EXPECT_EQ(window.document().location.latitude, latitude);
+    EXPECT_TRUE(prompts->asked.isEmpty());
 }
 
 TEST(ImportServer, OneMessageAtATimeFromABoundedQueue) {
@@ -292,9 +331,11 @@ TEST_F(ShellServices, SensorPointFilesLoadClearAndRefuseBadFiles) {
     window.on_load_sensor_points();
     EXPECT_EQ(window.document().sensor_point_file_path, good) << "the previous file stays";
     ASSERT_EQ(prompts->asked.size(), 2);
-    EXPECT_EQ(prompts->asked.last().text,
-              "The selected sensor points file is not valid!\n\nIt needs to be a CSV file with two consecutive "
-              "vectors on each row.");
+    EXPECT_EQ(
+        prompts->asked.last().text,
+        "The selected sensor points file is not valid!\n\nIt needs to be a CSV file with two consecutive "
+        "vectors on each row.\n\nSensor-point file \"" +
+            bad + "\", line 1: 2 numbers instead of six");
     EXPECT_EQ(config::instance()->get_string("sensor_path", QString()), home.path());
 
     window.on_clear_sensor_points();

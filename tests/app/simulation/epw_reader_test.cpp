@@ -377,8 +377,8 @@ TEST_F(EpwFiles, BadNumbersTimesAndMissingRadiationMakeTheRecordInvalid) {
         int field;
         const char* text;
     } bad[] = {
-        {14, "abc"}, {21, "1e999"}, {6, "nan"}, {13, "inf"}, {1, "13"},    {1, "0"},     {2, "32"},
-        {2, "0"},    {3, "0"},      {3, "25"},  {4, "61"},   {14, "9999"}, {15, "9999"}, {2, "x"},
+        {14, "abc"}, {15, "1e999"}, {7, "nan"}, {18, "inf"}, {0, "abc"},   {1, "13"},    {1, "0"}, {2, "32"},
+        {2, "0"},    {3, "0"},      {3, "25"},  {4, "61"},   {14, "9999"}, {15, "9999"}, {2, "x"}, {4, "nan"},
     };
     for (const auto& b : bad) {
         const QStringList records = {record_line(QDate(2001, 3, 1), 1), record_with(b.field, b.text),
@@ -397,6 +397,26 @@ TEST_F(EpwFiles, BadNumbersTimesAndMissingRadiationMakeTheRecordInvalid) {
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(r.weather.time_stamps.size(), 1u);
     EXPECT_EQ(r.weather.time_stamps[0].time(), QTime(23, 0));
+}
+
+// A field the computations never use cannot cost the record: what does not read is missing.
+TEST_F(EpwFiles, BadNumbersInUnusedFieldsReadAsMissing) {
+    QStringList fields = record_line(QDate(2001, 3, 1), 5).split(QLatin1Char(','));
+    fields[6] = "nan";     // dry bulb temperature
+    fields[13] = "inf";    // global horizontal radiation
+    fields[20] = "nan";    // wind direction
+    fields[21] = "1e999";  // wind speed
+    fields[26] = "abc";    // present weather observation
+    const epw_read_result r = read_epw_file(write(header_lines() + QStringList{fields.join(',')}));
+    EXPECT_EQ(r.status, 0) << r.message.toStdString();
+    const weather_data& w = r.weather;
+    expect_series_length(w, 1);
+    EXPECT_TRUE(std::isnan(w.dry_bulb_temperature[0]));
+    EXPECT_TRUE(std::isnan(w.global_horizontal_radiation[0]));
+    EXPECT_TRUE(std::isnan(w.wind_direction[0]));
+    EXPECT_TRUE(std::isnan(w.wind_speed[0]));
+    EXPECT_EQ(w.present_weather_observation[0], 0u);
+    EXPECT_FLOAT_EQ(w.direct_normal_radiation[0], 14.05f);
 }
 
 TEST_F(EpwFiles, MissingValueCodesReadAsMissing) {

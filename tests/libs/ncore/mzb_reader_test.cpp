@@ -633,13 +633,37 @@ TEST(MzbReaderLimits, ARecordBeyondTheCeilingInACompressedBlockIsRefused) {
     buffer.setData(outer.bytes());
     ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
     QIODeviceMzbIO io(buffer);
-    MzbReader reader(io);
+    MzbReader reader(io, "scenes/big.mzb");
     Recorder recorder;
     testing::internal::CaptureStdout();
     reader.parse(recorder, 0);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(reader.failedStatement()) << "the block's content is not read";
-    EXPECT_NE(out.find("File too large"), std::string::npos) << out;
+    // The block's reader names its file.
+    EXPECT_NE(
+        out.find("File too large: 'scenes/big.mzb' holds a record of 1073741825 bytes in a compressed block"),
+        std::string::npos)
+        << out;
+}
+
+TEST_F(MzbReaderIncludes, ARecordBeyondTheCeilingNamesTheIncludedFileThatHoldsIt) {
+    Records inner;
+    inner.raw(QByteArray(1, char(0x02)) + u32(0x80000000u | 40u) + u64((uint64_t(1) << 30) + 1));
+    Records big;
+    BlockFlags compressed;
+    compressed.compressed = true;
+    big.block(inner, compressed, 0);
+    big.end();
+    ASSERT_TRUE(writeFile(file("big.mzb"), big.bytes()));
+    Records outer;
+    outer.text(69, file("big.mzb").toUtf8());
+    outer.end();
+    ASSERT_TRUE(writeFile(file("outer.mzb"), outer.bytes()));
+    const Parsed p = parseFile(file("outer.mzb"));
+    EXPECT_NE(p.out.find("File too large: '" + file("big.mzb").toStdString() + "' holds a record"),
+              std::string::npos)
+        << p.out;
+    EXPECT_TRUE(failed);
 }
 
 TEST_F(MzbReaderIncludes, IncludesStopAtDepthSixteen) {

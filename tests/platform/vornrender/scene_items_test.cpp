@@ -467,10 +467,20 @@ TEST(Rays, ARayWithoutAFiniteOriginOrDirectionIsRefusedWithAnError) {
         double near_distance, far_distance;
     };
     const Case cases[] = {
-        {{nan, 0.5, 10}, kDown, 0.0, 1e30},        {{1.5, inf, 10}, kDown, 0.0, 1e30},
-        {{1.5, 0.5, 10}, {0, 0, 0}, 0.0, 1e30},    {{1.5, 0.5, 10}, {0, nan, -1}, 0.0, 1e30},
-        {{1.5, 0.5, 10}, {0, 0, -inf}, 0.0, 1e30}, {{1.5, 0.5, 10}, kDown, nan, 1e30},
-        {{1.5, 0.5, 10}, kDown, 0.0, nan},         {{1.5, 0.5, 10}, kDown, 5.0, 1.0},
+        {{nan, 0.5, 10}, kDown, 0.0, 1e30},
+        {{1.5, inf, 10}, kDown, 0.0, 1e30},
+        {{1.5, 0.5, 10}, {0, 0, 0}, 0.0, 1e30},
+        {{1.5, 0.5, 10}, {0, nan, -1}, 0.0, 1e30},
+        {{1.5, 0.5, 10}, {0, 0, -inf}, 0.0, 1e30},
+        {{1.5, 0.5, 10}, kDown, nan, 1e30},
+        {{1.5, 0.5, 10}, kDown, 0.0, nan},
+        {{1.5, 0.5, 10}, kDown, 5.0, 1.0},
+        // Finite in double but beyond float, which the ray becomes for the accelerator.
+        {{1e39, 0.5, 10}, kDown, 0.0, 1e30},
+        {{1.5, -1e39, 10}, kDown, 0.0, 1e30},
+        {{1.5, 0.5, 10}, {0, 0, -1e39}, 0.0, 1e30},
+        {{1.5, 0.5, 10}, {1e-50, 0, -1e-50}, 0.0, 1e30},
+        {{1.5, 0.5, 10}, kDown, 1e39, 1e40},
     };
     for (const Case& c : cases) {
         vornRay* ray = vorn_get_primary_ray(scene, 1, VORN_RAY_DIFFUSE);
@@ -480,13 +490,25 @@ TEST(Rays, ARayWithoutAFiniteOriginOrDirectionIsRefusedWithAnError) {
         ray->min_distance = c.near_distance;
         ray->max_distance = c.far_distance;
         EXPECT_FALSE(ray->intersect()) << c.origin.x << " " << c.direction.y;
+        // A shadow test along it lets nothing through.
+        EXPECT_TRUE(ray->occluded()) << c.origin.x << " " << c.direction.y;
         vornColor through{1.0f, 1.0f, 1.0f};
         EXPECT_TRUE(ray->visible(through));
         vorn_release_primary_ray(scene, ray);
     }
     EXPECT_EQ(capture.count_containing("Refused a ray"), 1) << "reported once per scene";
-    // A sound ray of the same scene still finds the box.
+    // A sound ray of the same scene still finds the box, and one beside it passes free.
     EXPECT_EQ(first_hit(scene, {1.5, 2.5, 10}, kDown), t.object("box"));
+    vornRay* ray = vorn_get_primary_ray(scene, 1, VORN_RAY_DIFFUSE);
+    ASSERT_NE(ray, nullptr);
+    ray->origin = {1.5, 0.5, 10};
+    ray->direction = kDown;
+    ray->min_distance = 0.0;
+    ray->max_distance = 1e30;
+    EXPECT_FALSE(ray->occluded());
+    ray->origin = {1.5, 2.5, 10};
+    EXPECT_TRUE(ray->occluded());
+    vorn_release_primary_ray(scene, ray);
 }
 
 TEST(Objects, RoundedEdgesAndRenderLayers) {

@@ -582,9 +582,11 @@ void render_toolbox::render_selected() {
 
     // A still image: the sensor points and zones are evaluated first (even when nothing is), and
     // the end of that evaluation opens the results window.
+    const bool points = sensor_points_available() && render_results->button(2)->isChecked();
+    if (points && !sensor_point_file_usable()) return;
     auto* task =
         new sensor_point_evaluation::Task<float>(scene_, new sensor_point_evaluation::DefaultEvaluation);
-    task->evaluateSensorPoints = sensor_points_available() && render_results->button(2)->isChecked();
+    task->evaluateSensorPoints = points;
     task->evaluateZones = zones_available() && render_results->button(1)->isChecked();
     task->progressReceiver = evaluation_progress;
     task->resultReceiver = evaluation_result;
@@ -647,6 +649,9 @@ void render_toolbox::simulateCBDM_selected() {
         user_prompts::current().warning(this, tr("Calculation failed"), tr("No EPW file available."));
         return;
     }
+    if (evaluation_results->button(2)->isChecked() && !scene_->sensor_point_file_path.isEmpty() &&
+        !sensor_point_file_usable())
+        return;
     const bool approximation = scene_->render.cbdm_sun_pos_approximation == 1;
     const location_settings& where = scene_->location;
     auto* calculation = new sensor_point_evaluation::ComponentAnnualIlluminanceCalculation(
@@ -846,6 +851,15 @@ bool render_toolbox::zones_available() const {
     const int type = scene_->render.result_type;
     return scene_->current_camera.type == 0 && (type == 1 || type == 2) &&
            (!scene_->imported_flag || scene_->imported.has_zone_materials());
+}
+
+bool render_toolbox::sensor_point_file_usable() {
+    // The file is read again here: it may have changed since it was chosen. A file that has gone
+    // gives no points, as the evaluation would find.
+    const sensor_point_set points(scene_->sensor_point_file_path);
+    if (points.valid() || points.error().isEmpty()) return true;
+    user_prompts::current().warning(this, tr("Evaluation failed"), points.error());
+    return false;
 }
 
 bool render_toolbox::sensor_points_available() const {

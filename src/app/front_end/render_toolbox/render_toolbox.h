@@ -184,6 +184,9 @@ private:
     void switch_mode(int kind);
     bool zones_available() const;
     bool sensor_points_available() const;
+    // False, after saying why (the file and the line), when the sensor-point file holds a line
+    // that does not read: nothing is evaluated then.
+    bool sensor_point_file_usable();
     void check_render_results();
     void enable_render_results(bool flag);
     void rebuild_sky_combo();

@@ -381,6 +381,15 @@ constexpr missing_code missing_codes[35] = {
 constexpr int direct_normal_field = 14;
 constexpr int diffuse_horizontal_field = 15;
 
+// The fields the daylight computations use: the time stamp, the dew point (for the sun's
+// turbidity), the radiation that sets up the sky and the diffuse horizontal illuminance (the
+// daylight hours). Only these can make a line no record; any other field that is not a finite
+// number is kept as missing.
+bool field_is_used(int index) {
+    return index <= 4 || index == 7 || index == direct_normal_field || index == diffuse_horizontal_field ||
+           index == 18;
+}
+
 bool is_missing(int index, double value) {
     const missing_code& m = missing_codes[index];
     if (m.code == 0.0) return false;
@@ -397,9 +406,9 @@ bool epw_read_record(const QStringList& fields, weather_data& weather, QString* 
     };
     if (fields.size() < 35) return refuse(QStringLiteral("%1 fields, a record has 35").arg(fields.size()));
 
-    // Every number field is read before anything is stored: a line with a field that is not a
-    // finite number, a time that does not exist, or no radiation for the sky is not a record, and
-    // nothing of it enters the series, so that no made-up value is ever used as data.
+    // Every number field is read before anything is stored: a line with a used field that is not
+    // a finite number, a time that does not exist, or no radiation for the sky is not a record,
+    // and nothing of it enters the series, so that no made-up value is ever used as data.
     double values[35] = {};
     for (int i = 0; i < 35; ++i) {
         if (i == 5) continue;  // the flags are text
@@ -407,6 +416,10 @@ bool epw_read_record(const QStringList& fields, weather_data& weather, QString* 
         values[i] = field_number(i, QStringLiteral("field %1").arg(i), fields, &ok);
         if (!ok || !std::isfinite(values[i])) {
             qCDebug(lcEpw).noquote().nospace() << "Record field " << i << " is not a number: " << fields[i];
+            if (!field_is_used(i)) {
+                values[i] = std::numeric_limits<double>::quiet_NaN();  // missing
+                continue;
+            }
             return refuse(
                 QStringLiteral("field %1 is not a finite number: \"%2\"").arg(i + 1).arg(fields[i].left(40)));
         }

@@ -252,6 +252,52 @@ TEST_F(RenderStartSlots, SimulateTakesTheOutputAreaAndShowsAProgressDialogThatCa
     EXPECT_FALSE(task->evaluateSensorPoints);
 }
 
+// A sensor-point file with a line the renderer could not place (or that does not read) is
+// refused by Simulate and by Render before anything starts, naming the file and the line.
+TEST_F(RenderStartSlots, ASensorPointFileWithABadLineStartsNoEvaluation) {
+    useWeather();
+    s.current_camera.type = 0;
+    s.render.result_type = 1;
+    render_toolbox& tb = open();
+    const QByteArray lines[] = {"nan 2 0.85 0 0 1", "inf 2 0.85 0 0 1", "2 2 0.85 0 0 0", "2 2 0.85 0 nan 1",
+                                "2 2 2e7 0 0 1",    "2 2 0.85 0 0 one", "2 2 1e39 0 0 1", "2 2 0.85 0 0"};
+    for (const QByteArray& line : lines) {
+        SCOPED_TRACE(line.constData());
+        s.sensor_point_file_path = writePoints("1 1 1 0 0 1\n" + line + "\n3 3 1 0 0 1\n");
+        mode.update_toolbox();  // as after loading the file
+        const QString expected = "Sensor-point file \"" + s.sensor_point_file_path + "\", line 2: ";
+        for (bool simulate : {true, false}) {
+            prompts->boxes.clear();
+            calls.centralEnabled.clear();
+            if (simulate) {
+                tb.annual_simulation_button->click();
+                tb.simulateCBDM_selected();
+            } else {
+                tb.still_button->click();
+                tb.render_selected();
+            }
+            EXPECT_TRUE(launched.empty()) << "never evaluated";
+            EXPECT_EQ(tb.current_progress_dialog(), nullptr);
+            EXPECT_TRUE(calls.centralEnabled.empty()) << "the editor stays open";
+            ASSERT_EQ(prompts->boxes.size(), 1u);
+            EXPECT_EQ(prompts->boxes[0].title, "Evaluation failed");
+            EXPECT_TRUE(prompts->boxes[0].text.startsWith(expected)) << prompts->boxes[0].text.toStdString();
+        }
+    }
+    // The sound file starts both.
+    s.sensor_point_file_path = writePoints("1 1 1 0 0 1\n3 3 1 0 0 1\n");
+    prompts->boxes.clear();
+    tb.annual_simulation_button->click();
+    tb.simulateCBDM_selected();
+    ASSERT_NE(launchedTask<AnnualIlluminance>(), nullptr);
+    EXPECT_TRUE(launchedTask<AnnualIlluminance>()->evaluateSensorPoints);
+    tb.still_button->click();
+    tb.render_selected();
+    ASSERT_NE(launchedTask<float>(1), nullptr);
+    EXPECT_TRUE(launchedTask<float>(1)->evaluateSensorPoints);
+    EXPECT_TRUE(prompts->boxes.empty());
+}
+
 // Loading or clearing a sensor-point file while the Render step is open offers the points at once.
 TEST_F(RenderStartSlots, SensorPointFileIsOfferedAsSoonAsItIsLoaded) {
     s.current_camera.type = 0;

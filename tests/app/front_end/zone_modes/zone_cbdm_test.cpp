@@ -509,13 +509,19 @@ TEST_F(ZoneCbdmProgram, AbsurdOptionsAndDamagedInputsEndItWithTheirOwnMessage) {
     ASSERT_TRUE(day.open(QIODevice::WriteOnly));
     day.write(lines.mid(0, 8 + 24).join('\n') + '\n');
     day.close();
-    QList<QByteArray> fields = lines[8 + 100].split(',');
-    fields[20] = "nan";
-    lines[8 + 100] = fields.join(',');
-    QFile bad(dir.filePath("bad_record.epw"));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write(lines.join('\n'));
-    bad.close();
+    // A number that cannot be read in a field the computation uses (direct normal radiation)
+    // costs the record; in one it does not use (wind direction) it is only missing.
+    const auto write_with = [&](const QString& name, int field) {
+        QList<QByteArray> changed = lines;
+        QList<QByteArray> fields = changed[8 + 100].split(',');
+        fields[field] = "nan";
+        changed[8 + 100] = fields.join(',');
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(changed.join('\n'));
+    };
+    write_with("bad_record.epw", 14);
+    write_with("unused_field.epw", 20);
 
     const QStringList base = {"zonecbdm", "-w", "mannheim.epw", "-i", "ground.zdcm", "-o", "out"};
     const QString range = "must lie in [0, 1000000] lux.";
@@ -583,11 +589,21 @@ TEST_F(ZoneCbdmProgram, AbsurdOptionsAndDamagedInputsEndItWithTheirOwnMessage) {
         << r.lines.join('\n').toStdString();
     r = run({"zonecbdm", "-w", "bad_record.epw", "-i", "ground.zdcm", "-o", "out", "-tai"});
     EXPECT_TRUE(
-        r.lines.contains("Warning: Weather file bad_record.epw, line 109: field 21 is not a finite "
+        r.lines.contains("Warning: Weather file bad_record.epw, line 109: field 15 is not a finite "
                          "number: \"nan\""))
         << r.lines.join('\n').toStdString();
     EXPECT_TRUE(
         r.lines.contains("Error: Weather file bad_record.epw holds 8759 hourly records; a year needs 8760."));
+    // The unused field's year is whole: the totals are those of the clean file.
+    r = run({"zonecbdm", "-w", "unused_field.epw", "-i", "ground.zdcm", "-o", "out", "-tai", "-ascii",
+             "-model_id", "m", "-image_width", "300", "-image_height", "200"});
+    EXPECT_EQ(r.code, 0) << r.lines.join('\n').toStdString();
+    for (const QString& line : r.lines)
+        EXPECT_FALSE(line.startsWith("Warning: Weather file")) << line.toStdString();
+    const QStringList column =
+        fileLines(dir.filePath("out/Room/dat/m-Room-TAI-000-00h00-24h00-unused_field.dat"));
+    ASSERT_EQ(column.size(), 23);
+    EXPECT_NEAR(column.at(0).trimmed().toDouble(), 51233.8867, 51233.8867 * 1e-4);
 }
 
 TEST_F(ZoneCbdmProgram, HelpAndNoDisplay) {
