@@ -97,7 +97,9 @@ TEST(RtHouseScene, ProgramsSceneTextIsImportedAndRendered) {
     // Opening makes a working camera "active" from the saved one and uses it; the working camera
     // of the first session was saved as "last_active".
     EXPECT_STREQ(vorn_camera_get(b)->name, "active");
-    if (vorn_camera_get(a, "active")) EXPECT_NE(vorn_camera_get(b, "last_active"), nullptr);
+    if (vorn_camera_get(a, "active")) {
+        EXPECT_NE(vorn_camera_get(b, "last_active"), nullptr);
+    }
     std::error_code ec;
     fs::remove_all(dir, ec);
 }

@@ -255,7 +255,9 @@ TEST(RtSavedSettings, JobOutputsByFormatAlphaBloomAndAnimation) {
         EXPECT_EQ(alpha ? alpha->values[0] : -1.0, c.alpha_written) << c.what;
         const Statement* radius = r.find("parameter", "radius", "output /tmp/out/shot.png/");
         EXPECT_EQ(radius != nullptr, c.bloom) << c.what;
-        if (radius) EXPECT_DOUBLE_EQ(radius->values[0], 6.0) << c.what;
+        if (radius) {
+            EXPECT_DOUBLE_EQ(radius->values[0], 6.0) << c.what;
+        }
     }
 }
 
