@@ -110,6 +110,8 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
+}  // namespace
+
 std::string to_utf8(const std::wstring& w) {
     std::string out;
     out.reserve(w.size());
@@ -117,6 +119,8 @@ std::string to_utf8(const std::wstring& w) {
         append_utf8(out, static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(c)));
     return out;
 }
+
+namespace {
 
 std::wstring from_ascii(std::string_view s) {
     return std::wstring(s.begin(), s.end());

@@ -8,27 +8,7 @@ namespace {
 
 // Console text: the program writes UTF-8 to whatever its standard output is.
 std::string utf8(const std::wstring& w) {
-    std::string out;
-    for (const wchar_t wc : w) {
-        auto c = static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(wc));
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    return ifc_sdk::to_utf8(w);
 }
 
 }  // namespace

@@ -31,6 +31,9 @@ enum ResultCode : int {
 // The kit's own description of a code ("Can't open file", "Null Ptr", ...).
 std::string describe(int code);
 
+// The kit's wide text as UTF-8 (a code point it cannot hold becomes U+FFFD).
+std::string to_utf8(const std::wstring& text);
+
 // An error raised by the kit: a code and a description.
 class Error : public std::exception {
 public:
