@@ -247,11 +247,14 @@ bool compute_sensor_point_dcm(ExportModel& model, const std::vector<vornVector>&
         qDebug().noquote() << "Compute direct sun DCM failed";
         return false;
     }
+    // A stop ends the run between its stages as well as within them.
+    if (vorn_stop_requested(s.session().scene)) return false;
     const PatchEmissionTable table = sky_patch_emission_table(s.session());
     if (!compute_direct_sky_dcm(s.session(), table, points, direct_sky, context, ranges[1])) {
         qDebug().noquote() << "Compute direct sky DCM failed";
         return false;
     }
+    if (vorn_stop_requested(s.session().scene)) return false;
     // The ground patch and the indirect sun at the patch centres come from one run of paths
     // shared by all 146 sources.
     if (!compute_indirect_all_dcm(s.session(), points, patch_centres, quality, indirect, indirect_sun,
