@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "image_driver.h"
 #include "output_drivers.h"
 #include "vorn/output_driver.h"
 
@@ -26,6 +27,7 @@ constexpr int kPicFlush = static_cast<int>(offsetof(picDriver, flush));
 constexpr int kTextureTemporary = static_cast<int>(offsetof(textureDriver, temporary));
 constexpr int kGammaGamma = static_cast<int>(offsetof(gammaDriver, gamma));
 constexpr int kRawBuffer = static_cast<int>(offsetof(rawDriver, buffer));
+constexpr int kImageAlpha = static_cast<int>(offsetof(imageDriver, alpha));
 #pragma GCC diagnostic pop
 static_assert(kRawBuffer % alignof(void*) == 0,
               "the core writes the buffer address at its natural alignment");
@@ -77,8 +79,31 @@ void registerTexture(vornScene* scene) {
     vorn_register_output(scene, "texture", &installer);
 }
 
-// The image-format writer, the preview window, the bloom filter and the PSD driver join here.
-void registerImageFormats(vornScene*) {}
+const vornParameter* imageParameters() {
+    static const vornParameter table[] = {record(VORN_TYPE_INT, "alpha", "alpha mode 0..3"),
+                                          record(VORN_TYPE_INT, "quality", "JPEG quality"), {}};
+    return table;
+}
+
+const vornParameter_info* imageInstaller::parameter_info() const { return imageParameters(); }
+int imageInstaller::parameter_offset() const { return kImageAlpha; }
+
+void registerImageFormats(vornScene* scene) {
+    static const imageInstaller half(OIIO::TypeDesc::HALF, false);
+    static const imageInstaller bytes(OIIO::TypeDesc::UINT8, false);
+    static const imageInstaller jpeg(OIIO::TypeDesc::UINT8, true);
+    static const imageInstaller floats(OIIO::TypeDesc::FLOAT, false);
+    vorn_register_output(scene, "exr", &half);
+    vorn_register_output(scene, "png", &bytes);
+    vorn_register_output(scene, "jpeg", &jpeg);
+    vorn_register_output(scene, "jpg", &jpeg);
+    vorn_register_output(scene, "tif8", &bytes);
+    vorn_register_output(scene, "tiff8", &bytes);
+    vorn_register_output(scene, "tif", &floats);
+    vorn_register_output(scene, "tiff", &floats);
+}
+
+// The preview window, the bloom filter and the PSD driver join here.
 void registerW32(vornScene*) {}
 void registerBloom(vornScene*) {}
 void registerPsd(vornScene*) {}

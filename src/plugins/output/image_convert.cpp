@@ -1,0 +1,171 @@
+// Pixel conversion of the image-format writer. The 8-bit path replaces the library power
+// function by a polynomial (it runs for every colour value of the image); single values keep
+// the exact power.
+
+#include "image_convert.h"
+
+#include <Imath/half.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vorn::out {
+
+namespace {
+
+inline uint32_t bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+inline float from_bits(uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
+
+// NaN writes 0 and +inf 255: both are settled before the power function sees them.
+inline uint8_t byte_of(float v, float power) {
+    if (!(v > 0.0f)) return 0;
+    if (std::isinf(v)) return 255;
+    const float c = std::min(fastPow(v, power), 1.0f);
+    return static_cast<uint8_t>(c * 255.99f);
+}
+
+inline uint8_t alpha_byte(float a) {
+    if (std::isnan(a) || a < 0.0f) return 0;
+    if (a >= 1.0f) return 255;
+    return static_cast<uint8_t>(a * 256.0f);
+}
+
+inline float weight(float alpha) { return alpha > 0.1f ? 1.0f / alpha : 0.0f; }
+
+}  // namespace
+
+float fastPow(float x, float p) {
+    const uint32_t u = bits(x);
+    const float m = from_bits((u & 0x007fffffu) | 0x3f800000u);
+    const int e = static_cast<int>((u >> 23) & 0xffu) - 127;
+    const float l = ((0.204446003f * m - 1.04913056f) * m + 2.28330278f) * (m - 1.0f) + static_cast<float>(e);
+    const float y = l * p;
+    const float n = std::nearbyint(std::clamp(y - 0.5f, -127.0f, 128.0f));
+    const float f = y - n;
+    const int ni = static_cast<int>(n);
+    // 2^n from its exponent bits; n = 128 has no finite float and stays infinite (clamped later).
+    const float two_n = ni >= 128 ? from_bits(0x7f800000u) : from_bits(static_cast<uint32_t>(ni + 127) << 23);
+    return ((0.337189436f * f + 0.657636285f) * f + 1.00172472f) * two_n;
+}
+
+void fastPow3(const float in[3], float p, float out[3]) {
+    for (int i = 0; i < 3; ++i) out[i] = fastPow(in[i], p);
+}
+
+void convertPixel8(const convertSettings& s, const convertRecord& r, const float* p, uint8_t* out) {
+    if (r.count == 1) {
+        const float v = std::pow(p[0], s.power);
+        if (!(v > 0.0f)) {
+            out[0] = 0;
+            return;
+        }
+        out[0] = static_cast<uint8_t>(std::min(v, 1.0f) * 255.5f);
+        return;
+    }
+    if (r.count != 3 && r.count != 4) return;
+    float factor = s.scale;
+    if (r.count == 4) {
+        if (r.alpha_mode == 1) factor *= p[3];
+        else if (r.alpha_mode >= 2) factor *= weight(p[3]);
+    }
+    for (int c = 0; c < 3; ++c) {
+        // A NaN colour stays NaN through the factor and writes 0.
+        const float v = p[c] * factor;
+        out[c] = byte_of(v, s.power);
+    }
+    if (r.count == 4) out[3] = r.alpha_mode == 2 ? (p[3] > 0.1f ? 255 : 0) : alpha_byte(p[3]);
+}
+
+void convertBlock8(const convertSettings& s, const convertRecord& r, const vornImage_block* block,
+                   uint8_t* buffer) {
+    if (!block || !buffer || (r.count != 1 && r.count != 3 && r.count != 4)) return;
+    if (r.first < 0 || r.first + r.count > s.stride) return;
+    const int width = s.right - s.left;
+    const float* pixels = block->pixels();
+    for (int j = 0; j < block->height; ++j) {
+        const int y = block->y + j;
+        if (y < s.top || y >= s.bottom) continue;
+        for (int i = 0; i < block->width; ++i) {
+            const int x = block->x + i;
+            if (x < s.left || x >= s.right) continue;
+            const float* p = pixels + (static_cast<size_t>(j) * block->width + i) * s.stride + r.first;
+            uint8_t* out = buffer + (static_cast<size_t>(y - s.top) * width + (x - s.left)) * r.count;
+            convertPixel8(s, r, p, out);
+        }
+    }
+}
+
+void applyAlphaFloat(const convertRecord& r, float* p) {
+    if (r.count != 4) return;
+    const float a = p[3];
+    switch (r.alpha_mode) {
+        case 1:
+            for (int c = 0; c < 3; ++c) p[c] *= a;
+            break;
+        case 2:
+        case 3:
+            if (r.kind != 10) break;
+            for (int c = 0; c < 3; ++c) p[c] *= weight(a);
+            if (r.alpha_mode == 2) p[3] = a > 0.1f ? 1.0f : 0.0f;
+            break;
+        default:
+            break;
+    }
+}
+
+void applyAlphaHalf(const convertRecord& r, uint16_t* p) {
+    if (r.count != 4 || r.alpha_mode < 1 || r.alpha_mode > 3) return;
+    if (r.alpha_mode >= 2 && r.kind != 10) return;
+    float v[4];
+    for (int c = 0; c < 4; ++c) v[c] = Imath::half(Imath::half::FromBits, p[c]);
+    applyAlphaFloat(r, v);
+    for (int c = 0; c < 4; ++c) p[c] = Imath::half(v[c]).bits();
+}
+
+void convertBlockTiles(const convertSettings& s, const convertRecord& r, bool half,
+                       const vornImage_block* block, void* tile_buffer, const tileWriter& write) {
+    const int T = s.tile;
+    if (!block || !tile_buffer || T <= 0 || r.count <= 0 || r.first < 0 || r.first + r.count > s.stride) return;
+    const int d0 = (s.left - block->x) % T;
+    const int e0 = (s.top - block->y) % T;
+    if (d0 < 0 || e0 < 0) return;
+    const float* pixels = block->pixels();
+    const size_t n = static_cast<size_t>(r.count);
+    for (int e = e0; e < block->height; e += T) {
+        const int y = block->y + e;
+        if (y < s.top || y >= s.bottom) continue;
+        for (int d = d0; d < block->width; d += T) {
+            const int x = block->x + d;
+            if (x < s.left || x >= s.right) continue;
+            const int rows = std::min(T, block->height - e), cols = std::min(T, block->width - d);
+            std::memset(tile_buffer, 0, static_cast<size_t>(T) * T * n * (half ? 2 : 4));
+            for (int row = 0; row < rows; ++row)
+                for (int k = 0; k < cols; ++k) {
+                    const float* p =
+                        pixels + (static_cast<size_t>(e + row) * block->width + (d + k)) * s.stride + r.first;
+                    const size_t at = (static_cast<size_t>(row) * T + k) * n;
+                    if (half) {
+                        uint16_t* out = static_cast<uint16_t*>(tile_buffer) + at;
+                        for (size_t c = 0; c < n; ++c) out[c] = Imath::half(p[c]).bits();
+                        applyAlphaHalf(r, out);
+                    } else {
+                        float* out = static_cast<float*>(tile_buffer) + at;
+                        std::memcpy(out, p, n * sizeof(float));
+                        applyAlphaFloat(r, out);
+                    }
+                }
+            write(x, y, tile_buffer);
+        }
+    }
+}
+
+}  // namespace vorn::out

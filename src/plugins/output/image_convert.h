@@ -1,0 +1,51 @@
+#pragma once
+// The pixel conversion of the image-format writer: rendered float pixels of a block into 8-bit
+// file pixels (exposure, gamma, alpha) or into half or float tiles (alpha only).
+
+#include <cstdint>
+#include <functional>
+
+#include "vorn/output_driver.h"
+
+namespace vorn::out {
+
+// x^p for x >= 0 by polynomial approximations of log2 and exp2 (single precision).
+float fastPow(float x, float p);
+// Three colour values raised together.
+void fastPow3(const float in[3], float p, float out[3]);
+
+// One output record's view of the blocks.
+struct convertRecord {
+    int first = 0;       // first element of the record inside a pixel
+    int count = 0;       // elements per file pixel (n)
+    int kind = 1;        // layer kind (10: a render layer)
+    int alpha_mode = 0;  // parameter "alpha"
+};
+
+struct convertSettings {
+    float scale = 1.0f, power = 1.0f;  // exposure and 1 / gamma of 8-bit files
+    int stride = 0;                    // floats per block pixel
+    // The accepted region (full-image coordinates, right and bottom exclusive).
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int tile = 0;  // tile edge of half and float files
+};
+
+// The 8-bit conversion of one block into a byte buffer of count bytes per pixel that covers the
+// region (left, top) .. (right, bottom) row by row; pixels outside the region are skipped.
+void convertBlock8(const convertSettings& s, const convertRecord& r, const vornImage_block* block,
+                   uint8_t* buffer);
+
+// The bytes of one 8-bit pixel (the record's elements at p).
+void convertPixel8(const convertSettings& s, const convertRecord& r, const float* p, uint8_t* out);
+
+// The half or float tiles of one block: each finished tile (T x T pixels of count values of the
+// given format, 2 or 4 bytes each) goes to `write` with its full-image origin.
+using tileWriter = std::function<void(int x, int y, const void* tile)>;
+void convertBlockTiles(const convertSettings& s, const convertRecord& r, bool half,
+                       const vornImage_block* block, void* tile_buffer, const tileWriter& write);
+
+// One float pixel of a half or float file after the alpha mode (values changed in place).
+void applyAlphaFloat(const convertRecord& r, float* p);
+void applyAlphaHalf(const convertRecord& r, uint16_t* p);
+
+}  // namespace vorn::out
