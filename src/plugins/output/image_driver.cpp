@@ -158,6 +158,8 @@ bool imageDriver::init(vornScene* scene, int width, int height, float, const cha
     spec_.attribute("Software", std::string(SOLMERE_PRODUCT_NAME " ") + std::to_string(o.product_version) +
                                     " " SOLMERE_SOFTWARE_CREDIT);
     spec_.attribute("oiio:ColorSpace", eight_bit() ? "sRGB" : "Linear");
+    // The alpha modes decide the colour bytes: the writer must not divide them by alpha again.
+    if (eight_bit()) spec_.attribute("oiio:UnassociatedAlpha", 1);
 
     if (tiled_) {
         spec_.tile_width = settings_.tile;
@@ -186,8 +188,9 @@ void imageDriver::open_outputs(vornScene* scene) {
     if (layers.empty()) {
         vornOutput_layer one{};
         one.first_channel = first_element_;
-        one.channel_count = settings_.stride;
-        one.kind = settings_.stride == 4 ? 2 : 1;
+        // The output's own elements: a pixel of the blocks holds every element of the scene.
+        one.channel_count = element_count_;
+        one.kind = element_count_ == 4 ? 2 : 1;
         layers.push_back(one);
     }
     records_.clear();
