@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "bloom_driver.h"
 #include "image_driver.h"
 #include "output_drivers.h"
 #include "vorn/output_driver.h"
@@ -28,6 +29,9 @@ constexpr int kTextureTemporary = static_cast<int>(offsetof(textureDriver, tempo
 constexpr int kGammaGamma = static_cast<int>(offsetof(gammaDriver, gamma));
 constexpr int kRawBuffer = static_cast<int>(offsetof(rawDriver, buffer));
 constexpr int kImageAlpha = static_cast<int>(offsetof(imageDriver, alpha));
+constexpr int kBloomRadius = static_cast<int>(offsetof(bloomDriver, radius));
+static_assert(offsetof(bloomDriver, ca_color) - offsetof(bloomDriver, radius) == 7 * sizeof(float),
+              "the bloom parameters follow each other as the table lists them");
 #pragma GCC diagnostic pop
 static_assert(kRawBuffer % alignof(void*) == 0,
               "the core writes the buffer address at its natural alignment");
@@ -103,9 +107,25 @@ void registerImageFormats(vornScene* scene) {
     vorn_register_output(scene, "tiff", &floats);
 }
 
-// The preview window, the bloom filter and the PSD driver join here.
+const vornParameter* bloomParameters() {
+    static const vornParameter table[] = {record(VORN_TYPE_FLOAT, "radius", "blur radius in pixels"),
+                                          record(VORN_TYPE_FLOAT, "intensity", "bloom strength"),
+                                          record(VORN_TYPE_FLOAT, "vignetting_intensity", "vignette strength"),
+                                          record(VORN_TYPE_COLOR, "vignetting_color", "vignette colour"),
+                                          record(VORN_TYPE_FLOAT, "ca_strength", "chromatic aberration strength"),
+                                          record(VORN_TYPE_COLOR, "ca_color", "chromatic aberration per channel"),
+                                          {}};
+    return table;
+}
+
+void registerBloom(vornScene* scene) {
+    static const driverInstaller<bloomDriver> installer(bloomParameters, kBloomRadius, VORN_INSTALLER_CHAIN);
+    vorn_register_output(scene, "vorn_bloom", &installer);
+    vorn_register_output(scene, "vorn_bloom_v1", &installer);
+}
+
+// The preview window and the PSD driver join here.
 void registerW32(vornScene*) {}
-void registerBloom(vornScene*) {}
 void registerPsd(vornScene*) {}
 
 void registerGamma(vornScene* scene) {
