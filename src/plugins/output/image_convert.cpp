@@ -14,25 +14,6 @@ namespace vorn::out {
 
 namespace {
 
-inline uint32_t bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-inline float from_bits(uint32_t u) {
-    float f;
-    std::memcpy(&f, &u, sizeof f);
-    return f;
-}
-
-// NaN writes 0 and +inf 255: both are settled before the power function sees them.
-inline uint8_t byte_of(float v, float power) {
-    if (!(v > 0.0f)) return 0;
-    if (std::isinf(v)) return 255;
-    const float c = std::min(fastPow(v, power), 1.0f);
-    return static_cast<uint8_t>(c * 255.99f);
-}
-
 inline uint8_t alpha_byte(float a) {
     if (std::isnan(a) || a < 0.0f) return 0;
     if (a >= 1.0f) return 255;
@@ -44,21 +25,13 @@ inline float weight(float alpha) { return alpha > 0.1f ? 1.0f / alpha : 0.0f; }
 }  // namespace
 
 float fastPow(float x, float p) {
-    const uint32_t u = bits(x);
-    const float m = from_bits((u & 0x007fffffu) | 0x3f800000u);
-    const int e = static_cast<int>((u >> 23) & 0xffu) - 127;
-    const float l = ((0.204446003f * m - 1.04913056f) * m + 2.28330278f) * (m - 1.0f) + static_cast<float>(e);
-    const float y = l * p;
-    const float n = std::nearbyint(std::clamp(y - 0.5f, -127.0f, 128.0f));
-    const float f = y - n;
-    const int ni = static_cast<int>(n);
-    // 2^n from its exponent bits; n = 128 has no finite float and stays infinite (clamped later).
-    const float two_n = ni >= 128 ? from_bits(0x7f800000u) : from_bits(static_cast<uint32_t>(ni + 127) << 23);
-    return ((0.337189436f * f + 0.657636285f) * f + 1.00172472f) * two_n;
+    const fastPowLanes v = {x, x, x, x};
+    return fastPow4(v, p)[0];
 }
 
 void fastPow3(const float in[3], float p, float out[3]) {
-    for (int i = 0; i < 3; ++i) out[i] = fastPow(in[i], p);
+    const fastPowLanes r = fastPow4(fastPowLanes{in[0], in[1], in[2], 0.0f}, p);
+    for (int i = 0; i < 3; ++i) out[i] = r[i];
 }
 
 void convertPixel8(const convertSettings& s, const convertRecord& r, const float* p, uint8_t* out) {
@@ -77,11 +50,15 @@ void convertPixel8(const convertSettings& s, const convertRecord& r, const float
         if (r.alpha_mode == 1) factor *= p[3];
         else if (r.alpha_mode >= 2) factor *= weight(p[3]);
     }
-    for (int c = 0; c < 3; ++c) {
-        // A NaN colour stays NaN through the factor and writes 0.
-        const float v = p[c] * factor;
-        out[c] = byte_of(v, s.power);
-    }
+    // NaN and negative values write 0; +inf reaches the top of the power function and writes 255.
+    fastPowLanes v = fastPowLanes{p[0], p[1], p[2], 0.0f} * factor;
+    const fastPowLanes zero = {0.0f, 0.0f, 0.0f, 0.0f}, one = {1.0f, 1.0f, 1.0f, 1.0f};
+    v = v > zero ? v : zero;
+    fastPowLanes c = fastPow4(v, s.power);
+    c = c < one ? c : one;
+    c = c > zero ? c : zero;
+    const fastPowLanes scaled = c * 255.99f;
+    for (int k = 0; k < 3; ++k) out[k] = static_cast<uint8_t>(scaled[k]);
     if (r.count == 4) out[3] = r.alpha_mode == 2 ? (p[3] > 0.1f ? 255 : 0) : alpha_byte(p[3]);
 }
 

@@ -2,7 +2,9 @@
 // The pixel conversion of the image-format writer: rendered float pixels of a block into 8-bit
 // file pixels (exposure, gamma, alpha) or into half or float tiles (alpha only).
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "vorn/output_driver.h"
@@ -11,8 +13,32 @@ namespace vorn::out {
 
 // x^p for x >= 0 by polynomial approximations of log2 and exp2 (single precision).
 float fastPow(float x, float p);
-// Three colour values raised together.
-void fastPow3(const float in[3], float p, float out[3]);
+
+// Four values at once in vector lanes (the colour channels of a pixel).
+typedef float fastPowLanes __attribute__((vector_size(16)));
+inline fastPowLanes fastPow4(fastPowLanes x, float p) {
+    typedef int32_t ints __attribute__((vector_size(16)));
+    ints u;
+    std::memcpy(&u, &x, sizeof u);
+    const ints mantissa = (u & 0x007fffff) | 0x3f800000;
+    fastPowLanes m;
+    std::memcpy(&m, &mantissa, sizeof m);
+    const fastPowLanes e = __builtin_convertvector(((u >> 23) & 0xff) - 127, fastPowLanes);
+    const fastPowLanes l = ((0.204446003f * m - 1.04913056f) * m + 2.28330278f) * (m - 1.0f) + e;
+    const fastPowLanes y = l * p;
+    const fastPowLanes lo = {-127.0f, -127.0f, -127.0f, -127.0f}, hi = {128.0f, 128.0f, 128.0f, 128.0f};
+    fastPowLanes c = y - 0.5f;
+    c = c < lo ? lo : c;
+    c = c > hi ? hi : c;
+    // Nearest integer, ties to even, by the float adder (exact below 2^22).
+    const fastPowLanes n = (c + 12582912.0f) - 12582912.0f;
+    const fastPowLanes f = y - n;
+    // 2^n from its exponent bits; n = 128 gives infinity (clamped by the callers).
+    const ints bits = (__builtin_convertvector(n, ints) + 127) << 23;
+    fastPowLanes two_n;
+    std::memcpy(&two_n, &bits, sizeof two_n);
+    return ((0.337189436f * f + 0.657636285f) * f + 1.00172472f) * two_n;
+}
 
 // One output record's view of the blocks.
 struct convertRecord {
