@@ -6,6 +6,7 @@
 #include "bloom_driver.h"
 #include "image_driver.h"
 #include "output_drivers.h"
+#include "window_driver.h"
 #include "vorn/output_driver.h"
 
 namespace vorn::out {
@@ -124,8 +125,13 @@ void registerBloom(vornScene* scene) {
     vorn_register_output(scene, "vorn_bloom_v1", &installer);
 }
 
-// The preview window and the PSD driver join here.
-void registerW32(vornScene*) {}
+void registerW32(vornScene* scene) {
+    static const driverInstaller<windowDriver> installer(noParameters, static_cast<int>(sizeof(vornOutput_driver)));
+    vorn_register_output(scene, "w32", &installer);
+    vorn_register_output(scene, "gfx", &installer);
+}
+
+// The PSD driver joins here.
 void registerPsd(vornScene*) {}
 
 void registerGamma(vornScene* scene) {
