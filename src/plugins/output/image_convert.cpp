@@ -145,4 +145,49 @@ void convertBlockTiles(const convertSettings& s, const convertRecord& r, bool ha
     }
 }
 
+void tileAssembler::convert(const convertSettings& s, const convertRecord& r, bool half,
+                            const vornImage_block* block, void* tile_buffer, const tileWriter& write) {
+    const int T = s.tile;
+    if (!block || !tile_buffer || T <= 0 || r.count <= 0 || r.first < 0 || r.first + r.count > s.stride) return;
+    const int bx0 = std::max(block->x, s.left), by0 = std::max(block->y, s.top);
+    const int bx1 = std::min(block->x + block->width, s.right), by1 = std::min(block->y + block->height, s.bottom);
+    if (bx0 >= bx1 || by0 >= by1) return;
+    const size_t n = static_cast<size_t>(r.count);
+    const int columns = (s.right - s.left + T - 1) / T;
+    for (int ty = (by0 - s.top) / T; ty * T + s.top < by1; ++ty)
+        for (int tx = (bx0 - s.left) / T; tx * T + s.left < bx1; ++tx) {
+            const int ox = s.left + tx * T, oy = s.top + ty * T;
+            const int x0 = std::max(ox, bx0), x1 = std::min(ox + T, bx1);
+            const int y0 = std::max(oy, by0), y1 = std::min(oy + T, by1);
+            const int64_t key = static_cast<int64_t>(ty) * columns + tx;
+            tile& t = tiles_[key];
+            if (t.values.empty()) t.values.assign(static_cast<size_t>(T) * T * n, 0.0f);
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const float* p = block->pixels() +
+                                     (static_cast<size_t>(y - block->y) * block->width + (x - block->x)) * s.stride +
+                                     r.first;
+                    std::memcpy(&t.values[(static_cast<size_t>(y - oy) * T + (x - ox)) * n], p, n * sizeof(float));
+                }
+            t.filled += (x1 - x0) * (y1 - y0);
+            const int full = (std::min(ox + T, s.right) - ox) * (std::min(oy + T, s.bottom) - oy);
+            if (t.filled < full) continue;
+            const size_t values = static_cast<size_t>(T) * T;
+            for (size_t i = 0; i < values; ++i) {
+                const float* v = &t.values[i * n];
+                if (half) {
+                    uint16_t* out = static_cast<uint16_t*>(tile_buffer) + i * n;
+                    for (size_t c = 0; c < n; ++c) out[c] = Imath::half(v[c]).bits();
+                    applyAlphaHalf(r, out);
+                } else {
+                    float* out = static_cast<float*>(tile_buffer) + i * n;
+                    std::memcpy(out, v, n * sizeof(float));
+                    applyAlphaFloat(r, out);
+                }
+            }
+            tiles_.erase(key);
+            write(ox, oy, tile_buffer);
+        }
+}
+
 }  // namespace vorn::out

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <unordered_map>
+#include <vector>
 
 #include "vorn/output_driver.h"
 
@@ -69,6 +71,22 @@ void convertPixel8(const convertSettings& s, const convertRecord& r, const float
 using tileWriter = std::function<void(int x, int y, const void* tile)>;
 void convertBlockTiles(const convertSettings& s, const convertRecord& r, bool half,
                        const vornImage_block* block, void* tile_buffer, const tileWriter& write);
+
+// Tiles assembled from blocks of any size and position: a tile is written once every pixel of it
+// inside the region has arrived (each pixel is delivered once).
+class tileAssembler {
+public:
+    void convert(const convertSettings& s, const convertRecord& r, bool half, const vornImage_block* block,
+                 void* tile_buffer, const tileWriter& write);
+    size_t pending() const { return tiles_.size(); }
+
+private:
+    struct tile {
+        std::vector<float> values;
+        int filled = 0;
+    };
+    std::unordered_map<int64_t, tile> tiles_;
+};
 
 // One float pixel of a half or float file after the alpha mode (values changed in place).
 void applyAlphaFloat(const convertRecord& r, float* p);

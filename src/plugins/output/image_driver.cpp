@@ -166,7 +166,8 @@ bool imageDriver::init(vornScene* scene, int width, int height, float, const cha
         spec_.tile_height = settings_.tile;
         spec_.tile_depth = 1;
         const size_t t = static_cast<size_t>(settings_.tile);
-        tile_buffer_ = t <= 4096 ? vorn_malloc_aligned(t * t * 4 * sizeof(float), 16) : nullptr;
+        const size_t values = t * t * static_cast<size_t>(std::max(4, settings_.stride));  // any record fits
+        tile_buffer_ = t <= 4096 ? vorn_malloc_aligned(values * sizeof(float), 16) : nullptr;
         if (!tile_buffer_) {
             vorn_critical("Out of memory allocating image buffer (%d x %d) for %s\n", width, height, file_name);
             return false;
@@ -273,7 +274,9 @@ void imageDriver::output_block(const vornImage_block* block) {
             if (!r.file) continue;
             const bool half = format_ == OIIO::TypeDesc::HALF;
             atomicImageFile& file = *r.file;
-            convertBlockTiles(settings_, c, half, block, tile_buffer_, [&](int x, int y, const void* tile) {
+            // The renderer's blocks need not match the tile grid: tiles are assembled and written
+            // once whole, so every tile reaches the file exactly once.
+            r.tiles.convert(settings_, c, half, block, tile_buffer_, [&](int x, int y, const void* tile) {
                 if (!file.output()->write_tile(x, y, 0, half ? OIIO::TypeDesc::HALF : OIIO::TypeDesc::FLOAT, tile))
                     file.fail("writing a tile");
             });

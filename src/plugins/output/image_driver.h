@@ -46,6 +46,7 @@ public:
         OIIO::ImageSpec spec;
         std::string path;                       // the file this record writes ("" = none)
         std::unique_ptr<atomicImageFile> file;  // open output (tiled formats)
+        tileAssembler tiles;                    // tiles still waiting for pixels
         std::vector<uint8_t> bytes;             // 8-bit pixels of the data window
         std::vector<float> floats;              // untiled half and float pixels
         bool written = false;                   // the path holds a finished file

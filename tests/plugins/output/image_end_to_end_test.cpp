@@ -144,8 +144,9 @@ TEST(ImageEndToEnd, AnOfflineExrEqualsTheRawOutputRoundedToHalf) {
     t.render_direct = 1;
     t.output_driver = "exr";
     t.output_format = "rgb";
+    ASSERT_TRUE(p.o->session->render_options_set(t));
     ASSERT_TRUE(p.o->session->render_image(t));
-    const std::string name = p.o->s().state()->output_file_name;
+    const std::string name = dir.file("offline.exr");
     for (auto& m : messages.messages()) EXPECT_EQ(m.second.find("Failed"), std::string::npos) << m.second;
     const Exr exr = readExr(name);
     ASSERT_TRUE(exr.ok) << name << ": " << exr.error;
@@ -161,7 +162,9 @@ TEST(ImageEndToEnd, AnOfflineExrEqualsTheRawOutputRoundedToHalf) {
         int differ = 0;
         for (int i = 0; i < 256; ++i)
             differ += bits[i] != Imath::half(raw[4 + static_cast<size_t>(i * stride + c)]).bits();
-        EXPECT_EQ(differ, 0) << names[c];
+        EXPECT_EQ(differ, 0) << names[c] << " " << float(Imath::half(Imath::half::FromBits, bits[0])) << " vs "
+                             << raw[4 + c] << ", " << float(Imath::half(Imath::half::FromBits, bits[100])) << " vs "
+                             << raw[4 + static_cast<size_t>(100 * stride + c)];
     }
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,36 @@ TEST(ImageWriter, UnsavedEightBitOutputWritesNothing) {
     ASSERT_TRUE(d.init(s.scene(), 4, 4, 1.0f, dir.file("never.png").c_str(), 0, 3));
     d.exit(s.scene());
     EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+}
+
+}  // namespace
+
+namespace {
+
+// Blocks smaller than the tiles and off their grid: every tile is written once, when whole.
+TEST(ImageConversion, TilesAreAssembledFromBlocksOfAnySize) {
+    vorn::out::convertSettings s;
+    s.stride = 7;
+    s.left = 2, s.top = 1, s.right = 14, s.bottom = 9;  // 12 x 8 pixels, tiles of 8: 2 x 1
+    s.tile = 8;
+    vorn::out::convertRecord r;
+    r.count = 3;
+    vorn::out::tileAssembler tiles;
+    std::vector<float> tile(8 * 8 * 7);
+    std::map<std::pair<int, int>, int> written;
+    for (int y = 0; y < 12; y += 3)
+        for (int x = 0; x < 16; x += 5) {
+            output_test::Block b(x, y, 5, 3, 7);
+            for (int i = 0; i < 15; ++i) b.pixel(i)[0] = static_cast<float>((y + i / 5) * 100 + x + i % 5);
+            tiles.convert(s, r, false, b.get(), tile.data(), [&](int tx, int ty, const void* t) {
+                ++written[{tx, ty}];
+                const float* v = static_cast<const float*>(t);
+                // Pixel (1, 2) of the tile is image pixel (tx + 1, ty + 2).
+                EXPECT_EQ(v[(2 * 8 + 1) * 3], static_cast<float>((ty + 2) * 100 + tx + 1));
+            });
+        }
+    EXPECT_EQ(written, (std::map<std::pair<int, int>, int>{{{2, 1}, 1}, {{10, 1}, 1}}));
+    EXPECT_EQ(tiles.pending(), 0u);
 }
 
 }  // namespace
