@@ -99,6 +99,8 @@ bool windowDriver::init(vornScene* scene, int width, int height, float display_g
         vorn_warning("Failed creating window!!!\n");
         return false;
     }
+    // Events are selected before the window gets its name: whoever finds it by name can talk to it.
+    XSelectInput(d, window_, KeyPressMask | ExposureMask | StructureNotifyMask);
     const char* title = file_name && *file_name ? file_name : kPreviewWindowName;
     XStoreName(d, window_, title);
     XClassHint hint;
@@ -113,7 +115,6 @@ bool windowDriver::init(vornScene* scene, int width, int height, float display_g
     Atom del = XInternAtom(d, "WM_DELETE_WINDOW", False);
     delete_atom_ = del;
     XSetWMProtocols(d, window_, &del, 1);
-    XSelectInput(d, window_, KeyPressMask | ExposureMask | StructureNotifyMask);
     gc_ = XCreateGC(d, window_, 0, nullptr);
 
     char* data = static_cast<char*>(std::calloc(static_cast<size_t>(width) * height, 4));

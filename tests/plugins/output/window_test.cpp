@@ -7,7 +7,12 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
 #include <string>
 
 #include "output_session.h"
@@ -158,6 +163,83 @@ TEST(PreviewWindow, WithoutADisplayInitFails) {
     if (old) setenv("DISPLAY", saved.c_str(), 1);
     else unsetenv("DISPLAY");
     EXPECT_EQ(log.count_containing("Failed creating window!!!\n"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A window of the display's root whose title is `title` (0 when none).
+Window findWindow(Display* d, Window parent, const char* title) {
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, parent, &root, &up, &children, &n)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < n && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(d, children[i], &name) && name) {
+            if (std::strcmp(name, title) == 0) found = children[i];
+            XFree(name);
+        }
+        if (!found) found = findWindow(d, children[i], title);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+TEST(PreviewWindow, EscapeStopsACoreRendering) {
+    if (!haveDisplay()) GTEST_SKIP() << "no X display";
+    output_test::TempFolder dir;
+    const std::string bin = dir.file("stopped.bin");
+    CoreSession s({"vornbsdf.so"});
+    vorn_test::grey_plane(s.api());
+    vorn_test::sky_and_camera_above(s.api());
+    s.api().image_begin();
+    const int32_t w = 256, h = 256, samples = 1024, block = 16;
+    s.api().parameter("width", VORN_TYPE_INT, &w);
+    s.api().parameter("height", VORN_TYPE_INT, &h);
+    s.api().parameter("samples", VORN_TYPE_INT, &samples);
+    s.api().parameter("block size", VORN_TYPE_INT, &block);
+    s.api().output_begin(bin.c_str(), "float", "rgb");
+    s.api().output_end();
+    s.api().output_begin("stop window", "w32", "rgb");
+    s.api().output_end();
+    s.api().image_end();
+    s.api().end_scene();
+
+    std::atomic<bool> sent{false}, done{false};
+    std::thread escape([&] {
+        Display* d = XOpenDisplay(nullptr);
+        if (!d) return;
+        for (int i = 0; i < 6000 && !done; ++i) {
+            // The window exists once the drivers started; the rendering runs by then.
+            const Window target = findWindow(d, DefaultRootWindow(d), "stop window");
+            if (target) {
+                XEvent e{};
+                e.xkey.type = KeyPress;
+                e.xkey.display = d;
+                e.xkey.window = target;
+                e.xkey.root = DefaultRootWindow(d);
+                e.xkey.keycode = XKeysymToKeycode(d, XK_Escape);
+                e.xkey.same_screen = True;
+                XSendEvent(d, target, True, KeyPressMask, &e);
+                XSync(d, False);
+                sent = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        XCloseDisplay(d);
+    });
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    s.render->render();
+    const bool stop = vorn_stop_requested(s.scene());
+    done = true;
+    escape.join();
+    s.render->exit(VORN_EXIT_ALL);
+    EXPECT_TRUE(sent);
+    // The window's Escape reached the image sampler, which asked the rendering to stop.
+    EXPECT_TRUE(stop);
 }
 
 }  // namespace
