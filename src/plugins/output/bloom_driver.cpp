@@ -23,7 +23,9 @@ constexpr int kScratchSide = 256;
 // A forwarded region reaches up to 256 + 32 pixels in a direction.
 constexpr int kForwardSide = kScratchSide + 32;
 
-int floor32(int v) { return v >= 0 ? v / 32 * 32 : -((-v + 31) / 32 * 32); }
+int floor32(int v) {
+    return v >= 0 ? v / 32 * 32 : -((-v + 31) / 32 * 32);
+}
 
 // A block record after a 16-byte prefix of four words.
 vornImage_block* prefixed(void* memory, int32_t w0, int32_t w1, int32_t w2, int32_t w3) {
@@ -32,7 +34,9 @@ vornImage_block* prefixed(void* memory, int32_t w0, int32_t w1, int32_t w2, int3
     return reinterpret_cast<vornImage_block*>(words + 4);
 }
 
-void* allocate(size_t floats) { return vorn_malloc_aligned(32 + floats * sizeof(float), 16); }
+void* allocate(size_t floats) {
+    return vorn_malloc_aligned(32 + floats * sizeof(float), 16);
+}
 
 }  // namespace
 
@@ -60,7 +64,9 @@ bloomKernels::bloomKernels(float r) {
     }
 }
 
-bloomDriver::~bloomDriver() { release(); }
+bloomDriver::~bloomDriver() {
+    release();
+}
 
 void bloomDriver::release() {
     vorn_free_aligned(a_memory_);
@@ -95,7 +101,8 @@ bool bloomDriver::init(vornScene* scene, int width, int height, float, const cha
         vorn_warning("Bloom radius %d is too large (using 64)\n", static_cast<int>(radius));
         radius = 64.0f;
     } else if (!(radius >= 1.0f)) {
-        vorn_warning("Bloom radius %d is too small (using 1)\n", std::isfinite(radius) ? static_cast<int>(radius) : 0);
+        vorn_warning("Bloom radius %d is too small (using 1)\n",
+                     std::isfinite(radius) ? static_cast<int>(radius) : 0);
         radius = 1.0f;
     }
     if (!(beta_ >= 0.0f)) beta_ = 0.0f;
@@ -111,7 +118,8 @@ bool bloomDriver::init(vornScene* scene, int width, int height, float, const cha
     a_memory_ = allocate(floats);
     if (a_memory_ && ca_strength > 0.0f) b_memory_ = allocate(floats);
     if (!a_memory_ || (ca_strength > 0.0f && !b_memory_)) {
-        vorn_critical("Out of memory allocating memory for effects image buffer. Effects will not be computed.\n");
+        vorn_critical(
+            "Out of memory allocating memory for effects image buffer. Effects will not be computed.\n");
         release();
         return false;
     }
@@ -119,7 +127,8 @@ bool bloomDriver::init(vornScene* scene, int width, int height, float, const cha
     h1_ = static_cast<float*>(vorn_malloc_aligned(scratch, 16));
     h2_ = static_cast<float*>(vorn_malloc_aligned(scratch, 16));
     v_ = static_cast<float*>(vorn_malloc_aligned(scratch, 16));
-    forward_memory_ = allocate(static_cast<size_t>(kForwardSide) * kForwardSide * static_cast<size_t>(stride_));
+    forward_memory_ =
+        allocate(static_cast<size_t>(kForwardSide) * kForwardSide * static_cast<size_t>(stride_));
     void* k = vorn_malloc(sizeof(bloomKernels));
     if (k) {
         try {
@@ -150,15 +159,17 @@ bool bloomDriver::init(vornScene* scene, int width, int height, float, const cha
     return true;
 }
 
-const vornImage_block* bloomDriver::result() const { return ca_strength > 0.0f ? b_ : a_; }
+const vornImage_block* bloomDriver::result() const {
+    return ca_strength > 0.0f ? b_ : a_;
+}
 
 void bloomDriver::accumulate(const float* pixels, int row_pixels, int x0, int y0, int w, int h) {
     const int a = kernels_->a;
     if (w + 2 * a + 16 >= kScratchSide || h + 2 * a + 16 >= kScratchSide) {
         for (int ty = 0; ty < h; ty += 64)
             for (int tx = 0; tx < w; tx += 64)
-                accumulate(pixels + (static_cast<size_t>(ty) * row_pixels + tx) * stride_, row_pixels, x0 + tx,
-                           y0 + ty, std::min(64, w - tx), std::min(64, h - ty));
+                accumulate(pixels + (static_cast<size_t>(ty) * row_pixels + tx) * stride_, row_pixels,
+                           x0 + tx, y0 + ty, std::min(64, w - tx), std::min(64, h - ty));
         return;
     }
     const float* k1 = kernels_->k1.data();
@@ -166,7 +177,9 @@ void bloomDriver::accumulate(const float* pixels, int row_pixels, int x0, int y0
     const float* edge = kernels_->edge.data();
     const int ow = w + 2 * a, oh = h + 2 * a;
     const size_t E = static_cast<size_t>(stride_);
-    auto P = [&](int row, int col) { return pixels + (static_cast<size_t>(row) * row_pixels + col) * E + first_; };
+    auto P = [&](int row, int col) {
+        return pixels + (static_cast<size_t>(row) * row_pixels + col) * E + first_;
+    };
 
     // Horizontal pass: both kernels over every block row.
     for (int row = 0; row < h; ++row)
@@ -245,8 +258,10 @@ void bloomDriver::forward(int x0, int y0, int w, int h) {
         origin = std::max(0, o0);
         const int mod = ((start % 32) + 32) % 32;
         const int c = floor32(size + mod) + 32;
-        if (o0 + c < full) length = o0 < 0 ? floor32(o0 + c) + 32 : c;
-        else length = full - origin;
+        if (o0 + c < full)
+            length = o0 < 0 ? floor32(o0 + c) + 32 : c;
+        else
+            length = full - origin;
         length = std::clamp(std::min(length, full - origin), 0, kForwardSide);
     };
     int X, Y, fw, fh;

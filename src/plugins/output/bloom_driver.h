@@ -30,12 +30,12 @@ public:
     bool poll_event(vornOutput_event*) override { return false; }
     void show_block(const vornImage_block* block) const override;
 
-    float radius = 16.0f;                           // "radius"
-    float intensity = 0.0f;                         // "intensity"
-    float vignetting_intensity = 0.0f;              // "vignetting_intensity"
+    float radius = 16.0f;                            // "radius"
+    float intensity = 0.0f;                          // "intensity"
+    float vignetting_intensity = 0.0f;               // "vignetting_intensity"
     float vignetting_color[3] = {1.0f, 1.0f, 1.0f};  // "vignetting_color"
-    float ca_strength = 0.0f;                       // "ca_strength"
-    float ca_color[3] = {1.0f, 0.1f, -1.0f};        // "ca_color"
+    float ca_strength = 0.0f;                        // "ca_strength"
+    float ca_color[3] = {1.0f, 0.1f, -1.0f};         // "ca_color"
 
     // The image handed on (null before init and after exit).
     const vornImage_block* result() const;

@@ -20,7 +20,9 @@ inline uint8_t alpha_byte(float a) {
     return static_cast<uint8_t>(a * 256.0f);
 }
 
-inline float weight(float alpha) { return alpha > 0.1f ? 1.0f / alpha : 0.0f; }
+inline float weight(float alpha) {
+    return alpha > 0.1f ? 1.0f / alpha : 0.0f;
+}
 
 }  // namespace
 
@@ -47,8 +49,10 @@ void convertPixel8(const convertSettings& s, const convertRecord& r, const float
     if (r.count != 3 && r.count != 4) return;
     float factor = s.scale;
     if (r.count == 4) {
-        if (r.alpha_mode == 1) factor *= p[3];
-        else if (r.alpha_mode >= 2) factor *= weight(p[3]);
+        if (r.alpha_mode == 1)
+            factor *= p[3];
+        else if (r.alpha_mode >= 2)
+            factor *= weight(p[3]);
     }
     // NaN and negative values write 0; +inf reaches the top of the power function and writes 255.
     fastPowLanes v = fastPowLanes{p[0], p[1], p[2], 0.0f} * factor;
@@ -111,7 +115,8 @@ void applyAlphaHalf(const convertRecord& r, uint16_t* p) {
 void convertBlockTiles(const convertSettings& s, const convertRecord& r, bool half,
                        const vornImage_block* block, void* tile_buffer, const tileWriter& write) {
     const int T = s.tile;
-    if (!block || !tile_buffer || T <= 0 || r.count <= 0 || r.first < 0 || r.first + r.count > s.stride) return;
+    if (!block || !tile_buffer || T <= 0 || r.count <= 0 || r.first < 0 || r.first + r.count > s.stride)
+        return;
     const int d0 = (s.left - block->x) % T;
     const int e0 = (s.top - block->y) % T;
     if (d0 < 0 || e0 < 0) return;
@@ -148,9 +153,11 @@ void convertBlockTiles(const convertSettings& s, const convertRecord& r, bool ha
 void tileAssembler::convert(const convertSettings& s, const convertRecord& r, bool half,
                             const vornImage_block* block, void* tile_buffer, const tileWriter& write) {
     const int T = s.tile;
-    if (!block || !tile_buffer || T <= 0 || r.count <= 0 || r.first < 0 || r.first + r.count > s.stride) return;
+    if (!block || !tile_buffer || T <= 0 || r.count <= 0 || r.first < 0 || r.first + r.count > s.stride)
+        return;
     const int bx0 = std::max(block->x, s.left), by0 = std::max(block->y, s.top);
-    const int bx1 = std::min(block->x + block->width, s.right), by1 = std::min(block->y + block->height, s.bottom);
+    const int bx1 = std::min(block->x + block->width, s.right),
+              by1 = std::min(block->y + block->height, s.bottom);
     if (bx0 >= bx1 || by0 >= by1) return;
     const size_t n = static_cast<size_t>(r.count);
     const int columns = (s.right - s.left + T - 1) / T;
@@ -164,10 +171,12 @@ void tileAssembler::convert(const convertSettings& s, const convertRecord& r, bo
             if (t.values.empty()) t.values.assign(static_cast<size_t>(T) * T * n, 0.0f);
             for (int y = y0; y < y1; ++y)
                 for (int x = x0; x < x1; ++x) {
-                    const float* p = block->pixels() +
-                                     (static_cast<size_t>(y - block->y) * block->width + (x - block->x)) * s.stride +
-                                     r.first;
-                    std::memcpy(&t.values[(static_cast<size_t>(y - oy) * T + (x - ox)) * n], p, n * sizeof(float));
+                    const float* p =
+                        block->pixels() +
+                        (static_cast<size_t>(y - block->y) * block->width + (x - block->x)) * s.stride +
+                        r.first;
+                    std::memcpy(&t.values[(static_cast<size_t>(y - oy) * T + (x - ox)) * n], p,
+                                n * sizeof(float));
                 }
             t.filled += (x1 - x0) * (y1 - y0);
             const int full = (std::min(ox + T, s.right) - ox) * (std::min(oy + T, s.bottom) - oy);

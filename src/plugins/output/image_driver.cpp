@@ -2,11 +2,10 @@
 
 #include "image_driver.h"
 
+#include <OpenImageIO/imagebuf.h>
 #include <lcms2.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <OpenImageIO/imagebuf.h>
 
 #include <algorithm>
 #include <cctype>
@@ -132,8 +131,10 @@ bool imageDriver::init(vornScene* scene, int width, int height, float, const cha
 
     if (jpeg_) {
         int q = o.jpeg_quality;
-        if (q > 100 || q < 0) q = quality;
-        else quality = q;
+        if (q > 100 || q < 0)
+            q = quality;
+        else
+            quality = q;
         spec_.attribute("Compression", "jpeg:" + std::to_string(q));
     }
     if (o.linear_output) {
@@ -169,7 +170,8 @@ bool imageDriver::init(vornScene* scene, int width, int height, float, const cha
         const size_t values = t * t * static_cast<size_t>(std::max(4, settings_.stride));  // any record fits
         tile_buffer_ = t <= 4096 ? vorn_malloc_aligned(values * sizeof(float), 16) : nullptr;
         if (!tile_buffer_) {
-            vorn_critical("Out of memory allocating image buffer (%d x %d) for %s\n", width, height, file_name);
+            vorn_critical("Out of memory allocating image buffer (%d x %d) for %s\n", width, height,
+                          file_name);
             return false;
         }
     }
@@ -228,8 +230,8 @@ void imageDriver::open_outputs(vornScene* scene) {
     if (layered_) {
         std::string pattern = (std::filesystem::temp_directory_path() / "vornoutput-XXXXXX").string();
         if (!mkdtemp(pattern.data())) {
-            vorn_critical("Failed creating a temporary folder for the layers of '%s': %s\n", file_name_.c_str(),
-                          std::strerror(errno));
+            vorn_critical("Failed creating a temporary folder for the layers of '%s': %s\n",
+                          file_name_.c_str(), std::strerror(errno));
             return;
         }
         folder_ = pattern;
@@ -277,7 +279,8 @@ void imageDriver::output_block(const vornImage_block* block) {
             // The renderer's blocks need not match the tile grid: tiles are assembled and written
             // once whole, so every tile reaches the file exactly once.
             r.tiles.convert(settings_, c, half, block, tile_buffer_, [&](int x, int y, const void* tile) {
-                if (!file.output()->write_tile(x, y, 0, half ? OIIO::TypeDesc::HALF : OIIO::TypeDesc::FLOAT, tile))
+                if (!file.output()->write_tile(x, y, 0, half ? OIIO::TypeDesc::HALF : OIIO::TypeDesc::FLOAT,
+                                               tile))
                     file.fail("writing a tile");
             });
         } else if (!r.bytes.empty()) {
@@ -292,8 +295,9 @@ void imageDriver::output_block(const vornImage_block* block) {
                     if (x < settings_.left || x >= settings_.right) continue;
                     const float* p = block->pixels() +
                                      (static_cast<size_t>(j) * block->width + i) * settings_.stride + c.first;
-                    float* out = r.floats.data() +
-                                 (static_cast<size_t>(y - settings_.top) * w + (x - settings_.left)) * c.count;
+                    float* out =
+                        r.floats.data() +
+                        (static_cast<size_t>(y - settings_.top) * w + (x - settings_.left)) * c.count;
                     std::memcpy(out, p, static_cast<size_t>(c.count) * sizeof(float));
                     applyAlphaFloat(c, out);
                 }
@@ -341,7 +345,8 @@ void imageDriver::join_layers() {
                 if (i > 0 && !file.append_subimage(specs[i])) ok = false;
                 if (!ok) break;
                 OIIO::ImageBuf in(parts[i]->path);
-                const size_t values = static_cast<size_t>(specs[i].width) * specs[i].height * specs[i].nchannels;
+                const size_t values =
+                    static_cast<size_t>(specs[i].width) * specs[i].height * specs[i].nchannels;
                 buffer.assign(values, 0.0f);
                 if (!in.read(0, 0, true, format_) || !in.get_pixels(in.roi(), format_, buffer.data())) {
                     vorn_critical("Failed reading layer file '%s': %s\n", parts[i]->path.c_str(),
@@ -359,12 +364,14 @@ void imageDriver::join_layers() {
     if (!ok) {
         std::string kept;
         for (const record* r : parts) kept += (kept.empty() ? "" : ", ") + r->path;
-        vorn_critical("Layers of '%s' were not joined; they are kept in %s\n", file_name_.c_str(), kept.c_str());
+        vorn_critical("Layers of '%s' were not joined; they are kept in %s\n", file_name_.c_str(),
+                      kept.c_str());
         return;
     }
     for (const record* r : parts)
         if (std::remove(r->path.c_str()) != 0)
-            vorn_critical("Error removing temporary file \"%s\" : %s\n", r->path.c_str(), std::strerror(errno));
+            vorn_critical("Error removing temporary file \"%s\" : %s\n", r->path.c_str(),
+                          std::strerror(errno));
 }
 
 void imageDriver::exit(vornScene*) {

@@ -15,7 +15,9 @@
 
 namespace vorn::out {
 
-atomicImageFile::~atomicImageFile() { discard(); }
+atomicImageFile::~atomicImageFile() {
+    discard();
+}
 
 bool atomicImageFile::create(const std::string& target) {
     discard();

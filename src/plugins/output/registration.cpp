@@ -6,8 +6,8 @@
 #include "bloom_driver.h"
 #include "image_driver.h"
 #include "output_drivers.h"
-#include "window_driver.h"
 #include "vorn/output_driver.h"
+#include "window_driver.h"
 
 namespace vorn::out {
 
@@ -86,12 +86,17 @@ void registerTexture(vornScene* scene) {
 
 const vornParameter* imageParameters() {
     static const vornParameter table[] = {record(VORN_TYPE_INT, "alpha", "alpha mode 0..3"),
-                                          record(VORN_TYPE_INT, "quality", "JPEG quality"), {}};
+                                          record(VORN_TYPE_INT, "quality", "JPEG quality"),
+                                          {}};
     return table;
 }
 
-const vornParameter_info* imageInstaller::parameter_info() const { return imageParameters(); }
-int imageInstaller::parameter_offset() const { return kImageAlpha; }
+const vornParameter_info* imageInstaller::parameter_info() const {
+    return imageParameters();
+}
+int imageInstaller::parameter_offset() const {
+    return kImageAlpha;
+}
 
 void registerImageFormats(vornScene* scene) {
     static const imageInstaller half(OIIO::TypeDesc::HALF, false);
@@ -109,13 +114,14 @@ void registerImageFormats(vornScene* scene) {
 }
 
 const vornParameter* bloomParameters() {
-    static const vornParameter table[] = {record(VORN_TYPE_FLOAT, "radius", "blur radius in pixels"),
-                                          record(VORN_TYPE_FLOAT, "intensity", "bloom strength"),
-                                          record(VORN_TYPE_FLOAT, "vignetting_intensity", "vignette strength"),
-                                          record(VORN_TYPE_COLOR, "vignetting_color", "vignette colour"),
-                                          record(VORN_TYPE_FLOAT, "ca_strength", "chromatic aberration strength"),
-                                          record(VORN_TYPE_COLOR, "ca_color", "chromatic aberration per channel"),
-                                          {}};
+    static const vornParameter table[] = {
+        record(VORN_TYPE_FLOAT, "radius", "blur radius in pixels"),
+        record(VORN_TYPE_FLOAT, "intensity", "bloom strength"),
+        record(VORN_TYPE_FLOAT, "vignetting_intensity", "vignette strength"),
+        record(VORN_TYPE_COLOR, "vignetting_color", "vignette colour"),
+        record(VORN_TYPE_FLOAT, "ca_strength", "chromatic aberration strength"),
+        record(VORN_TYPE_COLOR, "ca_color", "chromatic aberration per channel"),
+        {}};
     return table;
 }
 
@@ -126,7 +132,8 @@ void registerBloom(vornScene* scene) {
 }
 
 void registerW32(vornScene* scene) {
-    static const driverInstaller<windowDriver> installer(noParameters, static_cast<int>(sizeof(vornOutput_driver)));
+    static const driverInstaller<windowDriver> installer(noParameters,
+                                                         static_cast<int>(sizeof(vornOutput_driver)));
     vorn_register_output(scene, "w32", &installer);
     vorn_register_output(scene, "gfx", &installer);
 }

@@ -20,8 +20,12 @@ namespace vorn::out {
 
 namespace {
 
-Display* dpy(void* d) { return static_cast<Display*>(d); }
-XImage* img(void* i) { return static_cast<XImage*>(i); }
+Display* dpy(void* d) {
+    return static_cast<Display*>(d);
+}
+XImage* img(void* i) {
+    return static_cast<XImage*>(i);
+}
 
 int shiftOf(unsigned long mask) {
     int s = 0;
@@ -93,8 +97,9 @@ bool windowDriver::init(vornScene* scene, int width, int height, float display_g
 
     close_window();
     if (window_) XDestroyWindow(d, window_);
-    window_ = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height), 0, BlackPixel(d, screen), BlackPixel(d, screen));
+    window_ =
+        XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), 0, BlackPixel(d, screen), BlackPixel(d, screen));
     if (!window_) {
         vorn_warning("Failed creating window!!!\n");
         return false;
@@ -153,7 +158,8 @@ void windowDriver::put(int x, int y, int w, int h) {
 void windowDriver::output_block(const vornImage_block* block) {
     if (!image_ || !block) return;
     const int x0 = std::max(0, block->x), y0 = std::max(0, block->y);
-    const int x1 = std::min(width_, block->x + block->width), y1 = std::min(height_, block->y + block->height);
+    const int x1 = std::min(width_, block->x + block->width),
+              y1 = std::min(height_, block->y + block->height);
     if (x0 >= x1 || y0 >= y1) return;
     XImage* image = img(image_);
     for (int y = y0; y < y1; ++y)
@@ -169,8 +175,10 @@ void windowDriver::output_constant_block(const vornImage_constant_block* block) 
     if (!image_ || !block || !block->value) return;
     // The rectangle's corners as 16-bit values, as the drawing calls take them.
     const int bx = static_cast<int16_t>(block->x), by = static_cast<int16_t>(block->y);
-    const int ex = static_cast<int16_t>(block->x + block->width), ey = static_cast<int16_t>(block->y + block->height);
-    const int x0 = std::max(0, bx), y0 = std::max(0, by), x1 = std::min(width_, ex), y1 = std::min(height_, ey);
+    const int ex = static_cast<int16_t>(block->x + block->width),
+              ey = static_cast<int16_t>(block->y + block->height);
+    const int x0 = std::max(0, bx), y0 = std::max(0, by), x1 = std::min(width_, ex),
+              y1 = std::min(height_, ey);
     if (x0 >= x1 || y0 >= y1) return;
     const uint32_t colour = pixel_of(block->value);
     for (int y = y0; y < y1; ++y)

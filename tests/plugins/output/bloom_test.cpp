@@ -36,7 +36,9 @@ constexpr int kW = 64, kH = 64, kStride = 7;
 
 // The rendered image: pixel (x, y) element k.
 using Image = std::vector<float>;
-Image blank() { return Image(static_cast<size_t>(kW) * kH * kStride, 0.0f); }
+Image blank() {
+    return Image(static_cast<size_t>(kW) * kH * kStride, 0.0f);
+}
 
 // Feeds the image in 32 x 32 blocks.
 void feed(bloomDriver& d, const Image& img) {
@@ -61,7 +63,9 @@ Image through(CoreSession& s, bloomDriver& d, const Image& img, Recorder& r) {
     return r.last;
 }
 
-float at(const Image& img, int x, int y, int k) { return img[((y * kW) + x) * kStride + k]; }
+float at(const Image& img, int x, int y, int k) {
+    return img[((y * kW) + x) * kStride + k];
+}
 
 TEST(Bloom, RadiusOutsideItsRangeIsClampedWithAWarning) {
     CoreSession s;
@@ -86,7 +90,8 @@ TEST(Bloom, KernelsSumToOneOverTheirSquare) {
         double sum = 0.0;
         for (int i = -k.a; i <= k.a; ++i)
             for (int j = -k.a; j <= k.a; ++j)
-                sum += 0.75 * k.k1[std::abs(i)] * k.k1[std::abs(j)] + 0.25 * k.k2[std::abs(i)] * k.k2[std::abs(j)];
+                sum += 0.75 * k.k1[std::abs(i)] * k.k1[std::abs(j)] +
+                       0.25 * k.k2[std::abs(i)] * k.k2[std::abs(j)];
         EXPECT_NEAR(sum, 1.0, 1e-6);
         for (float e : k.edge) EXPECT_GE(e, 1.0f);
     }
@@ -145,7 +150,8 @@ TEST(Bloom, ChromaticAberrationMovesRedAndBlueApart) {
     const Image out = through(s, d, img, r);
     ASSERT_EQ(out.size(), img.size());
     for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) ASSERT_NEAR(at(out, x, y, 1), at(img, x, y, 1), 1e-3 * (1 + at(img, x, y, 1)));
+        for (int x = 0; x < kW; ++x)
+            ASSERT_NEAR(at(out, x, y, 1), at(img, x, y, 1), 1e-3 * (1 + at(img, x, y, 1)));
     auto shift = [&](int x, int y, int m) { return at(out, x, y, m) - at(img, x, y, m); };
     // Red and blue move in opposite directions, more in the corners than near the centre.
     EXPECT_GT(std::fabs(shift(60, 60, 0)), std::fabs(shift(34, 34, 0)) + 1.0f);

@@ -2,9 +2,8 @@
 // through the filter into a PNG and an EXR, and an offline rendering of the real-time interface
 // written as EXR.
 
-#include <gtest/gtest.h>
-
 #include <Imath/half.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
@@ -162,8 +161,9 @@ TEST(ImageEndToEnd, AnOfflineExrEqualsTheRawOutputRoundedToHalf) {
         int differ = 0;
         for (int i = 0; i < 256; ++i)
             differ += bits[i] != Imath::half(raw[4 + static_cast<size_t>(i * stride + c)]).bits();
-        EXPECT_EQ(differ, 0) << names[c] << " " << float(Imath::half(Imath::half::FromBits, bits[0])) << " vs "
-                             << raw[4 + c] << ", " << float(Imath::half(Imath::half::FromBits, bits[100])) << " vs "
+        EXPECT_EQ(differ, 0) << names[c] << " " << float(Imath::half(Imath::half::FromBits, bits[0]))
+                             << " vs " << raw[4 + c] << ", "
+                             << float(Imath::half(Imath::half::FromBits, bits[100])) << " vs "
                              << raw[4 + static_cast<size_t>(100 * stride + c)];
     }
 }

@@ -6,11 +6,12 @@
 #include <ImfInputPart.h>
 #include <ImfMultiPartInputFile.h>
 #include <ImfStringAttribute.h>
-#include <csetjmp>
-#include <cstdio>
 #include <lcms2.h>
 #include <png.h>
 #include <tiffio.h>
+
+#include <csetjmp>
+#include <cstdio>
 // jpeglib needs stdio first.
 #include <jpeglib.h>
 
@@ -81,8 +82,9 @@ std::vector<T> readChannel(const ExrPart& p, const std::string& channel, Imf::Pi
         Imf::MultiPartInputFile file(p.file.c_str());
         Imf::InputPart part(file, p.index);
         Imf::FrameBuffer fb;
-        char* base = reinterpret_cast<char*>(v.data()) -
-                     (static_cast<ptrdiff_t>(p.data_y) * p.data_w + p.data_x) * static_cast<ptrdiff_t>(sizeof(T));
+        char* base =
+            reinterpret_cast<char*>(v.data()) -
+            (static_cast<ptrdiff_t>(p.data_y) * p.data_w + p.data_x) * static_cast<ptrdiff_t>(sizeof(T));
         fb.insert(channel, Imf::Slice(type, base, sizeof(T), sizeof(T) * p.data_w));
         part.setFrameBuffer(fb);
         part.readPixels(p.data_y, p.data_y + p.data_h - 1);
@@ -120,9 +122,11 @@ Exr readExr(const std::string& file) {
             }
             for (auto a = h.begin(); a != h.end(); ++a) {
                 const std::string n = a.name();
-                if (n.find("ICC") != std::string::npos || n.find("icc") != std::string::npos) p.has_icc = true;
+                if (n.find("ICC") != std::string::npos || n.find("icc") != std::string::npos)
+                    p.has_icc = true;
                 if (n == "oiio:ColorSpace")
-                    if (auto* s = dynamic_cast<const Imf::StringAttribute*>(&a.attribute())) p.colour_space = s->value();
+                    if (auto* s = dynamic_cast<const Imf::StringAttribute*>(&a.attribute()))
+                        p.colour_space = s->value();
             }
             out.parts.push_back(p);
         }
@@ -157,7 +161,9 @@ struct JpegError {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
 };
-void jpegFail(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); }
+void jpegFail(j_common_ptr c) {
+    std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1);
+}
 }  // namespace
 
 Jpeg readJpeg(const std::string& file) {

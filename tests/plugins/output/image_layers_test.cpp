@@ -1,9 +1,8 @@
 // Layered output of the image-format writer: the session's render options ask for one file per
 // output layer, joined at exit as the parts of one EXR.
 
-#include <gtest/gtest.h>
-
 #include <Imath/half.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
@@ -51,7 +50,8 @@ struct LayeredSession {
 
 size_t filesIn(const std::filesystem::path& folder) {
     size_t n = 0;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) n += e.is_regular_file() || e.is_directory();
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        n += e.is_regular_file() || e.is_directory();
     return n;
 }
 
@@ -97,7 +97,9 @@ TEST(ImageLayers, BeautyAndDepthJoinWithoutNormalsAndLeaveNoTemporaryFile) {
     ASSERT_EQ(a.size(), 64u);
     for (int i = 0; i < 64; ++i) {
         EXPECT_EQ(a[i], i % 2 ? 0.0f : 1.0f) << i;
-        EXPECT_EQ(r[i], i % 2 ? 0.0f : float(Imath::half(float(Imath::half(0.2f)) / float(Imath::half(0.5f))))) << i;
+        EXPECT_EQ(r[i],
+                  i % 2 ? 0.0f : float(Imath::half(float(Imath::half(0.2f)) / float(Imath::half(0.5f)))))
+            << i;
     }
     const std::vector<float> z = exr.parts[1].values(exr.parts[1].channels.at(0));
     ASSERT_EQ(z.size(), 64u);

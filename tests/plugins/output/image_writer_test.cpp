@@ -1,9 +1,8 @@
 // The image-format writer and its pixel conversion; files are read back with each format's
 // own library.
 
-#include <gtest/gtest.h>
-
 #include <Imath/half.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
@@ -153,7 +152,8 @@ TEST(ImageConversion, HalfTilesRoundTiesToEvenAndAlignToTheClip) {
     // A block 2 pixels right of the clip's left holds no tile origin.
     Block shifted(2, 0, 4, 4, 7);
     tiles = 0;
-    vorn::out::convertBlockTiles(s, r, true, shifted.get(), tile.data(), [&](int, int, const void*) { ++tiles; });
+    vorn::out::convertBlockTiles(s, r, true, shifted.get(), tile.data(),
+                                 [&](int, int, const void*) { ++tiles; });
     EXPECT_EQ(tiles, 0);
     // Nor does a block 6 pixels right of it (not a multiple of 4 either).
     Block six(6, 0, 4, 4, 7);

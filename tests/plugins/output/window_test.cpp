@@ -3,20 +3,21 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "output_session.h"
 #include "window_driver.h"
+
+// Xlib last: its macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -42,7 +43,8 @@ void readPixel(const windowDriver& w, int x, int y, int rgb[3]) {
         while (mask && !(mask & 1)) mask >>= 1, ++shift;
         return static_cast<int>((p >> shift) & 0xff);
     };
-    rgb[0] = channel(image->red_mask), rgb[1] = channel(image->green_mask), rgb[2] = channel(image->blue_mask);
+    rgb[0] = channel(image->red_mask), rgb[1] = channel(image->green_mask),
+    rgb[2] = channel(image->blue_mask);
     XDestroyImage(image);
 }
 
@@ -160,8 +162,10 @@ TEST(PreviewWindow, WithoutADisplayInitFails) {
         windowDriver w;
         EXPECT_FALSE(w.init(s.scene(), 8, 8, 1.0f, nullptr, 0, 3));
     }
-    if (old) setenv("DISPLAY", saved.c_str(), 1);
-    else unsetenv("DISPLAY");
+    if (old)
+        setenv("DISPLAY", saved.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
     EXPECT_EQ(log.count_containing("Failed creating window!!!\n"), 1);
 }
 
