@@ -388,3 +388,33 @@ TEST(ImageConversion, TilesAreAssembledFromBlocksOfAnySize) {
 }
 
 }  // namespace
+
+namespace {
+
+// An 8-bit file of a render region holds the region's pixels, in the region's own coordinates.
+TEST(ImageWriter, EightBitRegionLandsInTheRegionSizedImage) {
+    output_test::TempFolder dir;
+    output_test::CoreSession s;
+    s.scene()->options.gamma = 1.0f;
+    s.scene()->options.exposure = 1.0f;
+    const int32_t region[4] = {2, 1, 6, 4};
+    std::memcpy(s.scene()->options.region, region, sizeof region);
+    const std::string file = dir.file("region.png");
+    vorn::out::imageDriver d(OIIO::TypeDesc::UINT8, false);
+    ASSERT_TRUE(d.init(s.scene(), 8, 6, 1.0f, file.c_str(), 0, 3));
+    EXPECT_EQ(std::string(d.spec().get_string_attribute("Software")).substr(0, 8), "Solmere ");
+    output_test::Block b(0, 0, 8, 6, 7);
+    for (int i = 0; i < 48; ++i) b.pixel(i)[0] = static_cast<float>(i % 8) / 8.0f + 0.01f;
+    d.output_block(b.get());
+    d.save_image();
+    d.exit(s.scene());
+    const image_files::Png png = image_files::readPng(file);
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(png.width, 4);
+    EXPECT_EQ(png.height, 3);
+    // Column 0 of the file is image column 2: 0.26 writes 66.
+    const int want[4] = {66, 98, 130, 162};
+    for (int x = 0; x < 4; ++x) EXPECT_NEAR(png.pixels[x * 3], want[x], 1) << x;
+}
+
+}  // namespace
