@@ -3,8 +3,11 @@
 
 #include <cstddef>
 
+#include "bloom_driver.h"
+#include "image_driver.h"
 #include "output_drivers.h"
 #include "vorn/output_driver.h"
+#include "window_driver.h"
 
 namespace vorn::out {
 
@@ -26,6 +29,10 @@ constexpr int kPicFlush = static_cast<int>(offsetof(picDriver, flush));
 constexpr int kTextureTemporary = static_cast<int>(offsetof(textureDriver, temporary));
 constexpr int kGammaGamma = static_cast<int>(offsetof(gammaDriver, gamma));
 constexpr int kRawBuffer = static_cast<int>(offsetof(rawDriver, buffer));
+constexpr int kImageAlpha = static_cast<int>(offsetof(imageDriver, alpha));
+constexpr int kBloomRadius = static_cast<int>(offsetof(bloomDriver, radius));
+static_assert(offsetof(bloomDriver, ca_color) - offsetof(bloomDriver, radius) == 7 * sizeof(float),
+              "the bloom parameters follow each other as the table lists them");
 #pragma GCC diagnostic pop
 static_assert(kRawBuffer % alignof(void*) == 0,
               "the core writes the buffer address at its natural alignment");
@@ -77,10 +84,61 @@ void registerTexture(vornScene* scene) {
     vorn_register_output(scene, "texture", &installer);
 }
 
-// The image-format writer, the preview window, the bloom filter and the PSD driver join here.
-void registerImageFormats(vornScene*) {}
-void registerW32(vornScene*) {}
-void registerBloom(vornScene*) {}
+const vornParameter* imageParameters() {
+    static const vornParameter table[] = {record(VORN_TYPE_INT, "alpha", "alpha mode 0..3"),
+                                          record(VORN_TYPE_INT, "quality", "JPEG quality"),
+                                          {}};
+    return table;
+}
+
+const vornParameter_info* imageInstaller::parameter_info() const {
+    return imageParameters();
+}
+int imageInstaller::parameter_offset() const {
+    return kImageAlpha;
+}
+
+void registerImageFormats(vornScene* scene) {
+    static const imageInstaller half(OIIO::TypeDesc::HALF, false);
+    static const imageInstaller bytes(OIIO::TypeDesc::UINT8, false);
+    static const imageInstaller jpeg(OIIO::TypeDesc::UINT8, true);
+    static const imageInstaller floats(OIIO::TypeDesc::FLOAT, false);
+    vorn_register_output(scene, "exr", &half);
+    vorn_register_output(scene, "png", &bytes);
+    vorn_register_output(scene, "jpeg", &jpeg);
+    vorn_register_output(scene, "jpg", &jpeg);
+    vorn_register_output(scene, "tif8", &bytes);
+    vorn_register_output(scene, "tiff8", &bytes);
+    vorn_register_output(scene, "tif", &floats);
+    vorn_register_output(scene, "tiff", &floats);
+}
+
+const vornParameter* bloomParameters() {
+    static const vornParameter table[] = {
+        record(VORN_TYPE_FLOAT, "radius", "blur radius in pixels"),
+        record(VORN_TYPE_FLOAT, "intensity", "bloom strength"),
+        record(VORN_TYPE_FLOAT, "vignetting_intensity", "vignette strength"),
+        record(VORN_TYPE_COLOR, "vignetting_color", "vignette colour"),
+        record(VORN_TYPE_FLOAT, "ca_strength", "chromatic aberration strength"),
+        record(VORN_TYPE_COLOR, "ca_color", "chromatic aberration per channel"),
+        {}};
+    return table;
+}
+
+void registerBloom(vornScene* scene) {
+    static const driverInstaller<bloomDriver> installer(bloomParameters, kBloomRadius, VORN_INSTALLER_CHAIN);
+    vorn_register_output(scene, "vorn_bloom", &installer);
+    vorn_register_output(scene, "vorn_bloom_v1", &installer);
+}
+
+void registerW32(vornScene* scene) {
+    static const driverInstaller<windowDriver> installer(noParameters,
+                                                         static_cast<int>(sizeof(vornOutput_driver)));
+    vorn_register_output(scene, "w32", &installer);
+    vorn_register_output(scene, "gfx", &installer);
+}
+
+// The PSD driver joins here.
 void registerPsd(vornScene*) {}
 
 void registerGamma(vornScene* scene) {

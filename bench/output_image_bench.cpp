@@ -1,0 +1,93 @@
+// The output plug-in's hot paths: the bloom filter over a 1920 x 1080 rendering in 32 x 32
+// blocks (ms per image) and the 8-bit conversion of 1920 x 1080 RGB pixels with the polynomial
+// power function against std::pow.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "bloom_driver.h"
+#include "image_convert.h"
+#include "vorn/scene.h"
+
+namespace {
+
+constexpr int kW = 1920, kH = 1080, kBlock = 32, kStride = 7;
+
+struct NullDriver final : vornOutput_driver {
+    void output_block(const vornImage_block*) override {}
+    void output_constant_block(const vornImage_constant_block*) override {}
+};
+
+void BM_BloomImage(benchmark::State& state) {
+    vornScene scene;
+    scene.options.floats_per_pixel = kStride;
+    scene.options.deferred_display = 1;  // no progressive forwarding: the filter's own work
+    std::vector<float> block(4 + static_cast<size_t>(kBlock) * kBlock * kStride);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> value(0.0f, 4.0f);
+    for (size_t i = 4; i < block.size(); ++i) block[i] = value(rng);
+    auto* b = reinterpret_cast<vornImage_block*>(block.data());
+    NullDriver sink;
+    for (auto _ : state) {
+        vorn::out::bloomDriver d;
+        d.radius = static_cast<float>(state.range(0));
+        d.intensity = 1.0f;
+        d.next = &sink;
+        if (!d.init(&scene, kW, kH, 1.0f, "bench", 0, 3)) {
+            state.SkipWithError("init failed");
+            break;
+        }
+        for (int y = 0; y < kH; y += kBlock)
+            for (int x = 0; x < kW; x += kBlock) {
+                b->x = x, b->y = y;
+                b->width = std::min(kBlock, kW - x), b->height = std::min(kBlock, kH - y);
+                d.output_block(b);
+            }
+        d.exit(&scene);
+    }
+}
+BENCHMARK(BM_BloomImage)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+std::vector<float> rgbPixels() {
+    std::vector<float> p(static_cast<size_t>(kW) * kH * 3);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> value(0.0f, 1.2f);
+    for (float& v : p) v = value(rng);
+    return p;
+}
+
+void BM_Convert8FastPow(benchmark::State& state) {
+    const std::vector<float> p = rgbPixels();
+    std::vector<uint8_t> out(p.size());
+    vorn::out::convertSettings s;
+    s.power = 1.0f / 2.2f;
+    vorn::out::convertRecord r;
+    r.count = 3;
+    for (auto _ : state) {
+        for (size_t i = 0; i < p.size(); i += 3) vorn::out::convertPixel8(s, r, &p[i], &out[i]);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_Convert8FastPow)->Unit(benchmark::kMillisecond);
+
+void BM_Convert8StdPow(benchmark::State& state) {
+    const std::vector<float> p = rgbPixels();
+    std::vector<uint8_t> out(p.size());
+    const float power = 1.0f / 2.2f;
+    for (auto _ : state) {
+        for (size_t i = 0; i < p.size(); ++i) {
+            const float v = std::max(p[i], 0.0f);
+            out[i] = static_cast<uint8_t>(std::min(std::pow(v, power), 1.0f) * 255.99f);
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_Convert8StdPow)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

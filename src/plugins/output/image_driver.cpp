@@ -1,0 +1,394 @@
+// The image-format writer over OpenImageIO (the pixel conversion is image_convert.cpp).
+
+#include "image_driver.h"
+
+#include <OpenImageIO/imagebuf.h>
+#include <lcms2.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <new>
+
+#include "software_credit.h"
+#include "vorn/memory.h"
+#include "vorn/messages.h"
+#include "vorn/rt_api.h"
+#include "vorn/scene.h"
+
+namespace vorn::out {
+
+namespace {
+
+// The sRGB profile as Little CMS serialises it.
+std::vector<uint8_t> srgbProfile() {
+    std::vector<uint8_t> bytes;
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    if (!profile) return bytes;
+    cmsUInt32Number size = 0;
+    if (cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
+        bytes.resize(size);
+        if (!cmsSaveProfileToMem(profile, bytes.data(), &size)) bytes.clear();
+    }
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+void setChannels(OIIO::ImageSpec& spec, int count) {
+    static const char* const names[] = {"R", "G", "B", "A"};
+    spec.nchannels = count;
+    spec.channelnames.clear();
+    for (int i = 0; i < count; ++i)
+        spec.channelnames.emplace_back(i < 4 ? names[i] : ("C" + std::to_string(i)).c_str());
+    spec.alpha_channel = count == 4 ? 3 : -1;
+}
+
+}  // namespace
+
+std::string fileExtension(const std::string& file_name) {
+    const size_t dot = file_name.rfind('.');
+    std::string ext = dot == std::string::npos ? file_name : file_name.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+imageDriver::~imageDriver() {
+    records_.clear();
+    vorn_free_aligned(tile_buffer_);
+    tile_buffer_ = nullptr;
+    if (!folder_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(folder_, ec);  // only when empty: kept layer files stay
+    }
+}
+
+bool imageDriver::init(vornScene* scene, int width, int height, float, const char* file_name,
+                       int first_element, int element_count) {
+    if (!scene || !file_name || width <= 0 || height <= 0) return false;
+    OIIO::attribute("threads", 1);
+    OIIO::attribute("exr_threads", -1);
+    OIIO::attribute("openexr:lineOrder", "randomY");
+
+    vornRT_render_options options;
+    if (vornRT_api* api = vorn_get_rt_api(scene)) api->render_options_get(options);
+    layered_ = options.render_layer_output_type == 9;
+    write_normals_ = options.render_normals || options.render_normals_no_output;
+    write_diffuse_ = options.diffuse_pass || options.diffuse_pass_no_output;
+
+    const vornOptions& o = scene->options;
+    file_name_ = file_name;
+    width_ = width;
+    height_ = height;
+    const int32_t* region = o.region;
+    settings_.left = std::clamp(region[0] < 0 ? 0 : region[0], 0, width);
+    settings_.top = std::clamp(region[1] < 0 ? 0 : region[1], 0, height);
+    settings_.right = std::clamp(region[2] < 0 ? width : region[2], settings_.left, width);
+    settings_.bottom = std::clamp(region[3] < 0 ? height : region[3], settings_.top, height);
+    settings_.stride = o.floats_per_pixel;
+
+    std::unique_ptr<OIIO::ImageOutput> probe = OIIO::ImageOutput::create(file_name_);
+    if (!probe) {
+        (void)OIIO::geterror();
+        vorn_critical("Failed to open '%s' for writing\n", file_name);
+        return false;
+    }
+    settings_.tile = o.block_size;
+    tiled_ = probe->supports("tiles") && !eight_bit() && settings_.tile > 0;
+
+    spec_ = OIIO::ImageSpec(format_);
+    spec_.full_width = width;
+    spec_.full_height = height;
+    const bool region_set = region[0] != -1 && region[1] != -1 && region[2] != -1 && region[3] != -1;
+    if (region_set) {
+        spec_.width = settings_.right - settings_.left;
+        spec_.height = settings_.bottom - settings_.top;
+        spec_.x = settings_.left;
+        spec_.y = settings_.top;
+    } else {
+        spec_.width = width;
+        spec_.height = height;
+        // The clip is the data window: pixels beyond it have no place in the file.
+        settings_.left = settings_.top = 0;
+        settings_.right = width;
+        settings_.bottom = height;
+    }
+    if (spec_.width <= 0 || spec_.height <= 0) {
+        vorn_critical("Failed to open '%s' for writing\n", file_name);
+        return false;
+    }
+    setChannels(spec_, std::max(element_count, 0));
+    element_count_ = element_count;
+    first_element_ = first_element;
+
+    if (jpeg_) {
+        int q = o.jpeg_quality;
+        if (q > 100 || q < 0)
+            q = quality;
+        else
+            quality = q;
+        spec_.attribute("Compression", "jpeg:" + std::to_string(q));
+    }
+    if (o.linear_output) {
+        settings_.scale = 1.0f;
+        settings_.power = 1.0f;
+    } else {
+        settings_.scale = o.exposure;
+        settings_.power = o.gamma != 0.0f ? 1.0f / o.gamma : 1.0f;
+    }
+    const long dpi = std::isfinite(o.dpi) ? std::lround(o.dpi) : 0;
+    if (dpi != 0) {
+        spec_.attribute("XResolution", static_cast<float>(dpi));
+        spec_.attribute("YResolution", static_cast<float>(dpi));
+        spec_.attribute("ResolutionUnit", "in");
+    }
+    if (eight_bit()) {
+        const std::vector<uint8_t> icc = srgbProfile();
+        if (!icc.empty())
+            spec_.attribute("ICCProfile", OIIO::TypeDesc(OIIO::TypeDesc::UINT8, static_cast<int>(icc.size())),
+                            icc.data());
+    }
+    spec_.attribute("Software", std::string(SOLMERE_PRODUCT_NAME " ") + std::to_string(o.product_version) +
+                                    " " SOLMERE_SOFTWARE_CREDIT);
+    spec_.attribute("oiio:ColorSpace", eight_bit() ? "sRGB" : "Linear");
+    // The alpha modes decide the colour bytes: the writer must not divide them by alpha again.
+    if (eight_bit()) spec_.attribute("oiio:UnassociatedAlpha", 1);
+
+    if (tiled_) {
+        spec_.tile_width = settings_.tile;
+        spec_.tile_height = settings_.tile;
+        spec_.tile_depth = 1;
+        const size_t t = static_cast<size_t>(settings_.tile);
+        const size_t values = t * t * static_cast<size_t>(std::max(4, settings_.stride));  // any record fits
+        tile_buffer_ = t <= 4096 ? vorn_malloc_aligned(values * sizeof(float), 16) : nullptr;
+        if (!tile_buffer_) {
+            vorn_critical("Out of memory allocating image buffer (%d x %d) for %s\n", width, height,
+                          file_name);
+            return false;
+        }
+    }
+    try {
+        open_outputs(scene);
+    } catch (const std::bad_alloc&) {
+        records_.clear();
+        vorn_critical("Out of memory allocating image buffer (%d x %d) for %s\n", width, height, file_name);
+        return false;
+    }
+    return true;
+}
+
+void imageDriver::open_outputs(vornScene* scene) {
+    std::vector<vornOutput_layer> layers;
+    vorn_output_layers_get(scene, layers);
+    if (layers.empty()) {
+        vornOutput_layer one{};
+        one.first_channel = first_element_;
+        // The output's own elements: a pixel of the blocks holds every element of the scene.
+        one.channel_count = element_count_;
+        one.kind = element_count_ == 4 ? 2 : 1;
+        layers.push_back(one);
+    }
+    records_.clear();
+
+    const size_t pixels = static_cast<size_t>(spec_.width) * static_cast<size_t>(spec_.height);
+    auto prepare = [&](record& r, const vornOutput_layer& layer) {
+        r.layer = layer;
+        r.layer.name[sizeof r.layer.name - 1] = '\0';
+        r.spec = spec_;
+        setChannels(r.spec, std::max(layer.channel_count, 0));
+        r.spec.attribute("name", r.layer.name);
+        if (tiled_) {
+            r.file = std::make_unique<atomicImageFile>();
+            if (!r.file->open(r.path, r.spec)) {
+                r.file.reset();
+                r.path.clear();
+            }
+        } else {
+            // Untiled records are written at save; a probe open reports a name no writer takes.
+            std::unique_ptr<OIIO::ImageOutput> out = OIIO::ImageOutput::create(r.path);
+            const int n = r.spec.nchannels;
+            if (!out || n <= 0) {
+                (void)OIIO::geterror();
+                vorn_critical("Failed to open '%s' for writing\n", r.path.c_str());
+                r.path.clear();
+            } else if (eight_bit()) {
+                r.bytes.assign(pixels * static_cast<size_t>(n), 0);
+            } else {
+                r.floats.assign(pixels * static_cast<size_t>(n), 0.0f);
+            }
+        }
+    };
+
+    if (layered_) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vornoutput-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            vorn_critical("Failed creating a temporary folder for the layers of '%s': %s\n",
+                          file_name_.c_str(), std::strerror(errno));
+            return;
+        }
+        folder_ = pattern;
+        const std::string ext = fileExtension(file_name_);
+        for (size_t i = 0; i < layers.size(); ++i) {
+            const vornOutput_layer& layer = layers[i];
+            if ((layer.kind == 4 && !write_normals_) || (layer.kind == 6 && !write_diffuse_) ||
+                (layer.kind == 3 && eight_bit()))
+                continue;
+            record r;
+            r.path = folder_ + "/" + std::to_string(i) + "." + ext;
+            prepare(r, layer);
+            records_.push_back(std::move(r));
+        }
+        return;
+    }
+    for (const vornOutput_layer& layer : layers)
+        if (layer.first_channel == first_element_) {
+            record r;
+            r.path = file_name_;
+            prepare(r, layer);
+            records_.push_back(std::move(r));
+            return;
+        }
+}
+
+convertRecord imageDriver::convert_of(const record& r) const {
+    convertRecord c;
+    c.first = r.layer.first_channel;
+    c.count = r.layer.channel_count;
+    c.kind = r.layer.kind;
+    c.alpha_mode = alpha;
+    return c;
+}
+
+void imageDriver::output_block(const vornImage_block* block) {
+    if (!block || block->width <= 0 || block->height <= 0) return;
+    for (record& r : records_) {
+        if (r.path.empty()) continue;
+        const convertRecord c = convert_of(r);
+        if (tiled_) {
+            if (!r.file) continue;
+            const bool half = format_ == OIIO::TypeDesc::HALF;
+            atomicImageFile& file = *r.file;
+            // The renderer's blocks need not match the tile grid: tiles are assembled and written
+            // once whole, so every tile reaches the file exactly once.
+            r.tiles.convert(settings_, c, half, block, tile_buffer_, [&](int x, int y, const void* tile) {
+                if (!file.output()->write_tile(x, y, 0, half ? OIIO::TypeDesc::HALF : OIIO::TypeDesc::FLOAT,
+                                               tile))
+                    file.fail("writing a tile");
+            });
+        } else if (!r.bytes.empty()) {
+            convertBlock8(settings_, c, block, r.bytes.data());
+        } else if (!r.floats.empty() && c.first >= 0 && c.first + c.count <= settings_.stride) {
+            const int w = settings_.right - settings_.left;
+            for (int j = 0; j < block->height; ++j) {
+                const int y = block->y + j;
+                if (y < settings_.top || y >= settings_.bottom) continue;
+                for (int i = 0; i < block->width; ++i) {
+                    const int x = block->x + i;
+                    if (x < settings_.left || x >= settings_.right) continue;
+                    const float* p = block->pixels() +
+                                     (static_cast<size_t>(j) * block->width + i) * settings_.stride + c.first;
+                    float* out =
+                        r.floats.data() +
+                        (static_cast<size_t>(y - settings_.top) * w + (x - settings_.left)) * c.count;
+                    std::memcpy(out, p, static_cast<size_t>(c.count) * sizeof(float));
+                    applyAlphaFloat(c, out);
+                }
+            }
+        }
+    }
+}
+
+void imageDriver::put_preview_block(const vornImage_block* block) const {
+    if (tiled_) return;
+    const_cast<imageDriver*>(this)->output_block(block);
+}
+
+bool imageDriver::write_untiled(record& r) {
+    atomicImageFile file;
+    if (!file.open(r.path, r.spec)) return false;
+    const bool ok = r.bytes.empty() ? file.output()->write_image(OIIO::TypeDesc::FLOAT, r.floats.data())
+                                    : file.output()->write_image(OIIO::TypeDesc::UINT8, r.bytes.data());
+    if (!ok) file.fail("writing the pixels");
+    r.written = file.commit();
+    return r.written;
+}
+
+void imageDriver::save_image() {
+    if (tiled_) return;
+    for (record& r : records_)
+        if (!r.path.empty() && (!r.bytes.empty() || !r.floats.empty())) write_untiled(r);
+}
+
+void imageDriver::join_layers() {
+    std::vector<const record*> parts;
+    for (const record& r : records_)
+        if (r.written) parts.push_back(&r);
+    if (parts.empty()) return;
+    std::vector<OIIO::ImageSpec> specs;
+    for (const record* r : parts) specs.push_back(r->spec);
+
+    bool ok = false;
+    {
+        atomicImageFile file;
+        std::vector<float> buffer;
+        if (file.open(file_name_, static_cast<int>(specs.size()), specs.data())) {
+            ok = true;
+            for (size_t i = 0; ok && i < parts.size(); ++i) {
+                if (i > 0 && !file.append_subimage(specs[i])) ok = false;
+                if (!ok) break;
+                OIIO::ImageBuf in(parts[i]->path);
+                const size_t values =
+                    static_cast<size_t>(specs[i].width) * specs[i].height * specs[i].nchannels;
+                buffer.assign(values, 0.0f);
+                if (!in.read(0, 0, true, format_) || !in.get_pixels(in.roi(), format_, buffer.data())) {
+                    vorn_critical("Failed reading layer file '%s': %s\n", parts[i]->path.c_str(),
+                                  in.geterror().c_str());
+                    file.fail("reading a layer");
+                    ok = false;
+                } else if (!file.output()->write_image(format_, buffer.data())) {
+                    file.fail("writing a layer");
+                    ok = false;
+                }
+            }
+            ok = file.commit() && ok;
+        }
+    }
+    if (!ok) {
+        std::string kept;
+        for (const record* r : parts) kept += (kept.empty() ? "" : ", ") + r->path;
+        vorn_critical("Layers of '%s' were not joined; they are kept in %s\n", file_name_.c_str(),
+                      kept.c_str());
+        return;
+    }
+    for (const record* r : parts)
+        if (std::remove(r->path.c_str()) != 0)
+            vorn_critical("Error removing temporary file \"%s\" : %s\n", r->path.c_str(),
+                          std::strerror(errno));
+}
+
+void imageDriver::exit(vornScene*) {
+    for (record& r : records_)
+        if (r.file) {
+            r.written = r.file->commit();
+            r.file.reset();
+        }
+    if (layered_) join_layers();
+    records_.clear();
+    vorn_free_aligned(tile_buffer_);
+    tile_buffer_ = nullptr;
+    if (!folder_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(folder_, ec);
+        if (!std::filesystem::exists(folder_)) folder_.clear();
+    }
+}
+
+}  // namespace vorn::out

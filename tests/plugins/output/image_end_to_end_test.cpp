@@ -1,0 +1,171 @@
+// The image writer and the bloom filter as the core drives them: a scene file whose outputs run
+// through the filter into a PNG and an EXR, and an offline rendering of the real-time interface
+// written as EXR.
+
+#include <Imath/half.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image_convert.h"
+#include "image_files.h"
+#include "output_session.h"
+#include "rt_sessions.h"
+
+namespace {
+
+using namespace output_test;
+using namespace image_files;
+
+void image_section(vornScene_api& api, int32_t w, int32_t h, int32_t samples) {
+    api.image_begin();
+    api.parameter("width", VORN_TYPE_INT, &w);
+    api.parameter("height", VORN_TYPE_INT, &h);
+    api.parameter("samples", VORN_TYPE_INT, &samples);
+    const int32_t block = 4;
+    api.parameter("block size", VORN_TYPE_INT, &block);
+}
+
+// Renders the plane scene from a scene file into x.png and x.exr, through the bloom filter
+// when asked.
+void renderScene(const TempFolder& dir, const std::string& tag, bool bloom) {
+    const std::string scene_file = dir.file((tag + ".mzl").c_str());
+    const std::string png = dir.file((tag + ".png").c_str()), exr = dir.file((tag + ".exr").c_str());
+    {
+        CoreSession writer({"vornbsdf.so"});
+        ASSERT_TRUE(writer.render->set_scene_output(VORN_SCENE_OUTPUT_TEXT, scene_file.c_str(), false));
+        vorn_test::grey_plane(writer.api());
+        vorn_test::sky_and_camera_above(writer.api());
+        image_section(writer.api(), 12, 10, 3);
+        if (bloom) {
+            writer.api().output_begin("x", "vorn_bloom", "rgb");
+            const float intensity = 1.0f, radius = 8.0f;
+            writer.api().parameter("intensity", VORN_TYPE_FLOAT, &intensity);
+            writer.api().parameter("radius", VORN_TYPE_FLOAT, &radius);
+            writer.api().output_end();
+        }
+        writer.api().output_begin(png.c_str(), "png", "rgb");
+        writer.api().output_end();
+        writer.api().output_begin(exr.c_str(), "exr", "rgb");
+        writer.api().output_end();
+        writer.api().image_end();
+        writer.api().end_scene();
+    }
+    CoreSession s({"vornbsdf.so"});
+    ASSERT_TRUE(s.render->parse(scene_file.c_str(), 0, false, nullptr));
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    ASSERT_TRUE(s.render->render());
+    // The host asks for the images to be saved, as the real-time interface does after a rendering.
+    EXPECT_TRUE(vorn_output_save_images(s.scene()));
+    s.render->exit(VORN_EXIT_ALL);
+}
+
+TEST(ImageEndToEnd, BloomInFrontOfAPngAndAnExr) {
+    TempFolder dir;
+    MessageCapture log;
+    renderScene(dir, "bloom", true);
+    renderScene(dir, "plain", false);
+    EXPECT_EQ(log.count_containing("Failed"), 0);
+    const Exr bloom = readExr(dir.file("bloom.exr")), plain = readExr(dir.file("plain.exr"));
+    ASSERT_TRUE(bloom.ok) << bloom.error;
+    ASSERT_TRUE(plain.ok) << plain.error;
+    const std::vector<float> br = bloom.parts.at(0).values("R"), pr = plain.parts.at(0).values("R");
+    ASSERT_EQ(br.size(), 120u);
+    ASSERT_EQ(pr.size(), 120u);
+    EXPECT_NE(br, pr);
+    double lit = 0.0;
+    for (float v : pr) lit += v;
+    EXPECT_GT(lit, 0.0);
+
+    // The PNG behind the filter is the writer's 8-bit conversion of the filtered picture.
+    const Png png = readPng(dir.file("bloom.png"));
+    ASSERT_TRUE(png.ok);
+    ASSERT_EQ(png.channels, 3);
+    const std::vector<float> bg = bloom.parts[0].values("G"), bb = bloom.parts[0].values("B");
+    vorn::out::convertSettings s;
+    vorn::out::convertRecord r;
+    r.count = 3;
+    for (int i = 0; i < 120; ++i) {
+        const float p[3] = {br[i], bg[i], bb[i]};
+        uint8_t want[3];
+        vorn::out::convertPixel8(s, r, p, want);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(png.pixels[i * 3 + c], want[c], 1) << i << " " << c;
+    }
+}
+
+// ---- an offline rendering of the real-time interface ----
+
+struct RtPlane {
+    std::unique_ptr<rt_test::Owned> o;
+    bool ready = false;
+    RtPlane() {
+        vorn_set_program_folder(SOLMERE_BIN_DIR);
+        o = std::make_unique<rt_test::Owned>();
+        vornRender* render = o->start_with_bsdf();
+        vorn_set_program_folder(nullptr);
+        if (!render) return;
+        vornScene_api& api = *render->scene_api();
+        rt_test::grey_plane(api);
+        rt_test::sky_and_camera_above(api);
+        rt_test::image_size(api, 16, 16, 8);
+        api.image_end();
+        api.end_scene();
+        o->s().options()->render_engine = 1;
+        ready = o->session->setup() == 0;
+    }
+};
+
+TEST(ImageEndToEnd, AnOfflineExrEqualsTheRawOutputRoundedToHalf) {
+    vorn_test::MessageCapture messages;
+    TempFolder dir;
+    RtPlane p;
+    ASSERT_TRUE(p.ready);
+    constexpr int kMaxStride = 64;
+    std::vector<float> raw(4 + 16 * 16 * kMaxStride, -1.0f);
+    vornRT_render_options r;
+    r.render_folder = dir.path.string();
+    r.render_filename = "raw.pic";
+    r.render_width = r.render_height = 16;
+    r.render_samples = 2;
+    r.render_direct = 1;
+    r.render_raw = 1;
+    r.render_raw_block = reinterpret_cast<vornImage_block*>(raw.data());
+    ASSERT_TRUE(p.o->session->render_image(r));
+
+    vornRT_render_options t;
+    t.render_folder = dir.path.string();
+    t.render_filename = "offline.exr";
+    t.render_width = t.render_height = 16;
+    t.render_samples = 2;
+    t.render_direct = 1;
+    t.output_driver = "exr";
+    t.output_format = "rgb";
+    ASSERT_TRUE(p.o->session->render_options_set(t));
+    ASSERT_TRUE(p.o->session->render_image(t));
+    const std::string name = dir.file("offline.exr");
+    for (auto& m : messages.messages()) EXPECT_EQ(m.second.find("Failed"), std::string::npos) << m.second;
+    const Exr exr = readExr(name);
+    ASSERT_TRUE(exr.ok) << name << ": " << exr.error;
+    size_t filled = raw.size() - 4;
+    while (filled > 0 && raw[4 + filled - 1] == -1.0f) --filled;
+    ASSERT_EQ(filled % 256, 0u);
+    const int stride = static_cast<int>(filled / 256);
+    ASSERT_GE(stride, 3);
+    const char* names[3] = {"R", "G", "B"};
+    for (int c = 0; c < 3; ++c) {
+        const std::vector<uint16_t> bits = exr.parts.at(0).half_bits(names[c]);
+        ASSERT_EQ(bits.size(), 256u);
+        int differ = 0;
+        for (int i = 0; i < 256; ++i)
+            differ += bits[i] != Imath::half(raw[4 + static_cast<size_t>(i * stride + c)]).bits();
+        EXPECT_EQ(differ, 0) << names[c] << " " << float(Imath::half(Imath::half::FromBits, bits[0]))
+                             << " vs " << raw[4 + c] << ", "
+                             << float(Imath::half(Imath::half::FromBits, bits[100])) << " vs "
+                             << raw[4 + static_cast<size_t>(100 * stride + c)];
+    }
+}
+
+}  // namespace

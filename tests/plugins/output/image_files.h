@@ -1,0 +1,57 @@
+#pragma once
+// Readers of the written image files through each format's own library (not OpenImageIO).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace image_files {
+
+struct Png {
+    bool ok = false;
+    int width = 0, height = 0, channels = 0;
+    std::vector<uint8_t> pixels;  // rows of width x channels bytes
+    bool has_iccp = false;
+    std::vector<uint8_t> icc;
+    bool has_phys = false;
+    uint32_t phys_x = 0, phys_y = 0;
+    int phys_unit = -1;
+};
+Png readPng(const std::string& file);
+
+struct ExrPart {
+    std::string name;
+    int data_x = 0, data_y = 0, data_w = 0, data_h = 0;
+    int display_w = 0, display_h = 0;
+    std::vector<std::string> channels;  // in file order (alphabetical)
+    bool all_half = true;
+    bool has_icc = false;
+    std::string colour_space;  // "oiio:ColorSpace" as stored, if any
+    std::vector<uint16_t> half_bits(const std::string& channel) const;
+    std::vector<float> values(const std::string& channel) const;
+    std::string file;
+    int index = 0;
+};
+struct Exr {
+    bool ok = false;
+    std::vector<ExrPart> parts;
+    std::string error;
+};
+Exr readExr(const std::string& file);
+
+struct Tiff {
+    bool ok = false;
+    int width = 0, height = 0, samples = 0, bits = 0, sample_format = 0;
+};
+Tiff readTiff(const std::string& file);
+
+struct Jpeg {
+    bool ok = false;
+    int width = 0, height = 0, components = 0;
+};
+Jpeg readJpeg(const std::string& file);
+
+// The sRGB profile as Little CMS serialises it.
+std::vector<uint8_t> lcmsSrgb();
+
+}  // namespace image_files

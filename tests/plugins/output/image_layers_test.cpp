@@ -1,0 +1,169 @@
+// Layered output of the image-format writer: the session's render options ask for one file per
+// output layer, joined at exit as the parts of one EXR.
+
+#include <Imath/half.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image_driver.h"
+#include "image_files.h"
+#include "output_session.h"
+#include "rt_sessions.h"
+
+namespace {
+
+using namespace output_test;
+using namespace image_files;
+using vorn::out::imageDriver;
+
+vornOutput_layer layer(const char* name, int first, int count, int kind) {
+    vornOutput_layer l{};
+    std::strncpy(l.name, name, sizeof l.name - 1);
+    l.first_channel = first;
+    l.channel_count = count;
+    l.kind = kind;
+    return l;
+}
+
+// A started session whose render options ask for layered output.
+struct LayeredSession {
+    rt_test::Owned o;
+    vornScene* scene = nullptr;
+    explicit LayeredSession(int output_type = 9) {
+        vorn_set_program_folder(SOLMERE_BIN_DIR);
+        vornRender* render = o.start_with_bsdf();
+        vorn_set_program_folder(nullptr);
+        if (!render) return;
+        scene = render->scene();
+        vornRT_render_options r;
+        o.session->render_options_get(r);
+        r.render_layer_output_type = output_type;
+        o.session->render_options_set(r);
+        scene->options.block_size = 4;
+        vorn_output_layers_clear(scene);
+    }
+};
+
+size_t filesIn(const std::filesystem::path& folder) {
+    size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        n += e.is_regular_file() || e.is_directory();
+    return n;
+}
+
+void writeBlocks(imageDriver& d, int w, int h, int stride, float alpha_at_odd) {
+    Block b(0, 0, w, h, stride);
+    for (int i = 0; i < w * h; ++i) {
+        float* p = b.pixel(i);
+        p[0] = 0.2f, p[1] = 0.4f, p[2] = 0.6f;
+        p[3] = i % 2 ? alpha_at_odd : 0.5f;
+        for (int k = 4; k < stride; ++k) p[k] = 3.0f;
+    }
+    d.output_block(b.get());
+}
+
+TEST(ImageLayers, BeautyAndDepthJoinWithoutNormalsAndLeaveNoTemporaryFile) {
+    LayeredSession s;
+    ASSERT_NE(s.scene, nullptr);
+    TempFolder dir;
+    vorn_output_layers_add(s.scene, layer("beauty", 0, 4, 10));
+    vorn_output_layers_add(s.scene, layer("depth", 4, 1, 3));
+    vorn_output_layers_add(s.scene, layer("normals", 4, 3, 4));
+    const std::string file = dir.file("layers.exr");
+    const size_t temp_before = filesIn(std::filesystem::temp_directory_path());
+    {
+        imageDriver d(OIIO::TypeDesc::HALF, false);
+        d.alpha = 2;
+        ASSERT_TRUE(d.init(s.scene, 8, 8, 1.0f, file.c_str(), 0, 4));
+        EXPECT_TRUE(d.layered());
+        ASSERT_EQ(d.records().size(), 2u);
+        writeBlocks(d, 8, 8, s.scene->options.floats_per_pixel, 0.05f);
+        d.save_image();
+        d.exit(s.scene);
+    }
+    EXPECT_EQ(filesIn(std::filesystem::temp_directory_path()), temp_before);
+    EXPECT_EQ(filesIn(dir.path), 1u);
+    const Exr exr = readExr(file);
+    ASSERT_TRUE(exr.ok) << exr.error;
+    ASSERT_EQ(exr.parts.size(), 2u);
+    EXPECT_EQ(exr.parts[0].name, "beauty");
+    EXPECT_EQ(exr.parts[1].name, "depth");
+    // The render layer in mode 2: alpha exactly 0 or 1, colour divided by alpha (or 0).
+    const std::vector<float> a = exr.parts[0].values("A"), r = exr.parts[0].values("R");
+    ASSERT_EQ(a.size(), 64u);
+    for (int i = 0; i < 64; ++i) {
+        EXPECT_EQ(a[i], i % 2 ? 0.0f : 1.0f) << i;
+        EXPECT_EQ(r[i],
+                  i % 2 ? 0.0f : float(Imath::half(float(Imath::half(0.2f)) / float(Imath::half(0.5f)))))
+            << i;
+    }
+    const std::vector<float> z = exr.parts[1].values(exr.parts[1].channels.at(0));
+    ASSERT_EQ(z.size(), 64u);
+    EXPECT_EQ(z[0], 3.0f);
+}
+
+TEST(ImageLayers, AMainColourLayerInModeTwoIsWrittenUnchanged) {
+    LayeredSession s(5);
+    ASSERT_NE(s.scene, nullptr);
+    TempFolder dir;
+    vorn_output_layers_add(s.scene, layer("main", 0, 4, 2));
+    const std::string file = dir.file("main.exr");
+    imageDriver d(OIIO::TypeDesc::HALF, false);
+    d.alpha = 2;
+    ASSERT_TRUE(d.init(s.scene, 8, 8, 1.0f, file.c_str(), 0, 4));
+    EXPECT_FALSE(d.layered());
+    writeBlocks(d, 8, 8, s.scene->options.floats_per_pixel, 0.05f);
+    d.exit(s.scene);
+    const Exr exr = readExr(file);
+    ASSERT_TRUE(exr.ok) << exr.error;
+    const std::vector<float> a = exr.parts.at(0).values("A"), r = exr.parts.at(0).values("R");
+    ASSERT_EQ(a.size(), 64u);
+    EXPECT_EQ(a[1], float(Imath::half(0.05f)));
+    EXPECT_EQ(r[1], float(Imath::half(0.2f)));
+}
+
+TEST(ImageLayers, ALayerWhoseFileCannotBeOpenedIsLeftOut) {
+    LayeredSession s;
+    ASSERT_NE(s.scene, nullptr);
+    TempFolder dir;
+    MessageCapture log;
+    vorn_output_layers_add(s.scene, layer("beauty", 0, 4, 10));
+    // No channels: OpenEXR refuses to open the layer's file.
+    vorn_output_layers_add(s.scene, layer("empty", 4, 0, 5));
+    vorn_output_layers_add(s.scene, layer("depth", 4, 1, 3));
+    const std::string file = dir.file("some.exr");
+    imageDriver d(OIIO::TypeDesc::HALF, false);
+    ASSERT_TRUE(d.init(s.scene, 8, 8, 1.0f, file.c_str(), 0, 4));
+    EXPECT_EQ(log.count_containing("Failed to open '"), 1);
+    writeBlocks(d, 8, 8, s.scene->options.floats_per_pixel, 1.0f);
+    d.exit(s.scene);
+    const Exr exr = readExr(file);
+    ASSERT_TRUE(exr.ok) << exr.error;
+    ASSERT_EQ(exr.parts.size(), 2u);
+    EXPECT_EQ(exr.parts[0].name, "beauty");
+    EXPECT_EQ(exr.parts[1].name, "depth");
+}
+
+// Layer names come from scene data: they never become file names.
+TEST(ImageLayers, ALayerNameWithAPathStaysInsideThePrivateFolder) {
+    LayeredSession s;
+    ASSERT_NE(s.scene, nullptr);
+    TempFolder dir;
+    vorn_output_layers_add(s.scene, layer("../../escape", 0, 4, 10));
+    const std::string file = dir.file("named.exr");
+    imageDriver d(OIIO::TypeDesc::HALF, false);
+    ASSERT_TRUE(d.init(s.scene, 8, 8, 1.0f, file.c_str(), 0, 4));
+    ASSERT_EQ(d.records().size(), 1u);
+    EXPECT_EQ(d.records()[0].path.find("escape"), std::string::npos);
+    writeBlocks(d, 8, 8, s.scene->options.floats_per_pixel, 1.0f);
+    d.exit(s.scene);
+    const Exr exr = readExr(file);
+    ASSERT_TRUE(exr.ok) << exr.error;
+    EXPECT_EQ(exr.parts.at(0).name, "../../escape");
+}
+
+}  // namespace
