@@ -2,6 +2,8 @@
 
 #include "image_driver.h"
 
+#include <string_view>
+
 #include <OpenImageIO/imagebuf.h>
 #include <lcms2.h>
 #include <sys/stat.h>
@@ -103,6 +105,8 @@ bool imageDriver::init(vornScene* scene, int width, int height, float, const cha
     }
     settings_.tile = o.block_size;
     tiled_ = probe->supports("tiles") && !eight_bit() && settings_.tile > 0;
+    // TIFF takes tiles only in multiples of 16 pixels a side: other sizes are written untiled.
+    if (tiled_ && std::string_view(probe->format_name()) == "tiff" && settings_.tile % 16 != 0) tiled_ = false;
 
     spec_ = OIIO::ImageSpec(format_);
     spec_.full_width = width;

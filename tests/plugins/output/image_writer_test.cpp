@@ -297,6 +297,13 @@ TEST(ImageWriter, TiffIsFloatOrEightBitAndJpegDecodes) {
     EXPECT_EQ(j.width, 9);
     EXPECT_EQ(j.height, 5);
     EXPECT_EQ(j.components, 3);
+    // Blocks TIFF cannot take as tiles: the float file is written untiled.
+    s.scene()->options.block_size = 4;
+    ASSERT_TRUE(writeOne(s, "tif", dir.file("u.tif"), 8, 4, 3, grey));
+    const Tiff u = readTiff(dir.file("u.tif"));
+    ASSERT_TRUE(u.ok);
+    EXPECT_EQ(u.bits, 32);
+    EXPECT_EQ(u.width, 8);
 }
 
 TEST(ImageWriter, EightBitModesInTheFile) {
