@@ -68,6 +68,23 @@ bool vornShader::radiance(vornColor& out, const vornVector&) {
 bool vornShader::supports(int) {
     return false;
 }
+int vornShader::bump(vornVectorf& out, vornRay&) {
+    out = vornVectorf{0.0f, 0.0f, 0.0f};
+    return 0;
+}
+int vornShader::offset_vector(vornVectorf& out, vornRay&) {
+    out = vornVectorf{0.0f, 0.0f, 0.0f};
+    return 0;
+}
+int vornShader::gpu_program(vornGPU_shader*, const vornScene&) {
+    return 0;
+}
+int vornShader::generate_geometry(vornGeometry_shader_api*) {
+    return 0;
+}
+int vornShader::sample_illumination(vornColor*, vornRay&, vornRay&) {
+    return 0;
+}
 
 // ---- instances ----------------------------------------------------------------------------
 
@@ -364,6 +381,11 @@ int vorn_call_init_shader(vornRay* ray, vornShader* shader) {
     const int r = shader->init(*ray);
     node->initialized = true;
     return r;
+}
+
+int vorn_call_bump_shader(vornVectorf& out, vornRay& ray, vornShader* shader) {
+    if (!shader) return 0;
+    return shader->bump(out, ray);
 }
 
 void vorn_call_exit_shader(vornScene*, vornShader* shader) {
