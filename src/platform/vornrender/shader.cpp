@@ -378,8 +378,12 @@ int vorn_call_shader(vornRay* ray, vornShader* shader, vornColor* out) {
 int vorn_call_init_shader(vornRay* ray, vornShader* shader) {
     vorn::core::ShaderNode* node = node_of(shader);
     if (!node || !ray) return 0;
+    // A shader linked into others is initialised by the set-up and again by the shaders that
+    // use it: each init must pair with one exit, so only the first call initialises.
+    if (node->initialized) return node->init_result;
     const int r = shader->init(*ray);
     node->initialized = true;
+    node->init_result = r;
     return r;
 }
 

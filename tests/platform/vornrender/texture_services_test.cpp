@@ -65,7 +65,9 @@ TEST(CoreNoise, CellularIsSortedWithVectorsToTheFeatures) {
     ASSERT_EQ(vorn_cellular(p, 4, d, v, ids), 4);
     for (int k = 0; k < 4; ++k) {
         EXPECT_NEAR(d[k], std::sqrt(v[k].x * v[k].x + v[k].y * v[k].y + v[k].z * v[k].z), 1e-5);
-        if (k) EXPECT_LE(d[k - 1], d[k]);
+        if (k) {
+            EXPECT_LE(d[k - 1], d[k]);
+        }
     }
     // The nearest feature seen from a point near it keeps its id.
     const vornVectorf f = p + v[0];

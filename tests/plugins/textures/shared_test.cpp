@@ -40,3 +40,54 @@ TEST(SharedFunctions, ClampDerivatives) {
 }
 
 }  // namespace
+
+#include "vorn/edit.h"
+
+namespace {
+
+vornParameter_edit editWithList() {
+    vornParameter_edit e;
+    e.first = 3;
+    e.handle = 77;
+    e.list = {1, 2, 3};
+    e.flags[2] = 9;
+    return e;
+}
+
+TEST(EditRecords, SelfAssignmentKeepsEveryField) {
+    vornShader_edit s;
+    s.header[0] = 1, s.header[2] = 3;
+    s.trailer[1] = 5;
+    s.edits = {editWithList(), editWithList()};
+    vornShader_edit& alias = s;
+    s = alias;
+    EXPECT_EQ(s.header[2], 3u);
+    EXPECT_EQ(s.trailer[1], 5);
+    ASSERT_EQ(s.edits.size(), 2u);
+    EXPECT_EQ(s.edits[1].list, (std::vector<uint64_t>{1, 2, 3}));
+    vornAnimation_edit a;
+    a.header = 4;
+    a.trailer = 6;
+    a.edits = {editWithList()};
+    vornAnimation_edit& aalias = a;
+    a = aalias;
+    EXPECT_EQ(a.header, 4u);
+    EXPECT_EQ(a.trailer, 6);
+    EXPECT_EQ(a.edits.at(0).handle, 77u);
+}
+
+TEST(EditRecords, CopiesOwnTheirLists) {
+    vornShader_edit s;
+    s.edits = {editWithList()};
+    vornShader_edit copy(s);
+    copy.edits[0].list.push_back(4);
+    EXPECT_EQ(s.edits[0].list.size(), 3u);
+    vornAnimation_edit a;
+    a.edits = {editWithList()};
+    vornAnimation_edit b;
+    b = a;
+    a.edits[0].list[0] = 100;
+    EXPECT_EQ(b.edits[0].list[0], 1u);
+}
+
+}  // namespace

@@ -12,8 +12,8 @@
 
 #include <stdint.h>
 
-#if defined(__CUDA__) || defined(__CUDACC__)
-#define VORN_NOISE_FN __host__ __device__ inline
+#if defined(__CUDA__)
+#define VORN_NOISE_FN __attribute__((host)) __attribute__((device)) inline
 #else
 #define VORN_NOISE_FN inline
 #endif
