@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "vorn/gpu.h"
+#include "vorn/hierarchy.h"
 #include "vorn/matrix.h"
 #include "vorn/noise.h"
 #include "vorn/ray.h"
@@ -108,6 +109,28 @@ TEST(CoreShader, DefaultBumpAndGpuForm) {
     EXPECT_EQ(plain.gpu_program(&form, *reinterpret_cast<const vornScene*>(&plain)), 0);
     EXPECT_EQ(vorn_shader_base_get(&plain), &plain);
     EXPECT_EQ(vorn_get_gpu_api(nullptr), nullptr);
+}
+
+TEST(CoreHierarchy, LocalCentreOfObjectsAndGroups) {
+    const vornVectorf v[2] = {{-1, 0, 2}, {3, 2, 4}};
+    vornObject object;
+    object.geometry = VORN_GEOMETRY_TRIANGLES;
+    object.vertices = v;
+    object.vertex_count = 2;
+    vornGroup_item leaf, group;
+    leaf.object = &object;
+    leaf.parent = &group;
+    leaf.local_transform.translate(10, 0, 0);
+    group.first_child = &leaf;
+    EXPECT_EQ(leaf.get_local_center(), (vornVector{1, 1, 3}));
+    EXPECT_EQ(group.get_local_center(), (vornVector{11, 1, 3}));
+    vornObject sphere;
+    sphere.geometry = VORN_GEOMETRY_SPHERE;
+    sphere.sphere_center = {1, 2, 3};
+    vornVector lo, hi;
+    ASSERT_TRUE(vorn_object_local_bounds(&sphere, lo, hi));
+    EXPECT_EQ(lo, (vornVector{0, 1, 2}));
+    EXPECT_EQ(vornGroup_item{}.get_local_center(), (vornVector{0, 0, 0}));
 }
 
 }  // namespace

@@ -93,53 +93,10 @@ double sceneUnit(const vornScene* scene) {
 }
 
 bool objectBounds(const vornObject* object, vornVector& lo, vornVector& hi) {
-    if (!object) return false;
-    if (object->geometry == VORN_GEOMETRY_SPHERE) {
-        const double r = object->sphere_radius;
-        lo = object->sphere_center - vornVector{r, r, r};
-        hi = object->sphere_center + vornVector{r, r, r};
-        return true;
-    }
-    if (!object->vertices || object->vertex_count <= 0) {
-        if (object->instance_source && object->instance_source != object)
-            return objectBounds(object->instance_source, lo, hi);
-        return false;
-    }
-    lo = {1e300, 1e300, 1e300};
-    hi = {-1e300, -1e300, -1e300};
-    for (int64_t i = 0; i < object->vertex_count; ++i) {
-        const vornVectorf& v = object->vertices[i];
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = std::fmin(lo[k], static_cast<double>(v[k]));
-            hi[k] = std::fmax(hi[k], static_cast<double>(v[k]));
-        }
-    }
-    return true;
+    return vorn_object_local_bounds(object, lo, hi);
 }
 
 namespace {
-
-// The box of an item's geometry in the item's own space.
-bool itemBounds(const vornGroup_item* item, vornVector& lo, vornVector& hi, int depth) {
-    if (!item || depth > 64) return false;
-    if (item->object) return objectBounds(item->object, lo, hi);
-    bool any = false;
-    for (const vornGroup_item* c = item->first_child; c; c = c->next) {
-        vornVector clo, chi;
-        if (!itemBounds(c, clo, chi, depth + 1)) continue;
-        transformBounds(clo, chi, c->local_transform);
-        if (!any) {
-            lo = clo, hi = chi;
-        } else {
-            for (int k = 0; k < 3; ++k) {
-                lo[k] = std::fmin(lo[k], clo[k]);
-                hi[k] = std::fmax(hi[k], chi[k]);
-            }
-        }
-        any = true;
-    }
-    return any;
-}
 
 // From the object's node up to the top-level model node (the walk stops below the root and at a
 // node carrying the stop flag). B collects the local matrices of the nodes left behind.
@@ -176,9 +133,7 @@ vornMatrix unitOnly(double unit, const vornMatrix& P) {
 }  // namespace
 
 vornVector localCenter(const vornGroup_item* item) {
-    vornVector lo, hi;
-    if (!itemBounds(item, lo, hi, 0)) return {0.0, 0.0, 0.0};
-    return (lo + hi) * 0.5;
+    return item ? item->get_local_center() : vornVector{0.0, 0.0, 0.0};
 }
 
 // ---- cache ----------------------------------------------------------------------------------
@@ -321,7 +276,7 @@ void PartProjector::fill(const vornObject* object, CacheData& data) {
     const vornMatrix& Oinv = object->transform;
     vornVector centre{0.0, 0.0, 0.0};
     vornVector lo, hi;
-    if (object->item && (object->item->flags & 0x10000u)) {
+    if (object->item && (object->item->flags & VORN_GROUP_FLAG_10000)) {
         Oinv.transform_pos(localCenter(object->item), centre);
     } else if (objectBounds(object, lo, hi)) {
         transformBounds(lo, hi, Oinv);
