@@ -91,3 +91,31 @@ TEST(EditRecords, CopiesOwnTheirLists) {
 }
 
 }  // namespace
+
+#include "mapping/instance_space.h"
+
+namespace {
+
+TEST(SharedFunctions, EnterInstanceSpaceMovesOnlyShadowRays) {
+    vornMatrix m;
+    m.scale(2.0);
+    m.translate(1, 0, 0);
+    vornRay ray;
+    ray.type = VORN_RAY_VISIBILITY;
+    ray.origin = {1, 1, 1};
+    ray.direction = {0, 0, 1};
+    ray.max_distance = 5.0;
+    vorn::tex::SavedRay saved;
+    vorn::tex::enterInstanceSpace(saved, ray, &m);
+    EXPECT_EQ(ray.origin, (vornVector{3, 2, 2}));
+    EXPECT_EQ(ray.direction, (vornVector{0, 0, 1}));
+    EXPECT_DOUBLE_EQ(ray.max_distance, 10.0);
+    vorn::tex::restoreRay(saved, ray);
+    EXPECT_EQ(ray.origin, (vornVector{1, 1, 1}));
+    EXPECT_DOUBLE_EQ(ray.max_distance, 5.0);
+    ray.type = VORN_RAY_CAMERA;
+    vorn::tex::enterInstanceSpace(saved, ray, &m);
+    EXPECT_EQ(ray.origin, (vornVector{1, 1, 1}));
+}
+
+}  // namespace
