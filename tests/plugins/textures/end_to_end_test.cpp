@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "vorn/image.h"
 #include "vorn/ray.h"
 #include "vorn/render.h"
 #include "vorn/scene.h"
@@ -124,6 +125,68 @@ TEST(EndToEnd, ModelSpaceMarbleFollowsItsObject) {
             ASSERT_TRUE(moved.shade(b, x * c - y * s + 3, x * s + y * c, cb));
             EXPECT_NEAR(ca.g, cb.g, 0.02) << x << " " << y;
         }
+}
+
+// The pixel mean of the triangle wave over [y0, y1].
+double meanTriangleWave(double y0, double y1) {
+    const int n = 200;
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) sum += triangleWave(y0 + (y1 - y0) * (i + 0.5) / n);
+    return sum / n;
+}
+
+TEST(EndToEnd, RenderedMarbleQuadUnderAnEvenSky) {
+    Scene s;
+    ASSERT_TRUE(s.loaded);
+    vornShader* marble = s.marble(0);
+    s.material("marbled", marble);
+    s.quad("quad", "marbled", 0, 0);
+    s.api().shader_begin(0, "vorn_envmap");
+    const vornColor one{1, 1, 1};
+    s.api().parameter("color", VORN_TYPE_COLOR, &one);
+    vornShader* sky = s.api().shader_current();
+    s.api().shader_end();
+    s.api().camera_begin("plan");
+    const vornVector position{0, 0, 5}, direction{0, 0, -1}, up{0, 1, 0};
+    const float window[4] = {-1.0f, 1.0f, -1.0f, 1.0f};
+    const char* projection = "orthographic";
+    s.api().parameter("position", VORN_TYPE_VECTOR, &position);
+    s.api().parameter("direction", VORN_TYPE_VECTOR, &direction);
+    s.api().parameter("up", VORN_TYPE_VECTOR, &up);
+    s.api().parameter("projection", VORN_TYPE_STRING, &projection);
+    s.api().parameter("window", VORN_TYPE_FLOAT4, window);
+    s.api().parameter("reflection map", VORN_TYPE_SHADER_REF, &sky);
+    s.api().camera_end();
+    const int32_t w = 16, h = 40, samples = 256;
+    s.api().options_begin();
+    s.api().parameter("width", VORN_TYPE_INT, &w);
+    s.api().parameter("height", VORN_TYPE_INT, &h);
+    s.api().parameter("samples", VORN_TYPE_INT, &samples);
+    ASSERT_TRUE(s.api().output_begin("picture", "texture", "rgb"));
+    s.api().output_end();
+    s.api().options_end();
+    s.api().end_scene();
+    s.scene()->options.trace_depth = 1;
+    s.scene()->options.indirect_depth = 1;
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    ASSERT_TRUE(s.render->render());
+    const vornImage* picture = vorn_image_load(s.scene(), "picture", true, nullptr);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->width, w);
+    ASSERT_EQ(picture->height, h);
+    const auto* p = static_cast<const float*>(picture->data);
+    int rowsChecked = 0;
+    for (int row = 0; row < h; ++row) {
+        // Rows run from the top of the window (y = 1) down.
+        const double y1 = 1.0 - 2.0 * row / h, y0 = 1.0 - 2.0 * (row + 1) / h;
+        const double expected = meanTriangleWave(y0, y1);
+        // Each row's mean: the diffuse sampling's noise averages out along the row.
+        double mean = 0.0;
+        for (int x = 0; x < w; ++x) mean += p[3 * (row * w + x) + 1];
+        EXPECT_NEAR(mean / w, expected, 0.02) << "row " << row;
+        ++rowsChecked;
+    }
+    EXPECT_EQ(rowsChecked, h);
 }
 
 }  // namespace
