@@ -541,3 +541,69 @@ void vorn_clear_scene(vornScene* scene, int level) {
     impl.scene_ended = false;
     impl.geometry_changed = true;
 }
+
+// ---- geometry boxes in own space ------------------------------------------------------------
+
+bool vorn_object_local_bounds(const vornObject* object, vornVector& lo, vornVector& hi) {
+    for (int depth = 0; object && depth < 16; ++depth) {
+        if (object->geometry == VORN_GEOMETRY_SPHERE) {
+            const double r = object->sphere_radius;
+            lo = object->sphere_center - vornVector{r, r, r};
+            hi = object->sphere_center + vornVector{r, r, r};
+            return true;
+        }
+        if (object->vertices && object->vertex_count > 0) {
+            lo = {1e300, 1e300, 1e300};
+            hi = {-1e300, -1e300, -1e300};
+            for (int64_t i = 0; i < object->vertex_count; ++i) {
+                const vornVectorf& v = object->vertices[i];
+                for (int k = 0; k < 3; ++k) {
+                    lo[k] = std::fmin(lo[k], static_cast<double>(v[k]));
+                    hi[k] = std::fmax(hi[k], static_cast<double>(v[k]));
+                }
+            }
+            return true;
+        }
+        if (object->instance_source == object) return false;
+        object = object->instance_source;  // an instance shows its source's geometry
+    }
+    return false;
+}
+
+namespace {
+
+bool item_local_bounds(const vornGroup_item* item, vornVector& lo, vornVector& hi, int depth) {
+    if (!item || depth > 64) return false;
+    if (item->object) return vorn_object_local_bounds(item->object, lo, hi);
+    bool any = false;
+    for (const vornGroup_item* c = item->first_child; c; c = c->next) {
+        vornVector clo, chi;
+        if (!item_local_bounds(c, clo, chi, depth + 1)) continue;
+        // The child's box placed in this item's space: the bounds of its corners.
+        vornVector plo{1e300, 1e300, 1e300}, phi{-1e300, -1e300, -1e300};
+        for (int corner = 0; corner < 8; ++corner) {
+            const vornVector p{(corner & 1) ? chi.x : clo.x, (corner & 2) ? chi.y : clo.y,
+                               (corner & 4) ? chi.z : clo.z};
+            vornVector q;
+            c->local_transform.transform_pos(p, q);
+            for (int k = 0; k < 3; ++k) {
+                plo[k] = std::fmin(plo[k], q[k]);
+                phi[k] = std::fmax(phi[k], q[k]);
+            }
+        }
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = any ? std::fmin(lo[k], plo[k]) : plo[k];
+            hi[k] = any ? std::fmax(hi[k], phi[k]) : phi[k];
+        }
+        any = true;
+    }
+    return any;
+}
+
+}  // namespace
+
+vornVector vornGroup_item::get_local_center() const {
+    vornVector lo, hi;
+    if (!item_local_bounds(this, lo, hi, 0)) return {0.0, 0.0, 0.0};
+    return (lo + hi) * 0.5;
+}

@@ -192,6 +192,8 @@ bool RenderObject::setup(int frame) {
                     node->shader->exit(ray);
                     node->initialized = false;
                 }
+                // The installer sees the instance once its values are written, before init.
+                if (node->installer) node->installer->update(*scene_, node->shader);
                 vorn_call_init_shader(ray, node->shader);
                 ray->release_scratch();
             }

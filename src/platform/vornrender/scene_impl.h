@@ -58,6 +58,7 @@ struct ShaderNode {
     std::unique_ptr<vornMatrix> transform;
     std::string attributes;
     bool initialized = false;
+    int init_result = 0;  // what init answered; a second call before exit answers it again
 
     int find(const char* name) const;
     ~ShaderNode();

@@ -68,6 +68,23 @@ bool vornShader::radiance(vornColor& out, const vornVector&) {
 bool vornShader::supports(int) {
     return false;
 }
+int vornShader::bump(vornVectorf& out, vornRay&) {
+    out = vornVectorf{0.0f, 0.0f, 0.0f};
+    return 0;
+}
+int vornShader::offset_vector(vornVectorf& out, vornRay&) {
+    out = vornVectorf{0.0f, 0.0f, 0.0f};
+    return 0;
+}
+int vornShader::gpu_program(vornGPU_shader*, const vornScene&) {
+    return 0;
+}
+int vornShader::generate_geometry(vornGeometry_shader_api*) {
+    return 0;
+}
+int vornShader::sample_illumination(vornColor*, vornRay&, vornRay&) {
+    return 0;
+}
 
 // ---- instances ----------------------------------------------------------------------------
 
@@ -361,9 +378,18 @@ int vorn_call_shader(vornRay* ray, vornShader* shader, vornColor* out) {
 int vorn_call_init_shader(vornRay* ray, vornShader* shader) {
     vorn::core::ShaderNode* node = node_of(shader);
     if (!node || !ray) return 0;
+    // A shader linked into others is initialised by the set-up and again by the shaders that
+    // use it: each init must pair with one exit, so only the first call initialises.
+    if (node->initialized) return node->init_result;
     const int r = shader->init(*ray);
     node->initialized = true;
+    node->init_result = r;
     return r;
+}
+
+int vorn_call_bump_shader(vornVectorf& out, vornRay& ray, vornShader* shader) {
+    if (!shader) return 0;
+    return shader->bump(out, ray);
 }
 
 void vorn_call_exit_shader(vornScene*, vornShader* shader) {

@@ -49,7 +49,8 @@ enum : uint32_t {
     VORN_GROUP_FLAG_800 = 0x800,
     VORN_GROUP_FLAG_2000 = 0x2000,
     VORN_GROUP_FLAG_4000 = 0x4000,
-    VORN_GROUP_FLAG_20000 = 0x20000,
+    VORN_GROUP_FLAG_10000 = 0x10000,  // a part: texture frames take its centre from this item
+    VORN_GROUP_FLAG_20000 = 0x20000,  // a model: upward walks for texture frames stop below it
     VORN_GROUP_FLAG_40000 = 0x40000,
     VORN_GROUP_FLAG_80000 = 0x80000,
     VORN_GROUP_FLAG_800000 = 0x800000,
@@ -205,6 +206,9 @@ struct VORN_API vornGroup_item {
     // world transforms of the subtree.
     void apply_local_transform(const vornMatrix& m);
     void set_local_transform(const vornMatrix& m);
+    // The centre of the item's geometry in its own space: the box of its object's vertices (or
+    // sphere), or of its children's boxes placed by their local transforms. Zero when empty.
+    vornVector get_local_center() const;
 };
 using vornGroup = vornGroup_item;
 
@@ -213,6 +217,9 @@ struct vornHierarchy {
 };
 
 VORN_API vornHierarchy* vorn_scene_hierarchy_get(vornScene* scene);
+// The box of an object's geometry in its own space (an instance: its source's); false when it has
+// none.
+VORN_API bool vorn_object_local_bounds(const vornObject* object, vornVector& lo, vornVector& hi);
 
 // The material preview sphere: a new unit sphere at the origin with one material slot of its own
 // (materials[0], empty at first), for the scene. vorn_push_scene makes a sphere a scene layer that

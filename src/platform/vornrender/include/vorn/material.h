@@ -54,6 +54,8 @@ enum : uint32_t {
     VORN_MATERIAL_FLAG_100 = 0x100,
     VORN_MATERIAL_FLAG_200 = 0x200,
     VORN_MATERIAL_MULTI = 0x800,  // a multi material: sub_material_ids
+    // Lengths of its textures are in scene units: texture sizes are multiplied by the scene unit.
+    VORN_MATERIAL_SCENE_UNITS = 0x1000,
     VORN_MATERIAL_FLAG_4000 = 0x4000,
     VORN_MATERIAL_DIRECTIONAL = 0x8000,  // its emitting shader is a directional light
     VORN_MATERIAL_CUTAWAY = 0x10000,     // its surface is a cut-away shader

@@ -158,6 +158,27 @@ struct vornMatrix {
         out.z = static_cast<float>(e[8] * x + e[9] * y + e[10] * z);
     }
 
+    void transform_normal(const vornVector& in, vornVector& out) const {
+        const double x = in.x, y = in.y, z = in.z;
+        out.x = e[0] * x + e[1] * y + e[2] * z;
+        out.y = e[4] * x + e[5] * y + e[6] * z;
+        out.z = e[8] * x + e[9] * y + e[10] * z;
+    }
+
+    void transpose() {
+        for (int i = 0; i < 4; ++i)
+            for (int j = i + 1; j < 4; ++j) {
+                const double t = e[4 * i + j];
+                e[4 * i + j] = e[4 * j + i];
+                e[4 * j + i] = t;
+            }
+    }
+
+    // The sixteen elements as floats, in storage order.
+    void copy_to_array(float* f) const {
+        for (int k = 0; k < 16; ++k) f[k] = static_cast<float>(e[k]);
+    }
+
     void from_float_array(const float* f) {
         for (int k = 0; k < 16; ++k) e[k] = static_cast<double>(f[k]);
     }

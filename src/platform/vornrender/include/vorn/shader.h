@@ -8,6 +8,9 @@
 #include "vorn/types.h"
 #include "vorn/vector.h"
 
+struct vornGPU_shader;           // vorn/gpu.h
+class vornGeometry_shader_api;  // the interface of geometry shading (declared only)
+
 // Information queries with a meaning in the core.
 enum : int {
     // The texture files a shader names: 4097 answers their count (int32), 4098 fills an array of
@@ -79,6 +82,16 @@ public:
     virtual void* importance_sampler();                                           // 15: base null
     virtual bool radiance(vornColor& out, const vornVector& direction);           // 16: base black, false
     virtual bool supports(int query);                                             // 17: base false
+    // 18: the bump vector at the ray's hit; base writes the zero vector and answers 0. A shader
+    // answers 1 when it wrote a vector of its own.
+    virtual int bump(vornVectorf& out, vornRay& ray);
+    virtual int offset_vector(vornVectorf& out, vornRay& ray);  // 19: base zero vector, 0
+    // 20: the shader's GPU form (program and parameter block) or, for lens shaders, their state
+    // block; 1 when out was filled. Base 0: no GPU form.
+    virtual int gpu_program(vornGPU_shader* out, const vornScene& scene);
+    virtual int generate_geometry(vornGeometry_shader_api* api);  // 21: base 0
+    // 22: samples the shader's own illumination for light_ray; base 0 (none).
+    virtual int sample_illumination(vornColor* out, vornRay& ray, vornRay& light_ray);
 };
 
 static_assert(sizeof(vornShader) == sizeof(void*), "a shader instance starts with its table pointer only");
@@ -101,6 +114,15 @@ VORN_API const vornInstaller* vorn_find_shader_installer(vornScene* scene, const
 VORN_API int vorn_call_info_shader(vornRay* ray, vornShader* shader, int query, void* answer);
 VORN_API int vorn_call_shader(vornRay* ray, vornShader* shader, vornColor* out);
 VORN_API int vorn_call_init_shader(vornRay* ray, vornShader* shader);
+// The shader's bump vector. Writes nothing itself: a shader that does not override bump() leaves
+// the base's zero vector, and a null shader leaves out as the caller had it. Answers bump()'s result.
+VORN_API int vorn_call_bump_shader(vornVectorf& out, vornRay& ray, vornShader* shader);
+// A shader is its own instance in this core: the base of a shader is the shader.
+inline vornShader* vorn_shader_base_get(vornShader* shader) { return shader; }
+inline int vorn_call_shader(vornColor* out, vornRay& ray, vornShader* shader) {
+    return vorn_call_shader(&ray, shader, out);
+}
+inline int vorn_call_init_shader(vornRay& ray, vornShader* shader) { return vorn_call_init_shader(&ray, shader); }
 VORN_API void vorn_call_exit_shader(vornScene* scene, vornShader* shader);
 VORN_API void vorn_call_exit_shaders(vornScene* scene);
 // exit + init: after a caller wrote new values into the shader's parameter block.

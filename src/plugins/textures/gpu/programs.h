@@ -1,0 +1,19 @@
+#pragma once
+// The GPU programs of the textures: zlib streams of PTX text, with the length of the inflated
+// text. A texture without a built program answers a null program of length 0.
+
+#include <cstdint>
+
+namespace vorn::tex {
+
+enum class GpuTexture { granite, leather, marble, noise, smoky };
+
+struct GpuProgram {
+    const unsigned char* data = nullptr;
+    uint32_t compressed_length = 0;
+    uint32_t inflated_length = 0;
+};
+
+GpuProgram gpuProgram(GpuTexture texture);
+
+}  // namespace vorn::tex

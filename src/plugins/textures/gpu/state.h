@@ -1,0 +1,18 @@
+#pragma once
+// The shading state the textures' GPU programs read at a hit. This record is the GPU back end's
+// contract: the back end fills it for every direct-callable call, and the device programs of
+// every texture read it. Host and device share this header.
+
+#include <stdint.h>
+
+struct vornGPU_state {
+    float hit_point[3];         // world space
+    float normal[3];            // shading normal, world space
+    float direction[3];         // ray direction
+    float world_to_object[16];  // row-vector matrix, translation in 12..14
+    float object_to_world[16];
+    int32_t object_id;  // -1: none
+    uint32_t material;
+    int32_t depth;  // bounce depth
+    uint32_t random_state;
+};

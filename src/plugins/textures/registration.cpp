@@ -1,0 +1,26 @@
+#include "registration.h"
+
+#include "patterns/smoky.h"
+#include "patterns/solid_noise.h"
+#include "vorn/messages.h"
+
+namespace vorn::tex {
+
+void registerAll(vornScene* scene) {
+    vorn_vnote("Installing vorntextures2.so\n");
+    registerLeatherTex(scene);
+    registerGranite(scene);
+    registerSmoky(scene);
+    registerNoise(scene);
+    registerMarble(scene);
+    // The later groups' textures take their places here, each after its group's note.
+    vorn_vnote("Installing Vantor 5.0 shaders\n");
+    vorn_vnote("Installing Vantor 5.1 shaders\n");
+    vorn_vnote("Installing Vantor 6 shaders\n");
+    vorn_vnote("Installing Vantor 7 shaders\n");
+    vorn_vnote("Installing Vantor 8 shaders\n");
+    vorn_vnote("Installing Vantor 9 shaders\n");
+    vorn_vnote("Installing experimental shaders\n");
+}
+
+}  // namespace vorn::tex
