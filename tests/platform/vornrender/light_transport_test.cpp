@@ -710,7 +710,9 @@ TEST(Pane, UniformSkyThroughAHorizontalPaneGivesItsHemisphericalTransmittance) {
         const double expected =
             kPi * L.g * vorn::pane::hemispherical_transmittance(0.6, 1.52, static_cast<vorn::pane::Law>(law));
         EXPECT_NEAR(sum, expected, 0.01 * expected) << "law " << law;
-        if (law == vorn::pane::absorbing_slab) EXPECT_NEAR(sum / (kPi * L.g), 0.5199, 0.005);
+        if (law == vorn::pane::absorbing_slab) {
+            EXPECT_NEAR(sum / (kPi * L.g), 0.5199, 0.005);
+        }
     }
 }
 
