@@ -1,0 +1,62 @@
+// The live link's runtime and socket class: loopback throughput of write_n / read_n, and
+// allocations plus releases per second of the tracked allocator from one and from eight threads.
+#include <benchmark/benchmark.h>
+
+#include <thread>
+#include <vector>
+
+#include "link_runtime.h"
+#include "vorn_socket.h"
+
+namespace {
+
+struct Started {
+    Started() { vorn_runtime_init(); }
+    ~Started() { vorn_runtime_exit(); }
+};
+const Started g_runtime;
+
+void BM_SocketLoopback(benchmark::State& state) {
+    const int chunk = static_cast<int>(state.range(0));
+    vornSocket server;
+    int port = 0;
+    for (int candidate = 42000; candidate < 42200 && port == 0; ++candidate)
+        if (server.listen_to(candidate, true)) port = candidate;
+    if (port == 0) {
+        state.SkipWithError("no free port");
+        return;
+    }
+    std::thread peer([&] {
+        if (!server.accept_connection(false, 5000)) return;
+        std::vector<unsigned char> buffer(chunk);
+        while (server.read_n(buffer.data(), chunk) == chunk) {
+        }
+        server.close(false);
+    });
+    vornSocket client;
+    if (!client.bind_to("127.0.0.1", port, 0, 2000)) {
+        state.SkipWithError("no connection");
+        peer.join();
+        return;
+    }
+    std::vector<unsigned char> data(chunk, 0x5A);
+    for (auto _ : state) benchmark::DoNotOptimize(client.write_n(data.data(), chunk));
+    client.close(false);
+    peer.join();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * chunk);
+}
+BENCHMARK(BM_SocketLoopback)->Arg(4096)->Arg(1 << 20)->UseRealTime();
+
+void BM_TrackedAllocation(benchmark::State& state) {
+    for (auto _ : state) {
+        void* p = vorn_malloc(64);
+        benchmark::DoNotOptimize(p);
+        vorn_free(p);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TrackedAllocation)->Threads(1)->Threads(8)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
