@@ -2,10 +2,13 @@
 // allocations plus releases per second of the tracked allocator from one and from eight threads.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
+#include "link_protocol.h"
 #include "link_runtime.h"
+#include "scene_link.h"
 #include "vorn_socket.h"
 
 namespace {
@@ -56,6 +59,46 @@ void BM_TrackedAllocation(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TrackedAllocation)->Threads(1)->Threads(8)->UseRealTime();
+
+// Named float-array parameters of 1 MiB through the scene link into a renderer stand-in that
+// answers the hello and drains what arrives.
+void BM_SceneLinkFloatArrays(benchmark::State& state) {
+    vornSocket server;
+    int port = 0;
+    for (int candidate = 42200; candidate < 42400 && port == 0; ++candidate)
+        if (server.listen_to(candidate, true)) port = candidate;
+    if (port == 0) {
+        state.SkipWithError("no free port");
+        return;
+    }
+    std::thread renderer([&] {
+        if (!server.accept_connection(false, 5000)) return;
+        unsigned char hello[64];
+        if (server.read_n(hello, 64) != 64) return;
+        unsigned char reply[64] = {34, 0, 0, 0, 24, 0, 0, 0};
+        std::memcpy(reply + 8, vorn_link_protocol::kPeerIdentifier, 16);
+        reply[24] = 1;
+        server.write_n(reply, 64);
+        std::vector<unsigned char> sink(1 << 20);
+        while (server.read_n(sink.data(), 1 << 16) > 0) {
+        }
+        server.close(false);
+    });
+    vornScene_api_link link;
+    if (!link.connect("127.0.0.1", port, 0)) {
+        state.SkipWithError("no connection");
+        renderer.join();
+        return;
+    }
+    std::vector<float> values((1 << 20) / sizeof(float), 0.25f);
+    const vornLinkArray array{values.data(), static_cast<int32_t>(values.size())};
+    for (auto _ : state) link.parameter("samples", VORN_LINK_FLOAT | VORN_LINK_ARRAY, &array);
+    link.disconnect();
+    renderer.join();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (1 << 20));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SceneLinkFloatArrays)->UseRealTime();
 
 }  // namespace
 
