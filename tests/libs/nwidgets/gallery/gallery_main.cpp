@@ -3,7 +3,11 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDeadlineTimer>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 
 #include "gallery_pages.h"
@@ -47,9 +51,21 @@ int main(int argc, char** argv) {
     window.show();
 
     if (parser.isSet(shotOption)) {
-        QCoreApplication::processEvents();
         const QString file = parser.value(shotOption);
-        if (!window.grab().save(file)) {
+        QPixmap picture;
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+            QCoreApplication::processEvents();
+            picture = window.grab();
+        } else {
+            // On a real display the picture is what the server shows, once the window is there.
+            QDeadlineTimer deadline(10000);
+            while (!(window.windowHandle() && window.windowHandle()->isExposed()) && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            window.repaint();
+            QCoreApplication::processEvents();
+            picture = window.screen()->grabWindow(window.winId());
+        }
+        if (picture.isNull() || !picture.save(file)) {
             std::fprintf(stderr, "nwidgets_gallery: cannot write %s\n", qPrintable(file));
             return 1;
         }
