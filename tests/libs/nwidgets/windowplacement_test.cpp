@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include "nwindowplacement.h"
@@ -41,6 +43,35 @@ TEST(WindowPlacement, WidgetScreenFollowsWidgetThenWindowCentre) {
     EXPECT_FALSE(isKnownScreen(nullptr));
     EXPECT_EQ(screenAtOrPrimary(QPoint(2100, 50)), secondScreen());
     EXPECT_EQ(screenAtOrPrimary(QPoint(-500, -500)), firstScreen());
+}
+
+TEST(WindowPlacement, HiddenWindowIsOnTheScreenAtItsCentre) {
+    QWidget window;
+    window.setGeometry(2000, 100, 200, 100);
+    EXPECT_EQ(widgetScreen(&window), secondScreen());
+    EXPECT_EQ(widgetAvailableGeometry(&window), QRect(1920, 0, 1280, 720));
+    QWidget child(&window);
+    EXPECT_EQ(widgetScreen(&child), secondScreen());
+}
+
+TEST(WindowPlacement, NeverResizedWindowKeepsItsSizeHint) {
+    // Qt's placeholder size of a window that was never resized is no size to keep.
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("Updating Style")));
+    const QSize hint = dialog.sizeHint().expandedTo(dialog.minimumSize());
+    centerWidgetOnScreen(&dialog, firstScreen());
+    EXPECT_EQ(dialog.size(), hint);
+    EXPECT_EQ(dialog.pos(), QPoint((1920 - hint.width()) / 2, (1040 - hint.height()) / 2));
+}
+
+TEST(WindowPlacement, ParentScreenCentringNeedsAParent) {
+    QDialog dialog;
+    dialog.setGeometry(5, 6, 100, 50);
+    MessageCapture capture;
+    centerWidgetOnParentScreen(&dialog);
+    EXPECT_TRUE(capture.contains(QStringLiteral("No parent to center on for widget:")));
+    EXPECT_EQ(dialog.geometry(), QRect(5, 6, 100, 50));
 }
 
 TEST(WindowPlacement, TinyHiddenDialogGetsFloorSizeAndCentre) {
