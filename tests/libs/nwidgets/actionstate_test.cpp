@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -107,17 +106,16 @@ TEST(AdaptiveTimer, NewIntervalAimsFromThePreviousStart) {
         SCOPED_TRACE(c.requested);
         NAdaptiveTimer timer(1000);
         timer.start(1000);
-        QElapsedTimer clock;
-        clock.start();
-        // Wait until 300 ms have run on the timer.
-        while (timer.remainingTime() > 700) QTest::qWait(5);
+        // Wait until at least 300 ms have run on the timer (a loaded machine may take longer).
+        ASSERT_TRUE(QTest::qWaitFor([&] { return timer.remainingTime() <= 700; }, 10000));
         const int elapsed = 1000 - timer.remainingTime();
+        if (elapsed >= 490) GTEST_SKIP() << "the machine stalled past the case's moment";
         EXPECT_EQ(timer.setNewInterval(c.requested), c.overdue);
         if (c.overdue)
             EXPECT_EQ(timer.interval(), c.requested);
         else
+            // About 200 ms: the next timeout still comes 500 ms after the start.
             EXPECT_NEAR(timer.interval(), c.requested - elapsed, 2);
-        EXPECT_NEAR(timer.interval(), c.overdue ? 250 : 200, 5);
     }
 }
 

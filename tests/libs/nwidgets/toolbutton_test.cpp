@@ -9,8 +9,10 @@
 #include <QWidgetAction>
 
 #include "nfontmetrics.h"
+#include "nstyleicon.h"
 #include "ntabwidget.h"
 #include "ntoolbutton.h"
+#include "test_support.h"
 
 namespace {
 
@@ -113,6 +115,22 @@ TEST(ToolButton, TextUnderIconLosesOnlyTheHeightDifference) {
     EXPECT_EQ(painted.pixelColor(6, 6), QColor(Qt::red));
     EXPECT_EQ(painted.pixelColor(17, 17), QColor(Qt::red));
     EXPECT_EQ(painted.pixelColor(18, 18).alpha(), 0);
+}
+
+TEST(ToolButton, VectorIconIsHandedToTheStyleUnchanged) {
+    TestResources icons{"icons.rcc"};
+    RecordingStyle style;
+    NToolButton button;
+    button.setStyle(&style);
+    button.setIcon(NStyleIcon(QStringLiteral(":ui/icons/add.svg")));
+    button.setText(QStringLiteral("Add"));
+    button.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    EXPECT_TRUE(button.hasSvgIcon());
+    button.setIconScalePercentage(50);
+    button.resize(button.sizeHint());
+    button.grab();
+    EXPECT_EQ(style.last.icon.cacheKey(), button.icon().cacheKey());
+    EXPECT_EQ(style.last.iconSize, button.iconSize() / 2);
 }
 
 TEST(ToolButton, FixedSizeIconPaintsTheBestFittingImage) {
