@@ -111,11 +111,12 @@ TEST(AdaptiveTimer, NewIntervalAimsFromThePreviousStart) {
         const int elapsed = 1000 - timer.remainingTime();
         if (elapsed >= 490) GTEST_SKIP() << "the machine stalled past the case's moment";
         EXPECT_EQ(timer.setNewInterval(c.requested), c.overdue);
-        if (c.overdue)
+        if (c.overdue) {
             EXPECT_EQ(timer.interval(), c.requested);
-        else
+        } else {
             // About 200 ms: the next timeout still comes 500 ms after the start.
             EXPECT_NEAR(timer.interval(), c.requested - elapsed, 2);
+        }
     }
 }
 

@@ -62,7 +62,9 @@ TEST_F(EventFilterTest, KeyStateBeforeAndAfterKeys) {
     // Only meaningful as the first key test of the process (each test runs alone under CTest).
     const std::unique_ptr<QKeyEvent> none = KeyStateInformation::lastKeyPress();
     ASSERT_NE(none, nullptr);
-    if (none->type() == QEvent::None) EXPECT_EQ(none->key(), 0);
+    if (none->type() == QEvent::None) {
+        EXPECT_EQ(none->key(), 0);
+    }
     ASSERT_NE(KeyStateInformation::lastKeyRelease(), nullptr);
 
     QWidget window;
