@@ -9,19 +9,7 @@
 #include <QVBoxLayout>
 
 #include "globaleventfilter.h"
-
-namespace {
-
-void centerOnScreen(QWidget* widget) {
-    QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->availableGeometry();
-    const QSize size = widget->sizeHint().expandedTo(widget->minimumSize());
-    widget->resize(size);
-    widget->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
-}
-
-}  // namespace
+#include "nwindowplacement.h"
 
 void SimpleProgressBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -51,7 +39,7 @@ StyleSheetChangeProgress::StyleSheetChangeProgress(const QString& styleSheet) : 
     m_bar->setMaximum(filter ? filter->estiamteOnThemeChangeProgressObjects() : 1500);
     layout->addWidget(m_bar);
 
-    centerOnScreen(this);
+    centerWidgetOnScreen(this);
     show();
 
     if (filter)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QWidget>
 
@@ -124,6 +125,9 @@ TEST_F(StyleChangeMode, ProgressWindowShowsTheFiltersCount) {
     EXPECT_EQ(bar->maximum(), 1500);
     EXPECT_FALSE(bar->isTextVisible());
     EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    const QRect area = window.screen()->availableGeometry();
+    EXPECT_EQ(window.pos(), QPoint(area.left() + (area.width() - window.width()) / 2,
+                                   area.top() + (area.height() - window.height()) / 2));
 
     QObject target;
     filter->setStyleChangeMode(true, false);
