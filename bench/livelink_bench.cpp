@@ -19,16 +19,19 @@ struct Started {
 };
 const Started g_runtime;
 
+// Listens on a free loopback port from first on; the port, or 0 (the benchmark is skipped).
+int listen_from(vornSocket& server, int first, benchmark::State& state) {
+    for (int candidate = first; candidate < first + 200; ++candidate)
+        if (server.listen_to(candidate, true)) return candidate;
+    state.SkipWithError("no free port");
+    return 0;
+}
+
 void BM_SocketLoopback(benchmark::State& state) {
     const int chunk = static_cast<int>(state.range(0));
     vornSocket server;
-    int port = 0;
-    for (int candidate = 42000; candidate < 42200 && port == 0; ++candidate)
-        if (server.listen_to(candidate, true)) port = candidate;
-    if (port == 0) {
-        state.SkipWithError("no free port");
-        return;
-    }
+    const int port = listen_from(server, 42000, state);
+    if (port == 0) return;
     std::thread peer([&] {
         if (!server.accept_connection(false, 5000)) return;
         std::vector<unsigned char> buffer(chunk);
@@ -64,13 +67,8 @@ BENCHMARK(BM_TrackedAllocation)->Threads(1)->Threads(8)->UseRealTime();
 // answers the hello and drains what arrives.
 void BM_SceneLinkFloatArrays(benchmark::State& state) {
     vornSocket server;
-    int port = 0;
-    for (int candidate = 42200; candidate < 42400 && port == 0; ++candidate)
-        if (server.listen_to(candidate, true)) port = candidate;
-    if (port == 0) {
-        state.SkipWithError("no free port");
-        return;
-    }
+    const int port = listen_from(server, 42200, state);
+    if (port == 0) return;
     std::thread renderer([&] {
         if (!server.accept_connection(false, 5000)) return;
         unsigned char hello[64];

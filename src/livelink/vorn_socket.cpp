@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "link_runtime.h"
 
@@ -274,12 +275,19 @@ bool vornSocket::accept_connection(bool keep_listening, int timeout_ms) {
     }
 }
 
-int vornSocket::read_n(void* buffer, int count) const {
+namespace {
+
+// Reads exactly count bytes: with `debug` each receive is reported and there is no wait limit;
+// without, a peer silent for four seconds after the first chunk ends the read.
+int read_exactly(int descriptor, void* buffer, int count, bool debug,
+                 const std::function<bool(int)>& readable_in_time) {
     auto* bytes = static_cast<char*>(buffer);
     int total = 0;
     while (total < count) {
-        if (total > 0 && !has_data(connected_, kReadWaitMs)) return -1;
-        const ssize_t got = ::recv(connected_, bytes + total, static_cast<size_t>(count - total), 0);
+        if (!debug && total > 0 && !readable_in_time(kReadWaitMs)) return -1;
+        const int wanted = count - total;
+        const ssize_t got = ::recv(descriptor, bytes + total, static_cast<size_t>(wanted), 0);
+        if (debug) vorn_report_debug("Got %d bytes of %d\n", static_cast<int>(got), wanted);
         if (got < 0) {
             const int code = errno;
             if (retry_error(code)) continue;
@@ -293,24 +301,15 @@ int vornSocket::read_n(void* buffer, int count) const {
     return count;
 }
 
+}  // namespace
+
+int vornSocket::read_n(void* buffer, int count) const {
+    return read_exactly(connected_, buffer, count, false,
+                        [this](int milliseconds) { return has_data(connected_, milliseconds); });
+}
+
 int vornSocket::read_n_debug(void* buffer, int count) const {
-    auto* bytes = static_cast<char*>(buffer);
-    int total = 0;
-    while (total < count) {
-        const int wanted = count - total;
-        const ssize_t got = ::recv(connected_, bytes + total, static_cast<size_t>(wanted), 0);
-        vorn_report_debug("Got %d bytes of %d\n", static_cast<int>(got), wanted);
-        if (got < 0) {
-            const int code = errno;
-            if (retry_error(code)) continue;
-            if (code == EPIPE || code == ECONNRESET) return -1;
-            vorn_report_warning("Error reading data from socket (%d)\n", code);
-            return -1;
-        }
-        if (got == 0) return total > 0 ? total : -1;
-        total += static_cast<int>(got);
-    }
-    return count;
+    return read_exactly(connected_, buffer, count, true, [](int) { return true; });
 }
 
 int vornSocket::write_n(const unsigned char* buffer, int count) const {
