@@ -1,0 +1,636 @@
+// Reading and writing PSD and PSB files.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "psd.h"
+
+namespace Psd {
+
+namespace {
+
+constexpr unsigned char kHdrBlock[112] = {
+    0x68, 0x64, 0x72, 0x74, 0x00, 0x00, 0x00, 0x03, 0x3e, 0x6b, 0x85, 0x1f, 0x00, 0x00, 0x00, 0x02,
+    0x00, 0x00, 0x00, 0x08, 0x00, 0x44, 0x00, 0x65, 0x00, 0x66, 0x00, 0x61, 0x00, 0x75, 0x00, 0x6c,
+    0x00, 0x74, 0x00, 0x00, 0x00, 0x02, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0xff,
+    0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x41, 0x80, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x3f, 0x80, 0x00, 0x00, 0x68, 0x64, 0x72, 0x61, 0x00, 0x00,
+    0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x41, 0xa0, 0x00, 0x00, 0x41, 0xf0, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3f, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+};
+
+uint64_t position(std::ostream& out) {
+    return static_cast<uint64_t>(out.tellp());
+}
+void seek(std::ostream& out, uint64_t at) {
+    out.seekp(static_cast<std::streamoff>(at));
+}
+void seek_end(std::ostream& out) {
+    out.seekp(0, std::ios::end);
+}
+
+std::u16string to_utf16(const std::string& utf8) {
+    std::u16string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        uint32_t code = c;
+        size_t n = 1;
+        if (c >= 0xF0 && i + 3 < utf8.size()) {
+            code = (c & 0x07u) << 18 | (utf8[i + 1] & 0x3Fu) << 12 | (utf8[i + 2] & 0x3Fu) << 6 |
+                   (utf8[i + 3] & 0x3Fu);
+            n = 4;
+        } else if (c >= 0xE0 && i + 2 < utf8.size()) {
+            code = (c & 0x0Fu) << 12 | (utf8[i + 1] & 0x3Fu) << 6 | (utf8[i + 2] & 0x3Fu);
+            n = 3;
+        } else if (c >= 0xC0 && i + 1 < utf8.size()) {
+            code = (c & 0x1Fu) << 6 | (utf8[i + 1] & 0x3Fu);
+            n = 2;
+        }
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(code));
+        }
+        i += n;
+    }
+    return out;
+}
+
+std::string temporary_beside(const std::string& path) {
+    return path + ".part" + std::to_string(::getpid());
+}
+
+}  // namespace
+
+// ---- writer ----
+
+class Writer {
+public:
+    static void header(Document& d, std::ostream& out) {
+        writeU32(out, key("8BPS"));
+        writeU16(out, d.psb_ ? 2 : 1);
+        for (int i = 0; i < 6; ++i) out.put(0);
+        writeU16(out, 3);
+        writeU32(out, d.height_);
+        writeU32(out, d.width_);
+        writeU16(out, static_cast<uint16_t>(d.depth_));
+        writeU16(out, static_cast<uint16_t>(d.colorMode_));
+    }
+
+    static void colorModeData(Document& d, std::ostream& out) {
+        if (d.depth_ == 32) {
+            writeU32(out, sizeof kHdrBlock);
+            out.write(reinterpret_cast<const char*>(kHdrBlock), sizeof kHdrBlock);
+        } else {
+            writeU32(out, 0);
+        }
+    }
+
+    static void imageResources(Document& d, std::ostream& out) {
+        const uint64_t at = position(out);
+        writeU32(out, 0);
+        writeU32(out, key("8BIM"));
+        writeU16(out, static_cast<uint16_t>(d.resolution_->id()));
+        writeU16(out, 0);
+        writeU32(out, d.resolution_->dataSize());
+        d.resolution_->write(out);
+        const uint64_t end = position(out);
+        seek(out, at);
+        writeU32(out, static_cast<uint32_t>(end - at - 4));
+        seek(out, end);
+    }
+
+    // Returns the position of the record's channel information entries.
+    static uint64_t layerRecord(const Layer& layer, int channelCount, bool psb, std::ostream& out) {
+        writeU32(out, static_cast<uint32_t>(layer.top));
+        writeU32(out, static_cast<uint32_t>(layer.left));
+        writeU32(out, static_cast<uint32_t>(layer.bottom));
+        writeU32(out, static_cast<uint32_t>(layer.right));
+        writeU16(out, static_cast<uint16_t>(channelCount));
+        const uint64_t entries = position(out);
+        for (int i = 0; i < channelCount; ++i) {
+            writeU16(out, static_cast<uint16_t>(i - 1));
+            writeLength(out, layer.channelDataLength(), psb);
+        }
+        writeU32(out, key("8BIM"));
+        writeU32(out, key("norm"));
+        out.put(static_cast<char>(layer.opacity));
+        out.put(0);
+        out.put(static_cast<char>(layer.divider.type != 0 ? 30 : 12));
+        out.put(0);
+        const uint64_t extra = position(out);
+        writeU32(out, 0);
+        writeU32(out, 0);
+        writeU32(out, 0);
+        // Names longer than a length byte can say are cut at 255 bytes.
+        const size_t n = layer.name.size() < 255 ? layer.name.size() : 255;
+        out.put(static_cast<char>(n));
+        out.write(layer.name.data(), static_cast<std::streamsize>(n));
+        for (size_t used = 1 + n; used % 4; ++used) out.put(0);
+        writeInfoBlock(out, UnicodeLayerName(to_utf16(layer.name.substr(0, n))));
+        writeInfoBlock(out, layer.divider);
+        const uint64_t end = position(out);
+        seek(out, extra);
+        writeU32(out, static_cast<uint32_t>(end - extra - 4));
+        seek(out, end);
+        return entries;
+    }
+
+    static bool layerList(Document& d, int compression, std::ostream& out) {
+        std::vector<uint64_t> entries;
+        for (const auto& layer : d.layers_) entries.push_back(layerRecord(*layer, 4, d.psb_, out));
+        bool ok = true;
+        for (size_t i = 0; i < d.layers_.size(); ++i) {
+            const Layer& layer = *d.layers_[i];
+            const auto w = static_cast<uint32_t>(layer.right - layer.left);
+            const auto h = static_cast<uint32_t>(layer.bottom - layer.top);
+            const int b = layer.bytesPerSample();
+            uint64_t lengths[4] = {0, 0, 0, 0};
+            if (layer.pixels()) {
+                unsigned char* planes = nullptr;
+                const uint64_t plane = static_cast<uint64_t>(w) * h * b;
+                layer.toPlanes(planes, plane * 4, plane);
+                ok = writeLayerChannels(out, planes, w, h, b, 4, lengths, compression, d.psb_) && ok;
+                delete[] planes;
+            } else {
+                d.offsets_.push_back(position(out));
+                ok = writeLayerChannels(out, nullptr, w, h, b, 4, lengths, Raw, d.psb_) && ok;
+            }
+            const uint64_t end = position(out);
+            for (int c = 0; c < 4; ++c) {
+                seek(out, entries[i] + static_cast<uint64_t>(c) * (d.psb_ ? 10 : 6) + 2);
+                writeLength(out, lengths[c], d.psb_);
+            }
+            seek(out, end);
+        }
+        return ok;
+    }
+
+    static bool layerBlock(Document& d, uint32_t blockKey, int compression, std::ostream& out) {
+        if (d.layers_.empty()) return true;
+        writeU32(out, d.psb_ ? key("8B64") : key("8BIM"));
+        writeU32(out, blockKey);
+        const uint64_t at = position(out);
+        writeLength(out, 0, d.psb_);
+        writeU16(out, static_cast<uint16_t>(d.layers_.size()));
+        const bool ok = layerList(d, compression, out);
+        seek_end(out);
+        const uint64_t end = position(out);
+        seek(out, at);
+        writeLength(out, end - at - (d.psb_ ? 8 : 4), d.psb_);
+        seek(out, end);
+        for (uint64_t distance = end - at; distance % 4; ++distance) out.put(0);
+        return ok;
+    }
+
+    static bool layerAndMaskInfo(Document& d, int compression, std::ostream& out) {
+        const bool wide = d.psb_;
+        const uint64_t at = position(out);
+        writeLength(out, 0, wide);
+        writeLength(out, 0, wide);
+        const uint64_t info = position(out);
+        bool ok = true;
+        if (d.depth_ == 8) {
+            writeU16(out, static_cast<uint16_t>(d.layers_.size()));
+            ok = layerList(d, compression, out);
+            seek_end(out);
+        }
+        uint64_t written = position(out) - info;
+        if (written % 2) {
+            out.put(0);
+            ++written;
+        }
+        writeU32(out, 0);
+        const uint64_t global = position(out);
+        if (d.depth_ == 32) ok = layerBlock(d, key("Lr32"), compression, out) && ok;
+        if (d.depth_ == 16) ok = layerBlock(d, key("Lr16"), compression, out) && ok;
+        seek_end(out);
+        const uint64_t end = position(out);
+        seek(out, at);
+        writeLength(out, (wide ? 8 : 4) + written + 4 + (end - global), wide);
+        writeLength(out, written, wide);
+        seek(out, end);
+        return ok;
+    }
+
+    static bool whole(Document& d, int compression, std::ostream& out) {
+        header(d, out);
+        colorModeData(d, out);
+        imageResources(d, out);
+        bool ok = layerAndMaskInfo(d, compression, out);
+        ok = writeComposite(out, d.width_, d.height_, d.channels_ > 0 ? d.channels_ : 3, Rle, d.depth_,
+                            d.psb_) &&
+             ok;
+        out.flush();
+        return ok && static_cast<bool>(out);
+    }
+};
+
+bool Document::save(const std::string& path, int compression) {
+    const std::string temporary = temporary_beside(path);
+    std::fstream out(std::filesystem::u8path(temporary),
+                     std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!out) return false;
+    if (compression < 0 || compression > 3) {
+        out.close();
+        std::filesystem::rename(std::filesystem::u8path(temporary), std::filesystem::u8path(path));
+        return false;
+    }
+    const bool ok = Writer::whole(*this, compression, out);
+    out.close();
+    std::error_code error;
+    if (!ok || out.fail()) {
+        std::filesystem::remove(std::filesystem::u8path(temporary), error);
+        return false;
+    }
+    std::filesystem::rename(std::filesystem::u8path(temporary), std::filesystem::u8path(path), error);
+    if (error) {
+        std::filesystem::remove(std::filesystem::u8path(temporary), error);
+        return false;
+    }
+    return true;
+}
+
+bool Document::beginSave(const std::string& path, int compression) {
+    if (output_) close();
+    outputPath_ = path;
+    outputTemporary_ = temporary_beside(path);
+    output_ =
+        std::make_unique<std::fstream>(std::filesystem::u8path(outputTemporary_),
+                                       std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!*output_) return false;
+    if (compression < 0 || compression > 3) return false;
+    return Writer::whole(*this, compression, *output_);
+}
+
+template <int Bytes, typename Sample>
+void Document::writeBlock(const Sample* pixels, int blockWidth, int rows, int x, int y, int layerIndex) {
+    if (!output_ || !*output_ || layerIndex < 0 || static_cast<size_t>(layerIndex) >= offsets_.size() ||
+        !pixels)
+        return;
+    if (x < 0 || y < 0 || blockWidth <= 0 || rows <= 0) return;
+    if (static_cast<uint64_t>(x) + blockWidth > width_ || static_cast<uint64_t>(y) + rows > height_) return;
+    const uint64_t origin = offsets_[static_cast<size_t>(layerIndex)];
+    const uint64_t plane = static_cast<uint64_t>(width_) * height_ * Bytes + 2;
+    static constexpr int kChannel[4] = {0, 3, 2, 1};
+    static constexpr int kComponent[4] = {3, 2, 1, 0};
+    std::vector<char> row(static_cast<size_t>(blockWidth) * Bytes);
+    for (int pass = 0; pass < 4; ++pass) {
+        for (int j = 0; j < rows; ++j) {
+            const Sample* source = pixels + static_cast<size_t>(j) * blockWidth * 4;
+            for (int i = 0; i < blockWidth; ++i) {
+                unsigned char bytes[Bytes];
+                std::memcpy(bytes, &source[i * 4 + kComponent[pass]], Bytes);
+                for (int b = 0; b < Bytes; ++b)
+                    row[static_cast<size_t>(i) * Bytes + b] = static_cast<char>(bytes[Bytes - 1 - b]);
+            }
+            seek(*output_, origin + kChannel[pass] * plane + 2 +
+                               ((static_cast<uint64_t>(y) + j) * width_ + static_cast<uint64_t>(x)) * Bytes);
+            output_->write(row.data(), static_cast<std::streamsize>(row.size()));
+        }
+    }
+}
+
+void Document::writeBlock8Bit(const unsigned char* pixels, int blockWidth, int rows, int x, int y,
+                              int layerIndex) {
+    if (depth_ == 8) writeBlock<1>(pixels, blockWidth, rows, x, y, layerIndex);
+}
+void Document::writeBlock16Bit(const uint16_t* pixels, int blockWidth, int rows, int x, int y,
+                               int layerIndex) {
+    if (depth_ == 16) writeBlock<2>(pixels, blockWidth, rows, x, y, layerIndex);
+}
+void Document::writeBlock32Bit(const float* pixels, int blockWidth, int rows, int x, int y, int layerIndex) {
+    if (depth_ == 32) writeBlock<4>(pixels, blockWidth, rows, x, y, layerIndex);
+}
+
+bool Document::close() {
+    layers_.clear();
+    bool ok = true;
+    if (output_) {
+        output_->flush();
+        const bool written = static_cast<bool>(*output_);
+        output_->close();
+        std::error_code error;
+        if (written && !output_->fail()) {
+            std::filesystem::rename(std::filesystem::u8path(outputTemporary_),
+                                    std::filesystem::u8path(outputPath_), error);
+            ok = !error;
+        } else {
+            ok = false;
+        }
+        if (!ok) std::filesystem::remove(std::filesystem::u8path(outputTemporary_), error);
+        output_.reset();
+    }
+    composite_.clear();
+    composite_.shrink_to_fit();
+    return ok;
+}
+
+// ---- reader ----
+
+class Reader {
+public:
+    Reader(Document& d, std::istream& in, uint64_t fileSize) : d_(d), in_(in), size_(fileSize) {}
+
+    uint64_t at() { return static_cast<uint64_t>(in_.tellg()); }
+    void go(uint64_t to) { in_.seekg(static_cast<std::streamoff>(to)); }
+    // A claimed extent from here must fit the file.
+    void fits(uint64_t bytes, const char* what) {
+        if (!in_ || bytes > size_ || at() > size_ - bytes) throw PSDException(what, 0);
+    }
+
+    bool header() {
+        if (readU32(in_) != key("8BPS")) return false;
+        const uint16_t version = readU16(in_);
+        if (!in_) return false;
+        if (version != 1 && version != 2) throw PSDException("(psd/psb) Version must be 1 or 2.", 1);
+        d_.psb_ = version == 2;
+        in_.ignore(6);
+        const uint16_t channels = readU16(in_);
+        const uint32_t height = readU32(in_);
+        const uint32_t width = readU32(in_);
+        const uint16_t depth = readU16(in_);
+        if (depth != 8 && depth != 32) throw PSDException("Bits per channel must be 8 or 32.", 1);
+        const uint16_t mode = readU16(in_);
+        if (!in_) return false;
+        if (width < 1 || height < 1 || width > kMaxSize || height > kMaxSize)
+            throw PSDException("The file's image size is out of range", 0);
+        d_.channels_ = static_cast<int16_t>(channels);
+        d_.depth_ = static_cast<int16_t>(depth);
+        d_.width_ = width;
+        d_.height_ = height;
+        d_.colorMode_ = static_cast<int16_t>(mode);
+        if (mode != 3) throw PSDException("Only support for loading RGB", 0);
+        return true;
+    }
+
+    bool colorModeData() {
+        const uint32_t length = readU32(in_);
+        fits(length, "The colour mode data runs past the end of the file");
+        in_.ignore(length);
+        return static_cast<bool>(in_);
+    }
+
+    bool imageResources() {
+        const uint32_t length = readU32(in_);
+        fits(length, "The image resources run past the end of the file");
+        const uint64_t start = at();
+        const uint64_t end = start + length;
+        while (at() + 4 <= end && readU32(in_) == key("8BIM")) {
+            const auto id = static_cast<int16_t>(readU16(in_));
+            const int n = in_.get();
+            if (n == EOF) return false;
+            in_.ignore(n + ((n + 1) % 2));
+            const uint32_t data = readU32(in_);
+            const uint64_t here = at();
+            if (!in_ || here + data > end) throw PSDException("An image resource runs past its section", 0);
+            const auto found = d_.imageResources_.find(id);
+            if (found != d_.imageResources_.end()) found->second->read(in_);
+            go(here + data + (data % 2));
+        }
+        in_.clear();
+        go(end);
+        return static_cast<bool>(in_);
+    }
+
+    struct Record {
+        SectionDivider divider;
+        uint8_t opacity = 255;
+        std::string name;
+        int32_t top = 0, left = 0, bottom = 0, right = 0;
+        std::vector<std::pair<int16_t, uint64_t>> channels;
+        unsigned char* pixels = nullptr;
+        ~Record() { delete[] pixels; }
+    };
+
+    bool record(Record& r) {
+        r.top = static_cast<int32_t>(readU32(in_));
+        r.left = static_cast<int32_t>(readU32(in_));
+        r.bottom = static_cast<int32_t>(readU32(in_));
+        r.right = static_cast<int32_t>(readU32(in_));
+        if (r.top == 0 && r.bottom == 0) r.bottom = static_cast<int32_t>(d_.height_);
+        if (r.left == 0 && r.right == 0) r.right = static_cast<int32_t>(d_.width_);
+        if (r.right < r.left || r.bottom < r.top || static_cast<int64_t>(r.right) - r.left > kMaxSize ||
+            static_cast<int64_t>(r.bottom) - r.top > kMaxSize)
+            throw PSDException("A layer's rectangle is out of range", 0);
+        const uint16_t count = readU16(in_);
+        for (uint16_t i = 0; i < count; ++i) {
+            const auto id = static_cast<int16_t>(readU16(in_));
+            const uint64_t length = readLength(in_, d_.psb_);
+            if (id < -3 || id > 2) return false;
+            if (length > size_) throw PSDException("A layer channel claims more than the file holds", 0);
+            r.channels.emplace_back(id, length);
+        }
+        if (readU32(in_) != key("8BIM")) return false;
+        in_.ignore(4);  // blend mode key
+        r.opacity = static_cast<uint8_t>(in_.get());
+        in_.ignore(3);  // clipping, flags, filler
+        const uint32_t extra = readU32(in_);
+        if (!in_) return false;
+        if (extra == 0) return true;
+        const uint64_t start = at();
+        fits(extra, "A layer record runs past the end of the file");
+        const uint32_t mask = readU32(in_);
+        in_.ignore(mask);
+        const uint32_t ranges = readU32(in_);
+        in_.ignore(ranges);
+        const int n = in_.get();
+        if (n == EOF) return false;
+        r.name.resize(static_cast<size_t>(n));
+        in_.read(r.name.data(), n);
+        for (int used = 1 + n; used % 4; ++used) in_.get();
+        const uint64_t end = start + extra;
+        while (in_ && at() + 12 <= end && readU32(in_) == key("8BIM")) {
+            const uint32_t blockKey = readU32(in_);
+            const uint64_t length = readLength(in_, hasWideLength(blockKey));
+            const uint64_t here = at();
+            if (here + length > end) break;
+            if (blockKey == key("lsct")) r.divider.read(in_, length);
+            go(here + length);
+        }
+        in_.clear();
+        go(end);
+        return static_cast<bool>(in_);
+    }
+
+    bool pixels(Record& r) {
+        const uint64_t w = static_cast<uint64_t>(r.right - r.left),
+                       h = static_cast<uint64_t>(r.bottom - r.top);
+        const uint64_t b = static_cast<uint64_t>(d_.depth_ / 8);
+        const uint64_t plane = w * h * b;
+        std::vector<std::vector<unsigned char>> planes;
+        const unsigned char* byId[4] = {nullptr, nullptr, nullptr, nullptr};
+        for (const auto& [id, length] : r.channels) {
+            const int compression = readU16(in_);
+            if (!in_) return false;
+            if (id < -1) {
+                in_.ignore(static_cast<std::streamsize>(length >= 2 ? length - 2 : 0));
+                continue;
+            }
+            fits(length >= 2 ? length - 2 : 0, "A layer channel runs past the end of the file");
+            planes.emplace_back(static_cast<size_t>(plane), 0);
+            if (!readLayerChannel(in_, planes.back().data(), static_cast<uint32_t>(w),
+                                  static_cast<uint32_t>(h), length, compression, static_cast<int>(b),
+                                  d_.psb_))
+                return false;
+            byId[id + 1] = planes.back().data();
+        }
+        if (!byId[1] || !byId[2] || !byId[3]) return false;
+        r.pixels = new unsigned char[plane * 4]();
+        interleavePlanes(d_.depth_, r.pixels, byId[0], byId[1], byId[2], byId[3], static_cast<uint32_t>(w),
+                         static_cast<uint32_t>(h));
+        return true;
+    }
+
+    bool skip(Record& r) {
+        for (const auto& channel : r.channels) {
+            readU16(in_);
+            in_.ignore(static_cast<std::streamsize>(channel.second >= 2 ? channel.second - 2 : 0));
+        }
+        return static_cast<bool>(in_);
+    }
+
+    template <typename LayerType>
+    void make(Record& r) {
+        auto layer = std::make_shared<LayerType>(true);
+        layer->name = r.name;
+        layer->top = r.top;
+        layer->bottom = r.bottom;
+        layer->left = r.left;
+        layer->right = r.right;
+        layer->opacity = r.opacity;
+        layer->divider = r.divider;
+        layer->setPixels(r.pixels);
+        r.pixels = nullptr;
+        d_.layers_.push_back(std::move(layer));
+    }
+
+    bool layerInfo(LoadMode mode, int index) {
+        const uint64_t length = readLength(in_, d_.psb_);
+        if (length == 0) return static_cast<bool>(in_);
+        const auto count = static_cast<int16_t>(readU16(in_));
+        const int n = count < 0 ? -count : count;
+        std::vector<Record> records(static_cast<size_t>(n));
+        for (auto& r : records)
+            if (!record(r)) return false;
+        for (int i = 0; i < n; ++i) {
+            Record& r = records[static_cast<size_t>(i)];
+            const bool wanted = mode == LoadAll || (mode == LoadSingleLayer && i == index);
+            if (!(wanted ? pixels(r) : skip(r))) return false;
+            make<Layer8Bit>(r);
+        }
+        return true;
+    }
+
+    bool layers32(bool wide) {
+        if (wide)
+            readU64(in_);
+        else
+            readU32(in_);
+        const auto count = static_cast<int16_t>(readU16(in_));
+        const int n = count < 0 ? -count : count;
+        std::vector<Record> records(static_cast<size_t>(n));
+        for (auto& r : records)
+            if (!record(r)) return false;
+        for (auto& r : records)
+            if (!pixels(r)) return false;
+        for (auto& r : records) make<Layer32Bit>(r);
+        return true;
+    }
+
+    bool layerAndMask(LoadMode mode, int index) {
+        const uint64_t length = readLength(in_, d_.psb_);
+        const uint64_t start = at();
+        fits(length, "The layer and mask information runs past the end of the file");
+        layerInfo(mode, index);  // a failure here ends only the layer info
+        in_.clear();
+        const uint64_t end = start + length;
+        // The layer info's own length tells where the global mask info begins.
+        go(start);
+        const uint64_t info = readLength(in_, d_.psb_);
+        go(start + (d_.psb_ ? 8 : 4) + info);
+        if (at() + 4 <= end) {
+            const uint32_t mask = readU32(in_);
+            in_.ignore(mask);
+            const uint64_t blocks = at();
+            while (in_ && at() + 12 <= end) {
+                const uint32_t signature = readU32(in_);
+                // PSB files written here keep their layer block as "8B64" with an 8-byte length.
+                const bool wide = signature == key("8B64") && d_.psb_;
+                if (signature != key("8BIM") && !wide) break;
+                const uint32_t blockKey = readU32(in_);
+                if (blockKey == key("Lr16")) throw PSDException("16 bit images not implementd", 0);
+                if (blockKey == key("Lr32")) {
+                    if (!layers32(wide)) return false;
+                } else {
+                    const uint32_t skipBytes = readU32(in_);
+                    if (at() + skipBytes > end) break;
+                    in_.ignore(skipBytes);
+                }
+                const uint64_t distance = at() - blocks;
+                go(blocks + ((distance + 3) / 4) * 4);
+            }
+        }
+        in_.clear();
+        go(end);
+        return static_cast<bool>(in_);
+    }
+
+    bool composite() {
+        const int compression = readU16(in_);
+        if (!in_) return false;
+        const int channels = d_.channels_;
+        if (channels < 3 || channels > 4) {
+            if (compression == ZipWithoutPrediction)
+                throw PSDException("Zip without prediction not implemented", 0);
+            if (compression == ZipWithPrediction)
+                throw PSDException("Zip with prediction not implemented", 0);
+            return false;
+        }
+        const uint64_t plane = static_cast<uint64_t>(d_.width_) * d_.height_ * (d_.depth_ / 8);
+        // A merged image that runs past the end of the file is a file that ends early.
+        const uint64_t left = size_ > at() ? size_ - at() : 0;
+        if (compression == Raw && plane * channels > left) return false;
+        if (compression == Rle && static_cast<uint64_t>(channels) * d_.height_ * (d_.psb_ ? 4 : 2) > left)
+            return false;
+        std::vector<std::vector<unsigned char>> planes(static_cast<size_t>(channels));
+        if (compression == Raw || compression == Rle)
+            for (auto& p : planes) p.assign(static_cast<size_t>(plane), 0);
+        if (!readCompositeChannels(in_, planes, d_.width_, d_.height_, channels, d_.depth_, compression,
+                                   d_.psb_))
+            return false;
+        d_.composite_.assign(static_cast<size_t>(plane * 4), 0);
+        interleavePlanes(d_.depth_, d_.composite_.data(), channels == 4 ? planes[3].data() : nullptr,
+                         planes[0].data(), planes[1].data(), planes[2].data(), d_.width_, d_.height_);
+        return true;
+    }
+
+private:
+    Document& d_;
+    std::istream& in_;
+    uint64_t size_;
+};
+
+std::unique_ptr<Document> Document::load(const std::string& path, LoadMode mode, int layerIndex) {
+    std::error_code error;
+    const auto file = std::filesystem::u8path(path);
+    const uint64_t size = std::filesystem::file_size(file, error);
+    if (error) return nullptr;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return nullptr;
+    auto document = std::make_unique<Document>(100, 100, 8, false);
+    Reader reader(*document, in, size);
+    if (!reader.header() || !reader.colorModeData() || !reader.imageResources() ||
+        !reader.layerAndMask(mode, layerIndex))
+        return nullptr;
+    if ((mode == LoadAll || mode == LoadComposite) && !reader.composite()) return nullptr;
+    return document;
+}
+
+}  // namespace Psd

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "psd.h"
+#include "psd_test_support.h"
+
+using psd_test::convert;
+using psd_test::scratch;
+
+namespace {
+
+std::string make(const std::string& name, const std::string& options) {
+    const std::string path = scratch(name).string();
+    EXPECT_EQ(convert("-size 4x2 'xc:rgb(10,20,30)' " + options + " '" + path + "'"), 0) << options;
+    return path;
+}
+
+TEST(PsdReader, ImageMagickFiles) {
+    for (const auto& [name, options] : std::vector<std::pair<std::string, std::string>>{
+             {"raw.psd", "-depth 8"}, {"rle.psd", "-depth 8 -compress RLE"}, {"large.psb", "-depth 8"}}) {
+        const std::string path = make(name, options);
+        auto composite = Psd::Document::load(path, Psd::LoadComposite);
+        ASSERT_NE(composite, nullptr) << name;
+        ASSERT_NE(composite->compositePixels(), nullptr);
+        const unsigned char* p = composite->compositePixels();
+        EXPECT_EQ(p[0], 30) << name;
+        EXPECT_EQ(p[1], 20);
+        EXPECT_EQ(p[2], 10);
+        EXPECT_EQ(p[3], 255);
+        EXPECT_EQ(composite->psb(), name.ends_with(".psb"));
+        for (const auto& layer : composite->layers()) EXPECT_EQ(layer->pixels(), nullptr);
+
+        auto all = Psd::Document::load(path, Psd::LoadAll);
+        ASSERT_NE(all, nullptr);
+        ASSERT_EQ(all->layers().size(), 1u) << name;
+        const auto* pixels = static_cast<const unsigned char*>(all->layers()[0]->pixels());
+        ASSERT_NE(pixels, nullptr);
+        EXPECT_EQ(pixels[7 * 4], 30);
+        EXPECT_EQ(pixels[7 * 4 + 2], 10);
+        EXPECT_EQ(pixels[7 * 4 + 3], 255) << "no alpha channel: opaque";
+    }
+}
+
+TEST(PsdReader, RefusedFiles) {
+    const struct {
+        const char* name;
+        const char* options;
+        const char* message;
+        int code;
+    } cases[] = {
+        {"sixteen.psd", "-depth 16", "Bits per channel must be 8 or 32.", 1},
+        {"cmyk.psd", "-depth 8 -colorspace CMYK", "Only support for loading RGB", 0},
+    };
+    for (const auto& c : cases) {
+        const std::string path = make(c.name, c.options);
+        try {
+            Psd::Document::load(path, Psd::LoadComposite);
+            ADD_FAILURE() << c.name;
+        } catch (const Psd::PSDException& e) {
+            EXPECT_STREQ(e.what(), c.message);
+            EXPECT_EQ(e.code(), c.code);
+        }
+    }
+    const auto text = scratch("text.psd");
+    std::ofstream(text) << "not a picture";
+    EXPECT_EQ(Psd::Document::load(text.string(), Psd::LoadAll), nullptr);
+    EXPECT_EQ(Psd::Document::load(scratch("none.psd").string(), Psd::LoadAll), nullptr);
+}
+
+TEST(PsdReader, DamagedSizesFailBeforeAllocating) {
+    const std::string path = make("damaged.psd", "-depth 8");
+    std::string bytes = psd_test::bytes_of(path);
+    const auto write = [&](const std::string& b) {
+        const auto out = scratch("damaged_copy.psd");
+        std::ofstream(out, std::ios::binary) << b;
+        return out.string();
+    };
+    std::string huge = bytes;
+    huge[14] = '\x7f';  // height 2 billion
+    EXPECT_THROW(Psd::Document::load(write(huge), Psd::LoadComposite), Psd::PSDException);
+    std::string cut = bytes.substr(0, bytes.size() - 10);
+    EXPECT_EQ(Psd::Document::load(write(cut), Psd::LoadComposite), nullptr) << "a file that ends early";
+    std::string resources = bytes;
+    resources[30] = '\x7f';  // image resources claim 2 GB
+    EXPECT_THROW(Psd::Document::load(write(resources), Psd::LoadComposite), Psd::PSDException);
+}
+
+// Two 8-bit layers, saved and read back.
+TEST(PsdReader, RoundTrips) {
+    for (int depth : {8, 32}) {
+        for (bool psb : {false, true}) {
+            Psd::Document d(6, 4, depth, psb);
+            const int bytes = depth / 8;
+            auto* a = new unsigned char[6 * 4 * 4 * bytes];
+            auto* b = new unsigned char[2 * 3 * 4 * bytes];
+            for (int i = 0; i < 6 * 4 * 4 * bytes; ++i) a[i] = static_cast<unsigned char>(i * 7);
+            for (int i = 0; i < 2 * 3 * 4 * bytes; ++i) b[i] = static_cast<unsigned char>(255 - i);
+            if (depth == 32) {
+                // Plain float values, so that every byte pattern stays a number.
+                auto* fa = reinterpret_cast<float*>(a);
+                auto* fb = reinterpret_cast<float*>(b);
+                for (int i = 0; i < 6 * 4 * 4; ++i) fa[i] = 0.125f * static_cast<float>(i);
+                for (int i = 0; i < 2 * 3 * 4; ++i) fb[i] = -0.5f * static_cast<float>(i);
+                ASSERT_TRUE(d.addLayer32Bit(a, 6, 4, 0, 0, "base", 255, true));
+                ASSERT_TRUE(d.addLayer32Bit(b, 2, 3, 3, 1, "top ü", 128, true));
+            } else {
+                ASSERT_TRUE(d.addLayer8Bit(a, 6, 4, 0, 0, "base", 255, true));
+                ASSERT_TRUE(d.addLayer8Bit(b, 2, 3, 3, 1, "top ü", 128, true));
+            }
+            const auto file = scratch(psb ? "trip.psb" : "trip.psd");
+            ASSERT_TRUE(d.save(file.string(), Psd::Rle));
+            auto back = Psd::Document::load(file.string(), Psd::LoadAll);
+            ASSERT_NE(back, nullptr) << depth << " " << psb;
+            ASSERT_EQ(back->layers().size(), 2u) << depth << " " << psb;
+            const auto& top = *back->layers()[1];
+            EXPECT_EQ(top.name, "top ü");
+            EXPECT_EQ(top.left, 3);
+            EXPECT_EQ(top.top, 1);
+            EXPECT_EQ(top.right, 5);
+            EXPECT_EQ(top.bottom, 4);
+            EXPECT_EQ(top.opacity, 128);
+            ASSERT_NE(top.pixels(), nullptr);
+            EXPECT_EQ(std::memcmp(top.pixels(), b, 2 * 3 * 4 * bytes), 0) << depth << " " << psb;
+            EXPECT_EQ(std::memcmp(back->layers()[0]->pixels(), a, 6 * 4 * 4 * bytes), 0);
+        }
+    }
+}
+
+TEST(PsdReader, LoadModes) {
+    Psd::Document d(2, 2, 8, false);
+    for (const char* name : {"one", "two"}) {
+        auto* p = new unsigned char[16];
+        std::memset(p, name[0], 16);
+        d.addLayer8Bit(p, 2, 2, 0, 0, name, 255, true);
+    }
+    const auto file = scratch("modes.psd");
+    ASSERT_TRUE(d.save(file.string(), Psd::Raw));
+    auto single = Psd::Document::load(file.string(), Psd::LoadSingleLayer, 1);
+    ASSERT_NE(single, nullptr);
+    ASSERT_EQ(single->layers().size(), 2u);
+    EXPECT_EQ(single->layers()[0]->pixels(), nullptr);
+    EXPECT_NE(single->layers()[1]->pixels(), nullptr);
+    EXPECT_EQ(single->compositePixels(), nullptr);
+    auto records = Psd::Document::load(file.string(), Psd::LoadLayerRecords);
+    ASSERT_NE(records, nullptr);
+    for (const auto& layer : records->layers()) EXPECT_EQ(layer->pixels(), nullptr);
+    EXPECT_EQ(records->compositePixels(), nullptr);
+}
+
+TEST(PsdReader, ImageMagickReadsTheLayers) {
+    Psd::Document d(4, 2, 8, false);
+    auto* p = new unsigned char[32];
+    for (int i = 0; i < 8; ++i) {
+        p[4 * i] = 200;      // blue
+        p[4 * i + 1] = 100;  // green
+        p[4 * i + 2] = 50;   // red
+        p[4 * i + 3] = 255;
+    }
+    d.addLayer8Bit(p, 4, 2, 0, 0, "rgb", 255, true);
+    const auto file = scratch("for_imagemagick.psd");
+    ASSERT_TRUE(d.save(file.string(), Psd::Raw));
+    const std::string pixel = psd_test::pixel_text(file.string() + "[1]", 1, 1);
+    EXPECT_NE(pixel.find("(50,100,200"), std::string::npos) << pixel;
+}
+
+}  // namespace
