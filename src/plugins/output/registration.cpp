@@ -6,6 +6,7 @@
 #include "bloom_driver.h"
 #include "image_driver.h"
 #include "output_drivers.h"
+#include "psd_driver.h"
 #include "vorn/output_driver.h"
 #include "window_driver.h"
 
@@ -31,6 +32,7 @@ constexpr int kGammaGamma = static_cast<int>(offsetof(gammaDriver, gamma));
 constexpr int kRawBuffer = static_cast<int>(offsetof(rawDriver, buffer));
 constexpr int kImageAlpha = static_cast<int>(offsetof(imageDriver, alpha));
 constexpr int kBloomRadius = static_cast<int>(offsetof(bloomDriver, radius));
+constexpr int kPsdAlpha = static_cast<int>(offsetof(psdDriver, alpha));
 static_assert(offsetof(bloomDriver, ca_color) - offsetof(bloomDriver, radius) == 7 * sizeof(float),
               "the bloom parameters follow each other as the table lists them");
 #pragma GCC diagnostic pop
@@ -138,8 +140,22 @@ void registerW32(vornScene* scene) {
     vorn_register_output(scene, "gfx", &installer);
 }
 
-// The PSD driver joins here.
-void registerPsd(vornScene*) {}
+const vornParameter_info* psdInstaller::parameter_info() const {
+    static const vornParameter table[] = {record(VORN_TYPE_INT, "alpha", "alpha mode"), {}};
+    return table;
+}
+int psdInstaller::parameter_offset() const {
+    return kPsdAlpha;
+}
+
+void registerPsd(vornScene* scene) {
+    static const psdInstaller floats(32);
+    static const psdInstaller bytes(8);
+    static const psdInstaller words(16);
+    vorn_register_output(scene, "psd", &floats);
+    vorn_register_output(scene, "psd8", &bytes);
+    vorn_register_output(scene, "psd16", &words);
+}
 
 void registerGamma(vornScene* scene) {
     static const driverInstaller<gammaDriver> installer(gammaParameters, kGammaGamma, VORN_INSTALLER_CHAIN);

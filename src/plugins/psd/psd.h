@@ -222,6 +222,8 @@ private:
     bool psb_ = false;
     std::vector<uint64_t> offsets_;
     std::unique_ptr<std::fstream> output_;
+    int blockFile_ = -1;  // the streamed file for block writes (positioned writes)
+    bool blockFailed_ = false;
     std::string outputPath_, outputTemporary_;
     std::vector<unsigned char> composite_;
     ResolutionInfo* resolution_ = nullptr;

@@ -1,5 +1,6 @@
 // Reading and writing PSD and PSB files.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -266,7 +267,11 @@ bool Document::beginSave(const std::string& path, int compression) {
                                        std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary);
     if (!*output_) return false;
     if (compression < 0 || compression > 3) return false;
-    return Writer::whole(*this, compression, *output_);
+    if (!Writer::whole(*this, compression, *output_)) return false;
+    // Blocks go in with positioned writes: a stream would flush its buffer at every seek.
+    blockFile_ = ::open(outputTemporary_.c_str(), O_WRONLY | O_CLOEXEC);
+    blockFailed_ = blockFile_ < 0;
+    return !blockFailed_;
 }
 
 template <int Bytes, typename Sample>
@@ -290,9 +295,11 @@ void Document::writeBlock(const Sample* pixels, int blockWidth, int rows, int x,
                 for (int b = 0; b < Bytes; ++b)
                     row[static_cast<size_t>(i) * Bytes + b] = static_cast<char>(bytes[Bytes - 1 - b]);
             }
-            seek(*output_, origin + kChannel[pass] * plane + 2 +
-                               ((static_cast<uint64_t>(y) + j) * width_ + static_cast<uint64_t>(x)) * Bytes);
-            output_->write(row.data(), static_cast<std::streamsize>(row.size()));
+            const uint64_t at = origin + kChannel[pass] * plane + 2 +
+                                ((static_cast<uint64_t>(y) + j) * width_ + static_cast<uint64_t>(x)) * Bytes;
+            if (::pwrite(blockFile_, row.data(), row.size(), static_cast<off_t>(at)) !=
+                static_cast<ssize_t>(row.size()))
+                blockFailed_ = true;
         }
     }
 }
@@ -314,7 +321,13 @@ bool Document::close() {
     bool ok = true;
     if (output_) {
         output_->flush();
-        const bool written = static_cast<bool>(*output_);
+        bool written = static_cast<bool>(*output_) && !blockFailed_;
+        if (blockFile_ >= 0) {
+            written = ::fsync(blockFile_) == 0 && written;
+            written = ::close(blockFile_) == 0 && written;
+            blockFile_ = -1;
+        }
+        blockFailed_ = false;
         output_->close();
         std::error_code error;
         if (written && !output_->fail()) {

@@ -1,0 +1,263 @@
+// The PSD output driver: names and parameter, sample conversion, the choice of PSD or PSB and
+// of whole or streamed files, the layer plan, and files read back by the library and by
+// ImageMagick.
+
+#include "psd_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "output_session.h"
+#include "psd.h"
+#include "rt_sessions.h"
+
+namespace {
+
+using namespace output_test;
+using vorn::out::psdDriver;
+
+vornOutput_layer layer(const char* name, int first, int count, int kind) {
+    vornOutput_layer l{};
+    std::strncpy(l.name, name, sizeof l.name - 1);
+    l.first_channel = first;
+    l.channel_count = count;
+    l.kind = kind;
+    return l;
+}
+
+// A started session whose render options give the output type and the two pass switches.
+struct PsdSession {
+    rt_test::Owned o;
+    vornScene* scene = nullptr;
+    explicit PsdSession(int output_type = 6, bool normals = true, bool diffuse = true) {
+        vorn_set_program_folder(SOLMERE_BIN_DIR);
+        vornRender* render = o.start_with_bsdf();
+        vorn_set_program_folder(nullptr);
+        if (!render) return;
+        scene = render->scene();
+        vornRT_render_options r;
+        o.session->render_options_get(r);
+        r.render_layer_output_type = output_type;
+        r.render_normals = normals;
+        r.diffuse_pass = diffuse;
+        o.session->render_options_set(r);
+        scene->options.gamma = 1.0f;
+        scene->options.exposure = 1.0f;
+        vorn_output_layers_clear(scene);
+    }
+};
+
+TEST(PsdDriver, NamesAndParameter) {
+    CoreSession s;
+    for (const char* name : {"psd", "psd8", "psd16"}) {
+        Driver d(s.scene(), name);
+        ASSERT_TRUE(d) << name;
+        const vornParameter_info* table = d.installer()->parameter_info();
+        EXPECT_STREQ(table[0].name, "alpha");
+        EXPECT_EQ(table[0].type, VORN_TYPE_INT);
+        EXPECT_EQ(table[1].type, VORN_TYPE_NONE);
+    }
+}
+
+TEST(PsdDriver, SampleConversion) {
+    const struct {
+        float v;
+        int tone8, tone16;
+    } tones[] = {{0.5f, 128, 32768}, {0.999f, 255, 65470}, {1.0f, 255, 65535},
+                 {7.5f, 255, 65535}, {-0.2f, 0, 0},        {NAN, 0, 0}};
+    for (const auto& t : tones) {
+        EXPECT_EQ(psdDriver::tone8(t.v, 1, 1), t.tone8) << t.v;
+        EXPECT_EQ(psdDriver::tone16(t.v, 1, 1), t.tone16) << t.v;
+    }
+    EXPECT_EQ(psdDriver::coverage8(0.5f), 127);
+    EXPECT_EQ(psdDriver::coverage16(0.5f), 32768);
+
+    psdDriver d32(32), d8(8);
+    const vornOutput_layer render_layer = layer("objects", 0, 4, 10), main = layer("rgba", 0, 4, 2);
+    float out[4];
+    d32.alpha = 2;
+    const float pixel[4] = {0.2f, 0.4f, 0.6f, 0.5f};
+    d32.convert(pixel, render_layer, out);
+    EXPECT_FLOAT_EQ(out[0], 0.4f);
+    EXPECT_FLOAT_EQ(out[1], 0.8f);
+    EXPECT_FLOAT_EQ(out[2], 1.2f);
+    EXPECT_FLOAT_EQ(out[3], 1.0f);
+    const float faint[4] = {0.2f, 0.4f, 0.6f, 0.05f};
+    d32.convert(faint, render_layer, out);
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_EQ(out[3], 0.0f);
+    d32.convert(pixel, main, out);
+    EXPECT_FLOAT_EQ(out[0], 0.2f);
+    EXPECT_FLOAT_EQ(out[3], 0.5f) << "mode 2 leaves a main layer alone";
+    d8.alpha = 1;
+    const float white[4] = {1, 1, 1, 0.25f};
+    d8.convert(white, main, out);
+    EXPECT_EQ(out[0], 64);
+    EXPECT_EQ(out[3], 63);
+    const float depth[1] = {3.5f};
+    d32.convert(depth, layer("depth", 0, 1, 3), out);
+    EXPECT_EQ(out[0], 3.5f);
+    EXPECT_EQ(out[2], 3.5f);
+    EXPECT_EQ(out[3], 1.0f);
+}
+
+TEST(PsdDriver, PsdOrPsbWholeOrStreamed) {
+    CoreSession s;
+    MessageCapture messages;
+    // Files in a folder that does not exist: a streamed file cannot begin, a whole one is not yet
+    // written, and the choice is made either way.
+    const std::string nowhere = "/nonexistent-folder/x.psd";
+    const struct {
+        int depth, width, height;
+        bool psb, streaming;
+    } cases[] = {{8, 4000, 4000, false, false},   {8, 4001, 10, false, true},
+                 {8, 30000, 30000, true, true},   {8, 30001, 10, true, true},
+                 {32, 11585, 11585, false, true}, {32, 11586, 11586, true, true},
+                 {16, 11586, 11586, false, true}};
+    for (const auto& c : cases) {
+        psdDriver d(c.depth);
+        d.init(s.scene(), c.width, c.height, 1.0f, nowhere.c_str(), 0, 4);
+        EXPECT_EQ(d.psb(), c.psb) << c.width << " x " << c.height << " at " << c.depth;
+        EXPECT_EQ(d.streaming(), c.streaming) << c.width << " x " << c.height;
+        d.exit(s.scene());
+    }
+    psdDriver d(8);
+    EXPECT_FALSE(d.init(s.scene(), 300001, 10, 1.0f, nowhere.c_str(), 0, 4));
+    EXPECT_EQ(messages.count("Cannot output psb images with a resolution of 300001 x 10\n"), 1);
+}
+
+std::vector<int> plan(vornScene* scene, int depth) {
+    MessageCapture quiet;  // the plan's file is never written
+    psdDriver d(depth);
+    d.init(scene, 4, 2, 1.0f, "/nonexistent-folder/x.psd", 0, 4);
+    std::vector<int> indices;
+    for (const auto& b : d.layers()) indices.push_back(b.psd_index);
+    d.exit(scene);
+    return indices;
+}
+
+TEST(PsdDriver, LayerPlans) {
+    {
+        PsdSession s;
+        ASSERT_NE(s.scene, nullptr);
+        for (const auto& l : {layer("rgba", 0, 4, 2), layer("depth", 4, 1, 3), layer("normals", 4, 3, 4),
+                              layer("diffuse", 4, 3, 6)})
+            vorn_output_layers_add(s.scene, l);
+        EXPECT_EQ(plan(s.scene, 32), (std::vector<int>{0, 2, 3, 4}));
+        EXPECT_EQ(plan(s.scene, 8), (std::vector<int>{0, -1, 2, 3}));
+    }
+    {
+        PsdSession s(6, false, true);
+        vorn_output_layers_add(s.scene, layer("rgba", 0, 4, 2));
+        vorn_output_layers_add(s.scene, layer("normals", 4, 3, 4));
+        EXPECT_EQ(plan(s.scene, 8), (std::vector<int>{0, -1})) << "normals off: no pass, no group";
+    }
+    {
+        PsdSession s;
+        vorn_output_layers_add(s.scene, layer("rgba", 0, 4, 2));
+        vorn_output_layers_add(s.scene, layer("chairs", 4, 4, 10));
+        vorn_output_layers_add(s.scene, layer("tables", 4, 4, 10));
+        EXPECT_EQ(plan(s.scene, 8), (std::vector<int>{0, 2, 3}));
+    }
+    {
+        PsdSession s(5);
+        vorn_output_layers_add(s.scene, layer("rgba", 0, 4, 2));
+        vorn_output_layers_add(s.scene, layer("normals", 4, 3, 4));
+        EXPECT_EQ(plan(s.scene, 8), (std::vector<int>{0, -1})) << "not a layered type";
+    }
+}
+
+void fill(Block& b, int w, int h) {
+    for (int i = 0; i < w * h; ++i) {
+        float* p = b.pixel(i);
+        p[0] = 0.5f, p[1] = 0.25f, p[2] = 1.0f, p[3] = 1.0f;
+        p[4] = 0.0f, p[5] = 0.5f, p[6] = 1.0f;
+    }
+}
+
+TEST(PsdDriver, LayeredFileThatImageMagickReads) {
+    PsdSession s;
+    ASSERT_NE(s.scene, nullptr);
+    TempFolder dir;
+    vorn_output_layers_add(s.scene, layer("rgba", 0, 4, 2));
+    vorn_output_layers_add(s.scene, layer("depth", 4, 1, 3));
+    vorn_output_layers_add(s.scene, layer("normals", 4, 3, 4));
+    const std::string file = dir.file("layers.psd");
+    const int stride = s.scene->options.floats_per_pixel;
+    ASSERT_GE(stride, 7);
+    psdDriver d(8);
+    ASSERT_TRUE(d.init(s.scene, 4, 2, 1.0f, file.c_str(), 0, 4));
+    EXPECT_FALSE(d.streaming());
+    Block b(0, 0, 4, 2, stride);
+    fill(b, 4, 2);
+    d.output_block(b.get());
+    d.save_image();
+    const auto first = file_bytes(file);
+    d.save_image();
+    EXPECT_EQ(file_bytes(file), first) << "a second save writes the same file";
+    d.exit(s.scene);
+
+    auto back = Psd::Document::load(file, Psd::LoadAll);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->layers().size(), 4u);
+    EXPECT_EQ(back->layers()[0]->name, "rgba");
+    EXPECT_EQ(back->layers()[1]->divider.type, 3u);
+    EXPECT_EQ(back->layers()[2]->name, "normals");
+    EXPECT_EQ(back->layers()[3]->name, "Render Passes");
+    const auto* main = static_cast<const unsigned char*>(back->layers()[0]->pixels());
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main[0], 255) << "blue 1.0";
+    EXPECT_EQ(main[1], 64) << "green 0.25";
+    EXPECT_EQ(main[2], 128) << "red 0.5";
+
+    const std::string text = dir.file("layer.txt");
+    ASSERT_EQ(
+        std::system(("/usr/bin/convert '" + file + "[2]' -depth 8 txt:'" + text + "' 2>/dev/null").c_str()),
+        0);
+    const auto pixels = file_bytes(text);
+    const std::string t(pixels.begin(), pixels.end());
+    EXPECT_NE(t.find("(0,128,255"), std::string::npos) << t;
+    ASSERT_EQ(
+        std::system(
+            ("/usr/bin/identify -format '%[label]\\n' '" + file + "' > '" + text + "' 2>/dev/null").c_str()),
+        0);
+    const auto labels = file_bytes(text);
+    const std::string l(labels.begin(), labels.end());
+    EXPECT_NE(l.find("rgba\nnormals"), std::string::npos) << l;
+}
+
+TEST(PsdDriver, StreamedFileFilledBlockByBlock) {
+    PsdSession s(5);
+    ASSERT_NE(s.scene, nullptr);
+    TempFolder dir;
+    vorn_output_layers_add(s.scene, layer("rgb", 0, 3, 1));
+    vorn_output_layers_add(s.scene, layer("rgba", 0, 4, 2));
+    const std::string file = dir.file("wide.psd");
+    const int stride = s.scene->options.floats_per_pixel;
+    psdDriver d(8);
+    ASSERT_TRUE(d.init(s.scene, 4001, 2, 1.0f, file.c_str(), 0, 4));
+    ASSERT_TRUE(d.streaming());
+    Block b(4000, 1, 1, 1, stride);
+    fill(b, 1, 1);
+    d.output_block(b.get());
+    d.save_image();  // nothing in streaming mode
+    EXPECT_FALSE(std::filesystem::exists(file));
+    d.exit(s.scene);
+    auto back = Psd::Document::load(file, Psd::LoadAll);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->layers().size(), 2u);
+    const auto* p = static_cast<const unsigned char*>(back->layers()[1]->pixels());
+    ASSERT_NE(p, nullptr);
+    const size_t last = (1 * 4001 + 4000) * 4;
+    EXPECT_EQ(p[last + 2], 128) << "red of the one block";
+    EXPECT_EQ(p[last + 3], 255);
+    EXPECT_EQ(p[0], 0) << "no block reached the first pixel";
+    EXPECT_EQ(p[3], 0);
+}
+
+}  // namespace
