@@ -261,3 +261,64 @@ TEST(PsdDriver, StreamedFileFilledBlockByBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// The plane scene rendered by the core into "psd8" and "psd" outputs and a raw float stream.
+TEST(PsdDriver, CoreRendersIntoPsdFiles) {
+    TempFolder dir;
+    const std::string scene_file = dir.file("plane.mzl");
+    const std::string psd8 = dir.file("plane8.psd"), psd32 = dir.file("plane32.psd"),
+                      raw = dir.file("plane.raw");
+    {
+        CoreSession writer({"vornbsdf.so"});
+        ASSERT_TRUE(writer.render->set_scene_output(VORN_SCENE_OUTPUT_TEXT, scene_file.c_str(), false));
+        vorn_test::grey_plane(writer.api());
+        vorn_test::sky_and_camera_above(writer.api());
+        writer.api().image_begin();
+        const int32_t w = 12, h = 10, samples = 3, block = 4;
+        writer.api().parameter("width", VORN_TYPE_INT, &w);
+        writer.api().parameter("height", VORN_TYPE_INT, &h);
+        writer.api().parameter("samples", VORN_TYPE_INT, &samples);
+        writer.api().parameter("block size", VORN_TYPE_INT, &block);
+        for (const auto& [file, type] :
+             {std::pair<std::string, const char*>{psd8, "psd8"}, {psd32, "psd"}, {raw, "float"}}) {
+            writer.api().output_begin(file.c_str(), type, "rgba");
+            writer.api().output_end();
+        }
+        writer.api().image_end();
+        writer.api().end_scene();
+    }
+    MessageCapture log;
+    {
+        CoreSession s({"vornbsdf.so"});
+        ASSERT_TRUE(s.render->parse(scene_file.c_str(), 0, false, nullptr));
+        ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+        ASSERT_TRUE(s.render->render());
+        EXPECT_TRUE(vorn_output_save_images(s.scene()));
+        s.render->exit(VORN_EXIT_ALL);
+    }
+    EXPECT_EQ(log.count_containing("psd"), 0) << "no complaint about the files";
+    auto eight = Psd::Document::load(psd8, Psd::LoadAll);
+    auto floats = Psd::Document::load(psd32, Psd::LoadAll);
+    ASSERT_NE(eight, nullptr);
+    ASSERT_NE(floats, nullptr);
+    ASSERT_EQ(eight->layers().size(), 1u);
+    ASSERT_EQ(floats->layers().size(), 1u);
+    EXPECT_EQ(eight->width(), 12u);
+    EXPECT_EQ(floats->depth(), 32);
+    // The 32-bit layer holds the rendered values; the 8-bit one their tone conversion.
+    const auto* f = static_cast<const float*>(floats->layers()[0]->pixels());
+    const auto* b = static_cast<const unsigned char*>(eight->layers()[0]->pixels());
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(b, nullptr);
+    double lit = 0;
+    for (int p = 0; p < 12 * 10; ++p) {
+        const float red = f[4 * p + 1];
+        lit += red;
+        EXPECT_EQ(b[4 * p + 2], psdDriver::tone8(red, 1.0f, 1.0f)) << p;
+    }
+    EXPECT_GT(lit, 0.0) << "the plane is lit";
+}
+
+}  // namespace
