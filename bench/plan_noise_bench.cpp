@@ -5,7 +5,8 @@
 // Counters: spread_rms (%), spread_median (%), over_10 (share of those pixels whose spread exceeds
 // 10 %, in %), pixels (how many exceed 1 %), mean_df_a and _b (%) of each run over those pixels,
 // mean_df_picture (%) over the whole picture and both runs, cpu_s and wall_s of one run.
-// BM_WorkplaneFilter: the filter alone on a picture of that size.
+// BM_WorkplaneFilter: the filter alone on a picture of that size, narrow only and with the wider
+// windows.
 // With SOLMERE_PLAN_NOISE_PICTURE=<folder> the first run's picture is written there as
 // "plan_df.png" (grey, 0 to 10 % daylight factor from black to white).
 
@@ -127,7 +128,8 @@ void BM_PlanViewDaylightFactorNoise(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanViewDaylightFactorNoise)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The filter alone on a 1280 x 800 picture of noisy light (7 floats a pixel), radius 8.
+// The filter alone on a 1280 x 800 picture of noisy light (7 floats a pixel): the narrow window of
+// 8 pixels alone (wide 0) and with the wider windows of 24, as on the example house.
 void BM_WorkplaneFilter(benchmark::State& state) {
     constexpr int W = 1280, H = 800, S = 7;
     std::vector<float> picture(static_cast<size_t>(W * H * S));
@@ -140,11 +142,11 @@ void BM_WorkplaneFilter(benchmark::State& state) {
     std::vector<float> work;
     for (auto _ : state) {
         work = picture;
-        render::filter_workplane_picture(work.data(), W, H, S, 8);
+        render::filter_workplane_picture(work.data(), W, H, S, 8, static_cast<int>(state.range(0)));
         benchmark::DoNotOptimize(work.data());
     }
 }
-BENCHMARK(BM_WorkplaneFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkplaneFilter)->Arg(0)->Arg(24)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -15,22 +15,40 @@ int workplane_filter_radius(int samples_per_pixel, double pixel_size) {
     return static_cast<int>(std::max(0.0, std::min(std::round(wanted), reach)));
 }
 
+int workplane_filter_wide_radius(int samples_per_pixel, double pixel_size) {
+    const int radius = workplane_filter_radius(samples_per_pixel, pixel_size);
+    if (radius <= 0) return 0;
+    const double reach = std::floor(kWorkplaneFilterWideReach / pixel_size + 1e-9);
+    return static_cast<int>(
+        std::max<double>(radius, std::min<double>(kWorkplaneFilterWidening * radius, reach)));
+}
+
 namespace {
 
-// One pass along lines: `count` lines of `length` pixels, pixel k of line l at
-// (l * line_step + k * pixel_step). Within each run of open pixels, every pixel takes the mean of
-// the run's pixels within `radius` of it.
-void box_pass(const std::vector<float>& in, std::vector<float>& out, const std::vector<char>& open, int count,
-              int length, int line_step, int pixel_step, int radius) {
+// A wider window is taken in full while its mean differs from the narrow one's by less than
+// kAgree times what the narrow mean's own noise explains, not at all from kDiffer times on, and
+// in part between: light that changes faster than the noise (a sun patch's edge, the shade under
+// a sill) keeps the narrow window.
+constexpr double kAgree = 3.0, kDiffer = 6.0;
+
+// One pass along lines over `channels` floats a pixel: `count` lines of `length` pixels, pixel k
+// of line l at (l * line_step + k * pixel_step). Within each run of open pixels, every pixel takes
+// the mean of the run's pixels within `radius` of it. With `squares`, the pass divides by the
+// square of the pixels it took instead (applied to ones, twice, that gives the sum of the squared
+// weights of a window's pixels).
+void box_pass(const std::vector<float>& in, std::vector<float>& out, const std::vector<char>& open,
+              int channels, int count, int length, int line_step, int pixel_step, int radius,
+              bool squares = false) {
     std::vector<double> prefix(static_cast<size_t>(length) + 1);
+    const size_t ch = static_cast<size_t>(channels);
     for (int l = 0; l < count; ++l) {
         const size_t base = static_cast<size_t>(l) * static_cast<size_t>(line_step);
         auto at = [&](int k) { return base + static_cast<size_t>(k) * static_cast<size_t>(pixel_step); };
-        for (int c = 0; c < 3; ++c) {
+        for (size_t c = 0; c < ch; ++c) {
             int k = 0;
             while (k < length) {
                 if (!open[at(k)]) {
-                    out[at(k) * 3 + c] = in[at(k) * 3 + c];
+                    out[at(k) * ch + c] = in[at(k) * ch + c];
                     ++k;
                     continue;
                 }
@@ -38,11 +56,13 @@ void box_pass(const std::vector<float>& in, std::vector<float>& out, const std::
                 while (end < length && open[at(end)]) ++end;
                 prefix[static_cast<size_t>(k)] = 0.0;
                 for (int j = k; j < end; ++j)
-                    prefix[static_cast<size_t>(j) + 1] = prefix[static_cast<size_t>(j)] + in[at(j) * 3 + c];
+                    prefix[static_cast<size_t>(j) + 1] = prefix[static_cast<size_t>(j)] + in[at(j) * ch + c];
                 for (int j = k; j < end; ++j) {
                     const int a = std::max(k, j - radius), b = std::min(end, j + radius + 1);
-                    out[at(j) * 3 + c] = static_cast<float>(
-                        (prefix[static_cast<size_t>(b)] - prefix[static_cast<size_t>(a)]) / (b - a));
+                    const double taken = b - a;
+                    out[at(j) * ch + c] =
+                        static_cast<float>((prefix[static_cast<size_t>(b)] - prefix[static_cast<size_t>(a)]) /
+                                           (squares ? taken * taken : taken));
                 }
                 k = end;
             }
@@ -50,16 +70,77 @@ void box_pass(const std::vector<float>& in, std::vector<float>& out, const std::
     }
 }
 
+// The mean of each open pixel's window, `row_radius` either side along the rows and
+// `column_radius` along the columns.
+std::vector<float> box_mean(const std::vector<float>& values, const std::vector<char>& open, int channels,
+                            int width, int height, int row_radius, int column_radius) {
+    std::vector<float> work(values.size()), out(values.size());
+    box_pass(values, work, open, channels, height, width, width, 1, row_radius);
+    box_pass(work, out, open, channels, width, height, 1, width, column_radius);
+    return out;
+}
+
+// For each open pixel, the sum of the squared weights its window's mean gives its pixels: the
+// variance of that mean over that of one pixel (one over the window's pixels where the window
+// lies whole on the open plane, more where a wall or the plane's edge cuts it).
+std::vector<float> box_weights(const std::vector<char>& open, int width, int height, int row_radius,
+                               int column_radius) {
+    std::vector<float> ones(open.size(), 1.0f), work(open.size());
+    box_pass(ones, work, open, 1, height, width, width, 1, row_radius, true);
+    box_pass(work, ones, open, 1, width, height, 1, width, column_radius, true);
+    return ones;
+}
+
+// How far the narrow means `mean` (the variance of their noise `noise`) agree along lines out to
+// `reach` pixels either side: for each open pixel, its own against those `reach` pixels either
+// way along its run (nearer where the run ends), the larger difference over its noise. 1 where
+// that is within kAgree, 0 from kDiffer on. A sun patch's edge or the shade under a sill within
+// reach of a pixel shows on one side; the means of a wider window would not tell it from an
+// even gradient.
+void agreement_pass(const std::vector<float>& mean, const std::vector<float>& noise, std::vector<float>& out,
+                    const std::vector<char>& open, int count, int length, int line_step, int pixel_step,
+                    int reach) {
+    for (int l = 0; l < count; ++l) {
+        const size_t base = static_cast<size_t>(l) * static_cast<size_t>(line_step);
+        auto at = [&](int k) { return base + static_cast<size_t>(k) * static_cast<size_t>(pixel_step); };
+        int k = 0;
+        while (k < length) {
+            if (!open[at(k)]) {
+                ++k;
+                continue;
+            }
+            int end = k;
+            while (end < length && open[at(end)]) ++end;
+            for (int j = k; j < end; ++j) {
+                const size_t i = at(j);
+                double z = 0.0;
+                for (const size_t side :
+                     {at(j - std::min(reach, j - k)), at(j + std::min(reach, end - 1 - j))}) {
+                    const double difference = std::fabs(double(mean[i]) - mean[side]);
+                    const double spread = std::sqrt(std::max(0.0, double(noise[i]) + noise[side]));
+                    z = std::max(z, spread > 0.0 ? difference / spread : (difference > 0.0 ? kDiffer : 0.0));
+                }
+                out[i] = static_cast<float>(std::clamp((kDiffer - z) / (kDiffer - kAgree), 0.0, 1.0));
+            }
+            k = end;
+        }
+    }
+}
+
 }  // namespace
 
-void filter_workplane_picture(float* pixels, int width, int height, int stride, int radius) {
+void filter_workplane_picture(float* pixels, int width, int height, int stride, int radius, int wide_radius) {
     if (!pixels || width <= 0 || height <= 0 || stride < 4 || radius <= 0) return;
     const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
     std::vector<char> plane(n), dark(n), open(n);
-    std::vector<float> a(n * 3), b(n * 3);
+    // Per pixel: the three channels, then their sum and its square.
+    std::vector<float> value(n * 5);
     for (size_t i = 0; i < n; ++i) {
         const float* p = pixels + i * static_cast<size_t>(stride);
-        for (int c = 0; c < 3; ++c) a[i * 3 + c] = p[c];
+        for (int c = 0; c < 3; ++c) value[i * 5 + c] = p[c];
+        const float sum = p[0] + p[1] + p[2];
+        value[i * 5 + 3] = sum;
+        value[i * 5 + 4] = sum * sum;
         plane[i] = p[3] > 0.0f && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
         dark[i] = !plane[i] || !(p[0] > 0.0f || p[1] > 0.0f || p[2] > 0.0f);
     }
@@ -79,12 +160,65 @@ void filter_workplane_picture(float* pixels, int width, int height, int stride, 
                     for (int dx = -1; dx <= 1; ++dx) neighbours += (dx || dy) && dark_at(x + dx, y + dy);
             open[i] = plane[i] && (!dark[i] || neighbours < 2);
         }
-    box_pass(a, b, open, height, width, width, 1, radius);  // along the rows
-    box_pass(b, a, open, width, height, 1, width, radius);  // along the columns
+    const std::vector<float> narrow = box_mean(value, open, 5, width, height, radius, radius);
+    // The wider windows: both ways, then wide along the rows only and along the columns only (light
+    // that falls off from a wall but runs evenly along it).
+    const bool widen = wide_radius > radius;
+    constexpr int kWide = 3;
+    std::vector<float> wide[kWide], weight[kWide], narrow_weight, along_rows, along_columns;
+    if (widen) {
+        std::vector<float> channels(n * 3);
+        for (size_t i = 0; i < n; ++i)
+            for (int c = 0; c < 3; ++c) channels[i * 3 + c] = value[i * 5 + c];
+        const int rows[kWide] = {wide_radius, wide_radius, radius};
+        const int columns[kWide] = {wide_radius, radius, wide_radius};
+        for (int k = 0; k < kWide; ++k) {
+            wide[k] = box_mean(channels, open, 3, width, height, rows[k], columns[k]);
+            weight[k] = box_weights(open, width, height, rows[k], columns[k]);
+        }
+        narrow_weight = box_weights(open, width, height, radius, radius);
+        // The narrow means along the rows and the columns, out to the wider windows' edges.
+        std::vector<float> level(n, 0.0f), noise(n, 0.0f);
+        for (size_t i = 0; i < n; ++i) {
+            if (!open[i]) continue;
+            const float* m = &narrow[i * 5];
+            level[i] = m[3];
+            noise[i] =
+                static_cast<float>(std::max(0.0, double(m[4]) - double(m[3]) * m[3]) * narrow_weight[i]);
+        }
+        along_rows.assign(n, 0.0f);
+        along_columns.assign(n, 0.0f);
+        agreement_pass(level, noise, along_rows, open, height, width, width, 1, wide_radius);
+        agreement_pass(level, noise, along_columns, open, width, height, 1, width, wide_radius);
+    }
     for (size_t i = 0; i < n; ++i) {
         if (!open[i]) continue;
         float* p = pixels + i * static_cast<size_t>(stride);
-        for (int c = 0; c < 3; ++c) p[c] = a[i * 3 + c];
+        const float* m = &narrow[i * 5];
+        double out[3] = {m[0], m[1], m[2]};
+        if (widen) {
+            // The narrow window's pixels scatter by `variance`; its mean and a wider one's differ
+            // by noise alone with the variance of that times the difference of their weights.
+            const double variance = std::max(0.0, double(m[4]) - double(m[3]) * m[3]);
+            double take[kWide];
+            for (int k = 0; k < kWide; ++k) {
+                const float* w = &wide[k][i * 3];
+                const double difference = std::fabs(double(w[0]) + w[1] + w[2] - m[3]);
+                const double noise =
+                    std::sqrt(variance * std::max(0.0, double(narrow_weight[i]) - double(weight[k][i])));
+                const double z = noise > 0.0 ? difference / noise : (difference > 0.0 ? kDiffer : 0.0);
+                take[k] = std::clamp((kDiffer - z) / (kDiffer - kAgree), 0.0, 1.0);
+            }
+            take[0] *= std::min(along_rows[i], along_columns[i]);
+            take[1] *= along_rows[i];
+            take[2] *= along_columns[i];
+            // What the window wide both ways leaves goes to the better of the one-way windows.
+            const int one_way = take[1] >= take[2] ? 1 : 2;
+            const double rest = (1.0 - take[0]) * take[one_way];
+            for (int c = 0; c < 3; ++c)
+                out[c] += take[0] * (wide[0][i * 3 + c] - m[c]) + rest * (wide[one_way][i * 3 + c] - m[c]);
+        }
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<float>(out[c]);
     }
 }
 
