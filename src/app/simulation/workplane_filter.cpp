@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace render {
@@ -11,14 +12,18 @@ int workplane_filter_radius(int samples_per_pixel, double pixel_size) {
     // A pixel's spread falls with the root of its samples; 17 x 17 pixels bring that of 16
     // samples down about tenfold (what neighbouring pixels share through the photon maps stays).
     const double wanted = 8.0 * std::sqrt(16.0 / std::max(1, samples_per_pixel));
-    const double reach = std::floor(kWorkplaneFilterReach / pixel_size + 1e-9);
+    // Pixel sizes come from single-precision extents: 5 cm may arrive as 0.050000004.
+    const double reach = std::floor(kWorkplaneFilterReach / pixel_size + 1e-4);
     return static_cast<int>(std::max(0.0, std::min(std::round(wanted), reach)));
 }
 
 int workplane_filter_wide_radius(int samples_per_pixel, double pixel_size) {
+    // The noise of a narrower window than 5 x 5 pixels, read off its own pixels, is too uncertain
+    // to tell smooth light from a peak or an edge (under a roof opening at 0.1 m pixels the wider
+    // windows flattened the peak by 1 %).
     const int radius = workplane_filter_radius(samples_per_pixel, pixel_size);
-    if (radius <= 0) return 0;
-    const double reach = std::floor(kWorkplaneFilterWideReach / pixel_size + 1e-9);
+    if (radius < 2) return 0;
+    const double reach = std::floor(kWorkplaneFilterWideReach / pixel_size + 1e-4);
     return static_cast<int>(
         std::max<double>(radius, std::min<double>(kWorkplaneFilterWidening * radius, reach)));
 }
@@ -31,6 +36,22 @@ namespace {
 // a sill) keeps the narrow window.
 constexpr double kAgree = 3.0, kDiffer = 6.0;
 
+// Runs `line(l)` for lines 0 to count - 1, spread over a few threads (the lines are independent).
+template <class Line>
+void for_lines(int count, const Line& line) {
+    const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    if (threads == 1 || count < 64) {
+        for (int l = 0; l < count; ++l) line(l);
+        return;
+    }
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (int l = count * t / threads; l < count * (t + 1) / threads; ++l) line(l);
+        });
+    for (std::thread& w : workers) w.join();
+}
+
 // One pass along lines over `channels` floats a pixel: `count` lines of `length` pixels, pixel k
 // of line l at (l * line_step + k * pixel_step). Within each run of open pixels, every pixel takes
 // the mean of the run's pixels within `radius` of it. With `squares`, the pass divides by the
@@ -39,9 +60,9 @@ constexpr double kAgree = 3.0, kDiffer = 6.0;
 void box_pass(const std::vector<float>& in, std::vector<float>& out, const std::vector<char>& open,
               int channels, int count, int length, int line_step, int pixel_step, int radius,
               bool squares = false) {
-    std::vector<double> prefix(static_cast<size_t>(length) + 1);
     const size_t ch = static_cast<size_t>(channels);
-    for (int l = 0; l < count; ++l) {
+    for_lines(count, [&](int l) {
+        std::vector<double> prefix(static_cast<size_t>(length) + 1);
         const size_t base = static_cast<size_t>(l) * static_cast<size_t>(line_step);
         auto at = [&](int k) { return base + static_cast<size_t>(k) * static_cast<size_t>(pixel_step); };
         for (size_t c = 0; c < ch; ++c) {
@@ -67,7 +88,7 @@ void box_pass(const std::vector<float>& in, std::vector<float>& out, const std::
                 k = end;
             }
         }
-    }
+    });
 }
 
 // The mean of each open pixel's window, `row_radius` either side along the rows and
@@ -100,7 +121,7 @@ std::vector<float> box_weights(const std::vector<char>& open, int width, int hei
 void agreement_pass(const std::vector<float>& mean, const std::vector<float>& noise, std::vector<float>& out,
                     const std::vector<char>& open, int count, int length, int line_step, int pixel_step,
                     int reach) {
-    for (int l = 0; l < count; ++l) {
+    for_lines(count, [&](int l) {
         const size_t base = static_cast<size_t>(l) * static_cast<size_t>(line_step);
         auto at = [&](int k) { return base + static_cast<size_t>(k) * static_cast<size_t>(pixel_step); };
         int k = 0;
@@ -124,7 +145,7 @@ void agreement_pass(const std::vector<float>& mean, const std::vector<float>& no
             }
             k = end;
         }
-    }
+    });
 }
 
 }  // namespace
@@ -161,23 +182,26 @@ void filter_workplane_picture(float* pixels, int width, int height, int stride, 
             open[i] = plane[i] && (!dark[i] || neighbours < 2);
         }
     const std::vector<float> narrow = box_mean(value, open, 5, width, height, radius, radius);
-    // The wider windows: both ways, then wide along the rows only and along the columns only (light
-    // that falls off from a wall but runs evenly along it).
-    const bool widen = wide_radius > radius;
-    constexpr int kWide = 3;
-    std::vector<float> wide[kWide], weight[kWide], narrow_weight, along_rows, along_columns;
-    if (widen) {
+    std::vector<double> out(n * 3);
+    for (size_t i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c) out[i * 3 + c] = narrow[i * 5 + c];
+    // The wider windows, step by step out to `wide_radius`: at each step both ways, then wide
+    // along the rows only and along the columns only (light that falls off from a wall but runs
+    // evenly along it). A step taken replaces what the narrower ones gave.
+    std::vector<int> steps;
+    if (wide_radius > radius) {
+        constexpr int kSteps = 2;  // half way and all the way: light that is smooth over 0.2 m but not 0.3 m
+        for (int k = 1; k <= kSteps; ++k) {
+            const int r = radius + static_cast<int>(std::lround(double(wide_radius - radius) * k / kSteps));
+            if (steps.empty() || r > steps.back()) steps.push_back(r);
+        }
+    }
+    if (!steps.empty()) {
         std::vector<float> channels(n * 3);
         for (size_t i = 0; i < n; ++i)
             for (int c = 0; c < 3; ++c) channels[i * 3 + c] = value[i * 5 + c];
-        const int rows[kWide] = {wide_radius, wide_radius, radius};
-        const int columns[kWide] = {wide_radius, radius, wide_radius};
-        for (int k = 0; k < kWide; ++k) {
-            wide[k] = box_mean(channels, open, 3, width, height, rows[k], columns[k]);
-            weight[k] = box_weights(open, width, height, rows[k], columns[k]);
-        }
-        narrow_weight = box_weights(open, width, height, radius, radius);
-        // The narrow means along the rows and the columns, out to the wider windows' edges.
+        const std::vector<float> narrow_weight = box_weights(open, width, height, radius, radius);
+        // The narrow means and their noise, for the agreement along the rows and the columns.
         std::vector<float> level(n, 0.0f), noise(n, 0.0f);
         for (size_t i = 0; i < n; ++i) {
             if (!open[i]) continue;
@@ -186,39 +210,56 @@ void filter_workplane_picture(float* pixels, int width, int height, int stride, 
             noise[i] =
                 static_cast<float>(std::max(0.0, double(m[4]) - double(m[3]) * m[3]) * narrow_weight[i]);
         }
-        along_rows.assign(n, 0.0f);
-        along_columns.assign(n, 0.0f);
-        agreement_pass(level, noise, along_rows, open, height, width, width, 1, wide_radius);
-        agreement_pass(level, noise, along_columns, open, width, height, 1, width, wide_radius);
+        constexpr int kWide = 3;
+        std::vector<float> wide[kWide], weight[kWide], along_rows(n, 0.0f), along_columns(n, 0.0f);
+        for (const int step : steps) {
+            const int rows[kWide] = {step, step, radius};
+            const int columns[kWide] = {step, radius, step};
+            for (int k = 0; k < kWide; ++k) {
+                wide[k] = box_mean(channels, open, 3, width, height, rows[k], columns[k]);
+                weight[k] = box_weights(open, width, height, rows[k], columns[k]);
+            }
+            agreement_pass(level, noise, along_rows, open, height, width, width, 1, step);
+            agreement_pass(level, noise, along_columns, open, width, height, 1, width, step);
+            for_lines(height, [&](int y) {
+                for (size_t i = static_cast<size_t>(y) * width; i < static_cast<size_t>(y + 1) * width; ++i) {
+                    if (!open[i]) continue;
+                    // The narrow window's pixels scatter by `variance`; its mean and a wider one's
+                    // differ by noise alone with the variance of that times the difference of their
+                    // weights.
+                    const float* m = &narrow[i * 5];
+                    const double variance = std::max(0.0, double(m[4]) - double(m[3]) * m[3]);
+                    double take[kWide];
+                    for (int k = 0; k < kWide; ++k) {
+                        const float* w = &wide[k][i * 3];
+                        const double difference = std::fabs(double(w[0]) + w[1] + w[2] - m[3]);
+                        const double spread = std::sqrt(
+                            variance * std::max(0.0, double(narrow_weight[i]) - double(weight[k][i])));
+                        const double z =
+                            spread > 0.0 ? difference / spread : (difference > 0.0 ? kDiffer : 0.0);
+                        take[k] = std::clamp((kDiffer - z) / (kDiffer - kAgree), 0.0, 1.0);
+                    }
+                    take[0] *= std::min(along_rows[i], along_columns[i]);
+                    take[1] *= along_rows[i];
+                    take[2] *= along_columns[i];
+                    // What the window wide both ways leaves goes to the better of the one-way windows.
+                    const int one_way = take[1] >= take[2] ? 1 : 2;
+                    const double rest = (1.0 - take[0]) * take[one_way];
+                    const double taken = take[0] + rest;
+                    if (!(taken > 0.0)) continue;
+                    for (int c = 0; c < 3; ++c) {
+                        const double mean =
+                            (take[0] * wide[0][i * 3 + c] + rest * wide[one_way][i * 3 + c]) / taken;
+                        out[i * 3 + c] += taken * (mean - out[i * 3 + c]);
+                    }
+                }
+            });
+        }
     }
     for (size_t i = 0; i < n; ++i) {
         if (!open[i]) continue;
         float* p = pixels + i * static_cast<size_t>(stride);
-        const float* m = &narrow[i * 5];
-        double out[3] = {m[0], m[1], m[2]};
-        if (widen) {
-            // The narrow window's pixels scatter by `variance`; its mean and a wider one's differ
-            // by noise alone with the variance of that times the difference of their weights.
-            const double variance = std::max(0.0, double(m[4]) - double(m[3]) * m[3]);
-            double take[kWide];
-            for (int k = 0; k < kWide; ++k) {
-                const float* w = &wide[k][i * 3];
-                const double difference = std::fabs(double(w[0]) + w[1] + w[2] - m[3]);
-                const double noise =
-                    std::sqrt(variance * std::max(0.0, double(narrow_weight[i]) - double(weight[k][i])));
-                const double z = noise > 0.0 ? difference / noise : (difference > 0.0 ? kDiffer : 0.0);
-                take[k] = std::clamp((kDiffer - z) / (kDiffer - kAgree), 0.0, 1.0);
-            }
-            take[0] *= std::min(along_rows[i], along_columns[i]);
-            take[1] *= along_rows[i];
-            take[2] *= along_columns[i];
-            // What the window wide both ways leaves goes to the better of the one-way windows.
-            const int one_way = take[1] >= take[2] ? 1 : 2;
-            const double rest = (1.0 - take[0]) * take[one_way];
-            for (int c = 0; c < 3; ++c)
-                out[c] += take[0] * (wide[0][i * 3 + c] - m[c]) + rest * (wide[one_way][i * 3 + c] - m[c]);
-        }
-        for (int c = 0; c < 3; ++c) p[c] = static_cast<float>(out[c]);
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<float>(out[i * 3 + c]);
     }
 }
 

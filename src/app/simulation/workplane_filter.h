@@ -5,10 +5,11 @@
 // square window, but only over plane pixels it reaches without crossing a pixel off the plane or
 // a line or area of pixels that read no light at all: walls, the plane's edges and the insides of
 // furniture stop it, so light is never carried across them. Where the light is smooth, wider
-// windows (both ways, or along the rows or the columns only) take over as far as their means
-// agree with the narrow window's within its noise; where the light changes faster than that,
-// the narrow window stays. Each pixel stays the mean of plane pixels about it, so smooth light
-// keeps its level; only its noise goes.
+// windows (both ways, or along the rows or the columns only; half way and all the way out to the
+// wide half-width) take over as far as their means, and the narrow means out to their edges, agree
+// with the pixel's narrow mean within its noise; where the light changes faster than that (a sun
+// patch's edge, the shade under a sill), the narrow window stays. Each pixel stays the mean of
+// plane pixels about it, so smooth light keeps its level; only its noise goes.
 
 namespace render {
 
@@ -19,7 +20,8 @@ inline constexpr double kWorkplaneFilterReach = 0.1;  // metres
 int workplane_filter_radius(int samples_per_pixel, double pixel_size);
 
 // Half-width of the wider windows: kWorkplaneFilterWidening times the narrow one, never farther
-// than kWorkplaneFilterWideReach either side (and no less than the narrow one; 0 where that is 0).
+// than kWorkplaneFilterWideReach either side (and no less than the narrow one); 0 (none) where the
+// narrow one is less than 2 pixels.
 inline constexpr double kWorkplaneFilterWideReach = 0.3;  // metres
 inline constexpr double kWorkplaneFilterWidening = 3.0;
 int workplane_filter_wide_radius(int samples_per_pixel, double pixel_size);

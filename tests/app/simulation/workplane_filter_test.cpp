@@ -20,14 +20,16 @@ struct RadiusCase {
 
 TEST(WorkplaneFilter, RadiusFollowsTheSamplesAndStaysWithinReach) {
     const RadiusCase cases[] = {
-        {16, 0.0125, 8, 24},                   // the default picture of the example house: 0.1 and 0.3 m
-        {16, 0.01, 8, 24},                     // 1 cm pixels
-        {16, 0.025, 4, 12},                    // larger pixels: no farther than 0.1 and 0.3 m
-        {16, 0.05, 2, 6},    {16, 0.1, 1, 3},  // a tenth of a metre: one pixel, three wide
-        {16, 0.2, 0, 0},                       // larger still: left alone
-        {512, 0.01, 1, 3},                     // quality 5 has 32 times the samples
-        {2048, 0.01, 1, 3},                    // quality 10
-        {16, 0.0, 0, 0},                       // no size: left alone
+        {16, 0.0125, 8, 24},   // the default picture of the example house: 0.1 and 0.3 m
+        {16, 0.01, 8, 24},     // 1 cm pixels
+        {16, 0.025, 4, 12},    // larger pixels: no farther than 0.1 and 0.3 m
+        {16, 0.05, 2, 6},      // two pixels, widened
+        {16, 0.4f / 8, 2, 6},  // the same from single-precision extents
+        {16, 0.1, 1, 0},       // a tenth of a metre: one pixel, too few to widen
+        {16, 0.2, 0, 0},       // larger still: left alone
+        {512, 0.01, 1, 0},     // quality 5 has 32 times the samples
+        {2048, 0.01, 1, 0},    // quality 10
+        {16, 0.0, 0, 0},       // no size: left alone
     };
     for (const RadiusCase& c : cases) {
         EXPECT_EQ(render::workplane_filter_radius(c.samples, c.pixel), c.radius)
