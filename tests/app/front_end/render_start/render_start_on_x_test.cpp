@@ -636,6 +636,8 @@ TEST_F(RenderStartOnX, ExampleHousePlanDaylightFactorPictureIsSmooth) {
         }
     ASSERT_GT(differences.size(), 100000u) << "the plane is lit";
     std::sort(differences.begin(), differences.end());
+    RecordProperty("neighbours_median_percent", std::to_string(100.0 * differences[differences.size() / 2]));
+    RecordProperty("neighbours_p99_percent", std::to_string(100.0 * differences[differences.size() * 99 / 100]));
     EXPECT_LT(differences[differences.size() / 2], 0.01) << "median";
     EXPECT_LT(differences[differences.size() * 99 / 100], 0.1) << "99th percentile";
     QTest::qWait(200);
