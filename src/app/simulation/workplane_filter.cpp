@@ -167,19 +167,28 @@ void filter_workplane_picture(float* pixels, int width, int height, int stride, 
     }
     // Where the plane crosses a wall or a cupboard it reads no light along a line or over an
     // area; a lone pixel without light is noise (about one in ten thousand at 16 samples) and is
-    // filtered like the rest. A dark pixel stops the filter when two of its eight neighbours are
-    // dark too (off the plane and beyond the picture count as dark).
-    auto dark_at = [&](int x, int y) {
-        return x < 0 || y < 0 || x >= width || y >= height || dark[static_cast<size_t>(y) * width + x];
-    };
+    // filtered like the rest. A dark pixel stops the filter when two of its eight neighbours on
+    // the plane are dark too, or one is and one lies off the plane or beyond the picture (the end
+    // of a thin wall at an outer wall). Those off the plane alone do not count: the row of pixels
+    // along a wall's face reads no light in about one pixel in three (their samples hit the wall),
+    // and counted, they left those pixels black in a lit row.
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const size_t i = static_cast<size_t>(y) * width + x;
-            int neighbours = 0;
+            int dark_neighbours = 0, off_neighbours = 0;
             if (plane[i] && dark[i])
                 for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) neighbours += (dx || dy) && dark_at(x + dx, y + dy);
-            open[i] = plane[i] && (!dark[i] || neighbours < 2);
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        if (!dx && !dy) continue;
+                        const int u = x + dx, v = y + dy;
+                        const size_t j = static_cast<size_t>(v) * width + u;
+                        if (u < 0 || v < 0 || u >= width || v >= height || !plane[j])
+                            ++off_neighbours;
+                        else if (dark[j])
+                            ++dark_neighbours;
+                    }
+            open[i] = plane[i] &&
+                      (!dark[i] || (dark_neighbours < 2 && !(dark_neighbours >= 1 && off_neighbours >= 1)));
         }
     const std::vector<float> narrow = box_mean(value, open, 5, width, height, radius, radius);
     std::vector<double> out(n * 3);

@@ -203,6 +203,28 @@ TEST(WorkplaneFilter, WiderWindowsKeepTheEdgeOfASunPatch) {
     }
 }
 
+// The row of pixels along a wall's face reads no light in about one pixel in three (their samples
+// hit the wall): those pixels are filtered like the rest, not left black in a lit row because the
+// wall (off the plane) lies beyond them. A line of pixels without light on the plane still stops
+// the filter.
+TEST(WorkplaneFilter, PixelsWithoutLightAlongAWallAreFilled) {
+    constexpr int W = 40, H = 20, S = 4, kFace = H - 2, kLine = 5;
+    std::vector<float> pixels(static_cast<size_t>(W * H * S));
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            float* p = &pixels[static_cast<size_t>((y * W + x) * S)];
+            const bool lit = y != kLine && !(y == kFace && x % 3 == 1);
+            p[0] = p[1] = p[2] = y < H - 1 && lit ? 1.0f : 0.0f;
+            p[3] = y < H - 1 ? 1.0f : 0.0f;  // the last row is the wall, off the plane
+        }
+    render::filter_workplane_picture(pixels.data(), W, H, S, 2, 6);
+    for (int x = 0; x < W; ++x) {
+        EXPECT_NEAR(pixels[static_cast<size_t>((kFace * W + x) * S)], 1.0f, 0.35f) << "along the face, " << x;
+        EXPECT_EQ(pixels[static_cast<size_t>((kLine * W + x) * S)], 0.0f) << "the dark line, " << x;
+        EXPECT_EQ(pixels[static_cast<size_t>(((H - 1) * W + x) * S)], 0.0f) << "the wall, " << x;
+    }
+}
+
 // Light that changes evenly across the plane keeps its value away from the edges: the windows are
 // symmetric there.
 TEST(WorkplaneFilter, EvenGradientKeepsItsValues) {
