@@ -30,10 +30,10 @@ int workplane_filter_wide_radius(int samples_per_pixel, double pixel_size) {
 
 namespace {
 
-// A wider window is taken in full while its mean differs from the narrow one's by less than
-// kAgree times what the narrow mean's own noise explains, not at all from kDiffer times on, and
-// in part between: light that changes faster than the noise (a sun patch's edge, the shade under
-// a sill) keeps the narrow window.
+// A wider window is taken in full while its mean, and the narrow means at its ends, differ from
+// the pixel's narrow mean by less than kAgree times what the noise explains, not at all from
+// kDiffer times on, and in part between: light that changes faster than the noise (a sun patch's
+// edge, the shade under a sill) keeps the narrow window.
 constexpr double kAgree = 3.0, kDiffer = 6.0;
 
 // Runs `line(l)` for lines 0 to count - 1, spread over a few threads (the lines are independent).
