@@ -5,9 +5,14 @@
 // Counters: spread_rms (%), spread_median (%), over_10 (share of those pixels whose spread exceeds
 // 10 %, in %), pixels (how many exceed 1 %), mean_df_a and _b (%) of each run over those pixels,
 // mean_df_picture (%) over the whole picture and both runs, cpu_s and wall_s of one run.
-// BM_WorkplaneFilter: the filter alone on a picture of that size.
+// BM_PlanViewIlluminanceNoise: the same for the illuminance picture under a clear sky at noon on
+// 21 June (sun patches through the windows), over the pixels above 100 lux; its "df" counters are
+// in lux.
+// BM_WorkplaneFilter: the filter alone on a picture of that size, narrow only and with the wider
+// windows.
 // With SOLMERE_PLAN_NOISE_PICTURE=<folder> the first run's picture is written there as
-// "plan_df.png" (grey, 0 to 10 % daylight factor from black to white).
+// "plan_df.png" (grey, 0 to 10 % daylight factor from black to white) or "plan_illuminance.png"
+// (0 to 2000 lux).
 
 #include <benchmark/benchmark.h>
 
@@ -67,18 +72,20 @@ Picture render_plan(scene& document, uint32_t seed) {
     return p;
 }
 
-void write_picture(const Picture& p, const QString& path) {
+void write_picture(const Picture& p, const QString& path, float white) {
     QImage image(p.width, p.height, QImage::Format_RGB888);
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) {
             const float v = p.df[static_cast<size_t>(y * p.width + x)];
-            const int g = v < 0.0f ? 0 : std::clamp(static_cast<int>(v / 10.0f * 255.0f + 0.5f), 0, 255);
+            const int g = v < 0.0f ? 0 : std::clamp(static_cast<int>(v / white * 255.0f + 0.5f), 0, 255);
             image.setPixel(x, y, qRgb(g, g, g));
         }
     image.save(path);
 }
 
-void BM_PlanViewDaylightFactorNoise(benchmark::State& state) {
+// The example house's plan view rendered twice; the spread read over the pixels above `threshold`
+// (in the picture's units: percent of daylight factor, or lux).
+void plan_view_noise(benchmark::State& state, int result_type, double threshold, const char* picture) {
     scene document;
     const QString path = QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo");
     QString error;
@@ -86,7 +93,14 @@ void BM_PlanViewDaylightFactorNoise(benchmark::State& state) {
         state.SkipWithError(("cannot read the example house: " + error).toStdString().c_str());
         return;
     }
-    document.render.result_type = 2;  // daylight factor
+    document.render.result_type = result_type;
+    if (result_type == 1) {  // illuminance under a clear sky at noon on 21 June: sun patches
+        document.location.sky_type = 12;
+        document.location.month = 6;
+        document.location.day = 21;
+        document.location.hour = 12;
+        document.location.minute = 0;
+    }
     document.render.quality = static_cast<float>(state.range(0));
     document.render.width = 1280;
     document.render.height = 800;
@@ -102,7 +116,7 @@ void BM_PlanViewDaylightFactorNoise(benchmark::State& state) {
     for (size_t i = 0; i < a.df.size(); ++i) whole += std::max(0.0f, a.df[i]) + std::max(0.0f, b.df[i]);
     for (size_t i = 0; i < a.df.size(); ++i) {
         const double m = 0.5 * (a.df[i] + b.df[i]);
-        if (a.df[i] < 0.0f || b.df[i] < 0.0f || m <= 1.0) continue;
+        if (a.df[i] < 0.0f || b.df[i] < 0.0f || m <= threshold) continue;
         const double s = std::fabs(a.df[i] - b.df[i]) / (std::sqrt(2.0) * m);
         spreads.push_back(s);
         squares += s * s;
@@ -123,11 +137,21 @@ void BM_PlanViewDaylightFactorNoise(benchmark::State& state) {
     state.counters["cpu_s"] = a.cpu_seconds;
     state.counters["wall_s"] = a.wall_seconds;
     if (const char* folder = std::getenv("SOLMERE_PLAN_NOISE_PICTURE"))
-        write_picture(a, QDir(QString::fromLocal8Bit(folder)).filePath(QStringLiteral("plan_df.png")));
+        write_picture(a, QDir(QString::fromLocal8Bit(folder)).filePath(QString::fromLatin1(picture)),
+                      result_type == 1 ? 2000.0f : 10.0f);
+}
+void BM_PlanViewDaylightFactorNoise(benchmark::State& state) {
+    plan_view_noise(state, 2, 1.0, "plan_df.png");
 }
 BENCHMARK(BM_PlanViewDaylightFactorNoise)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The filter alone on a 1280 x 800 picture of noisy light (7 floats a pixel), radius 8.
+void BM_PlanViewIlluminanceNoise(benchmark::State& state) {
+    plan_view_noise(state, 1, 100.0, "plan_illuminance.png");
+}
+BENCHMARK(BM_PlanViewIlluminanceNoise)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The filter alone on a 1280 x 800 picture of noisy light (7 floats a pixel): the narrow window of
+// 8 pixels alone (wide 0) and with the wider windows of 24, as on the example house.
 void BM_WorkplaneFilter(benchmark::State& state) {
     constexpr int W = 1280, H = 800, S = 7;
     std::vector<float> picture(static_cast<size_t>(W * H * S));
@@ -140,11 +164,11 @@ void BM_WorkplaneFilter(benchmark::State& state) {
     std::vector<float> work;
     for (auto _ : state) {
         work = picture;
-        render::filter_workplane_picture(work.data(), W, H, S, 8);
+        render::filter_workplane_picture(work.data(), W, H, S, 8, static_cast<int>(state.range(0)));
         benchmark::DoNotOptimize(work.data());
     }
 }
-BENCHMARK(BM_WorkplaneFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkplaneFilter)->Arg(0)->Arg(24)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

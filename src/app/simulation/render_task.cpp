@@ -166,6 +166,7 @@ void RenderTask::filterWorkplanePicture() {
                         projection);
     const double pixel = std::max(double(window_width) / frame.width, double(window_height) / frame.height);
     const int radius = render::workplane_filter_radius(scene->options.samples, pixel);
+    const int wide_radius = render::workplane_filter_wide_radius(scene->options.samples, pixel);
     if (radius <= 0 || stride < 4) {
         sampler->release_frame(frame);
         return;
@@ -175,7 +176,7 @@ void RenderTask::filterWorkplanePicture() {
     std::vector<float> pixels(frame.pixels, frame.pixels + row * static_cast<size_t>(frame.height));
     const int width = frame.width, height = frame.height;
     sampler->release_frame(frame);
-    render::filter_workplane_picture(pixels.data(), width, height, stride, radius);
+    render::filter_workplane_picture(pixels.data(), width, height, stride, radius, wide_radius);
     constexpr int kBand = 64;
     for (int y = 0; y < height; y += kBand) {
         const int h = std::min(kBand, height - y);

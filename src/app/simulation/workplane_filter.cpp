@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace render {
@@ -11,26 +12,64 @@ int workplane_filter_radius(int samples_per_pixel, double pixel_size) {
     // A pixel's spread falls with the root of its samples; 17 x 17 pixels bring that of 16
     // samples down about tenfold (what neighbouring pixels share through the photon maps stays).
     const double wanted = 8.0 * std::sqrt(16.0 / std::max(1, samples_per_pixel));
-    const double reach = std::floor(kWorkplaneFilterReach / pixel_size + 1e-9);
+    // Pixel sizes come from single-precision extents: 5 cm may arrive as 0.050000004.
+    const double reach = std::floor(kWorkplaneFilterReach / pixel_size + 1e-4);
     return static_cast<int>(std::max(0.0, std::min(std::round(wanted), reach)));
+}
+
+int workplane_filter_wide_radius(int samples_per_pixel, double pixel_size) {
+    // The noise of a narrower window than 5 x 5 pixels, read off its own pixels, is too uncertain
+    // to tell smooth light from a peak or an edge (under a roof opening at 0.1 m pixels the wider
+    // windows flattened the peak by 1 %).
+    const int radius = workplane_filter_radius(samples_per_pixel, pixel_size);
+    if (radius < 2) return 0;
+    const double reach = std::floor(kWorkplaneFilterWideReach / pixel_size + 1e-4);
+    return static_cast<int>(
+        std::max<double>(radius, std::min<double>(kWorkplaneFilterWidening * radius, reach)));
 }
 
 namespace {
 
-// One pass along lines: `count` lines of `length` pixels, pixel k of line l at
-// (l * line_step + k * pixel_step). Within each run of open pixels, every pixel takes the mean of
-// the run's pixels within `radius` of it.
-void box_pass(const std::vector<float>& in, std::vector<float>& out, const std::vector<char>& open, int count,
-              int length, int line_step, int pixel_step, int radius) {
-    std::vector<double> prefix(static_cast<size_t>(length) + 1);
-    for (int l = 0; l < count; ++l) {
+// A wider window is taken in full while its mean, and the narrow means at its ends, differ from
+// the pixel's narrow mean by less than kAgree times what the noise explains, not at all from
+// kDiffer times on, and in part between: light that changes faster than the noise (a sun patch's
+// edge, the shade under a sill) keeps the narrow window.
+constexpr double kAgree = 3.0, kDiffer = 6.0;
+
+// Runs `line(l)` for lines 0 to count - 1, spread over a few threads (the lines are independent).
+template <class Line>
+void for_lines(int count, const Line& line) {
+    const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    if (threads == 1 || count < 64) {
+        for (int l = 0; l < count; ++l) line(l);
+        return;
+    }
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (int l = count * t / threads; l < count * (t + 1) / threads; ++l) line(l);
+        });
+    for (std::thread& w : workers) w.join();
+}
+
+// One pass along lines over `channels` floats a pixel: `count` lines of `length` pixels, pixel k
+// of line l at (l * line_step + k * pixel_step). Within each run of open pixels, every pixel takes
+// the mean of the run's pixels within `radius` of it. With `squares`, the pass divides by the
+// square of the pixels it took instead (applied to ones, twice, that gives the sum of the squared
+// weights of a window's pixels).
+void box_pass(const std::vector<float>& in, std::vector<float>& out, const std::vector<char>& open,
+              int channels, int count, int length, int line_step, int pixel_step, int radius,
+              bool squares = false) {
+    const size_t ch = static_cast<size_t>(channels);
+    for_lines(count, [&](int l) {
+        std::vector<double> prefix(static_cast<size_t>(length) + 1);
         const size_t base = static_cast<size_t>(l) * static_cast<size_t>(line_step);
         auto at = [&](int k) { return base + static_cast<size_t>(k) * static_cast<size_t>(pixel_step); };
-        for (int c = 0; c < 3; ++c) {
+        for (size_t c = 0; c < ch; ++c) {
             int k = 0;
             while (k < length) {
                 if (!open[at(k)]) {
-                    out[at(k) * 3 + c] = in[at(k) * 3 + c];
+                    out[at(k) * ch + c] = in[at(k) * ch + c];
                     ++k;
                     continue;
                 }
@@ -38,53 +77,198 @@ void box_pass(const std::vector<float>& in, std::vector<float>& out, const std::
                 while (end < length && open[at(end)]) ++end;
                 prefix[static_cast<size_t>(k)] = 0.0;
                 for (int j = k; j < end; ++j)
-                    prefix[static_cast<size_t>(j) + 1] = prefix[static_cast<size_t>(j)] + in[at(j) * 3 + c];
+                    prefix[static_cast<size_t>(j) + 1] = prefix[static_cast<size_t>(j)] + in[at(j) * ch + c];
                 for (int j = k; j < end; ++j) {
                     const int a = std::max(k, j - radius), b = std::min(end, j + radius + 1);
-                    out[at(j) * 3 + c] = static_cast<float>(
-                        (prefix[static_cast<size_t>(b)] - prefix[static_cast<size_t>(a)]) / (b - a));
+                    const double taken = b - a;
+                    out[at(j) * ch + c] =
+                        static_cast<float>((prefix[static_cast<size_t>(b)] - prefix[static_cast<size_t>(a)]) /
+                                           (squares ? taken * taken : taken));
                 }
                 k = end;
             }
         }
-    }
+    });
+}
+
+// The mean of each open pixel's window, `row_radius` either side along the rows and
+// `column_radius` along the columns.
+std::vector<float> box_mean(const std::vector<float>& values, const std::vector<char>& open, int channels,
+                            int width, int height, int row_radius, int column_radius) {
+    std::vector<float> work(values.size()), out(values.size());
+    box_pass(values, work, open, channels, height, width, width, 1, row_radius);
+    box_pass(work, out, open, channels, width, height, 1, width, column_radius);
+    return out;
+}
+
+// For each open pixel, the sum of the squared weights its window's mean gives its pixels: the
+// variance of that mean over that of one pixel (one over the window's pixels where the window
+// lies whole on the open plane, more where a wall or the plane's edge cuts it).
+std::vector<float> box_weights(const std::vector<char>& open, int width, int height, int row_radius,
+                               int column_radius) {
+    std::vector<float> ones(open.size(), 1.0f), work(open.size());
+    box_pass(ones, work, open, 1, height, width, width, 1, row_radius, true);
+    box_pass(work, ones, open, 1, width, height, 1, width, column_radius, true);
+    return ones;
+}
+
+// How far the narrow means `mean` (the variance of their noise `noise`) agree along lines out to
+// `reach` pixels either side: for each open pixel, its own against those `reach` pixels either
+// way along its run (nearer where the run ends), the larger difference over its noise. 1 where
+// that is within kAgree, 0 from kDiffer on. A sun patch's edge or the shade under a sill within
+// reach of a pixel shows on one side; the means of a wider window would not tell it from an
+// even gradient.
+void agreement_pass(const std::vector<float>& mean, const std::vector<float>& noise, std::vector<float>& out,
+                    const std::vector<char>& open, int count, int length, int line_step, int pixel_step,
+                    int reach) {
+    for_lines(count, [&](int l) {
+        const size_t base = static_cast<size_t>(l) * static_cast<size_t>(line_step);
+        auto at = [&](int k) { return base + static_cast<size_t>(k) * static_cast<size_t>(pixel_step); };
+        int k = 0;
+        while (k < length) {
+            if (!open[at(k)]) {
+                ++k;
+                continue;
+            }
+            int end = k;
+            while (end < length && open[at(end)]) ++end;
+            for (int j = k; j < end; ++j) {
+                const size_t i = at(j);
+                double z = 0.0;
+                for (const size_t side :
+                     {at(j - std::min(reach, j - k)), at(j + std::min(reach, end - 1 - j))}) {
+                    const double difference = std::fabs(double(mean[i]) - mean[side]);
+                    const double spread = std::sqrt(std::max(0.0, double(noise[i]) + noise[side]));
+                    z = std::max(z, spread > 0.0 ? difference / spread : (difference > 0.0 ? kDiffer : 0.0));
+                }
+                out[i] = static_cast<float>(std::clamp((kDiffer - z) / (kDiffer - kAgree), 0.0, 1.0));
+            }
+            k = end;
+        }
+    });
 }
 
 }  // namespace
 
-void filter_workplane_picture(float* pixels, int width, int height, int stride, int radius) {
+void filter_workplane_picture(float* pixels, int width, int height, int stride, int radius, int wide_radius) {
     if (!pixels || width <= 0 || height <= 0 || stride < 4 || radius <= 0) return;
     const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
     std::vector<char> plane(n), dark(n), open(n);
-    std::vector<float> a(n * 3), b(n * 3);
+    // Per pixel: the three channels, then their sum and its square.
+    std::vector<float> value(n * 5);
     for (size_t i = 0; i < n; ++i) {
         const float* p = pixels + i * static_cast<size_t>(stride);
-        for (int c = 0; c < 3; ++c) a[i * 3 + c] = p[c];
+        for (int c = 0; c < 3; ++c) value[i * 5 + c] = p[c];
+        const float sum = p[0] + p[1] + p[2];
+        value[i * 5 + 3] = sum;
+        value[i * 5 + 4] = sum * sum;
         plane[i] = p[3] > 0.0f && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
         dark[i] = !plane[i] || !(p[0] > 0.0f || p[1] > 0.0f || p[2] > 0.0f);
     }
     // Where the plane crosses a wall or a cupboard it reads no light along a line or over an
     // area; a lone pixel without light is noise (about one in ten thousand at 16 samples) and is
-    // filtered like the rest. A dark pixel stops the filter when two of its eight neighbours are
-    // dark too (off the plane and beyond the picture count as dark).
-    auto dark_at = [&](int x, int y) {
-        return x < 0 || y < 0 || x >= width || y >= height || dark[static_cast<size_t>(y) * width + x];
-    };
+    // filtered like the rest. A dark pixel stops the filter when two of its eight neighbours on
+    // the plane are dark too, or one is and one lies off the plane or beyond the picture (the end
+    // of a thin wall at an outer wall). Those off the plane alone do not count: the row of pixels
+    // along a wall's face reads no light in about one pixel in three (their samples hit the wall),
+    // and counted, they left those pixels black in a lit row.
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const size_t i = static_cast<size_t>(y) * width + x;
-            int neighbours = 0;
+            int dark_neighbours = 0, off_neighbours = 0;
             if (plane[i] && dark[i])
                 for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) neighbours += (dx || dy) && dark_at(x + dx, y + dy);
-            open[i] = plane[i] && (!dark[i] || neighbours < 2);
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        if (!dx && !dy) continue;
+                        const int u = x + dx, v = y + dy;
+                        const size_t j = static_cast<size_t>(v) * width + u;
+                        if (u < 0 || v < 0 || u >= width || v >= height || !plane[j])
+                            ++off_neighbours;
+                        else if (dark[j])
+                            ++dark_neighbours;
+                    }
+            open[i] = plane[i] &&
+                      (!dark[i] || (dark_neighbours < 2 && !(dark_neighbours >= 1 && off_neighbours >= 1)));
         }
-    box_pass(a, b, open, height, width, width, 1, radius);  // along the rows
-    box_pass(b, a, open, width, height, 1, width, radius);  // along the columns
+    const std::vector<float> narrow = box_mean(value, open, 5, width, height, radius, radius);
+    std::vector<double> out(n * 3);
+    for (size_t i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c) out[i * 3 + c] = narrow[i * 5 + c];
+    // The wider windows, step by step out to `wide_radius`: at each step both ways, then wide
+    // along the rows only and along the columns only (light that falls off from a wall but runs
+    // evenly along it). A step taken replaces what the narrower ones gave.
+    std::vector<int> steps;
+    if (wide_radius > radius) {
+        constexpr int kSteps = 2;  // half way and all the way: light that is smooth over 0.2 m but not 0.3 m
+        for (int k = 1; k <= kSteps; ++k) {
+            const int r = radius + static_cast<int>(std::lround(double(wide_radius - radius) * k / kSteps));
+            if (steps.empty() || r > steps.back()) steps.push_back(r);
+        }
+    }
+    if (!steps.empty()) {
+        std::vector<float> channels(n * 3);
+        for (size_t i = 0; i < n; ++i)
+            for (int c = 0; c < 3; ++c) channels[i * 3 + c] = value[i * 5 + c];
+        const std::vector<float> narrow_weight = box_weights(open, width, height, radius, radius);
+        // The narrow means and their noise, for the agreement along the rows and the columns.
+        std::vector<float> level(n, 0.0f), noise(n, 0.0f);
+        for (size_t i = 0; i < n; ++i) {
+            if (!open[i]) continue;
+            const float* m = &narrow[i * 5];
+            level[i] = m[3];
+            noise[i] =
+                static_cast<float>(std::max(0.0, double(m[4]) - double(m[3]) * m[3]) * narrow_weight[i]);
+        }
+        constexpr int kWide = 3;
+        std::vector<float> wide[kWide], weight[kWide], along_rows(n, 0.0f), along_columns(n, 0.0f);
+        for (const int step : steps) {
+            const int rows[kWide] = {step, step, radius};
+            const int columns[kWide] = {step, radius, step};
+            for (int k = 0; k < kWide; ++k) {
+                wide[k] = box_mean(channels, open, 3, width, height, rows[k], columns[k]);
+                weight[k] = box_weights(open, width, height, rows[k], columns[k]);
+            }
+            agreement_pass(level, noise, along_rows, open, height, width, width, 1, step);
+            agreement_pass(level, noise, along_columns, open, width, height, 1, width, step);
+            for_lines(height, [&](int y) {
+                for (size_t i = static_cast<size_t>(y) * width; i < static_cast<size_t>(y + 1) * width; ++i) {
+                    if (!open[i]) continue;
+                    // The narrow window's pixels scatter by `variance`; its mean and a wider one's
+                    // differ by noise alone with the variance of that times the difference of their
+                    // weights.
+                    const float* m = &narrow[i * 5];
+                    const double variance = std::max(0.0, double(m[4]) - double(m[3]) * m[3]);
+                    double take[kWide];
+                    for (int k = 0; k < kWide; ++k) {
+                        const float* w = &wide[k][i * 3];
+                        const double difference = std::fabs(double(w[0]) + w[1] + w[2] - m[3]);
+                        const double spread = std::sqrt(
+                            variance * std::max(0.0, double(narrow_weight[i]) - double(weight[k][i])));
+                        const double z =
+                            spread > 0.0 ? difference / spread : (difference > 0.0 ? kDiffer : 0.0);
+                        take[k] = std::clamp((kDiffer - z) / (kDiffer - kAgree), 0.0, 1.0);
+                    }
+                    take[0] *= std::min(along_rows[i], along_columns[i]);
+                    take[1] *= along_rows[i];
+                    take[2] *= along_columns[i];
+                    // What the window wide both ways leaves goes to the better of the one-way windows.
+                    const int one_way = take[1] >= take[2] ? 1 : 2;
+                    const double rest = (1.0 - take[0]) * take[one_way];
+                    const double taken = take[0] + rest;
+                    if (!(taken > 0.0)) continue;
+                    for (int c = 0; c < 3; ++c) {
+                        const double mean =
+                            (take[0] * wide[0][i * 3 + c] + rest * wide[one_way][i * 3 + c]) / taken;
+                        out[i * 3 + c] += taken * (mean - out[i * 3 + c]);
+                    }
+                }
+            });
+        }
+    }
     for (size_t i = 0; i < n; ++i) {
         if (!open[i]) continue;
         float* p = pixels + i * static_cast<size_t>(stride);
-        for (int c = 0; c < 3; ++c) p[c] = a[i * 3 + c];
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<float>(out[i * 3 + c]);
     }
 }
 

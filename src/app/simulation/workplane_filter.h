@@ -4,8 +4,12 @@
 // changes from one pixel to the next. The filter averages each pixel with its neighbours within a
 // square window, but only over plane pixels it reaches without crossing a pixel off the plane or
 // a line or area of pixels that read no light at all: walls, the plane's edges and the insides of
-// furniture stop it, so light is never carried across them. Each pixel stays the mean of plane
-// pixels about it, so smooth light keeps its level; only its noise goes.
+// furniture stop it, so light is never carried across them. Where the light is smooth, wider
+// windows (both ways, or along the rows or the columns only; half way and all the way out to the
+// wide half-width) take over as far as their means, and the narrow means out to their edges, agree
+// with the pixel's narrow mean within its noise; where the light changes faster than that (a sun
+// patch's edge, the shade under a sill), the narrow window stays. Each pixel stays the mean of
+// plane pixels about it, so smooth light keeps its level; only its noise goes.
 
 namespace render {
 
@@ -15,9 +19,18 @@ namespace render {
 inline constexpr double kWorkplaneFilterReach = 0.1;  // metres
 int workplane_filter_radius(int samples_per_pixel, double pixel_size);
 
+// Half-width of the wider windows: kWorkplaneFilterWidening times the narrow one, never farther
+// than kWorkplaneFilterWideReach either side (and no less than the narrow one); 0 (none) where the
+// narrow one is less than 2 pixels.
+inline constexpr double kWorkplaneFilterWideReach = 0.3;  // metres
+inline constexpr double kWorkplaneFilterWidening = 3.0;
+int workplane_filter_wide_radius(int samples_per_pixel, double pixel_size);
+
 // Filters the first three floats of each pixel in place; `stride` floats a pixel, the fourth the
 // coverage (0 off the plane). Rows top to bottom. Pixels off the plane or in a line or area
-// without light stay as they are.
-void filter_workplane_picture(float* pixels, int width, int height, int stride, int radius);
+// without light stay as they are. With `wide_radius` no larger than `radius`, only the narrow
+// window is taken.
+void filter_workplane_picture(float* pixels, int width, int height, int stride, int radius,
+                              int wide_radius = 0);
 
 }  // namespace render

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -14,30 +15,37 @@ namespace {
 struct RadiusCase {
     int samples;
     double pixel;
-    int radius;
+    int radius, wide;
 };
 
 TEST(WorkplaneFilter, RadiusFollowsTheSamplesAndStaysWithinReach) {
     const RadiusCase cases[] = {
-        {16, 0.01, 8},    // the default picture of a house: 17 x 17 pixels of 1 cm
-        {16, 0.025, 4},   // larger pixels: no farther than 0.1 m
-        {16, 0.1, 1},     // a tenth of a metre: one pixel
-        {16, 0.2, 0},     // larger still: left alone
-        {512, 0.01, 1},   // quality 5 has 32 times the samples
-        {2048, 0.01, 1},  // quality 10
-        {16, 0.0, 0},     // no size: left alone
+        {16, 0.0125, 8, 24},   // the default picture of the example house: 0.1 and 0.3 m
+        {16, 0.01, 8, 24},     // 1 cm pixels
+        {16, 0.025, 4, 12},    // larger pixels: no farther than 0.1 and 0.3 m
+        {16, 0.05, 2, 6},      // two pixels, widened
+        {16, 0.4f / 8, 2, 6},  // the same from single-precision extents
+        {16, 0.1, 1, 0},       // a tenth of a metre: one pixel, too few to widen
+        {16, 0.2, 0, 0},       // larger still: left alone
+        {512, 0.01, 1, 0},     // quality 5 has 32 times the samples
+        {2048, 0.01, 1, 0},    // quality 10
+        {16, 0.0, 0, 0},       // no size: left alone
     };
-    for (const RadiusCase& c : cases)
+    for (const RadiusCase& c : cases) {
         EXPECT_EQ(render::workplane_filter_radius(c.samples, c.pixel), c.radius)
             << c.samples << " samples, " << c.pixel << " m";
+        EXPECT_EQ(render::workplane_filter_wide_radius(c.samples, c.pixel), c.wide)
+            << c.samples << " samples, " << c.pixel << " m";
+    }
 }
 
 // A 60 x 40 plane: a wall (off the plane) in column 30, a cupboard (no light) in rows 10 to 19 of
 // columns 5 to 14, and right of the wall a thin wall the plane runs under (no light) in row 25;
 // the light is 1.0 left of the wall, 0.2 right of it above the thin wall and 0.6 below it, each
 // pixel scattered by about 100 % of its level, one in a hundred reading no light at all; 7 floats a
-// pixel with the coverage fourth.
-class NoisyPlane : public ::testing::Test {
+// pixel with the coverage fourth. Filtered with a narrow window of 4 pixels, alone (0) or with the
+// wider windows of 12.
+class NoisyPlane : public ::testing::TestWithParam<int> {
 protected:
     static constexpr int W = 60, H = 40, S = 7, kWall = 30, kThinWall = 25;
     static bool cupboard(int x, int y) {
@@ -84,12 +92,12 @@ protected:
     std::vector<float> pixels, original;
 };
 
-TEST_F(NoisyPlane, NoiseGoesAndEachSideKeepsItsLevel) {
+TEST_P(NoisyPlane, NoiseGoesAndEachSideKeepsItsLevel) {
     double left = 0.0, right = 0.0, spread = 0.0;
     measure(0, kWall - 1, left, spread);
     EXPECT_GT(spread, 0.9);
     measure(kWall + 1, W - 1, right, spread, 0, kThinWall - 1);
-    render::filter_workplane_picture(pixels.data(), W, H, S, 4);
+    render::filter_workplane_picture(pixels.data(), W, H, S, 4, GetParam());
     double mean = 0.0;
     measure(0, kWall - 1, mean, spread);
     EXPECT_NEAR(mean, left, 0.02 * left) << "the mean is kept";
@@ -130,15 +138,16 @@ TEST_F(NoisyPlane, NoiseGoesAndEachSideKeepsItsLevel) {
     EXPECT_GT(lone, 5) << "pixels without light in the noise";
 }
 
-TEST_F(NoisyPlane, WallsCupboardsAndOtherChannelsStayAsTheyAre) {
-    render::filter_workplane_picture(pixels.data(), W, H, S, 4);
+TEST_P(NoisyPlane, WallsCupboardsAndOtherChannelsStayAsTheyAre) {
+    render::filter_workplane_picture(pixels.data(), W, H, S, 4, GetParam());
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             const float* p = at(x, y);
             const float* q = &original[static_cast<size_t>((y * W + x) * S)];
             for (int k = 3; k < S; ++k) EXPECT_EQ(p[k], q[k]) << x << " " << y;
-            if (x == kWall || cupboard(x, y))
+            if (x == kWall || cupboard(x, y)) {
                 for (int c = 0; c < 3; ++c) EXPECT_EQ(p[c], q[c]) << x << " " << y;
+            }
         }
     // Around the cupboard the light is not darkened by it (it would read about 0.6 if it were).
     double sum = 0.0;
@@ -146,22 +155,97 @@ TEST_F(NoisyPlane, WallsCupboardsAndOtherChannelsStayAsTheyAre) {
     EXPECT_NEAR(sum / 20.0, 1.0, 0.25);
 }
 
-// Light that changes evenly across the plane keeps its value away from the edges: the window is
-// symmetric there.
-TEST(WorkplaneFilter, EvenGradientKeepsItsValues) {
-    constexpr int W = 40, H = 30, S = 4;
+INSTANTIATE_TEST_SUITE_P(NarrowAndWide, NoisyPlane, ::testing::Values(0, 12));
+
+// Where the light is smooth the wider windows take over: the noise left is far below that of the
+// narrow window alone, the level the same.
+TEST_F(NoisyPlane, WiderWindowsTakeOverWhereTheLightIsSmooth) {
+    std::vector<float> narrow = pixels;
+    render::filter_workplane_picture(narrow.data(), W, H, S, 4, 0);
+    render::filter_workplane_picture(pixels.data(), W, H, S, 4, 12);
+    double mean = 0.0, spread = 0.0, narrow_mean = 0.0, narrow_spread = 0.0;
+    measure(0, kWall - 1, mean, spread);
+    std::swap(pixels, narrow);
+    measure(0, kWall - 1, narrow_mean, narrow_spread);
+    EXPECT_LT(spread, 0.6 * narrow_spread);
+    EXPECT_NEAR(mean, narrow_mean, 0.02 * narrow_mean);
+}
+
+// A sun patch twenty times as bright as the light about it, both scattered by 50 %: the wider
+// windows stop short of its edge on both sides, so the edge is as sharp as with the narrow window
+// alone (a wide window would read about 7 eight pixels outside and about 13 inside).
+TEST(WorkplaneFilter, WiderWindowsKeepTheEdgeOfASunPatch) {
+    constexpr int W = 80, H = 60, S = 4, kX0 = 30, kX1 = 50, kY0 = 10, kY1 = 50;
+    auto level = [&](int x, int y) { return x >= kX0 && x < kX1 && y >= kY0 && y < kY1 ? 20.0 : 1.0; };
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
     std::vector<float> pixels(static_cast<size_t>(W * H * S));
-    auto value = [](int x, int y) { return 1.0f + 0.05f * x + 0.02f * y; };
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            double v = 0.0;
+            for (int k = 0; k < 4; ++k) v -= 0.25 * level(x, y) * std::log(1.0 - uniform(random));
+            float* p = &pixels[static_cast<size_t>((y * W + x) * S)];
+            p[0] = p[1] = p[2] = static_cast<float>(v);
+            p[3] = 1.0f;
+        }
+    render::filter_workplane_picture(pixels.data(), W, H, S, 4, 12);
+    auto column = [&](int x) {
+        double sum = 0.0;
+        for (int y = 20; y < 40; ++y) sum += pixels[static_cast<size_t>((y * W + x) * S)];
+        return sum / 20.0;
+    };
+    for (int x : {kX0 - 10, kX0 - 8, kX0 - 6}) EXPECT_NEAR(column(x), 1.0, 0.1) << "outside, column " << x;
+    for (int x : {kX0 + 5, kX0 + 8}) EXPECT_NEAR(column(x), 20.0, 1.5) << "inside, column " << x;
+    // Within the narrow window's reach of the edge, as the narrow window reads it on average.
+    for (int x = kX0 - 4; x < kX0 + 4; ++x) {
+        const double inside = x + 5 - kX0, expected = (20.0 * inside + (9.0 - inside)) / 9.0;
+        EXPECT_NEAR(column(x), expected, 1.9) << "column " << x;
+    }
+}
+
+// The row of pixels along a wall's face reads no light in about one pixel in three (their samples
+// hit the wall): those pixels are filtered like the rest, not left black in a lit row because the
+// wall (off the plane) lies beyond them. A line of pixels without light on the plane still stops
+// the filter.
+TEST(WorkplaneFilter, PixelsWithoutLightAlongAWallAreFilled) {
+    constexpr int W = 40, H = 20, S = 4, kFace = H - 2, kLine = 5;
+    std::vector<float> pixels(static_cast<size_t>(W * H * S));
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             float* p = &pixels[static_cast<size_t>((y * W + x) * S)];
-            p[0] = p[1] = p[2] = value(x, y);
-            p[3] = 1.0f;
+            const bool lit = y != kLine && !(y == kFace && x % 3 == 1);
+            p[0] = p[1] = p[2] = y < H - 1 && lit ? 1.0f : 0.0f;
+            p[3] = y < H - 1 ? 1.0f : 0.0f;  // the last row is the wall, off the plane
         }
-    render::filter_workplane_picture(pixels.data(), W, H, S, 5);
-    for (int y = 5; y < H - 5; ++y)
-        for (int x = 5; x < W - 5; ++x)
-            EXPECT_NEAR(pixels[static_cast<size_t>((y * W + x) * S)], value(x, y), 1e-4) << x << " " << y;
+    render::filter_workplane_picture(pixels.data(), W, H, S, 2, 6);
+    for (int x = 0; x < W; ++x) {
+        EXPECT_NEAR(pixels[static_cast<size_t>((kFace * W + x) * S)], 1.0f, 0.35f) << "along the face, " << x;
+        EXPECT_EQ(pixels[static_cast<size_t>((kLine * W + x) * S)], 0.0f) << "the dark line, " << x;
+        EXPECT_EQ(pixels[static_cast<size_t>(((H - 1) * W + x) * S)], 0.0f) << "the wall, " << x;
+    }
+}
+
+// Light that changes evenly across the plane keeps its value away from the edges: the windows are
+// symmetric there.
+TEST(WorkplaneFilter, EvenGradientKeepsItsValues) {
+    constexpr int W = 40, H = 30, S = 4;
+    const int radii[][2] = {{5, 0}, {3, 9}};
+    for (const auto& radius : radii) {
+        std::vector<float> pixels(static_cast<size_t>(W * H * S));
+        auto value = [](int x, int y) { return 1.0f + 0.05f * x + 0.02f * y; };
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                float* p = &pixels[static_cast<size_t>((y * W + x) * S)];
+                p[0] = p[1] = p[2] = value(x, y);
+                p[3] = 1.0f;
+            }
+        render::filter_workplane_picture(pixels.data(), W, H, S, radius[0], radius[1]);
+        const int edge = std::max(radius[0], radius[1]);
+        for (int y = edge; y < H - edge; ++y)
+            for (int x = edge; x < W - edge; ++x)
+                EXPECT_NEAR(pixels[static_cast<size_t>((y * W + x) * S)], value(x, y), 1e-4)
+                    << x << " " << y << ", radius " << radius[0] << " and " << radius[1];
+    }
 }
 
 }  // namespace

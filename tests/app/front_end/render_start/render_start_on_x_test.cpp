@@ -587,6 +587,65 @@ QPushButton* cancel_button(QProgressDialog* dialog) {
     return nullptr;
 }
 
+// The example house's plan-view daylight-factor picture at the default quality and size through
+// the window on the real photon module. The picture the results window shows once the frame is
+// finished is filtered on the work plane: neighbouring pixels agree (unfiltered they scattered by
+// about 80 %, salt and pepper). A shot of the results window is saved for a look by eye when
+// SOLMERE_WALK_SHOTS names a folder.
+TEST_F(RenderStartOnX, ExampleHousePlanDaylightFactorPictureIsSmooth) {
+    vorn_test::DeliveredPluginsWithAppm plugins(QStringLiteral(SOLMERE_BIN_DIR "/vornappm.so"));
+    ASSERT_TRUE(plugins.valid()) << "the daylight plug-ins are built";
+    const QString path = home.filePath("house.vuo");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), path));
+    main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
+    frame = &window;
+    ASSERT_NO_FATAL_FAILURE(show_main_window(window));
+    window.on_load_model(path);
+    prompts->boxes.clear();
+    scene& doc = window.document();
+    render_toolbox* tb = open_render_step(window);
+    ASSERT_NE(tb, nullptr) << "the example house is ready to render";
+    QTest::mouseClick(tb->still_button, Qt::LeftButton);
+    QTest::qWait(20);
+    tb->render_type_combo->setCurrentIndex(2);
+    ASSERT_EQ(doc.render.result_type, 2);
+    doc.render.quality = 0.0f;
+    doc.render.width = 1280;
+    doc.render.height = 800;
+    doc.current_camera.type = 0;
+    doc.current_camera.plan_area.set = 0;
+    const std::size_t before = opened.size();
+    QTest::mouseClick(tb->render_button, Qt::LeftButton);
+    ASSERT_TRUE(wait_for([&] { return opened.size() > before; }, 120000)) << "a results window opens";
+    Window* still = opened.back();
+    ASSERT_NE(still, nullptr);
+    ASSERT_NE(still->cameraManager(), nullptr);
+    ASSERT_TRUE(wait_for([&] { return still->cameraManager()->isFinished(); }, 300000));
+    ASSERT_TRUE(still->cameraManager()->isImageReady(0));
+    const render_output::MeasureData data = still->cameraManager()->measureData(0);
+    ASSERT_NE(data.pixels, nullptr);
+    ASSERT_EQ(data.width, 1280u);
+    ASSERT_EQ(data.height, 800u);
+    // The relative difference of horizontal neighbours over the lit plane.
+    std::vector<double> differences;
+    const std::vector<render_output::Rgb>& pixels = *data.pixels;
+    for (std::uint32_t y = 0; y < data.height; ++y)
+        for (std::uint32_t x = 0; x + 1 < data.width; ++x) {
+            const float a = pixels[y * data.width + x][1], b = pixels[y * data.width + x + 1][1];
+            if (a > 0.0f && b > 0.0f) differences.push_back(std::fabs(a - b) / (0.5 * (a + b)));
+        }
+    ASSERT_GT(differences.size(), 100000u) << "the plane is lit";
+    std::sort(differences.begin(), differences.end());
+    RecordProperty("neighbours_median_percent", std::to_string(100.0 * differences[differences.size() / 2]));
+    RecordProperty("neighbours_p99_percent", std::to_string(100.0 * differences[differences.size() * 99 / 100]));
+    EXPECT_LT(differences[differences.size() / 2], 0.01) << "median";
+    EXPECT_LT(differences[differences.size() * 99 / 100], 0.1) << "99th percentile";
+    QTest::qWait(200);
+    shoot(still, "house_plan_daylight_factor");
+    EXPECT_TRUE(prompts->boxes.empty())
+        << prompts->boxes.front().title.toStdString() << ": " << prompts->boxes.front().text.toStdString();
+}
+
 // How a running evaluation is stopped from the progress dialog.
 enum class StopBy { CancelButton, CloseButton };
 
