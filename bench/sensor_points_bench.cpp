@@ -1,7 +1,8 @@
-// Sensor points under one sky through the program's sensor-point path (the photon-mapping
-// module): the daylight factor of 100 points of the daylit room of dcm_bench under the CIE
-// overcast sky, at render quality 0 and 10. Reports the process CPU time (the steadier measure on
-// a shared machine), the cores kept busy and the mean daylight factor.
+// Sensor points under one sky through the program's sensor-point path: the daylight factor of
+// 100 points of the daylit room of dcm_bench under the CIE overcast sky, at render quality 0 and
+// 10, by the paths traced from the points (the program's way) and, for comparison, through the
+// photon-mapping module. Reports the process CPU time (the steadier measure on a shared machine),
+// the cores kept busy and the mean daylight factor.
 
 #include <benchmark/benchmark.h>
 
@@ -54,8 +55,10 @@ void BM_SensorPointsOvercast(benchmark::State& state) {
         float sky = 0.0f;
         const double c0 = cpu_now();
         const auto w0 = std::chrono::steady_clock::now();
+        render::SensorPointRun run;
+        run.photon_maps = state.range(2) != 0;
         const bool ok = render::compute_sensor_point_illuminance(model, positions, indices, normals, values,
-                                                                 diffuse, sky, nullptr, {}, {});
+                                                                 diffuse, sky, nullptr, {}, {}, run);
         cpu += cpu_now() - c0;
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
         if (!ok || values.size() != positions.size()) {
@@ -71,11 +74,13 @@ void BM_SensorPointsOvercast(benchmark::State& state) {
     state.counters["cores"] = wall > 0.0 ? cpu / wall : 0.0;
     state.counters["mean_df_percent"] = mean;
 }
-// Points, render quality (0 to 10).
+// Points, render quality (0 to 10), 1: through the photon-mapping module.
 BENCHMARK(BM_SensorPointsOvercast)
-    ->Args({100, 0})
-    ->Args({100, 10})
-    ->ArgNames({"points", "quality"})
+    ->Args({100, 0, 0})
+    ->Args({100, 10, 0})
+    ->Args({100, 0, 1})
+    ->Args({100, 10, 1})
+    ->ArgNames({"points", "quality", "photon_maps"})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);

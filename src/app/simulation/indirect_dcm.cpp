@@ -253,12 +253,15 @@ private:
         r->max_distance = 1e20;
         vornColor T(static_cast<float>(pi));
         int reflections = 0;
+        // Whether what the path finds on leaving was taken already (see IndirectSources::escaped).
+        bool covered = true;
         for (int vertex = 0; vertex < max_vertices; ++vertex) {
             if (!r->intersect()) {
                 // Left the scene: the ground patch below the horizon, of radiance 1 / (2 pi) per
                 // unit emission, counts once the light has been reflected on the way.
                 if (ground_ && reflections > 0 && r->direction.z < 0.0)
                     sums[slots_ - 1] += luminance(T) / (2.0 * pi);
+                sources_.escaped(*r, T, covered, sums.data());
                 return;
             }
             if (!r->hit_shader) return;
@@ -278,8 +281,8 @@ private:
                 if (s->flags & VORN_BSDF_DIRECT) direct = true;
                 total += std::max(0.1f, s->weight);
             }
-            if (direct && sources_.size() > 0)
-                sources_.reflect_guided(*r, bsdf, T, *probe, sums.data(), table_);
+            const bool lit = direct && sources_.size() > 0;
+            if (lit) sources_.reflect_guided(*r, bsdf, T, *probe, sums.data(), table_);
             if (total <= 0.0f) return;
 
             // Go on through one component, chosen by its selection weight.
@@ -301,7 +304,10 @@ private:
             if (!s->sample(w, *r, *next)) return;
             T *= w * (1.0f / p_select);
             if (!finite(T) || T.max_component() <= 0.0f) return;
-            if (!(next->type & VORN_RAY_PASS_THROUGH)) ++reflections;
+            if (!(next->type & VORN_RAY_PASS_THROUGH)) {
+                ++reflections;
+                covered = lit && (s->flags & VORN_BSDF_DIRECT);
+            }
             next->max_distance = 1e20;
             if (!(next->min_distance > 0.0)) next->min_distance = 1e-5;
             next->hit = false;
@@ -627,6 +633,7 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
         done_before += round_chunks;
         report(done_before);
         if (table) table->snapshot();
+        sources.end_round();
         if (!run || stop_requested(session.scene)) {
             ok = false;
             break;
