@@ -178,6 +178,15 @@ private:
         std::vector<double> g(count);
         for (std::size_t m = 0; m < count; ++m) {
             const vornVector origin = positions_[members[m]] + n * 1e-4;
+            // The workers pass on one report in so many calls: a call every few paths keeps the
+            // reports close when a round has few chunks a worker.
+            auto report_paths = [&](int done_paths) {
+                if (!progress || done_paths % 16 != 0 || done_paths >= strata * strata) return;
+                const double within = (static_cast<double>(m) + static_cast<double>(done_paths) /
+                                                                    static_cast<double>(strata * strata)) /
+                                      static_cast<double>(count);
+                progress((static_cast<double>(done_.load()) + within) / static_cast<double>(total));
+            };
             for (int a = 0; a < strata; ++a)
                 for (int b = 0; b < strata; ++b) {
                     if (stop_requested(scene_)) {
@@ -193,6 +202,7 @@ private:
                     if (count == 1) {
                         path(ray, origin, d, sums[0], nullptr);
                         ray.release_scratch_to(level);
+                        report_paths(a * strata + b + 1);
                         continue;
                     }
                     FirstHit first;
@@ -232,6 +242,7 @@ private:
                     }
                     std::fill(tail.begin(), tail.end(), 0.0);
                     ray.release_scratch_to(level);
+                    report_paths(a * strata + b + 1);
                 }
             if (progress && m + 1 < count)
                 progress((static_cast<double>(done_.load()) + static_cast<double>(m + 1) / count) /

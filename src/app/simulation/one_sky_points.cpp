@@ -69,7 +69,12 @@ public:
                 vornColor sky;
                 vornRay* child = ray.new_ray(VORN_RAY_VISIBILITY);
                 const std::size_t inner = ray.scratch_level();
+                const double block_points = static_cast<double>(block.end() - block.begin());
                 for (int a = 0; child && a < m; ++a) {
+                    // A report a row: the workers pass on one in so many calls.
+                    if (progress && a > 0)
+                        progress((static_cast<double>(i - block.begin()) + static_cast<double>(a) / m) /
+                                 block_points);
                     for (int b = 0; b < m; ++b) {
                         const double u = (a + ray.uniform()) / m, phi = 2.0 * pi * (b + ray.uniform()) / m;
                         const double r = std::sqrt(u);
@@ -340,6 +345,7 @@ bool compute_one_sky_irradiance(const RenderSession& session, const std::vector<
             if (progress) progress(0.1 * p);
         });
     if (!ok || vorn_stop_requested(session.scene)) return false;
+    if (progress) progress(0.1);
 
     OneSkySources sources(environment);
     std::vector<std::vector<float>> reflected;
