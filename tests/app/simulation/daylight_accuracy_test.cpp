@@ -487,11 +487,13 @@ INSTANTIATE_TEST_SUITE_P(Skies, GreyRoomSky, ::testing::Values(16, 5), [](const 
 });
 
 // The paths traced from the points and the photon-mapping module agree at every distance from
-// the window within three spreads of the two single runs together (never below 2 %).
+// the window within three spreads of the two single runs together (never below 2 %). The traced
+// run repeats exactly, though its guide of where the sky lies is learnt by all threads at once.
 TEST_F(GreyRoom, TracedPathsAgreeWithThePhotonMaps) {
     render::SensorPointRun photon;
     photon.photon_maps = true;
     const std::vector<float> traced = daylight_factors(points, 16, 0.0f);
+    EXPECT_EQ(daylight_factors(points, 16, 0.0f), traced) << "a run is repeatable";
     const std::vector<float> mapped = daylight_factors(points, 16, 0.0f, photon);
     for (size_t i = 0; i < points.size(); ++i) {
         const double spread = std::hypot(kSpreadOvercast[i], kPhotonSpreadOvercast[i]);
