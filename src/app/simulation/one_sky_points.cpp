@@ -31,14 +31,19 @@ vornShader* environment_of(vornScene* scene) {
     return camera ? camera->environment : nullptr;
 }
 
-// The sky and sun a point receives without a reflection on the way: the environment on
-// direct_strata^2 jittered cosine-weighted strata of the point's hemisphere (pi / N times the sum
-// of the radiance times the transmission of what each visibility ray passed), plus the scene's
-// lights at the point.
+// The sky and sun a point receives without a reflection on the way: the scene's lights at the
+// point, and the environment over the point's hemisphere in m x m cells of equal projected solid
+// angle (cosine-weighted: equal steps of sin^2 of the angle to the normal, and of azimuth), pi / m^2
+// times the sum of the cells' mean radiance times transmission of what the visibility rays
+// passed. A pilot ray a cell finds where visibility changes (the edges of openings): a cell whose
+// pilot differs from a neighbour's takes split x split stratified rays, every other cell one. The
+// pilot rays count for nothing but that choice, so every cell's mean stays unbiased.
 class DirectPart : public sensor_point_simulation::Simulation {
 public:
-    DirectPart(std::vector<vornColor>& out, int strata, std::uint64_t seed)
-        : out_(out), strata_(std::max(1, strata)), seed_(seed) {}
+    static constexpr int split = 4;
+
+    DirectPart(std::vector<vornColor>& out, int cells, std::uint64_t seed)
+        : out_(out), cells_(std::max(2, cells)), seed_(seed) {}
 
     bool prepare(vornScene& scene, std::size_t point_count) override {
         out_.assign(point_count, vornColor());
@@ -52,7 +57,8 @@ public:
                  const ProgressFunction& progress) override {
         using sensor_point_simulation::BlockRange;
         const BlockRange range{positions.size(), block_count, block_size, &counter};
-        const int m = strata_;
+        const int m = cells_;
+        std::vector<std::uint8_t> seen(static_cast<std::size_t>(m) * m);
         for (BlockRange::Cursor block(range); !block.exhausted(); block.next()) {
             for (std::size_t i = block.begin(); i < block.end(); ++i) {
                 if (vorn_stop_requested(ray.scene)) return;
@@ -66,39 +72,71 @@ public:
                 vornColor direct;
                 vorn_compute_direct_irradiance(&ray, &direct);
                 ray.release_scratch_to(level);
-                vornColor sky;
                 vornRay* child = ray.new_ray(VORN_RAY_VISIBILITY);
                 const std::size_t inner = ray.scratch_level();
+                // The transmission towards (u, phi) of the cosine-weighted map; false when blocked.
+                auto towards = [&](double u, double phi, vornVector& d, vornColor& t) {
+                    const double r = std::sqrt(u);
+                    d = t1 * (r * std::cos(phi)) + t2 * (r * std::sin(phi)) +
+                        s.normal * std::sqrt(std::max(0.0, 1.0 - u));
+                    d.normalize();
+                    child->set_visibility(s.origin, d, static_cast<double>(1e-5f), 1e20);
+                    t = vornColor(1.0f);
+                    const bool through = child->visible(t);
+                    ray.release_scratch_to(inner);
+                    return through && t.max_component() > 0.0f;
+                };
                 const double block_points = static_cast<double>(block.end() - block.begin());
-                for (int a = 0; child && a < m; ++a) {
-                    // A report a row: the workers pass on one in so many calls.
-                    if (progress && a > 0)
-                        progress((static_cast<double>(i - block.begin()) + static_cast<double>(a) / m) /
-                                 block_points);
-                    for (int b = 0; b < m; ++b) {
-                        const double u = (a + ray.uniform()) / m, phi = 2.0 * pi * (b + ray.uniform()) / m;
-                        const double r = std::sqrt(u);
-                        vornVector d = t1 * (r * std::cos(phi)) + t2 * (r * std::sin(phi)) +
-                                       s.normal * std::sqrt(std::max(0.0, 1.0 - u));
-                        d.normalize();
-                        child->set_visibility(s.origin, d, static_cast<double>(1e-5f), 1e20);
-                        vornColor t(1.0f);
-                        const bool through = child->visible(t);
-                        ray.release_scratch_to(inner);
-                        if (!through || t.max_component() <= 0.0f) continue;
-                        ray.set_receiver(s.origin, s.normal);
-                        ray.direction = d;
-                        vornColor c;
-                        vorn_call_shader(&ray, environment_, &c);
-                        ray.release_scratch_to(inner);
-                        sky += c * t;
+                // A report a row: the workers pass on one in so many calls.
+                auto report = [&](double within) {
+                    if (progress) progress((static_cast<double>(i - block.begin()) + within) / block_points);
+                };
+                vornColor sky;
+                if (child) {
+                    for (int a = 0; a < m; ++a) {
+                        report(0.25 * a / m);
+                        for (int b = 0; b < m; ++b) {
+                            vornVector d;
+                            vornColor t;
+                            seen[static_cast<std::size_t>(a) * m + b] =
+                                towards((a + ray.uniform()) / m, 2.0 * pi * (b + ray.uniform()) / m, d, t)
+                                    ? 1
+                                    : 0;
+                        }
+                    }
+                    auto at = [&](int a, int b) {
+                        return seen[static_cast<std::size_t>(a) * m + ((b + m) % m)];
+                    };
+                    for (int a = 0; a < m; ++a) {
+                        report(0.25 + 0.75 * a / m);
+                        for (int b = 0; b < m; ++b) {
+                            const std::uint8_t here = at(a, b);
+                            const bool edge = at(a, b - 1) != here || at(a, b + 1) != here ||
+                                              (a > 0 && at(a - 1, b) != here) ||
+                                              (a + 1 < m && at(a + 1, b) != here);
+                            const int n = edge ? split : 1;
+                            vornColor cell;
+                            for (int p = 0; p < n; ++p)
+                                for (int q = 0; q < n; ++q) {
+                                    const double u = (a + (p + ray.uniform()) / n) / m;
+                                    const double phi = 2.0 * pi * (b + (q + ray.uniform()) / n) / m;
+                                    vornVector d;
+                                    vornColor t;
+                                    if (!towards(u, phi, d, t)) continue;
+                                    ray.set_receiver(s.origin, s.normal);
+                                    ray.direction = d;
+                                    vornColor c;
+                                    vorn_call_shader(&ray, environment_, &c);
+                                    ray.release_scratch_to(inner);
+                                    cell += c * t;
+                                }
+                            sky += cell * (1.0f / static_cast<float>(n * n));
+                        }
                     }
                 }
                 ray.release_scratch_to(level);
                 out_[i] = direct + sky * static_cast<float>(pi / (static_cast<double>(m) * m));
-                if (progress)
-                    progress(static_cast<double>(i - block.begin() + 1) /
-                             static_cast<double>(block.end() - block.begin()));
+                report(1.0);
             }
         }
     }
@@ -107,7 +145,7 @@ public:
 
 private:
     std::vector<vornColor>& out_;
-    const int strata_;
+    const int cells_;
     const std::uint64_t seed_;
     vornShader* environment_ = nullptr;
 };
@@ -316,7 +354,7 @@ private:
 OneSkySettings one_sky_settings(double quality, std::uint64_t seed) {
     const double f = std::clamp(quality, 0.0, 1.0);
     OneSkySettings s;
-    s.direct_strata = static_cast<int>(std::lround(128.0 * (1.0 - f) + 256.0 * f));
+    s.direct_cells = static_cast<int>(std::lround(64.0 * (1.0 - f) + 128.0 * f));
     s.reflected = indirect_dcm_settings(f);
     // One source, not a sky of them: the error of each point's own value.
     s.reflected.error_target = 0.015 * (1.0 - f) + 0.006 * f;
@@ -340,7 +378,7 @@ bool compute_one_sky_irradiance(const RenderSession& session, const std::vector<
     std::vector<vornColor> direct;
     bool ok = run_simulation_thread(
         session, positions, normal_indices, normals,
-        std::make_unique<DirectPart>(direct, settings.direct_strata, settings.reflected.seed), context,
+        std::make_unique<DirectPart>(direct, settings.direct_cells, settings.reflected.seed), context,
         [&progress](double p) {
             if (progress) progress(0.1 * p);
         });

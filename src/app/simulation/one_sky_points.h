@@ -1,7 +1,8 @@
 #pragma once
 // Light at evaluation points under one sky (the session's sky and sun), traced backwards from
 // the points with no photon map: the sky each point sees directly, on stratified directions of
-// its own hemisphere whose visibility rays pass what lets light through; the sun's direct
+// its own hemisphere (finer at the edges of openings) whose visibility rays pass what lets light
+// through; the sun's direct
 // irradiance by its shadow ray; and the light the scene reflects onto the point, from the
 // shared-path tracer of the indirect coefficients (indirect_dcm.h) whose vertices take the sun by
 // the direct-light sampler and the sky by directions drawn both by the cosine and from where the
@@ -28,8 +29,9 @@ namespace render {
 struct RenderSession;
 
 struct OneSkySettings {
-    // Cosine-weighted strata per side of the directly seen sky, per point.
-    int direct_strata = 128;
+    // Cells per side of each point's cosine-weighted map of the directly seen sky; cells at the
+    // edges of what the point sees take 4 x 4 rays, the others one.
+    int direct_cells = 64;
     // The reflected part; its error target is per point, over the three channels.
     IndirectDcmSettings reflected;
 };

@@ -115,7 +115,7 @@ TEST_F(SkyIlluminanceTest, TracedPointsGetTheUniformSkysClosedForms) {
         for (size_t i = 0; i < normals.size(); ++i) {
             const double e = M_PI * (1.0 + normals[i].z) / 2.0;
             const double want = result_type == 1 ? 100.0 * e : 100.0 * e / diffuse_pi;
-            EXPECT_NEAR(values[i], want, 0.003 * std::max(want, 1.0)) << "normal " << i;
+            EXPECT_NEAR(values[i], want, 0.005 * std::max(want, 1.0)) << "normal " << i;
         }
     }
 }
