@@ -459,11 +459,11 @@ protected:
 // with the measuring budget the spread was 0.2 0.7 0.9 2.7 2.0 2.1 % (overcast) and 0.2 0.8 2.7
 // 1.6 2.4 8.1 % (uniform, with a heavy tail at the back: one run in five read +19 %).
 constexpr std::array<double, 6> kPhotonSpreadOvercast{0.1, 0.2, 0.6, 0.6, 1.1, 1.4};
-// The paths traced from the points (the program's way): means -0.2 -0.4 -0.3 +0.2 -0.1 +0.2 %
-// (overcast) and -0.2 -0.5 -0.4 +0.2 +0.0 -0.2 % (uniform). The tolerance is three spreads, never
+// The paths traced from the points (the program's way): means -0.2 -0.3 -0.2 +0.2 -0.1 +0.2 %
+// (overcast) and -0.3 -0.4 -0.4 +0.2 +0.0 -0.3 % (uniform). The tolerance is three spreads, never
 // below 3 %.
-constexpr std::array<double, 6> kSpreadOvercast{0.1, 0.4, 0.4, 1.2, 1.2, 1.2};
-constexpr std::array<double, 6> kSpreadUniform{0.1, 0.4, 0.4, 1.2, 0.7, 1.3};
+constexpr std::array<double, 6> kSpreadOvercast{0.1, 0.2, 0.3, 0.4, 1.1, 1.1};
+constexpr std::array<double, 6> kSpreadUniform{0.1, 0.3, 0.4, 0.6, 0.7, 1.0};
 
 class GreyRoomSky : public GreyRoom, public ::testing::WithParamInterface<int> {};
 
