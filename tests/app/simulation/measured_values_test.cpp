@@ -1,7 +1,8 @@
-// Measured values (sensor points, illuminance and daylight-factor renderings) keep every photon:
-// the photon module's visibility filter (option 2) would keep photons only where earlier lookups
-// reached, and a sparse set of lookups would lose light the estimates need. The stand-in photon
-// module logs the options the sessions set.
+// Measured values read through the photon maps (illuminance and daylight-factor renderings, and
+// sensor points when asked to) keep every photon: the photon module's visibility filter (option
+// 2) would keep photons only where earlier lookups reached, and a sparse set of lookups would lose
+// light the estimates need. Sensor points trace their own paths by default and leave the module
+// alone. The stand-in photon module logs the options the sessions set.
 
 #include <gtest/gtest.h>
 
