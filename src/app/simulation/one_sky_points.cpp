@@ -151,9 +151,10 @@ private:
 };
 
 // Where the sky lies from a surface, learnt as the paths go: the sphere of directions in bins of
-// equal solid angle (rows of equal steps of z, columns of equal steps of azimuth), and per small
-// cell of surface (VisibilityTable's cells, one byte per bin) how many of the sky's shadow rays
-// from there passed in each bin, counted up to 127. A round draws from what the rounds before
+// equal solid angle (rows of equal steps of z, columns of equal steps of azimuth), and per cell of
+// surface (a VisibilityTable of one byte per bin, on cells a metre wide) how many of the sky's
+// shadow rays from there passed in each bin, and of the paths that left the scene from there,
+// counted up to 127. A round draws from what the rounds before
 // found (VisibilityTable::snapshot), so the counts do not depend on the threads' order.
 constexpr int guide_rows = 16;
 constexpr int guide_columns = 32;
@@ -187,10 +188,11 @@ vornVector guide_direction(int bin, double u, double v) {
 
 // The session's sun and sky as the one source of the reflected part, per channel (three slots).
 // At every vertex: the lights (the sun) by the direct-light sampler's shadow rays, and the sky by
-// one direction drawn by the cosine and, where the cell has a guide, one drawn from it, both
-// weighted by the balance heuristic (each sample's contribution over the sum of both densities),
-// so the sky seen through a window from deep in a room is found by most guided draws. A path that
-// leaves by a mirror or a refraction takes the sky it meets.
+// one or two pairs of directions (two while the path carries most of its light), of each pair one
+// drawn by the cosine and, where the cell has a guide, one drawn from it, all weighted by the
+// balance heuristic (each sample's contribution over the sum of the densities), so the sky seen
+// through a window from deep in a room is found by most guided draws. A path that leaves by a
+// mirror or a refraction takes the sky it meets.
 class OneSkySources : public IndirectSources {
 public:
     explicit OneSkySources(vornShader* environment)
@@ -222,8 +224,10 @@ public:
 
     void escaped(vornRay& ray, const vornColor& throughput, bool covered, double* out) const override {
         // A path that left after a vertex shows where the sky lies from there.
+        // (Not the first ray from a point: its parent is the worker's own ray, whose last hit
+        // belongs to other work.)
         const vornRay* from = ray.parent;
-        if (from && from->hit && from->type != VORN_RAY_VISIBILITY) {
+        if (from && from->parent && from->hit && from->type != VORN_RAY_VISIBILITY) {
             const std::uint64_t key = guide_cell(from->hit_point, from->geometric_normal);
             learn(guide_.record(key), guide_.guide(key), ray.direction);
         }
