@@ -1,8 +1,8 @@
 // The Simulate path of examples/house.vuo for a daylight factor, stage by stage, at render
 // quality 0, 5 and 10 (the last takes long): the sensor points (the program's sensor-point
 // evaluation of a file of points in the house), the zones (the rooms' work-plane samples) and
-// the plan-view rendering of 1280 x 800 pixels. Reports the process CPU seconds and the wall
-// seconds of each stage, and the points and samples evaluated.
+// the plan-view rendering of 1280 x 800 pixels (or without it). Reports the process CPU seconds
+// and the wall seconds of each stage, and the points and samples evaluated.
 
 #include <benchmark/benchmark.h>
 
@@ -129,7 +129,7 @@ void BM_HouseDaylightFactor(benchmark::State& state) {
         };
         if (!lap(0, [&] { return evaluate(document, true, false, counts[0]); }) ||
             !lap(1, [&] { return evaluate(document, false, true, counts[1]); }) ||
-            !lap(2, [&] { return render_plan(document); })) {
+            (state.range(1) != 0 && !lap(2, [&] { return render_plan(document); }))) {
             state.SkipWithError("a stage failed");
             break;
         }
@@ -145,11 +145,15 @@ void BM_HouseDaylightFactor(benchmark::State& state) {
     state.counters["points"] = static_cast<double>(counts[0]);
     state.counters["zone_samples"] = static_cast<double>(counts[1]);
 }
+// Quality; 0: the sensor points and zones alone, without the plan image.
 BENCHMARK(BM_HouseDaylightFactor)
-    ->Arg(0)
-    ->Arg(5)
-    ->Arg(10)
-    ->ArgName("quality")
+    ->Args({0, 1})
+    ->Args({5, 1})
+    ->Args({10, 1})
+    ->Args({0, 0})
+    ->Args({5, 0})
+    ->Args({10, 0})
+    ->ArgNames({"quality", "plan"})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -178,6 +178,15 @@ private:
         std::vector<double> g(count);
         for (std::size_t m = 0; m < count; ++m) {
             const vornVector origin = positions_[members[m]] + n * 1e-4;
+            // The workers pass on one report in so many calls: a call every few paths keeps the
+            // reports close when a round has few chunks a worker.
+            auto report_paths = [&](int done_paths) {
+                if (!progress || done_paths % 16 != 0 || done_paths >= strata * strata) return;
+                const double within = (static_cast<double>(m) + static_cast<double>(done_paths) /
+                                                                    static_cast<double>(strata * strata)) /
+                                      static_cast<double>(count);
+                progress((static_cast<double>(done_.load()) + within) / static_cast<double>(total));
+            };
             for (int a = 0; a < strata; ++a)
                 for (int b = 0; b < strata; ++b) {
                     if (stop_requested(scene_)) {
@@ -193,6 +202,7 @@ private:
                     if (count == 1) {
                         path(ray, origin, d, sums[0], nullptr);
                         ray.release_scratch_to(level);
+                        report_paths(a * strata + b + 1);
                         continue;
                     }
                     FirstHit first;
@@ -232,6 +242,7 @@ private:
                     }
                     std::fill(tail.begin(), tail.end(), 0.0);
                     ray.release_scratch_to(level);
+                    report_paths(a * strata + b + 1);
                 }
             if (progress && m + 1 < count)
                 progress((static_cast<double>(done_.load()) + static_cast<double>(m + 1) / count) /
@@ -253,12 +264,15 @@ private:
         r->max_distance = 1e20;
         vornColor T(static_cast<float>(pi));
         int reflections = 0;
+        // Whether what the path finds on leaving was taken already (see IndirectSources::escaped).
+        bool covered = true;
         for (int vertex = 0; vertex < max_vertices; ++vertex) {
             if (!r->intersect()) {
                 // Left the scene: the ground patch below the horizon, of radiance 1 / (2 pi) per
                 // unit emission, counts once the light has been reflected on the way.
                 if (ground_ && reflections > 0 && r->direction.z < 0.0)
                     sums[slots_ - 1] += luminance(T) / (2.0 * pi);
+                sources_.escaped(*r, T, covered, sums.data());
                 return;
             }
             if (!r->hit_shader) return;
@@ -278,8 +292,8 @@ private:
                 if (s->flags & VORN_BSDF_DIRECT) direct = true;
                 total += std::max(0.1f, s->weight);
             }
-            if (direct && sources_.size() > 0)
-                sources_.reflect_guided(*r, bsdf, T, *probe, sums.data(), table_);
+            const bool lit = direct && sources_.size() > 0;
+            if (lit) sources_.reflect_guided(*r, bsdf, T, *probe, sums.data(), table_);
             if (total <= 0.0f) return;
 
             // Go on through one component, chosen by its selection weight.
@@ -301,7 +315,10 @@ private:
             if (!s->sample(w, *r, *next)) return;
             T *= w * (1.0f / p_select);
             if (!finite(T) || T.max_component() <= 0.0f) return;
-            if (!(next->type & VORN_RAY_PASS_THROUGH)) ++reflections;
+            if (!(next->type & VORN_RAY_PASS_THROUGH)) {
+                ++reflections;
+                covered = lit && (s->flags & VORN_BSDF_DIRECT);
+            }
             next->max_distance = 1e20;
             if (!(next->min_distance > 0.0)) next->min_distance = 1e-5;
             next->hit = false;
@@ -627,6 +644,7 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
         done_before += round_chunks;
         report(done_before);
         if (table) table->snapshot();
+        sources.end_round();
         if (!run || stop_requested(session.scene)) {
             ok = false;
             break;

@@ -104,6 +104,19 @@ public:
     }
     // Whether reflect_guided makes use of a table.
     virtual bool guided() const { return false; }
+    // After each round of chunks, while no thread traces (sources that learn from a round make
+    // what it found their guide for the next).
+    virtual void end_round() const {}
+    // A path left the scene along `ray` with the given throughput. `covered`: the light it would
+    // find there was already counted, by reflect at the vertex it left through a component that
+    // takes direct light, or (before any vertex) by the point's own direct part; otherwise (a
+    // mirror or a refraction sent it) the sources that light paths on leaving add it here.
+    virtual void escaped(vornRay& ray, const vornColor& throughput, bool covered, double* out) const {
+        (void)ray;
+        (void)throughput;
+        (void)covered;
+        (void)out;
+    }
 };
 
 // The sun from each of a list of directions (unit vectors towards the sun), of normal

@@ -1,12 +1,14 @@
 #include "sky_illuminance.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "export_model.h"
 #include "geometry_providers.h"
 #include "irradiance_simulation.h"
 #include "model/render_settings.h"
+#include "one_sky_points.h"
 #include "ray_thread_progress.h"
 #include "render_output.h"
 #include "render_session.h"
@@ -144,12 +146,15 @@ bool compute_sensor_point_illuminance(ExportModel& model, const std::vector<vorn
         make_sensor_point_geometry(positions, normal_indices, normals, false, 0.04f));
     SceneGeometryProvider scene_geometry;
     SensorPointGeometryProvider squares(geometry);
-    std::vector<GeometryProvider*> providers{&scene_geometry, &squares};
+    // The traced estimate starts its paths at the points themselves: no squares, no photons.
+    const bool photon_maps = run.photon_maps || run.photon_visibility_filter || run.pass_observer;
+    std::vector<GeometryProvider*> providers{&scene_geometry};
+    if (photon_maps) providers.push_back(&squares);
     const render_settings& settings = model.settings();
     const float f = std::clamp(settings.quality / 10.0f, 0.0f, 1.0f);
     const bool daylight_factor = settings.result_type == 2;
 
-    RenderSession session = open_render_session(model, settings, sky, *sun, providers);
+    RenderSession session = open_render_session(model, settings, sky, *sun, providers, photon_maps);
     if (!session.scene) return false;
     // A stop that came while the session opened ends the job before its first stage.
     if (vorn_stop_requested(session.scene)) {
@@ -193,7 +198,19 @@ bool compute_sensor_point_illuminance(ExportModel& model, const std::vector<vorn
         }
     }
     if (result && vorn_stop_requested(session.scene)) result = false;
-    if (result) {
+    if (result && !photon_maps) {
+        std::vector<vornColor> irradiance;
+        result =
+            compute_one_sky_irradiance(session, positions, normal_indices, normals,
+                                       one_sky_settings(f, run.seed), irradiance, context, report(0.1, 0.9));
+        if (result) {
+            values.resize(positions.size());
+            std::atomic<std::size_t> counter{0};
+            output->write(irradiance, values, 1, std::max<std::size_t>(1, positions.size()), counter);
+            if (daylight_factor)
+                for (float& v : values) v *= 100.0f;
+        }
+    } else if (result) {
         auto strategy = std::make_unique<sensor_point_simulation::SPGeometryIrradianceStrategy>(geometry, f);
         strategy->set_run(run.seed, run.photon_visibility_filter);
         if (run.pass_observer) strategy->set_pass_observer(run.pass_observer);

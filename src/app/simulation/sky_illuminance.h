@@ -44,10 +44,13 @@ bool evaluate_sky_illuminance(vornScene* scene, vornScene_api& api, ExportModel&
 void install_output_mapper(vornScene* scene, vornScene_api& api, ExportModel& model,
                            std::shared_ptr<RenderOutputEmitter> emitter);
 
-// How a sensor-point run samples. The defaults are the program's: every photon kept (no
-// visibility filter) and the fixed seed; a test averages runs of other seeds, compares with the
-// filter on, or watches each photon pass's own irradiance of every point (render units).
+// How a sensor-point run samples. The default is the program's: paths traced from the points
+// (one_sky_points.h) with the fixed seed. With photon_maps the points are read through the
+// photon-mapping module instead, as a rendering reads its work plane: every photon kept (no
+// visibility filter) unless a test compares with the filter on, and a test may watch each photon
+// pass's own irradiance of every point (render units). A test averages runs of other seeds.
 struct SensorPointRun {
+    bool photon_maps = false;
     uint32_t seed = 0;
     bool photon_visibility_filter = false;
     std::function<void(int pass, const std::vector<vornColor>& values)> pass_observer;

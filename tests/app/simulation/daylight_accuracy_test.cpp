@@ -454,13 +454,16 @@ protected:
 
 // Relative spread (one standard deviation) of a single run at quality 0, in %, by distance from
 // the window (0.5 ... 5.5 m), measured with RepeatedRunsForTheTables over eight seeds (1 to 8) for
-// each sky. The means were -0.2 -0.4 -0.3 -0.2 +0.0 -1.0 % (overcast) and -0.3 -0.5 -0.2 -0.1
-// +0.1 -0.7 % (uniform). Before the second gather drew the sky with the measuring budget the
-// spread was 0.2 0.7 0.9 2.7 2.0 2.1 % (overcast) and 0.2 0.8 2.7 1.6 2.4 8.1 % (uniform, with a
-// heavy tail at the back: one run in five read +19 %). The tolerance is three spreads, never
+// each sky. Through the photon-mapping module the means were -0.2 -0.4 -0.3 -0.2 +0.0 -1.0 %
+// (overcast) and -0.3 -0.5 -0.2 -0.1 +0.1 -0.7 % (uniform); before its second gather drew the sky
+// with the measuring budget the spread was 0.2 0.7 0.9 2.7 2.0 2.1 % (overcast) and 0.2 0.8 2.7
+// 1.6 2.4 8.1 % (uniform, with a heavy tail at the back: one run in five read +19 %).
+constexpr std::array<double, 6> kPhotonSpreadOvercast{0.1, 0.2, 0.6, 0.6, 1.1, 1.4};
+// The paths traced from the points (the program's way): means -0.2 -0.3 -0.2 +0.2 -0.1 +0.2 %
+// (overcast) and -0.3 -0.4 -0.4 +0.2 +0.0 -0.3 % (uniform). The tolerance is three spreads, never
 // below 3 %.
-constexpr std::array<double, 6> kSpreadOvercast{0.1, 0.2, 0.6, 0.6, 1.1, 1.4};
-constexpr std::array<double, 6> kSpreadUniform{0.2, 0.2, 0.5, 0.5, 0.9, 1.4};
+constexpr std::array<double, 6> kSpreadOvercast{0.1, 0.2, 0.3, 0.4, 1.1, 1.1};
+constexpr std::array<double, 6> kSpreadUniform{0.1, 0.3, 0.4, 0.6, 0.7, 1.0};
 
 class GreyRoomSky : public GreyRoom, public ::testing::WithParamInterface<int> {};
 
@@ -483,6 +486,24 @@ INSTANTIATE_TEST_SUITE_P(Skies, GreyRoomSky, ::testing::Values(16, 5), [](const 
     return info.param == 16 ? std::string("Overcast") : std::string("Uniform");
 });
 
+// The paths traced from the points and the photon-mapping module agree at every distance from
+// the window within three spreads of the two single runs together (never below 2 %). The traced
+// run repeats exactly, though its guide of where the sky lies is learnt by all threads at once.
+TEST_F(GreyRoom, TracedPathsAgreeWithThePhotonMaps) {
+    render::SensorPointRun photon;
+    photon.photon_maps = true;
+    const std::vector<float> traced = daylight_factors(points, 16, 0.0f);
+    EXPECT_EQ(daylight_factors(points, 16, 0.0f), traced) << "a run is repeatable";
+    const std::vector<float> mapped = daylight_factors(points, 16, 0.0f, photon);
+    for (size_t i = 0; i < points.size(); ++i) {
+        const double spread = std::hypot(kSpreadOvercast[i], kPhotonSpreadOvercast[i]);
+        RecordProperty("y" + std::to_string(rows[i].y),
+                       std::to_string(traced[i]) + " vs " + std::to_string(mapped[i]));
+        EXPECT_NEAR(traced[i], mapped[i], std::max(2.0, 3.0 * spread) / 100.0 * mapped[i])
+            << "y " << rows[i].y;
+    }
+}
+
 // The deep points: 3.5, 4.5 and 5.5 m from the window, where interreflected light dominates.
 std::vector<vornVector> deep_points(const std::vector<vornVector>& points) {
     return std::vector<vornVector>(points.begin() + 3, points.end());
@@ -493,8 +514,10 @@ std::vector<vornVector> deep_points(const std::vector<vornVector>& points) {
 // bright gathers carry most of the light (with the smoothing, these points read 3 to 12 % low).
 TEST_F(GreyRoom, GatherSmoothingLeavesSensorPointsAlone) {
     const std::vector<vornVector> deep = deep_points(points);
-    const std::vector<float> smoothed = daylight_factors(deep, 16, 0.0f, {}, true);
-    const std::vector<float> plain = daylight_factors(deep, 16, 0.0f, {}, false);
+    render::SensorPointRun photon;
+    photon.photon_maps = true;
+    const std::vector<float> smoothed = daylight_factors(deep, 16, 0.0f, photon, true);
+    const std::vector<float> plain = daylight_factors(deep, 16, 0.0f, photon, false);
     // The photon passes run on several threads and may differ in the last digits.
     ASSERT_EQ(smoothed.size(), plain.size());
     for (size_t i = 0; i < plain.size(); ++i) EXPECT_NEAR(smoothed[i], plain[i], 1e-3 * plain[i]);
@@ -528,9 +551,10 @@ TEST_F(GreyRoom, PerPassMeansDoNotStepDownAtTheFilterPass) {
 }
 
 // Measurement aid (not a check): with SOLMERE_ACCURACY_RUNS=n, n runs of other seeds at
-// SOLMERE_ACCURACY_QUALITY (with SOLMERE_ACCURACY_FILTER also with the photon visibility filter
-// on) print every point's error per run and the per-pass means after the filter's start pass
-// over those before.
+// SOLMERE_ACCURACY_QUALITY print every point's error per run. With SOLMERE_ACCURACY_PHOTON the
+// runs go through the photon-mapping module (with SOLMERE_ACCURACY_FILTER also with the photon
+// visibility filter on) and print the per-pass means after the filter's start pass over those
+// before.
 TEST_F(GreyRoom, RepeatedRunsForTheTables) {
     const char* n = std::getenv("SOLMERE_ACCURACY_RUNS");
     if (!n) GTEST_SKIP() << "set SOLMERE_ACCURACY_RUNS to measure";
@@ -541,15 +565,17 @@ TEST_F(GreyRoom, RepeatedRunsForTheTables) {
             for (int k = 1; k <= runs; ++k) {
                 render::SensorPointRun run;
                 run.seed = static_cast<uint32_t>(k);
+                run.photon_maps = filter || std::getenv("SOLMERE_ACCURACY_PHOTON") != nullptr;
                 run.photon_visibility_filter = filter;
                 std::vector<double> early(points.size(), 0.0), late(points.size(), 0.0);
                 int n_early = 0, n_late = 0;
-                run.pass_observer = [&](int pass, const std::vector<vornColor>& v) {
-                    auto& into = pass < 63 ? early : late;
-                    (pass < 63 ? n_early : n_late) += 1;
-                    for (size_t i = 0; i < v.size() && i < into.size(); ++i)
-                        into[i] += 0.299 * v[i].r + 0.587 * v[i].g + 0.114 * v[i].b;
-                };
+                if (run.photon_maps)
+                    run.pass_observer = [&](int pass, const std::vector<vornColor>& v) {
+                        auto& into = pass < 63 ? early : late;
+                        (pass < 63 ? n_early : n_late) += 1;
+                        for (size_t i = 0; i < v.size() && i < into.size(); ++i)
+                            into[i] += 0.299 * v[i].r + 0.587 * v[i].g + 0.114 * v[i].b;
+                    };
                 const auto t0 = std::chrono::steady_clock::now();
                 const std::vector<float> df = daylight_factors(points, sky, table_quality(), run);
                 const double seconds =

@@ -209,7 +209,8 @@ TEST_F(DaylightEndToEnd, EveryDirectionAgreesThroughTheSimulationAndTheCoefficie
         EXPECT_NEAR(e, exact, 0.01 * exact) << "normal " << i;
         EXPECT_NEAR(values[i], exact, 0.01 * exact) << "normal " << i;
     }
-    // Facing down: the ground alone, pi x its luminance.
+    // Facing up: the sky alone, 7 pi / 9 Lz; facing down: the ground alone, pi x its luminance.
+    EXPECT_NEAR(values[0], 7.0 * M_PI / 9.0 * lz, 0.005 * 7.0 * M_PI / 9.0 * lz);
     EXPECT_NEAR(values[1], M_PI * ground, 0.01 * M_PI * ground);
 }
 

@@ -26,6 +26,7 @@
 #include "export_model.h"
 #include "model/geometry/sky_division.h"
 #include "model/scene.h"
+#include "one_sky_points.h"
 #include "render_session.h"
 #include "sensor_point_dcm.h"
 #include "vorn/bsdf.h"
@@ -482,6 +483,36 @@ TEST_F(IndirectDcmAccuracy, StopRequestEndsTheIndirectRun) {
     EXPECT_GE(reports, 1);
     const double most =
         static_cast<double>(c.positions.size()) * settings.max_chunks * settings.strata * settings.strata;
+    EXPECT_LT(static_cast<double>(statistics.paths), 0.1 * most);
+    vorn_stop_clear(scene);
+}
+
+// Sensor points under one sky: a stop request at the first report ends the run long before its
+// paths would (the direct part or the first rounds), and it answers false.
+TEST_F(IndirectDcmAccuracy, StopRequestEndsTheOneSkyRun) {
+    const Case c;
+    scene document;
+    Room room;
+    render::ExportModel model(document, room);
+    const render::EvaluationPointLists points{c.positions, c.indices, c.normals};
+    render::DcmSession session(model, sky_division::patches_145_dc, points);
+    ASSERT_TRUE(session.usable());
+    const render::OneSkySettings settings = render::one_sky_settings(1.0);
+    std::vector<vornColor> irradiance;
+    render::OneSkyStatistics statistics;
+    QObject context;
+    vornScene* scene = session.session().scene;
+    int reports = 0;
+    const bool ok = render::compute_one_sky_irradiance(
+        session.session(), c.positions, c.indices, c.normals, settings, irradiance, &context,
+        [&](double) {
+            if (++reports == 1) vorn_stop_request(scene);
+        },
+        &statistics);
+    EXPECT_FALSE(ok);
+    EXPECT_GE(reports, 1);
+    const double most = static_cast<double>(c.positions.size()) * settings.reflected.max_chunks *
+                        settings.reflected.strata * settings.reflected.strata;
     EXPECT_LT(static_cast<double>(statistics.paths), 0.1 * most);
     vorn_stop_clear(scene);
 }

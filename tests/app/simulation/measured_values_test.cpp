@@ -1,7 +1,8 @@
-// Measured values (sensor points, illuminance and daylight-factor renderings) keep every photon:
-// the photon module's visibility filter (option 2) would keep photons only where earlier lookups
-// reached, and a sparse set of lookups would lose light the estimates need. The stand-in photon
-// module logs the options the sessions set.
+// Measured values read through the photon maps (illuminance and daylight-factor renderings, and
+// sensor points when asked to) keep every photon: the photon module's visibility filter (option
+// 2) would keep photons only where earlier lookups reached, and a sparse set of lookups would lose
+// light the estimates need. Sensor points trace their own paths by default and leave the module
+// alone. The stand-in photon module logs the options the sessions set.
 
 #include <gtest/gtest.h>
 
@@ -50,17 +51,24 @@ TEST_F(MeasuredValues, SensorPointsSwitchThePhotonVisibilityFilterOff) {
         SCOPED_TRACE(result_type);
         project.document.render.result_type = result_type;
         render::ExportModel model(project.document, *project.geometry);
-        // The default run, and a run that asks for the filter (a measurement aid only).
-        for (bool filter : {false, true}) {
+        // The default run traces its paths and leaves the module alone; the photon-map run keeps
+        // every photon unless it asks for the filter (a measurement aid only).
+        struct Run {
+            bool photon_maps, filter;
+            int expected;
+        };
+        for (const Run r : {Run{false, false, -1}, Run{true, false, 0}, Run{true, true, 1}}) {
+            SCOPED_TRACE(r.expected);
             sim_test::MessageCapture log;
             render::SensorPointRun run;
-            if (filter) run.photon_visibility_filter = true;
+            run.photon_maps = r.photon_maps;
+            run.photon_visibility_filter = r.filter;
             std::vector<float> values;
             float diffuse[3] = {0, 0, 0};
             float sky = 0.0f;
             ASSERT_TRUE(render::compute_sensor_point_illuminance(model, positions, indices, normals, values,
                                                                  diffuse, sky, nullptr, {}, {}, run));
-            EXPECT_EQ(visibility_filter_set(log), filter ? 1 : 0);
+            EXPECT_EQ(visibility_filter_set(log), r.expected);
         }
     }
 }

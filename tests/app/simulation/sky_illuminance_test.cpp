@@ -42,8 +42,11 @@ TEST_F(SkyIlluminanceTest, UniformSkyGivesPiTimesItsRadiance) {
     EXPECT_NEAR(record.global_horizontal, 100.0f * diffuse_pi, 1e-3f);
 }
 
+// Through the photon-mapping module: the stand-in module's answer, in lux or as a daylight factor.
 TEST_F(SkyIlluminanceTest, PointIlluminanceAndDaylightFactor) {
     ASSERT_TRUE(folder.valid());
+    render::SensorPointRun run;
+    run.photon_maps = true;
     const std::vector<vornVector> positions{{1, 1, 0.8}, {2, 1.5, 0.8}, {3, 2, 0.8}};
     const std::vector<size_t> indices(3, 0);
     const std::vector<vornVector> normals{{0, 0, 1}};
@@ -64,7 +67,7 @@ TEST_F(SkyIlluminanceTest, PointIlluminanceAndDaylightFactor) {
         ASSERT_TRUE(render::compute_sensor_point_illuminance(
             model, positions, indices, normals, values, diffuse, sky, nullptr,
             [&last](double p) { last = p; },
-            [&options_seen](vornOptions* o) { options_seen += o != nullptr; }));
+            [&options_seen](vornOptions* o) { options_seen += o != nullptr; }, run));
         ASSERT_EQ(values.size(), 3u);
         for (float v : values) EXPECT_NEAR(v, c.value, 1e-3f * c.value);
         EXPECT_NEAR(sky, 100.0f * diffuse_pi, 1e-2f);
@@ -73,6 +76,47 @@ TEST_F(SkyIlluminanceTest, PointIlluminanceAndDaylightFactor) {
         }
         EXPECT_EQ(options_seen, 1);
         EXPECT_TRUE(last >= 0.0 && last <= 1.0);
+    }
+}
+
+// The program's way, paths traced from the points, over an empty scene: a plane tilted by beta
+// from facing up sees the sky of radiance 1 above the horizon with pi (1 + cos beta) / 2, facing
+// down nothing (the stand-in sky is black below). In lux (100 x) and as daylight factors.
+TEST_F(SkyIlluminanceTest, TracedPointsGetTheUniformSkysClosedForms) {
+    ASSERT_TRUE(folder.valid());
+    *project.geometry = sim_test::TestGeometry();
+    const double h = std::sqrt(0.5);
+    const std::vector<vornVector> normals{{0, 0, 1}, {1, 0, 0}, {0, -h, h}, {-h, 0, -h}, {0, 0, -1}};
+    std::vector<vornVector> positions;
+    std::vector<size_t> indices;
+    for (size_t i = 0; i < normals.size(); ++i) {
+        positions.push_back({3.0 * static_cast<double>(i), 0.0, 1.0});
+        indices.push_back(i);
+    }
+    for (int result_type : {1, 2}) {
+        SCOPED_TRACE(result_type);
+        project.document.render.result_type = result_type;
+        render::ExportModel model(project.document, *project.geometry);
+        std::vector<float> values;
+        float diffuse[3] = {0, 0, 0};
+        float sky = 0.0f;
+        double last = 0.0;
+        bool ordered = true;
+        ASSERT_TRUE(render::compute_sensor_point_illuminance(model, positions, indices, normals, values,
+                                                             diffuse, sky, nullptr,
+                                                             [&](double p) {
+                                                                 ordered = ordered && p >= last - 1e-9;
+                                                                 last = p;
+                                                             },
+                                                             {}));
+        ASSERT_EQ(values.size(), normals.size());
+        EXPECT_TRUE(ordered);
+        EXPECT_NEAR(last, 1.0, 1e-9);
+        for (size_t i = 0; i < normals.size(); ++i) {
+            const double e = M_PI * (1.0 + normals[i].z) / 2.0;
+            const double want = result_type == 1 ? 100.0 * e : 100.0 * e / diffuse_pi;
+            EXPECT_NEAR(values[i], want, 0.005 * std::max(want, 1.0)) << "normal " << i;
+        }
     }
 }
 

@@ -1,0 +1,415 @@
+#include "one_sky_points.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+
+#include "geometry_providers.h"
+#include "render_session.h"
+#include "vorn/bsdf.h"
+#include "vorn/camera.h"
+#include "vorn/lights.h"
+#include "vorn/ray.h"
+#include "vorn/scene.h"
+#include "vorn/shader.h"
+
+namespace render {
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+uint64_t mix(uint64_t x) {
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+vornShader* environment_of(vornScene* scene) {
+    vornCamera* camera = scene ? vorn_camera_get(scene) : nullptr;
+    return camera ? camera->environment : nullptr;
+}
+
+// The sky and sun a point receives without a reflection on the way: the scene's lights at the
+// point, and the environment over the point's hemisphere in m x m cells of equal projected solid
+// angle (cosine-weighted: equal steps of sin^2 of the angle to the normal, and of azimuth), pi / m^2
+// times the sum of the cells' mean radiance times transmission of what the visibility rays
+// passed. A pilot ray a cell finds where visibility changes (the edges of openings): a cell whose
+// pilot differs from a neighbour's takes split x split stratified rays, every other cell one. The
+// pilot rays count for nothing but that choice, so every cell's mean stays unbiased.
+class DirectPart : public sensor_point_simulation::Simulation {
+public:
+    static constexpr int split = 4;
+
+    DirectPart(std::vector<vornColor>& out, int cells, std::uint64_t seed)
+        : out_(out), cells_(std::max(2, cells)), seed_(seed) {}
+
+    bool prepare(vornScene& scene, std::size_t point_count) override {
+        out_.assign(point_count, vornColor());
+        environment_ = environment_of(&scene);
+        return environment_ != nullptr;
+    }
+
+    void compute(int, int, vornRay& ray, const std::vector<vornVector>& positions,
+                 const std::vector<std::size_t>& normal_indices, const std::vector<vornVector>& normals,
+                 std::size_t block_count, std::size_t block_size, std::atomic<std::size_t>& counter,
+                 const ProgressFunction& progress) override {
+        using sensor_point_simulation::BlockRange;
+        const BlockRange range{positions.size(), block_count, block_size, &counter};
+        const int m = cells_;
+        std::vector<std::uint8_t> seen(static_cast<std::size_t>(m) * m);
+        for (BlockRange::Cursor block(range); !block.exhausted(); block.next()) {
+            for (std::size_t i = block.begin(); i < block.end(); ++i) {
+                if (vorn_stop_requested(ray.scene)) return;
+                const SensorPointSample s = sensor_point_sample(positions, normal_indices, normals, i);
+                // Each point its own stream, whichever worker takes it.
+                if (ray.random) ray.random->seed(mix(seed_ ^ mix(i * 1000003ULL + 17)), i);
+                vornVector t1, t2;
+                vorn_frame(s.normal, t1, t2);
+                const std::size_t level = ray.scratch_level();
+                ray.set_receiver(s.origin, s.normal);
+                vornColor direct;
+                vorn_compute_direct_irradiance(&ray, &direct);
+                ray.release_scratch_to(level);
+                vornRay* child = ray.new_ray(VORN_RAY_VISIBILITY);
+                const std::size_t inner = ray.scratch_level();
+                // The transmission towards (u, phi) of the cosine-weighted map; false when blocked.
+                auto towards = [&](double u, double phi, vornVector& d, vornColor& t) {
+                    const double r = std::sqrt(u);
+                    d = t1 * (r * std::cos(phi)) + t2 * (r * std::sin(phi)) +
+                        s.normal * std::sqrt(std::max(0.0, 1.0 - u));
+                    d.normalize();
+                    child->set_visibility(s.origin, d, static_cast<double>(1e-5f), 1e20);
+                    t = vornColor(1.0f);
+                    const bool through = child->visible(t);
+                    ray.release_scratch_to(inner);
+                    return through && t.max_component() > 0.0f;
+                };
+                const double block_points = static_cast<double>(block.end() - block.begin());
+                // A report a row: the workers pass on one in so many calls.
+                auto report = [&](double within) {
+                    if (progress) progress((static_cast<double>(i - block.begin()) + within) / block_points);
+                };
+                vornColor sky;
+                if (child) {
+                    for (int a = 0; a < m; ++a) {
+                        report(0.25 * a / m);
+                        for (int b = 0; b < m; ++b) {
+                            vornVector d;
+                            vornColor t;
+                            seen[static_cast<std::size_t>(a) * m + b] =
+                                towards((a + ray.uniform()) / m, 2.0 * pi * (b + ray.uniform()) / m, d, t)
+                                    ? 1
+                                    : 0;
+                        }
+                    }
+                    auto at = [&](int a, int b) {
+                        return seen[static_cast<std::size_t>(a) * m + ((b + m) % m)];
+                    };
+                    for (int a = 0; a < m; ++a) {
+                        report(0.25 + 0.75 * a / m);
+                        for (int b = 0; b < m; ++b) {
+                            const std::uint8_t here = at(a, b);
+                            const bool edge = at(a, b - 1) != here || at(a, b + 1) != here ||
+                                              (a > 0 && at(a - 1, b) != here) ||
+                                              (a + 1 < m && at(a + 1, b) != here);
+                            const int n = edge ? split : 1;
+                            vornColor cell;
+                            for (int p = 0; p < n; ++p)
+                                for (int q = 0; q < n; ++q) {
+                                    const double u = (a + (p + ray.uniform()) / n) / m;
+                                    const double phi = 2.0 * pi * (b + (q + ray.uniform()) / n) / m;
+                                    vornVector d;
+                                    vornColor t;
+                                    if (!towards(u, phi, d, t)) continue;
+                                    ray.set_receiver(s.origin, s.normal);
+                                    ray.direction = d;
+                                    vornColor c;
+                                    vorn_call_shader(&ray, environment_, &c);
+                                    ray.release_scratch_to(inner);
+                                    cell += c * t;
+                                }
+                            sky += cell * (1.0f / static_cast<float>(n * n));
+                        }
+                    }
+                }
+                ray.release_scratch_to(level);
+                out_[i] = direct + sky * static_cast<float>(pi / (static_cast<double>(m) * m));
+                report(1.0);
+            }
+        }
+    }
+
+    void finish() override {}
+
+private:
+    std::vector<vornColor>& out_;
+    const int cells_;
+    const std::uint64_t seed_;
+    vornShader* environment_ = nullptr;
+};
+
+// Where the sky lies from a surface, learnt as the paths go: the sphere of directions in bins of
+// equal solid angle (rows of equal steps of z, columns of equal steps of azimuth), and per cell of
+// surface (a VisibilityTable of one byte per bin, on cells a metre wide) how many of the sky's
+// shadow rays from there passed in each bin, and of the paths that left the scene from there,
+// counted up to 127. A round draws from what the rounds before
+// found (VisibilityTable::snapshot), so the counts do not depend on the threads' order.
+constexpr int guide_rows = 16;
+constexpr int guide_columns = 32;
+constexpr int guide_bins = guide_rows * guide_columns;
+constexpr double guide_bin_solid_angle = 4.0 * pi / guide_bins;
+// Cells the guide may hold (512 bytes each, twice).
+constexpr std::size_t guide_cells = std::size_t{1} << 15;
+
+int guide_bin(const vornVector& d) {
+    const int row =
+        std::clamp(static_cast<int>(std::floor((d.z + 1.0) * 0.5 * guide_rows)), 0, guide_rows - 1);
+    const double azimuth = std::atan2(d.y, d.x) + pi;
+    const int column =
+        std::clamp(static_cast<int>(std::floor(azimuth / (2.0 * pi) * guide_columns)), 0, guide_columns - 1);
+    return row * guide_columns + column;
+}
+
+// Cells of the guide: VisibilityTable's cells four times as wide (1 m), since the way to a window
+// changes slowly along a surface and a cell then learns from more paths.
+std::uint64_t guide_cell(const vornVector& p, const vornVector& ng) {
+    return VisibilityTable::cell(p * 0.25, ng);
+}
+
+vornVector guide_direction(int bin, double u, double v) {
+    const int row = bin / guide_columns, column = bin % guide_columns;
+    const double z = std::clamp(-1.0 + 2.0 * (row + u) / guide_rows, -1.0, 1.0);
+    const double azimuth = 2.0 * pi * (column + v) / guide_columns - pi;
+    const double r = std::sqrt(std::max(0.0, 1.0 - z * z));
+    return vornVector(r * std::cos(azimuth), r * std::sin(azimuth), z);
+}
+
+// The session's sun and sky as the one source of the reflected part, per channel (three slots).
+// At every vertex: the lights (the sun) by the direct-light sampler's shadow rays, and the sky by
+// one or two pairs of directions (two while the path carries most of its light), of each pair one
+// drawn by the cosine and, where the cell has a guide, one drawn from it, all weighted by the
+// balance heuristic (each sample's contribution over the sum of the densities), so the sky seen
+// through a window from deep in a room is found by most guided draws. A path that leaves by a
+// mirror or a refraction takes the sky it meets.
+class OneSkySources : public IndirectSources {
+public:
+    explicit OneSkySources(vornShader* environment)
+        : lights_(vorn_get_direct_hybrid_sampler()),
+          environment_(environment),
+          guide_(guide_bins, guide_cells) {
+        // The sky is drawn here; the sampler brings the lights alone.
+        if (lights_) lights_->environment = false;
+    }
+    std::size_t size() const override { return 3; }
+
+    void reflect(vornRay& vertex, vornBSDF& bsdf, const vornColor& throughput, vornRay& probe,
+                 double* out) const override {
+        if (lights_) {
+            vornColor c;
+            lights_->surface(c, vertex, bsdf, throughput, false);
+            add(c, out);
+        }
+        if (environment_ && vertex.random) {
+            // More draws where the path carries more light (the first vertex above all), so that
+            // its share of the sky through a window is found by more than a lucky few.
+            const double carried = (0.299 * throughput.r + 0.587 * throughput.g + 0.114 * throughput.b) / pi;
+            const int pairs = std::clamp(static_cast<int>(std::lround(2.0 * carried)), 1, 2);
+            add(sky(vertex, bsdf, probe, pairs) * throughput, out);
+        }
+    }
+
+    void end_round() const override { guide_.snapshot(); }
+
+    void escaped(vornRay& ray, const vornColor& throughput, bool covered, double* out) const override {
+        // A path that left after a vertex shows where the sky lies from there.
+        // (Not the first ray from a point: its parent is the worker's own ray, whose last hit
+        // belongs to other work.)
+        const vornRay* from = ray.parent;
+        if (from && from->parent && from->hit && from->type != VORN_RAY_VISIBILITY) {
+            const std::uint64_t key = guide_cell(from->hit_point, from->geometric_normal);
+            learn(guide_.record(key), guide_.guide(key), ray.direction);
+        }
+        if (covered || !environment_) return;
+        vornColor c;
+        vorn_call_shader(&ray, environment_, &c);
+        add(c * throughput, out);
+    }
+
+private:
+    vornColor sky(vornRay& vertex, vornBSDF& bsdf, vornRay& probe, int pairs) const {
+        const vornVector p = vertex.hit_point;
+        const vornVector ng = vertex.geometric_normal;
+        const vornVector n = vertex.normal;
+        const std::uint64_t key = guide_cell(p, ng);
+        const std::uint8_t* guide = guide_.guide(key);
+        std::uint8_t* record = guide_.record(key);
+        // Row sums first (short integer loops), then a bin by row and column.
+        std::array<unsigned, guide_rows> rows{};
+        unsigned counted = 0;
+        if (guide) {
+            for (int row = 0; row < guide_rows; ++row) {
+                unsigned sum = 0;
+                const std::uint8_t* bins = guide + row * guide_columns;
+                for (int c = 0; c < guide_columns; ++c) sum += bins[c] & VisibilityTable::count_mask;
+                rows[row] = sum;
+                counted += sum;
+            }
+        }
+        const double total = counted;
+        // A surface that takes direct light through its back too gets its cosine draws on both
+        // sides.
+        bool both_sides = false;
+        for (int i = 0; i < bsdf.count(); ++i) {
+            const unsigned flags = bsdf.sampler(i)->flags;
+            if ((flags & VORN_BSDF_DIRECT) && (flags & VORN_BSDF_TRANSMIT)) both_sides = true;
+        }
+        auto density = [&](const vornVector& d, double& cosine_pdf, double& guide_pdf) {
+            cosine_pdf = both_sides ? 0.5 * std::fabs(d.dot(n)) / pi : std::max(0.0, d.dot(n)) / pi;
+            guide_pdf = total > 0.0 ? (guide[guide_bin(d)] & VisibilityTable::count_mask) / total /
+                                          guide_bin_solid_angle
+                                    : 0.0;
+        };
+        vornColor sum;
+        const bool guided = total > 0.0;
+        const int draws = guided ? 2 * pairs : pairs;
+        for (int k = 0; k < draws; ++k) {
+            vornVector towards;
+            const bool by_cosine = !guided || k % 2 == 0;
+            const int stratum = guided ? k / 2 : k;
+            double u0 = vertex.uniform();
+            const double u1 = vertex.uniform();
+            if (by_cosine) {
+                u0 = (stratum + u0) / pairs;
+                vornVector t1, t2;
+                vorn_frame(n, t1, t2);
+                const double r = std::sqrt(u0), phi = 2.0 * pi * u1;
+                const double up = both_sides && vertex.uniform() < 0.5 ? -1.0 : 1.0;
+                towards = t1 * (r * std::cos(phi)) + t2 * (r * std::sin(phi)) +
+                          n * (up * std::sqrt(std::max(0.0, 1.0 - u0)));
+                towards.normalize();
+            } else {
+                // A bin by its count, then a direction uniform over it.
+                const unsigned pick = std::min(counted - 1, static_cast<unsigned>(vertex.uniform() * total));
+                unsigned below = 0;
+                int row = 0;
+                while (row < guide_rows - 1 && below + rows[row] <= pick) below += rows[row++];
+                const std::uint8_t* bins = guide + row * guide_columns;
+                int column = 0;
+                while (column < guide_columns - 1 &&
+                       below + (bins[column] & VisibilityTable::count_mask) <= pick)
+                    below += bins[column++] & VisibilityTable::count_mask;
+                towards = guide_direction(row * guide_columns + column, u0, u1);
+            }
+            double cosine_pdf = 0.0, guide_pdf = 0.0;
+            density(towards, cosine_pdf, guide_pdf);
+            // The balance heuristic over pairs draws of each kind.
+            const double pdf = pairs * (cosine_pdf + guide_pdf);
+            if (!(pdf > 0.0)) continue;
+            vornDirection_record d;
+            d.direction = -towards;
+            vornColor f;
+            for (int i = 0; i < bsdf.count(); ++i) {
+                vornBSDF_sampler* s = bsdf.sampler(i);
+                if (!(s->flags & VORN_BSDF_DIRECT)) continue;
+                vornColor value;
+                vornDirection_record rec = d;
+                if (s->evaluate(value, rec) > 0) f += value;
+            }
+            if (f.max_component() <= 0.0f) continue;
+            const double side = ng.dot(towards) >= 0.0 ? 1.0 : -1.0;
+            probe.set_visibility(p + ng * (side * vertex.surface_offset), towards, 1e-5, 1e20);
+            vornColor t(1.0f);
+            const bool through = probe.visible(t) && t.max_component() > 0.0f;
+            if (!through) continue;
+            learn(record, guide, towards);
+            const int type = probe.type;
+            probe.type = VORN_RAY_DIFFUSE;
+            probe.direction = towards;
+            vornColor L;
+            vorn_call_shader(&probe, environment_, &L);
+            probe.type = type;
+            sum += L * t * f * static_cast<float>(1.0 / pdf);
+        }
+        return sum;
+    }
+
+    static void learn(std::uint8_t* record, const std::uint8_t* guide, const vornVector& towards) {
+        const int bin = guide_bin(towards);
+        if (record && !VisibilityTable::settled(guide, static_cast<std::size_t>(bin), true))
+            VisibilityTable::note(record + bin, true);
+    }
+
+    static void add(const vornColor& c, double* out) {
+        if (!(std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b))) return;
+        out[0] += c.r;
+        out[1] += c.g;
+        out[2] += c.b;
+    }
+
+    std::unique_ptr<vornDirect_sampler> lights_;
+    vornShader* environment_;
+    mutable VisibilityTable guide_;
+};
+
+}  // namespace
+
+OneSkySettings one_sky_settings(double quality, std::uint64_t seed) {
+    const double f = std::clamp(quality, 0.0, 1.0);
+    OneSkySettings s;
+    s.direct_cells = static_cast<int>(std::lround(64.0 * (1.0 - f) + 128.0 * f));
+    s.reflected = indirect_dcm_settings(f);
+    // One source, not a sky of them: the error of each point's own value.
+    s.reflected.error_target = 0.015 * (1.0 - f) + 0.006 * f;
+    s.reflected.max_chunks = static_cast<int>(std::lround(128 * (1.0 - f) + 512 * f));
+    s.reflected.seed = mix(seed + 0x5eed);
+    return s;
+}
+
+bool compute_one_sky_irradiance(const RenderSession& session, const std::vector<vornVector>& positions,
+                                const std::vector<std::size_t>& normal_indices,
+                                const std::vector<vornVector>& normals, const OneSkySettings& settings,
+                                std::vector<vornColor>& irradiance, QObject* context,
+                                const ProgressFunction& progress, OneSkyStatistics* statistics) {
+    irradiance.assign(positions.size(), vornColor());
+    vornShader* environment = environment_of(session.scene);
+    if (!session.scene || !environment) return false;
+    if (positions.empty()) {
+        if (progress) progress(1.0);
+        return true;
+    }
+    std::vector<vornColor> direct;
+    bool ok = run_simulation_thread(
+        session, positions, normal_indices, normals,
+        std::make_unique<DirectPart>(direct, settings.direct_cells, settings.reflected.seed), context,
+        [&progress](double p) {
+            if (progress) progress(0.1 * p);
+        });
+    if (!ok || vorn_stop_requested(session.scene)) return false;
+    if (progress) progress(0.1);
+
+    OneSkySources sources(environment);
+    std::vector<std::vector<float>> reflected;
+    IndirectDcmStatistics counted;
+    ok = compute_indirect_dcm(
+        session, positions, normal_indices, normals, sources, false, settings.reflected, reflected, context,
+        [&progress](double p) {
+            if (progress) progress(0.1 + 0.9 * p);
+        },
+        &counted);
+    if (statistics) {
+        statistics->paths = counted.paths;
+        statistics->rounds = counted.rounds;
+    }
+    if (!ok) return false;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        vornColor c = i < direct.size() ? direct[i] : vornColor();
+        if (i < reflected.size() && reflected[i].size() == 3)
+            c += vornColor(reflected[i][0], reflected[i][1], reflected[i][2]);
+        irradiance[i] = c;
+    }
+    return true;
+}
+
+}  // namespace render
