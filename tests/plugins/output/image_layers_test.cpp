@@ -4,6 +4,7 @@
 #include <Imath/half.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -48,10 +49,13 @@ struct LayeredSession {
     }
 };
 
-size_t filesIn(const std::filesystem::path& folder) {
+// Entries of the folder whose names start with the prefix (all for an empty prefix). Other
+// tests come and go in the shared temporary folder, so that one is counted by the driver's own
+// prefix only.
+size_t filesIn(const std::filesystem::path& folder, const std::string& prefix = "") {
     size_t n = 0;
     for (const auto& e : std::filesystem::directory_iterator(folder))
-        n += e.is_regular_file() || e.is_directory();
+        n += (e.is_regular_file() || e.is_directory()) && e.path().filename().string().rfind(prefix, 0) == 0;
     return n;
 }
 
@@ -74,7 +78,13 @@ TEST(ImageLayers, BeautyAndDepthJoinWithoutNormalsAndLeaveNoTemporaryFile) {
     vorn_output_layers_add(s.scene, layer("depth", 4, 1, 3));
     vorn_output_layers_add(s.scene, layer("normals", 4, 3, 4));
     const std::string file = dir.file("layers.exr");
-    const size_t temp_before = filesIn(std::filesystem::temp_directory_path());
+    // A temporary folder of this test's own: other tests come and go in the shared one.
+    const std::filesystem::path temporary = dir.path / "tmp";
+    std::filesystem::create_directories(temporary);
+    const char* old_tmpdir = std::getenv("TMPDIR");
+    const std::string saved_tmpdir = old_tmpdir ? old_tmpdir : "";
+    setenv("TMPDIR", temporary.c_str(), 1);
+    const size_t temp_before = filesIn(std::filesystem::temp_directory_path(), "vornoutput-");
     {
         imageDriver d(OIIO::TypeDesc::HALF, false);
         d.alpha = 2;
@@ -85,7 +95,13 @@ TEST(ImageLayers, BeautyAndDepthJoinWithoutNormalsAndLeaveNoTemporaryFile) {
         d.save_image();
         d.exit(s.scene);
     }
-    EXPECT_EQ(filesIn(std::filesystem::temp_directory_path()), temp_before);
+    EXPECT_EQ(filesIn(std::filesystem::temp_directory_path(), "vornoutput-"), temp_before);
+    EXPECT_EQ(temp_before, 0u);
+    if (old_tmpdir)
+        setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    std::filesystem::remove_all(temporary);
     EXPECT_EQ(filesIn(dir.path), 1u);
     const Exr exr = readExr(file);
     ASSERT_TRUE(exr.ok) << exr.error;
