@@ -8,6 +8,7 @@
 #include "editor_support.h"
 #include "nintegeredit.h"
 #include "ntoolbutton.h"
+#include "test_support.h"
 
 namespace {
 
@@ -245,11 +246,14 @@ TEST(IntegerSlider, EmptyRangePaintsAtTheStart) {
 }
 
 TEST(IntSliderWithIcons, PercentagesAndZoomButtons) {
+    TestResources bundle{"icons.rcc"};
     int value = 0;
     QWidget window;
     auto* icons = new NIntSliderWithIcons(&window, 0, 9, &value);
     icons->resize(300, 30);
     window.show();
+    EXPECT_FALSE(icons->zoomInButton()->icon().isNull());
+    EXPECT_EQ(icons->zoomInButton()->iconScalePercentage(), 75);
     icons->setValuePercentage(0.5f);
     EXPECT_EQ(icons->value(), 4);
     EXPECT_EQ(value, 4);
