@@ -180,6 +180,27 @@ TEST(DoubleSliderEdit, SwitchingTheAutomaticRangeOnWidensAtOnce) {
     EXPECT_EQ(edit.sliderMaximum(), 10.0);
 }
 
+TEST(DoubleSliderEdit, OneRowWithExtraWidgets) {
+    float value = 0.25f;
+    auto* trailing = new QWidget;
+    auto* leading = new QWidget;
+    NDoubleSliderEdit edit(QStringLiteral("Gain"), 0, 1, &value, 0, 1, trailing, leading, true);
+    edit.resize(400, 30);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    // Label, slider, leading widget, field, trailing widget from left to right on one row.
+    EXPECT_LT(edit.slider()->x(), leading->x());
+    EXPECT_LT(leading->x(), edit.edit()->x());
+    EXPECT_LT(edit.edit()->x(), trailing->x());
+    EXPECT_EQ(edit.slider()->value(), 250);
+    edit.setText(QStringLiteral("Strength"));
+    edit.slider()->setValue(600);
+    EXPECT_FLOAT_EQ(value, 0.6f);
+    edit.resetValue();
+    EXPECT_EQ(value, 0.25f);
+    EXPECT_EQ(edit.edit()->text(), QStringLiteral("0.25"));
+}
+
 TEST(DropDownDoubleSliderEdit, HeaderClickShowsTheContent) {
     float value = 0.5f;
     QWidget window;

@@ -131,6 +131,25 @@ TEST(IntegerSliderEdit, ReleaseAtTheEndGrowsTheSlider) {
     EXPECT_EQ(small.edit->sliderWdg()->maximum(), 8);
 }
 
+TEST(IntegerSliderEdit, WheelKeptAtTheEndGrowsTheSlider) {
+    ShownIntEdit e(50, 100, 1000);
+    e.edit->sliderWdg()->setValue(95);
+    sendWheel(e.edit->sliderWdg(), Qt::ControlModifier);
+    EXPECT_EQ(e.value, 100);
+    EXPECT_EQ(e.edit->sliderWdg()->maximum(), 100);
+    QTRY_COMPARE(e.edit->sliderWdg()->maximum(), 110);
+    EXPECT_EQ(e.edit->sliderWdg()->value(), 100);
+}
+
+TEST(IntegerSliderEdit, FocusLossGrowsTheSliderLater) {
+    ShownIntEdit e(50, 100, 1000);
+    e.edit->sliderWdg()->setValue(100);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(e.edit->sliderWdg(), &out);
+    EXPECT_EQ(e.edit->sliderWdg()->maximum(), 100);
+    QTRY_COMPARE(e.edit->sliderWdg()->maximum(), 110);
+}
+
 TEST(IntegerSliderEdit, RefreshAnnouncesNothing) {
     ShownIntEdit e(10, 100, 1000);
     QSignalSpy updated(e.edit, &NIntegerSliderEdit::valueUpdated);
