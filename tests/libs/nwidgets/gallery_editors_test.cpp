@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionSlider>
 
 #include "editor_support.h"
 #include "gallery_pages.h"
@@ -18,6 +19,23 @@
 #include "test_support.h"
 
 namespace {
+
+// The middle of a slider's handle, where a user takes hold of it.
+QPoint handleCentre(QSlider* slider) {
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.singleStep = slider->singleStep();
+    option.pageStep = slider->pageStep();
+    option.subControls = QStyle::SC_All;
+    return slider->style()
+        ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
+        .center();
+}
 
 class GalleryEditors : public ::testing::TestWithParam<const char*> {
 protected:
@@ -94,9 +112,14 @@ TEST_P(GalleryEditors, DrivenLikeAUser) {
 
     // Dragging the integer slider to its end and letting go grows its range by a tenth.
     QSlider* samples = page->samplesEdit->sliderWdg();
-    samples->setSliderDown(true);
-    for (int p : {70, 90, 100}) samples->setSliderPosition(p);
-    samples->setSliderDown(false);
+    QSignalSpy released(page->samplesEdit, &NIntegerSliderEdit::sliderReleased);
+    const QPoint grip = handleCentre(samples);
+    QTest::mousePress(samples, Qt::LeftButton, Qt::NoModifier, grip);
+    ASSERT_TRUE(samples->isSliderDown());
+    for (int x = grip.x(); x < samples->width() + 20; x += 40) QTest::mouseMove(samples, QPoint(x, grip.y()));
+    QTest::mouseMove(samples, QPoint(samples->width() + 20, grip.y()));
+    QTest::mouseRelease(samples, Qt::LeftButton, Qt::NoModifier, QPoint(samples->width() + 20, grip.y()));
+    EXPECT_EQ(released.count(), 1);
     EXPECT_EQ(page->samples, 100);
     EXPECT_EQ(samples->maximum(), 110);
     expectFieldsShowTheVariables();
