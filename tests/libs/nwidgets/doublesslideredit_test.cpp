@@ -180,6 +180,31 @@ TEST(DoubleSliderEdit, SwitchingTheAutomaticRangeOnWidensAtOnce) {
     EXPECT_EQ(edit.sliderMaximum(), 10.0);
 }
 
+TEST(DoubleSliderEdit, NewLimitsReachTheFieldAndTheRange) {
+    float value = 0.5f;
+    NDoubleSliderEdit edit(QStringLiteral("Gain"), 0, 1, &value, 0, 1);
+    QSignalSpy adjusting(&edit, &NDoubleSliderEdit::beforeAdjustRange);
+    edit.setLimits(0, 1);
+    EXPECT_EQ(adjusting.count(), 0);
+    edit.setAutoScaleRange(true, true);
+    const int afterSwitch = adjusting.count();
+    EXPECT_EQ(afterSwitch, 1);
+    value = 40.0f;
+    edit.setLimits(0, 50);
+    EXPECT_EQ(edit.edit()->maximum(), 50.0);
+    EXPECT_EQ(edit.edit()->text(), QStringLiteral("40"));
+    EXPECT_EQ(edit.sliderMaximum(), 50.0);
+    EXPECT_EQ(adjusting.count(), afterSwitch + 1);
+
+    edit.setDecimalsIsAbsolute(false);
+    value = 0.0012345f;
+    edit.updateValue();
+    EXPECT_EQ(edit.edit()->text(), QStringLiteral("0.00123"));
+    edit.setSliderEditEnabled(false);
+    EXPECT_FALSE(edit.slider()->isEnabled());
+    EXPECT_FALSE(edit.edit()->isEnabled());
+}
+
 TEST(DoubleSliderEdit, OneRowWithExtraWidgets) {
     float value = 0.25f;
     auto* trailing = new QWidget;
