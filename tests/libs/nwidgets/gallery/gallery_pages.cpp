@@ -1,5 +1,7 @@
 #include "gallery_pages.h"
 
+#include <NUnitManager.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -8,16 +10,23 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "ncombobox.h"
+#include "ncoordinateedit.h"
+#include "ndoubleslideredit.h"
 #include "ndragheader.h"
 #include "nframe.h"
+#include "nintegeredit.h"
+#include "nsizeedit.h"
 #include "nsmallwidgets.h"
+#include "nspecificslideredit.h"
 #include "nstyleicon.h"
 #include "nstylesheets.h"
 #include "ntabwidget.h"
+#include "ntimeedit.h"
 #include "ntoolbutton.h"
 
 namespace {
@@ -148,12 +157,60 @@ QDialog* BasicsPage::openDialogOverToolWindow() {
     return dialog;
 }
 
+EditorsPage::EditorsPage(QWidget* parent) : QMainWindow(parent) {
+    // The model works in metres, the user reads millimetres.
+    units = new NUnitManager(this);
+    units->setCurrentUnit(NUnitManager::Meter);
+    units->setDisplayUnit(NUnitManager::Millimeter);
+
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setSpacing(10);
+    exposureEdit = new NDoubleSliderEdit(tr("Exposure"), 0, 1, &exposure, 0, 100);
+    exposureEdit->setAutoScaleRange(true, true);
+    layout->addWidget(exposureEdit);
+    samplesEdit = new NIntegerSliderEdit(tr("Samples"), 0, 100, &samples, 0, 1000);
+    layout->addWidget(samplesEdit);
+    auto* zoomRow = new QHBoxLayout;
+    zoomRow->addWidget(new QLabel(tr("Zoom")));
+    zoomSlider = new NIntSliderWithIcons(nullptr, 0, 9, &zoom);
+    zoomRow->addWidget(zoomSlider, 1);
+    layout->addLayout(zoomRow);
+    qualityEdit = new NSpecificIntegerSliderEdit(tr("Quality"), {10, 20, 50, 100}, 1, &quality);
+    layout->addWidget(qualityEdit);
+    timeEdit = new NTimeSliderEdit(tr("Time of day"));
+    timeEdit->setDisplayFormat(QStringLiteral("hh:mm:ss"));
+    timeEdit->setHour(13.5f);
+    layout->addWidget(timeEdit);
+    sizeEdit = new NSizeEdit;
+    sizeEdit->setSize(1.2f, 0.9f);
+    sizeEdit->setUnit(units);
+    layout->addWidget(sizeEdit);
+    auto* coordinateRow = new QHBoxLayout;
+    coordinateRow->addWidget(new QLabel(tr("Location")));
+    coordinateEdit = new NCoordinateEdit;
+    coordinateEdit->setCoordinates(55.6761f, 12.5683f);
+    coordinateRow->addWidget(coordinateEdit, 1);
+    layout->addLayout(coordinateRow);
+    layout->addStretch();
+
+    scrollArea = new QScrollArea;
+    scrollArea->setWidgetResizable(true);
+    scrollArea->setWidget(content);
+    setCentralWidget(scrollArea);
+}
+
+EditorsPage::~EditorsPage() = default;
+
 GalleryWindow::GalleryWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("nwidgets gallery"));
     m_stack = new QStackedWidget;
     m_basics = new BasicsPage;
     m_pages.insert(QStringLiteral("basics"), m_basics);
     m_stack->addWidget(m_basics);
+    m_editors = new EditorsPage;
+    m_pages.insert(QStringLiteral("editors"), m_editors);
+    m_stack->addWidget(m_editors);
     setCentralWidget(m_stack);
     resize(640, 480);
 }

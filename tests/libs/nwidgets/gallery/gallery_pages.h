@@ -6,6 +6,15 @@
 #include <QStackedWidget>
 
 class NClickableLineEdit;
+class NCoordinateEdit;
+class NDoubleSliderEdit;
+class NIntSliderWithIcons;
+class NIntegerSliderEdit;
+class NSizeEdit;
+class NSpecificIntegerSliderEdit;
+class NTimeSliderEdit;
+class NUnitManager;
+class QScrollArea;
 class NComboBox;
 class NComboLineEdit;
 class NDragHeader;
@@ -53,6 +62,30 @@ private:
     QPointer<QDialog> m_dialog;
 };
 
+// The value editors of a settings panel, in a scroll area, each on a variable of the page.
+class EditorsPage : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit EditorsPage(QWidget* parent = nullptr);
+    ~EditorsPage() override;
+
+    float exposure = 0.5f;
+    int samples = 64;
+    int zoom = 4;
+    int quality = 20;
+
+    QScrollArea* scrollArea = nullptr;
+    NDoubleSliderEdit* exposureEdit = nullptr;
+    NIntegerSliderEdit* samplesEdit = nullptr;
+    NIntSliderWithIcons* zoomSlider = nullptr;
+    NSpecificIntegerSliderEdit* qualityEdit = nullptr;
+    NTimeSliderEdit* timeEdit = nullptr;
+    NSizeEdit* sizeEdit = nullptr;
+    NCoordinateEdit* coordinateEdit = nullptr;
+    NUnitManager* units = nullptr;
+};
+
 // One window with a page per group of widgets.
 class GalleryWindow : public QMainWindow {
     Q_OBJECT
@@ -65,9 +98,11 @@ public:
     bool showPage(const QString& name);
     QWidget* page(const QString& name) const { return m_pages.value(name); }
     BasicsPage* basics() const { return m_basics; }
+    EditorsPage* editors() const { return m_editors; }
 
 private:
     QStackedWidget* m_stack = nullptr;
     QMap<QString, QWidget*> m_pages;
     BasicsPage* m_basics = nullptr;
+    EditorsPage* m_editors = nullptr;
 };
