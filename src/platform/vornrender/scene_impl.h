@@ -42,7 +42,8 @@ struct ParameterSlot {
     vornShader* sub = nullptr;  // value taken from this shader
     vornShader* sub_const = nullptr;
     char* owned_string = nullptr;  // copy behind a string value
-    void* owned_array = nullptr;   // elements behind an array value
+    // An array value's block is the one the instance holds (a node may replace it); the core
+    // frees that block when it releases the instance.
 };
 
 // Bookkeeping of one shader instance. The instance memory starts 16 bytes into `block`, whose
