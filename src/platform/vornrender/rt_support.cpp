@@ -54,6 +54,10 @@ void vornError_info::object_changed(uint32_t) {
 void vornError_info::geometry_changed() {
     ++changes;
 }
+void vornError_info::missing_uv(int32_t object_id, int32_t material_id) {
+    ++changes;
+    missing_uvs.emplace_back(object_id, material_id);
+}
 
 vornError_info* vorn_get_error_info(vornScene* scene) {
     if (!scene || !scene->impl) return nullptr;

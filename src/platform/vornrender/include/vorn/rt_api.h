@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vorn/matrix.h"
@@ -788,6 +789,10 @@ public:
     virtual void material_changed(uint32_t id);  // 3
     virtual void object_changed(uint32_t id);    // 4
     virtual void geometry_changed();             // 5
-    uint64_t changes = 0;                        // counts every note (read by tests and caches)
+    // 6: a UV mapping met an object without texture coordinates (object id, material id).
+    virtual void missing_uv(int32_t object_id, int32_t material_id);
+    uint64_t changes = 0;  // counts every note (read by tests and caches)
+    // The (object id, material id) pairs of missing_uv, in order.
+    std::vector<std::pair<int32_t, int32_t>> missing_uvs;
 };
 VORN_API vornError_info* vorn_get_error_info(vornScene* scene);

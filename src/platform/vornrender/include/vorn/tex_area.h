@@ -41,3 +41,12 @@ static_assert(offsetof(vornTex_area, flags) == 16 && offsetof(vornTex_area, bias
 static_assert(vorn_result_size(VORN_TYPE_TEXTURE_MAPPING) == sizeof(vornTex_area),
               "a texture-mapping result is one vornTex_area");
 static_assert(sizeof(vornTex_area) <= VORN_SHADER_RESULT_BYTES, "the result buffer holds a texture mapping");
+
+// Texture coordinates of the ray's hit from the hit object's own UV set (interpolated over the
+// hit triangle) with their screen-space derivatives (from the ray's position differentials,
+// computed here when the ray has none yet) and dP/du, dP/dv. False when the hit object has no
+// texture coordinates (or there is no hit object).
+VORN_API bool vorn_texture_and_deriv_eval(vornRay& ray, vornTex_area& area);
+// dP/du and dP/dv of the hit triangle's UV parameterisation, and the unit tangent T and bitangent
+// B along them. False without texture coordinates or for a degenerate parameterisation.
+VORN_API bool vorn_texture_vectors_eval(vornRay& ray, vornTex_area& area);

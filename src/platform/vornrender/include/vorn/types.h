@@ -16,6 +16,7 @@ struct vornObject;
 struct vornMaterial;
 struct vornGroup_item;
 struct vornImage;
+struct vornTex_area;
 class vornRay;
 class vornBSDF;
 class vornBSDF_sampler;
