@@ -56,6 +56,8 @@ bool vorn_make_primary_ray(vornScene* scene, vornRay& ray, double x, double y, d
     ray.min_distance = cam->clipping[0] > 0.0f ? cam->clipping[0] : 0.0;
     ray.max_distance = cam->clipping[1] > 0.0f ? cam->clipping[1] : 1e20;
     ray.type = VORN_RAY_CAMERA;
+    ray.screen_x = x + dx;
+    ray.screen_y = y + dy;
     ray.path_flags = VORN_RAY_CAMERA;
     ray.flags = 0;
     ray.depth = 0;

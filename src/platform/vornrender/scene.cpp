@@ -77,6 +77,8 @@ void ObjectRecord::publish() {
     pub.material_count = pub.material ? static_cast<int32_t>(material_slots.size()) : 0;
     pub.uvs = uvs.empty() ? nullptr : uvs.data();
     pub.uv_count = static_cast<int64_t>(uvs.size() / 2);
+    pub.colors = colors.empty() ? nullptr : colors.data();
+    pub.color_count = static_cast<int64_t>(colors.size());
     pub.vertices = vertices.empty() ? nullptr : vertices.data();
     pub.vertex_count = static_cast<int64_t>(vertices.size());
     pub.indices = indices.empty() ? nullptr : indices.data();

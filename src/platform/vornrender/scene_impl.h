@@ -29,6 +29,7 @@
 #include "vorn/rt_api.h"
 #include "vorn/scene.h"
 #include "vorn/shader.h"
+#include "vorn/values.h"
 
 namespace vorn::core {
 
@@ -102,6 +103,7 @@ struct ObjectRecord {
     std::vector<int32_t> indices;
     std::vector<vornVectorf> normals;
     std::vector<float> uvs;  // two per vertex
+    std::vector<vornColor_rgba> colors;  // one per vertex, when given
     std::vector<vornMaterial*> material_slots;
     std::string geometry_type;
     std::string source_name;  // instances: the source object's name

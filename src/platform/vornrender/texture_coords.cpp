@@ -110,13 +110,15 @@ void vornRay::compute_ray_differentials() {
     flags &= ~VORN_RAYFLAG_NO_DIFFERENTIALS;
     const vornVector n = geometric_normal;
     bool done = false;
-    if ((type & VORN_RAY_CAMERA) && scene && hit) {
+    if ((type & VORN_RAY_CAMERA) && scene && hit && screen_x >= 0.0 && screen_y >= 0.0) {
         // One-pixel steps through the camera, met on the hit's tangent plane.
         vornRay c, x, y;
         vornVector pc, px, py;
-        if (vorn_make_primary_ray(scene, c, pixel_x, pixel_y, 0.5, 0.5) &&
-            vorn_make_primary_ray(scene, x, pixel_x + 1, pixel_y, 0.5, 0.5) &&
-            vorn_make_primary_ray(scene, y, pixel_x, pixel_y + 1, 0.5, 0.5) &&
+        const double sx = std::floor(screen_x), sy = std::floor(screen_y);
+        const double fx = screen_x - sx, fy = screen_y - sy;
+        if (vorn_make_primary_ray(scene, c, sx, sy, fx, fy) &&
+            vorn_make_primary_ray(scene, x, sx + 1, sy, fx, fy) &&
+            vorn_make_primary_ray(scene, y, sx, sy + 1, fx, fy) &&
             on_plane(c.origin, c.direction, hit_point, n, pc) &&
             on_plane(x.origin, x.direction, hit_point, n, px) &&
             on_plane(y.origin, y.direction, hit_point, n, py)) {

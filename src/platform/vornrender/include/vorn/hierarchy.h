@@ -7,6 +7,8 @@
 #include "vorn/types.h"
 #include "vorn/vector.h"
 
+struct vornColor_rgba;
+
 // Item kinds. Kinds 3 and 5 are only counted by the core; nothing is made of them.
 enum : int32_t {
     VORN_ITEM_OBJECT = 0,
@@ -175,6 +177,8 @@ public:
     int64_t normal_count = 0;
     const float* uvs = nullptr;  // two per vertex, when given
     int64_t uv_count = 0;
+    const vornColor_rgba* colors = nullptr;  // RGBA per vertex, when given
+    int64_t color_count = 0;
     vornVector sphere_center;  // "sphere": "center" and "radius" (default 0,0,0 and 1)
     double sphere_radius = 1.0;
     float rounded_edges[2] = {0.0f, 0.0f};

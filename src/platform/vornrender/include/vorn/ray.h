@@ -190,6 +190,9 @@ public:
     // footprint. Sets VORN_RAYFLAG_NO_DIFFERENTIALS (and zero vectors) when none can be given.
     void compute_ray_differentials();
     vornVectorf dPdx, dPdy;
+    // Image position (pixels) a camera ray was made through by vorn_make_primary_ray; negative
+    // when unknown.
+    double screen_x = -1.0, screen_y = -1.0;
 
     // Footprint of a pixel at the hit distance (camera rays), for caches and photon radii.
     float compute_direct_pixel_size() const;
