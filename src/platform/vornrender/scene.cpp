@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "scene_impl.h"
+#include "vorn/camera.h"
 #include "vorn/illum.h"
 #include "vorn/image.h"
 #include "vorn/memory.h"
@@ -677,6 +678,8 @@ bool vorn_query(vornScene* scene, int kind, void* out) {
 }
 
 int vorn_info(vornRay* ray, int query, void* out) {
+    if (ray && out && query == VORN_INFO_CAMERA_MATRIX)
+        return vorn_camera_pixel_matrix(ray->scene, *static_cast<vornMatrix*>(out)) ? 1 : 0;
     if (!ray || !out || query != VORN_INFO_BOUNDS) return 0;
     return vorn_query(ray->scene, VORN_QUERY_BOX, out) ? 1 : 0;
 }
