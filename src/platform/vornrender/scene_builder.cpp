@@ -716,6 +716,8 @@ void SceneBuilder::apply_options(const char* name, int type, const void* v) {
         o.indirect_illumination = i != 0;
     else if (n == "trace level" && read_int(type, v, i))
         o.trace_depth = static_cast<uint32_t>(i < 0 ? 0 : i);
+    else if (n == "texture filtering" && read_int(type, v, i))
+        o.texture_filtering = i;
     else if (n == "ambient trace level" && read_int(type, v, i))
         o.ambient_trace_level = o.indirect_depth = i;
     else if (n == "photonmap trace level" && read_int(type, v, i))

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "environment_light.h"
+#include "image_file.h"
 #include "vorn/archive.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
@@ -286,6 +287,11 @@ struct vornScene_impl {
     // The image database: images by name (textures rendered by outputs), owned by the scene.
     std::mutex image_mutex;
     std::map<std::string, vornImage*> images;
+    // Image files shaders loaded, by resolved path, with their use counts; the reasons loads of
+    // names failed, and the names whose missing-texture message was given.
+    std::map<std::string, vorn::core::FileImageUse> file_images;
+    std::map<std::string, std::string> image_failures;
+    std::set<std::string> missing_textures_reported;
     std::vector<vorn::core::ModuleRecord> modules;
     std::string accel_type;
     bool scene_ended = false;

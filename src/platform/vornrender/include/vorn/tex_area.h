@@ -50,3 +50,14 @@ VORN_API bool vorn_texture_and_deriv_eval(vornRay& ray, vornTex_area& area);
 // dP/du and dP/dv of the hit triangle's UV parameterisation, and the unit tangent T and bitangent
 // B along them. False without texture coordinates or for a degenerate parameterisation.
 VORN_API bool vorn_texture_vectors_eval(vornRay& ray, vornTex_area& area);
+
+// The record of shader query 5 (VORN_QUERY_SOURCE_UV): a node with a 2D mapping answers the hit's
+// coordinates before its 2D transform into u and v (the record's 16th and 17th floats).
+enum : int { VORN_QUERY_SOURCE_UV = 5, VORN_QUERY_MAPPING = 8, VORN_QUERY_SIZE_RANGE = 4115 };
+struct vornTex_source_query {
+    float reserved[15] = {};
+    float u = 0.0f, v = 0.0f;
+};
+static_assert(sizeof(vornTex_source_query) == 68 && offsetof(vornTex_source_query, u) == 60 &&
+                  offsetof(vornTex_source_query, v) == 64,
+              "the coordinate query record");
