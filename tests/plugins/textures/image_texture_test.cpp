@@ -4,9 +4,6 @@
 #include "images/image_texture.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -17,6 +14,7 @@
 #include <vector>
 
 #include "mapping/image_lookup.h"
+#include "test_pictures.h"
 #include "vorn/gpu.h"
 #include "vorn/hierarchy.h"
 #include "vorn/image.h"
@@ -29,73 +27,12 @@
 #include "vorn/scene_api.h"
 #include "vorn_test_support.h"
 
-extern char** environ;
-
 namespace {
 
-namespace fs = std::filesystem;
 using namespace vorn::tex;
 using vorn_test::MessageCapture;
+using vorn_test::pictures;
 using vorn_test::Session;
-
-bool run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// Test pictures made by oiiotool and maketx: a 2 x 2 picture of four colours (red, green / blue,
-// yellow from the top) as PNG, EXR and ".tx", and a horizontal grey ramp.
-struct Pictures {
-    fs::path dir;
-    bool made = false;
-    Pictures() {
-        dir = fs::temp_directory_path() / ("vorn_texture_pictures_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        const std::string exr = path("quarters.exr");
-        made = run({"oiiotool",
-                    "--pattern",
-                    "constant:color=1,0,0",
-                    "1x1",
-                    "3",
-                    "--pattern",
-                    "constant:color=0,1,0",
-                    "1x1",
-                    "3",
-                    "--pattern",
-                    "constant:color=0,0,1",
-                    "1x1",
-                    "3",
-                    "--pattern",
-                    "constant:color=1,1,0",
-                    "1x1",
-                    "3",
-                    "--mosaic",
-                    "2x2",
-                    "-d",
-                    "float",
-                    "-o",
-                    exr}) &&
-               run({"oiiotool", exr, "-d", "uint8", "-o", path("quarters.png")}) &&
-               run({"maketx", exr, "-o", path("quarters.tx")}) &&
-               run({"oiiotool", "--pattern", "fill:left=0,0,0:right=1,1,1", "64x64", "3", "-d", "float", "-o",
-                    path("ramp.exr")});
-    }
-    ~Pictures() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    std::string path(const char* name) const { return (dir / name).string(); }
-};
-
-const Pictures& pictures() {
-    static Pictures p;
-    return p;
-}
 
 // An image that records which of its operations sampled and where.
 struct Recorder : vornImage {
