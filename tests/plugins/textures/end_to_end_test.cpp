@@ -199,7 +199,7 @@ struct Rendered {
     bool ok = false;
 };
 
-Rendered renderAround(const std::string& picture, int filtering, double cx, double cy) {
+Rendered renderAround(const std::string& picture, int filtering, double cx, double cy, bool rgba) {
     Rendered out;
     Scene s;
     if (!s.loaded) return out;
@@ -207,7 +207,7 @@ Rendered renderAround(const std::string& picture, int filtering, double cx, doub
     s.api().options_begin();
     s.api().parameter("texture filtering", VORN_TYPE_INT, &filtering);
     s.api().options_end();
-    s.api().shader_begin(0, "texture2_rgb");
+    s.api().shader_begin(0, rgba ? "texture2_rgba" : "texture2_rgb");
     const char* name = picture.c_str();
     const float contrast = 0.0f;
     const int32_t uvSet = 4;
@@ -271,14 +271,14 @@ Rendered renderAround(const std::string& picture, int filtering, double cx, doub
 }
 
 // The middle of each quarter: red, green on the top row, blue, yellow below.
-void expectQuarters(const std::string& picture, int filtering, bool warned) {
+void expectQuarters(const std::string& picture, int filtering, bool warned, bool rgba = false) {
     const struct {
         double x, y;
         vornColor c;
     } quarters[] = {
         {-0.5, 0.5, {1, 0, 0}}, {0.5, 0.5, {0, 1, 0}}, {-0.5, -0.5, {0, 0, 1}}, {0.5, -0.5, {1, 1, 0}}};
     for (const auto& q : quarters) {
-        const Rendered r = renderAround(picture, filtering, q.x, q.y);
+        const Rendered r = renderAround(picture, filtering, q.x, q.y, rgba);
         ASSERT_TRUE(r.ok) << picture;
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(r.mean[k], q.c[k], 0.01) << picture << " " << q.x << "," << q.y << " " << k;
@@ -289,6 +289,12 @@ void expectQuarters(const std::string& picture, int filtering, bool warned) {
 TEST(EndToEnd, ImageTextureQuartersUnderAnEvenSky) {
     ASSERT_TRUE(vorn_test::pictures().made);
     expectQuarters(vorn_test::pictures().path("quarters.exr"), 0, false);
+}
+
+// The RGBA form linked to the same colour: its four floats stay within the core's result buffer.
+TEST(EndToEnd, RgbaImageTextureLinkedToADiffuseColour) {
+    ASSERT_TRUE(vorn_test::pictures().made);
+    expectQuarters(vorn_test::pictures().path("quarters.png"), 0, false, true);
 }
 
 TEST(EndToEnd, TrilinearSceneDefaultOnTheTxFileGivesTheSameQuartersWithoutAMessage) {
