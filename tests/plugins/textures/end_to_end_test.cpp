@@ -6,9 +6,12 @@
 #include <cmath>
 
 #include "test_pictures.h"
+#include "vorn/hierarchy.h"
 #include "vorn/image.h"
+#include "vorn/material.h"
 #include "vorn/ray.h"
 #include "vorn/render.h"
+#include "vorn/rt_api.h"
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
 #include "vorn/shader.h"
@@ -302,6 +305,32 @@ TEST(EndToEnd, TrilinearSceneDefaultOnTheTxFileGivesTheSameQuartersWithoutAMessa
     expectQuarters(vorn_test::pictures().path("quarters.tx"), 2, false);
     // The plain file cannot be filtered: it says so and is sampled unfiltered.
     expectQuarters(vorn_test::pictures().path("quarters.exr"), 2, true);
+}
+
+// The core's set-up hands each shader the first object whose material reaches it: a UV-set image
+// texture on an object without UVs names the object once and notes it in the error record.
+TEST(EndToEnd, UvMappingOnAnObjectWithoutUvsIsReportedAtSetUp) {
+    Scene s;
+    ASSERT_TRUE(s.loaded);
+    s.api().shader_begin(0, "texture2_rgb");
+    const int32_t uvSet = 4;
+    s.api().parameter("uv_projection", VORN_TYPE_INT, &uvSet);
+    vornShader* texture = s.api().shader_current();
+    s.api().shader_end();
+    s.material("bare", texture);
+    s.quad("plain quad", "bare", 0, 0);
+    vorn_test::MessageCapture capture;
+    ASSERT_TRUE(s.setup());
+    EXPECT_EQ(capture.count("Object \"plain quad\" has no UV texture coordinates\n"), 1);
+    vornError_info* errors = vorn_get_error_info(s.scene());
+    ASSERT_NE(errors, nullptr);
+    ASSERT_EQ(errors->missing_uvs.size(), 1u);
+    const vornObject* quad = vorn_object_find(s.scene(), "plain quad");
+    const vornMaterial* bare = vorn_material_find(s.scene(), "bare");
+    ASSERT_NE(quad, nullptr);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(errors->missing_uvs[0].first, quad->id);
+    EXPECT_EQ(errors->missing_uvs[0].second, bare->id);
 }
 
 }  // namespace
