@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -203,6 +204,29 @@ TEST_F(ImageFiles, SceneDefaultFilteringComesFromTheOptions) {
     s.api().parameter("texture filtering", VORN_TYPE_INT, &mode);
     s.api().options_end();
     EXPECT_EQ(s.scene()->options.texture_filtering, 3);
+}
+
+// A PNG whose header claims 100000 x 100000 pixels: refused before anything is allocated for it.
+TEST_F(ImageFiles, HugeSizeClaimsAreRefusedBeforeAllocating) {
+    auto be32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char((v >> 16) & 0xff), char((v >> 8) & 0xff), char(v & 0xff)};
+    };
+    const std::string ihdr = "IHDR" + be32(100000) + be32(100000) + std::string{8, 2, 0, 0, 0};
+    auto chunk = [&](const std::string& body) {
+        const uint32_t crc =
+            crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+        return be32(static_cast<uint32_t>(body.size() - 4)) + body + be32(crc);
+    };
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + chunk(ihdr) + chunk("IDAT") + chunk("IEND");
+    const std::string path = file("huge.png");
+    std::ofstream(path, std::ios::binary) << png;
+    Session s;
+    MessageCapture capture;
+    EXPECT_EQ(vorn_image_load(s.scene(), path.c_str(), true, nullptr), nullptr);
+    vorn_missing_texture_message(s.scene(), path.c_str(), "render");
+    ASSERT_EQ(capture.messages().size(), 1u);
+    EXPECT_NE(capture.messages()[0].second.find("too large"), std::string::npos)
+        << capture.messages()[0].second;
 }
 
 }  // namespace

@@ -248,7 +248,6 @@ bool TextureMapping::evaluateUvSet(vornRay& ray, vornTex_area& area) const {
 }
 
 bool TextureMapping::evaluateCamera(vornRay& ray, vornTex_area& area) const {
-    double x, y, z, w;
     const vornVector& P = ray.hit_point;
     if (projector) {
         const CacheData& d = projector->lookup(ray.hit_object);
@@ -258,15 +257,11 @@ bool TextureMapping::evaluateCamera(vornRay& ray, vornTex_area& area) const {
             const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
             if (!(len > 0.0) || n.y / len >= 0.0) return false;
         }
-        const double* e = d.M.e;
-        x = e[0] * P.x + e[4] * P.y + e[8] * P.z + e[12];
-        y = e[1] * P.x + e[5] * P.y + e[9] * P.z + e[13];
-        z = e[2] * P.x + e[6] * P.y + e[10] * P.z + e[14];
-        w = e[3] * P.x + e[7] * P.y + e[11] * P.z + e[15];
-        (void)y;
-        if (!(std::fabs(w) > 0.0)) return false;
-        area.u = static_cast<float>(x / w);
-        area.v = static_cast<float>(z / w);
+        double q[4];
+        d.M.transform_wpos(P, q);
+        if (!(std::fabs(q[3]) > 0.0)) return false;
+        area.u = static_cast<float>(q[0] / q[3]);
+        area.v = static_cast<float>(q[2] / q[3]);
     } else {
         // The scene camera: the hit's pixel column and row from the core's camera matrix.
         vornMatrix camera;
