@@ -65,7 +65,7 @@ FileImage* FileImage::read(const std::string& path, std::string& reason) {
         const OIIO::ImageSpec& spec = in->spec();
         const int64_t w = spec.width, h = spec.height, c = spec.nchannels;
         if (w <= 0 || h <= 0 || c <= 0 || w * h * std::max<int64_t>(c, 4) > VORN_IMAGE_MAX_VALUES) {
-            reason = "the image is too large or has no pixels";
+            reason = w <= 0 || h <= 0 || c <= 0 ? "the image has no pixels" : "file too large";
             return nullptr;
         }
         if (level == 0)
