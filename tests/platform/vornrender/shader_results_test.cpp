@@ -9,6 +9,7 @@
 #include "vorn/installer.h"
 #include "vorn/memory.h"
 #include "vorn/ray.h"
+#include "vorn/rt_api.h"
 #include "vorn/scene_api.h"
 #include "vorn/shader.h"
 #include "vorn/tex_area.h"
@@ -215,6 +216,33 @@ TEST(ShaderResults, StringArraysAreCopiedDeep) {
     }
     EXPECT_EQ(vorn_memory_live_blocks(), before);
     vorn_memory_debug(false);
+}
+
+}  // namespace
+
+namespace {
+
+// The scene's error record keeps what each report names.
+TEST(ErrorRecord, ReportsAreRecordedInOrder) {
+    vorn_test::Session s;
+    vornError_info* errors = vorn_get_error_info(s.scene());
+    ASSERT_NE(errors, nullptr);
+    const uint64_t before = errors->changes;
+    int dummy = 0;
+    auto* shader = reinterpret_cast<vornShader*>(&dummy);
+    errors->missing_uv(7, 3);
+    errors->no_gpu_program(4, shader);
+    errors->set_context(2, "fur rug", shader);
+    errors->unsupported_geometry(12, "volume");
+    EXPECT_EQ(errors->changes, before + 4);
+    ASSERT_EQ(errors->missing_uvs.size(), 1u);
+    EXPECT_EQ(errors->missing_uvs[0], std::make_pair(7, 3));
+    ASSERT_EQ(errors->shaders_without_program.size(), 1u);
+    EXPECT_EQ(errors->shaders_without_program[0].second, shader);
+    ASSERT_EQ(errors->contexts.size(), 1u);
+    EXPECT_EQ(errors->contexts[0].object_name, "fur rug");
+    ASSERT_EQ(errors->unsupported_geometries.size(), 1u);
+    EXPECT_EQ(errors->unsupported_geometries[0].second, "volume");
 }
 
 }  // namespace
