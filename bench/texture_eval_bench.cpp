@@ -1,16 +1,31 @@
 // Texture evaluation: colours and bumps per second of each solid texture at random hits (one
-// thread and all cores, warm object cache), and the object-cache lookup alone.
+// thread and all cores, warm object cache), the object-cache lookup alone, texture-mapping
+// evaluations per mapping type with and without derivatives and vectors, and image lookups in
+// modes 1 to 5 on a 2048 x 2048 ".tx" (made by oiiotool and maketx when the bench starts).
 
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "mapping/image_lookup.h"
+#include "mapping/texture_mapping.h"
 #include "mapping/texture_space.h"
 #include "patterns/smoky.h"
 #include "patterns/solid_noise.h"
 #include "vorn/hierarchy.h"
+#include "vorn/image.h"
 #include "vorn/ray.h"
+#include "vorn/render.h"
+#include "vorn/scene.h"
+#include "vorn/tex_area.h"
+
+extern char** environ;
 
 namespace {
 
@@ -88,6 +103,125 @@ void BM_CacheLookup(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// A unit quad with UVs for the UV-set mapping, and rays on it.
+struct UvHits {
+    vornVectorf vertices[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    int32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    float uvs[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    vornObject object;
+    std::vector<vornRay> rays;
+    UvHits() : rays(4096) {
+        object.id = 7;
+        object.geometry = VORN_GEOMETRY_TRIANGLES;
+        object.vertices = vertices, object.vertex_count = 4;
+        object.indices = indices, object.index_count = 6;
+        object.uvs = uvs, object.uv_count = 4;
+        uint32_t s = 5u;
+        for (vornRay& r : rays) {
+            s = s * 1664525u + 1013904223u;
+            const float a = (s >> 8) * (1.0f / 16777216.0f), b = (s & 0xffff) * (1.0f / 65536.0f) * a;
+            r.hit = true, r.hit_object = &object, r.primitive = 0;
+            r.u = a - b, r.v = b;
+            r.hit_point = {a, b, 0};
+            r.normal = r.geometric_normal = {0, 0, 1};
+            r.type = VORN_RAY_DIFFUSE;
+            r.footprint_width = 0.001f;
+            r.hit_distance = 1.0;
+        }
+    }
+};
+
+// Mapping evaluations of one type (range(0)), with derivatives and vectors when range(1) is 1.
+void BM_Mapping(benchmark::State& state) {
+    static UvHits uvHits;
+    const int type = static_cast<int>(state.range(0));
+    const bool full = state.range(1) != 0;
+    vorn::tex::MappingParameters p;
+    p.uv_projection = type;
+    p.uv_flags = 60 | (type == vorn::tex::kMappingCamera ? vorn::tex::kUvCameraProjector : 0);
+    vorn::tex::TextureMapping m;
+    vornRay init;
+    p.setupMapping(init, 0.5f, 0.5f, m);
+    std::vector<vornRay>& rays = type == vorn::tex::kMappingUvSet ? uvHits.rays : hits().rays;
+    for (vornRay& r : hits().rays) {
+        r.normal = {0.3, 0.5, 0.81};
+        r.footprint_width = 0.001f;
+        r.hit_distance = 1.0;
+        r.type = VORN_RAY_DIFFUSE;
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        vornTex_area area;
+        area.flags = full ? VORN_TEX_AREA_WANT_DERIVATIVES | VORN_TEX_AREA_WANT_VECTORS : 0;
+        benchmark::DoNotOptimize(m.evaluate(rays[i++ & 4095], area));
+        benchmark::DoNotOptimize(area);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(full ? "derivatives and vectors" : "coordinates");
+}
+
+bool run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A 2048 x 2048 checker as a ".tx" in a scene's image base.
+struct BigTexture {
+    vornCore* core = vorn_init();
+    vornRender* render = nullptr;
+    vornImage* image = nullptr;
+    std::filesystem::path dir;
+    BigTexture() {
+        render = vorn_get_render(core);
+        if (!render) return;
+        render->init(VORN_INIT_FLAGS, nullptr);
+        dir = std::filesystem::temp_directory_path() / ("vorn_texture_bench_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        const std::string exr = (dir / "checker.exr").string(), tx = (dir / "checker.tx").string();
+        if (run({"oiiotool", "--pattern", "checker:width=32:height=32", "2048x2048", "3", "-d", "half", "-o",
+                 exr}) &&
+            run({"maketx", exr, "-o", tx}))
+            image = vorn_image_load(render->scene(), tx.c_str(), true, nullptr);
+    }
+    ~BigTexture() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+// Image lookups in filtering mode range(0) at random coordinates, footprints of 1 to 8 texels.
+void BM_ImageLookup(benchmark::State& state) {
+    static BigTexture big;
+    if (!big.image) {
+        state.SkipWithError("no .tx made (oiiotool, maketx)");
+        return;
+    }
+    vorn::tex::ImageLookup lookup;
+    lookup.setFiltering(nullptr, static_cast<int>(state.range(0)));
+    if (!big.image->initFiltering(lookup.mode)) {
+        state.SkipWithError("the mode cannot be set up");
+        return;
+    }
+    std::vector<vornTex_area> areas(4096);
+    uint32_t s = 11u;
+    for (vornTex_area& a : areas) {
+        s = s * 1664525u + 1013904223u;
+        a.u = (s >> 8) * (1.0f / 16777216.0f);
+        a.v = (s & 0xffff) * (1.0f / 65536.0f);
+        a.dudx = (1 + (s >> 29)) / 2048.0f;
+        a.dvdy = (1 + ((s >> 26) & 7)) / 2048.0f;
+    }
+    vornRay ray;
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(lookup.lookup(big.image, areas[i++ & 4095], ray));
+    state.SetItemsProcessed(state.iterations());
+}
+
 #define TEXTURE_BENCH(T)                                               \
     BENCHMARK_TEMPLATE(BM_Evaluate, T)->Threads(1)->UseRealTime();     \
     BENCHMARK_TEMPLATE(BM_Evaluate, T)->ThreadPerCpu()->UseRealTime(); \
@@ -101,6 +235,8 @@ TEXTURE_BENCH(vorn::tex::Noise)
 TEXTURE_BENCH(vorn::tex::Smoky)
 BENCHMARK(BM_CacheLookup)->Threads(1)->UseRealTime();
 BENCHMARK(BM_CacheLookup)->Threads(16)->UseRealTime();
+BENCHMARK(BM_Mapping)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}});
+BENCHMARK(BM_ImageLookup)->DenseRange(1, 5);
 
 }  // namespace
 

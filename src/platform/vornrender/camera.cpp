@@ -8,6 +8,58 @@
 #include "vorn/ray.h"
 #include "vorn/shader.h"
 
+bool vorn_camera_pixel_matrix(vornScene* scene, vornMatrix& out) {
+    vornCamera* cam = vorn_camera_get(scene);
+    if (!cam) return false;
+    const vornOptions& o = scene->options;
+    const double w = std::max(1, o.width), h = std::max(1, o.height);
+    // The camera frame as vorn_make_primary_ray builds it.
+    vornVector f = cam->direction, up = cam->up;
+    if (cam->target_flag) f = cam->target - cam->position;
+    if (f.normalize() == 0.0) f = {0.0, 1.0, 0.0};
+    vornVector r = f.cross(up);
+    if (r.normalize() == 0.0) {
+        r = f.cross(vornVector(0.0, 1.0, 0.0));
+        r.normalize();
+    }
+    const vornVector u = r.cross(f);
+    // Screen position (wx, wy) -> pixels: x = (wx - ax) / bx, y = (ay - wy) / by.
+    double ax, bx, ay, by;
+    if (cam->window_flag) {
+        ax = cam->window[0], bx = (cam->window[1] - cam->window[0]) / w;
+        ay = cam->window[3], by = (cam->window[3] - cam->window[2]) / h;
+    } else {
+        const double t = std::tan(0.5 * cam->fov * M_PI / 180.0);
+        ax = -t, bx = 2.0 * t / w;
+        ay = t * h / w, by = 2.0 * t / w;
+    }
+    if (!(std::fabs(bx) > 0.0) || !(std::fabs(by) > 0.0)) return false;
+    vornMatrix local;
+    vornVector c0, c1, c2;
+    double t0, t1, t2;
+    const vornVector& C = cam->position;
+    if (cam->orthographic) {
+        c0 = r / bx, c1 = u * (-1.0 / by), c2 = {0.0, 0.0, 0.0};
+        t0 = -C.dot(c0) - ax / bx, t1 = -C.dot(c1) + ay / by, t2 = 1.0;
+    } else {
+        c0 = (r - f * ax) / bx, c1 = (f * ay - u) / by, c2 = f;
+        t0 = -C.dot(c0), t1 = -C.dot(c1), t2 = -C.dot(c2);
+    }
+    const vornVector cols[3] = {c0, c1, c2};
+    for (int j = 0; j < 3; ++j) {
+        local.e[0 + j] = cols[j].x;
+        local.e[4 + j] = cols[j].y;
+        local.e[8 + j] = cols[j].z;
+    }
+    local.e[3] = local.e[7] = local.e[11] = 0.0;
+    local.e[12] = t0, local.e[13] = t1, local.e[14] = t2, local.e[15] = 1.0;
+    // World to camera space first.
+    vornMatrix to_camera = cam->transform;
+    if (!to_camera.invert()) to_camera.make_identity();
+    out = to_camera * local;
+    return true;
+}
+
 bool vorn_make_primary_ray(vornScene* scene, vornRay& ray, double x, double y, double dx, double dy,
                            vornColor* lens_weight) {
     if (lens_weight) *lens_weight = vornColor(1.0f);
@@ -56,6 +108,8 @@ bool vorn_make_primary_ray(vornScene* scene, vornRay& ray, double x, double y, d
     ray.min_distance = cam->clipping[0] > 0.0f ? cam->clipping[0] : 0.0;
     ray.max_distance = cam->clipping[1] > 0.0f ? cam->clipping[1] : 1e20;
     ray.type = VORN_RAY_CAMERA;
+    ray.screen_x = x + dx;
+    ray.screen_y = y + dy;
     ray.path_flags = VORN_RAY_CAMERA;
     ray.flags = 0;
     ray.depth = 0;

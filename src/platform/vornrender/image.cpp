@@ -1,19 +1,104 @@
 #include "vorn/image.h"
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <new>
 
+#include "image_file.h"
 #include "scene_impl.h"
 #include "vorn/memory.h"
+#include "vorn/messages.h"
 #include "vorn/scene.h"
+#include "vorn/tex_area.h"
+#include "vorn/values.h"
+
+// ---- lookups of an image's own pixels -------------------------------------------------------
+
+namespace vorn::core {
+
+// RGBA of pixel (x, y) of the image's data, y counted from the top row.
+vornColor_rgba image_texel(const vornImage& image, int x, int y) {
+    vornColor_rgba c{0.0f, 0.0f, 0.0f, 1.0f};
+    const size_t index = static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x);
+    if (image.kind == VORN_IMAGE_FLOAT) {
+        const float* p = static_cast<const float*>(image.data) + index * static_cast<size_t>(image.channels);
+        if (image.channels >= 3) {
+            c.r = p[0], c.g = p[1], c.b = p[2];
+            if (image.channels >= 4) c.a = p[3];
+        } else {
+            c.r = c.g = c.b = p[0];
+            if (image.channels == 2) c.a = p[1];
+        }
+    } else if (image.kind == VORN_IMAGE_RGB8) {
+        const unsigned char* p = static_cast<const unsigned char*>(image.data) + index * 3;
+        c.r = p[0] / 255.0f, c.g = p[1] / 255.0f, c.b = p[2] / 255.0f;
+    } else if (image.kind == VORN_IMAGE_RGBE) {
+        const unsigned char* p = static_cast<const unsigned char*>(image.data) + index * 4;
+        const float f = p[3] ? std::ldexp(1.0f, int(p[3]) - (128 + 8)) : 0.0f;
+        c.r = (p[0] + 0.5f) * f, c.g = (p[1] + 0.5f) * f, c.b = (p[2] + 0.5f) * f;
+    }
+    return c;
+}
+
+}  // namespace vorn::core
+
+vornImage::~vornImage() = default;
+
+bool vornImage::lookup(vornColor_rgba& out, const vornTex_area& area) {
+    return vornImage::lookupBilinear(out, area);
+}
+
+bool vornImage::initFiltering(int) {
+    return data != nullptr;
+}
+
+int vornImage::level_count() const {
+    return 1;
+}
+
+const float* vornImage::level_pixels(int) const {
+    return nullptr;
+}
+
+void vornImage::reserved7() {}
+
+bool vornImage::pixel(int x, int y, float* rgb) const {
+    if (!data || !rgb || x < 0 || y < 0 || x >= width || y >= height) return false;
+    const vornColor_rgba c = vorn::core::image_texel(*this, x, height - 1 - y);
+    rgb[0] = c.r, rgb[1] = c.g, rgb[2] = c.b;
+    return true;
+}
+
+bool vornImage::lookupBilinear(vornColor_rgba& out, const vornTex_area& area) {
+    if (!data) return false;
+    return vorn::core::bilinear(
+        width, height, [this](int x, int y) { return vorn::core::image_texel(*this, x, y); }, area.u, area.v,
+        out);
+}
+
+bool vornImage::lookupTrilinear(vornColor_rgba& out, const vornTex_area& area) {
+    return vornImage::lookupBilinear(out, area);
+}
+bool vornImage::lookupAnisotropic(vornColor_rgba& out, const vornTex_area& area) {
+    return vornImage::lookupBilinear(out, area);
+}
+bool vornImage::lookupElliptic(vornColor_rgba& out, const vornTex_area& area) {
+    return vornImage::lookupBilinear(out, area);
+}
+bool vornImage::lookupMode5(vornColor_rgba& out, const vornTex_area& area) {
+    return vornImage::lookupBilinear(out, area);
+}
+
+// ---- images of the core ---------------------------------------------------------------------
 
 vornImage* vorn_image_create_float(int width, int height, int channels) {
     if (width <= 0 || height <= 0 || channels <= 0 || width > 65536 || height > 65536 || channels > 16)
         return nullptr;
-    auto* image = static_cast<vornImage*>(vorn_malloc(sizeof(vornImage)));
-    if (!image) return nullptr;
-    *image = vornImage{};
+    void* memory = vorn_malloc(sizeof(vornImage));
+    if (!memory) return nullptr;
+    auto* image = new (memory) vornImage();
     image->kind = VORN_IMAGE_FLOAT;
     image->width = width;
     image->height = height;
@@ -29,8 +114,11 @@ vornImage* vorn_image_create_float(int width, int height, int channels) {
 
 void vorn_image_free(vornImage* image) {
     if (!image) return;
-    vorn_free(image->data);
+    // A file image keeps its pixels in its levels; the others own their data block.
+    void* data = dynamic_cast<vorn::core::FileImage*>(image) ? nullptr : image->data;
+    image->~vornImage();
     vorn_free(image);
+    vorn_free(data);
 }
 
 vornImage* vorn_image_create_rgb_float(int width, int height) {
@@ -45,6 +133,14 @@ void vorn_image_free(vornScene* scene, vornImage* image, bool) {
     if (!image) return;
     if (scene && scene->impl) {
         std::lock_guard<std::mutex> lock(scene->impl->image_mutex);
+        // A file image of the image base: one use fewer; the last frees it.
+        auto& base = scene->impl->file_images;
+        for (auto it = base.begin(); it != base.end(); ++it) {
+            if (it->second.image != image) continue;
+            if (--it->second.uses > 0) return;
+            base.erase(it);
+            break;
+        }
         auto& db = scene->impl->images;
         for (auto it = db.begin(); it != db.end();) it = it->second == image ? db.erase(it) : std::next(it);
     }
@@ -82,11 +178,14 @@ vornImage* vorn_image_db_find(vornScene* scene, const char* name) {
 void vorn_image_db_clear(vornScene* scene) {
     if (!scene || !scene->impl) return;
     std::map<std::string, vornImage*> images;
+    std::map<std::string, vorn::core::FileImageUse> files;
     {
         std::lock_guard<std::mutex> lock(scene->impl->image_mutex);
         images.swap(scene->impl->images);
+        files.swap(scene->impl->file_images);
     }
     for (auto& [name, image] : images) vorn_image_free(image);
+    for (auto& [path, use] : files) vorn_image_free(use.image);
 }
 
 float* vorn_image_float_pixel(vornImage* image, int x, int y) {

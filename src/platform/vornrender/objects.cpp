@@ -310,7 +310,6 @@ int64_t vornObject::triangle_total() {
     return geometry_of(this)->index_count / 3;
 }
 void vornObject::core_op3() {}
-void vornObject::core_op4() {}
 void vornObject::core_op5() {}
 
 bool vornObject::bounds(double* min, double* max) {
@@ -365,6 +364,12 @@ bool vornObject::info(vornRay*, int query, void* data) {
             return true;
         case VORN_OBJECT_QUERY_MATERIAL_COUNT:
             *static_cast<int32_t*>(data) = material_count;
+            return true;
+        case VORN_OBJECT_QUERY_HAS_UV:
+            *static_cast<int32_t*>(data) = vorn_object_has_uv(this) ? 1 : 0;
+            return true;
+        case VORN_OBJECT_QUERY_UV_SCALE:
+            *static_cast<float*>(data) = uv_scale;
             return true;
         case VORN_OBJECT_QUERY_TRIANGLE_COUNT:
             *static_cast<int64_t*>(data) = g->index_count / 3;

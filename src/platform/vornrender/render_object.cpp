@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
+#include <utility>
 
 #include "scene_impl.h"
 #include "vorn/illum.h"
@@ -16,6 +19,43 @@
 #include "vorn/plugin.h"
 #include "vorn/ray.h"
 #include "vorn/threads.h"
+
+namespace {
+
+// The shaders reachable from a material's shaders through links and shader parameters, each with
+// the first object (in scene order) and material that reach it.
+void reach(vornShader* shader, vornObject* object, vornMaterial* material,
+           std::unordered_map<const vornShader*, std::pair<vornObject*, vornMaterial*>>& users, int depth) {
+    if (!shader || depth > 64 || !users.emplace(shader, std::make_pair(object, material)).second) return;
+    vorn::core::ShaderNode* node = vorn::core::node_of(shader);
+    if (!node) return;
+    for (const auto& slot : node->slots) {
+        reach(slot.sub, object, material, users, depth + 1);
+        reach(slot.sub_const, object, material, users, depth + 1);
+        if (slot.offset >= 0 && vorn_type_is_shader(slot.type) && !(slot.type & VORN_TYPE_ARRAY)) {
+            vornShader* linked = nullptr;
+            std::memcpy(&linked, reinterpret_cast<const char*>(shader) + slot.offset, sizeof linked);
+            if (vorn_is_shader(linked)) reach(linked, object, material, users, depth + 1);
+        }
+    }
+}
+
+std::unordered_map<const vornShader*, std::pair<vornObject*, vornMaterial*>> shader_users(vornScene* scene) {
+    std::unordered_map<const vornShader*, std::pair<vornObject*, vornMaterial*>> users;
+    for (int i = 0, n = vorn_object_count(scene); i < n; ++i) {
+        vornObject* object = vorn_object_get(scene, i);
+        if (!object) continue;
+        for (int m = 0; m < std::max(1, object->material_count); ++m) {
+            vornMaterial* material =
+                object->materials && m < object->material_count ? object->materials[m] : object->material;
+            if (!material) continue;
+            for (vornShader* shader : material->shaders) reach(shader, object, material, users, 0);
+        }
+    }
+    return users;
+}
+
+}  // namespace
 
 vornRender::~vornRender() = default;
 void vornRender::reserved5() {}
@@ -184,7 +224,10 @@ bool RenderObject::setup(int frame) {
             last_error_ = "An output driver failed to start";
             return false;
         }
-        // Every shader starts its rendering with a ray of the scene.
+        // Every shader starts its rendering with a ray of the scene; a shader that a material
+        // reaches through its links also gets the first object (and material) that uses it,
+        // so that its set-up can name them.
+        const auto users = shader_users(scene_);
         vornRay* ray = vorn_get_primary_ray(scene_, 1, VORN_RAY_DIFFUSE);
         if (ray) {
             for (auto& node : impl.shaders) {
@@ -194,7 +237,12 @@ bool RenderObject::setup(int frame) {
                 }
                 // The installer sees the instance once its values are written, before init.
                 if (node->installer) node->installer->update(*scene_, node->shader);
+                const auto user = users.find(node->shader);
+                ray->hit_object = user != users.end() ? user->second.first : nullptr;
+                ray->hit_material = user != users.end() ? user->second.second : nullptr;
                 vorn_call_init_shader(ray, node->shader);
+                ray->hit_object = nullptr;
+                ray->hit_material = nullptr;
                 ray->release_scratch();
             }
             vorn_release_primary_ray(scene_, ray);

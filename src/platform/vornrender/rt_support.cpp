@@ -54,6 +54,23 @@ void vornError_info::object_changed(uint32_t) {
 void vornError_info::geometry_changed() {
     ++changes;
 }
+void vornError_info::missing_uv(int32_t object_id, int32_t material_id) {
+    ++changes;
+    missing_uvs.emplace_back(object_id, material_id);
+}
+void vornError_info::no_gpu_program(int32_t material_id, vornShader* shader) {
+    ++changes;
+    shaders_without_program.emplace_back(material_id, shader);
+}
+void vornError_info::set_context(int32_t material_number, const char* object_name, vornShader* shader) {
+    ++changes;
+    contexts.push_back({material_number, object_name ? object_name : "", shader});
+}
+void vornError_info::reserved9() {}
+void vornError_info::unsupported_geometry(int32_t node_index, const char* installer_name) {
+    ++changes;
+    unsupported_geometries.emplace_back(node_index, installer_name ? installer_name : "");
+}
 
 vornError_info* vorn_get_error_info(vornScene* scene) {
     if (!scene || !scene->impl) return nullptr;

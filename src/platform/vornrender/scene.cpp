@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "scene_impl.h"
+#include "vorn/camera.h"
 #include "vorn/illum.h"
 #include "vorn/image.h"
 #include "vorn/memory.h"
@@ -77,6 +78,8 @@ void ObjectRecord::publish() {
     pub.material_count = pub.material ? static_cast<int32_t>(material_slots.size()) : 0;
     pub.uvs = uvs.empty() ? nullptr : uvs.data();
     pub.uv_count = static_cast<int64_t>(uvs.size() / 2);
+    pub.colors = colors.empty() ? nullptr : colors.data();
+    pub.color_count = static_cast<int64_t>(colors.size());
     pub.vertices = vertices.empty() ? nullptr : vertices.data();
     pub.vertex_count = static_cast<int64_t>(vertices.size());
     pub.indices = indices.empty() ? nullptr : indices.data();
@@ -675,6 +678,8 @@ bool vorn_query(vornScene* scene, int kind, void* out) {
 }
 
 int vorn_info(vornRay* ray, int query, void* out) {
+    if (ray && out && query == VORN_INFO_CAMERA_MATRIX)
+        return vorn_camera_pixel_matrix(ray->scene, *static_cast<vornMatrix*>(out)) ? 1 : 0;
     if (!ray || !out || query != VORN_INFO_BOUNDS) return 0;
     return vorn_query(ray->scene, VORN_QUERY_BOX, out) ? 1 : 0;
 }

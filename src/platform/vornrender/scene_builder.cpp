@@ -307,6 +307,7 @@ void SceneBuilder::geometry_begin(const char* type) {
         o.indices.clear();
         o.normals.clear();
         o.uvs.clear();
+        o.colors.clear();
         if (f.name == "instance") {
             // An instance shows the geometry of a source object ("source" by name or
             // "source id") at its own place, with its own materials.
@@ -715,6 +716,8 @@ void SceneBuilder::apply_options(const char* name, int type, const void* v) {
         o.indirect_illumination = i != 0;
     else if (n == "trace level" && read_int(type, v, i))
         o.trace_depth = static_cast<uint32_t>(i < 0 ? 0 : i);
+    else if (n == "texture filtering" && read_int(type, v, i))
+        o.texture_filtering = i;
     else if (n == "ambient trace level" && read_int(type, v, i))
         o.ambient_trace_level = o.indirect_depth = i;
     else if (n == "photonmap trace level" && read_int(type, v, i))
@@ -837,6 +840,24 @@ void SceneBuilder::apply_geometry(ObjectRecord& o, const char* name, int type, c
                 for (size_t k = 0; k < count; ++k)
                     dst[k] = {float(d[3 * k]), float(d[3 * k + 1]), float(d[3 * k + 2])};
             }
+            return;
+        }
+        if (n == "uv" && (element == VORN_TYPE_FLOAT || element == VORN_TYPE_FLOAT2)) {
+            // Two floats per vertex, as pairs or as a flat run.
+            const size_t floats = element == VORN_TYPE_FLOAT2 ? 2 * count : count;
+            o.uvs.resize(floats);
+            if (floats) std::memcpy(o.uvs.data(), packed->data, floats * sizeof(float));
+            if (floats % 2) o.uvs.pop_back();
+            return;
+        }
+        if (n == "colors" &&
+            (element == VORN_TYPE_COLOR_ALPHA || element == VORN_TYPE_FLOAT4 || element == VORN_TYPE_COLOR)) {
+            o.colors.resize(count);
+            const auto* f = static_cast<const float*>(packed->data);
+            const size_t stride = element == VORN_TYPE_COLOR ? 3 : 4;
+            for (size_t k = 0; k < count; ++k)
+                o.colors[k] = {f[stride * k], f[stride * k + 1], f[stride * k + 2],
+                               stride == 4 ? f[4 * k + 3] : 1.0f};
             return;
         }
         if (n == "triangles" && (element == VORN_TYPE_INT || element == VORN_TYPE_BOOL)) {

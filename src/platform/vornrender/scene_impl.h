@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "environment_light.h"
+#include "image_file.h"
 #include "vorn/archive.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
@@ -29,6 +30,7 @@
 #include "vorn/rt_api.h"
 #include "vorn/scene.h"
 #include "vorn/shader.h"
+#include "vorn/values.h"
 
 namespace vorn::core {
 
@@ -42,7 +44,8 @@ struct ParameterSlot {
     vornShader* sub = nullptr;  // value taken from this shader
     vornShader* sub_const = nullptr;
     char* owned_string = nullptr;  // copy behind a string value
-    void* owned_array = nullptr;   // elements behind an array value
+    // An array value's block is the one the instance holds (a node may replace it); the core
+    // frees that block when it releases the instance.
 };
 
 // Bookkeeping of one shader instance. The instance memory starts 16 bytes into `block`, whose
@@ -101,6 +104,7 @@ struct ObjectRecord {
     std::vector<int32_t> indices;
     std::vector<vornVectorf> normals;
     std::vector<float> uvs;  // two per vertex
+    std::vector<vornColor_rgba> colors;  // one per vertex, when given
     std::vector<vornMaterial*> material_slots;
     std::string geometry_type;
     std::string source_name;  // instances: the source object's name
@@ -283,6 +287,11 @@ struct vornScene_impl {
     // The image database: images by name (textures rendered by outputs), owned by the scene.
     std::mutex image_mutex;
     std::map<std::string, vornImage*> images;
+    // Image files shaders loaded, by resolved path, with their use counts; the reasons loads of
+    // names failed, and the names whose missing-texture message was given.
+    std::map<std::string, vorn::core::FileImageUse> file_images;
+    std::map<std::string, std::string> image_failures;
+    std::set<std::string> missing_textures_reported;
     std::vector<vorn::core::ModuleRecord> modules;
     std::string accel_type;
     bool scene_ended = false;

@@ -1,8 +1,11 @@
 #include "vorn/shader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_set>
 
 #include "scene_impl.h"
@@ -10,6 +13,7 @@
 #include "vorn/messages.h"
 #include "vorn/ray.h"
 #include "vorn/scene_api.h"
+#include "vorn/tex_area.h"
 
 // ---- base operations ----------------------------------------------------------------------
 
@@ -111,6 +115,57 @@ int ShaderNode::find(const char* name) const {
     return -1;
 }
 
+namespace {
+
+bool is_string_array(int32_t type) {
+    return (type & VORN_TYPE_ARRAY) && !(type & VORN_TYPE_SHADER_REF) &&
+           vorn_type_element(type) == VORN_TYPE_STRING;
+}
+
+// Frees an array value: its block and, for a string array, each of its texts.
+void free_array(int32_t type, const vornArray_storage& storage) {
+    if (is_string_array(type) && storage.data) {
+        auto* texts = static_cast<char**>(storage.data);
+        for (int64_t i = 0; i < storage.count; ++i) vorn_free(texts[i]);
+    }
+    vorn_free(storage.data);
+}
+
+vornArray_storage held_array(const char* at) {
+    vornArray_storage storage{nullptr, 0};
+    std::memcpy(&storage, at, sizeof storage);
+    return storage;
+}
+
+// A copy of count elements for an array parameter of the given type in core memory; texts of a
+// string array are copied too, so the value outlives the statement that gave it. False when
+// memory runs out (nothing is left allocated).
+bool copy_array(int32_t type, const void* data, int64_t count, int esize, void** out) {
+    *out = nullptr;
+    if (count <= 0 || !data) return true;
+    const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(esize);
+    void* copy = vorn_malloc(bytes);
+    if (!copy) return false;
+    if (!is_string_array(type)) {
+        std::memcpy(copy, data, bytes);
+        *out = copy;
+        return true;
+    }
+    auto* texts = static_cast<char**>(copy);
+    const auto* from = static_cast<const char* const*>(data);
+    for (int64_t i = 0; i < count; ++i) {
+        texts[i] = from[i] ? vorn_string_dup(from[i]) : nullptr;
+        if (from[i] && !texts[i]) {
+            free_array(type, vornArray_storage{copy, i});
+            return false;
+        }
+    }
+    *out = copy;
+    return true;
+}
+
+}  // namespace
+
 ShaderNode::~ShaderNode() {
     if (shader) {
         {
@@ -121,7 +176,10 @@ ShaderNode::~ShaderNode() {
     }
     for (auto& s : slots) {
         vorn_free(s.owned_string);
-        vorn_free(s.owned_array);
+        // The instance may have replaced its array's block (a texture growing it): free the block
+        // the instance holds now.
+        if ((s.type & VORN_TYPE_ARRAY) && s.offset >= 0 && shader)
+            free_array(s.type, held_array(reinterpret_cast<const char*>(shader) + s.offset));
     }
     vorn_free_aligned(block);
 }
@@ -290,13 +348,11 @@ bool store_array(ParameterSlot& slot, char* dst, int from, const void* src) {
     const auto* packed = static_cast<const vornPacked_array*>(src);
     const int esize = vorn_element_size(have);
     if (packed->count < 0 || esize <= 0 || (packed->count > 0 && !packed->data)) return false;
-    const size_t bytes = static_cast<size_t>(packed->count) * static_cast<size_t>(esize);
-    void* copy = packed->count ? vorn_malloc(bytes) : nullptr;
-    if (packed->count && !copy) return false;
-    if (copy) std::memcpy(copy, packed->data, bytes);
-    vorn_free(slot.owned_array);
-    slot.owned_array = copy;
-    vornArray_storage storage{copy, packed->count};
+    void* copy = nullptr;
+    if (!copy_array(slot.type, packed->data, packed->count, esize, &copy)) return false;
+    // The source may be the instance's own elements: the old block goes only after the copy.
+    free_array(slot.type, held_array(dst));
+    vornArray_storage storage{copy, copy ? packed->count : 0};
     std::memcpy(dst, &storage, sizeof storage);
     return true;
 }
@@ -367,12 +423,74 @@ int vorn_call_info_shader(vornRay* ray, vornShader* shader, int query, void* ans
     return shader && shader->info(ray, query, answer) ? 1 : 0;
 }
 
+namespace {
+struct alignas(16) ResultBuffer {
+    unsigned char bytes[VORN_SHADER_RESULT_BYTES];
+};
+}  // namespace
+
+int vorn_call_shader_result(void* result, int result_type, vornRay& ray, vornShader* shader) {
+    const int size = std::clamp(vorn_result_size(result_type), 0, int(VORN_SHADER_RESULT_BYTES));
+    if (!shader) return 0;
+    ResultBuffer buffer;
+    std::memset(buffer.bytes, 0, sizeof buffer.bytes);
+    if (result && size > 0) std::memcpy(buffer.bytes, result, static_cast<size_t>(size));
+    // evaluate() takes its result as a colour reference; the shader writes its result type's
+    // bytes from there, within the buffer.
+    auto* start = std::launder(reinterpret_cast<vornColor*>(buffer.bytes));
+    const int r = shader->evaluate(*start, ray);
+    if (result && size > 0) std::memcpy(result, buffer.bytes, static_cast<size_t>(size));
+    return r;
+}
+
 int vorn_call_shader(vornRay* ray, vornShader* shader, vornColor* out) {
     vornColor c;
     int r = 0;
-    if (shader && ray) r = shader->evaluate(c, *ray);
+    if (shader && ray) r = vorn_call_shader_result(&c, VORN_TYPE_COLOR, *ray, shader);
     if (out) *out = c;
     return r;
+}
+
+bool vorn_shader_parameter_varying(const vornShader* shader, int index, vornRay& ray, void* value) {
+    vorn::core::ShaderNode* node = node_of(shader);
+    if (!node || index < 0 || static_cast<size_t>(index) >= node->slots.size() || !value) return false;
+    const vorn::core::ParameterSlot& slot = node->slots[static_cast<size_t>(index)];
+    if (slot.offset < 0) return false;
+    if (!slot.sub) {
+        std::memcpy(value, reinterpret_cast<const char*>(shader) + slot.offset,
+                    static_cast<size_t>(slot.size));
+        return false;
+    }
+    vorn::core::ShaderNode* sub = node_of(slot.sub);
+    const int result_type = sub && sub->installer ? sub->installer->return_type() : VORN_TYPE_COLOR;
+    float v[VORN_SHADER_RESULT_BYTES / sizeof(float)] = {};
+    vorn_call_shader_result(v, VORN_TYPE_TEXTURE_MAPPING, ray, slot.sub);
+    if (result_type == VORN_TYPE_FLOAT) v[1] = v[2] = v[0];
+    if (result_type != VORN_TYPE_COLOR_ALPHA) v[3] = 1.0f;
+    switch (slot.type) {
+        case VORN_TYPE_FLOAT:
+        case VORN_TYPE_COLOR:
+        case VORN_TYPE_COLOR_ALPHA:
+        case VORN_TYPE_FLOAT2:
+        case VORN_TYPE_FLOAT4:
+            std::memcpy(value, v, static_cast<size_t>(slot.size));
+            return true;
+        case VORN_TYPE_INT:
+        case VORN_TYPE_BOOL: {
+            const float f = v[0];
+            // Clamped before converting (NaN gives 0).
+            const float c = f == f ? std::clamp(f, -1073741824.0f, 1073741824.0f) : 0.0f;
+            const int32_t i = static_cast<int32_t>(c);
+            const int32_t stored = slot.type == VORN_TYPE_BOOL ? (f != 0.0f) : i;
+            std::memcpy(value, &stored, sizeof stored);
+            return true;
+        }
+        default:
+            // No conversion from a shader's result: the stored value.
+            std::memcpy(value, reinterpret_cast<const char*>(shader) + slot.offset,
+                        static_cast<size_t>(slot.size));
+            return false;
+    }
 }
 
 int vorn_call_init_shader(vornRay* ray, vornShader* shader) {
@@ -609,19 +727,12 @@ bool copy_values(vorn::core::ShaderNode& from, vorn::core::ShaderNode& to) {
             b.owned_string = copy;
             std::memcpy(dst, &copy, sizeof copy);
         } else if (a.type & VORN_TYPE_ARRAY) {
-            vornArray_storage storage{nullptr, 0};
-            std::memcpy(&storage, src, sizeof storage);
+            const vornArray_storage storage = vorn::core::held_array(src);
             int esize = vorn_element_size(vorn_type_element(a.type));
             if ((a.type & VORN_TYPE_SHADER_REF) || esize <= 0) esize = sizeof(void*);
             void* copy = nullptr;
-            if (storage.data && storage.count > 0) {
-                const size_t bytes = static_cast<size_t>(storage.count) * static_cast<size_t>(esize);
-                copy = vorn_malloc(bytes);
-                if (!copy) return false;
-                std::memcpy(copy, storage.data, bytes);
-            }
-            vorn_free(b.owned_array);
-            b.owned_array = copy;
+            if (!vorn::core::copy_array(a.type, storage.data, storage.count, esize, &copy)) return false;
+            vorn::core::free_array(b.type, vorn::core::held_array(dst));
             vornArray_storage out{copy, copy ? storage.count : 0};
             std::memcpy(dst, &out, sizeof out);
         } else {

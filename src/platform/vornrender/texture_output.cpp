@@ -89,10 +89,6 @@ void register_core_outputs(vornScene* scene) {
 
 }  // namespace vorn::core
 
-vornImage* vorn_image_load(vornScene* scene, const char* name, bool, void*) {
-    return vorn_image_db_find(scene, name);
-}
-
 int vorn_image_query(const vornImage* image, int query) {
     if (!image) return 0;
     switch (query) {

@@ -1,5 +1,6 @@
 #include "registration.h"
 
+#include "images/image_texture.h"
 #include "patterns/smoky.h"
 #include "patterns/solid_noise.h"
 #include "vorn/messages.h"
@@ -18,6 +19,7 @@ void registerAll(vornScene* scene) {
     vorn_vnote("Installing Vantor 5.1 shaders\n");
     vorn_vnote("Installing Vantor 6 shaders\n");
     vorn_vnote("Installing Vantor 7 shaders\n");
+    registerTexture2Rgb(scene);
     vorn_vnote("Installing Vantor 8 shaders\n");
     vorn_vnote("Installing Vantor 9 shaders\n");
     vorn_vnote("Installing experimental shaders\n");

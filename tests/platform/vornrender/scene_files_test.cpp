@@ -18,6 +18,7 @@
 #include "vorn/render.h"
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
+#include "vorn/values.h"
 #include "vorn_test_support.h"
 
 namespace {
@@ -464,6 +465,50 @@ TEST_F(CoreSceneFiles, SizeClaimsOfPackagesAndScenesAreCheckedBeforeAnythingIsAl
         EXPECT_EQ(messages.count_containing("file too large") - too_large, 1);
     }
     EXPECT_LT(peak_kib() - peak_before, 64 * 1024) << "KiB";
+}
+
+// Texture coordinates and vertex colours of a geometry come back from both scene forms.
+TEST_F(CoreSceneFiles, UvsAndVertexColoursSurviveTextAndBinaryScenes) {
+    const float uv[6] = {0, 0, 1, 0, 0.25f, 1};
+    const vornColor_rgba colours[3] = {{1, 0, 0, 1}, {0, 1, 0, 0.5f}, {0, 0, 1, 0}};
+    auto write = [&](vornScene_api* w, FILE* f) {
+        w->text("//---tarvell:mzl:012---\n");
+        w->object_begin("painted", true);
+        w->geometry_begin("triangles");
+        const vornVectorf v[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        const int32_t t[3] = {0, 1, 2};
+        const vornPacked_array pv{v, 3}, pt{t, 3}, pu{uv, 6}, pc{colours, 3};
+        w->parameter("vertices", VORN_TYPE_ARRAY | VORN_TYPE_COLOR, &pv);
+        w->parameter("triangles", VORN_TYPE_ARRAY | VORN_TYPE_INT, &pt);
+        w->parameter("uv", VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, &pu);
+        w->parameter("colors", VORN_TYPE_ARRAY | VORN_TYPE_COLOR_ALPHA, &pc);
+        w->geometry_end();
+        w->object_end();
+        w->end_scene();
+        delete w;
+        std::fclose(f);
+    };
+    const fs::path text = dir_ / "uv.mzl", binary = dir_ / "uv.mzb";
+    FILE* f = std::fopen(text.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    write(vorn_scene_api_file2(f, true, nullptr), f);
+    vornMzb_opt o;
+    f = std::fopen(binary.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    write(vorn_scene_api_mzb(f, &o, nullptr), f);
+    for (const fs::path& path : {text, binary}) {
+        Session s;
+        ASSERT_TRUE(s.render->parse(path.c_str(), 0, path == binary, nullptr)) << s.render->last_error();
+        const vornObject* object = vorn_object_find(s.render->scene(), "painted");
+        ASSERT_NE(object, nullptr) << path;
+        ASSERT_EQ(object->uv_count, 3) << path;
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(object->uvs[k], uv[k]) << path << " " << k;
+        ASSERT_EQ(object->color_count, 3) << path;
+        EXPECT_EQ(object->colors[1].g, 1.0f) << path;
+        EXPECT_EQ(object->colors[1].a, 0.5f) << path;
+        EXPECT_EQ(object->colors[2].b, 1.0f) << path;
+        EXPECT_TRUE(vorn_object_has_uv(object));
+    }
 }
 
 }  // namespace

@@ -11,7 +11,11 @@
 #include "vorn/matrix.h"
 #include "vorn/noise.h"
 #include "vorn/ray.h"
+#include "vorn/render.h"
+#include "vorn/scene_api.h"
 #include "vorn/shader.h"
+#include "vorn/tex_area.h"
+#include "vorn_test_support.h"
 
 namespace {
 
@@ -131,6 +135,92 @@ TEST(CoreHierarchy, LocalCentreOfObjectsAndGroups) {
     ASSERT_TRUE(vorn_object_local_bounds(&sphere, lo, hi));
     EXPECT_EQ(lo, (vornVector{0, 1, 2}));
     EXPECT_EQ(vornGroup_item{}.get_local_center(), (vornVector{0, 0, 0}));
+}
+
+// A 2 m quad with UVs 0-1 seen straight down by a perspective camera: the centre pixel's hit
+// gets its UVs from the triangle and derivatives of one pixel's footprint.
+TEST(CoreTextureCoordinates, UvsAndDerivativesUnderThePerspectiveCamera) {
+    const struct {
+        double height;
+        float fov;
+        int width;
+    } cases[] = {{3.0, 40.0f, 100}, {10.0, 60.0f, 320}, {1.5, 25.0f, 64}};
+    for (const auto& c : cases) {
+        vorn_test::Session s;
+        vornScene_api& api = s.api();
+        api.object_begin("floor", true);
+        api.geometry_begin("triangles");
+        const vornVectorf v[4] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+        const int32_t t[6] = {0, 1, 2, 0, 2, 3};
+        const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+        const vornPacked_array pv{v, 4}, pt{t, 6}, pu{uv, 8};
+        api.parameter("vertices", VORN_TYPE_ARRAY | VORN_TYPE_COLOR, &pv);
+        api.parameter("triangles", VORN_TYPE_ARRAY | VORN_TYPE_INT, &pt);
+        api.parameter("uv", VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, &pu);
+        api.geometry_end();
+        api.object_end();
+        api.camera_begin("above");
+        const vornVector position{0, 0, c.height}, direction{0, 0, -1}, up{0, 1, 0};
+        api.parameter("position", VORN_TYPE_VECTOR, &position);
+        api.parameter("direction", VORN_TYPE_VECTOR, &direction);
+        api.parameter("up", VORN_TYPE_VECTOR, &up);
+        api.parameter("fov", VORN_TYPE_FLOAT, &c.fov);
+        api.camera_end();
+        api.image_begin();
+        api.parameter("width", VORN_TYPE_INT, &c.width);
+        api.parameter("height", VORN_TYPE_INT, &c.width);
+        api.image_end();
+        api.end_scene();
+        ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+
+        vornRay* r = vorn_get_primary_ray(s.scene(), 1, VORN_RAY_CAMERA);
+        ASSERT_TRUE(vorn_make_primary_ray(s.scene(), *r, c.width / 2, c.width / 2, 0.1, 0.3));
+        ASSERT_TRUE(r->intersect());
+        vornTex_area area;
+        area.flags = VORN_TEX_AREA_WANT_DERIVATIVES;
+        ASSERT_TRUE(vorn_texture_and_deriv_eval(*r, area));
+        EXPECT_NEAR(area.u, 0.5 + 0.5 * r->hit_point.x, 1e-5);
+        EXPECT_NEAR(area.v, 0.5 + 0.5 * r->hit_point.y, 1e-5);
+        const double pixel = 2.0 * c.height * std::tan(0.5 * c.fov * M_PI / 180.0) / c.width;
+        const vornVectorf& dx = r->dPdx;
+        EXPECT_NEAR(std::sqrt(dx.x * dx.x + dx.y * dx.y + dx.z * dx.z), pixel, 0.01 * pixel);
+        EXPECT_NEAR(area.dudx, pixel / 2.0, 0.01 * pixel / 2.0);
+        EXPECT_NEAR(area.dvdy, -pixel / 2.0, 0.01 * pixel / 2.0);
+        EXPECT_NEAR(area.dvdx, 0.0, 1e-3 * pixel);
+        float scale = 0.0f;
+        int32_t has = 0;
+        EXPECT_TRUE(r->hit_object->info(r, VORN_OBJECT_QUERY_HAS_UV, &has));
+        EXPECT_EQ(has, 1);
+        EXPECT_TRUE(r->hit_object->info(r, VORN_OBJECT_QUERY_UV_SCALE, &scale));
+        EXPECT_EQ(scale, 1.0f);
+        vornTex_area vectors;
+        ASSERT_TRUE(vorn_texture_vectors_eval(*r, vectors));
+        EXPECT_NEAR(vectors.dPdu.x, 2.0f, 1e-5);
+        EXPECT_NEAR(vectors.T.x, 1.0f, 1e-6);
+        EXPECT_NEAR(vectors.B.y, 1.0f, 1e-6);
+        vorn_release_primary_ray(s.scene(), r);
+    }
+}
+
+TEST(CoreTextureCoordinates, ObjectWithoutUvsAnswersFalse) {
+    vornVectorf v[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    int32_t t[3] = {0, 1, 2};
+    vornObject object;
+    object.geometry = VORN_GEOMETRY_TRIANGLES;
+    object.vertices = v;
+    object.vertex_count = 3;
+    object.indices = t;
+    object.index_count = 3;
+    vornRay ray;
+    ray.hit = true;
+    ray.hit_object = &object;
+    ray.primitive = 0;
+    vornTex_area area;
+    EXPECT_FALSE(vorn_texture_and_deriv_eval(ray, area));
+    EXPECT_FALSE(vorn_texture_vectors_eval(ray, area));
+    EXPECT_EQ(object.surface_info(ray, area), 0);
+    ray.hit_object = nullptr;
+    EXPECT_FALSE(vorn_texture_and_deriv_eval(ray, area));
 }
 
 }  // namespace

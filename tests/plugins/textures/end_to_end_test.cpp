@@ -5,9 +5,13 @@
 
 #include <cmath>
 
+#include "test_pictures.h"
+#include "vorn/hierarchy.h"
 #include "vorn/image.h"
+#include "vorn/material.h"
 #include "vorn/ray.h"
 #include "vorn/render.h"
+#include "vorn/rt_api.h"
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
 #include "vorn/shader.h"
@@ -187,6 +191,146 @@ TEST(EndToEnd, RenderedMarbleQuadUnderAnEvenSky) {
         ++rowsChecked;
     }
     EXPECT_EQ(rowsChecked, h);
+}
+
+// A 2 x 2 picture on a quad whose UVs run 0-1, through "texture2_rgb" linked to a diffuse colour
+// under an even sky, seen through a small window about (cx, cy): the mean colour of the rendered
+// picture, and the number of filtering warnings.
+struct Rendered {
+    double mean[3] = {0, 0, 0};
+    int filterWarnings = 0;
+    bool ok = false;
+};
+
+Rendered renderAround(const std::string& picture, int filtering, double cx, double cy, bool rgba) {
+    Rendered out;
+    Scene s;
+    if (!s.loaded) return out;
+    vorn_test::MessageCapture capture;
+    s.api().options_begin();
+    s.api().parameter("texture filtering", VORN_TYPE_INT, &filtering);
+    s.api().options_end();
+    s.api().shader_begin(0, rgba ? "texture2_rgba" : "texture2_rgb");
+    const char* name = picture.c_str();
+    const float contrast = 0.0f;
+    const int32_t uvSet = 4;
+    s.api().parameter("texture", VORN_TYPE_STRING, &name);
+    s.api().parameter("contrast", VORN_TYPE_FLOAT, &contrast);
+    s.api().parameter("uv_projection", VORN_TYPE_INT, &uvSet);
+    vornShader* texture = s.api().shader_current();
+    s.api().shader_end();
+    if (!texture) return out;
+    s.material("pictured", texture);
+    s.api().object_begin("quad", true);
+    s.api().geometry_begin("triangles");
+    const vornVectorf v[4] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    const int32_t idx[6] = {0, 1, 2, 0, 2, 3};
+    const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    const vornPacked_array pv{v, 4}, pi{idx, 6}, pu{uv, 8};
+    s.api().parameter("vertices", VORN_TYPE_ARRAY | VORN_TYPE_COLOR, &pv);
+    s.api().parameter("triangles", VORN_TYPE_ARRAY | VORN_TYPE_INT, &pi);
+    s.api().parameter("uv", VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, &pu);
+    s.api().geometry_end();
+    s.api().material_use("pictured");
+    s.api().object_end();
+    s.api().shader_begin(0, "vorn_envmap");
+    const vornColor one{1, 1, 1};
+    s.api().parameter("color", VORN_TYPE_COLOR, &one);
+    vornShader* sky = s.api().shader_current();
+    s.api().shader_end();
+    s.api().camera_begin("plan");
+    const vornVector position{cx, cy, 5}, direction{0, 0, -1}, up{0, 1, 0};
+    // Close about the texel's centre, where the bilinear lookup peaks at the texel's colour.
+    const float half = 0.005f, window[4] = {-half, half, -half, half};
+    const char* projection = "orthographic";
+    s.api().parameter("position", VORN_TYPE_VECTOR, &position);
+    s.api().parameter("direction", VORN_TYPE_VECTOR, &direction);
+    s.api().parameter("up", VORN_TYPE_VECTOR, &up);
+    s.api().parameter("projection", VORN_TYPE_STRING, &projection);
+    s.api().parameter("window", VORN_TYPE_FLOAT4, window);
+    s.api().parameter("reflection map", VORN_TYPE_SHADER_REF, &sky);
+    s.api().camera_end();
+    const int32_t w = 8, h = 8, samples = 256;
+    s.api().options_begin();
+    s.api().parameter("width", VORN_TYPE_INT, &w);
+    s.api().parameter("height", VORN_TYPE_INT, &h);
+    s.api().parameter("samples", VORN_TYPE_INT, &samples);
+    if (!s.api().output_begin("picture", "texture", "rgb")) return out;
+    s.api().output_end();
+    s.api().options_end();
+    s.api().end_scene();
+    s.scene()->options.trace_depth = 1;
+    s.scene()->options.indirect_depth = 1;
+    if (!s.render->setup(VORN_SETUP_ALL) || !s.render->render()) return out;
+    const vornImage* rendered = vorn_image_load(s.scene(), "picture", true, nullptr);
+    if (!rendered || rendered->width != w) return out;
+    const auto* p = static_cast<const float*>(rendered->data);
+    for (int i = 0; i < w * h; ++i)
+        for (int k = 0; k < 3; ++k) out.mean[k] += p[3 * i + k] / (w * h);
+    for (const auto& m : capture.messages())
+        if (m.second.find("for filtering") != std::string::npos) ++out.filterWarnings;
+    out.ok = true;
+    return out;
+}
+
+// The middle of each quarter: red, green on the top row, blue, yellow below.
+void expectQuarters(const std::string& picture, int filtering, bool warned, bool rgba = false) {
+    const struct {
+        double x, y;
+        vornColor c;
+    } quarters[] = {
+        {-0.5, 0.5, {1, 0, 0}}, {0.5, 0.5, {0, 1, 0}}, {-0.5, -0.5, {0, 0, 1}}, {0.5, -0.5, {1, 1, 0}}};
+    for (const auto& q : quarters) {
+        const Rendered r = renderAround(picture, filtering, q.x, q.y, rgba);
+        ASSERT_TRUE(r.ok) << picture;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(r.mean[k], q.c[k], 0.01) << picture << " " << q.x << "," << q.y << " " << k;
+        EXPECT_EQ(r.filterWarnings > 0, warned) << picture;
+    }
+}
+
+TEST(EndToEnd, ImageTextureQuartersUnderAnEvenSky) {
+    ASSERT_TRUE(vorn_test::pictures().made);
+    expectQuarters(vorn_test::pictures().path("quarters.exr"), 0, false);
+}
+
+// The RGBA form linked to the same colour: its four floats stay within the core's result buffer.
+TEST(EndToEnd, RgbaImageTextureLinkedToADiffuseColour) {
+    ASSERT_TRUE(vorn_test::pictures().made);
+    expectQuarters(vorn_test::pictures().path("quarters.png"), 0, false, true);
+}
+
+TEST(EndToEnd, TrilinearSceneDefaultOnTheTxFileGivesTheSameQuartersWithoutAMessage) {
+    ASSERT_TRUE(vorn_test::pictures().made);
+    expectQuarters(vorn_test::pictures().path("quarters.tx"), 2, false);
+    // The plain file cannot be filtered: it says so and is sampled unfiltered.
+    expectQuarters(vorn_test::pictures().path("quarters.exr"), 2, true);
+}
+
+// The core's set-up hands each shader the first object whose material reaches it: a UV-set image
+// texture on an object without UVs names the object once and notes it in the error record.
+TEST(EndToEnd, UvMappingOnAnObjectWithoutUvsIsReportedAtSetUp) {
+    Scene s;
+    ASSERT_TRUE(s.loaded);
+    s.api().shader_begin(0, "texture2_rgb");
+    const int32_t uvSet = 4;
+    s.api().parameter("uv_projection", VORN_TYPE_INT, &uvSet);
+    vornShader* texture = s.api().shader_current();
+    s.api().shader_end();
+    s.material("bare", texture);
+    s.quad("plain quad", "bare", 0, 0);
+    vorn_test::MessageCapture capture;
+    ASSERT_TRUE(s.setup());
+    EXPECT_EQ(capture.count("Object \"plain quad\" has no UV texture coordinates\n"), 1);
+    vornError_info* errors = vorn_get_error_info(s.scene());
+    ASSERT_NE(errors, nullptr);
+    ASSERT_EQ(errors->missing_uvs.size(), 1u);
+    const vornObject* quad = vorn_object_find(s.scene(), "plain quad");
+    const vornMaterial* bare = vorn_material_find(s.scene(), "bare");
+    ASSERT_NE(quad, nullptr);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(errors->missing_uvs[0].first, quad->id);
+    EXPECT_EQ(errors->missing_uvs[0].second, bare->id);
 }
 
 }  // namespace

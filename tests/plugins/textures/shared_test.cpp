@@ -119,3 +119,26 @@ TEST(SharedFunctions, EnterInstanceSpaceMovesOnlyShadowRays) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SharedFunctions, ResizeArrayGrowsIntoANewBlockAndOnlySetsTheCountWhenShrinking) {
+    auto* start = static_cast<float*>(vorn_malloc(2 * sizeof(float)));
+    start[0] = 1.5f, start[1] = -2.0f;
+    vornArray_storage array{start, 2};
+    ASSERT_TRUE(vorn::tex::resizeArray(array, 5));
+    ASSERT_EQ(array.count, 5);
+    const auto* grown = static_cast<const float*>(array.data);
+    EXPECT_EQ(grown[0], 1.5f);
+    EXPECT_EQ(grown[1], -2.0f);
+    for (int i = 2; i < 5; ++i) EXPECT_EQ(grown[i], 0.0f);
+    ASSERT_TRUE(vorn::tex::resizeArray(array, 3));
+    EXPECT_EQ(array.data, grown);
+    EXPECT_EQ(array.count, 3);
+    vornArray_storage empty{nullptr, 0};
+    ASSERT_TRUE(vorn::tex::resizeArray(empty, 0));
+    EXPECT_EQ(empty.data, nullptr);
+    vorn_free(array.data);
+}
+
+}  // namespace

@@ -9,6 +9,9 @@
 #include "vorn/memory.h"
 #include "vorn/noise.h"
 #include "vorn/ray.h"
+#include "vorn/scene_api.h"
+#include "vorn/shader.h"
+#include "vorn_test_support.h"
 
 namespace {
 
@@ -100,6 +103,67 @@ TEST(SolidNoise, LeatherClampsTheCellPattern) {
     EXPECT_EQ(l.colorFor(1.5f), l.color2);
     EXPECT_EQ(l.colorFor(-0.01f), l.color1);
     EXPECT_EQ(l.colorFor(NAN), l.color1);
+}
+
+// A constant colour (four floats written: an RGBA result) to link into a texture's inputs.
+class Constant : public vornShader {
+public:
+    int evaluate(vornColor& out, vornRay&) override {
+        const float rgba[4] = {0.5f, 0.25f, 0.125f, 1.0f};
+        std::memcpy(static_cast<void*>(&out), rgba, sizeof rgba);
+        return 1;
+    }
+};
+class ConstantInstaller : public vornInstaller_shader<Constant> {
+public:
+    ConstantInstaller() : vornInstaller_shader<Constant>(kEmpty) {}
+    int return_type() const override { return VORN_TYPE_COLOR_ALPHA; }
+    static constexpr vornParameter_info kEmpty[] = {{}};
+};
+
+// Linked inputs are read at the hit; the instance keeps its stored values.
+TEST(SolidNoise, VaryingInputsComeFromTheirLinks) {
+    vorn_test::Session s;
+    static const ConstantInstaller constant;
+    vorn_register_shader(s.scene(), "constant", &constant);
+    registerGranite(s.scene());
+    registerMarble(s.scene());
+    vornScene_api& api = s.api();
+    const int cid = api.shader_new("constant");
+    api.shader_end();
+    const int gid = api.shader_new("vorn_granite");
+    api.parameter("color", VORN_TYPE_SHADER_ID, &cid);
+    api.shader_end();
+    const int mid = api.shader_new("vorn_marble");
+    const float thick = 2.0f;
+    api.parameter("vein_thickness", VORN_TYPE_FLOAT, &thick);
+    api.parameter("color2", VORN_TYPE_SHADER_ID, &cid);
+    api.shader_end();
+    auto* g = static_cast<Granite*>(vorn_shader_from_id(s.scene(), gid));
+    auto* m = static_cast<Marble*>(vorn_shader_from_id(s.scene(), mid));
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(m, nullptr);
+    vornRay ray;
+    ray.scene = s.scene();
+    ASSERT_EQ(vorn_call_init_shader(&ray, g), 1);
+    ASSERT_EQ(vorn_call_init_shader(&ray, m), 1);
+    ASSERT_NE(g->projector, nullptr);
+    const vornColor linked{0.5f, 0.25f, 0.125f};
+    for (const vornVectorf& p : kPoints) {
+        ray.hit_point = {p.x, p.y, p.z};
+        vornColor c;
+        ASSERT_EQ(vorn_call_shader(&ray, g, &c), 1);
+        const vornVectorf q = g->projector->objectPoint(ray);
+        EXPECT_EQ(c, linked * g->value(q));
+        ASSERT_EQ(vorn_call_shader(&ray, m, &c), 1);
+        const vornVectorf r = m->projector->objectPoint(ray);
+        Marble::Inputs in = m->stored();
+        in.color2 = linked;
+        EXPECT_EQ(c, m->colorAt(r, in));
+    }
+    EXPECT_EQ(g->color, vornColor(0.4f, 0.2f, 0.05f));
+    EXPECT_EQ(m->color2, vornColor(0.2f, 0.1f, 0.1f));
+    vorn_call_exit_shaders(s.scene());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "mapping/texture_mapping.h"
 #include "vorn/hierarchy.h"
 #include "vorn/messages.h"
 #include "vorn/scene.h"

@@ -101,13 +101,12 @@ public:
 };
 
 // A colour parameter, or the colour of the shader linked to it.
+// The linked shader is evaluated through the core's result buffer, so a texture of a larger
+// result (an RGBA image, say) writes no byte past this colour.
 vornColor colour_of(vornShader* self, int index, const vornColor& stored, vornRay& ray) {
-    if (vornShader* sub = vorn_shader_parameter_get_subshader(self, index)) {
-        vornColor c;
-        sub->evaluate(c, ray);
-        return c;
-    }
-    return stored;
+    vornColor c = stored;
+    vorn_shader_parameter_varying(self, index, ray, &c);
+    return c;
 }
 
 vornColor clamp01(const vornColor& c) {

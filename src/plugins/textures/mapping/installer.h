@@ -15,10 +15,14 @@ enum : unsigned { kTextureFlags = 0x800 };
 template <class T>
 class TextureInstaller : public vornInstaller {
 public:
+    // availability 0 keeps the core's answer.
     TextureInstaller(const vornParameter_info* table, int resultType = VORN_TYPE_COLOR,
-                     unsigned flags = kTextureFlags)
-        : table_(table), resultType_(resultType), flags_(flags) {}
+                     unsigned flags = kTextureFlags, int availability = 0)
+        : table_(table), resultType_(resultType), flags_(flags), availability_(availability) {}
     int return_type() const override { return resultType_; }
+    int availability() const override {
+        return availability_ ? availability_ : vornInstaller::availability();
+    }
     size_t instance_size() const override { return sizeof(T); }
     void* construct(void* memory) const override { return new (memory) T(); }
     const vornParameter_info* parameter_info() const override { return table_; }
@@ -28,6 +32,7 @@ private:
     const vornParameter_info* table_;
     int resultType_;
     unsigned flags_;
+    int availability_;
 };
 
 }  // namespace vorn::tex

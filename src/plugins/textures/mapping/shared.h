@@ -3,8 +3,13 @@
 // vector arithmetic on three-float vectors.
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "vorn/color.h"
+#include "vorn/memory.h"
+#include "vorn/shader.h"
+#include "vorn/types.h"
 #include "vorn/vector.h"
 
 namespace vorn::tex {
@@ -68,6 +73,34 @@ inline void normalizeInPlace(vornVectorf& v) {
         v.x = static_cast<float>(v.x / len), v.y = static_cast<float>(v.y / len),
         v.z = static_cast<float>(v.z / len);
     }
+}
+
+// Grows a float-array parameter to count elements (the core frees whatever block the instance
+// holds when it releases it): new storage of exactly count floats when count exceeds the current
+// count, the current elements copied and the new ones zero; the count is set in every case.
+// False when memory ran out (the array is left as it was).
+inline bool resizeArray(vornArray_storage& array, int64_t count) {
+    if (count < 0) count = 0;
+    if (count > array.count) {
+        auto* grown = static_cast<float*>(vorn_malloc(static_cast<size_t>(count) * sizeof(float)));
+        if (!grown) return false;
+        std::memset(grown, 0, static_cast<size_t>(count) * sizeof(float));
+        if (array.data && array.count > 0)
+            std::memcpy(grown, array.data, static_cast<size_t>(array.count) * sizeof(float));
+        vorn_free(array.data);
+        array.data = grown;
+    }
+    array.count = count;
+    return true;
+}
+
+// A parameter the node reads per hit: the linked shader's value at the ray's hit, else the
+// stored field (index is the parameter's place in the node's table).
+template <class T>
+T varying(const vornShader* self, int index, const T& stored, vornRay& ray) {
+    T value = stored;
+    vorn_shader_parameter_varying(self, index, ray, &value);
+    return value;
 }
 
 }  // namespace vorn::tex

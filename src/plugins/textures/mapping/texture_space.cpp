@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "mapping/texture_mapping.h"
 #include "vorn/hierarchy.h"
 #include "vorn/messages.h"
 #include "vorn/scene.h"

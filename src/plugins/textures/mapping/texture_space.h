@@ -147,11 +147,6 @@ public:
     vornMatrix P;
 };
 
-struct TextureMapping {
-    // 0 Legacy, 2 Part, any other value Model; null when memory is exhausted.
-    static ObjectCache* createProjector(int type, const vornScene* scene, const vornMatrix& matrix);
-};
-
 }  // namespace vorn::tex
 
 #include <new>

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "mapping/texture_mapping.h"
 #include "mapping/texture_space.h"
 #include "vorn/color.h"
 #include "vorn/installer.h"

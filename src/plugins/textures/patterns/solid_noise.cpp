@@ -49,6 +49,11 @@ vornVectorf differenceBump(const vornVectorf& p, float factor, F f) {
     return {(f(moved(p, 0)) - v0) * factor, (f(moved(p, 1)) - v0) * factor, (f(moved(p, 2)) - v0) * factor};
 }
 
+// Only an instance the core made can have links; a texture without them reads its fields.
+bool hasLinkedInputs(const vornShader* self) {
+    return vorn_is_shader(self) && vorn_get_num_subshaders(self) > 0;
+}
+
 void replaceProjector(ObjectCache*& slot, int type, const vornScene* scene, const vornMatrix& m) {
     ObjectCache* fresh = TextureMapping::createProjector(type, scene, m);
     ObjectCache::destroy(slot);
@@ -113,6 +118,7 @@ Granite::~Granite() {
     dropProjector(projector);
 }
 int Granite::init(vornRay& ray) {
+    linked = hasLinkedInputs(this);
     replaceProjector(projector, texture_space, ray.scene, textureMatrix(transform_obj_to_uv, scale, 4.0f));
     return 1;
 }
@@ -128,18 +134,23 @@ float Granite::value(const vornVectorf& p) const {
     }
     return sum;
 }
-vornColor Granite::colorAt(const vornVectorf& p) const {
-    return color * value(p);
+Granite::Inputs Granite::inputs(vornRay& ray) const {
+    if (!linked) return stored();
+    return {varying(this, 0, color, ray), varying(this, 1, bump_height, ray)};
 }
-vornVectorf Granite::bumpAt(const vornVectorf& p) const {
-    return differenceBump(p, -10.0f * bump_height, [this](const vornVectorf& q) { return value(q); });
+vornColor Granite::colorAt(const vornVectorf& p, const Inputs& in) const {
+    return in.color * value(p);
+}
+vornVectorf Granite::bumpAt(const vornVectorf& p, const Inputs& in) const {
+    return differenceBump(p, -10.0f * in.bump_height, [this](const vornVectorf& q) { return value(q); });
 }
 int Granite::evaluate(vornColor& out, vornRay& ray) {
-    out = projector ? colorAt(projector->objectPoint(ray)) : color;
+    const Inputs in = inputs(ray);
+    out = projector ? colorAt(projector->objectPoint(ray), in) : in.color;
     return 1;
 }
 int Granite::bump(vornVectorf& out, vornRay& ray) {
-    out = projector ? bumpAt(projector->objectPoint(ray)) : vornVectorf{};
+    out = projector ? bumpAt(projector->objectPoint(ray), inputs(ray)) : vornVectorf{};
     return 1;
 }
 int Granite::gpu_program(vornGPU_shader* out, const vornScene&) {
@@ -185,35 +196,41 @@ Leather::~Leather() {
     dropProjector(projector);
 }
 int Leather::init(vornRay& ray) {
+    linked = hasLinkedInputs(this);
     replaceProjector(projector, texture_space, ray.scene, textureMatrix(transform_obj_to_uv, scale, 1000.0f));
     return 1;
 }
 void Leather::exit(vornRay*) {
     dropProjector(projector);
 }
-vornColor Leather::colorAt(const vornVectorf& p) const {
+Leather::Inputs Leather::inputs(vornRay& ray) const {
+    if (!linked) return stored();
+    return {varying(this, 0, color1, ray), varying(this, 1, color2, ray), varying(this, 3, bump_height, ray)};
+}
+vornColor Leather::colorAt(const vornVectorf& p, const Inputs& in) const {
     float F[3] = {0.0f, 0.0f, 0.0f};
     vornVectorf V[3];
     uint32_t ids[3];
     vorn_cellular(p, 3, F, V, ids);
-    return colorFor(F[0] - 0.2f * F[1] - 0.2f * F[2]);
+    return colorFor(F[0] - 0.2f * F[1] - 0.2f * F[2], in);
 }
-vornColor Leather::colorFor(float t) const {
-    return blend(color1, color2, clamp01(t));
+vornColor Leather::colorFor(float t, const Inputs& in) {
+    return blend(in.color1, in.color2, clamp01(t));
 }
-vornVectorf Leather::bumpAt(const vornVectorf& p) const {
+vornVectorf Leather::bumpAt(const vornVectorf& p, const Inputs& in) const {
     float F[3] = {0.0f, 0.0f, 0.0f};
     vornVectorf V[3];
     uint32_t ids[3];
     vorn_cellular(p, 3, F, V, ids);
-    return scaled(difference(V[0], sum(scaled(V[1], 0.2f), scaled(V[2], 0.2f))), bump_height);
+    return scaled(difference(V[0], sum(scaled(V[1], 0.2f), scaled(V[2], 0.2f))), in.bump_height);
 }
 int Leather::evaluate(vornColor& out, vornRay& ray) {
-    out = projector ? colorAt(projector->objectPoint(ray)) : color1;
+    const Inputs in = inputs(ray);
+    out = projector ? colorAt(projector->objectPoint(ray), in) : in.color1;
     return 1;
 }
 int Leather::bump(vornVectorf& out, vornRay& ray) {
-    out = projector ? bumpAt(projector->objectPoint(ray)) : vornVectorf{};
+    out = projector ? bumpAt(projector->objectPoint(ray), inputs(ray)) : vornVectorf{};
     return 1;
 }
 int Leather::gpu_program(vornGPU_shader* out, const vornScene&) {
@@ -273,33 +290,50 @@ Marble::~Marble() {
     dropProjector(projector);
 }
 int Marble::init(vornRay& ray) {
-    veinPower = static_cast<float>(1.0 / (0.5 * vein_thickness + 1e-10));
+    linked = hasLinkedInputs(this);
+    veinPower = veinPowerOf(vein_thickness);
     replaceProjector(projector, texture_space, ray.scene, textureMatrix(transform_obj_to_uv, scale, 4.0f));
     return 1;
 }
 void Marble::exit(vornRay*) {
     dropProjector(projector);
 }
-float Marble::value(const vornVectorf& q) const {
-    const float t = vorn_turbulence(q, vein_noise_scale + 1e-5f) * vein_noise + q.y;
+float Marble::veinPowerOf(float thickness) {
+    return static_cast<float>(1.0 / (0.5 * thickness + 1e-10));
+}
+Marble::Inputs Marble::inputs(vornRay& ray) const {
+    Inputs in = stored();
+    if (!linked) return in;
+    in.color1 = varying(this, 0, color1, ray);
+    in.color2 = varying(this, 1, color2, ray);
+    float thickness = vein_thickness;
+    if (vorn_shader_parameter_varying(this, 2, ray, &thickness)) in.veinPower = veinPowerOf(thickness);
+    in.vein_noise = varying(this, 3, vein_noise, ray);
+    in.vein_noise_scale = varying(this, 4, vein_noise_scale, ray);
+    in.bump_height = varying(this, 6, bump_height, ray);
+    return in;
+}
+float Marble::value(const vornVectorf& q, const Inputs& in) {
+    const float t = vorn_turbulence(q, in.vein_noise_scale + 1e-5f) * in.vein_noise + q.y;
     const float f = t - std::floor(t);
     const float b = f < 0.5f ? 2.0f * f : 2.0f - 2.0f * f;
     if (!(b >= 0.0f)) return 0.0f;
     if (b > 1.0f) return 1.0f;
-    return std::pow(b, veinPower);
+    return std::pow(b, in.veinPower);
 }
-vornColor Marble::colorAt(const vornVectorf& p) const {
-    return blend(color1, color2, value(p));
+vornColor Marble::colorAt(const vornVectorf& p, const Inputs& in) const {
+    return blend(in.color1, in.color2, value(p, in));
 }
-vornVectorf Marble::bumpAt(const vornVectorf& p) const {
-    return differenceBump(p, 10.0f * bump_height, [this](const vornVectorf& q) { return value(q); });
+vornVectorf Marble::bumpAt(const vornVectorf& p, const Inputs& in) const {
+    return differenceBump(p, 10.0f * in.bump_height, [&in](const vornVectorf& q) { return value(q, in); });
 }
 int Marble::evaluate(vornColor& out, vornRay& ray) {
-    out = projector ? colorAt(projector->objectPoint(ray)) : color1;
+    const Inputs in = inputs(ray);
+    out = projector ? colorAt(projector->objectPoint(ray), in) : in.color1;
     return 1;
 }
 int Marble::bump(vornVectorf& out, vornRay& ray) {
-    out = projector ? bumpAt(projector->objectPoint(ray)) : vornVectorf{};
+    out = projector ? bumpAt(projector->objectPoint(ray), inputs(ray)) : vornVectorf{};
     return 1;
 }
 int Marble::gpu_program(vornGPU_shader* out, const vornScene&) {
@@ -346,27 +380,34 @@ Noise::~Noise() {
     dropProjector(projector);
 }
 int Noise::init(vornRay& ray) {
+    linked = hasLinkedInputs(this);
     replaceProjector(projector, texture_space, ray.scene, textureMatrix(transform_obj_to_uv, scale, 4.0f));
     return 1;
 }
 void Noise::exit(vornRay*) {
     dropProjector(projector);
 }
-float Noise::value(const vornVectorf& q) const {
-    return magnitude * (vorn_noise(q) + 1.0f) * 0.5f;
+Noise::Inputs Noise::inputs(vornRay& ray) const {
+    if (!linked) return stored();
+    return {varying(this, 0, color1, ray), varying(this, 1, color2, ray), varying(this, 3, magnitude, ray),
+            varying(this, 4, bump_height, ray)};
 }
-vornColor Noise::colorAt(const vornVectorf& p) const {
-    return blend(color1, color2, clamp01(value(p)));
+float Noise::value(const vornVectorf& q, const Inputs& in) {
+    return in.magnitude * (vorn_noise(q) + 1.0f) * 0.5f;
 }
-vornVectorf Noise::bumpAt(const vornVectorf& p) const {
-    return differenceBump(p, 10.0f * bump_height, [this](const vornVectorf& q) { return value(q); });
+vornColor Noise::colorAt(const vornVectorf& p, const Inputs& in) const {
+    return blend(in.color1, in.color2, clamp01(value(p, in)));
+}
+vornVectorf Noise::bumpAt(const vornVectorf& p, const Inputs& in) const {
+    return differenceBump(p, 10.0f * in.bump_height, [&in](const vornVectorf& q) { return value(q, in); });
 }
 int Noise::evaluate(vornColor& out, vornRay& ray) {
-    out = projector ? colorAt(projector->objectPoint(ray)) : color1;
+    const Inputs in = inputs(ray);
+    out = projector ? colorAt(projector->objectPoint(ray), in) : in.color1;
     return 1;
 }
 int Noise::bump(vornVectorf& out, vornRay& ray) {
-    out = projector ? bumpAt(projector->objectPoint(ray)) : vornVectorf{};
+    out = projector ? bumpAt(projector->objectPoint(ray), inputs(ray)) : vornVectorf{};
     return 1;
 }
 int Noise::gpu_program(vornGPU_shader* out, const vornScene&) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "mapping/texture_mapping.h"
 #include "mapping/texture_space.h"
 #include "vorn/color.h"
 #include "vorn/installer.h"
@@ -29,9 +30,19 @@ public:
     int bump(vornVectorf& out, vornRay& ray) override;
     int gpu_program(vornGPU_shader* out, const vornScene& scene) override;
 
+    // The per-hit parameters: linked shaders' values at the hit or the stored fields.
+    struct Inputs {
+        vornColor color;
+        float bump_height;
+    };
+    Inputs stored() const { return {color, bump_height}; }
+    Inputs inputs(vornRay& ray) const;
+
     float value(const vornVectorf& p) const;  // the turbulence T
-    vornColor colorAt(const vornVectorf& p) const;
-    vornVectorf bumpAt(const vornVectorf& p) const;
+    vornColor colorAt(const vornVectorf& p) const { return colorAt(p, stored()); }
+    vornVectorf bumpAt(const vornVectorf& p) const { return bumpAt(p, stored()); }
+    vornColor colorAt(const vornVectorf& p, const Inputs& in) const;
+    vornVectorf bumpAt(const vornVectorf& p, const Inputs& in) const;
 
     vornColor color;
     float bump_height;
@@ -40,6 +51,7 @@ public:
     vornMatrix transform_obj_to_uv;
     int32_t sync;
     ObjectCache* projector = nullptr;
+    bool linked = false;  // some per-hit parameter takes its value from a shader (set by init)
 };
 
 class Leather : public vornShader {
@@ -52,9 +64,20 @@ public:
     int bump(vornVectorf& out, vornRay& ray) override;
     int gpu_program(vornGPU_shader* out, const vornScene& scene) override;
 
-    vornColor colorAt(const vornVectorf& p) const;
-    vornColor colorFor(float t) const;  // the blend of the cell value t, clamped to [0, 1]
-    vornVectorf bumpAt(const vornVectorf& p) const;
+    struct Inputs {
+        vornColor color1, color2;
+        float bump_height;
+    };
+    Inputs stored() const { return {color1, color2, bump_height}; }
+    Inputs inputs(vornRay& ray) const;
+
+    vornColor colorAt(const vornVectorf& p) const { return colorAt(p, stored()); }
+    vornVectorf bumpAt(const vornVectorf& p) const { return bumpAt(p, stored()); }
+    vornColor colorAt(const vornVectorf& p, const Inputs& in) const;
+    vornVectorf bumpAt(const vornVectorf& p, const Inputs& in) const;
+    // The blend of the cell value t, clamped to [0, 1].
+    vornColor colorFor(float t) const { return colorFor(t, stored()); }
+    static vornColor colorFor(float t, const Inputs& in);
 
     vornColor color1;
     vornColor color2;
@@ -64,6 +87,7 @@ public:
     vornMatrix transform_obj_to_uv;
     int32_t sync;
     ObjectCache* projector = nullptr;
+    bool linked = false;  // some per-hit parameter takes its value from a shader (set by init)
 };
 
 class Marble : public vornShader {
@@ -76,9 +100,21 @@ public:
     int bump(vornVectorf& out, vornRay& ray) override;
     int gpu_program(vornGPU_shader* out, const vornScene& scene) override;
 
-    float value(const vornVectorf& p) const;  // the vein function W
-    vornColor colorAt(const vornVectorf& p) const;
-    vornVectorf bumpAt(const vornVectorf& p) const;
+    struct Inputs {
+        vornColor color1, color2;
+        float vein_noise, vein_noise_scale, bump_height;
+        float veinPower;  // from vein_thickness
+    };
+    Inputs stored() const { return {color1, color2, vein_noise, vein_noise_scale, bump_height, veinPower}; }
+    Inputs inputs(vornRay& ray) const;
+    static float veinPowerOf(float thickness);
+
+    float value(const vornVectorf& p) const { return value(p, stored()); }  // the vein function W
+    vornColor colorAt(const vornVectorf& p) const { return colorAt(p, stored()); }
+    vornVectorf bumpAt(const vornVectorf& p) const { return bumpAt(p, stored()); }
+    static float value(const vornVectorf& p, const Inputs& in);
+    vornColor colorAt(const vornVectorf& p, const Inputs& in) const;
+    vornVectorf bumpAt(const vornVectorf& p, const Inputs& in) const;
 
     vornColor color1;
     vornColor color2;
@@ -92,6 +128,7 @@ public:
     vornMatrix transform_obj_to_uv;
     float veinPower = 2.0f;  // derived by init
     ObjectCache* projector = nullptr;
+    bool linked = false;  // some per-hit parameter takes its value from a shader (set by init)
 };
 
 class Noise : public vornShader {
@@ -104,9 +141,19 @@ public:
     int bump(vornVectorf& out, vornRay& ray) override;
     int gpu_program(vornGPU_shader* out, const vornScene& scene) override;
 
-    float value(const vornVectorf& p) const;  // V, unclamped
-    vornColor colorAt(const vornVectorf& p) const;
-    vornVectorf bumpAt(const vornVectorf& p) const;
+    struct Inputs {
+        vornColor color1, color2;
+        float magnitude, bump_height;
+    };
+    Inputs stored() const { return {color1, color2, magnitude, bump_height}; }
+    Inputs inputs(vornRay& ray) const;
+
+    float value(const vornVectorf& p) const { return value(p, stored()); }  // V, unclamped
+    vornColor colorAt(const vornVectorf& p) const { return colorAt(p, stored()); }
+    vornVectorf bumpAt(const vornVectorf& p) const { return bumpAt(p, stored()); }
+    static float value(const vornVectorf& p, const Inputs& in);
+    vornColor colorAt(const vornVectorf& p, const Inputs& in) const;
+    vornVectorf bumpAt(const vornVectorf& p, const Inputs& in) const;
 
     vornColor color1;
     vornColor color2;
@@ -117,6 +164,7 @@ public:
     vornMatrix transform_obj_to_uv;
     int32_t sync;
     ObjectCache* projector = nullptr;
+    bool linked = false;  // some per-hit parameter takes its value from a shader (set by init)
 };
 
 extern const vornParameter_info kGraniteParameters[];

@@ -71,3 +71,10 @@ VORN_API vornCamera* vorn_camera_add(vornScene* scene, const vornCamera* camera,
 // Removes the camera and its item.
 VORN_API bool vorn_camera_remove(vornScene* scene, vornCamera* camera);
 VORN_API void vorn_camera_update(vornScene* scene);
+
+// The matrix that takes a direction from the scene camera's position (row vector, translation in
+// the last row: also a world position, as (P, 1)) to (x depth, y depth, depth), where x and y are
+// the image position in pixels (x from the left edge, y from the top edge, as vorn_make_primary_ray
+// takes them) and depth the distance along the view axis. An orthographic camera gives (x, y, 1)
+// for positions. False without a camera.
+VORN_API bool vorn_camera_pixel_matrix(vornScene* scene, vornMatrix& out);

@@ -7,6 +7,8 @@
 #include "vorn/types.h"
 #include "vorn/vector.h"
 
+struct vornColor_rgba;
+
 // Item kinds. Kinds 3 and 5 are only counted by the core; nothing is made of them.
 enum : int32_t {
     VORN_ITEM_OBJECT = 0,
@@ -59,9 +61,11 @@ enum : uint32_t {
 // Object information queries (operation 11).
 enum : int {
     VORN_OBJECT_QUERY_MESH = 2,                 // fills a vornTrimesh (arrays shared with the object)
+    VORN_OBJECT_QUERY_HAS_UV = 110,             // answers int32: 1 when the object has texture coordinates
     VORN_OBJECT_QUERY_ROUNDED_EDGES_SET = 114,  // takes two floats
     VORN_OBJECT_QUERY_ROUNDED_EDGES = 115,      // answers two 32-bit values (floats)
     VORN_OBJECT_QUERY_MESH_SET = 119,           // takes a vornTrimesh as the new geometry
+    VORN_OBJECT_QUERY_UV_SCALE = 123,           // answers float: the UV scale (uv_scale, 1 unless set)
     VORN_OBJECT_QUERY_MATERIAL_COUNT = 124,     // answers int32: material slots
     VORN_OBJECT_QUERY_TRIANGLE_COUNT = 125,     // answers int64: triangles
 };
@@ -105,7 +109,9 @@ public:
     virtual int64_t vertex_total();                 // 1
     virtual int64_t triangle_total();               // 2
     virtual void core_op3();                        // 3
-    virtual void core_op4();                        // 4
+    // 4: the hit's texture coordinates from the object's UV set into area.u, area.v; 1 when the
+    // object has them, else 0.
+    virtual int surface_info(vornRay& ray, vornTex_area& area);
     virtual void core_op5();                        // 5
     virtual bool bounds(double* min, double* max);  // 6: world box (3 doubles each); false when empty
     virtual void core_op7();                        // 7
@@ -171,9 +177,12 @@ public:
     int64_t normal_count = 0;
     const float* uvs = nullptr;  // two per vertex, when given
     int64_t uv_count = 0;
+    const vornColor_rgba* colors = nullptr;  // RGBA per vertex, when given
+    int64_t color_count = 0;
     vornVector sphere_center;  // "sphere": "center" and "radius" (default 0,0,0 and 1)
     double sphere_radius = 1.0;
     float rounded_edges[2] = {0.0f, 0.0f};
+    float uv_scale = 1.0f;       // scale of the texture coordinates in scene units
     vornScene* scene = nullptr;  // the scene that made it
     void* core = nullptr;        // the core's own record of the object
 };
@@ -219,6 +228,8 @@ struct vornHierarchy {
 VORN_API vornHierarchy* vorn_scene_hierarchy_get(vornScene* scene);
 // The box of an object's geometry in its own space (an instance: its source's); false when it has
 // none.
+// Whether the object's geometry carries a UV set (two coordinates per vertex).
+VORN_API bool vorn_object_has_uv(const vornObject* object);
 VORN_API bool vorn_object_local_bounds(const vornObject* object, vornVector& lo, vornVector& hi);
 
 // The material preview sphere: a new unit sphere at the origin with one material slot of its own

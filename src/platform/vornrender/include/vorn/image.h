@@ -1,15 +1,60 @@
 #pragma once
-// Images the core keeps for shaders (environment maps, sampling tables).
+// Images the core keeps for shaders: environment maps, sampling tables, pictures rendered into
+// memory and image files (with their MIP levels) that textures load.
+//
+// Texture lookups take (u, v) of a vornTex_area: u from the left edge, v from the bottom row,
+// repeated outside [0, 1]. Values are as stored (integer formats scaled to 0..1), without
+// colour-space conversion.
 
 #include "vorn/types.h"
 
 enum : int32_t { VORN_IMAGE_RGB8 = 1, VORN_IMAGE_FLOAT = 3, VORN_IMAGE_RGBE = 4 };
 
-struct vornImage {
+enum : uint32_t {
+    VORN_IMAGE_FLAG_MIPMAP = 0x2,  // the image has more than one MIP level
+};
+
+// Filtering modes of texture lookups: 0 the scene's default, 1 bilinear (none), 2 trilinear,
+// 3 anisotropic, 4 elliptic (anisotropic, bicubic), 5 anisotropic with smart bicubic.
+enum : int32_t {
+    VORN_FILTER_DEFAULT = 0,
+    VORN_FILTER_NONE = 1,
+    VORN_FILTER_TRILINEAR = 2,
+    VORN_FILTER_ANISOTROPIC = 3,
+    VORN_FILTER_ELLIPTIC = 4,
+    VORN_FILTER_MODE5 = 5,
+};
+
+struct vornColor_rgba;
+
+// Operations in this order, counted from 1: the general lookup, the lookup set-up, the destructor
+// (two entries), level count, level pixels, a spare, a pixel read and the lookups of modes 1 to 5.
+// The base class samples its own pixels bilinearly in every mode.
+struct VORN_API vornImage {
+    // 1: the lookup for rays that want no filtering (shadow rays): bilinear on the first level.
+    virtual bool lookup(vornColor_rgba& out, const vornTex_area& area);
+    // 2: prepares the image for a filtering mode; false when it cannot serve the mode.
+    virtual bool initFiltering(int mode);
+    virtual ~vornImage();  // 3, 4
+    // 5: MIP levels (1 for an image without a mipmap). Level i is (width >> i) x (height >> i)
+    // (at least 1), RGBA floats, rows from the top; 6: its pixels (null when the image keeps its
+    // pixels only in data, as the base does).
+    virtual int level_count() const;
+    virtual const float* level_pixels(int level) const;
+    virtual void reserved7();
+    // 8: the RGB of pixel (x, y), y counted from the bottom row; false outside.
+    virtual bool pixel(int x, int y, float* rgb) const;
+    virtual bool lookupBilinear(vornColor_rgba& out, const vornTex_area& area);     // 9
+    virtual bool lookupTrilinear(vornColor_rgba& out, const vornTex_area& area);    // 10
+    virtual bool lookupAnisotropic(vornColor_rgba& out, const vornTex_area& area);  // 11
+    virtual bool lookupElliptic(vornColor_rgba& out, const vornTex_area& area);     // 12
+    virtual bool lookupMode5(vornColor_rgba& out, const vornTex_area& area);        // 13
+
     int32_t kind = VORN_IMAGE_FLOAT;
     int32_t width = 0, height = 0;
     int32_t channels = 1;  // float images
     void* data = nullptr;  // rows from the top; channels floats (or 3/4 bytes) per pixel
+    uint32_t flags = 0;    // VORN_IMAGE_FLAG_...
 };
 
 // Float images of 1, 3 (RGB) and 4 (RGBA) floats per pixel, zeroed; null when the size is not
@@ -36,10 +81,19 @@ VORN_API void vorn_image_free_mode(vornScene* scene, int mode, int now);
 VORN_API int vorn_image_free_mode_count(vornScene* scene);
 VORN_API float* vorn_image_float_pixel(vornImage* image, int x, int y);  // null outside or not float
 
-// Pictures rendered into memory: the image of the database under `name` (a "texture" output
-// puts its picture there under the output's name when it starts; null when there is none).
+// An image by name: a picture rendered into memory (a "texture" output puts its picture into the
+// database under the output's name when it starts), a database image, or else an image file read
+// through OpenImageIO with its MIP levels into the scene's image base, which every shader naming
+// the same file shares (counted; vorn_image_free releases one use). Relative names are looked for
+// in the program folder, then the scene's search paths, then as given. Null when there is none or
+// the file cannot be read; vorn_missing_texture_message then says why.
 // The flag and the last argument are accepted for callers that pass them and change nothing.
 VORN_API vornImage* vorn_image_load(vornScene* scene, const char* name, bool from_memory, void* reserved);
+// The warning that a texture file of a material is missing or unreadable, once per scene and
+// name, with the reason vorn_image_load met.
+VORN_API void vorn_missing_texture_message(vornScene* scene, const char* name, const char* material);
+// Bound on the values (width x height x channels) an image file may bring.
+enum : int64_t { VORN_IMAGE_MAX_VALUES = int64_t(1) << 28 };
 // Format queries of an image: its kind (VORN_IMAGE_FLOAT = 3 for a float picture) and the
 // floats per pixel (3 for RGB). A float RGB picture answers 3 to both.
 enum : int { VORN_IMAGE_QUERY_KIND = 1, VORN_IMAGE_QUERY_CHANNELS = 2 };

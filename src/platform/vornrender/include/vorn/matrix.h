@@ -140,6 +140,10 @@ struct vornMatrix {
         out.y = static_cast<float>(e[1] * x + e[5] * y + e[9] * z + e[13]);
         out.z = static_cast<float>(e[2] * x + e[6] * y + e[10] * z + e[14]);
     }
+    // The homogeneous transform of (in, 1): x, y, z and w (no division).
+    void transform_wpos(const vornVector& in, double out[4]) const {
+        for (int j = 0; j < 4; ++j) out[j] = e[j] * in.x + e[4 + j] * in.y + e[8 + j] * in.z + e[12 + j];
+    }
     void transform_dir(const vornVector& in, vornVector& out) const {
         out.x = e[0] * in.x + e[4] * in.y + e[8] * in.z;
         out.y = e[1] * in.x + e[5] * in.y + e[9] * in.z;

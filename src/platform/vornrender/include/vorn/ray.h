@@ -45,6 +45,8 @@ enum : uint32_t {
     // the sampler can reach is not counted again). See vornDirect_sampler.
     VORN_RAYFLAG_LIGHT_SAMPLED = 0x80000,
     VORN_RAYFLAG_LIGHT_TAKEN = 0x100000,
+    // No position differentials can be given for this ray (set by compute_ray_differentials).
+    VORN_RAYFLAG_NO_DIFFERENTIALS = 0x200000,
 };
 
 struct vornThread_context;
@@ -182,6 +184,15 @@ public:
     void set_receiver(const vornVector& position, const vornVector& surface_normal);
     // A surface hit at p with normal n: origin p + 1e-4 n, direction -n, hit at p.
     void set_surface_hit(const vornVector& p, const vornVector& n);
+
+    // The changes of the hit point for a one-pixel step in x and in y, on the hit's tangent plane
+    // (dPdx, dPdy): camera rays through the camera's neighbouring pixels, other rays from their
+    // footprint. Sets VORN_RAYFLAG_NO_DIFFERENTIALS (and zero vectors) when none can be given.
+    void compute_ray_differentials();
+    vornVectorf dPdx, dPdy;
+    // Image position (pixels) a camera ray was made through by vorn_make_primary_ray; negative
+    // when unknown.
+    double screen_x = -1.0, screen_y = -1.0;
 
     // Footprint of a pixel at the hit distance (camera rays), for caches and photon radii.
     float compute_direct_pixel_size() const;

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vorn/matrix.h"
@@ -788,6 +789,25 @@ public:
     virtual void material_changed(uint32_t id);  // 3
     virtual void object_changed(uint32_t id);    // 4
     virtual void geometry_changed();             // 5
-    uint64_t changes = 0;                        // counts every note (read by tests and caches)
+    // 6: a UV mapping met an object without texture coordinates (object id, material id).
+    virtual void missing_uv(int32_t object_id, int32_t material_id);
+    // 7 (the eighth, counted from 1): a material's shader has no GPU program.
+    virtual void no_gpu_program(int32_t material_id, vornShader* shader);
+    // 8: the context of the warning that follows (material number, object name, shader).
+    virtual void set_context(int32_t material_number, const char* object_name, vornShader* shader);
+    virtual void reserved9();
+    // 10 (the eleventh): a GPU back end cannot show a geometry (node index, installer name).
+    virtual void unsupported_geometry(int32_t node_index, const char* installer_name);
+    uint64_t changes = 0;  // counts every note (read by tests and caches)
+    // What the reports recorded, in order.
+    std::vector<std::pair<int32_t, int32_t>> missing_uvs;                  // (object id, material id)
+    std::vector<std::pair<int32_t, vornShader*>> shaders_without_program;  // (material id, shader)
+    struct Context {
+        int32_t material_number = 0;
+        std::string object_name;
+        vornShader* shader = nullptr;
+    };
+    std::vector<Context> contexts;
+    std::vector<std::pair<int32_t, std::string>> unsupported_geometries;  // (node index, installer)
 };
 VORN_API vornError_info* vorn_get_error_info(vornScene* scene);

@@ -50,6 +50,9 @@ struct vornOptions {
     uint32_t flags = 0;  // bit 2: visibility steps running
     int32_t session_value = 0;
     float meter_scale = 1.0f;  // scene units per metre
+    // Default filtering mode of image textures (VORN_FILTER_..., "texture filtering" in the
+    // options; 0 = none given, taken as 1).
+    int32_t texture_filtering = 0;
     // Options section.
     uint8_t ambient = 1;
     float ambient_color[3] = {0.0f, 0.0f, 0.0f};

@@ -112,6 +112,12 @@ VORN_API const vornInstaller* vorn_find_shader_installer(vornScene* scene, const
 
 // Calls. vorn_call_info_shader returns non-zero when the shader answered.
 VORN_API int vorn_call_info_shader(vornRay* ray, vornShader* shader, int query, void* answer);
+// Evaluates a shader whose result may be larger than the caller's: evaluate() writes into a
+// buffer of VORN_SHADER_RESULT_BYTES that starts as a copy of the caller's result, and the
+// caller gets back vorn_result_size(result_type) bytes of it. Every call of a linked shader goes
+// through here, so an RGBA texture linked to a colour writes no byte past the caller's colour.
+VORN_API int vorn_call_shader_result(void* result, int result_type, vornRay& ray, vornShader* shader);
+// A colour result (three floats); out is black when shader or ray is null.
 VORN_API int vorn_call_shader(vornRay* ray, vornShader* shader, vornColor* out);
 VORN_API int vorn_call_init_shader(vornRay* ray, vornShader* shader);
 // The shader's bump vector. Writes nothing itself: a shader that does not override bump() leaves
@@ -157,6 +163,14 @@ VORN_API bool vorn_shader_parameter_string_take(vornShader* shader, int index, c
 // Replaces the elements of the array parameter at index by count elements copied from data; the
 // core reallocates its own storage for them. False when the parameter is not an array.
 VORN_API bool vorn_shader_parameter_array_set(vornShader* shader, int index, const void* data, int64_t count);
+
+// The value of parameter index at the ray's hit, written into value (the parameter's own size):
+// the linked shader's result when the parameter takes its value from one (a float parameter
+// takes the first component, a colour the first three, a float result fills every channel), else
+// the stored field. Answers true when the value came from a link. Nodes read their per-hit
+// ("-varying-", "-varyingonly-") parameters through this: the core never writes an instance
+// while it renders.
+VORN_API bool vorn_shader_parameter_varying(const vornShader* shader, int index, vornRay& ray, void* value);
 
 // Sub-shaders: a parameter whose value is taken from another shader (a texture feeding
 // "diffuse", say). Set by a statement giving a shader (by id or reference) to a parameter whose

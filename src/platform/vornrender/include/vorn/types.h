@@ -16,6 +16,7 @@ struct vornObject;
 struct vornMaterial;
 struct vornGroup_item;
 struct vornImage;
+struct vornTex_area;
 class vornRay;
 class vornBSDF;
 class vornBSDF_sampler;
@@ -53,6 +54,8 @@ enum vornType : int32_t {
     // A shader given by its id (an int32 from vornScene_api::shader_new). Accepted wherever a
     // shader reference (VORN_TYPE_SHADER_REF) is: both spellings mean the same.
     VORN_TYPE_SHADER_ID = 23,
+    // As a result type: a texture mapping (a shader that fills a vornTex_area, vorn/tex_area.h).
+    VORN_TYPE_TEXTURE_MAPPING = 21,
     VORN_TYPE_NODE = 24,       // node pointer
     VORN_TYPE_ARRAY = 0x8000,  // bit: an array of the element type in the low bits
     // Bit: a shader-typed parameter. As a statement value it is the address of a vornShader*
@@ -171,6 +174,25 @@ constexpr int vorn_element_size(int32_t element_type) {
             return 0;
     }
 }
+
+// Bytes of a shader's result of the given result type: colour 12, colour with alpha 16, float 4,
+// bump vector 12 (three floats, unlike the vector parameter type of the same code), texture
+// mapping 112 (vornTex_area); 0 for none.
+constexpr int vorn_result_size(int32_t type) {
+    switch (type) {
+        case VORN_TYPE_NONE:
+            return 0;
+        case VORN_TYPE_VECTOR:
+            return 12;
+        case VORN_TYPE_TEXTURE_MAPPING:
+            return 112;
+        default:
+            return vorn_type_size(type);
+    }
+}
+
+// Largest result of any result type: shaders are evaluated into a buffer of this size.
+enum : int { VORN_SHADER_RESULT_BYTES = 128 };
 
 struct vornScene_impl;
 class vornDirect_sampler;

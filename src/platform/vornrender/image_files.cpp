@@ -1,0 +1,264 @@
+// Image files through OpenImageIO: reading with MIP levels into the scene's image base, and the
+// filtered lookups of modes 2 to 5 through OpenImageIO's texture system.
+
+#include <OpenImageIO/imageio.h>
+#include <OpenImageIO/texture.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <new>
+
+#include "image_file.h"
+#include "scene_impl.h"
+#include "vorn/memory.h"
+#include "vorn/messages.h"
+#include "vorn/plugin.h"
+#include "vorn/scene.h"
+#include "vorn/tex_area.h"
+
+namespace vorn::core {
+
+namespace {
+
+OIIO::TextureSystem* texture_system() {
+    static OIIO::TextureSystem* ts = [] {
+        OIIO::TextureSystem* t = OIIO::TextureSystem::create(false);
+        // Files without levels are not filtered (initFiltering refuses them): no MIP levels of
+        // its own making.
+        t->attribute("automip", 0);
+        t->attribute("autotile", 0);
+        return t;
+    }();
+    return ts;
+}
+
+// Pixel values of a level as RGBA.
+void to_rgba(const std::vector<float>& in, int channels, size_t pixels, std::vector<float>& out) {
+    out.resize(pixels * 4);
+    for (size_t i = 0; i < pixels; ++i) {
+        const float* p = in.data() + i * static_cast<size_t>(channels);
+        float* q = out.data() + 4 * i;
+        if (channels >= 3) {
+            q[0] = p[0], q[1] = p[1], q[2] = p[2];
+            q[3] = channels >= 4 ? p[3] : 1.0f;
+        } else {
+            q[0] = q[1] = q[2] = p[0];
+            q[3] = channels == 2 ? p[1] : 1.0f;
+        }
+    }
+}
+
+}  // namespace
+
+FileImage* FileImage::read(const std::string& path, std::string& reason) {
+    auto in = OIIO::ImageInput::open(path);
+    if (!in) {
+        reason = OIIO::geterror();
+        if (reason.empty()) reason = "cannot be opened";
+        return nullptr;
+    }
+    std::vector<std::vector<float>> levels;
+    int channels = 0, width = 0, height = 0;
+    std::vector<float> values;
+    for (int level = 0; in->seek_subimage(0, level); ++level) {
+        const OIIO::ImageSpec& spec = in->spec();
+        const int64_t w = spec.width, h = spec.height, c = spec.nchannels;
+        if (w <= 0 || h <= 0 || c <= 0 || w * h * std::max<int64_t>(c, 4) > VORN_IMAGE_MAX_VALUES) {
+            reason = w <= 0 || h <= 0 || c <= 0 ? "the image has no pixels" : "file too large";
+            return nullptr;
+        }
+        if (level == 0)
+            channels = static_cast<int>(c), width = static_cast<int>(w), height = static_cast<int>(h);
+        if (c != channels) break;
+        values.assign(static_cast<size_t>(w * h * c), 0.0f);
+        if (!in->read_image(0, level, 0, static_cast<int>(c), OIIO::TypeDesc::FLOAT, values.data())) {
+            reason = in->geterror();
+            if (reason.empty()) reason = "the file is damaged";
+            return nullptr;
+        }
+        levels.emplace_back();
+        to_rgba(values, channels, static_cast<size_t>(w * h), levels.back());
+    }
+    if (levels.empty()) {
+        reason = in->geterror();
+        if (reason.empty()) reason = "the file holds no image";
+        return nullptr;
+    }
+    void* memory = vorn_malloc(sizeof(FileImage));
+    if (!memory) {
+        reason = "out of memory";
+        return nullptr;
+    }
+    auto* image = new (memory) FileImage();
+    image->path_ = path;
+    image->levels_ = std::move(levels);
+    image->file_channels_ = channels;
+    image->kind = VORN_IMAGE_FLOAT;
+    image->width = width;
+    image->height = height;
+    image->channels = 4;
+    image->data = image->levels_[0].data();
+    if (image->levels_.size() > 1) image->flags |= VORN_IMAGE_FLAG_MIPMAP;
+    return image;
+}
+
+FileImage::~FileImage() {
+    data = nullptr;
+}
+
+const float* FileImage::level_pixels(int level) const {
+    return level >= 0 && level < level_count() ? levels_[static_cast<size_t>(level)].data() : nullptr;
+}
+
+bool FileImage::pixel(int x, int y, float* rgb) const {
+    if (!rgb || x < 0 || y < 0 || x >= width || y >= height) return false;
+    const float* p = levels_[0].data() + 4 * (static_cast<size_t>(height - 1 - y) * width + x);
+    rgb[0] = p[0], rgb[1] = p[1], rgb[2] = p[2];
+    return true;
+}
+
+bool FileImage::initFiltering(int mode) {
+    if (mode == VORN_FILTER_NONE) return true;
+    if (mode < VORN_FILTER_TRILINEAR || mode > VORN_FILTER_MODE5 || !(flags & VORN_IMAGE_FLAG_MIPMAP))
+        return false;
+    return texture_system()->get_texture_handle(OIIO::ustring(path_)) != nullptr;
+}
+
+bool FileImage::lookupBilinear(vornColor_rgba& out, const vornTex_area& area) {
+    const float* p = levels_[0].data();
+    const int w = width;
+    return bilinear(
+        width, height,
+        [p, w](int x, int y) {
+            const float* q = p + 4 * (static_cast<size_t>(y) * w + x);
+            return vornColor_rgba{q[0], q[1], q[2], q[3]};
+        },
+        area.u, area.v, out);
+}
+
+bool FileImage::filtered(int mode, vornColor_rgba& out, const vornTex_area& area) const {
+    if (!std::isfinite(area.u) || !std::isfinite(area.v)) return false;
+    OIIO::TextureOpt opt;
+    opt.swrap = opt.twrap = OIIO::TextureOpt::WrapPeriodic;
+    opt.fill = 1.0f;  // the alpha of files without one
+    switch (mode) {
+        case VORN_FILTER_TRILINEAR:
+            opt.mipmode = OIIO::TextureOpt::MipModeTrilinear;
+            opt.interpmode = OIIO::TextureOpt::InterpBilinear;
+            break;
+        case VORN_FILTER_ANISOTROPIC:
+            opt.mipmode = OIIO::TextureOpt::MipModeAniso;
+            opt.interpmode = OIIO::TextureOpt::InterpBilinear;
+            break;
+        case VORN_FILTER_ELLIPTIC:
+            opt.mipmode = OIIO::TextureOpt::MipModeAniso;
+            opt.interpmode = OIIO::TextureOpt::InterpBicubic;
+            break;
+        default:
+            opt.mipmode = OIIO::TextureOpt::MipModeAniso;
+            opt.interpmode = OIIO::TextureOpt::InterpSmartBicubic;
+            break;
+    }
+    float result[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    // The texture system's t runs from the top row.
+    const bool ok = texture_system()->texture(OIIO::ustring(path_), opt, area.u, 1.0f - area.v, area.dudx,
+                                              -area.dvdx, area.dudy, -area.dvdy, 4, result);
+    if (!ok) return false;
+    out = {result[0], result[1], result[2], result[3]};
+    return true;
+}
+
+bool FileImage::lookupTrilinear(vornColor_rgba& out, const vornTex_area& area) {
+    return filtered(VORN_FILTER_TRILINEAR, out, area);
+}
+bool FileImage::lookupAnisotropic(vornColor_rgba& out, const vornTex_area& area) {
+    return filtered(VORN_FILTER_ANISOTROPIC, out, area);
+}
+bool FileImage::lookupElliptic(vornColor_rgba& out, const vornTex_area& area) {
+    return filtered(VORN_FILTER_ELLIPTIC, out, area);
+}
+bool FileImage::lookupMode5(vornColor_rgba& out, const vornTex_area& area) {
+    return filtered(VORN_FILTER_MODE5, out, area);
+}
+
+namespace {
+
+bool is_file(const std::filesystem::path& p) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(p, ec);
+}
+
+// The file a texture name stands for: as given when absolute, else in the program folder, the
+// scene's search paths, or relative to the working folder; empty when none exists.
+std::string resolve(vornScene* scene, const std::string& name) {
+    const std::filesystem::path given(name);
+    if (given.is_absolute()) return is_file(given) ? name : std::string();
+    std::vector<std::filesystem::path> candidates;
+    if (const char* program = vorn_program_folder())
+        candidates.emplace_back(std::filesystem::path(program) / given);
+    for (int i = 0, n = vorn_get_path_count(scene); i < n; ++i)
+        if (const char* dir = vorn_get_path(scene, i))
+            candidates.emplace_back(std::filesystem::path(dir) / given);
+    candidates.push_back(given);
+    for (const auto& c : candidates)
+        if (is_file(c)) return c.string();
+    return {};
+}
+
+}  // namespace
+
+}  // namespace vorn::core
+
+vornImage* vorn_image_load(vornScene* scene, const char* name, bool, void*) {
+    if (!scene || !scene->impl || !name) return nullptr;
+    // Pictures first (an output without a file name keeps its picture under "").
+    if (vornImage* picture = vorn_image_db_find(scene, name)) return picture;
+    if (!*name) return nullptr;
+    vornScene_impl& impl = *scene->impl;
+    const std::string path = vorn::core::resolve(scene, name);
+    if (path.empty()) {
+        std::lock_guard<std::mutex> lock(impl.image_mutex);
+        impl.image_failures[name] = "no such file";
+        return nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> lock(impl.image_mutex);
+        auto it = impl.file_images.find(path);
+        if (it != impl.file_images.end()) {
+            ++it->second.uses;
+            return it->second.image;
+        }
+    }
+    std::string reason;
+    vorn::core::FileImage* image = vorn::core::FileImage::read(path, reason);
+    std::lock_guard<std::mutex> lock(impl.image_mutex);
+    if (!image) {
+        impl.image_failures[name] = reason;
+        return nullptr;
+    }
+    auto& use = impl.file_images[path];
+    if (use.image) {
+        // Another shader read the same file meanwhile: share its image.
+        ++use.uses;
+        image->~FileImage();
+        vorn_free(image);
+        return use.image;
+    }
+    use.image = image;
+    use.uses = 1;
+    return image;
+}
+
+void vorn_missing_texture_message(vornScene* scene, const char* name, const char* material) {
+    const char* file = name ? name : "";
+    std::string reason = "no such file";
+    if (scene && scene->impl) {
+        std::lock_guard<std::mutex> lock(scene->impl->image_mutex);
+        if (!scene->impl->missing_textures_reported.insert(file).second) return;
+        auto it = scene->impl->image_failures.find(file);
+        if (it != scene->impl->image_failures.end()) reason = it->second;
+    }
+    vorn_warning("Texture \"%s\" of material \"%s\" cannot be used: %s\n", file, material ? material : "",
+                 reason.c_str());
+}
