@@ -21,15 +21,6 @@ using namespace output_test;
 using namespace image_files;
 using vorn::out::imageDriver;
 
-vornOutput_layer layer(const char* name, int first, int count, int kind) {
-    vornOutput_layer l{};
-    std::strncpy(l.name, name, sizeof l.name - 1);
-    l.first_channel = first;
-    l.channel_count = count;
-    l.kind = kind;
-    return l;
-}
-
 // A started session whose render options ask for layered output.
 struct LayeredSession {
     rt_test::Owned o;

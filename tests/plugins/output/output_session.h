@@ -94,6 +94,16 @@ private:
     vornOutput_driver* driver_ = nullptr;
 };
 
+// An output layer: name, first element, element count and kind.
+inline vornOutput_layer layer(const char* name, int first, int count, int kind) {
+    vornOutput_layer l{};
+    std::strncpy(l.name, name, sizeof l.name - 1);
+    l.first_channel = first;
+    l.channel_count = count;
+    l.kind = kind;
+    return l;
+}
+
 // A block record with its pixels: w x h pixels of `stride` floats, all zero.
 struct Block {
     std::vector<float> storage;

@@ -21,15 +21,6 @@ namespace {
 using namespace output_test;
 using vorn::out::psdDriver;
 
-vornOutput_layer layer(const char* name, int first, int count, int kind) {
-    vornOutput_layer l{};
-    std::strncpy(l.name, name, sizeof l.name - 1);
-    l.first_channel = first;
-    l.channel_count = count;
-    l.kind = kind;
-    return l;
-}
-
 // A started session whose render options give the output type and the two pass switches.
 struct PsdSession {
     rt_test::Owned o;

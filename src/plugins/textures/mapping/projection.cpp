@@ -5,6 +5,7 @@
 
 #include "mapping/shared.h"
 #include "mapping/texture_space.h"
+#include "mapping/vector_math.h"
 #include "vorn/hierarchy.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
@@ -16,22 +17,8 @@ namespace vorn::tex {
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kInv2Pi = 0.15915494f;
-constexpr float kInvPi = 0.31830987f;
+using namespace vec;
 
-float dot(const vornVectorf& a, const vornVectorf& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-vornVectorf cross(const vornVectorf& a, const vornVectorf& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-vornVectorf combine(float p, const vornVectorf& x, float q, const vornVectorf& y) {
-    return {p * x.x + q * y.x, p * x.y + q * y.y, p * x.z + q * y.z};
-}
-vornVectorf toFloat(const vornVector& v) {
-    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-}
 // a / b, or 0 where b is 0 (a planar tangent on a face parallel to the projection).
 float ratio(float a, float b) {
     return b != 0.0f ? a / b : 0.0f;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "mapping/vector_math.h"
 #include "vorn/hierarchy.h"
 #include "vorn/material.h"
 #include "vorn/messages.h"
@@ -14,22 +15,8 @@ namespace vorn::tex {
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kInv2Pi = 0.15915494f;
-constexpr float kInvPi = 0.31830987f;
+using namespace vec;
 
-float dot(const vornVectorf& a, const vornVectorf& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-vornVectorf cross(const vornVectorf& a, const vornVectorf& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-vornVectorf combine(float a, const vornVectorf& x, float b, const vornVectorf& y) {
-    return {a * x.x + b * y.x, a * x.y + b * y.y, a * x.z + b * y.z};
-}
-vornVectorf toFloat(const vornVector& v) {
-    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-}
 vornVectorf negated(const vornVectorf& v) {
     return {-v.x, -v.y, -v.z};
 }
