@@ -21,6 +21,7 @@ namespace vorn::core {
 // RGBA of pixel (x, y) of the image's data, y counted from the top row.
 vornColor_rgba image_texel(const vornImage& image, int x, int y) {
     vornColor_rgba c{0.0f, 0.0f, 0.0f, 1.0f};
+    if (image.flags & VORN_IMAGE_FLAG_BOTTOM_UP) y = image.height - 1 - y;
     const size_t index = static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x);
     if (image.kind == VORN_IMAGE_FLOAT) {
         const float* p = static_cast<const float*>(image.data) + index * static_cast<size_t>(image.channels);
@@ -32,8 +33,10 @@ vornColor_rgba image_texel(const vornImage& image, int x, int y) {
             if (image.channels == 2) c.a = p[1];
         }
     } else if (image.kind == VORN_IMAGE_RGB8) {
-        const unsigned char* p = static_cast<const unsigned char*>(image.data) + index * 3;
+        const size_t stride = image.channels >= 4 ? 4 : 3;
+        const unsigned char* p = static_cast<const unsigned char*>(image.data) + index * stride;
         c.r = p[0] / 255.0f, c.g = p[1] / 255.0f, c.b = p[2] / 255.0f;
+        if (stride == 4) c.a = p[3] / 255.0f;
     } else if (image.kind == VORN_IMAGE_RGBE) {
         const unsigned char* p = static_cast<const unsigned char*>(image.data) + index * 4;
         const float f = p[3] ? std::ldexp(1.0f, int(p[3]) - (128 + 8)) : 0.0f;
@@ -127,6 +130,23 @@ vornImage* vorn_image_create_rgb_float(int width, int height) {
 
 vornImage* vorn_image_create_rgba_float(int width, int height) {
     return vorn_image_create_float(width, height, 4);
+}
+
+vornImage* vorn_image_create_rgba_byte(int width, int height) {
+    if (width <= 0 || height <= 0 || width > 65536 || height > 65536) return nullptr;
+    void* memory = vorn_malloc(sizeof(vornImage));
+    if (!memory) return nullptr;
+    auto* image = new (memory) vornImage();
+    image->kind = VORN_IMAGE_RGB8;
+    image->width = width;
+    image->height = height;
+    image->channels = 4;
+    image->data = vorn_calloc(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 1);
+    if (!image->data) {
+        vorn_free(image);
+        return nullptr;
+    }
+    return image;
 }
 
 void vorn_image_free(vornScene* scene, vornImage* image, bool) {

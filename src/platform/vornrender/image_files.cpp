@@ -5,6 +5,7 @@
 #include <OpenImageIO/texture.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <mutex>
 #include <new>
@@ -230,6 +231,36 @@ vornImage* vorn_image_load(vornScene* scene, const char* name, bool, void*) {
             return it->second.image;
         }
     }
+    // A file whose extension a plug-in's loader took is read by that loader.
+    vornImage_io* loader = nullptr;
+    {
+        const size_t dot = path.rfind('.');
+        const size_t slash = path.rfind('/');
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+            std::string extension = path.substr(dot + 1);
+            for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            std::lock_guard<std::mutex> lock(impl.image_mutex);
+            const auto found = impl.image_loaders.find(extension);
+            if (found != impl.image_loaders.end()) loader = found->second;
+        }
+    }
+    if (loader) {
+        vornImage* loaded = loader->load(scene, path.c_str());
+        std::lock_guard<std::mutex> lock(impl.image_mutex);
+        if (!loaded) {
+            impl.image_failures[name] = "its loader read no image";
+            return nullptr;
+        }
+        auto& use = impl.file_images[path];
+        if (use.image) {
+            ++use.uses;
+            vorn_image_free(loaded);
+            return use.image;
+        }
+        use.image = loaded;
+        use.uses = 1;
+        return loaded;
+    }
     std::string reason;
     vorn::core::FileImage* image = vorn::core::FileImage::read(path, reason);
     std::lock_guard<std::mutex> lock(impl.image_mutex);
@@ -248,6 +279,14 @@ vornImage* vorn_image_load(vornScene* scene, const char* name, bool, void*) {
     use.image = image;
     use.uses = 1;
     return image;
+}
+
+void vorn_image_add_loader(vornScene* scene, const char* extension, vornImage_io* loader) {
+    if (!scene || !scene->impl || !extension || !loader) return;
+    std::string key = extension;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::lock_guard<std::mutex> lock(scene->impl->image_mutex);
+    scene->impl->image_loaders[key] = loader;
 }
 
 void vorn_missing_texture_message(vornScene* scene, const char* name, const char* material) {

@@ -406,6 +406,7 @@ void create_render_services(vornScene* scene) {
     vorn_add_renderer(scene, "globillum", globillum, scene->impl->progressive.get());
     // The output drivers of the plug-in replace the core's own of the same name.
     vorn_load_shared_library(scene, VORN_OUTPUT_PLUGIN, true);
+    vorn_load_shared_library(scene, VORN_INPUT_PLUGIN, true);
 }
 
 }  // namespace vorn::core

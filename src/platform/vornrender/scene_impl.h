@@ -291,6 +291,7 @@ struct vornScene_impl {
     // names failed, and the names whose missing-texture message was given.
     std::map<std::string, vorn::core::FileImageUse> file_images;
     std::map<std::string, std::string> image_failures;
+    std::map<std::string, vornImage_io*> image_loaders;  // by lower-case extension
     std::set<std::string> missing_textures_reported;
     std::vector<vorn::core::ModuleRecord> modules;
     std::string accel_type;

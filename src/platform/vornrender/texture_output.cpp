@@ -95,7 +95,8 @@ int vorn_image_query(const vornImage* image, int query) {
         case VORN_IMAGE_QUERY_KIND:
             return image->kind;
         case VORN_IMAGE_QUERY_CHANNELS:
-            return image->kind == VORN_IMAGE_FLOAT ? image->channels : 3;
+            if (image->kind == VORN_IMAGE_FLOAT) return image->channels;
+            return image->kind == VORN_IMAGE_RGB8 && image->channels == 4 ? 4 : 3;
         default:
             return 0;
     }

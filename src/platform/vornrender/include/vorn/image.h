@@ -11,7 +11,8 @@
 enum : int32_t { VORN_IMAGE_RGB8 = 1, VORN_IMAGE_FLOAT = 3, VORN_IMAGE_RGBE = 4 };
 
 enum : uint32_t {
-    VORN_IMAGE_FLAG_MIPMAP = 0x2,  // the image has more than one MIP level
+    VORN_IMAGE_FLAG_MIPMAP = 0x2,     // the image has more than one MIP level
+    VORN_IMAGE_FLAG_BOTTOM_UP = 0x4,  // data rows from the bottom row up (images of loaders)
 };
 
 // Filtering modes of texture lookups: 0 the scene's default, 1 bilinear (none), 2 trilinear,
@@ -52,9 +53,10 @@ struct VORN_API vornImage {
 
     int32_t kind = VORN_IMAGE_FLOAT;
     int32_t width = 0, height = 0;
-    int32_t channels = 1;  // float images
-    void* data = nullptr;  // rows from the top; channels floats (or 3/4 bytes) per pixel
-    uint32_t flags = 0;    // VORN_IMAGE_FLAG_...
+    int32_t channels = 1;      // float images
+    void* data = nullptr;      // rows from the top; channels floats (or 3/4 bytes) per pixel
+    uint32_t flags = 0;        // VORN_IMAGE_FLAG_...
+    float resolution = 72.0f;  // dots per inch of an image file
 };
 
 // Float images of 1, 3 (RGB) and 4 (RGBA) floats per pixel, zeroed; null when the size is not
@@ -62,6 +64,8 @@ struct VORN_API vornImage {
 VORN_API vornImage* vorn_image_create_float(int width, int height, int channels = 1);
 VORN_API vornImage* vorn_image_create_rgb_float(int width, int height);
 VORN_API vornImage* vorn_image_create_rgba_float(int width, int height);
+// An 8-bit image of 4 bytes per pixel (red, green, blue, alpha), zeroed.
+VORN_API vornImage* vorn_image_create_rgba_byte(int width, int height);
 VORN_API void vorn_image_free(vornImage* image);
 // Releases an image of the scene: it leaves the scene's image database when it is there.
 VORN_API void vorn_image_free(vornScene* scene, vornImage* image, bool now);
@@ -89,6 +93,29 @@ VORN_API float* vorn_image_float_pixel(vornImage* image, int x, int y);  // null
 // the file cannot be read; vorn_missing_texture_message then says why.
 // The flag and the last argument are accepted for callers that pass them and change nothing.
 VORN_API vornImage* vorn_image_load(vornScene* scene, const char* name, bool from_memory, void* reserved);
+// What an image loader tells of a file without making its image.
+struct vornImage_info {
+    uint32_t width = 0, height = 0;
+    float dpi = 0.0f;
+};
+
+// An image loader of a plug-in for files of one extension (operations in this order). The core
+// asks it for every image file whose name ends in its extension, before OpenImageIO; its images
+// are ordinary core images made with the vorn_image_create functions, and belong to the core.
+class vornImage_io {
+public:
+    virtual vornImage* loadMemory(vornScene* scene, const void* data, size_t bytes) = 0;
+    virtual vornImage* load(vornScene* scene, const char* path) = 0;
+    virtual bool query(vornScene* scene, int question) = 0;
+    virtual bool info(vornScene* scene, const char* path, vornImage_info& info) = 0;
+
+protected:
+    ~vornImage_io() = default;
+};
+// Registers the loader of files ending in ".<extension>" (case-insensitive) for the scene; the
+// loader must live as long as the scene uses it.
+VORN_API void vorn_image_add_loader(vornScene* scene, const char* extension, vornImage_io* loader);
+
 // The warning that a texture file of a material is missing or unreadable, once per scene and
 // name, with the reason vorn_image_load met.
 VORN_API void vorn_missing_texture_message(vornScene* scene, const char* name, const char* material);

@@ -37,6 +37,8 @@ VORN_API void vorn_no_reload_shared_library(vornScene* scene, const char* file);
 // The output plug-in the core loads by itself into every new scene (quietly: it may be missing),
 // after its own "texture" driver, so the plug-in's drivers take those names over.
 #define VORN_OUTPUT_PLUGIN "vornoutput.so"
+// The image-input plug-in the core loads the same way, with the loaders of further file types.
+#define VORN_INPUT_PLUGIN "vorninput2.so"
 
 // The program folder: the folder of the running executable (/proc/self/exe), or the folder set
 // here (null restores the default). Tests point it at their plug-ins.
