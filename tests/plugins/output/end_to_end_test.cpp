@@ -12,6 +12,7 @@
 
 #include "output_session.h"
 #include "rgbe.h"
+#include "rt_plane.h"
 #include "rt_sessions.h"
 #include "vorn/image.h"
 
@@ -69,27 +70,6 @@ TEST(OutputChain, AGammaDefinedInFrontChangesTheBlockBeforeTheFloatStream) {
 }
 
 // ---- an offline rendering of the real-time interface ----
-
-struct RtPlane {
-    std::unique_ptr<rt_test::Owned> o;
-    bool ready = false;
-    RtPlane() {
-        vorn_set_program_folder(SOLMERE_BIN_DIR);
-        o = std::make_unique<rt_test::Owned>();
-        vornRender* render = o->start_with_bsdf();
-        vorn_set_program_folder(nullptr);
-        if (!render) return;
-        vornScene_api& api = *render->scene_api();
-        rt_test::grey_plane(api);
-        rt_test::sky_and_camera_above(api);
-        rt_test::image_size(api, 16, 16, 8);
-        api.image_end();
-        api.end_scene();
-        o->s().options()->render_engine = 1;
-        ready = o->session->setup() == 0;
-    }
-    vornScene* scene() { return o->s().render_object()->scene(); }
-};
 
 vornRT_render_options still() {
     vornRT_render_options r;

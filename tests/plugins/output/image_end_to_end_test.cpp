@@ -13,6 +13,7 @@
 #include "image_convert.h"
 #include "image_files.h"
 #include "output_session.h"
+#include "rt_plane.h"
 #include "rt_sessions.h"
 
 namespace {
@@ -98,42 +99,12 @@ TEST(ImageEndToEnd, BloomInFrontOfAPngAndAnExr) {
 
 // ---- an offline rendering of the real-time interface ----
 
-struct RtPlane {
-    std::unique_ptr<rt_test::Owned> o;
-    bool ready = false;
-    RtPlane() {
-        vorn_set_program_folder(SOLMERE_BIN_DIR);
-        o = std::make_unique<rt_test::Owned>();
-        vornRender* render = o->start_with_bsdf();
-        vorn_set_program_folder(nullptr);
-        if (!render) return;
-        vornScene_api& api = *render->scene_api();
-        rt_test::grey_plane(api);
-        rt_test::sky_and_camera_above(api);
-        rt_test::image_size(api, 16, 16, 8);
-        api.image_end();
-        api.end_scene();
-        o->s().options()->render_engine = 1;
-        ready = o->session->setup() == 0;
-    }
-};
-
 TEST(ImageEndToEnd, AnOfflineExrEqualsTheRawOutputRoundedToHalf) {
     vorn_test::MessageCapture messages;
     TempFolder dir;
     RtPlane p;
     ASSERT_TRUE(p.ready);
-    constexpr int kMaxStride = 64;
-    std::vector<float> raw(4 + 16 * 16 * kMaxStride, -1.0f);
-    vornRT_render_options r;
-    r.render_folder = dir.path.string();
-    r.render_filename = "raw.pic";
-    r.render_width = r.render_height = 16;
-    r.render_samples = 2;
-    r.render_direct = 1;
-    r.render_raw = 1;
-    r.render_raw_block = reinterpret_cast<vornImage_block*>(raw.data());
-    ASSERT_TRUE(p.o->session->render_image(r));
+    const RawPicture raw = render_raw(p, dir.path.string());
 
     vornRT_render_options t;
     t.render_folder = dir.path.string();
@@ -149,22 +120,18 @@ TEST(ImageEndToEnd, AnOfflineExrEqualsTheRawOutputRoundedToHalf) {
     for (auto& m : messages.messages()) EXPECT_EQ(m.second.find("Failed"), std::string::npos) << m.second;
     const Exr exr = readExr(name);
     ASSERT_TRUE(exr.ok) << name << ": " << exr.error;
-    size_t filled = raw.size() - 4;
-    while (filled > 0 && raw[4 + filled - 1] == -1.0f) --filled;
-    ASSERT_EQ(filled % 256, 0u);
-    const int stride = static_cast<int>(filled / 256);
+    const int stride = raw.stride;
     ASSERT_GE(stride, 3);
     const char* names[3] = {"R", "G", "B"};
     for (int c = 0; c < 3; ++c) {
         const std::vector<uint16_t> bits = exr.parts.at(0).half_bits(names[c]);
         ASSERT_EQ(bits.size(), 256u);
         int differ = 0;
-        for (int i = 0; i < 256; ++i)
-            differ += bits[i] != Imath::half(raw[4 + static_cast<size_t>(i * stride + c)]).bits();
+        for (int i = 0; i < 256; ++i) differ += bits[i] != Imath::half(raw.at(i, c)).bits();
         EXPECT_EQ(differ, 0) << names[c] << " " << float(Imath::half(Imath::half::FromBits, bits[0]))
-                             << " vs " << raw[4 + c] << ", "
+                             << " vs " << raw.at(0, c) << ", "
                              << float(Imath::half(Imath::half::FromBits, bits[100])) << " vs "
-                             << raw[4 + static_cast<size_t>(100 * stride + c)];
+                             << raw.at(100, c);
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include "output_session.h"
 #include "psd.h"
+#include "rt_plane.h"
 #include "rt_sessions.h"
 
 namespace {
@@ -324,31 +325,10 @@ namespace {
 TEST(PsdDriver, OfflineLayeredRenderingOfTheRealTimeInterface) {
     MessageCapture messages;
     TempFolder dir;
-    vorn_set_program_folder(SOLMERE_BIN_DIR);
-    auto o = std::make_unique<rt_test::Owned>();
-    vornRender* render = o->start_with_bsdf();
-    vorn_set_program_folder(nullptr);
-    ASSERT_NE(render, nullptr);
-    vornScene_api& api = *render->scene_api();
-    rt_test::grey_plane(api);
-    rt_test::sky_and_camera_above(api);
-    rt_test::image_size(api, 16, 16, 8);
-    api.image_end();
-    api.end_scene();
-    o->s().options()->render_engine = 1;
-    ASSERT_EQ(o->session->setup(), 0);
-
-    constexpr int kMaxStride = 64;
-    std::vector<float> raw(4 + 16 * 16 * kMaxStride, -1.0f);
-    vornRT_render_options r;
-    r.render_folder = dir.path.string();
-    r.render_filename = "raw.pic";
-    r.render_width = r.render_height = 16;
-    r.render_samples = 2;
-    r.render_direct = 1;
-    r.render_raw = 1;
-    r.render_raw_block = reinterpret_cast<vornImage_block*>(raw.data());
-    ASSERT_TRUE(o->session->render_image(r));
+    RtPlane p;
+    ASSERT_TRUE(p.ready);
+    vornRender* render = p.o->s().render_object();
+    const RawPicture raw = render_raw(p, dir.path.string());
 
     vornRT_render_options t;
     t.render_folder = dir.path.string();
@@ -361,8 +341,8 @@ TEST(PsdDriver, OfflineLayeredRenderingOfTheRealTimeInterface) {
     t.render_layer_output_type = 6;
     t.render_depth = 1;
     t.render_normals = 1;
-    ASSERT_TRUE(o->session->render_options_set(t));
-    ASSERT_TRUE(o->session->render_image(t));
+    ASSERT_TRUE(p.o->session->render_options_set(t));
+    ASSERT_TRUE(p.o->session->render_image(t));
     const float exposure = render->scene()->options.exposure;
     const float gamma = render->scene()->options.gamma;
     const bool linear = render->scene()->options.linear_output;
@@ -377,17 +357,13 @@ TEST(PsdDriver, OfflineLayeredRenderingOfTheRealTimeInterface) {
     EXPECT_EQ(std::count(names.begin(), names.end(), "normals"), 1) << "the normals pass is a layer";
     EXPECT_EQ(std::count(names.begin(), names.end(), "depth"), 0) << "no depth layer at 8 bits";
 
-    size_t filled = raw.size() - 4;
-    while (filled > 0 && raw[4 + filled - 1] == -1.0f) --filled;
-    ASSERT_EQ(filled % 256, 0u);
-    const int stride = static_cast<int>(filled / 256);
-    ASSERT_GE(stride, 3);
+    ASSERT_GE(raw.stride, 3);
     const auto* main = static_cast<const unsigned char*>(back->layers()[0]->pixels());
     ASSERT_NE(main, nullptr);
     const float s = linear ? 1.0f : exposure, e = linear || gamma == 0.0f ? 1.0f : 1.0f / gamma;
     for (int i = 0; i < 256; ++i)
         for (int c = 0; c < 3; ++c) {
-            const int want = psdDriver::tone8(raw[4 + static_cast<size_t>(i * stride + c)], s, e);
+            const int want = psdDriver::tone8(raw.at(i, c), s, e);
             EXPECT_NEAR(main[i * 4 + (2 - c)], want, 1) << i << " " << c;
         }
 }
