@@ -5,6 +5,7 @@
 
 #include "illum_module.h"
 #include "photon_map_set.h"
+#include "solmere_test_paths.h"
 #include "vorn/illum.h"
 #include "vorn/image_sampler.h"
 #include "vorn/messages.h"

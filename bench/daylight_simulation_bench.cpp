@@ -25,10 +25,11 @@
 #include "render_output.h"
 #include "render_session.h"
 #include "render_task.h"
+#include "renderer_bench_main.h"
 #include "serialize.h"
+#include "solmere_test_paths.h"
 #include "task_receivers.h"
 #include "vorn/messages.h"
-#include "renderer_bench_main.h"
 
 namespace {
 

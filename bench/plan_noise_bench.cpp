@@ -32,6 +32,7 @@
 #include "model/scene.h"
 #include "render_output.h"
 #include "render_task.h"
+#include "solmere_test_paths.h"
 #include "vorn/plugin.h"
 #include "workplane_filter.h"
 

@@ -8,6 +8,7 @@
 
 #include "rt_session.h"
 #include "rt_thread_state.h"
+#include "solmere_test_paths.h"
 #include "vorn/image_sampler.h"
 #include "vorn/render.h"
 #include "vorn/scene.h"

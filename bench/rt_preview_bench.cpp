@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "preview_scenes.h"
+#include "solmere_test_paths.h"
 #include "sphere_renderer.h"
 
 namespace {

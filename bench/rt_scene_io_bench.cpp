@@ -11,6 +11,7 @@
 #include "rt_scene_save.h"
 #include "rt_session.h"
 #include "rt_thread_state.h"
+#include "solmere_test_paths.h"
 #include "vorn/render.h"
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"

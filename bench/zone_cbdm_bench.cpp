@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "direction_sets.h"
+#include "solmere_test_paths.h"
 #include "zone_annual_illuminance.h"
 
 namespace {

@@ -13,11 +13,7 @@ function(solmere_add_test name)
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test_bin)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
-  target_compile_definitions(${name} PRIVATE
-    SOLMERE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
-    SOLMERE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    SOLMERE_BIN_DIR="${SOLMERE_BIN_DIR}")
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${SOLMERE_GENERATED_DIR})
   set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(T_PROCESSORS)
     # Programs whose tests render on every core: CTest counts each as that many of its -j slots,

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "live_link.h"
+#include "solmere_test_paths.h"
 #include "test_peer.h"
 
 using link_test::Frame;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "link_test_support.h"
+#include "solmere_test_paths.h"
 
 using link_test::Runtime;
 

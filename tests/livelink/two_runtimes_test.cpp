@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "solmere_test_paths.h"
 #include "vorn/memory.h"
 #include "vorn_socket.h"
 #include "vorn_test_support.h"

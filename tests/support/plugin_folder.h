@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "solmere_test_paths.h"
 #include "vorn/plugin.h"
 
 namespace vorn_test {

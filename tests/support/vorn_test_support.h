@@ -9,9 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "solmere_test_paths.h"
+#include "vorn/color.h"
 #include "vorn/messages.h"
 #include "vorn/plugin.h"
-#include "vorn/color.h"
 #include "vorn/render.h"
 #include "vorn/scene_api.h"
 #include "vorn/types.h"

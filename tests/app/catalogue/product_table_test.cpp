@@ -11,6 +11,7 @@
 #include "generator/product_models_writer.h"
 #include "model/mesh/product_roles.h"
 #include "model/product_model.h"
+#include "solmere_test_paths.h"
 
 namespace {
 

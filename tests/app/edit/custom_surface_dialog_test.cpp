@@ -15,6 +15,7 @@
 #include "model/imported_model.h"
 #include "model/surface_material.h"
 #include "p_widgets.h"
+#include "solmere_test_paths.h"
 #include "vorn/plugin.h"
 
 namespace {

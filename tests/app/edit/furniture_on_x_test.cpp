@@ -27,11 +27,12 @@
 #include "gl_view.h"
 #include "international_double_spin_box.h"
 #include "main_frame.h"
-#include "main_window_on_x.h"
 #include "main_panel.h"
+#include "main_window_on_x.h"
 #include "model/furniture_item.h"
 #include "model/product_model.h"
 #include "small_widgets.h"
+#include "solmere_test_paths.h"
 #include "toolbox_widget.h"
 
 namespace {
@@ -57,8 +58,7 @@ bool near(const QColor& c, int r, int g, int b) {
     return std::abs(c.red() - r) <= 3 && std::abs(c.green() - g) <= 3 && std::abs(c.blue() - b) <= 3;
 }
 
-class FurnitureOnX : public main_window_on_x<window_prompts, true> {
-};
+class FurnitureOnX : public main_window_on_x<window_prompts, true> {};
 
 struct plan_mouse {
     scene& doc;

@@ -14,6 +14,7 @@
 #include "edit_test_support.h"
 #include "location_struct.h"
 #include "model/scene.h"
+#include "solmere_test_paths.h"
 #include "toolbox_widget.h"
 
 class queued_prompts : public answering_prompts {

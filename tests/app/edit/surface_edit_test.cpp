@@ -13,6 +13,7 @@
 #include "mode_test_support.h"
 #include "model/surface_material.h"
 #include "p_widgets.h"
+#include "solmere_test_paths.h"
 #include "surface_toolbox.h"
 #include "vorn/plugin.h"
 

@@ -34,6 +34,7 @@
 #include "model/surface_material.h"
 #include "p_tab_bar.h"
 #include "p_widgets.h"
+#include "solmere_test_paths.h"
 #include "surface_edit.h"
 #include "surface_toolbox.h"
 #include "toolbox_widget.h"

@@ -24,9 +24,10 @@
 #include "location_weather_edit.h"
 #include "location_weather_toolbox.h"
 #include "main_frame.h"
-#include "main_window_on_x.h"
 #include "main_panel.h"
+#include "main_window_on_x.h"
 #include "small_widgets.h"
+#include "solmere_test_paths.h"
 #include "toolbox_widget.h"
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include "direction_sets.h"
 #include "epw_reader.h"
+#include "solmere_test_paths.h"
 
 using namespace sensor_point_evaluation;
 
@@ -34,7 +35,8 @@ weather_data twoDays() {
     w.latitude = 49.52f;
     w.longitude = 8.55f;
     for (int h = 0; h < 48; ++h) {
-        w.time_stamps.push_back(QDateTime(QDate(2021, 3, 21), QTime(0, 0), QTimeZone::utc()).addSecs(3600 * h));
+        w.time_stamps.push_back(
+            QDateTime(QDate(2021, 3, 21), QTime(0, 0), QTimeZone::utc()).addSecs(3600 * h));
         const bool day = h % 24 >= 6 && h % 24 <= 17;
         w.direct_normal_radiation.push_back(day ? 400.0f : 0.0f);
         w.diffuse_horizontal_radiation.push_back(day ? 120.0f : 0.0f);
@@ -54,7 +56,8 @@ sky_matrix::Column uniformColumn(float luminance) {
 // every hour) and coefficients that grow with the point index.
 class FakeCalculation : public ComponentAnnualIlluminanceCalculation {
 public:
-    FakeCalculation(const weather_data& w, bool approximation, sky_matrix::Status skyStatus = sky_matrix::Status::Ok,
+    FakeCalculation(const weather_data& w, bool approximation,
+                    sky_matrix::Status skyStatus = sky_matrix::Status::Ok,
                     std::size_t coefficientPoints = SIZE_MAX)
         : ComponentAnnualIlluminanceCalculation(w, -8.55f, 49.52f, 0.0f, true, approximation, approximation),
           skyStatus_(skyStatus),
@@ -68,13 +71,15 @@ protected:
     sky_matrix::Result createSkyMatrix(const weather_data& w, float) override {
         sky_matrix::Result r;
         r.status = skyStatus_;
-        if (skyStatus_ == sky_matrix::Status::Ok) r.columns.assign(w.time_stamps.size(), uniformColumn(1000.0f));
+        if (skyStatus_ == sky_matrix::Status::Ok)
+            r.columns.assign(w.time_stamps.size(), uniformColumn(1000.0f));
         return r;
     }
-    bool computeCoefficients(scene*, const std::vector<vornVector>& positions, const std::vector<std::size_t>&,
-                             const std::vector<vornVector>&, const std::vector<vornVector>& sun,
-                             const std::vector<vornVector>& patches, Coefficients& out,
-                             const ProgressFunction& progress, std::int32_t& sessionValue) override {
+    bool computeCoefficients(scene*, const std::vector<vornVector>& positions,
+                             const std::vector<std::size_t>&, const std::vector<vornVector>&,
+                             const std::vector<vornVector>& sun, const std::vector<vornVector>& patches,
+                             Coefficients& out, const ProgressFunction& progress,
+                             std::int32_t& sessionValue) override {
         coefficientsComputed = true;
         sunDirections = sun;
         patchCentres = patches;
@@ -124,7 +129,8 @@ void expectConsistent(const AnnualIlluminance& a, std::size_t hours) {
     ASSERT_EQ(a.indirectSky.size(), hours);
     ASSERT_EQ(a.total.size(), hours);
     for (std::size_t h = 0; h < hours; ++h)
-        EXPECT_EQ(a.total[h], ((0.0f + a.directSun[h]) + a.indirectSun[h] + a.directSky[h]) + a.indirectSky[h])
+        EXPECT_EQ(a.total[h],
+                  ((0.0f + a.directSun[h]) + a.indirectSun[h] + a.directSky[h]) + a.indirectSky[h])
             << "hour " << h;
 }
 
@@ -163,7 +169,8 @@ TEST(AnnualIlluminance, FiveSeriesPerPointInPointOrderWithProgress) {
         EXPECT_GT(a.directSun[noon], 0.0f);
         EXPECT_GT(a.indirectSun[noon], 0.0f);
         EXPECT_EQ(a.directSun[0], 0.0f);  // night
-        EXPECT_NEAR(a.directSky[noon] / (*run.result.values)[0].directSky[noon], static_cast<float>(n + 1), 1e-4);
+        EXPECT_NEAR(a.directSky[noon] / (*run.result.values)[0].directSky[noon], static_cast<float>(n + 1),
+                    1e-4);
         EXPECT_NEAR(a.indirectSky[noon] / a.directSky[noon], 0.25f, 1e-5);
     }
 
@@ -190,11 +197,11 @@ TEST(AnnualIlluminance, DirectionSetsFollowTheApproximation) {
         SphericalPointSet patches{calculation.patchCentres};
         const auto& second = (*run.result.values)[1];
         EXPECT_EQ(second.directSun, cbdm::directSunIlluminance(w, 49.52f, -8.55f, 0.0f, sun,
-                                                               std::vector<float>(sun.points.size(), 0.002f), true,
-                                                               approximation, approximation));
-        EXPECT_EQ(second.indirectSun,
-                  cbdm::directSunIlluminance(w, 49.52f, -8.55f, 0.0f, patches, std::vector<float>(145, 0.001f),
-                                             true, approximation, approximation));
+                                                               std::vector<float>(sun.points.size(), 0.002f),
+                                                               true, approximation, approximation));
+        EXPECT_EQ(second.indirectSun, cbdm::directSunIlluminance(w, 49.52f, -8.55f, 0.0f, patches,
+                                                                 std::vector<float>(145, 0.001f), true,
+                                                                 approximation, approximation));
     }
 }
 

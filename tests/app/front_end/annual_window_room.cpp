@@ -20,11 +20,12 @@
 #include "plugin_folder.h"
 #include "project_geometry_source.h"
 #include "render_task.h"
+#include "run_task.h"
 #include "sensor_point_dcm.h"
+#include "solmere_test_paths.h"
 #include "task_receivers.h"
 #include "vorn/plugin.h"
 #include "window_room.h"
-#include "run_task.h"
 
 namespace front_end_test {
 
@@ -161,8 +162,8 @@ AnnualWindowRoom evaluateWindowRoom(bool divided) {
 Evaluation<AnnualIlluminance>* black_indirect_calculation(const weather_data& weather, float longitude,
                                                           float latitude, float northAngle, bool visible,
                                                           bool sunPositionApproximation, bool fixedDewPoint) {
-    return new BlackIndirectCalculation(weather, longitude, latitude, northAngle, visible, sunPositionApproximation,
-                                        fixedDewPoint);
+    return new BlackIndirectCalculation(weather, longitude, latitude, northAngle, visible,
+                                        sunPositionApproximation, fixedDewPoint);
 }
 
 const AnnualWindowRoom& annual_window_room() {

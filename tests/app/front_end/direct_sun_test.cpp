@@ -13,6 +13,7 @@
 #include "direction_sets.h"
 #include "epw_reader.h"
 #include "perez_efficacy.h"
+#include "solmere_test_paths.h"
 #include "weather_data.h"
 
 namespace {

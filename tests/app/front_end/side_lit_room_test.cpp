@@ -2,7 +2,8 @@
 // gendaymtx and indirect coefficients) with the Mannheim year, printed for comparing builds: a deep
 // side-lit room (the figures of the README's accuracy table) and the example house. They assert
 // nothing and the house takes half a minute, so they are run by hand:
-//   obrant_annual_end_to_end_tests --gtest_also_run_disabled_tests --gtest_filter='SideLitRoom*:ExampleHouse*'
+//   obrant_annual_end_to_end_tests --gtest_also_run_disabled_tests
+//   --gtest_filter='SideLitRoom*:ExampleHouse*'
 // SOLMERE_DA_QUALITY sets the render quality (default 5 for the room, 0 for the house).
 
 #include <gtest/gtest.h>
@@ -23,8 +24,9 @@
 #include "occupancy_filter.h"
 #include "pane_model.h"
 #include "plugin_folder.h"
-#include "task_receivers.h"
 #include "run_task.h"
+#include "solmere_test_paths.h"
+#include "task_receivers.h"
 
 using namespace sensor_point_evaluation;
 

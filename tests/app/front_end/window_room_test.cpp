@@ -16,8 +16,9 @@
 #include "model/io/sensor_point_set.h"
 #include "model/scene.h"
 #include "point_evaluations.h"
-#include "vorn/plugin.h"
 #include "run_task.h"
+#include "solmere_test_paths.h"
+#include "vorn/plugin.h"
 
 using namespace sensor_point_evaluation;
 

@@ -11,6 +11,7 @@
 #include "model/diagnostics.h"
 #include "model/project_file.h"
 #include "model/scene.h"
+#include "solmere_test_paths.h"
 #include "test_util.h"
 
 namespace {

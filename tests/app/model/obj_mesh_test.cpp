@@ -12,6 +12,7 @@
 #include <random>
 
 #include "message_capture.h"
+#include "solmere_test_paths.h"
 #include "test_util.h"
 
 namespace {
@@ -86,8 +87,7 @@ TEST_F(ObjMesh, FaceCornerForms) {
         EXPECT_EQ(m->texture_indices, c.texture) << c.face;
         EXPECT_EQ(m->normal_indices, c.normal) << c.face;
         EXPECT_EQ(m->triangle_count, static_cast<int>(c.vertex.size() / 3)) << c.face;
-        EXPECT_EQ(log.notes().size(), c.warnings)
-            << c.face << ": " << log.notes().join('|').toStdString();
+        EXPECT_EQ(log.notes().size(), c.warnings) << c.face << ": " << log.notes().join('|').toStdString();
     }
 }
 

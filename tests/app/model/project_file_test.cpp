@@ -13,6 +13,7 @@
 #include "model/diagnostics.h"
 #include "model/scene.h"
 #include "model/wall.h"
+#include "solmere_test_paths.h"
 #include "test_util.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "model/io/model_statistics.h"
 #include "model/io/obj_mesh.h"
 #include "model/io/sensor_point_set.h"
+#include "solmere_test_paths.h"
 #include "test_util.h"
 
 namespace {

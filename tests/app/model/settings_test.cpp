@@ -14,6 +14,7 @@
 #include "model/scene.h"
 #include "model/wall.h"
 #include "model/weather.h"
+#include "solmere_test_paths.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "model/mesh/model_mesh.h"
 #include "model/project_file.h"
 #include "model/scene.h"
+#include "solmere_test_paths.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "occupancy_filter.h"
 #include "render_output/sensor_point_report_window.h"
 #include "render_output/tool_containers.h"
+#include "solmere_test_paths.h"
 #include "user_prompts.h"
 
 using namespace render_output;

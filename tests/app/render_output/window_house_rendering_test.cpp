@@ -25,6 +25,7 @@
 #include "render_output/still_image_manager.h"
 #include "render_output/tool_containers.h"
 #include "render_output/window.h"
+#include "solmere_test_paths.h"
 #include "user_prompts.h"
 #include "vorn/plugin.h"
 

@@ -24,6 +24,7 @@
 #include "render_output/result_image.h"
 #include "render_output/tool_containers.h"
 #include "render_output/tool_widgets.h"
+#include "solmere_test_paths.h"
 #include "vorn/plugin.h"
 #include "vorn/scene.h"
 #include "window_room.h"

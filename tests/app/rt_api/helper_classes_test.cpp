@@ -5,6 +5,7 @@
 #include <string>
 
 #include "rt_sessions.h"
+#include "solmere_test_paths.h"
 #include "vorn/hierarchy.h"
 #include "vorn/memory.h"
 #include "vorn/render.h"

@@ -11,6 +11,7 @@
 #include "rt_sessions.h"
 #include "scene_writer.h"
 #include "simulation_test_support.h"
+#include "solmere_test_paths.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
 #include "vorn/material.h"

@@ -9,6 +9,7 @@
 #include "rt_request.h"
 #include "rt_sessions.h"
 #include "rt_thread_state.h"
+#include "solmere_test_paths.h"
 #include "sphere_renderer.h"
 #include "vorn/material.h"
 #include "vorn/render.h"

@@ -5,6 +5,7 @@
 
 #include "parameter_edits.h"
 #include "rt_sessions.h"
+#include "solmere_test_paths.h"
 #include "vorn/installer.h"
 #include "vorn/memory.h"
 #include "vorn/node.h"

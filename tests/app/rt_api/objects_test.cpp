@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "rt_sessions.h"
+#include "solmere_test_paths.h"
 #include "vorn/hierarchy.h"
 #include "vorn/material.h"
 #include "vorn/render.h"
@@ -78,7 +79,8 @@ TEST(RtObjects, MeshOfAGroupIsRefusedAndOfAnInstanceIsTheSourcesMesh) {
     m.mesh = &tm;
     EXPECT_FALSE(s.o.session->object_mesh_get(s.g->id, m));
     char text[160];
-    std::snprintf(text, sizeof text, "Invalid id [%u] for object_mesh_get. Only objects and instances are supported\n",
+    std::snprintf(text, sizeof text,
+                  "Invalid id [%u] for object_mesh_get. Only objects and instances are supported\n",
                   static_cast<unsigned>(s.g->id));
     EXPECT_EQ(s.messages.count(text), 1);
 
@@ -99,7 +101,8 @@ TEST(RtObjects, GroupItemTransformOnlyTakesGroups) {
     vornMatrix m;
     EXPECT_FALSE(s.o.session->group_item_transform(s.box->id, m, 0));
     char text[160];
-    std::snprintf(text, sizeof text, "group_item_transform only supports groups at the moment [%u is not a group]\n",
+    std::snprintf(text, sizeof text,
+                  "group_item_transform only supports groups at the moment [%u is not a group]\n",
                   static_cast<unsigned>(s.box->id));
     EXPECT_EQ(s.messages.count(text), 1);
     EXPECT_TRUE(s.o.s().state()->queue().empty());

@@ -23,6 +23,7 @@
 #include "model/project_file.h"
 #include "model/scene.h"
 #include "model/wall.h"
+#include "solmere_test_paths.h"
 #include "view3d_widget.h"
 
 namespace {

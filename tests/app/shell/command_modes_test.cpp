@@ -20,6 +20,7 @@
 #include "model/diagnostics.h"
 #include "model/io/imported_model.h"
 #include "model/io/model_import.h"
+#include "solmere_test_paths.h"
 #include "test_support.h"
 
 namespace {

@@ -28,6 +28,7 @@
 #include "livelink_server.h"
 #include "main_frame.h"
 #include "preferences_dialog.h"
+#include "solmere_test_paths.h"
 #include "test_support.h"
 
 namespace {
@@ -102,7 +103,8 @@ TEST(ImportServer, ATakenPortIsReportedAndRefused) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(second.listen(first.port()));
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("Failed to start server on port " + std::to_string(first.port())), std::string::npos) << log;
+    EXPECT_NE(log.find("Failed to start server on port " + std::to_string(first.port())), std::string::npos)
+        << log;
 }
 
 TEST(ImportServer, OnlyImportsAndUpdatesOfExistingObjFilesBecomeRequests) {
@@ -111,10 +113,10 @@ TEST(ImportServer, OnlyImportsAndUpdatesOfExistingObjFilesBecomeRequests) {
     QSignalSpy updates(&receiver, &ObjReceiver::updateObj);
     receiver.receive(1, building_obj.toUtf8());
     receiver.receive(2, building_obj.toUtf8());
-    receiver.receive(3, building_obj.toUtf8());                                                   // unknown id
-    receiver.receive(1, QByteArray(SOLMERE_SOURCE_DIR "/tests/data/obj/building.mtl"));            // not OBJ
-    receiver.receive(1, QByteArray(SOLMERE_SOURCE_DIR "/tests/data/obj/missing.obj"));             // no file
-    receiver.receive(1, QByteArray(SOLMERE_SOURCE_DIR "/tests/data/obj"));                         // a folder
+    receiver.receive(3, building_obj.toUtf8());                                          // unknown id
+    receiver.receive(1, QByteArray(SOLMERE_SOURCE_DIR "/tests/data/obj/building.mtl"));  // not OBJ
+    receiver.receive(1, QByteArray(SOLMERE_SOURCE_DIR "/tests/data/obj/missing.obj"));   // no file
+    receiver.receive(1, QByteArray(SOLMERE_SOURCE_DIR "/tests/data/obj"));               // a folder
     ASSERT_EQ(imports.size(), 1);
     ASSERT_EQ(updates.size(), 1);
     EXPECT_EQ(imports[0][0].toString(), building_obj);
@@ -323,10 +325,11 @@ TEST_F(ShellServices, SensorPointFilesLoadClearAndRefuseBadFiles) {
     window.on_load_sensor_points();
     EXPECT_EQ(window.document().sensor_point_file_path, good);
     ASSERT_EQ(prompts->asked.size(), 1);
-    EXPECT_EQ(prompts->asked.last().text,
-              "Loaded 1 sensor point from " + good +
-                  "\n\nThey are applicable in plan view and cross section renderings using Daylight Factor or "
-                  "Illuminance mode.");
+    EXPECT_EQ(
+        prompts->asked.last().text,
+        "Loaded 1 sensor point from " + good +
+            "\n\nThey are applicable in plan view and cross section renderings using Daylight Factor or "
+            "Illuminance mode.");
 
     window.on_load_sensor_points();
     EXPECT_EQ(window.document().sensor_point_file_path, good) << "the previous file stays";
@@ -373,7 +376,9 @@ TEST_F(ShellServices, PreferencesWrittenThroughTheWindow) {
     window.on_modify_preferences();
     config* settings = config::instance();
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(settings->get_int(QStringLiteral("cie%1").arg(i), -1), (i == 0 || i == 6 || i == 11) ? 1 : 0) << i;
+        EXPECT_EQ(settings->get_int(QStringLiteral("cie%1").arg(i), -1),
+                  (i == 0 || i == 6 || i == 11) ? 1 : 0)
+            << i;
     EXPECT_EQ(window.document().sky_types_changed, 1);
     EXPECT_EQ(settings->get_bool("enable_high_dpi", high_dpi), !high_dpi);
     ASSERT_FALSE(prompts->asked.isEmpty());
@@ -415,7 +420,6 @@ TEST(Resources, TheTenLanguagesQtsOwnAndTheStylesAreBuiltIn) {
     for (const char* file : {":/dark.style", ":/light.style", ":/skorbel_logo.bmp", ":res/splashscreen.png",
                              ":res/splashscreen@2x.png"})
         EXPECT_TRUE(QFile::exists(QString::fromLatin1(file))) << file;
-
 }
 
 TEST_F(ShellServices, WithGermanChosenQtsOwnButtonsSpeakGerman) {

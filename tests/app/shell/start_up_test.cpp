@@ -13,6 +13,7 @@
 #include "languages.h"
 #include "model/project_file.h"
 #include "model/scene.h"
+#include "solmere_test_paths.h"
 #include "test_support.h"
 #include "usage_pings.h"
 
@@ -135,7 +136,8 @@ TEST(Program, CommandModesNeedNoDisplay) {
     EXPECT_EQ(later.exit_code, 2);
     EXPECT_TRUE(later.output.contains("not available")) << later.output.toStdString();
     // A scene handed over by the real-time renderer is not taken for a project file.
-    const run_result render = run_obrant({"-render", "-remove", "-nowait", home.filePath("job scene.mzb")}, home.path());
+    const run_result render =
+        run_obrant({"-render", "-remove", "-nowait", home.filePath("job scene.mzb")}, home.path());
     EXPECT_EQ(render.exit_code, 2);
     EXPECT_TRUE(render.output.contains("not available")) << render.output.toStdString();
 }

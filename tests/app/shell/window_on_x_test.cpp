@@ -10,6 +10,7 @@
 #include "gl_support.h"
 #include "model/project_file.h"
 #include "model/scene.h"
+#include "solmere_test_paths.h"
 #include "x_windows.h"
 
 namespace {

@@ -3,10 +3,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-
-#include "render_task.h"
-#include "render_output.h"
 #include <mutex>
+
+#include "render_output.h"
+#include "render_task.h"
+#include "solmere_test_paths.h"
 #include "vorn/plugin.h"
 
 namespace engine_test {

@@ -10,6 +10,8 @@
 #include <functional>
 #include <type_traits>
 
+#include "solmere_test_paths.h"
+
 namespace {
 
 const QString mannheim_path = QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw");

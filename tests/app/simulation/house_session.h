@@ -11,6 +11,7 @@
 #include "rt_thread_state.h"
 #include "scene_writer.h"
 #include "simulation_test_support.h"
+#include "solmere_test_paths.h"
 #include "vorn/render.h"
 #include "vorn/rt_api.h"
 #include "vorn/scene.h"

@@ -29,6 +29,7 @@
 #include "one_sky_points.h"
 #include "render_session.h"
 #include "sensor_point_dcm.h"
+#include "solmere_test_paths.h"
 #include "vorn/bsdf.h"
 #include "vorn/ray.h"
 #include "vorn/scene.h"

@@ -5,6 +5,7 @@
 #include <QString>
 #include <set>
 
+#include "house_session.h"
 #include "model/furniture_item.h"
 #include "model/project_file.h"
 #include "model/surface_material.h"
@@ -12,8 +13,8 @@
 #include "rt_session.h"
 #include "rt_thread_state.h"
 #include "scene_writer.h"
-#include "house_session.h"
 #include "simulation_test_support.h"
+#include "solmere_test_paths.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
 #include "vorn/rt_api.h"

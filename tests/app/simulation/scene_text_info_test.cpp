@@ -12,6 +12,7 @@
 #include "render_output.h"
 #include "render_session.h"
 #include "render_task.h"
+#include "solmere_test_paths.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "epw_reader.h"
+#include "solmere_test_paths.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "sky_column.h"
 #include "sky_matrix.h"
 #include "sky_patches.h"
+#include "solmere_test_paths.h"
 #include "sun_position.h"
 
 namespace {

@@ -12,6 +12,8 @@
 #include <random>
 #include <sstream>
 
+#include "solmere_test_paths.h"
+
 namespace {
 
 std::string data(const std::string& name) {

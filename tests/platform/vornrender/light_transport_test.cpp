@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pane_optics.h"
+#include "solmere_test_paths.h"
 #include "vorn/bsdf.h"
 #include "vorn/camera.h"
 #include "vorn/illum.h"

@@ -6,12 +6,13 @@
 
 #include <filesystem>
 
-#include "vorn_test_support.h"
+#include "solmere_test_paths.h"
 #include "vorn/installer.h"
 #include "vorn/ray.h"
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
 #include "vorn/shader.h"
+#include "vorn_test_support.h"
 
 using vorn_test::MessageCapture;
 using vorn_test::Session;

@@ -5,6 +5,7 @@
 #include "illum_module.h"
 #include "module_installer.h"
 #include "photon_map_set.h"
+#include "solmere_test_paths.h"
 #include "test_support.h"
 #include "vorn/illum.h"
 #include "vorn/plugin.h"
@@ -125,7 +126,8 @@ TEST(AppmModule, RadiusFactorsShrinkPerPass) {
     // so sparse that one strip's deep rows spread by 3 % with a heavy low tail (1.1 % with the
     // factor kept).
     for (int pass : {0, 1, 63}) EXPECT_FLOAT_EQ(measured_radius_factor(pass), indirect_radius_factor(pass));
-    for (int pass : {64, 511, 1000000}) EXPECT_FLOAT_EQ(measured_radius_factor(pass), indirect_radius_factor(63));
+    for (int pass : {64, 511, 1000000})
+        EXPECT_FLOAT_EQ(measured_radius_factor(pass), indirect_radius_factor(63));
 }
 
 // The sky draws at the camera's hits share one budget a frame: a small plan view at few samples

@@ -9,6 +9,7 @@
 
 #include "illum_module.h"
 #include "photon_map_set.h"
+#include "solmere_test_paths.h"
 #include "test_support.h"
 #include "vorn/camera.h"
 #include "vorn/illum.h"

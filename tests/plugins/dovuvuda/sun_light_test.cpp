@@ -8,6 +8,7 @@
 #include <random>
 
 #include "plugin_session.h"
+#include "solmere_test_paths.h"
 #include "vorn/bsdf.h"
 #include "vorn/lights.h"
 

@@ -14,6 +14,7 @@
 #include "image_files.h"
 #include "output_session.h"
 #include "rt_sessions.h"
+#include "solmere_test_paths.h"
 
 namespace {
 

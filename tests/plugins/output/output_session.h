@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "solmere_test_paths.h"
 #include "vorn/installer.h"
 #include "vorn/memory.h"
 #include "vorn/output_driver.h"

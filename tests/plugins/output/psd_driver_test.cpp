@@ -18,6 +18,7 @@
 #include "psd.h"
 #include "rt_plane.h"
 #include "rt_sessions.h"
+#include "solmere_test_paths.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rt_sessions.h"
+#include "solmere_test_paths.h"
 #include "vorn/plugin.h"
 
 namespace output_test {

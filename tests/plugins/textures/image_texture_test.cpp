@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mapping/image_lookup.h"
+#include "solmere_test_paths.h"
 #include "test_pictures.h"
 #include "vorn/gpu.h"
 #include "vorn/hierarchy.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "patterns/smoky.h"
+#include "solmere_test_paths.h"
 #include "vorn/installer.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"

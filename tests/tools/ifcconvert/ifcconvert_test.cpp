@@ -16,6 +16,7 @@
 #include "model/io/model_import.h"
 #include "process.h"
 #include "services.h"
+#include "solmere_test_paths.h"
 #include "vectorization.h"
 
 namespace {

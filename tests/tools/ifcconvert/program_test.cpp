@@ -18,6 +18,7 @@
 #include "model/io/imported_model.h"
 #include "model/io/model_import.h"
 #include "process.h"
+#include "solmere_test_paths.h"
 
 namespace {
 

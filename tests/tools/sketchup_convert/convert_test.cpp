@@ -18,6 +18,7 @@
 #include "obj_mtl_output.h"
 #include "sketchup_convert.h"
 #include "sketchup_sdk/layer_state.h"
+#include "solmere_test_paths.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "model/io/converter_marker.h"
 #include "model/io/imported_model.h"
 #include "model/io/model_import.h"
+#include "solmere_test_paths.h"
 
 namespace {
 

@@ -54,6 +54,7 @@
 #include "render_start.h"
 #include "render_toolbox.h"
 #include "small_widgets.h"
+#include "solmere_test_paths.h"
 #include "start_up.h"
 #include "toolbox_widget.h"
 #include "user_prompts.h"
@@ -637,7 +638,8 @@ TEST_F(RenderStartOnX, ExampleHousePlanDaylightFactorPictureIsSmooth) {
     ASSERT_GT(differences.size(), 100000u) << "the plane is lit";
     std::sort(differences.begin(), differences.end());
     RecordProperty("neighbours_median_percent", std::to_string(100.0 * differences[differences.size() / 2]));
-    RecordProperty("neighbours_p99_percent", std::to_string(100.0 * differences[differences.size() * 99 / 100]));
+    RecordProperty("neighbours_p99_percent",
+                   std::to_string(100.0 * differences[differences.size() * 99 / 100]));
     EXPECT_LT(differences[differences.size() / 2], 0.01) << "median";
     EXPECT_LT(differences[differences.size() * 99 / 100], 0.1) << "99th percentile";
     QTest::qWait(200);

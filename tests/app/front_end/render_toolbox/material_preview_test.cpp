@@ -7,6 +7,7 @@
 
 #include "model/imported_model.h"
 #include "model/surface_material.h"
+#include "solmere_test_paths.h"
 #include "vorn/image.h"
 #include "vorn/plugin.h"
 #include "vorn/scene_api.h"

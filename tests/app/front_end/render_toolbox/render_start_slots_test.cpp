@@ -27,6 +27,7 @@
 #include "render_start_hooks.h"
 #include "render_toolbox.h"
 #include "small_widgets.h"
+#include "solmere_test_paths.h"
 #include "toolbox_widget.h"
 #include "user_prompts.h"
 

@@ -14,6 +14,7 @@
 #include "model/project_file.h"
 #include "model/scene.h"
 #include "serialize.h"
+#include "solmere_test_paths.h"
 #include "zone_dcm_file.h"
 #include "zone_modes.h"
 

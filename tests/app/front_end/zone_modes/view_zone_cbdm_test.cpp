@@ -20,6 +20,7 @@
 #include "ground_zone.h"
 #include "render_output/content_manager.h"
 #include "render_output/window.h"
+#include "solmere_test_paths.h"
 #include "zone_cbdm.h"
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "dcm_sky_illuminance.h"
 #include "direction_sets.h"
+#include "solmere_test_paths.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "ground_zone.h"
 #include "qt_test_application.h"
 #include "serialize.h"
+#include "solmere_test_paths.h"
 #include "zone_dcm_file.h"
 #include "zone_metric_evaluation.h"
 #include "zone_text_reports.h"
