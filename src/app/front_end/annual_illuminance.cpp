@@ -107,9 +107,11 @@ void mapPointsWithProgress(const std::vector<vornVector>& positions,
     if (progress) progress(1.0);
 }
 
-ComponentAnnualIlluminanceCalculation::ComponentAnnualIlluminanceCalculation(
-    const weather_data& weather, float longitude, float latitude, float northAngle, bool visible,
-    bool sunPositionApproximation, bool fixedDewPoint)
+ComponentAnnualIlluminanceCalculation::ComponentAnnualIlluminanceCalculation(const weather_data& weather,
+                                                                             float longitude, float latitude,
+                                                                             float northAngle, bool visible,
+                                                                             bool sunPositionApproximation,
+                                                                             bool fixedDewPoint)
     : weather_(weather),
       longitude_(longitude),
       latitude_(latitude),
@@ -123,9 +125,10 @@ QString ComponentAnnualIlluminanceCalculation::failureMessage() const {
 }
 
 sky_matrix::Result ComponentAnnualIlluminanceCalculation::createSkyMatrix(const weather_data& weather,
-                                                                           float rotationDegrees) {
+                                                                          float rotationDegrees) {
     // The sun enters through the direct-sun accumulation, so the matrix holds the sky alone.
-    return sky_matrix::create(weather, rotationDegrees, sky_matrix::SkyOnly, visible_);
+    return sky_matrix::create(weather, rotationDegrees, sky_matrix::SkyOnly, visible_,
+                              [] { return render::stop_requested_here(); });
 }
 
 bool ComponentAnnualIlluminanceCalculation::computeCoefficients(
@@ -146,12 +149,15 @@ bool ComponentAnnualIlluminanceCalculation::computeCoefficients(
 
 EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evaluate(
     scene* document, const std::vector<vornVector>& positions, const std::vector<std::size_t>& normalIndex,
-    const std::vector<vornVector>& normals, const StatusFunction& status, const EvaluationProgress& progress) {
+    const std::vector<vornVector>& normals, const StatusFunction& status,
+    const EvaluationProgress& progress) {
     const auto say = [&status](const char* text) {
         if (status) status(qobjectText(text));
     };
     say("Processing weather file.");
     const sky_matrix::Result sky = createSkyMatrix(weather_, northAngle_);
+    // A stop while the matrix was made ends the run before the renderer's session opens.
+    if (render::stop_requested_here()) return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
     if (sky.status != sky_matrix::Status::Ok)
         return EvaluationResult<AnnualIlluminance>::failed(qobjectText("Could not create sky matrix."));
 

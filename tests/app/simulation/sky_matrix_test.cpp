@@ -274,3 +274,19 @@ TEST(SkyMatrix, AnnualMatrixOfTheMannheimWeather) {
 }
 
 }  // namespace
+
+// A job stopped while its matrix is made ends the program and gets no matrix; the check is asked
+// while gendaymtx runs and while its output is read.
+TEST(SkyMatrix, AStoppedJobGetsNoMatrix) {
+    const epw_read_result weather =
+        read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
+    ASSERT_EQ(weather.status, 0);
+    for (int asked_before_stop : {0, 1, 50}) {
+        int asked = 0;
+        const sky_matrix::Result r = sky_matrix::create(weather.weather, 0.0f, sky_matrix::SkyOnly, true,
+                                                        [&] { return asked++ >= asked_before_stop; });
+        EXPECT_EQ(r.status, sky_matrix::Status::Stopped) << asked_before_stop;
+        EXPECT_TRUE(r.columns.empty());
+        EXPECT_GT(asked, asked_before_stop);
+    }
+}

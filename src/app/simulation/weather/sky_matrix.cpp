@@ -142,7 +142,7 @@ QStringList gendaymtxArguments(const QString& weaPath, float rotationDegrees, Co
     return arguments;
 }
 
-Result readMatrix(const QString& outputPath, bool visible) {
+Result readMatrix(const QString& outputPath, bool visible, const StopCheck& stopped) {
     QByteArray bytes;
     QFile file(outputPath);
     if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
@@ -166,6 +166,7 @@ Result readMatrix(const QString& outputPath, bool visible) {
     result.columns.assign(static_cast<size_t>(columns), Column{});
     const float factor = visible ? 179.0f : 120.0f;
     for (int p = 0; p < PatchCount; ++p) {
+        if (stopped && stopped()) return failure(Status::Stopped);
         for (int t = 0; t < columns; ++t) {
             Column& column = result.columns[static_cast<size_t>(t)];
             for (int k = 0; k < 3; ++k) {
@@ -180,7 +181,7 @@ Result readMatrix(const QString& outputPath, bool visible) {
 }
 
 Result runProgram(const QString& program, const QString& weaPath, float rotationDegrees, Component component,
-                  bool visible) {
+                  bool visible, const StopCheck& stopped) {
     QTemporaryDir folder;
     if (!folder.isValid()) return failure(Status::NoOutputFile);
     const QString outputPath = folder.filePath(QStringLiteral("sky.mtx"));
@@ -197,25 +198,36 @@ Result runProgram(const QString& program, const QString& weaPath, float rotation
     // A program that cannot start leaves the output empty, which the header check reports.
     if (process.waitForStarted(-1)) {
         process.closeWriteChannel();
-        process.waitForFinished(-1);
+        // The job that waits for the matrix may be stopped meanwhile: the program goes with it.
+        while (!process.waitForFinished(50)) {
+            if (process.state() == QProcess::NotRunning) break;
+            if (stopped && stopped()) {
+                process.kill();
+                process.waitForFinished(-1);
+                return failure(Status::Stopped);
+            }
+        }
         if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
             return failure(Status::GendaymtxFailed);
         }
     }
-    return readMatrix(outputPath, visible);
+    if (stopped && stopped()) return failure(Status::Stopped);
+    return readMatrix(outputPath, visible, stopped);
 }
 
-Result runGendaymtx(const QString& weaPath, float rotationDegrees, Component component, bool visible) {
-    return runProgram(gendaymtxProgram(), weaPath, rotationDegrees, component, visible);
+Result runGendaymtx(const QString& weaPath, float rotationDegrees, Component component, bool visible,
+                    const StopCheck& stopped) {
+    return runProgram(gendaymtxProgram(), weaPath, rotationDegrees, component, visible, stopped);
 }
 
-Result create(const weather_data& weather, float rotationDegrees, Component component, bool visible) {
+Result create(const weather_data& weather, float rotationDegrees, Component component, bool visible,
+              const StopCheck& stopped) {
     QTemporaryDir folder;
     if (!folder.isValid()) return failure(Status::NoTemporaryFile);
     const QString weaPath = folder.filePath(QStringLiteral("weather.wea"));
     if (!writeWeaFile(weaPath, weather)) return failure(Status::WeaNotWritten);
 
-    Result result = runGendaymtx(weaPath, rotationDegrees, component, visible);
+    Result result = runGendaymtx(weaPath, rotationDegrees, component, visible, stopped);
     if (result.status == Status::Ok && !matchesWeather(result, weather)) {
         return failure(Status::ColumnCountMismatch);
     }

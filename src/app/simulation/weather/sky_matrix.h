@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "weather_data.h"
@@ -35,6 +36,8 @@ enum class Status : int {
     TruncatedOutput = 8,
     // The matrix has not one column per weather record (only from create, which knows both).
     ColumnCountMismatch = 9,
+    // The job that asked for the matrix was stopped meanwhile.
+    Stopped = 10,
 };
 
 struct Result {
@@ -42,8 +45,13 @@ struct Result {
     std::vector<Column> columns;  // empty unless the status is Ok
 };
 
+// Answers true when the job that asked for the matrix is stopped: the program is ended and the
+// result is Stopped. Empty: never.
+using StopCheck = std::function<bool()>;
+
 // Writes the weather as a WEA file, runs gendaymtx on it and returns its matrix.
-Result create(const weather_data& weather, float rotationDegrees, Component component, bool visible);
+Result create(const weather_data& weather, float rotationDegrees, Component component, bool visible,
+              const StopCheck& stopped = {});
 
 // False when the file cannot be written.
 bool writeWeaFile(const QString& path, const weather_data& weather);
@@ -56,11 +64,12 @@ size_t weaRecordCount(const weather_data& weather);
 bool matchesWeather(const Result& result, const weather_data& weather);
 
 // Runs the gendaymtx next to the program on an existing WEA file and reads its output.
-Result runGendaymtx(const QString& weaPath, float rotationDegrees, Component component, bool visible);
+Result runGendaymtx(const QString& weaPath, float rotationDegrees, Component component, bool visible,
+                    const StopCheck& stopped = {});
 
 // The same with a given program; runGendaymtx passes gendaymtxProgram().
 Result runProgram(const QString& program, const QString& weaPath, float rotationDegrees, Component component,
-                  bool visible);
+                  bool visible, const StopCheck& stopped = {});
 
 // The application folder's "gendaymtx.exe", or its "gendaymtx" when only that one exists.
 QString gendaymtxProgram();
@@ -69,7 +78,7 @@ QStringList gendaymtxArguments(const QString& weaPath, float rotationDegrees, Co
                                bool visible);
 
 // Reads a matrix that gendaymtx printed in its ASCII form.
-Result readMatrix(const QString& outputPath, bool visible);
+Result readMatrix(const QString& outputPath, bool visible, const StopCheck& stopped = {});
 
 // The first run of decimal digits in the line; -1 when there is none (or it does not fit an int).
 int firstInteger(const QString& line);

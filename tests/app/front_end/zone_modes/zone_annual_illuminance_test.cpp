@@ -64,8 +64,9 @@ TEST_F(ZoneAnnualIlluminance, GroundCoefficientGivesTheSunlitGroundsLight) {
         const double expected = 2.0 * M_PI * sensor_point_evaluation::groundLuminance(input->skyMatrix[h]);
         ASSERT_NEAR(series[h], expected, 1e-5 * expected + 1e-12) << h;
         if (input->weather.direct_normal_radiation[h] <= 0.0f &&
-            input->weather.diffuse_horizontal_radiation[h] <= 0.0f)
+            input->weather.diffuse_horizontal_radiation[h] <= 0.0f) {
             ASSERT_EQ(series[h], 0.0f) << h;
+        }
         total += series[h];
         global += input->weather.global_horizontal_illuminance[h];
         diffuse += input->weather.diffuse_horizontal_illuminance[h];
