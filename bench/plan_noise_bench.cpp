@@ -1,5 +1,5 @@
-// The plan-view daylight-factor picture of the example house at the default quality (0) and the
-// default size (1280 x 800), rendered twice through the program's render task on other random
+// The plan-view daylight-factor picture of the example house at quality 0 (the default), 5 and 10
+// and the default size (1280 x 800), rendered twice through the program's render task on other random
 // streams: the relative spread of a single run per pixel, |a - b| / (sqrt(2) (a + b) / 2), over
 // the pixels whose daylight factor exceeds 1 %, and the CPU time of one rendering.
 // Counters: spread_rms (%), spread_median (%), over_10 (share of those pixels whose spread exceeds
@@ -144,7 +144,7 @@ void plan_view_noise(benchmark::State& state, int result_type, double threshold,
 void BM_PlanViewDaylightFactorNoise(benchmark::State& state) {
     plan_view_noise(state, 2, 1.0, "plan_df.png");
 }
-BENCHMARK(BM_PlanViewDaylightFactorNoise)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PlanViewDaylightFactorNoise)->Arg(0)->Arg(5)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_PlanViewIlluminanceNoise(benchmark::State& state) {
     plan_view_noise(state, 1, 100.0, "plan_illuminance.png");

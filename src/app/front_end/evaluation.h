@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -69,6 +70,15 @@ public:
                                          const EvaluationProgress& progress) = 0;
     // The evaluation's own failure text, also reported when its task fails for any other reason.
     virtual QString failureMessage() const = 0;
+
+    // The points before this index are sensor points, the rest samples of zones or of the work
+    // plane, which an evaluation may compute to another precision. All are sensor points unless
+    // set.
+    void setSensorPointCount(std::size_t count) { sensorPointCount_ = count; }
+    std::size_t sensorPointCount() const { return sensorPointCount_; }
+
+private:
+    std::size_t sensorPointCount_ = static_cast<std::size_t>(-1);
 };
 
 }  // namespace sensor_point_evaluation

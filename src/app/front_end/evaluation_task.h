@@ -143,6 +143,7 @@ private:
         const StatusFunction forward = [receiver](const QString& text) {
             if (receiver) emit receiver->evaluationStatus(text);
         };
+        evaluation_->setSensorPointCount(sensorPointCount);
         EvaluationResult<T> result = evaluation_->evaluate(scene_, points.positions, points.normalIndex,
                                                            points.normals, forward, ranges[2]);
         // A stopped engine ends early, with or without an error: its values are incomplete.

@@ -85,10 +85,12 @@ EvaluationResult<float> DefaultEvaluation::evaluate(scene* document, const std::
     if (!pointsArePlaceable(positions, normalIndex, normals))
         return EvaluationResult<float>::failed(failureMessage());
     ProjectExport project(document);
+    render::SensorPointRun run;
+    run.zone_samples_from = sensorPointCount();
     const bool ok = project.model && render::compute_sensor_point_illuminance(
                                          *project.model, positions, normalIndex, normals, *result.values,
                                          result.diffuseHorizontal, result.externalIlluminance, this, progress,
-                                         storeSessionValue(result));
+                                         storeSessionValue(result), run);
     if (ok) return result;
     return EvaluationResult<float>::failed(failureMessage());
 }

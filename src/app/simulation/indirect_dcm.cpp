@@ -655,9 +655,9 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
         for (std::size_t i = 0; i < n; ++i) {
             const PointStatistics& s = points[i];
             const double e = relative_error(s);
-            if (e <= settings.error_target || s.chunks >= max_chunks) continue;
-            const double need =
-                std::ceil(s.chunks * 1.1 * (e / settings.error_target) * (e / settings.error_target));
+            const double target = i >= settings.relaxed_from ? settings.relaxed_error_target : settings.error_target;
+            if (e <= target || s.chunks >= max_chunks) continue;
+            const double need = std::ceil(s.chunks * 1.1 * (e / target) * (e / target));
             wanted[i] = std::clamp(static_cast<int>(std::min(need, 1e6)), s.chunks + 1,
                                    std::min(max_chunks, 4 * s.chunks));
             more = true;

@@ -149,6 +149,10 @@ struct IndirectDcmSettings {
     double group_cell = 1.0;
     int group_size = 16;
     std::uint64_t seed = 1;
+    // Points from this index on aim at relaxed_error_target instead: the samples of zones, read
+    // together as a zone's grid and statistics rather than one by one.
+    std::size_t relaxed_from = static_cast<std::size_t>(-1);
+    double relaxed_error_target = 0.03;
 };
 
 // The settings of a render quality f in [0, 1].

@@ -355,13 +355,16 @@ private:
 
 }  // namespace
 
-OneSkySettings one_sky_settings(double quality, std::uint64_t seed) {
+OneSkySettings one_sky_settings(double quality, std::uint64_t seed, std::size_t zone_samples_from) {
     const double f = std::clamp(quality, 0.0, 1.0);
     OneSkySettings s;
     s.direct_cells = static_cast<int>(std::lround(64.0 * (1.0 - f) + 128.0 * f));
     s.reflected = indirect_dcm_settings(f);
     // One source, not a sky of them: the error of each point's own value.
-    s.reflected.error_target = 0.015 * (1.0 - f) + 0.006 * f;
+    constexpr double kLowest = 0.015, kHighest = 0.006;
+    s.reflected.error_target = kLowest * (1.0 - f) + kHighest * f;
+    s.reflected.relaxed_from = zone_samples_from;
+    s.reflected.relaxed_error_target = kLowest;
     s.reflected.max_chunks = static_cast<int>(std::lround(128 * (1.0 - f) + 512 * f));
     s.reflected.seed = mix(seed + 0x5eed);
     return s;

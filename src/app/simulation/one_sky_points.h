@@ -36,8 +36,12 @@ struct OneSkySettings {
     IndirectDcmSettings reflected;
 };
 
-// The settings of a render quality f in [0, 1]; the seed moves every random stream.
-OneSkySettings one_sky_settings(double quality, std::uint64_t seed = 0);
+// The settings of a render quality f in [0, 1]; the seed moves every random stream. Points from
+// zone_samples_from on are samples of zones: a higher quality gives a zone more of them (a finer
+// grid), and each aims at the error of the lowest quality, so the zone's statistics come closer
+// with its grid at the cost of the samples alone.
+OneSkySettings one_sky_settings(double quality, std::uint64_t seed = 0,
+                                std::size_t zone_samples_from = static_cast<std::size_t>(-1));
 
 struct OneSkyStatistics {
     std::size_t paths = 0;

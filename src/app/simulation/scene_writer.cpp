@@ -58,6 +58,11 @@ int image_samples(float quality, bool new_method) {
     return std::max(16, static_cast<int>(base * f));
 }
 
+int workplane_picture_samples(float quality) {
+    const double f = std::clamp(quality / 10.0, 0.0, 1.0);
+    return static_cast<int>(std::lround(16.0 * std::exp2(3.0 * f)));
+}
+
 void write_options(vornScene_api& api, const render_settings& settings, bool new_method) {
     const float q = settings.quality;
     const int t = photonmap_trace_level(q);
@@ -153,7 +158,9 @@ void write_image(vornScene* scene, vornScene_api& api, const render_settings& se
     param_int(api, "width", settings.width);
     param_int(api, "height", settings.height);
     const bool new_method = settings.new_rendering_method != 0;
-    const int samples = image_samples(settings.quality, new_method);
+    const bool workplane_picture = (settings.result_type == 1 || settings.result_type == 2) && camera_type == 0;
+    const int samples = new_method && workplane_picture ? workplane_picture_samples(settings.quality)
+                                                        : image_samples(settings.quality, new_method);
     if (new_method) vorn_info("samples: %d\n", samples);
     param_int(api, "samples", samples);
     param_float(api, "gamma", 2.0f);

@@ -39,5 +39,10 @@ void write_sun_object(const SunHolder* sun, vornScene_api& api);
 // Values the quality setting (0 to 10) gives.
 int photonmap_trace_level(float quality);
 int image_samples(float quality, bool new_method);
+// Samples a pixel of the plan view's illuminance or daylight-factor picture, which the work-plane
+// filter smooths over its neighbours (workplane_filter.h): 16 at quality 0, doubling every third
+// of the scale up to 128. Each doubling narrows the filter's window and lowers the spread; beyond
+// that the picture's noise is far below what its colours show.
+int workplane_picture_samples(float quality);
 
 }  // namespace render

@@ -202,7 +202,7 @@ bool compute_sensor_point_illuminance(ExportModel& model, const std::vector<vorn
         std::vector<vornColor> irradiance;
         result =
             compute_one_sky_irradiance(session, positions, normal_indices, normals,
-                                       one_sky_settings(f, run.seed), irradiance, context, report(0.1, 0.9));
+                                       one_sky_settings(f, run.seed, run.zone_samples_from), irradiance, context, report(0.1, 0.9));
         if (result) {
             values.resize(positions.size());
             std::atomic<std::size_t> counter{0};

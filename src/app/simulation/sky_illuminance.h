@@ -54,6 +54,8 @@ struct SensorPointRun {
     uint32_t seed = 0;
     bool photon_visibility_filter = false;
     std::function<void(int pass, const std::vector<vornColor>& values)> pass_observer;
+    // The points from this index on are samples of zones (see one_sky_settings).
+    std::size_t zone_samples_from = static_cast<std::size_t>(-1);
 };
 
 // Illuminance (lux) or, for daylight-factor results, daylight factor (percent) at the points.

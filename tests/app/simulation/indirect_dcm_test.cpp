@@ -518,6 +518,35 @@ TEST_F(IndirectDcmAccuracy, StopRequestEndsTheOneSkyRun) {
     vorn_stop_clear(scene);
 }
 
+// At the highest quality the samples of zones aim at the lowest quality's error: the same six
+// points as zone samples take far fewer paths than as sensor points, and agree with them within
+// that error.
+TEST_F(IndirectDcmAccuracy, ZoneSamplesUnderOneSkyAimAtTheLowestQualitysError) {
+    const Case c;
+    scene document;
+    Room room;
+    render::ExportModel model(document, room);
+    const render::EvaluationPointLists points{c.positions, c.indices, c.normals};
+    render::DcmSession session(model, sky_division::patches_145_dc, points);
+    ASSERT_TRUE(session.usable());
+    std::vector<vornColor> values[2];
+    render::OneSkyStatistics statistics[2];
+    for (int zone = 0; zone < 2; ++zone) {
+        const render::OneSkySettings settings =
+            render::one_sky_settings(1.0, 0, zone ? 0 : static_cast<std::size_t>(-1));
+        QObject context;
+        ASSERT_TRUE(render::compute_one_sky_irradiance(session.session(), c.positions, c.indices, c.normals,
+                                                       settings, values[zone], &context, {},
+                                                       &statistics[zone]));
+    }
+    EXPECT_LT(3 * statistics[1].paths, statistics[0].paths);
+    for (std::size_t i = 0; i < c.positions.size(); ++i) {
+        const double a = values[0][i].r + values[0][i].g + values[0][i].b;
+        const double b = values[1][i].r + values[1][i].g + values[1][i].b;
+        EXPECT_NEAR(b, a, 0.06 * a) << i;
+    }
+}
+
 }  // namespace
 
 // The table of shadow-ray outcomes: a record's byte ends the same whatever the order of the

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "geometry_providers.h"
 #include "simulation_test_support.h"
@@ -84,6 +85,7 @@ TEST_F(SceneWriter, QualityGivesTraceLevelsAmbientValuesAndSamples) {
           Case{8, 164, 2.1, 9, 2, 819}, Case{4, 92, 1.3, 5, 3, 204}}) {
         SCOPED_TRACE(c.quality);
         document.render.quality = c.quality;
+        document.render.result_type = 0;  // a luminance picture
         Recorder r;
         render::write_options(r, document.render, true);
         render::write_image(nullptr, r, document.render, 0, false);
@@ -96,6 +98,19 @@ TEST_F(SceneWriter, QualityGivesTraceLevelsAmbientValuesAndSamples) {
         EXPECT_EQ(r.find("image", "samples")->values[0], c.samples);
         EXPECT_EQ(r.find("image", "block size")->values[0], 256);
     }
+    // The plan view's illuminance and daylight-factor pictures, which the work-plane filter
+    // smooths, double their samples every third of the scale; other views keep the image levels.
+    for (const auto& [quality, type, camera, samples] :
+         {std::tuple{0.0f, 2, 0, 16}, std::tuple{5.0f, 2, 0, 45}, std::tuple{10.0f, 1, 0, 128},
+          std::tuple{10.0f, 2, 1, 2048}, std::tuple{10.0f, 0, 0, 2048}}) {
+        SCOPED_TRACE(quality);
+        document.render.quality = quality;
+        document.render.result_type = type;
+        Recorder r;
+        render::write_image(nullptr, r, document.render, camera, false);
+        EXPECT_EQ(r.find("image", "samples")->values[0], samples);
+    }
+    document.render.result_type = 0;
     // Without the new method the old fixed levels apply.
     document.render.quality = 10;
     document.render.new_rendering_method = 0;
@@ -313,7 +328,7 @@ TEST_F(SceneWriter, SceneTextOfASmallHouseReadsBackIntoTheSameScene) {
     EXPECT_STREQ(vorn_shader_name(cam->lens), "lens_vuo");
     ASSERT_NE(cam->environment, nullptr);
     EXPECT_STREQ(vorn_shader_name(cam->environment), "cie2003_sky");
-    EXPECT_EQ(s.scene()->options.samples, 512);
+    EXPECT_EQ(s.scene()->options.samples, 45);  // the plan view's illuminance picture at quality 5
     EXPECT_EQ(s.scene()->options.photonmap_trace_level, 110);
     fs::remove_all(dir);
 }
