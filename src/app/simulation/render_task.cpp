@@ -159,12 +159,7 @@ void RenderTask::filterWorkplanePicture() {
     if (!sampler || !sampler->get_frame(frame) || !frame.pixels || frame.width <= 0 || frame.height <= 0)
         return;
     const int stride = frame.floats_per_pixel;
-    vornVector eye, direction, up;
-    float window_width = 0, window_height = 0, near_distance = 0, field_of_view = 0;
-    int projection = 0;
-    export_->view_frame(eye, direction, up, window_width, window_height, near_distance, field_of_view,
-                        projection);
-    const double pixel = std::max(double(window_width) / frame.width, double(window_height) / frame.height);
+    const double pixel = render::plan_pixel_size(*export_, frame.width, frame.height);
     const int radius = render::workplane_filter_radius(scene->options.samples, pixel);
     const int wide_radius = render::workplane_filter_wide_radius(scene->options.samples, pixel);
     if (radius <= 0 || stride < 4) {

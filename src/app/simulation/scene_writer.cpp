@@ -17,6 +17,7 @@
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
 #include "vorn/messages.h"
+#include "workplane_filter.h"
 #include "vorn/scene_api.h"
 #include "vorn/types.h"
 
@@ -58,9 +59,24 @@ int image_samples(float quality, bool new_method) {
     return std::max(16, static_cast<int>(base * f));
 }
 
-int workplane_picture_samples(float quality) {
+int workplane_picture_samples(float quality, double pixel_size) {
+    const int full = image_samples(quality, true);
     const double f = std::clamp(quality / 10.0, 0.0, 1.0);
-    return static_cast<int>(std::lround(16.0 * std::exp2(3.0 * f)));
+    const int fewer = static_cast<int>(std::lround(16.0 * std::exp2(3.0 * f)));
+    if (fewer >= full) return full;
+    // The filter's window makes up for fewer samples only as far as it may reach.
+    const int wanted = workplane_filter_radius(fewer, 1e-9);
+    return workplane_filter_radius(fewer, pixel_size) < wanted ? full : fewer;
+}
+
+double plan_pixel_size(ExportModel& model, int width, int height) {
+    if (width <= 0 || height <= 0) return 0.0;
+    vornVector eye, direction, up;
+    float window_width = 0, window_height = 0, near_distance = 0, field_of_view = 0;
+    int projection = 0;
+    model.view_frame(eye, direction, up, window_width, window_height, near_distance, field_of_view,
+                     projection);
+    return std::max(double(window_width) / width, double(window_height) / height);
 }
 
 void write_options(vornScene_api& api, const render_settings& settings, bool new_method) {
@@ -152,14 +168,14 @@ void write_cameras(vornScene_api& api, ExportModel& model, const render_settings
 }
 
 void write_image(vornScene* scene, vornScene_api& api, const render_settings& settings, int camera_type,
-                 bool link) {
+                 bool link, double pixel_size) {
     vorn_note("setup image\n");
     api.image_begin();
     param_int(api, "width", settings.width);
     param_int(api, "height", settings.height);
     const bool new_method = settings.new_rendering_method != 0;
     const bool workplane_picture = (settings.result_type == 1 || settings.result_type == 2) && camera_type == 0;
-    const int samples = new_method && workplane_picture ? workplane_picture_samples(settings.quality)
+    const int samples = new_method && workplane_picture ? workplane_picture_samples(settings.quality, pixel_size)
                                                         : image_samples(settings.quality, new_method);
     if (new_method) vorn_info("samples: %d\n", samples);
     param_int(api, "samples", samples);
@@ -255,7 +271,8 @@ void write_scene(vornScene* scene, vornScene_api& api, ExportModel& model, const
 
     write_options(api, settings, new_method);
     write_cameras(api, model, settings, sky, link);
-    write_image(scene, api, settings, model.project_camera().type, link);
+    write_image(scene, api, settings, model.project_camera().type, link,
+                plan_pixel_size(model, settings.width, settings.height));
     api.accel_begin("auto2");
     api.accel_end();
     write_workplane_materials(api);

@@ -31,18 +31,25 @@ void write_scene(vornScene* scene, vornScene_api& api, ExportModel& model, const
 void write_options(vornScene_api& api, const render_settings& settings, bool new_method);
 void write_cameras(vornScene_api& api, ExportModel& model, const render_settings& settings, SkyShader* sky,
                    bool link);
+// pixel_size: metres a pixel of the plan view's picture (plan_pixel_size), 0 when not known.
 void write_image(vornScene* scene, vornScene_api& api, const render_settings& settings, int camera_type,
-                 bool link);
+                 bool link, double pixel_size = 0.0);
 void write_workplane_materials(vornScene_api& api);
 void write_sun_object(const SunHolder* sun, vornScene_api& api);
 
 // Values the quality setting (0 to 10) gives.
 int photonmap_trace_level(float quality);
 int image_samples(float quality, bool new_method);
-// Samples a pixel of the plan view's illuminance or daylight-factor picture, which the work-plane
-// filter smooths over its neighbours (workplane_filter.h): 16 at quality 0, doubling every third
-// of the scale up to 128. Each doubling narrows the filter's window and lowers the spread; beyond
-// that the picture's noise is far below what its colours show.
-int workplane_picture_samples(float quality);
+// Samples a pixel of the plan view's illuminance or daylight-factor picture of pixels of
+// `pixel_size` metres, which the work-plane filter smooths over its neighbours
+// (workplane_filter.h): 16 at quality 0, doubling every third of the scale up to 128, where the
+// filter's window reaches as far as those samples want (pixels of a few centimetres); elsewhere,
+// or with the size unknown (0), the image's samples. Each doubling narrows the window and lowers
+// the spread.
+int workplane_picture_samples(float quality, double pixel_size);
+
+// Metres a pixel of the project camera's picture of width x height pixels spans: the larger of
+// the view window's two extents over its pixels.
+double plan_pixel_size(ExportModel& model, int width, int height);
 
 }  // namespace render

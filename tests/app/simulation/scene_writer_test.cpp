@@ -99,15 +99,18 @@ TEST_F(SceneWriter, QualityGivesTraceLevelsAmbientValuesAndSamples) {
         EXPECT_EQ(r.find("image", "block size")->values[0], 256);
     }
     // The plan view's illuminance and daylight-factor pictures, which the work-plane filter
-    // smooths, double their samples every third of the scale; other views keep the image levels.
-    for (const auto& [quality, type, camera, samples] :
-         {std::tuple{0.0f, 2, 0, 16}, std::tuple{5.0f, 2, 0, 45}, std::tuple{10.0f, 1, 0, 128},
-          std::tuple{10.0f, 2, 1, 2048}, std::tuple{10.0f, 0, 0, 2048}}) {
-        SCOPED_TRACE(quality);
+    // smooths, double their samples every third of the scale where the filter's window reaches as
+    // far as those samples want (1 cm pixels); at coarser pixels, with the pixel size unknown and
+    // in other views the image's levels hold.
+    for (const auto& [quality, type, camera, pixel, samples] :
+         {std::tuple{0.0f, 2, 0, 0.01, 16}, std::tuple{5.0f, 2, 0, 0.01, 45}, std::tuple{10.0f, 1, 0, 0.01, 128},
+          std::tuple{5.0f, 2, 0, 0.05, 512}, std::tuple{10.0f, 2, 0, 0.1, 2048}, std::tuple{10.0f, 2, 0, 0.0, 2048},
+          std::tuple{10.0f, 2, 1, 0.01, 2048}, std::tuple{10.0f, 0, 0, 0.01, 2048}}) {
+        SCOPED_TRACE(testing::Message() << quality << " " << type << " " << camera << " " << pixel);
         document.render.quality = quality;
         document.render.result_type = type;
         Recorder r;
-        render::write_image(nullptr, r, document.render, camera, false);
+        render::write_image(nullptr, r, document.render, camera, false, pixel);
         EXPECT_EQ(r.find("image", "samples")->values[0], samples);
     }
     document.render.result_type = 0;
@@ -328,7 +331,7 @@ TEST_F(SceneWriter, SceneTextOfASmallHouseReadsBackIntoTheSameScene) {
     EXPECT_STREQ(vorn_shader_name(cam->lens), "lens_vuo");
     ASSERT_NE(cam->environment, nullptr);
     EXPECT_STREQ(vorn_shader_name(cam->environment), "cie2003_sky");
-    EXPECT_EQ(s.scene()->options.samples, 45);  // the plan view's illuminance picture at quality 5
+    EXPECT_EQ(s.scene()->options.samples, 512);
     EXPECT_EQ(s.scene()->options.photonmap_trace_level, 110);
     fs::remove_all(dir);
 }
