@@ -40,15 +40,24 @@ struct NShortcutHandler::Private {
     struct Registered {
         QPointer<QObject> object;
         int kind;
-        // The key the registered object claims now (empty for mouse actions and dead objects).
-        QKeySequence key() const {
-            if (!object) return QKeySequence();
+        // The keys the registered object claims now (none for mouse actions and dead objects).
+        // Read as lists: an empty QKeySequence allocates, and the checks read every object.
+        QList<QKeySequence> keys() const {
+            if (!object) return {};
             if (kind == ActionKind) {
                 QAction* a = static_cast<NAction*>(object.data())->qAction();
-                return a ? a->shortcut() : QKeySequence();
+                return a ? a->shortcuts() : QList<QKeySequence>();
             }
-            if (kind == ShortcutKind) return static_cast<NShortcut*>(object.data())->key();
-            return QKeySequence();
+            if (kind == ShortcutKind) return static_cast<NShortcut*>(object.data())->keys();
+            return {};
+        }
+        QKeySequence key() const {
+            const QList<QKeySequence> all = keys();
+            return all.isEmpty() ? QKeySequence() : all.first();
+        }
+        bool claims(const QKeySequence& sequence) const {
+            const QList<QKeySequence> all = keys();
+            return all.isEmpty() ? sequence.isEmpty() : all.first() == sequence;
         }
     };
 
@@ -455,7 +464,7 @@ void NShortcutHandler::checkNewObjectForConflicts(QObject* object) {
     }
     NShortcutConflictHandler* handler = nullptr;
     for (const Private::Registered& r : d->objects) {
-        if (!r.object || r.key() != key) continue;
+        if (!r.object || !r.claims(key)) continue;
         const NShortcutConflictHandler::Owner other(r.object);
         if (other.sameObjects(owner)) continue;
         if (!handler)
