@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDebug>
+#include <QEvent>
 #include <QWidget>
 
 #include "nshortcuthandler.h"
@@ -42,7 +43,10 @@ void NAction::slotActionDestroyed() {
 }
 
 bool NAction::event(QEvent* e) {
-    // Events of an action that owns its QAction are the QAction's; a wrapper of a foreign
+    // Deferred deletion and queued calls are the wrapper's own (else deleteLater would delete the
+    // QAction it owns, or nothing at all).
+    if (e->type() == QEvent::DeferredDelete || e->type() == QEvent::MetaCall) return QObject::event(e);
+    // Other events of an action that owns its QAction are the QAction's; a wrapper of a foreign
     // QAction handles none.
     if (m_action && m_action->parent() == this) return static_cast<QObject*>(m_action)->event(e);
     return false;

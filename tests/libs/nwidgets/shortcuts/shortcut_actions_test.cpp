@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QWidget>
 
@@ -36,6 +38,21 @@ TEST_F(ShortcutActions, AWrapperOfAForeignQActionHandlesNoEvents) {
     EXPECT_FALSE(wrapper.event(&event));
     EXPECT_EQ(foreign->parent(), &owner);
     EXPECT_EQ(foreign->property("iD").toString(), "gen.w");
+}
+
+TEST_F(ShortcutActions, DeleteLaterDeletesTheWrapperNotItsQAction) {
+    QObject owner;
+    auto* foreign = new QAction("Foreign", &owner);
+    QPointer<NAction> wrapper = new NAction("gen.w", foreign, nullptr);
+    QPointer<NAction> owning = new NAction("gen.o", "Own", QKeySequence(), nullptr);
+    QPointer<QAction> owned = owning->qAction();
+    wrapper->deleteLater();
+    owning->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(wrapper.isNull());
+    EXPECT_TRUE(owning.isNull());
+    EXPECT_TRUE(owned.isNull());
+    EXPECT_EQ(foreign->parent(), &owner);
 }
 
 TEST_F(ShortcutActions, ScopeIsTheMenuUnlessSetAndNullOnceTheQActionIsGone) {

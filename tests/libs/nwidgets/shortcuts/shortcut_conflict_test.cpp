@@ -5,6 +5,7 @@
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
@@ -150,6 +151,67 @@ TEST_F(ConflictTest, NoFittingOwnerPassesTheKeyBackToTheFocus) {
     edit->clear();
     EXPECT_TRUE(registry->activateConflictHandlerShortcut(ctrlU));
     EXPECT_EQ(edit->text(), "x");
+}
+
+TEST_F(ConflictTest, CopyCommandsOfOneIdMustDifferInScore) {
+    NAction first("gen.aCopy", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C), window.get());
+    NAction second("gen.aCopy", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C), window.get());
+    registry->applyCurrentSettingsToShortcuts();
+    focusEdit();
+    QSignalSpy firstRan(&first, &NAction::triggered);
+    QSignalSpy secondRan(&second, &NAction::triggered);
+    MessageCapture capture;
+    EXPECT_TRUE(registry->activateConflictHandlerShortcut(QKeySequence(Qt::CTRL | Qt::Key_C)));
+    EXPECT_EQ(firstRan.count() + secondRan.count(), 0);
+    EXPECT_TRUE(capture.contains("Hotkey conflict with 'Copy' and 'Copy' (202))"));
+    EXPECT_TRUE(capture.contains("Shortcut types: (NAction, NAction)"));
+
+    // Scoped to the edit, one of them fits better and runs.
+    first.setScope(edit);
+    EXPECT_TRUE(registry->activateConflictHandlerShortcut(QKeySequence(Qt::CTRL | Qt::Key_C)));
+    EXPECT_EQ(firstRan.count(), 1);
+    EXPECT_EQ(secondRan.count(), 0);
+}
+
+TEST_F(ConflictTest, DeleteInAnItemViewGoesToTheView) {
+    // The key goes straight to the view's event handling.
+    struct View : QListView {
+        using QListView::QListView;
+        int presses = 0;
+        void keyPressEvent(QKeyEvent* e) override {
+            if (e->key() == Qt::Key_Delete) ++presses;
+            QListView::keyPressEvent(e);
+        }
+    };
+    auto* view = new View(window.get());
+    window->layout()->addWidget(view);
+    NShortcut first("gen.first", "First", QKeySequence(Qt::Key_Delete), window.get());
+    NShortcut second("gen.second", "Second", QKeySequence(Qt::Key_Delete), window.get());
+    registry->applyCurrentSettingsToShortcuts();
+    ASSERT_TRUE(showActive(window.get()));
+    view->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), view);
+    QSignalSpy firstRan(&first, &QShortcut::activated);
+    QSignalSpy secondRan(&second, &QShortcut::activated);
+    MessageCapture capture;
+    EXPECT_TRUE(registry->activateConflictHandlerShortcut(QKeySequence(Qt::Key_Delete)));
+    EXPECT_EQ(view->presses, 1);
+    EXPECT_EQ(firstRan.count() + secondRan.count(), 0);
+    EXPECT_FALSE(capture.contains("Hotkey conflict"));
+}
+
+TEST_F(ConflictTest, AHandlerWhoseOwnersAreAllGoneDeletesItself) {
+    auto* first = new NShortcut("gen.first", "First", ctrlU, window.get());
+    auto* second = new NShortcut("gen.second", "Second", ctrlU, window.get());
+    registry->applyCurrentSettingsToShortcuts();
+    ASSERT_EQ(handlersOf(window.get()).size(), 1);
+    QPointer<NShortcutConflictHandler> handler = handlersOf(window.get()).first();
+    delete first;
+    EXPECT_EQ(handler->owners().size(), 1);
+    delete second;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(handler.isNull());
+    EXPECT_FALSE(registry->activateConflictHandlerShortcut(ctrlU));
 }
 
 TEST_F(ConflictTest, TooManyHandlersAreRebuiltInsteadOfExtended) {
