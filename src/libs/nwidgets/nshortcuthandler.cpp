@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "NSettings.h"
+#include "globaleventfilter.h"
 #include "naction.h"
 #include "nhotkeys.h"
 #include "nmouseshortcut.h"
@@ -78,6 +79,9 @@ NShortcutHandler::~NShortcutHandler() {
 
 void NShortcutHandler::prepareInstance() {
     if (globInstance) return;
+    // The conflict handlers pass unclaimed key presses back from the key state the application's
+    // event filter keeps; it must be watching before the first key.
+    GlobalEventFilter::instance();
     init(librarySettings);
     globInstance = new NShortcutHandler;
     globInstance->initLaterCreatedShortcuts();

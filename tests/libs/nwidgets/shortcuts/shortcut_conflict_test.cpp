@@ -81,6 +81,25 @@ TEST_F(ConflictTest, SharedKeysGetOneHandlerWhenTheSettingsAreApplied) {
     EXPECT_EQ(handlersOf(window.get()).size(), 1);
 }
 
+TEST_F(ConflictTest, AShortcutBuiltOnAQActionSharesItsKeyWithTheWrapper) {
+    registry->setSystemInitialized(window.get());
+    QAction plain("Plain", window.get());
+    plain.setShortcut(ctrlU);
+    NShortcut shortcut("gen.plain", &plain, window.get());
+    const QList<NShortcutConflictHandler*> handlers = handlersOf(window.get());
+    ASSERT_EQ(handlers.size(), 1);
+    ASSERT_EQ(handlers[0]->owners().size(), 2);
+    EXPECT_EQ(handlers[0]->owners()[0].typeName(), "NShortcut");
+    EXPECT_EQ(handlers[0]->owners()[1].typeName(), "NAction");
+    EXPECT_EQ(handlers[0]->owners()[1].id(), "gen.plain");
+    // One command: the key runs it once.
+    focusEdit();
+    QSignalSpy ran(&shortcut, &QShortcut::activated);
+    QSignalSpy triggered(&plain, &QAction::triggered);
+    EXPECT_TRUE(registry->activateConflictHandlerShortcut(ctrlU));
+    EXPECT_EQ(ran.count() + triggered.count(), 1);
+}
+
 TEST_F(ConflictTest, DeletingTheHandlerGivesTheKeysAndContextsBack) {
     NShortcut shortcut("gen.s", "S", ctrlU, window.get());
     NAction action("gen.a", "A", ctrlU, window.get());
