@@ -258,7 +258,8 @@ void NShortcutConflictHandler::resolveAndActivate() {
         (qobject_cast<QAbstractItemView*>(focus) ||
          qobject_cast<QAbstractItemView*>(focus->parentWidget())) &&
         best.scope() != focus) {
-        if (passKeyToFocusWidget(bestId, true, Qt::Key_Delete)) return;
+        const QPointer<NShortcutConflictHandler> self(this);
+        if (passKeyToFocusWidget(bestId, true, Qt::Key_Delete) || !self) return;
     }
 
     static const QStringList mustDiffer = {QStringLiteral("gen.aCopy"), QStringLiteral("gen.aCut"),
@@ -310,6 +311,8 @@ bool NShortcutConflictHandler::passKeyToFocusWidget(QString id, bool force, int 
         return true;
     }
     m_forwarding = true;
+    // The widget's handling of the key may rebuild the registry's handlers, this one included.
+    const QPointer<NShortcutConflictHandler> self(this);
     bool result = false;
     if (QWidget* focus = QApplication::focusWidget()) {
         const std::unique_ptr<QKeyEvent> last = KeyStateInformation::lastKeyPress();
@@ -323,6 +326,6 @@ bool NShortcutConflictHandler::passKeyToFocusWidget(QString id, bool force, int 
             result = static_cast<QObject*>(focus)->event(&event);
         }
     }
-    m_forwarding = false;
+    if (self) m_forwarding = false;
     return result;
 }
