@@ -15,6 +15,7 @@
 
 #include "../test_support.h"
 #include "naction.h"
+#include "nhotkeys.h"
 #include "nmouseshortcut.h"
 #include "nshortcutconflicthandler.h"
 #include "shortcut_test_support.h"
@@ -64,6 +65,16 @@ TEST_F(ConflictTest, SharedKeysGetOneHandlerWhenTheSettingsAreApplied) {
     EXPECT_EQ(handlers[0]->context(), Qt::ApplicationShortcut);
     EXPECT_TRUE(first.key().isEmpty());
     EXPECT_TRUE(second.key().isEmpty());
+    EXPECT_TRUE(NShortcutHandler::isConflictHandler(handlers[0]));
+    EXPECT_FALSE(NShortcutHandler::isConflictHandler(&first));
+    {
+        // Switching hot keys off leaves the handlers alone.
+        HotKeysDisableEnable hotKeys;
+        hotKeys.disableAllHotKeys();
+        EXPECT_TRUE(handlers[0]->isEnabled());
+        EXPECT_FALSE(first.isEnabled());
+    }
+    EXPECT_TRUE(first.isEnabled());
 
     // After the system is initialized a newcomer with that key joins the handler.
     registry->setSystemInitialized(window.get());
