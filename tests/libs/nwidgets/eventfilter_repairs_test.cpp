@@ -15,18 +15,8 @@
 #include <QVBoxLayout>
 
 #include "globaleventfilter.h"
+#include "nhotkeys.h"
 #include "test_support.h"
-
-// Stands in for the shortcut subsystem's reader of the key state, which the filter befriends.
-class KeyStateInformation {
-public:
-    static bool isKeyDown(int key) { return GlobalEventFilter::instance()->isKeyDown(key); }
-    static bool isTrackPadTouched() { return GlobalEventFilter::instance()->isTrackPadTouched(); }
-    static std::unique_ptr<QKeyEvent> lastKeyPress() { return GlobalEventFilter::instance()->lastKeyPress(); }
-    static std::unique_ptr<QKeyEvent> lastKeyRelease() {
-        return GlobalEventFilter::instance()->lastKeyRelease();
-    }
-};
 
 namespace {
 
