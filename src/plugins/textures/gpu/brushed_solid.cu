@@ -14,22 +14,18 @@ static_assert(sizeof(Brushed) == 224, "the brushed solid's block");
 VORN_CALLABLE void __direct_callable__shade(const vornGPU_state* s, const void* block, float* out) {
     const Brushed& t = vorn::gpu::blockField<Brushed>(block, 0);
     const float* m16 = &vorn::gpu::blockField<float>(block, 224);
-    float p[3];
-    vorn::gpu::texturePoint(s, m16, p);
     vorn::gpu::HitFrame frame;
     frame.init(s, m16);
-    t.color(vorn::tex::hd::vec3(p[0], p[1], p[2]), frame.objectNormal(), out);
+    t.color(vorn::gpu::texturePointPrecise(s, m16), frame.objectNormal(), out);
 }
 
 VORN_CALLABLE void __direct_callable__bump(const vornGPU_state* s, const void* block, float* out) {
     const Brushed& t = vorn::gpu::blockField<Brushed>(block, 0);
     const float* m16 = &vorn::gpu::blockField<float>(block, 224);
-    float p[3];
-    vorn::gpu::texturePoint(s, m16, p);
     vorn::gpu::HitFrame frame;
     frame.init(s, m16);
     vorn::tex::hd::Vec3 tilted;
-    if (!t.bumpNormal(vorn::tex::hd::vec3(p[0], p[1], p[2]), frame.objectNormal(), tilted)) {
+    if (!t.bumpNormal(vorn::gpu::texturePointPrecise(s, m16), frame.objectNormal(), tilted)) {
         out[0] = out[1] = out[2] = 0.0f;
         return;
     }

@@ -29,19 +29,17 @@ VORN_DEVICE void textureMatrix(const void* block, float* m16) {
 
 VORN_CALLABLE void __direct_callable__shade(const vornGPU_state* s, const void* block, float* out) {
     const Camouflage& t = vorn::gpu::blockField<Camouflage>(block, 0);
-    float m16[16], p[3];
+    float m16[16];
     textureMatrix(block, m16);
-    vorn::gpu::texturePoint(s, m16, p);
-    t.color(vorn::tex::hd::vec3(p[0], p[1], p[2]), out);
+    t.color(vorn::gpu::texturePointPrecise(s, m16), out);
 }
 
 VORN_CALLABLE void __direct_callable__bump(const vornGPU_state* s, const void* block, float* out) {
     const Camouflage& t = vorn::gpu::blockField<Camouflage>(block, 0);
-    float m16[16], p[3];
+    float m16[16];
     textureMatrix(block, m16);
-    vorn::gpu::texturePoint(s, m16, p);
     vorn::gpu::HitFrame frame;
     frame.init(s, m16);
-    const vorn::tex::hd::Vec3 v = frame.surfaceVector(t.gradient(vorn::tex::hd::vec3(p[0], p[1], p[2])));
+    const vorn::tex::hd::Vec3 v = frame.surfaceVector(t.gradient(vorn::gpu::texturePointPrecise(s, m16)));
     out[0] = v.x, out[1] = v.y, out[2] = v.z;
 }

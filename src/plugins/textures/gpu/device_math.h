@@ -101,6 +101,20 @@ struct DeviceMath {
     }
 };
 
+// The texture point of the hit: world to object, then the transposed texture matrix m16 (the
+// blocks' form), in double precision as the CPU's per-object frames compute it.
+VORN_DEVICE vorn::tex::hd::Vec3 texturePointPrecise(const vornGPU_state* s, const float* m16) {
+    const float* w = s->world_to_object;
+    double o[3], p[3];
+    for (int j = 0; j < 3; ++j)
+        o[j] = double(s->hit_point[0]) * w[j] + double(s->hit_point[1]) * w[4 + j] +
+               double(s->hit_point[2]) * w[8 + j] + double(w[12 + j]);
+    for (int i = 0; i < 3; ++i)
+        p[i] = double(m16[4 * i]) * o[0] + double(m16[4 * i + 1]) * o[1] + double(m16[4 * i + 2]) * o[2] +
+               double(m16[4 * i + 3]);
+    return vorn::tex::hd::vec3(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]));
+}
+
 // Reads a field of a parameter block.
 template <class T>
 VORN_DEVICE const T& blockField(const void* block, int offset) {
@@ -143,17 +157,20 @@ struct HitFrame {
     }
 
     // The world normal in texture space (the inverse's linear part applied as a column vector),
-    // normalised.
+    // normalised; in double precision as on the CPU.
     VORN_DEVICE vorn::tex::hd::Vec3 objectNormal() const {
-        float h[3], out[3];
+        double h[3], out[3];
         const float* o = s->object_to_world;
         const float* n = s->normal;
-        for (int i = 0; i < 3; ++i) h[i] = o[4 * i] * n[0] + o[4 * i + 1] * n[1] + o[4 * i + 2] * n[2];
         for (int i = 0; i < 3; ++i)
-            out[i] = Tinv[3 * i] * h[0] + Tinv[3 * i + 1] * h[1] + Tinv[3 * i + 2] * h[2];
-        const float len = __builtin_sqrtf(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
-        const float k = len > 0.0f ? 1.0f / len : 0.0f;
-        return vorn::tex::hd::vec3(out[0] * k, out[1] * k, out[2] * k);
+            h[i] = double(o[4 * i]) * n[0] + double(o[4 * i + 1]) * n[1] + double(o[4 * i + 2]) * n[2];
+        for (int i = 0; i < 3; ++i)
+            out[i] =
+                double(Tinv[3 * i]) * h[0] + double(Tinv[3 * i + 1]) * h[1] + double(Tinv[3 * i + 2]) * h[2];
+        const double len = __builtin_sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
+        const double k = len > 0.0 ? 1.0 / len : 0.0;
+        return vorn::tex::hd::vec3(static_cast<float>(out[0] * k), static_cast<float>(out[1] * k),
+                                   static_cast<float>(out[2] * k));
     }
 
     // The object's scale: 1 / the largest column length of the inverse (texture to world).

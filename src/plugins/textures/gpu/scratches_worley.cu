@@ -13,10 +13,8 @@ static_assert(sizeof(Scratches) == 232, "the scratches' block");
 
 // The texture point of the hit, and the shading normal in double precision (the normal field).
 VORN_DEVICE vorn::tex::hd::Vec3 hitPoint(const vornGPU_state* s, const void* block, double* n) {
-    float p[3];
-    vorn::gpu::texturePoint(s, &vorn::gpu::blockField<float>(block, 232), p);
     for (int k = 0; k < 3; ++k) n[k] = static_cast<double>(s->normal[k]);
-    return vorn::tex::hd::vec3(p[0], p[1], p[2]);
+    return vorn::gpu::texturePointPrecise(s, &vorn::gpu::blockField<float>(block, 232));
 }
 
 }  // namespace

@@ -11,9 +11,7 @@ using Spots = vorn::tex::spots_base<vorn::gpu::DeviceMath>;
 static_assert(sizeof(Spots) == 1256, "the spots' block");
 
 VORN_DEVICE vorn::tex::hd::Vec3 hitPoint(const vornGPU_state* s, const void* block) {
-    float p[3];
-    vorn::gpu::texturePoint(s, &vorn::gpu::blockField<float>(block, 1256), p);
-    return vorn::tex::hd::vec3(p[0], p[1], p[2]);
+    return vorn::gpu::texturePointPrecise(s, &vorn::gpu::blockField<float>(block, 1256));
 }
 
 }  // namespace
