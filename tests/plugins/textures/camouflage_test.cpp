@@ -136,7 +136,9 @@ TEST(Camouflage, BumpOnlyNearPatchBorders) {
         }
         const vornVectorf b = s.bump(p);
         const bool nonZero = b.x != 0.0f || b.y != 0.0f || b.z != 0.0f;
-        if (border > 0.0101f) EXPECT_FALSE(nonZero) << border;
+        if (border > 0.0101f) {
+            EXPECT_FALSE(nonZero) << border;
+        }
         if (nonZero) {
             EXPECT_LE(border, 0.0101f);
             ++bumped;
