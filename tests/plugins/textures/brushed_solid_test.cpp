@@ -130,6 +130,17 @@ TEST(BrushedSolid, InitWritesBackTheGuardedValues) {
     }
 }
 
+// Far points give valid groove cells (the floors are clamped before they become integers).
+TEST(BrushedSolid, FarPointsStayInRange) {
+    Plain s([](BrushedSolid& t) { t.angular_noise = 0.5f; });
+    for (const vornVector& p : {vornVector{1e30, 2.0, -1e30}, vornVector{3e9, -2e9, 1e9}}) {
+        const vornColor c = s.color(p, {0, 1, 0});
+        EXPECT_TRUE(std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b));
+        const vornVectorf b = s.bump(p, {0.6, 0.8, 0});
+        EXPECT_TRUE(std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.z));
+    }
+}
+
 TEST(BrushedSolid, GpuBlock) {
     BrushedSolid t;
     t.transform_obj_to_uv.translate(1, 2, 3);

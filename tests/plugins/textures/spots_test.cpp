@@ -386,6 +386,18 @@ TEST(Spots, SlopesOfALoneSpot) {
     }
 }
 
+// Far points and points that are not numbers give valid cells (the floors are clamped before
+// they become integers).
+TEST(Spots, FarPointsStayInRange) {
+    Plain s([](Spots& t) { t.density = 4.0f; });
+    for (const vornVectorf& p : {vornVectorf{1e30f, -1e30f, 3.0f}, vornVectorf{std::nanf(""), 0.0f, 0.0f},
+                                 vornVectorf{3e9f, 2.5e9f, -4e9f}}) {
+        const vornColor c = s.color(p);
+        EXPECT_TRUE(std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b));
+        s.bump(p);
+    }
+}
+
 TEST(Spots, LevelsAreBoundedAtInit) {
     vorn_test::MessageCapture capture;
     Spots t;
