@@ -58,14 +58,6 @@ VORN_HD float clampTo(float t, float a, float b) {
     return t > b ? b : t;
 }
 
-// Row-vector transform by a matrix given as 16 doubles (translation in 12..14), in double
-// precision, rounded to floats.
-VORN_HD Vec3 transformPoint(const double* e, double x, double y, double z) {
-    return vec3(static_cast<float>(e[0] * x + e[4] * y + e[8] * z + e[12]),
-                static_cast<float>(e[1] * x + e[5] * y + e[9] * z + e[13]),
-                static_cast<float>(e[2] * x + e[6] * y + e[10] * z + e[14]));
-}
-
 }  // namespace vorn::tex::hd
 
 namespace vorn::tex {
