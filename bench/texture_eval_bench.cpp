@@ -1,7 +1,8 @@
-// Texture evaluation: colours and bumps per second of each solid texture at random hits (one
-// thread and all cores, warm object cache), the object-cache lookup alone, texture-mapping
-// evaluations per mapping type with and without derivatives and vectors, and image lookups in
-// modes 1 to 5 on a 2048 x 2048 ".tx" (made by oiiotool and maketx when the bench starts).
+// Texture evaluation: colours and bumps per second of each solid texture (and of spots over four
+// levels) at random hits (one thread and all cores, warm object cache), the object-cache lookup
+// alone, texture-mapping evaluations per mapping type with and without derivatives and vectors,
+// and image lookups in modes 1 to 5 on a 2048 x 2048 ".tx" (made by oiiotool and maketx when the
+// bench starts).
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -16,8 +17,12 @@
 #include "mapping/image_lookup.h"
 #include "mapping/texture_mapping.h"
 #include "mapping/texture_space.h"
+#include "patterns/brushed_solid.h"
+#include "patterns/camouflage.h"
+#include "patterns/scratches_worley.h"
 #include "patterns/smoky.h"
 #include "patterns/solid_noise.h"
+#include "patterns/spots.h"
 #include "vorn/hierarchy.h"
 #include "vorn/image.h"
 #include "vorn/ray.h"
@@ -233,6 +238,15 @@ TEXTURE_BENCH(vorn::tex::Leather)
 TEXTURE_BENCH(vorn::tex::Marble)
 TEXTURE_BENCH(vorn::tex::Noise)
 TEXTURE_BENCH(vorn::tex::Smoky)
+
+struct SpotsFourLevels : vorn::tex::Spots {
+    SpotsFourLevels() { levels = 4; }
+};
+TEXTURE_BENCH(vorn::tex::ScratchesWorley)
+TEXTURE_BENCH(vorn::tex::Camouflage)
+TEXTURE_BENCH(vorn::tex::BrushedSolid)
+TEXTURE_BENCH(vorn::tex::Spots)
+TEXTURE_BENCH(SpotsFourLevels)
 BENCHMARK(BM_CacheLookup)->Threads(1)->UseRealTime();
 BENCHMARK(BM_CacheLookup)->Threads(16)->UseRealTime();
 BENCHMARK(BM_Mapping)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}});

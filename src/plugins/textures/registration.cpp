@@ -1,8 +1,12 @@
 #include "registration.h"
 
 #include "images/image_texture.h"
+#include "patterns/brushed_solid.h"
+#include "patterns/camouflage.h"
+#include "patterns/scratches_worley.h"
 #include "patterns/smoky.h"
 #include "patterns/solid_noise.h"
+#include "patterns/spots.h"
 #include "vorn/messages.h"
 
 namespace vorn::tex {
@@ -16,7 +20,11 @@ void registerAll(vornScene* scene) {
     registerMarble(scene);
     // The later groups' textures take their places here, each after its group's note.
     vorn_vnote("Installing Vantor 5.0 shaders\n");
+    registerScratchesWorley(scene);
     vorn_vnote("Installing Vantor 5.1 shaders\n");
+    registerCamouflage(scene);
+    registerSpots(scene);
+    registerBrushedSolid(scene);
     vorn_vnote("Installing Vantor 6 shaders\n");
     vorn_vnote("Installing Vantor 7 shaders\n");
     registerTexture2Rgb(scene);

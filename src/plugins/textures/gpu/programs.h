@@ -6,7 +6,18 @@
 
 namespace vorn::tex {
 
-enum class GpuTexture { granite, leather, marble, noise, smoky };
+// One value per program, named as its source file in gpu/ (the packer names them so).
+enum class GpuTexture {
+    granite,
+    leather,
+    marble,
+    noise,
+    smoky,
+    scratches_worley,
+    camouflage,
+    brushed_solid,
+    spots,
+};
 
 struct GpuProgram {
     const unsigned char* data = nullptr;

@@ -105,6 +105,20 @@ public:
     // The ray's normal in texture space (normal transform by the inverse), normalised.
     vornVectorf objectNormal(const vornRay& ray);
     const vornMatrix& objectMatrix(const vornRay& ray) { return lookup(ray.hit_object).M; }
+    // A texture-space gradient v as a surface vector: transformed as a normal by the entry's
+    // matrix, divided by the entry's scale, without its component along the unit normal n.
+    static vornVectorf objectTangent(const CacheData& data, const vornVectorf& v, const vornVectorf& n) {
+        vornVectorf out;
+        data.M.transform_normal(v, out);
+        out = out * (1.0f / data.scale);
+        return out - n * (out.x * n.x + out.y * n.y + out.z * n.z);
+    }
+    // The same for the ray's hit object and its normal.
+    vornVectorf objectTangent(const vornRay& ray, const vornVectorf& v) {
+        const vornVectorf n{static_cast<float>(ray.normal.x), static_cast<float>(ray.normal.y),
+                            static_cast<float>(ray.normal.z)};
+        return objectTangent(lookup(ray.hit_object), v, n);
+    }
 
     // Fills made so far (for tests and statistics).
     int64_t fills() const { return fills_.load(std::memory_order_relaxed); }

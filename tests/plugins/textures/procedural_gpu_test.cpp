@@ -1,0 +1,261 @@
+// The GPU programs of the Worley scratches, camouflage, brushed solid and spots textures:
+// self-contained PTX with their entries, and the same device sources compiled for the host
+// agreeing with the CPU evaluation and bump.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#define VORN_GPU_ON_HOST 1
+#include "gpu/device.h"
+#include "gpu/device_math.h"
+#include "gpu/programs.h"
+#include "patterns/brushed_solid.h"
+#include "patterns/brushed_solid_base.h"
+#include "patterns/camouflage.h"
+#include "patterns/camouflage_base.h"
+#include "patterns/scratches_worley.h"
+#include "patterns/scratches_worley_base.h"
+#include "patterns/spots.h"
+#include "patterns/spots_base.h"
+#include "vorn/gpu.h"
+#include "vorn/hierarchy.h"
+#include "vorn/memory.h"
+#include "vorn/ray.h"
+
+namespace scratches_gpu {
+#include "gpu/scratches_worley.cu"
+}
+namespace camouflage_gpu {
+#include "gpu/camouflage.cu"
+}
+namespace brushed_gpu {
+#include "gpu/brushed_solid.cu"
+}
+namespace spots_gpu {
+#include "gpu/spots.cu"
+}
+
+namespace {
+
+using namespace vorn::tex;
+
+// A GPU interface whose upload answers the address of its own copy of the data, so that the
+// host-compiled programs can read what they were given.
+struct HostGpu : vornGPU_api {
+    std::vector<std::vector<unsigned char>> uploads;
+    int set_material(vornScene*, void*) override { return 0; }
+    uint64_t texture_by_name(vornScene*, const char*) override { return 0; }
+    uint64_t texture_by_record(vornScene*, const void*) override { return 0; }
+    uint64_t material_record(vornScene*, const void* data, size_t size) override {
+        const auto* b = static_cast<const unsigned char*>(data);
+        uploads.emplace_back(b, b + size);
+        return reinterpret_cast<uint64_t>(uploads.back().data());
+    }
+    uint64_t texture_by_index(vornScene*, int) override { return 0; }
+};
+
+template <class T>
+vornGPU_shader formOf(T& t, HostGpu& gpu) {
+    const vornScene& scene = *reinterpret_cast<const vornScene*>(&t);
+    vorn_set_gpu_api(const_cast<vornScene*>(&scene), &gpu);
+    vornGPU_shader form;
+    EXPECT_EQ(t.gpu_program(&form, scene), 1);
+    vorn_set_gpu_api(const_cast<vornScene*>(&scene), nullptr);
+    return form;
+}
+
+std::string inflate(const vornGPU_shader& form, const GpuProgram& program) {
+    std::string text(form.program_length, '\0');
+    uLongf size = text.size();
+    if (uncompress(reinterpret_cast<Bytef*>(text.data()), &size, program.data, program.compressed_length) !=
+        Z_OK)
+        return {};
+    text.resize(size);
+    return text;
+}
+
+TEST(ProceduralGpuPrograms, InflateToSelfContainedPtxWithTheEntries) {
+    HostGpu gpu;
+    ScratchesWorley sw;
+    Camouflage cf;
+    BrushedSolid bs;
+    Spots sp;
+    vornRay ray;
+    sw.init(ray), cf.init(ray), bs.init(ray), sp.init(ray);
+    const struct {
+        vornGPU_shader form;
+        GpuTexture which;
+        uint32_t block;
+        bool info;
+    } cases[] = {{formOf(sw, gpu), GpuTexture::scratches_worley, 296, true},
+                 {formOf(cf, gpu), GpuTexture::camouflage, 304, false},
+                 {formOf(bs, gpu), GpuTexture::brushed_solid, 288, false},
+                 {formOf(sp, gpu), GpuTexture::spots, 1320, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.which));
+        EXPECT_EQ(c.form.kind, 5);
+        EXPECT_EQ(c.form.parameters_size, c.block);
+        const GpuProgram program = gpuProgram(c.which);
+        ASSERT_NE(program.data, nullptr);
+        EXPECT_EQ(c.form.program, program.data);
+        const std::string text = inflate(c.form, program);
+        ASSERT_EQ(text.size(), c.form.program_length);
+        EXPECT_NE(text.find(".version 7.0"), std::string::npos);
+        EXPECT_NE(text.find(".target sm_52"), std::string::npos);
+        EXPECT_NE(text.find(".visible .func __direct_callable__shade"), std::string::npos);
+        EXPECT_NE(text.find(".visible .func __direct_callable__bump"), std::string::npos);
+        EXPECT_EQ(text.find("__direct_callable__info") != std::string::npos, c.info);
+        EXPECT_EQ(text.find(".extern .func"), std::string::npos);
+        vorn_free(c.form.parameters);
+    }
+    EXPECT_EQ(scratches_gpu::__direct_callable__info(nullptr, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(spots_gpu::__direct_callable__info(nullptr, nullptr, 0, nullptr), 0);
+    sw.exit(nullptr), cf.exit(nullptr), bs.exit(nullptr), sp.exit(nullptr);
+}
+
+// A turned (axes permuted, with signs), moved object whose geometry is centred on its own origin,
+// so the Model space of the CPU and the object space of the GPU programs coincide. Its matrix,
+// the hit points and the normals are exact in single precision, so the CPU and the GPU start
+// from the same numbers.
+struct Placed {
+    vornGroup_item root, item;
+    vornObject object;
+    vornVectorf corners[2] = {{-2, -2, -2}, {2, 2, 2}};
+    vornMatrix placement;
+    Placed() {
+        const double e[16] = {0, 1, 0, 0, 0, 0, -1, 0, -1, 0, 0, 0, 3.5, -1.25, 0.75, 1};
+        for (int k = 0; k < 16; ++k) placement.e[k] = e[k];
+        item.parent = &root;
+        item.object = &object;
+        item.local_transform = item.transform = placement;
+        object.item = &item;
+        object.id = 11;
+        object.transform = placement;
+        object.geometry = VORN_GEOMETRY_TRIANGLES;
+        object.vertices = corners;
+        object.vertex_count = 2;
+    }
+};
+
+using Callable = void (*)(const vornGPU_state*, const void*, float*);
+
+// Compares the CPU evaluation and bump with the host-compiled programs at 10,000 random hits with
+// random shading normals; answers how many hits differ by more than 1e-4 in some component.
+template <class T>
+int disagreements(T& t, Callable shade, Callable bump) {
+    Placed placed;
+    t.texture_space = 1;
+    vornRay ray;
+    t.init(ray);
+    HostGpu gpu;
+    vornGPU_shader form = formOf(t, gpu);
+    vornGPU_state state{};
+    vornMatrix toObject = placed.placement;
+    EXPECT_TRUE(toObject.invert());
+    toObject.copy_to_array(state.world_to_object);
+    placed.placement.copy_to_array(state.object_to_world);
+    uint32_t seed = 2024u;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) * (1.0 / 16777216.0);
+    };
+    int bad = 0, bumped = 0;
+    for (int i = 0; i < 10000; ++i) {
+        vornVector local, n;
+        for (int k = 0; k < 3; ++k) local[k] = next() * 4.0 - 2.0;
+        do {
+            for (int k = 0; k < 3; ++k) n[k] = next() * 2.0 - 1.0;
+        } while (n.length() < 0.1 || n.length() > 1.0);
+        n.normalize();
+        placed.placement.transform_pos(local, ray.hit_point);
+        for (int k = 0; k < 3; ++k) {
+            ray.hit_point[k] = static_cast<float>(ray.hit_point[k]);
+            n[k] = static_cast<float>(n[k]);
+        }
+        ray.normal = n;
+        ray.hit_object = &placed.object;
+        for (int k = 0; k < 3; ++k) {
+            state.hit_point[k] = static_cast<float>(ray.hit_point[k]);
+            state.normal[k] = static_cast<float>(n[k]);
+        }
+        vornColor c;
+        vornVectorf b;
+        t.evaluate(c, ray);
+        t.bump(b, ray);
+        float gc[3], gb[3];
+        shade(&state, form.parameters, gc);
+        bump(&state, form.parameters, gb);
+        bool differs = false;
+        for (int k = 0; k < 3; ++k)
+            differs = differs || !(std::fabs(gc[k] - c[k]) <= 1e-4f) || !(std::fabs(gb[k] - b[k]) <= 1e-4f);
+        if (differs && bad++ == 0)
+            ADD_FAILURE() << "hit " << i << ": cpu " << c.r << " " << c.g << " " << c.b << " / " << b.x << " "
+                          << b.y << " " << b.z << ", gpu " << gc[0] << " " << gc[1] << " " << gc[2] << " / "
+                          << gb[0] << " " << gb[1] << " " << gb[2];
+        if (b.x != 0.0f || b.y != 0.0f || b.z != 0.0f) ++bumped;
+    }
+    EXPECT_GT(bumped, 100);  // the comparison saw bumps
+    vorn_free(form.parameters);
+    t.exit(nullptr);
+    return bad;
+}
+
+TEST(ProceduralGpuPrograms, ScratchesAgreeWithTheCpu) {
+    ScratchesWorley a;
+    a.scale = 0.5f, a.levels = 2, a.noise = 0.3f, a.density = 4.0f;
+    EXPECT_EQ(
+        disagreements(a, scratches_gpu::__direct_callable__shade, scratches_gpu::__direct_callable__bump), 0);
+    ScratchesWorley b;
+    b.scale = 0.5f, b.direction_field = 4, b.falloff = 0.7f, b.density = 5.0f;
+    EXPECT_EQ(
+        disagreements(b, scratches_gpu::__direct_callable__shade, scratches_gpu::__direct_callable__bump), 0);
+    ScratchesWorley c;
+    c.scale = 0.5f, c.direction_field = 1, c.directional_noise = 0.0f, c.density = 5.0f, c.levels = 3;
+    EXPECT_EQ(
+        disagreements(c, scratches_gpu::__direct_callable__shade, scratches_gpu::__direct_callable__bump), 0);
+}
+
+TEST(ProceduralGpuPrograms, CamouflageAgreesWithTheCpu) {
+    Camouflage a;  // the all-zero default matrix
+    a.scale = 1.0f, a.spray = 0.05f;
+    EXPECT_EQ(
+        disagreements(a, camouflage_gpu::__direct_callable__shade, camouflage_gpu::__direct_callable__bump),
+        0);
+    Camouflage b;
+    b.scale = 0.5f, b.mix_colors = 1, b.color_balance = 0.6f;
+    b.transform_obj_to_uv.make_identity();
+    b.transform_obj_to_uv.rotate_deg(10, 20, 30);
+    EXPECT_EQ(
+        disagreements(b, camouflage_gpu::__direct_callable__shade, camouflage_gpu::__direct_callable__bump),
+        0);
+}
+
+TEST(ProceduralGpuPrograms, BrushedSolidAgreesWithTheCpu) {
+    BrushedSolid a;
+    a.scale = 50.0f;
+    EXPECT_EQ(disagreements(a, brushed_gpu::__direct_callable__shade, brushed_gpu::__direct_callable__bump),
+              0);
+    BrushedSolid b;
+    b.scale = 50.0f, b.angular_noise = 0.5f, b.distortion_noise = 0.3f, b.limit_radius = 1, b.radius = 0.4f;
+    b.transform_obj_to_uv.rotate_deg(0, 30, 0);
+    EXPECT_EQ(disagreements(b, brushed_gpu::__direct_callable__shade, brushed_gpu::__direct_callable__bump),
+              0);
+}
+
+TEST(ProceduralGpuPrograms, SpotsAgreeWithTheCpu) {
+    Spots a;
+    a.scale = 1.0f, a.density = 3.0f, a.radius = 0.4f, a.falloff = 0.3f, a.distortion = 0.2f, a.levels = 3;
+    EXPECT_EQ(disagreements(a, spots_gpu::__direct_callable__shade, spots_gpu::__direct_callable__bump), 0);
+    Spots b;
+    b.scale = 1.0f, b.density = 4.0f, b.radius = 0.5f, b.invert = 1, b.cell_type = 1, b.seed = 5;
+    EXPECT_EQ(disagreements(b, spots_gpu::__direct_callable__shade, spots_gpu::__direct_callable__bump), 0);
+    Spots c;
+    c.scale = 1.0f, c.density = 4.0f, c.radius = 0.5f, c.falloff = 0.5f, c.cell_type = 2, c.levels = 2;
+    EXPECT_EQ(disagreements(c, spots_gpu::__direct_callable__shade, spots_gpu::__direct_callable__bump), 0);
+}
+
+}  // namespace
