@@ -1,6 +1,10 @@
 #include "registration.h"
 
+#include "images/image_sequence.h"
 #include "images/image_texture.h"
+#include "images/matcap.h"
+#include "images/tiled_texture.h"
+#include "images/triplanar.h"
 #include "patterns/smoky.h"
 #include "patterns/solid_noise.h"
 #include "vorn/messages.h"
@@ -19,7 +23,11 @@ void registerAll(vornScene* scene) {
     vorn_vnote("Installing Vantor 5.1 shaders\n");
     vorn_vnote("Installing Vantor 6 shaders\n");
     vorn_vnote("Installing Vantor 7 shaders\n");
+    registerTiledTexturemap(scene);
     registerTexture2Rgb(scene);
+    registerSequenceRgba(scene);
+    registerMatcap(scene);
+    registerTriplanar(scene);
     vorn_vnote("Installing Vantor 8 shaders\n");
     vorn_vnote("Installing Vantor 9 shaders\n");
     vorn_vnote("Installing experimental shaders\n");
