@@ -240,8 +240,10 @@ TEST(CoreObjects, VertexColourAtTheHit) {
         api.geometry_begin("triangles");
         api.parameter("vertices", VORN_TYPE_ARRAY | VORN_TYPE_COLOR, &pv);
         api.parameter("triangles", VORN_TYPE_ARRAY | VORN_TYPE_INT, &pt);
-        if (std::string(name) == "coloured") api.parameter("colors", VORN_TYPE_ARRAY | VORN_TYPE_COLOR_ALPHA, &pc);
-        if (std::string(name) == "short") api.parameter("colors", VORN_TYPE_ARRAY | VORN_TYPE_COLOR_ALPHA, &pshort);
+        if (std::string(name) == "coloured")
+            api.parameter("colors", VORN_TYPE_ARRAY | VORN_TYPE_COLOR_ALPHA, &pc);
+        if (std::string(name) == "short")
+            api.parameter("colors", VORN_TYPE_ARRAY | VORN_TYPE_COLOR_ALPHA, &pshort);
         api.geometry_end();
         api.object_end();
     }
