@@ -14,6 +14,7 @@
 
 #include "test_pictures.h"
 #include "vorn/image.h"
+#include "vorn/installer.h"
 #include "vorn/material.h"
 #include "vorn/render.h"
 #include "vorn/scene.h"
@@ -180,6 +181,29 @@ void expectWithin(const vornColor& c, const vornColor& e, double relative, const
     EXPECT_NEAR(c.r, e.r, relative * std::fmax(e.r, 0.01)) << what;
     EXPECT_NEAR(c.g, e.g, relative * std::fmax(e.g, 0.01)) << what;
     EXPECT_NEAR(c.b, e.b, relative * std::fmax(e.b, 0.01)) << what;
+}
+
+TEST(ImageTexturesEndToEnd, EntryRegistersTheFourTextures) {
+    Scene s;
+    ASSERT_TRUE(s.loaded);
+    const struct {
+        const char* name;
+        int result;
+        unsigned flags;
+        int parameters;
+    } cases[] = {{"vorn_tiled_texturemap", VORN_TYPE_COLOR, 0x800u, 10},
+                 {"sequence_rgba", VORN_TYPE_COLOR_ALPHA, 0x8800u, 34},
+                 {"matcap", VORN_TYPE_COLOR, 0x800u, 6},
+                 {"triplanar", VORN_TYPE_COLOR, 0x800u, 27}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const vornInstaller* in = vorn_find_shader_installer(s.scene(), c.name);
+        ASSERT_NE(in, nullptr);
+        EXPECT_EQ(in->return_type(), c.result);
+        EXPECT_EQ(in->flags(), c.flags);
+        EXPECT_EQ(in->availability(), 0x700);
+        EXPECT_EQ(vorn_parameter_count(in->parameter_info()), c.parameters);
+    }
 }
 
 TEST(ImageTexturesEndToEnd, TiledQuadShowsOneImagePerHalf) {
