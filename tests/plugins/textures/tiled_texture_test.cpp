@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image_fixtures.h"
+#include "test_pictures.h"
 #include "vorn/gpu.h"
 #include "vorn/image.h"
 #include "vorn/memory.h"
@@ -167,6 +168,24 @@ TEST(TiledTexture, ATileGivenTwiceUsesTheLaterImageAndReleasesTheEarlier) {
     // Given back to the scene at once, not left for ever.
     EXPECT_EQ(vorn_image_db_find(t.s.scene(), "early"), nullptr);
     EXPECT_NE(vorn_image_db_find(t.s.scene(), "late"), nullptr);
+}
+
+TEST(TiledTexture, BumpsFollowTheImageAgainstTheUDirection) {
+    ASSERT_TRUE(vorn_test::pictures().made);
+    const std::string ramp = vorn_test::pictures().path("ramp.exr");  // dark to bright along u
+    Tiled t;
+    t.init({ramp}, {0}, {0});
+    vornRay ray = t.plane.hit(0.5f, 0.5f, t.s.scene());
+    vornVectorf b;
+    t.node.bump(b, ray);
+    // The tile's tangent runs against dP/du.
+    EXPECT_LT(b.x, 0.0f);
+    EXPECT_NEAR(b.y, 0.0f, 1e-6);
+    // Off every tile: no bump.
+    vornRay off = t.plane.hit(1.5f, 0.5f, t.s.scene());
+    vornVectorf none{3, 3, 3};
+    t.node.bump(none, off);
+    EXPECT_EQ(none, (vornVectorf{0, 0, 0}));
 }
 
 TEST(TiledTexture, InfoAnswersTheNamesInOrder) {

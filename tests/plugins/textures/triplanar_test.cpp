@@ -7,8 +7,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "image_fixtures.h"
+#include "test_pictures.h"
 #include "vorn/gpu.h"
 #include "vorn/memory.h"
 #include "vorn/ray.h"
@@ -169,6 +171,26 @@ TEST(Triplanar, TransparencyAndAMissingXImageGiveTheDefaultColour) {
     vornRay ray = none.hit({0.1, 0.2, 0.3}, {0, 1, 0});
     vornVectorf b{5, 5, 5};
     none.node.bump(b, ray);
+    EXPECT_EQ(b, (vornVectorf{0, 0, 0}));
+}
+
+TEST(Triplanar, BumpsOfTheActiveAxesFollowTheImage) {
+    ASSERT_TRUE(vorn_test::pictures().made);
+    const std::string ramp = vorn_test::pictures().path("ramp.exr");  // dark to bright along u
+    Node n;
+    n.node.texture[0] = ramp.c_str();
+    n.node.blend = 0.0f;
+    n.init();
+    vornRay ray = n.hit({0.1, 0.2, 0.0}, {0, 0, 1});  // the Z axis: u along x
+    ray.footprint_width = 0.01f;
+    ray.hit_distance = 1.0;
+    vornVectorf b;
+    n.node.bump(b, ray);
+    EXPECT_GT(b.x, 0.0f);
+    EXPECT_NEAR(b.y, 0.0f, 1e-6);
+    EXPECT_NEAR(b.z, 0.0f, 1e-6);
+    n.node.bump_height = 0.0f;
+    n.node.bump(b, ray);
     EXPECT_EQ(b, (vornVectorf{0, 0, 0}));
 }
 
