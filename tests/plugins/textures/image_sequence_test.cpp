@@ -275,6 +275,21 @@ TEST(ImageSequence, GpuBlockCarriesTheLoadedFramesHandles) {
     EXPECT_EQ(h[0], 101u);
     EXPECT_EQ(h[1], 0u);
     vorn_free(form2.parameters);
+
+    // A frame that did not load is asked for no handle.
+    Sequence missing;
+    std::vector<std::string> list{"missing.exr"};
+    missing.setFrames(list);
+    missing.init(11.0);
+    RecordingGpu gpu3;
+    vorn_set_gpu_api(missing.s.scene(), &gpu3);
+    vornGPU_shader form3;
+    ASSERT_EQ(missing.node.gpu_program(&form3, *missing.s.scene()), 1);
+    EXPECT_TRUE(gpu3.names.empty());
+    std::memcpy(h, static_cast<const unsigned char*>(form3.parameters) + 240, 16);
+    EXPECT_EQ(h[0], 0u);
+    EXPECT_EQ(h[1], 0u);
+    vorn_free(form3.parameters);
 }
 
 }  // namespace

@@ -64,7 +64,9 @@ void Projection::init(const vornScene* scene, const ProjectionParameters& p) {
     exit();
     if (void* memory = vorn_malloc(sizeof(FrameCache))) {
         frameCache = new (memory) FrameCache();
-        openFrameCache(*frameCache, transform);
+        for (auto& h : frameCache->heads) h.store(nullptr, std::memory_order_relaxed);
+        frameCache->lock = vorn_lock_alloc();
+        frameCache->transform = transform;
     }
     if (type < kProjectPlanarX || type > kProjectDecal) {
         vorn_warning("Unknown projection type %d. Using box projection (%d)\n", type, kProjectBox);
@@ -88,15 +90,9 @@ void Projection::init(const vornScene* scene, const ProjectionParameters& p) {
     inverseDeterminant = static_cast<float>(1.0 / (m.e[5] * m.e[0] - m.e[1] * m.e[4]));
 }
 
-void openFrameCache(FrameCache& cache, const vornMatrix& transform) {
-    for (auto& h : cache.heads) h.store(nullptr, std::memory_order_relaxed);
-    cache.lock = vorn_lock_alloc();
-    cache.transform = transform;
-}
-
-void closeFrameCache(FrameCache& cache) {
-    if (!cache.lock) return;  // never opened: its buckets hold nothing
-    for (auto& head : cache.heads) {
+void Projection::exit() {
+    if (!frameCache) return;
+    for (auto& head : frameCache->heads) {
         ObjectFrame* frame = head.load(std::memory_order_relaxed);
         while (frame) {
             ObjectFrame* next = frame->next.load(std::memory_order_relaxed);
@@ -104,15 +100,8 @@ void closeFrameCache(FrameCache& cache) {
             vorn_free(frame);
             frame = next;
         }
-        head.store(nullptr, std::memory_order_relaxed);
     }
-    vorn_lock_free(cache.lock);
-    cache.lock = nullptr;
-}
-
-void Projection::exit() {
-    if (!frameCache) return;
-    closeFrameCache(*frameCache);
+    vorn_lock_free(frameCache->lock);
     frameCache->~FrameCache();
     vorn_free(frameCache);
     frameCache = nullptr;

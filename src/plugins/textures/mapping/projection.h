@@ -38,11 +38,6 @@ struct FrameCache {
     std::atomic<int64_t> built{0};  // frames made (tests and statistics)
 };
 
-// Empty buckets, a new lock and the transform, for a cache its owner embeds or allocates; close
-// frees every frame and the lock (the cache can be opened again).
-void openFrameCache(FrameCache& cache, const vornMatrix& transform);
-void closeFrameCache(FrameCache& cache);
-
 // The projection parameter block of a texture's table ("uvmap" block), in table order.
 struct ProjectionParameters {
     vornMatrix transform_obj_to_uv;
