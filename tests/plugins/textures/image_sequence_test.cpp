@@ -175,6 +175,17 @@ TEST(ImageSequence, CrossFadesToTheNextFrame) {
     EXPECT_EQ(q.node.bump(b, ray), 1);
     EXPECT_NEAR(b.x, 0.0f, 1e-6);
     EXPECT_NEAR(b.y, 0.0f, 1e-6);
+
+    // One frame shown twice fades into itself: it is held once.
+    Sequence one;
+    std::vector<std::string> list{"f1"};
+    one.setFrames(list);
+    one.node.playback_mode = kPlaybackSlideshow;
+    one.node.repeat_count = 2;
+    one.node.blend_frames = 1;
+    one.init(10.2);
+    EXPECT_EQ(one.node.next, nullptr);
+    expectColour(one.shade(), kFrames[1]);
 }
 
 TEST(ImageSequence, AMissingCurrentFrameGivesTheMessageAndTheDefaultColour) {

@@ -142,7 +142,8 @@ int ImageSequence::init(vornRay& ray) {
     current = lookup.load(ray, frameName(c.index));
     if (!current) return 1;
     currentName = frameName(c.index);
-    if (c.next >= 0) {
+    // A single frame fading into itself needs no second image.
+    if (c.next >= 0 && c.next != c.index) {
         fraction = c.fraction;
         next = lookup.load(ray, frameName(c.next));
         if (next) nextName = frameName(c.next);
