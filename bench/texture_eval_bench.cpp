@@ -1,8 +1,9 @@
 // Texture evaluation: colours and bumps per second of each solid texture (and of spots over four
 // levels) at random hits (one thread and all cores, warm object cache), the object-cache lookup
 // alone, texture-mapping evaluations per mapping type with and without derivatives and vectors,
-// and image lookups in modes 1 to 5 on a 2048 x 2048 ".tx" (made by oiiotool and maketx when the
-// bench starts).
+// image lookups in modes 1 to 5 on a 2048 x 2048 ".tx" (made by oiiotool and maketx when the
+// bench starts), and evaluations of the tiled (16 tiles), triplanar (blended), image-sequence
+// (cross-fading) and MatCap (image tint) textures over pictures of the scene's image database.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -14,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "images/image_sequence.h"
+#include "images/matcap.h"
+#include "images/tiled_texture.h"
+#include "images/triplanar.h"
 #include "mapping/image_lookup.h"
 #include "mapping/texture_mapping.h"
 #include "mapping/texture_space.h"
@@ -227,6 +232,154 @@ void BM_ImageLookup(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// ---- the image textures over a scene's image database ---------------------------------------
+
+// A started core whose scene holds small pictures by name.
+struct PictureScene {
+    vornCore* core = vorn_init();
+    vornRender* render = nullptr;
+    PictureScene() {
+        render = vorn_get_render(core);
+        if (render) render->init(VORN_INIT_FLAGS, nullptr);
+    }
+    vornScene* scene() const { return render ? render->scene() : nullptr; }
+    // A 64 x 64 RGBA ramp tinted by c, under the name.
+    void add(const char* name, float r, float g, float b) {
+        vornImage* image = vorn_image_create_rgba_float(64, 64);
+        auto* p = static_cast<float*>(image->data);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const float k = (x + y) / 126.0f;
+                float* q = p + 4 * (64 * y + x);
+                q[0] = r * k, q[1] = g * k, q[2] = b * k, q[3] = 1.0f;
+            }
+        vorn_image_db_add(scene(), name, image);
+    }
+    vornRay initRay() const {
+        vornRay ray;
+        ray.scene = scene();
+        return ray;
+    }
+};
+
+PictureScene& pictureScene() {
+    static PictureScene s;
+    return s;
+}
+
+// The unit quad of UvHits with its texture coordinates scaled by k, looked at from above.
+UvHits& planeHits(float k) {
+    static UvHits one, four;
+    UvHits& h = k == 1.0f ? one : four;
+    if (k != 1.0f && h.uvs[2] != k)
+        for (float& uv : h.uvs) uv *= k;
+    for (vornRay& r : h.rays) {
+        r.direction = {0, 0, -1};
+        r.scene = pictureScene().scene();
+    }
+    return h;
+}
+
+template <class T>
+void BM_ImageTexture(benchmark::State& state, T& texture, std::vector<vornRay>& rays) {
+    size_t i = 0;
+    for (auto _ : state) {
+        vornColor c[2];  // room for an RGBA result
+        texture.evaluate(c[0], rays[i++ & 4095]);
+        benchmark::DoNotOptimize(c);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// 4 x 4 tiles over UVs 0-4.
+void BM_TiledTexture(benchmark::State& state) {
+    static std::vector<std::string> names;
+    static std::vector<char*> pointers;
+    static std::vector<int32_t> us, vs;
+    static vorn::tex::TiledTexture* tiled = [] {
+        for (int i = 0; i < 16; ++i) {
+            names.push_back("tile" + std::to_string(i));
+            pictureScene().add(names.back().c_str(), 0.2f + 0.05f * i, 0.5f, 1.0f - 0.05f * i);
+            us.push_back(i % 4);
+            vs.push_back(i / 4);
+        }
+        for (auto& n : names) pointers.push_back(n.data());
+        auto* t = new vorn::tex::TiledTexture();
+        t->textures = {pointers.data(), 16};
+        t->tileu = {us.data(), 16};
+        t->tilev = {vs.data(), 16};
+        t->filter = 1;
+        vornRay ray = pictureScene().initRay();
+        t->init(ray);
+        return t;
+    }();
+    BM_ImageTexture(state, *tiled, planeHits(4.0f).rays);
+}
+
+// Three axis images blended over random normals.
+void BM_Triplanar(benchmark::State& state) {
+    static vorn::tex::Triplanar* triplanar = [] {
+        pictureScene().add("axisX", 1.0f, 0.2f, 0.2f);
+        pictureScene().add("axisY", 0.2f, 1.0f, 0.2f);
+        pictureScene().add("axisZ", 0.2f, 0.2f, 1.0f);
+        auto* t = new vorn::tex::Triplanar();
+        t->texture[0] = "axisX", t->texture[1] = "axisY", t->texture[2] = "axisZ";
+        vornRay ray = pictureScene().initRay();
+        t->init(ray);
+        return t;
+    }();
+    static std::vector<vornRay> rays = [] {
+        std::vector<vornRay> r = hits().rays;
+        uint32_t s = 3u;
+        for (vornRay& ray : r) {
+            s = s * 1664525u + 1013904223u;
+            vornVector n{(s >> 8 & 0xff) / 128.0 - 1.0, (s >> 16 & 0xff) / 128.0 - 1.0,
+                         (s >> 24) / 128.0 - 1.0};
+            if (n.normalize() == 0.0) n = {0, 0, 1};
+            ray.normal = ray.geometric_normal = n;
+            ray.type = VORN_RAY_DIFFUSE;
+        }
+        return r;
+    }();
+    BM_ImageTexture(state, *triplanar, rays);
+}
+
+// Four frames, cross-fading between two of them, on the object's UVs.
+void BM_ImageSequence(benchmark::State& state) {
+    static std::vector<std::string> names{"frame0", "frame1", "frame2", "frame3"};
+    static std::vector<char*> pointers;
+    static vorn::tex::ImageSequence* sequence = [] {
+        for (int i = 0; i < 4; ++i) pictureScene().add(names[i].c_str(), 0.25f * (i + 1), 0.5f, 0.3f);
+        for (auto& n : names) pointers.push_back(n.data());
+        auto* t = new vorn::tex::ImageSequence();
+        t->frames = {pointers.data(), 4};
+        t->map.uv_projection = vorn::tex::kMappingUvSet;
+        t->blend_frames = 1;
+        pictureScene().scene()->options.animation_time = 0.3;
+        vornRay ray = pictureScene().initRay();
+        t->init(ray);
+        return t;
+    }();
+    BM_ImageTexture(state, *sequence, planeHits(1.0f).rays);
+    state.SetLabel(sequence->next ? "cross-fade" : "no second frame");
+}
+
+// The sphere image tinted by an image on the object's UVs.
+void BM_Matcap(benchmark::State& state) {
+    static vorn::tex::Matcap* matcap = [] {
+        pictureScene().add("sphere", 0.9f, 0.8f, 0.7f);
+        pictureScene().add("tint", 0.3f, 0.6f, 0.9f);
+        auto* t = new vorn::tex::Matcap();
+        t->matcap = "sphere";
+        t->texture = "tint";
+        t->mode = vorn::tex::kMatcapTexture;
+        vornRay ray = pictureScene().initRay();
+        t->init(ray);
+        return t;
+    }();
+    BM_ImageTexture(state, *matcap, planeHits(1.0f).rays);
+}
+
 #define TEXTURE_BENCH(T)                                               \
     BENCHMARK_TEMPLATE(BM_Evaluate, T)->Threads(1)->UseRealTime();     \
     BENCHMARK_TEMPLATE(BM_Evaluate, T)->ThreadPerCpu()->UseRealTime(); \
@@ -251,6 +404,10 @@ BENCHMARK(BM_CacheLookup)->Threads(1)->UseRealTime();
 BENCHMARK(BM_CacheLookup)->Threads(16)->UseRealTime();
 BENCHMARK(BM_Mapping)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}});
 BENCHMARK(BM_ImageLookup)->DenseRange(1, 5);
+BENCHMARK(BM_TiledTexture);
+BENCHMARK(BM_Triplanar);
+BENCHMARK(BM_ImageSequence);
+BENCHMARK(BM_Matcap);
 
 }  // namespace
 

@@ -8,6 +8,16 @@
 #include "vorn/ray.h"
 #include "vorn/shader.h"
 
+void vornCamera::get_position_direction_up(vornVector& pos, vornVector& dir, vornVector& up_out) const {
+    transform.transform_pos(position, pos);
+    // The view axis as the camera's rays take it.
+    vornVector f = target_flag ? target - position : direction;
+    if (f.normalize() == 0.0) f = {0.0, 1.0, 0.0};
+    transform.transform_dir(f, dir);
+    dir.normalize();
+    transform.transform_dir(up, up_out);
+}
+
 bool vorn_camera_pixel_matrix(vornScene* scene, vornMatrix& out) {
     vornCamera* cam = vorn_camera_get(scene);
     if (!cam) return false;

@@ -11,7 +11,9 @@
 #include "vorn/hierarchy.h"
 #include "vorn/material.h"
 #include "vorn/messages.h"
+#include "vorn/ray.h"
 #include "vorn/scene.h"
+#include "vorn/values.h"
 
 using vorn::core::ItemRecord;
 using vorn::core::ObjectRecord;
@@ -347,10 +349,34 @@ void vornObject::core_op8() {}
 void vornObject::core_op9() {}
 void vornObject::core_op10() {}
 
-bool vornObject::info(vornRay*, int query, void* data) {
+namespace {
+
+// The per-vertex colours of the ray's hit triangle blended by its barycentric coordinates; false
+// when the geometry has no colour for each vertex or the ray's primitive is none of its triangles.
+bool vertex_color_at(const vornObject* g, const vornRay& ray, vornColor_rgba& out) {
+    if (g->geometry != VORN_GEOMETRY_TRIANGLES || !g->colors || g->color_count != g->vertex_count ||
+        !g->indices || ray.primitive < 0 || 3 * static_cast<int64_t>(ray.primitive) + 2 >= g->index_count)
+        return false;
+    const float w[3] = {1.0f - ray.u - ray.v, ray.u, ray.v};
+    vornColor_rgba c{0.0f, 0.0f, 0.0f, 0.0f};
+    for (int k = 0; k < 3; ++k) {
+        const int32_t i = g->indices[3 * static_cast<int64_t>(ray.primitive) + k];
+        if (i < 0 || i >= g->color_count) return false;
+        const vornColor_rgba& v = g->colors[i];
+        c.r += w[k] * v.r, c.g += w[k] * v.g, c.b += w[k] * v.b, c.a += w[k] * v.a;
+    }
+    out = c;
+    return true;
+}
+
+}  // namespace
+
+bool vornObject::info(vornRay* ray, int query, void* data) {
     if (!data) return false;
     vornObject* g = const_cast<vornObject*>(geometry_of(this));
     switch (query) {
+        case VORN_OBJECT_QUERY_VERTEX_COLOR:
+            return ray && vertex_color_at(g, *ray, *static_cast<vornColor_rgba*>(data));
         case VORN_OBJECT_QUERY_MESH:
             return fill_mesh(g, *static_cast<vornTrimesh*>(data));
         case VORN_OBJECT_QUERY_MESH_SET:

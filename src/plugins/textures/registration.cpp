@@ -1,9 +1,13 @@
 #include "registration.h"
 
+#include "images/image_sequence.h"
 #include "images/image_texture.h"
 #include "patterns/brushed_solid.h"
 #include "patterns/camouflage.h"
 #include "patterns/scratches_worley.h"
+#include "images/matcap.h"
+#include "images/tiled_texture.h"
+#include "images/triplanar.h"
 #include "patterns/smoky.h"
 #include "patterns/solid_noise.h"
 #include "patterns/spots.h"
@@ -27,7 +31,11 @@ void registerAll(vornScene* scene) {
     registerBrushedSolid(scene);
     vorn_vnote("Installing Vantor 6 shaders\n");
     vorn_vnote("Installing Vantor 7 shaders\n");
+    registerTiledTexturemap(scene);
     registerTexture2Rgb(scene);
+    registerSequenceRgba(scene);
+    registerMatcap(scene);
+    registerTriplanar(scene);
     vorn_vnote("Installing Vantor 8 shaders\n");
     vorn_vnote("Installing Vantor 9 shaders\n");
     vorn_vnote("Installing experimental shaders\n");

@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
+#include "vorn/camera.h"
 #include "vorn/gpu.h"
 #include "vorn/hierarchy.h"
 #include "vorn/matrix.h"
@@ -15,6 +17,7 @@
 #include "vorn/scene_api.h"
 #include "vorn/shader.h"
 #include "vorn/tex_area.h"
+#include "vorn/values.h"
 #include "vorn_test_support.h"
 
 namespace {
@@ -221,6 +224,105 @@ TEST(CoreTextureCoordinates, ObjectWithoutUvsAnswersFalse) {
     EXPECT_EQ(object.surface_info(ray, area), 0);
     ray.hit_object = nullptr;
     EXPECT_FALSE(vorn_texture_and_deriv_eval(ray, area));
+}
+
+// Per-vertex colours given by scene statements, blended at hits like the normals; an object
+// without one colour per vertex does not answer, so a tint from it stays as the caller had it.
+TEST(CoreObjects, VertexColourAtTheHit) {
+    vorn_test::Session s;
+    vornScene_api& api = s.api();
+    const vornVectorf v[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const int32_t t[3] = {0, 1, 2};
+    const vornColor_rgba colours[3] = {{1, 0, 0, 1}, {0, 1, 0, 0.5f}, {0, 0, 1, 0}};
+    const vornPacked_array pv{v, 3}, pt{t, 3}, pc{colours, 3}, pshort{colours, 2};
+    for (const char* name : {"coloured", "short", "plain"}) {
+        api.object_begin(name, true);
+        api.geometry_begin("triangles");
+        api.parameter("vertices", VORN_TYPE_ARRAY | VORN_TYPE_COLOR, &pv);
+        api.parameter("triangles", VORN_TYPE_ARRAY | VORN_TYPE_INT, &pt);
+        if (std::string(name) == "coloured")
+            api.parameter("colors", VORN_TYPE_ARRAY | VORN_TYPE_COLOR_ALPHA, &pc);
+        if (std::string(name) == "short")
+            api.parameter("colors", VORN_TYPE_ARRAY | VORN_TYPE_COLOR_ALPHA, &pshort);
+        api.geometry_end();
+        api.object_end();
+    }
+    api.end_scene();
+    vornObject* coloured = vorn_object_find(s.scene(), "coloured");
+    ASSERT_NE(coloured, nullptr);
+    vornRay ray;
+    ray.hit = true;
+    ray.hit_object = coloured;
+    ray.primitive = 0;
+    ray.u = 0.25f, ray.v = 0.5f;  // weights 0.25, 0.25, 0.5
+    vornColor_rgba c{9, 9, 9, 9};
+    ASSERT_TRUE(coloured->info(&ray, VORN_OBJECT_QUERY_VERTEX_COLOR, &c));
+    EXPECT_FLOAT_EQ(c.r, 0.25f);
+    EXPECT_FLOAT_EQ(c.g, 0.25f);
+    EXPECT_FLOAT_EQ(c.b, 0.5f);
+    EXPECT_FLOAT_EQ(c.a, 0.25f + 0.125f);
+    EXPECT_FALSE(coloured->info(nullptr, VORN_OBJECT_QUERY_VERTEX_COLOR, &c));
+    ray.primitive = 1;  // no such triangle
+    EXPECT_FALSE(coloured->info(&ray, VORN_OBJECT_QUERY_VERTEX_COLOR, &c));
+    ray.primitive = 0;
+    for (const char* name : {"short", "plain"}) {
+        vornObject* other = vorn_object_find(s.scene(), name);
+        ASSERT_NE(other, nullptr);
+        ray.hit_object = other;
+        vornColor_rgba untouched{9, 9, 9, 9};
+        EXPECT_FALSE(other->info(&ray, VORN_OBJECT_QUERY_VERTEX_COLOR, &untouched)) << name;
+        EXPECT_EQ(untouched.r, 9.0f) << name;
+    }
+}
+
+// The camera in world space: its placement statements move the position and turn the direction
+// and the up vector; the up vector keeps its length and its lean towards the view.
+TEST(CoreCamera, PositionDirectionAndUpInTheWorld) {
+    vorn_test::Session s;
+    vornScene_api& api = s.api();
+    api.camera_begin("turned");
+    const vornVector position{1, 0, 0}, direction{0, 2, 0}, up{0, 1, 2};
+    api.parameter("position", VORN_TYPE_VECTOR, &position);
+    api.parameter("direction", VORN_TYPE_VECTOR, &direction);
+    api.parameter("up", VORN_TYPE_VECTOR, &up);
+    api.rotate(0, 0, 90);
+    api.translate(0, 0, 5);
+    api.camera_end();
+    api.camera_begin("aimed");
+    const vornVector origin{0, 0, 0}, target{3, 4, 0};
+    api.parameter("position", VORN_TYPE_VECTOR, &origin);
+    api.parameter("target", VORN_TYPE_VECTOR, &target);
+    api.parameter("up", VORN_TYPE_VECTOR, &up);
+    api.camera_end();
+    api.end_scene();
+
+    vornCamera* turned = vorn_camera_get(s.scene(), "turned");
+    ASSERT_NE(turned, nullptr);
+    vornVector p, d, u;
+    turned->get_position_direction_up(p, d, u);
+    // The camera's rays start there.
+    ASSERT_TRUE(vorn_camera_use(s.scene(), "turned"));
+    vornRay ray;
+    ASSERT_TRUE(vorn_make_primary_ray(s.scene(), ray, 0, 0, 0, 0));
+    EXPECT_NEAR(ray.origin.x, p.x, 1e-9);
+    EXPECT_NEAR(ray.origin.y, p.y, 1e-9);
+    EXPECT_NEAR(ray.origin.z, p.z, 1e-9);
+    EXPECT_NEAR(d.length(), 1.0, 1e-12);
+    EXPECT_NEAR(u.length(), std::sqrt(5.0), 1e-12);
+    EXPECT_NEAR(u.z, 2.0, 1e-12);  // not made perpendicular to the view
+    EXPECT_NEAR(d.dot(u), 1.0, 1e-12);
+    // Turning by 90 degrees about z takes y to -x or x; the direction and the up turn alike.
+    EXPECT_NEAR(std::fabs(d.x), 1.0, 1e-12);
+    EXPECT_NEAR(u.x, d.x, 1e-12);
+    EXPECT_NEAR(p.z, 5.0, 1e-12);
+
+    vornCamera* aimed = vorn_camera_get(s.scene(), "aimed");
+    ASSERT_NE(aimed, nullptr);
+    aimed->get_position_direction_up(p, d, u);
+    EXPECT_NEAR(d.x, 0.6, 1e-12);
+    EXPECT_NEAR(d.y, 0.8, 1e-12);
+    EXPECT_NEAR(u.y, 1.0, 1e-12);
+    EXPECT_NEAR(u.z, 2.0, 1e-12);
 }
 
 }  // namespace

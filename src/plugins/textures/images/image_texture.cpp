@@ -73,13 +73,22 @@ void ImageTexture::exit(vornRay*) {
     mapping.exit(scene);
 }
 
-bool ImageTexture::inRange(float u, float v) const {
-    if (!(map.uv_flags & kUvRepeatU) && !(u >= 0.0f && u <= 1.0f)) return false;
-    if (!(map.uv_flags & kUvRepeatV) && !(v >= 0.0f && v <= 1.0f)) return false;
+bool inUvRange(int32_t flags, float u, float v) {
+    if (!(flags & kUvRepeatU) && !(u >= 0.0f && u <= 1.0f)) return false;
+    if (!(flags & kUvRepeatV) && !(v >= 0.0f && v <= 1.0f)) return false;
     return true;
 }
 
+bool ImageTexture::inRange(float u, float v) const {
+    return inUvRange(map.uv_flags, u, v);
+}
+
 vornColor_rgba ImageTexture::finish(vornColor_rgba col) const {
+    return finishColor(col, exponent, scale, default_color, clamp_color != 0);
+}
+
+vornColor_rgba finishColor(vornColor_rgba col, float exponent, const float* scale,
+                           const vornColor_rgba& default_color, bool clamp_color) {
     if (exponent != 1.0f) {
         col.r = fastPow(col.r, exponent);
         col.g = fastPow(col.g, exponent);

@@ -60,6 +60,14 @@ public:
     int evaluate(vornColor& out, vornRay& ray) override;
 };
 
+// The range check of the repeat bits of uv_flags: without 0x4 u must lie in [0, 1], without 0x8
+// v must (both ends included).
+bool inUvRange(int32_t flags, float u, float v);
+// A looked-up colour raised to the exponent (alpha to 1), scaled and composited over the default
+// colour by its alpha, clamped to [0, 1] on request; scale holds four factors.
+vornColor_rgba finishColor(vornColor_rgba col, float exponent, const float* scale,
+                           const vornColor_rgba& default_color, bool clamp_color);
+
 extern const vornParameter_info kImageTextureParameters[];
 const vornInstaller* imageTextureRgbInstaller();
 const vornInstaller* imageTextureRgbaInstaller();

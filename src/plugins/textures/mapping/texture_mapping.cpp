@@ -21,11 +21,6 @@ vornVectorf negated(const vornVectorf& v) {
     return {-v.x, -v.y, -v.z};
 }
 
-// Row i of m: the world image of the mapping's axis i when m is the mapping-to-world matrix.
-vornVectorf matrixRow(const vornMatrix& m, int i) {
-    return {static_cast<float>(m.e[4 * i]), static_cast<float>(m.e[4 * i + 1]),
-            static_cast<float>(m.e[4 * i + 2])};
-}
 vornVectorf toWorld(const CacheData& d, const vornVectorf& v) {
     vornVectorf out;
     d.Minv.transform_dir(v, out);
@@ -47,6 +42,11 @@ Local local(const CacheData& d, const vornRay& ray) {
 }
 
 }  // namespace
+
+vornVectorf matrixRow(const vornMatrix& m, int i) {
+    return {static_cast<float>(m.e[4 * i]), static_cast<float>(m.e[4 * i + 1]),
+            static_cast<float>(m.e[4 * i + 2])};
+}
 
 // ---- Transform2D ---------------------------------------------------------------------------
 
@@ -387,6 +387,11 @@ bool TextureMapping::evaluate(vornRay& ray, vornTex_area& area) const {
         const vornVectorf dv = combine(i[1], area.dPdu, i[4], area.dPdv);
         area.dPdu = du, area.dPdv = dv;
     }
+    fillDerivatives(ray, area, wantDerivatives, wantVectors);
+    return true;
+}
+
+void fillDerivatives(const vornRay& ray, vornTex_area& area, bool wantDerivatives, bool wantVectors) {
     if (wantDerivatives) {
         const float m = dot(area.dPdu, area.dPdu), o = dot(area.dPdv, area.dPdv),
                     r = dot(area.dPdu, area.dPdv);
@@ -414,7 +419,6 @@ bool TextureMapping::evaluate(vornRay& ray, vornTex_area& area) const {
         }
         area.T = T, area.B = B;
     }
-    return true;
 }
 
 bool TextureMapping::sourceUv(vornRay& ray, float& u, float& v) const {

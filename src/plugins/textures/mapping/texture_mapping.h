@@ -14,6 +14,7 @@
 #include "vorn/matrix.h"
 #include "vorn/tex_area.h"
 #include "vorn/types.h"
+#include "vorn/vector.h"
 
 namespace vorn::tex {
 
@@ -109,6 +110,15 @@ private:
     bool evaluateCylindrical(const vornRay& ray, vornTex_area& area) const;
     bool evaluateSpherical(const vornRay& ray, vornTex_area& area) const;
 };
+
+// Row i of m: the world image of texture-space axis i when m is the texture-to-world matrix.
+vornVectorf matrixRow(const vornMatrix& m, int i);
+
+// The rest of a mapped record from its dP/du and dP/dv: with derivatives the screen-space
+// derivatives (dual-basis projections of the ray's position differentials, zero for a degenerate
+// basis or a ray without differentials), with vectors the tangent frame T = dP/dv x N and
+// B = N x dP/du (turned to agree with dP/du, scaled to a largest length of 1).
+void fillDerivatives(const vornRay& ray, vornTex_area& area, bool derivatives, bool vectors);
 
 // The standard mapping parameters: the first part of the parameter storage of every node that
 // carries them, in this order (14 table rows, kMappingParameterCount).

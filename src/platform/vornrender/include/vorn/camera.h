@@ -57,6 +57,11 @@ struct vornCamera {
     const char* name = nullptr;
     vornCamera* next = nullptr;
     void* switch_data = nullptr;  // stays the last member
+
+    // The camera in world space (through transform): its position, its unit view direction
+    // (towards target when target_flag is set) and its up vector as stored, neither normalised nor
+    // made perpendicular to the view direction.
+    VORN_API void get_position_direction_up(vornVector& pos, vornVector& dir, vornVector& up_out) const;
 };
 
 // The current camera (the last one defined unless vorn_camera_use chose one), or null.

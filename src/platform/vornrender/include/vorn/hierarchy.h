@@ -60,6 +60,9 @@ enum : uint32_t {
 
 // Object information queries (operation 11).
 enum : int {
+    // answers vornColor_rgba: the per-vertex colours interpolated at the ray's hit; not answered
+    // for an object without one colour per vertex
+    VORN_OBJECT_QUERY_VERTEX_COLOR = 1,
     VORN_OBJECT_QUERY_MESH = 2,                 // fills a vornTrimesh (arrays shared with the object)
     VORN_OBJECT_QUERY_HAS_UV = 110,             // answers int32: 1 when the object has texture coordinates
     VORN_OBJECT_QUERY_ROUNDED_EDGES_SET = 114,  // takes two floats
