@@ -3,6 +3,9 @@
 #include "images/image_texture.h"
 #include "patterns/smoky.h"
 #include "patterns/solid_noise.h"
+#include "raycast/contour.h"
+#include "raycast/curvature.h"
+#include "raycast/occlusion.h"
 #include "vorn/messages.h"
 
 namespace vorn::tex {
@@ -16,12 +19,15 @@ void registerAll(vornScene* scene) {
     registerMarble(scene);
     // The later groups' textures take their places here, each after its group's note.
     vorn_vnote("Installing Vantor 5.0 shaders\n");
+    registerCurvature(scene);
     vorn_vnote("Installing Vantor 5.1 shaders\n");
     vorn_vnote("Installing Vantor 6 shaders\n");
+    registerOcclusionTex(scene);
     vorn_vnote("Installing Vantor 7 shaders\n");
     registerTexture2Rgb(scene);
     vorn_vnote("Installing Vantor 8 shaders\n");
     vorn_vnote("Installing Vantor 9 shaders\n");
+    registerContourTex(scene);
     vorn_vnote("Installing experimental shaders\n");
 }
 

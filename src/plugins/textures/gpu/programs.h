@@ -6,7 +6,7 @@
 
 namespace vorn::tex {
 
-enum class GpuTexture { granite, leather, marble, noise, smoky };
+enum class GpuTexture { granite, leather, marble, noise, smoky, curvature, contour, occlusion };
 
 struct GpuProgram {
     const unsigned char* data = nullptr;
