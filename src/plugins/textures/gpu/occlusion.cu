@@ -54,8 +54,10 @@ VORN_CALLABLE void __direct_callable__shade(const vornGPU_state* s, const void* 
     }
     // A full sum may round past 1: only a sum that means nothing is refused.
     if (!(sum >= 0.0f) || sum > 3.0e38f) return;
-    if (sum > 1.0f) sum = 1.0f;
-    if (sum > 0.0f) blend(unoccluded, occluded, sum, out);
+    if (sum >= 1.0f)
+        copy3(occluded, out);
+    else if (sum > 0.0f)
+        blend(unoccluded, occluded, sum, out);
 }
 
 VORN_CALLABLE void __direct_callable__bump(const vornGPU_state*, const void*, float*) {}
