@@ -9,6 +9,7 @@
 
 #include "ray_scenes.h"
 #include "vorn/image.h"
+#include "vorn/installer.h"
 #include "vorn/scene.h"
 
 namespace {
@@ -87,6 +88,30 @@ struct Scene : vorn_test::Session {
         api().object_end();
     }
 };
+
+TEST(RayCastingEndToEnd, ThePlugInRegistersTheThreeTexturesWithTheirInstallerFacts) {
+    Scene s;
+    ASSERT_TRUE(s.loaded);
+    const vornInstaller* curvature = vorn_find_shader_installer(s.scene(), "vorn_curvature");
+    ASSERT_NE(curvature, nullptr);
+    EXPECT_EQ(vorn_find_shader_installer(s.scene(), "curvature"), curvature);
+    const struct {
+        const char* name;
+        unsigned flags;
+        int availability;
+        const char* firstParameter;
+    } cases[] = {{"vorn_curvature", 0x10800, 0x500, "negative_curvature"},
+                 {"vorn_occlusion_tex", 0x800, 0x600, "occluded"},
+                 {"vorn_contour_tex", 0x800, 0x900, "background"}};
+    for (const auto& c : cases) {
+        const vornInstaller* installer = vorn_find_shader_installer(s.scene(), c.name);
+        ASSERT_NE(installer, nullptr) << c.name;
+        EXPECT_EQ(installer->return_type(), VORN_TYPE_COLOR);
+        EXPECT_EQ(installer->flags(), c.flags) << c.name;
+        EXPECT_EQ(installer->availability(), c.availability) << c.name;
+        EXPECT_STREQ(installer->parameter_info()[0].name, c.firstParameter);
+    }
+}
 
 // Inside a closed 1 m box lit by a lamp in the middle, seen from near the lamp: the walls with an
 // occlusion texture that finds every point occluded (0.3) look like walls of a constant 0.3.
