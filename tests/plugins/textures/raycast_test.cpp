@@ -526,6 +526,22 @@ TEST(Curvature, UpdateMovesALinkOnTheRadiusToTheRadiusMap) {
     EXPECT_EQ(vorn_shader_parameter_get_subshader(curv, 4), nullptr);
 }
 
+// The colours take their values per hit from linked textures.
+TEST(Occlusion, LinkedColoursAreReadAtTheHit) {
+    RayScene s;
+    vorn_register_shader(s.scene(), "constant_half", &kConstant);
+    vornShader* half = vorn_test::shader(s.api(), "constant_half", kNone);
+    auto* occ = s.make<OcclusionTex>("vorn_occlusion_tex", [&](vornScene_api& api) {
+        setFloat(api, "radius", 5.0f);
+        api.parameter("occluded", VORN_TYPE_SHADER_REF, &half);
+    });
+    vorn_test::closedBox(s.api(), "grey", {-0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 1.0f});
+    ASSERT_TRUE(s.setup());
+    vornRay* r = cast(s.scene(), {0.1, -0.2, 0.5}, {0.05, 0.1, -1});
+    expectColor(shadeAt(occ, *r).color, {0.5f, 0.5f, 0.5f});
+    vorn_release_primary_ray(s.scene(), r);
+}
+
 TEST(Curvature, InfoFlagsAndGpuBlock) {
     for (bool adaptive : {false, true}) {
         RayScene s;

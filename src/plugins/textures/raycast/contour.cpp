@@ -100,7 +100,7 @@ int ContourTex::probeCount(const vornRay& ray) const {
 }
 
 int ContourTex::evaluate(vornColor& out, vornRay& ray) {
-    out = background;
+    out = varying(this, 0, background, ray);
     if (ray.depth != 0) return 1;
     SavedRay saved;
     enterInstanceSpace(saved, ray);
@@ -176,7 +176,7 @@ int ContourTex::evaluate(vornColor& out, vornRay& ray) {
         }
     }
     restoreRay(saved, ray);
-    if (contour) out = color;
+    if (contour) out = varying(this, 1, color, ray);
     return 1;
 }
 

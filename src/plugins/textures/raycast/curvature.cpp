@@ -99,22 +99,26 @@ void Curvature::exit(vornRay*) {
     memoOffset = 0;
 }
 
-vornColor Curvature::shade(float kappa, const vornRay& ray) const {
+vornColor Curvature::shade(float kappa, vornRay& ray) const {
     if (std::isnan(kappa)) return vornColor(0.0f, 1.0f, 0.0f);
-    vornColor c = zero_curvature;
+    const vornColor zero = varying(this, 1, zero_curvature, ray);
+    vornColor c = zero;
     if (kappa != 0.0f) {
         float s = std::fabs(kappa) * inverseCutoff;
         if (!(s <= 1.0f)) s = 1.0f;
-        const vornColor& end = kappa > 0.0f ? positive_curvature : negative_curvature;
-        c = zero_curvature + (end - zero_curvature) * s;
+        const vornColor end = kappa > 0.0f ? varying(this, 2, positive_curvature, ray)
+                                           : varying(this, 0, negative_curvature, ray);
+        c = zero + (end - zero) * s;
     }
     memoStore(ray, memoOffset, this, c);
     return c;
 }
 
 int Curvature::evaluate(vornColor& out, vornRay& ray) {
-    out = zero_curvature;
-    if (textureRaysOff(ray)) return 1;
+    if (textureRaysOff(ray)) {
+        out = varying(this, 1, zero_curvature, ray);
+        return 1;
+    }
     if (memoRecall(ray, memoOffset, this, out)) return 1;
 
     SavedRay saved;

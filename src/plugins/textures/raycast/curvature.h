@@ -36,7 +36,7 @@ public:
     int gpu_program(vornGPU_shader* out, const vornScene& scene) override;
 
     // The colour of curvature kappa, stored in the ray's memo; NaN shows green and is not kept.
-    vornColor shade(float kappa, const vornRay& ray) const;
+    vornColor shade(float kappa, vornRay& ray) const;
 
     // The parameter block (80 bytes with the two derived fields, the GPU program's input).
     vornColor negative_curvature;

@@ -127,7 +127,7 @@ vornVector OcclusionTex::samplingAxis(const vornRay& ray) const {
 }
 
 int OcclusionTex::evaluate(vornColor& out, vornRay& ray) {
-    out = unoccluded;
+    out = varying(this, 1, unoccluded, ray);
     if (textureRaysOff(ray)) return 1;
     if (memoRecall(ray, memoOffset, this, out)) return 1;
     if (fast && ray.depth > 0) return 1;
@@ -175,7 +175,7 @@ int OcclusionTex::evaluate(vornColor& out, vornRay& ray) {
     // A full sum of n times 1/n may round past 1: only a sum that means nothing is refused.
     if (!std::isfinite(sum) || sum < 0.0f) return 1;
     if (sum > 1.0f) sum = 1.0f;
-    out = lerp3(sum, unoccluded, occluded);
+    out = lerp3(sum, out, varying(this, 0, occluded, ray));
     memoStore(ray, memoOffset, this, out);
     return 1;
 }
