@@ -542,6 +542,44 @@ TEST(Occlusion, LinkedColoursAreReadAtTheHit) {
     vorn_release_primary_ray(s.scene(), r);
 }
 
+struct Negative : vornShader {
+    int evaluate(vornColor& out, vornRay&) override {
+        out = vornColor(-1.0f);
+        return 1;
+    }
+};
+const vornInstaller_shader<Negative> kNegative(kNoParameters);
+
+// A radius map of 0.5 halves the radius (still the sphere's curvature); one of -1 leaves no length
+// to sample: flat, and no rays.
+TEST(Curvature, TheRadiusMapScalesTheRadius) {
+    for (bool negative : {false, true}) {
+        RayScene s;
+        vorn_register_shader(s.scene(), "constant_half", &kConstant);
+        vorn_register_shader(s.scene(), "negative", &kNegative);
+        vornShader* map = vorn_test::shader(s.api(), negative ? "negative" : "constant_half", kNone);
+        auto* curv = s.make<Curvature>("vorn_curvature", [&](vornScene_api& api) {
+            setColor(api, "zero_curvature", {0, 0, 0});
+            setColor(api, "positive_curvature", {1, 1, 1});
+            setFloat(api, "cutoff", 10.0f);
+            setFloat(api, "radius", 0.4f);
+            setBool(api, "adaptive_radius", false);
+            setInt(api, "samples", 64);
+            api.parameter("radius_map", VORN_TYPE_SHADER_REF, &map);
+        });
+        vorn_test::smoothSphere(s.api(), "ball", "grey", {0, 0, 0}, 2.0f);
+        ASSERT_TRUE(s.setup());
+        ASSERT_EQ(curv->radius_map, map);
+        vornRay* r = cast(s.scene(), {0.3, 0.2, 5}, {-0.05, -0.02, -1});
+        MessageCapture capture;
+        const Shaded shaded = shadeAt(curv, *r);
+        EXPECT_EQ(shaded.rays, negative ? 0u : 64u);
+        EXPECT_NEAR(shaded.color.g, negative ? 0.0f : 0.05f, 0.0025f);
+        EXPECT_EQ(capture.messages().size(), 0u);
+        vorn_release_primary_ray(s.scene(), r);
+    }
+}
+
 TEST(Curvature, InfoFlagsAndGpuBlock) {
     for (bool adaptive : {false, true}) {
         RayScene s;

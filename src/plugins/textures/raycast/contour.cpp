@@ -70,7 +70,7 @@ ContourTex::ContourTex()
 int ContourTex::init(vornRay& ray) {
     if (contour_quality < 0) contour_quality = 0;
     float m = std::max({1.0f, outline_width_multiplier, part_width_multiplier});
-    if (!std::isfinite(m)) m = 1.0f;  // a NaN multiplier is dropped; an infinite one is capped below
+    if (!std::isfinite(m)) m = 1.0f;  // an infinite multiplier widens nothing
     const double base = (5.0 * contour_quality + 4.0) * std::floor(static_cast<double>(m));
     if (base > kContourProbeLimit) {
         vorn_warning("%s %d: %.0f probes per hit lowered to %d\n", vorn_shader_name(this),
@@ -120,7 +120,8 @@ int ContourTex::evaluate(vornColor& out, vornRay& ray) {
             vorn_call_shader_result(map, VORN_TYPE_COLOR, ray, radius_map);
             r *= map[0] * 0.33333334f + map[1] * 0.33333334f + map[2] * 0.33333334f;
         }
-        if (child && r > 0.0f) {
+        // No probes for an empty width, nor for one no ray could reach.
+        if (child && r > 0.0f && std::isfinite(r)) {
             const float q1 = ray.uniform(), q2 = ray.uniform();
             const double depthStep = 2.0 * r;
             const double t0 = tHit - (2.0 * r * 1.1) / (w + 0.1);

@@ -137,7 +137,8 @@ int Curvature::evaluate(vornColor& out, vornRay& ray) {
     CurvatureSums sums;
     sums.Sn = Nf;
     const double r2 = static_cast<double>(r) * r;
-    const int n = samples > 0 ? samples : 0;
+    // A radius that is not a positive length finds no neighbours: the hit alone, flat.
+    const int n = samples > 0 && r > 0.0f && std::isfinite(r) ? samples : 0;
     {
         ChildRay child(ray, 0);
         if (child && n > 0) {
