@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "ray_scenes.h"
 #include "raycast/contour.h"
@@ -15,6 +16,7 @@
 #include "vorn/gpu.h"
 #include "vorn/installer.h"
 #include "vorn/messages.h"
+#include "vorn/rt_api.h"
 #include "vorn/tex_area.h"
 #include "vorn/threads.h"
 
@@ -655,6 +657,17 @@ TEST(TextureMemo, EachRepositoryReservesOncePerScene) {
     EXPECT_NE(c[0]->memoOffset, o[0]->memoOffset);
     for (auto* p : c) EXPECT_EQ(p->memoOffset, c[0]->memoOffset);
     for (auto* p : o) EXPECT_EQ(p->memoOffset, o[0]->memoOffset);
+    // The scene's repositories hold the offsets.
+    for (const auto& [name, offset] :
+         {std::pair<const char*, int32_t>{"curvature_cache", c[0]->memoOffset},
+          std::pair<const char*, int32_t>{"occlusion_cache", o[0]->memoOffset}}) {
+        vornRepository* entry = vorn_repository_open(s.scene(), name);
+        ASSERT_NE(entry, nullptr);
+        const auto* stored = static_cast<const int32_t*>(vorn_repository_get_pointer(entry));
+        vorn_repository_close(entry);
+        ASSERT_NE(stored, nullptr) << name;
+        EXPECT_EQ(*stored, offset) << name;
+    }
     // Two reservations of 32 bytes in all.
     vornRay* r = vorn_get_primary_ray(s.scene(), 1, VORN_RAY_CAMERA);
     EXPECT_EQ(vorn_tls_alloc(*r, 16), std::max(c[0]->memoOffset, o[0]->memoOffset) + 32);
