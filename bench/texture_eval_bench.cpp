@@ -2,8 +2,10 @@
 // levels) at random hits (one thread and all cores, warm object cache), the object-cache lookup
 // alone, texture-mapping evaluations per mapping type with and without derivatives and vectors,
 // image lookups in modes 1 to 5 on a 2048 x 2048 ".tx" (made by oiiotool and maketx when the
-// bench starts), and evaluations of the tiled (16 tiles), triplanar (blended), image-sequence
-// (cross-fading) and MatCap (image tint) textures over pictures of the scene's image database.
+// bench starts), evaluations of the tiled (16 tiles), triplanar (blended), image-sequence
+// (cross-fading) and MatCap (image tint) textures over pictures of the scene's image database,
+// and the textures that cast rays (occlusion, curvature, contour) at hits in a furnished room,
+// each on a new hit and on a hit its memo holds.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -28,11 +30,16 @@
 #include "patterns/smoky.h"
 #include "patterns/solid_noise.h"
 #include "patterns/spots.h"
+#include "raycast/contour.h"
+#include "raycast/curvature.h"
+#include "raycast/occlusion.h"
 #include "vorn/hierarchy.h"
 #include "vorn/image.h"
 #include "vorn/ray.h"
 #include "vorn/render.h"
 #include "vorn/scene.h"
+#include "vorn/scene_api.h"
+#include "vorn/shader.h"
 #include "vorn/tex_area.h"
 
 extern char** environ;
@@ -378,6 +385,127 @@ void BM_Matcap(benchmark::State& state) {
         return t;
     }();
     BM_ImageTexture(state, *matcap, planeHits(1.0f).rays);
+// A room of 5 x 4 x 3 m with a table, two chairs and a shelf (boxes of one material), and 1024
+// camera hits on it seen from the door.
+struct Room {
+    vornCore* core = vorn_init();
+    vornRender* render = nullptr;
+    // Occlusion with 8 samples, curvature with 8 and 64, contour of quality 1.
+    vornShader* textures[4] = {};
+    std::vector<vornRay> hits;
+
+    static void box(vornScene_api& api, vornVectorf lo, vornVectorf hi) {
+        const vornVectorf c[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z},
+                                  {lo.x, hi.y, lo.z}, {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z},
+                                  {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
+        const int faces[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                 {3, 2, 6, 7}, {0, 3, 7, 4}, {1, 2, 6, 5}};
+        std::vector<vornVectorf> v;
+        for (const auto& f : faces)
+            for (int k : {0, 1, 2, 0, 2, 3}) v.push_back(c[f[k]]);
+        std::vector<int32_t> idx(v.size());
+        for (size_t i = 0; i < idx.size(); ++i) idx[i] = static_cast<int32_t>(i);
+        static int count = 0;
+        const std::string name = "box " + std::to_string(count++);
+        api.object_begin(name.c_str(), true);
+        api.geometry_begin("triangles");
+        const vornPacked_array pv{v.data(), static_cast<int64_t>(v.size())},
+            pi{idx.data(), static_cast<int64_t>(idx.size())};
+        api.parameter("vertices", VORN_TYPE_ARRAY | VORN_TYPE_COLOR, &pv);
+        api.parameter("triangles", VORN_TYPE_ARRAY | VORN_TYPE_INT, &pi);
+        api.geometry_end();
+        api.material_use("room");
+        api.object_end();
+    }
+
+    vornShader* texture(const char* type, int32_t samples, int32_t intSetting, const char* intName) {
+        vornScene_api& api = *render->scene_api();
+        api.shader_begin(0, type);
+        if (samples > 0) api.parameter("samples", VORN_TYPE_INT, &samples);
+        if (intName) api.parameter(intName, VORN_TYPE_INT, &intSetting);
+        vornShader* t = api.shader_current();
+        api.shader_end();
+        return t;
+    }
+
+    Room() {
+        render = vorn_get_render(core);
+        if (!render) return;
+        render->init(VORN_INIT_FLAGS, nullptr);
+        vornScene* scene = render->scene();
+        vornScene_api& api = *render->scene_api();
+        vorn::tex::registerOcclusionTex(scene);
+        vorn::tex::registerCurvature(scene);
+        vorn::tex::registerContourTex(scene);
+        textures[0] = texture("vorn_occlusion_tex", 8, 0, "fast");
+        textures[1] = texture("vorn_curvature", 8, 0, "adaptive_radius");
+        textures[2] = texture("vorn_curvature", 64, 0, "adaptive_radius");
+        textures[3] = texture("vorn_contour_tex", 0, 1, "contour quality");
+        api.material_begin("room", false);
+        api.material_shader(1, textures[0]);
+        api.material_end();
+        box(api, {0, 0, -0.1f}, {5, 4, 0});  // floor, ceiling and walls
+        box(api, {0, 0, 3}, {5, 4, 3.1f});
+        box(api, {-0.1f, 0, 0}, {0, 4, 3});
+        box(api, {5, 0, 0}, {5.1f, 4, 3});
+        box(api, {0, -0.1f, 0}, {5, 0, 3});
+        box(api, {0, 4, 0}, {5, 4.1f, 3});
+        box(api, {1.7f, 1.6f, 0.71f}, {3.3f, 2.5f, 0.75f});  // table top and legs
+        for (float x : {1.75f, 3.2f})
+            for (float y : {1.65f, 2.4f}) box(api, {x, y, 0}, {x + 0.05f, y + 0.05f, 0.71f});
+        for (float x : {2.0f, 2.7f}) {  // chairs: seat and back
+            box(api, {x, 1.1f, 0}, {x + 0.45f, 1.55f, 0.45f});
+            box(api, {x, 1.05f, 0.45f}, {x + 0.45f, 1.1f, 0.95f});
+        }
+        box(api, {0.3f, 3.6f, 0}, {2.3f, 4, 2.0f});  // shelf
+        api.camera_begin("door");
+        const vornVector position{2.5, 0.3, 1.6}, direction{0, 1, -0.25}, up{0, 0, 1};
+        api.parameter("position", VORN_TYPE_VECTOR, &position);
+        api.parameter("direction", VORN_TYPE_VECTOR, &direction);
+        api.parameter("up", VORN_TYPE_VECTOR, &up);
+        api.camera_end();
+        api.end_scene();
+        if (!render->setup(VORN_SETUP_ALL)) return;
+        vornRay* r = vorn_get_primary_ray(scene, 1, VORN_RAY_CAMERA);
+        for (int i = 0; i < 32; ++i)
+            for (int j = 0; j < 32; ++j) {
+                r->origin = position;
+                r->direction = {(i - 15.5) / 20.0, 1.0, -0.25 + (j - 15.5) / 25.0};
+                r->direction.normalize();
+                r->max_distance = 1e20;
+                if (r->intersect()) hits.push_back(*r);
+            }
+    }
+};
+
+Room& room() {
+    static Room r;
+    return r;
+}
+
+// Texture range(0) of the room at its hits, each evaluation with a hit stamp of its own; with
+// range(1) 1, one hit evaluated again and again (the memo answers after the first).
+void BM_RoomTexture(benchmark::State& state) {
+    Room& r = room();
+    vornShader* t = r.textures[state.range(0)];
+    if (!t || r.hits.empty()) {
+        state.SkipWithError("no room");
+        return;
+    }
+    const bool memo = state.range(1) != 0;
+    uint32_t stamp = 1u << 30;
+    size_t i = 0;
+    vornColor c;
+    if (memo) t->evaluate(c, r.hits[0]);
+    for (auto _ : state) {
+        vornRay& ray = r.hits[memo ? 0 : i++ % r.hits.size()];
+        if (!memo) ray.hit_stamp = ++stamp;
+        t->evaluate(c, ray);
+        benchmark::DoNotOptimize(c);
+    }
+    state.SetItemsProcessed(state.iterations());
+    static const char* names[] = {"occlusion 8", "curvature 8", "curvature 64", "contour 1"};
+    state.SetLabel(std::string(names[state.range(0)]) + (memo ? ", memo hit" : ""));
 }
 
 #define TEXTURE_BENCH(T)                                               \
@@ -408,6 +536,14 @@ BENCHMARK(BM_TiledTexture);
 BENCHMARK(BM_Triplanar);
 BENCHMARK(BM_ImageSequence);
 BENCHMARK(BM_Matcap);
+BENCHMARK(BM_RoomTexture)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Args({3, 0});
 
 }  // namespace
 

@@ -129,6 +129,7 @@ vornRay* vornRay::new_ray(int32_t child_type) const {
 
 void vornRay::reset() {
     hit = false;
+    hit_stamp = 0;
     hit_distance = 0.0;
     hit_object = nullptr;
     hit_material = nullptr;
@@ -136,10 +137,23 @@ void vornRay::reset() {
     primitive = -1;
 }
 
+namespace {
+thread_local uint64_t t_intersect_count = 0;
+thread_local uint32_t t_fallback_stamp = 0;
+}  // namespace
+
+uint64_t vorn_intersect_count() {
+    return t_intersect_count;
+}
+
 bool vornRay::intersect() {
+    ++t_intersect_count;
     reset();
-    if (!scene) return false;
-    return vorn::core::accel_intersect(scene, *this);
+    if (!scene || !vorn::core::accel_intersect(scene, *this)) return false;
+    uint32_t& counter = context ? context->next_hit_stamp : t_fallback_stamp;
+    if (++counter == 0) ++counter;
+    hit_stamp = counter;
+    return true;
 }
 
 bool vornRay::occluded() const {

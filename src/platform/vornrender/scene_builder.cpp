@@ -718,6 +718,8 @@ void SceneBuilder::apply_options(const char* name, int type, const void* v) {
         o.trace_depth = static_cast<uint32_t>(i < 0 ? 0 : i);
     else if (n == "texture filtering" && read_int(type, v, i))
         o.texture_filtering = i;
+    else if (n == "no texture rays" && read_int(type, v, i))
+        o.no_texture_rays = i != 0;
     else if (n == "ambient trace level" && read_int(type, v, i))
         o.ambient_trace_level = o.indirect_depth = i;
     else if (n == "photonmap trace level" && read_int(type, v, i))

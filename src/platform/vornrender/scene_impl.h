@@ -392,4 +392,5 @@ struct vornThread_context {
     vornRandom rng;
     vornRay primary;
     uint64_t next_ray_id = 1;
+    uint32_t next_hit_stamp = 0;  // the last hit stamp handed out (vornRay::hit_stamp)
 };

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -106,6 +107,27 @@ int32_t vorn_tls_alloc(vornScene* scene, size_t bytes) {
     }
     scene->impl->tls_used = static_cast<int32_t>(offset + bytes);
     return static_cast<int32_t>(offset);
+}
+
+int32_t vorn_tls_alloc(vornRay& ray, size_t bytes) {
+    const int32_t offset = vorn_tls_alloc(ray.scene, bytes);
+    return offset > 0 ? offset : 0;
+}
+
+int vorn_tls_get_count(vornScene* scene) {
+    if (!scene || !scene->impl) return 0;
+    std::lock_guard<std::mutex> lock(scene->impl->slot_mutex);
+    return static_cast<int>(scene->impl->slots.size());
+}
+
+char* vorn_tls_get_by_index(vornScene* scene, int index) {
+    if (!scene || !scene->impl || index < 0) return nullptr;
+    std::lock_guard<std::mutex> lock(scene->impl->slot_mutex);
+    auto& slots = scene->impl->slots;
+    if (static_cast<size_t>(index) >= slots.size()) return nullptr;
+    auto it = slots.begin();
+    std::advance(it, index);
+    return it->second->data.get();
 }
 
 char* vorn_thread_data(vornScene* scene, int id) {

@@ -2,15 +2,18 @@
 
 #include "images/image_sequence.h"
 #include "images/image_texture.h"
-#include "patterns/brushed_solid.h"
-#include "patterns/camouflage.h"
-#include "patterns/scratches_worley.h"
 #include "images/matcap.h"
 #include "images/tiled_texture.h"
 #include "images/triplanar.h"
+#include "patterns/brushed_solid.h"
+#include "patterns/camouflage.h"
+#include "patterns/scratches_worley.h"
 #include "patterns/smoky.h"
 #include "patterns/solid_noise.h"
 #include "patterns/spots.h"
+#include "raycast/contour.h"
+#include "raycast/curvature.h"
+#include "raycast/occlusion.h"
 #include "vorn/messages.h"
 
 namespace vorn::tex {
@@ -24,12 +27,14 @@ void registerAll(vornScene* scene) {
     registerMarble(scene);
     // The later groups' textures take their places here, each after its group's note.
     vorn_vnote("Installing Vantor 5.0 shaders\n");
+    registerCurvature(scene);
     registerScratchesWorley(scene);
     vorn_vnote("Installing Vantor 5.1 shaders\n");
     registerCamouflage(scene);
     registerSpots(scene);
     registerBrushedSolid(scene);
     vorn_vnote("Installing Vantor 6 shaders\n");
+    registerOcclusionTex(scene);
     vorn_vnote("Installing Vantor 7 shaders\n");
     registerTiledTexturemap(scene);
     registerTexture2Rgb(scene);
@@ -38,6 +43,7 @@ void registerAll(vornScene* scene) {
     registerTriplanar(scene);
     vorn_vnote("Installing Vantor 8 shaders\n");
     vorn_vnote("Installing Vantor 9 shaders\n");
+    registerContourTex(scene);
     vorn_vnote("Installing experimental shaders\n");
 }
 

@@ -17,6 +17,9 @@ enum class GpuTexture {
     camouflage,
     brushed_solid,
     spots,
+    curvature,
+    contour,
+    occlusion,
 };
 
 struct GpuProgram {

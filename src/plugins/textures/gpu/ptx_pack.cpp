@@ -34,6 +34,10 @@ int main(int argc, char** argv) {
     std::vector<std::pair<size_t, size_t>> lengths;
     std::vector<std::string> names;
     for (int i = 2; i < argc; ++i) {
+        std::string name = argv[i];
+        if (const size_t slash = name.find_last_of('/'); slash != std::string::npos) name.erase(0, slash + 1);
+        if (const size_t dot = name.find('.'); dot != std::string::npos) name.erase(dot);
+        names.push_back(name);
         std::string text;
         if (!readFile(argv[i], text) || text.empty() || text.size() > (1u << 30)) {
             std::fprintf(stderr, "ptx_pack: cannot read %s\n", argv[i]);

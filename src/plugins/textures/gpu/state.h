@@ -15,4 +15,11 @@ struct vornGPU_state {
     uint32_t material;
     int32_t depth;  // bounce depth
     uint32_t random_state;
+    // For the textures that cast rays: where the ray started and how far it went to the hit, its
+    // importance, and a pixel's width at the hit (direct) and along the whole path (approximate).
+    float origin[3];
+    float hit_distance;
+    float importance;
+    float direct_pixel_size;
+    float approximate_pixel_size;
 };

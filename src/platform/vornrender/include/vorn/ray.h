@@ -86,6 +86,9 @@ public:
     vornMaterial* hit_material = nullptr;
     vornShader* hit_shader = nullptr;
     int32_t hit_slot = 1;  // the material slot whose shader is the hit shader
+    // Identifies the current hit: every successful intersect() takes a new stamp from its
+    // thread's counter (never 0), so a per-thread memo keyed by it knows a hit it has seen.
+    uint32_t hit_stamp = 0;
 
     // ---- path ----
     int32_t type = VORN_RAY_CAMERA;
@@ -201,6 +204,9 @@ public:
 private:
     size_t carried_mark_ = 0;  // scratch level this ray gives back to
 };
+
+// intersect() calls made on the calling thread so far (for tests that count a shader's rays).
+VORN_API uint64_t vorn_intersect_count();
 
 // The primary ray of a thread-data slot (created with the slot when needed), set to the given
 // type. Give it back with vorn_release_primary_ray when done.

@@ -158,6 +158,9 @@ struct vornOptions {
     uint8_t deferred_display = 0;  // blocks are shown only when the image is finished
     uint32_t frame_buffer_mode = 0;
     int32_t block_format = 0;  // format word ahead of blocks that filters hand on
+    // Shaders that cast rays of their own (occlusion, curvature) skip them and answer their
+    // open-surface result ("no texture rays" in the options).
+    uint8_t no_texture_rays = 0;
 };
 
 // Names output drivers use for values that have one field here (one name per value):

@@ -28,6 +28,13 @@ VORN_API void vorn_scene_thread_exit(vornScene* scene, int id);
 VORN_API int32_t vorn_tls_alloc(vornScene* scene, size_t bytes);
 // Data block of a slot (null for an unknown slot). Add the offset from vorn_tls_alloc.
 VORN_API char* vorn_thread_data(vornScene* scene, int id);
+// The form shaders call from their init: the reservation in the ray's scene, 0 on failure (a
+// successful offset is never 0).
+VORN_API int32_t vorn_tls_alloc(vornRay& ray, size_t bytes);
+// The scene's thread-data slots set up so far, and the data block of the i-th of them (0 ..
+// count - 1, in the order of their ids; null out of range). Slots set up later start zeroed.
+VORN_API int vorn_tls_get_count(vornScene* scene);
+VORN_API char* vorn_tls_get_by_index(vornScene* scene, int index);
 
 // Locks (not recursive).
 VORN_API vornLock* vorn_lock_alloc();
