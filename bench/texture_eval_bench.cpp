@@ -385,6 +385,8 @@ void BM_Matcap(benchmark::State& state) {
         return t;
     }();
     BM_ImageTexture(state, *matcap, planeHits(1.0f).rays);
+}
+
 // A room of 5 x 4 x 3 m with a table, two chairs and a shelf (boxes of one material), and 1024
 // camera hits on it seen from the door.
 struct Room {
@@ -532,10 +534,6 @@ BENCHMARK(BM_CacheLookup)->Threads(1)->UseRealTime();
 BENCHMARK(BM_CacheLookup)->Threads(16)->UseRealTime();
 BENCHMARK(BM_Mapping)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}});
 BENCHMARK(BM_ImageLookup)->DenseRange(1, 5);
-BENCHMARK(BM_TiledTexture);
-BENCHMARK(BM_Triplanar);
-BENCHMARK(BM_ImageSequence);
-BENCHMARK(BM_Matcap);
 BENCHMARK(BM_RoomTexture)
     ->Args({0, 0})
     ->Args({0, 1})
@@ -544,6 +542,10 @@ BENCHMARK(BM_RoomTexture)
     ->Args({2, 0})
     ->Args({2, 1})
     ->Args({3, 0});
+BENCHMARK(BM_TiledTexture);
+BENCHMARK(BM_Triplanar);
+BENCHMARK(BM_ImageSequence);
+BENCHMARK(BM_Matcap);
 
 }  // namespace
 

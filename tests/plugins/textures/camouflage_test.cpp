@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "plain_texture.h"
 #include "vorn/gpu.h"
 #include "vorn/memory.h"
 #include "vorn/noise.h"
@@ -18,29 +19,12 @@ using vorn::tex::Camouflage;
 
 const vornColor kRed{1, 0, 0}, kGreen{0, 1, 0}, kBlue{0, 0, 1}, kBlack{0, 0, 0};
 
-struct Plain {
-    Camouflage t;
-    vornRay ray;
-    explicit Plain(void (*set)(Camouflage&) = nullptr) {
-        t.color_1 = kRed, t.color_2 = kGreen, t.color_3 = kBlue, t.color_4 = kBlack;
-        t.scale = 1.0f;
-        if (set) set(t);
-        t.init(ray);
-        ray.normal = {0, 0, 1};
-    }
-    ~Plain() { t.exit(nullptr); }
-    vornColor color(const vornVectorf& p) {
-        ray.hit_point = {p.x, p.y, p.z};
-        vornColor c;
-        t.evaluate(c, ray);
-        return c;
-    }
-    vornVectorf bump(const vornVectorf& p) {
-        ray.hit_point = {p.x, p.y, p.z};
-        vornVectorf b;
-        t.bump(b, ray);
-        return b;
-    }
+void colours(Camouflage& t) {
+    t.color_1 = kRed, t.color_2 = kGreen, t.color_3 = kBlue, t.color_4 = kBlack;
+}
+
+struct Plain : texture_test::PlainTexture<Camouflage> {
+    explicit Plain(void (*set)(Camouflage&) = nullptr) : PlainTexture(1.0f, colours, set) {}
 };
 
 void plainCells(Camouflage& t) {

@@ -56,7 +56,11 @@ inline std::vector<vornVectorf> randomPoints(int n, uint32_t seed, float range =
     return v;
 }
 
-inline bool same(const vornColor& a, const vornColor& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-inline bool same(const vornVectorf& a, const vornVectorf& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+inline bool same(const vornColor& a, const vornColor& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+inline bool same(const vornVectorf& a, const vornVectorf& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
 
 }  // namespace texture_test

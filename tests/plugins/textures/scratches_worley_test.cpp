@@ -11,12 +11,18 @@
 #include <map>
 #include <vector>
 
+#include "plain_texture.h"
 #include "vorn/gpu.h"
 #include "vorn/memory.h"
 #include "vorn/ray.h"
 #include "vorn_test_support.h"
 
 namespace {
+
+using texture_test::same;
+std::vector<vornVectorf> randomPoints(int n, uint32_t seed = 7u, float range = 20.0f) {
+    return texture_test::randomPoints(n, seed, range);
+}
 
 using vorn::tex::ScratchesWorley;
 
@@ -58,48 +64,10 @@ TEST(ScratchesWorley, LargeDensitiesKeepTheirMean) {
     EXPECT_NEAR(mean, 500.0, 3.0);
 }
 
-// A texture in its own texture space: no object, the matrix the identity (scale chosen so the
-// factor is 1).
-struct Plain {
-    ScratchesWorley t;
-    vornRay ray;
-    explicit Plain(void (*set)(ScratchesWorley&) = nullptr) {
-        t.scale = ScratchesWorley::kScaleFactor;
-        if (set) set(t);
-        t.init(ray);
-        ray.normal = {0, 0, 1};
-    }
-    ~Plain() { t.exit(nullptr); }
-    vornColor color(const vornVectorf& p) {
-        ray.hit_point = {p.x, p.y, p.z};
-        vornColor c;
-        t.evaluate(c, ray);
-        return c;
-    }
-    vornVectorf bump(const vornVectorf& p) {
-        ray.hit_point = {p.x, p.y, p.z};
-        vornVectorf b;
-        t.bump(b, ray);
-        return b;
-    }
+struct Plain : texture_test::PlainTexture<ScratchesWorley> {
+    explicit Plain(void (*set)(ScratchesWorley&) = nullptr)
+        : PlainTexture(ScratchesWorley::kScaleFactor, nullptr, set) {}
 };
-
-std::vector<vornVectorf> randomPoints(int n, uint32_t seed = 7u, float range = 20.0f) {
-    std::vector<vornVectorf> v;
-    for (int i = 0; i < n; ++i) {
-        vornVectorf p;
-        for (int k = 0; k < 3; ++k) {
-            seed = seed * 1664525u + 1013904223u;
-            p[k] = (seed >> 8) * (range / 16777216.0f) - range / 2;
-        }
-        v.push_back(p);
-    }
-    return v;
-}
-
-bool same(const vornColor& a, const vornColor& b) {
-    return a.r == b.r && a.g == b.g && a.b == b.b;
-}
 
 TEST(ScratchesWorley, ExactColoursFarFromAndFullyInsideScratches) {
     Plain s;

@@ -12,12 +12,18 @@
 #include <vector>
 
 #include "patterns/worley_cellular.h"
+#include "plain_texture.h"
 #include "vorn/gpu.h"
 #include "vorn/memory.h"
 #include "vorn/ray.h"
 #include "vorn_test_support.h"
 
 namespace {
+
+using texture_test::same;
+std::vector<vornVectorf> randomPoints(int n, uint32_t seed = 5u, float range = 20.0f) {
+    return texture_test::randomPoints(n, seed, range);
+}
 
 using vorn::tex::Spots;
 using vorn::tex::hd::Vec3;
@@ -100,50 +106,10 @@ TEST(Spots, NotANumberDensityBecomesZero) {
     t.exit(nullptr);
 }
 
-// A node in its own texture space (scale 1, no object).
-struct Plain {
-    Spots t;
-    vornRay ray;
-    explicit Plain(void (*set)(Spots&) = nullptr) {
-        t.scale = 1.0f;
-        if (set) set(t);
-        t.init(ray);
-        ray.normal = {0, 0, 1};
-    }
-    ~Plain() { t.exit(nullptr); }
-    vornColor color(const vornVectorf& p) {
-        ray.hit_point = {p.x, p.y, p.z};
-        vornColor c;
-        t.evaluate(c, ray);
-        return c;
-    }
-    vornVectorf bump(const vornVectorf& p) {
-        ray.hit_point = {p.x, p.y, p.z};
-        vornVectorf b;
-        t.bump(b, ray);
-        return b;
-    }
+struct Plain : texture_test::PlainTexture<Spots> {
+    explicit Plain(void (*set)(Spots&) = nullptr) : PlainTexture(1.0f, nullptr, set) {}
 };
 
-std::vector<vornVectorf> randomPoints(int n, uint32_t seed = 5u, float range = 20.0f) {
-    std::vector<vornVectorf> v;
-    for (int i = 0; i < n; ++i) {
-        vornVectorf p;
-        for (int k = 0; k < 3; ++k) {
-            seed = seed * 1664525u + 1013904223u;
-            p[k] = (seed >> 8) * (range / 16777216.0f) - range / 2;
-        }
-        v.push_back(p);
-    }
-    return v;
-}
-
-bool same(const vornColor& a, const vornColor& b) {
-    return a.r == b.r && a.g == b.g && a.b == b.b;
-}
-bool same(const vornVectorf& a, const vornVectorf& b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
 bool zero(const vornVectorf& a) {
     return a.x == 0.0f && a.y == 0.0f && a.z == 0.0f;
 }

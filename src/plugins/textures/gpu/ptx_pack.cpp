@@ -55,9 +55,6 @@ int main(int argc, char** argv) {
             src << (k % 20 ? "" : "\n") << static_cast<int>(packed[k]) << ",";
         src << "\n};\n";
         lengths.emplace_back(packedSize, text.size());
-        std::string name = argv[i];
-        name = name.substr(name.find_last_of('/') + 1);
-        names.push_back(name.substr(0, name.find('.')));
     }
     src << "}  // namespace\n\nGpuProgram gpuProgram(GpuTexture texture) {\n    switch (texture) {\n";
     for (size_t i = 0; i < names.size(); ++i)
