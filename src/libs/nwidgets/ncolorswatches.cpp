@@ -52,14 +52,14 @@ ColorSwatchModel* ColorSwatchModel::shared() {
 QList<NColor> ColorSwatchModel::defaultSwatches() {
     // The 24 patches of the colour-checker chart, row by row.
     static const char* const table[24][2] = {
-        {"Dark skin", "#735244"},    {"Light skin", "#c29682"},    {"Blue sky", "#627a9d"},
-        {"Foliage", "#576c43"},      {"Blue flower", "#8580b1"},   {"Bluish green", "#67bdaa"},
-        {"Orange", "#d67e2c"},       {"Purplish blue", "#505ba6"}, {"Moderate red", "#c15a63"},
-        {"Purple", "#5e3c6c"},       {"Yellow green", "#9dbc40"},  {"Orange Yellow", "#e0a32e"},
-        {"Blue", "#383d96"},         {"Green", "#469449"},         {"Red", "#af363c"},
-        {"Yellow", "#e7c71f"},       {"Magenta", "#bb5695"},       {"Cyan", "#0885a1"},
-        {"White", "#f3f3f2"},        {"Neutral 8", "#c8c8c8"},     {"Neutral 6.5", "#a0a0a0"},
-        {"Neutral 5", "#7a7a79"},    {"Neutral 3.5", "#555555"},   {"Black", "#343434"},
+        {"Dark skin", "#735244"}, {"Light skin", "#c29682"},    {"Blue sky", "#627a9d"},
+        {"Foliage", "#576c43"},   {"Blue flower", "#8580b1"},   {"Bluish green", "#67bdaa"},
+        {"Orange", "#d67e2c"},    {"Purplish blue", "#505ba6"}, {"Moderate red", "#c15a63"},
+        {"Purple", "#5e3c6c"},    {"Yellow green", "#9dbc40"},  {"Orange Yellow", "#e0a32e"},
+        {"Blue", "#383d96"},      {"Green", "#469449"},         {"Red", "#af363c"},
+        {"Yellow", "#e7c71f"},    {"Magenta", "#bb5695"},       {"Cyan", "#0885a1"},
+        {"White", "#f3f3f2"},     {"Neutral 8", "#c8c8c8"},     {"Neutral 6.5", "#a0a0a0"},
+        {"Neutral 5", "#7a7a79"}, {"Neutral 3.5", "#555555"},   {"Black", "#343434"},
     };
     QList<NColor> swatches;
     swatches.reserve(24);
@@ -166,15 +166,18 @@ NColorSwatchListView::NColorSwatchListView() {
     setResizeMode(QListView::Adjust);
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DropOnly);
-    connect(this, &QAbstractItemView::clicked, this,
-            [this](const QModelIndex& index) { emit colorChanged(ColorSwatchModel::shared()->swatch(index.row())); });
-    connect(this, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex& index) { emit doubleClick(ColorSwatchModel::shared()->swatch(index.row())); });
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        emit colorChanged(ColorSwatchModel::shared()->swatch(index.row()));
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        emit doubleClick(ColorSwatchModel::shared()->swatch(index.row()));
+    });
 }
 
 NColorSwatchListView::~NColorSwatchListView() {
     if (--livingSwatchLists <= 0 && ColorSwatchModel::shared())
-        NSettings(kSettingsGroup).setValue(kSwatchesKey, ColorSwatchModel::shared()->storedSwatches(), QString());
+        NSettings(kSettingsGroup)
+            .setValue(kSwatchesKey, ColorSwatchModel::shared()->storedSwatches(), QString());
 }
 
 void NColorSwatchListView::contextMenuEvent(QContextMenuEvent* event) {

@@ -171,9 +171,9 @@ QPointF NColorTriangle::pointOfColor(const QColor& color) const {
 }
 
 QColor NColorTriangle::colorAt(const QPointF& point) const {
-    const std::array<Corner, 3> sorted = sortedByY({corner(m_hueVertex, QColor::fromHsv(m_hue % 360, 255, 255)),
-                                                    corner(m_blackVertex, QColor(0, 0, 0)),
-                                                    corner(m_whiteVertex, QColor(255, 255, 255))});
+    const std::array<Corner, 3> sorted =
+        sortedByY({corner(m_hueVertex, QColor::fromHsv(m_hue % 360, 255, 255)),
+                   corner(m_blackVertex, QColor(0, 0, 0)), corner(m_whiteVertex, QColor(255, 255, 255))});
     const Corner& top = sorted[0];
     const Corner& mid = sorted[1];
     const Corner& bottom = sorted[2];
@@ -263,8 +263,7 @@ void NColorTriangle::pickInTriangle(const QPointF& point, bool press) {
     m_selector = keptInside(point);
     const QColor picked = colorAt(m_selector);
     // A drag keeps the stored hue, so that greys on the way do not lose it.
-    const QColor next =
-        press ? picked : QColor::fromHsv(m_hue % 360, picked.hsvSaturation(), picked.value());
+    const QColor next = press ? picked : QColor::fromHsv(m_hue % 360, picked.hsvSaturation(), picked.value());
     if (next.rgb() != m_current.rgb()) {
         m_current = next;
         emit colorChanged(colorFromQColor(m_current));
@@ -338,6 +337,14 @@ void NColorTriangle::showEvent(QShowEvent* event) {
     setColor(colorFromQColor(m_current));
 }
 
+void NColorTriangle::changeEvent(QEvent* event) {
+    NSpectrumDisplay::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        m_backgroundDirty = true;
+        update();
+    }
+}
+
 void NColorTriangle::buildBackground() {
     const QRect contents = contentsRect();
     QImage image(contents.size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
@@ -384,7 +391,8 @@ void NColorTriangle::buildBackground() {
 void NColorTriangle::paintEvent(QPaintEvent* event) {
     const QRect contents = contentsRect();
     QPainter widgetPainter(this);
-    if (event->rect().intersects(contents)) widgetPainter.setClipRegion(event->region().intersected(contents));
+    if (event->rect().intersects(contents))
+        widgetPainter.setClipRegion(event->region().intersected(contents));
     if (m_backgroundDirty) {
         buildBackground();
         m_backgroundDirty = false;

@@ -50,6 +50,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // The ring's backdrop is the palette's window colour: rebuilt when palette or style change.
+    void changeEvent(QEvent* event) override;
 
 private:
     void setCurrent(const QColor& color);

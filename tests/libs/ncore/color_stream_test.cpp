@@ -19,13 +19,12 @@ TEST(ColorRecord, WritesVersionTwoXyzAndNameByteExact) {
     NColor color = NColor::fromXyz(20.0f, 40.0f, 80.0f);
     color.setName("x");
     const QByteArray bytes = written(color);
-    EXPECT_EQ(bytes.toHex(),
-              QByteArray("00000002"
-                         "4034000000000000"
-                         "4044000000000000"
-                         "4054000000000000"
-                         "00000002"
-                         "0078"));
+    EXPECT_EQ(bytes.toHex(), QByteArray("00000002"
+                                        "4034000000000000"
+                                        "4044000000000000"
+                                        "4054000000000000"
+                                        "00000002"
+                                        "0078"));
 
     QDataStream in(bytes);
     NColor back;

@@ -1,8 +1,8 @@
+#include "release_agent/release_agent.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
-#include "release_agent/release_agent.h"
 
 namespace {
 

@@ -23,7 +23,8 @@ QByteArray multiRecord(bool multi, qint32 active, const QString& name, const QLi
     return bytes;
 }
 
-const QList<NColor> kThree = {named(NColor::fromXyz(10, 20, 30), "a"), named(NColor::fromXyz(40, 50, 60), "b"),
+const QList<NColor> kThree = {named(NColor::fromXyz(10, 20, 30), "a"),
+                              named(NColor::fromXyz(40, 50, 60), "b"),
                               named(NColor::fromXyz(70, 80, 90), "")};
 
 TEST(ColorRecordReader, VersionThreeReplacesTheFirstEntryAndAppendsTheRest) {

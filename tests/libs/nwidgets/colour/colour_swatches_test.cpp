@@ -131,7 +131,8 @@ void childLegacyFirstLoad() {
     ASSERT_EQ(model->rowCount(), 2);
     EXPECT_EQ(model->swatch(0).name(), "red");
     EXPECT_EQ(model->swatch(1).name(), "blue");
-    EXPECT_TRUE(NSettings(QStringLiteral("colordialog")).value(QStringLiteral("legacy_color_handled")).toBool());
+    EXPECT_TRUE(
+        NSettings(QStringLiteral("colordialog")).value(QStringLiteral("legacy_color_handled")).toBool());
     addSwatch(list.get(), named(NColor::fromRgb(1, 1, 1), "mine"));
     addSwatch(list.get(), named(NColor::fromRgb(0.1f, 0.6f, 0.3f), "rgb"));
     list.reset();
@@ -176,7 +177,8 @@ void childDamaged() {
 }
 
 TEST_F(SwatchStore, DamagedStoreKeepsTheSwatchesBeforeTheDamage) {
-    const QList<NColor> two = {named(NColor::fromRgb(1, 0, 0), "red"), named(NColor::fromRgb(0, 1, 0), "green")};
+    const QList<NColor> two = {named(NColor::fromRgb(1, 0, 0), "red"),
+                               named(NColor::fromRgb(0, 1, 0), "green")};
     QByteArray unknownVersion;
     {
         QDataStream out(&unknownVersion, QIODevice::WriteOnly);
@@ -346,8 +348,9 @@ TEST(ColourViewer, NewSwatchTakesDropsTheOldOneDoesNot) {
     QSignalSpy doubles(&viewer, &NColorViewer::doubleClick);
     QTest::mouseClick(viewer.oldSwatch(), Qt::LeftButton);
     EXPECT_EQ(selected.count(), 2);
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), viewer.newSwatch()->mapToGlobal(QPointF(5, 5)),
-                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5),
+                    viewer.newSwatch()->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
     QApplication::sendEvent(viewer.newSwatch(), &dbl);
     EXPECT_EQ(doubles.count(), 1);
 }
@@ -356,9 +359,9 @@ TEST(ColourViewer, NewSwatchTakesDropsTheOldOneDoesNot) {
 
 void registerSwatchChildTests() {
     const std::pair<const char*, void (*)()> tests[] = {{"Defaults", childDefaults},
-                                                       {"LegacyFirstLoad", childLegacyFirstLoad},
-                                                       {"LegacySecondLoad", childLegacySecondLoad},
-                                                       {"Damaged", childDamaged}};
+                                                        {"LegacyFirstLoad", childLegacyFirstLoad},
+                                                        {"LegacySecondLoad", childLegacySecondLoad},
+                                                        {"Damaged", childDamaged}};
     for (const auto& [name, body] : tests)
         ::testing::RegisterTest("SwatchChild", name, nullptr, nullptr, __FILE__, __LINE__,
                                 [body = body]() -> ::testing::Test* { return new SwatchChildTest(body); });

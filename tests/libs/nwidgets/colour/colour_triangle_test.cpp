@@ -15,7 +15,8 @@ void expectPoint(const QPointF& actual, double x, double y, double tolerance = 0
 }
 
 void moveTo(QWidget* widget, QPointF p) {
-    QMouseEvent move(QEvent::MouseMove, p, widget->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, p, widget->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
 }
 
@@ -48,13 +49,21 @@ TEST_F(ColourTriangle, GeometryOfPureRed) {
 TEST_F(ColourTriangle, PaintsTheTriangleInsideTheRing) {
     const QImage image = triangle->grab().toImage();
     saveShot(*triangle, "colour_triangle.png");
-    EXPECT_TRUE(near(image.pixelColor(100, 100), QColor(170, 85, 85), 2)) << image.pixelColor(100, 100).name().toStdString();
+    EXPECT_TRUE(near(image.pixelColor(100, 100), QColor(170, 85, 85), 2))
+        << image.pixelColor(100, 100).name().toStdString();
     // The ring at the right is hue 90, at the bottom hue 180.
     EXPECT_TRUE(near(image.pixelColor(195, 100), QColor::fromHsv(90, 255, 255), 40));
     EXPECT_TRUE(near(image.pixelColor(100, 195), QColor::fromHsv(180, 255, 255), 40));
     // Near the black and white corners.
     EXPECT_TRUE(near(image.pixelColor(40, 136), QColor(0, 0, 0), 40));
     EXPECT_TRUE(near(image.pixelColor(160, 136), QColor(255, 255, 255), 40));
+}
+
+TEST_F(ColourTriangle, RingBackdropFollowsThePalette) {
+    QPalette palette = triangle->palette();
+    palette.setColor(QPalette::Window, QColor(10, 200, 10));
+    triangle->setPalette(palette);
+    EXPECT_EQ(triangle->grab().toImage().pixelColor(1, 1), QColor(10, 200, 10));
 }
 
 TEST_F(ColourTriangle, PressOnTheRingTurnsTheHueOnce) {
@@ -101,12 +110,12 @@ TEST_F(ColourTriangle, DragFarOutsideStaysOnTheEdgeOrCorner) {
         QPointF kept;
     };
     const Case cases[] = {
-        {{100, 400}, {100, 140}},           // below: the foot on the black-white edge
-        {{-300, 300}, {30.72, 140}},        // beyond the black end of that edge
-        {{400, 300}, {169.28, 140}},        // beyond the white end
-        {{100, -500}, {100, 20}},           // above: the hue corner
-        {{-73.2, 0}, {65.36, 80}},          // left: the foot on the hue-black edge
-        {{120, 100}, {120, 100}},           // inside stays
+        {{100, 400}, {100, 140}},     // below: the foot on the black-white edge
+        {{-300, 300}, {30.72, 140}},  // beyond the black end of that edge
+        {{400, 300}, {169.28, 140}},  // beyond the white end
+        {{100, -500}, {100, 20}},     // above: the hue corner
+        {{-73.2, 0}, {65.36, 80}},    // left: the foot on the hue-black edge
+        {{120, 100}, {120, 100}},     // inside stays
     };
     for (const Case& c : cases) {
         moveTo(triangle.get(), c.pointer);
@@ -157,7 +166,8 @@ TEST_F(ColourTriangle, GreysKeepTheHueAndWhiteSitsOnItsCorner) {
 }
 
 TEST_F(ColourTriangle, SelectorOfAColourPicksThatColourBack) {
-    for (const QColor& colour : {QColor::fromHsv(200, 128, 200), QColor::fromHsv(30, 40, 90), QColor::fromHsv(300, 250, 250)}) {
+    for (const QColor& colour :
+         {QColor::fromHsv(200, 128, 200), QColor::fromHsv(30, 40, 90), QColor::fromHsv(300, 250, 250)}) {
         triangle->setColor(colorFromQColor(colour));
         const QColor back = triangle->colorAt(triangle->selector());
         EXPECT_TRUE(near(back, colour, 3)) << colour.name().toStdString() << " " << back.name().toStdString();

@@ -18,8 +18,8 @@ namespace {
 class ColourWidget : public ::testing::Test {
 protected:
     void SetUp() override {
-        widget = std::make_unique<NColorWidget>(nsg::Color(named(NColor::fromRgb(0.25f, 0.5f, 1.0f), "start")),
-                                                QSize(64, 24), true);
+        widget = std::make_unique<NColorWidget>(
+            nsg::Color(named(NColor::fromRgb(0.25f, 0.5f, 1.0f), "start")), QSize(64, 24), true);
         widget->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
     }
@@ -134,7 +134,8 @@ TEST_F(ColourWidget, ShiftDropMakesAMultiColourMarkedAtTheRightEdge) {
     const QColor fill(64, 128, 255);
     EXPECT_TRUE(near(image.pixelColor(10, 12), fill, 1));
     EXPECT_TRUE(near(image.pixelColor(45, 2), fill, 1));
-    EXPECT_TRUE(near(image.pixelColor(45, 12), QColor(255, 0, 255), 1)) << image.pixelColor(45, 12).name().toStdString();
+    EXPECT_TRUE(near(image.pixelColor(45, 12), QColor(255, 0, 255), 1))
+        << image.pixelColor(45, 12).name().toStdString();
     EXPECT_TRUE(near(image.pixelColor(34, 12), fill, 1));
 }
 
@@ -181,7 +182,9 @@ TEST_F(ColourWidget, DisplayGammaChangesThePaintNotTheValue) {
     EXPECT_TRUE(near(pixel(32, 12), QColor(64, 128, 255), 1));
     NGammaPolicy::get()->setGamma(2.2f);
     const QColor shown = pixel(32, 12);
-    EXPECT_TRUE(near(shown, QColor(int(255 * std::pow(0.25, 1 / 2.2) + 0.5), int(255 * std::pow(0.5, 1 / 2.2) + 0.5), 255), 1))
+    EXPECT_TRUE(near(
+        shown, QColor(int(255 * std::pow(0.25, 1 / 2.2) + 0.5), int(255 * std::pow(0.5, 1 / 2.2) + 0.5), 255),
+        1))
         << shown.name().toStdString();
     EXPECT_TRUE(widget->getNColor().isSameColor(NColor::fromRgb(0.25f, 0.5f, 1.0f)));
     EXPECT_TRUE(near(widget->getQColor(), QColor(64, 128, 255), 1));
