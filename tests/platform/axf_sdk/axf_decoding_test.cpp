@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -241,6 +243,31 @@ TEST(AxfLayer, MetadataNamesUseTwoCallsAndWideTextsAreUtf16Units) {
     axfGetMetadataDocumentName(axfGetMetadataDataSubDocument(info, 0), sub, 3);
     EXPECT_STREQ(sub, "Sub");
     EXPECT_EQ(axfGetMetadataDataSubDocument(info, 1), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AxfLayer, CutDescriptionsOpenAsNoFile) {
+    std::ifstream in(axf_test::fixture("svbrdf_aniso.json"), std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 1000u);
+    TempDir dir;
+    for (size_t length = 0; length + 2 < whole.size(); length += 97) {
+        Open open(dir.write("cut.json", whole.substr(0, length)));
+        EXPECT_EQ(open.file, nullptr) << length;
+    }
+    Open open(dir.write("whole.json", whole));
+    EXPECT_NE(open.file, nullptr);
+}
+
+TEST(AxfLayer, DisplayNamesKeepTheirCharacters) {
+    TempDir dir;
+    Open open(dir.write("n.json", description(R"("profile": "AxFSvbrdfGGX")", "[]", "Lack Ærø 日本 😀")));
+    wchar_t name[64] = {};
+    ASSERT_EQ(axfGetMaterialDisplayName(open.material, name, 64), 13);
+    EXPECT_EQ(std::wstring(name), L"Lack Ærø 日本 😀");
 }
 
 }  // namespace
