@@ -121,9 +121,11 @@ TEST(AxfEndToEnd, AnisotropicSvbrdfWithClearCoat) {
         s->specularColor = decoder->loadTexture(nullptr, "SpecularColor");
         s->specularLobe = decoder->loadRoughness(nullptr, s->anisotropic);
         s->normal = decoder->loadTexture(nullptr, "Normal");
-        ASSERT_TRUE(decoder->textureHasSize("Fresnel", 1, 1, 1));
-        ASSERT_TRUE(decoder->textureScalarValue("Fresnel", s->fresnel));
-        EXPECT_FLOAT_EQ(s->fresnel, 0.04f);
+        // A Fresnel texture that is not one value: a one-channel image.
+        ASSERT_FALSE(decoder->textureHasSize("Fresnel", 1, 1, 1));
+        EXPECT_FALSE(decoder->textureScalarValue("Fresnel", s->fresnel));
+        s->fresnelTexture = decoder->loadTexture(nullptr, "Fresnel");
+        expectPixels(s->fresnelTexture, described("svbrdf_aniso.json", "Fresnel"), 1);
 
         expectPixels(s->diffuseColor, described("svbrdf_aniso.json", "DiffuseColor"), 3);
         expectPixels(s->specularColor, described("svbrdf_aniso.json", "SpecularColor"), 3);
@@ -143,7 +145,8 @@ TEST(AxfEndToEnd, AnisotropicSvbrdfWithClearCoat) {
 
         ASSERT_TRUE(s->init_textures(VORN_FILTER_TRILINEAR));
         ASSERT_TRUE(coating->init_textures(VORN_FILTER_ELLIPTIC));
-        for (vornImage* image : {s->diffuseColor, s->specularColor, s->specularLobe, s->normal})
+        for (vornImage* image :
+             {s->diffuseColor, s->specularColor, s->specularLobe, s->normal, s->fresnelTexture})
             EXPECT_TRUE(image->flags & VORN_IMAGE_FLAG_MIPMAP);
         // A footprint of the whole image reads the 1 x 1 level: the mean of the four pixels.
         const std::vector<float> diffuse = described("svbrdf_aniso.json", "DiffuseColor");
