@@ -1,10 +1,12 @@
 #include "vorn/image.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "image_file.h"
 #include "scene_impl.h"
@@ -47,22 +49,135 @@ vornColor_rgba image_texel(const vornImage& image, int x, int y) {
 
 }  // namespace vorn::core
 
-vornImage::~vornImage() = default;
+namespace {
+
+// MIP levels 1.. of an image made in memory: RGBA floats, rows from the top.
+struct MemoryLevels {
+    std::vector<int> widths, heights;
+    std::vector<std::vector<float>> pixels;
+};
+
+std::mutex g_levels_mutex;
+
+MemoryLevels* levels_of(const vornImage& image) {
+    return static_cast<MemoryLevels*>(image.mip_levels);
+}
+
+// Box-filtered halvings down to 1 x 1 (odd sizes repeat their last row or column).
+MemoryLevels* build_levels(const vornImage& image) {
+    auto* levels = new (std::nothrow) MemoryLevels();
+    if (!levels) return nullptr;
+    int w = image.width, h = image.height;
+    auto source = [&](int level, int x, int y) -> vornColor_rgba {
+        if (level == 0) return vorn::core::image_texel(image, x, y);
+        const float* p = levels->pixels[static_cast<size_t>(level - 1)].data() +
+                         4 * (static_cast<size_t>(y) * levels->widths[static_cast<size_t>(level - 1)] + x);
+        return {p[0], p[1], p[2], p[3]};
+    };
+    for (int level = 0; w > 1 || h > 1; ++level) {
+        const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+        std::vector<float> next(static_cast<size_t>(nw) * nh * 4);
+        for (int y = 0; y < nh; ++y) {
+            for (int x = 0; x < nw; ++x) {
+                const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+                const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+                const vornColor_rgba a = source(level, x0, y0), b = source(level, x1, y0),
+                                     c = source(level, x0, y1), d = source(level, x1, y1);
+                float* q = next.data() + 4 * (static_cast<size_t>(y) * nw + x);
+                q[0] = 0.25f * (a.r + b.r + c.r + d.r);
+                q[1] = 0.25f * (a.g + b.g + c.g + d.g);
+                q[2] = 0.25f * (a.b + b.b + c.b + d.b);
+                q[3] = 0.25f * (a.a + b.a + c.a + d.a);
+            }
+        }
+        levels->widths.push_back(nw);
+        levels->heights.push_back(nh);
+        levels->pixels.push_back(std::move(next));
+        w = nw, h = nh;
+    }
+    return levels;
+}
+
+bool level_bilinear(const vornImage& image, const MemoryLevels& levels, int level, float u, float v,
+                    vornColor_rgba& out) {
+    if (level == 0)
+        return vorn::core::bilinear(
+            image.width, image.height,
+            [&image](int x, int y) { return vorn::core::image_texel(image, x, y); }, u, v, out);
+    const size_t i = static_cast<size_t>(level - 1);
+    const float* p = levels.pixels[i].data();
+    const int w = levels.widths[i];
+    return vorn::core::bilinear(
+        w, levels.heights[i],
+        [p, w](int x, int y) {
+            const float* q = p + 4 * (static_cast<size_t>(y) * w + x);
+            return vornColor_rgba{q[0], q[1], q[2], q[3]};
+        },
+        u, v, out);
+}
+
+// Trilinear lookup on the levels an image made in memory built; bilinear without them.
+bool memory_filtered(vornImage& image, vornColor_rgba& out, const vornTex_area& area) {
+    const MemoryLevels* levels = levels_of(image);
+    if (!levels || levels->pixels.empty()) return image.vornImage::lookupBilinear(out, area);
+    const float w = static_cast<float>(image.width), h = static_cast<float>(image.height);
+    const float along_x = std::hypot(area.dudx * w, area.dvdx * h);
+    const float along_y = std::hypot(area.dudy * w, area.dvdy * h);
+    const float footprint = std::max(along_x, along_y);
+    const int last = static_cast<int>(levels->pixels.size());
+    float lod = footprint > 1.0f && std::isfinite(footprint) ? std::log2(footprint) : 0.0f;
+    lod = std::min(lod, static_cast<float>(last));
+    const int l0 = static_cast<int>(std::floor(lod)), l1 = std::min(l0 + 1, last);
+    const float t = lod - static_cast<float>(l0);
+    vornColor_rgba a, b;
+    if (!level_bilinear(image, *levels, l0, area.u, area.v, a)) return false;
+    if (t <= 0.0f || l1 == l0) {
+        out = a;
+        return true;
+    }
+    if (!level_bilinear(image, *levels, l1, area.u, area.v, b)) return false;
+    out = {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+    return true;
+}
+
+}  // namespace
+
+vornImage::~vornImage() {
+    delete levels_of(*this);
+    mip_levels = nullptr;
+    if (flags & VORN_IMAGE_FLAG_OWNS_DATA) {
+        vorn_free(data);
+        data = nullptr;
+    }
+}
 
 bool vornImage::lookup(vornColor_rgba& out, const vornTex_area& area) {
     return vornImage::lookupBilinear(out, area);
 }
 
-bool vornImage::initFiltering(int) {
-    return data != nullptr;
+bool vornImage::initFiltering(int mode) {
+    if (!data) return false;
+    // Images that do not come from the core's constructors keep the plain answer.
+    if (!(flags & VORN_IMAGE_FLAG_OWNS_DATA) || mode < VORN_FILTER_TRILINEAR || mode > VORN_FILTER_MODE5)
+        return true;
+    std::lock_guard<std::mutex> lock(g_levels_mutex);
+    if (!mip_levels) {
+        mip_levels = build_levels(*this);
+        if (!mip_levels) return false;
+    }
+    flags |= VORN_IMAGE_FLAG_MIPMAP;
+    return true;
 }
 
 int vornImage::level_count() const {
-    return 1;
+    const MemoryLevels* levels = levels_of(*this);
+    return 1 + (levels ? static_cast<int>(levels->pixels.size()) : 0);
 }
 
-const float* vornImage::level_pixels(int) const {
-    return nullptr;
+const float* vornImage::level_pixels(int level) const {
+    const MemoryLevels* levels = levels_of(*this);
+    if (!levels || level < 1 || level > static_cast<int>(levels->pixels.size())) return nullptr;
+    return levels->pixels[static_cast<size_t>(level - 1)].data();
 }
 
 void vornImage::reserved7() {}
@@ -81,17 +196,18 @@ bool vornImage::lookupBilinear(vornColor_rgba& out, const vornTex_area& area) {
         out);
 }
 
+// The filtered modes are trilinear on the levels initFiltering built (bilinear without them).
 bool vornImage::lookupTrilinear(vornColor_rgba& out, const vornTex_area& area) {
-    return vornImage::lookupBilinear(out, area);
+    return memory_filtered(*this, out, area);
 }
 bool vornImage::lookupAnisotropic(vornColor_rgba& out, const vornTex_area& area) {
-    return vornImage::lookupBilinear(out, area);
+    return memory_filtered(*this, out, area);
 }
 bool vornImage::lookupElliptic(vornColor_rgba& out, const vornTex_area& area) {
-    return vornImage::lookupBilinear(out, area);
+    return memory_filtered(*this, out, area);
 }
 bool vornImage::lookupMode5(vornColor_rgba& out, const vornTex_area& area) {
-    return vornImage::lookupBilinear(out, area);
+    return memory_filtered(*this, out, area);
 }
 
 // ---- images of the core ---------------------------------------------------------------------
@@ -112,16 +228,15 @@ vornImage* vorn_image_create_float(int width, int height, int channels) {
         vorn_free(image);
         return nullptr;
     }
+    image->flags |= VORN_IMAGE_FLAG_OWNS_DATA;
     return image;
 }
 
 void vorn_image_free(vornImage* image) {
     if (!image) return;
-    // A file image keeps its pixels in its levels; the others own their data block.
-    void* data = dynamic_cast<vorn::core::FileImage*>(image) ? nullptr : image->data;
+    // The destructor returns the pixels the image owns (a file image keeps them in its levels).
     image->~vornImage();
     vorn_free(image);
-    vorn_free(data);
 }
 
 vornImage* vorn_image_create_rgb_float(int width, int height) {
@@ -146,6 +261,7 @@ vornImage* vorn_image_create_rgba_byte(int width, int height) {
         vorn_free(image);
         return nullptr;
     }
+    image->flags |= VORN_IMAGE_FLAG_OWNS_DATA;
     return image;
 }
 

@@ -11,8 +11,10 @@
 enum : int32_t { VORN_IMAGE_RGB8 = 1, VORN_IMAGE_FLOAT = 3, VORN_IMAGE_RGBE = 4 };
 
 enum : uint32_t {
-    VORN_IMAGE_FLAG_MIPMAP = 0x2,     // the image has more than one MIP level
+    VORN_IMAGE_FLAG_MIPMAP = 0x2,     // the image has its MIP levels: ready for filtered lookups
     VORN_IMAGE_FLAG_BOTTOM_UP = 0x4,  // data rows from the bottom row up (images of loaders)
+    VORN_IMAGE_FLAG_OWNS_DATA = 0x8,  // data is the block of the core's constructors: the image's
+                                      // destructor returns it (with the image's MIP levels)
 };
 
 // Filtering modes of texture lookups: 0 the scene's default, 1 bilinear (none), 2 trilinear,
@@ -34,7 +36,9 @@ struct vornColor_rgba;
 struct VORN_API vornImage {
     // 1: the lookup for rays that want no filtering (shadow rays): bilinear on the first level.
     virtual bool lookup(vornColor_rgba& out, const vornTex_area& area);
-    // 2: prepares the image for a filtering mode; false when it cannot serve the mode.
+    // 2: prepares the image for a filtering mode; false when it cannot serve the mode. An image
+    // made in memory by the core's constructors builds its MIP levels for the filtered
+    // modes 2 to 5 (box-filtered halvings) and then has VORN_IMAGE_FLAG_MIPMAP; mode 1 needs none.
     virtual bool initFiltering(int mode);
     virtual ~vornImage();  // 3, 4
     // 5: MIP levels (1 for an image without a mipmap). Level i is (width >> i) x (height >> i)
@@ -57,10 +61,13 @@ struct VORN_API vornImage {
     void* data = nullptr;      // rows from the top; channels floats (or 3/4 bytes) per pixel
     uint32_t flags = 0;        // VORN_IMAGE_FLAG_...
     float resolution = 72.0f;  // dots per inch of an image file
+    // The MIP levels initFiltering built for an image made in memory (the core's own).
+    void* mip_levels = nullptr;
 };
 
 // Float images of 1, 3 (RGB) and 4 (RGBA) floats per pixel, zeroed; null when the size is not
-// 1..65536 each or memory runs out.
+// 1..65536 each or memory runs out. The caller may fill data. An image is released with
+// vorn_image_free, or equally by its own destructor followed by vorn_free of the image.
 VORN_API vornImage* vorn_image_create_float(int width, int height, int channels = 1);
 VORN_API vornImage* vorn_image_create_rgb_float(int width, int height);
 VORN_API vornImage* vorn_image_create_rgba_float(int width, int height);
