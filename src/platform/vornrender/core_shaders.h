@@ -18,7 +18,12 @@ class MeshLight : public vornShader_class<vornColor> {
 public:
     int bsdf(vornBSDF& bsdf, vornRay& ray) override;
     bool supports(int query) override;
+    // The radiance of the stored colour (what the direct-light sampler draws on).
     vornColor radiance_value() const { return color * intensity; }
+    // "color" may take its value from a linked texture, read at every hit. Such an emitter
+    // changes over its surface, so the direct-light sampler, which knows one radiance per
+    // emitter, leaves it to the paths that meet it.
+    bool color_linked() const;
 
     vornColor color{1.0f, 1.0f, 1.0f};
     float intensity = 1.0f;

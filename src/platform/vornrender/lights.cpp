@@ -47,6 +47,7 @@ void collect_emitters(vornScene* scene) {
         if (!def || std::strcmp(def, "vorn_mesh_light") != 0 || g.geometry != VORN_GEOMETRY_TRIANGLES)
             continue;
         const auto* light = static_cast<const MeshLight*>(s);
+        if (light->color_linked()) continue;  // found by the paths that meet it
         const vornColor le = light->radiance_value();
         if (le.max_component() <= 0.0f) continue;
         em.objects.push_back(&o);

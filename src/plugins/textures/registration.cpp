@@ -2,6 +2,7 @@
 
 #include "images/image_sequence.h"
 #include "images/image_texture.h"
+#include "images/object_info.h"
 #include "patterns/brushed_solid.h"
 #include "patterns/camouflage.h"
 #include "patterns/scratches_worley.h"
@@ -37,6 +38,7 @@ void registerAll(vornScene* scene) {
     registerMatcap(scene);
     registerTriplanar(scene);
     vorn_vnote("Installing Vantor 8 shaders\n");
+    registerObjectInfo(scene);
     vorn_vnote("Installing Vantor 9 shaders\n");
     vorn_vnote("Installing experimental shaders\n");
 }
