@@ -302,11 +302,15 @@ int HdriLens::lens_ray(vornColor& out, vornRay& camera_ray, vornRay& out_ray) {
     return 1;
 }
 
+vornColor MeshLight::radiance_at(vornRay& hit) const {
+    vornColor c = color;
+    vorn_shader_parameter_varying(this, 0, hit, &c);
+    return c * intensity;
+}
+
 int MeshLight::bsdf(vornBSDF& bsdf, vornRay& ray) {
     if (ray.backside && !two_sided) return 1;
-    vornColor c = color;
-    vorn_shader_parameter_varying(this, 0, ray, &c);
-    if (auto* e = bsdf.make<EmissionComponent>(c * intensity)) bsdf.add_bsdf_sampler(e);
+    if (auto* e = bsdf.make<EmissionComponent>(radiance_at(ray))) bsdf.add_bsdf_sampler(e);
     return 1;
 }
 

@@ -205,8 +205,12 @@ struct EmitterTriangle {
     vornVector p0, e1, e2;  // p0 + a e1 + b e2
     vornVector normal;      // unit, the geometry's own side
     double area = 0.0;
+    // The radiance; for an emitter whose colour is linked to a shader, the weight it is picked
+    // by (its intensity), its radiance being read at the point sampled.
     vornColor radiance;
     vornObject* object = nullptr;
+    int32_t primitive = -1;  // the triangle of the object's geometry
+    bool linked = false;
     double cumulative = 0.0;  // running sum of area x max(radiance)
 };
 

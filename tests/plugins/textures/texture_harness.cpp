@@ -26,12 +26,12 @@ bool Picture::operator==(const Picture& o) const {
 
 namespace {
 
-Session* start(Session* s, std::initializer_list<const char*> more) {
+// Loads the texture plug-in and the others named from the build's program folder.
+void load(Session& s, std::initializer_list<const char*> more) {
     vorn_set_program_folder(SOLMERE_BIN_DIR);
-    s->loaded = s->render->load_plugin("vorntextures2.so") && s->loaded;
-    for (const char* plugin : more) s->loaded = s->render->load_plugin(plugin) && s->loaded;
+    s.loaded = s.render->load_plugin("vorntextures2.so") && s.loaded;
+    for (const char* plugin : more) s.loaded = s.render->load_plugin(plugin) && s.loaded;
     vorn_set_program_folder(nullptr);
-    return s;
 }
 
 vornVector point(const vornMatrix* m, const vornVector& p) {
@@ -51,7 +51,7 @@ vornVector direction(const vornMatrix* m, const vornVector& d) {
 }  // namespace
 
 TextureHarness::TextureHarness(std::initializer_list<const char*> more_plugins) {
-    if (session_.render) start(&session_, more_plugins);
+    if (session_.render) load(session_, more_plugins);
 }
 
 vornShader* TextureHarness::node(const char* type, const std::function<void(vornScene_api&)>& set) {
