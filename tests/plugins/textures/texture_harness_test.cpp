@@ -50,6 +50,16 @@ public:
     }
 };
 
+// A switched-off input: no result, and it says so.
+class Disabled : public vornShader {
+public:
+    bool info(vornRay*, int query, void* answer) override {
+        if (query != VORN_QUERY_DISABLED) return false;
+        *static_cast<int32_t*>(answer) = 1;
+        return true;
+    }
+};
+
 template <class T>
 class TestInstaller : public vornInstaller {
 public:
@@ -64,6 +74,10 @@ private:
 
 const vornInstaller* uvColourInstaller() {
     static const TestInstaller<UvColour> installer(VORN_TYPE_COLOR);
+    return &installer;
+}
+const vornInstaller* disabledInstaller() {
+    static const TestInstaller<Disabled> installer(VORN_TYPE_NONE);
     return &installer;
 }
 const vornInstaller* mappingInstaller() {
@@ -157,6 +171,23 @@ TEST(TextureHarness, ANodeWhoseResultCannotBeAColourIsRefusedAtSetUp) {
         EXPECT_FLOAT_EQ(c.g, own.g);
         EXPECT_FLOAT_EQ(c.b, own.b);
     }
+}
+
+TEST(TextureHarness, ASwitchedOffInputStandsForNoLinkWithoutAWarning) {
+    TextureHarness h;
+    ASSERT_TRUE(h.loaded());
+    vorn_register_shader(h.scene(), "harness_disabled", disabledInstaller());
+    vornShader* node = h.node("harness_disabled");
+    ASSERT_NE(node, nullptr);
+    HarnessView view;
+    view.columns = view.rows = 2;
+    view.samples = 1;
+    const vornColor own{0.7f, 0.1f, 0.3f};
+    Picture p;
+    MessageCapture log;
+    ASSERT_TRUE(h.render(node, {}, view, p, own)) << h.error();
+    EXPECT_EQ(log.count_containing("harness_disabled"), 0);
+    for (const vornColor& c : p.pixels) EXPECT_EQ(c, own);
 }
 
 }  // namespace
