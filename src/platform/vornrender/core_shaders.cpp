@@ -17,7 +17,7 @@ namespace vorn::core {
 namespace {
 
 constexpr vornParameter_info kMeshLightTable[] = {
-    {VORN_TYPE_COLOR, "color", "emitted colour", {{1.0, 1.0, 1.0}}},
+    {VORN_TYPE_COLOR, "color", "-varying-:emitted colour", {{1.0, 1.0, 1.0}}},
     {VORN_TYPE_FLOAT, "intensity", "radiance scale", {{1.0}}},
     {VORN_TYPE_BOOL, "two_sided", "emit from both sides", {{0.0}}},
     {},
@@ -302,10 +302,20 @@ int HdriLens::lens_ray(vornColor& out, vornRay& camera_ray, vornRay& out_ray) {
     return 1;
 }
 
+vornColor MeshLight::radiance_at(vornRay& hit) const {
+    vornColor c = color;
+    vorn_shader_parameter_varying(this, 0, hit, &c);
+    return c * intensity;
+}
+
 int MeshLight::bsdf(vornBSDF& bsdf, vornRay& ray) {
     if (ray.backside && !two_sided) return 1;
-    if (auto* c = bsdf.make<EmissionComponent>(radiance_value())) bsdf.add_bsdf_sampler(c);
+    if (auto* e = bsdf.make<EmissionComponent>(radiance_at(ray))) bsdf.add_bsdf_sampler(e);
     return 1;
+}
+
+bool MeshLight::color_linked() const {
+    return fitting_link(this, 0) != nullptr;
 }
 
 bool MeshLight::supports(int query) {

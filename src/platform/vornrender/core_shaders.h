@@ -18,7 +18,16 @@ class MeshLight : public vornShader_class<vornColor> {
 public:
     int bsdf(vornBSDF& bsdf, vornRay& ray) override;
     bool supports(int query) override;
+    // The radiance of the stored colour (what the direct-light sampler draws on).
     vornColor radiance_value() const { return color * intensity; }
+    // "color" may take its value from a linked texture, read at every hit, and at every point
+    // the direct-light sampler draws on the emitter.
+    bool color_linked() const;
+    // The radiance at a hit of the emitter (its linked colour there).
+    vornColor radiance_at(vornRay& hit) const;
+    // What the direct-light sampler picks the emitter by, per area: the brightest channel of
+    // its radiance, or its intensity when the colour comes from a link.
+    float selection_weight() const { return color_linked() ? intensity : radiance_value().max_component(); }
 
     vornColor color{1.0f, 1.0f, 1.0f};
     float intensity = 1.0f;

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <mutex>
 #include <new>
+#include <set>
 #include <vector>
 
 #include "image_file.h"
@@ -268,16 +269,24 @@ vornImage* vorn_image_create_rgba_byte(int width, int height) {
 void vorn_image_free(vornScene* scene, vornImage* image, bool) {
     if (!image) return;
     if (scene && scene->impl) {
-        std::lock_guard<std::mutex> lock(scene->impl->image_mutex);
+        vornScene_impl& impl = *scene->impl;
+        std::lock_guard<std::mutex> lock(impl.image_mutex);
         // A file image of the image base: one use fewer; the last frees it.
-        auto& base = scene->impl->file_images;
+        auto& base = impl.file_images;
         for (auto it = base.begin(); it != base.end(); ++it) {
             if (it->second.image != image) continue;
             if (--it->second.uses > 0) return;
             base.erase(it);
             break;
         }
-        auto& db = scene->impl->images;
+        // A database image: one use fewer (a load's, or a name's when its owner lets it go); the
+        // last takes it out of the database and frees it.
+        const auto counted = impl.image_uses.find(image);
+        if (counted != impl.image_uses.end()) {
+            if (--counted->second > 0) return;
+            impl.image_uses.erase(counted);
+        }
+        auto& db = impl.images;
         for (auto it = db.begin(); it != db.end();) it = it->second == image ? db.erase(it) : std::next(it);
     }
     vorn_image_free(image);
@@ -289,14 +298,25 @@ void vorn_image_free(vornScene& scene, vornImage* image, bool now) {
 
 bool vorn_image_db_add(vornScene* scene, const char* name, vornImage* image) {
     if (!scene || !scene->impl || !name || !image) return false;
-    vornImage* earlier = nullptr;
+    vornImage* released = nullptr;
     {
-        std::lock_guard<std::mutex> lock(scene->impl->image_mutex);
-        vornImage*& slot = scene->impl->images[name];
-        if (slot != image) earlier = slot;
+        vornScene_impl& impl = *scene->impl;
+        std::lock_guard<std::mutex> lock(impl.image_mutex);
+        vornImage*& slot = impl.images[name];
+        if (slot == image) return true;
+        vornImage* earlier = slot;
         slot = image;
+        ++impl.image_uses[image];
+        // The name's use of the earlier image goes; loads that still hold it keep it alive.
+        if (earlier) {
+            const auto counted = impl.image_uses.find(earlier);
+            if (counted == impl.image_uses.end() || --counted->second <= 0) {
+                if (counted != impl.image_uses.end()) impl.image_uses.erase(counted);
+                released = earlier;
+            }
+        }
     }
-    vorn_image_free(earlier);
+    vorn_image_free(released);
     return true;
 }
 
@@ -311,16 +331,36 @@ vornImage* vorn_image_db_find(vornScene* scene, const char* name) {
     return it == scene->impl->images.end() ? nullptr : it->second;
 }
 
+namespace vorn::core {
+
+vornImage* take_database_image(vornScene* scene, const char* name) {
+    if (!scene || !scene->impl || !name) return nullptr;
+    vornScene_impl& impl = *scene->impl;
+    std::lock_guard<std::mutex> lock(impl.image_mutex);
+    const auto it = impl.images.find(name);
+    if (it == impl.images.end()) return nullptr;
+    ++impl.image_uses[it->second];
+    return it->second;
+}
+
+}  // namespace vorn::core
+
 void vorn_image_db_clear(vornScene* scene) {
     if (!scene || !scene->impl) return;
     std::map<std::string, vornImage*> images;
+    std::map<const vornImage*, int> uses;
     std::map<std::string, vorn::core::FileImageUse> files;
     {
         std::lock_guard<std::mutex> lock(scene->impl->image_mutex);
         images.swap(scene->impl->images);
+        uses.swap(scene->impl->image_uses);
         files.swap(scene->impl->file_images);
     }
-    for (auto& [name, image] : images) vorn_image_free(image);
+    // Every database image once, whatever its count and however many names held it.
+    std::set<vornImage*> all;
+    for (auto& [name, image] : images) all.insert(image);
+    for (auto& [image, count] : uses) all.insert(const_cast<vornImage*>(image));
+    for (vornImage* image : all) vorn_image_free(image);
     for (auto& [path, use] : files) vorn_image_free(use.image);
 }
 

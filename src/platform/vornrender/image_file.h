@@ -44,6 +44,10 @@ struct FileImageUse {
     int uses = 0;
 };
 
+// The database image of the name with one use more (the caller's load); null when the database
+// has none of that name.
+vornImage* take_database_image(vornScene* scene, const char* name);
+
 // RGBA of pixel (x, y) of a core image's data, y from the top row.
 vornColor_rgba image_texel(const vornImage& image, int x, int y);
 

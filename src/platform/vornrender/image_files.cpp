@@ -214,7 +214,7 @@ std::string resolve(vornScene* scene, const std::string& name) {
 vornImage* vorn_image_load(vornScene* scene, const char* name, bool, void*) {
     if (!scene || !scene->impl || !name) return nullptr;
     // Pictures first (an output without a file name keeps its picture under "").
-    if (vornImage* picture = vorn_image_db_find(scene, name)) return picture;
+    if (vornImage* picture = vorn::core::take_database_image(scene, name)) return picture;
     if (!*name) return nullptr;
     vornScene_impl& impl = *scene->impl;
     const std::string path = vorn::core::resolve(scene, name);

@@ -47,8 +47,9 @@ void collect_emitters(vornScene* scene) {
         if (!def || std::strcmp(def, "vorn_mesh_light") != 0 || g.geometry != VORN_GEOMETRY_TRIANGLES)
             continue;
         const auto* light = static_cast<const MeshLight*>(s);
-        const vornColor le = light->radiance_value();
-        if (le.max_component() <= 0.0f) continue;
+        const bool linked = light->color_linked();
+        const vornColor le = linked ? vornColor(light->intensity) : light->radiance_value();
+        if (light->selection_weight() <= 0.0f) continue;
         em.objects.push_back(&o);
         for (int64_t t = 0; t + 2 < g.index_count; t += 3) {
             vornVector p[3];
@@ -65,6 +66,8 @@ void collect_emitters(vornScene* scene) {
             if (tri.area <= 0.0) continue;
             tri.radiance = le;
             tri.object = &o;
+            tri.primitive = static_cast<int32_t>(t / 3);
+            tri.linked = linked;
             em.total += tri.area * le.max_component() * (light->two_sided ? 2.0 : 1.0);
             tri.cumulative = em.total;
             em.triangles.push_back(tri);
@@ -83,10 +86,40 @@ void build_environment_light(vornScene* scene) {
     vorn_release_primary_ray(scene, ray);
 }
 
-// One area sample of the emitting meshes as seen from `at`: the emitter point, its radiance
-// towards `at`, and the density in solid angle. False when nothing emits towards `at`.
-bool sample_mesh_lights(const Emitters& em, const vornVector& at, vornRandom& rng, vornVector& point,
-                        vornColor& radiance, double& pdf_solid) {
+namespace {
+
+// The radiance of an emitter whose colour is linked, at the point sampled: its shader sees a hit
+// there, made from the receiver's ray (its thread and scene), along the direction from `at`.
+vornColor linked_radiance(const MeshLight& light, const EmitterTriangle& tri, const vornRay& from,
+                          const vornVector& at, const vornVector& point, double a, double b) {
+    vornRay hit = from;
+    hit.reset();
+    hit.origin = at;
+    hit.direction = point - at;
+    hit.hit_distance = hit.direction.normalize();
+    hit.hit = true;
+    hit.hit_point = point;
+    hit.backside = tri.normal.dot(hit.direction) > 0.0;
+    hit.geometric_normal = hit.normal = hit.backside ? -tri.normal : tri.normal;
+    hit.u = static_cast<float>(a), hit.v = static_cast<float>(b);
+    hit.primitive = tri.primitive;
+    hit.hit_object = tri.object;
+    hit.hit_material = tri.object->material;
+    hit.hit_shader = tri.object->material ? tri.object->material->surface() : nullptr;
+    hit.type = VORN_RAY_VISIBILITY;
+    hit.parent = nullptr;
+    hit.dPdx = hit.dPdy = vornVectorf();
+    hit.flags |= VORN_RAYFLAG_NO_DIFFERENTIALS;
+    return light.radiance_at(hit);
+}
+
+}  // namespace
+
+// One area sample of the emitting meshes as seen from `at` by the receiver `from`: the emitter
+// point, its radiance towards `at`, and the density in solid angle. False when nothing emits
+// towards `at`.
+bool sample_mesh_lights(const Emitters& em, const vornRay& from, const vornVector& at, vornRandom& rng,
+                        vornVector& point, vornColor& radiance, double& pdf_solid) {
     if (em.triangles.empty() || em.total <= 0.0) return false;
     const double pick = rng.uniform_double() * em.total;
     auto it = std::lower_bound(em.triangles.begin(), em.triangles.end(), pick,
@@ -110,7 +143,7 @@ bool sample_mesh_lights(const Emitters& em, const vornVector& at, vornRandom& rn
     const double sides = light->two_sided ? 2.0 : 1.0;
     const double pdf_area = tri.radiance.max_component() * sides / em.total;
     pdf_solid = pdf_area * dist2 / cos_l;
-    radiance = tri.radiance;
+    radiance = tri.linked ? linked_radiance(*light, tri, from, at, point, a, b) : tri.radiance;
     return true;
 }
 
@@ -120,7 +153,7 @@ double mesh_light_pdf(const Emitters& em, const vornRay& hit_ray, const vornVect
     if (em.total <= 0.0 || !hit_ray.hit_shader) return 0.0;
     const auto* light = static_cast<const MeshLight*>(hit_ray.hit_shader);
     const double sides = light->two_sided ? 2.0 : 1.0;
-    const double pdf_area = light->radiance_value().max_component() * sides / em.total;
+    const double pdf_area = light->selection_weight() * sides / em.total;
     const vornVector d = hit_ray.hit_point - from;
     const double dist2 = d.dot(d);
     const double cos_l = std::fabs(hit_ray.geometric_normal.dot(hit_ray.direction));
@@ -245,7 +278,7 @@ int vornDirect_sampler::surface(vornColor& out, vornRay& ray, vornBSDF& bsdf, co
         vornVector point;
         vornColor le;
         double pdf_light = 0.0;
-        if (sample_mesh_lights(em, at, *ray.random, point, le, pdf_light) && pdf_light > 0.0) {
+        if (sample_mesh_lights(em, ray, at, *ray.random, point, le, pdf_light) && pdf_light > 0.0) {
             vornDirection_record d;
             d.direction = at - point;
             d.distance = d.direction.normalize();
@@ -361,7 +394,7 @@ int vorn_compute_direct_irradiance(vornRay* receiver, vornColor* out) {
                 vornVector point;
                 vornColor le;
                 double pdf = 0.0;
-                if (!sample_mesh_lights(em, at, *r.random, point, le, pdf)) continue;
+                if (!sample_mesh_lights(em, r, at, *r.random, point, le, pdf)) continue;
                 vornVector d = point - at;
                 d.normalize();
                 const double cosine = r.normal.dot(d);

@@ -219,15 +219,20 @@ bool RenderObject::setup(int frame) {
             impl.box_any = vorn::core::scene_box(scene_, impl.box_lo, impl.box_hi);
             impl.box_cached = true;
         }
+        // A shader that a material reaches through its links gets the first object (and
+        // material) that uses it, so that its set-up and the link check can name them.
+        const auto users = shader_users(scene_);
+        {
+            std::unordered_map<const vornShader*, const vornMaterial*> material_of;
+            for (const auto& [shader, user] : users) material_of.emplace(shader, user.second);
+            warn_unfitting_links(scene_, material_of);
+        }
         collect_emitters(scene_);
         if (!start_output_drivers(scene_)) {
             last_error_ = "An output driver failed to start";
             return false;
         }
-        // Every shader starts its rendering with a ray of the scene; a shader that a material
-        // reaches through its links also gets the first object (and material) that uses it,
-        // so that its set-up can name them.
-        const auto users = shader_users(scene_);
+        // Every shader starts its rendering with a ray of the scene.
         vornRay* ray = vorn_get_primary_ray(scene_, 1, VORN_RAY_DIFFUSE);
         if (ray) {
             for (auto& node : impl.shaders) {

@@ -78,6 +78,21 @@ bool set_shader_parameter(ShaderNode& node, const char* name, int type, const vo
 bool store_array_value(ParameterSlot& slot, char* dst, int from, const void* src);
 // A shader given as a statement value of a shader type (id, reference or pointer); null if none.
 vornShader* resolve_shader(vornScene* scene, int type, const void* value);
+// The result type of a shader instance (its installer's answer; colour without one).
+int32_t result_type_of(const vornShader* shader);
+// Whether a shader of that result type can give the value of a parameter of that type: the
+// number and colour parameters take colour, colour-with-alpha and float results. The parameter
+// value function reads no other link, so a parameter whose link does not fit keeps its own value.
+bool link_fits(int32_t parameter_type, int32_t result_type);
+// The shader whose result parameter `index` of the instance takes at each hit: its link when
+// the link fits, else null.
+vornShader* fitting_link(const vornShader* shader, int index);
+// Warns once of every link of the scene's shaders that does not fit its parameter (such links
+// are not read), naming the linked shader, the parameter, its shader and the first material
+// that uses it (`material_of`; null: none). Links to shaders that say they are disabled
+// (VORN_QUERY_DISABLED) stand for no link and are passed over silently.
+void warn_unfitting_links(vornScene* scene,
+                          const std::unordered_map<const vornShader*, const vornMaterial*>& material_of);
 
 struct MaterialRecord {
     MaterialRecord() = default;
@@ -190,8 +205,12 @@ struct EmitterTriangle {
     vornVector p0, e1, e2;  // p0 + a e1 + b e2
     vornVector normal;      // unit, the geometry's own side
     double area = 0.0;
+    // The radiance; for an emitter whose colour is linked to a shader, the weight it is picked
+    // by (its intensity), its radiance being read at the point sampled.
     vornColor radiance;
     vornObject* object = nullptr;
+    int32_t primitive = -1;  // the triangle of the object's geometry
+    bool linked = false;
     double cumulative = 0.0;  // running sum of area x max(radiance)
 };
 
@@ -285,8 +304,12 @@ struct vornScene_impl {
     int saved_images = 0;
     bool shared_shader_output = false;
     // The image database: images by name (textures rendered by outputs), owned by the scene.
+    // Each of its images has a use count: one for every name that holds it and one for every
+    // load (vorn_image_load) not yet released; the last release frees it. An image that lost its
+    // names lives on in image_uses until the loads that hold it are released.
     std::mutex image_mutex;
     std::map<std::string, vornImage*> images;
+    std::map<const vornImage*, int> image_uses;
     // Image files shaders loaded, by resolved path, with their use counts; the reasons loads of
     // names failed, and the names whose missing-texture message was given.
     std::map<std::string, vorn::core::FileImageUse> file_images;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "scene_impl.h"
@@ -451,18 +452,74 @@ int vorn_call_shader(vornRay* ray, vornShader* shader, vornColor* out) {
     return r;
 }
 
+namespace vorn::core {
+
+int32_t result_type_of(const vornShader* shader) {
+    const ShaderNode* node = node_of(shader);
+    return node && node->installer ? node->installer->return_type() : VORN_TYPE_COLOR;
+}
+
+bool link_fits(int32_t parameter_type, int32_t result_type) {
+    switch (parameter_type) {
+        case VORN_TYPE_FLOAT:
+        case VORN_TYPE_COLOR:
+        case VORN_TYPE_COLOR_ALPHA:
+        case VORN_TYPE_FLOAT2:
+        case VORN_TYPE_FLOAT4:
+        case VORN_TYPE_INT:
+        case VORN_TYPE_BOOL:
+            return result_type == VORN_TYPE_COLOR || result_type == VORN_TYPE_COLOR_ALPHA ||
+                   result_type == VORN_TYPE_FLOAT;
+        default:
+            return false;
+    }
+}
+
+vornShader* fitting_link(const vornShader* shader, int index) {
+    const ShaderNode* node = node_of(shader);
+    if (!node || index < 0 || static_cast<size_t>(index) >= node->slots.size()) return nullptr;
+    const ParameterSlot& slot = node->slots[static_cast<size_t>(index)];
+    return slot.sub && link_fits(slot.type, result_type_of(slot.sub)) ? slot.sub : nullptr;
+}
+
+void warn_unfitting_links(vornScene* scene,
+                          const std::unordered_map<const vornShader*, const vornMaterial*>& material_of) {
+    if (!scene || !scene->impl) return;
+    for (const auto& node : scene->impl->shaders) {
+        for (const ParameterSlot& slot : node->slots) {
+            if (!slot.sub || slot.offset < 0) continue;
+            const int32_t result = result_type_of(slot.sub);
+            if (link_fits(slot.type, result)) continue;
+            int32_t disabled = 0;
+            if (vorn_call_info_shader(nullptr, slot.sub, VORN_QUERY_DISABLED, &disabled) && disabled)
+                continue;
+            const auto user = material_of.find(node->shader);
+            const vornMaterial* material = user != material_of.end() ? user->second : nullptr;
+            const char* linked = vorn_shader_name(slot.sub);
+            vorn_warning(
+                "Shader \"%s\" cannot give parameter \"%s\" of \"%s\" in material \"%s\" its value (result "
+                "type %d); the parameter keeps its own value\n",
+                linked, slot.name.c_str(), node->type.c_str(),
+                material && material->name ? material->name : "unknown", result);
+        }
+    }
+}
+
+}  // namespace vorn::core
+
 bool vorn_shader_parameter_varying(const vornShader* shader, int index, vornRay& ray, void* value) {
     vorn::core::ShaderNode* node = node_of(shader);
     if (!node || index < 0 || static_cast<size_t>(index) >= node->slots.size() || !value) return false;
     const vorn::core::ParameterSlot& slot = node->slots[static_cast<size_t>(index)];
     if (slot.offset < 0) return false;
-    if (!slot.sub) {
+    const int result_type = slot.sub ? vorn::core::result_type_of(slot.sub) : VORN_TYPE_NONE;
+    // A link whose result the parameter cannot take (a texture mapping on a colour) is not read:
+    // its record would be taken for the parameter's value.
+    if (!slot.sub || !vorn::core::link_fits(slot.type, result_type)) {
         std::memcpy(value, reinterpret_cast<const char*>(shader) + slot.offset,
                     static_cast<size_t>(slot.size));
         return false;
     }
-    vorn::core::ShaderNode* sub = node_of(slot.sub);
-    const int result_type = sub && sub->installer ? sub->installer->return_type() : VORN_TYPE_COLOR;
     float v[VORN_SHADER_RESULT_BYTES / sizeof(float)] = {};
     vorn_call_shader_result(v, VORN_TYPE_TEXTURE_MAPPING, ray, slot.sub);
     if (result_type == VORN_TYPE_FLOAT) v[1] = v[2] = v[0];
@@ -486,10 +543,7 @@ bool vorn_shader_parameter_varying(const vornShader* shader, int index, vornRay&
             return true;
         }
         default:
-            // No conversion from a shader's result: the stored value.
-            std::memcpy(value, reinterpret_cast<const char*>(shader) + slot.offset,
-                        static_cast<size_t>(slot.size));
-            return false;
+            return false;  // link_fits took every other parameter type to the stored value
     }
 }
 

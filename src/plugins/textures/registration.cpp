@@ -3,6 +3,7 @@
 #include "images/image_sequence.h"
 #include "images/image_texture.h"
 #include "images/matcap.h"
+#include "images/object_info.h"
 #include "images/tiled_texture.h"
 #include "images/triplanar.h"
 #include "patterns/brushed_solid.h"
@@ -42,6 +43,7 @@ void registerAll(vornScene* scene) {
     registerMatcap(scene);
     registerTriplanar(scene);
     vorn_vnote("Installing Vantor 8 shaders\n");
+    registerObjectInfo(scene);
     vorn_vnote("Installing Vantor 9 shaders\n");
     registerContourTex(scene);
     vorn_vnote("Installing experimental shaders\n");

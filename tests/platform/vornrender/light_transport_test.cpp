@@ -406,6 +406,51 @@ TEST(MeshLight, DiffusePlaneBelowShowsTheViewFactorOnce) {
     }
 }
 
+// An emitter whose colour comes from a linked shader changes over its surface: the direct
+// sampler reads the colour at the point it draws. A panel that glows only over its half x < 0
+// gives the point below its centre half the light of the whole panel, rho Le F / 2, counted
+// once whether the light sample alone or the paths too find it.
+class HalfColour : public vornShader_class<vornColor> {
+public:
+    int evaluate(vornColor& out, vornRay& ray) override {
+        out = vornColor(ray.hit_point.x < 0.0 ? 1.0f : 0.0f);
+        return 1;
+    }
+};
+
+TEST(MeshLight, ALinkedColourIsReadWhereTheLightSampleFallsOnThePanel) {
+    static const vornParameter_info none[] = {{}};
+    static const vornInstaller_shader<HalfColour> half_colour(none);
+    for (int depth : {1, 4}) {
+        Session s;
+        Materials m(s);
+        vorn_register_shader(s.scene(), "test_half", &half_colour);
+        const float Le = 2.0f, rho = 0.5f, h = 0.5f;
+        s.api().shader_begin(0, "test_half");
+        vornShader* half = s.api().shader_current();
+        s.api().shader_end();
+        s.api().shader_begin(0, "vorn_mesh_light");
+        s.api().parameter("intensity", VORN_TYPE_FLOAT, &Le);
+        s.api().parameter("color", VORN_TYPE_SHADER_REF, &half);
+        vornShader* light = s.api().shader_current();
+        s.api().shader_end();
+        s.api().material_begin("panel", false);
+        s.api().material_shader(1, light);
+        s.api().material_end();
+        material(s.api(), "grey", "vorn_diffuse", "diffuse", vornColor(rho));
+        quad(s.api(), "panel", "panel", {{-h, -h, h}, {-h, h, h}, {h, h, h}, {h, -h, h}});
+        quad(s.api(), "plane", "grey", {{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}});
+        camera(s.api(), {0, 0, 0.25}, {0, 0, -1}, {}, false);
+        s.api().end_scene();
+        s.scene()->options.trace_depth = depth;
+        s.scene()->options.indirect_depth = depth;
+        ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+        const double expected = rho * Le * vorn_test::square_view_factor(1.0) / 2;
+        const double mean = mean_radiance_below(s, 0.25, 20000, 77);
+        EXPECT_NEAR(mean, expected, 0.02 * expected) << "depth " << depth;
+    }
+}
+
 // The environment is a light of the direct sampler too. Under an even sky of radiance L a
 // diffuse plane shows rho L, seen in the open or under a clear pane of transmittance tau (light
 // passing it counted once: by the light sample's shadow ray or by the path going through).

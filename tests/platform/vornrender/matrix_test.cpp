@@ -30,6 +30,19 @@ TEST(Matrix, IdentityTolerance) {
     EXPECT_FALSE(m.is_identity());
 }
 
+TEST(Matrix, DiagonalConstructor) {
+    EXPECT_EQ(vornMatrix(1.0), vornMatrix{});
+    const vornMatrix twice(2.0);
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(twice.e[k], k % 5 == 0 ? 2.0 : 0.0) << k;
+    // The homogeneous diagonal too: a point keeps its place, scaled by 2 and with w = 2.
+    double w[4];
+    twice.transform_wpos({1, -3, 0.5}, w);
+    EXPECT_EQ(w[0], 2.0);
+    EXPECT_EQ(w[1], -6.0);
+    EXPECT_EQ(w[2], 1.0);
+    EXPECT_EQ(w[3], 2.0);
+}
+
 struct RotationCase {
     double ax, ay, az;
     vornVector in, out;

@@ -363,17 +363,58 @@ TEST(ImageDatabase, ImagesAreFoundByNameAndOneNameHoldsOneImage) {
         EXPECT_EQ(rgba->channels, 4);
         EXPECT_EQ(vorn_image_query(rgba, VORN_IMAGE_QUERY_KIND), VORN_IMAGE_FLOAT);
         EXPECT_TRUE(vorn_image_db_add(*s.scene(), "sky.hdr", rgb));
-        EXPECT_EQ(vorn_image_load(s.scene(), "sky.hdr", true, nullptr), rgb);
+        EXPECT_EQ(vorn_image_db_find(s.scene(), "sky.hdr"), rgb);
         EXPECT_EQ(vorn_image_load(s.scene(), "other", true, nullptr), nullptr);
-        // Adding the name again releases the earlier image.
+        // Adding the name again gives up the database's use of the earlier image, which is freed.
         EXPECT_TRUE(vorn_image_db_add(s.scene(), "sky.hdr", rgba));
-        EXPECT_EQ(vorn_image_load(s.scene(), "sky.hdr", true, nullptr), rgba);
+        EXPECT_EQ(vorn_image_db_find(s.scene(), "sky.hdr"), rgba);
         EXPECT_EQ(vorn_memory_live_blocks(), with_session + 2);
+        // Each load is a use; its release leaves the database's own.
+        EXPECT_EQ(vorn_image_load(s.scene(), "sky.hdr", true, nullptr), rgba);
+        EXPECT_EQ(vorn_image_load(s.scene(), "sky.hdr", true, nullptr), rgba);
         vorn_image_free(*s.scene(), rgba, false);
-        EXPECT_EQ(vorn_image_load(s.scene(), "sky.hdr", true, nullptr), nullptr);
+        vorn_image_free(*s.scene(), rgba, false);
+        EXPECT_EQ(vorn_image_db_find(s.scene(), "sky.hdr"), rgba);
+        EXPECT_EQ(vorn_memory_live_blocks(), with_session + 2);
+        // The last use takes it out of the database.
+        vorn_image_free(*s.scene(), rgba, false);
+        EXPECT_EQ(vorn_image_db_find(s.scene(), "sky.hdr"), nullptr);
         EXPECT_EQ(vorn_memory_live_blocks(), with_session);
-        // What the scene still holds goes with it.
+        // What the scene still holds goes with it: a named image, and one whose name was taken
+        // while a load still held it.
         vorn_image_db_add(s.scene(), "kept", vorn_image_create_float(2, 2));
+        vornImage* held = vorn_image_create_float(2, 2);
+        vorn_image_db_add(s.scene(), "held", held);
+        EXPECT_EQ(vorn_image_load(s.scene(), "held", true, nullptr), held);
+        vorn_image_db_add(s.scene(), "held", vorn_image_create_float(2, 2));
+        EXPECT_EQ(vorn_memory_live_blocks(), with_session + 6);
+    }
+    EXPECT_EQ(vorn_memory_live_blocks(), start);
+    vorn_memory_debug(false);
+}
+
+TEST(ImageDatabase, AnImageWhoseNameWasTakenLivesUntilItsLoadsAreReleased) {
+    vorn_memory_debug(true);
+    const long start = vorn_memory_live_blocks();
+    {
+        Session s;
+        const long with_session = vorn_memory_live_blocks();
+        vornImage* first = vorn_image_create_float(2, 2, 3);
+        ASSERT_NE(first, nullptr);
+        vorn_image_db_add(s.scene(), "picture", first);
+        vornImage* a = vorn_image_load(s.scene(), "picture", true, nullptr);
+        vornImage* b = vorn_image_load(s.scene(), "picture", true, nullptr);
+        ASSERT_EQ(a, first);
+        ASSERT_EQ(b, first);
+        vornImage* second = vorn_image_create_float(2, 2, 3);
+        vorn_image_db_add(s.scene(), "picture", second);  // a new rendering under the name
+        EXPECT_EQ(vorn_image_db_find(s.scene(), "picture"), second);
+        *vorn_image_float_pixel(first, 1, 1) = 0.5f;  // still the loads' to read
+        vorn_image_free(s.scene(), a, false);
+        EXPECT_EQ(vorn_memory_live_blocks(), with_session + 4);
+        vorn_image_free(s.scene(), b, false);
+        EXPECT_EQ(vorn_memory_live_blocks(), with_session + 2);
+        EXPECT_EQ(vorn_image_db_find(s.scene(), "picture"), second);
     }
     EXPECT_EQ(vorn_memory_live_blocks(), start);
     vorn_memory_debug(false);

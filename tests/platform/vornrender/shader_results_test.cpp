@@ -129,19 +129,21 @@ TEST(ShaderResults, VaryingParametersComeFromTheLinkWithoutWritingTheInstance) {
     const float f = fill();
     const struct {
         const char* linked;
+        bool read;
         float amount;
         vornColor tint;
     } cases[] = {
-        {"rgba_writer", 0.25f, {0.25f, f, f}},           // first components
-        {"float_writer", 0.25f, {0.25f, 0.25f, 0.25f}},  // a float fills every channel
-        {"mapping_writer", 0.25f, {0.25f, f, f}},
+        {"rgba_writer", true, 0.25f, {0.25f, f, f}},           // first components
+        {"float_writer", true, 0.25f, {0.25f, 0.25f, 0.25f}},  // a float fills every channel
+        // A texture mapping's record is no number and no colour: the stored values.
+        {"mapping_writer", false, 2.0f, {0.1f, 0.2f, 0.3f}},
     };
     for (const auto& c : cases) {
         vornShader* sub = make(api, s.scene(), c.linked);
         ASSERT_TRUE(vorn_set_subshader(reader, 0, sub));
         ASSERT_TRUE(vorn_set_subshader(reader, 1, sub));
-        EXPECT_TRUE(vorn_shader_parameter_varying(reader, 0, ray, &amount)) << c.linked;
-        EXPECT_TRUE(vorn_shader_parameter_varying(reader, 1, ray, &tint)) << c.linked;
+        EXPECT_EQ(vorn_shader_parameter_varying(reader, 0, ray, &amount), c.read) << c.linked;
+        EXPECT_EQ(vorn_shader_parameter_varying(reader, 1, ray, &tint), c.read) << c.linked;
         EXPECT_EQ(amount, c.amount) << c.linked;
         EXPECT_EQ(tint, c.tint) << c.linked;
         EXPECT_EQ(reader->amount, 2.0f);

@@ -43,12 +43,13 @@ TEST(TextureDriver, FourElementsMakeAnRgbaImageOfTheDatabase) {
             EXPECT_EQ(p[(2 * 6 + 3) * 4 + 0], 40.0f);
             EXPECT_EQ(p[(2 * 6 + 3) * 4 + 3], 43.0f);
             EXPECT_EQ(p[0], 0.0f);
+            vorn_image_free(s.scene(), image, false);  // the load's use
             d->exit(s.scene());
             if (temporary) {
                 EXPECT_EQ(vorn_image_load(s.scene(), "sky.hdr", true, nullptr), nullptr);
                 EXPECT_EQ(vorn_memory_live_blocks(), start);
             } else {
-                EXPECT_EQ(vorn_image_load(s.scene(), "sky.hdr", true, nullptr), image);
+                EXPECT_EQ(vorn_image_db_find(s.scene(), "sky.hdr"), image);
             }
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 // Small fixtures of the image texture tests: images of one colour that note where they were
-// sampled, kept in a scene's image database under a name (the scene frees them with the node
-// that loaded them), and a plane whose texture coordinates are its x and y.
+// sampled, kept in a scene's image database under a name (the scene frees them when it ends),
+// and a plane whose texture coordinates are its x and y.
 
 #include <new>
 #include <utility>

@@ -165,9 +165,17 @@ TEST(TiledTexture, ATileGivenTwiceUsesTheLaterImageAndReleasesTheEarlier) {
     addImage(t.s.scene(), "late", {0, 0, 1, 1});
     t.init({"early", "late"}, {0, 0}, {0, 0});
     expectColour(t.shade(0.5f, 0.5f), {0, 0, 1});
-    // Given back to the scene at once, not left for ever.
+    // The earlier image's use went back at once: the database's own release is its last, and
+    // the later image is still held by the node.
+    vornImage* early = vorn_image_db_find(t.s.scene(), "early");
+    vornImage* late = vorn_image_db_find(t.s.scene(), "late");
+    ASSERT_NE(early, nullptr);
+    ASSERT_NE(late, nullptr);
+    vorn_image_free(t.s.scene(), early, false);
+    vorn_image_free(t.s.scene(), late, false);
     EXPECT_EQ(vorn_image_db_find(t.s.scene(), "early"), nullptr);
-    EXPECT_NE(vorn_image_db_find(t.s.scene(), "late"), nullptr);
+    EXPECT_EQ(vorn_image_db_find(t.s.scene(), "late"), late);
+    expectColour(t.shade(0.5f, 0.5f), {0, 0, 1});
 }
 
 TEST(TiledTexture, BumpsFollowTheImageAgainstTheUDirection) {

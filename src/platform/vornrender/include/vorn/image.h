@@ -74,12 +74,16 @@ VORN_API vornImage* vorn_image_create_rgba_float(int width, int height);
 // An 8-bit image of 4 bytes per pixel (red, green, blue, alpha), zeroed.
 VORN_API vornImage* vorn_image_create_rgba_byte(int width, int height);
 VORN_API void vorn_image_free(vornImage* image);
-// Releases an image of the scene: it leaves the scene's image database when it is there.
+// Releases one use of an image of the scene (a load of a file or of a database image, or the
+// database's own): the last use frees it, and a database image then leaves the database. An
+// image the scene does not know is freed at once.
 VORN_API void vorn_image_free(vornScene* scene, vornImage* image, bool now);
 VORN_API void vorn_image_free(vornScene& scene, vornImage* image, bool now);
 
-// The scene's image database: images by name, owned by the scene from here on (released with
-// it, with vorn_image_free, or when the name is added again: one image per name).
+// The scene's image database: images by name, owned by the scene from here on. One image per
+// name: adding the name again gives up the database's use of the earlier image, which is freed
+// unless loads still hold it (then the last of their releases frees it). The scene frees every
+// database image when it ends.
 VORN_API bool vorn_image_db_add(vornScene* scene, const char* name, vornImage* image);
 VORN_API bool vorn_image_db_add(vornScene& scene, const char* name, vornImage* image);
 VORN_API vornImage* vorn_image_db_find(vornScene* scene, const char* name);
@@ -95,7 +99,8 @@ VORN_API float* vorn_image_float_pixel(vornImage* image, int x, int y);  // null
 // An image by name: a picture rendered into memory (a "texture" output puts its picture into the
 // database under the output's name when it starts), a database image, or else an image file read
 // through OpenImageIO with its MIP levels into the scene's image base, which every shader naming
-// the same file shares (counted; vorn_image_free releases one use). Relative names are looked for
+// the same file shares. Every load is counted, of files and of database images alike, and
+// vorn_image_free(scene, ...) releases one use. Relative names are looked for
 // in the program folder, then the scene's search paths, then as given. Null when there is none or
 // the file cannot be read; vorn_missing_texture_message then says why.
 // The flag and the last argument are accepted for callers that pass them and change nothing.

@@ -11,6 +11,12 @@
 struct vornMatrix {
     double e[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
+    vornMatrix() = default;  // the identity
+    // d on the diagonal (all four elements), 0 elsewhere: vornMatrix(1.0) is the identity.
+    explicit vornMatrix(double d) {
+        for (int k = 0; k < 16; ++k) e[k] = (k % 5 == 0) ? d : 0.0;
+    }
+
     double& operator[](int k) { return e[k]; }
     double operator[](int k) const { return e[k]; }
     double& at(int i, int j) { return e[4 * i + j]; }

@@ -17,6 +17,11 @@ enum : int {
     // that many const char* (entries may be null).
     VORN_QUERY_TEXTURE_COUNT = 4097,
     VORN_QUERY_TEXTURE_NAMES = 4098,
+    // Code 8 (VORN_QUERY_MAPPING, vorn/tex_area.h): a mapping node fills the caller's vornTex_area.
+    // 4102 answers int32: non-zero when the shader is switched off and its links stand for none.
+    VORN_QUERY_DISABLED = 4102,
+    // 4109: a volume texture exports its grid densely into the caller's record.
+    VORN_QUERY_DENSE_VOLUME_EXPORT = 4109,
     VORN_QUERY_EMITS_LIGHT = 4099,       // a receiver / measurement surface
     VORN_QUERY_IS_LIGHT = 4100,          // a light shader
     VORN_QUERY_DIRECTIONAL = 4101,       // a directional light
