@@ -170,7 +170,8 @@ bool vorn_register_dso_installer(vornScene* scene, const vornInstaller* installe
     }
     std::memset(node.memory, 0, size ? size : 16);
     scene->impl->dso_nodes.push_back(node);
-    installer->construct(node.memory);
-    installer->build(scene, node.memory);
+    // The node is the record construct hands back: it may be one the scene holds already.
+    void* instance = installer->construct(scene, node.memory);
+    installer->build(scene, instance ? instance : node.memory);
     return true;
 }
