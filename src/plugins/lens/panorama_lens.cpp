@@ -53,14 +53,6 @@ void put(float* dst, const vornVector& v) {
 
 }  // namespace
 
-// The camera's four viewing half-angles in degrees (first and second horizontal, first and
-// second vertical); a camera without angles of its own has half its field of view on each side.
-void camera_half_angles_degrees(const vornCamera& cam, float out[4]) {
-    const float* a = cam.half_angles;
-    const bool own = a[0] != 0.0f || a[1] != 0.0f || a[2] != 0.0f || a[3] != 0.0f;
-    for (int i = 0; i < 4; ++i) out[i] = own ? a[i] * (180.0f / kPi) : 0.5f * cam.fov;
-}
-
 const vornParameter_info* panorama_parameters() {
     return kPanoramaTable;
 }
@@ -129,7 +121,7 @@ void PanoramaLens::frame_setup(vornScene* scene) {
     }
     put(s.target, target);
     float half[4] = {45.0f, 45.0f, 45.0f, 45.0f};
-    if (cam) camera_half_angles_degrees(*cam, half);
+    if (cam) cam->half_angles_degrees(half);
     s.horizontal_half_angle0 = half[0];
     s.horizontal_half_angle1 = half[1];
     s.vertical_half_angle0 = half[2];

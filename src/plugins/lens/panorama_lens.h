@@ -10,8 +10,6 @@
 #include "lens_shader_base.h"
 #include "vorn/installer.h"
 
-struct vornCamera;
-
 namespace vorn::lens {
 
 // The frame state as the GPU renderer reads it (240 bytes, little-endian).
@@ -85,10 +83,6 @@ public:
     PanoramaState state_{};
     float meter_factor_ = 0.001f;
 };
-
-// The camera's four viewing half-angles in degrees: first and second horizontal, first and
-// second vertical.
-void camera_half_angles_degrees(const vornCamera& cam, float out[4]);
 
 const vornParameter_info* panorama_parameters();
 const vornInstaller* panorama_installer();

@@ -190,6 +190,25 @@ TEST(PanoramaLens, SixFaceStripPicksTheFaceByThePixelCentre) {
     EXPECT_GT(c.x, 0.0);
 }
 
+TEST(PanoramaLens, PlanarLayoutSpansTheCamerasHalfAngles) {
+    Session s;
+    s.scene()->options.width = 64;
+    s.scene()->options.height = 32;
+    vornCamera cam;
+    cam.direction = {0, 0, -1};
+    cam.up = {0, 1, 0};
+    cam.fov = 90.0f;  // 45 degrees on each side
+    vorn_camera_add(s.scene(), &cam, true);
+    PanoramaLens lens;
+    lens.panorama_type = 2;
+    lens.frame_setup(s.scene());
+    EXPECT_FLOAT_EQ(lens.state_.horizontal_half_angle0, 45.0f);
+    const double h = std::sqrt(0.5);
+    expect_near(lens_direction(lens, s, 32, 16), {0, 0, -1});
+    expect_near(lens_direction(lens, s, 0, 16), {-h, 0, -h});
+    expect_near(lens_direction(lens, s, 64, 16), {h, 0, -h});
+}
+
 TEST(PanoramaLens, CameraLookingStraightUpGivesNoNaN) {
     Session s;
     set_view(s, 64, 32, {0, 1, 0}, {0, 0, -1});
