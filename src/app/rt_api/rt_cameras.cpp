@@ -50,10 +50,7 @@ vornShader* build_dof_lens(vornScene* scene, const vornRT_camera& r) {
 }  // namespace
 
 void camera_half_angles(const vornCamera& c, float degrees[4]) {
-    const bool given = c.half_angles[0] != 0.0f || c.half_angles[1] != 0.0f || c.half_angles[2] != 0.0f ||
-                       c.half_angles[3] != 0.0f;
-    for (int i = 0; i < 4; ++i)
-        degrees[i] = given ? static_cast<float>(c.half_angles[i] * 180.0 / M_PI) : c.fov * 0.5f;
+    c.half_angles_degrees(degrees);
 }
 
 void camera_record_get(vornRay* ray, const vornCamera& c, vornRT_camera& r) {

@@ -126,6 +126,9 @@ int rt_session::init(const vornRT_init_options& options) {
     if (init_options_.material_api && !init_options_.keep_scene_flag) so.material_instance_flag = 1;
     vorn_application_path_set(scene_, init_options_.application_path ? application_dir_ : ".");
     attach_options();
+    // The lens plug-in's depth-of-field lens serves the DoF cameras; without it the core's own
+    // "rtrt_dof_effect" does.
+    vorn_load_shared_library(scene_, "vornlens.so", true);
     vorn_set_rt_api(scene_, this);
     if (!init_options_.render_directly) {
         so.interface_flags &= ~(IFLAG_2 | IFLAG_8);

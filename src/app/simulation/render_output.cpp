@@ -110,7 +110,7 @@ void vuo2Output_driver::show_block(const vornImage_block* block) const {
 
 // ---- installer and registration -------------------------------------------------------------------
 
-void* outfx_installer::construct(void* memory) const {
+void* outfx_installer::construct(vornScene*, void* memory) const {
     return new (memory) vuo2Output_driver(emitter_, mapper_);
 }
 

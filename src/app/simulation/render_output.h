@@ -165,7 +165,7 @@ public:
         : emitter_(std::move(emitter)), mapper_(std::move(mapper)) {}
     ~outfx_installer() override = default;
     size_t instance_size() const override { return sizeof(vuo2Output_driver); }
-    void* construct(void* memory) const override;
+    void* construct(vornScene*, void* memory) const override;
     const vornParameter_info* parameter_info() const override;
     int parameter_offset() const override { return 0; }
 

@@ -80,7 +80,7 @@ size_t WorkplaneIlluminanceShaderInstaller::instance_size() const {
     return sizeof(WorkPlaneIlluminance);
 }
 
-void* WorkplaneIlluminanceShaderInstaller::construct(void* memory) const {
+void* WorkplaneIlluminanceShaderInstaller::construct(vornScene*, void* memory) const {
     auto* shader = new (memory) WorkPlaneIlluminance();
     shader->indirect_illum_only = 0;
     return shader;

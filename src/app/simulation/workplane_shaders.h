@@ -55,7 +55,7 @@ public:
 class WorkplaneIlluminanceShaderInstaller : public vornInstaller {
 public:
     size_t instance_size() const override;
-    void* construct(void* memory) const override;
+    void* construct(vornScene*, void* memory) const override;
     const vornParameter_info* parameter_info() const override;
     unsigned flags() const override;  // 133
 };

@@ -120,6 +120,15 @@ bool vorn_make_primary_ray(vornScene* scene, vornRay& ray, double x, double y, d
     ray.type = VORN_RAY_CAMERA;
     ray.screen_x = x + dx;
     ray.screen_y = y + dy;
+    {
+        // The lens works from the pixel and the offsets within it.
+        const double fx = std::floor(x + dx), fy = std::floor(y + dy);
+        ray.pixel_x = static_cast<int32_t>(fx);
+        ray.pixel_y = static_cast<int32_t>(fy);
+        ray.pixel_dx = static_cast<float>(x + dx - fx);
+        ray.pixel_dy = static_cast<float>(y + dy - fy);
+        ray.lens_density[0] = ray.lens_density[1] = 0.0f;
+    }
     ray.path_flags = VORN_RAY_CAMERA;
     ray.flags = 0;
     ray.depth = 0;
@@ -143,7 +152,16 @@ bool vorn_make_primary_ray(vornScene* scene, vornRay& ray, double x, double y, d
         ray.direction = out.direction;
         ray.min_distance = out.min_distance;
         ray.max_distance = out.max_distance;
+        ray.lens_density[0] = out.lens_density[0];
+        ray.lens_density[1] = out.lens_density[1];
         if (lens_weight) *lens_weight = c;
     }
     return true;
+}
+
+void vornCamera::half_angles_degrees(float degrees[4]) const {
+    const bool given = half_angles[0] != 0.0f || half_angles[1] != 0.0f || half_angles[2] != 0.0f ||
+                       half_angles[3] != 0.0f;
+    for (int i = 0; i < 4; ++i)
+        degrees[i] = given ? static_cast<float>(half_angles[i] * 180.0 / M_PI) : fov * 0.5f;
 }

@@ -16,7 +16,7 @@ int vornInstaller::return_type() const {
 size_t vornInstaller::instance_size() const {
     return 0;
 }
-void* vornInstaller::construct(void*) const {
+void* vornInstaller::construct(vornScene*, void*) const {
     return nullptr;
 }
 void* vornInstaller::build(vornScene*, void* instance) const {

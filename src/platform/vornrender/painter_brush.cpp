@@ -165,7 +165,7 @@ public:
         }
         const vornInstaller* installer = node_type->get_installer();
         void* memory = ::operator new(installer->instance_size(), std::align_val_t(16));
-        auto* node = static_cast<vornStamp_node*>(installer->construct(memory));
+        auto* node = static_cast<vornStamp_node*>(installer->construct(scene_, memory));
         node->assign_type(node_type);
         nodes_.push_back(memory);
         open_.push_back(node);

@@ -170,7 +170,47 @@ bool vorn_register_dso_installer(vornScene* scene, const vornInstaller* installe
     }
     std::memset(node.memory, 0, size ? size : 16);
     scene->impl->dso_nodes.push_back(node);
-    installer->construct(node.memory);
-    installer->build(scene, node.memory);
+    // The node is the record construct hands back: it may be one the scene holds already.
+    void* instance = installer->construct(scene, node.memory);
+    installer->build(scene, instance ? instance : node.memory);
     return true;
+}
+
+bool vorn_register_dso_installer(vornScene* scene, const char* file, const vornInstaller* installer) {
+    if (!scene || !scene->impl || !file || !*file || !installer) return false;
+    scene->impl->module_installers[file] = installer;
+    return true;
+}
+
+const vornInstaller* vorn_find_dso_installer(vornScene* scene, const char* file) {
+    if (!scene || !scene->impl || !file) return nullptr;
+    auto it = scene->impl->module_installers.find(file);
+    return it == scene->impl->module_installers.end() ? nullptr : it->second;
+}
+
+void* vorn_module_node_new(vornScene* scene, const char* file, const vornInstaller** installer_out) {
+    if (installer_out) *installer_out = nullptr;
+    if (!scene || !scene->impl || !file || !*file) return nullptr;
+    const vornInstaller* installer = vorn_find_dso_installer(scene, file);
+    if (!installer && scene->impl->module_files_tried.insert(file).second) {
+        // A module names its plug-in by file name; one that is not installed is only a warning.
+        if (!vorn_load_shared_library(scene, file, true))
+            vorn_warning("Module \"%s\" is not available\n", file);
+        installer = vorn_find_dso_installer(scene, file);
+    }
+    if (!installer) return nullptr;
+    const size_t size = installer->instance_size();
+    vorn::core::DsoNode node;
+    node.installer = installer;
+    node.memory = vorn_malloc_aligned(size ? size : 16, 16);
+    if (!node.memory) {
+        vorn_error("Out of memory for module \"%s\"\n", file);
+        return nullptr;
+    }
+    std::memset(node.memory, 0, size ? size : 16);
+    scene->impl->dso_nodes.push_back(node);
+    void* instance = installer->construct(scene, node.memory);
+    if (!instance) return nullptr;
+    if (installer_out) *installer_out = installer;
+    return instance;
 }

@@ -84,7 +84,13 @@ bool RenderObject::init(int, const char* banner) {
     initialized_ = true;
     exited_ = false;
     last_error_.clear();
+    scene_->options.render_settings_enabled = 1;
     return true;
+}
+
+vornOptions*& RenderObject::render_settings() {
+    settings_ = &scene_->options;
+    return settings_;
 }
 
 void RenderObject::log_file_set(const char* path) {
@@ -285,6 +291,7 @@ void RenderObject::finish() {
 
 void RenderObject::exit(int) {
     finish();
+    scene_->options.render_settings_enabled = 0;
     vornScene_impl& impl = *scene_->impl;
     if (impl.image_sampler && set_up_) impl.image_sampler->exit(*scene_);
     if (scene_->illum && scene_->options.module_active) scene_->illum->exit(*scene_);
@@ -320,4 +327,11 @@ vornRender* vorn_get_render(vornCore* core) {
 
 void vorn_free_render(vornRender* render) {
     delete render;
+}
+
+vornOptions*& vornRender::render_settings() {
+    static thread_local vornOptions* settings = nullptr;
+    vornScene* s = scene();
+    settings = s ? &s->options : nullptr;
+    return settings;
 }

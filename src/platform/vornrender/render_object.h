@@ -29,6 +29,7 @@ public:
     void exit(int code) override;
     void finish() override;
     vornScene* scene() override { return scene_; }
+    vornOptions*& render_settings() override;
     vornScene_api* scene_api() override { return builder_.get(); }
     const char* last_error() override { return last_error_.c_str(); }
     const char* last_error_node() override { return last_error_node_.c_str(); }
@@ -48,6 +49,8 @@ private:
     bool exited_ = false;
     bool own_log_ = false;
     std::string last_error_, last_error_node_;
+
+    vornOptions* settings_ = nullptr;
 };
 
 }  // namespace vorn::core

@@ -222,7 +222,7 @@ bool start_output_drivers(vornScene* scene) {
             continue;
         }
         std::memset(out->memory, 0, size);
-        void* made = out->installer->construct(out->memory);
+        void* made = out->installer->construct(scene, out->memory);
         if (made != out->memory) {
             vorn_error("Output driver \"%s\" could not be constructed\n", out->driver.c_str());
             vorn_free_aligned(out->memory);

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vorn/memory.h"
 #include "vorn/messages.h"
+#include "vorn/plugin.h"
 
 // ---- base interface -----------------------------------------------------------------------
 
@@ -134,6 +136,48 @@ bool read_vector(int type, const void* v, vornVector& out) {
 }
 
 bool read_string(int type, const void* v, std::string& out);
+
+// Writes a module block's parameter into its node at the offset of the installer's table. The
+// value must have the table's type; anything else is reported and skipped, so nothing is ever
+// written at another option's offset.
+void write_module_parameter(vornScene* scene, const ModuleRecord& m, const char* name, int type,
+                            const void* value) {
+    const int index = vorn_parameter_find(m.installer, name);
+    int table_type = 0, offset = -1, size = 0;
+    if (index < 0 || !vorn_parameter_data(m.installer, index, nullptr, &table_type, &offset, &size) ||
+        offset < 0) {
+        vorn_warning("Module \"%s\": unknown parameter \"%s\" skipped\n", m.file.c_str(), name);
+        return;
+    }
+    if (table_type != type) {
+        vorn_warning("Module \"%s\": parameter \"%s\" has the wrong type (%d, not %d) and is skipped\n",
+                     m.file.c_str(), name, type, table_type);
+        return;
+    }
+    if (offset + size > static_cast<int>(m.installer->instance_size())) return;
+    char* dst = static_cast<char*>(m.instance) + offset;
+    switch (type) {
+        case VORN_TYPE_BOOL: {
+            const int32_t b = *static_cast<const int32_t*>(value) != 0 ? 1 : 0;
+            std::memcpy(dst, &b, sizeof b);
+            return;
+        }
+        case VORN_TYPE_STRING: {
+            // The node keeps the text for the scene's life.
+            const char* s = *static_cast<const char* const*>(value);
+            char* copy = s ? vorn_string_dup(*scene, s) : nullptr;
+            std::memcpy(dst, &copy, sizeof copy);
+            return;
+        }
+        default:
+            if (type & VORN_TYPE_ARRAY) {
+                vorn_warning("Module \"%s\": array parameter \"%s\" skipped\n", m.file.c_str(), name);
+                return;
+            }
+            std::memcpy(dst, value, static_cast<size_t>(size));
+            return;
+    }
+}
 
 // Keeps a parameter by name (texts as text, scalars as bytes; arrays are not kept).
 void store_parameter(std::vector<StoredParameter>& list, const char* name, int type, const void* value) {
@@ -364,6 +408,7 @@ void SceneBuilder::module_begin(const char* file) {
     if (copy_) copy_->module_begin(file);
     ModuleRecord m;
     m.file = safe(file);
+    m.instance = vorn_module_node_new(scene_, m.file.c_str(), &m.installer);
     impl_->modules.push_back(std::move(m));
     Frame f(Kind::Module);
     f.module = impl_->modules.size() - 1;
@@ -372,7 +417,10 @@ void SceneBuilder::module_begin(const char* file) {
 
 void SceneBuilder::module_end() {
     if (copy_) copy_->module_end();
-    if (close(Kind::Module, "module_end")) stack_.pop_back();
+    if (!close(Kind::Module, "module_end")) return;
+    const ModuleRecord& m = impl_->modules[stack_.back().module];
+    stack_.pop_back();
+    if (m.installer && m.instance) m.installer->build(scene_, m.instance);
 }
 
 void SceneBuilder::options_begin() {
@@ -937,9 +985,7 @@ void SceneBuilder::apply(Frame& frame, const char* name, int type, const void* v
                 p.bytes.assign(static_cast<const unsigned char*>(value),
                                static_cast<const unsigned char*>(value) + size);
             m.parameters.push_back(std::move(p));
-            float f = 0.0f;
-            if (std::strcmp(name, "meter_scale") == 0 && read_float(type, value, f) && f > 0.0f)
-                scene_->options.meter_scale = f;
+            if (m.installer && m.instance) write_module_parameter(scene_, m, name, type, value);
             return;
         }
         default:

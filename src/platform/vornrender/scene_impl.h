@@ -161,6 +161,9 @@ struct StoredParameter {
 struct ModuleRecord {
     std::string file;
     std::vector<StoredParameter> parameters;
+    // The node a plug-in built for the block (null when no installer serves the file name).
+    const vornInstaller* installer = nullptr;
+    void* instance = nullptr;
 };
 
 struct DsoNode {
@@ -329,6 +332,10 @@ struct vornScene_impl {
     std::vector<std::string> paths;
     std::string application_path = ".";
     std::set<std::string> initialized_plugins;
+    // Module installers by the plug-in file name a module block names, and the file names a
+    // module block has tried to load (each once per scene).
+    std::map<std::string, const vornInstaller*> module_installers;
+    std::set<std::string> module_files_tried;
     std::set<std::string> no_reload;
     std::vector<void*> auto_free;
     std::vector<vorn::core::DsoNode> dso_nodes;

@@ -210,7 +210,7 @@ std::unique_ptr<ShaderNode> make_shader_node(vornScene* scene, const char* type,
     std::memset(node->block, 0, kShaderPrefix + size);
     *static_cast<ShaderNode**>(node->block) = node.get();
     void* memory = static_cast<char*>(node->block) + kShaderPrefix;
-    void* made = installer->construct(memory);
+    void* made = installer->construct(scene, memory);
     if (made != memory) {
         // The object must sit at the start of its memory so the core can find it again.
         vorn_error("Installer of shader \"%s\" did not construct its instance\n", type);

@@ -73,7 +73,7 @@ private:
 class TextureOutputInstaller : public vornInstaller {
 public:
     size_t instance_size() const override { return sizeof(TextureOutput); }
-    void* construct(void* memory) const override {
+    void* construct(vornScene*, void* memory) const override {
         // The driver's base must sit at the start of the memory the core hands out.
         auto* driver = new (memory) TextureOutput();
         return static_cast<vornOutput_driver*>(driver);

@@ -21,7 +21,7 @@ size_t ModuleInstaller::instance_size() const {
     return sizeof(ModuleNode);
 }
 
-void* ModuleInstaller::construct(void* memory) const {
+void* ModuleInstaller::construct(vornScene*, void* memory) const {
     auto* node = static_cast<ModuleNode*>(memory);
     node->reserved_flag = 1;
     node->gather_cache_flag = 1;

@@ -17,7 +17,7 @@ class ModuleInstaller final : public vornInstaller {
 public:
     ~ModuleInstaller() override;
     size_t instance_size() const override;
-    void* construct(void* memory) const override;
+    void* construct(vornScene*, void* memory) const override;
     void* build(vornScene* scene, void* instance) const override;
     const vornParameter_info* parameter_info() const override;
     int parameter_offset() const override;

@@ -77,7 +77,7 @@ class imageInstaller final : public vornInstaller {
 public:
     imageInstaller(OIIO::TypeDesc format, bool jpeg) : format_(format), jpeg_(jpeg) {}
     size_t instance_size() const override { return sizeof(imageDriver); }
-    void* construct(void* memory) const override {
+    void* construct(vornScene*, void* memory) const override {
         return static_cast<vornOutput_driver*>(new (memory) imageDriver(format_, jpeg_));
     }
     const vornParameter_info* parameter_info() const override;

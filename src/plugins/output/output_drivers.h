@@ -137,7 +137,7 @@ public:
     driverInstaller(const vornParameter* (*table)(), int parameter_offset, unsigned flags = 0)
         : table_(table), offset_(parameter_offset), flags_(flags) {}
     size_t instance_size() const override { return sizeof(Driver); }
-    void* construct(void* memory) const override {
+    void* construct(vornScene*, void* memory) const override {
         return static_cast<vornOutput_driver*>(new (memory) Driver());
     }
     const vornParameter_info* parameter_info() const override { return table_(); }

@@ -71,7 +71,7 @@ class psdInstaller final : public vornInstaller {
 public:
     explicit psdInstaller(int depth) : depth_(depth) {}
     size_t instance_size() const override { return sizeof(psdDriver); }
-    void* construct(void* memory) const override {
+    void* construct(vornScene*, void* memory) const override {
         return static_cast<vornOutput_driver*>(new (memory) psdDriver(depth_));
     }
     const vornParameter_info* parameter_info() const override;

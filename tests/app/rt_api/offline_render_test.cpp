@@ -284,7 +284,7 @@ public:
 class CaptureInstaller : public vornInstaller {
 public:
     size_t instance_size() const override { return sizeof(CaptureDriver); }
-    void* construct(void* memory) const override { return new (memory) CaptureDriver(); }
+    void* construct(vornScene*, void* memory) const override { return new (memory) CaptureDriver(); }
     int parameter_offset() const override { return 0; }
 };
 const CaptureInstaller g_capture_installer;

@@ -17,6 +17,7 @@
 #include "solmere_test_paths.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
+#include "vorn/plugin.h"
 #include "vorn/rt_api.h"
 #include "vorn/scene.h"
 #include "vorn/threads.h"
@@ -169,4 +170,31 @@ TEST(ProjectGeometry, ExampleHouseRendersInARealTimeSession) {
     EXPECT_EQ(h.rt->state()->render_mode, 1);
     ASSERT_TRUE(h.session->render_begin());
     EXPECT_TRUE(h.wait_for_passes(8));
+}
+
+// The scene the writer defines names the module "vornrtopt.so": the options node of the plug-in
+// in the program's folder builds on the session's own options record and sets the options of
+// the new render method; everything else keeps its default.
+TEST(ProjectGeometry, ExampleHouseSetsTheRealTimeOptionsThroughTheOptionsNode) {
+    HouseSession h;
+    ASSERT_TRUE(h.ready);
+    EXPECT_NE(vorn_find_dso_installer(h.vs, "vornrtopt.so"), nullptr);
+    vornRepository* entry = vorn_repository_open(h.vs, "vornRT_opt");
+    const auto* o = static_cast<const vornRT_opt*>(vorn_repository_get_pointer(entry));
+    vorn_repository_close(entry);
+    ASSERT_EQ(o, h.rt->options());
+    EXPECT_EQ(o->render_engine, 1);
+    EXPECT_EQ(o->render_interior_mode, 1);
+    EXPECT_EQ(o->ground_indirect_illumination, 1);
+    EXPECT_EQ(o->detailed_indirect_illumination, 1);
+    EXPECT_EQ(o->realtime_trace_level, 20);
+    EXPECT_EQ(o->indirect_trace_level, 10);
+    const vornRT_opt defaults;
+    EXPECT_EQ(o->render_samples, defaults.render_samples);
+    EXPECT_EQ(o->fps, defaults.fps);
+    EXPECT_EQ(o->jpeg_quality, defaults.jpeg_quality);
+    EXPECT_EQ(o->meter_scale, defaults.meter_scale);
+    EXPECT_EQ(o->offline_render_engine, defaults.offline_render_engine);
+    EXPECT_STREQ(o->video_filename, defaults.video_filename);
+    EXPECT_EQ(o->material_mapping.count, 0u);
 }

@@ -40,7 +40,7 @@ protected:
         std::shared_ptr<const RenderOutputMapper> shared(std::move(mapper));
         installer = std::make_unique<outfx_installer>(inner, shared);
         memory.resize(installer->instance_size() + 16);
-        driver = static_cast<vornOutput_driver*>(installer->construct(memory.data()));
+        driver = static_cast<vornOutput_driver*>(installer->construct(session.scene(), memory.data()));
         session.scene()->options.floats_per_pixel = 7;
         driver->init(session.scene(), 8, 8, 1.0f, "", element_offset, 3);
         return driver;

@@ -196,7 +196,7 @@ public:
     explicit StandInInstaller(const vornParameter_info* table, unsigned flags = 0)
         : table_(table), flags_(flags) {}
     size_t instance_size() const override { return sizeof(StandInShader); }
-    void* construct(void* memory) const override { return new (memory) StandInShader(); }
+    void* construct(vornScene*, void* memory) const override { return new (memory) StandInShader(); }
     const vornParameter_info* parameter_info() const override { return table_; }
     unsigned flags() const override { return flags_; }
 
@@ -208,7 +208,7 @@ private:
 class StandInOutputInstaller : public vornInstaller {
 public:
     size_t instance_size() const override { return sizeof(vornOutput_driver); }
-    void* construct(void* memory) const override { return new (memory) vornOutput_driver(); }
+    void* construct(vornScene*, void* memory) const override { return new (memory) vornOutput_driver(); }
 };
 
 vornParameter_info p(int type, const char* name) {

@@ -828,7 +828,7 @@ private:
 class CoverageInstaller : public vornInstaller {
 public:
     size_t instance_size() const override { return sizeof(CoverageDriver); }
-    void* construct(void* m) const override { return new (m) CoverageDriver(); }
+    void* construct(vornScene*, void* m) const override { return new (m) CoverageDriver(); }
 };
 
 // A w x h image of an empty scene rendered into the coverage driver, which logs every pixel.

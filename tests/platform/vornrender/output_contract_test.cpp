@@ -61,7 +61,7 @@ static_assert(vorn_parameter_storage_offset(kParameterTable, 5, kFirst) ==
 class ParameterInstaller : public vornInstaller {
 public:
     size_t instance_size() const override { return sizeof(ParameterDriver); }
-    void* construct(void* m) const override {
+    void* construct(vornScene*, void* m) const override {
         return static_cast<vornOutput_driver*>(new (m) ParameterDriver());
     }
     const vornParameter_info* parameter_info() const override { return kParameterTable; }
@@ -217,7 +217,7 @@ template <class Driver, unsigned Flags>
 class TestInstaller : public vornInstaller {
 public:
     size_t instance_size() const override { return sizeof(Driver); }
-    void* construct(void* m) const override { return static_cast<vornOutput_driver*>(new (m) Driver()); }
+    void* construct(vornScene*, void* m) const override { return static_cast<vornOutput_driver*>(new (m) Driver()); }
     unsigned flags() const override { return Flags; }
 };
 

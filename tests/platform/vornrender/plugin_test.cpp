@@ -97,3 +97,45 @@ TEST(Plugins, VersionChecks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A node whose construct hands back a record of its own instead of the memory it was given.
+struct SharedRecord {
+    int32_t value = 0;
+    int32_t builds = 0;
+};
+
+class RecordInstaller : public vornInstaller {
+public:
+    size_t instance_size() const override { return sizeof(SharedRecord); }
+    void* construct(vornScene* scene, void* memory) const override {
+        seen_scene = scene;
+        handed = memory;
+        return &record;
+    }
+    void* build(vornScene*, void* instance) const override {
+        built = instance;
+        ++static_cast<SharedRecord*>(instance)->builds;
+        return instance;
+    }
+    mutable SharedRecord record;
+    mutable vornScene* seen_scene = nullptr;
+    mutable void* handed = nullptr;
+    mutable void* built = nullptr;
+};
+
+TEST(Plugins, NodeIsTheRecordConstructHandsBack) {
+    Session s;
+    RecordInstaller installer;
+    ASSERT_TRUE(vorn_register_dso_installer(s.scene(), &installer));
+    EXPECT_EQ(installer.seen_scene, s.scene());
+    ASSERT_NE(installer.handed, nullptr);
+    EXPECT_NE(installer.handed, &installer.record);
+    EXPECT_EQ(installer.built, &installer.record);
+    EXPECT_EQ(installer.record.builds, 1);
+    // The memory handed over stays as the core made it: zeroed.
+    EXPECT_EQ(static_cast<SharedRecord*>(installer.handed)->builds, 0);
+}
+
+}  // namespace

@@ -50,7 +50,7 @@ public:
         ++sizes;
         return sizeof(Workplane);
     }
-    void* construct(void* memory) const override {
+    void* construct(vornScene*, void* memory) const override {
         ++constructs;
         return new (memory) Workplane();
     }
@@ -576,7 +576,7 @@ public:
 class DriverInstaller : public vornInstaller {
 public:
     size_t instance_size() const override { return sizeof(CountingDriver); }
-    void* construct(void* memory) const override { return new (memory) CountingDriver(); }
+    void* construct(vornScene*, void* memory) const override { return new (memory) CountingDriver(); }
     int parameter_offset() const override { return 0; }
 };
 

@@ -22,7 +22,7 @@ namespace {
 IllumModule* build_node(vornScene* scene, int32_t photons = kDefaultPhotonCount) {
     const ModuleInstaller* installer = module_installer();
     ModuleNode node{};
-    EXPECT_EQ(installer->construct(&node), &node);
+    EXPECT_EQ(installer->construct(scene, &node), &node);
     EXPECT_EQ(node.reserved_flag, 1);
     EXPECT_EQ(node.gather_cache_flag, 1);
     EXPECT_EQ(node.photon_count, 100000);

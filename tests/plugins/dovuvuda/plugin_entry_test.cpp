@@ -47,7 +47,7 @@ TEST(PluginEntry, LoadedPluginServesEveryShaderThroughTheCore) {
         EXPECT_EQ(vorn_parameter_count(installer->parameter_info()), e.parameters);
         // Every installer's build hands back the instance (the skies by their own override).
         void* memory = vorn_malloc_aligned(installer->instance_size(), 16);
-        void* instance = installer->construct(memory);
+        void* instance = installer->construct(s.scene(), memory);
         EXPECT_EQ(installer->build(s.scene(), instance), instance);
         static_cast<vornShader*>(instance)->~vornShader();
         vorn_free_aligned(memory);

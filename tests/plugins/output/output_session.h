@@ -62,7 +62,7 @@ public:
         if (!installer_) return;
         memory_ = vorn_malloc_aligned(installer_->instance_size(), 16);
         std::memset(memory_, 0, installer_->instance_size());
-        driver_ = static_cast<vornOutput_driver*>(installer_->construct(memory_));
+        driver_ = static_cast<vornOutput_driver*>(installer_->construct(scene, memory_));
     }
     ~Driver() {
         if (driver_) driver_->~vornOutput_driver();

@@ -100,7 +100,7 @@ TEST(TextureEntry, SmokyConstructWritesItsDefaults) {
     const vornInstaller* in = vorn_find_shader_installer(s.scene(), "vorn_fractal_noise");
     ASSERT_NE(in, nullptr);
     void* memory = vorn_malloc_aligned(in->instance_size(), 16);
-    auto* shader = static_cast<vornShader*>(in->construct(memory));
+    auto* shader = static_cast<vornShader*>(in->construct(s.scene(), memory));
     ASSERT_EQ(shader, memory);
     auto* smoky = static_cast<vorn::tex::Smoky*>(shader);
     EXPECT_FLOAT_EQ(smoky->fall_off, 1.2f);

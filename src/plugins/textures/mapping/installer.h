@@ -24,7 +24,7 @@ public:
         return availability_ ? availability_ : vornInstaller::availability();
     }
     size_t instance_size() const override { return sizeof(T); }
-    void* construct(void* memory) const override { return new (memory) T(); }
+    void* construct(vornScene*, void* memory) const override { return new (memory) T(); }
     const vornParameter_info* parameter_info() const override { return table_; }
     unsigned flags() const override { return flags_; }
 

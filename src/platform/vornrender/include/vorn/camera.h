@@ -62,6 +62,9 @@ struct vornCamera {
     // (towards target when target_flag is set) and its up vector as stored, neither normalised nor
     // made perpendicular to the view direction.
     VORN_API void get_position_direction_up(vornVector& pos, vornVector& dir, vornVector& up_out) const;
+    // The four viewing half-angles in degrees (left, right, bottom, top); a camera without
+    // half-angles of its own has half its field of view on every side.
+    VORN_API void half_angles_degrees(float degrees[4]) const;
 };
 
 // The current camera (the last one defined unless vorn_camera_use chose one), or null.

@@ -79,7 +79,7 @@ public:
     // 4: constructs an instance with its defaults in core-provided memory (instance_size bytes,
     // 16-byte aligned) and returns it. The object must start with its core base class
     // (vornShader, vornOutput_driver); base: returns null.
-    virtual void* construct(void* memory) const;
+    virtual void* construct(vornScene*, void* memory) const;
     // 5: called once the instance has its parameters; its result is the instance's own business
     // (skies return the instance, modules 0). Base: returns the instance.
     virtual void* build(vornScene* scene, void* instance) const;
@@ -99,7 +99,7 @@ public:
     explicit vornInstaller_shader(const vornParameter_info* table, unsigned flags = 0)
         : table_(table), flags_(flags) {}
     size_t instance_size() const override { return sizeof(T); }
-    void* construct(void* memory) const override { return new (memory) T(); }
+    void* construct(vornScene*, void* memory) const override { return new (memory) T(); }
     const vornParameter_info* parameter_info() const override { return table_; }
     unsigned flags() const override { return flags_; }
 

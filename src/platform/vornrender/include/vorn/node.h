@@ -79,7 +79,7 @@ class vornInstaller_node : public vornInstaller {
 public:
     explicit vornInstaller_node(const vornParameter_info* table) : table_(table) {}
     size_t instance_size() const override { return sizeof(T); }
-    void* construct(void* memory) const override { return new (memory) T(); }
+    void* construct(vornScene*, void* memory) const override { return new (memory) T(); }
     const vornParameter_info* parameter_info() const override { return table_; }
     int parameter_offset() const override { return static_cast<int>(sizeof(vornNode)); }
 
@@ -92,7 +92,7 @@ class vornInstaller_animation : public vornInstaller {
 public:
     explicit vornInstaller_animation(const vornParameter_info* table) : table_(table) {}
     size_t instance_size() const override { return sizeof(T); }
-    void* construct(void* memory) const override { return new (memory) T(); }
+    void* construct(vornScene*, void* memory) const override { return new (memory) T(); }
     const vornParameter_info* parameter_info() const override { return table_; }
     int parameter_offset() const override { return static_cast<int>(sizeof(vornAnimation)); }
 

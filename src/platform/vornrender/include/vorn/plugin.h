@@ -24,6 +24,18 @@ VORN_API void vorn_set_core_identity(const char* banner, int api_version);
 // memory, construct, then build(scene, instance)), so what build creates exists right after the
 // registration. The node lives as long as the scene.
 VORN_API bool vorn_register_dso_installer(vornScene* scene, const vornInstaller* installer);
+// Registers the installer of a module under its plug-in's file name ("vornrtopt.so"). A module
+// block naming that file builds a node through it: the core loads the plug-in by file name (once
+// per scene), allocates instance_size bytes of scene memory, takes the record construct(scene,
+// memory) returns, writes the block's parameters by name at the offsets of the installer's table
+// (the type must be the table's; booleans as 32-bit 0/1) and calls build(scene, record) at the
+// block's end. A later registration of the name replaces the earlier one.
+VORN_API bool vorn_register_dso_installer(vornScene* scene, const char* file, const vornInstaller* installer);
+// The installer registered under a module's file name, or null.
+VORN_API const vornInstaller* vorn_find_dso_installer(vornScene* scene, const char* file);
+// Builds a module node as a module block does (load, memory, construct); null when no installer
+// serves the file. The scene frees the memory. For the scene builder and tests.
+VORN_API void* vorn_module_node_new(vornScene* scene, const char* file, const vornInstaller** installer);
 
 // Loads a plug-in by file name and calls its vorn_initialize (once per scene). Only bare file
 // names are accepted; they are looked up in the program folder, then in the scene's search paths.

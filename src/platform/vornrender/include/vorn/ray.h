@@ -196,6 +196,10 @@ public:
     // Image position (pixels) a camera ray was made through by vorn_make_primary_ray; negative
     // when unknown.
     double screen_x = -1.0, screen_y = -1.0;
+    // The same position as pixel_x, pixel_y and the offsets within the pixel, as the camera's lens
+    // sees them; and the two densities a lens gives its ray (1 / aperture area; 0 for a pinhole).
+    float pixel_dx = 0.0f, pixel_dy = 0.0f;
+    float lens_density[2] = {0.0f, 0.0f};
 
     // Footprint of a pixel at the hit distance (camera rays), for caches and photon radii.
     float compute_direct_pixel_size() const;

@@ -46,6 +46,11 @@ public:
     // 16: loads a plug-in by file name from the program folder (then the search paths) and calls
     // its vorn_initialize once for this session. A missing file is logged and returns false.
     virtual bool load_plugin(const char* file) = 0;
+    // 17: a reference to the pointer of the render settings in use: the scene's vornOptions.
+    // Their render_settings_enabled byte is set while the render object is started (from init
+    // to exit); module nodes write settings such as the meter scale only then. Base: the
+    // scene's options.
+    virtual vornOptions*& render_settings();
 };
 
 // A core instance; null when the core cannot start. Each call gives an independent instance.

@@ -49,7 +49,9 @@ struct vornOptions {
     int32_t illumination_mode = 0;
     uint32_t flags = 0;  // bit 2: visibility steps running
     int32_t session_value = 0;
-    float meter_scale = 1.0f;  // scene units per metre
+    // Scene units per metre. The options node of a scene hands its "meter_scale" over while
+    // render_settings_enabled is set, 0 when the scene sets none: every reader takes 0 as 1.
+    float meter_scale = 1.0f;
     // Default filtering mode of image textures (VORN_FILTER_..., "texture filtering" in the
     // options; 0 = none given, taken as 1).
     int32_t texture_filtering = 0;
@@ -110,6 +112,8 @@ struct vornOptions {
     uint8_t frame_output = 0;
     uint8_t animation_mode = 0;
     uint8_t animation_end = 0;
+    // Set while the render object owning these settings is started (vornRender::render_settings).
+    uint8_t render_settings_enabled = 0;
     // Output.
     float output_percentage = 100.0f;
     char output_name[256] = "";

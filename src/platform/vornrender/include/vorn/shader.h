@@ -92,7 +92,10 @@ public:
     virtual int bump(vornVectorf& out, vornRay& ray);
     virtual int offset_vector(vornVectorf& out, vornRay& ray);  // 19: base zero vector, 0
     // 20: the shader's GPU form (program and parameter block) or, for lens shaders, their state
-    // block; 1 when out was filled. Base 0: no GPU form.
+    // block; 1 when out was filled. Base 0: no GPU form. A lens answers its state block as the
+    // parameters, with its size, no program and kind 4 (read in place). The panorama lens's block
+    // takes world y as the vertical axis, whatever the scene's up: a daylight scene (up z) shows
+    // its panorama on its side, and the GPU renderer reads the same block.
     virtual int gpu_program(vornGPU_shader* out, const vornScene& scene);
     virtual int generate_geometry(vornGeometry_shader_api* api);  // 21: base 0
     // 22: samples the shader's own illumination for light_ray; base 0 (none).
