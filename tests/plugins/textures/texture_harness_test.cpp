@@ -66,7 +66,7 @@ public:
     explicit TestInstaller(int result) : result_(result) {}
     int return_type() const override { return result_; }
     size_t instance_size() const override { return sizeof(T); }
-    void* construct(void* memory) const override { return new (memory) T(); }
+    void* construct(vornScene*, void* memory) const override { return new (memory) T(); }
 
 private:
     int result_;
