@@ -231,20 +231,29 @@ public:
             return size_t(x - lo.x()) +
                    size_t(n[0]) * (size_t(y - lo.y()) + size_t(n[1]) * size_t(z - lo.z()));
         };
-        for (auto it = grid->cbeginValueOn(); it; ++it) {
-            if (it.isVoxelValue()) {
-                const openvdb::Coord c = it.getCoord();
-                data[index(c.x(), c.y(), c.z())] = *it;
-                continue;
+        const openvdb::FloatTree& tree = grid->tree();
+        // Voxels leaf by leaf, straight from each leaf's value mask (offset = x << 6 | y << 3 | z).
+        for (auto leaf = tree.cbeginLeaf(); leaf; ++leaf) {
+            const openvdb::Coord origin = leaf->origin();
+            const float* values = leaf->buffer().data();
+            for (auto on = leaf->getValueMask().beginOn(); on; ++on) {
+                const openvdb::Index n = on.pos();
+                data[index(origin.x() + int(n >> 6), origin.y() + int((n >> 3) & 7),
+                           origin.z() + int(n & 7))] = values[n];
             }
-            openvdb::CoordBBox tile;
-            it.getBoundingBox(tile);
-            tile.intersect(box);
-            const float value = *it;
-            for (int z = tile.min().z(); z <= tile.max().z(); ++z)
-                for (int y = tile.min().y(); y <= tile.max().y(); ++y) {
-                    float* row = data + index(tile.min().x(), y, z);
-                    std::fill(row, row + (int64_t(tile.max().x()) - tile.min().x() + 1), value);
+        }
+        // Active tiles of the internal levels and the root fill their cubes.
+        auto tile = tree.cbeginValueOn();
+        tile.setMaxDepth(openvdb::FloatTree::ValueOnCIter::LEAF_DEPTH - 1);
+        for (; tile; ++tile) {
+            openvdb::CoordBBox cube;
+            tile.getBoundingBox(cube);
+            cube.intersect(box);
+            const float value = *tile;
+            for (int z = cube.min().z(); z <= cube.max().z(); ++z)
+                for (int y = cube.min().y(); y <= cube.max().y(); ++y) {
+                    float* row = data + index(cube.min().x(), y, z);
+                    std::fill(row, row + (int64_t(cube.max().x()) - cube.min().x() + 1), value);
                 }
         }
         out.data = data;

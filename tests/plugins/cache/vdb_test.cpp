@@ -147,11 +147,13 @@ TEST_F(Vdb, DenseCopies) {
     two->tree().setValue({2, 1, 0}, 5.0f);
     auto tile = named<openvdb::FloatGrid>("tile");
     tile->tree().addTile(2, openvdb::Coord(128, 0, 0), 3.0f, true);
+    auto small = named<openvdb::FloatGrid>("small");
+    small->tree().addTile(1, openvdb::Coord(-8, 16, 0), 3.0f, true);
     auto root = named<openvdb::FloatGrid>("root");
     root->tree().addTile(3, openvdb::Coord(0, 0, 0), 1.0f, true);
     auto dbl = named<openvdb::DoubleGrid>("double");
     dbl->tree().setValue({0, 0, 0}, 1.0);
-    auto data = load({empty, one, two, tile, root, dbl});
+    auto data = load({empty, one, two, tile, small, root, dbl});
     ASSERT_TRUE(data);
 
     struct Case {
@@ -171,10 +173,11 @@ TEST_F(Vdb, DenseCopies) {
             EXPECT_EQ(dense.data[2 + 3 * 1], 5.0f);
             EXPECT_EQ(dense.data[1], 0.0f);  // inactive voxels read 0, not the background
         }
-        if (std::string(c.grid) == "tile") {
-            size_t ones = 0;
-            for (size_t i = 0; i < size_t(128) * 128 * 128; ++i) ones += dense.data[i] == 3.0f;
-            EXPECT_EQ(ones, size_t(128) * 128 * 128);
+        if (c.nx >= 8) {
+            const size_t count = size_t(c.nx) * c.ny * c.nz;
+            size_t filled = 0;
+            for (size_t i = 0; i < count; ++i) filled += dense.data[i] == 3.0f;
+            EXPECT_EQ(filled, count) << c.grid;
         }
         vorn_free(dense.data);
     }
