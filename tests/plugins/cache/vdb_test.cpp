@@ -139,6 +139,35 @@ TEST_F(Vdb, ExtentIsTheStoredBoxWithItsOuterHalfVoxels) {
     EXPECT_NEAR(e.z, 1.0f, 1e-6);
 }
 
+TEST_F(Vdb, WithoutStoredBoxTheExtentComesFromTheActiveValues) {
+    auto grid = voxels({{{0, 0, 0}, 1.0f}, {{9, 4, 1}, 1.0f}});
+    grid->setTransform(openvdb::math::Transform::createLinearTransform(0.1));
+    const std::string path = dir.file("bare.vdb");
+    openvdb::io::File file(path);
+    file.setGridStatsMetadataEnabled(false);
+    file.write({grid});
+    file.close();
+    auto data = vdbData::load(session.scene(), path);
+    ASSERT_TRUE(data);
+    ASSERT_FALSE(data->densityGrid()->grid()->getMetadata<openvdb::Vec3IMetadata>("file_bbox_min"));
+    const vornVectorf e = data->densityGrid()->extent();
+    EXPECT_NEAR(e.x, 1.0f, 1e-6);
+    EXPECT_NEAR(e.y, 0.5f, 1e-6);
+    EXPECT_NEAR(e.z, 0.2f, 1e-6);
+}
+
+TEST_F(Vdb, AFrustumTransformAnswersTheIdentity) {
+    auto grid = voxels({{{1, 1, 1}, 1.0f}});
+    grid->setTransform(openvdb::math::Transform::createFrustumTransform(
+        openvdb::BBoxd(openvdb::Vec3d(0, 0, 0), openvdb::Vec3d(10, 10, 10)), 0.5, 2.0, 1.0));
+    auto data = load({grid});
+    ASSERT_TRUE(data);
+    MessageCapture messages;
+    const std::array<double, 16> m = data->densityGrid()->worldToIndex();
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(m[size_t(i)], i % 5 == 0 ? 1.0 : 0.0) << i;
+    EXPECT_EQ(messages.count_containing("has no inverse transform"), 1);
+}
+
 TEST_F(Vdb, DenseCopies) {
     auto empty = named<openvdb::FloatGrid>("empty", 7.0f);
     auto one = voxels({{{5, -2, 7}, 4.5f}}, "one");
