@@ -445,13 +445,22 @@ AxFRepresentationHandle axfGetBestCompatibleRepresentation(AxFMaterialHandle mat
                                                            const VersionedCompatibilityProfile* second,
                                                            int secondCount, int& version) {
     if (!material) return nullptr;
-    auto supported = [](const Decoder& d, const VersionedCompatibilityProfile* list, int count) {
+    auto listed = [](const Decoder& d, const VersionedCompatibilityProfile* list, int count) {
         for (int i = 0; list && i < count; ++i)
             if (list[i].name && d.profile == list[i].name && d.version <= list[i].version) return true;
         return false;
     };
+    // A layered representation is compatible when it is listed itself or each of its layers is.
+    auto supported = [&](const Decoder& d) {
+        if (listed(d, first, firstCount) || listed(d, second, secondCount)) return true;
+        if (d.profile != "AxFLayering" || d.layers.empty()) return false;
+        for (const auto& layer : d.layers)
+            if (!layer || !(listed(*layer, first, firstCount) || listed(*layer, second, secondCount)))
+                return false;
+        return true;
+    };
     for (const auto& rep : material->representations) {
-        if (supported(*rep->decoder, first, firstCount) || supported(*rep->decoder, second, secondCount)) {
+        if (supported(*rep->decoder)) {
             version = rep->decoder->version;
             return rep.get();
         }

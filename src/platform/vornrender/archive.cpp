@@ -19,6 +19,7 @@
 #include "scene_impl.h"
 #include "scene_text.h"
 #include "vorn/messages.h"
+#include "vorn/scene.h"
 
 namespace vorn::core {
 namespace {
@@ -316,4 +317,79 @@ FILE* vorn_fopen(vornScene* scene, const char* path, const char* mode) {
 FILE* vorn_fopen_path(const char* path, const char* mode) {
     if (!path || !*path || !mode || !*mode) return nullptr;
     return std::fopen(path, mode);
+}
+
+FILE* vorn_fopen(const vornScene& scene, const char* path, const char* mode) {
+    // Reading the package does not change the scene; the pointer form takes it as non-const.
+    return vorn_fopen(const_cast<vornScene*>(&scene), path, mode);
+}
+
+void vorn_fclose(const vornScene&, FILE* file) {
+    if (file) std::fclose(file);
+}
+
+namespace {
+
+struct SystemPaths {
+    std::mutex mutex;
+    std::vector<std::string> folders;
+    std::vector<const char*> list;  // null-ended views of folders
+};
+
+SystemPaths& system_paths() {
+    static SystemPaths paths;
+    return paths;
+}
+
+bool is_regular_file(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int fill(char* buffer, int size, const std::string& path) {
+    if (path.size() + 1 > static_cast<size_t>(size)) return 0;
+    std::memcpy(buffer, path.c_str(), path.size() + 1);
+    return 1;
+}
+
+}  // namespace
+
+int vorn_fpath(const vornScene& scene, const char* name, char* buffer, int size) {
+    if (!buffer || size <= 0) return 0;
+    std::memset(buffer, 0, static_cast<size_t>(size));
+    if (!name || !*name) return 0;
+    vornScene* s = const_cast<vornScene*>(&scene);
+    if (is_regular_file(name)) return fill(buffer, size, name);
+    if (vornArchive* archive = vorn_get_archive(s); archive && archive->is_open() && archive->has_entry(name))
+        return fill(buffer, size, name);
+    if (name[0] != '/') {
+        for (int i = 0, n = vorn_get_path_count(s); i < n; ++i) {
+            const char* dir = vorn_get_path(s, i);
+            if (!dir || !*dir) continue;
+            std::string candidate = dir;
+            if (candidate.back() != '/') candidate += '/';
+            candidate += name;
+            if (is_regular_file(candidate)) return fill(buffer, size, candidate);
+        }
+    }
+    SystemPaths& paths = system_paths();
+    std::lock_guard<std::mutex> lock(paths.mutex);
+    return paths.folders.empty() ? 0 : 2;
+}
+
+const char* const* vorn_get_system_paths(const vornScene&) {
+    SystemPaths& paths = system_paths();
+    std::lock_guard<std::mutex> lock(paths.mutex);
+    return paths.folders.empty() ? nullptr : paths.list.data();
+}
+
+void vorn_set_system_paths(const char* const* folders, int count) {
+    SystemPaths& paths = system_paths();
+    std::lock_guard<std::mutex> lock(paths.mutex);
+    paths.folders.clear();
+    paths.list.clear();
+    for (int i = 0; folders && i < count; ++i)
+        if (folders[i] && *folders[i]) paths.folders.emplace_back(folders[i]);
+    for (const auto& f : paths.folders) paths.list.push_back(f.c_str());
+    paths.list.push_back(nullptr);
 }

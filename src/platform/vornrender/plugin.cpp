@@ -3,12 +3,14 @@
 #include "vorn/plugin.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "scene_impl.h"
 #include "vorn/memory.h"
@@ -19,6 +21,7 @@ namespace {
 struct Loader {
     std::mutex mutex;
     std::map<std::string, void*> handles;  // kept open: scenes hold installers that live in them
+    std::vector<void*> order;              // the handles in load order
     std::string folder_override;
     bool overridden = false;
     std::string exe_folder;
@@ -59,6 +62,18 @@ std::string find_plugin(vornScene* scene, const std::string& file) {
         if (is_file(p)) return p;
     }
     return {};
+}
+
+// The symbol when the library itself defines it: dlsym also finds the symbols of the libraries
+// it links (another plug-in's vorn_exit must not run twice).
+void* own_symbol(void* handle, const char* name) {
+    void* symbol = ::dlsym(handle, name);
+    if (!symbol) return nullptr;
+    struct link_map* map = nullptr;
+    Dl_info info{};
+    if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map || !::dladdr(symbol, &info) || !info.dli_fname)
+        return nullptr;
+    return std::strcmp(info.dli_fname, map->l_name) == 0 ? symbol : nullptr;
 }
 
 }  // namespace
@@ -107,6 +122,7 @@ bool vorn_load_shared_library(vornScene* scene, const char* file, bool quiet) {
                 vorn_error("Could not load plug-in \"%s\": %s\n", path.c_str(), why ? why : "unknown error");
                 return false;
             }
+            l.order.push_back(handle);
         }
         entry = reinterpret_cast<vornInitialize_entry>(::dlsym(handle, "vorn_initialize"));
     }
@@ -118,6 +134,22 @@ bool vorn_load_shared_library(vornScene* scene, const char* file, bool quiet) {
     vorn_note("Loading plug-in %s\n", path.c_str());
     entry(scene);
     return true;
+}
+
+void vorn_unload_shared_libraries() {
+    std::vector<void*> order;
+    {
+        Loader& l = loader();
+        std::lock_guard<std::mutex> lock(l.mutex);
+        order.swap(l.order);
+        l.handles.clear();
+    }
+    // A plug-in's exit may log or take its own locks: it runs without the loader's lock.
+    using Exit = void (*)();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if (auto exit = reinterpret_cast<Exit>(own_symbol(*it, "vorn_exit"))) exit();
+        ::dlclose(*it);
+    }
 }
 
 void vorn_no_reload_shared_library(vornScene* scene, const char* file) {

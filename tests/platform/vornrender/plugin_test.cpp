@@ -72,6 +72,25 @@ TEST(Plugins, TestPluginIsInitialisedOncePerSessionAndServesItsShader) {
     EXPECT_EQ(capture.count_containing("test plug-in initialised"), 2);
 }
 
+TEST(Plugins, UnloadingCallsEachPluginsExitOnceAndAllowsALaterLoad) {
+    MessageCapture capture;
+    {
+        Session s;
+        ASSERT_TRUE(s.render->load_plugin("vorntest_plugin.so"));
+    }
+    vorn_unload_shared_libraries();
+    EXPECT_EQ(capture.count("test plug-in exit\n"), 1);
+    vorn_unload_shared_libraries();
+    EXPECT_EQ(capture.count("test plug-in exit\n"), 1);
+    {
+        Session s;
+        ASSERT_TRUE(s.render->load_plugin("vorntest_plugin.so"));
+        EXPECT_NE(vorn_find_shader_installer(s.scene(), "test_constant"), nullptr);
+    }
+    vorn_unload_shared_libraries();
+    EXPECT_EQ(capture.count("test plug-in exit\n"), 2);
+}
+
 TEST(Plugins, ProgramFolderCanBePointedElsewhere) {
     Session s;
     MessageCapture capture;

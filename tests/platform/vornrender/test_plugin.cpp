@@ -43,3 +43,7 @@ VORN_PLUGIN_EXPORT void vorn_initialize(vornScene* scene) {
     vorn_info("test plug-in initialised\n");
     vorn_register_shader(scene, "test_constant", constant_installer());
 }
+
+VORN_PLUGIN_EXPORT void vorn_exit() {
+    vorn_info("test plug-in exit\n");
+}

@@ -118,7 +118,8 @@ AxFMaterialHandle axfGetDefaultMaterial(AxFFileHandle file);
 // it does not fit, else the characters written without the zero.
 int axfGetMaterialDisplayName(AxFMaterialHandle material, wchar_t* buffer, int size);
 // The first representation whose profile is in either list at a version not above the list
-// entry's; `version` receives its version. Null when none is.
+// entry's, or a layered one ("AxFLayering") all of whose layers are so; `version` receives its
+// version. Null when none is.
 AxFRepresentationHandle axfGetBestCompatibleRepresentation(AxFMaterialHandle material,
                                                            const VersionedCompatibilityProfile* first,
                                                            int firstCount,

@@ -29,3 +29,19 @@ VORN_API FILE* vorn_fopen(vornScene* scene, const char* path, const char* mode);
 // Opens a file of the file system (no package entry) with the standard modes; null when the
 // path is empty or the file cannot be opened.
 VORN_API FILE* vorn_fopen_path(const char* path, const char* mode);
+
+// The same for callers that hold the scene by reference (a read-only use of the scene).
+VORN_API FILE* vorn_fopen(const vornScene& scene, const char* path, const char* mode);
+// Closes a file of vorn_fopen (package entries included); null is ignored.
+VORN_API void vorn_fclose(const vornScene& scene, FILE* file);
+
+// Resolves a file name into buffer (size bytes, zeroed first): 1 when the name exists as given,
+// as an entry of the scene's package or in one of the scene's search paths (the path is then in
+// the buffer); 2 when it was not found there and only the system paths may hold it (the buffer
+// is empty); 0 when it cannot be found or does not fit.
+VORN_API int vorn_fpath(const vornScene& scene, const char* name, char* buffer, int size);
+// The system folders (a core setting, none by default) as a null-ended list, or null when none
+// are set. The list stays valid until the next vorn_set_system_paths.
+VORN_API const char* const* vorn_get_system_paths(const vornScene& scene);
+// Sets the system folders (count texts; 0 clears them).
+VORN_API void vorn_set_system_paths(const char* const* folders, int count);

@@ -43,6 +43,9 @@ VORN_API void* vorn_module_node_new(vornScene* scene, const char* file, const vo
 // plug-in: a file that is not installed is then only noted (a file that fails to load is still an
 // error).
 VORN_API bool vorn_load_shared_library(vornScene* scene, const char* file, bool quiet);
+// Unloads every loaded plug-in in reverse load order: its vorn_exit (when it exports one), then
+// the library is closed. Run once at the end of the process, after the last scene; tests call it.
+VORN_API void vorn_unload_shared_libraries();
 // Marks a library as loaded for good: later load requests in the scene do nothing.
 VORN_API void vorn_no_reload_shared_library(vornScene* scene, const char* file);
 

@@ -1,0 +1,375 @@
+// VDB volumes written by OpenVDB itself and read back through the plug-in: grids by name, value
+// types, sampling, extent, dense copies and bounds, the file reading through the core's file
+// access, and the volume cache. All OpenVDB use of the tests is in this file.
+
+#include <gtest/gtest.h>
+#include <openvdb/io/File.h>
+#include <openvdb/openvdb.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "vdb_data.h"
+#include "vdb_files.h"
+#include "vorn/archive.h"
+#include "vorn/memory.h"
+#include "vorn/scene.h"
+#include "vorn_test_support.h"
+
+namespace {
+
+using namespace vorn;
+using cache_test::TempDir;
+using vorn_test::MessageCapture;
+using vorn_test::Session;
+
+template <typename GridT>
+typename GridT::Ptr named(const std::string& name, typename GridT::ValueType background = {}) {
+    auto grid = GridT::create(background);
+    if (!name.empty()) grid->setName(name);
+    return grid;
+}
+
+void writeVdb(const std::string& path, const openvdb::GridPtrVec& grids) {
+    openvdb::initialize();
+    openvdb::io::File file(path);
+    file.write(grids);
+    file.close();
+}
+
+// A float grid "density" of the given voxels and values.
+openvdb::FloatGrid::Ptr voxels(std::initializer_list<std::pair<openvdb::Coord, float>> values,
+                               const std::string& name = "density") {
+    auto grid = named<openvdb::FloatGrid>(name);
+    auto acc = grid->getAccessor();
+    for (const auto& [c, v] : values) acc.setValue(c, v);
+    return grid;
+}
+
+class Vdb : public ::testing::Test {
+protected:
+    void SetUp() override { openvdb::initialize(); }
+
+    std::shared_ptr<const vdbData> load(const openvdb::GridPtrVec& grids, const std::string& name = "v.vdb") {
+        const std::string path = dir.file(name);
+        writeVdb(path, grids);
+        return vdbData::load(session.scene(), path);
+    }
+
+    TempDir dir;
+    Session session;
+};
+
+TEST_F(Vdb, GridsAreFoundByTheirExactNames) {
+    auto data = load({voxels({{{0, 0, 0}, 1.0f}}, "density"), voxels({{{0, 0, 0}, 2.0f}}, "temperature")});
+    ASSERT_TRUE(data);
+    ASSERT_TRUE(data->densityGrid());
+    EXPECT_EQ(data->densityGrid()->grid()->getName(), "density");
+    ASSERT_TRUE(data->grid("temperature"));
+    EXPECT_EQ(data->grid("temperature")->grid()->getName(), "temperature");
+    EXPECT_FALSE(data->grid("Density"));
+    EXPECT_EQ(data->grids().size(), 2u);
+}
+
+TEST_F(Vdb, OfTwoGridsNamedAlikeTheLaterIsKeptAndLoadFullFetchesTheFirst) {
+    auto data =
+        load({voxels({{{0, 0, 0}, 1.0f}}), voxels({{{0, 0, 0}, 2.0f}}), voxels({{{0, 0, 0}, 3.0f}}, "")});
+    ASSERT_TRUE(data);
+    ASSERT_EQ(data->grids().size(), 2u);
+    ASSERT_TRUE(data->grid(""));  // the unnamed grid
+    auto density = data->densityGrid();
+    auto value = [&] {
+        return openvdb::gridConstPtrCast<openvdb::FloatGrid>(density->grid())->tree().getValue({0, 0, 0});
+    };
+    EXPECT_EQ(value(), 2.0f);
+    EXPECT_TRUE(density->loadFull());
+    EXPECT_EQ(value(), 1.0f);
+    EXPECT_TRUE(density->loadFull());  // final
+}
+
+TEST_F(Vdb, ValueTypesAndSamplers) {
+    auto vec = named<openvdb::Vec3SGrid>("velocity");
+    vec->tree().setValue({1, 1, 1}, openvdb::Vec3s(1, 2, 3));
+    auto dbl = named<openvdb::DoubleGrid>("heat");
+    dbl->tree().setValue({0, 0, 0}, 0.25);
+    auto data = load({vec, dbl, voxels({{{0, 0, 0}, 1.0f}}), named<openvdb::Int32Grid>("ids")});
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->grid("velocity")->gridType(), int(vdbGridType::Vec3s));
+    EXPECT_EQ(data->grid("heat")->gridType(), int(vdbGridType::Double));
+    EXPECT_EQ(data->grid("density")->gridType(), int(vdbGridType::Float));
+    EXPECT_EQ(data->grid("ids")->gridType(), int(vdbGridType::Other));
+
+    MessageCapture messages;
+    EXPECT_FALSE(data->grid("velocity")->createSampler());
+    EXPECT_EQ(messages.count("Invalid grid type found vec3s", VORN_MSG_CRITICAL), 1);
+    auto sampler = data->grid("heat")->createSampler();
+    ASSERT_TRUE(sampler);
+    const float v = sampler->sample({0.0f, 0.0f, 0.0f});
+    EXPECT_FLOAT_EQ(v, 0.25f);
+    // Halfway to an inactive neighbour (background 0) along x: the linear mean.
+    EXPECT_FLOAT_EQ(sampler->sample({0.5f, 0.0f, 0.0f}), 0.125f);
+}
+
+TEST_F(Vdb, TrilinearSamplingReproducesALinearField) {
+    // A linear field is reproduced exactly by trilinear interpolation at any point inside.
+    auto grid = named<openvdb::FloatGrid>("density");
+    grid->setTransform(openvdb::math::Transform::createLinearTransform(0.5));
+    auto acc = grid->getAccessor();
+    for (int z = 0; z < 4; ++z)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) acc.setValue({x, y, z}, float(x + 2 * y + 3 * z));
+    auto data = load({grid});
+    auto sampler = data->densityGrid()->createSampler();
+    ASSERT_TRUE(sampler);
+    const vornVectorf points[] = {{0.3f, 0.7f, 1.1f}, {0.25f, 0.25f, 0.25f}, {1.49f, 0.01f, 0.99f}};
+    for (const auto& p : points) {
+        const double expected = 2.0 * (p.x + 2.0 * p.y + 3.0 * p.z);
+        EXPECT_NEAR(sampler->sample(p), expected, 1e-5) << p.x << " " << p.y << " " << p.z;
+    }
+}
+
+TEST_F(Vdb, ExtentIsTheStoredBoxWithItsOuterHalfVoxels) {
+    auto grid = voxels({{{0, 0, 0}, 1.0f}, {{9, 9, 9}, 1.0f}});
+    grid->setTransform(openvdb::math::Transform::createLinearTransform(0.1));
+    auto data = load({grid});
+    const vornVectorf e = data->densityGrid()->extent();
+    EXPECT_NEAR(e.x, 1.0f, 1e-6);
+    EXPECT_NEAR(e.y, 1.0f, 1e-6);
+    EXPECT_NEAR(e.z, 1.0f, 1e-6);
+}
+
+TEST_F(Vdb, WithoutStoredBoxTheExtentComesFromTheActiveValues) {
+    auto grid = voxels({{{0, 0, 0}, 1.0f}, {{9, 4, 1}, 1.0f}});
+    grid->setTransform(openvdb::math::Transform::createLinearTransform(0.1));
+    const std::string path = dir.file("bare.vdb");
+    openvdb::io::File file(path);
+    file.setGridStatsMetadataEnabled(false);
+    file.write({grid});
+    file.close();
+    auto data = vdbData::load(session.scene(), path);
+    ASSERT_TRUE(data);
+    ASSERT_FALSE(data->densityGrid()->grid()->getMetadata<openvdb::Vec3IMetadata>("file_bbox_min"));
+    const vornVectorf e = data->densityGrid()->extent();
+    EXPECT_NEAR(e.x, 1.0f, 1e-6);
+    EXPECT_NEAR(e.y, 0.5f, 1e-6);
+    EXPECT_NEAR(e.z, 0.2f, 1e-6);
+}
+
+TEST_F(Vdb, AFrustumTransformAnswersTheIdentity) {
+    auto grid = voxels({{{1, 1, 1}, 1.0f}});
+    grid->setTransform(openvdb::math::Transform::createFrustumTransform(
+        openvdb::BBoxd(openvdb::Vec3d(0, 0, 0), openvdb::Vec3d(10, 10, 10)), 0.5, 2.0, 1.0));
+    auto data = load({grid});
+    ASSERT_TRUE(data);
+    MessageCapture messages;
+    const std::array<double, 16> m = data->densityGrid()->worldToIndex();
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(m[size_t(i)], i % 5 == 0 ? 1.0 : 0.0) << i;
+    EXPECT_EQ(messages.count_containing("has no inverse transform"), 1);
+}
+
+TEST_F(Vdb, DenseCopies) {
+    auto empty = named<openvdb::FloatGrid>("empty", 7.0f);
+    auto one = voxels({{{5, -2, 7}, 4.5f}}, "one");
+    auto two = named<openvdb::FloatGrid>("two", 7.0f);
+    two->tree().setValue({0, 0, 0}, 1.0f);
+    two->tree().setValue({2, 1, 0}, 5.0f);
+    auto tile = named<openvdb::FloatGrid>("tile");
+    tile->tree().addTile(2, openvdb::Coord(128, 0, 0), 3.0f, true);
+    auto small = named<openvdb::FloatGrid>("small");
+    small->tree().addTile(1, openvdb::Coord(-8, 16, 0), 3.0f, true);
+    auto root = named<openvdb::FloatGrid>("root");
+    root->tree().addTile(3, openvdb::Coord(0, 0, 0), 1.0f, true);
+    auto dbl = named<openvdb::DoubleGrid>("double");
+    dbl->tree().setValue({0, 0, 0}, 1.0);
+    auto data = load({empty, one, two, tile, small, root, dbl});
+    ASSERT_TRUE(data);
+
+    struct Case {
+        const char* grid;
+        int nx, ny, nz;
+    };
+    for (const Case& c :
+         {Case{"empty", 0, 0, 0}, Case{"one", 1, 1, 1}, Case{"two", 3, 2, 1}, Case{"tile", 128, 128, 128}}) {
+        vdbDenseGrid dense;
+        ASSERT_TRUE(data->grid(c.grid)->copyToDense(dense)) << c.grid;
+        EXPECT_EQ(dense.nx, c.nx) << c.grid;
+        EXPECT_EQ(dense.ny, c.ny) << c.grid;
+        EXPECT_EQ(dense.nz, c.nz) << c.grid;
+        if (std::string(c.grid) == "one") EXPECT_EQ(dense.data[0], 4.5f);
+        if (std::string(c.grid) == "two") {
+            EXPECT_EQ(dense.data[0], 1.0f);
+            EXPECT_EQ(dense.data[2 + 3 * 1], 5.0f);
+            EXPECT_EQ(dense.data[1], 0.0f);  // inactive voxels read 0, not the background
+        }
+        if (c.nx >= 8) {
+            const size_t count = size_t(c.nx) * c.ny * c.nz;
+            size_t filled = 0;
+            for (size_t i = 0; i < count; ++i) filled += dense.data[i] == 3.0f;
+            EXPECT_EQ(filled, count) << c.grid;
+        }
+        vorn_free(dense.data);
+    }
+
+    MessageCapture messages;
+    vdbDenseGrid dense;
+    EXPECT_FALSE(data->grid("root")->copyToDense(dense));  // 4096^3 voxels
+    EXPECT_EQ(dense.data, nullptr);
+    EXPECT_EQ(messages.count_containing("'root'"), 1);
+    EXPECT_FALSE(data->grid("double")->copyToDense(dense));
+    EXPECT_EQ(dense.data, nullptr);
+}
+
+TEST_F(Vdb, ActiveBoundsAndWorldToIndex) {
+    auto empty = named<openvdb::FloatGrid>("empty");
+    auto grid = voxels({{{-1, 2, 3}, 1.0f}, {{4, 2, 8}, 1.0f}});
+    auto transform = openvdb::math::Transform::createLinearTransform(0.5);
+    transform->postTranslate(openvdb::Vec3d(1.0, -2.0, 3.0));
+    grid->setTransform(transform);
+    auto data = load({empty, grid});
+
+    const vdbBounds none = data->grid("empty")->activeBounds();
+    EXPECT_EQ(none.dim[0], 0);
+    EXPECT_EQ(none.dim[1], 0);
+    EXPECT_EQ(none.dim[2], 0);
+    const vdbBounds b = data->densityGrid()->activeBounds();
+    EXPECT_EQ(b.min[0], -1);
+    EXPECT_EQ(b.max[2], 8);
+    EXPECT_EQ(b.dim[0], 6);
+    EXPECT_EQ(b.dim[1], 1);
+    EXPECT_EQ(b.dim[2], 6);
+
+    const std::array<double, 16> m = data->densityGrid()->worldToIndex();
+    for (const openvdb::Vec3d p : {openvdb::Vec3d(0, 0, 0), openvdb::Vec3d(1.5, -0.5, 7.25)}) {
+        const openvdb::Vec3d expected = transform->worldToIndex(p);
+        for (int c = 0; c < 3; ++c) {
+            const double got = p[0] * m[0 + c] + p[1] * m[4 + c] + p[2] * m[8 + c] + m[12 + c];
+            EXPECT_NEAR(got, expected[c], 1e-12);
+        }
+    }
+}
+
+TEST_F(Vdb, ReadingFailuresAreReported) {
+    MessageCapture messages;
+    const std::string missing = dir.file("missing.vdb");
+    EXPECT_FALSE(vdbData::load(session.scene(), missing));
+    EXPECT_EQ(messages.count("Error opening file " + missing, VORN_MSG_CRITICAL), 1);
+
+    const std::string empty = dir.file("empty.vdb");
+    writeVdb(empty, {});
+    EXPECT_FALSE(vdbData::load(session.scene(), empty));
+    EXPECT_EQ(messages.count("No grids found in file " + empty, VORN_MSG_CRITICAL), 1);
+
+    const std::string text = dir.write("text.vdb", "this is not a volume\n");
+    const size_t before = cache_test::at(messages, VORN_MSG_CRITICAL).size();
+    EXPECT_FALSE(vdbData::load(session.scene(), text));
+    const auto critical = cache_test::at(messages, VORN_MSG_CRITICAL);
+    ASSERT_EQ(critical.size(), before + 1);
+    EXPECT_NE(critical.back().find("VDB"), std::string::npos) << critical.back();
+}
+
+TEST_F(Vdb, LoadsAreIndependentAndGridsOutliveTheirVolume) {
+    const std::string path = dir.file("v.vdb");
+    writeVdb(path, {voxels({{{1, 2, 3}, 2.0f}})});
+    auto first = vdbData::load(session.scene(), path);
+    auto second = vdbData::load(session.scene(), path);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_NE(first->densityGrid()->grid(), second->densityGrid()->grid());
+
+    MessageCapture messages;
+    vorn_set_verbosity(VORN_MSG_VNOTE);
+    std::shared_ptr<vdbGridData> grid = first->grids().at("density");
+    first.reset();
+    EXPECT_EQ(messages.count("Releasing '" + path + "'\n", VORN_MSG_VNOTE), 1);
+    EXPECT_TRUE(grid->loadFull());
+    auto sampler = grid->createSampler();
+    ASSERT_TRUE(sampler);
+    EXPECT_FLOAT_EQ(sampler->sample({1.0f, 2.0f, 3.0f}), 2.0f);
+}
+
+TEST_F(Vdb, TheCacheSharesLiveVolumesAndReloadsReleasedOnes) {
+    MessageCapture messages;
+    const std::string path = dir.file("cached.vdb");
+    writeVdb(path, {voxels({{{0, 0, 0}, 1.0f}})});
+    const std::string loading = "Loading vdb file '" + path + "'\n";
+    const std::string cached = "Return cached vdb file '" + path + "'\n";
+
+    auto a = vdbLoad(session.scene(), path.c_str());
+    auto b = vdbLoad(session.scene(), path.c_str());
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(messages.count(loading, VORN_MSG_INFO), 1);
+    EXPECT_EQ(messages.count(cached, VORN_MSG_INFO), 1);
+
+    // A second name of the same path: through the scene's search path.
+    vorn_add_path(session.scene(), dir.path().c_str(), 0);
+    EXPECT_EQ(vdbLoad(session.scene(), "cached.vdb"), a);
+
+    const vdbData* old = a.get();
+    a.reset();
+    b.reset();
+    auto c = vdbLoad(session.scene(), path.c_str());
+    ASSERT_TRUE(c);
+    EXPECT_EQ(messages.count(loading), 2);
+
+    vdbFlush();
+    auto d = vdbLoad(session.scene(), path.c_str());
+    EXPECT_NE(c, d);
+    EXPECT_EQ(messages.count(loading), 3);
+    EXPECT_TRUE(c->densityGrid()->createSampler());  // the flushed volume keeps working
+    (void)old;
+}
+
+TEST_F(Vdb, AFailedLoadLeavesNoEntry) {
+    MessageCapture messages;
+    const std::string path = dir.write("late.vdb", "not yet");
+    EXPECT_FALSE(vdbLoad(session.scene(), path.c_str()));
+    writeVdb(path, {voxels({{{0, 0, 0}, 1.0f}})});
+    EXPECT_TRUE(vdbLoad(session.scene(), path.c_str()));
+    EXPECT_EQ(messages.count("Loading vdb file '" + path + "'\n"), 2);
+    EXPECT_FALSE(vdbLoad(session.scene(), "no-such-volume.vdb"));
+}
+
+TEST_F(Vdb, EightThreadsLoadingOneNameGetOneVolume) {
+    MessageCapture messages;
+    const std::string path = dir.file("shared.vdb");
+    writeVdb(path, {voxels({{{0, 0, 0}, 1.0f}})});
+    std::vector<std::shared_ptr<const vdbData>> got(8);
+    std::vector<std::thread> threads;
+    std::atomic<int> ready{0};
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&, i] {
+            ++ready;
+            while (ready.load() < 8) std::this_thread::yield();
+            got[size_t(i)] = vdbLoad(session.scene(), path.c_str());
+        });
+    for (auto& t : threads) t.join();
+    for (const auto& g : got) EXPECT_EQ(g, got[0]);
+    ASSERT_TRUE(got[0]);
+    EXPECT_EQ(messages.count("Loading vdb file '" + path + "'\n"), 1);
+}
+
+TEST_F(Vdb, VolumesInsideScenePackagesAndSystemFolders) {
+    const std::string volume = dir.file("inner.vdb");
+    writeVdb(volume, {voxels({{{0, 0, 0}, 6.0f}})});
+    const std::string package =
+        dir.write("scene.nsp", cache_test::storedZip({{"inner.vdb", cache_test::readAll(volume)}}));
+    std::filesystem::remove(volume);
+    ASSERT_EQ(vorn_archive_use(session.scene(), package.c_str(), nullptr), 1);
+    auto packed = vdbLoad(session.scene(), "inner.vdb");
+    ASSERT_TRUE(packed);
+    EXPECT_FLOAT_EQ(packed->densityGrid()->createSampler()->sample({0, 0, 0}), 6.0f);
+
+    // Only the system folders hold the file; the folder is given without its separator.
+    TempDir system;
+    writeVdb(system.file("system.vdb"), {voxels({{{0, 0, 0}, 2.0f}})});
+    const char* folders[] = {system.path().c_str()};
+    vorn_set_system_paths(folders, 1);
+    auto found = vdbLoad(session.scene(), "system.vdb");
+    vorn_set_system_paths(nullptr, 0);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(vdbLoad(session.scene(), "elsewhere.vdb"), nullptr);
+}
+
+}  // namespace
