@@ -6,10 +6,17 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "solmere_test_paths.h"
+
 // Widget tests of the push buttons, splitters, splash window, switches, progress and crop
 // dialogs, dial and small dialogs. The settings live in a file in a temporary folder.
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // One screen large enough for the splash window and the dialogs (the plain offscreen screen
+    // is 800 x 600).
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen")
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + SOLMERE_SOURCE_DIR +
+                                       "/tests/libs/nwidgets/dialogs/one_screen.json");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("SolmereDialogTests"));
     QApplication::setApplicationDisplayName(QStringLiteral("Solmere Dialog Tests"));
