@@ -46,6 +46,17 @@ NSplashWindow::NSplashWindow(const SplashType& type, const QPoint& screenPos, QW
     else
         m_splash = QIcon(QStringLiteral(":/res/splash/splashscreen%1.png").arg(0))
                        .pixmap(kSplashSize, QIcon::Normal, QIcon::Off);
+    if (type != Custom && !m_splash.isNull() && m_splash.deviceIndependentSize().toSize() != kSplashSize) {
+        // An icon gives a smaller picture at its own size: fill the whole window with it, so
+        // that the bar and the notice stay on the picture.
+        const qreal ratio = m_splash.devicePixelRatio();
+        const QSize target = kSplashSize * ratio;
+        const QPixmap filled =
+            m_splash.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        m_splash = filled.copy(QRect(
+            QPoint((filled.width() - target.width()) / 2, (filled.height() - target.height()) / 2), target));
+        m_splash.setDevicePixelRatio(ratio);
+    }
     if (m_splash.isNull()) {
         m_splash = QPixmap(kSplashSize);
         m_splash.fill(palette().color(QPalette::Window));
