@@ -77,7 +77,8 @@ std::unique_ptr<SleepInhibitBackend> SleepInhibitBackend::createDefault() {
 
 PreventSleep::PreventSleep() : PreventSleep(SleepInhibitBackend::createDefault()) {}
 
-PreventSleep::PreventSleep(std::unique_ptr<SleepInhibitBackend> backend) : m_backend(std::move(backend)) {
+PreventSleep::PreventSleep(std::unique_ptr<SleepInhibitBackend> backend)
+    : m_timer(this), m_backend(std::move(backend)) {
     if (!m_backend) m_backend = std::make_unique<NoSleepInhibitor>();
     connect(&m_timer, &QTimer::timeout, this, &PreventSleep::renew);
     start();

@@ -50,10 +50,15 @@ TEST(PreventSleep, LogsAndHoldsTheInhibitorWhileStarted) {
     EXPECT_GT(sleep->remainingTime(), 24000);
     EXPECT_EQ(inhibitor.acquired, 1);
 
-    // A lost inhibitor is taken again at the next start; stop gives it back.
+    // Every tick checks the inhibitor: a held one is kept, a lost one is taken again.
+    auto* timer = sleep->findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    QMetaObject::invokeMethod(timer, "timeout");
+    EXPECT_EQ(inhibitor.acquired, 1);
     inhibitor.held = false;
-    sleep->start();
+    QMetaObject::invokeMethod(timer, "timeout");
     EXPECT_EQ(inhibitor.acquired, 2);
+    EXPECT_TRUE(inhibitor.held);
     sleep->stop();
     EXPECT_FALSE(sleep->isActive());
     EXPECT_EQ(inhibitor.released, 1);
@@ -63,7 +68,7 @@ TEST(PreventSleep, LogsAndHoldsTheInhibitorWhileStarted) {
     sleep.reset();
     EXPECT_EQ(log.all().count(QStringLiteral("Enabling OS sleep")), 3);
     EXPECT_EQ(log.all().last(), QStringLiteral("Enabling OS sleep"));
-    EXPECT_EQ(log.all().count(QStringLiteral("Preventing OS sleep")), 3);
+    EXPECT_EQ(log.all().count(QStringLiteral("Preventing OS sleep")), 2);
 }
 
 TEST(PreventSleep, DefaultBackendWithoutASystemBusOnlyLogs) {
