@@ -7,6 +7,7 @@
 #include <QImageWriter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -191,4 +192,16 @@ TEST(ImageCrop, CropGivesTheSelectionAndApplyWithoutItTheWholePicture) {
         QTest::mouseClick(c.dialog.findChild<QDialogButtonBox*>()->button(which), Qt::LeftButton);
         EXPECT_EQ(c.dialog.getImage().size(), QSize(400, 300));
     }
+}
+
+// Run in a process of its own on a platform without screens.
+TEST(ImageCropNoScreen, TallPictureIsLimitedTo512) {
+    if (!QGuiApplication::screens().isEmpty()) GTEST_SKIP() << "needs a platform without screens";
+    NImageCropWidget widget(pngPicture(QSize(300, 900)), QSize(100, 100));
+    // No window can be made without a screen: the show event alone, as a shown widget gets it.
+    ASSERT_EQ(widget.screen(), nullptr);
+    QShowEvent show;
+    QApplication::sendEvent(&widget, &show);
+    EXPECT_EQ(widget.getImage().height(), 512);
+    EXPECT_EQ(widget.getImage().width(), 300 * 512 / 900 + (300 * 512 % 900 >= 450 ? 1 : 0));
 }
