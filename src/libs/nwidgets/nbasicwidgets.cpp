@@ -49,13 +49,14 @@ NPixmapLabel::NPixmapLabel(const QSize& size) : QWidget(nullptr), m_size(size) {
 NPixmapLabel::~NPixmapLabel() = default;
 
 QPixmap NPixmapLabel::placeholder() const {
-    // One transparent pixmap for all labels, sized by the first label that needs it.
-    static QPixmap shared;
-    if (shared.isNull()) {
-        shared = QPixmap(m_size.isValid() && !m_size.isEmpty() ? m_size : QSize(1, 1));
-        shared.fill(Qt::transparent);
+    // One transparent pixmap for all labels, sized by the first label that needs it. Kept for
+    // the life of the process: a pixmap must not outlive the application object's clean-up.
+    static QPixmap* shared = nullptr;
+    if (!shared) {
+        shared = new QPixmap(m_size.isValid() && !m_size.isEmpty() ? m_size : QSize(1, 1));
+        shared->fill(Qt::transparent);
     }
-    return shared;
+    return *shared;
 }
 
 void NPixmapLabel::setPixmap(const QPixmap& pixmap) {

@@ -23,6 +23,7 @@ public:
     explicit NSwitchControl(SwithButtonMode mode = Numbered, QWidget* parent = nullptr);
     ~NSwitchControl() override;
 
+    using QAbstractButton::setChecked;
     // With silent set no toggled() reaches any receiver.
     void setChecked(bool checked, bool silent);
     void setCustomButtons(const QIcon& checkedIcon, const QIcon& uncheckedIcon);
