@@ -3,6 +3,7 @@
 #include <NUnitManager.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -14,17 +15,24 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "nbasicwidgets.h"
 #include "ncombobox.h"
 #include "ncoordinateedit.h"
+#include "ndialwidget.h"
 #include "ndoubleslideredit.h"
 #include "ndragheader.h"
 #include "nframe.h"
+#include "nimagecrop.h"
 #include "nintegeredit.h"
+#include "nprogressdialog.h"
 #include "nsizeedit.h"
 #include "nsmallwidgets.h"
 #include "nspecificslideredit.h"
+#include "nsplashwindow.h"
+#include "nsplitters.h"
 #include "nstyleicon.h"
 #include "nstylesheets.h"
+#include "nswitchcontrol.h"
 #include "ntabwidget.h"
 #include "ntimeedit.h"
 #include "ntoolbutton.h"
@@ -202,6 +210,92 @@ EditorsPage::EditorsPage(QWidget* parent) : QMainWindow(parent) {
 
 EditorsPage::~EditorsPage() = default;
 
+DialogsPage::DialogsPage(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("dialogs"));
+    auto* central = new QWidget;
+    auto* columns = new QHBoxLayout(central);
+
+    auto* left = new QVBoxLayout;
+    auto* buttons = new QHBoxLayout;
+    for (const QString& text : {tr("Render"), tr("Export"), tr("Crop Picture")}) {
+        auto* button = new NPushButton(text);
+        buttons->addWidget(button);
+        pushButtons << button;
+    }
+    pushButtons.first()->setProperty("rank", QStringLiteral("Primary"));
+    left->addLayout(buttons);
+    pixmapLabel = new NPixmapLabel(QSize(240, 125));
+    pixmapLabel->setPixmap(picture());
+    pixmapLabel->setHighlightHover(true);
+    left->addWidget(pixmapLabel, 0, Qt::AlignLeft);
+    scaleWidget = new NScaleWidget(tr("Texture scale"));
+    scaleWidget->set(1.5f, 1.5f, 1.0f);
+    left->addWidget(scaleWidget);
+    auto* switchRow = new QHBoxLayout;
+    switchRow->addWidget(new QLabel(tr("Daylight saving")));
+    switchControl = new NSwitchControl(NSwitchControl::OnOff);
+    switchControl->setChecked(true, true);
+    switchRow->addWidget(switchControl);
+    switchRow->addStretch();
+    left->addLayout(switchRow);
+    left->addStretch();
+    columns->addLayout(left, 1);
+
+    auto* right = new QVBoxLayout;
+    right->setSpacing(0);
+    right->addWidget(new QLabel(tr("Sun azimuth")));
+    dial = new NDialWidget(QSize(80, 80), false);
+    dial->setValue(135);
+    right->addWidget(dial);
+    // The splitter is made before the panel, so that it goes first and can still read the height.
+    panel = new GalleryPanel;
+    panel->setObjectName(QStringLiteral("GalleryDialogsPanel"));
+    splitter = new NStableSplitter(panel, Qt::Vertical, central);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->addWidget(new QLabel(tr("Notes panel: drag the strip below to resize")));
+    panelLayout->addStretch();
+    right->addSpacing(8);
+    right->addWidget(panel);
+    right->addWidget(splitter);
+    right->addStretch();
+    columns->addLayout(right, 1);
+    setCentralWidget(central);
+}
+
+DialogsPage::~DialogsPage() = default;
+
+QPixmap DialogsPage::picture() {
+    return QPixmap(QStringLiteral(":/res/splash/splashscreen0.png"));
+}
+
+NProgressDialog* DialogsPage::openProgress() {
+    auto* progress = new NProgressDialog(tr("Computing daylight factors"), this);
+    progress->setAttribute(Qt::WA_DeleteOnClose, false);
+    progress->setRange(0, 100);
+    progress->setAutoClose(true);
+    progress->setCancelVisible(true);
+    progress->setMinimumDuration(500);
+    return progress;
+}
+
+NSplashWindow* DialogsPage::showSplash() {
+    auto* splash = new NSplashWindow(NSplashWindow::Default, QPoint(), this, false);
+    splash->setProgress(0.5f);
+    static_cast<NAbstractProgressBar*>(splash)->setStatus(tr("Loading material library"));
+    return splash;
+}
+
+NImageCropDialog* DialogsPage::openCrop() {
+    auto* crop = new NImageCropDialog(picture(), QSize(320, 180));
+    crop->setWindowTitle(tr("Crop Picture"));
+    return crop;
+}
+
+void DialogsPage::closeEvent(QCloseEvent* event) {
+    splitter->saveSplitterState();
+    QMainWindow::closeEvent(event);
+}
+
 GalleryWindow::GalleryWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("nwidgets gallery"));
     m_stack = new QStackedWidget;
@@ -211,6 +305,9 @@ GalleryWindow::GalleryWindow(QWidget* parent) : QMainWindow(parent) {
     m_editors = new EditorsPage;
     m_pages.insert(QStringLiteral("editors"), m_editors);
     m_stack->addWidget(m_editors);
+    m_dialogs = new DialogsPage;
+    m_pages.insert(QStringLiteral("dialogs"), m_dialogs);
+    m_stack->addWidget(m_dialogs);
     setCentralWidget(m_stack);
     resize(640, 480);
 }

@@ -6,6 +6,15 @@
 #include <QStackedWidget>
 
 class NClickableLineEdit;
+class NDialWidget;
+class NImageCropDialog;
+class NPixmapLabel;
+class NProgressDialog;
+class NPushButton;
+class NScaleWidget;
+class NSplashWindow;
+class NStableSplitter;
+class NSwitchControl;
 class NCoordinateEdit;
 class NDoubleSliderEdit;
 class NIntSliderWithIcons;
@@ -86,6 +95,33 @@ public:
     NUnitManager* units = nullptr;
 };
 
+// Push buttons, a picture, a scale, a switch, a dial and a panel whose height a stable splitter
+// sets; the page opens the progress dialog, the splash window and the crop dialog over itself.
+class DialogsPage : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit DialogsPage(QWidget* parent = nullptr);
+    ~DialogsPage() override;
+
+    // The picture the page shows and crops: a PNG of the library's own.
+    static QPixmap picture();
+    NProgressDialog* openProgress();
+    NSplashWindow* showSplash();
+    NImageCropDialog* openCrop();
+
+    QList<NPushButton*> pushButtons;
+    NPixmapLabel* pixmapLabel = nullptr;
+    NScaleWidget* scaleWidget = nullptr;
+    NSwitchControl* switchControl = nullptr;
+    NDialWidget* dial = nullptr;
+    QWidget* panel = nullptr;
+    NStableSplitter* splitter = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+};
+
 // One window with a page per group of widgets.
 class GalleryWindow : public QMainWindow {
     Q_OBJECT
@@ -99,10 +135,12 @@ public:
     QWidget* page(const QString& name) const { return m_pages.value(name); }
     BasicsPage* basics() const { return m_basics; }
     EditorsPage* editors() const { return m_editors; }
+    DialogsPage* dialogs() const { return m_dialogs; }
 
 private:
     QStackedWidget* m_stack = nullptr;
     QMap<QString, QWidget*> m_pages;
     BasicsPage* m_basics = nullptr;
     EditorsPage* m_editors = nullptr;
+    DialogsPage* m_dialogs = nullptr;
 };
