@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "axf_text.h"
+
 namespace vorn {
 
 namespace ad = axf::decoding;
@@ -13,24 +15,6 @@ namespace {
 
 // Element counts beyond this are not read (they come from the file).
 constexpr int kMaxElements = 1 << 24;
-
-void appendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // A metadata name by the two-call protocol: its size, then N + 1 zeroed bytes (the library need not
 // end the text with a zero), the text up to the first zero.
@@ -87,10 +71,10 @@ std::string axfUtf16ToUtf8(const char16_t* units, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const uint32_t u = units[i];
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-            appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (uint32_t(units[i + 1]) - 0xDC00));
+            axfAppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (uint32_t(units[i + 1]) - 0xDC00));
             ++i;
         } else {
-            appendUtf8(out, u);
+            axfAppendUtf8(out, u);
         }
     }
     return out;
