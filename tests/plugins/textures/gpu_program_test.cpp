@@ -11,6 +11,7 @@
 #define VORN_GPU_ON_HOST 1
 #include "gpu/device.h"
 #include "gpu/programs.h"
+#include "gpu_program_text.h"
 #include "patterns/smoky.h"
 #include "patterns/solid_noise.h"
 #include "vorn/gpu.h"
@@ -38,16 +39,6 @@ namespace {
 
 using namespace vorn::tex;
 
-std::string inflate(const vornGPU_shader& form, const GpuProgram& program) {
-    std::string text(form.program_length, '\0');
-    uLongf size = text.size();
-    if (uncompress(reinterpret_cast<Bytef*>(text.data()), &size, program.data, program.compressed_length) !=
-        Z_OK)
-        return {};
-    text.resize(size);
-    return text;
-}
-
 template <class T>
 vornGPU_shader formOf(T& t) {
     vornGPU_shader form;
@@ -72,20 +63,7 @@ TEST(GpuPrograms, InflateToSelfContainedPtxWithTheEntries) {
                  {formOf(n), GpuTexture::noise, 240, false},
                  {formOf(s), GpuTexture::smoky, 248, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.which));
-        EXPECT_EQ(c.form.kind, 5);
-        EXPECT_EQ(c.form.parameters_size, c.block);
-        const GpuProgram program = gpuProgram(c.which);
-        ASSERT_NE(program.data, nullptr);
-        EXPECT_EQ(c.form.program, program.data);
-        const std::string text = inflate(c.form, program);
-        ASSERT_EQ(text.size(), c.form.program_length);
-        EXPECT_NE(text.find(".version 7.0"), std::string::npos);
-        EXPECT_NE(text.find(".target sm_52"), std::string::npos);
-        EXPECT_NE(text.find(".visible .func __direct_callable__shade"), std::string::npos);
-        EXPECT_NE(text.find("__direct_callable__bump"), std::string::npos);
-        EXPECT_EQ(text.find("__direct_callable__info") != std::string::npos, c.info);
-        EXPECT_EQ(text.find(".extern .func"), std::string::npos);
+        texture_test::expectSolidTextureForm(c.form, c.which, c.block, c.info);
         vorn_free(c.form.parameters);
     }
     EXPECT_EQ(smoky_gpu::__direct_callable__info(nullptr, nullptr, 0, nullptr), 0);

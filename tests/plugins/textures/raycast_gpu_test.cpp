@@ -13,6 +13,7 @@
 #define VORN_GPU_ON_HOST 1
 #include "gpu/device.h"
 #include "gpu/programs.h"
+#include "gpu_program_text.h"
 #include "ray_scenes.h"
 #include "raycast/contour.h"
 #include "raycast/curvature.h"
@@ -77,17 +78,6 @@ namespace {
 
 using namespace vorn::tex;
 using vorn_test::cast;
-
-std::string inflated(GpuTexture which, uint32_t length) {
-    const GpuProgram program = gpuProgram(which);
-    std::string text(length, '\0');
-    uLongf size = text.size();
-    if (!program.data || uncompress(reinterpret_cast<Bytef*>(text.data()), &size, program.data,
-                                    program.compressed_length) != Z_OK)
-        return {};
-    text.resize(size);
-    return text;
-}
 
 // The shading state of the ray's hit.
 vornGPU_state stateOf(const vornRay& r) {
@@ -158,7 +148,7 @@ TEST(RayCastingGpuPrograms, InflateToPtxCallingOnlyTheBackEnd) {
         vornGPU_shader form;
         ASSERT_EQ(t.shader->gpu_program(&form, *s.scene()), 1);
         ASSERT_EQ(form.program, gpuProgram(t.which).data);
-        const std::string text = inflated(t.which, form.program_length);
+        const std::string text = texture_test::programText(t.which, form.program_length);
         ASSERT_EQ(text.size(), form.program_length);
         EXPECT_NE(text.find(".version 7.0"), std::string::npos);
         EXPECT_NE(text.find(".target sm_52"), std::string::npos);
