@@ -2,6 +2,7 @@
 
 #include "images/image_sequence.h"
 #include "images/image_texture.h"
+#include "images/mapping_nodes.h"
 #include "images/matcap.h"
 #include "images/object_info.h"
 #include "images/tiled_texture.h"
@@ -38,6 +39,7 @@ void registerAll(vornScene* scene) {
     registerOcclusionTex(scene);
     vorn_vnote("Installing Vantor 7 shaders\n");
     registerTiledTexturemap(scene);
+    registerMapping2d(scene);
     registerTexture2Rgb(scene);
     registerSequenceRgba(scene);
     registerMatcap(scene);
@@ -46,7 +48,10 @@ void registerAll(vornScene* scene) {
     registerObjectInfo(scene);
     vorn_vnote("Installing Vantor 9 shaders\n");
     registerContourTex(scene);
+    registerMappingWarp(scene);
     vorn_vnote("Installing experimental shaders\n");
+    registerWarp2d(scene);
+    registerTestMapping(scene);
 }
 
 }  // namespace vorn::tex

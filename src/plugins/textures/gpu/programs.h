@@ -20,6 +20,7 @@ enum class GpuTexture {
     curvature,
     contour,
     occlusion,
+    mapping2d,
 };
 
 struct GpuProgram {
