@@ -16,6 +16,7 @@
 #include "raycast/contour.h"
 #include "raycast/curvature.h"
 #include "raycast/occlusion.h"
+#include "utilities/color_utilities.h"
 #include "vorn/messages.h"
 
 namespace vorn::tex {
@@ -37,6 +38,11 @@ void registerAll(vornScene* scene) {
     registerBrushedSolid(scene);
     vorn_vnote("Installing Vantor 6 shaders\n");
     registerOcclusionTex(scene);
+    registerColorAdjust(scene);
+    registerColorDistance(scene);
+    registerBumpmapAdd(scene);
+    registerColorInvert(scene);
+    registerConvertRgbaToFloat(scene);
     vorn_vnote("Installing Vantor 7 shaders\n");
     registerTiledTexturemap(scene);
     registerMapping2d(scene);

@@ -21,6 +21,11 @@ enum class GpuTexture {
     contour,
     occlusion,
     mapping2d,
+    color_adjust,
+    color_invert,
+    color_distance,
+    convert_rgba_to_float,
+    bumpmap_add,
 };
 
 struct GpuProgram {
