@@ -17,6 +17,7 @@
 #include "raycast/curvature.h"
 #include "raycast/occlusion.h"
 #include "utilities/color_utilities.h"
+#include "utilities/edge_shaders.h"
 #include "vorn/messages.h"
 
 namespace vorn::tex {
@@ -41,6 +42,7 @@ void registerAll(vornScene* scene) {
     registerColorAdjust(scene);
     registerColorDistance(scene);
     registerBumpmapAdd(scene);
+    registerEdgeshaderDisabled(scene);
     registerColorInvert(scene);
     registerConvertRgbaToFloat(scene);
     vorn_vnote("Installing Vantor 7 shaders\n");
