@@ -16,8 +16,11 @@
 #include "raycast/contour.h"
 #include "raycast/curvature.h"
 #include "raycast/occlusion.h"
+#include "utilities/color_blend.h"
 #include "utilities/color_utilities.h"
 #include "utilities/edge_shaders.h"
+#include "utilities/masks.h"
+#include "utilities/rgba_shader_test.h"
 #include "vorn/messages.h"
 
 namespace vorn::tex {
@@ -40,11 +43,14 @@ void registerAll(vornScene* scene) {
     vorn_vnote("Installing Vantor 6 shaders\n");
     registerOcclusionTex(scene);
     registerColorAdjust(scene);
+    registerColorBlend(scene);
     registerColorDistance(scene);
     registerBumpmapAdd(scene);
     registerEdgeshaderDisabled(scene);
     registerColorInvert(scene);
+    registerEdgeMask(scene);
     registerConvertRgbaToFloat(scene);
+    registerBacksideMask(scene);
     vorn_vnote("Installing Vantor 7 shaders\n");
     registerTiledTexturemap(scene);
     registerMapping2d(scene);
@@ -59,6 +65,8 @@ void registerAll(vornScene* scene) {
     registerMappingWarp(scene);
     vorn_vnote("Installing experimental shaders\n");
     registerWarp2d(scene);
+    registerRgbaShaderTest(scene);
+    registerRayMask(scene);
     registerTestMapping(scene);
 }
 

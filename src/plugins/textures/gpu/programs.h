@@ -26,6 +26,8 @@ enum class GpuTexture {
     color_distance,
     convert_rgba_to_float,
     bumpmap_add,
+    edge_mask,
+    color_blend,
 };
 
 struct GpuProgram {
