@@ -278,3 +278,40 @@ TEST(RgbaShaderTest, InitReportsTenLinesAndShadePassesThrough) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UtilityRegistrations, ResultFlagsAvailabilityAndSize) {
+    TextureHarness h;
+    ASSERT_TRUE(h.loaded());
+    // 0: the core's own availability.
+    const vornInstaller* core = vorn_find_shader_installer(h.scene(), "vorn_granite");
+    ASSERT_NE(core, nullptr);
+    const int coreAvailability = core->availability();
+    const struct {
+        const char* name;
+        int result;
+        unsigned flags;
+        int availability;
+    } rows[] = {{"mapping2d", 1, 0x800, 0x700},           {"vorn_mapping_warp", 1, 0x800, 0x900},
+                {"vorn_test_mapping", 1, 0x800, 0},       {"vorn_warp2d", 21, 0x800, 0x600},
+                {"vorn_color_adjust", 2, 0x800, 0},       {"vorn_color_invert", 2, 0x800, 0},
+                {"vorn_color_distance", 2, 0x800, 0x600}, {"convert_rgba_to_float", 3, 0x800, 0x600},
+                {"vorn_bumpmap_add", 5, 0, 0x600},        {"vorn_backside_mask", 2, 0x800, 0},
+                {"vorn_edge_mask", 2, 0x800, 0x600},      {"vorn_ray_mask", 1, 0x800, 0},
+                {"vorn_color_blend", 2, 0x800, 0x600},    {"vorn_rgba_shader_test", 2, 0x800, 0x600}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const vornInstaller* in = vorn_find_shader_installer(h.scene(), r.name);
+        ASSERT_NE(in, nullptr);
+        EXPECT_EQ(in->return_type(), r.result);
+        EXPECT_EQ(in->flags(), r.flags);
+        EXPECT_EQ(in->availability(), r.availability ? r.availability : coreAvailability);
+    }
+    EXPECT_EQ(vorn_find_shader_installer(h.scene(), "vorn_color_blend")->instance_size(), sizeof(ColorBlend));
+    EXPECT_EQ(vorn_find_shader_installer(h.scene(), "vorn_ray_mask")->instance_size(), sizeof(RayMask));
+    EXPECT_EQ(vorn_find_shader_installer(h.scene(), "vorn_rgba_shader_test")->instance_size(),
+              sizeof(RgbaShaderTest));
+}
+
+}  // namespace
