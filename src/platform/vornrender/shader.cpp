@@ -424,6 +424,10 @@ int vorn_call_info_shader(vornRay* ray, vornShader* shader, int query, void* ans
     return shader && shader->info(ray, query, answer) ? 1 : 0;
 }
 
+int vorn_call_info_and_sub_shader(vornRay* ray, vornShader* shader, int query, void* answer) {
+    return vorn_call_info_shader(ray, shader, query, answer);
+}
+
 namespace {
 struct alignas(16) ResultBuffer {
     unsigned char bytes[VORN_SHADER_RESULT_BYTES];

@@ -2,6 +2,7 @@
 
 #include "images/image_sequence.h"
 #include "images/image_texture.h"
+#include "images/mapping_nodes.h"
 #include "images/matcap.h"
 #include "images/object_info.h"
 #include "images/tiled_texture.h"
@@ -15,6 +16,11 @@
 #include "raycast/contour.h"
 #include "raycast/curvature.h"
 #include "raycast/occlusion.h"
+#include "utilities/color_blend.h"
+#include "utilities/color_utilities.h"
+#include "utilities/edge_shaders.h"
+#include "utilities/masks.h"
+#include "utilities/rgba_shader_test.h"
 #include "vorn/messages.h"
 
 namespace vorn::tex {
@@ -36,8 +42,18 @@ void registerAll(vornScene* scene) {
     registerBrushedSolid(scene);
     vorn_vnote("Installing Vantor 6 shaders\n");
     registerOcclusionTex(scene);
+    registerColorAdjust(scene);
+    registerColorBlend(scene);
+    registerColorDistance(scene);
+    registerBumpmapAdd(scene);
+    registerEdgeshaderDisabled(scene);
+    registerColorInvert(scene);
+    registerEdgeMask(scene);
+    registerConvertRgbaToFloat(scene);
+    registerBacksideMask(scene);
     vorn_vnote("Installing Vantor 7 shaders\n");
     registerTiledTexturemap(scene);
+    registerMapping2d(scene);
     registerTexture2Rgb(scene);
     registerSequenceRgba(scene);
     registerMatcap(scene);
@@ -46,7 +62,12 @@ void registerAll(vornScene* scene) {
     registerObjectInfo(scene);
     vorn_vnote("Installing Vantor 9 shaders\n");
     registerContourTex(scene);
+    registerMappingWarp(scene);
     vorn_vnote("Installing experimental shaders\n");
+    registerWarp2d(scene);
+    registerRgbaShaderTest(scene);
+    registerRayMask(scene);
+    registerTestMapping(scene);
 }
 
 }  // namespace vorn::tex

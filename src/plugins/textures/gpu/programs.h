@@ -20,6 +20,14 @@ enum class GpuTexture {
     curvature,
     contour,
     occlusion,
+    mapping2d,
+    color_adjust,
+    color_invert,
+    color_distance,
+    convert_rgba_to_float,
+    bumpmap_add,
+    edge_mask,
+    color_blend,
 };
 
 struct GpuProgram {

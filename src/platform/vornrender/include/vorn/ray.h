@@ -5,6 +5,8 @@
 // Ray types (the event that created the ray), bits:
 //   1 camera, 2 specular reflection, 4 transmission, 8 diffuse bounce, 16 visibility / shadow,
 //   0x20 glossy, 64 scattered in a medium, 0x100 pass-through, 0x1000 photon.
+//   Nodes that tell rays apart by kind read them so: a reflection ray is specular or glossy, a
+//   shadow ray is a visibility ray, a global-illumination ray is a diffuse bounce or a photon.
 // Control bits (flags): 8 cleared on branch restore, 0x400 no environment ambient / gather done,
 //   0x800 no gather-slot output, 0x1000 medium child / gather, 0x4000 mesh-light-only gathers,
 //   0x8000 emission ray, 0x80000 / 0x100000 light sampled at the origin (weighted / in full),

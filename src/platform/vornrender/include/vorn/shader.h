@@ -120,6 +120,9 @@ VORN_API const vornInstaller* vorn_find_shader_installer(vornScene* scene, const
 
 // Calls. vorn_call_info_shader returns non-zero when the shader answered.
 VORN_API int vorn_call_info_shader(vornRay* ray, vornShader* shader, int query, void* answer);
+// The query put to a linked node on behalf of the node it feeds (a mapping node asked for the
+// coordinates of the mapping linked to it, say): the linked node's answer, nothing more.
+VORN_API int vorn_call_info_and_sub_shader(vornRay* ray, vornShader* shader, int query, void* answer);
 // Evaluates a shader whose result may be larger than the caller's: evaluate() writes into a
 // buffer of VORN_SHADER_RESULT_BYTES that starts as a copy of the caller's result, and the
 // caller gets back vorn_result_size(result_type) bytes of it. Every call of a linked shader goes
