@@ -175,6 +175,55 @@ struct vornMatrix {
         out.z = e[8] * x + e[9] * y + e[10] * z;
     }
 
+    // Normalises the three rows of the upper 3x3 part (the triples m[k], m[4 + k], m[8 + k]) and
+    // clears the translation. A row of zeros has no direction and is left as it is.
+    void orientation() {
+        for (int k = 0; k < 3; ++k) {
+            const double len = std::sqrt(e[k] * e[k] + e[4 + k] * e[4 + k] + e[8 + k] * e[8 + k]);
+            if (!(len > 0.0)) continue;
+            e[k] /= len;
+            e[4 + k] /= len;
+            e[8 + k] /= len;
+        }
+        e[12] = e[13] = e[14] = 0.0;
+    }
+
+    // Rotates about the axis through the origin by the angle (radians); the rotation acts after
+    // this matrix. An angle of 0 or NaN, and an axis without length, change nothing.
+    void rotate_axis(double angle, const vornVector& axis) {
+        if (angle == 0.0 || std::isnan(angle)) return;
+        const double len = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
+        if (!(len > 0.0) || !std::isfinite(len)) return;
+        const double x = axis.x / len, y = axis.y / len, z = axis.z / len;
+        const double c = std::cos(angle), s = std::sin(angle), h = 1.0 - c;
+        vornMatrix f(0.0);
+        f.e[0] = x * x * h + c;
+        f.e[1] = x * y * h + s * z;
+        f.e[2] = x * z * h - s * y;
+        f.e[4] = x * y * h - s * z;
+        f.e[5] = y * y * h + c;
+        f.e[6] = y * z * h + s * x;
+        f.e[8] = x * z * h + s * y;
+        f.e[9] = y * z * h - s * x;
+        f.e[10] = z * z * h + c;
+        f.e[15] = 1.0;
+        *this = *this * f;
+    }
+    void rotate_axis_deg(double angle, const vornVector& axis) { rotate_axis(angle * 0.017453292519943295, axis); }
+
+    void scale_translation(double factor) {
+        e[12] *= factor;
+        e[13] *= factor;
+        e[14] *= factor;
+    }
+
+    // Writes a, b and c into the first three columns; the other elements keep their values.
+    void set_axes(const vornVector& a, const vornVector& b, const vornVector& c) {
+        e[0] = a.x; e[1] = a.y; e[2] = a.z;
+        e[4] = b.x; e[5] = b.y; e[6] = b.z;
+        e[8] = c.x; e[9] = c.y; e[10] = c.z;
+    }
+
     void transpose() {
         for (int i = 0; i < 4; ++i)
             for (int j = i + 1; j < 4; ++j) {
