@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "NsgBezier.h"
 #include "NsgGlobal.h"
 #include "vorn/values.h"
 
@@ -72,12 +73,5 @@ private:
 
 NSG_EXPORT bool operator==(const AnimationCurve& a, const AnimationCurve& b);
 
-// The monotonic-x and cubic-solve steps of key insertion, shared with the animation plug-in.
-// x values: a start, c first handle, d second handle, b end.
-NSG_EXPORT bool bezier_x_is_monotone(float a, float c, float d, float b);
-// Makes the x values monotonic in place; true when they changed.
-NSG_EXPORT bool bezier_fix_handles(float& a, float& c, float& d, float& b);
-// t in [0, 1] with Bx(t) = x.
-NSG_EXPORT float bezier_solve_x(float a, float c, float d, float b, float x);
 
 }  // namespace nsg
