@@ -13,6 +13,7 @@
 #include "patterns/smoky.h"
 #include "patterns/solid_noise.h"
 #include "patterns/spots.h"
+#include "patterns/worley.h"
 #include "raycast/contour.h"
 #include "raycast/curvature.h"
 #include "raycast/occlusion.h"
@@ -36,6 +37,7 @@ void registerAll(vornScene* scene) {
     vorn_vnote("Installing Vantor 5.0 shaders\n");
     registerCurvature(scene);
     registerScratchesWorley(scene);
+    registerWorley(scene);
     vorn_vnote("Installing Vantor 5.1 shaders\n");
     registerCamouflage(scene);
     registerSpots(scene);

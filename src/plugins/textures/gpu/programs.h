@@ -28,6 +28,7 @@ enum class GpuTexture {
     bumpmap_add,
     edge_mask,
     color_blend,
+    worley,
 };
 
 struct GpuProgram {
