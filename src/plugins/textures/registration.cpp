@@ -13,6 +13,7 @@
 #include "patterns/smoky.h"
 #include "patterns/solid_noise.h"
 #include "patterns/spots.h"
+#include "patterns/voronoi.h"
 #include "patterns/worley.h"
 #include "raycast/contour.h"
 #include "raycast/curvature.h"
@@ -66,6 +67,7 @@ void registerAll(vornScene* scene) {
     registerContourTex(scene);
     registerMappingWarp(scene);
     vorn_vnote("Installing experimental shaders\n");
+    registerVoronoi(scene);
     registerWarp2d(scene);
     registerRgbaShaderTest(scene);
     registerRayMask(scene);
