@@ -9,6 +9,7 @@
 #include "images/triplanar.h"
 #include "patterns/brushed_solid.h"
 #include "patterns/camouflage.h"
+#include "patterns/checker.h"
 #include "patterns/scratches_worley.h"
 #include "patterns/smoky.h"
 #include "patterns/solid_noise.h"
@@ -71,6 +72,7 @@ void registerAll(vornScene* scene) {
     registerWarp2d(scene);
     registerRgbaShaderTest(scene);
     registerRayMask(scene);
+    registerChecker(scene);
     registerTestMapping(scene);
 }
 
