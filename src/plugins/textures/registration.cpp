@@ -15,6 +15,7 @@
 #include "patterns/solid_noise.h"
 #include "patterns/spots.h"
 #include "patterns/voronoi.h"
+#include "patterns/wood.h"
 #include "patterns/worley.h"
 #include "raycast/contour.h"
 #include "raycast/curvature.h"
@@ -30,6 +31,7 @@ namespace vorn::tex {
 
 void registerAll(vornScene* scene) {
     vorn_vnote("Installing vorntextures2.so\n");
+    registerWood(scene);
     registerLeatherTex(scene);
     registerGranite(scene);
     registerSmoky(scene);

@@ -29,6 +29,7 @@ enum class GpuTexture {
     edge_mask,
     color_blend,
     worley,
+    wood,
 };
 
 struct GpuProgram {
