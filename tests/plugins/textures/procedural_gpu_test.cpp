@@ -106,7 +106,8 @@ TEST(ProceduralGpuPrograms, InflateToSelfContainedPtxWithTheEntries) {
     EXPECT_EQ(spots_gpu::__direct_callable__info(nullptr, nullptr, 0, nullptr), 0);
     EXPECT_EQ(worley_gpu::__direct_callable__info(nullptr, nullptr, 0, nullptr), 0);
     EXPECT_EQ(wood_gpu::__direct_callable__info(nullptr, nullptr, 0, nullptr), 0);
-    sw.exit(nullptr), cf.exit(nullptr), bs.exit(nullptr), sp.exit(nullptr), wl.exit(nullptr), wd.exit(nullptr);
+    sw.exit(nullptr), cf.exit(nullptr), bs.exit(nullptr), sp.exit(nullptr), wl.exit(nullptr),
+        wd.exit(nullptr);
 }
 
 // A turned (axes permuted, with signs), moved object whose geometry is centred on its own origin,
