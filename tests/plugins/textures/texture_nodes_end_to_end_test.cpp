@@ -74,4 +74,37 @@ TEST(TextureNodesEndToEnd, VoronoiColoursLieBetweenTheTwo) {
     }
 }
 
+// The solid textures' point is taken relative to the centre of the object's bounds: a quad
+// centred on the origin keeps the texture point 4 (x, y, 0) of the wood.
+TEST(TextureNodesEndToEnd, WoodRingsWithoutNoise) {
+    const struct {
+        double x;
+        vornColor expected;
+    } cases[] = {{0.3816596, {0.6f, 0.35f, 0.12f}}, {0.5178079, {0.73f, 0.51f, 0.22f}}};
+    for (const auto& c : cases) {
+        TextureHarness h;
+        ASSERT_TRUE(h.loaded());
+        vornShader* node = h.node("vorn_wood", [](vornScene_api& api) {
+            const float scale = 1.0f, zero = 0.0f;
+            api.parameter("scale", VORN_TYPE_FLOAT, &scale);
+            api.parameter("ring noise", VORN_TYPE_FLOAT, &zero);
+            api.parameter("axial noise", VORN_TYPE_FLOAT, &zero);
+            api.parameter("color noise", VORN_TYPE_FLOAT, &zero);
+        });
+        ASSERT_NE(node, nullptr);
+        vorn_test::HarnessQuad quad;
+        quad.x0 = quad.y0 = -1.0, quad.x1 = quad.y1 = 1.0;
+        HarnessView v;
+        v.x0 = c.x - 5e-6, v.x1 = c.x + 5e-6, v.y0 = 0.5 - 5e-6, v.y1 = 0.5 + 5e-6;
+        v.columns = v.rows = 2, v.samples = 4;
+        Picture p;
+        ASSERT_TRUE(h.render(node, quad, v, p)) << h.error();
+        for (const vornColor& col : p.pixels) {
+            EXPECT_NEAR(col.r, c.expected.r, 1e-6) << c.x;
+            EXPECT_NEAR(col.g, c.expected.g, 1e-6) << c.x;
+            EXPECT_NEAR(col.b, c.expected.b, 1e-6) << c.x;
+        }
+    }
+}
+
 }  // namespace
