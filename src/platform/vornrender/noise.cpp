@@ -16,6 +16,10 @@ float vorn_turbulence(const vornVectorf& p, float size) {
     return vorn::noise::turbulence(p.x, p.y, p.z, size);
 }
 
+float vorn_smooth_step(float lower, float upper, float x) {
+    return vorn::noise::smoothStep(lower, upper, x);
+}
+
 int vorn_cellular(const vornVectorf& p, int n, float* distances, vornVectorf* vectors, uint32_t* ids) {
     if (!distances || !vectors || !ids) return 0;
     float v[3 * vorn::noise::kMaxCellular];

@@ -9,10 +9,14 @@
 #include "images/triplanar.h"
 #include "patterns/brushed_solid.h"
 #include "patterns/camouflage.h"
+#include "patterns/checker.h"
 #include "patterns/scratches_worley.h"
 #include "patterns/smoky.h"
 #include "patterns/solid_noise.h"
 #include "patterns/spots.h"
+#include "patterns/voronoi.h"
+#include "patterns/wood.h"
+#include "patterns/worley.h"
 #include "raycast/contour.h"
 #include "raycast/curvature.h"
 #include "raycast/occlusion.h"
@@ -27,6 +31,7 @@ namespace vorn::tex {
 
 void registerAll(vornScene* scene) {
     vorn_vnote("Installing vorntextures2.so\n");
+    registerWood(scene);
     registerLeatherTex(scene);
     registerGranite(scene);
     registerSmoky(scene);
@@ -36,6 +41,7 @@ void registerAll(vornScene* scene) {
     vorn_vnote("Installing Vantor 5.0 shaders\n");
     registerCurvature(scene);
     registerScratchesWorley(scene);
+    registerWorley(scene);
     vorn_vnote("Installing Vantor 5.1 shaders\n");
     registerCamouflage(scene);
     registerSpots(scene);
@@ -64,9 +70,11 @@ void registerAll(vornScene* scene) {
     registerContourTex(scene);
     registerMappingWarp(scene);
     vorn_vnote("Installing experimental shaders\n");
+    registerVoronoi(scene);
     registerWarp2d(scene);
     registerRgbaShaderTest(scene);
     registerRayMask(scene);
+    registerChecker(scene);
     registerTestMapping(scene);
 }
 

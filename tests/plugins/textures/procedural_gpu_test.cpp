@@ -22,6 +22,8 @@
 #include "patterns/scratches_worley_base.h"
 #include "patterns/spots.h"
 #include "patterns/spots_base.h"
+#include "patterns/wood.h"
+#include "patterns/worley.h"
 #include "vorn/gpu.h"
 #include "vorn/hierarchy.h"
 #include "vorn/memory.h"
@@ -38,6 +40,12 @@ namespace brushed_gpu {
 }
 namespace spots_gpu {
 #include "gpu/spots.cu"
+}
+namespace worley_gpu {
+#include "gpu/worley.cu"
+}
+namespace wood_gpu {
+#include "gpu/wood.cu"
 }
 
 namespace {
@@ -75,8 +83,10 @@ TEST(ProceduralGpuPrograms, InflateToSelfContainedPtxWithTheEntries) {
     Camouflage cf;
     BrushedSolid bs;
     Spots sp;
+    Worley wl;
+    WoodNode wd;
     vornRay ray;
-    sw.init(ray), cf.init(ray), bs.init(ray), sp.init(ray);
+    sw.init(ray), cf.init(ray), bs.init(ray), sp.init(ray), wl.init(ray), wd.init(ray);
     const struct {
         vornGPU_shader form;
         GpuTexture which;
@@ -85,14 +95,19 @@ TEST(ProceduralGpuPrograms, InflateToSelfContainedPtxWithTheEntries) {
     } cases[] = {{formOf(sw, gpu), GpuTexture::scratches_worley, 296, true},
                  {formOf(cf, gpu), GpuTexture::camouflage, 304, false},
                  {formOf(bs, gpu), GpuTexture::brushed_solid, 288, false},
-                 {formOf(sp, gpu), GpuTexture::spots, 1320, true}};
+                 {formOf(sp, gpu), GpuTexture::spots, 1320, true},
+                 {formOf(wl, gpu), GpuTexture::worley, 304, true},
+                 {formOf(wd, gpu), GpuTexture::wood, 256, true}};
     for (const auto& c : cases) {
         texture_test::expectSolidTextureForm(c.form, c.which, c.block, c.info);
         vorn_free(c.form.parameters);
     }
     EXPECT_EQ(scratches_gpu::__direct_callable__info(nullptr, nullptr, 0, nullptr), 0);
     EXPECT_EQ(spots_gpu::__direct_callable__info(nullptr, nullptr, 0, nullptr), 0);
-    sw.exit(nullptr), cf.exit(nullptr), bs.exit(nullptr), sp.exit(nullptr);
+    EXPECT_EQ(worley_gpu::__direct_callable__info(nullptr, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(wood_gpu::__direct_callable__info(nullptr, nullptr, 0, nullptr), 0);
+    sw.exit(nullptr), cf.exit(nullptr), bs.exit(nullptr), sp.exit(nullptr), wl.exit(nullptr),
+        wd.exit(nullptr);
 }
 
 // A turned (axes permuted, with signs), moved object whose geometry is centred on its own origin,
@@ -234,6 +249,24 @@ TEST(ProceduralGpuPrograms, SpotsAgreeWithTheCpu) {
     Spots c;
     c.scale = 1.0f, c.density = 4.0f, c.radius = 0.5f, c.falloff = 0.5f, c.cell_type = 2, c.levels = 2;
     EXPECT_EQ(disagreements(c, spots_gpu::__direct_callable__shade, spots_gpu::__direct_callable__bump), 0);
+}
+
+TEST(ProceduralGpuPrograms, WorleyAgreesWithTheCpu) {
+    Worley a;
+    a.scale = 0.5f;
+    EXPECT_EQ(disagreements(a, worley_gpu::__direct_callable__shade, worley_gpu::__direct_callable__bump), 0);
+    Worley b;
+    // A low bump height: the bump multiplies field differences by 100 times the height, and the
+    // device's power function rounds differently from the host's.
+    b.scale = 0.7f, b.cell_type = 2, b.levels = 3, b.noise = 0.3f, b.contrast = 0.7f, b.bump_height = 0.1f;
+    b.transform_obj_to_uv.rotate_deg(10, 20, 30);
+    EXPECT_EQ(disagreements(b, worley_gpu::__direct_callable__shade, worley_gpu::__direct_callable__bump), 0);
+}
+
+TEST(ProceduralGpuPrograms, WoodAgreesWithTheCpu) {
+    WoodNode a;
+    a.scale = 0.5f;
+    EXPECT_EQ(disagreements(a, wood_gpu::__direct_callable__shade, wood_gpu::__direct_callable__bump), 0);
 }
 
 }  // namespace

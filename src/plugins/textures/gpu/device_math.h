@@ -90,6 +90,12 @@ struct DeviceMath {
         vorn::noise::noise3(p.x, p.y, p.z, n);
         return vorn::tex::hd::vec3(n[0], n[1], n[2]);
     }
+    VORN_DEVICE static float noise(const vorn::tex::hd::Vec3& p) {
+        return vorn::noise::noise(p.x, p.y, p.z);
+    }
+    VORN_DEVICE static float smoothStep(float lower, float upper, float x) {
+        return vorn::noise::smoothStep(lower, upper, x);
+    }
     VORN_DEVICE static float turbulence(const vorn::tex::hd::Vec3& p, float size) {
         return vorn::noise::turbulence(p.x, p.y, p.z, size);
     }

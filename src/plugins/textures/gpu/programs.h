@@ -28,6 +28,8 @@ enum class GpuTexture {
     bumpmap_add,
     edge_mask,
     color_blend,
+    worley,
+    wood,
 };
 
 struct GpuProgram {

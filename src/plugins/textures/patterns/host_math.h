@@ -28,6 +28,8 @@ struct HostMath {
         const vornVectorf n = vorn_noise3({p.x, p.y, p.z});
         return hd::vec3(n.x, n.y, n.z);
     }
+    static float noise(const hd::Vec3& p) { return vorn_noise({p.x, p.y, p.z}); }
+    static float smoothStep(float lower, float upper, float x) { return vorn_smooth_step(lower, upper, x); }
     static float turbulence(const hd::Vec3& p, float size) { return vorn_turbulence({p.x, p.y, p.z}, size); }
     // The id of the nearest cellular feature (0 for a point that is not finite).
     static uint32_t cellularId(const hd::Vec3& p) {

@@ -84,6 +84,16 @@ VORN_NOISE_FN float mix(float a, float b, float t) {
     return a + (b - a) * t;
 }
 
+// The cubic Hermite step 3t^2 - 2t^3 of t = (x - lower) / (upper - lower) clamped to [0, 1].
+// Equal edges make it a plain step: 0 below the edge, 1 at and above it (NaN: 0).
+VORN_NOISE_FN float smoothStep(float lower, float upper, float x) {
+    if (lower == upper) return x >= lower ? 1.0f : 0.0f;
+    float t = (x - lower) / (upper - lower);
+    if (!(t > 0.0f)) return 0.0f;
+    if (t > 1.0f) t = 1.0f;
+    return t * t * (3.0f - 2.0f * t);
+}
+
 VORN_NOISE_FN float noise(float x, float y, float z) {
     if (!finite(x) || !finite(y) || !finite(z)) return 0.0f;
     const int32_t ix = lattice(x), iy = lattice(y), iz = lattice(z);

@@ -1,0 +1,110 @@
+// The Worley, Voronoi, checker and wood textures through the real core and "vorntextures2.so":
+// their installers, and the Voronoi texture rendered by the texture harness.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "patterns/checker.h"
+#include "patterns/voronoi.h"
+#include "patterns/wood.h"
+#include "patterns/worley.h"
+#include "texture_harness.h"
+#include "vorn/installer.h"
+
+namespace {
+
+using vorn_test::HarnessView;
+using vorn_test::Picture;
+using vorn_test::TextureHarness;
+
+TEST(TextureNodesEntry, Installers) {
+    vorn_test::Session s({"vorntextures2.so"});
+    ASSERT_TRUE(s.loaded);
+    const struct {
+        const char* name;
+        int parameters;
+        int availability;  // 0: the core's
+        size_t size;
+    } cases[] = {{"vorn_worley", 18, 0x500, sizeof(vorn::tex::Worley)},
+                 {"vorn_voronoi", 9, 0x600, sizeof(vorn::tex::Voronoi)},
+                 {"vorn_checker", 16, 0x600, sizeof(vorn::tex::Checker)},
+                 {"vorn_wood", 11, 0, sizeof(vorn::tex::WoodNode)},
+                 {"wood", 11, 0, sizeof(vorn::tex::WoodNode)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const vornInstaller* in = vorn_find_shader_installer(s.scene(), c.name);
+        ASSERT_NE(in, nullptr);
+        EXPECT_EQ(in->return_type(), 1);
+        EXPECT_EQ(in->flags(), 0x800u);
+        if (c.availability) {
+            EXPECT_EQ(in->availability(), c.availability);
+        }
+        EXPECT_EQ(in->instance_size(), c.size);
+        EXPECT_EQ(vorn_parameter_count(in->parameter_info()), c.parameters);
+    }
+    EXPECT_EQ(vorn_find_shader_installer(s.scene(), "vorn_wood"),
+              vorn_find_shader_installer(s.scene(), "wood"));
+}
+
+TEST(TextureNodesEndToEnd, VoronoiColoursLieBetweenTheTwo) {
+    for (int offset : {1, 0}) {
+        TextureHarness h;
+        ASSERT_TRUE(h.loaded());
+        vornShader* node = h.node("vorn_voronoi", [offset](vornScene_api& api) {
+            const float scale = 0.2f;
+            const int use = offset;
+            api.parameter("scale", VORN_TYPE_FLOAT, &scale);
+            api.parameter("use_position_as_offset", VORN_TYPE_BOOL, &use);
+        });
+        ASSERT_NE(node, nullptr);
+        HarnessView v;
+        v.samples = 1;
+        Picture p;
+        ASSERT_TRUE(h.render(node, {}, v, p)) << h.error();
+        const vornColor a{0.8f, 0.8f, 0.8f}, b{0.9f, 0.53f, 0.07f};
+        for (const vornColor& c : p.pixels) {
+            const float t = (c.r - a.r) / (b.r - a.r);
+            EXPECT_NEAR(c.g, a.g + (b.g - a.g) * t, 1e-6);
+            EXPECT_NEAR(c.b, a.b + (b.b - a.b) * t, 1e-6);
+            if (!offset) {
+                EXPECT_TRUE(c.r == p.pixels[0].r && c.g == p.pixels[0].g && c.b == p.pixels[0].b);
+            }
+        }
+    }
+}
+
+// The solid textures' point is taken relative to the centre of the object's bounds: a quad
+// centred on the origin keeps the texture point 4 (x, y, 0) of the wood.
+TEST(TextureNodesEndToEnd, WoodRingsWithoutNoise) {
+    const struct {
+        double x;
+        vornColor expected;
+    } cases[] = {{0.3816596, {0.6f, 0.35f, 0.12f}}, {0.5178079, {0.73f, 0.51f, 0.22f}}};
+    for (const auto& c : cases) {
+        TextureHarness h;
+        ASSERT_TRUE(h.loaded());
+        vornShader* node = h.node("vorn_wood", [](vornScene_api& api) {
+            const float scale = 1.0f, zero = 0.0f;
+            api.parameter("scale", VORN_TYPE_FLOAT, &scale);
+            api.parameter("ring noise", VORN_TYPE_FLOAT, &zero);
+            api.parameter("axial noise", VORN_TYPE_FLOAT, &zero);
+            api.parameter("color noise", VORN_TYPE_FLOAT, &zero);
+        });
+        ASSERT_NE(node, nullptr);
+        vorn_test::HarnessQuad quad;
+        quad.x0 = quad.y0 = -1.0, quad.x1 = quad.y1 = 1.0;
+        HarnessView v;
+        v.x0 = c.x - 5e-6, v.x1 = c.x + 5e-6, v.y0 = 0.5 - 5e-6, v.y1 = 0.5 + 5e-6;
+        v.columns = v.rows = 2, v.samples = 4;
+        Picture p;
+        ASSERT_TRUE(h.render(node, quad, v, p)) << h.error();
+        for (const vornColor& col : p.pixels) {
+            EXPECT_NEAR(col.r, c.expected.r, 1e-6) << c.x;
+            EXPECT_NEAR(col.g, c.expected.g, 1e-6) << c.x;
+            EXPECT_NEAR(col.b, c.expected.b, 1e-6) << c.x;
+        }
+    }
+}
+
+}  // namespace
