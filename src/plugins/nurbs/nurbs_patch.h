@@ -1,0 +1,37 @@
+#pragma once
+// Building blocks of the patches of a "nurbs" surface: knot spans, de Casteljau subdivision of
+// homogeneous rows, the curvature measure and the sub-patch grid it asks for.
+
+#include <cstdint>
+
+namespace vorn::geo {
+
+// The last i with t[i] <= x among k - 1 <= i <= n - k - 1 (x at the high end gives n - k - 1).
+int find_span(const double* t, int n, int k, double x);
+
+// The non-empty spans of t that meet [a, b], numbered in their walk from index k - 1: the count
+// and the ordinals of the first and last. A range of no width counts no spans.
+struct SpanCount {
+    int count = 0;
+    int first = -1;
+    int last = -1;
+};
+SpanCount count_spans(const double* t, int n, int k, double a, double b);
+
+// Splits the homogeneous control row p (count points of 4 doubles, stride doubles apart) at s by
+// de Casteljau: keep_after false leaves the part before s in p, true the part after.
+void casteljau_split(double* p, int count, int stride, double s, bool keep_after);
+
+// Curvature measure of a rational Bezier curve: d·(d - 1)·M / sqrt(L), L the length of the
+// dehomogenised control polygon and M its largest second difference; 0 for d = 1 or L = 0.
+double curve_curvature(const double* p, int count, int stride);
+
+// The sub-patch grid of a Bezier patch with curvatures (ru, rv) under curvature factor f: columns
+// and rows, at most about 8192 cells.
+struct Grid {
+    int columns = 1;
+    int rows = 1;
+};
+Grid subdivision_grid(double ru, double rv, double f);
+
+}  // namespace vorn::geo
