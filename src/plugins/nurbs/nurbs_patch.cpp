@@ -89,3 +89,96 @@ Grid subdivision_grid(double ru, double rv, double f) {
 }
 
 }  // namespace vorn::geo
+
+namespace vorn::geo {
+
+void span_bezier(const double* t, int k, const double* p, int stride, int span, double a, double b,
+                 double* out) {
+    const int d = k - 1;
+    double local[64 * 4];
+    for (int j = 0; j <= d; ++j) {
+        // Blossom at (a repeated d - j times, b repeated j times) over the span's k points.
+        for (int i = 0; i <= d; ++i)
+            for (int c = 0; c < 4; ++c) local[4 * i + c] = p[(span - d + i) * stride + c];
+        for (int r = 1; r <= d; ++r) {
+            const double x = r <= d - j ? a : b;
+            for (int i = d; i >= r; --i) {
+                const int g = span - d + i;  // global index of local point i
+                const double den = t[g + k - r] - t[g];
+                const double alpha = den != 0.0 ? (x - t[g]) / den : 0.0;
+                for (int c = 0; c < 4; ++c)
+                    local[4 * i + c] = (1.0 - alpha) * local[4 * (i - 1) + c] + alpha * local[4 * i + c];
+            }
+        }
+        for (int c = 0; c < 4; ++c) out[4 * j + c] = local[4 * d + c];
+    }
+}
+
+namespace {
+
+// The spans of one direction that meet [a, b]: start knot index and the clipped interval.
+struct Span {
+    int index;
+    double lo, hi;
+};
+
+std::vector<Span> spans_in(const double* t, int n, int k, double a, double b) {
+    std::vector<Span> out;
+    if (!(a < b)) return out;
+    for (int i = k - 1; i <= n - k - 1; ++i) {
+        if (!(t[i] < t[i + 1])) continue;
+        if (t[i + 1] <= a || t[i] >= b) continue;
+        out.push_back({i, std::max(a, t[i]), std::min(b, t[i + 1])});
+    }
+    return out;
+}
+
+}  // namespace
+
+int extract_bezier_patches(int ku, const double* u, int nu, int kv, const double* v, int nv, const double* pw,
+                           double ua, double ub, double va, double vb, std::vector<double>& points,
+                           std::vector<NurbsBezierPatch>& patches) {
+    patches.clear();
+    points.clear();
+    const std::vector<Span> su = spans_in(u, nu, ku, ua, ub);
+    const std::vector<Span> sv = spans_in(v, nv, kv, va, vb);
+    if (su.empty() || sv.empty()) return 0;
+    const int cols = nu - ku, rows = nv - kv;
+    // u pass: every row of the net into Bezier segments, rows stay apart.
+    const int width = static_cast<int>(su.size()) * ku;
+    std::vector<double> upass(static_cast<size_t>(width) * rows * 4);
+    for (int r = 0; r < rows; ++r)
+        for (size_t s = 0; s < su.size(); ++s)
+            span_bezier(u, ku, pw + 4 * r * cols, 4, su[s].index, su[s].lo, su[s].hi,
+                        &upass[4 * (static_cast<size_t>(r) * width + s * ku)]);
+    // v pass: every column of the result, stored per patch.
+    const size_t per_patch = static_cast<size_t>(ku) * kv * 4;
+    points.assign(su.size() * sv.size() * per_patch, 0.0);
+    std::vector<double> column(static_cast<size_t>(kv) * 4);
+    for (size_t pu = 0; pu < su.size(); ++pu)
+        for (size_t pv = 0; pv < sv.size(); ++pv) {
+            double* dst = &points[(pu * sv.size() + pv) * per_patch];
+            for (int i = 0; i < ku; ++i) {
+                span_bezier(v, kv, &upass[4 * (pu * ku + i)], 4 * width, sv[pv].index, sv[pv].lo, sv[pv].hi,
+                            column.data());
+                for (int j = 0; j < kv; ++j)
+                    for (int c = 0; c < 4; ++c) dst[4 * (j * ku + i) + c] = column[4 * j + c];
+            }
+        }
+    for (size_t pu = 0; pu < su.size(); ++pu)
+        for (size_t pv = 0; pv < sv.size(); ++pv) {
+            NurbsBezierPatch b;
+            b.uorder = ku;
+            b.vorder = kv;
+            b.points = &points[(pu * sv.size() + pv) * per_patch];
+            b.u_lo = su[pu].lo;
+            b.u_hi = su[pu].hi;
+            b.v_lo = sv[pv].lo;
+            b.v_hi = sv[pv].hi;
+            for (int q = 0; q < ku * kv; ++q) b.min_w = std::min(b.min_w, std::fabs(b.points[4 * q + 3]));
+            patches.push_back(b);
+        }
+    return static_cast<int>(patches.size());
+}
+
+}  // namespace vorn::geo

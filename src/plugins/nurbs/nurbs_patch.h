@@ -3,6 +3,7 @@
 // homogeneous rows, the curvature measure and the sub-patch grid it asks for.
 
 #include <cstdint>
+#include <vector>
 
 namespace vorn::geo {
 
@@ -33,5 +34,33 @@ struct Grid {
     int rows = 1;
 };
 Grid subdivision_grid(double ru, double rv, double f);
+
+}  // namespace vorn::geo
+
+namespace vorn::geo {
+
+// The Bezier points of the B-spline curve (knots t, order k, homogeneous points p stride doubles
+// apart) over [a, b] within its span `span` (t[span] <= a < b <= t[span + 1]): k points of 4
+// doubles into out. Clipping to [a, b] comes with it: the points are the curve's blossom at
+// (a^(k-1-j), b^j).
+void span_bezier(const double* t, int k, const double* p, int stride, int span, double a, double b,
+                 double* out);
+
+// One rational Bezier patch of a surface: orders, uorder·vorder homogeneous points (u fastest),
+// its parameter rectangle and the smallest |w| of its points.
+struct NurbsBezierPatch {
+    int32_t uorder = 0;
+    int32_t vorder = 0;
+    double* points = nullptr;
+    double u_lo = 0.0, v_lo = 0.0, u_hi = 0.0, v_hi = 0.0;
+    double min_w = 1e20;
+};
+
+// Bezier extraction of the surface (orders ku, kv; knots u, v of nu, nv entries; homogeneous net
+// pw, u fastest) over [ua, ub] x [va, vb]: patches u span outer, v span inner, their points in
+// points (resized). Returns the number of patches (0 for a rectangle of no width).
+int extract_bezier_patches(int ku, const double* u, int nu, int kv, const double* v, int nv, const double* pw,
+                           double ua, double ub, double va, double vb, std::vector<double>& points,
+                           std::vector<NurbsBezierPatch>& patches);
 
 }  // namespace vorn::geo
