@@ -1,6 +1,7 @@
 #include "nurbs_solvers.h"
 
 #include <cmath>
+#include <vector>
 
 namespace vorn::geo {
 
@@ -96,6 +97,81 @@ bool solve_bilinear(const NurbsBezierPatch& patch, const double origin[3], const
         if (u >= 0.0 && u <= 1.0 && v >= 0.0 && v <= 1.0) accept(u, v);
     }
     return found;
+}
+
+}  // namespace vorn::geo
+
+namespace vorn::geo {
+
+bool evaluate_patch(const NurbsBezierPatch& patch, double s, double t, NurbsHit& hit, bool second) {
+    if (!(s >= 0.0 && s <= 1.0 && t >= 0.0 && t <= 1.0)) return false;
+    const int a = patch.uorder, b = patch.vorder;
+    if (a < 1 || b < 1 || a > 64 || b > 64) return false;
+    std::vector<double> q(patch.points, patch.points + 4 * a * b);
+    // Near a high edge the net is split keeping the part before the point and read from its far
+    // end, with the parameter step negated: the same formulas then give the limit from inside.
+    const bool u_end = s > 1.0 - 1e-12, v_end = t > 1.0 - 1e-12;
+    for (int j = 0; j < b; ++j) casteljau_split(&q[4 * j * a], a, 4, s, !u_end);
+    for (int i = 0; i < a; ++i) casteljau_split(&q[4 * i], b, 4 * a, t, !v_end);
+    const double u = patch.u_lo + (patch.u_hi - patch.u_lo) * s;
+    const double v = patch.v_lo + (patch.v_hi - patch.v_lo) * t;
+    const double du = u_end ? -(u - patch.u_lo) : patch.u_hi - u;
+    const double dv = v_end ? -(v - patch.v_lo) : patch.v_hi - v;
+    auto Q = [&](int i, int j) -> const double* {
+        const int ii = u_end ? a - 1 - i : i, jj = v_end ? b - 1 - j : j;
+        return &q[4 * (jj * a + ii)];
+    };
+    auto C = [&](int i, int j, double out[3]) {
+        const double* p = Q(i, j);
+        for (int c = 0; c < 3; ++c) out[c] = p[3] != 0.0 ? p[c] / p[3] : p[c];
+    };
+    auto ratio = [](double x, double w) { return w != 0.0 ? x / w : x; };
+    double c00[3], c10[3] = {0, 0, 0}, c01[3] = {0, 0, 0};
+    C(0, 0, c00);
+    if (a > 1) C(1, 0, c10);
+    if (b > 1) C(0, 1, c01);
+    const double w00 = Q(0, 0)[3];
+    const double w10 = a > 1 ? Q(1, 0)[3] : w00, w01 = b > 1 ? Q(0, 1)[3] : w00;
+    for (int c = 0; c < 3; ++c) {
+        hit.P[c] = c00[c];
+        hit.Pu[c] = a > 1 ? (a - 1) * ratio(w10, w00) * (c10[c] - c00[c]) / du : 0.0;
+        hit.Pv[c] = b > 1 ? (b - 1) * ratio(w01, w00) * (c01[c] - c00[c]) / dv : 0.0;
+        hit.Puu[c] = hit.Puv[c] = hit.Pvv[c] = 0.0;
+    }
+    if (second) {
+        if (a >= 3) {
+            const double* q0 = Q(0, 0);
+            const double* q1 = Q(1, 0);
+            const double* q2 = Q(2, 0);
+            const double o = (a - 1) * (a - 2) / (du * du);
+            for (int c = 0; c < 3; ++c)
+                hit.Puu[c] =
+                    ratio(o * (q2[c] - 2 * q1[c] + q0[c]) - 2 * (a - 1) * (w10 - w00) / du * hit.Pu[c] -
+                              o * (q2[3] - 2 * q1[3] + q0[3]) * hit.P[c],
+                          w00);
+        }
+        if (b >= 3) {
+            const double* q0 = Q(0, 0);
+            const double* q1 = Q(0, 1);
+            const double* q2 = Q(0, 2);
+            const double o = (b - 1) * (b - 2) / (dv * dv);
+            for (int c = 0; c < 3; ++c)
+                hit.Pvv[c] =
+                    ratio(o * (q2[c] - 2 * q1[c] + q0[c]) - 2 * (b - 1) * (w01 - w00) / dv * hit.Pv[c] -
+                              o * (q2[3] - 2 * q1[3] + q0[3]) * hit.P[c],
+                          w00);
+        }
+        if (a > 1 && b > 1) {
+            const double* q11 = Q(1, 1);
+            const double k = (a - 1) * (b - 1) / (w00 * du * dv);
+            const double m = ratio(w01 * w10, w00);
+            for (int c = 0; c < 3; ++c)
+                hit.Puv[c] = k * (q11[c] - m * (c01[c] + c10[c]) + (2 * m - q11[3]) * c00[c]);
+        }
+    }
+    hit.u = u;
+    hit.v = v;
+    return true;
 }
 
 }  // namespace vorn::geo

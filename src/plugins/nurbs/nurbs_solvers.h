@@ -22,3 +22,21 @@ bool solve_bilinear(const NurbsBezierPatch& patch, const double origin[3], const
                     double entry, double exit, BilinearHit& hit);
 
 }  // namespace vorn::geo
+
+namespace vorn::geo {
+
+// The surface point of a hit with its derivatives, in the object's space.
+struct NurbsHit {
+    double P[3];
+    double Pu[3], Pv[3];
+    double Puu[3], Puv[3], Pvv[3];
+    double u, v;
+};
+static_assert(sizeof(NurbsHit) == 160, "NurbsHit layout");
+
+// Fills hit at normalised patch coordinates (s, t) (second derivatives when asked, else zero);
+// false and nothing written when s or t lies outside [0, 1]. On the high edges the derivatives
+// are the limits from inside.
+bool evaluate_patch(const NurbsBezierPatch& patch, double s, double t, NurbsHit& hit, bool second);
+
+}  // namespace vorn::geo
