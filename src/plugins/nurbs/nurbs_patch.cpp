@@ -182,3 +182,56 @@ int extract_bezier_patches(int ku, const double* u, int nu, int kv, const double
 }
 
 }  // namespace vorn::geo
+
+namespace vorn::geo {
+
+void patch_curvature(const NurbsBezierPatch& patch, double& ru, double& rv) {
+    const int a = patch.uorder, b = patch.vorder;
+    ru = rv = 0.0;
+    for (int j = 0; j < b; ++j) ru = std::max(ru, curve_curvature(patch.points + 4 * j * a, a, 4));
+    for (int i = 0; i < a; ++i) rv = std::max(rv, curve_curvature(patch.points + 4 * i, b, 4 * a));
+}
+
+void sub_patch_net(const NurbsBezierPatch& patch, double s0, double t0, double s1, double t1, double* net,
+                   double box[6]) {
+    const int a = patch.uorder, b = patch.vorder;
+    std::copy(patch.points, patch.points + 4 * a * b, net);
+    for (int j = 0; j < b; ++j) {
+        casteljau_split(net + 4 * j * a, a, 4, s1, false);
+        if (s1 > 0.0) casteljau_split(net + 4 * j * a, a, 4, s0 / s1, true);
+    }
+    for (int i = 0; i < a; ++i) {
+        casteljau_split(net + 4 * i, b, 4 * a, t1, false);
+        if (t1 > 0.0) casteljau_split(net + 4 * i, b, 4 * a, t0 / t1, true);
+    }
+    box[0] = box[1] = box[2] = 1e20;
+    box[3] = box[4] = box[5] = -1e20;
+    for (int q = 0; q < a * b; ++q) {
+        double x[3];
+        dehomogenise(net + 4 * q, x);
+        for (int c = 0; c < 3; ++c) {
+            box[c] = std::min(box[c], x[c]);
+            box[c + 3] = std::max(box[c + 3], x[c]);
+        }
+    }
+}
+
+void subdivide_patch(const NurbsBezierPatch& patch, double f, std::vector<NurbsSubPatch>& out) {
+    double ru = 0.0, rv = 0.0;
+    patch_curvature(patch, ru, rv);
+    const Grid g = subdivision_grid(ru, rv, f);
+    std::vector<double> net(static_cast<size_t>(4) * patch.uorder * patch.vorder);
+    for (int i = 0; i < g.columns; ++i)
+        for (int j = 0; j < g.rows; ++j) {
+            NurbsSubPatch p;
+            p.s0 = static_cast<double>(i) / g.columns;
+            p.s1 = static_cast<double>(i + 1) / g.columns;
+            p.t0 = static_cast<double>(j) / g.rows;
+            p.t1 = static_cast<double>(j + 1) / g.rows;
+            p.patch = &patch;
+            sub_patch_net(patch, p.s0, p.t0, p.s1, p.t1, net.data(), p.box);
+            out.push_back(p);
+        }
+}
+
+}  // namespace vorn::geo

@@ -64,3 +64,26 @@ int extract_bezier_patches(int ku, const double* u, int nu, int kv, const double
                            std::vector<NurbsBezierPatch>& patches);
 
 }  // namespace vorn::geo
+
+namespace vorn::geo {
+
+// (Ru, Rv): the largest curvature measure over the patch's rows (curves in u) and columns.
+void patch_curvature(const NurbsBezierPatch& patch, double& ru, double& rv);
+
+// One sub-patch: its rectangle in normalised coordinates of its Bezier patch and the world box
+// of its control points (dehomogenised, not padded).
+struct NurbsSubPatch {
+    double s0, t0, s1, t1;
+    double box[6];
+    const NurbsBezierPatch* patch;
+};
+
+// The control net of the sub-rectangle (s0, t0)-(s1, t1) into net (uorder·vorder points) and
+// its world box.
+void sub_patch_net(const NurbsBezierPatch& patch, double s0, double t0, double s1, double t1, double* net,
+                   double box[6]);
+
+// Appends the sub-patches of the grid that the patch's curvature and factor f ask for, i outer.
+void subdivide_patch(const NurbsBezierPatch& patch, double f, std::vector<NurbsSubPatch>& out);
+
+}  // namespace vorn::geo
