@@ -336,6 +336,8 @@ struct vornScene_impl {
     // module block has tried to load (each once per scene).
     std::map<std::string, const vornInstaller*> module_installers;
     std::set<std::string> module_files_tried;
+    // Geometry installers of plug-ins by type name (vorn/geometry.h).
+    std::map<std::string, const vornInstaller*> geometry_installers;
     std::set<std::string> no_reload;
     std::vector<void*> auto_free;
     std::vector<vorn::core::DsoNode> dso_nodes;

@@ -38,6 +38,7 @@ enum vornType : int32_t {
     VORN_TYPE_COLOR = 1,        // three floats
     VORN_TYPE_COLOR_ALPHA = 2,  // four floats
     VORN_TYPE_FLOAT = 3,
+    VORN_TYPE_DOUBLE = 4,  // 64-bit float
     VORN_TYPE_VECTOR = 5,  // three doubles (vornVector)
     VORN_TYPE_INT = 6,     // int32
     // Booleans are int32 everywhere: in statements, in parameter tables and in instance storage.
@@ -96,6 +97,8 @@ constexpr int vorn_type_size(int32_t type) {
             return 16;
         case VORN_TYPE_FLOAT:
             return 4;
+        case VORN_TYPE_DOUBLE:
+            return 8;
         case VORN_TYPE_VECTOR:
             return 24;
         case VORN_TYPE_INT:
@@ -129,6 +132,7 @@ constexpr int vorn_type_size(int32_t type) {
 constexpr int vorn_type_align(int32_t type) {
     if (type & (VORN_TYPE_ARRAY | VORN_TYPE_SHADER_REF)) return 8;
     switch (type) {
+        case VORN_TYPE_DOUBLE:
         case VORN_TYPE_VECTOR:
         case VORN_TYPE_POINTER:
         case VORN_TYPE_MATRIX:
@@ -159,6 +163,7 @@ constexpr int vorn_element_size(int32_t element_type) {
         case VORN_TYPE_MATRIX:
             return 128;
         case VORN_TYPE_FLOAT2:
+        case VORN_TYPE_DOUBLE:
             return 8;
         case VORN_TYPE_FLOAT4:
         case VORN_TYPE_INT4:
