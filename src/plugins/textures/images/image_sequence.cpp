@@ -231,15 +231,8 @@ int ImageSequence::gpu_program(vornGPU_shader* out, const vornScene& scene) {
     vornScene* s = const_cast<vornScene*>(&scene);
     vornGPU_api* api = vorn_get_gpu_api(s);
     if (!api) return 0;
-    auto* b = static_cast<unsigned char*>(vorn_malloc(256));
+    unsigned char* b = map.newGpuBlock(256);
     if (!b) return 0;
-    std::memset(b, 0, 256);
-    std::memcpy(b, &map.texture_space, 48);
-    vornMatrix t = map.transform_obj_to_uv;
-    t.transpose();
-    t.copy_to_array(reinterpret_cast<float*>(b + 48));
-    std::memcpy(b + 112, reinterpret_cast<const unsigned char*>(&map.transform_obj_to_uv) + 64, 64);
-    std::memcpy(b + 176, &map.uv_shader, 8);
     std::memcpy(b + 184, &brightness, 4);
     std::memcpy(b + 188, &contrast, 4);
     std::memcpy(b + 192, &default_color, 16);

@@ -169,15 +169,8 @@ bool ImageTexture::info(vornRay* ray, int query, void* answer) {
 
 int ImageTexture::gpu_program(vornGPU_shader* out, const vornScene&) {
     if (!out) return 0;
-    auto* b = static_cast<unsigned char*>(vorn_malloc(224));
+    unsigned char* b = map.newGpuBlock(224);
     if (!b) return 0;
-    std::memset(b, 0, 224);
-    std::memcpy(b, &map.texture_space, 48);
-    vornMatrix t = map.transform_obj_to_uv;
-    t.transpose();
-    t.copy_to_array(reinterpret_cast<float*>(b + 48));
-    std::memcpy(b + 112, reinterpret_cast<const unsigned char*>(&map.transform_obj_to_uv) + 64, 64);
-    std::memcpy(b + 176, &map.uv_shader, 8);
     std::memcpy(b + 184, &brightness, 4);
     std::memcpy(b + 188, &contrast, 4);
     std::memcpy(b + 192, &bump_height, 4);

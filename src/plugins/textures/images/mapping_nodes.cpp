@@ -144,15 +144,8 @@ bool Mapping2d::info(vornRay* ray, int query, void* answer) {
 
 int Mapping2d::gpu_program(vornGPU_shader* out, const vornScene&) {
     if (!out) return 0;
-    auto* b = static_cast<unsigned char*>(vorn_malloc(184));
+    unsigned char* b = map.newGpuBlock(184);
     if (!b) return 0;
-    std::memset(b, 0, 184);
-    std::memcpy(b, &map.texture_space, 48);
-    vornMatrix t = map.transform_obj_to_uv;
-    t.transpose();
-    t.copy_to_array(reinterpret_cast<float*>(b + 48));
-    std::memcpy(b + 112, reinterpret_cast<const unsigned char*>(&map.transform_obj_to_uv) + 64, 64);
-    std::memcpy(b + 176, &map.uv_shader, 8);
     const GpuProgram program = gpuProgram(GpuTexture::mapping2d);
     out->program = program.data;
     out->program_length = program.inflated_length;

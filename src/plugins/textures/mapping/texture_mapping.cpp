@@ -1,8 +1,10 @@
 #include "mapping/texture_mapping.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "mapping/vector_math.h"
+#include "vorn/memory.h"
 #include "vorn/hierarchy.h"
 #include "vorn/material.h"
 #include "vorn/messages.h"
@@ -430,6 +432,20 @@ bool TextureMapping::sourceUv(vornRay& ray, float& u, float& v) const {
     if (type == kMappingUvSet) area.u -= 0.5f, area.v -= 0.5f;
     u = area.u, v = area.v;
     return true;
+}
+
+unsigned char* MappingParameters::newGpuBlock(size_t size) const {
+    if (size < kGpuBlockHead) return nullptr;
+    auto* b = static_cast<unsigned char*>(vorn_malloc(size));
+    if (!b) return nullptr;
+    std::memset(b, 0, size);
+    std::memcpy(b, &texture_space, 48);
+    vornMatrix t = transform_obj_to_uv;
+    t.transpose();
+    t.copy_to_array(reinterpret_cast<float*>(b + 48));
+    std::memcpy(b + 112, reinterpret_cast<const unsigned char*>(&transform_obj_to_uv) + 64, 64);
+    std::memcpy(b + 176, &uv_shader, 8);
+    return b;
 }
 
 }  // namespace vorn::tex

@@ -146,6 +146,12 @@ struct MappingParameters {
     // Widens (range[0], range[1]) by the mapping's repeat sizes; false (pair untouched) when the
     // mapping type has none.
     bool sizeRange(float* range) const;
+
+    // A zeroed GPU parameter block of `size` bytes (at least kGpuBlockHead) from vorn_malloc whose
+    // first kGpuBlockHead bytes hold the mapping: the first 12 values, the matrix transposed as
+    // floats, the matrix's double rows 2 and 3, the mapping shader. Null when out of memory.
+    enum : size_t { kGpuBlockHead = 184 };
+    unsigned char* newGpuBlock(size_t size) const;
 };
 
 // The 14 table rows of the block, for a node's table to start with.
