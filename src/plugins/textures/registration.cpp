@@ -16,6 +16,7 @@
 #include "patterns/spots.h"
 #include "patterns/voronoi.h"
 #include "patterns/wood.h"
+#include "patterns/wood2.h"
 #include "patterns/worley.h"
 #include "raycast/contour.h"
 #include "raycast/curvature.h"
@@ -45,6 +46,7 @@ void registerAll(vornScene* scene) {
     vorn_vnote("Installing Vantor 5.1 shaders\n");
     registerCamouflage(scene);
     registerSpots(scene);
+    registerWood2(scene);
     registerBrushedSolid(scene);
     vorn_vnote("Installing Vantor 6 shaders\n");
     registerOcclusionTex(scene);

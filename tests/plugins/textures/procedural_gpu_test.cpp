@@ -23,6 +23,7 @@
 #include "patterns/spots.h"
 #include "patterns/spots_base.h"
 #include "patterns/wood.h"
+#include "patterns/wood2.h"
 #include "patterns/worley.h"
 #include "vorn/gpu.h"
 #include "vorn/hierarchy.h"
@@ -46,6 +47,9 @@ namespace worley_gpu {
 }
 namespace wood_gpu {
 #include "gpu/wood.cu"
+}
+namespace wood2_gpu {
+#include "gpu/wood2.cu"
 }
 
 namespace {
@@ -85,8 +89,9 @@ TEST(ProceduralGpuPrograms, InflateToSelfContainedPtxWithTheEntries) {
     Spots sp;
     Worley wl;
     WoodNode wd;
+    Wood2Node w2;
     vornRay ray;
-    sw.init(ray), cf.init(ray), bs.init(ray), sp.init(ray), wl.init(ray), wd.init(ray);
+    sw.init(ray), cf.init(ray), bs.init(ray), sp.init(ray), wl.init(ray), wd.init(ray), w2.init(ray);
     const struct {
         vornGPU_shader form;
         GpuTexture which;
@@ -97,7 +102,8 @@ TEST(ProceduralGpuPrograms, InflateToSelfContainedPtxWithTheEntries) {
                  {formOf(bs, gpu), GpuTexture::brushed_solid, 288, false},
                  {formOf(sp, gpu), GpuTexture::spots, 1320, true},
                  {formOf(wl, gpu), GpuTexture::worley, 304, true},
-                 {formOf(wd, gpu), GpuTexture::wood, 256, true}};
+                 {formOf(wd, gpu), GpuTexture::wood, 256, true},
+                 {formOf(w2, gpu), GpuTexture::wood2, 1440, true}};
     for (const auto& c : cases) {
         texture_test::expectSolidTextureForm(c.form, c.which, c.block, c.info);
         vorn_free(c.form.parameters);
@@ -106,8 +112,9 @@ TEST(ProceduralGpuPrograms, InflateToSelfContainedPtxWithTheEntries) {
     EXPECT_EQ(spots_gpu::__direct_callable__info(nullptr, nullptr, 0, nullptr), 0);
     EXPECT_EQ(worley_gpu::__direct_callable__info(nullptr, nullptr, 0, nullptr), 0);
     EXPECT_EQ(wood_gpu::__direct_callable__info(nullptr, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(wood2_gpu::__direct_callable__info(nullptr, nullptr, 0, nullptr), 0);
     sw.exit(nullptr), cf.exit(nullptr), bs.exit(nullptr), sp.exit(nullptr), wl.exit(nullptr),
-        wd.exit(nullptr);
+        wd.exit(nullptr), w2.exit(nullptr);
 }
 
 // A turned (axes permuted, with signs), moved object whose geometry is centred on its own origin,
@@ -139,7 +146,7 @@ using Callable = void (*)(const vornGPU_state*, const void*, float*);
 // Compares the CPU evaluation and bump with the host-compiled programs at 10,000 random hits with
 // random shading normals; answers how many hits differ by more than 1e-4 in some component.
 template <class T>
-int disagreements(T& t, Callable shade, Callable bump) {
+int disagreements(T& t, Callable shade, Callable bump, bool reportFirst = true) {
     Placed placed;
     t.texture_space = 1;
     vornRay ray;
@@ -185,7 +192,7 @@ int disagreements(T& t, Callable shade, Callable bump) {
         bool differs = false;
         for (int k = 0; k < 3; ++k)
             differs = differs || !(std::fabs(gc[k] - c[k]) <= 1e-4f) || !(std::fabs(gb[k] - b[k]) <= 1e-4f);
-        if (differs && bad++ == 0)
+        if (differs && bad++ == 0 && reportFirst)
             ADD_FAILURE() << "hit " << i << ": cpu " << c.r << " " << c.g << " " << c.b << " / " << b.x << " "
                           << b.y << " " << b.z << ", gpu " << gc[0] << " " << gc[1] << " " << gc[2] << " / "
                           << gb[0] << " " << gb[1] << " " << gb[2];
@@ -267,6 +274,22 @@ TEST(ProceduralGpuPrograms, WoodAgreesWithTheCpu) {
     WoodNode a;
     a.scale = 0.5f;
     EXPECT_EQ(disagreements(a, wood_gpu::__direct_callable__shade, wood_gpu::__direct_callable__bump), 0);
+}
+
+TEST(ProceduralGpuPrograms, Wood2AgreesWithTheCpu) {
+    Wood2Node a;  // knots off
+    a.scale = 0.5f, a.knot_density = 0.0f, a.ring_spacing_variation = 0.6f, a.ring_width_variation = 0.4f;
+    EXPECT_EQ(disagreements(a, wood2_gpu::__direct_callable__shade, wood2_gpu::__direct_callable__bump), 0);
+    // Dense knots; low bump heights, since the bump multiplies height differences by 1000 times
+    // the heights and the two sides' texture points differ in their last bits.
+    Wood2Node b;
+    b.scale = 0.5f, b.knot_density = 0.8f, b.seed = 7, b.grain_bump_height = 0.02f,
+    b.ring_bump_height = 0.02f;
+    b.transform_obj_to_uv.rotate_deg(10, 20, 30);
+    // The grain cells and knot borders are steps: a hit within a rounding of one may land on
+    // its other side (a few in 10,000).
+    EXPECT_LE(
+        disagreements(b, wood2_gpu::__direct_callable__shade, wood2_gpu::__direct_callable__bump, false), 10);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "patterns/checker.h"
 #include "patterns/voronoi.h"
 #include "patterns/wood.h"
+#include "patterns/wood2.h"
 #include "patterns/worley.h"
 #include "texture_harness.h"
 #include "vorn/installer.h"
@@ -30,7 +31,8 @@ TEST(TextureNodesEntry, Installers) {
                  {"vorn_voronoi", 9, 0x600, sizeof(vorn::tex::Voronoi)},
                  {"vorn_checker", 16, 0x600, sizeof(vorn::tex::Checker)},
                  {"vorn_wood", 11, 0, sizeof(vorn::tex::WoodNode)},
-                 {"wood", 11, 0, sizeof(vorn::tex::WoodNode)}};
+                 {"wood", 11, 0, sizeof(vorn::tex::WoodNode)},
+                 {"vorn_wood2", 30, 0x501, sizeof(vorn::tex::Wood2Node)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const vornInstaller* in = vorn_find_shader_installer(s.scene(), c.name);
@@ -105,6 +107,94 @@ TEST(TextureNodesEndToEnd, WoodRingsWithoutNoise) {
             EXPECT_NEAR(col.b, c.expected.b, 1e-6) << c.x;
         }
     }
+}
+
+// The Legacy projector takes an object's points relative to its model's centre (in this core
+// every object has a placement, so the centre is always taken off): a quad centred on the
+// origin, with a texture matrix that moves up by 1.9, puts the texture point at (x, y, 1.9).
+TEST(TextureNodesEndToEnd, WorleyGreyAtAKnownPoint) {
+    TextureHarness h;
+    ASSERT_TRUE(h.loaded());
+    vornShader* node = h.node("vorn_worley", [](vornScene_api& api) {
+        const float scale = 1.0f;
+        vornMatrix up;
+        up.make_identity();
+        up.translate(0, 0, 1.9);
+        api.parameter("scale", VORN_TYPE_FLOAT, &scale);
+        api.parameter("transform_obj_to_uv", VORN_TYPE_MATRIX, &up);
+    });
+    ASSERT_NE(node, nullptr);
+    vorn_test::HarnessQuad quad;
+    quad.x0 = quad.y0 = -1.0, quad.x1 = quad.y1 = 1.0;
+    HarnessView v;
+    v.x0 = 0.3 - 5e-5, v.x1 = 0.3 + 5e-5, v.y0 = 0.7 - 5e-5, v.y1 = 0.7 + 5e-5;
+    v.columns = v.rows = 2, v.samples = 4;
+    Picture p;
+    ASSERT_TRUE(h.render(node, quad, v, p)) << h.error();
+    for (const vornColor& c : p.pixels) {
+        EXPECT_NEAR(c.r, 0.4724355, 5e-4);
+        EXPECT_NEAR(c.g, 0.4724355, 5e-4);
+        EXPECT_NEAR(c.b, 0.4724355, 5e-4);
+    }
+}
+
+TEST(TextureNodesEndToEnd, Wood2SummerHalfWayThroughARing) {
+    TextureHarness h;
+    ASSERT_TRUE(h.loaded());
+    vornShader* node = h.node("vorn_wood2", [](vornScene_api& api) {
+        const float scale = 1.0f, zero = 0.0f;
+        api.parameter("scale", VORN_TYPE_FLOAT, &scale);
+        for (const char* name : {"ring_noise", "axial_noise", "color_noise", "seasonal_color_noise",
+                                 "knot_density", "axial_graininess", "ring_graininess", "grain_color_bleed"})
+            api.parameter(name, VORN_TYPE_FLOAT, &zero);
+    });
+    ASSERT_NE(node, nullptr);
+    vorn_test::HarnessQuad quad;
+    quad.x0 = quad.y0 = -1.0, quad.x1 = quad.y1 = 1.0;
+    HarnessView v;
+    const double x = 0.3458878;  // radial 1 + sqrt(0.5), K' = 0.5
+    v.x0 = x - 5e-6, v.x1 = x + 5e-6, v.y0 = 0.5 - 5e-6, v.y1 = 0.5 + 5e-6;
+    v.columns = v.rows = 2, v.samples = 4;
+    Picture p;
+    ASSERT_TRUE(h.render(node, quad, v, p)) << h.error();
+    for (const vornColor& c : p.pixels) {
+        EXPECT_NEAR(c.r, 0.46, 1e-3);
+        EXPECT_NEAR(c.g, 0.26, 1e-3);
+        EXPECT_NEAR(c.b, 0.08, 1e-3);
+    }
+}
+
+// Box projection of a quad centred on its origin: (u, v) = (x, y); a pixel inside one square
+// away from its soft edges is exactly black or white, by the parity of the square.
+TEST(TextureNodesEndToEnd, CheckerSquaresArePure) {
+    TextureHarness h;
+    ASSERT_TRUE(h.loaded());
+    vornShader* node = h.node("vorn_checker");
+    ASSERT_NE(node, nullptr);
+    vorn_test::HarnessQuad quad;
+    quad.x0 = quad.y0 = -2.0, quad.x1 = quad.y1 = 2.0;
+    HarnessView v;
+    v.x0 = v.y0 = -1.9, v.x1 = v.y1 = 1.9;
+    v.columns = v.rows = 19, v.samples = 4;
+    Picture p;
+    ASSERT_TRUE(h.render(node, quad, v, p)) << h.error();
+    int inside = 0;
+    for (int j = 0; j < p.rows; ++j) {
+        for (int i = 0; i < p.columns; ++i) {
+            const Picture::Cell c = p.cell(i, j);
+            const double gx = std::floor(c.x0), gy = std::floor(c.y0);
+            if (std::floor(c.x1) != gx || std::floor(c.y1) != gy || c.x0 - gx < 0.02 ||
+                gx + 1 - c.x1 < 0.02 || c.y0 - gy < 0.02 || gy + 1 - c.y1 < 0.02)
+                continue;
+            ++inside;
+            const vornColor& col = p.at(i, j);
+            const float expected = (static_cast<long>(gx + gy) % 2 == 0) ? 0.0f : 1.0f;
+            EXPECT_EQ(col.r, expected) << i << " " << j;
+            EXPECT_EQ(col.g, expected) << i << " " << j;
+            EXPECT_EQ(col.b, expected) << i << " " << j;
+        }
+    }
+    EXPECT_GT(inside, 100);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ enum class GpuTexture {
     color_blend,
     worley,
     wood,
+    wood2,
 };
 
 struct GpuProgram {
