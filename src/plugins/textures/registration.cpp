@@ -7,6 +7,7 @@
 #include "images/object_info.h"
 #include "images/tiled_texture.h"
 #include "images/triplanar.h"
+#include "patterns/brushed.h"
 #include "patterns/brushed_solid.h"
 #include "patterns/camouflage.h"
 #include "patterns/checker.h"
@@ -43,6 +44,7 @@ void registerAll(vornScene* scene) {
     registerCurvature(scene);
     registerScratchesWorley(scene);
     registerWorley(scene);
+    registerBrushed(scene);
     vorn_vnote("Installing Vantor 5.1 shaders\n");
     registerCamouflage(scene);
     registerSpots(scene);
@@ -66,6 +68,7 @@ void registerAll(vornScene* scene) {
     registerSequenceRgba(scene);
     registerMatcap(scene);
     registerTriplanar(scene);
+    registerBrushed2(scene);
     vorn_vnote("Installing Vantor 8 shaders\n");
     registerObjectInfo(scene);
     vorn_vnote("Installing Vantor 9 shaders\n");

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "patterns/brushed.h"
 #include "patterns/checker.h"
 #include "patterns/voronoi.h"
 #include "patterns/wood.h"
@@ -32,7 +33,9 @@ TEST(TextureNodesEntry, Installers) {
                  {"vorn_checker", 16, 0x600, sizeof(vorn::tex::Checker)},
                  {"vorn_wood", 11, 0, sizeof(vorn::tex::WoodNode)},
                  {"wood", 11, 0, sizeof(vorn::tex::WoodNode)},
-                 {"vorn_wood2", 30, 0x501, sizeof(vorn::tex::Wood2Node)}};
+                 {"vorn_wood2", 30, 0x501, sizeof(vorn::tex::Wood2Node)},
+                 {"vorn_brushed", 16, 0x500, sizeof(vorn::tex::Checker)},
+                 {"vorn_brushed2", 25, 0x700, sizeof(vorn::tex::Brushed2Node)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const vornInstaller* in = vorn_find_shader_installer(s.scene(), c.name);
@@ -195,6 +198,26 @@ TEST(TextureNodesEndToEnd, CheckerSquaresArePure) {
         }
     }
     EXPECT_GT(inside, 100);
+}
+
+// Box mapping of a quad centred on its origin: texture (u, v) is the quad's (x, y).
+TEST(TextureNodesEndToEnd, Brushed2GrooveAtAKnownPoint) {
+    TextureHarness h;
+    ASSERT_TRUE(h.loaded());
+    vornShader* node = h.node("vorn_brushed2");
+    ASSERT_NE(node, nullptr);
+    vorn_test::HarnessQuad quad;
+    quad.x0 = quad.y0 = -1.0, quad.x1 = quad.y1 = 1.0;
+    HarnessView v;
+    v.x0 = 0.25 - 5e-6, v.x1 = 0.25 + 5e-6, v.y0 = 0.5 - 5e-6, v.y1 = 0.5 + 5e-6;
+    v.columns = v.rows = 2, v.samples = 4;
+    Picture p;
+    ASSERT_TRUE(h.render(node, quad, v, p)) << h.error();
+    for (const vornColor& c : p.pixels) {
+        EXPECT_NEAR(c.r, 0.86442709, 1e-3);
+        EXPECT_NEAR(c.g, 0.86442709, 1e-3);
+        EXPECT_NEAR(c.b, 0.86442709, 1e-3);
+    }
 }
 
 }  // namespace

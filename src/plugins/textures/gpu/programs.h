@@ -31,6 +31,7 @@ enum class GpuTexture {
     worley,
     wood,
     wood2,
+    brushed2,
 };
 
 struct GpuProgram {
