@@ -10,6 +10,7 @@
 #include "patterns/brushed.h"
 #include "patterns/brushed_solid.h"
 #include "patterns/camouflage.h"
+#include "patterns/carbon.h"
 #include "patterns/checker.h"
 #include "patterns/scratches_worley.h"
 #include "patterns/smoky.h"
@@ -45,6 +46,7 @@ void registerAll(vornScene* scene) {
     registerScratchesWorley(scene);
     registerWorley(scene);
     registerBrushed(scene);
+    registerCarbon(scene);
     vorn_vnote("Installing Vantor 5.1 shaders\n");
     registerCamouflage(scene);
     registerSpots(scene);
@@ -69,6 +71,7 @@ void registerAll(vornScene* scene) {
     registerMatcap(scene);
     registerTriplanar(scene);
     registerBrushed2(scene);
+    registerCarbon2(scene);
     vorn_vnote("Installing Vantor 8 shaders\n");
     registerObjectInfo(scene);
     vorn_vnote("Installing Vantor 9 shaders\n");

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "patterns/brushed.h"
+#include "patterns/carbon.h"
 #include "patterns/checker.h"
 #include "patterns/voronoi.h"
 #include "patterns/wood.h"
@@ -35,7 +36,9 @@ TEST(TextureNodesEntry, Installers) {
                  {"wood", 11, 0, sizeof(vorn::tex::WoodNode)},
                  {"vorn_wood2", 30, 0x501, sizeof(vorn::tex::Wood2Node)},
                  {"vorn_brushed", 16, 0x500, sizeof(vorn::tex::Checker)},
-                 {"vorn_brushed2", 25, 0x700, sizeof(vorn::tex::Brushed2Node)}};
+                 {"vorn_brushed2", 25, 0x700, sizeof(vorn::tex::Brushed2Node)},
+                 {"vorn_carbon", 20, 0x500, sizeof(vorn::tex::CarbonNode)},
+                 {"vorn_carbon2", 25, 0x700, sizeof(vorn::tex::Carbon2Node)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const vornInstaller* in = vorn_find_shader_installer(s.scene(), c.name);
@@ -218,6 +221,39 @@ TEST(TextureNodesEndToEnd, Brushed2GrooveAtAKnownPoint) {
         EXPECT_NEAR(c.g, 0.86442709, 1e-3);
         EXPECT_NEAR(c.b, 0.86442709, 1e-3);
     }
+}
+
+// Box projection of a quad centred on its origin: (u, v) = (x, y). Away from the gaps and edges
+// every tow is flat: 0.025^0.25 without fibres.
+TEST(TextureNodesEndToEnd, CarbonFlatTowTops) {
+    TextureHarness h;
+    ASSERT_TRUE(h.loaded());
+    vornShader* node = h.node("vorn_carbon", [](vornScene_api& api) {
+        const float zero = 0.0f;
+        api.parameter("fibers", VORN_TYPE_FLOAT, &zero);
+    });
+    ASSERT_NE(node, nullptr);
+    vorn_test::HarnessQuad quad;
+    quad.x0 = quad.y0 = -2.0, quad.x1 = quad.y1 = 2.0;
+    HarnessView v;
+    v.x0 = v.y0 = -1.9, v.x1 = v.y1 = 1.9;
+    v.columns = v.rows = 19, v.samples = 4;
+    Picture p;
+    ASSERT_TRUE(h.render(node, quad, v, p)) << h.error();
+    int flat = 0;
+    for (int j = 0; j < p.rows; ++j) {
+        for (int i = 0; i < p.columns; ++i) {
+            const Picture::Cell c = p.cell(i, j);
+            const auto middle = [](double a, double b) {
+                const double g = std::floor(a);
+                return std::floor(b) == g && a - g > 0.06 && b - g < 0.94;
+            };
+            if (!middle(c.x0, c.x1) || !middle(c.y0, c.y1)) continue;
+            ++flat;
+            EXPECT_FLOAT_EQ(p.at(i, j).r, 0.39763537f) << i << " " << j;
+        }
+    }
+    EXPECT_GT(flat, 100);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "gpu/programs.h"
 #include "mapping/installer.h"
 #include "mapping/shared.h"
+#include "patterns/bump_difference.h"
 #include "vorn/gpu.h"
 #include "vorn/memory.h"
 #include "vorn/noise.h"
@@ -76,26 +77,6 @@ static_assert(sizeof(MappingParameters) == MappingParameters::kGpuBlockHead && s
 
 namespace {
 
-vornTex_area request(uint32_t flags) {
-    vornTex_area area;
-    area.flags = flags;
-    area.bias = 0.0f;
-    area.sampler_scale = 1.0f;
-    area.sampler_settings[0] = area.sampler_settings[1] = 1;
-    return area;
-}
-
-// T g_u k + B g_v k for the central differences of `g` at the record's coordinates.
-template <class G>
-vornVectorf grooveBump(const vornTex_area& area, float height, G g) {
-    const float du = bumpStep(area.dudx, area.dudy), dv = bumpStep(area.dvdx, area.dvdy);
-    const float u = area.u, v = area.v;
-    const float um = g(u - du, v), up = g(u + du, v), vm = g(u, v - dv), vp = g(u, v + dv);
-    const float k = height * 0.01f;
-    const float a = (up - um) * (0.5f / du) * k, b = (vp - vm) * (0.5f / dv) * k;
-    return {area.T.x * a + area.B.x * b, area.T.y * a + area.B.y * b, area.T.z * a + area.B.z * b};
-}
-
 float powf_(float x, float y) {
     return std::pow(x, y);
 }
@@ -136,7 +117,7 @@ float BrushedNode::grooves(float u, float v) const {
 }
 
 int BrushedNode::evaluate(vornColor& out, vornRay& ray) {
-    vornTex_area area = request(0);
+    vornTex_area area = patternRequest(0);
     if (!projection.evaluate(ray, area, true)) {
         out = color1;
         return 1;
@@ -154,12 +135,12 @@ int BrushedNode::evaluate(vornColor& out, vornRay& ray) {
 }
 
 int BrushedNode::bump(vornVectorf& out, vornRay& ray) {
-    vornTex_area area = request(VORN_TEX_AREA_WANT_DERIVATIVES | VORN_TEX_AREA_WANT_VECTORS);
+    vornTex_area area = patternRequest(VORN_TEX_AREA_WANT_DERIVATIVES | VORN_TEX_AREA_WANT_VECTORS);
     if (!projection.evaluate(ray, area, true)) {
         out = vornVectorf{0.0f, 0.0f, 0.0f};
         return 1;
     }
-    out = grooveBump(area, bump_height, [this](float u, float v) { return grooves(u, v); });
+    out = centralBump(area, bump_height * 0.01f, [this](float u, float v) { return grooves(u, v); });
     return 1;
 }
 
@@ -200,7 +181,7 @@ float Brushed2Node::grooves(float u, float v) const {
 }
 
 int Brushed2Node::evaluate(vornColor& out, vornRay& ray) {
-    vornTex_area area = request(0);
+    vornTex_area area = patternRequest(0);
     if (!mapping.evaluate(ray, area)) {
         out = {f.color_1[0], f.color_1[1], f.color_1[2]};
         return 1;
@@ -210,12 +191,12 @@ int Brushed2Node::evaluate(vornColor& out, vornRay& ray) {
 }
 
 int Brushed2Node::bump(vornVectorf& out, vornRay& ray) {
-    vornTex_area area = request(VORN_TEX_AREA_WANT_DERIVATIVES | VORN_TEX_AREA_WANT_VECTORS);
+    vornTex_area area = patternRequest(VORN_TEX_AREA_WANT_DERIVATIVES | VORN_TEX_AREA_WANT_VECTORS);
     if (!mapping.evaluate(ray, area)) {
         out = vornVectorf{0.0f, 0.0f, 0.0f};
         return 1;
     }
-    out = grooveBump(area, f.bump_height, [this](float u, float v) { return grooves(u, v); });
+    out = centralBump(area, f.bump_height * 0.01f, [this](float u, float v) { return grooves(u, v); });
     return 1;
 }
 

@@ -8,6 +8,7 @@
 
 #include "mapping/texture_mapping.h"
 #include "patterns/brushed2_base.h"
+#include "patterns/bump_difference.h"
 #include "patterns/checker.h"
 #include "vorn/installer.h"
 #include "vorn/shader.h"
@@ -48,10 +49,6 @@ public:
     TextureMapping mapping;
     vornScene* scene = nullptr;
 };
-
-// The central-difference steps of a bump from a record's screen derivatives: the mean absolute
-// derivative within [0.01, 0.1] (NaN: 0.01).
-float bumpStep(float dx, float dy);
 
 extern const vornParameter_info kBrushedParameters[];
 extern const vornParameter_info kBrushed2Parameters[];
