@@ -17,6 +17,7 @@
 #include "patterns/solid_noise.h"
 #include "patterns/spots.h"
 #include "patterns/voronoi.h"
+#include "patterns/weave.h"
 #include "patterns/wood.h"
 #include "patterns/wood2.h"
 #include "patterns/worley.h"
@@ -47,6 +48,7 @@ void registerAll(vornScene* scene) {
     registerWorley(scene);
     registerBrushed(scene);
     registerCarbon(scene);
+    registerWeave(scene);
     vorn_vnote("Installing Vantor 5.1 shaders\n");
     registerCamouflage(scene);
     registerSpots(scene);
@@ -72,6 +74,7 @@ void registerAll(vornScene* scene) {
     registerTriplanar(scene);
     registerBrushed2(scene);
     registerCarbon2(scene);
+    registerWeave2(scene);
     vorn_vnote("Installing Vantor 8 shaders\n");
     registerObjectInfo(scene);
     vorn_vnote("Installing Vantor 9 shaders\n");

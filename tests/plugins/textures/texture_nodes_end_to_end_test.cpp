@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "patterns/brushed.h"
 #include "patterns/carbon.h"
 #include "patterns/checker.h"
 #include "patterns/voronoi.h"
+#include "patterns/weave.h"
 #include "patterns/wood.h"
 #include "patterns/wood2.h"
 #include "patterns/worley.h"
@@ -38,12 +40,14 @@ TEST(TextureNodesEntry, Installers) {
                  {"vorn_brushed", 16, 0x500, sizeof(vorn::tex::Checker)},
                  {"vorn_brushed2", 25, 0x700, sizeof(vorn::tex::Brushed2Node)},
                  {"vorn_carbon", 20, 0x500, sizeof(vorn::tex::CarbonNode)},
-                 {"vorn_carbon2", 25, 0x700, sizeof(vorn::tex::Carbon2Node)}};
+                 {"vorn_carbon2", 25, 0x700, sizeof(vorn::tex::Carbon2Node)},
+                 {"vorn_weave", 23, 0x500, sizeof(vorn::tex::WeaveNode)},
+                 {"vorn_weave2", 28, 0x700, sizeof(vorn::tex::Weave2Node)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const vornInstaller* in = vorn_find_shader_installer(s.scene(), c.name);
         ASSERT_NE(in, nullptr);
-        EXPECT_EQ(in->return_type(), 1);
+        EXPECT_EQ(in->return_type(), std::string(c.name) == "vorn_weave2" ? 2 : 1);
         EXPECT_EQ(in->flags(), 0x800u);
         if (c.availability) {
             EXPECT_EQ(in->availability(), c.availability);
@@ -254,6 +258,80 @@ TEST(TextureNodesEndToEnd, CarbonFlatTowTops) {
         }
     }
     EXPECT_GT(flat, 100);
+}
+
+// Pixels ten cells wide: every pixel shows the pattern's average colour.
+TEST(TextureNodesEndToEnd, WeaveFarAwayIsItsAverage) {
+    TextureHarness h;
+    ASSERT_TRUE(h.loaded());
+    vornShader* node = h.node("vorn_weave");
+    ASSERT_NE(node, nullptr);
+    vorn_test::HarnessQuad quad;
+    quad.x0 = quad.y0 = -50.0, quad.x1 = quad.y1 = 50.0;
+    HarnessView v;
+    v.x0 = v.y0 = -40.0, v.x1 = v.y1 = 40.0;
+    v.columns = v.rows = 8, v.samples = 4;
+    Picture p;
+    ASSERT_TRUE(h.render(node, quad, v, p)) << h.error();
+    const vornColor first = p.pixels[0];
+    EXPECT_GT(first.r, 0.05f);
+    EXPECT_GT(first.g, 0.05f);
+    EXPECT_LT(first.r, 0.95f);
+    for (const vornColor& c : p.pixels)
+        EXPECT_TRUE(c.r == first.r && c.g == first.g && c.b == first.b)
+            << c.r << " " << c.g << " " << first.r << " " << first.g;
+}
+
+// Box mapping of a quad centred on its origin with scale 1: (u, v) = 2 (x, y) (the units are
+// doubled). With threads half a cell wide, a point whose offsets from its cell's middle both
+// exceed a quarter lies in both gaps.
+TEST(TextureNodesEndToEnd, Weave2GapsThroughTheRgbaConverter) {
+    TextureHarness h;
+    ASSERT_TRUE(h.loaded());
+    const vornColor gap{0.9f, 0.1f, 0.5f};
+    vornShader* weave = h.node("vorn_weave2", [gap](vornScene_api& api) {
+        const float one = 1.0f, half = 0.5f;
+        api.parameter("uv_scale_u", VORN_TYPE_FLOAT, &one);
+        api.parameter("uv_scale_v", VORN_TYPE_FLOAT, &one);
+        api.parameter("warp_width", VORN_TYPE_FLOAT, &half);
+        api.parameter("weft_width", VORN_TYPE_FLOAT, &half);
+        api.parameter("gap_color", VORN_TYPE_COLOR, &gap);
+    });
+    ASSERT_NE(weave, nullptr);
+    vornShader* edge = h.node("edgeshader_rgba_rgb", [weave](vornScene_api& api) {
+        api.parameter("input", VORN_TYPE_SHADER_REF, &weave);
+    });
+    ASSERT_NE(edge, nullptr);
+    vorn_test::HarnessQuad quad;
+    quad.x0 = quad.y0 = -1.0, quad.x1 = quad.y1 = 1.0;
+    HarnessView v;
+    v.x0 = v.y0 = -0.95, v.x1 = v.y1 = 0.95;
+    v.columns = v.rows = 38, v.samples = 4;
+    Picture p;
+    ASSERT_TRUE(h.render(edge, quad, v, p)) << h.error();
+    const auto inGap = [](double a, double b) {  // the pixel's span in u, both ends in one gap
+        const double g = std::floor(2 * a);
+        if (std::floor(2 * b) != g) return false;
+        const double la = 2 * a - g - 0.5, lb = 2 * b - g - 0.5;
+        return (la > 0.26 && lb > 0.26) || (la < -0.26 && lb < -0.26);
+    };
+    int gaps = 0, threads = 0;
+    for (int j = 0; j < p.rows; ++j) {
+        for (int i = 0; i < p.columns; ++i) {
+            const Picture::Cell c = p.cell(i, j);
+            const vornColor& col = p.at(i, j);
+            if (inGap(c.x0, c.x1) && inGap(c.y0, c.y1)) {
+                ++gaps;
+                EXPECT_EQ(col.r, gap.r) << i << " " << j;
+                EXPECT_EQ(col.g, gap.g) << i << " " << j;
+                EXPECT_EQ(col.b, gap.b) << i << " " << j;
+            } else if (col.r != gap.r) {
+                ++threads;
+            }
+        }
+    }
+    EXPECT_GT(gaps, 50);
+    EXPECT_GT(threads, 50);
 }
 
 }  // namespace

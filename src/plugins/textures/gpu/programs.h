@@ -32,6 +32,7 @@ enum class GpuTexture {
     wood,
     wood2,
     brushed2,
+    weave2,
 };
 
 struct GpuProgram {
