@@ -17,6 +17,7 @@
 #include "patterns/solid_noise.h"
 #include "patterns/spots.h"
 #include "patterns/voronoi.h"
+#include "patterns/wavelet_noise.h"
 #include "patterns/weave.h"
 #include "patterns/wood.h"
 #include "patterns/wood2.h"
@@ -84,6 +85,7 @@ void registerAll(vornScene* scene) {
     registerVoronoi(scene);
     registerWarp2d(scene);
     registerRgbaShaderTest(scene);
+    registerWaveletNoise(scene);
     registerRayMask(scene);
     registerChecker(scene);
     registerTestMapping(scene);

@@ -10,6 +10,7 @@
 #include "patterns/carbon.h"
 #include "patterns/checker.h"
 #include "patterns/voronoi.h"
+#include "patterns/wavelet_noise.h"
 #include "patterns/weave.h"
 #include "patterns/wood.h"
 #include "patterns/wood2.h"
@@ -42,7 +43,8 @@ TEST(TextureNodesEntry, Installers) {
                  {"vorn_carbon", 20, 0x500, sizeof(vorn::tex::CarbonNode)},
                  {"vorn_carbon2", 25, 0x700, sizeof(vorn::tex::Carbon2Node)},
                  {"vorn_weave", 23, 0x500, sizeof(vorn::tex::WeaveNode)},
-                 {"vorn_weave2", 28, 0x700, sizeof(vorn::tex::Weave2Node)}};
+                 {"vorn_weave2", 28, 0x700, sizeof(vorn::tex::Weave2Node)},
+                 {"vorn_wavelet_noise", 24, 0x700, sizeof(vorn::tex::WaveletNoiseNode)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const vornInstaller* in = vorn_find_shader_installer(s.scene(), c.name);
@@ -332,6 +334,39 @@ TEST(TextureNodesEndToEnd, Weave2GapsThroughTheRgbaConverter) {
     }
     EXPECT_GT(gaps, 50);
     EXPECT_GT(threads, 50);
+}
+
+// Every octave above `high`: each adds its whole colour.
+TEST(TextureNodesEndToEnd, WaveletNoiseSumsItsColours) {
+    const struct {
+        float brightness;
+        int clamp;
+        float expected;
+    } cases[] = {{1.0f, 1, 0.8f}, {2.0f, 1, 1.0f}, {2.0f, 0, 1.6f}};
+    for (const auto& c : cases) {
+        TextureHarness h;
+        ASSERT_TRUE(h.loaded());
+        vornShader* node = h.node("vorn_wavelet_noise", [&c](vornScene_api& api) {
+            const vornColor grey{0.1f, 0.1f, 0.1f};
+            const float low = -100.0f, high = -99.0f;
+            for (int k = 1; k <= 8; ++k)
+                api.parameter(("color_" + std::to_string(k)).c_str(), VORN_TYPE_COLOR, &grey);
+            api.parameter("low", VORN_TYPE_FLOAT, &low);
+            api.parameter("high", VORN_TYPE_FLOAT, &high);
+            api.parameter("brightness", VORN_TYPE_FLOAT, &c.brightness);
+            api.parameter("clamp", VORN_TYPE_BOOL, &c.clamp);
+        });
+        ASSERT_NE(node, nullptr);
+        HarnessView v;
+        v.columns = v.rows = 4, v.samples = 2;
+        Picture p;
+        ASSERT_TRUE(h.render(node, {}, v, p)) << h.error();
+        for (const vornColor& col : p.pixels) {
+            EXPECT_FLOAT_EQ(col.r, c.expected);
+            EXPECT_FLOAT_EQ(col.g, c.expected);
+            EXPECT_FLOAT_EQ(col.b, c.expected);
+        }
+    }
 }
 
 }  // namespace
