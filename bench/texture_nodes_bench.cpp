@@ -1,7 +1,8 @@
 // The pattern texture nodes through the core: "vorntextures2.so" loaded into a core session, each
 // node made and set up by the core, then `shade` and `bump` per sample through vorn_call_shader
 // and vorn_call_bump_shader at random hits on 100 turned and moved objects (one thread and all
-// threads, warm object caches), and the Worley set-up (its 4096-sample range measurement).
+// threads, warm object caches), the Worley set-up (its 4096-sample range measurement) and the
+// generation of the wavelet noise tile (128^3, one core).
 
 #include <benchmark/benchmark.h>
 
@@ -11,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "patterns/wavelet_noise.h"
 #include "vorn/hierarchy.h"
 #include "vorn/ray.h"
 #include "vorn/render.h"
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
 #include "vorn/shader.h"
+#include "vorn/values.h"
 #include "vorn_test_support.h"
 
 namespace {
@@ -76,8 +79,8 @@ vornShader* makeNode(const char* type, const Setter& set) {
     init.scene = session().scene();
     vorn_call_init_shader(&init, node);
     for (vornRay& r : hits().rays) {
-        vornColor c;
-        vorn_call_shader(&r, node, &c);
+        vornColor_rgba c;  // room for the RGBA nodes
+        vorn_call_shader(&r, node, reinterpret_cast<vornColor*>(&c));
     }
     return node;
 }
@@ -114,6 +117,13 @@ const std::vector<Case>& cases() {
              setFloat(api, "scale", 0.5f);
              setFloat(api, "knot_density", 0.5f);
          }},
+        {"brushed", "vorn_brushed", {}},
+        {"brushed2", "vorn_brushed2", {}},
+        {"carbon", "vorn_carbon", {}},
+        {"carbon2", "vorn_carbon2", {}},
+        {"weave", "vorn_weave", {}},
+        {"weave2", "vorn_weave2", {}},
+        {"wavelet noise", "vorn_wavelet_noise", {}},
     };
     return c;
 }
@@ -128,8 +138,8 @@ void BM_Shade(benchmark::State& state) {
     std::vector<vornRay> rays = hits().rays;  // each thread its own rays
     size_t i = state.thread_index() * 97;
     for (auto _ : state) {
-        vornColor out;
-        vorn_call_shader(&rays[i++ & 4095], n, &out);
+        vornColor_rgba out;
+        vorn_call_shader(&rays[i++ & 4095], n, reinterpret_cast<vornColor*>(&out));
         benchmark::DoNotOptimize(out);
     }
     state.SetItemsProcessed(state.iterations());
@@ -162,6 +172,13 @@ void BM_WorleyInit(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(vorn_reinitialize_shader(&init, n));
 }
 
+void BM_WaveletTile(benchmark::State& state) {
+    for (auto _ : state) {
+        vorn::tex::WaveletNoiseTile tile(20150506u, 128);
+        benchmark::DoNotOptimize(tile.values);
+    }
+}
+
 void caseRange(benchmark::internal::Benchmark* b) {
     for (int k = 0; k < static_cast<int>(cases().size()); ++k) b->Arg(k);
 }
@@ -171,6 +188,7 @@ BENCHMARK(BM_Shade)->Apply(caseRange)->ThreadPerCpu();
 BENCHMARK(BM_Bump)->Apply(caseRange);
 BENCHMARK(BM_Bump)->Apply(caseRange)->ThreadPerCpu();
 BENCHMARK(BM_WorleyInit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveletTile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

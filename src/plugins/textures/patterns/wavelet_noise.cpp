@@ -196,9 +196,26 @@ void WaveletNoiseTile::generate(uint64_t seed) {
 }
 
 int32_t WaveletNoiseTile::wrap(float m, int d) const {
-    // m is integer-valued: its remainder by n is exact in double precision at any size.
-    const int base = positiveModulo(static_cast<int64_t>(std::fmod(static_cast<double>(m), n)), n);
-    return positiveModulo(base + d, n);
+    // m is integer-valued: within the 32-bit range directly, beyond it its remainder by n, which
+    // is exact in double precision at any size.
+    const int base = std::fabs(m) < 2147483648.0f
+                         ? positiveModulo(static_cast<int64_t>(m), n)
+                         : positiveModulo(static_cast<int64_t>(std::fmod(static_cast<double>(m), n)), n);
+    const int i = base + d;
+    return i < 0 ? i + n : (i >= n ? i - n : i);
+}
+
+void WaveletNoiseTile::prefetch(const vornVectorf& p) const {
+    if (!values || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return;
+    const int x = wrap(std::ceil(p.x - 0.5f), -1), y = wrap(std::ceil(p.y - 0.5f), 0),
+              z = wrap(std::ceil(p.z - 0.5f), 0);
+    for (int dz = -1; dz <= 1; ++dz)
+        for (int dy = -1; dy <= 1; ++dy) {
+            const int yy = (y + dy + n) % n, zz = (z + dz + n) % n;
+            const float* row = values + n * (yy + n * zz);
+            __builtin_prefetch(row + x);
+            __builtin_prefetch(row + (x + 2) % n);
+        }
 }
 
 float WaveletNoiseTile::evaluate(const vornVectorf& p) const {
@@ -213,8 +230,11 @@ float WaveletNoiseTile::evaluateGradient(const vornVectorf& p, vornVectorf& grad
     }
     const AxisWeights ax(p.x), ay(p.y), az(p.z);
     int ix[3], iy[3], iz[3];
-    for (int d = 0; d < 3; ++d)
-        ix[d] = wrap(ax.m, d - 1), iy[d] = wrap(ay.m, d - 1), iz[d] = wrap(az.m, d - 1);
+    ix[1] = wrap(ax.m, 0), iy[1] = wrap(ay.m, 0), iz[1] = wrap(az.m, 0);
+    for (int* a : {ix, iy, iz}) {
+        a[0] = a[1] == 0 ? n - 1 : a[1] - 1;
+        a[2] = a[1] == n - 1 ? 0 : a[1] + 1;
+    }
     float value = 0.0f, gx = 0.0f, gy = 0.0f, gz = 0.0f;
     for (int dz = 0; dz < 3; ++dz)
         for (int dy = 0; dy < 3; ++dy)
@@ -241,7 +261,9 @@ int WaveletNoiseTile::sharedBuilds() {
     return builds.load();
 }
 
-vornVectorf octaveOffset(int k) {
+namespace {
+
+vornVectorf computeOctaveOffset(int k) {
     const auto h = [](uint32_t i, uint32_t b, float f) {
         float s = 0.0f, w = f;
         do {
@@ -253,6 +275,21 @@ vornVectorf octaveOffset(int k) {
     };
     const uint32_t i = 20120623u + static_cast<uint32_t>(k);
     return {h(i, 2, 0.5f), h(i, 3, 0.33333334f), h(i, 5, 0.2f)};
+}
+
+struct OctaveOffsets {
+    vornVectorf o[8];
+    OctaveOffsets() {
+        for (int k = 0; k < 8; ++k) o[k] = computeOctaveOffset(k);
+    }
+};
+
+const OctaveOffsets kOctaveOffsets;
+
+}  // namespace
+
+vornVectorf octaveOffset(int k) {
+    return k >= 0 && k < 8 ? kOctaveOffsets.o[k] : computeOctaveOffset(k);
 }
 
 // ---- node ----
@@ -301,10 +338,27 @@ void WaveletNoiseNode::exit(vornRay*) {
     releaseFrames();
 }
 
+namespace {
+
+// The points of the eight octaves, their coefficients asked for ahead (they lie far apart in the
+// tile: fetching them one after the other would wait for memory eight times).
+void octavePoints(const WaveletNoiseTile& tile, vornVectorf P, vornVectorf* points) {
+    for (int k = 0; k < 8; ++k) {
+        points[k] = P;
+        tile.prefetch(P);
+        const vornVectorf o = octaveOffset(k);
+        P = {2.0f * P.x + o.x, 2.0f * P.y + o.y, 2.0f * P.z + o.z};
+    }
+}
+
+}  // namespace
+
 vornColor WaveletNoiseNode::colorAt(vornVectorf P) const {
     vornColor out{0.0f, 0.0f, 0.0f};
+    vornVectorf points[8];
+    octavePoints(*tile, P, points);
     for (int k = 0; k < 8; ++k) {
-        const float v = tile->evaluate(P);
+        const float v = tile->evaluate(points[k]);
         float g;
         if (!(v >= low)) {
             g = 0.0f;
@@ -312,8 +366,6 @@ vornColor WaveletNoiseNode::colorAt(vornVectorf P) const {
             g = v > high ? 1.0f : (v - low) / (high - low);
         }
         out.r += g * color[k].r, out.g += g * color[k].g, out.b += g * color[k].b;
-        const vornVectorf o = octaveOffset(k);
-        P = {2.0f * P.x + o.x, 2.0f * P.y + o.y, 2.0f * P.z + o.z};
     }
     return {out.r * brightness, out.g * brightness, out.b * brightness};
 }
@@ -351,14 +403,13 @@ int WaveletNoiseNode::bump(vornVectorf& out, vornRay& ray) {
         return 1;
     }
     const ObjectFrame* F = Projection::objectFrame(frameCache, ray);
-    vornVectorf P = framePoint(F, ray);
+    vornVectorf points[8];
+    octavePoints(*tile, framePoint(F, ray), points);
     vornVectorf G{0.0f, 0.0f, 0.0f};
     for (int k = 0; k < 8; ++k) {
         vornVectorf g;
-        tile->evaluateGradient(P, g);
+        tile->evaluateGradient(points[k], g);
         G = {G.x + bump_weight[k] * g.x, G.y + bump_weight[k] * g.y, G.z + bump_weight[k] * g.z};
-        const vornVectorf o = octaveOffset(k);
-        P = {2.0f * P.x + o.x, 2.0f * P.y + o.y, 2.0f * P.z + o.z};
     }
     vornVectorf w;
     F->M.transform_normal(G, w);

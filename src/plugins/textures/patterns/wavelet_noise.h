@@ -32,6 +32,8 @@ public:
     // The same value, and its gradient with respect to p.
     float evaluateGradient(const vornVectorf& p, vornVectorf& gradient) const;
     void release();
+    // Asks the memory system for the 27 coefficients of p (ahead of evaluate).
+    void prefetch(const vornVectorf& p) const;
 
     // The process-wide tile (seed 20150506, edge 128), built on first use by one thread while
     // the others wait.
