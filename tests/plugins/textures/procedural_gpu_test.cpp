@@ -12,8 +12,10 @@
 #define VORN_GPU_ON_HOST 1
 #include "gpu/device.h"
 #include "gpu/device_math.h"
+#include "gpu/mapping_device.h"
 #include "gpu/programs.h"
 #include "gpu_program_text.h"
+#include "patterns/brushed.h"
 #include "patterns/brushed_solid.h"
 #include "patterns/brushed_solid_base.h"
 #include "patterns/camouflage.h"
@@ -22,6 +24,7 @@
 #include "patterns/scratches_worley_base.h"
 #include "patterns/spots.h"
 #include "patterns/spots_base.h"
+#include "patterns/weave.h"
 #include "patterns/wood.h"
 #include "patterns/wood2.h"
 #include "patterns/worley.h"
@@ -50,6 +53,12 @@ namespace wood_gpu {
 }
 namespace wood2_gpu {
 #include "gpu/wood2.cu"
+}
+namespace brushed2_gpu {
+#include "gpu/brushed2.cu"
+}
+namespace weave2_gpu {
+#include "gpu/weave2.cu"
 }
 
 namespace {
@@ -290,6 +299,75 @@ TEST(ProceduralGpuPrograms, Wood2AgreesWithTheCpu) {
     // its other side (a few in 10,000).
     EXPECT_LE(
         disagreements(b, wood2_gpu::__direct_callable__shade, wood2_gpu::__direct_callable__bump, false), 10);
+}
+
+// The mapped textures' programs map the hit themselves (planar, box, cylindrical, spherical):
+// their colours agree with the CPU's at 10,000 random hits on the placed object; answers the
+// number of hits that differ by more than 1e-4 in some channel.
+template <class T>
+int shadeDisagreements(T& t, Callable shade, int channels) {
+    Placed placed;
+    vornRay ray;
+    t.init(ray);
+    HostGpu gpu;
+    vornGPU_shader form = formOf(t, gpu);
+    vornGPU_state state{};
+    vornMatrix toObject = placed.placement;
+    EXPECT_TRUE(toObject.invert());
+    toObject.copy_to_array(state.world_to_object);
+    placed.placement.copy_to_array(state.object_to_world);
+    uint32_t seed = 77u;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) * (1.0 / 16777216.0);
+    };
+    int bad = 0;
+    for (int i = 0; i < 10000; ++i) {
+        vornVector local, n;
+        for (int k = 0; k < 3; ++k) local[k] = next() * 4.0 - 2.0;
+        do {
+            for (int k = 0; k < 3; ++k) n[k] = next() * 2.0 - 1.0;
+        } while (n.length() < 0.1 || n.length() > 1.0);
+        n.normalize();
+        vornVector world;
+        placed.placement.transform_dir(n, world);
+        placed.placement.transform_pos(local, ray.hit_point);
+        for (int k = 0; k < 3; ++k) {
+            ray.hit_point[k] = static_cast<float>(ray.hit_point[k]);
+            world[k] = static_cast<float>(world[k]);
+        }
+        ray.normal = world;
+        ray.hit_object = &placed.object;
+        for (int k = 0; k < 3; ++k) {
+            state.hit_point[k] = static_cast<float>(ray.hit_point[k]);
+            state.normal[k] = static_cast<float>(world[k]);
+        }
+        float c[4] = {0, 0, 0, 0}, g[4] = {0, 0, 0, 0};
+        t.evaluate(*reinterpret_cast<vornColor*>(c), ray);
+        shade(&state, form.parameters, g);
+        bool differs = false;
+        for (int k = 0; k < channels; ++k) differs = differs || !(std::fabs(g[k] - c[k]) <= 1e-4f);
+        if (differs && bad++ == 0)
+            ADD_FAILURE() << "hit " << i << ": cpu " << c[0] << " " << c[1] << " " << c[2] << ", gpu " << g[0]
+                          << " " << g[1] << " " << g[2];
+    }
+    vorn_free(form.parameters);
+    t.exit(nullptr);
+    return bad;
+}
+
+TEST(ProceduralGpuPrograms, MappedTexturesAgreeWithTheCpu) {
+    for (int type : {0, 1, 2, 3}) {
+        SCOPED_TRACE(type);
+        Brushed2Node a;
+        a.map.uv_projection = type, a.map.uv_scale_u = 0.7f, a.map.uv_angle = 20.0f, a.map.uv_shift_v = 0.3f;
+        a.f.levels = 3, a.f.distortion = 0.2f;
+        EXPECT_EQ(shadeDisagreements(a, brushed2_gpu::__direct_callable__shade, 3), 0);
+        Weave2Node b;
+        b.map.uv_projection = type, b.map.uv_scale_u = b.map.uv_scale_v = 0.5f, b.map.uv_angle = -35.0f;
+        b.f.fibers = 1.0f, b.f.color_variation = 0.5f, b.f.width_variation = 0.3f;
+        EXPECT_EQ(shadeDisagreements(b, weave2_gpu::__direct_callable__shade, 4), 0);
+    }
 }
 
 }  // namespace
