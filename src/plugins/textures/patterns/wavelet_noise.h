@@ -29,7 +29,7 @@ public:
     // The quadratic B-spline interpolation of the tile at p (tile units, periodic); NaN for a
     // point that is not finite.
     float evaluate(const vornVectorf& p) const;
-    // The same value, and its gradient with respect to p.
+    // The same value, and its gradient by p.
     float evaluateGradient(const vornVectorf& p, vornVectorf& gradient) const;
     void release();
     // Asks the memory system for the 27 coefficients of p (ahead of evaluate).
