@@ -7,15 +7,20 @@
 #include "images/object_info.h"
 #include "images/tiled_texture.h"
 #include "images/triplanar.h"
+#include "patterns/brushed.h"
 #include "patterns/brushed_solid.h"
 #include "patterns/camouflage.h"
+#include "patterns/carbon.h"
 #include "patterns/checker.h"
 #include "patterns/scratches_worley.h"
 #include "patterns/smoky.h"
 #include "patterns/solid_noise.h"
 #include "patterns/spots.h"
 #include "patterns/voronoi.h"
+#include "patterns/wavelet_noise.h"
+#include "patterns/weave.h"
 #include "patterns/wood.h"
+#include "patterns/wood2.h"
 #include "patterns/worley.h"
 #include "raycast/contour.h"
 #include "raycast/curvature.h"
@@ -42,9 +47,13 @@ void registerAll(vornScene* scene) {
     registerCurvature(scene);
     registerScratchesWorley(scene);
     registerWorley(scene);
+    registerBrushed(scene);
+    registerCarbon(scene);
+    registerWeave(scene);
     vorn_vnote("Installing Vantor 5.1 shaders\n");
     registerCamouflage(scene);
     registerSpots(scene);
+    registerWood2(scene);
     registerBrushedSolid(scene);
     vorn_vnote("Installing Vantor 6 shaders\n");
     registerOcclusionTex(scene);
@@ -64,6 +73,9 @@ void registerAll(vornScene* scene) {
     registerSequenceRgba(scene);
     registerMatcap(scene);
     registerTriplanar(scene);
+    registerBrushed2(scene);
+    registerCarbon2(scene);
+    registerWeave2(scene);
     vorn_vnote("Installing Vantor 8 shaders\n");
     registerObjectInfo(scene);
     vorn_vnote("Installing Vantor 9 shaders\n");
@@ -73,6 +85,7 @@ void registerAll(vornScene* scene) {
     registerVoronoi(scene);
     registerWarp2d(scene);
     registerRgbaShaderTest(scene);
+    registerWaveletNoise(scene);
     registerRayMask(scene);
     registerChecker(scene);
     registerTestMapping(scene);

@@ -85,6 +85,22 @@ struct DeviceMath {
     }
 #endif
 
+    // The remainder of x / y with the sign of x, without a library call: exact when y is a power
+    // of two, within a rounding of the quotient otherwise.
+    VORN_DEVICE static float fmod(float x, float y) {
+        if (!(x == x) || !(y == y) || y == 0.0f || x - x != 0.0f) return __builtin_nanf("");
+        const float ay = y < 0.0f ? -y : y;
+        float r = x - __builtin_truncf(x / ay) * ay;
+        if (x >= 0.0f) {
+            if (r < 0.0f) r += ay;
+            if (r >= ay) r -= ay;
+        } else {
+            if (r > 0.0f) r -= ay;
+            if (r <= -ay) r += ay;
+        }
+        return r;
+    }
+
     VORN_DEVICE static vorn::tex::hd::Vec3 noise3(const vorn::tex::hd::Vec3& p) {
         float n[3];
         vorn::noise::noise3(p.x, p.y, p.z, n);

@@ -30,6 +30,9 @@ enum class GpuTexture {
     color_blend,
     worley,
     wood,
+    wood2,
+    brushed2,
+    weave2,
 };
 
 struct GpuProgram {

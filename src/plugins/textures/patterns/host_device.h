@@ -71,4 +71,19 @@ VORN_HD float dot(const hd::Vec3& a, const hd::Vec3& b) {
     return (a.y * b.y + a.x * b.x) + a.z * b.z;
 }
 
+// The random step several textures share (xorshift, then a multiply): the product is both the
+// result and the new state.
+VORN_HD uint64_t randomStep(uint64_t& x) {
+    x ^= x >> 12;
+    x ^= x << 25;
+    x ^= x >> 27;
+    x *= 0x2545F4914F6CDD1Dull;
+    return x;
+}
+
+// The upper half of a random state as a fraction in [0, 1) (single precision).
+VORN_HD float upperFraction(uint64_t r) {
+    return static_cast<float>(r >> 32) * 2.3283064e-10f;
+}
+
 }  // namespace vorn::tex

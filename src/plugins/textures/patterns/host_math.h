@@ -23,6 +23,7 @@ struct HostMath {
     static float atan2(float y, float x) { return std::atan2(y, x); }
     static float log(float x) { return std::log(x); }
     static double sqrtd(double x) { return std::sqrt(x); }
+    static float fmod(float x, float y) { return std::fmod(x, y); }
 
     static hd::Vec3 noise3(const hd::Vec3& p) {
         const vornVectorf n = vorn_noise3({p.x, p.y, p.z});

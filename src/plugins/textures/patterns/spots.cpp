@@ -54,12 +54,6 @@ float reciprocalOr1(float x) {
     return x > 0.0f ? 1.0f / x : 1.0f;
 }
 
-uint64_t randomStep(uint64_t& x) {
-    x ^= x >> 12, x ^= x << 25, x ^= x >> 27;
-    x *= 0x2545F4914F6CDD1DULL;
-    return x;
-}
-
 }  // namespace
 
 Spots::Spots() {

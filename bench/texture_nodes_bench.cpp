@@ -1,0 +1,195 @@
+// The pattern texture nodes through the core: "vorntextures2.so" loaded into a core session, each
+// node made and set up by the core, then `shade` and `bump` per sample through vorn_call_shader
+// and vorn_call_bump_shader at random hits on 100 turned and moved objects (one thread and all
+// threads, warm object caches), the Worley set-up (its 4096-sample range measurement) and the
+// generation of the wavelet noise tile (128^3, one core).
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "patterns/wavelet_noise.h"
+#include "vorn/hierarchy.h"
+#include "vorn/ray.h"
+#include "vorn/render.h"
+#include "vorn/scene.h"
+#include "vorn/scene_api.h"
+#include "vorn/shader.h"
+#include "vorn/values.h"
+#include "vorn_test_support.h"
+
+namespace {
+
+vorn_test::Session& session() {
+    static vorn_test::Session s({"vorntextures2.so"});
+    return s;
+}
+
+// 100 objects, each turned and moved, with a ray per hit point.
+struct Hits {
+    std::vector<vornObject> objects;
+    std::vector<vornRay> rays;
+    Hits() : objects(100), rays(4096) {
+        for (int i = 0; i < 100; ++i) {
+            objects[i].id = i;
+            objects[i].transform.rotate_deg(0, 0, i * 3.6);
+            objects[i].transform.translate(i * 0.1, -i * 0.05, 1.0);
+        }
+        uint32_t s = 99u;
+        for (vornRay& r : rays) {
+            s = s * 1664525u + 1013904223u;
+            r.scene = session().scene();
+            r.hit = true;
+            r.hit_object = &objects[s % 100];
+            r.hit_point = {(s >> 8) * 1e-6, (s >> 12) * 1e-5, (s & 0xff) * 0.01};
+            r.normal = r.geometric_normal = {0.3, 0.5, 0.81};
+            r.type = VORN_RAY_DIFFUSE;
+            r.footprint_width = 0.001f;
+            r.hit_distance = 1.0;
+        }
+    }
+};
+
+Hits& hits() {
+    static Hits h;
+    return h;
+}
+
+using Setter = std::function<void(vornScene_api&)>;
+
+void setFloat(vornScene_api& api, const char* name, float v) {
+    api.parameter(name, VORN_TYPE_FLOAT, &v);
+}
+
+// A node of the type made by the core, with the parameters `set` gives, set up and warm.
+vornShader* makeNode(const char* type, const Setter& set) {
+    vornScene_api& api = session().api();
+    if (!api.shader_begin(0, type)) {
+        api.shader_end();
+        return nullptr;
+    }
+    if (set) set(api);
+    vornShader* node = api.shader_current();
+    api.shader_end();
+    vornRay init;
+    init.scene = session().scene();
+    vorn_call_init_shader(&init, node);
+    for (vornRay& r : hits().rays) {
+        vornColor_rgba c;  // room for the RGBA nodes
+        vorn_call_shader(&r, node, reinterpret_cast<vornColor*>(&c));
+    }
+    return node;
+}
+
+// One node per case, made on first use (by one thread).
+vornShader* node(const std::string& name, const char* type, const Setter& set) {
+    static std::mutex lock;
+    static std::map<std::string, vornShader*> made;
+    std::lock_guard<std::mutex> hold(lock);
+    auto it = made.find(name);
+    if (it == made.end()) it = made.emplace(name, makeNode(type, set)).first;
+    return it->second;
+}
+
+struct Case {
+    const char* name;
+    const char* type;
+    Setter set;
+};
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> c = {
+        {"worley", "vorn_worley", [](vornScene_api& api) { setFloat(api, "scale", 0.5f); }},
+        {"voronoi", "vorn_voronoi", [](vornScene_api& api) { setFloat(api, "scale", 0.5f); }},
+        {"checker", "vorn_checker", {}},
+        {"wood", "vorn_wood", [](vornScene_api& api) { setFloat(api, "scale", 0.5f); }},
+        {"wood2 without knots", "vorn_wood2",
+         [](vornScene_api& api) {
+             setFloat(api, "scale", 0.5f);
+             setFloat(api, "knot_density", 0.0f);
+         }},
+        {"wood2 with knots", "vorn_wood2",
+         [](vornScene_api& api) {
+             setFloat(api, "scale", 0.5f);
+             setFloat(api, "knot_density", 0.5f);
+         }},
+        {"brushed", "vorn_brushed", {}},
+        {"brushed2", "vorn_brushed2", {}},
+        {"carbon", "vorn_carbon", {}},
+        {"carbon2", "vorn_carbon2", {}},
+        {"weave", "vorn_weave", {}},
+        {"weave2", "vorn_weave2", {}},
+        {"wavelet noise", "vorn_wavelet_noise", {}},
+    };
+    return c;
+}
+
+void BM_Shade(benchmark::State& state) {
+    const Case& c = cases()[state.range(0)];
+    vornShader* n = node(c.name, c.type, c.set);
+    if (!n) {
+        state.SkipWithError("no such node");
+        return;
+    }
+    std::vector<vornRay> rays = hits().rays;  // each thread its own rays
+    size_t i = state.thread_index() * 97;
+    for (auto _ : state) {
+        vornColor_rgba out;
+        vorn_call_shader(&rays[i++ & 4095], n, reinterpret_cast<vornColor*>(&out));
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(c.name);
+}
+
+void BM_Bump(benchmark::State& state) {
+    const Case& c = cases()[state.range(0)];
+    vornShader* n = node(c.name, c.type, c.set);
+    if (!n) {
+        state.SkipWithError("no such node");
+        return;
+    }
+    std::vector<vornRay> rays = hits().rays;
+    size_t i = state.thread_index() * 97;
+    for (auto _ : state) {
+        vornVectorf out;
+        vorn_call_bump_shader(out, rays[i++ & 4095], n);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(c.name);
+}
+
+// The core initialises a node once; a re-initialisation is the node's exit and init.
+void BM_WorleyInit(benchmark::State& state) {
+    vornShader* n = node("worley init", "vorn_worley", cases()[0].set);
+    vornRay init;
+    init.scene = session().scene();
+    for (auto _ : state) benchmark::DoNotOptimize(vorn_reinitialize_shader(&init, n));
+}
+
+void BM_WaveletTile(benchmark::State& state) {
+    for (auto _ : state) {
+        vorn::tex::WaveletNoiseTile tile(20150506u, 128);
+        benchmark::DoNotOptimize(tile.values);
+    }
+}
+
+void caseRange(benchmark::internal::Benchmark* b) {
+    for (int k = 0; k < static_cast<int>(cases().size()); ++k) b->Arg(k);
+}
+
+BENCHMARK(BM_Shade)->Apply(caseRange);
+BENCHMARK(BM_Shade)->Apply(caseRange)->ThreadPerCpu();
+BENCHMARK(BM_Bump)->Apply(caseRange);
+BENCHMARK(BM_Bump)->Apply(caseRange)->ThreadPerCpu();
+BENCHMARK(BM_WorleyInit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveletTile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
