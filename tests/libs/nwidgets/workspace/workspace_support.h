@@ -38,3 +38,9 @@ public:
     NTextIconTabWidget* libraryTabs = nullptr;
     QTabWidget* sceneSubTab = nullptr;
 };
+
+#include <ostream>
+// Readable names in test failures.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
