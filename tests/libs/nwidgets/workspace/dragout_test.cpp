@@ -82,6 +82,7 @@ TEST(DragOut, ASinglePageNeverDragsOrReorders) {
 }
 
 TEST(DragOut, APageTearsOutFortyPixelsBelowTheBarAndNeverAbove) {
+    NSettings(QStringLiteral("Materials2DockWdg")).removeKey(QStringLiteral("windowSeq"));
     DragWindow w;
     ASSERT_TRUE(showAndWait(&w.main));
     const int h = w.bar()->height();
