@@ -147,7 +147,8 @@ void WorkSpaceHandler::disableDockWidgets(QMainWindow* window) {
     QScreen* screen = QGuiApplication::screenAt(window->pos());
     if (!screen) screen = QGuiApplication::primaryScreen();
     for (QDockWidget* dock : window->findChildren<QDockWidget*>()) {
-        dock->setFloating(true);
+        // Floating again would put an already floating dock back where Qt first undocked it.
+        if (!dock->isFloating()) dock->setFloating(true);
         if (!screen) continue;
         const QRect area = screen->availableGeometry();
         if (!area.contains(dock->pos())) dock->move(dock->pos().x(), area.top());
