@@ -339,7 +339,7 @@ DocksPage::DocksPage(QWidget* parent) : QMainWindow(parent) {
     // A dock starts hidden; the host shows the ones its layout wants.
     propsDock->show();
     libraryDock->show();
-    resizeDocks({propsDock, libraryDock}, {215, 300}, Qt::Horizontal);
+    resizeDocks({propsDock, libraryDock}, {250, 300}, Qt::Horizontal);
 }
 
 DocksPage::~DocksPage() = default;

@@ -26,43 +26,6 @@ struct PlainBar : QTabBar {
     using QTabBar::tabSizeHint;
 };
 
-QAction* entry(QMenu* menu, const QString& text) {
-    for (QAction* action : menu->actions())
-        if (action->text() == text) return action;
-    return nullptr;
-}
-
-QStringList entries(QMenu* menu) {
-    QStringList texts;
-    for (QAction* action : menu->actions())
-        if (!action->isSeparator()) texts << action->text() + (action->isChecked() ? "+" : "");
-    return texts;
-}
-
-// Opens the bar's context menu and, while it is open, runs `act`; the menu is closed after it
-// unless `act` chose an entry that closes it.
-void withMenu(QTabBar* bar, const std::function<void(QMenu*)>& act) {
-    bool ran = false;
-    QTimer::singleShot(0, bar, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ran = true;
-        if (!menu) return;
-        act(menu);
-        if (menu->isVisible()) menu->close();
-    });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), bar->mapToGlobal(QPoint(5, 5)));
-    QCoreApplication::sendEvent(bar, &event);
-    EXPECT_TRUE(ran);
-}
-
-// Chooses an entry as the user does, with the keyboard.
-void choose(QMenu* menu, QAction* action) {
-    ASSERT_NE(action, nullptr);
-    menu->setActiveAction(action);
-    QTest::keyClick(menu, Qt::Key_Return);
-    QCoreApplication::processEvents();
-}
-
 // A tab widget in dock mode with four pages inside a dock of a shown main window.
 struct TabsWindow {
     TabsWindow() {

@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <gtest/gtest.h>
 #include <QResource>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -63,6 +66,43 @@ void dragOnWidget(QWidget* widget, QPoint from, QPoint to, int steps) {
     QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
     for (int i = 1; i <= steps; ++i) QTest::mouseMove(widget, from + (to - from) * i / steps);
     QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+QAction* entry(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions())
+        if (action->text() == text) return action;
+    return nullptr;
+}
+
+QStringList entries(QMenu* menu) {
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator()) texts << action->text() + (action->isChecked() ? "+" : "");
+    return texts;
+}
+
+// Opens the bar's context menu and, while it is open, runs `act`; the menu is closed after it
+// unless `act` chose an entry that closes it.
+void withMenu(QTabBar* bar, const std::function<void(QMenu*)>& act) {
+    bool ran = false;
+    QTimer::singleShot(0, bar, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ran = true;
+        if (!menu) return;
+        act(menu);
+        if (menu->isVisible()) menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), bar->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(bar, &event);
+    EXPECT_TRUE(ran);
+}
+
+// Chooses an entry as the user does, with the keyboard.
+void choose(QMenu* menu, QAction* action) {
+    ASSERT_NE(action, nullptr);
+    menu->setActiveAction(action);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QCoreApplication::processEvents();
 }
 
 HostWindow::HostWindow() {

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class NDockWidget;
 class NTextIconTabWidget;
@@ -20,6 +21,19 @@ QWidget* makePage(const QString& name);
 QStringList pageNames(QTabWidget* tabWidget);
 // Presses, drags and releases the left button from `from` to `to`, in steps.
 void dragOnWidget(QWidget* widget, QPoint from, QPoint to, int steps = 8);
+
+class QMenu;
+class QAction;
+class QTabBar;
+// The entry of the menu with the text; null when there is none.
+QAction* entry(QMenu* menu, const QString& text);
+// The texts of the menu's entries, "+" after the checked ones.
+QStringList entries(QMenu* menu);
+// Opens the bar's context menu and runs `act` on it while it is open; closes it afterwards
+// unless an entry chosen in `act` closed it.
+void withMenu(QTabBar* bar, const std::function<void(QMenu*)>& act);
+// Chooses an entry as the user does, with the keyboard.
+void choose(QMenu* menu, QAction* action);
 
 // A main window laid out as the daylight program lays out its own: a ribbon tool bar, the main
 // tool bar, a project dock and a library dock each holding a text-icon tab widget in dock mode
