@@ -48,7 +48,8 @@ int roundHalfAway(double v) {
 
 // ---- title bar ------------------------------------------------------------------------------
 
-NDockWidgetTitle::NDockWidgetTitle(bool maximizable, QWidget* dock) : QWidget(dock), m_maximizable(maximizable) {
+NDockWidgetTitle::NDockWidgetTitle(bool maximizable, QWidget* dock)
+    : QWidget(dock), m_maximizable(maximizable) {
     setObjectName(QStringLiteral("NDockWidgetTitle"));
     m_closeButton = makeTitleButton(this, QStringLiteral(":ui/icons/close"));
     m_maximizeButton = makeTitleButton(this, QStringLiteral(":ui/icons/window_dock"));
@@ -202,7 +203,8 @@ NDockWidget::NDockWidget(const QString& title, const QString& objectName, bool m
 }
 
 NDockWidget::~NDockWidget() {
-    NSettings(nwidgets::texts::forceFloatingGroup).setValue(objectName(), m_restoreInCentralWidget, QString());
+    NSettings(nwidgets::texts::forceFloatingGroup)
+        .setValue(objectName(), m_restoreInCentralWidget, QString());
     if (s_lastMoved == this) s_lastMoved = nullptr;
     m_screenSizes.reset();
     m_watched.clear();
@@ -309,49 +311,59 @@ int NDockWidget::resizeStateAt(const QPoint& globalPos) const {
 void NDockWidget::adjustCursor(int state) {
     QCursor cursor = m_savedCursor;
     switch (state) {
-    case 1:
-    case 2: cursor = QCursor(Qt::SizeHorCursor); break;
-    case 4:
-    case 8: cursor = QCursor(Qt::SizeVerCursor); break;
-    case 5:
-    case 10: cursor = QCursor(Qt::SizeFDiagCursor); break;
-    case 6:
-    case 9: cursor = QCursor(Qt::SizeBDiagCursor); break;
-    default: break;
+        case 1:
+        case 2:
+            cursor = QCursor(Qt::SizeHorCursor);
+            break;
+        case 4:
+        case 8:
+            cursor = QCursor(Qt::SizeVerCursor);
+            break;
+        case 5:
+        case 10:
+            cursor = QCursor(Qt::SizeFDiagCursor);
+            break;
+        case 6:
+        case 9:
+            cursor = QCursor(Qt::SizeBDiagCursor);
+            break;
+        default:
+            break;
     }
     m_holder->setCursor(cursor);
     m_title->setCursor(cursor);
 }
 
 bool NDockWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (!m_watched.contains(watched) && watched != m_contents) return QDockWidget::eventFilter(watched, event);
+    if (!m_watched.contains(watched) && watched != m_contents)
+        return QDockWidget::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        handleMousePressEvent(static_cast<QMouseEvent*>(event), watched);
-        break;
-    case QEvent::MouseButtonRelease:
-        handleMouseReleaseEvent(static_cast<QMouseEvent*>(event));
-        break;
-    case QEvent::MouseButtonDblClick:
-        break;
-    case QEvent::MouseMove:
-        handleMouseMoveEvent(static_cast<QMouseEvent*>(event));
-        if (watched == this && m_resizeState != 0) return true;
-        break;
-    case QEvent::Leave:
-        if (watched == m_contents) {
-            clearResizeState();
-            restoreCursor({m_holder, m_title});
-        } else {
+        case QEvent::MouseButtonPress:
+            handleMousePressEvent(static_cast<QMouseEvent*>(event), watched);
+            break;
+        case QEvent::MouseButtonRelease:
+            handleMouseReleaseEvent(static_cast<QMouseEvent*>(event));
+            break;
+        case QEvent::MouseButtonDblClick:
+            break;
+        case QEvent::MouseMove:
+            handleMouseMoveEvent(static_cast<QMouseEvent*>(event));
+            if (watched == this && m_resizeState != 0) return true;
+            break;
+        case QEvent::Leave:
+            if (watched == m_contents) {
+                clearResizeState();
+                restoreCursor({m_holder, m_title});
+            } else {
+                event->ignore();
+            }
+            break;
+        case QEvent::Close:
+            // A close request decides for itself whether it is accepted.
+            break;
+        default:
             event->ignore();
-        }
-        break;
-    case QEvent::Close:
-        // A close request decides for itself whether it is accepted.
-        break;
-    default:
-        event->ignore();
-        break;
+            break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -123,7 +123,8 @@ QList<NDockWidgetFromTab*> dockWidgetsFromTabWidget(QTabWidget* tabWidget) {
     if (!main) return docks;
     for (QDockWidget* dock : main->findChildren<QDockWidget*>()) {
         auto* fromTab = qobject_cast<NDockWidgetFromTab*>(dock);
-        if (fromTab && fromTab->originTabWidget() && fromTab->originTabWidget() == tabWidget) docks << fromTab;
+        if (fromTab && fromTab->originTabWidget() && fromTab->originTabWidget() == tabWidget)
+            docks << fromTab;
     }
     return docks;
 }

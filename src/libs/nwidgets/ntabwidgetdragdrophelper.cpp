@@ -29,7 +29,8 @@ void equaliseTabs(NTextIconTabWidget* tabWidget) {
 }
 
 QString baseNameFor(const QWidget* page) {
-    return page ? QStringLiteral("NDW") + chopTrailingDigits(page->objectName()) : QStringLiteral("ErrorInName");
+    return page ? QStringLiteral("NDW") + chopTrailingDigits(page->objectName())
+                : QStringLiteral("ErrorInName");
 }
 
 }  // namespace
@@ -119,7 +120,8 @@ void NTabWidgetDragDropHelper::restoreDocked2Tabs() {
 
 // ---- drag filter ----------------------------------------------------------------------------
 
-NDragOutEventFilter::NDragOutEventFilter(NTextIconTabWidget* tabWidget) : QObject(tabWidget), m_tabWidget(tabWidget) {
+NDragOutEventFilter::NDragOutEventFilter(NTextIconTabWidget* tabWidget)
+    : QObject(tabWidget), m_tabWidget(tabWidget) {
     setObjectName(nwidgets::texts::dragOutEventFilterName);
 }
 
@@ -137,8 +139,8 @@ bool NDragOutEventFilter::eventFilter(QObject* watched, QEvent* event) {
         m_state = 0;
         return false;
     }
-    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton) && m_state != 0 && type != QEvent::MouseButtonRelease &&
-        m_cursorOverridden) {
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton) && m_state != 0 &&
+        type != QEvent::MouseButtonRelease && m_cursorOverridden) {
         restoreCursor();
         return false;
     }
@@ -155,59 +157,63 @@ bool NDragOutEventFilter::eventFilter(QObject* watched, QEvent* event) {
     }
     QTabBar* bar = m_tabWidget->tabBar();
     switch (type) {
-    case QEvent::MouseButtonPress: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (widget == bar && mouse->button() == Qt::LeftButton) {
-            m_pressPos = mouse->position().toPoint();
-            if (bar->tabAt(m_pressPos) >= 0 && m_tabWidget->count() > 1) {
-                m_state = 1;
-                m_draggedDock = nullptr;
-            }
-        }
-        break;
-    }
-    case QEvent::MouseMove: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint global = mouse->globalPosition().toPoint();
-        if (m_draggedDock && m_state == 2) {
-            if (mouse->buttons() & Qt::LeftButton) {
-                QMouseEvent move(QEvent::MouseMove, m_draggedDock->mapFromGlobal(global), global, mouse->button(),
-                                 mouse->buttons(), mouse->modifiers(), QPointingDevice::primaryPointingDevice());
-                static_cast<NDockWidget*>(m_draggedDock.data())->forceEvent(&move);
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (widget == bar && mouse->button() == Qt::LeftButton) {
+                m_pressPos = mouse->position().toPoint();
+                if (bar->tabAt(m_pressPos) >= 0 && m_tabWidget->count() > 1) {
+                    m_state = 1;
+                    m_draggedDock = nullptr;
+                }
             }
             break;
         }
-        if (m_state == 1 && (mouse->position().toPoint() - m_pressPos).manhattanLength() >=
-                                QApplication::startDragDistance()) {
-            if (!m_cursorOverridden) {
-                m_cursorOverridden = true;
-                QApplication::setOverrideCursor(Qt::DragMoveCursor);
-            } else {
-                dragOutTest(global);
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint global = mouse->globalPosition().toPoint();
+            if (m_draggedDock && m_state == 2) {
+                if (mouse->buttons() & Qt::LeftButton) {
+                    QMouseEvent move(QEvent::MouseMove, m_draggedDock->mapFromGlobal(global), global,
+                                     mouse->button(), mouse->buttons(), mouse->modifiers(),
+                                     QPointingDevice::primaryPointingDevice());
+                    static_cast<NDockWidget*>(m_draggedDock.data())->forceEvent(&move);
+                }
+                break;
             }
+            if (m_state == 1 && (mouse->position().toPoint() - m_pressPos).manhattanLength() >=
+                                    QApplication::startDragDistance()) {
+                if (!m_cursorOverridden) {
+                    m_cursorOverridden = true;
+                    QApplication::setOverrideCursor(Qt::DragMoveCursor);
+                } else {
+                    dragOutTest(global);
+                }
+            }
+            break;
         }
-        break;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (widget == m_draggedDock && m_state == 2) {
-            QMouseEvent release(QEvent::MouseButtonRelease, bar->mapFromGlobal(mouse->globalPosition()),
-                                mouse->globalPosition(), mouse->button(), mouse->buttons(), mouse->modifiers(),
-                                QPointingDevice::primaryPointingDevice());
-            QCoreApplication::sendEvent(bar, &release);
+        case QEvent::MouseButtonRelease: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (widget == m_draggedDock && m_state == 2) {
+                QMouseEvent release(QEvent::MouseButtonRelease, bar->mapFromGlobal(mouse->globalPosition()),
+                                    mouse->globalPosition(), mouse->button(), mouse->buttons(),
+                                    mouse->modifiers(), QPointingDevice::primaryPointingDevice());
+                QCoreApplication::sendEvent(bar, &release);
+            }
+            if (m_draggedDock && widget != m_draggedDock && widget != m_draggedDock->titleBarWidget() &&
+                m_state == 2) {
+                QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1),
+                                    m_draggedDock->mapToGlobal(QPointF(1, 1)), Qt::LeftButton, Qt::NoButton,
+                                    Qt::NoModifier, QPointingDevice::primaryPointingDevice());
+                static_cast<NDockWidget*>(m_draggedDock.data())->forceEvent(&release);
+            }
+            if (widget == bar && m_cursorOverridden && m_state == 1) reorder(mouse);
+            m_draggedDock = nullptr;
+            m_state = 0;
+            restoreCursor();
+            break;
         }
-        if (m_draggedDock && widget != m_draggedDock && widget != m_draggedDock->titleBarWidget() && m_state == 2) {
-            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), m_draggedDock->mapToGlobal(QPointF(1, 1)),
-                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier, QPointingDevice::primaryPointingDevice());
-            static_cast<NDockWidget*>(m_draggedDock.data())->forceEvent(&release);
-        }
-        if (widget == bar && m_cursorOverridden && m_state == 1) reorder(mouse);
-        m_draggedDock = nullptr;
-        m_state = 0;
-        restoreCursor();
-        break;
-    }
-    default: break;
+        default:
+            break;
     }
     return false;
 }
@@ -244,8 +250,8 @@ void NDragOutEventFilter::dragOutTest(const QPoint& global) {
     const int h = bar->height();
     int distance = 1000;
     for (const QPoint corner : {QPoint(0, 0), QPoint(w, 0), QPoint(0, h), QPoint(w, h)}) {
-        const int d = (local.x() >= 0 && local.x() <= w) ? local.y() - corner.y()
-                                                         : (local - corner).manhattanLength();
+        const int d =
+            (local.x() >= 0 && local.x() <= w) ? local.y() - corner.y() : (local - corner).manhattanLength();
         distance = qMin(distance, d);
     }
     if (distance < 4 * QApplication::startDragDistance()) return;
@@ -268,8 +274,8 @@ void NDragOutEventFilter::dragOutTest(const QPoint& global) {
     if (title) {
         // Grabbed by its title bar, the dock follows the mouse as in any dock drag.
         const QPointF centre = QRectF(title->rect()).center();
-        QMouseEvent press(QEvent::MouseButtonPress, centre, title->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
-                          Qt::NoModifier, QPointingDevice::primaryPointingDevice());
+        QMouseEvent press(QEvent::MouseButtonPress, centre, title->mapToGlobal(centre), Qt::LeftButton,
+                          Qt::NoButton, Qt::NoModifier, QPointingDevice::primaryPointingDevice());
         QCoreApplication::sendEvent(title, &press);
     }
 }
@@ -338,8 +344,10 @@ void NDockWidgetFromTab::markForRenaming() {
 }
 
 void NDockWidgetFromTab::connectRestoreSignals() {
-    connect(this, &QDockWidget::visibilityChanged, this, &NDockWidgetFromTab::maybeRestoreTab, Qt::UniqueConnection);
-    connect(this, &QDockWidget::topLevelChanged, this, &NDockWidgetFromTab::maybeRestoreTab, Qt::UniqueConnection);
+    connect(this, &QDockWidget::visibilityChanged, this, &NDockWidgetFromTab::maybeRestoreTab,
+            Qt::UniqueConnection);
+    connect(this, &QDockWidget::topLevelChanged, this, &NDockWidgetFromTab::maybeRestoreTab,
+            Qt::UniqueConnection);
     if (m_originDock) {
         connect(m_originDock, &QDockWidget::visibilityChanged, this, &NDockWidgetFromTab::maybeRestoreTab,
                 Qt::UniqueConnection);

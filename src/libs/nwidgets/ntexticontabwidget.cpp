@@ -34,11 +34,14 @@ int NTabWidgetBase::actualCount() const {
 
 bool NTabWidgetBase::event(QEvent* event) {
     switch (event->type()) {
-    case QEvent::LayoutDirectionChange:
-    case QEvent::FontChange:
-    case QEvent::StyleChange:
-    case QEvent::ScreenChangeInternal: m_minimumWidth = -1; break;
-    default: break;
+        case QEvent::LayoutDirectionChange:
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::ScreenChangeInternal:
+            m_minimumWidth = -1;
+            break;
+        default:
+            break;
     }
     return QTabWidget::event(event);
 }
@@ -192,7 +195,8 @@ void NTextIconTabBar::contextMenuEvent(QContextMenuEvent* event) {
             entry->setData(QVariant::fromValue(dock));
         }
     }
-    connect(&menu, &QMenu::triggered, this, [this, &menu](QAction* action) { handleContextMenuAction(&menu, action); });
+    connect(&menu, &QMenu::triggered, this,
+            [this, &menu](QAction* action) { handleContextMenuAction(&menu, action); });
     QAction* chosen = menu.exec(event->globalPos());
     if (!chosen) return;
     if (chosen == restore && tabWidget) {

@@ -11,7 +11,6 @@
 class NMenu;
 class QAction;
 
-
 // A tab widget whose minimum width covers every page and every torn-out page, and whose height
 // can follow the current page.
 class NWIDGETS_EXPORT NTabWidgetBase : public QTabWidget {

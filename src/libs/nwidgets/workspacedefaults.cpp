@@ -18,13 +18,20 @@ const QString migrationFlagKey = QStringLiteral("WorkSpaces.hasUpdatedWorkspaces
 
 QString jsonTypeName(QJsonValue::Type type) {
     switch (type) {
-    case QJsonValue::Null: return QStringLiteral("Null");
-    case QJsonValue::Bool: return QStringLiteral("Bool");
-    case QJsonValue::Double: return QStringLiteral("Double");
-    case QJsonValue::String: return QStringLiteral("String");
-    case QJsonValue::Array: return QStringLiteral("Array");
-    case QJsonValue::Object: return QStringLiteral("Object");
-    default: return QStringLiteral("Unknown (%1)").arg(int(type));
+        case QJsonValue::Null:
+            return QStringLiteral("Null");
+        case QJsonValue::Bool:
+            return QStringLiteral("Bool");
+        case QJsonValue::Double:
+            return QStringLiteral("Double");
+        case QJsonValue::String:
+            return QStringLiteral("String");
+        case QJsonValue::Array:
+            return QStringLiteral("Array");
+        case QJsonValue::Object:
+            return QStringLiteral("Object");
+        default:
+            return QStringLiteral("Unknown (%1)").arg(int(type));
     }
 }
 
@@ -69,7 +76,8 @@ WorkSpaceDefaultsFileIterator::FileItem WorkSpaceDefaultsResourceIterator::next(
 }
 
 WorkSpaceDefaultsPrivate::WorkSpaceDefaultsPrivate(WorkSpaceDefaultsFileIterator& fileIterator)
-    : m_iterator(fileIterator), m_errorHandler([](const QString& message) { qWarning().noquote() << message; }) {}
+    : m_iterator(fileIterator),
+      m_errorHandler([](const QString& message) { qWarning().noquote() << message; }) {}
 
 void WorkSpaceDefaultsPrivate::setErrorHandler(std::function<void(const QString&)> handler) {
     m_errorHandler = std::move(handler);
@@ -104,7 +112,8 @@ void WorkSpaceDefaultsPrivate::loadAll() {
     m_loaded = true;
 }
 
-void WorkSpaceDefaultsPrivate::tryToLoadFileAndHandleErrors(const WorkSpaceDefaultsFileIterator::FileItem& item) {
+void WorkSpaceDefaultsPrivate::tryToLoadFileAndHandleErrors(
+    const WorkSpaceDefaultsFileIterator::FileItem& item) {
     WorkSpaceBundleLoadError error;
     DefaultsBundle bundle = loadBundleFromFile(item, error);
     if (error.type == WorkSpaceBundleLoadError::None) {
@@ -115,8 +124,9 @@ void WorkSpaceDefaultsPrivate::tryToLoadFileAndHandleErrors(const WorkSpaceDefau
                            error.message);
     } else if (m_errorHandler) {
         m_errorHandler(
-            QStringLiteral("The resource directory for workspaces defaults contains a file that does not match "
-                           "the naming pattern: ") +
+            QStringLiteral(
+                "The resource directory for workspaces defaults contains a file that does not match "
+                "the naming pattern: ") +
             item.path + QStringLiteral(" Naming pattern: ") + error.message);
     }
 }
@@ -152,8 +162,8 @@ WorkSpaceDefaultsPrivate::DefaultsBundle WorkSpaceDefaultsPrivate::loadBundleFro
     return bundle;
 }
 
-QMap<QString, DefaultWorkSpaceInfo> WorkSpaceDefaultsPrivate::parseFileContents(const QByteArray& contents,
-                                                                                WorkSpaceBundleLoadError& error) {
+QMap<QString, DefaultWorkSpaceInfo> WorkSpaceDefaultsPrivate::parseFileContents(
+    const QByteArray& contents, WorkSpaceBundleLoadError& error) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(contents, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
@@ -162,7 +172,8 @@ QMap<QString, DefaultWorkSpaceInfo> WorkSpaceDefaultsPrivate::parseFileContents(
         return {};
     }
     if (!document.isObject()) {
-        error = {WorkSpaceBundleLoadError::LoadFailed, QStringLiteral("File does not contain a json object at the root")};
+        error = {WorkSpaceBundleLoadError::LoadFailed,
+                 QStringLiteral("File does not contain a json object at the root")};
         return {};
     }
     QMap<QString, DefaultWorkSpaceInfo> defaults;
@@ -171,17 +182,18 @@ QMap<QString, DefaultWorkSpaceInfo> WorkSpaceDefaultsPrivate::parseFileContents(
         const QString id = it.key();
         const QJsonValue value = it.value();
         if (!value.isObject()) {
-            error = {WorkSpaceBundleLoadError::LoadFailed,
-                     QStringLiteral("One of the top level elements does not have a value of type object. Key ") +
-                         id + QStringLiteral(" has value ") + value.toVariant().toString()};
+            error = {
+                WorkSpaceBundleLoadError::LoadFailed,
+                QStringLiteral("One of the top level elements does not have a value of type object. Key ") +
+                    id + QStringLiteral(" has value ") + value.toVariant().toString()};
             return {};
         }
         const QJsonObject member = value.toObject();
         DefaultWorkSpaceInfo info;
         info.id = id;
         QString data;
-        if (!readString(member, QStringLiteral("name"), QStringLiteral("Missing name"), QStringLiteral("name"),
-                        info.name, error) ||
+        if (!readString(member, QStringLiteral("name"), QStringLiteral("Missing name"),
+                        QStringLiteral("name"), info.name, error) ||
             !readString(member, QStringLiteral("data"), QStringLiteral("Missing data field"),
                         QStringLiteral("data"), data, error))
             return {};

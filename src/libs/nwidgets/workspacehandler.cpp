@@ -21,8 +21,8 @@
 #include <cmath>
 
 #include "nmessagebox.h"
-#include "ntabwidget.h"
 #include "ntaborder.h"
+#include "ntabwidget.h"
 #include "ntabwidgetdragdrophelper.h"
 #include "ntexticontabwidget.h"
 #include "nwidgetstexts.h"
@@ -118,8 +118,8 @@ QByteArray WorkSpaceHandler::getWorkSpaceData(QWidget* projectWindow, QWidget* l
     return info.toByteArray();
 }
 
-bool WorkSpaceHandler::restoreWorkSpace(const QByteArray& data, QWidget* projectWindow, QWidget* libraryWindow,
-                                        bool startupRestore) {
+bool WorkSpaceHandler::restoreWorkSpace(const QByteArray& data, QWidget* projectWindow,
+                                        QWidget* libraryWindow, bool startupRestore) {
     if (startupRestore) setStartupRestoreFlag(true, false);
     inWorkspaceRestore = true;
     WorkSpaceInformation info(projectWindow, libraryWindow);
@@ -271,7 +271,8 @@ void WorkSpaceInformation::getDataFromCurrentState() {
 
     QList<QTabWidget*> named = firstTabWidget->findChildren<QTabWidget*>();
     named += secondTabWidget->findChildren<QTabWidget*>();
-    for (NDockWidgetFromTab* dock : dockWidgetsFromTabWidget(secondTabWidget) + dockWidgetsFromTabWidget(firstTabWidget))
+    for (NDockWidgetFromTab* dock :
+         dockWidgetsFromTabWidget(secondTabWidget) + dockWidgetsFromTabWidget(firstTabWidget))
         named += dock->findChildren<QTabWidget*>();
     for (QTabWidget* tabWidget : named) {
         if (tabWidget->objectName() == nwidgets::texts::scenePageSubTabName)
@@ -375,10 +376,12 @@ QRect PendingGeometry::targetRect(QWidget* mainWindow) const {
     if (savedScreenRect.isEmpty()) {
         const QRect g = dock->geometry();
         const double ratio = screen->devicePixelRatio();
-        return QRect(g.topLeft(), QSize(int(std::lround(g.width() / ratio)), int(std::lround(g.height() / ratio))));
+        return QRect(g.topLeft(),
+                     QSize(int(std::lround(g.width() / ratio)), int(std::lround(g.height() / ratio))));
     }
     const QRectF s = screen->geometry();
-    const double x = s.left() + (savedRect.left() - savedScreenRect.left()) / savedScreenRect.width() * s.width();
+    const double x =
+        s.left() + (savedRect.left() - savedScreenRect.left()) / savedScreenRect.width() * s.width();
     double y = s.top() + (savedRect.top() - savedScreenRect.top()) / savedScreenRect.height() * s.height();
     QStyleOptionTitleBar option;
     option.titleBarState = 1;
@@ -437,7 +440,8 @@ void WorkSpaceInformation::restoreTabWidget(QTabWidget* tabWidget, QStringList s
             } else {
                 QRectF screenRect;
                 const int s = dragOutScreens.value(j, -1);
-                if (dragOutScreens.size() == dragOutGeometries.size() && s >= 0 && s < screenGeometries.size())
+                if (dragOutScreens.size() == dragOutGeometries.size() && s >= 0 &&
+                    s < screenGeometries.size())
                     screenRect = screenGeometries[s];
                 pendingGeometries << PendingGeometry{dock, savedRect, screenRect};
                 dock->setGeometry(savedRect);
@@ -455,8 +459,8 @@ void WorkSpaceInformation::planDockWidgetGeometries(QWidget* mainWindow) {
     QHash<QString, QPair<QRect, QRect>> saved;
     for (int i = 0; i < dockNames.size(); ++i) {
         const int s = dockScreens[i];
-        saved.insert(dockNames[i],
-                     {dockGeometries[i], s >= 0 && s < screenGeometries.size() ? screenGeometries[s] : QRect()});
+        saved.insert(dockNames[i], {dockGeometries[i],
+                                    s >= 0 && s < screenGeometries.size() ? screenGeometries[s] : QRect()});
     }
     for (QDockWidget* dock : ordinaryDocks(mainWindow)) {
         const auto it = saved.constFind(dock->objectName());
@@ -476,8 +480,10 @@ void WorkSpaceInformation::applyPendingGeometries(QWidget* mainWindow) {
             dock->setFixedSize(dock->size());
         } else {
             const Qt::DockWidgetAreas areas = dock->allowedAreas();
-            if (!(areas & (Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea))) dock->setFixedWidth(rect.width());
-            if (!(areas & (Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea))) dock->setFixedHeight(rect.height());
+            if (!(areas & (Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea)))
+                dock->setFixedWidth(rect.width());
+            if (!(areas & (Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea)))
+                dock->setFixedHeight(rect.height());
         }
     }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -495,8 +501,8 @@ void WorkSpaceInformation::applyPendingGeometries(QWidget* mainWindow) {
 bool WorkSpaceInformation::restoreState(QByteArray blob) {
     QMainWindow* main = findMainWindow(projectWindow);
     if (!firstTabWidget || !secondTabWidget || !main) {
-        NMessageBox::critical(nullptr, trInfo("Error"), trInfo("Internal error in Vantor (Workspace restore)"),
-                              QMessageBox::Ok);
+        NMessageBox::critical(nullptr, trInfo("Error"),
+                              trInfo("Internal error in Vantor (Workspace restore)"), QMessageBox::Ok);
         return false;
     }
     hideNamed(main, QStringLiteral("NCloudWidget"));

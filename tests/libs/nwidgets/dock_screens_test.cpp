@@ -70,10 +70,12 @@ TEST(DockScreens, ADockTakesTheSizeItHadOnTheScreenItArrivesOn) {
     EXPECT_TRUE(w.dock->isFloating());
 
     // An edge resize forgets every recorded size.
-    QTest::mousePress(w.dock, Qt::LeftButton, Qt::NoModifier, QPoint(w.dock->width() - 2, w.dock->height() / 2));
+    QTest::mousePress(w.dock, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(w.dock->width() - 2, w.dock->height() / 2));
     EXPECT_EQ(w.dock->resizeState(), 2);
     EXPECT_EQ(w.dock->recordedSizeCount(), 0);
-    QTest::mouseRelease(w.dock, Qt::LeftButton, Qt::NoModifier, QPoint(w.dock->width() - 2, w.dock->height() / 2));
+    QTest::mouseRelease(w.dock, Qt::LeftButton, Qt::NoModifier,
+                        QPoint(w.dock->width() - 2, w.dock->height() / 2));
 }
 
 TEST(DockScreens, NothingIsRecordedWhileAWorkspaceRestoreRuns) {

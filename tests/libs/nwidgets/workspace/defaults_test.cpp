@@ -71,13 +71,15 @@ TEST(WorkSpaceDefaults, TheNewestBundleGivesTheDefaults) {
     EXPECT_FALSE(d.isWorkSpaceDataEqualToOneOfPreviousDefaults("wsid1", "design 9.1 "));
     EXPECT_FALSE(d.isWorkSpaceDataEqualToOneOfPreviousDefaults("wsid2", "design 9.1"));
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors[0], QStringLiteral("The resource directory for workspaces defaults contains a file that does "
-                                        "not match the naming pattern: :/res/workspaces_bundled_defaults/defaults.json "
-                                        "Naming pattern: vantor(\\d+)\\.(\\d+)\\.json"));
+    EXPECT_EQ(errors[0],
+              QStringLiteral("The resource directory for workspaces defaults contains a file that does "
+                             "not match the naming pattern: :/res/workspaces_bundled_defaults/defaults.json "
+                             "Naming pattern: vantor(\\d+)\\.(\\d+)\\.json"));
 }
 
 TEST(WorkSpaceDefaults, TheFirstOfTwoBundlesWithOneVersionWins) {
-    ListIterator files({{"a/vantor3.2.json", bundle("w", "first")}, {"b/vantor3.2.json", bundle("w", "second")},
+    ListIterator files({{"a/vantor3.2.json", bundle("w", "first")},
+                        {"b/vantor3.2.json", bundle("w", "second")},
                         {"c/vantor3.1.json", bundle("w", "older")}});
     WorkSpaceDefaultsPrivate d(files);
     EXPECT_EQ(d.getCurrentDefaults()["w"].data, QByteArray("first"));
@@ -97,10 +99,12 @@ TEST(WorkSpaceDefaults, BrokenBundlesAreReportedAndLeftOut) {
     const QString variantText = QJsonValue(QJsonArray({1, 2})).toVariant().toString();
     const QStringList expected = {
         "Failed to load file: :/test/bad_bundles/vantor11.0.json Error: Missing data field",
-        "Failed to load file: :/test/bad_bundles/vantor11.1.json Error: One of the top level elements does not "
+        "Failed to load file: :/test/bad_bundles/vantor11.1.json Error: One of the top level elements does "
+        "not "
         "have a value of type object. Key wsid1 has value " +
             variantText,
-        "Failed to load file: :/test/bad_bundles/vantor11.2.json Error: Invalid type for name: expected string but "
+        "Failed to load file: :/test/bad_bundles/vantor11.2.json Error: Invalid type for name: expected "
+        "string but "
         "found type: Double"};
     for (const QString& e : expected) EXPECT_TRUE(errors.contains(e)) << e.toStdString();
     EXPECT_EQ(errors.filter("vantor11.3.json Error: File does not contain a valid json: ").size(), 1);
@@ -114,9 +118,10 @@ TEST(WorkSpaceDefaults, EmptyAndUnreadableContents) {
     d.setErrorHandler([&](const QString& e) { errors << e; });
     EXPECT_TRUE(d.getCurrentDefaults().isEmpty());
     EXPECT_EQ(d.currentMajor(), -1);
-    EXPECT_EQ(errors, QStringList({"Failed to load file: vantor1.0.json Error: Error loading file contents",
-                                   "Failed to load file: vantor1.1.json Error: File does not contain a json object "
-                                   "at the root"}));
+    EXPECT_EQ(errors,
+              QStringList({"Failed to load file: vantor1.0.json Error: Error loading file contents",
+                           "Failed to load file: vantor1.1.json Error: File does not contain a json object "
+                           "at the root"}));
 }
 
 TEST(WorkSpaceDefaults, MigrationReplacesUntouchedWorkspacesOnce) {

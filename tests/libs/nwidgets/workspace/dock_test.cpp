@@ -9,8 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "nfontmetrics.h"
 #include "ndockwidget.h"
+#include "nfontmetrics.h"
 #include "ntoolbutton.h"
 #include "nwindowplacement.h"
 #include "workspace_support.h"
@@ -69,7 +69,8 @@ protected:
 TEST_F(Dock, TitleBarButtonsSitAtTheRight) {
     NDockWidget dock(QStringLiteral("T"), QStringLiteral("LayoutDock"), false, nullptr);
     NDockWidgetTitle* title = dock.nTitleWidget();
-    for (NToolButton* b : {title->closeButton(), title->floatButton(), title->maximizeButton()}) b->setFixedSize(16, 16);
+    for (NToolButton* b : {title->closeButton(), title->floatButton(), title->maximizeButton()})
+        b->setFixedSize(16, 16);
     title->resize(200, 24);
     title->setFeatures(dock.features());
     ASSERT_EQ(dock.features(), QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |

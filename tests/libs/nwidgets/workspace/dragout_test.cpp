@@ -28,7 +28,8 @@ struct DragWindow {
         tabs = new NTextIconTabWidget;
         tabs->setObjectName(QStringLiteral("LibraryTabs"));
         for (const QString& name : pages)
-            tabs->addTab(makePage(name), NStyleIcon(QStringLiteral(":ui/icons/materials")), chopTrailingDigits(name));
+            tabs->addTab(makePage(name), NStyleIcon(QStringLiteral(":ui/icons/materials")),
+                         chopTrailingDigits(name));
         dock->setWidget(tabs);
         main.addDockWidget(Qt::LeftDockWidgetArea, dock);
         main.resizeDocks({dock}, {420}, Qt::Horizontal);
@@ -111,9 +112,9 @@ TEST(DragOut, APageTearsOutFortyPixelsBelowTheBarAndNeverAbove) {
         const QPoint at(w.tabCentre(1).x() + dx, h + 60);
         QTest::mouseMove(w.bar(), at);
         const QPoint global = w.bar()->mapToGlobal(at);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dock->titleBarWidget()->rect().contains(
-                                              dock->titleBarWidget()->mapFromGlobal(global)); }))
-            << dx;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return dock->titleBarWidget()->rect().contains(dock->titleBarWidget()->mapFromGlobal(global));
+        })) << dx;
     }
     w.release(QPoint(w.tabCentre(1).x() + 140, h + 60));
     EXPECT_EQ(w.filter()->state(), 0);
@@ -164,7 +165,7 @@ TEST(DragOut, RestoringAllPagesKeepsTheCurrentOne) {
     ASSERT_TRUE(showAndWait(&w.main));
     ASSERT_NE(w.tabs->changeTab2Window(0), nullptr);
     ASSERT_NE(w.tabs->changeTab2Window(1), nullptr);  // "Sky"
-    w.dragTabTo(1, w.tabCentre(0) - QPoint(5, 0));   // "Cameras" before "Materials"
+    w.dragTabTo(1, w.tabCentre(0) - QPoint(5, 0));    // "Cameras" before "Materials"
     w.tabs->setCurrentIndex(1);
     QWidget* current = w.tabs->currentWidget();
     EXPECT_EQ(w.tabs->actualCount(), 4);
@@ -186,7 +187,8 @@ TEST(DragOut, DockedBesideItsTabWidgetThePageGoesBack) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dock));
     // The user moved it last: the pointer stands on its title bar while it moves.
     QCursor::setPos(dock->titleBarWidget()->mapToGlobal(dock->titleBarWidget()->rect().center()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::widgetAt(QCursor::pos()) == dock->titleBarWidget(); }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QApplication::widgetAt(QCursor::pos()) == dock->titleBarWidget(); }));
     dock->move(dock->pos() + QPoint(4, 0));
     EXPECT_TRUE(QTest::qWaitFor([&] { return NDockWidget::lastMovedDockWidget() == dock; }));
     QPointer<NDockWidgetFromTab> guard(dock);

@@ -16,8 +16,8 @@
 
 #include "gallery_pages.h"
 #include "ndockwidget.h"
-#include "ntabwidget.h"
 #include "ntaborder.h"
+#include "ntabwidget.h"
 #include "ntabwidgetdragdrophelper.h"
 #include "ntexticontabwidget.h"
 #include "ntoolbutton.h"
@@ -34,7 +34,8 @@ void saveShot(QWidget* window, const QString& name) {
     QCoreApplication::processEvents();
     QRect all = window->frameGeometry();
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (top != window && top->isVisible() && findMainWindow(top) && top->window() == top) all |= top->geometry();
+        if (top != window && top->isVisible() && findMainWindow(top) && top->window() == top)
+            all |= top->geometry();
     const QPixmap shot = window->screen()->grabWindow(0, all.x(), all.y(), all.width(), all.height());
     const QString path = QDir(QStringLiteral(SOLMERE_BIN_DIR "/../tests/libs/nwidgets")).filePath(name);
     EXPECT_TRUE(shot.save(path)) << path.toStdString();
@@ -74,7 +75,12 @@ bool near(const QRect& a, const QRect& b, int tolerance = 2) {
 }
 
 std::string text(const QRect& r) {
-    return QStringLiteral("(%1, %2, %3 x %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    return QStringLiteral("(%1, %2, %3 x %4)")
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height())
+        .toStdString();
 }
 
 }  // namespace
@@ -179,7 +185,8 @@ TEST(WorkspaceEndToEnd, ACapturedWorkspaceComesBackInAFreshWindow) {
     auto io = std::make_shared<NSettingsXML>(testSettingsPath());
     ASSERT_TRUE(io->load());
     NSettings::backend() = io;
-    const QByteArray stored = NSettings(QStringLiteral("WorkSpaces")).value(QStringLiteral("e2e")).toByteArray();
+    const QByteArray stored =
+        NSettings(QStringLiteral("WorkSpaces")).value(QStringLiteral("e2e")).toByteArray();
     EXPECT_EQ(stored, blob);
     {
         HostWindow w;

@@ -90,7 +90,8 @@ TEST(WorkspaceScaling, WithoutItsSavedScreenADockKeepsItsPlaceInDeviceIndependen
     const double ratio = screen()->devicePixelRatio();
     EXPECT_TRUE(w.restoreWith(QRect(100, 200, 400, 300), {}, 0));
     EXPECT_EQ(w.props->pos(), before.topLeft());
-    EXPECT_EQ(w.props->size(), QSize(int(std::lround(before.width() / ratio)), int(std::lround(before.height() / ratio))));
+    EXPECT_EQ(w.props->size(),
+              QSize(int(std::lround(before.width() / ratio)), int(std::lround(before.height() / ratio))));
 }
 
 TEST(WorkspaceScaling, ASavedScreenIndexOutOfRangeKeepsTheGeometry) {

@@ -4,8 +4,11 @@
 #include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QHBoxLayout>
+#include <QHoverEvent>
+#include <QIconEngine>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
@@ -128,8 +131,8 @@ TEST(TextIconTabBar, TheMenuHidesAndBringsBackPages) {
     ASSERT_EQ(w.tabs->getHiddenChildren().size(), 1);
     EXPECT_EQ(w.tabs->actualCount(), 4);
     withMenu(bar, [](QMenu* m) {
-        EXPECT_EQ(entries(m),
-                  QStringList({"Text+", "Icon+", "Restore Tabs", "Objects+", "Sky+", "Cameras+", "Materials"}));
+        EXPECT_EQ(entries(m), QStringList({"Text+", "Icon+", "Restore Tabs", "Objects+", "Sky+", "Cameras+",
+                                           "Materials"}));
         choose(m, entry(m, "Materials"));
     });
     QCoreApplication::processEvents();
@@ -203,7 +206,8 @@ TEST(EqualSizeTabBar, AllTabsAreAsWideAsTheWidestTextPlusTheExtra) {
     NEqualSizeTabBar narrow(4);
     narrow.addTab(QStringLiteral("A"));
     narrow.setTabWidgetWidth(0);
-    EXPECT_EQ(narrow.tabSizeHint(0).width(), QFontMetrics(narrow.font(), &narrow).boundingRect("A").width() + 4);
+    EXPECT_EQ(narrow.tabSizeHint(0).width(),
+              QFontMetrics(narrow.font(), &narrow).boundingRect("A").width() + 4);
 }
 
 TEST(SimpleTabBar, OnlyTheCurrentTabTakesSpace) {
@@ -218,4 +222,75 @@ TEST(SimpleTabBar, OnlyTheCurrentTabTakesSpace) {
     plain.setCurrentIndex(1);
     EXPECT_EQ(bar.tabSizeHint(1), plain.tabSizeHint(1));
     EXPECT_GT(bar.tabSizeHint(1).width(), 0);
+}
+
+namespace {
+
+// An icon that paints itself red and notes the mode it was asked for.
+class RecordingIconEngine : public QIconEngine {
+public:
+    explicit RecordingIconEngine(QList<QIcon::Mode>* modes) : m_modes(modes) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        m_modes->append(mode);
+        painter->fillRect(rect, Qt::red);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(), size), mode, state);
+        return pixmap;
+    }
+    QIconEngine* clone() const override { return new RecordingIconEngine(m_modes); }
+
+private:
+    QList<QIcon::Mode>* m_modes;
+};
+
+// The columns and top row of the red pixels inside a rectangle of the picture.
+QRect redArea(const QImage& image, const QRect& within) {
+    QRect found;
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x)
+            if (image.pixelColor(x, y) == QColor(Qt::red)) found |= QRect(x, y, 1, 1);
+    return found;
+}
+
+}  // namespace
+
+TEST(TextIconTabBar, IconsArePaintedCentredAboveTheTextInTheTabsMode) {
+    QList<QIcon::Mode> modes[3];
+    NTextIconTabBar bar;
+    for (int i = 0; i < 3; ++i)
+        bar.addTab(QIcon(new RecordingIconEngine(&modes[i])), QStringLiteral("Tab %1").arg(i));
+    bar.setTabEnabled(1, false);
+    bar.setCurrentIndex(0);
+    bar.resize(330, bar.tabSizeHint(0).height());
+    bar.setTabWidgetWidth(330);
+    ASSERT_TRUE(showAndWait(&bar));
+    const QImage image = bar.grab().toImage();
+    EXPECT_EQ(modes[0].last(), QIcon::Selected);
+    EXPECT_EQ(modes[1].last(), QIcon::Disabled);
+    EXPECT_EQ(modes[2].last(), QIcon::Normal);
+    for (int i = 0; i < 3; ++i) {
+        const QRect tab = bar.tabRect(i);
+        const QRect red = redArea(image, tab);
+        ASSERT_FALSE(red.isNull()) << i;
+        EXPECT_EQ(red.top(), tab.top() + 2);
+        EXPECT_EQ(red.left(), tab.left() + (tab.width() - bar.iconSize().width()) / 2) << i;
+        EXPECT_EQ(red.width(), bar.iconSize().width());
+    }
+    // Under the mouse a tab's icon is painted active.
+    const QPointF over = bar.tabRect(2).center();
+    QHoverEvent enter(QEvent::HoverEnter, over, bar.mapToGlobal(over), QPointF(-1, -1));
+    QCoreApplication::sendEvent(&bar, &enter);
+    QHoverEvent hover(QEvent::HoverMove, over, bar.mapToGlobal(over), QPointF(-1, -1));
+    QCoreApplication::sendEvent(&bar, &hover);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        bar.repaint();
+        return !modes[2].isEmpty() && modes[2].last() == QIcon::Active;
+    }));
+    // Without the icon bit no icon is painted.
+    bar.setTabHeaderStyle(NTextIconTabBar::Text);
+    EXPECT_TRUE(redArea(bar.grab().toImage(), bar.rect()).isNull());
 }

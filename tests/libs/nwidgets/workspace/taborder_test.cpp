@@ -123,7 +123,11 @@ TEST(TabOrder, ResetAndChangeDetection) {
 
 TEST(TabOrder, ChopTrailingDigits) {
     const QList<QPair<QString, QString>> cases = {
-        {"Materials2", "Materials"}, {"123", ""}, {"A1B22", "A1B"}, {"", ""}, {"Plain", "Plain"},
+        {"Materials2", "Materials"},
+        {"123", ""},
+        {"A1B22", "A1B"},
+        {"", ""},
+        {"Plain", "Plain"},
         {QString::fromUtf8("Page\u0663"), "Page"}};  // an Arabic-Indic digit is a digit too
     for (const auto& c : cases) EXPECT_EQ(chopTrailingDigits(c.first), c.second) << c.first.toStdString();
 }

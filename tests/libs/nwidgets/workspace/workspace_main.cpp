@@ -4,12 +4,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLabel>
-#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <gtest/gtest.h>
 #include <QResource>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -23,8 +22,8 @@
 #include "ndockwidget.h"
 #include "nmessagebox.h"
 #include "nstyleicon.h"
-#include "ntabwidget.h"
 #include "ntaborder.h"
+#include "ntabwidget.h"
 #include "ntexticontabwidget.h"
 #include "solmere_test_paths.h"
 #include "workspace_support.h"
@@ -129,15 +128,18 @@ HostWindow::HostWindow() {
     auto makeTabs = [](const QString& name, const QStringList& pages) {
         auto* tabs = new NTextIconTabWidget;
         tabs->setObjectName(name);
-        const QStringList icons = {":ui/icons/objects", ":ui/icons/materials", ":ui/icons/sun", ":ui/icons/camera"};
+        const QStringList icons = {":ui/icons/objects", ":ui/icons/materials", ":ui/icons/sun",
+                                   ":ui/icons/camera"};
         for (int i = 0; i < pages.size(); ++i)
-            tabs->addTab(makePage(pages[i]), NStyleIcon(icons[i % icons.size()]), chopTrailingDigits(pages[i]));
+            tabs->addTab(makePage(pages[i]), NStyleIcon(icons[i % icons.size()]),
+                         chopTrailingDigits(pages[i]));
         return tabs;
     };
     projectTabs = makeTabs(QStringLiteral("ProjectTabs"), {"Objects", "Materials2", "Sky", "Cameras"});
     sceneSubTab = new QTabWidget;
     sceneSubTab->setObjectName(QStringLiteral("ScenePageSubTab"));
-    for (const char* text : {"Walls", "Roofs", "Doors"}) sceneSubTab->addTab(new QWidget, QString::fromLatin1(text));
+    for (const char* text : {"Walls", "Roofs", "Doors"})
+        sceneSubTab->addTab(new QWidget, QString::fromLatin1(text));
     projectTabs->widget(0)->layout()->addWidget(sceneSubTab);
     libraryTabs = makeTabs(QStringLiteral("LibraryTabs"), {"Textures", "Lights", "Plants", "Furniture"});
 

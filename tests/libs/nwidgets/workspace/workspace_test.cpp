@@ -18,8 +18,8 @@
 
 #include "ndockwidget.h"
 #include "nmessagebox.h"
-#include "ntabwidget.h"
 #include "ntaborder.h"
+#include "ntabwidget.h"
 #include "ntabwidgetdragdrophelper.h"
 #include "ntexticontabwidget.h"
 #include "workspace_support.h"
@@ -148,8 +148,8 @@ TEST_F(Workspace, DisabledDockingFloatsEveryDockOnTheScreen) {
     EXPECT_TRUE(high->isFloating());
     EXPECT_TRUE(docked->isFloating());
     const QRect area = QGuiApplication::screenAt(main.pos())->availableGeometry();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return high->pos() == QPoint(300, area.top()); })) << high->pos().x() << ","
-                                                                                          << high->pos().y();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return high->pos() == QPoint(300, area.top()); }))
+        << high->pos().x() << "," << high->pos().y();
 }
 
 TEST_F(Workspace, WritingWorkspaceDataStoresNothing) {
@@ -164,7 +164,10 @@ TEST_F(Workspace, ACaptureWithoutTornOutPagesWritesEmptyLists) {
     HostWindow w;
     ASSERT_TRUE(showAndWait(&w));
     const QByteArray blob = capture(w);
-    EXPECT_EQ(blob.left(16), QByteArray::fromHex("00000004" "00000000" "00000000" "00000000"));
+    EXPECT_EQ(blob.left(16), QByteArray::fromHex("00000004"
+                                                 "00000000"
+                                                 "00000000"
+                                                 "00000000"));
     const WorkSpaceInformation info = read(blob);
     EXPECT_TRUE(info.streamOk);
     EXPECT_TRUE(info.dragOutScreens.isEmpty());
@@ -306,8 +309,8 @@ TEST_F(Workspace, ShortAndDamagedBlobsReadWithTheirErrorNoted) {
     {
         QDataStream out(&cut, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_5_6);
-        out << qint32(4) << QStringList() << QStringList() << QList<QRect>() << QStringList({"A"}) << QStringList()
-            << qint32(0) << qint32(1) << QByteArray("state");
+        out << qint32(4) << QStringList() << QStringList() << QList<QRect>() << QStringList({"A"})
+            << QStringList() << qint32(0) << qint32(1) << QByteArray("state");
     }
     const WorkSpaceInformation b = read(cut);
     EXPECT_FALSE(b.streamOk);
@@ -316,12 +319,20 @@ TEST_F(Workspace, ShortAndDamagedBlobsReadWithTheirErrorNoted) {
     EXPECT_EQ(b.mainWindowState, QByteArray("state"));
 
     // A list claiming 0x7FFFFFF0 entries fails the read without reserving room for them.
-    const QByteArray huge = QByteArray::fromHex("00000004" "7FFFFFF0") + QByteArray(64, '\0');
+    const QByteArray huge = QByteArray::fromHex(
+                                "00000004"
+                                "7FFFFFF0") +
+                            QByteArray(64, '\0');
     const WorkSpaceInformation c = read(huge);
     EXPECT_FALSE(c.streamOk);
     EXPECT_TRUE(c.dragOutContentNames.isEmpty());
     EXPECT_TRUE(c.dockingEnabled);
-    const QByteArray hugeRects = QByteArray::fromHex("00000004" "00000000" "00000000" "7FFFFFF0") + QByteArray(64, '\0');
+    const QByteArray hugeRects = QByteArray::fromHex(
+                                     "00000004"
+                                     "00000000"
+                                     "00000000"
+                                     "7FFFFFF0") +
+                                 QByteArray(64, '\0');
     EXPECT_FALSE(read(hugeRects).streamOk);
 }
 
@@ -422,7 +433,9 @@ TEST_F(Workspace, NamedTabWidgetsAndRibbonEntriesFollowTheBlob) {
     info.hiddenRibbonEntries = {};
     EXPECT_TRUE(restore(w, info.toByteArray()));
     EXPECT_EQ(w.sceneSubTab->currentIndex(), 2);  // chosen by text, not by index
-    auto visible = [&](const char* name) { return w.findChild<QAction*>(QString::fromLatin1(name))->isVisible(); };
+    auto visible = [&](const char* name) {
+        return w.findChild<QAction*>(QString::fromLatin1(name))->isVisible();
+    };
     EXPECT_TRUE(visible("RibbonA"));
     EXPECT_FALSE(visible("RibbonB"));
     EXPECT_FALSE(visible("RibbonStudiosTggl"));
