@@ -219,8 +219,8 @@ void WorkSpaceDebugCheck::check(const char* label, const char* function, int lin
     if (!enabled || !expectStudioHidden || !mainWindow) return;
     auto* studio = mainWindow->findChild<QDockWidget*>(QStringLiteral("StudioDockWidget"));
     if (studio && studio->isVisible())
-        qWarning() << "Studio was expected to be hidden:" << label << "- Called from" << function
-                   << QStringLiteral("(line)") << line;
+        qWarning().noquote() << "Studio was expected to be hidden:" << label << "- Called from" << function
+                             << "(line)" << line;
 }
 
 WorkSpaceInformation::WorkSpaceInformation(QWidget* project, QWidget* library)

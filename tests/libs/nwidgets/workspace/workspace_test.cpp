@@ -481,3 +481,65 @@ TEST_F(Workspace, BlockedAnimationsLeaveEveryDockWithItsBaseStyle) {
     EXPECT_EQ(styler.styleHint(QStyle::SH_DialogButtonLayout),
               QApplication::style()->styleHint(QStyle::SH_DialogButtonLayout));
 }
+
+namespace {
+
+QStringList* collectedWarnings = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtWarningMsg && collectedWarnings) collectedWarnings->append(message);
+}
+
+}  // namespace
+
+TEST_F(Workspace, RestoreWritesDockingBackAndHidesTheHostsCloudAndLightWindows) {
+    HostWindow w;
+    auto* cloud = new QLabel(QStringLiteral("cloud"), w.centralWidget());
+    cloud->setObjectName(QStringLiteral("NCloudWidget"));
+    auto* lights = new QLabel(QStringLiteral("lights"), w.centralWidget());
+    lights->setObjectName(QStringLiteral("NLightManager"));
+    ASSERT_TRUE(showAndWait(&w));
+    NSettings ui(QStringLiteral("ui"));
+    WorkSpaceInformation info = read(capture(w));
+    info.dockingEnabled = false;
+    info.mainToolBarIconSizeMode = int(NToolBar::Medium);
+    EXPECT_TRUE(restore(w, info.toByteArray()));
+    EXPECT_FALSE(ui.value(QStringLiteral("EnableDocking")).toBool());
+    EXPECT_TRUE(cloud->isHidden());
+    EXPECT_TRUE(lights->isHidden());
+    EXPECT_EQ(w.mainToolBar->currentIconSizeMode(), NToolBar::Medium);
+
+    // A blob cut short leaves the tool bar alone and docking on.
+    QByteArray cut = info.toByteArray();
+    info.mainToolBarIconSizeMode = int(NToolBar::Large);
+    cut = info.toByteArray().left(cut.size() - 200);
+    restore(w, cut);
+    EXPECT_TRUE(ui.value(QStringLiteral("EnableDocking")).toBool());
+    EXPECT_EQ(w.mainToolBar->currentIconSizeMode(), NToolBar::Medium);
+}
+
+TEST_F(Workspace, TheDebugCheckpointsWarnAboutAVisibleStudio) {
+    HostWindow w;
+    auto* studio = new QDockWidget(QStringLiteral("Studio"), &w);
+    studio->setObjectName(QStringLiteral("StudioDockWidget"));
+    w.addDockWidget(Qt::RightDockWidgetArea, studio);
+    ASSERT_TRUE(showAndWait(&w));
+    NSettings group(QStringLiteral("WorkSpaces"));
+    QStringList warnings;
+    collectedWarnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
+    capture(w);  // off by default: no warning, but the keys appear
+    EXPECT_TRUE(warnings.filter(QStringLiteral("Studio was expected")).isEmpty());
+    EXPECT_TRUE(group.hasKey(QStringLiteral("debugEnabledOnWS")));
+    EXPECT_TRUE(group.value(QStringLiteral("debugExpectToolbarVisible")).toBool());
+    group.setValue(QStringLiteral("debugEnabledOnWS"), true);
+    capture(w);
+    qInstallMessageHandler(previous);
+    collectedWarnings = nullptr;
+    group.setValue(QStringLiteral("debugEnabledOnWS"), false);
+    const QStringList studioWarnings = warnings.filter(QStringLiteral("Studio was expected to be hidden:"));
+    ASSERT_EQ(studioWarnings.size(), 2);
+    EXPECT_TRUE(studioWarnings[0].contains(
+        QStringLiteral("at store 1 - Called from WorkSpaceInformation::getDataFromCurrentState (line)")));
+    EXPECT_TRUE(studioWarnings[1].contains(QStringLiteral("at store 2")));
+}
