@@ -155,10 +155,10 @@ TEST(WorkspaceEndToEnd, ACapturedWorkspaceComesBackInAFreshWindow) {
     QRect propsGeometry;
     {
         HostWindow w;
-        w.move(40, 40);
+        w.move(10, 10);
         ASSERT_TRUE(showAndWait(&w));
         QTabBar* bar = w.projectTabs->tabBar();
-        tearOut(bar, 2, bar->tabRect(2).center() + QPoint(420, 200));  // "Sky"
+        tearOut(bar, 2, bar->tabRect(2).center() + QPoint(300, 150));  // "Sky"
         const QList<NDockWidgetFromTab*> torn = w.findChildren<NDockWidgetFromTab*>();
         ASSERT_EQ(torn.size(), 1);
         torn.first()->resize(300, 260);
@@ -168,7 +168,7 @@ TEST(WorkspaceEndToEnd, ACapturedWorkspaceComesBackInAFreshWindow) {
         w.sceneSubTab->setCurrentIndex(1);
         w.mainToolBar->setIconSizeMode(NToolBar::Large);
         w.propsDock->setFloating(true);
-        w.propsDock->setGeometry(760, 420, 240, 180);
+        w.propsDock->setGeometry(420, 300, 240, 180);
         QTest::qWait(100);
         tornGeometry = torn.first()->geometry();
         propsGeometry = w.propsDock->geometry();
@@ -190,7 +190,7 @@ TEST(WorkspaceEndToEnd, ACapturedWorkspaceComesBackInAFreshWindow) {
     EXPECT_EQ(stored, blob);
     {
         HostWindow w;
-        w.move(40, 40);
+        w.move(10, 10);
         ASSERT_TRUE(showAndWait(&w));
         EXPECT_TRUE(WorkSpaceHandler::restoreWorkSpace(stored, w.projectDock, w.libraryDock, false));
         QTest::qWait(100);

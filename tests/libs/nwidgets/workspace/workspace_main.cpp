@@ -106,7 +106,8 @@ void choose(QMenu* menu, QAction* action) {
 
 HostWindow::HostWindow() {
     setObjectName(QStringLiteral("HostWindow"));
-    resize(1000, 640);
+    // Small enough for the offscreen platform's default screen too.
+    resize(780, 560);
     auto* centre = new QLabel(QStringLiteral("3D view"));
     centre->setAlignment(Qt::AlignCenter);
     setCentralWidget(centre);
@@ -153,7 +154,7 @@ HostWindow::HostWindow() {
     propsDock->setContentsWidget(new QLabel(QStringLiteral("Properties")));
     addDockWidget(Qt::RightDockWidgetArea, propsDock);
     for (NDockWidget* dock : {projectDock, libraryDock, propsDock}) dock->show();
-    resizeDocks({projectDock, libraryDock}, {320, 320}, Qt::Horizontal);
+    resizeDocks({projectDock, libraryDock}, {280, 280}, Qt::Horizontal);
     projectTabs->setDockMode(true);
     libraryTabs->setDockMode(true);
 }
