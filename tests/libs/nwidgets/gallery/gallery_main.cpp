@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -49,6 +50,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     window.show();
+    // The docks page shows one of its pages torn out into a floating dock beside the window.
+    if (parser.value(pageOption) == QLatin1String("docks")) {
+        QCoreApplication::processEvents();
+        window.docks()->tearOutExample();
+    }
 
     if (parser.isSet(shotOption)) {
         const QString file = parser.value(shotOption);
@@ -56,6 +62,23 @@ int main(int argc, char** argv) {
         if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
             QCoreApplication::processEvents();
             picture = window.grab();
+            // Floating windows of the page join the picture where they stand beside the window.
+            QList<QWidget*> floating;
+            QRect all = window.frameGeometry();
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top == &window || !top->isVisible() || top->isHidden()) continue;
+                floating << top;
+                all |= top->geometry();
+            }
+            if (!floating.isEmpty()) {
+                QPixmap canvas(all.size());
+                canvas.fill(Qt::black);
+                QPainter painter(&canvas);
+                painter.drawPixmap(window.geometry().topLeft() - all.topLeft(), picture);
+                for (QWidget* top : floating) painter.drawPixmap(top->geometry().topLeft() - all.topLeft(), top->grab());
+                painter.end();
+                picture = canvas;
+            }
         } else {
             // On a real display the picture is what the server shows, once the window is there.
             QDeadlineTimer deadline(10000);

@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include "nbasicwidgets.h"
+#include "ndockwidget.h"
+#include "ntexticontabwidget.h"
 #include "ncombobox.h"
 #include "ncoordinateedit.h"
 #include "ndialwidget.h"
@@ -296,6 +298,65 @@ void DialogsPage::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
+DocksPage::DocksPage(QWidget* parent) : QMainWindow(parent) {
+    central = new GalleryPanel;
+    auto* centralLayout = new QVBoxLayout(central);
+    centralLayout->addWidget(new QLabel(QStringLiteral("3D view")), 0, Qt::AlignCenter);
+    setCentralWidget(central);
+
+    propsDock = new NDockWidget(QStringLiteral("Size && Units"), QStringLiteral("Props"), true, this);
+    propsDock->setGroupName(QStringLiteral("Scene"));
+    auto* props = new QWidget;
+    auto* propsLayout = new QVBoxLayout(props);
+    propsLayout->addWidget(new QLabel(QStringLiteral("Width")));
+    propsLayout->addWidget(new QLabel(QStringLiteral("Height")));
+    propsLayout->addStretch(1);
+    propsDock->setContentsWidget(props);
+    addDockWidget(Qt::LeftDockWidgetArea, propsDock);
+
+    libraryDock = new NDockWidget(QStringLiteral("Library"), QStringLiteral("LibraryDock"), false, this);
+    tabs = new NTextIconTabWidget;
+    tabs->setObjectName(QStringLiteral("LibraryTabs"));
+    const struct {
+        const char* name;
+        const char* text;
+        const char* icon;
+    } pages[] = {{"Objects", "Objects", ":ui/icons/objects"},
+                 {"Materials2", "Materials", ":ui/icons/materials"},
+                 {"Sky", "Sky", ":ui/icons/sun"},
+                 {"Cameras", "Cameras", ":ui/icons/camera"}};
+    for (const auto& entry : pages) {
+        auto* page = new QWidget;
+        page->setObjectName(QString::fromLatin1(entry.name));
+        auto* layout = new QVBoxLayout(page);
+        layout->addWidget(new QLabel(QString::fromLatin1(entry.text) + QStringLiteral(" of the project")));
+        layout->addStretch(1);
+        tabs->addTab(page, NStyleIcon(QString::fromLatin1(entry.icon)), QString::fromLatin1(entry.text));
+    }
+    tabs->setDockMode(true);
+    libraryDock->setContentsWidget(tabs);
+    addDockWidget(Qt::RightDockWidgetArea, libraryDock);
+    // A dock starts hidden; the host shows the ones its layout wants.
+    propsDock->show();
+    libraryDock->show();
+    resizeDocks({propsDock, libraryDock}, {250, 300}, Qt::Horizontal);
+}
+
+DocksPage::~DocksPage() = default;
+
+QDockWidget* DocksPage::tearOutExample() {
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->widget(i)->objectName() != QLatin1String("Sky")) continue;
+        QDockWidget* dock = tabs->changeTab2Window(i);
+        if (!dock) return nullptr;
+        dock->resize(260, 200);
+        dock->move(window()->geometry().topRight() + QPoint(20, 40));
+        dock->show();
+        return dock;
+    }
+    return nullptr;
+}
+
 GalleryWindow::GalleryWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("nwidgets gallery"));
     m_stack = new QStackedWidget;
@@ -308,6 +369,9 @@ GalleryWindow::GalleryWindow(QWidget* parent) : QMainWindow(parent) {
     m_dialogs = new DialogsPage;
     m_pages.insert(QStringLiteral("dialogs"), m_dialogs);
     m_stack->addWidget(m_dialogs);
+    m_docks = new DocksPage;
+    m_pages.insert(QStringLiteral("docks"), m_docks);
+    m_stack->addWidget(m_docks);
     setCentralWidget(m_stack);
     resize(640, 480);
 }

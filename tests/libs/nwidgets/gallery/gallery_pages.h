@@ -35,6 +35,9 @@ class NToolButton;
 class QDialog;
 class QListWidget;
 class QTableWidget;
+class NDockWidget;
+class NTextIconTabWidget;
+class QDockWidget;
 
 // The gallery's look: the daylight program's own style sheet for "Dark" or "Light", through the
 // widget library's parser, with the icon colour theme that goes with it. The gallery's resource
@@ -122,6 +125,24 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 };
 
+// A host window's docks: a central view, a property dock and a library dock whose tab widget lets
+// the user tear pages out into floating docks.
+class DocksPage : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit DocksPage(QWidget* parent = nullptr);
+    ~DocksPage() override;
+
+    // Tears the "Sky" page out into a floating dock beside the window (for the picture).
+    QDockWidget* tearOutExample();
+
+    QWidget* central = nullptr;
+    NDockWidget* propsDock = nullptr;
+    NDockWidget* libraryDock = nullptr;
+    NTextIconTabWidget* tabs = nullptr;
+};
+
 // One window with a page per group of widgets.
 class GalleryWindow : public QMainWindow {
     Q_OBJECT
@@ -136,6 +157,7 @@ public:
     BasicsPage* basics() const { return m_basics; }
     EditorsPage* editors() const { return m_editors; }
     DialogsPage* dialogs() const { return m_dialogs; }
+    DocksPage* docks() const { return m_docks; }
 
 private:
     QStackedWidget* m_stack = nullptr;
@@ -143,4 +165,5 @@ private:
     BasicsPage* m_basics = nullptr;
     EditorsPage* m_editors = nullptr;
     DialogsPage* m_dialogs = nullptr;
+    DocksPage* m_docks = nullptr;
 };
