@@ -1,0 +1,670 @@
+// Animations of a scene: the registry of types, the instances the statements build and their
+// attachment to items, the evaluation that places items and cameras at a time, and the scene
+// statements of an animation.
+//
+// Transforms below are written in column-vector order through column_product (the right factor
+// acts first); vornMatrix's own operator* reads the other way round.
+
+#include "vorn/animation.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "scene_impl.h"
+#include "vorn/memory.h"
+#include "vorn/messages.h"
+#include "vorn/scene_api.h"
+#include "vorn/transform.h"
+
+using vorn::core::AnimationNode;
+
+// ---- the base class -------------------------------------------------------------------------
+
+vornAnimation::vornAnimation(const char* n) : name(n) {}
+vornAnimation::~vornAnimation() = default;
+bool vornAnimation::exit(vornScene&) {
+    return true;
+}
+bool vornAnimation::evaluate(vornScene*, vornAnimation_parameters*, const void*) {
+    return false;
+}
+int vornAnimation::info(vornScene&, vornAnimation_info, void*) {
+    return 0;
+}
+int vornAnimation::kind() const {
+    return 0;
+}
+const vornInstaller* vornAnimation::installer() const {
+    return nullptr;
+}
+int vornAnimation::get_target_group_item_id() const {
+    return -1;
+}
+void vornAnimation::set_target_group_item_id(int) {}
+bool vornAnimation::is_target_pivot() const {
+    return true;
+}
+void vornAnimation::reverse() {}
+const char* vornAnimation::get_node_parameter() const {
+    return nullptr;
+}
+bool vornAnimation::init(vornScene& scene) {
+    const bool ok = init_impl(scene);
+    init_state = ok ? 1 : 2;
+    return ok;
+}
+bool vornAnimation::init_impl(vornScene&) {
+    return true;
+}
+
+namespace vorn::core {
+
+AnimationNode::~AnimationNode() {
+    if (animation) animation->~vornAnimation();
+    for (auto& s : slots) vorn_free(s.owned_string);
+    vorn_free_aligned(block);
+}
+
+int AnimationNode::find(const char* n) const {
+    if (!n) return -1;
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].name == n) return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace vorn::core
+
+namespace {
+
+constexpr int kMaxChainDepth = 256;
+
+// Offset of an int parameter of the animation's table; -1 when there is none.
+int16_t int_parameter_offset(const vornAnimation* a, const char* name) {
+    const vornInstaller* installer = a->installer();
+    if (!installer) return -1;
+    const int index = vorn_parameter_find(installer, name);
+    int type = 0, offset = -1, size = 0;
+    if (index < 0 || !vorn_parameter_data(installer, index, nullptr, &type, &offset, &size)) return -1;
+    if (type != VORN_TYPE_INT || offset < static_cast<int>(sizeof(vornAnimation)) ||
+        static_cast<size_t>(offset + size) > installer->instance_size() || offset > 32767)
+        return -1;
+    return static_cast<int16_t>(offset);
+}
+
+int32_t* int_at(vornAnimation* a, int16_t offset) {
+    return reinterpret_cast<int32_t*>(reinterpret_cast<char*>(a) + offset);
+}
+
+// The evaluation state (0 idle, 1 busy, 2 done) in the "_pad" parameter, or in a byte of the
+// base when the table has none.
+int evaluation_state(vornAnimation* a) {
+    if (a->state_offset == 0) a->state_offset = int_parameter_offset(a, "_pad");
+    return a->state_offset > 0 ? *int_at(a, a->state_offset) : a->reserved[0];
+}
+void set_evaluation_state(vornAnimation* a, int state) {
+    if (a->state_offset == 0) a->state_offset = int_parameter_offset(a, "_pad");
+    if (a->state_offset > 0)
+        *int_at(a, a->state_offset) = state;
+    else
+        a->reserved[0] = static_cast<uint8_t>(state);
+}
+
+bool finite(const vornMatrix& m) {
+    for (double v : m.e)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+vornMatrix inverse(vornMatrix m) {
+    if (!m.invert()) m.make_identity();
+    return m;
+}
+
+vornScene* scene_of(const vornGroup_item* item) {
+    for (; item; item = item->parent)
+        if (item->scene) return item->scene;
+    return nullptr;
+}
+
+// Appends entry to the item's animation list.
+void attach(vornGroup_item* item, vornGroup_item* entry) {
+    vornGroup_item** link = nullptr;
+    switch (item->kind) {
+        case VORN_ITEM_OBJECT:
+        case VORN_ITEM_INSTANCE:
+            link = &item->animations;
+            break;
+        case VORN_ITEM_GROUP:
+            link = &item->first_child;
+            item->flags |= VORN_GROUP_ANIMATED;
+            break;
+        case VORN_ITEM_CAMERA:
+            if (item->camera) link = &item->camera->animations;
+            break;
+        default:
+            break;
+    }
+    if (!link) {
+        vorn_warning("Animation \"%s\" cannot be attached to item %d of kind %d\n",
+                     entry->name ? entry->name : "", item->id, item->kind);
+        return;
+    }
+    while (*link) link = &(*link)->next;
+    *link = entry;
+    entry->parent = item;
+    entry->next = nullptr;
+    entry->animation->attached = item;
+}
+
+bool has_entries(const vornGroup_item* item) {
+    for (const vornGroup_item* e = vorn_item_animation_list(item); e; e = e->next)
+        if (vorn_item_is_animation_entry(e) && e->animation) return true;
+    return false;
+}
+
+}  // namespace
+
+int32_t* vorn_animation_flags_slot(vornAnimation* a) {
+    if (!a) return nullptr;
+    if (a->flags_offset == 0) a->flags_offset = int_parameter_offset(a, "flags");
+    return a->flags_offset > 0 ? int_at(a, a->flags_offset) : nullptr;
+}
+
+int32_t vorn_animation_flags(const vornAnimation* a) {
+    const int32_t* slot = vorn_animation_flags_slot(const_cast<vornAnimation*>(a));
+    return slot ? *slot : 0;
+}
+
+// ---- registry and instances -----------------------------------------------------------------
+
+bool vorn_register_animation(vornScene* scene, const char* name, const vornInstaller* installer) {
+    if (!scene || !scene->impl || !name || !*name || !installer) return false;
+    scene->impl->animation_installers[name] = installer;
+    return true;
+}
+
+const vornInstaller* vorn_find_animation_installer(vornScene* scene, const char* name) {
+    if (!scene || !scene->impl || !name) return nullptr;
+    auto it = scene->impl->animation_installers.find(name);
+    return it == scene->impl->animation_installers.end() ? nullptr : it->second;
+}
+
+const char* vorn_animation_type_name(vornScene* scene, const vornAnimation* animation) {
+    if (!animation) return "";
+    if (!scene) scene = scene_of(animation->target ? animation->target : animation->attached);
+    if (!scene || !scene->impl) return "";
+    auto node = scene->impl->animation_nodes.find(animation);
+    if (node != scene->impl->animation_nodes.end()) return node->second->type.c_str();
+    const vornInstaller* installer = animation->installer();
+    for (const auto& [name, known] : scene->impl->animation_installers)
+        if (known == installer) return name.c_str();
+    return "";
+}
+
+vornAnimation* vorn_animation_new(vornScene* scene, const char* type, const char* name, vornGroup_item* attach_to) {
+    if (!scene || !scene->impl) return nullptr;
+    const vornInstaller* installer = vorn_find_animation_installer(scene, type);
+    if (!installer) {
+        vorn_warning("Unknown animation type \"%s\"\n", type ? type : "");
+        return nullptr;
+    }
+    const size_t size = installer->instance_size();
+    if (size < sizeof(vornAnimation)) {
+        vorn_error("Animation type \"%s\" has no instance\n", type);
+        return nullptr;
+    }
+    auto node = std::make_unique<AnimationNode>();
+    node->type = type;
+    node->name = name ? name : "";
+    node->installer = installer;
+    node->block = vorn_malloc_aligned(size, 16);
+    if (!node->block) {
+        vorn_error("Out of memory for animation \"%s\"\n", type);
+        return nullptr;
+    }
+    std::memset(node->block, 0, size);
+    void* made = installer->construct(scene, node->block);
+    if (made != node->block) {
+        vorn_error("Installer of animation \"%s\" did not construct its instance\n", type);
+        return nullptr;
+    }
+    vornAnimation* a = static_cast<vornAnimation*>(made);
+    node->animation = a;
+    a->name = node->name.c_str();
+
+    const vornParameter_info* table = installer->parameter_info();
+    const int base = installer->parameter_offset();
+    for (int i = 0; table && table[i].type != VORN_TYPE_NONE; ++i) {
+        vorn::core::ParameterSlot slot;
+        slot.name = table[i].name ? table[i].name : "";
+        slot.description = table[i].description ? table[i].description : "";
+        slot.type = table[i].type;
+        slot.size = vorn_type_size(table[i].type);
+        slot.offset = vorn_parameter_storage_offset(table, i, base);
+        if (slot.size <= 0 || slot.offset < static_cast<int>(sizeof(vornAnimation)) ||
+            static_cast<size_t>(slot.offset + slot.size) > size) {
+            vorn_error("Parameter \"%s\" of animation \"%s\" lies outside its instance\n", slot.name.c_str(), type);
+            slot.offset = -1;
+        }
+        node->slots.push_back(std::move(slot));
+    }
+
+    node->entry = std::make_unique<vornGroup_item>();
+    vornGroup_item* entry = node->entry.get();
+    entry->kind = VORN_ITEM_ANIMATION;
+    entry->animation = a;
+    entry->name = node->name.c_str();
+    entry->scene = scene;
+    a->target = entry;
+    if (attach_to) attach(attach_to, entry);
+    scene->impl->animation_nodes[a] = node.get();
+    scene->impl->animations.push_back(std::move(node));
+    return a;
+}
+
+bool vorn_animation_parameter_set(vornScene* scene, vornAnimation* animation, const char* name, int type,
+                                  const void* value) {
+    if (!scene || !scene->impl || !animation || !value) return false;
+    auto it = scene->impl->animation_nodes.find(animation);
+    if (it == scene->impl->animation_nodes.end()) return false;
+    AnimationNode& node = *it->second;
+    const int index = node.find(name);
+    if (index < 0) {
+        vorn_warning("Unknown parameter \"%s\" of animation \"%s\"\n", name ? name : "", node.type.c_str());
+        return false;
+    }
+    vorn::core::ParameterSlot& slot = node.slots[static_cast<size_t>(index)];
+    if (slot.offset < 0) return false;
+    char* dst = reinterpret_cast<char*>(animation) + slot.offset;
+    bool ok = false;
+    if (vorn_type_is_shader(type) || vorn_type_is_shader(slot.type))
+        ok = false;
+    else if (type & VORN_TYPE_ARRAY)
+        ok = (slot.type & VORN_TYPE_ARRAY) && vorn::core::store_array_value(slot, dst, type, value);
+    else if (!(slot.type & VORN_TYPE_ARRAY))
+        ok = vorn::core::store_plain_value(slot, dst, type, value);
+    if (!ok) {
+        vorn_warning("Parameter \"%s\" of animation \"%s\" is of type %d, not %d\n", slot.name.c_str(),
+                     node.type.c_str(), slot.type, type);
+        return false;
+    }
+    animation->init_state = 0;
+    return true;
+}
+
+// ---- lists ----------------------------------------------------------------------------------
+
+bool vorn_item_is_animation_entry(const vornGroup_item* item) {
+    return item && (item->kind == VORN_ITEM_ANIMATION || item->kind == VORN_ITEM_ANIMATION_7);
+}
+
+vornGroup_item* vorn_item_animation_list(const vornGroup_item* item) {
+    if (!item) return nullptr;
+    switch (item->kind) {
+        case VORN_ITEM_OBJECT:
+        case VORN_ITEM_INSTANCE:
+            return item->animations;
+        case VORN_ITEM_GROUP:
+            return item->first_child;
+        case VORN_ITEM_CAMERA:
+            return item->camera ? item->camera->animations : nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+// ---- item queries ---------------------------------------------------------------------------
+
+vornMatrix vornGroup_item::get_transform() const {
+    if ((kind == VORN_ITEM_OBJECT || kind == VORN_ITEM_INSTANCE) && object) return object->transform;
+    if (kind == VORN_ITEM_CAMERA && camera) return camera->transform;
+    return transform;
+}
+
+namespace {
+
+void grow_world_box(const vornGroup_item* item, vornVector& lo, vornVector& hi, bool& any, int depth) {
+    if (!item || depth > kMaxChainDepth) return;
+    if (item->object) {
+        if (item->object->flags & (VORN_OBJECT_HIDDEN | VORN_OBJECT_DELETED)) return;
+        double mn[3], mx[3];
+        if (!item->object->bounds(mn, mx)) return;
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = any ? std::fmin(lo[k], mn[k]) : mn[k];
+            hi[k] = any ? std::fmax(hi[k], mx[k]) : mx[k];
+        }
+        any = true;
+        return;
+    }
+    if (item->kind != VORN_ITEM_GROUP) return;
+    for (const vornGroup_item* c = item->first_child; c; c = c->next) grow_world_box(c, lo, hi, any, depth + 1);
+}
+
+}  // namespace
+
+vornVector vornGroup_item::get_center() const {
+    vornVector lo, hi;
+    bool any = false;
+    grow_world_box(this, lo, hi, any, 0);
+    if (any) return (lo + hi) * 0.5;
+    vornVector origin;
+    get_transform().transform_pos(vornVector(0.0, 0.0, 0.0), origin);
+    return origin;
+}
+
+vornVector vornGroup_item::get_pivot_point(int mode) const {
+    if (mode != 0) return get_center();
+    vornVector origin;
+    get_transform().transform_pos(vornVector(0.0, 0.0, 0.0), origin);
+    return origin;
+}
+
+namespace vorn::core {
+
+// The world boxes of the groups below item (kept on the groups); false when it has none.
+bool update_world_bounds(vornGroup_item* item, vornVector& lo, vornVector& hi, int depth) {
+    if (!item || depth > kMaxChainDepth) return false;
+    if (item->object) {
+        bool any = false;
+        grow_world_box(item, lo, hi, any, depth);
+        return any;
+    }
+    if (item->kind != VORN_ITEM_GROUP) return false;
+    bool any = false;
+    for (vornGroup_item* c = item->first_child; c; c = c->next) {
+        vornVector clo, chi;
+        if (!update_world_bounds(c, clo, chi, depth + 1)) continue;
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = any ? std::fmin(lo[k], clo[k]) : clo[k];
+            hi[k] = any ? std::fmax(hi[k], chi[k]) : chi[k];
+        }
+        any = true;
+    }
+    item->has_world_bounds = any;
+    if (any) {
+        item->world_min = lo;
+        item->world_max = hi;
+    }
+    return any;
+}
+
+}  // namespace vorn::core
+
+// ---- composition ----------------------------------------------------------------------------
+
+namespace {
+
+struct Evaluation {
+    vornScene* scene = nullptr;
+    float time = 0.0f;
+    bool chained = false;
+    bool deep_warned = false;
+};
+
+// Whether the entry takes part: an enabled entry whose animation is not muted and initialises.
+bool entry_counts(Evaluation& ev, vornGroup_item* e) {
+    if (!vorn_item_is_animation_entry(e) || !e->enabled || !e->animation) return false;
+    vornAnimation* a = e->animation;
+    if (vorn_animation_flags(a) & VORN_ANIMATION_MUTED) return false;
+    if (a->modified) {
+        a->modified = 0;
+        a->init_state = 0;
+    }
+    if (a->init_state == 0) a->init(*ev.scene);
+    return a->init_state == 1;
+}
+
+// Evaluates one animation with the input transform; false when it changed nothing usable.
+bool evaluate_entry(Evaluation& ev, vornAnimation* a, const vornMatrix& input, vornMatrix& out) {
+    vornAnimation_parameters p;
+    p.transform = input;
+    p.time = ev.time;
+    set_evaluation_state(a, 1);
+    const bool ok = a->evaluate(ev.scene, &p, nullptr);
+    set_evaluation_state(a, 2);
+    if (!ok || !finite(p.transform)) return false;
+    out = p.transform;
+    return true;
+}
+
+// The transform of an item whose transform is p after its animation list (up to asking's own
+// entry), and the world-space moves that apply after it.
+void compose(Evaluation& ev, vornGroup_item* item, const vornMatrix& p, const vornAnimation* asking,
+             vornMatrix& out, vornMatrix& world) {
+    vornGroup_item* list = vorn_item_animation_list(item);
+    world.make_identity();
+    // An animation that replaces the transform decides alone.
+    for (vornGroup_item* e = list; e; e = e->next) {
+        if (!entry_counts(ev, e)) continue;
+        const int32_t flags = vorn_animation_flags(e->animation);
+        if (!(flags & VORN_ANIMATION_REPLACES)) continue;
+        vornMatrix r = p;
+        if (flags & VORN_ANIMATION_IDENTITY)
+            r.make_identity();
+        else if (!evaluate_entry(ev, e->animation, p, r))
+            r = p;
+        for (vornGroup_item* f = list; f; f = f->next) {
+            vornMatrix ignored;
+            if (entry_counts(ev, f) && f->animation->kind() == 5) evaluate_entry(ev, f->animation, p, ignored);
+        }
+        out = r;
+        return;
+    }
+    vornMatrix translation, rotation, current = p;
+    for (vornGroup_item* e = list; e; e = e->next) {
+        if (asking && e->animation == asking) break;
+        if (!entry_counts(ev, e)) continue;
+        vornAnimation* a = e->animation;
+        if (evaluation_state(a) == 1) break;  // already being evaluated: a cycle ends here
+        vornMatrix r;
+        if (!evaluate_entry(ev, a, ev.chained ? current : p, r)) continue;
+        const int kind = a->kind();
+        if (kind == 0 && (vorn_animation_flags(a) & VORN_ANIMATION_WORLD_SPACE))
+            world = column_product(r, world);
+        else if (ev.chained)
+            current = column_product(current, r);
+        else if (kind != 0)
+            rotation = column_product(r, rotation);
+        else
+            translation = column_product(r, translation);
+    }
+    if (!ev.chained) {
+        // Translations are in world units along the item's axes.
+        const double scale = p.largest_scale_factor();
+        if (scale > 0.0) translation.scale_translation(1.0 / scale);
+        current = column_product(p, column_product(translation, rotation));
+    }
+    out = current;
+}
+
+// The item's local placement before animations.
+const vornMatrix& base_local(const vornGroup_item* item) {
+    if (item->animated_placement) return item->base_transform;
+    if ((item->kind == VORN_ITEM_OBJECT || item->kind == VORN_ITEM_INSTANCE) && item->object)
+        return item->object->local_transform;
+    return item->local_transform;
+}
+
+bool is_object_item(const vornGroup_item* item) {
+    return (item->kind == VORN_ITEM_OBJECT || item->kind == VORN_ITEM_INSTANCE) && item->object;
+}
+
+vornMatrix world_at(Evaluation& ev, vornGroup_item* item, const vornAnimation* asking, int depth) {
+    if (!item) return vornMatrix();
+    if (depth > kMaxChainDepth) {
+        if (!ev.deep_warned)
+            vorn_warning("Animated item %d lies more than %d items deep; its placement is taken as it is\n",
+                         item->id, kMaxChainDepth);
+        ev.deep_warned = true;
+        return item->get_transform();
+    }
+    if (item->kind == VORN_ITEM_CAMERA && item->camera)
+        return item->camera->animated_placement ? item->camera->base_transform : item->camera->transform;
+    const vornMatrix parent = item->parent ? world_at(ev, item->parent, asking, depth + 1) : vornMatrix();
+    vornMatrix w;
+    bool animated = false;
+    if (is_object_item(item)) {
+        w = column_product(column_product(parent, item->local_transform), base_local(item));
+        animated = item->enabled;
+    } else if (item->kind == VORN_ITEM_GROUP) {
+        w = column_product(parent, base_local(item));
+        animated = (item->flags & VORN_GROUP_ANIMATED) != 0;
+    } else {
+        return parent;
+    }
+    if (animated && has_entries(item)) {
+        vornMatrix moved, world;
+        compose(ev, item, w, asking, moved, world);
+        w = column_product(world, moved);
+    }
+    return w;
+}
+
+void place(vornScene* scene, Evaluation& ev, vornGroup_item* group, bool& moved_any, int depth) {
+    if (depth > kMaxChainDepth) {
+        if (!ev.deep_warned) vorn_warning("Scene hierarchy deeper than %d items; deeper items are not animated\n", kMaxChainDepth);
+        ev.deep_warned = true;
+        return;
+    }
+    for (vornGroup_item* item = group->first_child; item; item = item->next) {
+        if (vorn_item_is_animation_entry(item) || item->kind == VORN_ITEM_CAMERA) {
+            item->transform = column_product(group->transform, item->local_transform);
+            continue;
+        }
+        const bool object = is_object_item(item);
+        vornMatrix& placement = object ? item->object->local_transform : item->local_transform;
+        // A placement changed from outside since the last evaluation is the new base.
+        if (item->animated_placement && !(placement == item->animation_transform))
+            item->base_transform = placement;
+        const bool animated = has_entries(item) && (object ? item->enabled : (item->flags & VORN_GROUP_ANIMATED) != 0);
+        if (item->animated_placement) {
+            placement = item->base_transform;
+            if (!animated) item->animated_placement = false;
+        }
+        item->transform = column_product(group->transform, item->local_transform);
+        vornMatrix world = object ? column_product(item->transform, placement) : item->transform;
+        if (animated) {
+            vornMatrix result, moves;
+            compose(ev, item, world, nullptr, result, moves);
+            const vornMatrix placed = column_product(moves, result);
+            if (finite(placed)) {
+                if (!item->animated_placement) {
+                    item->base_transform = placement;
+                    item->animated_placement = true;
+                }
+                world = placed;
+                if (object)
+                    placement = column_product(inverse(item->transform), world);
+                else {
+                    placement = column_product(inverse(group->transform), world);
+                    item->transform = world;
+                }
+                item->animation_transform = placement;
+                moved_any = true;
+            }
+        }
+        if (object) {
+            item->object->transform = column_product(item->transform, placement);
+            if (animated) item->object->transform_changed();
+        }
+        if (item->kind == VORN_ITEM_GROUP) place(scene, ev, item, moved_any, depth + 1);
+    }
+}
+
+void place_camera(Evaluation& ev, vornCamera& camera) {
+    if (camera.animated_placement && !(camera.transform == camera.animation_transform))
+        camera.base_transform = camera.transform;
+    if (camera.animated_placement) camera.transform = camera.base_transform;
+    bool any = false;
+    for (vornGroup_item* e = camera.animations; e; e = e->next)
+        if (vorn_item_is_animation_entry(e) && e->animation) any = true;
+    if (!any) {
+        camera.animated_placement = 0;
+        return;
+    }
+    if (!camera.animated_placement) {
+        camera.base_transform = camera.transform;
+        camera.animated_placement = 1;
+    }
+    // Each move is taken in world space after the ones before it; the moves read the camera at
+    // its base placement.
+    vornMatrix moves;
+    for (vornGroup_item* e = camera.animations; e; e = e->next) {
+        if (!entry_counts(ev, e)) continue;
+        vornMatrix r;
+        if (evaluate_entry(ev, e->animation, moves, r)) moves = column_product(r, moves);
+    }
+    camera.transform = column_product(moves, camera.base_transform);
+    camera.animation_transform = camera.transform;
+}
+
+}  // namespace
+
+vornMatrix vorn_animation_item_transform(vornScene* scene, vornGroup_item* item, double time,
+                                         const vornAnimation* asking) {
+    if (!scene || !scene->impl || !item) return vornMatrix();
+    Evaluation ev;
+    ev.scene = scene;
+    ev.time = static_cast<float>(time);
+    ev.chained = scene->options.animation_chained != 0;
+    return world_at(ev, item, asking, 0);
+}
+
+bool vorn_animation_eval(vornScene* scene, double time, int mask) {
+    if (!scene || !scene->impl) return false;
+    vornScene_impl& impl = *scene->impl;
+    Evaluation ev;
+    ev.scene = scene;
+    ev.time = static_cast<float>(time);
+    ev.chained = scene->options.animation_chained != 0;
+    if ((mask & 1) && impl.hierarchy.root) {
+        vornGroup_item* root = impl.hierarchy.root;
+        root->transform = root->local_transform;
+        bool moved = false;
+        place(scene, ev, root, moved, 0);
+        impl.geometry_changed = true;
+        impl.box_cached = false;
+    }
+    if (mask & 2) {
+        for (auto& c : impl.cameras) place_camera(ev, c->pub);
+    }
+    return true;
+}
+
+// ---- scene statements -----------------------------------------------------------------------
+
+void vorn_output_animation(const vornAnimation* animation, vornScene_api* writer) {
+    if (!animation || !writer) return;
+    const char* type = vorn_animation_type_name(nullptr, animation);
+    const vornInstaller* installer = animation->installer();
+    writer->animation_begin(type, animation->get_name());
+    const char* block = reinterpret_cast<const char*>(animation);
+    const char* name = nullptr;
+    int t = 0, offset = -1, size = 0;
+    for (int i = 0; installer && vorn_parameter_data(installer, i, &name, &t, &offset, &size); ++i) {
+        if (offset < static_cast<int>(sizeof(vornAnimation)) || size <= 0 ||
+            static_cast<size_t>(offset + size) > installer->instance_size() || vorn_type_is_shader(t))
+            continue;
+        const char* at = block + offset;
+        if (t & VORN_TYPE_ARRAY) {
+            // Elements and a 32-bit count (the rest of the count's slot may be padding).
+            const void* data = nullptr;
+            uint32_t count = 0;
+            std::memcpy(&data, at, sizeof data);
+            std::memcpy(&count, at + sizeof(void*), sizeof count);
+            const vornPacked_array packed{data, data ? static_cast<int64_t>(count) : 0};
+            writer->parameter(name, t, &packed);
+        } else if (t == VORN_TYPE_STRING) {
+            const char* s = nullptr;
+            std::memcpy(&s, at, sizeof s);
+            if (s) writer->parameter(name, t, &s);
+        } else if (t == VORN_TYPE_BOOL) {
+            // A boolean is its first byte (0 or 1).
+            const int32_t b = static_cast<unsigned char>(at[0]) != 0 ? 1 : 0;
+            writer->parameter(name, t, &b);
+        } else {
+            writer->parameter(name, t, at);
+        }
+    }
+    writer->animation_end();
+}
