@@ -21,6 +21,7 @@
 
 #include "rt_external_render.h"
 #include "rt_thread_state.h"
+#include "vorn/animation.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
 #include "vorn/material.h"
@@ -365,8 +366,14 @@ void object_write(save_context& c, vornObject* o, bool definition, const vornMat
             if (!m || (m->flags & VORN_MATERIAL_FLAG_8)) continue;
             w.material_use(m->name);
         }
-        if (own == 1 && !o->local_transform.is_identity() && !(o->flags & VORN_OBJECT_BIT_20))
-            w.transform(o->local_transform);
+        if (o->item)
+            for (vornGroup_item* e = o->item->animations; e; e = e->next)
+                if (vorn_item_is_animation_entry(e) && e->animation) vorn_output_animation(e->animation, &w);
+        // An animated object is saved at its placement before animations.
+        const vornMatrix& own_transform =
+            o->item && o->item->animated_placement ? o->item->base_transform : o->local_transform;
+        if (own == 1 && !own_transform.is_identity() && !(o->flags & VORN_OBJECT_BIT_20))
+            w.transform(own_transform);
         if (extra && !extra->is_identity()) w.transform(*extra);
         if (o->original_material_name) w.attribute("original_material_name", o->original_material_name);
     }
@@ -431,7 +438,10 @@ void camera_write(save_context& c, vornCamera* cam) {
     if (pixel != -1) w.parameter("pixel", VORN_TYPE_SHADER_ID, &pixel);
     if (lens != -1) w.parameter("lens", VORN_TYPE_SHADER_ID, &lens);
     if (reflection != -1) w.parameter("reflection map", VORN_TYPE_SHADER_ID, &reflection);
-    w.transform(data.transform);
+    w.transform(data.animated_placement ? data.base_transform : data.transform);
+    if (with_id || c.job)
+        for (vornGroup_item* e = data.animations; e; e = e->next)
+            if (vorn_item_is_animation_entry(e) && e->animation) vorn_output_animation(e->animation, &w);
     w.camera_end();
 }
 
@@ -448,7 +458,9 @@ void hierarchy_pass(save_context& c, vornGroup_item* group) {
                 object_write(c, it->object, true, nullptr);
                 break;
             case VORN_ITEM_ANIMATION:
+            case VORN_ITEM_ANIMATION_7:
                 progress(c, it->name);
+                if (it->animation) vorn_output_animation(it->animation, &w);
                 break;
             case VORN_ITEM_INSTANCE: {
                 vornObject* o = it->object;
@@ -482,9 +494,11 @@ void hierarchy_pass(save_context& c, vornGroup_item* group) {
                 }
                 hierarchy_pass(c, it);
                 if (!bare) {
-                    if (!it->local_transform.is_identity()) {
+                    // An animated group is saved at its placement before animations.
+                    const vornMatrix& local = it->animated_placement ? it->base_transform : it->local_transform;
+                    if (!local.is_identity()) {
                         if (!it->keeps_transform_bare) w.matrix_begin("group_transform");
-                        w.transform(it->local_transform);
+                        w.transform(local);
                         if (!it->keeps_transform_bare) w.matrix_end();
                     }
                     if (!it->texture_transform.is_identity()) {

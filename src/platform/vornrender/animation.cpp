@@ -539,7 +539,10 @@ void place(vornScene* scene, Evaluation& ev, vornGroup_item* group, bool& moved_
         const bool animated = has_entries(item) && (object ? item->enabled : (item->flags & VORN_GROUP_ANIMATED) != 0);
         if (item->animated_placement) {
             placement = item->base_transform;
-            if (!animated) item->animated_placement = false;
+            if (!animated) {
+                item->animated_placement = false;
+                moved_any = true;  // back at its base
+            }
         }
         item->transform = column_product(group->transform, item->local_transform);
         vornMatrix world = object ? column_product(item->transform, placement) : item->transform;
@@ -622,8 +625,10 @@ bool vorn_animation_eval(vornScene* scene, double time, int mask) {
         root->transform = root->local_transform;
         bool moved = false;
         place(scene, ev, root, moved, 0);
-        impl.geometry_changed = true;
-        impl.box_cached = false;
+        if (moved) {
+            impl.geometry_changed = true;
+            impl.box_cached = false;
+        }
     }
     if (mask & 2) {
         for (auto& c : impl.cameras) place_camera(ev, c->pub);

@@ -467,6 +467,42 @@ TEST(AnimationCore, RotationFollowsAnAnimatedPivotAndCyclesEnd) {
     expect_near(object_centre(item_named(b.scene(), "wheel")), {2, 5, 0});
 }
 
+TEST(AnimationCore, PivotsOnEachOtherEndTheirCycleAndDeepChainsStop) {
+    Built b;
+    ASSERT_TRUE(b.s.loaded);
+    vornScene_api& api = b.s.api();
+    square(api, "a", nullptr, [] {});
+    square(api, "b", nullptr, [] {});
+    const int ids[2] = {item_named(b.scene(), "a")->id, item_named(b.scene(), "b")->id};
+    for (int k = 0; k < 2; ++k) {
+        vornGroup_item* item = item_named(b.scene(), k == 0 ? "a" : "b");
+        vornAnimation* r = vorn_animation_new(b.scene(), "rotation", "mutual", item);
+        ASSERT_NE(r, nullptr);
+        const int32_t mode = 0x4, other = ids[1 - k];
+        vorn_animation_parameter_set(b.scene(), r, "pivot_mode", VORN_TYPE_INT, &mode);
+        vorn_animation_parameter_set(b.scene(), r, "pivot_id", VORN_TYPE_INT, &other);
+    }
+    api.end_scene();
+    ASSERT_TRUE(vorn_animation_eval(b.scene(), 0.5, 255));
+    for (const char* n : {"a", "b"})
+        for (double e : item_named(b.scene(), n)->object->transform.e) EXPECT_TRUE(std::isfinite(e)) << n;
+
+    Built deep;
+    ASSERT_TRUE(deep.s.loaded);
+    vornScene_api& d = deep.s.api();
+    for (int k = 0; k < 300; ++k) d.group_begin("level", true);
+    square(d, "bottom", nullptr, [&] {
+        d.animation_begin("rotation", "self");
+        set_int(d, "pivot_mode", 0x4);
+        d.animation_end();
+    });
+    for (int k = 0; k < 300; ++k) d.group_end();
+    d.end_scene();
+    MessageCapture capture;
+    EXPECT_TRUE(vorn_animation_eval(deep.scene(), 0.5, 255));
+    EXPECT_GE(capture.count_containing("deeper than 256"), 1);
+}
+
 TEST(AnimationCore, TextAndBinaryRoundTripsKeepTypesAndParameters) {
     const std::string dir = ::testing::TempDir();
     const std::string text_path = dir + "/animated.mzl", binary_path = dir + "/animated.mzb";
