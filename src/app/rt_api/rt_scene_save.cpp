@@ -110,6 +110,17 @@ bool group_entered(const save_context& c, const vornGroup_item* g) {
     return true;
 }
 
+// The item an animation turns about goes into the pivot set.
+void note_pivot(save_context& c, const vornAnimation* a) {
+    if (!a) return;
+    const int id = a->get_target_group_item_id();
+    if (id == -1 || !a->is_target_pivot()) return;
+    if (vorn_group_item_from_id(c.scene, id))
+        c.pivots.insert(id);
+    else
+        vorn_critical("Cannot find pivot objects for animation %s (%u)\n", a->get_name(), static_cast<unsigned>(id));
+}
+
 void count_items(save_context& c, vornGroup_item* group) {
     for (vornGroup_item* it = group->first_child; it; it = it->next) {
         if (c.filter && !c.filter->accept_item(it)) continue;
@@ -119,8 +130,12 @@ void count_items(save_context& c, vornGroup_item* group) {
             case VORN_ITEM_COUNTED_5:
             case VORN_ITEM_BINARY_CHUNK:
             case VORN_ITEM_NODE:
-            case VORN_ITEM_ANIMATION:
                 ++c.total;
+                break;
+            case VORN_ITEM_ANIMATION:
+            case VORN_ITEM_ANIMATION_7:
+                ++c.total;
+                note_pivot(c, it->animation);
                 break;
             case VORN_ITEM_INSTANCE:
                 if (it->object && (it->object->flags & VORN_OBJECT_DELETED)) break;
@@ -129,6 +144,8 @@ void count_items(save_context& c, vornGroup_item* group) {
                     vorn_critical("Missing geometry in instance \"%s\"\n", it->name ? it->name : "");
                 else
                     c.instanced.insert(it->object->instance_source->id);
+                for (vornGroup_item* e = it->animations; e; e = e->next)
+                    if (vorn_item_is_animation_entry(e)) note_pivot(c, e->animation);
                 break;
             case VORN_ITEM_GROUP:
                 if (group_entered(c, it)) count_items(c, it);

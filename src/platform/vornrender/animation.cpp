@@ -7,8 +7,12 @@
 
 #include "vorn/animation.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "scene_impl.h"
 #include "vorn/memory.h"
@@ -399,7 +403,18 @@ struct Evaluation {
     float time = 0.0f;
     bool chained = false;
     bool deep_warned = false;
+    // Worker threads keep the animations they are evaluating here (the "_pad" state is then
+    // left alone: another thread may be evaluating the same animation for a pivot chain).
+    bool parallel = false;
+    std::vector<const vornAnimation*> busy;
 };
+
+bool is_busy(Evaluation& ev, vornAnimation* a) {
+    if (!ev.parallel) return evaluation_state(a) == 1;
+    for (const vornAnimation* b : ev.busy)
+        if (b == a) return true;
+    return false;
+}
 
 // Whether the entry takes part: an enabled entry whose animation is not muted and initialises.
 bool entry_counts(Evaluation& ev, vornGroup_item* e) {
@@ -419,9 +434,16 @@ bool evaluate_entry(Evaluation& ev, vornAnimation* a, const vornMatrix& input, v
     vornAnimation_parameters p;
     p.transform = input;
     p.time = ev.time;
-    set_evaluation_state(a, 1);
-    const bool ok = a->evaluate(ev.scene, &p, nullptr);
-    set_evaluation_state(a, 2);
+    bool ok;
+    if (ev.parallel) {
+        ev.busy.push_back(a);
+        ok = a->evaluate(ev.scene, &p, nullptr);
+        ev.busy.pop_back();
+    } else {
+        set_evaluation_state(a, 1);
+        ok = a->evaluate(ev.scene, &p, nullptr);
+        set_evaluation_state(a, 2);
+    }
     if (!ok || !finite(p.transform)) return false;
     out = p.transform;
     return true;
@@ -455,7 +477,7 @@ void compose(Evaluation& ev, vornGroup_item* item, const vornMatrix& p, const vo
         if (asking && e->animation == asking) break;
         if (!entry_counts(ev, e)) continue;
         vornAnimation* a = e->animation;
-        if (evaluation_state(a) == 1) break;  // already being evaluated: a cycle ends here
+        if (is_busy(ev, a)) break;  // already being evaluated: a cycle ends here
         vornMatrix r;
         if (!evaluate_entry(ev, a, ev.chained ? current : p, r)) continue;
         const int kind = a->kind();
@@ -520,7 +542,61 @@ vornMatrix world_at(Evaluation& ev, vornGroup_item* item, const vornAnimation* a
     return w;
 }
 
-void place(vornScene* scene, Evaluation& ev, vornGroup_item* group, bool& moved_any, int depth) {
+// An animated object of a group: its world placement before and after its animations.
+struct ObjectJob {
+    vornGroup_item* item = nullptr;
+    vornMatrix placed;
+    bool ok = false;
+};
+
+void run_job(Evaluation& ev, ObjectJob& job) {
+    vornMatrix result, moves;
+    compose(ev, job.item, job.item->object->transform, nullptr, result, moves);
+    job.placed = column_product(moves, result);
+    job.ok = finite(job.placed);
+}
+
+// Objects have no children and their groups are placed before them, so all animated objects are
+// composed side by side at the end; their placements are written afterwards, so every
+// composition reads the same scene.
+template <class F>
+void run_jobs(Evaluation& ev, std::vector<ObjectJob>& jobs, F&& fn) {
+    constexpr size_t kPerThread = 256;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::min<size_t>(std::min<size_t>(cores, 16), jobs.size() / kPerThread);
+    if (threads < 2) {
+        for (ObjectJob& j : jobs) fn(ev, j);
+        return;
+    }
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        Evaluation mine;
+        mine.scene = ev.scene;
+        mine.time = ev.time;
+        mine.chained = ev.chained;
+        mine.deep_warned = true;  // the serial walk has warned already
+        mine.parallel = true;
+        constexpr size_t kChunk = 64;
+        for (size_t begin; (begin = next.fetch_add(kChunk)) < jobs.size();)
+            for (size_t k = begin; k < std::min(jobs.size(), begin + kChunk); ++k) fn(mine, jobs[k]);
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+}
+
+// Initialises every animation the evaluation may reach (before any worker thread runs).
+void prepare(Evaluation& ev, vornGroup_item* item, int depth) {
+    if (!item || depth > kMaxChainDepth) return;
+    for (vornGroup_item* e = vorn_item_animation_list(item); e; e = e->next) entry_counts(ev, e);
+    if (item->kind == VORN_ITEM_GROUP)
+        for (vornGroup_item* c = item->first_child; c; c = c->next)
+            if (!vorn_item_is_animation_entry(c)) prepare(ev, c, depth + 1);
+}
+
+void place(vornScene* scene, Evaluation& ev, vornGroup_item* group, std::vector<ObjectJob>& jobs, bool& moved_any,
+           int depth) {
     if (depth > kMaxChainDepth) {
         if (!ev.deep_warned) vorn_warning("Scene hierarchy deeper than %d items; deeper items are not animated\n", kMaxChainDepth);
         ev.deep_warned = true;
@@ -544,33 +620,47 @@ void place(vornScene* scene, Evaluation& ev, vornGroup_item* group, bool& moved_
                 moved_any = true;  // back at its base
             }
         }
+        if (animated && !item->animated_placement) {
+            item->base_transform = placement;
+            item->animation_transform = placement;
+            item->animated_placement = true;
+        }
         item->transform = column_product(group->transform, item->local_transform);
-        vornMatrix world = object ? column_product(item->transform, placement) : item->transform;
+        if (object) {
+            item->object->transform = column_product(item->transform, placement);
+            if (animated) jobs.push_back({item, vornMatrix(), false});
+            continue;
+        }
         if (animated) {
             vornMatrix result, moves;
-            compose(ev, item, world, nullptr, result, moves);
+            compose(ev, item, item->transform, nullptr, result, moves);
             const vornMatrix placed = column_product(moves, result);
             if (finite(placed)) {
-                if (!item->animated_placement) {
-                    item->base_transform = placement;
-                    item->animated_placement = true;
-                }
-                world = placed;
-                if (object)
-                    placement = column_product(inverse(item->transform), world);
-                else {
-                    placement = column_product(inverse(group->transform), world);
-                    item->transform = world;
-                }
+                placement = column_product(inverse(group->transform), placed);
+                item->transform = placed;
                 item->animation_transform = placement;
                 moved_any = true;
             }
         }
-        if (object) {
-            item->object->transform = column_product(item->transform, placement);
-            if (animated) item->object->transform_changed();
+        if (item->kind == VORN_ITEM_GROUP) place(scene, ev, item, jobs, moved_any, depth + 1);
+    }
+}
+
+void place_objects(Evaluation& ev, std::vector<ObjectJob>& jobs, bool& moved_any) {
+    run_jobs(ev, jobs, run_job);
+    // Each object's own placement only, once every composition has read the scene.
+    run_jobs(ev, jobs, [](Evaluation&, ObjectJob& j) {
+        vornGroup_item* item = j.item;
+        vornMatrix& placement = item->object->local_transform;
+        if (j.ok) {
+            placement = column_product(inverse(item->transform), j.placed);
+            item->animation_transform = placement;
         }
-        if (item->kind == VORN_ITEM_GROUP) place(scene, ev, item, moved_any, depth + 1);
+        item->object->transform = column_product(item->transform, placement);
+    });
+    for (ObjectJob& j : jobs) {
+        if (j.ok) moved_any = true;
+        j.item->object->transform_changed();
     }
 }
 
@@ -624,7 +714,12 @@ bool vorn_animation_eval(vornScene* scene, double time, int mask) {
         vornGroup_item* root = impl.hierarchy.root;
         root->transform = root->local_transform;
         bool moved = false;
-        place(scene, ev, root, moved, 0);
+        prepare(ev, root, 0);
+        // Kept between evaluations: its memory is reused.
+        static thread_local std::vector<ObjectJob> jobs;
+        jobs.clear();
+        place(scene, ev, root, jobs, moved, 0);
+        place_objects(ev, jobs, moved);
         if (moved) {
             impl.geometry_changed = true;
             impl.box_cached = false;
