@@ -559,13 +559,15 @@ void run_job(Evaluation& ev, ObjectJob& job) {
 // Objects have no children and their groups are placed before them, so all animated objects are
 // composed side by side at the end; their placements are written afterwards, so every
 // composition reads the same scene.
+// fn(evaluation, k) for k in [0, count), on several threads when there are many. Workers get an
+// evaluation of their own that keeps its cycle guard to itself.
 template <class F>
-void run_jobs(Evaluation& ev, std::vector<ObjectJob>& jobs, F&& fn) {
+void parallel_for(Evaluation& ev, size_t count, F&& fn) {
     constexpr size_t kPerThread = 256;
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t threads = std::min<size_t>(std::min<size_t>(cores, 16), jobs.size() / kPerThread);
+    const size_t threads = std::min<size_t>(std::min<size_t>(cores, 16), count / kPerThread);
     if (threads < 2) {
-        for (ObjectJob& j : jobs) fn(ev, j);
+        for (size_t k = 0; k < count; ++k) fn(ev, k);
         return;
     }
     std::atomic<size_t> next{0};
@@ -574,11 +576,11 @@ void run_jobs(Evaluation& ev, std::vector<ObjectJob>& jobs, F&& fn) {
         mine.scene = ev.scene;
         mine.time = ev.time;
         mine.chained = ev.chained;
-        mine.deep_warned = true;  // the serial walk has warned already
+        mine.deep_warned = true;  // the serial walk warns
         mine.parallel = true;
         constexpr size_t kChunk = 64;
-        for (size_t begin; (begin = next.fetch_add(kChunk)) < jobs.size();)
-            for (size_t k = begin; k < std::min(jobs.size(), begin + kChunk); ++k) fn(mine, jobs[k]);
+        for (size_t begin; (begin = next.fetch_add(kChunk)) < count;)
+            for (size_t k = begin; k < std::min(count, begin + kChunk); ++k) fn(mine, k);
     };
     std::vector<std::thread> pool;
     for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
@@ -586,13 +588,34 @@ void run_jobs(Evaluation& ev, std::vector<ObjectJob>& jobs, F&& fn) {
     for (std::thread& t : pool) t.join();
 }
 
-// Initialises every animation the evaluation may reach (before any worker thread runs).
-void prepare(Evaluation& ev, vornGroup_item* item, int depth) {
-    if (!item || depth > kMaxChainDepth) return;
-    for (vornGroup_item* e = vorn_item_animation_list(item); e; e = e->next) entry_counts(ev, e);
-    if (item->kind == VORN_ITEM_GROUP)
-        for (vornGroup_item* c = item->first_child; c; c = c->next)
-            if (!vorn_item_is_animation_entry(c)) prepare(ev, c, depth + 1);
+// An object of the group at its base placement (or the one changed from outside); its own
+// animations initialised. Touches nothing but the object's item, object and entries.
+enum : uint8_t { OBJECT_STILL = 0, OBJECT_ANIMATED = 1, OBJECT_RESTORED = 2 };
+uint8_t prepare_object(Evaluation& ev, vornGroup_item* group, vornGroup_item* item) {
+    vornMatrix& placement = item->object->local_transform;
+    if (item->animated_placement && !(placement == item->animation_transform)) item->base_transform = placement;
+    bool animated = false;
+    if (item->enabled)
+        for (vornGroup_item* e = item->animations; e; e = e->next)
+            if (vorn_item_is_animation_entry(e) && e->animation) {
+                animated = true;
+                entry_counts(ev, e);
+            }
+    uint8_t state = animated ? OBJECT_ANIMATED : OBJECT_STILL;
+    if (item->animated_placement) {
+        placement = item->base_transform;
+        if (!animated) {
+            item->animated_placement = false;
+            state = OBJECT_RESTORED;
+        }
+    } else if (animated) {
+        item->base_transform = placement;
+        item->animation_transform = placement;
+        item->animated_placement = true;
+    }
+    item->transform = column_product(group->transform, item->local_transform);
+    item->object->transform = column_product(item->transform, placement);
+    return state;
 }
 
 void place(vornScene* scene, Evaluation& ev, vornGroup_item* group, std::vector<ObjectJob>& jobs, bool& moved_any,
@@ -602,35 +625,39 @@ void place(vornScene* scene, Evaluation& ev, vornGroup_item* group, std::vector<
         ev.deep_warned = true;
         return;
     }
+    std::vector<vornGroup_item*> objects;
     for (vornGroup_item* item = group->first_child; item; item = item->next) {
         if (vorn_item_is_animation_entry(item) || item->kind == VORN_ITEM_CAMERA) {
             item->transform = column_product(group->transform, item->local_transform);
             continue;
         }
-        const bool object = is_object_item(item);
-        vornMatrix& placement = object ? item->object->local_transform : item->local_transform;
+        if (is_object_item(item)) {
+            objects.push_back(item);
+            continue;
+        }
+        vornMatrix& placement = item->local_transform;
         // A placement changed from outside since the last evaluation is the new base.
         if (item->animated_placement && !(placement == item->animation_transform))
             item->base_transform = placement;
-        const bool animated = has_entries(item) && (object ? item->enabled : (item->flags & VORN_GROUP_ANIMATED) != 0);
+        bool animated = false;
+        if (item->flags & VORN_GROUP_ANIMATED)
+            for (vornGroup_item* e = item->first_child; e; e = e->next)
+                if (vorn_item_is_animation_entry(e) && e->animation) {
+                    animated = true;
+                    entry_counts(ev, e);
+                }
         if (item->animated_placement) {
             placement = item->base_transform;
             if (!animated) {
                 item->animated_placement = false;
                 moved_any = true;  // back at its base
             }
-        }
-        if (animated && !item->animated_placement) {
+        } else if (animated) {
             item->base_transform = placement;
             item->animation_transform = placement;
             item->animated_placement = true;
         }
         item->transform = column_product(group->transform, item->local_transform);
-        if (object) {
-            item->object->transform = column_product(item->transform, placement);
-            if (animated) jobs.push_back({item, vornMatrix(), false});
-            continue;
-        }
         if (animated) {
             vornMatrix result, moves;
             compose(ev, item, item->transform, nullptr, result, moves);
@@ -644,12 +671,19 @@ void place(vornScene* scene, Evaluation& ev, vornGroup_item* group, std::vector<
         }
         if (item->kind == VORN_ITEM_GROUP) place(scene, ev, item, jobs, moved_any, depth + 1);
     }
+    std::vector<uint8_t> states(objects.size());
+    parallel_for(ev, objects.size(), [&](Evaluation& mine, size_t k) { states[k] = prepare_object(mine, group, objects[k]); });
+    for (size_t k = 0; k < objects.size(); ++k) {
+        if (states[k] == OBJECT_ANIMATED) jobs.push_back({objects[k], vornMatrix(), false});
+        if (states[k] == OBJECT_RESTORED) moved_any = true;
+    }
 }
 
 void place_objects(Evaluation& ev, std::vector<ObjectJob>& jobs, bool& moved_any) {
-    run_jobs(ev, jobs, run_job);
+    parallel_for(ev, jobs.size(), [&](Evaluation& mine, size_t k) { run_job(mine, jobs[k]); });
     // Each object's own placement only, once every composition has read the scene.
-    run_jobs(ev, jobs, [](Evaluation&, ObjectJob& j) {
+    parallel_for(ev, jobs.size(), [&](Evaluation&, size_t k) {
+        ObjectJob& j = jobs[k];
         vornGroup_item* item = j.item;
         vornMatrix& placement = item->object->local_transform;
         if (j.ok) {
@@ -714,7 +748,6 @@ bool vorn_animation_eval(vornScene* scene, double time, int mask) {
         vornGroup_item* root = impl.hierarchy.root;
         root->transform = root->local_transform;
         bool moved = false;
-        prepare(ev, root, 0);
         // Kept between evaluations: its memory is reused.
         static thread_local std::vector<ObjectJob> jobs;
         jobs.clear();
