@@ -118,7 +118,8 @@ void note_pivot(save_context& c, const vornAnimation* a) {
     if (vorn_group_item_from_id(c.scene, id))
         c.pivots.insert(id);
     else
-        vorn_critical("Cannot find pivot objects for animation %s (%u)\n", a->get_name(), static_cast<unsigned>(id));
+        vorn_critical("Cannot find pivot objects for animation %s (%u)\n", a->get_name(),
+                      static_cast<unsigned>(id));
 }
 
 void count_items(save_context& c, vornGroup_item* group) {
@@ -512,7 +513,8 @@ void hierarchy_pass(save_context& c, vornGroup_item* group) {
                 hierarchy_pass(c, it);
                 if (!bare) {
                     // An animated group is saved at its placement before animations.
-                    const vornMatrix& local = it->animated_placement ? it->base_transform : it->local_transform;
+                    const vornMatrix& local =
+                        it->animated_placement ? it->base_transform : it->local_transform;
                     if (!local.is_identity()) {
                         if (!it->keeps_transform_bare) w.matrix_begin("group_transform");
                         w.transform(local);

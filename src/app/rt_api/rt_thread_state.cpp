@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "vorn/animation.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
 #include "vorn/illum.h"
@@ -21,7 +22,6 @@
 #include "vorn/threads.h"
 
 #include "rt_batch_effects.h"
-#include "vorn/animation.h"
 #include "rt_cameras.h"
 
 namespace {

@@ -205,7 +205,8 @@ const char* vorn_animation_type_name(vornScene* scene, const vornAnimation* anim
     return "";
 }
 
-vornAnimation* vorn_animation_new(vornScene* scene, const char* type, const char* name, vornGroup_item* attach_to) {
+vornAnimation* vorn_animation_new(vornScene* scene, const char* type, const char* name,
+                                  vornGroup_item* attach_to) {
     if (!scene || !scene->impl) return nullptr;
     const vornInstaller* installer = vorn_find_animation_installer(scene, type);
     if (!installer) {
@@ -247,7 +248,8 @@ vornAnimation* vorn_animation_new(vornScene* scene, const char* type, const char
         slot.offset = vorn_parameter_storage_offset(table, i, base);
         if (slot.size <= 0 || slot.offset < static_cast<int>(sizeof(vornAnimation)) ||
             static_cast<size_t>(slot.offset + slot.size) > size) {
-            vorn_error("Parameter \"%s\" of animation \"%s\" lies outside its instance\n", slot.name.c_str(), type);
+            vorn_error("Parameter \"%s\" of animation \"%s\" lies outside its instance\n", slot.name.c_str(),
+                       type);
             slot.offset = -1;
         }
         node->slots.push_back(std::move(slot));
@@ -341,7 +343,8 @@ void grow_world_box(const vornGroup_item* item, vornVector& lo, vornVector& hi, 
         return;
     }
     if (item->kind != VORN_ITEM_GROUP) return;
-    for (const vornGroup_item* c = item->first_child; c; c = c->next) grow_world_box(c, lo, hi, any, depth + 1);
+    for (const vornGroup_item* c = item->first_child; c; c = c->next)
+        grow_world_box(c, lo, hi, any, depth + 1);
 }
 
 }  // namespace
@@ -467,7 +470,8 @@ void compose(Evaluation& ev, vornGroup_item* item, const vornMatrix& p, const vo
             r = p;
         for (vornGroup_item* f = list; f; f = f->next) {
             vornMatrix ignored;
-            if (entry_counts(ev, f) && f->animation->kind() == 5) evaluate_entry(ev, f->animation, p, ignored);
+            if (entry_counts(ev, f) && f->animation->kind() == 5)
+                evaluate_entry(ev, f->animation, p, ignored);
         }
         out = r;
         return;
@@ -593,7 +597,8 @@ void parallel_for(Evaluation& ev, size_t count, F&& fn) {
 enum : uint8_t { OBJECT_STILL = 0, OBJECT_ANIMATED = 1, OBJECT_RESTORED = 2 };
 uint8_t prepare_object(Evaluation& ev, vornGroup_item* group, vornGroup_item* item) {
     vornMatrix& placement = item->object->local_transform;
-    if (item->animated_placement && !(placement == item->animation_transform)) item->base_transform = placement;
+    if (item->animated_placement && !(placement == item->animation_transform))
+        item->base_transform = placement;
     bool animated = false;
     if (item->enabled)
         for (vornGroup_item* e = item->animations; e; e = e->next)
@@ -618,10 +623,12 @@ uint8_t prepare_object(Evaluation& ev, vornGroup_item* group, vornGroup_item* it
     return state;
 }
 
-void place(vornScene* scene, Evaluation& ev, vornGroup_item* group, std::vector<ObjectJob>& jobs, bool& moved_any,
-           int depth) {
+void place(vornScene* scene, Evaluation& ev, vornGroup_item* group, std::vector<ObjectJob>& jobs,
+           bool& moved_any, int depth) {
     if (depth > kMaxChainDepth) {
-        if (!ev.deep_warned) vorn_warning("Scene hierarchy deeper than %d items; deeper items are not animated\n", kMaxChainDepth);
+        if (!ev.deep_warned)
+            vorn_warning("Scene hierarchy deeper than %d items; deeper items are not animated\n",
+                         kMaxChainDepth);
         ev.deep_warned = true;
         return;
     }
@@ -672,7 +679,8 @@ void place(vornScene* scene, Evaluation& ev, vornGroup_item* group, std::vector<
         if (item->kind == VORN_ITEM_GROUP) place(scene, ev, item, jobs, moved_any, depth + 1);
     }
     std::vector<uint8_t> states(objects.size());
-    parallel_for(ev, objects.size(), [&](Evaluation& mine, size_t k) { states[k] = prepare_object(mine, group, objects[k]); });
+    parallel_for(ev, objects.size(),
+                 [&](Evaluation& mine, size_t k) { states[k] = prepare_object(mine, group, objects[k]); });
     for (size_t k = 0; k < objects.size(); ++k) {
         if (states[k] == OBJECT_ANIMATED) jobs.push_back({objects[k], vornMatrix(), false});
         if (states[k] == OBJECT_RESTORED) moved_any = true;

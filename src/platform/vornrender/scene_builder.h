@@ -104,7 +104,7 @@ private:
         CameraRecord* camera = nullptr;
         OutputRecord* output = nullptr;
         MaterialRecord* material = nullptr;
-        ShaderNode* shader = nullptr;  // null for a shader of unknown type
+        ShaderNode* shader = nullptr;        // null for a shader of unknown type
         vornAnimation* animation = nullptr;  // null for an animation of unknown type
         size_t module = 0;
         std::string name;

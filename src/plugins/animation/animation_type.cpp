@@ -117,14 +117,17 @@ vornGroup_item* find_item(vornScene* scene, int id, unsigned accepted) {
     const bool instances_only = accepted == FIND_INSTANCE;
     vornGroup_item* item = vorn_group_item_from_id(scene, id);
     if (!item) {
-        vorn_warning(instances_only ? "Cannot find object with id %d\n" : "Cannot find object or group with id %d\n", id);
+        vorn_warning(
+            instances_only ? "Cannot find object with id %d\n" : "Cannot find object or group with id %d\n",
+            id);
         return nullptr;
     }
     const bool ok = (item->kind == VORN_ITEM_OBJECT && (accepted & FIND_OBJECT)) ||
                     (item->kind == VORN_ITEM_INSTANCE && (accepted & FIND_INSTANCE)) ||
                     (item->kind == VORN_ITEM_GROUP && (accepted & FIND_GROUP));
     if (!ok) {
-        vorn_warning(instances_only ? "Id %d is not an instance\n" : "Id %d is not a group or an object\n", id);
+        vorn_warning(instances_only ? "Id %d is not an instance\n" : "Id %d is not a group or an object\n",
+                     id);
         return nullptr;
     }
     return item;

@@ -17,11 +17,12 @@
 namespace vornanim {
 
 // The header records of every table except the clip types'.
-#define VORNANIM_HEADER_RECORDS(duration_name, duration_description)                                 \
+#define VORNANIM_HEADER_RECORDS(duration_name, duration_description)                                        \
     {VORN_TYPE_FLOAT, "start_time", ":start time"}, {VORN_TYPE_FLOAT, duration_name, duration_description}, \
-        {VORN_TYPE_INT, "flags", "-hide-:"}, {VORN_TYPE_INT, "link_id", "-hide-:"},                      \
-        {VORN_TYPE_INT, "index", "-hide-:"}, {VORN_TYPE_INT, "_pad", "-hide-:"},                        \
-        {VORN_TYPE_STRING, "folder", "-hide-:folder"}
+        {VORN_TYPE_INT, "flags", "-hide-:"}, {VORN_TYPE_INT, "link_id", "-hide-:"},                         \
+        {VORN_TYPE_INT, "index", "-hide-:"}, {VORN_TYPE_INT, "_pad", "-hide-:"}, {                          \
+        VORN_TYPE_STRING, "folder", "-hide-:folder"                                                         \
+    }
 #define VORNANIM_HEADER VORNANIM_HEADER_RECORDS("duration", ":duration")
 
 // The base part of every instance: the header parameters in table order.
@@ -43,12 +44,14 @@ struct TypeState {
     const vornInstaller* installer = nullptr;
     int32_t variant = 0;
 };
-#define VORNANIM_TYPE_STATE \
-    TypeState state;        \
-    const vornInstaller* installer() const override { return state.installer; }
+#define VORNANIM_TYPE_STATE                           \
+    TypeState state;                                  \
+    const vornInstaller* installer() const override { \
+        return state.installer;                       \
+    }
 
 // The header checks every type repeats.
-#define VORNANIM_ASSERT_HEADER(table, Class)                              \
+#define VORNANIM_ASSERT_HEADER(table, Class)                            \
     VORN_STATIC_ASSERT_ANIMATION_PARAMETER(table, 0, Class, start_time) \
     VORN_STATIC_ASSERT_ANIMATION_PARAMETER(table, 1, Class, duration)   \
     VORN_STATIC_ASSERT_ANIMATION_PARAMETER(table, 2, Class, flags)      \

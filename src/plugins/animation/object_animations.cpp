@@ -95,7 +95,8 @@ VORN_STATIC_ASSERT_ANIMATION_PARAMETER(kFbxTable, 12, FbxAnimation, ease)
 VORN_STATIC_ASSERT_ANIMATION_PARAMETER(kFbxTable, 13, FbxAnimation, keys_p)
 VORN_STATIC_ASSERT_ANIMATION_PARAMETER(kFbxTable, 14, FbxAnimation, keys_t)
 
-float progress(const AnimationType& a, float time, int ease, const vornArray<float>& keys_p, const char* keys_t) {
+float progress(const AnimationType& a, float time, int ease, const vornArray<float>& keys_p,
+               const char* keys_t) {
     return ease_value(time, a.start_time, a.duration, ease, &keys_p, keys_t);
 }
 
@@ -234,7 +235,8 @@ bool FbxAnimation::evaluate(vornScene*, vornAnimation_parameters* params, const 
     if (std::isnan(u)) return false;
     const int64_t e = clip_elapsed_ms(u, clip_duration, reverse_clip);
     vornMatrix m;
-    if (!clip_transform(matrices.data(), matrices.size(), timestamps.data(), timestamps.size(), e, interpolate, m))
+    if (!clip_transform(matrices.data(), matrices.size(), timestamps.data(), timestamps.size(), e,
+                        interpolate, m))
         return false;
     if (state.variant == 1 && reverse_clip) {
         const uint32_t n = std::min(matrices.size(), timestamps.size());

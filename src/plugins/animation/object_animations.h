@@ -82,8 +82,8 @@ public:
     FbxAnimation() { duration = 0.0f; }
     float clip_duration = 10.0f;  // "duration"
     vornArray<vornMatrix> matrices;
-    vornArray<int32_t> timestamps;  // milliseconds
-    alignas(4) bool reverse_clip = false;      // "reverse"
+    vornArray<int32_t> timestamps;         // milliseconds
+    alignas(4) bool reverse_clip = false;  // "reverse"
     alignas(4) bool interpolate = true;
     int32_t ease = 0;
     vornArray<float> keys_p;

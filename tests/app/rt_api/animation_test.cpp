@@ -2,6 +2,8 @@
 // again, parameter edits of slots 80 and 81 reach the next evaluation, and the offline frame
 // loop places the animated square for every frame it renders into the png driver's files.
 
+#include "vorn/animation.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -14,7 +16,6 @@
 
 #include "rt_sessions.h"
 #include "scene_file_support.h"
-#include "vorn/animation.h"
 #include "vorn/hierarchy.h"
 #include "vorn/installer.h"
 #include "vorn/output_driver.h"
@@ -78,7 +79,8 @@ struct AnimatedScene {
         vornRender* render = o.start_with_bsdf();
         // The test program's folder is not the program folder: the output plug-in the core loads
         // by itself comes from there only when loaded by name.
-        if (!render || !render->load_plugin("vornanimation.so") || !render->load_plugin("vornoutput.so")) return;
+        if (!render || !render->load_plugin("vornanimation.so") || !render->load_plugin("vornoutput.so"))
+            return;
         vorn_register_output(scene(), "centre", &g_centre_installer);
         vornScene_api& api = *render->scene_api();
         vorn_test::emitter(api, "light", 1.0f);
@@ -219,7 +221,8 @@ double png_centroid_row(const std::string& file) {
         double sum = 0.0, row = 0.0;
         for (png_uint_32 y = 0; y < h; ++y)
             for (png_uint_32 x = 0; x < w; ++x) {
-                const double v = pixels[(static_cast<size_t>(y) * w + x) * channels + (channels >= 3 ? 1 : 0)];
+                const double v =
+                    pixels[(static_cast<size_t>(y) * w + x) * channels + (channels >= 3 ? 1 : 0)];
                 sum += v;
                 row += v * (y + 0.5);
             }

@@ -30,9 +30,10 @@ using vorn_test::MessageCapture;
 using vorn_test::Session;
 using namespace vornanim;
 
-const char* const kNames[] = {"translation", "rotation", "rotation_2",     "turntable",   "turntable_2",
-                              "fbx_animation", "fbx_animation_2", "orbit", "dolly", "dolly_inverted",
-                              "inclination", "panorama", "camera_twist"};
+const char* const kNames[] = {"translation", "rotation",       "rotation_2",      "turntable",
+                              "turntable_2", "fbx_animation",  "fbx_animation_2", "orbit",
+                              "dolly",       "dolly_inverted", "inclination",     "panorama",
+                              "camera_twist"};
 
 void expect_near(const vornVector& a, const vornVector& b, double tol = 1e-9) {
     EXPECT_NEAR(a.x, b.x, tol);
@@ -135,7 +136,8 @@ TEST(AnimationEntry, NotesItselfAndRegistersTheTypesInTableOrder) {
         const vornInstaller* loaded = vorn_find_animation_installer(s.scene(), kNames[i]);
         ASSERT_NE(loaded, nullptr) << kNames[i];
         EXPECT_EQ(loaded->instance_size(), table[i].installer->instance_size()) << kNames[i];
-        EXPECT_EQ(vorn_parameter_count(loaded->parameter_info()), vorn_parameter_count(table[i].installer->parameter_info()));
+        EXPECT_EQ(vorn_parameter_count(loaded->parameter_info()),
+                  vorn_parameter_count(table[i].installer->parameter_info()));
     }
 }
 
@@ -150,13 +152,14 @@ TEST(AnimationEntry, EveryTableStartsWithTheHeaderAndEndsWithOneTerminator) {
             const char* name;
             int type;
             const char* description;
-        } header[] = {{"start_time", VORN_TYPE_FLOAT, ":start time"},
-                      {clip ? "duration_active" : "duration", VORN_TYPE_FLOAT, clip ? "-hide-:duration" : ":duration"},
-                      {"flags", VORN_TYPE_INT, "-hide-:"},
-                      {"link_id", VORN_TYPE_INT, "-hide-:"},
-                      {"index", VORN_TYPE_INT, "-hide-:"},
-                      {"_pad", VORN_TYPE_INT, "-hide-:"},
-                      {"folder", VORN_TYPE_STRING, "-hide-:folder"}};
+        } header[] = {
+            {"start_time", VORN_TYPE_FLOAT, ":start time"},
+            {clip ? "duration_active" : "duration", VORN_TYPE_FLOAT, clip ? "-hide-:duration" : ":duration"},
+            {"flags", VORN_TYPE_INT, "-hide-:"},
+            {"link_id", VORN_TYPE_INT, "-hide-:"},
+            {"index", VORN_TYPE_INT, "-hide-:"},
+            {"_pad", VORN_TYPE_INT, "-hide-:"},
+            {"folder", VORN_TYPE_STRING, "-hide-:folder"}};
         for (int k = 0; k < 7; ++k) {
             EXPECT_STREQ(t[k].name, header[k].name) << table[i].name;
             EXPECT_EQ(t[k].type, header[k].type) << table[i].name;
@@ -319,10 +322,10 @@ TEST(AnimationTypes, ClipBlendsHoldsAndCutsItsArrays) {
         EXPECT_TRUE(clip->evaluate(nullptr, &params, nullptr));
         return pos(params.transform, {0, 0, 0}).y;
     };
-    EXPECT_NEAR(at(0.6f), 6.0, 1e-6);   // e = 60: halfway between frames 1 and 2
-    EXPECT_NEAR(at(1.0f), 8.0, 1e-6);   // e = 100: frame 2 held
+    EXPECT_NEAR(at(0.6f), 6.0, 1e-6);  // e = 60: halfway between frames 1 and 2
+    EXPECT_NEAR(at(1.0f), 8.0, 1e-6);  // e = 100: frame 2 held
     clip->interpolate = false;
-    EXPECT_NEAR(at(0.6f), 8.0, 1e-9);   // weight 0.5 takes frame 2
+    EXPECT_NEAR(at(0.6f), 8.0, 1e-9);  // weight 0.5 takes frame 2
     // An empty clip reads nothing and changes nothing.
     clip->matrices.clear();
     vornAnimation_parameters params;
@@ -358,7 +361,8 @@ TEST(AnimationCommon, SelectionAmongTwoMovesOfOneCamera) {
     const struct {
         float x;
         bool first, second;
-    } cases[] = {{4, false, true}, {2, true, false}, {9, false, true}, {-1, true, false}, {1.5f, true, false}};
+    } cases[] = {
+        {4, false, true}, {2, true, false}, {9, false, true}, {-1, true, false}, {1.5f, true, false}};
     for (const auto& c : cases) {
         EXPECT_EQ(is_selected_at(first, c.x), c.first) << c.x;
         EXPECT_EQ(is_selected_at(second, c.x), c.second) << c.x;
@@ -638,9 +642,7 @@ TEST(AnimationRender, TheRisingSquareLandsOnItsRows) {
         Session s({"vornanimation.so"});
         ASSERT_TRUE(s.loaded);
         lit_scene(s, 0);
-        const struct {
-            double t, row;
-        } cases[] = {{0.0, 50.0}, {0.5, 45.67}, {1.0, 41.34}, {2.0, 41.34}};
+        const struct { double t, row; } cases[] = {{0.0, 50.0}, {0.5, 45.67}, {1.0, 41.34}, {2.0, 41.34}};
         for (const auto& c : cases) {
             ASSERT_TRUE(vorn_animation_eval(s.scene(), c.t, 255));
             const Picture p = render(s);

@@ -49,11 +49,11 @@ struct vornCamera {
     vornVector pivot{0.0, 0.0, 0.0};
     bool has_pivot = false;
     vornGroup_item* animations = nullptr;  // animation entries (kind VORN_ITEM_ANIMATION), linked by next
-    vornMatrix transform;                        // camera to world, from its rotate/translate statements
-    vornShader* lens = nullptr;                  // "lens"
-    vornShader* environment = nullptr;           // "reflection map"
-    vornShader* pixel = nullptr;                 // pixel shader (attached by the program)
-    vornShader* output = nullptr;                // output shader
+    vornMatrix transform;                  // camera to world, from its rotate/translate statements
+    vornShader* lens = nullptr;            // "lens"
+    vornShader* environment = nullptr;     // "reflection map"
+    vornShader* pixel = nullptr;           // pixel shader (attached by the program)
+    vornShader* output = nullptr;          // output shader
     const char* name = nullptr;
     vornCamera* next = nullptr;
     // Placement before animations: the camera's base transform and the one the last evaluation

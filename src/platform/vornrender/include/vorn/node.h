@@ -73,9 +73,9 @@ enum : int32_t {
     VORN_ANIMATION_MUTE = 0x1,
     VORN_ANIMATION_MUTE_2 = 0x2,
     VORN_ANIMATION_MUTED = 0x3,
-    VORN_ANIMATION_WORLD_SPACE = 0x4,   // the transform is a world-space move
-    VORN_ANIMATION_REPLACES = 0x800,    // the transform replaces the target's
-    VORN_ANIMATION_IDENTITY = 0x2000,   // with 0x800: the replacing transform is the identity
+    VORN_ANIMATION_WORLD_SPACE = 0x4,  // the transform is a world-space move
+    VORN_ANIMATION_REPLACES = 0x800,   // the transform replaces the target's
+    VORN_ANIMATION_IDENTITY = 0x2000,  // with 0x800: the replacing transform is the identity
 };
 
 // Queries of vornAnimation::info; the types that answer any say which.
@@ -94,14 +94,14 @@ public:
     // True when the animation changed something in params.
     virtual bool evaluate(vornScene* scene, vornAnimation_parameters* params, const void* context);
     virtual int info(vornScene& scene, vornAnimation_info query, void* data);  // base: 0
-    virtual int kind() const;                                                 // base: 0
+    virtual int kind() const;                                                  // base: 0
     // The installer that describes the parameters (a variant type answers its variant's).
     virtual const vornInstaller* installer() const;  // base: null
     // The item the animation refers to besides its own (a pivot); -1 = none (the base).
     virtual int get_target_group_item_id() const;
-    virtual void set_target_group_item_id(int id);  // base: ignored
-    virtual bool is_target_pivot() const;           // base: true
-    virtual void reverse();                         // base: nothing
+    virtual void set_target_group_item_id(int id);   // base: ignored
+    virtual bool is_target_pivot() const;            // base: true
+    virtual void reverse();                          // base: nothing
     virtual const char* get_node_parameter() const;  // base: null
 
     // init_impl's answer, kept until the parameters change (modified).
