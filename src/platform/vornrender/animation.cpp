@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -452,35 +453,55 @@ bool evaluate_entry(Evaluation& ev, vornAnimation* a, const vornMatrix& input, v
     return true;
 }
 
-// The transform of an item whose transform is p after its animation list (up to asking's own
-// entry), and the world-space moves that apply after it.
-void compose(Evaluation& ev, vornGroup_item* item, const vornMatrix& p, const vornAnimation* asking,
-             vornMatrix& out, vornMatrix& world) {
-    vornGroup_item* list = vorn_item_animation_list(item);
+// The animations of an item's list that take part, in list order (a few inline, more beside).
+struct Counted {
+    static constexpr int kInline = 4;
+    vornAnimation* inline_list[kInline] = {};
+    int count = 0;
+    std::vector<vornAnimation*> more;
+    void add(vornAnimation* a) {
+        if (count < kInline)
+            inline_list[count] = a;
+        else
+            more.push_back(a);
+        ++count;
+    }
+    vornAnimation* at(int k) const {
+        return k < kInline ? inline_list[k] : more[static_cast<size_t>(k - kInline)];
+    }
+};
+
+void count_entries(Evaluation& ev, const vornGroup_item* item, Counted& counted) {
+    for (vornGroup_item* e = vorn_item_animation_list(item); e; e = e->next)
+        if (entry_counts(ev, e)) counted.add(e->animation);
+}
+
+// The transform of an item whose transform is p after the animations of its list that take
+// part (up to asking's own), and the world-space moves that apply after it.
+void compose_counted(Evaluation& ev, const Counted& list, const vornMatrix& p, const vornAnimation* asking,
+                     vornMatrix& out, vornMatrix& world) {
     world.make_identity();
     // An animation that replaces the transform decides alone.
-    for (vornGroup_item* e = list; e; e = e->next) {
-        if (!entry_counts(ev, e)) continue;
-        const int32_t flags = vorn_animation_flags(e->animation);
+    for (int k = 0; k < list.count; ++k) {
+        vornAnimation* a = list.at(k);
+        const int32_t flags = vorn_animation_flags(a);
         if (!(flags & VORN_ANIMATION_REPLACES)) continue;
         vornMatrix r = p;
         if (flags & VORN_ANIMATION_IDENTITY)
             r.make_identity();
-        else if (!evaluate_entry(ev, e->animation, p, r))
+        else if (!evaluate_entry(ev, a, p, r))
             r = p;
-        for (vornGroup_item* f = list; f; f = f->next) {
+        for (int f = 0; f < list.count; ++f) {
             vornMatrix ignored;
-            if (entry_counts(ev, f) && f->animation->kind() == 5)
-                evaluate_entry(ev, f->animation, p, ignored);
+            if (list.at(f)->kind() == 5) evaluate_entry(ev, list.at(f), p, ignored);
         }
         out = r;
         return;
     }
     vornMatrix translation, rotation, current = p;
-    for (vornGroup_item* e = list; e; e = e->next) {
-        if (asking && e->animation == asking) break;
-        if (!entry_counts(ev, e)) continue;
-        vornAnimation* a = e->animation;
+    for (int k = 0; k < list.count; ++k) {
+        vornAnimation* a = list.at(k);
+        if (asking && a == asking) break;
         if (is_busy(ev, a)) break;  // already being evaluated: a cycle ends here
         vornMatrix r;
         if (!evaluate_entry(ev, a, ev.chained ? current : p, r)) continue;
@@ -501,6 +522,13 @@ void compose(Evaluation& ev, vornGroup_item* item, const vornMatrix& p, const vo
         current = column_product(p, column_product(translation, rotation));
     }
     out = current;
+}
+
+void compose(Evaluation& ev, vornGroup_item* item, const vornMatrix& p, const vornAnimation* asking,
+             vornMatrix& out, vornMatrix& world) {
+    Counted list;
+    count_entries(ev, item, list);
+    compose_counted(ev, list, p, asking, out, world);
 }
 
 // The item's local placement before animations.
@@ -546,85 +574,114 @@ vornMatrix world_at(Evaluation& ev, vornGroup_item* item, const vornAnimation* a
     return w;
 }
 
-// An animated object of a group: its world placement before and after its animations.
-struct ObjectJob {
+// An object of the hierarchy with its group, its state in this evaluation and its placement
+// after its animations.
+enum : uint8_t { OBJECT_STILL = 0, OBJECT_ANIMATED = 1, OBJECT_RESTORED = 2 };
+struct ObjectSlot {
+    vornGroup_item* group = nullptr;
     vornGroup_item* item = nullptr;
-    vornMatrix placed;
+    uint8_t state = OBJECT_STILL;
     bool ok = false;
+    vornMatrix placed;
+    Counted animations;  // those that take part, gathered by the first step
 };
 
-void run_job(Evaluation& ev, ObjectJob& job) {
-    vornMatrix result, moves;
-    compose(ev, job.item, job.item->object->transform, nullptr, result, moves);
-    job.placed = column_product(moves, result);
-    job.ok = finite(job.placed);
-}
-
-// Objects have no children and their groups are placed before them, so all animated objects are
-// composed side by side at the end; their placements are written afterwards, so every
-// composition reads the same scene.
-// fn(evaluation, k) for k in [0, count), on several threads when there are many. Workers get an
-// evaluation of their own that keeps its cycle guard to itself.
-template <class F>
-void parallel_for(Evaluation& ev, size_t count, F&& fn) {
-    constexpr size_t kPerThread = 256;
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t threads = std::min<size_t>(std::min<size_t>(cores, 16), count / kPerThread);
-    if (threads < 2) {
-        for (size_t k = 0; k < count; ++k) fn(ev, k);
-        return;
-    }
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        Evaluation mine;
-        mine.scene = ev.scene;
-        mine.time = ev.time;
-        mine.chained = ev.chained;
-        mine.deep_warned = true;  // the serial walk warns
-        mine.parallel = true;
-        constexpr size_t kChunk = 64;
-        for (size_t begin; (begin = next.fetch_add(kChunk)) < count;)
-            for (size_t k = begin; k < std::min(count, begin + kChunk); ++k) fn(mine, k);
-    };
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
-}
-
-// An object of the group at its base placement (or the one changed from outside); its own
-// animations initialised. Touches nothing but the object's item, object and entries.
-enum : uint8_t { OBJECT_STILL = 0, OBJECT_ANIMATED = 1, OBJECT_RESTORED = 2 };
-uint8_t prepare_object(Evaluation& ev, vornGroup_item* group, vornGroup_item* item) {
+// The object at its base placement (or at the one changed from outside), its own animations
+// initialised. Touches nothing but the object's item, object and entries.
+void prepare_object(Evaluation& ev, ObjectSlot& slot) {
+    vornGroup_item* item = slot.item;
     vornMatrix& placement = item->object->local_transform;
     if (item->animated_placement && !(placement == item->animation_transform))
         item->base_transform = placement;
     bool animated = false;
+    slot.animations.count = 0;
+    slot.animations.more.clear();
     if (item->enabled)
         for (vornGroup_item* e = item->animations; e; e = e->next)
             if (vorn_item_is_animation_entry(e) && e->animation) {
                 animated = true;
-                entry_counts(ev, e);
+                if (entry_counts(ev, e)) slot.animations.add(e->animation);
             }
-    uint8_t state = animated ? OBJECT_ANIMATED : OBJECT_STILL;
+    slot.state = animated ? OBJECT_ANIMATED : OBJECT_STILL;
     if (item->animated_placement) {
         placement = item->base_transform;
         if (!animated) {
             item->animated_placement = false;
-            state = OBJECT_RESTORED;
+            slot.state = OBJECT_RESTORED;
         }
     } else if (animated) {
         item->base_transform = placement;
         item->animation_transform = placement;
         item->animated_placement = true;
     }
-    item->transform = column_product(group->transform, item->local_transform);
+    item->transform = column_product(slot.group->transform, item->local_transform);
     item->object->transform = column_product(item->transform, placement);
-    return state;
 }
 
-void place(vornScene* scene, Evaluation& ev, vornGroup_item* group, std::vector<ObjectJob>& jobs,
-           bool& moved_any, int depth) {
+void compose_object(Evaluation& ev, ObjectSlot& slot) {
+    if (slot.state != OBJECT_ANIMATED) return;
+    vornMatrix result, moves;
+    compose_counted(ev, slot.animations, slot.item->object->transform, nullptr, result, moves);
+    slot.placed = column_product(moves, result);
+    slot.ok = finite(slot.placed);
+}
+
+// Writes only the object's own placement.
+void apply_object(Evaluation&, ObjectSlot& slot) {
+    if (slot.state != OBJECT_ANIMATED) return;
+    vornGroup_item* item = slot.item;
+    vornMatrix& placement = item->object->local_transform;
+    if (slot.ok) {
+        placement = column_product(inverse(item->transform), slot.placed);
+        item->animation_transform = placement;
+    }
+    item->object->transform = column_product(item->transform, placement);
+    ++item->object->change_counter;  // what transform_changed does, but for the scene's flag
+}
+
+// Objects have no children and their groups are placed before them, so all objects are placed
+// side by side after the groups, in three steps: every object at its base, every animated one
+// composed (reading the scene as the first step left it), every result written. Several threads
+// take part when there are many objects; a worker keeps its cycle guard to itself.
+void place_objects(Evaluation& ev, std::vector<ObjectSlot>& objects, bool& moved_any) {
+    void (*const steps[3])(Evaluation&, ObjectSlot&) = {prepare_object, compose_object, apply_object};
+    constexpr size_t kPerThread = 256;
+    const size_t n = objects.size();
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::min<size_t>(std::min<size_t>(cores, 16), n / kPerThread);
+    if (threads < 2) {
+        for (auto* step : steps)
+            for (ObjectSlot& o : objects) step(ev, o);
+    } else {
+        std::atomic<size_t> next[3] = {0, 0, 0};
+        std::barrier sync(static_cast<std::ptrdiff_t>(threads));
+        auto work = [&] {
+            Evaluation mine;
+            mine.scene = ev.scene;
+            mine.time = ev.time;
+            mine.chained = ev.chained;
+            mine.deep_warned = true;  // the serial walk warns
+            mine.parallel = true;
+            constexpr size_t kChunk = 64;
+            for (int s = 0; s < 3; ++s) {
+                for (size_t begin; (begin = next[s].fetch_add(kChunk)) < n;)
+                    for (size_t k = begin; k < std::min(n, begin + kChunk); ++k) steps[s](mine, objects[k]);
+                if (s < 2) sync.arrive_and_wait();
+            }
+        };
+        std::vector<std::thread> pool;
+        for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+        work();
+        for (std::thread& t : pool) t.join();
+    }
+    for (const ObjectSlot& o : objects)
+        if (o.state == OBJECT_RESTORED || (o.state == OBJECT_ANIMATED && o.ok)) moved_any = true;
+}
+
+// Places the groups below group (serially: a group's placement is its children's frame) and
+// collects the objects for place_objects.
+void place_groups(Evaluation& ev, vornGroup_item* group, std::vector<ObjectSlot>& objects, bool& moved_any,
+                  int depth) {
     if (depth > kMaxChainDepth) {
         if (!ev.deep_warned)
             vorn_warning("Scene hierarchy deeper than %d items; deeper items are not animated\n",
@@ -632,14 +689,16 @@ void place(vornScene* scene, Evaluation& ev, vornGroup_item* group, std::vector<
         ev.deep_warned = true;
         return;
     }
-    std::vector<vornGroup_item*> objects;
     for (vornGroup_item* item = group->first_child; item; item = item->next) {
         if (vorn_item_is_animation_entry(item) || item->kind == VORN_ITEM_CAMERA) {
             item->transform = column_product(group->transform, item->local_transform);
             continue;
         }
         if (is_object_item(item)) {
-            objects.push_back(item);
+            ObjectSlot slot;
+            slot.group = group;
+            slot.item = item;
+            objects.push_back(slot);
             continue;
         }
         vornMatrix& placement = item->local_transform;
@@ -676,33 +735,7 @@ void place(vornScene* scene, Evaluation& ev, vornGroup_item* group, std::vector<
                 moved_any = true;
             }
         }
-        if (item->kind == VORN_ITEM_GROUP) place(scene, ev, item, jobs, moved_any, depth + 1);
-    }
-    std::vector<uint8_t> states(objects.size());
-    parallel_for(ev, objects.size(),
-                 [&](Evaluation& mine, size_t k) { states[k] = prepare_object(mine, group, objects[k]); });
-    for (size_t k = 0; k < objects.size(); ++k) {
-        if (states[k] == OBJECT_ANIMATED) jobs.push_back({objects[k], vornMatrix(), false});
-        if (states[k] == OBJECT_RESTORED) moved_any = true;
-    }
-}
-
-void place_objects(Evaluation& ev, std::vector<ObjectJob>& jobs, bool& moved_any) {
-    parallel_for(ev, jobs.size(), [&](Evaluation& mine, size_t k) { run_job(mine, jobs[k]); });
-    // Each object's own placement only, once every composition has read the scene.
-    parallel_for(ev, jobs.size(), [&](Evaluation&, size_t k) {
-        ObjectJob& j = jobs[k];
-        vornGroup_item* item = j.item;
-        vornMatrix& placement = item->object->local_transform;
-        if (j.ok) {
-            placement = column_product(inverse(item->transform), j.placed);
-            item->animation_transform = placement;
-        }
-        item->object->transform = column_product(item->transform, placement);
-    });
-    for (ObjectJob& j : jobs) {
-        if (j.ok) moved_any = true;
-        j.item->object->transform_changed();
+        if (item->kind == VORN_ITEM_GROUP) place_groups(ev, item, objects, moved_any, depth + 1);
     }
 }
 
@@ -757,10 +790,10 @@ bool vorn_animation_eval(vornScene* scene, double time, int mask) {
         root->transform = root->local_transform;
         bool moved = false;
         // Kept between evaluations: its memory is reused.
-        static thread_local std::vector<ObjectJob> jobs;
-        jobs.clear();
-        place(scene, ev, root, jobs, moved, 0);
-        place_objects(ev, jobs, moved);
+        static thread_local std::vector<ObjectSlot> objects;
+        objects.clear();
+        place_groups(ev, root, objects, moved, 0);
+        place_objects(ev, objects, moved);
         if (moved) {
             impl.geometry_changed = true;
             impl.box_cached = false;
