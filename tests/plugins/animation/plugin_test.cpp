@@ -471,6 +471,33 @@ TEST(AnimationCore, RotationFollowsAnAnimatedPivotAndCyclesEnd) {
     expect_near(object_centre(item_named(b.scene(), "wheel")), {2, 5, 0});
 }
 
+TEST(AnimationCore, UnknownTypesAndAnimationsOutsideAnItemAreSkipped) {
+    Built b;
+    ASSERT_TRUE(b.s.loaded);
+    vornScene_api& api = b.s.api();
+    MessageCapture capture;
+    EXPECT_FALSE(api.animation_begin("translation", "loose"));
+    api.animation_end();
+    square(api, "box", nullptr, [&] {
+        EXPECT_FALSE(api.animation_begin("warp_drive", "odd"));
+        set_float(api, "start_time", 1.0f);  // swallowed by the unknown block
+        api.animation_end();
+        translation(api, "kept", 1.0f, 0.0f, 1.0f, 0);
+        api.animation_begin("translation", "typo");
+        set_float(api, "no_such_parameter", 1.0f);
+        api.animation_end();
+    });
+    api.end_scene();
+    EXPECT_EQ(capture.count("Animation \"loose\" outside an object, group or camera is skipped\n"), 1);
+    EXPECT_EQ(capture.count("Unknown animation type \"warp_drive\"\n"), 1);
+    EXPECT_EQ(capture.count("Unknown parameter \"no_such_parameter\" of animation \"translation\"\n"), 1);
+    const auto list = animations_of(item_named(b.scene(), "box"));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_STREQ(list[0]->get_name(), "kept");
+    ASSERT_TRUE(vorn_animation_eval(b.scene(), 1.0, 255));
+    expect_near(object_centre(item_named(b.scene(), "box")), {0, 2, 0});
+}
+
 TEST(AnimationCore, PivotsOnEachOtherEndTheirCycleAndDeepChainsStop) {
     Built b;
     ASSERT_TRUE(b.s.loaded);
