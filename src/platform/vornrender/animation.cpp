@@ -641,17 +641,33 @@ void apply_object(Evaluation&, ObjectSlot& slot) {
 
 // Objects have no children and their groups are placed before them, so all objects are placed
 // side by side after the groups, in three steps: every object at its base, every animated one
-// composed (reading the scene as the first step left it), every result written. Several threads
-// take part when there are many objects; a worker keeps its cycle guard to itself.
+// composed (reading the scene as the first step left it), every result written. When no
+// animation names another item (get_target_group_item_id), a composition reads nothing but its
+// own object, so each result is written right after its composition. Several threads take part
+// when there are many objects; a worker keeps its cycle guard to itself.
 void place_objects(Evaluation& ev, std::vector<ObjectSlot>& objects, bool& moved_any) {
-    void (*const steps[3])(Evaluation&, ObjectSlot&) = {prepare_object, compose_object, apply_object};
     constexpr size_t kPerThread = 256;
     const size_t n = objects.size();
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t threads = std::min<size_t>(std::min<size_t>(cores, 16), n / kPerThread);
+    std::atomic<bool> refers{false};  // an animation names another item
+    auto prepare = [&](Evaluation& e, ObjectSlot& o) {
+        prepare_object(e, o);
+        for (int k = 0; k < o.animations.count; ++k)
+            if (o.animations.at(k)->get_target_group_item_id() != -1) {
+                refers.store(true, std::memory_order_relaxed);
+                break;
+            }
+    };
     if (threads < 2) {
-        for (auto* step : steps)
-            for (ObjectSlot& o : objects) step(ev, o);
+        for (ObjectSlot& o : objects) prepare(ev, o);
+        const bool apart = refers.load();
+        for (ObjectSlot& o : objects) {
+            compose_object(ev, o);
+            if (!apart) apply_object(ev, o);
+        }
+        if (apart)
+            for (ObjectSlot& o : objects) apply_object(ev, o);
     } else {
         std::atomic<size_t> next[3] = {0, 0, 0};
         std::barrier sync(static_cast<std::ptrdiff_t>(threads));
@@ -663,11 +679,20 @@ void place_objects(Evaluation& ev, std::vector<ObjectSlot>& objects, bool& moved
             mine.deep_warned = true;  // the serial walk warns
             mine.parallel = true;
             constexpr size_t kChunk = 64;
-            for (int s = 0; s < 3; ++s) {
+            auto each = [&](int s, auto&& fn) {
                 for (size_t begin; (begin = next[s].fetch_add(kChunk)) < n;)
-                    for (size_t k = begin; k < std::min(n, begin + kChunk); ++k) steps[s](mine, objects[k]);
-                if (s < 2) sync.arrive_and_wait();
-            }
+                    for (size_t k = begin; k < std::min(n, begin + kChunk); ++k) fn(objects[k]);
+            };
+            each(0, [&](ObjectSlot& o) { prepare(mine, o); });
+            sync.arrive_and_wait();
+            const bool apart = refers.load(std::memory_order_relaxed);
+            each(1, [&](ObjectSlot& o) {
+                compose_object(mine, o);
+                if (!apart) apply_object(mine, o);
+            });
+            if (!apart) return;
+            sync.arrive_and_wait();
+            each(2, [&](ObjectSlot& o) { apply_object(mine, o); });
         };
         std::vector<std::thread> pool;
         for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
