@@ -32,7 +32,7 @@ struct depth_step {
 const vornInstaller* installer_of(const vornParameter_edit& edit) {
     if (!edit.target) return nullptr;
     if (edit.kind == vornParameter_edit::KIND_ANIMATION)
-        return static_cast<const vornAnimation*>(edit.target)->type_object();
+        return static_cast<const vornAnimation*>(edit.target)->installer();
     if (edit.kind == vornParameter_edit::KIND_NODE) {
         const vornNode_type* type = static_cast<const vornNode*>(edit.target)->get_type();
         return type ? type->get_installer() : nullptr;
@@ -168,7 +168,7 @@ void write_back_instance(const vornParameter_edit& edit, vornRay* ray) {
 vornParameter_edit* parameter_edit_for_animation(rt_thread_state* state, vornAnimation* animation) {
     if (!animation) return nullptr;
     return instance_edit(state, vornParameter_edit::KIND_ANIMATION, animation, animation->get_name(),
-                         animation->type_object());
+                         animation->installer());
 }
 
 vornParameter_edit* parameter_edit_for_node(rt_thread_state* state, vornNode* node) {

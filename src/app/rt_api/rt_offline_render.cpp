@@ -7,6 +7,7 @@
 
 #include "rt_output_formats.h"
 #include "rt_thread_state.h"
+#include "vorn/animation.h"
 #include "vorn/camera.h"
 #include "vorn/illum.h"
 #include "vorn/image_sampler.h"
@@ -77,9 +78,11 @@ bool rt_thread_state::render_offline(vornScene* scene, vornRay* ray) {
         const float fps = r.fps > 0.0f ? r.fps : 25.0f;
         so.frame_number = 1;
         so.shutter = 1.0f / fps;
+        if (r.render_standalone) vorn_animation_eval(scene, 0.0, 255);
         if (r.render_standalone && r.animation_set_time != 0.0f) {
             reset_render(render, scene);
             so.animation_time = r.animation_set_time;
+            vorn_animation_eval(scene, r.animation_set_time, 255);
             info(ray, environment_of(scene), INFO_ENV_ANIMATION, nullptr);
         }
         vorn_execute_all_geometry_shaders(scene);
@@ -103,6 +106,7 @@ bool rt_thread_state::render_animation(vornScene* scene, vornRay* ray) {
     so.shutter = step;
     so.sequence_mark = 1;
     so.animation_time = 0.0;
+    vorn_animation_eval(scene, 0.0, 255);
     if (session) session->process_updates(true);
     reset_render(render, scene);
     if (r.render_standalone) so.frame_output = 1;
@@ -113,6 +117,7 @@ bool rt_thread_state::render_animation(vornScene* scene, vornRay* ray) {
         so.frame_number = f;
         const float t = r.animation_begin_time + static_cast<float>(f) * step;
         so.animation_time = t;
+        vorn_animation_eval(scene, t, 255);
         if (session) session->process_updates(true);
         so.shutter_open = t;
         so.shutter_close = t + step;
@@ -138,6 +143,7 @@ bool rt_thread_state::render_animation(vornScene* scene, vornRay* ray) {
     }
     if (stopped) return false;
     so.animation_time = r.animation_begin_time;
+    vorn_animation_eval(scene, r.animation_begin_time, 255);
     if (session) session->process_updates(true);
     info(ray, environment_of(scene), INFO_ENV_ANIMATION, nullptr);
     reset_render(render, scene);

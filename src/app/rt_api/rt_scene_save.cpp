@@ -21,6 +21,7 @@
 
 #include "rt_external_render.h"
 #include "rt_thread_state.h"
+#include "vorn/animation.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
 #include "vorn/material.h"
@@ -109,6 +110,18 @@ bool group_entered(const save_context& c, const vornGroup_item* g) {
     return true;
 }
 
+// The item an animation turns about goes into the pivot set.
+void note_pivot(save_context& c, const vornAnimation* a) {
+    if (!a) return;
+    const int id = a->get_target_group_item_id();
+    if (id == -1 || !a->is_target_pivot()) return;
+    if (vorn_group_item_from_id(c.scene, id))
+        c.pivots.insert(id);
+    else
+        vorn_critical("Cannot find pivot objects for animation %s (%u)\n", a->get_name(),
+                      static_cast<unsigned>(id));
+}
+
 void count_items(save_context& c, vornGroup_item* group) {
     for (vornGroup_item* it = group->first_child; it; it = it->next) {
         if (c.filter && !c.filter->accept_item(it)) continue;
@@ -118,8 +131,12 @@ void count_items(save_context& c, vornGroup_item* group) {
             case VORN_ITEM_COUNTED_5:
             case VORN_ITEM_BINARY_CHUNK:
             case VORN_ITEM_NODE:
-            case VORN_ITEM_ANIMATION:
                 ++c.total;
+                break;
+            case VORN_ITEM_ANIMATION:
+            case VORN_ITEM_ANIMATION_7:
+                ++c.total;
+                note_pivot(c, it->animation);
                 break;
             case VORN_ITEM_INSTANCE:
                 if (it->object && (it->object->flags & VORN_OBJECT_DELETED)) break;
@@ -128,6 +145,8 @@ void count_items(save_context& c, vornGroup_item* group) {
                     vorn_critical("Missing geometry in instance \"%s\"\n", it->name ? it->name : "");
                 else
                     c.instanced.insert(it->object->instance_source->id);
+                for (vornGroup_item* e = it->animations; e; e = e->next)
+                    if (vorn_item_is_animation_entry(e)) note_pivot(c, e->animation);
                 break;
             case VORN_ITEM_GROUP:
                 if (group_entered(c, it)) count_items(c, it);
@@ -365,8 +384,14 @@ void object_write(save_context& c, vornObject* o, bool definition, const vornMat
             if (!m || (m->flags & VORN_MATERIAL_FLAG_8)) continue;
             w.material_use(m->name);
         }
-        if (own == 1 && !o->local_transform.is_identity() && !(o->flags & VORN_OBJECT_BIT_20))
-            w.transform(o->local_transform);
+        if (o->item)
+            for (vornGroup_item* e = o->item->animations; e; e = e->next)
+                if (vorn_item_is_animation_entry(e) && e->animation) vorn_output_animation(e->animation, &w);
+        // An animated object is saved at its placement before animations.
+        const vornMatrix& own_transform =
+            o->item && o->item->animated_placement ? o->item->base_transform : o->local_transform;
+        if (own == 1 && !own_transform.is_identity() && !(o->flags & VORN_OBJECT_BIT_20))
+            w.transform(own_transform);
         if (extra && !extra->is_identity()) w.transform(*extra);
         if (o->original_material_name) w.attribute("original_material_name", o->original_material_name);
     }
@@ -431,7 +456,10 @@ void camera_write(save_context& c, vornCamera* cam) {
     if (pixel != -1) w.parameter("pixel", VORN_TYPE_SHADER_ID, &pixel);
     if (lens != -1) w.parameter("lens", VORN_TYPE_SHADER_ID, &lens);
     if (reflection != -1) w.parameter("reflection map", VORN_TYPE_SHADER_ID, &reflection);
-    w.transform(data.transform);
+    w.transform(data.animated_placement ? data.base_transform : data.transform);
+    if (with_id || c.job)
+        for (vornGroup_item* e = data.animations; e; e = e->next)
+            if (vorn_item_is_animation_entry(e) && e->animation) vorn_output_animation(e->animation, &w);
     w.camera_end();
 }
 
@@ -448,7 +476,9 @@ void hierarchy_pass(save_context& c, vornGroup_item* group) {
                 object_write(c, it->object, true, nullptr);
                 break;
             case VORN_ITEM_ANIMATION:
+            case VORN_ITEM_ANIMATION_7:
                 progress(c, it->name);
+                if (it->animation) vorn_output_animation(it->animation, &w);
                 break;
             case VORN_ITEM_INSTANCE: {
                 vornObject* o = it->object;
@@ -482,9 +512,12 @@ void hierarchy_pass(save_context& c, vornGroup_item* group) {
                 }
                 hierarchy_pass(c, it);
                 if (!bare) {
-                    if (!it->local_transform.is_identity()) {
+                    // An animated group is saved at its placement before animations.
+                    const vornMatrix& local =
+                        it->animated_placement ? it->base_transform : it->local_transform;
+                    if (!local.is_identity()) {
                         if (!it->keeps_transform_bare) w.matrix_begin("group_transform");
-                        w.transform(it->local_transform);
+                        w.transform(local);
                         if (!it->keeps_transform_bare) w.matrix_end();
                     }
                     if (!it->texture_transform.is_identity()) {

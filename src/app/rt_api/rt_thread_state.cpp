@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "vorn/animation.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
 #include "vorn/illum.h"
@@ -556,6 +557,11 @@ bool rt_thread_state::process_requests(vornScene* scene, vornRay* ray, int pass,
             vorn_call_info_shader(ray, fx.environment, 723, &gamma);
             fx.changed = fx.full = fx.env = true;
         }
+    }
+    if (fx.anim && scene) {
+        // Items and cameras go where their animations put them at the batch time.
+        vorn_animation_eval(scene, scene->options.animation_time, static_cast<int>(fx.animation_mask));
+        fx.posdep = fx.full = true;
     }
     if (fx.posdep) fx.reset64 = true;  // the position-dependent refresh: a full render reset here
     if (render && (fx.reset64 || fx.reset128)) {

@@ -50,19 +50,6 @@ const char* vornNode::get_name() const {
     return name_ ? name_ : "";
 }
 
-vornAnimation::vornAnimation(const char* n) : name(n) {}
-
-bool vornAnimation::evaluate(vornScene*, double) {
-    return false;
-}
-void vornAnimation::core_op1() {}
-void vornAnimation::core_op2() {}
-void vornAnimation::core_op3() {}
-void vornAnimation::core_op4() {}
-const vornInstaller* vornAnimation::type_object() const {
-    return nullptr;
-}
-
 bool vorn_parameter_array_set(const vornInstaller* installer, void* instance, int index, const void* data,
                               int64_t count) {
     int32_t type = 0;

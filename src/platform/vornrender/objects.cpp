@@ -547,6 +547,17 @@ void vorn_clear_scene(vornScene* scene, int level) {
         auto f = impl.item_ids.find(it->id);
         return f == impl.item_ids.end() || f->second != it;
     };
+    // Animations of items that went go with them (before the items themselves).
+    for (auto a = impl.animations.begin(); a != impl.animations.end();) {
+        const vornGroup_item* owner = (*a)->animation ? (*a)->animation->attached : nullptr;
+        if (owner && gone(owner)) {
+            if ((*a)->animation) (*a)->animation->exit(*scene);
+            impl.animation_nodes.erase((*a)->animation);
+            a = impl.animations.erase(a);
+        } else {
+            ++a;
+        }
+    }
     impl.items.erase(std::remove_if(impl.items.begin(), impl.items.end(),
                                     [&](const std::unique_ptr<ItemRecord>& r) { return gone(&r->pub); }),
                      impl.items.end());

@@ -34,6 +34,11 @@ void vornScene_impl::destroy() {
         tasks.reset();
     }
     vorn::core::stop_output_drivers(scene);
+    // Animations end before the shaders and nodes they may refer to.
+    for (auto& a : animations)
+        if (a->animation) a->animation->exit(*scene);
+    animation_nodes.clear();
+    animations.clear();
     vorn_call_exit_shaders(scene);
     vorn_image_db_clear(scene);
     accel.reset();
@@ -376,6 +381,9 @@ void vorn_scene_hierarchy_update_locations(vornScene* scene) {
 
 void vorn_scene_hierarchy_update_bounding_boxes(vornScene* scene) {
     vorn_scene_hierarchy_update_locations(scene);
+    if (!scene || !scene->impl || !scene->impl->hierarchy.root) return;
+    vornVector lo, hi;
+    vorn::core::update_world_bounds(scene->impl->hierarchy.root, lo, hi, 0);
 }
 
 void vorn_group_update_new_geometry(vornScene* scene, vornGroup_item*) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vorn/animation.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/plugin.h"
@@ -92,6 +93,10 @@ void vornScene_api::compatibility_level(int) {}
 void vornScene_api::progress_note(const char*, float) {}
 void vornScene_api::mode_set(int) {}
 void vornScene_api::read_finish() {}
+bool vornScene_api::animation_begin(const char*, const char*) {
+    return false;
+}
+void vornScene_api::animation_end() {}
 
 // ---- the core's builder -------------------------------------------------------------------
 
@@ -949,6 +954,15 @@ void SceneBuilder::apply(Frame& frame, const char* name, int type, const void* v
         case Kind::Shader:
             if (frame.shader) set_shader_parameter(*frame.shader, name, type, value);
             return;
+        case Kind::Animation:
+            if (frame.animation) {
+                if (vorn_type_is_shader(type) || (type == VORN_TYPE_POINTER && reading_file_)) {
+                    vorn_warning("Animation parameter \"%s\" of type %d is not taken\n", name, type);
+                    return;
+                }
+                vorn_animation_parameter_set(scene_, frame.animation, name, type, value);
+            }
+            return;
         case Kind::Options:
             apply_options(name, type, value);
             return;
@@ -1144,6 +1158,37 @@ void SceneBuilder::mode_set(int mode) {
 }
 void SceneBuilder::read_finish() {
     if (copy_) copy_->read_finish();
+}
+
+bool SceneBuilder::animation_begin(const char* type, const char* name) {
+    if (copy_) copy_->animation_begin(type, name);
+    // The animation belongs to the innermost object, group or camera.
+    vornGroup_item* item = nullptr;
+    for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
+        if (it->kind == Kind::Object || it->kind == Kind::Group || it->kind == Kind::Camera) {
+            item = it->item ? &it->item->pub : nullptr;
+            break;
+        }
+    }
+    Frame f(Kind::Animation);
+    f.name = safe(type);
+    if (!item) {
+        vorn_warning("Animation \"%s\" outside an object, group or camera is skipped\n", safe(name));
+    } else {
+        f.animation = vorn_animation_new(scene_, type, name, item);
+        if (!f.animation) record_error(1);
+    }
+    const bool made = f.animation != nullptr;
+    stack_.push_back(std::move(f));
+    return made;
+}
+
+void SceneBuilder::animation_end() {
+    if (copy_) copy_->animation_end();
+    if (!close(Kind::Animation, "animation_end")) return;
+    vornAnimation* a = stack_.back().animation;
+    stack_.pop_back();
+    if (a && a->installer()) a->installer()->build(scene_, a);
 }
 
 }  // namespace vorn::core

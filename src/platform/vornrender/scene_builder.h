@@ -74,6 +74,8 @@ public:
     void progress_note(const char* text, float fraction) override;
     void mode_set(int mode) override;
     void read_finish() override;
+    bool animation_begin(const char* type, const char* name) override;
+    void animation_end() override;
 
 private:
     enum class Kind {
@@ -91,7 +93,8 @@ private:
         Shader,
         Array,
         Section,
-        Chunk
+        Chunk,
+        Animation
     };
     struct Frame {
         explicit Frame(Kind k) : kind(k) {}
@@ -101,7 +104,8 @@ private:
         CameraRecord* camera = nullptr;
         OutputRecord* output = nullptr;
         MaterialRecord* material = nullptr;
-        ShaderNode* shader = nullptr;  // null for a shader of unknown type
+        ShaderNode* shader = nullptr;        // null for a shader of unknown type
+        vornAnimation* animation = nullptr;  // null for an animation of unknown type
         size_t module = 0;
         std::string name;
         int element_type = 0;

@@ -17,6 +17,7 @@
 
 #include "environment_light.h"
 #include "image_file.h"
+#include "vorn/animation.h"
 #include "vorn/archive.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
@@ -93,6 +94,29 @@ vornShader* fitting_link(const vornShader* shader, int index);
 // (VORN_QUERY_DISABLED) stand for no link and are passed over silently.
 void warn_unfitting_links(vornScene* scene,
                           const std::unordered_map<const vornShader*, const vornMaterial*>& material_of);
+
+// Keeps the world box of every group below item (vornGroup_item::world_min/max); false when
+// the item has no geometry.
+bool update_world_bounds(vornGroup_item* item, vornVector& lo, vornVector& hi, int depth);
+
+// Converts a statement value into the storage of a plain (not array, not shader) parameter.
+bool store_plain_value(ParameterSlot& slot, char* dst, int from, const void* src);
+
+// An animation the scene built: its memory (16-byte aligned, from vorn_malloc_aligned), its
+// parameter slots and the entry that stands for it in its item's animation list.
+struct AnimationNode {
+    AnimationNode() = default;
+    AnimationNode(const AnimationNode&) = delete;
+    AnimationNode& operator=(const AnimationNode&) = delete;
+    ~AnimationNode();  // destroys the instance (its destructor frees its arrays), then the memory
+    std::string type, name;
+    const vornInstaller* installer = nullptr;
+    void* block = nullptr;
+    vornAnimation* animation = nullptr;
+    std::vector<ParameterSlot> slots;
+    std::unique_ptr<vornGroup_item> entry;
+    int find(const char* name) const;
+};
 
 struct MaterialRecord {
     MaterialRecord() = default;
@@ -267,6 +291,9 @@ struct vornScene_impl {
 
     std::map<std::string, const vornInstaller*> shader_installers;
     std::map<std::string, const vornInstaller*> output_installers;
+    std::map<std::string, const vornInstaller*> animation_installers;
+    std::vector<std::unique_ptr<vorn::core::AnimationNode>> animations;
+    std::unordered_map<const vornAnimation*, vorn::core::AnimationNode*> animation_nodes;
 
     std::vector<std::unique_ptr<vorn::core::ShaderNode>> shaders;
     std::unordered_map<int, vorn::core::ShaderNode*> shader_ids;

@@ -260,6 +260,10 @@ void SceneTextWriter::geometry_begin(const char* type) {
 void SceneTextWriter::module_begin(const char* file) {
     open("module " + quote(file));
 }
+bool SceneTextWriter::animation_begin(const char* type, const char* name) {
+    open("animation " + quote(type) + " " + quote(name));
+    return true;
+}
 void SceneTextWriter::camera_begin(const char* name) {
     open("camera " + quote(name));
 }
@@ -543,7 +547,8 @@ enum class Block {
     Shader,
     Array,
     Chunk,
-    Section
+    Section,
+    Animation
 };
 
 class Reader {
@@ -795,6 +800,9 @@ bool Reader::line(const std::vector<Token>& tk, std::string& error, bool& unknow
             case Block::Section:
                 api_.section_end();
                 break;
+            case Block::Animation:
+                api_.animation_end();
+                break;
         }
         return true;
     }
@@ -854,6 +862,10 @@ bool Reader::line(const std::vector<Token>& tk, std::string& error, bool& unknow
             api_.shader_define(str(1), static_cast<int>(a));
         vornShader* s = api_.shader_current();
         ids_[a] = {s ? vorn_shader_id(s) : static_cast<int>(a), s};
+        return true;
+    }
+    if (k == "animation" && str(1) && str(2) && push(Block::Animation)) {
+        api_.animation_begin(str(1), str(2));
         return true;
     }
     if (k == "array" && str(1) && push(Block::Array)) {

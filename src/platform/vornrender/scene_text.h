@@ -70,6 +70,8 @@ public:
     void compatibility_level(int level) override;
     void progress_note(const char* text, float fraction) override;
     void mode_set(int mode) override;
+    bool animation_begin(const char* type, const char* name) override;
+    void animation_end() override { close(); }
 
 private:
     void statement(const std::string& s);

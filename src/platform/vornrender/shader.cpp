@@ -360,6 +360,10 @@ bool store_array(ParameterSlot& slot, char* dst, int from, const void* src) {
 
 }  // namespace
 
+bool store_plain_value(ParameterSlot& slot, char* dst, int from, const void* src) {
+    return convert(slot, dst, from, src);
+}
+
 bool store_array_value(ParameterSlot& slot, char* dst, int from, const void* src) {
     return store_array(slot, dst, from, src);
 }

@@ -76,10 +76,10 @@ constexpr vornParameter_info kTurnTable[] = {
 
 struct TurnAnimation : vornAnimation {
     TurnAnimation() : vornAnimation("turn") {}
-    ~TurnAnimation() { vorn_parameter_arrays_free(type_object(), this); }
+    ~TurnAnimation() { vorn_parameter_arrays_free(installer(), this); }
     TurnAnimation(const TurnAnimation&) = delete;
     TurnAnimation& operator=(const TurnAnimation&) = delete;
-    const vornInstaller* type_object() const override {
+    const vornInstaller* installer() const override {
         static const vornInstaller_animation<TurnAnimation> installer(kTurnTable);
         return &installer;
     }
@@ -270,7 +270,7 @@ TEST(AnimationEdit, SessionHandsOutAppliesAndFreesTheEdit) {
     opt.skip_environment_checks = 1;
     ASSERT_EQ(o.session->init(opt), 0);
     TurnAnimation turn;
-    fill(turn.type_object(), &turn, 1, {1, 2, 3});
+    fill(turn.installer(), &turn, 1, {1, 2, 3});
     vornParameter_edit* e = o.session->animation_parameters_get(&turn);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->kind, vornParameter_edit::KIND_ANIMATION);

@@ -62,10 +62,14 @@ TEST(NodeTypes, TypeAndNodeAnswerTheirNamesAndParameters) {
     EXPECT_STREQ(vornNode().get_name(), "");
 
     Track t;
-    EXPECT_EQ(t.type_object(), nullptr);
+    EXPECT_EQ(t.installer(), nullptr);
     EXPECT_EQ(t.modified, 0);
     EXPECT_STREQ(t.get_name(), "");
-    EXPECT_FALSE(t.evaluate(nullptr, 0.0));
+    vornAnimation_parameters params;
+    EXPECT_FALSE(t.evaluate(nullptr, &params, nullptr));
+    EXPECT_EQ(t.get_target_group_item_id(), -1);
+    EXPECT_TRUE(t.is_target_pivot());
+    EXPECT_EQ(t.attached, nullptr);
 }
 
 TEST(NodeTypes, ArrayParametersAreReplacedAndReleasedByTheCore) {

@@ -14,7 +14,7 @@ enum : uint32_t {
     VORN_CAMERA_OWN_ENVIRONMENT = 0x10,
 };
 
-struct vornCamera_animation;
+struct vornGroup_item;
 
 // The block a lens shader answers to query 4116 and takes with 4117: its f-stop, focus distance
 // and focal length, the diaphragm's blade count and the shutter offset.
@@ -48,14 +48,19 @@ struct vornCamera {
     void* attachment = nullptr;                    // what the camera is attached to (the caller's)
     vornVector pivot{0.0, 0.0, 0.0};
     bool has_pivot = false;
-    vornCamera_animation* animations = nullptr;  // the caller's list
-    vornMatrix transform;                        // camera to world, from its rotate/translate statements
-    vornShader* lens = nullptr;                  // "lens"
-    vornShader* environment = nullptr;           // "reflection map"
-    vornShader* pixel = nullptr;                 // pixel shader (attached by the program)
-    vornShader* output = nullptr;                // output shader
+    vornGroup_item* animations = nullptr;  // animation entries (kind VORN_ITEM_ANIMATION), linked by next
+    vornMatrix transform;                  // camera to world, from its rotate/translate statements
+    vornShader* lens = nullptr;            // "lens"
+    vornShader* environment = nullptr;     // "reflection map"
+    vornShader* pixel = nullptr;           // pixel shader (attached by the program)
+    vornShader* output = nullptr;          // output shader
     const char* name = nullptr;
     vornCamera* next = nullptr;
+    // Placement before animations: the camera's base transform and the one the last evaluation
+    // gave it (a transform that differs from it was changed from outside and becomes the base).
+    uint8_t animated_placement = 0;
+    vornMatrix base_transform;
+    vornMatrix animation_transform;
     void* switch_data = nullptr;  // stays the last member
 
     // The camera in world space (through transform): its position, its unit view direction

@@ -8,6 +8,7 @@
 #include "vorn/vector.h"
 
 struct vornColor_rgba;
+class vornAnimation;
 
 // Item kinds. Kinds 3 and 5 are only counted by the core; nothing is made of them.
 enum : int32_t {
@@ -18,6 +19,7 @@ enum : int32_t {
     VORN_ITEM_GROUP = 4,
     VORN_ITEM_COUNTED_5 = 5,
     VORN_ITEM_CAMERA = 6,
+    VORN_ITEM_ANIMATION_7 = 7,  // an animation entry of the second kind; treated as kind 1
     VORN_ITEM_BINARY_CHUNK = 10,
     VORN_ITEM_NODE = 11,
 };
@@ -46,8 +48,10 @@ enum : uint32_t {
     VORN_ITEM_BEING_MODIFIED = 0x1,  // on the root only: the hierarchy is being changed
 };
 
-// Group flag bits the core keeps for its callers (the core itself gives them no meaning).
+// Group flag bits the core keeps for its callers (the core itself gives them no meaning, except
+// VORN_GROUP_ANIMATED, which it sets on a group that gets an animation).
 enum : uint32_t {
+    VORN_GROUP_ANIMATED = 0x10,  // the group's transform is animated
     VORN_GROUP_FLAG_800 = 0x800,
     VORN_GROUP_FLAG_2000 = 0x2000,
     VORN_GROUP_FLAG_4000 = 0x4000,
@@ -221,6 +225,31 @@ struct VORN_API vornGroup_item {
     // The centre of the item's geometry in its own space: the box of its object's vertices (or
     // sphere), or of its children's boxes placed by their local transforms. Zero when empty.
     vornVector get_local_center() const;
+    // The item's world transform: an object's (or instance's) placement, else the item's.
+    vornMatrix get_transform() const;
+    // The centre of the world box of the visible geometry below the item (objects by their
+    // world placement); the item's origin in world space when it has none.
+    vornVector get_center() const;
+    // A pivot point in world space: mode 0 the item's own origin, any other mode its centre
+    // (get_center).
+    vornVector get_pivot_point(int mode) const;
+
+    // ---- animations ----
+    // Entries of kinds VORN_ITEM_ANIMATION and VORN_ITEM_ANIMATION_7: the animation they stand for.
+    vornAnimation* animation = nullptr;
+    // An object item's animation list (entries linked by next). A group keeps its entries among
+    // its children, a camera in vornCamera::animations.
+    vornGroup_item* animations = nullptr;
+    bool enabled = true;  // an instance's or an entry's animations take part in evaluations
+    // Placement before animations: the second matrix holds the base transform of the item (for an
+    // object item, of its object), the third the transform the last evaluation gave it. A
+    // placement that differs from the third was changed from outside and becomes the new base.
+    bool animated_placement = false;
+    vornMatrix base_transform;
+    vornMatrix animation_transform;
+    // World box of the group's geometry (vorn_scene_hierarchy_update_bounding_boxes).
+    bool has_world_bounds = false;
+    vornVector world_min, world_max;
 };
 using vornGroup = vornGroup_item;
 

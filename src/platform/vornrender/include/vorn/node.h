@@ -1,7 +1,7 @@
 #pragma once
 // Scene nodes and animations: objects whose parameters are described by an installer's table,
 // like a shader's, and stored inside the object itself. A node has a node type (name and
-// installer); an animation answers its type object (an installer) through operation 5 and carries
+// installer); an animation answers its installer (operation 5 after the destructor) and carries
 // a modified marker that the animation evaluation reads and clears.
 //
 // The parameter values of both start right after the base class (the installers below say so),
@@ -14,6 +14,7 @@
 #include <new>
 
 #include "vorn/installer.h"
+#include "vorn/matrix.h"
 #include "vorn/types.h"
 
 class VORN_API vornNode_type {
@@ -49,28 +50,93 @@ protected:
     const char* name_;  // kept by address
 };
 
-// An animation (a key track, a path, a turntable). Operations 0 to 4 are the core's; operation 5
-// answers the installer that describes the animation's parameters.
+// The record an animation's evaluation reads and writes.
+struct vornAnimation_parameters {
+    // In: the current transform of the target (column-major, translation in e[12..14]); out: the
+    // transform the animation produces (the identity when it changes none).
+    vornMatrix transform;
+    float time = 0.0f;          // scene time in seconds
+    float switch_time = -1.0f;  // time of the last camera switch of this pass; -1 = none
+    uint32_t result_flags = 0;  // VORN_ANIMATION_RESULT_...
+    float fade = 1.0f;          // visibility factor in [0, 1]
+    float node_value = 0.0f;
+    float node_color[3] = {0.0f, 0.0f, 0.0f};
+    float deform_progress = 0.0f;
+    void* deform_source = nullptr;
+};
+
+enum : uint32_t { VORN_ANIMATION_RESULT_CAMERA_SWITCHED = 0x80 };
+
+// Control bits of an animation's "flags" parameter that the core reads. The other bits belong
+// to the animation types.
+enum : int32_t {
+    VORN_ANIMATION_MUTE = 0x1,
+    VORN_ANIMATION_MUTE_2 = 0x2,
+    VORN_ANIMATION_MUTED = 0x3,
+    VORN_ANIMATION_WORLD_SPACE = 0x4,  // the transform is a world-space move
+    VORN_ANIMATION_REPLACES = 0x800,   // the transform replaces the target's
+    VORN_ANIMATION_IDENTITY = 0x2000,  // with 0x800: the replacing transform is the identity
+};
+
+// Queries of vornAnimation::info; the types that answer any say which.
+enum vornAnimation_info : int32_t { VORN_ANIMATION_INFO_NONE = 0 };
+
+// An animation of an item: a type registered with vorn_register_animation, constructed by its
+// installer in core memory, its parameters (the installer's table) stored right after this
+// base. The core calls the public init (which calls init_impl) before the first evaluation and
+// again after its parameters were edited, then evaluate for every time step. The core
+// destroys an instance with its destructor and frees the memory itself.
 class VORN_API vornAnimation {
 public:
     explicit vornAnimation(const char* name = nullptr);
+    virtual ~vornAnimation();
+    virtual bool exit(vornScene& scene);  // base: true
+    // True when the animation changed something in params.
+    virtual bool evaluate(vornScene* scene, vornAnimation_parameters* params, const void* context);
+    virtual int info(vornScene& scene, vornAnimation_info query, void* data);  // base: 0
+    virtual int kind() const;                                                  // base: 0
+    // The installer that describes the parameters (a variant type answers its variant's).
+    virtual const vornInstaller* installer() const;  // base: null
+    // The item the animation refers to besides its own (a pivot); -1 = none (the base).
+    virtual int get_target_group_item_id() const;
+    virtual void set_target_group_item_id(int id);   // base: ignored
+    virtual bool is_target_pivot() const;            // base: true
+    virtual void reverse();                          // base: nothing
+    virtual const char* get_node_parameter() const;  // base: null
 
-    virtual bool evaluate(vornScene* scene, double time);  // 0: base does nothing, false
-    virtual void core_op1();                               // 1
-    virtual void core_op2();                               // 2
-    virtual void core_op3();                               // 3
-    virtual void core_op4();                               // 4
-    virtual const vornInstaller* type_object() const;      // 5: base: null
+    // init_impl's answer, kept until the parameters change (modified).
+    bool init(vornScene& scene);
 
     const char* get_name() const { return name ? name : ""; }
     void* parameter_block() { return this; }
     const void* parameter_block() const { return this; }
 
+private:
+    virtual bool init_impl(vornScene& scene);  // base: true
+
+public:
     const char* name = nullptr;  // kept by address
-    // Set to 1 when the parameters were changed from outside; the next evaluation takes it back.
+    // Set to 1 when the parameters were changed from outside; the next evaluation initialises
+    // the animation again and takes the marker back.
     uint8_t modified = 0;
-    uint8_t reserved[7] = {};  // no tail padding: subclass members start at sizeof(vornAnimation)
+    uint8_t init_state = 0;  // 0 not initialised, 1 init succeeded, 2 it failed
+    // Offsets of the "flags" and "_pad" parameters, found by the core (0: not looked up yet,
+    // -1: the table has none).
+    int16_t flags_offset = 0;
+    int16_t state_offset = 0;
+    uint8_t reserved[2] = {};
+    // The entry that stands for the animation in its item's list.
+    vornGroup_item* target = nullptr;
+    // The item in whose animation list it sits (null until attached). Stays the last member.
+    vornGroup_item* attached = nullptr;
 };
+static_assert(sizeof(void*) != 8 || sizeof(vornAnimation) == 40, "vornAnimation base layout");
+
+// The "flags" parameter of an animation (0 when its table has none), and a pointer to it.
+VORN_API int32_t vorn_animation_flags(const vornAnimation* animation);
+VORN_API int32_t* vorn_animation_flags_slot(vornAnimation* animation);
+// The registered name of the animation's type ("" when the scene does not know its installer).
+VORN_API const char* vorn_animation_type_name(vornScene* scene, const vornAnimation* animation);
 
 // Installers of node and animation classes T with a fixed parameter table: the values start
 // right after the base class.

@@ -165,6 +165,10 @@ struct vornOptions {
     // Shaders that cast rays of their own (occlusion, curvature) skip them and answer their
     // open-surface result ("no texture rays" in the options).
     uint8_t no_texture_rays = 0;
+    // Animations of one item are chained: each receives the transform produced so far and its
+    // result applies at once (otherwise all see the item's own transform and their results are
+    // combined as translations, rotations and world moves).
+    uint8_t animation_chained = 0;
 };
 
 // Names output drivers use for values that have one field here (one name per value):

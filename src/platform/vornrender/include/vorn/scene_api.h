@@ -113,6 +113,13 @@ public:
     // the node (null when no node was open).
     virtual bool node_begin(const char* type, int id, int flags);
     virtual vornNode* node_end();
+
+    // Animation statements: inside an object, group or camera block, animation_begin opens an
+    // animation of a registered type (vorn/animation.h; false for an unknown type, whose block
+    // then swallows its statements); parameter() sets its values and animation_end attaches it
+    // to the item. Scene text:  animation "type" "name" { parameter ... }
+    virtual bool animation_begin(const char* type, const char* name);
+    virtual void animation_end();
 };
 
 // A scene-text writer on an open file (the caller closes the file after deleting the writer).

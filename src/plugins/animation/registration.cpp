@@ -1,0 +1,33 @@
+#include "registration.h"
+
+#include "camera_animations.h"
+#include "object_animations.h"
+#include "vorn/animation.h"
+#include "vorn/messages.h"
+
+namespace vornanim {
+
+const Registration* registrations(size_t& count) {
+    // The keyframe, visibility, lens, VR and node types and the animation shaders take their
+    // places between these when they join the plug-in.
+    static const Registration table[] = {
+        {"translation", translation_installer()},   {"rotation", rotation_installer(1)},
+        {"rotation_2", rotation_installer(2)},      {"turntable", turntable_installer(1)},
+        {"turntable_2", turntable_installer(2)},    {"fbx_animation", fbx_installer(1)},
+        {"fbx_animation_2", fbx_installer(2)},      {"orbit", orbit_installer()},
+        {"dolly", dolly_installer(false)},          {"dolly_inverted", dolly_installer(true)},
+        {"inclination", inclination_installer()},   {"panorama", panorama_installer()},
+        {"camera_twist", camera_twist_installer()},
+    };
+    count = sizeof table / sizeof table[0];
+    return table;
+}
+
+void register_animations(vornScene* scene) {
+    vorn_vnote("Installing vornanimation.so\n");
+    size_t count = 0;
+    const Registration* table = registrations(count);
+    for (size_t i = 0; i < count; ++i) vorn_register_animation(scene, table[i].name, table[i].installer);
+}
+
+}  // namespace vornanim
