@@ -36,6 +36,8 @@ constexpr double visibility_cell = 0.25;
 // One in this many of the sources that were always blocked from the vertex's cell take their
 // shadow ray there.
 constexpr unsigned guided_stride = 16;
+// One in this many of those blocked for every one of at least 127 rays (a record's count).
+constexpr unsigned settled_stride = 64;
 // Bytes the table's records may take (twice: what this round finds, and the guide).
 constexpr std::size_t visibility_budget = std::size_t{16} << 20;
 
@@ -58,6 +60,17 @@ bool stop_requested(const vornScene* scene) {
     return scene && scene->stop_request.load(std::memory_order_relaxed) != 0;
 }
 
+// A visibility ray along a unit direction (set_visibility without normalising it again).
+inline void aim(vornRay& ray, const vornVector& from, const vornVector& unit, double near_distance,
+                double far_distance) {
+    ray.reset();
+    ray.origin = from;
+    ray.direction = unit;
+    ray.min_distance = near_distance;
+    ray.max_distance = far_distance;
+    ray.type = VORN_RAY_VISIBILITY;
+}
+
 // Running sums of one point's chunk means.
 struct PointStatistics {
     std::vector<double> sum, sum_squares;
@@ -65,10 +78,15 @@ struct PointStatistics {
 };
 
 // A chunk of a group of neighbouring points: each member sends its paths, and every path whose
-// first hit is a diffuse surface counts for all members that see that hit (below).
+// first hit is a diffuse surface counts for all members that see that hit (below). `chunk` is the
+// group's chunk number (it seeds the paths); the members are those of the group that still want
+// chunks, so that a point that needs more does not take the whole group along. The members share
+// the chunk's paths by the balance heuristic over themselves, which keeps every member's chunk
+// mean unbiased whoever else takes part.
 struct Work {
     std::size_t group;
     int chunk;
+    std::vector<std::size_t> members;
 };
 
 // Where a path first met a surface, and whether that surface's light is the same towards every
@@ -128,7 +146,7 @@ public:
             const std::size_t k = next_.fetch_add(1);
             if (k >= total || stop_requested(scene_)) break;
             const Work& w = work_[k];
-            const std::vector<std::size_t>& members = groups_[w.group];
+            const std::vector<std::size_t>& members = w.members;
             if (sums.size() < members.size()) sums.resize(members.size(), std::vector<double>(slots_));
             for (std::size_t i = 0; i < members.size(); ++i) std::fill(sums[i].begin(), sums[i].end(), 0.0);
             const int paths = chunk(ray, w, members, sums, tail, progress, total);
@@ -171,11 +189,13 @@ private:
         // Each chunk its own stream, whatever thread runs it: the run repeats exactly.
         if (ray.random)
             ray.random->seed(
-                mix(settings_.seed ^ mix(members[0] * 1000003ULL + static_cast<uint64_t>(w.chunk))),
-                members[0]);
+                mix(settings_.seed ^ mix(groups_[w.group][0] * 1000003ULL + static_cast<uint64_t>(w.chunk))),
+                groups_[w.group][0]);
         const int strata = std::max(1, settings_.strata);
         const size_t level = ray.scratch_level();
         std::vector<double> g(count);
+        std::vector<std::size_t> lit;
+        lit.reserve(slots_);
         for (std::size_t m = 0; m < count; ++m) {
             const vornVector origin = positions_[members[m]] + n * 1e-4;
             // The workers pass on one report in so many calls: a call every few paths keeps the
@@ -207,6 +227,16 @@ private:
                     }
                     FirstHit first;
                     path(ray, origin, d, tail, &first);
+                    // Only the sources the path carried light of are shared out (a path that
+                    // carried none needs no visibility rays to share nothing).
+                    lit.clear();
+                    for (std::size_t j = 0; j < slots_; ++j)
+                        if (tail[j] != 0.0) lit.push_back(j);
+                    if (lit.empty()) {
+                        ray.release_scratch_to(level);
+                        report_paths(a * strata + b + 1);
+                        continue;
+                    }
                     double weights = 0.0;
                     if (first.shareable) {
                         vornRay* probe = ray.new_ray(VORN_RAY_VISIBILITY);
@@ -223,7 +253,7 @@ private:
                             if (k != m) {
                                 // Member k sees x only with nothing in between.
                                 if (!probe || distance <= 2e-4) continue;
-                                probe->set_visibility(from, to, 1e-5, distance - 1e-4);
+                                aim(*probe, from, to, 1e-5, distance - 1e-4);
                                 if (probe->occluded()) continue;
                             }
                             g[k] = cos_k * cos_x / d2;
@@ -234,13 +264,13 @@ private:
                         for (std::size_t k = 0; k < count; ++k) {
                             if (g[k] <= 0.0) continue;
                             const double f = g[k] / weights;
-                            for (std::size_t j = 0; j < slots_; ++j)
-                                if (tail[j] != 0.0) sums[k][j] += f * tail[j];
+                            double* to = sums[k].data();
+                            for (std::size_t j : lit) to[j] += f * tail[j];
                         }
                     } else {
-                        for (std::size_t j = 0; j < slots_; ++j) sums[m][j] += tail[j];
+                        for (std::size_t j : lit) sums[m][j] += tail[j];
                     }
-                    std::fill(tail.begin(), tail.end(), 0.0);
+                    for (std::size_t j : lit) tail[j] = 0.0;
                     ray.release_scratch_to(level);
                     report_paths(a * strata + b + 1);
                 }
@@ -472,6 +502,10 @@ void VisibilityTable::note(std::uint8_t* record, bool through) {
     }
 }
 
+SunDirections::SunDirections(const std::vector<vornVector>& directions) : directions_(directions) {
+    for (vornVector& d : directions_) d.normalize();
+}
+
 void SunDirections::reflect(vornRay& vertex, vornBSDF& bsdf, const vornColor& throughput, vornRay& probe,
                             double* out) const {
     reflect_guided(vertex, bsdf, throughput, probe, out, nullptr);
@@ -488,25 +522,44 @@ void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornCo
         guide = table->guide(key);
         record = table->record(key);
     }
+    // The components that take direct light, once for all sources.
+    vornBSDF_sampler* lit[vornBSDF::kMaxSamplers];
+    int lit_count = 0;
+    for (int i = 0; i < bsdf.count(); ++i) {
+        vornBSDF_sampler* s = bsdf.sampler(i);
+        if (s->flags & VORN_BSDF_DIRECT) lit[lit_count++] = s;
+    }
+    if (lit_count == 0) return;
+    auto start = [&vertex](unsigned stride) {
+        return std::min(stride - 1, static_cast<unsigned>(vertex.uniform() * stride));
+    };
     // The sources always blocked from here before take their rays in turn: every guided_stride-th
     // of them from a random start, so that each has the same chance at one draw per vertex.
-    unsigned turn =
-        guide ? std::min(guided_stride - 1, static_cast<unsigned>(vertex.uniform() * guided_stride)) : 0;
+    // Those blocked for as many rays as a record counts take every settled_stride-th instead, in
+    // a turn of their own.
+    unsigned turn = 0, settled_turn = 0;
+    if (guide) {
+        turn = start(guided_stride);
+        settled_turn = start(settled_stride);
+    }
     for (std::size_t k = 0; k < directions_.size(); ++k) {
         double weight = 1.0;
         if (guide && VisibilityTable::blocked(guide[k])) {
-            if (turn++ % guided_stride != 0) continue;
-            weight = guided_stride;
+            if ((guide[k] & VisibilityTable::count_mask) == VisibilityTable::count_mask) {
+                if (settled_turn++ % settled_stride != 0) continue;
+                weight = settled_stride;
+            } else {
+                if (turn++ % guided_stride != 0) continue;
+                weight = guided_stride;
+            }
         }
         const vornVector& d = directions_[k];
         vornDirection_record direction;
         direction.direction = -d;
         vornColor f;
-        for (int i = 0; i < bsdf.count(); ++i) {
-            vornBSDF_sampler* s = bsdf.sampler(i);
-            if (!(s->flags & VORN_BSDF_DIRECT)) continue;
+        for (int i = 0; i < lit_count; ++i) {
             vornColor value;
-            if (s->evaluate(value, direction)) f += value;
+            if (lit[i]->evaluate(value, direction)) f += value;
         }
         if (f.max_component() <= 0.0f) {
             // Light from behind the surface: a cell facing away from the source learns so too.
@@ -524,7 +577,7 @@ void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornCo
             weight /= q;
         }
         const double side = ng.dot(d) >= 0.0 ? 1.0 : -1.0;
-        probe.set_visibility(p + ng * (side * shadow_offset), d, 1e-5, 1e20);
+        aim(probe, p + ng * (side * shadow_offset), d, 1e-5, 1e20);
         vornColor t(1.0f);
         const bool through = probe.visible(t);
         if (record && !VisibilityTable::settled(guide, k, through))
@@ -564,7 +617,11 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
     }
     const int min_chunks = std::max(2, settings.min_chunks);
     const int max_chunks = std::max(min_chunks, settings.max_chunks);
-    std::vector<int> wanted(n, min_chunks);
+    // The first round is one chunk per point: enough for the visibility table to learn where the
+    // sources are blocked, which every later round then uses (a first round of min_chunks sent
+    // nearly half of all shadow rays unguided).
+    const bool learning = sources.guided() && sources.size() > 0;
+    std::vector<int> wanted(n, learning ? 1 : min_chunks);
     std::atomic<std::size_t> paths{0};
     std::unique_ptr<VisibilityTable> table;
     if (sources.guided() && sources.size() > 0)
@@ -601,6 +658,7 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
             [](const std::vector<std::size_t>& a, const std::vector<std::size_t>& b) { return a[0] < b[0]; });
     }
 
+    std::vector<int> group_chunks(groups.size(), 0);
     // Progress runs over the largest number of chunks the points may take, and jumps to the end
     // when they converge before.
     const double budget = static_cast<double>(groups.size()) * max_chunks;
@@ -618,9 +676,15 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
     for (;;) {
         std::vector<Work> work;
         for (std::size_t g = 0; g < groups.size(); ++g) {
-            int want = 0;
-            for (std::size_t i : groups[g]) want = std::max(want, wanted[i]);
-            for (int c = points[groups[g][0]].chunks; c < want; ++c) work.push_back({g, c});
+            int more = 0;
+            for (std::size_t i : groups[g]) more = std::max(more, wanted[i] - points[i].chunks);
+            for (int r = 0; r < more; ++r) {
+                Work w{g, group_chunks[g] + r, {}};
+                for (std::size_t i : groups[g])
+                    if (wanted[i] - points[i].chunks > r) w.members.push_back(i);
+                work.push_back(std::move(w));
+            }
+            group_chunks[g] += std::max(0, more);
         }
         if (work.empty()) break;
         // Points interleaved, so that the last chunks of a round spread over the threads.
@@ -650,8 +714,12 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
             break;
         }
         // Ask each point for as many chunks as its error says it needs, at most four times what
-        // it has.
+        // it has; after a learning round, for the first min_chunks.
         bool more = false;
+        if (rounds == 1 && learning && min_chunks > 1) {
+            std::fill(wanted.begin(), wanted.end(), min_chunks);
+            continue;
+        }
         for (std::size_t i = 0; i < n; ++i) {
             const PointStatistics& s = points[i];
             const double e = relative_error(s);

@@ -123,7 +123,8 @@ public:
 // irradiance 1 per channel, with shadow rays through what lets light pass.
 class SunDirections : public IndirectSources {
 public:
-    explicit SunDirections(const std::vector<vornVector>& directions) : directions_(directions) {}
+    // The directions are kept as unit vectors.
+    explicit SunDirections(const std::vector<vornVector>& directions);
     std::size_t size() const override { return directions_.size(); }
     void reflect(vornRay& vertex, vornBSDF& bsdf, const vornColor& throughput, vornRay& probe,
                  double* out) const override;
@@ -132,7 +133,7 @@ public:
     bool guided() const override { return true; }
 
 private:
-    const std::vector<vornVector>& directions_;
+    std::vector<vornVector> directions_;
 };
 
 struct IndirectDcmSettings {
