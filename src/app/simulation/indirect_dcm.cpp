@@ -468,17 +468,58 @@ std::uint8_t* VisibilityTable::record(std::uint64_t key) {
     return nullptr;
 }
 
-const std::uint8_t* VisibilityTable::guide(std::uint64_t key) const {
-    if (max_cells_ == 0) return nullptr;
+long VisibilityTable::guide_cell(std::uint64_t key) const {
+    if (max_cells_ == 0) return -1;
     std::size_t s = find_slot(key);
     for (std::size_t probe = 0; probe < slots_; ++probe, s = (s + 1) & (slots_ - 1)) {
         const std::uint64_t k = keys_[s].load(std::memory_order_relaxed);
-        if (k == 0) return nullptr;
+        if (k == 0) return -1;
         if (k != key) continue;
-        if (!frozen_[s]) return nullptr;
-        return guide_ + (index_[s].load(std::memory_order_relaxed) - 1) * sources_;
+        if (!frozen_[s]) return -1;
+        return static_cast<long>(index_[s].load(std::memory_order_relaxed)) - 1;
     }
-    return nullptr;
+    return -1;
+}
+
+const std::uint8_t* VisibilityTable::guide(std::uint64_t key) const {
+    const long c = guide_cell(key);
+    return c < 0 ? nullptr : guide_ + static_cast<std::size_t>(c) * sources_;
+}
+
+VisibilityTable::Sorted VisibilityTable::sorted(std::uint64_t key) const {
+    Sorted out;
+    const long c = guide_cell(key);
+    if (c < 0) return out;
+    const std::size_t cell = static_cast<std::size_t>(c);
+    out.guide = guide_ + cell * sources_;
+    if (cell < sorted_cells_) {
+        out.order = order_.data() + cell * sources_;
+        out.open = counts_[2 * cell];
+        out.blocked = counts_[2 * cell + 1];
+    }
+    return out;
+}
+
+void VisibilityTable::sort_guide() {
+    sorted_cells_ = 0;
+    if (max_cells_ == 0 || sources_ > 0xffff) return;
+    const std::size_t cells = std::min(cells_.load(), max_cells_);
+    order_.resize(cells * sources_);
+    counts_.resize(2 * cells);
+    for (std::size_t c = 0; c < cells; ++c) {
+        const std::uint8_t* bytes = guide_ + c * sources_;
+        std::uint16_t* order = order_.data() + c * sources_;
+        std::size_t n = 0;
+        for (std::size_t k = 0; k < sources_; ++k)
+            if (!blocked(bytes[k])) order[n++] = static_cast<std::uint16_t>(k);
+        counts_[2 * c] = static_cast<std::uint16_t>(n);
+        for (std::size_t k = 0; k < sources_; ++k)
+            if (blocked(bytes[k]) && !blocked_throughout(bytes[k])) order[n++] = static_cast<std::uint16_t>(k);
+        counts_[2 * c + 1] = static_cast<std::uint16_t>(n - counts_[2 * c]);
+        for (std::size_t k = 0; k < sources_; ++k)
+            if (blocked_throughout(bytes[k])) order[n++] = static_cast<std::uint16_t>(k);
+    }
+    sorted_cells_ = cells;
 }
 
 void VisibilityTable::snapshot() {
@@ -515,13 +556,14 @@ void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornCo
                                    vornRay& probe, double* out, VisibilityTable* table) const {
     const vornVector p = vertex.hit_point;
     const vornVector ng = vertex.geometric_normal;
-    const std::uint8_t* guide = nullptr;
+    VisibilityTable::Sorted sorted;
     std::uint8_t* record = nullptr;
     if (table) {
         const std::uint64_t key = VisibilityTable::cell(p, ng);
-        guide = table->guide(key);
+        sorted = table->sorted(key);
         record = table->record(key);
     }
+    const std::uint8_t* guide = sorted.guide;
     // The components that take direct light, once for all sources.
     vornBSDF_sampler* lit[vornBSDF::kMaxSamplers];
     int lit_count = 0;
@@ -530,29 +572,9 @@ void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornCo
         if (s->flags & VORN_BSDF_DIRECT) lit[lit_count++] = s;
     }
     if (lit_count == 0) return;
-    auto start = [&vertex](unsigned stride) {
-        return std::min(stride - 1, static_cast<unsigned>(vertex.uniform() * stride));
-    };
-    // The sources always blocked from here before take their rays in turn: every guided_stride-th
-    // of them from a random start, so that each has the same chance at one draw per vertex.
-    // Those blocked for as many rays as a record counts take every settled_stride-th instead, in
-    // a turn of their own.
-    unsigned turn = 0, settled_turn = 0;
-    if (guide) {
-        turn = start(guided_stride);
-        settled_turn = start(settled_stride);
-    }
-    for (std::size_t k = 0; k < directions_.size(); ++k) {
-        double weight = 1.0;
-        if (guide && VisibilityTable::blocked(guide[k])) {
-            if ((guide[k] & VisibilityTable::count_mask) == VisibilityTable::count_mask) {
-                if (settled_turn++ % settled_stride != 0) continue;
-                weight = settled_stride;
-            } else {
-                if (turn++ % guided_stride != 0) continue;
-                weight = guided_stride;
-            }
-        }
+
+    // Source k at this vertex, its shadow ray (if any) weighted by `weight`.
+    auto consider = [&](std::size_t k, double weight) {
         const vornVector& d = directions_[k];
         vornDirection_record direction;
         direction.direction = -d;
@@ -561,11 +583,13 @@ void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornCo
             vornColor value;
             if (lit[i]->evaluate(value, direction)) f += value;
         }
+        // Once a ray passed from the cell, the record has nothing more to learn of the source.
+        const bool learnt = guide && (guide[k] & VisibilityTable::passed);
         if (f.max_component() <= 0.0f) {
             // Light from behind the surface: a cell facing away from the source learns so too.
-            if (record && !VisibilityTable::settled(guide, k, false))
+            if (record && !learnt && !VisibilityTable::settled(guide, k, false))
                 VisibilityTable::note(record + k, false);
-            continue;
+            return;
         }
         // Faint contributions (deep in a path, or at grazing incidence) take their shadow ray
         // only now and then, weighted up when they do: unbiased, and most rays go where the
@@ -573,17 +597,54 @@ void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornCo
         const double expected = weight * luminance(throughput * f);
         if (expected < shadow_threshold) {
             const double q = expected / shadow_threshold;
-            if (vertex.uniform() >= q) continue;
+            if (vertex.uniform() >= q) return;
             weight /= q;
         }
         const double side = ng.dot(d) >= 0.0 ? 1.0 : -1.0;
         aim(probe, p + ng * (side * shadow_offset), d, 1e-5, 1e20);
         vornColor t(1.0f);
         const bool through = probe.visible(t);
-        if (record && !VisibilityTable::settled(guide, k, through))
+        if (record && !learnt && !VisibilityTable::settled(guide, k, through))
             VisibilityTable::note(record + k, through);
-        if (!through) continue;
+        if (!through) return;
         out[k] += weight * luminance(throughput * f * t);
+    };
+
+    if (!guide) {
+        for (std::size_t k = 0; k < directions_.size(); ++k) consider(k, 1.0);
+        return;
+    }
+    // The sources always blocked from here before take their rays in turn: every guided_stride-th
+    // of them from a random start, so that each has the same chance at one draw per vertex.
+    // Those blocked for as many rays as a record counts take every settled_stride-th instead, in
+    // a turn of their own.
+    auto start = [&vertex](unsigned stride) {
+        return std::min(stride - 1, static_cast<unsigned>(vertex.uniform() * stride));
+    };
+    const unsigned turn = start(guided_stride), settled_turn = start(settled_stride);
+    if (sorted.order) {
+        // The sorted cell: the open sources, then the picks of each blocked class directly (the
+        // source of rank j in its class is taken when (turn + j) is a multiple of the stride).
+        const std::uint16_t* order = sorted.order;
+        for (std::size_t i = 0; i < sorted.open; ++i) consider(order[i], 1.0);
+        const std::uint16_t* blocked = order + sorted.open;
+        for (std::size_t j = (guided_stride - turn) % guided_stride; j < sorted.blocked; j += guided_stride)
+            consider(blocked[j], guided_stride);
+        const std::uint16_t* throughout = blocked + sorted.blocked;
+        const std::size_t rest = directions_.size() - sorted.open - sorted.blocked;
+        for (std::size_t j = (settled_stride - settled_turn) % settled_stride; j < rest; j += settled_stride)
+            consider(throughout[j], settled_stride);
+        return;
+    }
+    unsigned ranks = turn, settled_ranks = settled_turn;
+    for (std::size_t k = 0; k < directions_.size(); ++k) {
+        if (!VisibilityTable::blocked(guide[k])) {
+            consider(k, 1.0);
+        } else if (VisibilityTable::blocked_throughout(guide[k])) {
+            if (settled_ranks++ % settled_stride == 0) consider(k, settled_stride);
+        } else if (ranks++ % guided_stride == 0) {
+            consider(k, guided_stride);
+        }
     }
 }
 
@@ -707,7 +768,10 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
                                   [&](double p) { report(done_before + p * round_chunks); });
         done_before += round_chunks;
         report(done_before);
-        if (table) table->snapshot();
+        if (table) {
+            table->snapshot();
+            table->sort_guide();
+        }
         sources.end_round();
         if (!run || stop_requested(session.scene)) {
             ok = false;

@@ -73,9 +73,26 @@ public:
     }
     // A byte that says the source was always blocked from the cell, after enough rays.
     static bool blocked(std::uint8_t value) { return !(value & passed) && (value & count_mask) >= 32; }
+    // A blocked byte that counts as many rays as a record holds.
+    static bool blocked_throughout(std::uint8_t value) { return !(value & passed) && (value & count_mask) == count_mask; }
+
+    // A cell's guide with its sources sorted: first the `open` ones (not blocked), then the
+    // `blocked` ones that are not blocked_throughout, then those that are. Order is null for a
+    // cell that sort_guide() did not sort; guide is null for a cell not seen before the snapshot.
+    struct Sorted {
+        const std::uint8_t* guide = nullptr;
+        const std::uint16_t* order = nullptr;
+        std::uint16_t open = 0, blocked = 0;
+    };
+    Sorted sorted(std::uint64_t key) const;
+    // Sorts the sources of every cell of the guide (after snapshot(), while no thread records);
+    // tables of more than 65,535 sources stay unsorted.
+    void sort_guide();
 
 private:
     std::size_t find_slot(std::uint64_t key) const;
+    // The guide's cell number of a key, or -1.
+    long guide_cell(std::uint64_t key) const;
 
     std::size_t sources_, slots_, max_cells_;
     std::atomic<std::size_t> cells_{0};
@@ -85,6 +102,8 @@ private:
     std::uint8_t* frozen_ = nullptr;  // 1 for slots the guide holds
     std::uint8_t* live_ = nullptr;
     std::uint8_t* guide_ = nullptr;
+    std::vector<std::uint16_t> order_, counts_;  // sources_ and 2 per sorted cell
+    std::size_t sorted_cells_ = 0;
 };
 
 // What the sources give to a surface vertex of a path.
