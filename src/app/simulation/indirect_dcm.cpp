@@ -444,6 +444,10 @@ std::size_t VisibilityTable::find_slot(std::uint64_t key) const {
 }
 
 std::uint8_t* VisibilityTable::record(std::uint64_t key) {
+    return record(key, nullptr);
+}
+
+std::uint8_t* VisibilityTable::record(std::uint64_t key, Sorted* sorted) {
     if (max_cells_ == 0) return nullptr;
     constexpr std::uint32_t full = 0xffffffffu;
     std::size_t s = find_slot(key);
@@ -463,7 +467,9 @@ std::uint8_t* VisibilityTable::record(std::uint64_t key) {
         std::uint32_t index;
         while ((index = index_[s].load(std::memory_order_acquire)) == 0) {
         }
-        return index == full ? nullptr : live_ + (index - 1) * sources_;
+        if (index == full) return nullptr;
+        if (sorted && frozen_[s]) *sorted = sorted_cell(index - 1);
+        return live_ + (index - 1) * sources_;
     }
     return nullptr;
 }
@@ -487,10 +493,12 @@ const std::uint8_t* VisibilityTable::guide(std::uint64_t key) const {
 }
 
 VisibilityTable::Sorted VisibilityTable::sorted(std::uint64_t key) const {
-    Sorted out;
     const long c = guide_cell(key);
-    if (c < 0) return out;
-    const std::size_t cell = static_cast<std::size_t>(c);
+    return c < 0 ? Sorted{} : sorted_cell(static_cast<std::size_t>(c));
+}
+
+VisibilityTable::Sorted VisibilityTable::sorted_cell(std::size_t cell) const {
+    Sorted out;
     out.guide = guide_ + cell * sources_;
     if (cell < sorted_cells_) {
         out.order = order_.data() + cell * sources_;
@@ -558,11 +566,7 @@ void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornCo
     const vornVector ng = vertex.geometric_normal;
     VisibilityTable::Sorted sorted;
     std::uint8_t* record = nullptr;
-    if (table) {
-        const std::uint64_t key = VisibilityTable::cell(p, ng);
-        sorted = table->sorted(key);
-        record = table->record(key);
-    }
+    if (table) record = table->record(VisibilityTable::cell(p, ng), &sorted);
     const std::uint8_t* guide = sorted.guide;
     // The components that take direct light, once for all sources.
     vornBSDF_sampler* lit[vornBSDF::kMaxSamplers];

@@ -85,6 +85,9 @@ public:
         std::uint16_t open = 0, blocked = 0;
     };
     Sorted sorted(std::uint64_t key) const;
+    // record(key), and the cell's sorted guide into `sorted` when the guide holds the cell (one
+    // look-up for both).
+    std::uint8_t* record(std::uint64_t key, Sorted* sorted);
     // Sorts the sources of every cell of the guide (after snapshot(), while no thread records);
     // tables of more than 65,535 sources stay unsorted.
     void sort_guide();
@@ -93,6 +96,7 @@ private:
     std::size_t find_slot(std::uint64_t key) const;
     // The guide's cell number of a key, or -1.
     long guide_cell(std::uint64_t key) const;
+    Sorted sorted_cell(std::size_t cell) const;
 
     std::size_t sources_, slots_, max_cells_;
     std::atomic<std::size_t> cells_{0};
