@@ -30,9 +30,16 @@ constexpr int roulette_after = 3;
 constexpr double shadow_threshold = 0.2;
 // Offset of shadow-ray origins off the surface, in metres.
 constexpr double shadow_offset = 1e-4;
-// Side of the cells of the visibility table, in metres: small against a window, large enough that
-// the first round sends many rays from each.
+// Side of the cells of the visibility table, in metres, by default: small against a window, large
+// enough that the first round sends many rays from each.
 constexpr double visibility_cell = 0.25;
+// The side the sun directions' cells take: in a zone's room 0.25 m cells spent more in learning
+// than the finer cells saved afterwards.
+constexpr double sun_cell = 0.5;
+// Strata per side of the first chunk of a group when a table learns (a quarter of a chunk's
+// paths): enough for the table to learn its cells, which every later chunk then uses. The chunk
+// is an unbiased estimate like the others, only noisier.
+constexpr int learning_strata = 8;
 // One in this many of the sources that were always blocked from the vertex's cell take their
 // shadow ray there.
 constexpr unsigned guided_stride = 16;
@@ -191,7 +198,8 @@ private:
             ray.random->seed(
                 mix(settings_.seed ^ mix(groups_[w.group][0] * 1000003ULL + static_cast<uint64_t>(w.chunk))),
                 groups_[w.group][0]);
-        const int strata = std::max(1, settings_.strata);
+        const int strata = w.chunk == 0 && table_ ? std::min(learning_strata, std::max(1, settings_.strata))
+                                                  : std::max(1, settings_.strata);
         const size_t level = ray.scratch_level();
         std::vector<double> g(count);
         std::vector<std::size_t> lit;
@@ -427,8 +435,12 @@ VisibilityTable::~VisibilityTable() {
 }
 
 std::uint64_t VisibilityTable::cell(const vornVector& point, const vornVector& normal) {
-    auto coordinate = [](double v) {
-        const double c = std::clamp(std::floor(v / visibility_cell), -524287.0, 524287.0);
+    return cell(point, normal, visibility_cell);
+}
+
+std::uint64_t VisibilityTable::cell(const vornVector& point, const vornVector& normal, double side) {
+    auto coordinate = [side](double v) {
+        const double c = std::clamp(std::floor(v / side), -524287.0, 524287.0);
         return static_cast<std::uint64_t>(static_cast<std::int64_t>(c) + 524288) & 0xfffffULL;
     };
     const double ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
@@ -566,7 +578,7 @@ void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornCo
     const vornVector ng = vertex.geometric_normal;
     VisibilityTable::Sorted sorted;
     std::uint8_t* record = nullptr;
-    if (table) record = table->record(VisibilityTable::cell(p, ng), &sorted);
+    if (table) record = table->record(VisibilityTable::cell(p, ng, sun_cell), &sorted);
     const std::uint8_t* guide = sorted.guide;
     // The components that take direct light, once for all sources.
     vornBSDF_sampler* lit[vornBSDF::kMaxSamplers];
@@ -682,9 +694,9 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
     }
     const int min_chunks = std::max(2, settings.min_chunks);
     const int max_chunks = std::max(min_chunks, settings.max_chunks);
-    // The first round is one chunk per point: enough for the visibility table to learn where the
-    // sources are blocked, which every later round then uses (a first round of min_chunks sent
-    // nearly half of all shadow rays unguided).
+    // The first round is one small chunk per point (learning_strata): enough for the visibility
+    // table to learn where the sources are blocked, which every later round then uses (a first
+    // round of min_chunks sent nearly half of all shadow rays unguided).
     const bool learning = sources.guided() && sources.size() > 0;
     std::vector<int> wanted(n, learning ? 1 : min_chunks);
     std::atomic<std::size_t> paths{0};

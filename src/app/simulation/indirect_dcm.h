@@ -58,6 +58,8 @@ public:
 
     // The cell of a surface point with the given geometric normal.
     static std::uint64_t cell(const vornVector& point, const vornVector& normal);
+    // The same with cells of the given side (metres; the default is 0.25 m).
+    static std::uint64_t cell(const vornVector& point, const vornVector& normal, double side);
     // The cell's bytes, made when new (thread-safe); null when the table is full.
     std::uint8_t* record(std::uint64_t key);
     // The cell's bytes as the last snapshot() left them; null for a cell not seen before it.
