@@ -171,9 +171,12 @@ struct IndirectDcmSettings {
     // Paths per chunk and point: strata per side of the first directions, squared.
     int strata = 16;
     // Points of one normal within a cube of this side (metres) form groups of at most group_size
-    // that share their paths' first hits on diffuse surfaces; 1: each point alone.
-    double group_cell = 1.0;
-    int group_size = 16;
+    // that share their paths' first hits on diffuse surfaces; 1: each point alone. Since only the
+    // members that still want chunks take part in one, large groups cost a point that needs
+    // more no more than its own paths would (2 m and 64 took a zone's room a fifth less than 1 m
+    // and 16).
+    double group_cell = 2.0;
+    int group_size = 64;
     std::uint64_t seed = 1;
     // Points from this index on aim at relaxed_error_target instead: the samples of zones, read
     // together as a zone's grid and statistics rather than one by one.
