@@ -114,7 +114,7 @@ EvaluationResult<DCMData> DCMCalculation::evaluate(scene* document, const std::v
     const bool ok = project.model && render::compute_sensor_point_dcm(
                                          *project.model, positions, normalIndex, normals, sunSet->points,
                                          patchSet->points, directSun, indirectSun, directSky, indirectSky,
-                                         this, progress, storeSessionValue(result));
+                                         this, progress, storeSessionValue(result), sensorPointCount());
     if (!ok) return EvaluationResult<DCMData>::failed(failureMessage());
 
     auto& values = *result.values;

@@ -30,12 +30,21 @@ constexpr int roulette_after = 3;
 constexpr double shadow_threshold = 0.2;
 // Offset of shadow-ray origins off the surface, in metres.
 constexpr double shadow_offset = 1e-4;
-// Side of the cells of the visibility table, in metres: small against a window, large enough that
-// the first round sends many rays from each.
+// Side of the cells of the visibility table, in metres, by default: small against a window, large
+// enough that the first round sends many rays from each.
 constexpr double visibility_cell = 0.25;
+// The side the sun directions' cells take: in a zone's room 0.25 m cells spent more in learning
+// than the finer cells saved afterwards.
+constexpr double sun_cell = 0.5;
+// Strata per side of the first chunk of a group when a table learns (a quarter of a chunk's
+// paths): enough for the table to learn its cells, which every later chunk then uses. The chunk
+// is an unbiased estimate like the others, only noisier.
+constexpr int learning_strata = 8;
 // One in this many of the sources that were always blocked from the vertex's cell take their
 // shadow ray there.
 constexpr unsigned guided_stride = 16;
+// One in this many of those blocked for every one of at least 127 rays (a record's count).
+constexpr unsigned settled_stride = 64;
 // Bytes the table's records may take (twice: what this round finds, and the guide).
 constexpr std::size_t visibility_budget = std::size_t{16} << 20;
 
@@ -58,6 +67,17 @@ bool stop_requested(const vornScene* scene) {
     return scene && scene->stop_request.load(std::memory_order_relaxed) != 0;
 }
 
+// A visibility ray along a unit direction (set_visibility without normalising it again).
+inline void aim(vornRay& ray, const vornVector& from, const vornVector& unit, double near_distance,
+                double far_distance) {
+    ray.reset();
+    ray.origin = from;
+    ray.direction = unit;
+    ray.min_distance = near_distance;
+    ray.max_distance = far_distance;
+    ray.type = VORN_RAY_VISIBILITY;
+}
+
 // Running sums of one point's chunk means.
 struct PointStatistics {
     std::vector<double> sum, sum_squares;
@@ -65,10 +85,15 @@ struct PointStatistics {
 };
 
 // A chunk of a group of neighbouring points: each member sends its paths, and every path whose
-// first hit is a diffuse surface counts for all members that see that hit (below).
+// first hit is a diffuse surface counts for all members that see that hit (below). `chunk` is the
+// group's chunk number (it seeds the paths); the members are those of the group that still want
+// chunks, so that a point that needs more does not take the whole group along. The members share
+// the chunk's paths by the balance heuristic over themselves, which keeps every member's chunk
+// mean unbiased whoever else takes part.
 struct Work {
     std::size_t group;
     int chunk;
+    std::vector<std::size_t> members;
 };
 
 // Where a path first met a surface, and whether that surface's light is the same towards every
@@ -128,7 +153,7 @@ public:
             const std::size_t k = next_.fetch_add(1);
             if (k >= total || stop_requested(scene_)) break;
             const Work& w = work_[k];
-            const std::vector<std::size_t>& members = groups_[w.group];
+            const std::vector<std::size_t>& members = w.members;
             if (sums.size() < members.size()) sums.resize(members.size(), std::vector<double>(slots_));
             for (std::size_t i = 0; i < members.size(); ++i) std::fill(sums[i].begin(), sums[i].end(), 0.0);
             const int paths = chunk(ray, w, members, sums, tail, progress, total);
@@ -171,11 +196,14 @@ private:
         // Each chunk its own stream, whatever thread runs it: the run repeats exactly.
         if (ray.random)
             ray.random->seed(
-                mix(settings_.seed ^ mix(members[0] * 1000003ULL + static_cast<uint64_t>(w.chunk))),
-                members[0]);
-        const int strata = std::max(1, settings_.strata);
+                mix(settings_.seed ^ mix(groups_[w.group][0] * 1000003ULL + static_cast<uint64_t>(w.chunk))),
+                groups_[w.group][0]);
+        const int strata = w.chunk == 0 && table_ ? std::min(learning_strata, std::max(1, settings_.strata))
+                                                  : std::max(1, settings_.strata);
         const size_t level = ray.scratch_level();
         std::vector<double> g(count);
+        std::vector<std::size_t> lit;
+        lit.reserve(slots_);
         for (std::size_t m = 0; m < count; ++m) {
             const vornVector origin = positions_[members[m]] + n * 1e-4;
             // The workers pass on one report in so many calls: a call every few paths keeps the
@@ -207,6 +235,16 @@ private:
                     }
                     FirstHit first;
                     path(ray, origin, d, tail, &first);
+                    // Only the sources the path carried light of are shared out (a path that
+                    // carried none needs no visibility rays to share nothing).
+                    lit.clear();
+                    for (std::size_t j = 0; j < slots_; ++j)
+                        if (tail[j] != 0.0) lit.push_back(j);
+                    if (lit.empty()) {
+                        ray.release_scratch_to(level);
+                        report_paths(a * strata + b + 1);
+                        continue;
+                    }
                     double weights = 0.0;
                     if (first.shareable) {
                         vornRay* probe = ray.new_ray(VORN_RAY_VISIBILITY);
@@ -223,7 +261,7 @@ private:
                             if (k != m) {
                                 // Member k sees x only with nothing in between.
                                 if (!probe || distance <= 2e-4) continue;
-                                probe->set_visibility(from, to, 1e-5, distance - 1e-4);
+                                aim(*probe, from, to, 1e-5, distance - 1e-4);
                                 if (probe->occluded()) continue;
                             }
                             g[k] = cos_k * cos_x / d2;
@@ -234,13 +272,13 @@ private:
                         for (std::size_t k = 0; k < count; ++k) {
                             if (g[k] <= 0.0) continue;
                             const double f = g[k] / weights;
-                            for (std::size_t j = 0; j < slots_; ++j)
-                                if (tail[j] != 0.0) sums[k][j] += f * tail[j];
+                            double* to = sums[k].data();
+                            for (std::size_t j : lit) to[j] += f * tail[j];
                         }
                     } else {
-                        for (std::size_t j = 0; j < slots_; ++j) sums[m][j] += tail[j];
+                        for (std::size_t j : lit) sums[m][j] += tail[j];
                     }
-                    std::fill(tail.begin(), tail.end(), 0.0);
+                    for (std::size_t j : lit) tail[j] = 0.0;
                     ray.release_scratch_to(level);
                     report_paths(a * strata + b + 1);
                 }
@@ -397,8 +435,12 @@ VisibilityTable::~VisibilityTable() {
 }
 
 std::uint64_t VisibilityTable::cell(const vornVector& point, const vornVector& normal) {
-    auto coordinate = [](double v) {
-        const double c = std::clamp(std::floor(v / visibility_cell), -524287.0, 524287.0);
+    return cell(point, normal, visibility_cell);
+}
+
+std::uint64_t VisibilityTable::cell(const vornVector& point, const vornVector& normal, double side) {
+    auto coordinate = [side](double v) {
+        const double c = std::clamp(std::floor(v / side), -524287.0, 524287.0);
         return static_cast<std::uint64_t>(static_cast<std::int64_t>(c) + 524288) & 0xfffffULL;
     };
     const double ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
@@ -414,6 +456,10 @@ std::size_t VisibilityTable::find_slot(std::uint64_t key) const {
 }
 
 std::uint8_t* VisibilityTable::record(std::uint64_t key) {
+    return record(key, nullptr);
+}
+
+std::uint8_t* VisibilityTable::record(std::uint64_t key, Sorted* sorted) {
     if (max_cells_ == 0) return nullptr;
     constexpr std::uint32_t full = 0xffffffffu;
     std::size_t s = find_slot(key);
@@ -433,22 +479,67 @@ std::uint8_t* VisibilityTable::record(std::uint64_t key) {
         std::uint32_t index;
         while ((index = index_[s].load(std::memory_order_acquire)) == 0) {
         }
-        return index == full ? nullptr : live_ + (index - 1) * sources_;
+        if (index == full) return nullptr;
+        if (sorted && frozen_[s]) *sorted = sorted_cell(index - 1);
+        return live_ + (index - 1) * sources_;
     }
     return nullptr;
 }
 
-const std::uint8_t* VisibilityTable::guide(std::uint64_t key) const {
-    if (max_cells_ == 0) return nullptr;
+long VisibilityTable::guide_cell(std::uint64_t key) const {
+    if (max_cells_ == 0) return -1;
     std::size_t s = find_slot(key);
     for (std::size_t probe = 0; probe < slots_; ++probe, s = (s + 1) & (slots_ - 1)) {
         const std::uint64_t k = keys_[s].load(std::memory_order_relaxed);
-        if (k == 0) return nullptr;
+        if (k == 0) return -1;
         if (k != key) continue;
-        if (!frozen_[s]) return nullptr;
-        return guide_ + (index_[s].load(std::memory_order_relaxed) - 1) * sources_;
+        if (!frozen_[s]) return -1;
+        return static_cast<long>(index_[s].load(std::memory_order_relaxed)) - 1;
     }
-    return nullptr;
+    return -1;
+}
+
+const std::uint8_t* VisibilityTable::guide(std::uint64_t key) const {
+    const long c = guide_cell(key);
+    return c < 0 ? nullptr : guide_ + static_cast<std::size_t>(c) * sources_;
+}
+
+VisibilityTable::Sorted VisibilityTable::sorted(std::uint64_t key) const {
+    const long c = guide_cell(key);
+    return c < 0 ? Sorted{} : sorted_cell(static_cast<std::size_t>(c));
+}
+
+VisibilityTable::Sorted VisibilityTable::sorted_cell(std::size_t cell) const {
+    Sorted out;
+    out.guide = guide_ + cell * sources_;
+    if (cell < sorted_cells_) {
+        out.order = order_.data() + cell * sources_;
+        out.open = counts_[2 * cell];
+        out.blocked = counts_[2 * cell + 1];
+    }
+    return out;
+}
+
+void VisibilityTable::sort_guide() {
+    sorted_cells_ = 0;
+    if (max_cells_ == 0 || sources_ > 0xffff) return;
+    const std::size_t cells = std::min(cells_.load(), max_cells_);
+    order_.resize(cells * sources_);
+    counts_.resize(2 * cells);
+    for (std::size_t c = 0; c < cells; ++c) {
+        const std::uint8_t* bytes = guide_ + c * sources_;
+        std::uint16_t* order = order_.data() + c * sources_;
+        std::size_t n = 0;
+        for (std::size_t k = 0; k < sources_; ++k)
+            if (!blocked(bytes[k])) order[n++] = static_cast<std::uint16_t>(k);
+        counts_[2 * c] = static_cast<std::uint16_t>(n);
+        for (std::size_t k = 0; k < sources_; ++k)
+            if (blocked(bytes[k]) && !blocked_throughout(bytes[k])) order[n++] = static_cast<std::uint16_t>(k);
+        counts_[2 * c + 1] = static_cast<std::uint16_t>(n - counts_[2 * c]);
+        for (std::size_t k = 0; k < sources_; ++k)
+            if (blocked_throughout(bytes[k])) order[n++] = static_cast<std::uint16_t>(k);
+    }
+    sorted_cells_ = cells;
 }
 
 void VisibilityTable::snapshot() {
@@ -472,6 +563,10 @@ void VisibilityTable::note(std::uint8_t* record, bool through) {
     }
 }
 
+SunDirections::SunDirections(const std::vector<vornVector>& directions) : directions_(directions) {
+    for (vornVector& d : directions_) d.normalize();
+}
+
 void SunDirections::reflect(vornRay& vertex, vornBSDF& bsdf, const vornColor& throughput, vornRay& probe,
                             double* out) const {
     reflect_guided(vertex, bsdf, throughput, probe, out, nullptr);
@@ -481,38 +576,36 @@ void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornCo
                                    vornRay& probe, double* out, VisibilityTable* table) const {
     const vornVector p = vertex.hit_point;
     const vornVector ng = vertex.geometric_normal;
-    const std::uint8_t* guide = nullptr;
+    VisibilityTable::Sorted sorted;
     std::uint8_t* record = nullptr;
-    if (table) {
-        const std::uint64_t key = VisibilityTable::cell(p, ng);
-        guide = table->guide(key);
-        record = table->record(key);
+    if (table) record = table->record(VisibilityTable::cell(p, ng, sun_cell), &sorted);
+    const std::uint8_t* guide = sorted.guide;
+    // The components that take direct light, once for all sources.
+    vornBSDF_sampler* lit[vornBSDF::kMaxSamplers];
+    int lit_count = 0;
+    for (int i = 0; i < bsdf.count(); ++i) {
+        vornBSDF_sampler* s = bsdf.sampler(i);
+        if (s->flags & VORN_BSDF_DIRECT) lit[lit_count++] = s;
     }
-    // The sources always blocked from here before take their rays in turn: every guided_stride-th
-    // of them from a random start, so that each has the same chance at one draw per vertex.
-    unsigned turn =
-        guide ? std::min(guided_stride - 1, static_cast<unsigned>(vertex.uniform() * guided_stride)) : 0;
-    for (std::size_t k = 0; k < directions_.size(); ++k) {
-        double weight = 1.0;
-        if (guide && VisibilityTable::blocked(guide[k])) {
-            if (turn++ % guided_stride != 0) continue;
-            weight = guided_stride;
-        }
+    if (lit_count == 0) return;
+
+    // Source k at this vertex, its shadow ray (if any) weighted by `weight`.
+    auto consider = [&](std::size_t k, double weight) {
         const vornVector& d = directions_[k];
         vornDirection_record direction;
         direction.direction = -d;
         vornColor f;
-        for (int i = 0; i < bsdf.count(); ++i) {
-            vornBSDF_sampler* s = bsdf.sampler(i);
-            if (!(s->flags & VORN_BSDF_DIRECT)) continue;
+        for (int i = 0; i < lit_count; ++i) {
             vornColor value;
-            if (s->evaluate(value, direction)) f += value;
+            if (lit[i]->evaluate(value, direction)) f += value;
         }
+        // Once a ray passed from the cell, the record has nothing more to learn of the source.
+        const bool learnt = guide && (guide[k] & VisibilityTable::passed);
         if (f.max_component() <= 0.0f) {
             // Light from behind the surface: a cell facing away from the source learns so too.
-            if (record && !VisibilityTable::settled(guide, k, false))
+            if (record && !learnt && !VisibilityTable::settled(guide, k, false))
                 VisibilityTable::note(record + k, false);
-            continue;
+            return;
         }
         // Faint contributions (deep in a path, or at grazing incidence) take their shadow ray
         // only now and then, weighted up when they do: unbiased, and most rays go where the
@@ -520,17 +613,54 @@ void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornCo
         const double expected = weight * luminance(throughput * f);
         if (expected < shadow_threshold) {
             const double q = expected / shadow_threshold;
-            if (vertex.uniform() >= q) continue;
+            if (vertex.uniform() >= q) return;
             weight /= q;
         }
         const double side = ng.dot(d) >= 0.0 ? 1.0 : -1.0;
-        probe.set_visibility(p + ng * (side * shadow_offset), d, 1e-5, 1e20);
+        aim(probe, p + ng * (side * shadow_offset), d, 1e-5, 1e20);
         vornColor t(1.0f);
         const bool through = probe.visible(t);
-        if (record && !VisibilityTable::settled(guide, k, through))
+        if (record && !learnt && !VisibilityTable::settled(guide, k, through))
             VisibilityTable::note(record + k, through);
-        if (!through) continue;
+        if (!through) return;
         out[k] += weight * luminance(throughput * f * t);
+    };
+
+    if (!guide) {
+        for (std::size_t k = 0; k < directions_.size(); ++k) consider(k, 1.0);
+        return;
+    }
+    // The sources always blocked from here before take their rays in turn: every guided_stride-th
+    // of them from a random start, so that each has the same chance at one draw per vertex.
+    // Those blocked for as many rays as a record counts take every settled_stride-th instead, in
+    // a turn of their own.
+    auto start = [&vertex](unsigned stride) {
+        return std::min(stride - 1, static_cast<unsigned>(vertex.uniform() * stride));
+    };
+    const unsigned turn = start(guided_stride), settled_turn = start(settled_stride);
+    if (sorted.order) {
+        // The sorted cell: the open sources, then the picks of each blocked class directly (the
+        // source of rank j in its class is taken when (turn + j) is a multiple of the stride).
+        const std::uint16_t* order = sorted.order;
+        for (std::size_t i = 0; i < sorted.open; ++i) consider(order[i], 1.0);
+        const std::uint16_t* blocked = order + sorted.open;
+        for (std::size_t j = (guided_stride - turn) % guided_stride; j < sorted.blocked; j += guided_stride)
+            consider(blocked[j], guided_stride);
+        const std::uint16_t* throughout = blocked + sorted.blocked;
+        const std::size_t rest = directions_.size() - sorted.open - sorted.blocked;
+        for (std::size_t j = (settled_stride - settled_turn) % settled_stride; j < rest; j += settled_stride)
+            consider(throughout[j], settled_stride);
+        return;
+    }
+    unsigned ranks = turn, settled_ranks = settled_turn;
+    for (std::size_t k = 0; k < directions_.size(); ++k) {
+        if (!VisibilityTable::blocked(guide[k])) {
+            consider(k, 1.0);
+        } else if (VisibilityTable::blocked_throughout(guide[k])) {
+            if (settled_ranks++ % settled_stride == 0) consider(k, settled_stride);
+        } else if (ranks++ % guided_stride == 0) {
+            consider(k, guided_stride);
+        }
     }
 }
 
@@ -564,7 +694,11 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
     }
     const int min_chunks = std::max(2, settings.min_chunks);
     const int max_chunks = std::max(min_chunks, settings.max_chunks);
-    std::vector<int> wanted(n, min_chunks);
+    // The first round is one small chunk per point (learning_strata): enough for the visibility
+    // table to learn where the sources are blocked, which every later round then uses (a first
+    // round of min_chunks sent nearly half of all shadow rays unguided).
+    const bool learning = sources.guided() && sources.size() > 0;
+    std::vector<int> wanted(n, learning ? 1 : min_chunks);
     std::atomic<std::size_t> paths{0};
     std::unique_ptr<VisibilityTable> table;
     if (sources.guided() && sources.size() > 0)
@@ -601,6 +735,7 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
             [](const std::vector<std::size_t>& a, const std::vector<std::size_t>& b) { return a[0] < b[0]; });
     }
 
+    std::vector<int> group_chunks(groups.size(), 0);
     // Progress runs over the largest number of chunks the points may take, and jumps to the end
     // when they converge before.
     const double budget = static_cast<double>(groups.size()) * max_chunks;
@@ -618,9 +753,15 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
     for (;;) {
         std::vector<Work> work;
         for (std::size_t g = 0; g < groups.size(); ++g) {
-            int want = 0;
-            for (std::size_t i : groups[g]) want = std::max(want, wanted[i]);
-            for (int c = points[groups[g][0]].chunks; c < want; ++c) work.push_back({g, c});
+            int more = 0;
+            for (std::size_t i : groups[g]) more = std::max(more, wanted[i] - points[i].chunks);
+            for (int r = 0; r < more; ++r) {
+                Work w{g, group_chunks[g] + r, {}};
+                for (std::size_t i : groups[g])
+                    if (wanted[i] - points[i].chunks > r) w.members.push_back(i);
+                work.push_back(std::move(w));
+            }
+            group_chunks[g] += std::max(0, more);
         }
         if (work.empty()) break;
         // Points interleaved, so that the last chunks of a round spread over the threads.
@@ -643,15 +784,22 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
                                   [&](double p) { report(done_before + p * round_chunks); });
         done_before += round_chunks;
         report(done_before);
-        if (table) table->snapshot();
+        if (table) {
+            table->snapshot();
+            table->sort_guide();
+        }
         sources.end_round();
         if (!run || stop_requested(session.scene)) {
             ok = false;
             break;
         }
         // Ask each point for as many chunks as its error says it needs, at most four times what
-        // it has.
+        // it has; after a learning round, for the first min_chunks.
         bool more = false;
+        if (rounds == 1 && learning && min_chunks > 1) {
+            std::fill(wanted.begin(), wanted.end(), min_chunks);
+            continue;
+        }
         for (std::size_t i = 0; i < n; ++i) {
             const PointStatistics& s = points[i];
             const double e = relative_error(s);

@@ -58,6 +58,8 @@ public:
 
     // The cell of a surface point with the given geometric normal.
     static std::uint64_t cell(const vornVector& point, const vornVector& normal);
+    // The same with cells of the given side (metres; the default is 0.25 m).
+    static std::uint64_t cell(const vornVector& point, const vornVector& normal, double side);
     // The cell's bytes, made when new (thread-safe); null when the table is full.
     std::uint8_t* record(std::uint64_t key);
     // The cell's bytes as the last snapshot() left them; null for a cell not seen before it.
@@ -73,9 +75,30 @@ public:
     }
     // A byte that says the source was always blocked from the cell, after enough rays.
     static bool blocked(std::uint8_t value) { return !(value & passed) && (value & count_mask) >= 32; }
+    // A blocked byte that counts as many rays as a record holds.
+    static bool blocked_throughout(std::uint8_t value) { return !(value & passed) && (value & count_mask) == count_mask; }
+
+    // A cell's guide with its sources sorted: first the `open` ones (not blocked), then the
+    // `blocked` ones that are not blocked_throughout, then those that are. Order is null for a
+    // cell that sort_guide() did not sort; guide is null for a cell not seen before the snapshot.
+    struct Sorted {
+        const std::uint8_t* guide = nullptr;
+        const std::uint16_t* order = nullptr;
+        std::uint16_t open = 0, blocked = 0;
+    };
+    Sorted sorted(std::uint64_t key) const;
+    // record(key), and the cell's sorted guide into `sorted` when the guide holds the cell (one
+    // look-up for both).
+    std::uint8_t* record(std::uint64_t key, Sorted* sorted);
+    // Sorts the sources of every cell of the guide (after snapshot(), while no thread records);
+    // tables of more than 65,535 sources stay unsorted.
+    void sort_guide();
 
 private:
     std::size_t find_slot(std::uint64_t key) const;
+    // The guide's cell number of a key, or -1.
+    long guide_cell(std::uint64_t key) const;
+    Sorted sorted_cell(std::size_t cell) const;
 
     std::size_t sources_, slots_, max_cells_;
     std::atomic<std::size_t> cells_{0};
@@ -85,6 +108,8 @@ private:
     std::uint8_t* frozen_ = nullptr;  // 1 for slots the guide holds
     std::uint8_t* live_ = nullptr;
     std::uint8_t* guide_ = nullptr;
+    std::vector<std::uint16_t> order_, counts_;  // sources_ and 2 per sorted cell
+    std::size_t sorted_cells_ = 0;
 };
 
 // What the sources give to a surface vertex of a path.
@@ -123,7 +148,8 @@ public:
 // irradiance 1 per channel, with shadow rays through what lets light pass.
 class SunDirections : public IndirectSources {
 public:
-    explicit SunDirections(const std::vector<vornVector>& directions) : directions_(directions) {}
+    // The directions are kept as unit vectors.
+    explicit SunDirections(const std::vector<vornVector>& directions);
     std::size_t size() const override { return directions_.size(); }
     void reflect(vornRay& vertex, vornBSDF& bsdf, const vornColor& throughput, vornRay& probe,
                  double* out) const override;
@@ -132,7 +158,7 @@ public:
     bool guided() const override { return true; }
 
 private:
-    const std::vector<vornVector>& directions_;
+    std::vector<vornVector> directions_;
 };
 
 struct IndirectDcmSettings {
@@ -145,9 +171,12 @@ struct IndirectDcmSettings {
     // Paths per chunk and point: strata per side of the first directions, squared.
     int strata = 16;
     // Points of one normal within a cube of this side (metres) form groups of at most group_size
-    // that share their paths' first hits on diffuse surfaces; 1: each point alone.
-    double group_cell = 1.0;
-    int group_size = 16;
+    // that share their paths' first hits on diffuse surfaces; 1: each point alone. Since only the
+    // members that still want chunks take part in one, large groups cost a point that needs
+    // more no more than its own paths would (2 m and 64 took a zone's room a fifth less than 1 m
+    // and 16).
+    double group_cell = 2.0;
+    int group_size = 64;
     std::uint64_t seed = 1;
     // Points from this index on aim at relaxed_error_target instead: the samples of zones, read
     // together as a zone's grid and statistics rather than one by one.

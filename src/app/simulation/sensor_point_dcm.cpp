@@ -196,15 +196,18 @@ bool compute_indirect_all_dcm(RenderSession& session, const EvaluationPointLists
                               const std::vector<vornVector>& patch_centres, double quality,
                               DcmRecordMatrix& indirect, DirectionCoefficientMatrix& indirect_sun,
                               QObject* context, const ProgressFunction& progress,
-                              IndirectDcmStatistics* statistics) {
+                              IndirectDcmStatistics* statistics, std::size_t zone_samples_from) {
     if (!session.scene) return false;
     const std::size_t n = points.positions.size();
     const std::size_t m = patch_centres.size();
     indirect.resize(n, DcmRecord{});
     const SunDirections suns(patch_centres);
     std::vector<std::vector<float>> coefficients;
+    IndirectDcmSettings settings = indirect_dcm_settings(quality);
+    settings.relaxed_from = zone_samples_from;
+    settings.relaxed_error_target = indirect_dcm_settings(0.0).error_target;
     if (!compute_indirect_dcm(session, points.positions, points.normal_indices, points.normals, suns, true,
-                              indirect_dcm_settings(quality), coefficients, context, progress, statistics))
+                              settings, coefficients, context, progress, statistics))
         return false;
     indirect_sun.assign(n, std::vector<float>(m, 0.0f));
     for (std::size_t i = 0; i < n; ++i) {
@@ -224,7 +227,7 @@ bool compute_sensor_point_dcm(ExportModel& model, const std::vector<vornVector>&
                               DirectionCoefficientMatrix& direct_sun,
                               DirectionCoefficientMatrix& indirect_sun, DcmRecordMatrix& direct_sky,
                               DcmRecordMatrix& indirect, QObject* context, const ProgressFunction& progress,
-                              const OptionsCallback& options) {
+                              const OptionsCallback& options, std::size_t zone_samples_from) {
     // The indirect records hold one coefficient per sky patch at the patch's number; other
     // directions would not fit them.
     const std::size_t sky_patches = static_cast<std::size_t>(sky_division::patch_count(dc_scheme));
@@ -258,7 +261,7 @@ bool compute_sensor_point_dcm(ExportModel& model, const std::vector<vornVector>&
     // The ground patch and the indirect sun at the patch centres come from one run of paths
     // shared by all 146 sources.
     if (!compute_indirect_all_dcm(s.session(), points, patch_centres, quality, indirect, indirect_sun,
-                                  context, ranges[2])) {
+                                  context, ranges[2], nullptr, zone_samples_from)) {
         qDebug().noquote() << "Compute indirect sun DCM failed";
         return false;
     }

@@ -34,7 +34,9 @@ constexpr float dcm_sun_emittance = 100000.0f;
 // All four matrices (passed empty; filled in place). patch_centres must be the 145 centre
 // directions of the daylight-coefficient sky division: they fill the indirect records 1 to 145.
 // Progress: direct sun [0, 0.02], direct sky [0.02, 0.04], ground [0.04, 0.07], indirect sun
-// [0.07, 1]. On false the matrices hold what the finished steps wrote.
+// [0.07, 1]. On false the matrices hold what the finished steps wrote. The points from
+// zone_samples_from on are samples of zones: read together as a zone's grid and statistics (a
+// higher quality gives a zone more of them), their indirect part aims at the lowest quality's error.
 bool compute_sensor_point_dcm(ExportModel& model, const std::vector<vornVector>& positions,
                               const std::vector<std::size_t>& normal_indices,
                               const std::vector<vornVector>& normals,
@@ -43,7 +45,8 @@ bool compute_sensor_point_dcm(ExportModel& model, const std::vector<vornVector>&
                               DirectionCoefficientMatrix& direct_sun,
                               DirectionCoefficientMatrix& indirect_sun, DcmRecordMatrix& direct_sky,
                               DcmRecordMatrix& indirect, QObject* context, const ProgressFunction& progress,
-                              const OptionsCallback& options);
+                              const OptionsCallback& options,
+                              std::size_t zone_samples_from = static_cast<std::size_t>(-1));
 
 // Only the indirect-sun matrix, for any list of sun directions.
 bool compute_sensor_point_indirect_sun_dcm(ExportModel& model, const std::vector<vornVector>& positions,
@@ -111,7 +114,8 @@ bool compute_indirect_all_dcm(RenderSession& session, const EvaluationPointLists
                               const std::vector<vornVector>& patch_centres, double quality,
                               DcmRecordMatrix& indirect, DirectionCoefficientMatrix& indirect_sun,
                               QObject* context, const ProgressFunction& progress,
-                              IndirectDcmStatistics* statistics = nullptr);
+                              IndirectDcmStatistics* statistics = nullptr,
+                              std::size_t zone_samples_from = static_cast<std::size_t>(-1));
 
 // The render quality (0 to 10) as a fraction, clamped to [0, 1].
 double dcm_quality(float render_quality);

@@ -547,6 +547,36 @@ TEST_F(IndirectDcmAccuracy, ZoneSamplesUnderOneSkyAimAtTheLowestQualitysError) {
     }
 }
 
+// The same for the daylight coefficients of zone samples (genzonedcm's points): at the highest
+// quality they take far fewer paths than sensor points, and the sum of their coefficients agrees.
+TEST_F(IndirectDcmAccuracy, ZoneSamplesCoefficientsAimAtTheLowestQualitysError) {
+    const Case c;
+    scene document;
+    Room room;
+    render::ExportModel model(document, room);
+    const render::EvaluationPointLists points{c.positions, c.indices, c.normals};
+    render::DcmSession session(model, sky_division::patches_145_dc, points);
+    ASSERT_TRUE(session.usable());
+    render::DcmRecordMatrix indirect[2];
+    render::DirectionCoefficientMatrix sun[2];
+    render::IndirectDcmStatistics statistics[2];
+    for (int zone = 0; zone < 2; ++zone) {
+        QObject context;
+        ASSERT_TRUE(render::compute_indirect_all_dcm(session.session(), points, c.suns, 1.0, indirect[zone],
+                                                     sun[zone], &context, {}, &statistics[zone],
+                                                     zone ? 0 : static_cast<std::size_t>(-1)));
+    }
+    EXPECT_LT(2 * statistics[1].paths, statistics[0].paths);
+    for (std::size_t i = 0; i < c.positions.size(); ++i) {
+        double a = indirect[0][i][0], b = indirect[1][i][0];
+        for (std::size_t k = 0; k < c.suns.size(); ++k) {
+            a += sun[0][i][k];
+            b += sun[1][i][k];
+        }
+        EXPECT_NEAR(b, a, 0.06 * a) << i;
+    }
+}
+
 }  // namespace
 
 // The table of shadow-ray outcomes: a record's byte ends the same whatever the order of the
@@ -586,4 +616,39 @@ TEST(VisibilityTable, RecordsOutcomesInAnyOrderAndGuidesFromTheSnapshot) {
 
     EXPECT_NE(table.record(underside), nullptr);
     EXPECT_EQ(table.record(VisibilityTable::cell({5.0, 5.0, 0.0}, {0.0, 0.0, 1.0})), nullptr);
+}
+
+// The sorted guide: a cell's sources open first (passed, or too few rays to tell), then those
+// blocked, then those blocked for as many rays as a record counts, each class in source order;
+// the record's look-up hands out the same; a cell made after the snapshot has no guide.
+TEST(VisibilityTable, SortsEachCellsSourcesOpenBlockedAndBlockedThroughout) {
+    using render::VisibilityTable;
+    VisibilityTable table(5, 4);
+    const std::uint64_t key = VisibilityTable::cell({0.3, 0.3, 0.0}, {0.0, 0.0, 1.0}, 0.5);
+    std::uint8_t* r = table.record(key);
+    ASSERT_NE(r, nullptr);
+    const int misses[5] = {200, 0, 40, 3, 127};  // source 1: one ray that passed
+    for (int k = 0; k < 5; ++k)
+        for (int i = 0; i < misses[k]; ++i) VisibilityTable::note(r + k, false);
+    VisibilityTable::note(r + 1, true);
+    table.snapshot();
+    EXPECT_EQ(table.sorted(key).order, nullptr);  // not sorted yet
+    table.sort_guide();
+
+    const VisibilityTable::Sorted s = table.sorted(key);
+    ASSERT_NE(s.order, nullptr);
+    ASSERT_EQ(s.open, 2);
+    ASSERT_EQ(s.blocked, 1);
+    const std::vector<int> order(s.order, s.order + 5);
+    EXPECT_EQ(order, (std::vector<int>{1, 3, 2, 0, 4}));
+    EXPECT_TRUE(VisibilityTable::blocked_throughout(s.guide[0]));
+    EXPECT_FALSE(VisibilityTable::blocked_throughout(s.guide[2]));
+
+    VisibilityTable::Sorted looked_up;
+    EXPECT_EQ(table.record(key, &looked_up), r);
+    EXPECT_EQ(looked_up.order, s.order);
+    VisibilityTable::Sorted fresh;
+    EXPECT_NE(table.record(VisibilityTable::cell({3.3, 0.3, 0.0}, {0.0, 0.0, 1.0}, 0.5), &fresh), nullptr);
+    EXPECT_EQ(fresh.guide, nullptr);
+    EXPECT_EQ(fresh.order, nullptr);
 }
