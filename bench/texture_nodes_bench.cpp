@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "patterns/wavelet_noise.h"
+#include "texture_nodes_bench_files.h"
 #include "vorn/hierarchy.h"
 #include "vorn/ray.h"
 #include "vorn/render.h"
@@ -124,6 +125,14 @@ const std::vector<Case>& cases() {
         {"weave", "vorn_weave", {}},
         {"weave2", "vorn_weave2", {}},
         {"wavelet noise", "vorn_wavelet_noise", {}},
+        // Texture space [0, 50] x [-25, 25] x [0, 50] is the volume: most hits fall inside.
+        {"volume", "vorn_volume",
+         [](vornScene_api& api) {
+             static const std::string file = texture_bench::volumeFile();
+             const char* name = file.c_str();
+             api.parameter("texture", VORN_TYPE_STRING, &name);
+             setFloat(api, "scale", 50.0f);
+         }},
     };
     return c;
 }
@@ -136,6 +145,7 @@ void BM_Shade(benchmark::State& state) {
         return;
     }
     std::vector<vornRay> rays = hits().rays;  // each thread its own rays
+    for (vornRay& r : rays) r.thread_id = state.thread_index();
     size_t i = state.thread_index() * 97;
     for (auto _ : state) {
         vornColor_rgba out;
@@ -154,6 +164,7 @@ void BM_Bump(benchmark::State& state) {
         return;
     }
     std::vector<vornRay> rays = hits().rays;
+    for (vornRay& r : rays) r.thread_id = state.thread_index();
     size_t i = state.thread_index() * 97;
     for (auto _ : state) {
         vornVectorf out;

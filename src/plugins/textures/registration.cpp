@@ -30,6 +30,7 @@
 #include "utilities/edge_shaders.h"
 #include "utilities/masks.h"
 #include "utilities/rgba_shader_test.h"
+#include "volume/volume.h"
 #include "vorn/messages.h"
 
 namespace vorn::tex {
@@ -78,6 +79,7 @@ void registerAll(vornScene* scene) {
     registerWeave2(scene);
     vorn_vnote("Installing Vantor 8 shaders\n");
     registerObjectInfo(scene);
+    registerVolume(scene);
     vorn_vnote("Installing Vantor 9 shaders\n");
     registerContourTex(scene);
     registerMappingWarp(scene);
