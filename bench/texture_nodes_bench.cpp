@@ -15,6 +15,7 @@
 #include "patterns/wavelet_noise.h"
 #include "texture_nodes_bench_files.h"
 #include "vorn/hierarchy.h"
+#include "vorn/image.h"
 #include "vorn/ray.h"
 #include "vorn/render.h"
 #include "vorn/scene.h"
@@ -64,6 +65,37 @@ using Setter = std::function<void(vornScene_api&)>;
 
 void setFloat(vornScene_api& api, const char* name, float v) {
     api.parameter(name, VORN_TYPE_FLOAT, &v);
+}
+
+// Two 64 x 64 RGBA pictures in the scene's image database for the texture bomb: "bomb_a" a
+// gradient, "bomb_b" its mirror with a round alpha.
+void bombImages() {
+    static const bool made = [] {
+        for (int k = 0; k < 2; ++k) {
+            vornImage* image = vorn_image_create_rgba_float(64, 64);
+            auto* px = static_cast<float*>(image->data);
+            for (int j = 0; j < 64; ++j)
+                for (int i = 0; i < 64; ++i) {
+                    float* c = px + 4 * (64 * j + i);
+                    const float x = (k ? 63 - i : i) / 63.0f, y = j / 63.0f;
+                    c[0] = x, c[1] = y, c[2] = 1.0f - x * y;
+                    c[3] = k ? ((x - 0.5f) * (x - 0.5f) + (y - 0.5f) * (y - 0.5f) < 0.25f ? 1.0f : 0.0f) : 1.0f;
+                }
+            vorn_image_db_add(session().scene(), k ? "bomb_b" : "bomb_a", image);
+        }
+        return true;
+    }();
+    (void)made;
+}
+
+void setBomb(vornScene_api& api, bool voronoi) {
+    bombImages();
+    const char* names[] = {"bomb_a", "bomb_b"};
+    const vornPacked_array list{names, 2};
+    api.parameter("textures", VORN_TYPE_ARRAY | VORN_TYPE_STRING, &list);
+    const int on = voronoi ? 1 : 0;
+    api.parameter("voronoi", VORN_TYPE_BOOL, &on);
+    setFloat(api, "scale", 0.5f);
 }
 
 // A node of the type made by the core, with the parameters `set` gives, set up and warm.
@@ -133,6 +165,8 @@ const std::vector<Case>& cases() {
              api.parameter("texture", VORN_TYPE_STRING, &name);
              setFloat(api, "scale", 50.0f);
          }},
+        {"texture bomb patches", "vorn_texture_bomb", [](vornScene_api& api) { setBomb(api, false); }},
+        {"texture bomb voronoi", "vorn_texture_bomb", [](vornScene_api& api) { setBomb(api, true); }},
     };
     return c;
 }

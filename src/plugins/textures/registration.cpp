@@ -5,6 +5,7 @@
 #include "images/mapping_nodes.h"
 #include "images/matcap.h"
 #include "images/object_info.h"
+#include "images/texture_bomb.h"
 #include "images/tiled_texture.h"
 #include "images/triplanar.h"
 #include "patterns/brushed.h"
@@ -90,6 +91,7 @@ void registerAll(vornScene* scene) {
     registerWaveletNoise(scene);
     registerRayMask(scene);
     registerChecker(scene);
+    registerTextureBomb(scene);
     registerTestMapping(scene);
 }
 
