@@ -1,5 +1,6 @@
 #include "registration.h"
 
+#include "geometry/flakes.h"
 #include "images/image_sequence.h"
 #include "images/image_texture.h"
 #include "images/mapping_nodes.h"
@@ -81,6 +82,7 @@ void registerAll(vornScene* scene) {
     vorn_vnote("Installing Vantor 8 shaders\n");
     registerObjectInfo(scene);
     registerVolume(scene);
+    registerFlakes(scene);
     vorn_vnote("Installing Vantor 9 shaders\n");
     registerContourTex(scene);
     registerMappingWarp(scene);

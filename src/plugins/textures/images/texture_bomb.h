@@ -10,6 +10,7 @@
 
 #include "mapping/image_lookup.h"
 #include "mapping/projection.h"
+#include "mapping/xorshift.h"
 #include "vorn/color.h"
 #include "vorn/image.h"
 #include "vorn/installer.h"
@@ -36,22 +37,8 @@ private:
     size_t length_ = 0;
 };
 
-// The xorshift64* chain of a feature: s0 = step(id), s1 = step(s0), ...
-struct FeatureRandom {
-    uint64_t x;
-    explicit FeatureRandom(uint32_t id) : x(id) {}
-    uint64_t next() {
-        x ^= x >> 12;
-        x ^= x << 25;
-        x ^= x >> 27;
-        x *= 0x2545F4914F6CDD1DULL;
-        return x;
-    }
-    // A value in (0, 1].
-    static float unit(uint64_t s) {
-        return static_cast<float>(s >> 32) * 2.3283064365386963e-10f + 1.1641532182693481e-10f;
-    }
-};
+// The random chain of a feature: s0 = step(id), s1 = step(s0), ...
+using FeatureRandom = XorShift64Star;
 
 class TextureBomb : public vornShader {
 public:
