@@ -16,6 +16,7 @@
 #include "texture_nodes_bench_files.h"
 #include "vorn/hierarchy.h"
 #include "vorn/image.h"
+#include "vorn/material.h"
 #include "vorn/ray.h"
 #include "vorn/render.h"
 #include "vorn/scene.h"
@@ -224,6 +225,47 @@ void BM_WaveletTile(benchmark::State& state) {
     }
 }
 
+// The flakes of a closed 1 m cube at the defaults: 50,000 candidates, up to six probe rays each
+// through the core's geometry-shader run, and the square mesh handed over.
+vornMaterial* flakesCube() {
+    static vornMaterial* material = [] {
+        vornScene_api& api = session().api();
+        api.shader_begin(0, "vorn_flakes");
+        vornShader* flakes = api.shader_current();
+        api.shader_end();
+        api.material_begin("bench flakes", false);
+        api.material_shader(6, flakes);
+        api.material_end();
+        api.object_begin("bench cube", true);
+        api.geometry_begin("triangles");
+        vornVectorf v[8];
+        for (int i = 0; i < 8; ++i) v[i] = {i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f};
+        const int32_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        int32_t idx[36];
+        for (int f = 0; f < 6; ++f) {
+            const int32_t t[6] = {faces[f][0], faces[f][1], faces[f][2], faces[f][0], faces[f][2], faces[f][3]};
+            for (int k = 0; k < 6; ++k) idx[6 * f + k] = t[k];
+        }
+        const vornPacked_array pv{v, 8}, pi{idx, 36};
+        api.parameter("vertices", VORN_TYPE_ARRAY | VORN_TYPE_COLOR, &pv);
+        api.parameter("triangles", VORN_TYPE_ARRAY | VORN_TYPE_INT, &pi);
+        api.geometry_end();
+        api.material_use("bench flakes");
+        api.object_end();
+        return vorn_material_find(session().scene(), "bench flakes");
+    }();
+    return material;
+}
+
+void BM_FlakesGeneration(benchmark::State& state) {
+    vornMaterial* material = flakesCube();
+    if (!material) {
+        state.SkipWithError("no flakes material");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(vorn_execute_geometry_shader(session().scene(), material));
+}
+
 void caseRange(benchmark::internal::Benchmark* b) {
     for (int k = 0; k < static_cast<int>(cases().size()); ++k) b->Arg(k);
 }
@@ -234,6 +276,7 @@ BENCHMARK(BM_Bump)->Apply(caseRange);
 BENCHMARK(BM_Bump)->Apply(caseRange)->ThreadPerCpu();
 BENCHMARK(BM_WorleyInit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WaveletTile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlakesGeneration)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
