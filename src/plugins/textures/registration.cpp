@@ -32,6 +32,7 @@
 #include "utilities/edge_shaders.h"
 #include "utilities/masks.h"
 #include "utilities/rgba_shader_test.h"
+#include "utilities/texture_preview.h"
 #include "volume/volume.h"
 #include "vorn/messages.h"
 
@@ -68,6 +69,7 @@ void registerAll(vornScene* scene) {
     registerColorInvert(scene);
     registerEdgeMask(scene);
     registerConvertRgbaToFloat(scene);
+    registerTexturePreview(scene);
     registerBacksideMask(scene);
     vorn_vnote("Installing Vantor 7 shaders\n");
     registerTiledTexturemap(scene);
