@@ -1,6 +1,7 @@
 #include "registration.h"
 
 #include "geometry/flakes.h"
+#include "geometry/fuzz.h"
 #include "images/image_sequence.h"
 #include "images/image_texture.h"
 #include "images/mapping_nodes.h"
@@ -88,6 +89,7 @@ void registerAll(vornScene* scene) {
     vorn_vnote("Installing Vantor 9 shaders\n");
     registerContourTex(scene);
     registerMappingWarp(scene);
+    registerFuzz(scene);
     vorn_vnote("Installing experimental shaders\n");
     registerVoronoi(scene);
     registerWarp2d(scene);
