@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/fibre_lobes.h"
 #include "patterns/wavelet_noise.h"
 #include "texture_nodes_bench_files.h"
 #include "vorn/hierarchy.h"
@@ -266,6 +267,81 @@ void BM_FlakesGeneration(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(vorn_execute_geometry_shader(session().scene(), material));
 }
 
+// The fuzz of a 1 m x 1 m quad (density 300, length 0.02, four segments: about 90,000 fibres)
+// through the core's geometry-shader run. Without a registered curve geometry the core takes no
+// curves: the figure is the generation.
+vornMaterial* fuzzQuad() {
+    static vornMaterial* material = [] {
+        vornScene_api& api = session().api();
+        api.shader_begin(0, "vorn_fuzz");
+        setFloat(api, "density", 300.0f);
+        setFloat(api, "length", 0.02f);
+        setFloat(api, "segments", 4.0f);
+        vornShader* fuzz = api.shader_current();
+        api.shader_end();
+        api.material_begin("bench fuzz", false);
+        api.material_shader(6, fuzz);
+        api.material_end();
+        api.object_begin("bench quad", true);
+        api.geometry_begin("triangles");
+        const vornVectorf v[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        const int32_t idx[6] = {0, 1, 2, 0, 2, 3};
+        const vornPacked_array pv{v, 4}, pi{idx, 6};
+        api.parameter("vertices", VORN_TYPE_ARRAY | VORN_TYPE_COLOR, &pv);
+        api.parameter("triangles", VORN_TYPE_ARRAY | VORN_TYPE_INT, &pi);
+        api.geometry_end();
+        api.material_use("bench fuzz");
+        api.object_end();
+        return vorn_material_find(session().scene(), "bench fuzz");
+    }();
+    return material;
+}
+
+void BM_FuzzGeneration(benchmark::State& state) {
+    vornMaterial* material = fuzzQuad();
+    if (!material) {
+        state.SkipWithError("no fuzz material");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(vorn_execute_geometry_shader(session().scene(), material));
+}
+
+// One sample and one evaluation of a fibre lobe.
+template <class Lobe>
+void lobeLoop(benchmark::State& state, Lobe& lobe) {
+    uint32_t s = 1u;
+    for (auto _ : state) {
+        s = s * 1664525u + 1013904223u;
+        const float xi1 = (s >> 8) * (1.0f / 16777216.0f);
+        const float xi2 = ((s * 747796405u) >> 8) * (1.0f / 16777216.0f);
+        vornColor w;
+        vornRay out;
+        lobe.sampleWith(xi1, xi2, w, out);
+        vornDirection_record d;
+        d.direction = -out.direction;
+        vornColor v;
+        benchmark::DoNotOptimize(lobe.evaluate(v, d));
+        benchmark::DoNotOptimize(w);
+    }
+}
+
+vornRay fibreHit() {
+    vornRay ray;
+    ray.direction = {0.3, 0.9, -0.3};
+    ray.normal = ray.geometric_normal = {0, -1, 0};
+    return ray;
+}
+
+void BM_FibreReflection(benchmark::State& state) {
+    vorn::tex::FibreReflectionSampler lobe(fibreHit(), {0, 0, 1}, {0.8f, 0.6f, 0.4f}, 0.15f, 1.0f / 1.5f);
+    lobeLoop(state, lobe);
+}
+
+void BM_FibreTransmission(benchmark::State& state) {
+    vorn::tex::FibreTransmissionSampler lobe(fibreHit(), {0, 0, 1}, {0.8f, 0.6f, 0.4f}, 0.15f, 0.3f, 1.0f / 1.5f);
+    lobeLoop(state, lobe);
+}
+
 void caseRange(benchmark::internal::Benchmark* b) {
     for (int k = 0; k < static_cast<int>(cases().size()); ++k) b->Arg(k);
 }
@@ -277,6 +353,9 @@ BENCHMARK(BM_Bump)->Apply(caseRange)->ThreadPerCpu();
 BENCHMARK(BM_WorleyInit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WaveletTile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlakesGeneration)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FuzzGeneration)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FibreReflection);
+BENCHMARK(BM_FibreTransmission);
 
 }  // namespace
 
