@@ -354,13 +354,15 @@ void vorn_geometry_shader_update_dirty_set(vornScene* scene) {
 }
 
 int vorn_execute_geometry_shader(vornScene* scene, vornMaterial* material) {
-    if (valid(scene) && material) scene->impl->geometry_dirty.erase(material->id);
-    return 0;
+    if (!valid(scene) || !material) return 0;
+    scene->impl->geometry_dirty.erase(material->id);
+    return vorn::core::run_geometry_shaders(scene, material);
 }
 
 int vorn_execute_all_geometry_shaders(vornScene* scene) {
-    if (valid(scene)) scene->impl->geometry_dirty.clear();
-    return 0;
+    if (!valid(scene)) return 0;
+    scene->impl->geometry_dirty.clear();
+    return vorn::core::run_geometry_shaders(scene, nullptr);
 }
 
 const vorn::json_wrapper& vornMaterial::get_meta_data() const {

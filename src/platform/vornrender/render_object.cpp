@@ -214,6 +214,8 @@ bool RenderObject::setup(int frame) {
         vorn_finalize_import(scene_, true);
         vorn_options_update(&scene_->options);
         if (!impl.accel || impl.geometry_changed || frame == VORN_SETUP_RESET_TRANSFORM || frame < 0) {
+            // Geometry shaders make their objects before the structure is built.
+            vorn::core::run_geometry_shaders(scene_, nullptr);
             std::string error;
             if (!build_accel(scene_, error)) {
                 last_error_ = error;

@@ -310,6 +310,10 @@ struct vornScene_impl {
     int next_material_id = 1;
     void* material_library = nullptr;
     std::set<int> geometry_dirty;  // materials whose geometry shaders must run again
+    // What the last run of the geometry shaders made: the generated objects and the base
+    // objects it hid (both undone before the next run).
+    std::vector<vornObject*> generated_objects;
+    std::vector<vornObject*> hidden_by_geometry_shaders;
     std::vector<std::unique_ptr<vorn::core::ObjectRecord>> objects;
     std::vector<std::unique_ptr<vorn::core::ObjectRecord>> removed_objects;  // kept alive
     std::vector<std::unique_ptr<vorn::core::ItemRecord>> items;
@@ -426,6 +430,9 @@ void register_core_shaders(vornScene* scene);
 void register_core_outputs(vornScene* scene);   // "texture"
 void create_render_services(vornScene* scene);  // "progressive", the core module "pt"
 bool build_accel(vornScene* scene, std::string& error);
+// Runs the geometry shaders of the objects of `only` (all materials when null) before the
+// acceleration structure is built; answers how many ran.
+int run_geometry_shaders(vornScene* scene, const vornMaterial* only);
 // False for a ray Embree cannot take: an origin or direction component that is not finite or
 // lies beyond float's range, a direction without length in float, or NaN or inverted bounds.
 bool ray_is_valid(const vornRay& ray);

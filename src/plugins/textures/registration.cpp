@@ -1,10 +1,13 @@
 #include "registration.h"
 
+#include "geometry/flakes.h"
+#include "geometry/fuzz.h"
 #include "images/image_sequence.h"
 #include "images/image_texture.h"
 #include "images/mapping_nodes.h"
 #include "images/matcap.h"
 #include "images/object_info.h"
+#include "images/texture_bomb.h"
 #include "images/tiled_texture.h"
 #include "images/triplanar.h"
 #include "patterns/brushed.h"
@@ -30,6 +33,8 @@
 #include "utilities/edge_shaders.h"
 #include "utilities/masks.h"
 #include "utilities/rgba_shader_test.h"
+#include "utilities/texture_preview.h"
+#include "volume/volume.h"
 #include "vorn/messages.h"
 
 namespace vorn::tex {
@@ -65,6 +70,7 @@ void registerAll(vornScene* scene) {
     registerColorInvert(scene);
     registerEdgeMask(scene);
     registerConvertRgbaToFloat(scene);
+    registerTexturePreview(scene);
     registerBacksideMask(scene);
     vorn_vnote("Installing Vantor 7 shaders\n");
     registerTiledTexturemap(scene);
@@ -78,9 +84,12 @@ void registerAll(vornScene* scene) {
     registerWeave2(scene);
     vorn_vnote("Installing Vantor 8 shaders\n");
     registerObjectInfo(scene);
+    registerVolume(scene);
+    registerFlakes(scene);
     vorn_vnote("Installing Vantor 9 shaders\n");
     registerContourTex(scene);
     registerMappingWarp(scene);
+    registerFuzz(scene);
     vorn_vnote("Installing experimental shaders\n");
     registerVoronoi(scene);
     registerWarp2d(scene);
@@ -88,6 +97,7 @@ void registerAll(vornScene* scene) {
     registerWaveletNoise(scene);
     registerRayMask(scene);
     registerChecker(scene);
+    registerTextureBomb(scene);
     registerTestMapping(scene);
 }
 

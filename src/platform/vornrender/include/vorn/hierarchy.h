@@ -86,7 +86,14 @@ struct VORN_API vornTrimesh {
     uint32_t* triangles;  // vertex index triples
     float* normals;       // 3 per normal, null when absent
     float* uvs;           // uv_stride per entry, u and v first; null when absent
-    void* reserved_a[3];
+    union {
+        void* reserved_a[3];
+        struct {
+            void* reserved_a0;
+            float* colors;  // reserved_a[1]: 3 floats per vertex (per-vertex colours), null when absent
+            void* reserved_a2;
+        };
+    };
     uint32_t* normal_triangles;  // normal index triples; null: the vertex triples serve
     uint32_t* uv_triangles;      // texture index triples; null: the vertex triples serve
     void* reserved_b;
@@ -100,6 +107,16 @@ struct VORN_API vornTrimesh {
 
     bool has_normals() const { return normal_count > 0; }
     bool has_uv() const { return uv_count > 0; }
+
+    // Subdivides every triangle into four at its edge midpoints (shared between neighbours, so a
+    // closed mesh stays closed), pass after pass while the longest edge is above `edge` times the
+    // longest edge before the first pass and a pass keeps the triangle count within
+    // `max_triangles`. Normals, UVs and colours are dropped (they no longer fit); vertex and
+    // triangle arrays are new vorn_malloc blocks, the old ones freed. False when out of memory
+    // (the mesh unchanged).
+    bool split(vornScene* scene, double edge, int max_triangles);
+    // Frees every array (vorn_free) and zeroes the mesh.
+    void free_all();
 };
 static_assert(sizeof(vornTrimesh) == 8 * 10 + 4 * 8 + 8 * 2, "vornTrimesh layout");
 static_assert(offsetof(vornTrimesh, uvs) == 24 && offsetof(vornTrimesh, normal_triangles) == 56 &&

@@ -1,0 +1,65 @@
+#pragma once
+// "vorn_texture_preview": shows the output of the node linked as `map` on a surface: its colour
+// (mode 0), its alpha (1), its bump as a tangent-space normal image (2) or a float result (3).
+// As a material it lets the linked node add its own components in mode 0, and otherwise adds a
+// PreviewSampler whose colour is added as a value.
+
+#include <cstdint>
+
+#include "vorn/bsdf.h"
+#include "vorn/color.h"
+#include "vorn/installer.h"
+#include "vorn/shader.h"
+
+namespace vorn::tex {
+
+// A component that only shows a colour. Its flags are the core's VORN_BSDF_VALUE (0x40): the
+// colour is added where the path meets it and the component is never sampled for a direction.
+class PreviewSampler : public vornBSDF_sampler {
+public:
+    PreviewSampler(const vornColor& c, const vornVector& shadingNormal);
+    int sample(vornColor& weight, vornRay& ray, vornRay& out) override;
+    int evaluate(vornColor& value, vornDirection_record& d) override;
+    // One description record {4, 1.0, shading normal, 0, colour}.
+    int describe(vornBSDF_description_list& list) override;
+
+    float maximum;  // the largest channel of the colour
+};
+
+// Memory for BSDF objects in linked blocks: a block is {previous block, used bytes} and its data.
+struct BsdfArena {
+    struct Block {
+        Block* previous;
+        int64_t used;
+    };
+    Block* current = nullptr;
+    int32_t blocks = 0;
+    int32_t blockSize = 4096;
+
+    // size raised to a multiple of 8; a new block of max(blockSize, size) + 16 bytes in front
+    // when the current one lacks room. Null when out of memory.
+    void* alloc(size_t size);
+    void release();
+    ~BsdfArena() { release(); }
+};
+
+class TexturePreview : public vornShader {
+public:
+    TexturePreview();
+    int init(vornRay& ray) override;
+    void exit(vornRay* ray) override;
+    int evaluate(vornColor& out, vornRay& ray) override;
+    int bump(vornVectorf& out, vornRay& ray) override;
+    int bsdf(vornBSDF& bsdf, vornRay& ray) override;
+    int gpu_program(vornGPU_shader* out, const vornScene& scene) override;
+
+    vornShader* map;
+    vornShader* root;
+    int32_t mode;
+};
+
+extern const vornParameter_info kTexturePreviewParameters[];
+const vornInstaller* texturePreviewInstaller();
+void registerTexturePreview(vornScene* scene);
+
+}  // namespace vorn::tex
