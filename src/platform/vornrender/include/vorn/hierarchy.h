@@ -96,6 +96,8 @@ struct VORN_API vornTrimesh {
 
     bool has_normals() const { return normal_count > 0; }
     bool has_uv() const { return uv_count > 0; }
+    // Total area of the triangles (index triples outside the vertices are skipped).
+    float get_mesh_area() const;
 };
 static_assert(sizeof(vornTrimesh) == 8 * 10 + 4 * 8 + 8 * 2, "vornTrimesh layout");
 static_assert(offsetof(vornTrimesh, uvs) == 24 && offsetof(vornTrimesh, normal_triangles) == 56 &&
