@@ -54,7 +54,9 @@ std::unordered_map<const vornGeometry*, int>& use_counts() {
 // Any traced geometry set apart at all: the accelerator's build asks for every object.
 std::atomic<int> g_traced_entries{0};
 
-BakeState& state_of(const vornScene* scene) { return states()[scene]; }
+BakeState& state_of(const vornScene* scene) {
+    return states()[scene];
+}
 
 const vornObject* own_geometry(const vornObject& o) {
     return (o.flags & VORN_OBJECT_INSTANCE) && o.instance_source ? o.instance_source : &o;
@@ -94,9 +96,9 @@ void bake_scene_ended(vornScene* scene) {
 
 }  // namespace vorn::core
 
+using vorn::core::BakeState;
 using vorn::core::state_mutex;
 using vorn::core::state_of;
-using vorn::core::BakeState;
 
 // ---- baker ----
 
@@ -129,7 +131,9 @@ TextureId TextureId::create() {
 }
 Target::Target() = default;
 Target::~Target() = default;
-void Target::print(int indent) const { vorn_info("%*sbake target\n", indent, ""); }
+void Target::print(int indent) const {
+    vorn_info("%*sbake target\n", indent, "");
+}
 }  // namespace vorn::bake
 
 // ---- progress ----
@@ -204,7 +208,8 @@ vornBake_thread_data* vorn_bake_thread_data(vornRay& ray) {
     {
         std::lock_guard<std::mutex> lock(state_mutex());
         BakeState& s = state_of(ray.scene);
-        if (s.thread_data_offset < 0) s.thread_data_offset = vorn_tls_alloc(ray.scene, sizeof(vornBake_thread_data));
+        if (s.thread_data_offset < 0)
+            s.thread_data_offset = vorn_tls_alloc(ray.scene, sizeof(vornBake_thread_data));
         offset = s.thread_data_offset;
     }
     if (offset < 0) return nullptr;
@@ -215,7 +220,8 @@ vornBake_thread_data* vorn_bake_thread_data(vornRay& ray) {
 
 vornGeometry* vorn_object_geometry(vornObject* object, int level) {
     if (!object) return nullptr;
-    const vornObject* g = level == 3 ? vorn::core::traced_geometry(*object) : vorn::core::own_geometry(*object);
+    const vornObject* g =
+        level == 3 ? vorn::core::traced_geometry(*object) : vorn::core::own_geometry(*object);
     return reinterpret_cast<vornGeometry*>(const_cast<vornObject*>(g));
 }
 
@@ -239,7 +245,9 @@ void vorn_object_set_traced_geometry(vornScene* scene, vornObject* object, vornG
     if (scene->impl) scene->impl->geometry_changed = true;
 }
 
-vornObject* vorn_geometry_object(vornGeometry* geometry) { return reinterpret_cast<vornObject*>(geometry); }
+vornObject* vorn_geometry_object(vornGeometry* geometry) {
+    return reinterpret_cast<vornObject*>(geometry);
+}
 
 int vorn_geometry_ref(vornGeometry* geometry) {
     if (!geometry) return 0;

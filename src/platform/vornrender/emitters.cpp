@@ -12,7 +12,9 @@
 #include "vorn/shader.h"
 
 vornEmitter_sampler::~vornEmitter_sampler() = default;
-int vornEmitter_sampler::evaluate(vornRay&, vornRay&, vornColor&) { return 0; }
+int vornEmitter_sampler::evaluate(vornRay&, vornRay&, vornColor&) {
+    return 0;
+}
 
 namespace vorn::core {
 namespace {

@@ -102,7 +102,9 @@ Baker::~Baker() {
     targets_.clear();
 }
 
-void Baker::release() { delete this; }
+void Baker::release() {
+    delete this;
+}
 
 void Baker::trace(const char* format, ...) {
     // The plug-in's debug trace prints nothing; the last line is kept for a look afterwards.

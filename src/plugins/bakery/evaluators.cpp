@@ -195,7 +195,8 @@ void LitDiffuseEvaluator::evaluate(vornRay& ray) {
         ray.normal = -ray.normal;
         ray.geometric_normal = -ray.geometric_normal;
     }
-    const float c[3] = {(direct[0] + indirect.r) * albedo[0] * factor, (direct[1] + indirect.g) * albedo[1] * factor,
+    const float c[3] = {(direct[0] + indirect.r) * albedo[0] * factor,
+                        (direct[1] + indirect.g) * albedo[1] * factor,
                         (direct[2] + indirect.b) * albedo[2] * factor};
     write(ray, c);
 }

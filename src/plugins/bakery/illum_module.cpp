@@ -19,7 +19,9 @@ int IllumModule::init(vornScene& scene) {
     return 1;
 }
 
-void IllumModule::exit(vornScene&) { emitters_.clear(); }
+void IllumModule::exit(vornScene&) {
+    emitters_.clear();
+}
 
 int IllumModule::compute_direct(float* out, vornRay& ray, const vornShader*) {
     constexpr float kInvPi = 0.31830987f;

@@ -57,8 +57,8 @@ void hit_object(vornRay& ray, vornObject* object) {
 
 }  // namespace
 
-TexelSampler::TexelSampler(UvSource* source, vornObject* object, int width, int height, const UvWindow& window,
-                           float margin)
+TexelSampler::TexelSampler(UvSource* source, vornObject* object, int width, int height,
+                           const UvWindow& window, float margin)
     : source_(source), object_(object), width_(width), height_(height), window_(window), margin_(margin) {
     texel_uv_ = std::max(height > 0 ? window.h / height : 0.0f, width > 0 ? window.w / width : 0.0f);
     if (!object || !source) {

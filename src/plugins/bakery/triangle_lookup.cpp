@@ -115,7 +115,8 @@ void TriangleLookup::add_mesh(uint32_t key, const uint32_t* triangles, uint32_t 
     for (uint32_t t = 0; t < count && ok_; ++t) {
         float q[3][2];
         if (!points(m, static_cast<int32_t>(t), q)) continue;
-        const float area = (q[2][1] - q[0][1]) * (q[1][0] - q[0][0]) - (q[2][0] - q[0][0]) * (q[1][1] - q[0][1]);
+        const float area =
+            (q[2][1] - q[0][1]) * (q[1][0] - q[0][0]) - (q[2][0] - q[0][0]) * (q[1][1] - q[0][1]);
         if (area == 0.0f) continue;
         const bool border = adj[3 * t] < 0 || adj[3 * t + 1] < 0 || adj[3 * t + 2] < 0;
         insert(key, static_cast<int32_t>(t), q, border);
@@ -149,7 +150,8 @@ void TriangleLookup::insert(uint32_t key, int32_t triangle, const float q[3][2],
             const float cu = umin_ + j * cu_, cv = vmin_ + i * cv_;
             bool keep = true;
             for (int k = 0; k < 3 && keep; ++k) {
-                const float d = ((cu + off[k][0]) - q[k][0]) * nrm[k][0] + ((cv + off[k][1]) - q[k][1]) * nrm[k][1];
+                const float d =
+                    ((cu + off[k][0]) - q[k][0]) * nrm[k][0] + ((cv + off[k][1]) - q[k][1]) * nrm[k][1];
                 keep = d > -search_;
             }
             if (!keep) continue;
@@ -185,16 +187,26 @@ bool TriangleLookup::find(const float q[2], LookupHit& hit) const {
     if (!(fu > -1.0f) || !(fv > -1.0f)) return false;  // also not a number
     const int col = static_cast<int>(fu), row = static_cast<int>(fv);
     if (col < 0 || col >= n_ || row < 0 || row >= n_) return false;
+    // Entries of a cell nearly always share one mesh: look its record up once.
+    int32_t last_key = -1;
+    const Mesh* mesh = nullptr;
     for (const Node* node = cells_[static_cast<size_t>(row) * n_ + col]; node; node = node->next) {
         for (int k = 0; k < 4; ++k) {
             if (node->triangle[k] < 0) break;
-            auto mit = meshes_.find(static_cast<uint32_t>(node->key[k]));
-            if (mit == meshes_.end()) continue;
+            if (!mesh || node->key[k] != last_key) {
+                auto mit = meshes_.find(static_cast<uint32_t>(node->key[k]));
+                mesh = mit == meshes_.end() ? nullptr : &mit->second;
+                last_key = node->key[k];
+            }
+            if (!mesh) continue;
             float p[3][2];
-            if (!points(mit->second, node->triangle[k], p)) continue;
-            const float D = (p[2][1] - p[0][1]) * (p[1][0] - p[0][0]) - (p[1][1] - p[0][1]) * (p[2][0] - p[0][0]);
-            const float b1 = ((q[0] - p[0][0]) * (p[2][1] - p[0][1]) - (q[1] - p[0][1]) * (p[2][0] - p[0][0])) / D;
-            const float b2 = ((q[1] - p[0][1]) * (p[1][0] - p[0][0]) - (q[0] - p[0][0]) * (p[1][1] - p[0][1])) / D;
+            if (!points(*mesh, node->triangle[k], p)) continue;
+            const float D =
+                (p[2][1] - p[0][1]) * (p[1][0] - p[0][0]) - (p[1][1] - p[0][1]) * (p[2][0] - p[0][0]);
+            const float b1 =
+                ((q[0] - p[0][0]) * (p[2][1] - p[0][1]) - (q[1] - p[0][1]) * (p[2][0] - p[0][0])) / D;
+            const float b2 =
+                ((q[1] - p[0][1]) * (p[1][0] - p[0][0]) - (q[0] - p[0][0]) * (p[1][1] - p[0][1])) / D;
             auto take = [&](float c1, float c2, float dist) {
                 hit.b1 = c1;
                 hit.b2 = c2;
@@ -211,9 +223,12 @@ bool TriangleLookup::find(const float q[2], LookupHit& hit) const {
             const float* a;
             const float* b;
             int which;
-            if (b1 < 0.0f) a = p[0], b = p[2], which = 0;
-            else if (b2 < 0.0f) a = p[0], b = p[1], which = 1;
-            else a = p[1], b = p[2], which = 2;
+            if (b1 < 0.0f)
+                a = p[0], b = p[2], which = 0;
+            else if (b2 < 0.0f)
+                a = p[0], b = p[1], which = 1;
+            else
+                a = p[1], b = p[2], which = 2;
             const float ex = b[0] - a[0], ey = b[1] - a[1];
             const float len2 = ex * ex + ey * ey;
             float f = len2 > 0.0f ? ((q[0] - a[0]) * ex + (q[1] - a[1]) * ey) / len2 : 0.0f;
@@ -221,9 +236,12 @@ bool TriangleLookup::find(const float q[2], LookupHit& hit) const {
             const float px = a[0] + f * ex, py = a[1] + f * ey;
             const float dist = std::sqrt((q[0] - px) * (q[0] - px) + (q[1] - py) * (q[1] - py));
             if (dist < hit.distance) {
-                if (which == 0) take(0.0f, f, dist);
-                else if (which == 1) take(f, 0.0f, dist);
-                else take(1.0f - f, f, dist);
+                if (which == 0)
+                    take(0.0f, f, dist);
+                else if (which == 1)
+                    take(f, 0.0f, dist);
+                else
+                    take(1.0f - f, f, dist);
             }
         }
     }

@@ -3,17 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vorn/hierarchy.h"
 #include "vorn/matrix.h"
 #include "vorn/ray.h"
 #include "vorn/scene.h"
-#include "vorn/hierarchy.h"
 
 namespace vorn::bake {
 
 namespace {
 constexpr float kLum[3] = {0.212671f, 0.71516f, 0.072169f};
-float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
-float lum(const float c[3]) { return c[0] * kLum[0] + c[1] * kLum[1] + c[2] * kLum[2]; }
+float clamp01(float x) {
+    return std::clamp(x, 0.0f, 1.0f);
+}
+float lum(const float c[3]) {
+    return c[0] * kLum[0] + c[1] * kLum[1] + c[2] * kLum[2];
+}
 float largest_base_weight(const vornBSDF_baked& b) {
     float m = 0.0f;
     for (int i = 0; i < b.count; ++i)
@@ -78,8 +82,10 @@ SimpleBsdf sumSimpleBsdf(const vornBSDF_baked& b, int select) {
     if (kind == 1 || kind == 2) {
         const float f = clamp01(1.0f - largest_base_weight(b));
         float g = 1.0f;
-        if (kind == 1) g = f != 0.0f ? 1.0f / f : 1.0f;
-        else g = f < 1.0f ? 1.0f / (1.0f - f) : 1.0f;
+        if (kind == 1)
+            g = f != 0.0f ? 1.0f / f : 1.0f;
+        else
+            g = f < 1.0f ? 1.0f / (1.0f - f) : 1.0f;
         for (int k = 0; k < 3; ++k) s.diffuse[k] *= g, s.specular[k] *= g, s.transmission[k] *= g;
     }
     return s;
@@ -150,8 +156,8 @@ ExportBrdf convertExportBrdf(const vornBSDF_baked& b, int select, float scale) {
     }
     const float D = Y - (1.0f - g) * 0.04f + Yd * 1.0416667f;
     e.color[0] = clamp01((Dif[0] - Yd) * 1.0416667f + dr + D);
-    e.color[1] = clamp01(D - ((Dif[2] - Yd) * 0.1051178f + db * 0.10091308f + dr * 0.29737538f +
-                              (Dif[0] - Yd) * 0.30976605f));
+    e.color[1] = clamp01(
+        D - ((Dif[2] - Yd) * 0.1051178f + db * 0.10091308f + dr * 0.29737538f + (Dif[0] - Yd) * 0.30976605f));
     e.color[2] = clamp01((Dif[2] - Yd) * 1.0416667f + db + D);
     e.roughness = std::sqrt(rough);
     e.metalness = g;
@@ -170,14 +176,17 @@ float opacityOf(const vornBSDF_baked& b, int select) {
         if (l.kind == VORN_LOBE_OPACITY) s += l.weight;
         if (l.kind == VORN_LOBE_TRANSMISSION && (select & 2)) {
             float m = 0.0f;
-            for (int k = 0; k < 3; ++k) m += (1.0f - (l.f0[k] + (1.0f - l.f0[k]) * 0.0021554932f)) * l.color[k];
+            for (int k = 0; k < 3; ++k)
+                m += (1.0f - (l.f0[k] + (1.0f - l.f0[k]) * 0.0021554932f)) * l.color[k];
             s += l.weight * m / 3.0f;
         }
     }
     return clamp01(1.0f - s);
 }
 
-float alphaOf(const vornBSDF_baked& b) { return clamp01(1.0f - largest_base_weight(b)); }
+float alphaOf(const vornBSDF_baked& b) {
+    return clamp01(1.0f - largest_base_weight(b));
+}
 
 void averageEmission(const vornBSDF_baked& b, float out[3]) {
     float sum[3] = {0, 0, 0}, w = 0.0f;
@@ -200,8 +209,10 @@ void tangentNormal(const vornBSDF_baked& b, vornRay& ray, int select, bool margi
         n = n + vornVector(l.normal[0], l.normal[1], l.normal[2]) * l.weight;
     }
     const double len = n.length();
-    if (!(len > 0.0)) n = ray.normal;
-    else n = n / len;
+    if (!(len > 0.0))
+        n = ray.normal;
+    else
+        n = n / len;
     const vornBake_thread_data* td = vorn_bake_thread_data(ray);
     vornVector du{1, 0, 0}, dv{0, 1, 0};
     if (td) {
@@ -316,7 +327,9 @@ void ExportBrdfWriter::update(vornRay& ray, const vornBSDF_baked& b) {
     put(ray, constants);
 }
 
-void ExportBrdfWriter::write(vornRay& ray, const vornBSDF_baked& b) { put(ray, convertExportBrdf(b, select_, object_scale)); }
+void ExportBrdfWriter::write(vornRay& ray, const vornBSDF_baked& b) {
+    put(ray, convertExportBrdf(b, select_, object_scale));
+}
 
 SimpleBsdfWriter::SimpleBsdfWriter(const TextureId ids[6], int select) : select_(select) {
     for (int i = 0; i < 6; ++i) ids_[i] = ids[i];
@@ -341,6 +354,8 @@ void SimpleBsdfWriter::update(vornRay& ray, const vornBSDF_baked& b) {
     put(ray, constants);
 }
 
-void SimpleBsdfWriter::write(vornRay& ray, const vornBSDF_baked& b) { put(ray, sumSimpleBsdf(b, select_)); }
+void SimpleBsdfWriter::write(vornRay& ray, const vornBSDF_baked& b) {
+    put(ray, sumSimpleBsdf(b, select_));
+}
 
 }  // namespace vorn::bake

@@ -106,7 +106,8 @@ private:
 
 class DielectricWriter : public ChannelWriter {
 public:
-    DielectricWriter(TextureId color_id, TextureId roughness_id) : color_id_(color_id), roughness_id_(roughness_id) {}
+    DielectricWriter(TextureId color_id, TextureId roughness_id)
+        : color_id_(color_id), roughness_id_(roughness_id) {}
     void bind(ChannelRegistry& r) override {
         color_offset_ = bindOffset(r, color_id_, 3);
         roughness_offset_ = bindOffset(r, roughness_id_, 1);

@@ -1,6 +1,8 @@
 // The baker and its run, through vornbakery.so loaded into a real core session of a real RT API
 // session.
 
+#include "baker.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,7 +13,6 @@
 
 #include "bake_scenes.h"
 #include "bake_target.h"
-#include "baker.h"
 #include "rt_session.h"
 #include "solmere_test_paths.h"
 #include "vorn/progress.h"
@@ -88,8 +89,8 @@ TEST(Baker, InitLocksTheSessionUntilExitAndBakesNothingWithoutTargets) {
 
 // Counts its runs and where they happened; the first may post ten more.
 struct CountingTask : vorn::bake::Task {
-    CountingTask(vorn::bake::TaskQueue* q, std::atomic<int>* runs, std::mutex* m, std::set<std::thread::id>* threads,
-                 std::vector<float>* seen, int children)
+    CountingTask(vorn::bake::TaskQueue* q, std::atomic<int>* runs, std::mutex* m,
+                 std::set<std::thread::id>* threads, std::vector<float>* seen, int children)
         : q(q), runs(runs), m(m), threads(threads), seen(seen), children(children) {}
     void run(vornRay& ray) override {
         runs->fetch_add(1);
@@ -117,7 +118,8 @@ TEST(Baker, QueuedTasksRunOnceOnTheRenderThreadsAndProgressFollowsThem) {
         b.scene()->options.threads = threads;
         Baker* baker = b.baker();
         baker->init(b.scene());
-        auto* target = static_cast<vorn::bake::BakeTarget*>(baker->add_target(vorn_object_find(b.scene(), "floor")));
+        auto* target =
+            static_cast<vorn::bake::BakeTarget*>(baker->add_target(vorn_object_find(b.scene(), "floor")));
         ASSERT_NE(target, nullptr);
         target->set_size(100, 96, true);  // (3 + 1) x (3 + 1) + 1 = 17 tasks expected
         EXPECT_EQ(target->work_estimate(), 17);
@@ -127,7 +129,8 @@ TEST(Baker, QueuedTasksRunOnceOnTheRenderThreadsAndProgressFollowsThem) {
         std::set<std::thread::id> where;
         std::vector<float> seen;
         baker->queue()->post(new CountingTask(baker->queue(), &runs, &m, &where, &seen, 10));
-        for (int i = 0; i < 5; ++i) baker->queue()->post(new CountingTask(baker->queue(), &runs, &m, &where, &seen, 0));
+        for (int i = 0; i < 5; ++i)
+            baker->queue()->post(new CountingTask(baker->queue(), &runs, &m, &where, &seen, 0));
         EXPECT_TRUE(baker->bake());
         EXPECT_EQ(runs.load(), 16);
         EXPECT_EQ(baker->queue()->done(), 16u);

@@ -18,9 +18,7 @@ using vorn_test::Session;
 
 struct EmitterScene {
     Session s{"vornbsdf.so"};
-    explicit EmitterScene(bool two_sided) {
-        point_light_and_square(two_sided);
-    }
+    explicit EmitterScene(bool two_sided) { point_light_and_square(two_sided); }
     void point_light_and_square(bool two_sided) {
         auto& api = s.api();
         bake_test::point_light(api, {0, 0, 2}, 10.0f);

@@ -1,13 +1,14 @@
 // The bake illumination module and the evaluators on texel rays of the core's square, against
 // closed forms.
 
+#include "evaluators.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 
 #include "bake_scenes.h"
-#include "evaluators.h"
 #include "illum_module.h"
 #include "texel_sampler.h"
 #include "uv_mesh.h"
@@ -52,7 +53,8 @@ struct Bake {
         s.render->setup(VORN_SETUP_ALL);
         floor = vorn_object_find(s.scene(), "floor");
         uv = std::make_unique<UvMesh>(floor);
-        sampler = std::make_unique<TexelSampler>(uv.get(), floor, 100, 100, UvWindow{1.2f, 1.2f, -0.1f, -0.1f}, 1.5f);
+        sampler = std::make_unique<TexelSampler>(uv.get(), floor, 100, 100,
+                                                 UvWindow{1.2f, 1.2f, -0.1f, -0.1f}, 1.5f);
         sampler->build(s.scene());
         module.init(*s.scene());
         ray = vorn_get_primary_ray(s.scene(), 0, 0);

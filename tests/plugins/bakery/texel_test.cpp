@@ -40,8 +40,10 @@ TEST(TriangleLookup, FindsTrianglesOfBothWindingsAndTheirBarycentrics) {
         EXPECT_EQ(hit.distance, 0.0f);
         EXPECT_EQ(hit.key, 7u);
         // The barycentrics give the point back.
-        const float u = hit.q[0][0] + hit.b1 * (hit.q[1][0] - hit.q[0][0]) + hit.b2 * (hit.q[2][0] - hit.q[0][0]);
-        const float v = hit.q[0][1] + hit.b1 * (hit.q[1][1] - hit.q[0][1]) + hit.b2 * (hit.q[2][1] - hit.q[0][1]);
+        const float u =
+            hit.q[0][0] + hit.b1 * (hit.q[1][0] - hit.q[0][0]) + hit.b2 * (hit.q[2][0] - hit.q[0][0]);
+        const float v =
+            hit.q[0][1] + hit.b1 * (hit.q[1][1] - hit.q[0][1]) + hit.b2 * (hit.q[2][1] - hit.q[0][1]);
         EXPECT_NEAR(u, 0.35f, 1e-6);
         EXPECT_NEAR(v, 0.45f, 1e-6);
     }
@@ -57,9 +59,9 @@ TEST(TriangleLookup, MarginPointsTakeTheNearestBorderEdgeWithinTheSearchDistance
         bool near;
         float b1, b2, distance;
     } cases[] = {
-        {0.5f, 0.17f, true, 0.5f, 0.0f, 0.03f},   // below edge q0 -> q1
-        {0.17f, 0.5f, true, 0.0f, 0.5f, 0.03f},   // left of edge q0 -> q2
-        {0.5f, 0.12f, false, 0, 0, 0},            // 0.08 below: beyond the search distance
+        {0.5f, 0.17f, true, 0.5f, 0.0f, 0.03f},  // below edge q0 -> q1
+        {0.17f, 0.5f, true, 0.0f, 0.5f, 0.03f},  // left of edge q0 -> q2
+        {0.5f, 0.12f, false, 0, 0, 0},           // 0.08 below: beyond the search distance
     };
     for (const Case& c : cases) {
         LookupHit hit;

@@ -1,5 +1,7 @@
 // Channel writers and the conversions of baked lobes.
 
+#include "writers.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,7 +9,6 @@
 #include "bake_scenes.h"
 #include "texel_sampler.h"
 #include "uv_mesh.h"
-#include "writers.h"
 
 namespace {
 
@@ -42,7 +43,14 @@ TEST(BakedLobes, ConversionsOfTypicalMaterials) {
     } cases[] = {
         {"none", {}, {0, 0, 0}, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f},
         {"white diffuse", {lobe(0, 1, {1, 1, 1})}, {1, 1, 1}, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f},
-        {"metal", {lobe(1, 1, {1, 1, 1}, {0.9f, 0.6f, 0.3f}, 0.2f)}, {0.9f, 0.6f, 0.3f}, 1.0f, 0.2f, 0.0f, 1.0f, 0.0f},
+        {"metal",
+         {lobe(1, 1, {1, 1, 1}, {0.9f, 0.6f, 0.3f}, 0.2f)},
+         {0.9f, 0.6f, 0.3f},
+         1.0f,
+         0.2f,
+         0.0f,
+         1.0f,
+         0.0f},
     };
     for (const Case& c : cases) {
         Lobes l(c.lobes);

@@ -30,14 +30,14 @@ class Target;
 class VORN_API vornBake_api {
 public:
     vornBake_api();
-    virtual void release() = 0;                                    // 0
-    virtual void init(vornScene* scene) = 0;                       // 1
-    virtual void exit() = 0;                                       // 2
-    virtual void set_options(const vornBake_options& options) = 0;  // 3
-    virtual void get_options(vornBake_options& options) = 0;        // 4
-    virtual vorn::bake::Target* add_target(vornObject* object) = 0; // 5
-    virtual bool bake() = 0;                                       // 6
-    virtual ~vornBake_api();                                       // 7
+    virtual void release() = 0;                                      // 0
+    virtual void init(vornScene* scene) = 0;                         // 1
+    virtual void exit() = 0;                                         // 2
+    virtual void set_options(const vornBake_options& options) = 0;   // 3
+    virtual void get_options(vornBake_options& options) = 0;         // 4
+    virtual vorn::bake::Target* add_target(vornObject* object) = 0;  // 5
+    virtual bool bake() = 0;                                         // 6
+    virtual ~vornBake_api();                                         // 7
 };
 
 // The scene's baker: a later registration releases the earlier baker. The scene releases its
