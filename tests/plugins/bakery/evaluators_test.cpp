@@ -12,6 +12,7 @@
 #include "illum_module.h"
 #include "texel_sampler.h"
 #include "uv_mesh.h"
+#include "vorn/material.h"
 
 namespace {
 
@@ -131,6 +132,36 @@ TEST(BakeIllumination, EmittingSquaresLightFromTheirFrontOrFromBothSides) {
         const double expected = two_sided ? area / (M_PI * 4.0) : 0.0;
         EXPECT_NEAR(v[0], expected, 1e-3 * area / (M_PI * 4.0)) << two_sided;
     }
+}
+
+// A scene module whose indirect light is a known colour.
+struct FixedIndirect : vornIllum_api {
+    int compute_indirect(vornColor& out, vornRay&) override {
+        out = vornColor(0.25f, 0.5f, 0.75f);
+        return 1;
+    }
+};
+
+TEST(BakeIllumination, IndirectLightComesFromTheScenesModule) {
+    Bake b(nothing);
+    FixedIndirect fixed;
+    vornIllum_api* own = b.s.scene()->illum;
+    b.s.scene()->illum = &fixed;
+    const auto v = b.at<IrradianceEvaluator>(49, 49, 3, true);
+    b.s.scene()->illum = own;
+    EXPECT_EQ(v[0], 0.25f);
+    EXPECT_EQ(v[1], 0.5f);
+    EXPECT_EQ(v[2], 0.75f);
+}
+
+TEST(BakeEvaluators, LitDiffuseIsLightTimesAlbedoOverPi) {
+    Bake b([](vornScene_api& api) { bake_test::point_light(api, {0, 0, 2}, 10.0f); });
+    vornShader* grey = b.floor->material->surface();
+    const auto front = b.at<LitDiffuseEvaluator>(49, 49, 3, grey, false);
+    EXPECT_NEAR(front[0], 0.795715 * 0.3 / M_PI, 1e-5 * 0.076);
+    // Two-sided: the back side looks away from the light.
+    const auto back = b.at<LitDiffuseEvaluator>(49, 49, 3, grey, true);
+    EXPECT_EQ(back[0], 0.0f);
 }
 
 TEST(BakeEvaluators, OcclusionThicknessTriangleColourAndMask) {
