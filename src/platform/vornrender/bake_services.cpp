@@ -363,8 +363,34 @@ uint32_t vorn_get_bake_info(vornRay& ray, vornShader* shader, uint32_t& info) {
     const size_t mark = ray.scratch_level();
     vornBSDF_baked baked;
     vorn_bake_shader(ray, s, baked);
-    for (int i = 0; i < baked.count; ++i)
-        if (baked.lobes[i]->kind >= 0 && baked.lobes[i]->kind < 16) info |= 0x10000u << baked.lobes[i]->kind;
+    for (int i = 0; i < baked.count; ++i) {
+        const vornBSDF_lobe& l = *baked.lobes[i];
+        switch (l.kind) {
+            case VORN_LOBE_DIFFUSE:
+                info |= VORN_BAKE_INFO_DIFFUSE;
+                break;
+            case VORN_LOBE_SPECULAR:
+                info |= VORN_BAKE_INFO_SPECULAR | VORN_BAKE_INFO_FRESNEL;
+                if (l.roughness > 0.0f) info |= VORN_BAKE_INFO_ROUGHNESS;
+                break;
+            case VORN_LOBE_TRANSMISSION:
+                info |= VORN_BAKE_INFO_TRANSMISSION;
+                break;
+            case VORN_LOBE_OPACITY:
+                info |= VORN_BAKE_INFO_OPACITY;
+                break;
+            case VORN_LOBE_AMBIENT:
+                info |= VORN_BAKE_INFO_AMBIENT;
+                break;
+            default:
+                break;
+        }
+        if (l.flags & VORN_LOBE_LABEL) info |= VORN_BAKE_INFO_LABEL;
+        // A lobe with a normal of its own perturbs the surface's.
+        const double dn = std::fabs(l.normal[0] - ray.normal.x) + std::fabs(l.normal[1] - ray.normal.y) +
+                          std::fabs(l.normal[2] - ray.normal.z);
+        if (dn > 1e-4) info |= VORN_BAKE_INFO_NORMAL;
+    }
     ray.release_scratch_to(mark);
     return info;
 }

@@ -30,8 +30,8 @@ float margin_distance(vornRay& ray) {
 }
 }  // namespace
 
-bool lobeSelected(const vornBSDF_lobe& lobe, int select) {
-    switch (select & 3) {
+bool lobeSelected(const vornBSDF_lobe& lobe, LayerSelect select) {
+    switch (select.kind) {
         case 1:
             return (lobe.flags & VORN_LOBE_LABEL) != 0;
         case 2:
@@ -41,7 +41,7 @@ bool lobeSelected(const vornBSDF_lobe& lobe, int select) {
     }
 }
 
-SimpleBsdf sumSimpleBsdf(const vornBSDF_baked& b, int select) {
+SimpleBsdf sumSimpleBsdf(const vornBSDF_baked& b, LayerSelect select) {
     SimpleBsdf s;
     float r2 = 0.0f, best = 0.0f;
     for (int i = 0; i < b.count; ++i) {
@@ -67,7 +67,7 @@ SimpleBsdf sumSimpleBsdf(const vornBSDF_baked& b, int select) {
                 }
                 break;
             case VORN_LOBE_TRANSMISSION:
-                if (!(select & 2))
+                if (!select.opacity_mode())
                     for (int k = 0; k < 3; ++k) s.transmission[k] += l.weight * l.color[k] * l.f0[k];
                 break;
             case VORN_LOBE_AMBIENT:
@@ -78,7 +78,7 @@ SimpleBsdf sumSimpleBsdf(const vornBSDF_baked& b, int select) {
         }
     }
     s.roughness = std::sqrt(std::max(r2, 0.0f));
-    const int kind = select & 3;
+    const int kind = select.kind;
     if (kind == 1 || kind == 2) {
         const float f = clamp01(1.0f - largest_base_weight(b));
         float g = 1.0f;
@@ -91,7 +91,7 @@ SimpleBsdf sumSimpleBsdf(const vornBSDF_baked& b, int select) {
     return s;
 }
 
-ExportBrdf convertExportBrdf(const vornBSDF_baked& b, int select, float scale) {
+ExportBrdf convertExportBrdf(const vornBSDF_baked& b, LayerSelect select, float scale) {
     float Dif[3] = {0, 0, 0}, Spec[3] = {0, 0, 0}, SF[3] = {0, 0, 0}, Tr[3] = {0, 0, 0}, R2 = 0.0f;
     for (int i = 0; i < b.count; ++i) {
         const vornBSDF_lobe& l = *b.lobes[i];
@@ -106,7 +106,7 @@ ExportBrdf convertExportBrdf(const vornBSDF_baked& b, int select, float scale) {
         }
         if (l.kind == VORN_LOBE_SPECULAR) R2 += l.weight * l.roughness * l.roughness;
     }
-    if (b.interior && (select & 2)) {
+    if (b.interior && select.opacity_mode()) {
         const float sum = Tr[0] + Tr[1] + Tr[2];
         const float k = sum > 0.0f ? 3.0f / sum : 0.0f;
         const float dist = b.interior->scalar;
@@ -169,12 +169,12 @@ float indexOfRefraction(const float f0[3]) {
     return (f > 0.0f && f < 1.0f) ? (1.0f + f) / (1.0f - f) : 1.5f;
 }
 
-float opacityOf(const vornBSDF_baked& b, int select) {
+float opacityOf(const vornBSDF_baked& b, LayerSelect select) {
     float s = 0.0f;
     for (int i = 0; i < b.count; ++i) {
         const vornBSDF_lobe& l = *b.lobes[i];
         if (l.kind == VORN_LOBE_OPACITY) s += l.weight;
-        if (l.kind == VORN_LOBE_TRANSMISSION && (select & 2)) {
+        if (l.kind == VORN_LOBE_TRANSMISSION && select.opacity_mode()) {
             float m = 0.0f;
             for (int k = 0; k < 3; ++k)
                 m += (1.0f - (l.f0[k] + (1.0f - l.f0[k]) * 0.0021554932f)) * l.color[k];
@@ -199,7 +199,7 @@ void averageEmission(const vornBSDF_baked& b, float out[3]) {
     for (int k = 0; k < 3; ++k) out[k] = w > 0.0f ? sum[k] / w : 0.0f;
 }
 
-void tangentNormal(const vornBSDF_baked& b, vornRay& ray, int select, bool margin, float out[3]) {
+void tangentNormal(const vornBSDF_baked& b, vornRay& ray, LayerSelect select, bool margin, float out[3]) {
     out[0] = 0.5f, out[1] = 0.5f, out[2] = 1.0f;
     if (!margin && margin_distance(ray) > 0.0f) return;
     vornVector n;
@@ -294,7 +294,7 @@ void DielectricWriter::write(vornRay& ray, const vornBSDF_baked& b) {
     writeTexel(ray, roughness_offset_, &r, 1);
 }
 
-ExportBrdfWriter::ExportBrdfWriter(const TextureId ids[5], int select) : select_(select) {
+ExportBrdfWriter::ExportBrdfWriter(const TextureId ids[5], LayerSelect select) : select_(select) {
     for (int i = 0; i < 5; ++i) ids_[i] = ids[i];
 }
 
@@ -331,7 +331,7 @@ void ExportBrdfWriter::write(vornRay& ray, const vornBSDF_baked& b) {
     put(ray, convertExportBrdf(b, select_, object_scale));
 }
 
-SimpleBsdfWriter::SimpleBsdfWriter(const TextureId ids[6], int select) : select_(select) {
+SimpleBsdfWriter::SimpleBsdfWriter(const TextureId ids[6], LayerSelect select) : select_(select) {
     for (int i = 0; i < 6; ++i) ids_[i] = ids[i];
 }
 

@@ -9,9 +9,16 @@
 
 namespace vorn::bake {
 
-// Which lobes a writer reads: 0 all, 1 only label-layer lobes (0x200), 2 only the others.
-// Bit 1 of the select bits (value 2) also chooses the opacity reading of transmission.
-bool lobeSelected(const vornBSDF_lobe& lobe, int select);
+// Which lobes a writer reads: kind 0 all, 1 only label-layer lobes (0x200), 2 only the others;
+// bits: kOpacityMode reads transmission as opacity.
+struct LayerSelect {
+    int32_t kind = 0;
+    int32_t bits = 0;
+    static constexpr int32_t kOpacityMode = 0x2;
+    bool opacity_mode() const { return (bits & kOpacityMode) != 0; }
+};
+static_assert(sizeof(LayerSelect) == 8, "LayerSelect is 8 bytes");
+bool lobeSelected(const vornBSDF_lobe& lobe, LayerSelect select);
 
 struct SimpleBsdf {
     float diffuse[3] = {0, 0, 0};
@@ -24,7 +31,7 @@ struct SimpleBsdf {
     float constant_f0 = 0.0f, constant_roughness = 0.0f;
     bool has_constant = false;
 };
-SimpleBsdf sumSimpleBsdf(const vornBSDF_baked& bsdf, int select);
+SimpleBsdf sumSimpleBsdf(const vornBSDF_baked& bsdf, LayerSelect select);
 
 struct ExportBrdf {
     float color[3] = {0, 0, 0};
@@ -33,16 +40,16 @@ struct ExportBrdf {
     float specular[3] = {0, 0, 0};
     float transmission[3] = {0, 0, 0};
 };
-ExportBrdf convertExportBrdf(const vornBSDF_baked& bsdf, int select, float object_scale);
+ExportBrdf convertExportBrdf(const vornBSDF_baked& bsdf, LayerSelect select, float object_scale);
 
 // Index of refraction of a glossy lobe's F0 ((1 + f) / (1 - f), f = sqrt(min F0); 1.5 outside
 // 0 < f < 1).
 float indexOfRefraction(const float f0[3]);
-float opacityOf(const vornBSDF_baked& bsdf, int select);
+float opacityOf(const vornBSDF_baked& bsdf, LayerSelect select);
 float alphaOf(const vornBSDF_baked& bsdf);
 void averageEmission(const vornBSDF_baked& bsdf, float out[3]);
 // The tangent-space normal mapped to 0..1, (0.5, 0.5, 1) outside the triangles unless `margin`.
-void tangentNormal(const vornBSDF_baked& bsdf, vornRay& ray, int select, bool margin, float out[3]);
+void tangentNormal(const vornBSDF_baked& bsdf, vornRay& ray, LayerSelect select, bool margin, float out[3]);
 
 class ChannelWriter {
 public:
@@ -54,28 +61,28 @@ public:
 
 class NormalWriter : public ChannelWriter {
 public:
-    NormalWriter(TextureId id, int select, bool margin) : id_(id), select_(select), margin_(margin) {}
+    NormalWriter(TextureId id, LayerSelect select, bool margin) : id_(id), select_(select), margin_(margin) {}
     void bind(ChannelRegistry& r) override { offset_ = bindOffset(r, id_, 3); }
     void update(vornRay& ray, const vornBSDF_baked&) override;
     void write(vornRay& ray, const vornBSDF_baked& bsdf) override;
 
 private:
     TextureId id_;
-    int select_;
+    LayerSelect select_;
     bool margin_;
     int32_t offset_ = -1;
 };
 
 class OpacityWriter : public ChannelWriter {
 public:
-    OpacityWriter(TextureId id, int select) : id_(id), select_(select) {}
+    OpacityWriter(TextureId id, LayerSelect select) : id_(id), select_(select) {}
     void bind(ChannelRegistry& r) override { offset_ = bindOffset(r, id_, 1); }
     void update(vornRay&, const vornBSDF_baked&) override {}
     void write(vornRay& ray, const vornBSDF_baked& bsdf) override;
 
 private:
     TextureId id_;
-    int select_;
+    LayerSelect select_;
     int32_t offset_ = -1;
 };
 
@@ -125,7 +132,7 @@ private:
 // Channels: colour (3), roughness (1), metalness (1), glossy reflection (3), transmission (3).
 class ExportBrdfWriter : public ChannelWriter {
 public:
-    ExportBrdfWriter(const TextureId ids[5], int select);
+    ExportBrdfWriter(const TextureId ids[5], LayerSelect select);
     void bind(ChannelRegistry& r) override;
     void update(vornRay& ray, const vornBSDF_baked& bsdf) override;
     void write(vornRay& ray, const vornBSDF_baked& bsdf) override;
@@ -136,13 +143,13 @@ private:
     void put(vornRay& ray, const ExportBrdf& e);
     TextureId ids_[5];
     int32_t offsets_[5] = {-1, -1, -1, -1, -1};
-    int select_;
+    LayerSelect select_;
 };
 
 // Channels: diffuse (3), ambient (3), glossy (3), roughness (1), fresnel0 (3), transmission (3).
 class SimpleBsdfWriter : public ChannelWriter {
 public:
-    SimpleBsdfWriter(const TextureId ids[6], int select);
+    SimpleBsdfWriter(const TextureId ids[6], LayerSelect select);
     void bind(ChannelRegistry& r) override;
     void update(vornRay& ray, const vornBSDF_baked& bsdf) override;
     void write(vornRay& ray, const vornBSDF_baked& bsdf) override;
@@ -152,7 +159,7 @@ private:
     void put(vornRay& ray, const SimpleBsdf& s);
     TextureId ids_[6];
     int32_t offsets_[6] = {-1, -1, -1, -1, -1, -1};
-    int select_;
+    LayerSelect select_;
 };
 
 }  // namespace vorn::bake

@@ -54,13 +54,13 @@ TEST(BakedLobes, ConversionsOfTypicalMaterials) {
     };
     for (const Case& c : cases) {
         Lobes l(c.lobes);
-        const ExportBrdf e = convertExportBrdf(l.baked, 0, 1.0f);
+        const ExportBrdf e = convertExportBrdf(l.baked, {}, 1.0f);
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(e.color[k], c.color[k], 1e-6) << c.name;
         EXPECT_NEAR(e.metalness, c.metalness, 1e-6) << c.name;
         EXPECT_NEAR(e.roughness, c.roughness, 1e-6) << c.name;
-        const SimpleBsdf s = sumSimpleBsdf(l.baked, 0);
+        const SimpleBsdf s = sumSimpleBsdf(l.baked, {});
         EXPECT_NEAR(s.diffuse[0], c.diffuse, 1e-6) << c.name;
-        EXPECT_NEAR(opacityOf(l.baked, 0), c.opacity, 1e-6) << c.name;
+        EXPECT_NEAR(opacityOf(l.baked, {}), c.opacity, 1e-6) << c.name;
         EXPECT_NEAR(alphaOf(l.baked), c.alpha, 1e-6) << c.name;
         if (c.lobes.empty()) {
             EXPECT_EQ(s.specular[0], 0.0f);
@@ -90,10 +90,12 @@ TEST(BakedLobes, EmissionOpacityAndLayerSelection) {
     float e[3];
     averageEmission(l.baked, e);
     EXPECT_NEAR(e[0], 5.0f, 1e-6);
-    EXPECT_NEAR(opacityOf(l.baked, 0), 0.75f, 1e-6);
-    EXPECT_NEAR(sumSimpleBsdf(l.baked, 0).diffuse[0], 0.5f, 1e-6);
-    EXPECT_NEAR(sumSimpleBsdf(l.baked, 0).ambient[0], 20.0f, 1e-5);
-    EXPECT_EQ(sumSimpleBsdf(l.baked, 2).diffuse[0], 0.0f);  // the label's lobe is left out
+    EXPECT_NEAR(opacityOf(l.baked, {}), 0.75f, 1e-6);
+    EXPECT_NEAR(sumSimpleBsdf(l.baked, {}).diffuse[0], 0.5f, 1e-6);
+    EXPECT_NEAR(sumSimpleBsdf(l.baked, {}).ambient[0], 20.0f, 1e-5);
+    EXPECT_EQ(sumSimpleBsdf(l.baked, {2, 0}).diffuse[0], 0.0f);  // the label's lobe is left out
+    EXPECT_NEAR(sumSimpleBsdf(l.baked, {1, 0}).diffuse[0], 0.5f,
+                1e-6);  // base weight 3 leaves f = 0: no scaling
 }
 
 struct Registry : ChannelRegistry {
@@ -131,8 +133,8 @@ TEST(ChannelWriters, SimpleBsdfAndNormalOfTheCoresDiffuseSquare) {
     TextureId simple[6];
     const int sizes[6] = {3, 3, 3, 1, 3, 3};
     for (int i = 0; i < 6; ++i) simple[i] = r.create_channel(sizes[i], "simple");
-    NormalWriter normal(normal_id, 0, false);
-    SimpleBsdfWriter bsdf(simple, 0);
+    NormalWriter normal(normal_id, {}, false);
+    SimpleBsdfWriter bsdf(simple, {});
     normal.bind(r);
     bsdf.bind(r);
 
@@ -160,7 +162,7 @@ TEST(ChannelWriters, TiltedLobeNormalsMapIntoTangentSpace) {
     Lobes l({lobe(0, 1, {1, 1, 1})});
     l.store[0].normal[0] = 0.6f, l.store[0].normal[1] = 0.0f, l.store[0].normal[2] = 0.8f;
     float n[3];
-    tangentNormal(l.baked, ray, 0, true, n);  // without thread data dpdu = x, dpdv = y
+    tangentNormal(l.baked, ray, {}, true, n);  // without thread data dpdu = x, dpdv = y
     EXPECT_NEAR(n[0], 0.8f, 1e-6);
     EXPECT_NEAR(n[1], 0.5f, 1e-6);
     EXPECT_NEAR(n[2], 0.9f, 1e-6);

@@ -110,8 +110,25 @@ struct vornBSDF_baked {
 // Bakes the shader (the ray's hit shader when null) at the ray's hit into lobes; the lobes live
 // in the ray thread's scratch memory. Returns the number of lobes.
 VORN_API int vorn_bake_shader(vornRay& ray, vornShader* shader, vornBSDF_baked& out);
-// Lobe-kind bits of the shader: bit 0x10000 << kind for every kind its lobes have at the ray
-// (a shader may answer the query VORN_QUERY_BAKE_INFO itself).
+// What a material gives a bake (bits of vorn_get_bake_info). A shader may answer the query
+// VORN_QUERY_BAKE_INFO itself; otherwise the bits come from its lobes at the ray: diffuse ->
+// DIFFUSE; glossy -> SPECULAR | FRESNEL (| ROUGHNESS when rough); transmission -> TRANSMISSION;
+// opacity -> OPACITY; ambient -> AMBIENT; a label lobe -> LABEL; a lobe normal apart from the
+// shading normal -> NORMAL.
+enum : uint32_t {
+    VORN_BAKE_INFO_NORMAL = 0x1,
+    VORN_BAKE_INFO_OPACITY = 0x2,
+    VORN_BAKE_INFO_LABEL = 0x4,
+    VORN_BAKE_INFO_OPACITY_MODE = 0x8,
+    VORN_BAKE_INFO_DIELECTRIC = 0x10,
+    VORN_BAKE_INFO_DIFFUSE = 0x10000,
+    VORN_BAKE_INFO_ROUGHNESS = 0x20000,
+    VORN_BAKE_INFO_SPECULAR = 0x40000,
+    VORN_BAKE_INFO_FRESNEL = 0x80000,
+    VORN_BAKE_INFO_TRANSMISSION = 0x100000,
+    VORN_BAKE_INFO_BASE_COLOR = 0x200000,
+    VORN_BAKE_INFO_AMBIENT = 0x400000,
+};
 enum : int { VORN_QUERY_BAKE_INFO = 0x4241 };
 VORN_API uint32_t vorn_get_bake_info(vornRay& ray, vornShader* shader, uint32_t& info);
 
