@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -133,6 +134,140 @@ Target::Target() = default;
 Target::~Target() = default;
 void Target::print(int indent) const {
     vorn_info("%*sbake target\n", indent, "");
+}
+
+namespace {
+char* copy_name(const char* name) {
+    if (!name) return nullptr;
+    const size_t n = std::strlen(name) + 1;
+    char* c = static_cast<char*>(std::malloc(n));
+    if (c) std::memcpy(c, name, n);
+    return c;
+}
+void print_id(int indent, const char* what, TextureId id) {
+    if (id.value >= 0) vorn_info("%*s%s: channel %d\n", indent, "", what, id.value);
+}
+void print_color(int indent, const char* what, const float* c) {
+    vorn_info("%*s%s: %g %g %g\n", indent, "", what, c[0], c[1], c[2]);
+}
+}  // namespace
+
+Node::Node() = default;
+Node::~Node() = default;
+const char* Node::kind_name() const {
+    return "node";
+}
+void Node::print(int indent) const {
+    vorn_info("%*s%s\n", indent, "", kind_name());
+}
+
+const char* FlatNode::kind_name() const {
+    return "flat";
+}
+void FlatNode::print(int indent) const {
+    Node::print(indent);
+    print_id(indent + 2, "color", color);
+}
+
+const char* LightNode::kind_name() const {
+    return "light";
+}
+void LightNode::print(int indent) const {
+    vorn_info("%*slight %d\n", indent, "", light_kind);
+    print_id(indent + 2, "color", color);
+    print_color(indent + 2, "emission", color_value);
+}
+
+const char* CutawayNode::kind_name() const {
+    return "cutaway";
+}
+const char* DisplaceNode::kind_name() const {
+    return "displace";
+}
+
+const char* DielectricNode::kind_name() const {
+    return "dielectric";
+}
+void DielectricNode::print(int indent) const {
+    vorn_info("%*sdielectric ior %g roughness %g\n", indent, "", ior, roughness_value);
+    print_id(indent + 2, "color", color);
+    print_id(indent + 2, "roughness", roughness);
+}
+
+const char* ExportBrdfNode::kind_name() const {
+    return "export brdf";
+}
+void ExportBrdfNode::print(int indent) const {
+    vorn_info("%*sexport brdf metalness %g roughness %g\n", indent, "", metalness_value, roughness_value);
+    print_color(indent + 2, "color", color_value);
+    print_id(indent + 2, "color", color);
+    print_id(indent + 2, "metalness", metalness);
+    print_id(indent + 2, "specular_reflection", specular_reflection);
+    print_id(indent + 2, "roughness", roughness);
+    print_id(indent + 2, "transmission", transmission);
+}
+
+const char* SimpleBSDFNode::kind_name() const {
+    return "simple bsdf";
+}
+void SimpleBSDFNode::print(int indent) const {
+    vorn_info("%*ssimple bsdf roughness %g\n", indent, "", roughness_value);
+    print_color(indent + 2, "diffuse", diffuse_value);
+    print_id(indent + 2, "diffuse", diffuse);
+    print_id(indent + 2, "ambient", ambient);
+    print_id(indent + 2, "specular", specular);
+    print_id(indent + 2, "roughness", roughness);
+    print_id(indent + 2, "fresnel0", fresnel0);
+    print_id(indent + 2, "transmission", transmission);
+}
+
+MaterialNode::MaterialNode(const char* n) : name(copy_name(n)) {}
+MaterialNode::~MaterialNode() {
+    delete bsdf;
+    delete export_child;
+    delete displacement;
+    std::free(name);
+}
+const char* MaterialNode::kind_name() const {
+    return "material";
+}
+void MaterialNode::print(int indent) const {
+    vorn_info("%*smaterial \"%s\" flags %d\n", indent, "", name ? name : "", flags);
+    print_id(indent + 2, "normal", normal);
+    print_id(indent + 2, "opacity", opacity);
+    print_id(indent + 2, "label_alpha", label_alpha);
+    if (bsdf) bsdf->print(indent + 2);
+    if (export_child) export_child->print(indent + 2);
+    if (displacement) displacement->print(indent + 2);
+}
+
+MultiMaterialNode::MultiMaterialNode(const char* n) : name(copy_name(n)) {}
+MultiMaterialNode::~MultiMaterialNode() {
+    for (int32_t i = 0; i < count; ++i) delete children[i];
+    std::free(children);
+    std::free(name);
+}
+const char* MultiMaterialNode::kind_name() const {
+    return "multi material";
+}
+void MultiMaterialNode::append(MaterialNode* child) {
+    if (!child) return;
+    if (count == capacity_) {
+        const int32_t grown = capacity_ ? 2 * capacity_ : 4;
+        auto* more = static_cast<MaterialNode**>(std::realloc(children, sizeof(MaterialNode*) * grown));
+        if (!more) {
+            vorn_critical("[bake] Out of memory for the material nodes.\n");
+            delete child;
+            return;
+        }
+        children = more;
+        capacity_ = grown;
+    }
+    children[count++] = child;
+}
+void MultiMaterialNode::print(int indent) const {
+    vorn_info("%*smulti material \"%s\" selected %d\n", indent, "", name ? name : "", selected);
+    for (int32_t i = 0; i < count; ++i) children[i]->print(indent + 2);
 }
 }  // namespace vorn::bake
 

@@ -254,6 +254,8 @@ void AlphaWriter::write(vornRay& ray, const vornBSDF_baked& b) {
 
 void LightWriter::update(vornRay& ray, const vornBSDF_baked& b) {
     averageEmission(b, color);
+    if (node)
+        for (int k = 0; k < 3; ++k) node->color_value[k] = color[k];
     writeTexel(ray, offset_, color, 3);
 }
 
@@ -273,6 +275,12 @@ void DielectricWriter::update(vornRay&, const vornBSDF_baked& b) {
         if (l.kind != VORN_LOBE_SPECULAR) continue;
         ior = indexOfRefraction(l.f0);
         roughness = std::sqrt(std::max(l.roughness, 0.0f));
+    }
+    if (node) {
+        node->ior = ior;
+        node->roughness_value = roughness;
+        node->scalar = scalar;
+        for (int k = 0; k < 3; ++k) node->interior[k] = interior[k], node->interior2[k] = interior2[k];
     }
 }
 
@@ -324,6 +332,21 @@ void ExportBrdfWriter::update(vornRay& ray, const vornBSDF_baked& b) {
         }
     }
     constants = convertExportBrdf(b, select_, object_scale);
+    if (node) {
+        for (int k = 0; k < 3; ++k) {
+            node->color_value[k] = constants.color[k];
+            node->specular_value[k] = constants.specular[k];
+            node->transmission_value[k] = constants.transmission[k];
+        }
+        node->metalness_value = constants.metalness;
+        node->roughness_value = constants.roughness;
+        if (b.interior) {
+            node->has_interior = true;
+            node->scalar = b.interior->scalar;
+            for (int k = 0; k < 3; ++k)
+                node->interior[k] = b.interior->color[k], node->interior2[k] = b.interior->color2[k];
+        }
+    }
     put(ray, constants);
 }
 
@@ -351,6 +374,18 @@ void SimpleBsdfWriter::put(vornRay& ray, const SimpleBsdf& s) {
 
 void SimpleBsdfWriter::update(vornRay& ray, const vornBSDF_baked& b) {
     constants = sumSimpleBsdf(b, select_);
+    if (node) {
+        for (int k = 0; k < 3; ++k) {
+            node->diffuse_value[k] = constants.diffuse[k];
+            node->ambient_value[k] = constants.ambient[k];
+            node->specular_value[k] = constants.specular[k];
+            node->fresnel0_value[k] = constants.fresnel0[k];
+            node->transmission_value[k] = constants.transmission[k];
+        }
+        node->roughness_value = constants.roughness;
+        node->constant_f0 = constants.constant_f0;
+        node->constant_roughness = constants.constant_roughness;
+    }
     put(ray, constants);
 }
 

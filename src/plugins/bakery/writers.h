@@ -105,6 +105,7 @@ public:
     void update(vornRay& ray, const vornBSDF_baked& bsdf) override;
     void write(vornRay& ray, const vornBSDF_baked& bsdf) override;
     float color[3] = {0, 0, 0};  // the constant colour (average emission)
+    LightNode* node = nullptr;   // served node (not owned): takes the constant colour
 
 private:
     TextureId id_;
@@ -123,6 +124,7 @@ public:
     void write(vornRay& ray, const vornBSDF_baked& bsdf) override;
     float ior = 1.5f, roughness = 0.0f, scalar = 1.0f;
     float interior[3] = {1, 1, 1}, interior2[3] = {1, 1, 1};
+    DielectricNode* node = nullptr;  // served node (not owned)
 
 private:
     TextureId color_id_, roughness_id_;
@@ -138,6 +140,7 @@ public:
     void write(vornRay& ray, const vornBSDF_baked& bsdf) override;
     ExportBrdf constants;
     float object_scale = 1.0f;
+    ExportBrdfNode* node = nullptr;  // served node (not owned)
 
 private:
     void put(vornRay& ray, const ExportBrdf& e);
@@ -154,6 +157,7 @@ public:
     void update(vornRay& ray, const vornBSDF_baked& bsdf) override;
     void write(vornRay& ray, const vornBSDF_baked& bsdf) override;
     SimpleBsdf constants;
+    SimpleBSDFNode* node = nullptr;  // served node (not owned)
 
 private:
     void put(vornRay& ray, const SimpleBsdf& s);

@@ -169,3 +169,39 @@ TEST(ChannelWriters, TiltedLobeNormalsMapIntoTangentSpace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BakeNodes, WritersFillTheConstantsOfTheirNodesAndTreesPrintWhole) {
+    Lobes l({lobe(0, 1, {0.2f, 0.4f, 0.6f}), lobe(4, 1, {3, 3, 3})});
+    vornRay ray;
+    SimpleBSDFNode simple_node;
+    TextureId none[6];
+    SimpleBsdfWriter simple(none, {});
+    simple.node = &simple_node;
+    simple.update(ray, l.baked);
+    EXPECT_EQ(simple_node.diffuse_value[1], 0.4f);
+    EXPECT_EQ(simple_node.ambient_value[0], 3.0f);
+    LightNode light_node;
+    LightWriter light(TextureId{-1});
+    light.node = &light_node;
+    light.update(ray, l.baked);
+    EXPECT_EQ(light_node.color_value[2], 3.0f);
+
+    vorn_test::MessageCapture messages;
+    auto* multi = new MultiMaterialNode("walls");
+    for (const char* name : {"a", "b", "c"}) {
+        auto* m = new MaterialNode(name);
+        m->bsdf = new SimpleBSDFNode();
+        multi->append(m);
+    }
+    multi->selected = 1;
+    multi->print(0);
+    EXPECT_EQ(multi->count, 3);
+    EXPECT_EQ(messages.count("multi material \"walls\" selected 1\n"), 1);
+    EXPECT_EQ(messages.count("  material \"b\" flags 0\n"), 1);
+    EXPECT_EQ(messages.count_containing("simple bsdf"), 3);
+    delete multi;  // children and their nodes go with it
+}
+
+}  // namespace

@@ -63,6 +63,108 @@ public:
     virtual void print(int indent) const;
 };
 
+// The bake node tree: what a baked material is made of, for the client. Nodes name their
+// channels by TextureId (-1: none) and own their children.
+class VORN_API Node {
+public:
+    Node();
+    virtual ~Node();
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+    // Writes the subtree through vorn_info, `indent` spaces in.
+    virtual void print(int indent) const;
+    virtual const char* kind_name() const;
+};
+
+class VORN_API FlatNode : public Node {
+public:
+    const char* kind_name() const override;
+    void print(int indent) const override;
+    TextureId color;
+};
+
+class VORN_API LightNode : public Node {
+public:
+    const char* kind_name() const override;
+    void print(int indent) const override;
+    int32_t light_kind = 0;  // 0 emissive, 1 mesh light, 2 point, 3 spot, 4 IES
+    TextureId color;
+    float color_value[3] = {0, 0, 0};
+};
+
+class VORN_API CutawayNode : public Node {
+public:
+    const char* kind_name() const override;
+};
+
+class VORN_API DielectricNode : public Node {
+public:
+    const char* kind_name() const override;
+    void print(int indent) const override;
+    TextureId color, roughness;
+    float ior = 1.5f, roughness_value = 0.0f, scalar = 1.0f;
+    float interior[3] = {1, 1, 1}, interior2[3] = {1, 1, 1};
+    bool opacity_mode = false;
+};
+
+class VORN_API ExportBrdfNode : public Node {
+public:
+    const char* kind_name() const override;
+    void print(int indent) const override;
+    TextureId color, metalness, specular_reflection, roughness, transmission;
+    float color_value[3] = {0, 0, 0};
+    float metalness_value = 0.0f, roughness_value = 1.0f;
+    float specular_value[3] = {0, 0, 0}, transmission_value[3] = {0, 0, 0};
+    bool has_interior = false;
+    float scalar = 1.0f, interior[3] = {1, 1, 1}, interior2[3] = {1, 1, 1};
+};
+
+class VORN_API SimpleBSDFNode : public Node {
+public:
+    const char* kind_name() const override;
+    void print(int indent) const override;
+    TextureId diffuse, ambient, specular, roughness, fresnel0, transmission;
+    float diffuse_value[3] = {0, 0, 0}, ambient_value[3] = {0, 0, 0}, specular_value[3] = {0, 0, 0};
+    float roughness_value = 0.0f, fresnel0_value[3] = {0, 0, 0}, transmission_value[3] = {0, 0, 0};
+    // Of a glossy lobe kept only as constants: its mean F0 and roughness.
+    float constant_f0 = 0.0f, constant_roughness = 0.0f;
+};
+
+class VORN_API DisplaceNode : public Node {
+public:
+    const char* kind_name() const override;
+};
+
+class VORN_API MaterialNode : public Node {
+public:
+    explicit MaterialNode(const char* name = nullptr);
+    ~MaterialNode() override;
+    const char* kind_name() const override;
+    void print(int indent) const override;
+    char* name = nullptr;  // own copy
+    int32_t flags = 0;
+    TextureId normal, opacity, label_alpha;
+    Node* bsdf = nullptr;          // owned
+    Node* export_child = nullptr;  // owned: the label layer
+    Node* displacement = nullptr;  // owned
+};
+
+class VORN_API MultiMaterialNode : public Node {
+public:
+    explicit MultiMaterialNode(const char* name = nullptr);
+    ~MultiMaterialNode() override;
+    const char* kind_name() const override;
+    void print(int indent) const override;
+    void append(MaterialNode* child);  // takes ownership
+    char* name = nullptr;
+    MaterialNode** children = nullptr;
+    int32_t count = 0;
+    int32_t selected = -1;
+
+private:
+    int32_t capacity_ = 0;
+};
+
 }  // namespace vorn::bake
 
 // ---- baked form of a material ----
