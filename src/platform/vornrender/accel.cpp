@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "bake_services.h"
 #include "scene_impl.h"
 #include "vorn/messages.h"
 
@@ -32,11 +33,13 @@ public:
             if (o.flags & (VORN_OBJECT_HIDDEN | VORN_OBJECT_DELETED)) continue;
             if (o.item && !visible_chain(o.item)) continue;
             if (scene->impl->inactive_layers.count(o.render_layer)) continue;
-            if (o.flags & VORN_OBJECT_INSTANCE) {
-                // An instance shows its source's geometry at its own place.
-                const vornObject* src = o.instance_source;
-                if (src && src->geometry == VORN_GEOMETRY_TRIANGLES && src->index_count >= 3)
-                    add_mesh(o, *src);
+            // An instance shows its source's geometry at its own place; a baker may set an
+            // object's traced geometry apart (null leaves it out).
+            const vornObject* traced = traced_geometry(o);
+            if (!traced) continue;
+            if ((o.flags & VORN_OBJECT_INSTANCE) || traced != &o) {
+                if (traced->geometry == VORN_GEOMETRY_TRIANGLES && traced->index_count >= 3)
+                    add_mesh(o, *traced);
                 continue;
             }
             if (o.geometry == VORN_GEOMETRY_TRIANGLES && o.index_count >= 3)

@@ -49,7 +49,6 @@ public:
     float power = 0.0f;
     vornVector world_position_;
 
-private:
     float radiant_intensity() const;
 };
 

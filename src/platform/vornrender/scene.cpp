@@ -10,6 +10,7 @@
 #include "vorn/camera.h"
 #include "vorn/illum.h"
 #include "vorn/image.h"
+#include "bake_services.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/ray.h"
@@ -112,6 +113,7 @@ vornScene* create_scene(vornRender* render) {
 
 void destroy_scene(vornScene* scene) {
     if (!scene) return;
+    vorn::core::bake_scene_ended(scene);
     if (scene->impl) {
         scene->impl->destroy();
         delete scene->impl;

@@ -11,6 +11,8 @@
 #include "vorn/types.h"
 #include "vorn/vector.h"
 
+struct vornBSDF_lobe;
+
 // Component flag bits.
 enum : uint32_t {
     VORN_BSDF_MEASURING = 0x01,   // a receiver that measures the light arriving (illuminance)
@@ -74,6 +76,11 @@ public:
     virtual int emitter_statistics(vornEmitter_statistics& out);         // 3
     virtual int describe(vornBSDF_description_list& list);               // 4
     virtual ~vornBSDF_sampler();                                         // 5 (never called by the core)
+    // 6: the component as one baked lobe (vorn/bake.h) at the ray's hit. The base derives the
+    // lobe from the component's flags and colour: weight 1, the component's normal, kind by flags
+    // (value: ambient, transmit: transmission, mirror or glossy: glossy reflection, else diffuse).
+    // Non-zero when the lobe is valid.
+    virtual int bake(vornBSDF_lobe& lobe, const vornRay& ray);
 
     uint32_t flags = 0;
     vornColor color{1.0f, 1.0f, 1.0f};

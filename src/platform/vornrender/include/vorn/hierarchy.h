@@ -117,6 +117,8 @@ struct VORN_API vornTrimesh {
     bool split(vornScene* scene, double edge, int max_triangles);
     // Frees every array (vorn_free) and zeroes the mesh.
     void free_all();
+    // Total area of the triangles (index triples outside the vertices are skipped).
+    float get_mesh_area() const;
 };
 static_assert(sizeof(vornTrimesh) == 8 * 10 + 4 * 8 + 8 * 2, "vornTrimesh layout");
 static_assert(offsetof(vornTrimesh, uvs) == 24 && offsetof(vornTrimesh, normal_triangles) == 56 &&
