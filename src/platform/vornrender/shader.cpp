@@ -182,12 +182,26 @@ ShaderNode::~ShaderNode() {
         if ((s.type & VORN_TYPE_ARRAY) && s.offset >= 0 && shader)
             free_array(s.type, held_array(reinterpret_cast<const char*>(shader) + s.offset));
     }
+    if (block) std::memset(block, 0, kShaderPrefix);  // a stale pointer no longer reads as a node
     vorn_free_aligned(block);
 }
 
+namespace {
+// Marks the prefix of an instance the core made, so that a shader object made elsewhere (a
+// plug-in's own member, a test's fake) is told apart instead of its neighbour bytes being taken
+// for a node.
+constexpr uint64_t kShaderPrefixTag = 0x7e4f52565f444f4eull;
+}  // namespace
+
 ShaderNode* node_of(const vornShader* shader) {
     if (!shader) return nullptr;
-    return *reinterpret_cast<ShaderNode* const*>(reinterpret_cast<const char*>(shader) - kShaderPrefix);
+    const char* prefix = reinterpret_cast<const char*>(shader) - kShaderPrefix;
+    uint64_t tag;
+    std::memcpy(&tag, prefix + sizeof(ShaderNode*), sizeof tag);
+    if (tag != kShaderPrefixTag) return nullptr;
+    ShaderNode* node;
+    std::memcpy(&node, prefix, sizeof node);
+    return node && node->block == prefix ? node : nullptr;
 }
 
 std::unique_ptr<ShaderNode> make_shader_node(vornScene* scene, const char* type,
@@ -209,6 +223,7 @@ std::unique_ptr<ShaderNode> make_shader_node(vornScene* scene, const char* type,
     }
     std::memset(node->block, 0, kShaderPrefix + size);
     *static_cast<ShaderNode**>(node->block) = node.get();
+    std::memcpy(static_cast<char*>(node->block) + sizeof(ShaderNode*), &kShaderPrefixTag, sizeof kShaderPrefixTag);
     void* memory = static_cast<char*>(node->block) + kShaderPrefix;
     void* made = installer->construct(scene, memory);
     if (made != memory) {
@@ -556,8 +571,10 @@ bool vorn_shader_parameter_varying(const vornShader* shader, int index, vornRay&
 }
 
 int vorn_call_init_shader(vornRay* ray, vornShader* shader) {
+    if (!shader || !ray) return 0;
     vorn::core::ShaderNode* node = node_of(shader);
-    if (!node || !ray) return 0;
+    // A shader object the core did not make keeps its own state: it is simply called.
+    if (!node) return shader->init(*ray);
     // A shader linked into others is initialised by the set-up and again by the shaders that
     // use it: each init must pair with one exit, so only the first call initialises.
     if (node->initialized) return node->init_result;
@@ -573,8 +590,13 @@ int vorn_call_bump_shader(vornVectorf& out, vornRay& ray, vornShader* shader) {
 }
 
 void vorn_call_exit_shader(vornScene*, vornShader* shader) {
+    if (!shader) return;
     vorn::core::ShaderNode* node = node_of(shader);
-    if (!node || !node->initialized) return;
+    if (!node) {
+        shader->exit(nullptr);
+        return;
+    }
+    if (!node->initialized) return;
     shader->exit(nullptr);
     node->initialized = false;
 }
@@ -585,8 +607,10 @@ void vorn_call_exit_shaders(vornScene* scene) {
 }
 
 int vorn_reinitialize_shader(vornRay* ray, vornShader* shader) {
+    if (!shader || !ray) return 0;
     vorn::core::ShaderNode* node = node_of(shader);
-    if (!node || !ray) return 0;
+    // A shader object the core did not make keeps its own state: it is simply called.
+    if (!node) return shader->init(*ray);
     if (node->initialized) shader->exit(ray);
     node->initialized = false;
     return vorn_call_init_shader(ray, shader);

@@ -248,3 +248,31 @@ TEST(ErrorRecord, ReportsAreRecordedInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shader object made outside the core, after bytes that would read as a node pointer.
+class Counting : public vornShader {
+public:
+    int inits = 0, exits = 0;
+    int init(vornRay&) override { return ++inits; }
+    void exit(vornRay*) override { ++exits; }
+};
+struct ForeignShader {
+    unsigned char before[16];
+    Counting shader;
+};
+
+}  // namespace
+
+TEST(ShaderCalls, AShaderTheCoreDidNotMakeIsCalledDirectly) {
+    ForeignShader f;
+    std::memset(f.before, 0x5a, sizeof f.before);
+    vornRay ray;
+    EXPECT_EQ(vorn_call_init_shader(&ray, &f.shader), 1);
+    EXPECT_EQ(vorn_call_init_shader(&ray, &f.shader), 2);
+    vorn_call_exit_shader(nullptr, &f.shader);
+    EXPECT_EQ(f.shader.exits, 1);
+    EXPECT_EQ(vorn_call_init_shader(nullptr, &f.shader), 0);
+    EXPECT_EQ(vorn_call_init_shader(&ray, nullptr), 0);
+}

@@ -17,6 +17,7 @@
 #include "vorn/messages.h"
 #include "vorn/ray.h"
 #include "vorn/scene.h"
+#include "recording_progress.h"
 #include "vorn_test_support.h"
 
 namespace {
@@ -134,7 +135,10 @@ TEST(Flakes, CubeAtTheDefaultLimit) {
     FlakesNode node = flakesNode();
     vorn_test::MessageCapture messages;
     vorn_set_verbosity(VORN_MSG_VNOTE);
+    vorn_test::RecordingProgress progress(api.scene());
     ASSERT_EQ(run(node, api), 1);
+    EXPECT_EQ(progress.begins, 1);
+    EXPECT_EQ(progress.ends, 1);
     const std::vector<std::string> n = notes(messages);
     ASSERT_EQ(n.size(), 3u);
     EXPECT_EQ(n[0], "Trying to generate 50000 flakes\n");  // 125,000 cut to 50,000

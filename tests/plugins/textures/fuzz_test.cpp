@@ -21,6 +21,7 @@
 #include "vorn/ray.h"
 #include "vorn/rt_api.h"
 #include "vorn/scene.h"
+#include "recording_progress.h"
 #include "vorn_test_support.h"
 
 namespace {
@@ -141,8 +142,11 @@ TEST(Fuzz, InvalidParameters) {
         if (which == 0) node.length = 0.0f;
         if (which == 1) node.density = NAN;  // would never end the Poisson count
         if (which == 2) node.segments = -1.0f;
+        vorn_test::RecordingProgress progress(api.scene());
         EXPECT_EQ(node.generate_geometry(&api), 0) << which;
         EXPECT_TRUE(api.type.empty());
+        EXPECT_EQ(progress.begins, 1) << which;
+        EXPECT_EQ(progress.ends, 1) << which;  // ended on the way out
     }
 }
 

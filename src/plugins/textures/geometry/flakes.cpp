@@ -11,6 +11,7 @@
 #include "vorn/geometry_shader.h"
 #include "vorn/material.h"
 #include "vorn/messages.h"
+#include "vorn/progress.h"
 #include "vorn/ray.h"
 #include "vorn/scene.h"
 
@@ -50,12 +51,21 @@ VORN_STATIC_ASSERT_PARAMETER(kBubblesParameters, 8, FlakesNode, flake_uv)
 
 // ---- progress ----
 
+SceneProgressReporter::SceneProgressReporter(vornScene* scene, float scale)
+    : scene_(scene), class_(scene ? vorn_progress_class_get(scene) : nullptr), scale_(scale) {
+    if (class_) class_->begin();
+}
+
+SceneProgressReporter::~SceneProgressReporter() {
+    if (class_) class_->end();
+}
+
 void SceneProgressReporter::set(float x) {
     vorn_progress_set(scene_, x * scale_);
 }
 
 void SceneProgressReporter::add(int n) {
-    vorn_progress_set(scene_, vorn_progress_get(scene_) + static_cast<float>(n) * scale_);
+    vorn_progress_add(scene_, static_cast<float>(n) * scale_);
 }
 
 bool SceneProgressReporter::cancelled() const {

@@ -18,6 +18,7 @@
 #include "vorn/vector.h"
 
 class vornGeometry_shader_api;
+class vornProgress_class;
 
 namespace vorn::tex {
 
@@ -28,10 +29,14 @@ struct Flake {
     uint64_t random;
 };
 
-// Progress of one generation: fractions of the scene's progress scaled by `scale`.
+// Progress of one generation: fractions of the scene's progress scaled by `scale`. The scene's
+// progress class, when it has one, is begun for the reporter's life and ended with it.
 class SceneProgressReporter {
 public:
-    SceneProgressReporter(vornScene* scene, float scale) : scene_(scene), scale_(scale) {}
+    SceneProgressReporter(vornScene* scene, float scale);
+    ~SceneProgressReporter();
+    SceneProgressReporter(const SceneProgressReporter&) = delete;
+    SceneProgressReporter& operator=(const SceneProgressReporter&) = delete;
     void setScale(float s) { scale_ = s; }
     float scale() const { return scale_; }
     void set(float x);
@@ -41,6 +46,7 @@ public:
 
 private:
     vornScene* scene_;
+    vornProgress_class* class_;
     float scale_;
 };
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "geometry/fibre_lobes.h"
+#include "geometry/flakes.h"
 #include "mapping/installer.h"
 #include "mapping/texture_space.h"
 #include "mapping/xorshift.h"
@@ -269,6 +270,8 @@ int FuzzNode::generate_geometry(vornGeometry_shader_api* api) {
     vornTrimesh mesh;
     if (!object || !objectMesh(*object, mesh)) return 0;
     vornScene* scene = api->scene();
+    // Begins the scene's progress class and ends it on every way out.
+    const SceneProgressReporter progressClass(scene, 1.0f);
     vorn_mode_set(scene, "Fuzz");
     vorn_progress_set(scene, 0.0f);
     const float progressStep = mesh.triangle_count ? 1.0f / static_cast<float>(mesh.triangle_count) : 1.0f;

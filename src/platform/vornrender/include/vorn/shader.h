@@ -130,6 +130,8 @@ VORN_API int vorn_call_info_and_sub_shader(vornRay* ray, vornShader* shader, int
 VORN_API int vorn_call_shader_result(void* result, int result_type, vornRay& ray, vornShader* shader);
 // A colour result (three floats); out is black when shader or ray is null.
 VORN_API int vorn_call_shader(vornRay* ray, vornShader* shader, vornColor* out);
+// Initialises a shader the core made once until its exit (later calls answer the first result);
+// a shader object made elsewhere (a member, a fake) is called every time.
 VORN_API int vorn_call_init_shader(vornRay* ray, vornShader* shader);
 // The shader's bump vector. Writes nothing itself: a shader that does not override bump() leaves
 // the base's zero vector, and a null shader leaves out as the caller had it. Answers bump()'s result.
