@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "gpu/hand_out.h"
 #include "gpu/programs.h"
 #include "mapping/installer.h"
 #include "utilities/color_ops.h"
@@ -146,13 +147,7 @@ int Mapping2d::gpu_program(vornGPU_shader* out, const vornScene&) {
     if (!out) return 0;
     unsigned char* b = map.newGpuBlock(184);
     if (!b) return 0;
-    const GpuProgram program = gpuProgram(GpuTexture::mapping2d);
-    out->program = program.data;
-    out->program_length = program.inflated_length;
-    out->parameters = b;
-    out->parameters_size = 184;
-    out->kind = VORN_GPU_BLOCK_COPY;
-    return 1;
+    return handOutBlock(out, GpuTexture::mapping2d, b, 184);
 }
 
 // ---- vorn_mapping_warp ----

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "gpu/hand_out.h"
 #include "gpu/programs.h"
 #include "mapping/installer.h"
 #include "mapping/shared.h"
@@ -123,14 +124,7 @@ int BrushedNode::evaluate(vornColor& out, vornRay& ray) {
         return 1;
     }
     const float g = grooves(area.u, area.v);
-    if (!(g > 0.0f)) {
-        out = color1;
-    } else if (g >= 1.0f) {
-        out = color2;
-    } else {
-        out = {color1.r + (color2.r - color1.r) * g, color1.g + (color2.g - color1.g) * g,
-               color1.b + (color2.b - color1.b) * g};
-    }
+    out = lerp3(g, color1, color2);
     return 1;
 }
 
@@ -216,13 +210,7 @@ int Brushed2Node::gpu_program(vornGPU_shader* out, const vornScene&) {
     unsigned char* b = map.newGpuBlock(kBlock);
     if (!b) return 0;
     std::memcpy(b + MappingParameters::kGpuBlockHead, &f, sizeof f);
-    const GpuProgram program = gpuProgram(GpuTexture::brushed2);
-    out->program = program.data;
-    out->program_length = program.inflated_length;
-    out->parameters = b;
-    out->parameters_size = kBlock;
-    out->kind = VORN_GPU_BLOCK_COPY;
-    return 1;
+    return handOutBlock(out, GpuTexture::brushed2, b, kBlock);
 }
 
 const vornInstaller* brushedInstaller() {

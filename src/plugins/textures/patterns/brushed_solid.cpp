@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "gpu/hand_out.h"
 #include "gpu/programs.h"
 #include "mapping/installer.h"
 #include "mapping/shared.h"
@@ -116,13 +117,7 @@ int BrushedSolid::gpu_program(vornGPU_shader* out, const vornScene&) {
     vornMatrix m = transform_obj_to_uv;
     m.transpose();
     m.copy_to_array(reinterpret_cast<float*>(b + 224));
-    const GpuProgram program = gpuProgram(GpuTexture::brushed_solid);
-    out->program = program.data;
-    out->program_length = program.inflated_length;
-    out->parameters = b;
-    out->parameters_size = 288;
-    out->kind = VORN_GPU_BLOCK_COPY;
-    return 1;
+    return handOutBlock(out, GpuTexture::brushed_solid, b, 288);
 }
 
 const vornInstaller* brushedSolidInstaller() {

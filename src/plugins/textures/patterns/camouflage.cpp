@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "gpu/hand_out.h"
 #include "gpu/programs.h"
 #include "mapping/installer.h"
 #include "patterns/solid_noise.h"
@@ -128,13 +129,7 @@ int Camouflage::gpu_program(vornGPU_shader* out, const vornScene&) {
     std::memcpy(b, &color_1, 240);
     // The stored matrix, as the scene gave it; the program takes an all-zero one as the identity.
     gpuMatrix(transform_obj_to_uv, scale, 1.0f, reinterpret_cast<float*>(b + 240));
-    const GpuProgram program = gpuProgram(GpuTexture::camouflage);
-    out->program = program.data;
-    out->program_length = program.inflated_length;
-    out->parameters = b;
-    out->parameters_size = 304;
-    out->kind = VORN_GPU_BLOCK_COPY;
-    return 1;
+    return handOutBlock(out, GpuTexture::camouflage, b, 304);
 }
 
 const vornInstaller* camouflageInstaller() {

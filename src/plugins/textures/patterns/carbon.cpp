@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "mapping/installer.h"
+#include "mapping/shared.h"
 #include "patterns/bump_difference.h"
 #include "patterns/host_device.h"
 #include "vorn/noise.h"
@@ -177,14 +178,7 @@ int CarbonNode::evaluate(vornColor& out, vornRay& ray) {
         return 1;
     }
     const float g = weave(area.u, area.v);
-    if (!(g > 0.0f)) {
-        out = color_1;
-    } else if (g >= 1.0f) {
-        out = color_2;
-    } else {
-        out = {color_1.r + (color_2.r - color_1.r) * g, color_1.g + (color_2.g - color_1.g) * g,
-               color_1.b + (color_2.b - color_1.b) * g};
-    }
+    out = lerp3(g, color_1, color_2);
     return 1;
 }
 

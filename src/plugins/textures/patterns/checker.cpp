@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "mapping/installer.h"
+#include "mapping/shared.h"
 #include "vorn/ray.h"
 #include "vorn/scene.h"
 #include "vorn/tex_area.h"
@@ -119,14 +120,7 @@ int Checker::evaluate(vornColor& out, vornRay& ray) {
     vornTex_area area = cleared(0);
     float q = 0.0f;
     if (projection.evaluate(ray, area, true)) q = checkerValue(area.u, area.v);
-    if (!(q > 0.0f)) {
-        out = color2;
-    } else if (q >= 1.0f) {
-        out = color1;
-    } else {
-        out = {color2.r + (color1.r - color2.r) * q, color2.g + (color1.g - color2.g) * q,
-               color2.b + (color1.b - color2.b) * q};
-    }
+    out = lerp3(q, color2, color1);
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "gpu/hand_out.h"
 #include "gpu/programs.h"
 #include "mapping/installer.h"
 #include "patterns/solid_noise.h"
@@ -156,13 +157,7 @@ int ScratchesWorley::gpu_program(vornGPU_shader* out, const vornScene& scene) {
     std::memcpy(b, &inside_color, 224);
     std::memcpy(b + 224, &address, 8);
     gpuMatrix(transform_obj_to_uv, scale, kScaleFactor, reinterpret_cast<float*>(b + 232));
-    const GpuProgram program = gpuProgram(GpuTexture::scratches_worley);
-    out->program = program.data;
-    out->program_length = program.inflated_length;
-    out->parameters = b;
-    out->parameters_size = 296;
-    out->kind = VORN_GPU_BLOCK_COPY;
-    return 1;
+    return handOutBlock(out, GpuTexture::scratches_worley, b, 296);
 }
 
 const vornInstaller* scratchesWorleyInstaller() {

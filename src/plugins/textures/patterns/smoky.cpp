@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gpu/hand_out.h"
 #include "gpu/programs.h"
 #include "mapping/installer.h"
 #include "patterns/solid_noise.h"
@@ -109,13 +110,7 @@ int Smoky::gpu_program(vornGPU_shader* out, const vornScene&) {
     std::memcpy(b, &color1, 176);
     std::memcpy(b + 176, &sync, 4);
     gpuMatrix(transform_obj_to_uv, scale, 4.0f, reinterpret_cast<float*>(b + 184));
-    const GpuProgram program = gpuProgram(GpuTexture::smoky);
-    out->program = program.data;
-    out->program_length = program.inflated_length;
-    out->parameters = b;
-    out->parameters_size = 248;
-    out->kind = VORN_GPU_BLOCK_COPY;
-    return 1;
+    return handOutBlock(out, GpuTexture::smoky, b, 248);
 }
 
 const vornInstaller* smokyInstaller() {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "gpu/hand_out.h"
 #include "gpu/programs.h"
 #include "mapping/installer.h"
 #include "patterns/camouflage.h"
@@ -153,13 +154,7 @@ int Spots::gpu_program(vornGPU_shader* out, const vornScene&) {
     std::memset(b, 0, 1320);
     std::memcpy(b, &inside_color, 1252);
     gpuMatrix(transform_obj_to_uv, scale, 1.0f, reinterpret_cast<float*>(b + 1256));
-    const GpuProgram program = gpuProgram(GpuTexture::spots);
-    out->program = program.data;
-    out->program_length = program.inflated_length;
-    out->parameters = b;
-    out->parameters_size = 1320;
-    out->kind = VORN_GPU_BLOCK_COPY;
-    return 1;
+    return handOutBlock(out, GpuTexture::spots, b, 1320);
 }
 
 const vornInstaller* spotsInstaller() {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "gpu/hand_out.h"
 #include "gpu/programs.h"
 #include "mapping/installer.h"
 #include "patterns/bump_difference.h"
@@ -353,13 +354,7 @@ int Weave2Node::gpu_program(vornGPU_shader* out, const vornScene&) {
     const float units[2] = {map.uv_unit_u * 2.0f, map.uv_unit_v * 2.0f};
     std::memcpy(b + 32, units, sizeof units);
     std::memcpy(b + MappingParameters::kGpuBlockHead, &f, sizeof f);
-    const GpuProgram program = gpuProgram(GpuTexture::weave2);
-    out->program = program.data;
-    out->program_length = program.inflated_length;
-    out->parameters = b;
-    out->parameters_size = kBlock;
-    out->kind = VORN_GPU_BLOCK_COPY;
-    return 1;
+    return handOutBlock(out, GpuTexture::weave2, b, kBlock);
 }
 
 const vornInstaller* weaveInstaller() {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "gpu/hand_out.h"
 #include "gpu/programs.h"
 #include "mapping/installer.h"
 #include "mapping/texture_mapping.h"
@@ -103,13 +104,7 @@ int WoodNode::gpu_program(vornGPU_shader* out, const vornScene&) {
     std::memset(b, 0, 256);
     std::memcpy(b, &color1, 192);
     gpuMatrix(transform_obj_to_uv, scale, 4.0f, reinterpret_cast<float*>(b + 192));
-    const GpuProgram program = gpuProgram(GpuTexture::wood);
-    out->program = program.data;
-    out->program_length = program.inflated_length;
-    out->parameters = b;
-    out->parameters_size = 256;
-    out->kind = VORN_GPU_BLOCK_COPY;
-    return 1;
+    return handOutBlock(out, GpuTexture::wood, b, 256);
 }
 
 const vornInstaller* woodInstaller() {

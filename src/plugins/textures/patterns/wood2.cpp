@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "gpu/hand_out.h"
 #include "gpu/programs.h"
 #include "mapping/installer.h"
 #include "mapping/texture_mapping.h"
@@ -145,13 +146,7 @@ int Wood2Node::gpu_program(vornGPU_shader* out, const vornScene&) {
     vornMatrix m = transform_obj_to_uv;
     m.transpose();
     m.copy_to_array(reinterpret_cast<float*>(b + sizeof(Wood2Base)));
-    const GpuProgram program = gpuProgram(GpuTexture::wood2);
-    out->program = program.data;
-    out->program_length = program.inflated_length;
-    out->parameters = b;
-    out->parameters_size = kBlock;
-    out->kind = VORN_GPU_BLOCK_COPY;
-    return 1;
+    return handOutBlock(out, GpuTexture::wood2, b, kBlock);
 }
 
 const vornInstaller* wood2Installer() {

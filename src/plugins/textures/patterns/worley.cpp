@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "gpu/hand_out.h"
 #include "gpu/programs.h"
 #include "mapping/installer.h"
 #include "mapping/texture_mapping.h"
@@ -153,13 +154,7 @@ int Worley::gpu_program(vornGPU_shader* out, const vornScene&) {
     vornMatrix m = transform_obj_to_uv;
     m.transpose();
     m.copy_to_array(reinterpret_cast<float*>(b + 240));
-    const GpuProgram program = gpuProgram(GpuTexture::worley);
-    out->program = program.data;
-    out->program_length = program.inflated_length;
-    out->parameters = b;
-    out->parameters_size = 304;
-    out->kind = VORN_GPU_BLOCK_COPY;
-    return 1;
+    return handOutBlock(out, GpuTexture::worley, b, 304);
 }
 
 const vornInstaller* worleyInstaller() {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "gpu/hand_out.h"
 #include "gpu/programs.h"
 #include "mapping/installer.h"
 #include "mapping/shared.h"
@@ -76,13 +77,7 @@ int ColorBlend::gpu_program(vornGPU_shader* out, const vornScene&) {
     const int32_t mode = normalizedMaskMode(mask_mode);
     std::memcpy(b + 48, &mode, 4);
     std::memcpy(b + 64, &clipping_mask, 8);
-    const GpuProgram program = gpuProgram(GpuTexture::color_blend);
-    out->program = program.data;
-    out->program_length = program.inflated_length;
-    out->parameters = b;
-    out->parameters_size = 72;
-    out->kind = VORN_GPU_BLOCK_COPY;
-    return 1;
+    return handOutBlock(out, GpuTexture::color_blend, b, 72);
 }
 
 const vornInstaller* colorBlendInstaller() {

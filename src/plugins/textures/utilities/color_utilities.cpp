@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "gpu/hand_out.h"
 #include "gpu/programs.h"
 #include "mapping/installer.h"
 #include "mapping/shared.h"
@@ -74,13 +75,7 @@ int copyBlock(vornGPU_shader* out, const void* first, uint32_t size, GpuTexture 
     void* b = vorn_malloc(size);
     if (!b) return 0;
     std::memcpy(b, first, size);
-    const GpuProgram program = gpuProgram(which);
-    out->program = program.data;
-    out->program_length = program.inflated_length;
-    out->parameters = b;
-    out->parameters_size = size;
-    out->kind = VORN_GPU_BLOCK_COPY;
-    return 1;
+    return handOutBlock(out, which, b, size);
 }
 
 }  // namespace

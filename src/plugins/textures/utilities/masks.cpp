@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "gpu/hand_out.h"
 #include "gpu/programs.h"
 #include "mapping/installer.h"
 #include "mapping/shared.h"
@@ -63,13 +64,7 @@ int EdgeMask::gpu_program(vornGPU_shader* out, const vornScene&) {
     void* b = vorn_malloc(36);
     if (!b) return 0;
     std::memcpy(b, &color, 36);
-    const GpuProgram program = gpuProgram(GpuTexture::edge_mask);
-    out->program = program.data;
-    out->program_length = program.inflated_length;
-    out->parameters = b;
-    out->parameters_size = 36;
-    out->kind = VORN_GPU_BLOCK_COPY;
-    return 1;
+    return handOutBlock(out, GpuTexture::edge_mask, b, 36);
 }
 
 int RayMask::init(vornRay& ray) {
