@@ -30,10 +30,10 @@ using vorn_test::MessageCapture;
 using vorn_test::Session;
 using namespace vornanim;
 
-const char* const kNames[] = {"translation", "rotation",       "rotation_2",      "turntable",
-                              "turntable_2", "fbx_animation",  "fbx_animation_2", "orbit",
-                              "dolly",       "dolly_inverted", "inclination",     "panorama",
-                              "camera_twist"};
+const char* const kNames[] = {"translation",     "rotation",        "rotation_2",  "turntable",
+                              "turntable_2",     "fbx_animation",   "fbx_animation_2", "object_keyframe",
+                              "orbit",           "dolly",           "dolly_inverted",  "inclination",
+                              "camera_path",     "camera_keyframe", "panorama",        "camera_twist"};
 
 void expect_near(const vornVector& a, const vornVector& b, double tol = 1e-9) {
     EXPECT_NEAR(a.x, b.x, tol);
