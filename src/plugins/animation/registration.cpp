@@ -1,6 +1,7 @@
 #include "registration.h"
 
 #include "camera_animations.h"
+#include "frame_animations.h"
 #include "keyframe_paths.h"
 #include "object_animations.h"
 #include "vorn/animation.h"
@@ -9,17 +10,29 @@
 namespace vornanim {
 
 const Registration* registrations(size_t& count) {
-    // The visibility, lens, VR and node types and the animation shaders take their
+    // The camera switch, lens, deformation and node types and the animation shaders take their
     // places between these when they join the plug-in.
     static const Registration table[] = {
-        {"translation", translation_installer()},   {"rotation", rotation_installer(1)},
-        {"rotation_2", rotation_installer(2)},      {"turntable", turntable_installer(1)},
-        {"turntable_2", turntable_installer(2)},    {"fbx_animation", fbx_installer(1)},
-        {"fbx_animation_2", fbx_installer(2)},      {"object_keyframe", object_keyframe_installer()},
+        {"translation", translation_installer()},
+        {"rotation", rotation_installer(1)},
+        {"rotation_2", rotation_installer(2)},
+        {"turntable", turntable_installer(1)},
+        {"turntable_2", turntable_installer(2)},
+        {"fbx_animation", fbx_installer(1)},
+        {"fbx_animation_2", fbx_installer(2)},
+        {"object_keyframe", object_keyframe_installer()},
+        {"vr_object", vr_object_installer()},
         {"orbit", orbit_installer()},
-        {"dolly", dolly_installer(false)},          {"dolly_inverted", dolly_installer(true)},
-        {"inclination", inclination_installer()},   {"camera_path", camera_path_installer()},
-        {"camera_keyframe", camera_keyframe_installer()}, {"panorama", panorama_installer()},
+        {"dolly", dolly_installer(false)},
+        {"dolly_inverted", dolly_installer(true)},
+        {"inclination", inclination_installer()},
+        {"vr_camera", vr_camera_installer()},
+        {"hide_event", hide_event_installer()},
+        {"fade", fade_installer()},
+        {"camera_path", camera_path_installer()},
+        {"camera_keyframe", camera_keyframe_installer()},
+        {"panorama", panorama_installer()},
+        {"vr", vr_installer()},
         {"camera_twist", camera_twist_installer()},
     };
     count = sizeof table / sizeof table[0];
