@@ -3,6 +3,7 @@
 #include "camera_animations.h"
 #include "frame_animations.h"
 #include "keyframe_paths.h"
+#include "node_animations.h"
 #include "object_animations.h"
 #include "vorn/animation.h"
 #include "vorn/messages.h"
@@ -10,7 +11,7 @@
 namespace vornanim {
 
 const Registration* registrations(size_t& count) {
-    // The camera switch, lens, deformation and node types and the animation shaders take their
+    // The camera switch, lens and deformation types and the animation shaders take their
     // places between these when they join the plug-in.
     static const Registration table[] = {
         {"translation", translation_installer()},
@@ -34,6 +35,8 @@ const Registration* registrations(size_t& count) {
         {"panorama", panorama_installer()},
         {"vr", vr_installer()},
         {"camera_twist", camera_twist_installer()},
+        {"node_float", node_float_installer()},
+        {"node_color", node_color_installer()},
     };
     count = sizeof table / sizeof table[0];
     return table;

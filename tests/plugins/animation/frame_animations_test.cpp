@@ -1,6 +1,7 @@
 // Visibility and frame-grid animations on a scene with one camera at (0, 0, 10) looking down -z.
 
 #include "frame_animations.h"
+#include "node_animations.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,42 @@ TEST(FrameAnimations, CameraRowsTiltAndPanoramaChecksItsGrid) {
     f.frame(15);
     ASSERT_TRUE(run(pano, f.scene(), 0.0f, m));
     expect_near(pos(m, camera), {0, 0, 8});
+}
+
+TEST(NodeAnimations, ValuesForTheTimeAndTheirParameter) {
+    NodeFloat value;
+    value.from = 2.0f;
+    value.to = 4.0f;
+    value.start_time = 1.0f;
+    value.duration = 2.0f;
+    char name[] = "intensity";
+    value.parameter = name;
+    EXPECT_STREQ(value.get_node_parameter(), "intensity");
+    const struct {
+        float time, expected;
+    } floats[] = {{0.0f, 2.0f}, {2.0f, 3.0f}, {3.0f, 4.0f}, {9.0f, 4.0f}};
+    for (const auto& c : floats) {
+        vornAnimation_parameters params;
+        params.time = c.time;
+        ASSERT_TRUE(value.evaluate(nullptr, &params, nullptr));
+        EXPECT_FLOAT_EQ(params.node_value, c.expected) << c.time;
+    }
+    value.reverse();
+    EXPECT_EQ(value.from, 2.0f);
+    EXPECT_EQ(value.to, 4.0f);
+
+    NodeColor colour;
+    EXPECT_EQ(colour.duration, 5.0f);
+    for (int k = 0; k < 3; ++k) colour.to[k] = 2.0f;
+    for (float t : {2.5f, 5.0f}) {
+        vornAnimation_parameters params;
+        params.time = t;
+        ASSERT_TRUE(colour.evaluate(nullptr, &params, nullptr));
+        for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(params.node_color[k], 1.0f) << t;
+    }
+    EXPECT_EQ(node_float_installer()->return_type(), VORN_TYPE_FLOAT);
+    EXPECT_EQ(node_color_installer()->return_type(), VORN_TYPE_COLOR);
+    EXPECT_EQ(colour.kind(), 6);
 }
 
 }  // namespace
