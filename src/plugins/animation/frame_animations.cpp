@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <regex>
 
 #include "camera_animations.h"
 #include "vorn/messages.h"
+#include "vorn/rt_api.h"
 #include "vorn/scene.h"
 #include "vorn/transform.h"
 
@@ -38,6 +40,34 @@ VORN_STATIC_ASSERT_ANIMATION_PARAMETER(kFadeTable, 8, Fade, fade_from)
 VORN_STATIC_ASSERT_ANIMATION_PARAMETER(kFadeTable, 9, Fade, fade_to)
 VORN_STATIC_ASSERT_ANIMATION_PARAMETER(kFadeTable, 10, Fade, keys_p)
 VORN_STATIC_ASSERT_ANIMATION_PARAMETER(kFadeTable, 11, Fade, keys_t)
+
+constexpr vornParameter_info kDeformableTable[] = {
+    VORNANIM_HEADER,
+    {VORN_TYPE_FLOAT, "duration_org", "-hide-:fbx animation duration"},
+    {VORN_TYPE_ARRAY | VORN_TYPE_INT, "timestamps", "-hide-:"},
+    {VORN_TYPE_BOOL, "reverse", ""},
+    {},
+};
+VORNANIM_ASSERT_HEADER(kDeformableTable, Deformable)
+VORN_STATIC_ASSERT_ANIMATION_PARAMETER(kDeformableTable, 7, Deformable, duration_org)
+VORN_STATIC_ASSERT_ANIMATION_PARAMETER(kDeformableTable, 8, Deformable, timestamps)
+VORN_STATIC_ASSERT_ANIMATION_PARAMETER(kDeformableTable, 9, Deformable, reverse_clip)
+
+constexpr vornParameter_info kDeformableInstanceTable[] = {
+    VORNANIM_HEADER,
+    {VORN_TYPE_INT, "target_object_id", ""},
+    {VORN_TYPE_BOOL, "reverse", "reverse animation"},
+    {VORN_TYPE_INT, "ease", ""},
+    {VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, "keys_p", ":"},
+    {VORN_TYPE_STRING, "keys_t", ":"},
+    {},
+};
+VORNANIM_ASSERT_HEADER(kDeformableInstanceTable, DeformableInstance)
+VORN_STATIC_ASSERT_ANIMATION_PARAMETER(kDeformableInstanceTable, 7, DeformableInstance, target_object_id)
+VORN_STATIC_ASSERT_ANIMATION_PARAMETER(kDeformableInstanceTable, 8, DeformableInstance, reverse_deform)
+VORN_STATIC_ASSERT_ANIMATION_PARAMETER(kDeformableInstanceTable, 9, DeformableInstance, ease)
+VORN_STATIC_ASSERT_ANIMATION_PARAMETER(kDeformableInstanceTable, 10, DeformableInstance, keys_p)
+VORN_STATIC_ASSERT_ANIMATION_PARAMETER(kDeformableInstanceTable, 11, DeformableInstance, keys_t)
 
 constexpr vornParameter_info kVrObjectTable[] = {
     VORNANIM_HEADER,
@@ -172,6 +202,79 @@ void Fade::reverse() {
     reverse_curve(keys_p, keys_t);
 }
 
+// ---- mesh sequences ------------------------------------------------------------------------
+
+bool Deformable::init_impl(vornScene&) {
+    frames.clear();
+    static const std::regex pattern("(vorn_deform_)[[:digit:]]+", std::regex::ECMAScript);
+    static const size_t prefix = std::char_traits<char>::length("vorn_deform_");
+    if (!attached) return true;
+    for (vornGroup_item* c = attached->first_child; c; c = c->next) {
+        if (c->kind != VORN_ITEM_INSTANCE || !c->name || !std::regex_match(c->name, pattern)) continue;
+        const int number = std::atoi(c->name + prefix);
+        frames.emplace(number, c);  // the first child of a number keeps it
+    }
+    return true;
+}
+
+int Deformable::frame_at(float time) const {
+    float x = (time - start_time) / duration;
+    const uint32_t n = timestamps.size();
+    // Before the start, or without timestamps to look up, the first frame shows.
+    if (!(x >= 0.0f) || n == 0) return 0;
+    x = std::min(x, 1.0f);
+    const double scaled = static_cast<double>(duration_org) * 1000.0 * (reverse_clip ? 1.0 - x : x);
+    const int64_t e = static_cast<int64_t>(scaled);
+    const int32_t* t = timestamps.data();
+    // The first index whose timestamp lies beyond e, searched over [0, n - 1).
+    const uint32_t lo =
+        static_cast<uint32_t>(std::upper_bound(t, t + (n - 1), e, [](int64_t v, int32_t s) { return v < s; }) - t);
+    const uint32_t f = (lo > 0 && e < t[n - 1]) ? lo - 1 : lo;
+    const double gap = static_cast<double>(t[lo]) - t[f];
+    if (gap > 0.0 && (static_cast<double>(e) - t[f]) / gap >= 0.5) return static_cast<int>(lo);
+    return static_cast<int>(f);
+}
+
+bool Deformable::evaluate(vornScene* scene, vornAnimation_parameters* params, const void*) {
+    if (!is_selected_at(*this, params->time)) return false;
+    params->transform = vornMatrix();
+    const int a = frame_at(params->time);
+    vornRT_api* api = vorn_get_rt_api(scene);
+    if (!api) return false;
+    for (const auto& [number, child] : frames) {
+        if (number == a)
+            api->object_unhide(static_cast<unsigned>(child->id));
+        else
+            api->object_hide(static_cast<unsigned>(child->id));
+    }
+    const vornRT_settings refresh{};
+    api->settings_set(&refresh, 73);
+    return true;
+}
+
+bool DeformableInstance::init_impl(vornScene& scene) {
+    instance = find_item(&scene, target_object_id, FIND_INSTANCE);
+    return instance != nullptr;
+}
+
+bool DeformableInstance::evaluate(vornScene*, vornAnimation_parameters* params, const void*) {
+    if (!is_selected_at(*this, params->time)) return false;
+    params->transform = vornMatrix();
+    if (!instance) return false;
+    const float u = ease_value(params->time, start_time, duration, ease, &keys_p, keys_t);
+    if (std::isnan(u)) return false;
+    // This core's objects report no deformation source of their own.
+    params->deform_source = nullptr;
+    const float p = std::min(u, 1.0f);
+    params->deform_progress = reverse_deform ? 1.0f - p : p;
+    return true;
+}
+
+void DeformableInstance::reverse() {
+    reverse_deform = !reverse_deform;
+    reverse_curve(keys_p, keys_t);
+}
+
 // ---- frame grids ----------------------------------------------------------------------------
 
 bool VrObject::evaluate(vornScene* scene, vornAnimation_parameters* params, const void*) {
@@ -272,6 +375,14 @@ const vornInstaller* hide_event_installer() {
 }
 const vornInstaller* fade_installer() {
     static const AnimationInstaller<Fade> installer(kFadeTable);
+    return &installer;
+}
+const vornInstaller* deformable_installer() {
+    static const AnimationInstaller<Deformable> installer(kDeformableTable);
+    return &installer;
+}
+const vornInstaller* deformable_vorntlib_installer() {
+    static const AnimationInstaller<DeformableInstance> installer(kDeformableInstanceTable);
     return &installer;
 }
 const vornInstaller* vr_object_installer() {

@@ -11,7 +11,7 @@
 namespace vornanim {
 
 const Registration* registrations(size_t& count) {
-    // The camera switch, lens and deformation types and the animation shaders take their
+    // The camera switch and lens types and the animation shaders take their
     // places between these when they join the plug-in.
     static const Registration table[] = {
         {"translation", translation_installer()},
@@ -34,6 +34,8 @@ const Registration* registrations(size_t& count) {
         {"camera_keyframe", camera_keyframe_installer()},
         {"panorama", panorama_installer()},
         {"vr", vr_installer()},
+        {"deformable", deformable_installer()},
+        {"deformable_vorntlib", deformable_vorntlib_installer()},
         {"camera_twist", camera_twist_installer()},
         {"node_float", node_float_installer()},
         {"node_color", node_color_installer()},

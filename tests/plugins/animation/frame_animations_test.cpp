@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "vorn/animation.h"
 #include "vorn/camera.h"
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
 #include "vorn/transform.h"
+#include "test_rt_api.h"
 #include "vorn_test_support.h"
 
 namespace {
@@ -108,6 +111,103 @@ TEST(FrameAnimations, FadeBlendsAndClamps) {
     params.time = -1.0f;
     EXPECT_FALSE(a->evaluate(f.scene(), &params, nullptr));
     EXPECT_EQ(params.fade, 0.5f);
+}
+
+// Records the show, hide and settings requests.
+class RecordingRtApi final : public vorn_test::NullRtApi {
+public:
+    bool object_hide(unsigned id) override {
+        hidden.push_back(id);
+        return true;
+    }
+    bool object_unhide(unsigned id) override {
+        shown.push_back(id);
+        return true;
+    }
+    bool settings_set(const vornRT_settings*, unsigned kind) override {
+        kinds.push_back(kind);
+        return true;
+    }
+    void clear() {
+        hidden.clear();
+        shown.clear();
+        kinds.clear();
+    }
+    std::vector<unsigned> hidden, shown, kinds;
+};
+
+vornGroup_item* child(vornScene* scene, vornGroup_item* parent, const char* name, int kind) {
+    auto* item = new vornGroup_item;
+    item->kind = kind;
+    item->name = name;
+    vorn_group_item_id_add(scene, item);
+    parent->add_group_item(item);
+    return item;
+}
+
+TEST(FrameAnimations, MeshSequenceShowsTheNearerFrame) {
+    FrameScene f;
+    ASSERT_TRUE(f.s.loaded);
+    vornGroup_item* first = child(f.scene(), f.group, "vorn_deform_0", VORN_ITEM_INSTANCE);
+    vornGroup_item* three = child(f.scene(), f.group, "vorn_deform_3", VORN_ITEM_INSTANCE);
+    child(f.scene(), f.group, "vorn_deform_03", VORN_ITEM_INSTANCE);
+    child(f.scene(), f.group, "vorn_deform_3b", VORN_ITEM_INSTANCE);
+    child(f.scene(), f.group, "vorn_deform_1", VORN_ITEM_GROUP);  // not an instance
+    vornGroup_item* one = child(f.scene(), f.group, "vorn_deform_1", VORN_ITEM_INSTANCE);
+    vornAnimation* a = vorn_animation_new(f.scene(), "deformable", "sequence", f.group);
+    ASSERT_NE(a, nullptr);
+    auto* seq = static_cast<Deformable*>(a);
+    ASSERT_TRUE(a->init(*f.scene()));
+    ASSERT_EQ(seq->frames.size(), 3u);
+    EXPECT_EQ(seq->frames.at(3), three);
+    EXPECT_EQ(seq->frames.at(0), first);
+    EXPECT_EQ(seq->frames.at(1), one);
+
+    // No timestamps: the first frame, without reading them.
+    EXPECT_EQ(seq->frame_at(0.5f), 0);
+    seq->timestamps.resize(3);
+    seq->timestamps[0] = 0;
+    seq->timestamps[1] = 40;
+    seq->timestamps[2] = 80;
+    seq->duration_org = 0.08f;
+    EXPECT_EQ(seq->frame_at(0.3f), 1);  // 24 ms: nearer to 40 than to 0
+    EXPECT_EQ(seq->frame_at(0.2f), 0);  // 16 ms
+    EXPECT_EQ(seq->frame_at(-1.0f), 0);
+    EXPECT_EQ(seq->frame_at(5.0f), 2);
+
+    vornAnimation_parameters params;
+    params.time = 0.3f;
+    EXPECT_FALSE(a->evaluate(f.scene(), &params, nullptr));  // no RT API
+    RecordingRtApi api;
+    vorn_set_rt_api(f.scene(), &api);
+    ASSERT_TRUE(a->evaluate(f.scene(), &params, nullptr));
+    EXPECT_EQ(api.shown, std::vector<unsigned>{static_cast<unsigned>(one->id)});
+    EXPECT_EQ(api.hidden, (std::vector<unsigned>{static_cast<unsigned>(first->id), static_cast<unsigned>(three->id)}));
+    EXPECT_EQ(api.kinds, std::vector<unsigned>{73u});
+    vorn_set_rt_api(f.scene(), nullptr);
+}
+
+TEST(FrameAnimations, InstanceDeformationProgress) {
+    FrameScene f;
+    ASSERT_TRUE(f.s.loaded);
+    vornGroup_item* instance = child(f.scene(), f.group, "clip", VORN_ITEM_INSTANCE);
+    MessageCapture capture;
+    DeformableInstance missing;
+    missing.target_object_id = f.group->id;
+    EXPECT_FALSE(missing.init(*f.scene()));
+    EXPECT_EQ(capture.count("Id " + std::to_string(f.group->id) + " is not an instance\n"), 1);
+    vornAnimation* a = vorn_animation_new(f.scene(), "deformable_vorntlib", "deform", f.group);
+    ASSERT_NE(a, nullptr);
+    a->set_target_group_item_id(instance->id);
+    EXPECT_FALSE(a->is_target_pivot());
+    ASSERT_TRUE(a->init(*f.scene()));
+    vornAnimation_parameters params;
+    params.time = 1.25f;  // a quarter of five seconds
+    ASSERT_TRUE(a->evaluate(f.scene(), &params, nullptr));
+    EXPECT_FLOAT_EQ(params.deform_progress, 0.25f);
+    a->reverse();
+    ASSERT_TRUE(a->evaluate(f.scene(), &params, nullptr));
+    EXPECT_FLOAT_EQ(params.deform_progress, 0.75f);
 }
 
 TEST(FrameAnimations, ObjectMovieStepsRoundItsGrid) {

@@ -34,7 +34,7 @@ const char* const kNames[] = {
     "translation", "rotation",        "rotation_2",  "turntable",  "turntable_2",    "fbx_animation",
     "fbx_animation_2", "object_keyframe", "vr_object", "orbit", "dolly", "dolly_inverted",
     "inclination", "vr_camera", "hide_event", "fade", "camera_path", "camera_keyframe",
-    "panorama", "vr", "camera_twist", "node_float", "node_color"};
+    "panorama", "vr", "deformable", "deformable_vorntlib", "camera_twist", "node_float", "node_color"};
 
 void expect_near(const vornVector& a, const vornVector& b, double tol = 1e-9) {
     EXPECT_NEAR(a.x, b.x, tol);
