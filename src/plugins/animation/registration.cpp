@@ -3,6 +3,7 @@
 #include "camera_animations.h"
 #include "frame_animations.h"
 #include "keyframe_paths.h"
+#include "lens_animations.h"
 #include "node_animations.h"
 #include "object_animations.h"
 #include "vorn/animation.h"
@@ -11,8 +12,7 @@
 namespace vornanim {
 
 const Registration* registrations(size_t& count) {
-    // The camera switch and lens types and the animation shaders take their
-    // places between these when they join the plug-in.
+    // The animation shaders take their places between these when they join the plug-in.
     static const Registration table[] = {
         {"translation", translation_installer()},
         {"rotation", rotation_installer(1)},
@@ -28,9 +28,12 @@ const Registration* registrations(size_t& count) {
         {"dolly_inverted", dolly_installer(true)},
         {"inclination", inclination_installer()},
         {"vr_camera", vr_camera_installer()},
+        {"camera_switch_event", camera_switch_event_installer()},
         {"hide_event", hide_event_installer()},
         {"fade", fade_installer()},
         {"camera_path", camera_path_installer()},
+        {"camera_dof", camera_dof_installer()},
+        {"camera_zoom", camera_zoom_installer()},
         {"camera_keyframe", camera_keyframe_installer()},
         {"panorama", panorama_installer()},
         {"vr", vr_installer()},

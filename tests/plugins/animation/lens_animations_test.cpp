@@ -1,0 +1,205 @@
+// Lens and camera-switch animations on a scene with the cameras "camera1" and "camera2".
+
+#include "lens_animations.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "vorn/animation.h"
+#include "vorn/camera.h"
+#include "vorn/hierarchy.h"
+#include "vorn/rt_api.h"
+#include "vorn/scene_api.h"
+#include "test_rt_api.h"
+#include "vorn_test_support.h"
+
+namespace {
+
+using vorn_test::MessageCapture;
+using vorn_test::Session;
+using namespace vornanim;
+
+// Answers camera queries with a record of its own and records switches.
+class CameraRtApi final : public vorn_test::NullRtApi {
+public:
+    bool camera_get(unsigned id, vornRT_camera& r) override {
+        asked.push_back(id);
+        const uint32_t keep_id = r.id, keep_mask = r.mask;
+        r = record;
+        r.id = keep_id;
+        r.mask = keep_mask;
+        return true;
+    }
+    bool camera_get_active(vornRT_camera& r) override {
+        r.id = active_id;
+        return true;
+    }
+    void camera_switch(unsigned item_id) override { switched.push_back(item_id); }
+    vornRT_camera record;
+    unsigned active_id = 0;
+    std::vector<unsigned> asked, switched;
+};
+
+struct LensScene {
+    Session s{"vornanimation.so"};
+    CameraRtApi api;
+    LensScene() {
+        vornScene_api& a = s.api();
+        for (const char* name : {"camera1", "camera2"}) {
+            a.camera_begin(name);
+            const vornVector p{0, 0, 10}, d{0, 0, -1}, up{0, 1, 0};
+            a.parameter("position", VORN_TYPE_VECTOR, &p);
+            a.parameter("direction", VORN_TYPE_VECTOR, &d);
+            a.parameter("up", VORN_TYPE_VECTOR, &up);
+            a.camera_end();
+        }
+        a.end_scene();
+        vorn_set_rt_api(scene(), &api);
+    }
+    ~LensScene() { vorn_set_rt_api(scene(), nullptr); }
+    vornScene* scene() { return s.scene(); }
+    vornGroup_item* camera_item(const char* name) {
+        std::vector<vornGroup_item*> stack{vorn_scene_hierarchy_get(scene())->root};
+        while (!stack.empty()) {
+            vornGroup_item* it = stack.back();
+            stack.pop_back();
+            if (it->kind == VORN_ITEM_CAMERA && it->name && std::strcmp(it->name, name) == 0) return it;
+            for (vornGroup_item* c = it->first_child; c; c = c->next) stack.push_back(c);
+        }
+        return nullptr;
+    }
+};
+
+TEST(LensAnimations, ZoomRewritesTheActiveCamerasAngles) {
+    LensScene l;
+    ASSERT_TRUE(l.s.loaded);
+    vornGroup_item* item = l.camera_item("camera1");
+    ASSERT_NE(item, nullptr);
+    vornAnimation* a = vorn_animation_new(l.scene(), "camera_zoom", "zoom", item);
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(a->init(*l.scene()));
+    l.api.record.fov = 54.0f;
+    for (float& h : l.api.record.half_angles) h = 27.0f;
+    vornCamera* active = active_camera(l.scene());
+    ASSERT_NE(active, nullptr);
+    const struct {
+        float time;
+        double f;
+    } cases[] = {{5.0f, 70.0}, {2.5f, 52.5}};
+    for (const auto& c : cases) {
+        vornAnimation_parameters params;
+        params.time = c.time;
+        ASSERT_TRUE(a->evaluate(l.scene(), &params, nullptr));
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(active->half_angles[k], std::atan(18.0 / c.f), 1e-6) << c.f;
+    }
+    EXPECT_EQ(l.api.asked.back(), static_cast<unsigned>(item->id));
+    EXPECT_NEAR(std::atan(18.0 / 70.0) * 180.0 / M_PI, 14.4208, 1e-4);
+
+    // A horizontal pair adding up to 0 gives no lens: the camera stays as it is.
+    const float kept = active->half_angles[0];
+    l.api.record.half_angles[0] = 10.0f;
+    l.api.record.half_angles[1] = -10.0f;
+    vornAnimation_parameters params;
+    params.time = 5.0f;
+    EXPECT_FALSE(a->evaluate(l.scene(), &params, nullptr));
+    EXPECT_EQ(active->half_angles[0], kept);
+}
+
+TEST(LensAnimations, ZoomKeepsTheShiftOfAnOffCentreLens) {
+    vornRT_camera record;
+    record.half_angles[0] = 10.0f;
+    record.half_angles[1] = 30.0f;
+    record.half_angles[2] = 20.0f;
+    record.half_angles[3] = 20.0f;
+    record.flags = 0x4000;  // both angles from a 36 mm film back
+    double out[4];
+    ASSERT_TRUE(zoomed_half_angles(record, 50.0, out));
+    // The image plane at distance 1: the edges at tan(-10) and tan(30) keep their ratio to the
+    // width when the width shrinks to 2 * 18 / 50.
+    const double l0 = std::tan(10.0 * M_PI / 180.0), r0 = std::tan(30.0 * M_PI / 180.0);
+    const double width = 36.0 / 50.0;
+    EXPECT_NEAR(std::tan(out[0] * M_PI / 180.0), width * l0 / (l0 + r0), 1e-9);
+    EXPECT_NEAR(std::tan(out[1] * M_PI / 180.0), width * r0 / (l0 + r0), 1e-9);
+    EXPECT_NEAR(out[2], std::atan(18.0 / 50.0) * 180.0 / M_PI, 1e-9);
+}
+
+TEST(LensAnimations, SwitchEventsOfOnePass) {
+    LensScene l;
+    ASSERT_TRUE(l.s.loaded);
+    vornGroup_item* item = l.camera_item("camera1");
+    ASSERT_NE(item, nullptr);
+    const unsigned id1 = static_cast<unsigned>(vorn_camera_get(l.scene(), "camera1")->id);
+    const unsigned id2 = static_cast<unsigned>(vorn_camera_get(l.scene(), "camera2")->id);
+    ASSERT_NE(id1, id2);
+    l.api.active_id = id1;
+    char c1[] = "camera1", c2[] = "camera2", nowhere[] = "nowhere";
+    auto event = [&](float start, char* first, char* second) {
+        CameraSwitchEvent e;
+        e.start_time = start;
+        e.camera1 = first;
+        e.camera2 = second;
+        return e;
+    };
+    CameraSwitchEvent at2 = event(2.0f, c1, c2), at5 = event(5.0f, c1, c2);
+    vornAnimation_parameters pass;
+    pass.time = 6.0f;
+    EXPECT_TRUE(at2.evaluate(l.scene(), &pass, nullptr));
+    EXPECT_EQ(pass.switch_time, 2.0f);
+    l.api.active_id = id1;
+    EXPECT_TRUE(at5.evaluate(l.scene(), &pass, nullptr));
+    EXPECT_EQ(pass.switch_time, 5.0f);
+    EXPECT_EQ(l.api.switched, (std::vector<unsigned>{id2, id2}));
+    EXPECT_NE(pass.result_flags & VORN_ANIMATION_RESULT_CAMERA_SWITCHED, 0u);
+
+    // Starting after the pass time: only a pass without a switch yet takes it, with "camera1".
+    l.api.switched.clear();
+    l.api.active_id = id2;
+    CameraSwitchEvent later = event(8.0f, c1, c2);
+    vornAnimation_parameters fresh;
+    fresh.time = 6.0f;
+    EXPECT_TRUE(later.evaluate(l.scene(), &fresh, nullptr));
+    EXPECT_EQ(l.api.switched, std::vector<unsigned>{id1});
+    vornAnimation_parameters switched;
+    switched.time = 6.0f;
+    switched.switch_time = 2.0f;
+    EXPECT_FALSE(later.evaluate(l.scene(), &switched, nullptr));
+    // Bits 0x100 and 0x200 keep it out.
+    later.flags = 0x100;
+    vornAnimation_parameters blocked;
+    blocked.time = 6.0f;
+    EXPECT_FALSE(later.evaluate(l.scene(), &blocked, nullptr));
+    EXPECT_EQ(blocked.switch_time, -1.0f);
+
+    MessageCapture capture;
+    CameraSwitchEvent unnamed = event(1.0f, c1, nullptr), lost = event(1.0f, nowhere, c2);
+    vornAnimation_parameters p1, p2;
+    p1.time = p2.time = 0.5f;
+    EXPECT_FALSE(unnamed.evaluate(l.scene(), &p1, nullptr));
+    EXPECT_FALSE(lost.evaluate(l.scene(), &p2, nullptr));
+    EXPECT_EQ(capture.count("Missing cameras!\n"), 1);
+    EXPECT_EQ(capture.count("Could not find camera nowhere\n"), 1);
+    unnamed.camera1 = nullptr;
+}
+
+TEST(LensAnimations, DepthOfFieldNeedsTheDofLens) {
+    LensScene l;
+    ASSERT_TRUE(l.s.loaded);
+    vornAnimation* a = vorn_animation_new(l.scene(), "camera_dof", "dof", l.camera_item("camera1"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(a->init(*l.scene()));
+    vornAnimation_parameters params;
+    params.time = 2.5f;
+    params.transform.e[12] = 3.0;
+    EXPECT_FALSE(a->evaluate(l.scene(), &params, nullptr));  // a camera without a lens shader
+    EXPECT_EQ(params.transform.e[12], 3.0);
+    const vornParameter_info* t = camera_dof_installer()->parameter_info();
+    EXPECT_EQ(t, camera_dof_installer()->parameter_info());
+    EXPECT_EQ(vorn_parameter_count(t), 14);
+    EXPECT_STREQ(t[7].name, "fstop1");
+    EXPECT_STREQ(t[13].name, "keys_t");
+}
+
+}  // namespace
