@@ -1,5 +1,6 @@
 #include "registration.h"
 
+#include "animation_shaders.h"
 #include "camera_animations.h"
 #include "frame_animations.h"
 #include "keyframe_paths.h"
@@ -8,11 +9,11 @@
 #include "object_animations.h"
 #include "vorn/animation.h"
 #include "vorn/messages.h"
+#include "vorn/shader.h"
 
 namespace vornanim {
 
 const Registration* registrations(size_t& count) {
-    // The animation shaders take their places between these when they join the plug-in.
     static const Registration table[] = {
         {"translation", translation_installer()},
         {"rotation", rotation_installer(1)},
@@ -37,8 +38,11 @@ const Registration* registrations(size_t& count) {
         {"camera_keyframe", camera_keyframe_installer()},
         {"panorama", panorama_installer()},
         {"vr", vr_installer()},
+        {"animation_color", animation_color_installer(), true},
+        {"animation_float", animation_float_installer(), true},
         {"deformable", deformable_installer()},
         {"deformable_vorntlib", deformable_vorntlib_installer()},
+        {"animation_curve", animation_curve_installer(), true},
         {"camera_twist", camera_twist_installer()},
         {"node_float", node_float_installer()},
         {"node_color", node_color_installer()},
@@ -51,7 +55,12 @@ void register_animations(vornScene* scene) {
     vorn_vnote("Installing vornanimation.so\n");
     size_t count = 0;
     const Registration* table = registrations(count);
-    for (size_t i = 0; i < count; ++i) vorn_register_animation(scene, table[i].name, table[i].installer);
+    for (size_t i = 0; i < count; ++i) {
+        if (table[i].shader)
+            vorn_register_shader(scene, table[i].name, table[i].installer);
+        else
+            vorn_register_animation(scene, table[i].name, table[i].installer);
+    }
 }
 
 }  // namespace vornanim

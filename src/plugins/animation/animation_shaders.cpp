@@ -1,0 +1,194 @@
+#include "animation_shaders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "easing.h"
+#include "vorn/messages.h"
+#include "vorn/ray.h"
+#include "vorn/scene.h"
+
+namespace vornanim {
+
+namespace {
+
+#define VORNANIM_SHADER_HEAD                                                                            \
+    {VORN_TYPE_STRING, "folder", ""}, {VORN_TYPE_STRING, "name", ""}, {VORN_TYPE_FLOAT, "start_time", ""}, \
+        {VORN_TYPE_FLOAT, "duration", ""}, {VORN_TYPE_INT, "ease_mode", ""}, {VORN_TYPE_INT, "index", ""},  \
+        {VORN_TYPE_BOOL, "enabled", ""}, {                                                                 \
+        VORN_TYPE_INT, "_pad", "-hide-"                                                                    \
+    }
+
+constexpr vornParameter_info kColorTable[] = {
+    VORNANIM_SHADER_HEAD,
+    {VORN_TYPE_ARRAY | VORN_TYPE_COLOR_ALPHA, "stop_colors", ""},
+    {VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, "stop_location", ""},
+    {VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, "stop_slope_left", ""},
+    {VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, "stop_slope_right", ""},
+    {VORN_TYPE_BOOL, "blend", ""},
+    {},
+};
+constexpr vornParameter_info kFloatTable[] = {
+    VORNANIM_SHADER_HEAD,
+    {VORN_TYPE_FLOAT, "from", ":"},
+    {VORN_TYPE_FLOAT, "to", ":"},
+    {},
+};
+constexpr vornParameter_info kCurveTable[] = {
+    VORNANIM_SHADER_HEAD,
+    {VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, "keys_p", ":"},
+    {VORN_TYPE_STRING, "keys_t", ":"},
+    {},
+};
+VORN_STATIC_ASSERT_PARAMETER(kColorTable, 0, AnimationColor, folder)
+VORN_STATIC_ASSERT_PARAMETER(kColorTable, 6, AnimationColor, enabled)
+VORN_STATIC_ASSERT_PARAMETER(kColorTable, 7, AnimationColor, _pad)
+VORN_STATIC_ASSERT_PARAMETER(kColorTable, 8, AnimationColor, stop_colors)
+VORN_STATIC_ASSERT_PARAMETER(kColorTable, 11, AnimationColor, stop_slope_right)
+VORN_STATIC_ASSERT_PARAMETER(kColorTable, 12, AnimationColor, blend)
+VORN_STATIC_ASSERT_PARAMETER(kFloatTable, 8, AnimationFloat, from)
+VORN_STATIC_ASSERT_PARAMETER(kFloatTable, 9, AnimationFloat, to)
+VORN_STATIC_ASSERT_PARAMETER(kCurveTable, 8, AnimationCurveShader, keys_p)
+VORN_STATIC_ASSERT_PARAMETER(kCurveTable, 9, AnimationCurveShader, keys_t)
+
+float frame_time(const vornRay& ray) {
+    return ray.scene ? static_cast<float>(ray.scene->options.animation_time) : 0.0f;
+}
+
+void write_float(vornColor& out, float v) {
+    std::memcpy(static_cast<void*>(&out), &v, sizeof v);
+}
+
+// The last value three times, for info kind 0.
+bool answer_float(int query, void* answer, float v) {
+    if (query != 0 || !answer) return false;
+    const float three[3] = {v, v, v};
+    std::memcpy(answer, three, sizeof three);
+    return true;
+}
+
+template <class T>
+class ShaderInstaller final : public vornInstaller {
+public:
+    ShaderInstaller(const vornParameter_info* table, int return_type, unsigned flags, int availability)
+        : table_(table), return_type_(return_type), flags_(flags), availability_(availability) {}
+    int return_type() const override { return return_type_; }
+    size_t instance_size() const override { return sizeof(T); }
+    void* construct(vornScene*, void* memory) const override { return static_cast<vornShader*>(new (memory) T()); }
+    const vornParameter_info* parameter_info() const override { return table_; }
+    unsigned flags() const override { return flags_; }
+    int availability() const override { return availability_; }
+
+private:
+    const vornParameter_info* table_;
+    int return_type_;
+    unsigned flags_;
+    int availability_;
+};
+
+}  // namespace
+
+// ---- animation_color ------------------------------------------------------------------------
+
+bool AnimationColor::color_at(float g, vornColor& out) const {
+    const uint32_t n = std::min({stop_colors.size(), stop_location.size(), stop_slope_left.size(),
+                                 stop_slope_right.size()});
+    if (n < 2) return false;
+    const float* loc = stop_location.data();
+    // The first stop at or beyond g among the first n - 1.
+    const uint32_t lo = static_cast<uint32_t>(std::lower_bound(loc, loc + (n - 1), g) - loc);
+    const uint32_t h = lo > 0 ? lo - 1 : 0;
+    const vornColor_rgba& a = stop_colors[h];
+    const vornColor_rgba& b = stop_colors[h + 1];
+    if (blend) {
+        const float span = loc[h + 1] - loc[h];
+        const float s = span > 0.0f ? 1.0f / span : 1.0f;
+        const float t = (g - loc[h]) * s;
+        const float third = static_cast<float>(1.0 / 3.0);
+        const float c0 = 0.0f, c1 = stop_slope_right[h] * third, c2 = 1.0f - stop_slope_left[h + 1] * third, c3 = 1.0f;
+        const float a0 = c0 + (c1 - c0) * t, a1 = c1 + (c2 - c1) * t, a2 = c2 + (c3 - c2) * t;
+        const float b0 = a0 + (a1 - a0) * t, b1 = a1 + (a2 - a1) * t;
+        const float w = b0 + (b1 - b0) * t;
+        if (!(w > 0.0f))
+            out = {a.r, a.g, a.b};
+        else if (w >= 1.0f)
+            out = {b.r, b.g, b.b};
+        else
+            out = {a.r + (b.r - a.r) * w, a.g + (b.g - a.g) * w, a.b + (b.b - a.b) * w};
+    } else {
+        const vornColor_rgba& c = g >= loc[n - 1] ? b : a;
+        out = {c.r, c.g, c.b};
+    }
+    return true;
+}
+
+int AnimationColor::evaluate(vornColor& out, vornRay& ray) {
+    if (!enabled) {
+        if (stop_colors.size() == 0) return 0;
+        const vornColor_rgba& c = stop_colors[0];
+        last = {c.r, c.g, c.b};
+        out = last;
+        return 1;
+    }
+    const float g = shader_progress(frame_time(ray), start_time, duration, ease_mode);
+    vornColor c;
+    if (!color_at(g, c)) {
+        vorn_critical("Color animation needs at least two colors\n");
+        return 0;
+    }
+    last = c;
+    out = c;
+    return 1;
+}
+
+bool AnimationColor::info(vornRay*, int query, void* answer) {
+    if (query != 0 || !answer) return false;
+    const float c[3] = {last.r, last.g, last.b};
+    std::memcpy(answer, c, sizeof c);
+    return true;
+}
+
+// ---- animation_float and animation_curve ----------------------------------------------------
+
+int AnimationFloat::evaluate(vornColor& out, vornRay& ray) {
+    if (!enabled) {
+        last = from;
+        return 0;
+    }
+    last = from + (to - from) * shader_progress(frame_time(ray), start_time, duration, ease_mode);
+    write_float(out, last);
+    return 1;
+}
+
+bool AnimationFloat::info(vornRay*, int query, void* answer) {
+    return answer_float(query, answer, last);
+}
+
+int AnimationCurveShader::evaluate(vornColor& out, vornRay& ray) {
+    if (!enabled || keys_p.size() == 0 || !keys_t) return 0;
+    const float t = (frame_time(ray) - start_time) / duration;
+    const float c = t > 0.0f ? std::min(t, 1.0f) : 0.0f;
+    last = static_cast<float>(curve_value(c, keys_p, keys_t));
+    write_float(out, last);
+    return 1;
+}
+
+bool AnimationCurveShader::info(vornRay*, int query, void* answer) {
+    return answer_float(query, answer, last);
+}
+
+const vornInstaller* animation_color_installer() {
+    static const ShaderInstaller<AnimationColor> installer(kColorTable, VORN_TYPE_COLOR, 0x8000, 1536);
+    return &installer;
+}
+const vornInstaller* animation_float_installer() {
+    static const ShaderInstaller<AnimationFloat> installer(kFloatTable, VORN_TYPE_FLOAT, 0x18000, 1536);
+    return &installer;
+}
+const vornInstaller* animation_curve_installer() {
+    static const ShaderInstaller<AnimationCurveShader> installer(kCurveTable, VORN_TYPE_FLOAT, 0x8000, 2304);
+    return &installer;
+}
+
+}  // namespace vornanim
