@@ -89,6 +89,40 @@ private:
 
 }  // namespace
 
+void float_curve_keys(int ease_mode, float a, float b, std::vector<float>& keys_p, std::string& keys_t) {
+    const float third = 1.0f / 3.0f, d = b - a;
+    keys_p.clear();
+    // Stored order of a key: in-handle, key, out-handle.
+    auto key = [&](float x, float y, float in_x, float in_y, float out_x, float out_y) {
+        keys_p.insert(keys_p.end(), {in_x, in_y, x, y, out_x, out_y});
+    };
+    switch (ease_mode) {
+        case EASE_IN:
+            key(0, a, 0, a, third, a);
+            key(1, b, 2 * third, a + d / 3, 1, b);
+            keys_t = "UU";
+            break;
+        case EASE_OUT:
+            key(0, a, 0, a, third, a + 2 * d / 3);
+            key(1, b, 2 * third, b, 1, b);
+            keys_t = "UU";
+            break;
+        case EASE_IN_OUT: {
+            const float m = (a + b) / 2;
+            key(0, a, 0, a, 1.0f / 6, a);
+            key(0.5f, m, third, a + (m - a) / 3, 2 * third, m + 2 * (b - m) / 3);
+            key(1, b, 5.0f / 6, b, 1, b);
+            keys_t = "UTU";
+            break;
+        }
+        default:
+            key(0, a, 0, a, third, a + d / 3);
+            key(1, b, 2 * third, a + 2 * d / 3, 1, b);
+            keys_t = "UU";
+            break;
+    }
+}
+
 // ---- animation_color ------------------------------------------------------------------------
 
 bool AnimationColor::color_at(float g, vornColor& out) const {

@@ -3,6 +3,8 @@
 // "animation_float" between two numbers and "animation_curve" along an easing curve.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "vorn/color.h"
 #include "vorn/installer.h"
@@ -60,6 +62,10 @@ public:
     int evaluate(vornColor& out, vornRay& ray) override;
     bool info(vornRay* ray, int query, void* answer) override;
 };
+
+// The easing curve of an "animation_float" from a to b in the ease mode, as "animation_curve"
+// parameters: six floats per key (x, y, in-handle x, y, out-handle x, y) and one letter per key.
+void float_curve_keys(int ease_mode, float a, float b, std::vector<float>& keys_p, std::string& keys_t);
 
 const vornInstaller* animation_color_installer();
 const vornInstaller* animation_float_installer();

@@ -1,11 +1,14 @@
 // The animated shaders evaluated for rays of a scene whose animation time is set.
 
 #include "animation_shaders.h"
+#include "easing.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "vorn/ray.h"
 #include "vorn/scene.h"
@@ -135,6 +138,26 @@ TEST(AnimationShaders, FloatAndCurveFollowTheFrameTime) {
     c.keys_t = nullptr;
     EXPECT_EQ(c.evaluate(out, sc.ray), 0);
     c.keys_t = letters;
+}
+
+TEST(AnimationShaders, FloatBecomesAnEquivalentCurve) {
+    std::vector<float> keys;
+    std::string letters;
+    float_curve_keys(3, 2.0f, 4.0f, keys, letters);
+    ASSERT_EQ(letters, "UTU");
+    ASSERT_EQ(keys.size(), 18u);
+    EXPECT_EQ(keys[8], 0.5f);  // the middle key's x and y, after its in-handle
+    EXPECT_EQ(keys[9], 3.0f);
+    // Each mode's curve, read back as a curve, runs from 2 to 4 the way the float shader does.
+    for (int mode : {0, 1, 2, 3}) {
+        float_curve_keys(mode, 2.0f, 4.0f, keys, letters);
+        vornArray<float> stored;
+        stored.resize(static_cast<uint32_t>(keys.size()));
+        for (uint32_t i = 0; i < keys.size(); ++i) stored[i] = keys[i];
+        for (float t : {0.0f, 0.5f, 1.0f})
+            EXPECT_NEAR(curve_value(t, stored, letters.c_str()), 2.0 + 2.0 * shader_progress(t, 0.0f, 1.0f, mode), 2e-3)
+                << mode << " " << t;
+    }
 }
 
 TEST(AnimationShaders, InstallersReportTheirKinds) {
