@@ -806,6 +806,8 @@ vornMatrix vorn_animation_item_transform(vornScene* scene, vornGroup_item* item,
 bool vorn_animation_eval(vornScene* scene, double time, int mask) {
     if (!scene || !scene->impl) return false;
     vornScene_impl& impl = *scene->impl;
+    // The frame time that shaders read while the frame renders.
+    scene->options.animation_time = time;
     Evaluation ev;
     ev.scene = scene;
     ev.time = static_cast<float>(time);

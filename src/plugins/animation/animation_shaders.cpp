@@ -126,21 +126,26 @@ void float_curve_keys(int ease_mode, float a, float b, std::vector<float>& keys_
 // ---- animation_color ------------------------------------------------------------------------
 
 bool AnimationColor::color_at(float g, vornColor& out) const {
-    const uint32_t n = std::min({stop_colors.size(), stop_location.size(), stop_slope_left.size(),
-                                 stop_slope_right.size()});
-    if (n < 2) return false;
-    const float* loc = stop_location.data();
+    const int64_t count = std::min({stop_colors.count, stop_location.count, stop_slope_left.count,
+                                    stop_slope_right.count});
+    if (count < 2 || !stop_colors.data || !stop_location.data || !stop_slope_left.data || !stop_slope_right.data)
+        return false;
+    const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(count, INT32_MAX));
+    const float* loc = static_cast<const float*>(stop_location.data);
+    const auto* colors = static_cast<const vornColor_rgba*>(stop_colors.data);
+    const float* slope_left = static_cast<const float*>(stop_slope_left.data);
+    const float* slope_right = static_cast<const float*>(stop_slope_right.data);
     // The first stop at or beyond g among the first n - 1.
     const uint32_t lo = static_cast<uint32_t>(std::lower_bound(loc, loc + (n - 1), g) - loc);
     const uint32_t h = lo > 0 ? lo - 1 : 0;
-    const vornColor_rgba& a = stop_colors[h];
-    const vornColor_rgba& b = stop_colors[h + 1];
+    const vornColor_rgba& a = colors[h];
+    const vornColor_rgba& b = colors[h + 1];
     if (blend) {
         const float span = loc[h + 1] - loc[h];
         const float s = span > 0.0f ? 1.0f / span : 1.0f;
         const float t = (g - loc[h]) * s;
         const float third = static_cast<float>(1.0 / 3.0);
-        const float c0 = 0.0f, c1 = stop_slope_right[h] * third, c2 = 1.0f - stop_slope_left[h + 1] * third, c3 = 1.0f;
+        const float c0 = 0.0f, c1 = slope_right[h] * third, c2 = 1.0f - slope_left[h + 1] * third, c3 = 1.0f;
         const float a0 = c0 + (c1 - c0) * t, a1 = c1 + (c2 - c1) * t, a2 = c2 + (c3 - c2) * t;
         const float b0 = a0 + (a1 - a0) * t, b1 = a1 + (a2 - a1) * t;
         const float w = b0 + (b1 - b0) * t;
@@ -159,8 +164,8 @@ bool AnimationColor::color_at(float g, vornColor& out) const {
 
 int AnimationColor::evaluate(vornColor& out, vornRay& ray) {
     if (!enabled) {
-        if (stop_colors.size() == 0) return 0;
-        const vornColor_rgba& c = stop_colors[0];
+        if (stop_colors.count < 1 || !stop_colors.data) return 0;
+        const vornColor_rgba& c = *static_cast<const vornColor_rgba*>(stop_colors.data);
         last = {c.r, c.g, c.b};
         out = last;
         return 1;
@@ -200,10 +205,14 @@ bool AnimationFloat::info(vornRay*, int query, void* answer) {
 }
 
 int AnimationCurveShader::evaluate(vornColor& out, vornRay& ray) {
-    if (!enabled || keys_p.size() == 0 || !keys_t) return 0;
+    if (!enabled || keys_p.count <= 0 || !keys_p.data || !keys_t) return 0;
     const float t = (frame_time(ray) - start_time) / duration;
     const float c = t > 0.0f ? std::min(t, 1.0f) : 0.0f;
-    last = static_cast<float>(curve_value(c, keys_p, keys_t));
+    // An invalid curve gives 0, after its warning.
+    AnimationCurve curve;
+    last = curve.parse(static_cast<const float*>(keys_p.data), static_cast<size_t>(keys_p.count), keys_t)
+               ? curve.evaluate(c)
+               : 0.0f;
     write_float(out, last);
     return 1;
 }

@@ -9,6 +9,7 @@
 #include "vorn/color.h"
 #include "vorn/installer.h"
 #include "vorn/shader.h"
+#include "vorn/types.h"
 #include "vorn/values.h"
 
 namespace vornanim {
@@ -30,10 +31,11 @@ public:
 
 class AnimationColor final : public AnimationShader {
 public:
-    vornArray<vornColor_rgba> stop_colors;
-    vornArray<float> stop_location;
-    vornArray<float> stop_slope_left;
-    vornArray<float> stop_slope_right;
+    // Array values are the core's: it releases them with the shader.
+    vornArray_storage stop_colors{nullptr, 0};
+    vornArray_storage stop_location{nullptr, 0};
+    vornArray_storage stop_slope_left{nullptr, 0};
+    vornArray_storage stop_slope_right{nullptr, 0};
     alignas(4) bool blend = true;
     vornColor last;
 
@@ -55,7 +57,7 @@ public:
 
 class AnimationCurveShader final : public AnimationShader {
 public:
-    vornArray<float> keys_p;
+    vornArray_storage keys_p{nullptr, 0};
     char* keys_t = nullptr;
     float last = 0.0f;
 

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "vorn/animation.h"
+#include "vorn/image.h"
 #include "vorn/ray.h"
+#include "vorn/render.h"
+#include "vorn/scene_api.h"
 #include "vorn/scene.h"
 #include "vorn_test_support.h"
 
@@ -20,12 +25,27 @@ using vorn_test::MessageCapture;
 using vorn_test::Session;
 using namespace vornanim;
 
+// Array values in core memory, as the core stores them; the shader's owner releases them.
+struct Arrays;
 template <class T>
-void fill(vornArray<T>& a, std::initializer_list<T> values) {
-    a.resize(static_cast<uint32_t>(values.size()));
-    uint32_t i = 0;
-    for (const T& v : values) a[i++] = v;
+void fill(Arrays& held, vornArray_storage& a, std::initializer_list<T> values);
+
+// Releases the arrays of shaders made on the stack.
+struct Arrays {
+    std::vector<void*> held;
+    ~Arrays() {
+        for (void* data : held) vorn_free(data);
+    }
+};
+
+template <class T>
+void fill(Arrays& held, vornArray_storage& a, std::initializer_list<T> values) {
+    a.data = vorn_malloc(sizeof(T) * values.size());
+    held.held.push_back(a.data);
+    a.count = static_cast<int64_t>(values.size());
+    std::copy(values.begin(), values.end(), static_cast<T*>(a.data));
 }
+
 
 struct ShaderScene {
     Session s{"vornanimation.so"};
@@ -44,13 +64,14 @@ float as_float(const vornColor& c) {
 }
 
 TEST(AnimationShaders, ColorStopsBlendHoldAndNeedTwoColours) {
+    Arrays arrays;
     ShaderScene sc;
     ASSERT_TRUE(sc.s.loaded);
     AnimationColor c;
-    fill(c.stop_colors, {vornColor_rgba{1, 0, 0, 1}, vornColor_rgba{0, 1, 0, 1}, vornColor_rgba{0, 0, 1, 1}});
-    fill(c.stop_location, {0.0f, 0.5f, 1.0f});
-    fill(c.stop_slope_left, {0.0f, 0.0f, 0.0f});
-    fill(c.stop_slope_right, {0.0f, 0.0f, 0.0f});
+    fill(arrays, c.stop_colors, {vornColor_rgba{1, 0, 0, 1}, vornColor_rgba{0, 1, 0, 1}, vornColor_rgba{0, 0, 1, 1}});
+    fill(arrays, c.stop_location, {0.0f, 0.5f, 1.0f});
+    fill(arrays, c.stop_slope_left, {0.0f, 0.0f, 0.0f});
+    fill(arrays, c.stop_slope_right, {0.0f, 0.0f, 0.0f});
     c.blend = false;
     const struct {
         double time;
@@ -71,10 +92,10 @@ TEST(AnimationShaders, ColorStopsBlendHoldAndNeedTwoColours) {
     // Two stops, red to blue, flat slopes: the blend eases in and out (a cubic with controls
     // 0, 0, 1, 1: 3 t^2 - 2 t^3).
     AnimationColor blend;
-    fill(blend.stop_colors, {vornColor_rgba{1, 0, 0, 1}, vornColor_rgba{0, 0, 1, 1}});
-    fill(blend.stop_location, {0.0f, 1.0f});
-    fill(blend.stop_slope_left, {0.0f, 0.0f});
-    fill(blend.stop_slope_right, {0.0f, 0.0f});
+    fill(arrays, blend.stop_colors, {vornColor_rgba{1, 0, 0, 1}, vornColor_rgba{0, 0, 1, 1}});
+    fill(arrays, blend.stop_location, {0.0f, 1.0f});
+    fill(arrays, blend.stop_slope_left, {0.0f, 0.0f});
+    fill(arrays, blend.stop_slope_right, {0.0f, 0.0f});
     for (double t : {0.0, 0.25, 0.5, 1.0}) {
         sc.at(t);
         vornColor out;
@@ -86,10 +107,10 @@ TEST(AnimationShaders, ColorStopsBlendHoldAndNeedTwoColours) {
 
     MessageCapture capture;
     AnimationColor one;
-    fill(one.stop_colors, {vornColor_rgba{1, 1, 1, 1}, vornColor_rgba{0, 0, 0, 1}});
-    fill(one.stop_location, {0.0f});
-    fill(one.stop_slope_left, {0.0f, 0.0f});
-    fill(one.stop_slope_right, {0.0f, 0.0f});
+    fill(arrays, one.stop_colors, {vornColor_rgba{1, 1, 1, 1}, vornColor_rgba{0, 0, 0, 1}});
+    fill(arrays, one.stop_location, {0.0f});
+    fill(arrays, one.stop_slope_left, {0.0f, 0.0f});
+    fill(arrays, one.stop_slope_right, {0.0f, 0.0f});
     vornColor untouched{0.5f, 0.5f, 0.5f};
     EXPECT_EQ(one.evaluate(untouched, sc.ray), 0);
     EXPECT_EQ(one.evaluate(untouched, sc.ray), 0);
@@ -98,6 +119,7 @@ TEST(AnimationShaders, ColorStopsBlendHoldAndNeedTwoColours) {
 }
 
 TEST(AnimationShaders, FloatAndCurveFollowTheFrameTime) {
+    Arrays arrays;
     ShaderScene sc;
     ASSERT_TRUE(sc.s.loaded);
     AnimationFloat f;
@@ -126,7 +148,7 @@ TEST(AnimationShaders, FloatAndCurveFollowTheFrameTime) {
     // A straight curve from (0, 0.2) to (1, 0.6); before its start it sits at the curve's start.
     AnimationCurveShader c;
     c.start_time = 2.0f;
-    fill(c.keys_p, {0.0f, 0.2f, 0.0f, 0.2f, 0.0f, 0.2f, 1.0f, 0.6f, 1.0f, 0.6f, 1.0f, 0.6f});
+    fill(arrays, c.keys_p, {0.0f, 0.2f, 0.0f, 0.2f, 0.0f, 0.2f, 1.0f, 0.6f, 1.0f, 0.6f, 1.0f, 0.6f});
     char letters[] = "LL";
     c.keys_t = letters;
     sc.at(0.0);
@@ -157,6 +179,63 @@ TEST(AnimationShaders, FloatBecomesAnEquivalentCurve) {
         for (float t : {0.0f, 0.5f, 1.0f})
             EXPECT_NEAR(curve_value(t, stored, letters.c_str()), 2.0 + 2.0 * shader_progress(t, 0.0f, 1.0f, mode), 2e-3)
                 << mode << " " << t;
+    }
+}
+
+// A grey square whose diffuse colour comes from a colour animation (red at 0 to blue at 1, flat
+// slopes, blended), under a uniform sky of radiance 1, seen from above; the mean colour of the
+// frame at each time.
+TEST(AnimationShaders, AnimatedDiffuseColourRendersFrameByFrame) {
+    Session s({"vornanimation.so", "vornbsdf.so"});
+    ASSERT_TRUE(s.loaded);
+    vornScene_api& api = s.api();
+    ASSERT_TRUE(api.shader_begin(0, "animation_color"));
+    const vornColor_rgba stops[2] = {{1, 0, 0, 1}, {0, 0, 1, 1}};
+    const float locations[2] = {0.0f, 1.0f}, slopes[2] = {0.0f, 0.0f};
+    const vornPacked_array pc{stops, 2}, pl{locations, 2}, ps{slopes, 2};
+    api.parameter("stop_colors", VORN_TYPE_ARRAY | VORN_TYPE_COLOR_ALPHA, &pc);
+    api.parameter("stop_location", VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, &pl);
+    api.parameter("stop_slope_left", VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, &ps);
+    api.parameter("stop_slope_right", VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, &ps);
+    vornShader* animated = api.shader_current();
+    api.shader_end();
+    ASSERT_NE(animated, nullptr);
+    const int id = api.shader_new("vorn_diffuse");
+    api.parameter("diffuse", VORN_TYPE_SHADER_REF, &animated);
+    api.shader_end();
+    api.material_begin("animated", false);
+    api.material_shader_id(1, id);
+    api.material_end();
+    vorn_test::quad(api, "square", "animated", {{-3, -3, 0}, {3, -3, 0}, {3, 3, 0}, {-3, 3, 0}});
+    vorn_test::sky_and_camera_above(api);
+    api.image_begin();
+    const int32_t size = 40, samples = 4;
+    api.parameter("width", VORN_TYPE_INT, &size);
+    api.parameter("height", VORN_TYPE_INT, &size);
+    api.parameter("samples", VORN_TYPE_INT, &samples);
+    api.output_begin("picture", "texture", "rgb");
+    api.output_end();
+    api.image_end();
+    api.end_scene();
+
+    const struct {
+        double time, red, blue;
+    } frames[] = {{0.0, 1.0, 0.0}, {0.25, 0.84375, 0.15625}, {0.5, 0.5, 0.5}, {1.0, 0.0, 1.0}};
+    for (const auto& f : frames) {
+        ASSERT_TRUE(vorn_animation_eval(s.scene(), f.time, 255));
+        ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+        ASSERT_TRUE(s.render->render());
+        const vornImage* image = vorn_image_load(s.scene(), "picture", true, nullptr);
+        ASSERT_NE(image, nullptr);
+        const auto* data = static_cast<const float*>(image->data);
+        const size_t n = static_cast<size_t>(image->width) * image->height;
+        double red = 0.0, blue = 0.0;
+        for (size_t i = 0; i < n; ++i) {
+            red += data[3 * i];
+            blue += data[3 * i + 2];
+        }
+        EXPECT_NEAR(red / n, f.red, 0.02) << f.time;
+        EXPECT_NEAR(blue / n, f.blue, 0.02) << f.time;
     }
 }
 
