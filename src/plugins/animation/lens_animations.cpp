@@ -252,6 +252,8 @@ bool CameraSwitchEvent::evaluate(vornScene* scene, vornAnimation_parameters* par
         if (!known || record.id != static_cast<uint32_t>(camera->id)) api->camera_switch(static_cast<unsigned>(camera->id));
     }
     params->result_flags |= VORN_ANIMATION_RESULT_CAMERA_SWITCHED;
+    // The switch moves no camera: the core composes what an animation answers true with.
+    params->transform = vornMatrix();
     return true;
 }
 

@@ -184,6 +184,41 @@ TEST(LensAnimations, SwitchEventsOfOnePass) {
     unnamed.camera1 = nullptr;
 }
 
+TEST(LensAnimations, OneEvaluationHandsItsSwitchTimeOn) {
+    LensScene l;
+    ASSERT_TRUE(l.s.loaded);
+    vornGroup_item* item = l.camera_item("camera1");
+    ASSERT_NE(item, nullptr);
+    const char* first = "camera1";
+    const char* second = "camera2";
+    for (float start : {2.0f, 5.0f}) {
+        vornAnimation* a = vorn_animation_new(l.scene(), "camera_switch_event", "switch", item);
+        ASSERT_NE(a, nullptr);
+        vorn_animation_parameter_set(l.scene(), a, "start_time", VORN_TYPE_FLOAT, &start);
+        vorn_animation_parameter_set(l.scene(), a, "camera1", VORN_TYPE_STRING, &first);
+        vorn_animation_parameter_set(l.scene(), a, "camera2", VORN_TYPE_STRING, &second);
+    }
+    const unsigned id1 = static_cast<unsigned>(vorn_camera_get(l.scene(), "camera1")->id);
+    const unsigned id2 = static_cast<unsigned>(vorn_camera_get(l.scene(), "camera2")->id);
+    l.api.active_id = id1;
+    vornCamera* cam = vorn_camera_get(l.scene(), "camera1");
+    vornVector p0, d0, u0;
+    cam->get_position_direction_up(p0, d0, u0);
+    // At 6 s both act (the second sees 2 < 5 < 6); at 1 s each evaluation starts afresh, so the
+    // first one acts again and picks "camera1".
+    ASSERT_TRUE(vorn_animation_eval(l.scene(), 6.0, 255));
+    EXPECT_EQ(l.api.switched, (std::vector<unsigned>{id2, id2}));
+    l.api.switched.clear();
+    l.api.active_id = id2;
+    ASSERT_TRUE(vorn_animation_eval(l.scene(), 1.0, 255));
+    EXPECT_EQ(l.api.switched, std::vector<unsigned>{id1});
+    // Switching moves no camera.
+    vornVector p, d, u;
+    cam->get_position_direction_up(p, d, u);
+    EXPECT_NEAR(p.z, p0.z, 1e-12);
+    EXPECT_NEAR(d.z, d0.z, 1e-12);
+}
+
 TEST(LensAnimations, DepthOfFieldNeedsTheDofLens) {
     LensScene l;
     ASSERT_TRUE(l.s.loaded);
