@@ -11,6 +11,8 @@
 #include "vorn/animation.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
+#include "vorn/ray.h"
+#include "vorn/shader.h"
 #include "vorn/rt_api.h"
 #include "vorn/scene_api.h"
 #include "test_rt_api.h"
@@ -235,6 +237,38 @@ TEST(LensAnimations, DepthOfFieldNeedsTheDofLens) {
     EXPECT_EQ(vorn_parameter_count(t), 14);
     EXPECT_STREQ(t[7].name, "fstop1");
     EXPECT_STREQ(t[13].name, "keys_t");
+}
+
+TEST(LensAnimations, DepthOfFieldDrivesTheDofLens) {
+    Session s({"vornanimation.so", "vornlens.so"});
+    ASSERT_TRUE(s.loaded);
+    vornScene_api& api = s.api();
+    ASSERT_TRUE(api.shader_begin(0, "rtrt_dof_effect"));
+    vornShader* lens = api.shader_current();
+    api.shader_end();
+    ASSERT_NE(lens, nullptr);
+    api.camera_begin("view");
+    const vornVector p{0, 0, 10}, d{0, 0, -1}, up{0, 1, 0};
+    api.parameter("position", VORN_TYPE_VECTOR, &p);
+    api.parameter("direction", VORN_TYPE_VECTOR, &d);
+    api.parameter("up", VORN_TYPE_VECTOR, &up);
+    api.parameter("lens", VORN_TYPE_SHADER_REF, &lens);
+    api.animation_begin("camera_dof", "focus");
+    const float f1 = 2.0f, f2 = 4.0f;
+    api.parameter("fstop1", VORN_TYPE_FLOAT, &f1);
+    api.parameter("fstop2", VORN_TYPE_FLOAT, &f2);
+    api.animation_end();
+    api.camera_end();
+    api.end_scene();
+    ASSERT_EQ(vorn_camera_get(s.scene())->lens, lens);
+    ASSERT_TRUE(vorn_animation_eval(s.scene(), 2.5, 255));
+    vornRay* ray = vorn_get_primary_ray(s.scene(), 0, 1);
+    ASSERT_NE(ray, nullptr);
+    vornLens_block block{};
+    EXPECT_NE(vorn_call_info_shader(ray, lens, 4116, &block), 0);
+    vorn_release_primary_ray(s.scene(), ray);
+    EXPECT_FLOAT_EQ(block.fstop, 3.0f);
+    EXPECT_FLOAT_EQ(block.focus_distance, 1.0f);
 }
 
 }  // namespace
