@@ -13,9 +13,9 @@ namespace vornanim {
 
 namespace {
 
-#define VORNANIM_SHADER_HEAD                                                                            \
+#define VORNANIM_SHADER_HEAD                                                                               \
     {VORN_TYPE_STRING, "folder", ""}, {VORN_TYPE_STRING, "name", ""}, {VORN_TYPE_FLOAT, "start_time", ""}, \
-        {VORN_TYPE_FLOAT, "duration", ""}, {VORN_TYPE_INT, "ease_mode", ""}, {VORN_TYPE_INT, "index", ""},  \
+        {VORN_TYPE_FLOAT, "duration", ""}, {VORN_TYPE_INT, "ease_mode", ""}, {VORN_TYPE_INT, "index", ""}, \
         {VORN_TYPE_BOOL, "enabled", ""}, {                                                                 \
         VORN_TYPE_INT, "_pad", "-hide-"                                                                    \
     }
@@ -75,7 +75,9 @@ public:
         : table_(table), return_type_(return_type), flags_(flags), availability_(availability) {}
     int return_type() const override { return return_type_; }
     size_t instance_size() const override { return sizeof(T); }
-    void* construct(vornScene*, void* memory) const override { return static_cast<vornShader*>(new (memory) T()); }
+    void* construct(vornScene*, void* memory) const override {
+        return static_cast<vornShader*>(new (memory) T());
+    }
     const vornParameter_info* parameter_info() const override { return table_; }
     unsigned flags() const override { return flags_; }
     int availability() const override { return availability_; }
@@ -126,9 +128,10 @@ void float_curve_keys(int ease_mode, float a, float b, std::vector<float>& keys_
 // ---- animation_color ------------------------------------------------------------------------
 
 bool AnimationColor::color_at(float g, vornColor& out) const {
-    const int64_t count = std::min({stop_colors.count, stop_location.count, stop_slope_left.count,
-                                    stop_slope_right.count});
-    if (count < 2 || !stop_colors.data || !stop_location.data || !stop_slope_left.data || !stop_slope_right.data)
+    const int64_t count =
+        std::min({stop_colors.count, stop_location.count, stop_slope_left.count, stop_slope_right.count});
+    if (count < 2 || !stop_colors.data || !stop_location.data || !stop_slope_left.data ||
+        !stop_slope_right.data)
         return false;
     const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(count, INT32_MAX));
     const float* loc = static_cast<const float*>(stop_location.data);

@@ -108,7 +108,8 @@ constexpr vornParameter_info kVrTable[] = {
     {VORN_TYPE_INT, "vframes", ""},
     {VORN_TYPE_BOOL, "reverse_azimuth", ""},
     {VORN_TYPE_BOOL, "reverse_inclination", ""},
-    {VORN_TYPE_INT, "center_mode", "0 = world origin, 1 = model center, 2 = camera pivot, 3 = camera position"},
+    {VORN_TYPE_INT, "center_mode",
+     "0 = world origin, 1 = model center, 2 = camera pivot, 3 = camera position"},
     {},
 };
 VORNANIM_ASSERT_HEADER(kVrTable, VrPanorama)
@@ -173,7 +174,8 @@ bool HideEvent::evaluate(vornScene*, vornAnimation_parameters* params, const voi
     params->transform = vornMatrix();
     if (!item) return false;
     const bool visible = params->time >= start_time ? show : !show;
-    uint32_t* bits = item->kind == VORN_ITEM_GROUP ? &item->flags : (item->object ? &item->object->flags : nullptr);
+    uint32_t* bits =
+        item->kind == VORN_ITEM_GROUP ? &item->flags : (item->object ? &item->object->flags : nullptr);
     if (!bits) return false;
     if (visible)
         *bits &= ~kHiddenBit;
@@ -227,8 +229,8 @@ int Deformable::frame_at(float time) const {
     const int64_t e = static_cast<int64_t>(scaled);
     const int32_t* t = timestamps.data();
     // The first index whose timestamp lies beyond e, searched over [0, n - 1).
-    const uint32_t lo =
-        static_cast<uint32_t>(std::upper_bound(t, t + (n - 1), e, [](int64_t v, int32_t s) { return v < s; }) - t);
+    const uint32_t lo = static_cast<uint32_t>(
+        std::upper_bound(t, t + (n - 1), e, [](int64_t v, int32_t s) { return v < s; }) - t);
     const uint32_t f = (lo > 0 && e < t[n - 1]) ? lo - 1 : lo;
     const double gap = static_cast<double>(t[lo]) - t[f];
     if (gap > 0.0 && (static_cast<double>(e) - t[f]) / gap >= 0.5) return static_cast<int>(lo);
@@ -314,7 +316,8 @@ bool VrCamera::evaluate(vornScene* scene, vornAnimation_parameters* params, cons
     CameraPose cam;
     if (!camera_pose(scene, attached, cam)) return false;
     const vornVector axis = tilt_axis(cam, params->transform);
-    params->transform = column_product(translation(cam.target), turn_axis(axis, angle), translation(-cam.target));
+    params->transform =
+        column_product(translation(cam.target), turn_axis(axis, angle), translation(-cam.target));
     return true;
 }
 
@@ -344,8 +347,8 @@ bool VrPanorama::evaluate(vornScene* scene, vornAnimation_parameters* params, co
         fraction = static_cast<double>(column) / (h - 1);
     double azimuth = span * fraction + begin_azimuth;
     if (reverse_azimuth) azimuth = -(span * fraction) - begin_azimuth;
-    const double inclination =
-        begin_inclination + (end_inclination - begin_inclination) * (v < 2 ? 0.0 : static_cast<double>(row) / (v - 1));
+    const double inclination = begin_inclination + (end_inclination - begin_inclination) *
+                                                       (v < 2 ? 0.0 : static_cast<double>(row) / (v - 1));
 
     CameraPose cam;
     const bool have_camera = camera_pose(scene, attached, cam);
@@ -364,7 +367,8 @@ bool VrPanorama::evaluate(vornScene* scene, vornAnimation_parameters* params, co
     }
     const double s = reverse_inclination ? 1.0 : -1.0;
     vornMatrix out;
-    if (!turn_in_frame(p, k, column_product(turn_y(-azimuth), turn_axis(axis, s * inclination)), out)) return false;
+    if (!turn_in_frame(p, k, column_product(turn_y(-azimuth), turn_axis(axis, s * inclination)), out))
+        return false;
     params->transform = out;
     return true;
 }

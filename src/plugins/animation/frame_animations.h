@@ -49,7 +49,7 @@ private:
 class Deformable final : public AnimationType {
 public:
     Deformable() { flags |= 0x40; }
-    float duration_org = 0.0f;  // clip length in seconds
+    float duration_org = 0.0f;      // clip length in seconds
     vornArray<int32_t> timestamps;  // milliseconds
     alignas(4) bool reverse_clip = false;
     VORNANIM_TYPE_STATE

@@ -38,17 +38,21 @@ VORN_STATIC_ASSERT_ANIMATION_PARAMETER(kCameraPathTable, 16, CameraPath, keys_t)
 
 // The member records of the two keyframe types; the same lists with the header in front check
 // the instance records at compile time.
-#define VORNANIM_CAMERA_KEYFRAME_MEMBERS                                                            \
-    {VORN_TYPE_ARRAY | VORN_TYPE_MATRIX, "keyframe_matrices", nullptr},                             \
-        {VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, "keyframe_times", nullptr},                             \
-        {VORN_TYPE_ARRAY | VORN_TYPE_INT, "keyframe_targets", nullptr},                             \
-        {VORN_TYPE_FLOAT, "tension", nullptr}, {VORN_TYPE_INT, "ease", nullptr},                    \
-        {VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, "keys_p", ":"}, {VORN_TYPE_STRING, "keys_t", ":"}
-#define VORNANIM_OBJECT_KEYFRAME_MEMBERS                                                            \
-    {VORN_TYPE_ARRAY | VORN_TYPE_MATRIX, "keyframe_matrices", nullptr},                             \
-        {VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, "keyframe_times", nullptr},                             \
-        {VORN_TYPE_FLOAT, "tension", nullptr}, {VORN_TYPE_INT, "ease", nullptr},                    \
-        {VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, "keys_p", ":"}, {VORN_TYPE_STRING, "keys_t", ":"}
+#define VORNANIM_CAMERA_KEYFRAME_MEMBERS                                         \
+    {VORN_TYPE_ARRAY | VORN_TYPE_MATRIX, "keyframe_matrices", nullptr},          \
+        {VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, "keyframe_times", nullptr},          \
+        {VORN_TYPE_ARRAY | VORN_TYPE_INT, "keyframe_targets", nullptr},          \
+        {VORN_TYPE_FLOAT, "tension", nullptr}, {VORN_TYPE_INT, "ease", nullptr}, \
+        {VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, "keys_p", ":"}, {                    \
+        VORN_TYPE_STRING, "keys_t", ":"                                          \
+    }
+#define VORNANIM_OBJECT_KEYFRAME_MEMBERS                                         \
+    {VORN_TYPE_ARRAY | VORN_TYPE_MATRIX, "keyframe_matrices", nullptr},          \
+        {VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, "keyframe_times", nullptr},          \
+        {VORN_TYPE_FLOAT, "tension", nullptr}, {VORN_TYPE_INT, "ease", nullptr}, \
+        {VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, "keys_p", ":"}, {                    \
+        VORN_TYPE_STRING, "keys_t", ":"                                          \
+    }
 
 constexpr vornParameter_info kCameraKeyframeCheck[] = {VORNANIM_HEADER, VORNANIM_CAMERA_KEYFRAME_MEMBERS, {}};
 constexpr vornParameter_info kObjectKeyframeCheck[] = {VORNANIM_HEADER, VORNANIM_OBJECT_KEYFRAME_MEMBERS, {}};
@@ -252,7 +256,8 @@ void CameraPath::reverse() {
 
 // ---- camera_keyframe and object_keyframe ----------------------------------------------------
 
-bool Keyframes::init(AnimationType& a, vornArray<vornMatrix>& matrices, vornArray<float>& times, float& tension) {
+bool Keyframes::init(AnimationType& a, vornArray<vornMatrix>& matrices, vornArray<float>& times,
+                     float& tension) {
     if (a.duration == 0.0f) a.duration = 1.0f;
     const uint32_t n = std::min(matrices.size(), times.size());
     matrices.resize(n);
@@ -270,8 +275,8 @@ bool Keyframes::init(AnimationType& a, vornArray<vornMatrix>& matrices, vornArra
     return valid;
 }
 
-bool Keyframes::transform_at(const AnimationType& a, int ease, const vornArray<float>& keys_p, const char* keys_t,
-                             float time, vornMatrix& out) const {
+bool Keyframes::transform_at(const AnimationType& a, int ease, const vornArray<float>& keys_p,
+                             const char* keys_t, float time, vornMatrix& out) const {
     if (!valid) return false;
     const float u = ease_value(time, a.start_time, a.duration, ease, &keys_p, keys_t);
     // In single precision, as the times are: a keyframe's own time then lands on it exactly.

@@ -68,7 +68,8 @@ private:
     bool init_impl(vornScene& scene) override;
     double progress(float time) const;
     // The camera's move for the spline at progress u, for a camera at e with its basis.
-    bool move_at(double u, const vornVector& e, const vornVector& dir, const vornVector& up, vornMatrix& m) const;
+    bool move_at(double u, const vornVector& e, const vornVector& dir, const vornVector& up,
+                 vornMatrix& m) const;
     bool move_for(const vornVector& p, const vornQuat& q, const vornVector& e, const vornVector& dir,
                   const vornVector& up, vornMatrix& m) const;
 };

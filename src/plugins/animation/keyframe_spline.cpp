@@ -210,14 +210,16 @@ double KeyframeSpline::key_fraction(uint32_t i) const {
     return (p - first) / (last - first);
 }
 
-void KeyframeSpline::key_values(uint32_t i, vornVector& position, vornQuat& rotation, vornVector& scale) const {
+void KeyframeSpline::key_values(uint32_t i, vornVector& position, vornQuat& rotation,
+                                vornVector& scale) const {
     const SplineKey& k = keys_[i];
     position = {k.position[0], k.position[1], k.position[2]};
     rotation = quat_of(k.rotation);
     scale = {k.scale[0], k.scale[1], k.scale[2]};
 }
 
-bool KeyframeSpline::evaluate_at(double x, vornVector& position, vornQuat& rotation, vornVector& scale) const {
+bool KeyframeSpline::evaluate_at(double x, vornVector& position, vornQuat& rotation,
+                                 vornVector& scale) const {
     if (count_ < 2) return false;
     const uint32_t n = count_;
     const SplineKey* k = keys_.data();
@@ -274,8 +276,9 @@ bool KeyframeSpline::evaluate_at(double x, vornVector& position, vornQuat& rotat
              k[j].scale[2] + (k[j + 1].scale[2] - k[j].scale[2]) * s};
 
     const vornQuat q0 = quat_of(k[j].rotation), q3 = quat_of(k[j + 1].rotation);
-    const vornQuat q1 = normalised({q0.w + k[j].rotation_tangent[0] / 3.0, q0.x + k[j].rotation_tangent[1] / 3.0,
-                                    q0.y + k[j].rotation_tangent[2] / 3.0, q0.z + k[j].rotation_tangent[3] / 3.0});
+    const vornQuat q1 =
+        normalised({q0.w + k[j].rotation_tangent[0] / 3.0, q0.x + k[j].rotation_tangent[1] / 3.0,
+                    q0.y + k[j].rotation_tangent[2] / 3.0, q0.z + k[j].rotation_tangent[3] / 3.0});
     const vornQuat q2 =
         normalised({q3.w - k[j + 1].rotation_tangent[0] / 3.0, q3.x - k[j + 1].rotation_tangent[1] / 3.0,
                     q3.y - k[j + 1].rotation_tangent[2] / 3.0, q3.z - k[j + 1].rotation_tangent[3] / 3.0});

@@ -30,11 +30,11 @@ VORN_STATIC_ASSERT_ANIMATION_PARAMETER(kZoomTable, 7, CameraZoom, focal_length1)
 VORN_STATIC_ASSERT_ANIMATION_PARAMETER(kZoomTable, 10, CameraZoom, keys_p)
 VORN_STATIC_ASSERT_ANIMATION_PARAMETER(kZoomTable, 11, CameraZoom, keys_t)
 
-#define VORNANIM_DOF_MEMBERS                                                                                   \
-    {VORN_TYPE_FLOAT, "fstop1", nullptr}, {VORN_TYPE_FLOAT, "fstop2", nullptr},                                \
-        {VORN_TYPE_FLOAT, "focal_dist1", nullptr}, {VORN_TYPE_FLOAT, "focal_dist2", nullptr},                  \
-        {VORN_TYPE_INT, "ease", nullptr}, {VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, "keys_p", ":"}, {                 \
-        VORN_TYPE_STRING, "keys_t", ":"                                                                        \
+#define VORNANIM_DOF_MEMBERS                                                                    \
+    {VORN_TYPE_FLOAT, "fstop1", nullptr}, {VORN_TYPE_FLOAT, "fstop2", nullptr},                 \
+        {VORN_TYPE_FLOAT, "focal_dist1", nullptr}, {VORN_TYPE_FLOAT, "focal_dist2", nullptr},   \
+        {VORN_TYPE_INT, "ease", nullptr}, {VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, "keys_p", ":"}, { \
+        VORN_TYPE_STRING, "keys_t", ":"                                                         \
     }
 constexpr vornParameter_info kDofCheck[] = {VORNANIM_HEADER, VORNANIM_DOF_MEMBERS, {}};
 VORNANIM_ASSERT_HEADER(kDofCheck, CameraDof)
@@ -135,7 +135,8 @@ bool zoomed_half_angles(const vornRT_camera& record, double f, double out[4]) {
     if (all_equal) {
         angle[0] = angle[1] = record.fov;
         shift[0] = shift[1] = 0.0;
-    } else if (!lens_of_axis(h[0], h[1], angle[0], shift[0]) || !lens_of_axis(h[2], h[3], angle[1], shift[1])) {
+    } else if (!lens_of_axis(h[0], h[1], angle[0], shift[0]) ||
+               !lens_of_axis(h[2], h[3], angle[1], shift[1])) {
         return false;
     }
     if (kind == 0x2000u) {
@@ -249,7 +250,8 @@ bool CameraSwitchEvent::evaluate(vornScene* scene, vornAnimation_parameters* par
         record.id = 0xFFFFFFFFu;
         record.mask = kRecordTag;
         const bool known = api->camera_get_active(record);
-        if (!known || record.id != static_cast<uint32_t>(camera->id)) api->camera_switch(static_cast<unsigned>(camera->id));
+        if (!known || record.id != static_cast<uint32_t>(camera->id))
+            api->camera_switch(static_cast<unsigned>(camera->id));
     }
     params->result_flags |= VORN_ANIMATION_RESULT_CAMERA_SWITCHED;
     // The switch moves no camera: the core composes what an animation answers true with.

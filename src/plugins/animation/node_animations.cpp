@@ -40,7 +40,8 @@ bool NodeFloat::evaluate(vornScene*, vornAnimation_parameters* params, const voi
 
 bool NodeColor::evaluate(vornScene*, vornAnimation_parameters* params, const void*) {
     const float u = ease_value(params->time, start_time, duration, ease, &keys_p, keys_t);
-    for (int c = 0; c < 3; ++c) params->node_color[c] = std::clamp(from[c] + (to[c] - from[c]) * u, 0.0f, 1.0f);
+    for (int c = 0; c < 3; ++c)
+        params->node_color[c] = std::clamp(from[c] + (to[c] - from[c]) * u, 0.0f, 1.0f);
     return true;
 }
 

@@ -1,7 +1,6 @@
 // The animated shaders evaluated for rays of a scene whose animation time is set.
 
 #include "animation_shaders.h"
-#include "easing.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "easing.h"
 #include "vorn/animation.h"
 #include "vorn/image.h"
 #include "vorn/ray.h"
 #include "vorn/render.h"
-#include "vorn/scene_api.h"
 #include "vorn/scene.h"
+#include "vorn/scene_api.h"
 #include "vorn_test_support.h"
 
 namespace {
@@ -46,7 +46,6 @@ void fill(Arrays& held, vornArray_storage& a, std::initializer_list<T> values) {
     std::copy(values.begin(), values.end(), static_cast<T*>(a.data));
 }
 
-
 struct ShaderScene {
     Session s{"vornanimation.so"};
     vornRay ray;
@@ -68,7 +67,8 @@ TEST(AnimationShaders, ColorStopsBlendHoldAndNeedTwoColours) {
     ShaderScene sc;
     ASSERT_TRUE(sc.s.loaded);
     AnimationColor c;
-    fill(arrays, c.stop_colors, {vornColor_rgba{1, 0, 0, 1}, vornColor_rgba{0, 1, 0, 1}, vornColor_rgba{0, 0, 1, 1}});
+    fill(arrays, c.stop_colors,
+         {vornColor_rgba{1, 0, 0, 1}, vornColor_rgba{0, 1, 0, 1}, vornColor_rgba{0, 0, 1, 1}});
     fill(arrays, c.stop_location, {0.0f, 0.5f, 1.0f});
     fill(arrays, c.stop_slope_left, {0.0f, 0.0f, 0.0f});
     fill(arrays, c.stop_slope_right, {0.0f, 0.0f, 0.0f});
@@ -177,7 +177,8 @@ TEST(AnimationShaders, FloatBecomesAnEquivalentCurve) {
         stored.resize(static_cast<uint32_t>(keys.size()));
         for (uint32_t i = 0; i < keys.size(); ++i) stored[i] = keys[i];
         for (float t : {0.0f, 0.5f, 1.0f})
-            EXPECT_NEAR(curve_value(t, stored, letters.c_str()), 2.0 + 2.0 * shader_progress(t, 0.0f, 1.0f, mode), 2e-3)
+            EXPECT_NEAR(curve_value(t, stored, letters.c_str()),
+                        2.0 + 2.0 * shader_progress(t, 0.0f, 1.0f, mode), 2e-3)
                 << mode << " " << t;
     }
 }

@@ -1,7 +1,6 @@
 // Visibility and frame-grid animations on a scene with one camera at (0, 0, 10) looking down -z.
 
 #include "frame_animations.h"
-#include "node_animations.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "node_animations.h"
+#include "test_rt_api.h"
 #include "vorn/animation.h"
 #include "vorn/camera.h"
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
 #include "vorn/transform.h"
-#include "test_rt_api.h"
 #include "vorn_test_support.h"
 
 namespace {
@@ -182,7 +182,8 @@ TEST(FrameAnimations, MeshSequenceShowsTheNearerFrame) {
     vorn_set_rt_api(f.scene(), &api);
     ASSERT_TRUE(a->evaluate(f.scene(), &params, nullptr));
     EXPECT_EQ(api.shown, std::vector<unsigned>{static_cast<unsigned>(one->id)});
-    EXPECT_EQ(api.hidden, (std::vector<unsigned>{static_cast<unsigned>(first->id), static_cast<unsigned>(three->id)}));
+    EXPECT_EQ(api.hidden,
+              (std::vector<unsigned>{static_cast<unsigned>(first->id), static_cast<unsigned>(three->id)}));
     EXPECT_EQ(api.kinds, std::vector<unsigned>{73u});
     vorn_set_rt_api(f.scene(), nullptr);
 }

@@ -123,7 +123,8 @@ TEST(KeyframePaths, ClosedCameraPathReturnsAndInfoStaysInsideTheKeys) {
     for (int index : {-1, 4, 1000000}) {
         record.index = index;
         record.time = -3.0f;
-        EXPECT_EQ(path.info(*c.scene(), static_cast<vornAnimation_info>(CAMERA_PATH_INFO), &record), 0) << index;
+        EXPECT_EQ(path.info(*c.scene(), static_cast<vornAnimation_info>(CAMERA_PATH_INFO), &record), 0)
+            << index;
         EXPECT_EQ(record.time, -3.0f);
     }
     record.index = 3;

@@ -8,14 +8,14 @@
 #include <cstring>
 #include <vector>
 
+#include "test_rt_api.h"
 #include "vorn/animation.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
 #include "vorn/ray.h"
-#include "vorn/shader.h"
 #include "vorn/rt_api.h"
 #include "vorn/scene_api.h"
-#include "test_rt_api.h"
+#include "vorn/shader.h"
 #include "vorn_test_support.h"
 
 namespace {

@@ -31,13 +31,37 @@ using vorn_test::MessageCapture;
 using vorn_test::Session;
 using namespace vornanim;
 
-const char* const kNames[] = {
-    "translation", "rotation",        "rotation_2",  "turntable",  "turntable_2",    "fbx_animation",
-    "fbx_animation_2", "object_keyframe", "vr_object", "orbit", "dolly", "dolly_inverted",
-    "inclination", "vr_camera", "camera_switch_event", "hide_event", "fade", "camera_path", "camera_dof",
-    "camera_zoom", "camera_keyframe",
-    "panorama", "vr", "animation_color", "animation_float", "deformable", "deformable_vorntlib",
-    "animation_curve", "camera_twist", "node_float", "node_color"};
+const char* const kNames[] = {"translation",
+                              "rotation",
+                              "rotation_2",
+                              "turntable",
+                              "turntable_2",
+                              "fbx_animation",
+                              "fbx_animation_2",
+                              "object_keyframe",
+                              "vr_object",
+                              "orbit",
+                              "dolly",
+                              "dolly_inverted",
+                              "inclination",
+                              "vr_camera",
+                              "camera_switch_event",
+                              "hide_event",
+                              "fade",
+                              "camera_path",
+                              "camera_dof",
+                              "camera_zoom",
+                              "camera_keyframe",
+                              "panorama",
+                              "vr",
+                              "animation_color",
+                              "animation_float",
+                              "deformable",
+                              "deformable_vorntlib",
+                              "animation_curve",
+                              "camera_twist",
+                              "node_float",
+                              "node_color"};
 
 void expect_near(const vornVector& a, const vornVector& b, double tol = 1e-9) {
     EXPECT_NEAR(a.x, b.x, tol);
