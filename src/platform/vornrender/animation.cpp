@@ -411,6 +411,10 @@ struct Evaluation {
     // left alone: another thread may be evaluating the same animation for a pivot chain).
     bool parallel = false;
     std::vector<const vornAnimation*> busy;
+    // The camera switch of this evaluation: the time of the last switch (-1 none) and the
+    // result bits the animations set, handed from one animation to the next.
+    float switch_time = -1.0f;
+    uint32_t result_flags = 0;
 };
 
 bool is_busy(Evaluation& ev, vornAnimation* a) {
@@ -438,6 +442,8 @@ bool evaluate_entry(Evaluation& ev, vornAnimation* a, const vornMatrix& input, v
     vornAnimation_parameters p;
     p.transform = input;
     p.time = ev.time;
+    p.switch_time = ev.switch_time;
+    p.result_flags = ev.result_flags;
     bool ok;
     if (ev.parallel) {
         ev.busy.push_back(a);
@@ -448,6 +454,8 @@ bool evaluate_entry(Evaluation& ev, vornAnimation* a, const vornMatrix& input, v
         ok = a->evaluate(ev.scene, &p, nullptr);
         set_evaluation_state(a, 2);
     }
+    ev.switch_time = p.switch_time;
+    ev.result_flags |= p.result_flags;
     if (!ok || !finite(p.transform)) return false;
     out = p.transform;
     return true;
@@ -806,6 +814,8 @@ vornMatrix vorn_animation_item_transform(vornScene* scene, vornGroup_item* item,
 bool vorn_animation_eval(vornScene* scene, double time, int mask) {
     if (!scene || !scene->impl) return false;
     vornScene_impl& impl = *scene->impl;
+    // The frame time that shaders read while the frame renders.
+    scene->options.animation_time = time;
     Evaluation ev;
     ev.scene = scene;
     ev.time = static_cast<float>(time);

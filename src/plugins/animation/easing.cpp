@@ -79,17 +79,21 @@ WarningStream::~WarningStream() {
 }
 
 bool AnimationCurve::parse(const vornArray<float>& keys_p, const char* keys_t) {
+    return parse(keys_p.data(), keys_p.size(), keys_t);
+}
+
+bool AnimationCurve::parse(const float* keys_p, size_t count, const char* keys_t) {
     keys_.clear();
     if (!keys_t) return false;
     const size_t n = std::strlen(keys_t);
-    if (n < 2 || 6 * n != keys_p.size()) {
+    if (n < 2 || 6 * n != count || !keys_p) {
         vorn_warning("Invalid animation curve, got %d keys but %d control points\n", static_cast<int>(n),
-                     static_cast<int>(keys_p.size() / 2));
+                     static_cast<int>(count / 2));
         return false;
     }
     keys_.resize(n);
     for (size_t k = 0; k < n; ++k) {
-        const float* f = keys_p.data() + 6 * k;
+        const float* f = keys_p + 6 * k;
         AnimationCurveKey& key = keys_[k];
         key.in_x = f[0];
         key.in_y = f[1];

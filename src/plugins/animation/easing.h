@@ -35,6 +35,7 @@ public:
     // Valid when keys_t has at least two letters and keys_p six floats per letter; otherwise
     // false (with a warning, except for a null keys_t).
     bool parse(const vornArray<float>& keys_p, const char* keys_t);
+    bool parse(const float* keys_p, size_t count, const char* keys_t);
     float evaluate(float x) const;
     const std::vector<AnimationCurveKey>& keys() const { return keys_; }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The animation types of the plug-in in their registration order, and the registration itself.
+// The animation types and shaders of the plug-in in their registration order, and the
+// registration itself.
 
 #include <cstddef>
 
@@ -10,6 +11,7 @@ namespace vornanim {
 struct Registration {
     const char* name;
     const vornInstaller* installer;
+    bool shader = false;  // registered with vorn_register_shader
 };
 
 // The registered names with their installers, in registration order (count in `count`).

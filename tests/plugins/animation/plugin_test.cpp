@@ -21,6 +21,7 @@
 #include "vorn/render.h"
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
+#include "vorn/shader.h"
 #include "vorn/transform.h"
 #include "vorn_test_support.h"
 
@@ -30,10 +31,37 @@ using vorn_test::MessageCapture;
 using vorn_test::Session;
 using namespace vornanim;
 
-const char* const kNames[] = {"translation", "rotation",       "rotation_2",      "turntable",
-                              "turntable_2", "fbx_animation",  "fbx_animation_2", "orbit",
-                              "dolly",       "dolly_inverted", "inclination",     "panorama",
-                              "camera_twist"};
+const char* const kNames[] = {"translation",
+                              "rotation",
+                              "rotation_2",
+                              "turntable",
+                              "turntable_2",
+                              "fbx_animation",
+                              "fbx_animation_2",
+                              "object_keyframe",
+                              "vr_object",
+                              "orbit",
+                              "dolly",
+                              "dolly_inverted",
+                              "inclination",
+                              "vr_camera",
+                              "camera_switch_event",
+                              "hide_event",
+                              "fade",
+                              "camera_path",
+                              "camera_dof",
+                              "camera_zoom",
+                              "camera_keyframe",
+                              "panorama",
+                              "vr",
+                              "animation_color",
+                              "animation_float",
+                              "deformable",
+                              "deformable_vorntlib",
+                              "animation_curve",
+                              "camera_twist",
+                              "node_float",
+                              "node_color"};
 
 void expect_near(const vornVector& a, const vornVector& b, double tol = 1e-9) {
     EXPECT_NEAR(a.x, b.x, tol);
@@ -133,7 +161,8 @@ TEST(AnimationEntry, NotesItselfAndRegistersTheTypesInTableOrder) {
     for (size_t i = 0; i < count; ++i) {
         EXPECT_STREQ(table[i].name, kNames[i]);
         // The module and this copy of the tables are two copies of one code: same answers.
-        const vornInstaller* loaded = vorn_find_animation_installer(s.scene(), kNames[i]);
+        const vornInstaller* loaded = table[i].shader ? vorn_find_shader_installer(s.scene(), kNames[i])
+                                                      : vorn_find_animation_installer(s.scene(), kNames[i]);
         ASSERT_NE(loaded, nullptr) << kNames[i];
         EXPECT_EQ(loaded->instance_size(), table[i].installer->instance_size()) << kNames[i];
         EXPECT_EQ(vorn_parameter_count(loaded->parameter_info()),
@@ -145,6 +174,7 @@ TEST(AnimationEntry, EveryTableStartsWithTheHeaderAndEndsWithOneTerminator) {
     size_t count = 0;
     const Registration* table = registrations(count);
     for (size_t i = 0; i < count; ++i) {
+        if (table[i].shader) continue;
         const vornInstaller* in = table[i].installer;
         const vornParameter_info* t = in->parameter_info();
         const bool clip = std::strncmp(table[i].name, "fbx", 3) == 0;
