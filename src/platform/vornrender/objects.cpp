@@ -426,6 +426,11 @@ bool vertex_color_at(const vornObject* g, const vornRay& ray, vornColor_rgba& ou
 }  // namespace
 
 bool vornObject::info(vornRay* ray, int query, void* data) {
+    if (geometry == VORN_GEOMETRY_PLUGIN) {
+        // The core's record of a plug-in object answers through the plug-in's object.
+        const ObjectRecord* rec = record_of(this);
+        if (rec && rec->plugin && rec->plugin != this) return rec->plugin->info(ray, query, data);
+    }
     if (!data) return false;
     vornObject* g = const_cast<vornObject*>(geometry_of(this));
     switch (query) {

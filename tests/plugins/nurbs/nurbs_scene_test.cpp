@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "nurbs.h"
 #include "solmere_test_paths.h"
 #include "vorn/hierarchy.h"
 #include "vorn/illum.h"
@@ -322,4 +324,36 @@ TEST(NurbsRender, FlatPatchUnderAnEvenSkyShowsHalfTheSkyLikeItsQuad) {
     const double surface = rendered_plane(true, L), quad = rendered_plane(false, L);
     EXPECT_NEAR(surface, 0.5 * L, 0.01 * 0.5 * L);
     EXPECT_NEAR(surface, quad, 0.01 * quad);
+}
+
+TEST(NurbsSceneObjects, TwoSurfacesShareOneThreadSlotAndReadBackTheirParameters) {
+    Session s({"vorngeometry_nurbs.so"});
+    Surface a, b;
+    b.umin = 0.25;
+    b.vmax = 0.75;
+    surface_object(s.api(), "a", a);
+    surface_object(s.api(), "b", b);
+    s.api().end_scene();
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    vornGroup_item* first = vorn_scene_hierarchy_get(s.scene())->root->first_child;
+    ASSERT_TRUE(first && first->next);
+    vorn::geo::vornNurbs* objects[2] = {};
+    int k = 0;
+    for (vornGroup_item* item : {first, first->next}) {
+        ASSERT_NE(item->object, nullptr);
+        vorn::geo::vornNurbs_parameters* p = nullptr;
+        ASSERT_TRUE(item->object->info(nullptr, 118, &p));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->uorder, 2);
+        EXPECT_EQ(p->Pw.count, 16);
+        _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"");
+        objects[k++] = reinterpret_cast<vorn::geo::vornNurbs*>(reinterpret_cast<char*>(p) -
+                                                               offsetof(vorn::geo::vornNurbs, parameters));
+        _Pragma("GCC diagnostic pop");
+    }
+    EXPECT_EQ(objects[1]->parameters.umin, 0.25);
+    EXPECT_EQ(objects[1]->parameters.vmax, 0.75);
+    EXPECT_GE(objects[0]->tls_slot, 16);
+    EXPECT_EQ(objects[0]->tls_slot, objects[1]->tls_slot);
+    EXPECT_EQ(objects[0]->primitive_count(), 1);
 }
