@@ -6,6 +6,7 @@
 #include "nurbs.h"
 #include "vorn/ray.h"
 #include "vorn/tex_area.h"
+#include "vorn/threads.h"
 
 namespace vorn::geo {
 namespace {
@@ -107,7 +108,7 @@ bool intersect_sub_patch(const NurbsSubPatch& sub, const double origin[3], const
 }
 
 NurbsHit* vornNurbs::thread_hit(vornRay& ray) const {
-    if (ray.thread_data && tls_slot >= 16) return reinterpret_cast<NurbsHit*>(ray.thread_data + tls_slot);
+    if (char* record = vorn_tls_get(ray, tls_slot)) return reinterpret_cast<NurbsHit*>(record);
     // A ray without thread storage (made outside the render threads) uses this thread's record.
     static thread_local NurbsHit record;
     return &record;

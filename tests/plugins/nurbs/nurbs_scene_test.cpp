@@ -177,6 +177,19 @@ TEST(NurbsSceneObjects, BilinearPatchFromStatementsIsHitOnBothSides) {
     EXPECT_NEAR(below.n.z, -1.0, 1e-5);
     EXPECT_TRUE(below.backside);
     EXPECT_FALSE(trace(s.scene(), {2.5, 1.5, 5}, {0, 0, -1}).hit);
+    // Occlusion: blocked through the patch, free beside it and short of it.
+    vornRay shadow;
+    shadow.scene = s.scene();
+    shadow.origin = {0.5, 1.5, 5};
+    shadow.direction = {0, 0, -1};
+    shadow.min_distance = 0.0;
+    shadow.max_distance = 10.0;
+    EXPECT_TRUE(shadow.occluded());
+    shadow.max_distance = 4.9;
+    EXPECT_FALSE(shadow.occluded());
+    shadow.max_distance = 10.0;
+    shadow.origin = {2.5, 1.5, 5};
+    EXPECT_FALSE(shadow.occluded());
 }
 
 TEST(NurbsSceneObjects, RefusedSurfaceMakesNoObject) {
@@ -356,4 +369,19 @@ TEST(NurbsSceneObjects, TwoSurfacesShareOneThreadSlotAndReadBackTheirParameters)
     EXPECT_GE(objects[0]->tls_slot, 16);
     EXPECT_EQ(objects[0]->tls_slot, objects[1]->tls_slot);
     EXPECT_EQ(objects[0]->primitive_count(), 1);
+}
+
+// A surface that leaves its ranges unset has the range [0, 0]: no patches, a warning, no hits.
+TEST(NurbsSceneObjects, UnsetRangeLeavesNoPatches) {
+    Session s({"vorngeometry_nurbs.so"});
+    MessageCapture capture;
+    Surface unset;
+    unset.umax = 0;
+    unset.vmax = 0;
+    surface_object(s.api(), "flat", unset);
+    s.api().end_scene();
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    EXPECT_EQ(capture.count_containing("has no patches left"), 1);
+    EXPECT_FALSE(trace(s.scene(), {0.5, 1.5, 5}, {0, 0, -1}).hit);
+    EXPECT_FALSE(trace(s.scene(), {0.0, 0.0, 5}, {0, 0, -1}).hit);
 }
