@@ -132,6 +132,8 @@ public:
                 continue;
             }
             if (o.geometry == VORN_GEOMETRY_PLUGIN && rec->plugin) {
+                // The scene's option "nurbs" 0 leaves out surface geometry.
+                if (!scene->options.nurbs && (rec->plugin->flags & VORN_OBJECT_NURBS)) continue;
                 rec->publish_plugin();
                 if (!rec->plugin_ready) rec->plugin_ready = rec->plugin->init(scene);
                 if (rec->plugin_ready) add_plugin(*rec->plugin);

@@ -385,3 +385,14 @@ TEST(NurbsSceneObjects, UnsetRangeLeavesNoPatches) {
     EXPECT_FALSE(trace(s.scene(), {0.5, 1.5, 5}, {0, 0, -1}).hit);
     EXPECT_FALSE(trace(s.scene(), {0.0, 0.0, 5}, {0, 0, -1}).hit);
 }
+
+TEST(NurbsSceneObjects, SurfacesAreLeftOutWhenTheSceneOptionSaysSo) {
+    for (const uint8_t shown : {uint8_t{1}, uint8_t{0}}) {
+        Session s({"vorngeometry_nurbs.so"});
+        surface_object(s.api(), "patch", Surface{});
+        s.api().end_scene();
+        s.scene()->options.nurbs = shown;
+        ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+        EXPECT_EQ(trace(s.scene(), {0.5, 1.5, 5}, {0, 0, -1}).hit, shown == 1);
+    }
+}
