@@ -18,6 +18,7 @@
 #include "vorn/render.h"
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
+#include "vorn/tex_area.h"
 #include "vorn_test_support.h"
 
 namespace fs = std::filesystem;
@@ -145,6 +146,16 @@ void orthographic_grid(Check check) {
                 vornVector(1.5, 0.5, 2.0) + side * (-2.0 + 4.0 * (i + 0.5) / 64) + up * (-2.0 + 4.0 * (j + 0.5) / 64);
             check(o, d);
         }
+}
+
+// The plug-in's object behind a scene item, found through its parameter block (info 118).
+vorn::geo::vornNurbs* surface_of(vornGroup_item* item) {
+    vorn::geo::vornNurbs_parameters* p = nullptr;
+    if (!item || !item->object || !item->object->info(nullptr, 118, &p) || !p) return nullptr;
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"");
+    return reinterpret_cast<vorn::geo::vornNurbs*>(reinterpret_cast<char*>(p) -
+                                                   offsetof(vorn::geo::vornNurbs, parameters));
+    _Pragma("GCC diagnostic pop");
 }
 
 struct NurbsScene : testing::Test {
@@ -395,4 +406,44 @@ TEST(NurbsSceneObjects, SurfacesAreLeftOutWhenTheSceneOptionSaysSo) {
         ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
         EXPECT_EQ(trace(s.scene(), {0.5, 1.5, 5}, {0, 0, -1}).hit, shown == 1);
     }
+}
+
+TEST(NurbsSceneObjects, QuarterCylinderHitThroughTheObjectsOperations) {
+    Session s({"vorngeometry_nurbs.so"});
+    surface_object(s.api(), "cylinder", quarter_cylinder());
+    s.api().end_scene();
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    vorn::geo::vornNurbs* o = surface_of(vorn_scene_hierarchy_get(s.scene())->root->first_child);
+    ASSERT_NE(o, nullptr);
+    // A ray of a render thread: the hit record lies in its thread's storage.
+    vornRay& ray = *vorn_get_primary_ray(s.scene(), 1, VORN_RAY_CAMERA);
+    ray.reset();
+    ASSERT_NE(ray.thread_data, nullptr);
+    ray.origin = {2, 1, 2};
+    ray.direction = {-1, 0, -1};  // not of unit length: t counts in it
+    ray.min_distance = 0.0;
+    ray.max_distance = 1e20;
+    ASSERT_TRUE(o->intersect(ray));
+    EXPECT_NEAR(ray.hit_distance, 1.2928932, 1e-6);
+    o->finish_hit(ray);
+    const vorn::geo::NurbsHit& h = *o->thread_hit(ray);
+    EXPECT_NEAR(h.u, 0.5, 1e-5);
+    EXPECT_NEAR(h.v, 0.5, 1e-5);
+    const double pu[3] = {-1.1715729, 0, 1.1715729}, pv[3] = {0, 2, 0};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(h.Pu[c], pu[c], 1e-5) << c;
+        EXPECT_NEAR(h.Pv[c], pv[c], 1e-5) << c;
+    }
+    EXPECT_TRUE(ray.backside);
+    EXPECT_NEAR(ray.normal.x, 0.7071068, 1e-5);
+    EXPECT_NEAR(ray.normal.y, 0.0, 1e-5);
+    EXPECT_NEAR(ray.normal.z, 0.7071068, 1e-5);
+    // The same distance again is no new hit.
+    ray.max_distance = ray.hit_distance;
+    EXPECT_FALSE(o->intersect(ray));
+    vornTex_area area;
+    area.dPdu = {9, 9, 9};
+    EXPECT_EQ(o->surface_info(ray, area), 1);
+    EXPECT_NEAR(area.u, 0.5, 1e-5);
+    EXPECT_EQ(area.dPdu.x, 9.0f);  // request word 0: u and v only
 }
