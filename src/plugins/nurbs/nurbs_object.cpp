@@ -138,6 +138,7 @@ static int32_t scene_tls_slot(vornScene* scene) {
                             std::memset(block + *buffer, 0, sizeof(NurbsHit));
                 }
                 vorn_repository_set_pointer(entry, buffer);
+                vorn_memory_auto_free(scene, buffer);  // the scene frees it when it goes
             }
         }
         if (buffer) offset = *buffer;

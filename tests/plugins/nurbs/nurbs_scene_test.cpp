@@ -13,6 +13,7 @@
 #include "nurbs.h"
 #include "solmere_test_paths.h"
 #include "vorn/hierarchy.h"
+#include "vorn/memory.h"
 #include "vorn/illum.h"
 #include "vorn/ray.h"
 #include "vorn/render.h"
@@ -446,4 +447,24 @@ TEST(NurbsSceneObjects, QuarterCylinderHitThroughTheObjectsOperations) {
     EXPECT_EQ(o->surface_info(ray, area), 1);
     EXPECT_NEAR(area.u, 0.5, 1e-5);
     EXPECT_EQ(area.dPdu.x, 9.0f);  // request word 0: u and v only
+}
+
+// Refused and accepted surfaces leave no block of the core's memory behind with their scene.
+TEST(NurbsSceneObjects, SurfacesLeaveNoLiveBlocks) {
+    { Session warm({"vorngeometry_nurbs.so"}); }  // the plug-in's first load keeps what it keeps
+    vorn_memory_debug(true);
+    const long start = vorn_memory_live_blocks();
+    {
+        Session s({"vorngeometry_nurbs.so"});
+        MessageCapture capture;
+        Surface bad;
+        bad.uorder = 1;
+        surface_object(s.api(), "bad", bad);
+        surface_object(s.api(), "good", quarter_cylinder());
+        s.api().end_scene();
+        ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+        EXPECT_TRUE(trace(s.scene(), {2, 1, 2}, {-1, 0, -1}).hit);
+    }
+    EXPECT_EQ(vorn_memory_live_blocks(), start);
+    vorn_memory_debug(false);
 }
