@@ -1,10 +1,14 @@
-// The scene's acceleration structure: Embree 3 over world-space triangle meshes.
+// The scene's acceleration structure: Embree 3 over world-space triangle meshes, and over the
+// objects of geometry plug-ins as user geometry in scenes of their own (object space), placed by
+// instances with the objects' transforms. The plug-in tests its primitives with the thread's ray
+// taken into object space in double precision; Embree's float ray only bounds the search.
 
 #include <embree3/rtcore.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "bake_services.h"
 #include "scene_impl.h"
@@ -12,10 +16,98 @@
 
 namespace vorn::core {
 
+namespace {
+
+// A plug-in object as Embree sees it.
+struct PluginGeometry {
+    vornObject* object = nullptr;
+    RTCScene scene = nullptr;
+    vornMatrix to_world;
+    vornMatrix to_object;
+    vornMatrix normal_to_world;  // inverse of to_world (its transpose maps normals)
+};
+
+// The intersect context with the thread's ray and the nearest plug-in hit so far.
+struct HitContext {
+    RTCIntersectContext embree;
+    const vornRay* world = nullptr;
+    vornRay* local = nullptr;  // the ray in the object space of the object being tested
+    const PluginGeometry* best = nullptr;
+    double best_t = 0.0;
+    vornRay* best_local = nullptr;
+};
+
+// The object-space ray of pg for the world ray, bounded by bound.
+void local_ray(const PluginGeometry& pg, const vornRay& world, double bound, vornRay& local) {
+    pg.to_object.transform_pos(world.origin, local.origin);
+    pg.to_object.transform_dir(world.direction, local.direction);  // not normalised: t stays world t
+    local.min_distance = world.min_distance;
+    local.max_distance = bound;
+    local.hit = false;
+}
+
+void plugin_bounds(const RTCBoundsFunctionArguments* args) {
+    auto* pg = static_cast<PluginGeometry*>(args->geometryUserPtr);
+    double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    pg->object->get_primitive_bounding_box(lo, hi, static_cast<int>(args->primID));
+    // Float boxes must hold the double ones.
+    args->bounds_o->lower_x = std::nextafter(static_cast<float>(lo[0]), -INFINITY);
+    args->bounds_o->lower_y = std::nextafter(static_cast<float>(lo[1]), -INFINITY);
+    args->bounds_o->lower_z = std::nextafter(static_cast<float>(lo[2]), -INFINITY);
+    args->bounds_o->upper_x = std::nextafter(static_cast<float>(hi[0]), INFINITY);
+    args->bounds_o->upper_y = std::nextafter(static_cast<float>(hi[1]), INFINITY);
+    args->bounds_o->upper_z = std::nextafter(static_cast<float>(hi[2]), INFINITY);
+}
+
+// Tests one primitive; the hit distance in world units, or a negative value for none.
+double plugin_test(const PluginGeometry& pg, HitContext& c, float tfar, unsigned primitive) {
+    double bound = c.world->max_distance;
+    if (c.best && c.best_t < bound) bound = c.best_t;
+    if (std::isfinite(tfar) && static_cast<double>(tfar) < bound) bound = tfar;
+    vornRay& local = *c.local;
+    local_ray(pg, *c.world, bound, local);
+    if (!pg.object->intersect_primitive(local, static_cast<int>(primitive))) return -1.0;
+    const double t = local.hit_distance;
+    if (!(t >= c.world->min_distance) || !(t <= bound)) return -1.0;
+    return t;
+}
+
+void plugin_intersect(const RTCIntersectFunctionNArguments* args) {
+    if (args->N != 1 || !args->valid[0]) return;
+    auto* pg = static_cast<PluginGeometry*>(args->geometryUserPtr);
+    auto* c = reinterpret_cast<HitContext*>(args->context);
+    auto* rh = reinterpret_cast<RTCRayHit*>(args->rayhit);
+    const double t = plugin_test(*pg, *c, rh->ray.tfar, args->primID);
+    if (t < 0.0) return;
+    c->best = pg;
+    c->best_t = t;
+    *c->best_local = *c->local;
+    // Embree's bound rounds up so that the exact hit stays inside it.
+    rh->ray.tfar = std::nextafter(static_cast<float>(t), INFINITY);
+    rh->hit.geomID = args->geomID;
+    rh->hit.primID = args->primID;
+    rh->hit.instID[0] = args->context->instID[0];
+    rh->hit.u = 0.0f;
+    rh->hit.v = 0.0f;
+    rh->hit.Ng_x = 0.0f, rh->hit.Ng_y = 0.0f, rh->hit.Ng_z = 1.0f;
+}
+
+void plugin_occluded(const RTCOccludedFunctionNArguments* args) {
+    if (args->N != 1 || !args->valid[0]) return;
+    auto* pg = static_cast<PluginGeometry*>(args->geometryUserPtr);
+    auto* c = reinterpret_cast<HitContext*>(args->context);
+    auto* r = reinterpret_cast<RTCRay*>(args->ray);
+    if (plugin_test(*pg, *c, r->tfar, args->primID) >= 0.0) r->tfar = -INFINITY;
+}
+
+}  // namespace
+
 class Accel {
 public:
     Accel() = default;
     ~Accel() {
+        for (auto& pg : plugins_)
+            if (pg && pg->scene) rtcReleaseScene(pg->scene);
         if (scene_) rtcReleaseScene(scene_);
         if (device_) rtcReleaseDevice(device_);
     }
@@ -42,6 +134,14 @@ public:
                     add_mesh(o, *traced);
                 continue;
             }
+            if (o.geometry == VORN_GEOMETRY_PLUGIN && rec->plugin) {
+                // The scene's option "nurbs" 0 leaves out surface geometry.
+                if (!scene->options.nurbs && (rec->plugin->flags & VORN_OBJECT_NURBS)) continue;
+                rec->publish_plugin();
+                if (!rec->plugin_ready) rec->plugin_ready = rec->plugin->init(scene);
+                if (rec->plugin_ready) add_plugin(*rec->plugin);
+                continue;
+            }
             if (o.geometry == VORN_GEOMETRY_TRIANGLES && o.index_count >= 3)
                 add_mesh(o, o);
             else if (o.geometry == VORN_GEOMETRY_SPHERE && !is_light_object(o))
@@ -57,8 +157,16 @@ public:
     }
 
     bool intersect(vornScene* scene, vornRay& ray) const {
-        RTCIntersectContext ctx;
-        rtcInitIntersectContext(&ctx);
+        HitContext ctx;
+        rtcInitIntersectContext(&ctx.embree);
+        ctx.world = &ray;
+        if (!plugins_.empty()) {
+            // The object-space copies of the ray, kept per thread.
+            static thread_local vornRay local, best;
+            local = ray;
+            ctx.local = &local;
+            ctx.best_local = &best;
+        }
         RTCRayHit rh;
         rh.ray.org_x = static_cast<float>(ray.origin.x);
         rh.ray.org_y = static_cast<float>(ray.origin.y);
@@ -75,8 +183,11 @@ public:
         rh.ray.flags = 0;
         rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
         rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
-        rtcIntersect1(scene_, &ctx, &rh);
+        rtcIntersect1(scene_, &ctx.embree, &rh);
         if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID) return false;
+        if (rh.hit.instID[0] != RTC_INVALID_GEOMETRY_ID && rh.hit.instID[0] < plugin_of_.size() &&
+            plugin_of_[rh.hit.instID[0]] && ctx.best)
+            return finish_plugin_hit(*ctx.best, ctx.best_t, *ctx.best_local, ray);
 
         const Mesh& m = meshes_[rh.hit.geomID];
         ray.hit = true;
@@ -118,8 +229,14 @@ public:
 
     // Whether anything lies along the ray within its bounds (any hit, not the closest).
     bool occluded(const vornRay& ray) const {
-        RTCIntersectContext ctx;
-        rtcInitIntersectContext(&ctx);
+        HitContext ctx;
+        rtcInitIntersectContext(&ctx.embree);
+        ctx.world = &ray;
+        if (!plugins_.empty()) {
+            static thread_local vornRay local;
+            local = ray;
+            ctx.local = &local;
+        }
         RTCRay r;
         r.org_x = static_cast<float>(ray.origin.x);
         r.org_y = static_cast<float>(ray.origin.y);
@@ -134,11 +251,86 @@ public:
         r.mask = 0xFFFFFFFFu;
         r.id = 0;
         r.flags = 0;
-        rtcOccluded1(scene_, &ctx, &r);
+        rtcOccluded1(scene_, &ctx.embree, &r);
         return r.tfar < 0.0f;  // Embree marks a hit by tfar = -inf
     }
 
 private:
+    // The hit of a plug-in object completed by the object (on this thread) and taken to world
+    // space; the normals face against the ray.
+    bool finish_plugin_hit(const PluginGeometry& pg, double t, vornRay& local, vornRay& ray) const {
+        local.hit = true;
+        local.hit_distance = t;
+        local.hit_object = pg.object;
+        pg.object->finish_hit(local);
+        ray.hit = true;
+        ray.hit_distance = t;
+        ray.hit_point = ray.origin + ray.direction * t;
+        ray.u = local.u;
+        ray.v = local.v;
+        ray.primitive = local.primitive;
+        vornObject* shown = pg.object->core ? &static_cast<ObjectRecord*>(pg.object->core)->pub : pg.object;
+        ray.hit_object = shown;
+        ray.hit_material = shown->material;
+        ray.hit_slot = VORN_MATERIAL_SURFACE;
+        ray.hit_shader = ray.hit_material ? ray.hit_material->surface() : nullptr;
+        vornVector ng, ns;
+        pg.normal_to_world.transform_normal(local.geometric_normal, ng);
+        pg.normal_to_world.transform_normal(local.normal, ns);
+        if (ng.normalize() == 0.0) ng = -ray.direction;
+        if (ns.normalize() == 0.0) ns = ng;
+        if (ng.dot(ray.direction) > 0.0) ng = -ng;
+        if (ns.dot(ng) < 0.0) ns = -ns;
+        ray.backside = local.backside;
+        ray.geometric_normal = ng;
+        ray.normal = ns;
+        ray.surface_offset = std::max(offset_, static_cast<float>(std::fabs(t) * 1e-6));
+        ray.cosine = static_cast<float>(-ray.direction.dot(ns));
+        return true;
+    }
+
+    void add_plugin(vornObject& o) {
+        const int n = o.primitive_count();
+        if (n <= 0) return;
+        auto pg = std::make_unique<PluginGeometry>();
+        pg->object = &o;
+        pg->to_world = o.transform;
+        pg->to_object = o.transform;
+        if (!pg->to_object.invert()) {
+            vorn_warning("Object \"%s\" has a singular transform and is left out\n", o.name ? o.name : "");
+            return;
+        }
+        pg->normal_to_world = pg->to_object;
+        pg->scene = rtcNewScene(device_);
+        rtcSetSceneBuildQuality(pg->scene, RTC_BUILD_QUALITY_HIGH);
+        RTCGeometry g = rtcNewGeometry(device_, RTC_GEOMETRY_TYPE_USER);
+        rtcSetGeometryUserPrimitiveCount(g, static_cast<unsigned>(n));
+        rtcSetGeometryUserData(g, pg.get());
+        rtcSetGeometryBoundsFunction(g, plugin_bounds, nullptr);
+        rtcSetGeometryIntersectFunction(g, plugin_intersect);
+        rtcSetGeometryOccludedFunction(g, plugin_occluded);
+        rtcCommitGeometry(g);
+        rtcAttachGeometry(pg->scene, g);
+        rtcReleaseGeometry(g);
+        rtcCommitScene(pg->scene);
+        RTCGeometry inst = rtcNewGeometry(device_, RTC_GEOMETRY_TYPE_INSTANCE);
+        rtcSetGeometryInstancedScene(inst, pg->scene);
+        float xfm[16];
+        // Points are row vectors: the row-major matrix is the column-major one of column vectors.
+        for (int k = 0; k < 16; ++k) xfm[k] = static_cast<float>(o.transform.e[k]);
+        rtcSetGeometryTransform(inst, 0, RTC_FORMAT_FLOAT4X4_COLUMN_MAJOR, xfm);
+        rtcCommitGeometry(inst);
+        const unsigned id = rtcAttachGeometry(scene_, inst);
+        rtcReleaseGeometry(inst);
+        if (plugin_of_.size() <= id) plugin_of_.resize(id + 1, nullptr);
+        plugin_of_[id] = pg.get();
+        if (meshes_.size() <= id) meshes_.resize(id + 1);
+        double lo[3], hi[3];
+        if (o.bounds(lo, hi))
+            for (int k = 0; k < 3; ++k) extent_ = std::max(extent_, std::max(std::fabs(lo[k]), std::fabs(hi[k])));
+        plugins_.push_back(std::move(pg));
+    }
+
     struct Mesh {
         vornObject* object = nullptr;
         std::vector<uint32_t> indices;
@@ -241,6 +433,8 @@ private:
     RTCDevice device_ = nullptr;
     RTCScene scene_ = nullptr;
     std::vector<Mesh> meshes_;
+    std::vector<std::unique_ptr<PluginGeometry>> plugins_;
+    std::vector<const PluginGeometry*> plugin_of_;  // by geometry id of the top scene
     double extent_ = 0.0;
     float offset_ = 1e-5f;
 };

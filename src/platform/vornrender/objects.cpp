@@ -11,6 +11,7 @@
 #include "vorn/hierarchy.h"
 #include "vorn/material.h"
 #include "vorn/messages.h"
+#include "vorn/node.h"
 #include "vorn/ray.h"
 #include "vorn/scene.h"
 #include "vorn/values.h"
@@ -311,8 +312,24 @@ int64_t vornObject::vertex_total() {
 int64_t vornObject::triangle_total() {
     return geometry_of(this)->index_count / 3;
 }
-void vornObject::core_op3() {}
-void vornObject::core_op5() {}
+vornObject::~vornObject() = default;
+bool vornObject::intersect_primitive(vornRay&, int) {
+    return false;
+}
+bool vornObject::intersect(vornRay& ray) {
+    bool hit = false;
+    const int n = primitive_count();
+    for (int i = 0; i < n; ++i) hit = intersect_primitive(ray, i) || hit;
+    return hit;
+}
+void vornObject::finish_hit(vornRay&) {}
+void vornObject::get_primitive_bounding_box(double* min, double* max, int) {
+    if (!get_local_bounding_box(min, max) && min && max)
+        for (int k = 0; k < 3; ++k) min[k] = max[k] = 0.0;
+}
+void vornObject::free_parm(void* instance) {
+    if (const vornInstaller* made_by = installer()) vorn_parameter_arrays_free(made_by, instance);
+}
 
 bool vornObject::bounds(double* min, double* max) {
     if (!min || !max) return false;
@@ -333,6 +350,12 @@ bool vornObject::bounds(double* min, double* max) {
             if (k < 0 || k >= g->vertex_count) continue;
             grow(vornVector(g->vertices[k].x, g->vertices[k].y, g->vertices[k].z));
         }
+    } else if (g->geometry == VORN_GEOMETRY_PLUGIN) {
+        // A plug-in object's box is in its own space.
+        const ObjectRecord* rec = record_of(const_cast<vornObject*>(g));
+        double a[3], b[3];
+        if (rec && rec->plugin && rec->plugin->bounds(a, b))
+            for (int c = 0; c < 8; ++c) grow(vornVector(c & 1 ? b[0] : a[0], c & 2 ? b[1] : a[1], c & 4 ? b[2] : a[2]));
     } else if (g->geometry == VORN_GEOMETRY_SPHERE) {
         const double r = g->sphere_radius;
         for (int c = 0; c < 8; ++c)
@@ -344,10 +367,41 @@ bool vornObject::bounds(double* min, double* max) {
     return true;
 }
 
-void vornObject::core_op7() {}
-void vornObject::core_op8() {}
-void vornObject::core_op9() {}
-void vornObject::core_op10() {}
+bool vornObject::get_local_bounding_box(double* min, double* max) {
+    if (!min || !max) return false;
+    const vornObject* g = geometry_of(this);
+    const double inf = std::numeric_limits<double>::infinity();
+    for (int k = 0; k < 3; ++k) min[k] = inf, max[k] = -inf;
+    bool any = false;
+    auto grow = [&](double x, double y, double z) {
+        const double p[3] = {x, y, z};
+        for (int k = 0; k < 3; ++k) min[k] = std::min(min[k], p[k]), max[k] = std::max(max[k], p[k]);
+        any = true;
+    };
+    if (g->geometry == VORN_GEOMETRY_TRIANGLES) {
+        for (int64_t i = 0; i < g->vertex_count; ++i) grow(g->vertices[i].x, g->vertices[i].y, g->vertices[i].z);
+    } else if (g->geometry == VORN_GEOMETRY_SPHERE) {
+        const double r = g->sphere_radius;
+        grow(g->sphere_center.x - r, g->sphere_center.y - r, g->sphere_center.z - r);
+        grow(g->sphere_center.x + r, g->sphere_center.y + r, g->sphere_center.z + r);
+    }
+    return any;
+}
+vornVector vornObject::get_center() {
+    double lo[3], hi[3];
+    if (!bounds(lo, hi)) return vornVector(0.0, 0.0, 0.0);
+    return vornVector(0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1]), 0.5 * (lo[2] + hi[2]));
+}
+bool vornObject::intersect_box(const double* min, const double* max, uint32_t) {
+    return intersect_box(min, max);
+}
+bool vornObject::intersect_box(const double* min, const double* max) {
+    double lo[3], hi[3];
+    if (!min || !max || !bounds(lo, hi)) return false;
+    for (int k = 0; k < 3; ++k)
+        if (hi[k] < min[k] || lo[k] > max[k]) return false;
+    return true;
+}
 
 namespace {
 
@@ -372,6 +426,11 @@ bool vertex_color_at(const vornObject* g, const vornRay& ray, vornColor_rgba& ou
 }  // namespace
 
 bool vornObject::info(vornRay* ray, int query, void* data) {
+    if (geometry == VORN_GEOMETRY_PLUGIN) {
+        // The core's record of a plug-in object answers through the plug-in's object.
+        const ObjectRecord* rec = record_of(this);
+        if (rec && rec->plugin && rec->plugin != this) return rec->plugin->info(ray, query, data);
+    }
     if (!data) return false;
     vornObject* g = const_cast<vornObject*>(geometry_of(this));
     switch (query) {
@@ -405,21 +464,41 @@ bool vornObject::info(vornRay* ray, int query, void* data) {
     }
 }
 
-void vornObject::core_op12() {}
-void vornObject::core_op13() {}
-void vornObject::core_op14() {}
-void vornObject::core_op15() {}
-void vornObject::core_op16() {}
-void vornObject::core_op17() {}
-void vornObject::core_op18() {}
-void vornObject::core_op19() {}
-void vornObject::core_op20() {}
+int vornObject::primitive_count() {
+    const vornObject* g = geometry_of(this);
+    if (g->geometry == VORN_GEOMETRY_TRIANGLES) return static_cast<int>(g->index_count / 3);
+    return g->geometry == VORN_GEOMETRY_SPHERE ? 1 : 0;
+}
+bool vornObject::get_trimesh(vornTrimesh& mesh) {
+    return info(nullptr, VORN_OBJECT_QUERY_MESH, &mesh);
+}
+bool vornObject::set_trimesh(const vornTrimesh& mesh) {
+    return info(nullptr, VORN_OBJECT_QUERY_MESH_SET, const_cast<vornTrimesh*>(&mesh));
+}
+bool vornObject::has_rounded_edges() {
+    return rounded_edges[0] > 0.0f || rounded_edges[1] > 0.0f;
+}
+bool vornObject::init(vornScene*) {
+    return true;
+}
+void vornObject::exit(vornScene*) {}
+bool vornObject::build() {
+    return true;
+}
+void vornObject::set_objects(vornObject**, int) {}
+bool vornObject::has_geometry() {
+    return primitive_count() > 0;
+}
 
 void vornObject::instance_detach() {
     mark_changed(scene);
 }
 
-void vornObject::core_op22() {}
+void vornObject::materials_set(vornMaterial** slots, int count) {
+    materials = slots;
+    material_count = count;
+    material = count > 0 && slots ? slots[0] : nullptr;
+}
 
 int vornObject::material_slots(vornMaterial*** slots) {
     if (slots) *slots = materials;
@@ -430,21 +509,41 @@ vornObject* vornObject::source(int) {
     return (flags & VORN_OBJECT_INSTANCE) ? instance_source : this;
 }
 
-void vornObject::core_op25() {}
-void vornObject::core_op26() {}
-void vornObject::core_op27() {}
-void vornObject::core_op28() {}
-void vornObject::core_op29() {}
-void vornObject::core_op30() {}
-void vornObject::core_op31() {}
-void vornObject::core_op32() {}
-void vornObject::core_op33() {}
-void vornObject::core_op34() {}
-void vornObject::core_op35() {}
+void vornObject::set_base_geometry(vornObject*) {}
+bool vornObject::merge(vornObject*) {
+    return false;
+}
+bool vornObject::split() {
+    return false;
+}
+void vornObject::set_time(double) {}
+bool vornObject::geometry_update(vornObject*) {
+    return false;
+}
+vornObject* vornObject::clone() {
+    return nullptr;
+}
+int vornObject::save(void*) {
+    return 0;
+}
+const vornInstaller* vornObject::installer() {
+    return nullptr;
+}
+bool vornObject::check_and_correct(vornScene*) {
+    return true;
+}
+float vornObject::get_opacity() {
+    return 1.0f;
+}
+void vornObject::set_opacity(float) {}
 
 void vornObject::transform_changed() {
     ++change_counter;
     mark_changed(scene);
+}
+
+bool vornObject::extract_bbox(double* min, double* max) {
+    return bounds(min, max);
 }
 
 void vornObject::set_local_transform(const vornMatrix& m) {

@@ -13,6 +13,7 @@
 #include "bake_services.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
+#include "vorn/node.h"
 #include "vorn/ray.h"
 #include "vorn/render.h"
 #include "vorn/threads.h"
@@ -72,6 +73,49 @@ void vornScene_impl::destroy() {
 }
 
 namespace vorn::core {
+
+ObjectRecord::~ObjectRecord() {
+    drop_plugin();
+}
+
+void ObjectRecord::drop_plugin() {
+    if (plugin_instance) {
+        // Constructed, never built.
+        auto* o = static_cast<vornObject*>(plugin_instance);
+        if (plugin_installer) vorn_parameter_arrays_free(plugin_installer, plugin_instance);
+        o->~vornObject();
+        vorn_free(plugin_instance);
+        plugin_instance = nullptr;
+    }
+    if (plugin) {
+        if (plugin_ready) plugin->exit(pub.scene);
+        plugin->~vornObject();
+        vorn_free(plugin);
+        plugin = nullptr;
+    }
+    plugin_ready = false;
+    plugin_installer = nullptr;
+}
+
+void ObjectRecord::publish_plugin() {
+    if (!plugin) return;
+    vornObject& o = *plugin;
+    o.name = pub.name;
+    o.id = pub.id;
+    constexpr uint32_t kCoreBits = VORN_OBJECT_HIDDEN | VORN_OBJECT_DELETED | VORN_OBJECT_GENERATED;
+    o.flags = (o.flags & ~kCoreBits) | (pub.flags & kCoreBits);
+    o.item = pub.item;
+    o.local_transform = pub.local_transform;
+    o.transform = pub.transform;
+    o.render_layer = pub.render_layer;
+    o.scene = pub.scene;
+    o.core = this;
+    o.material = pub.material;
+    o.material_name = pub.material_name;
+    o.original_material_name = pub.original_material_name;
+    o.materials = pub.materials;
+    o.material_count = pub.material_count;
+}
 
 void ObjectRecord::publish() {
     pub.core = this;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "vorn/animation.h"
+#include "vorn/geometry.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/plugin.h"
@@ -357,6 +358,8 @@ void SceneBuilder::geometry_begin(const char* type) {
         o.normals.clear();
         o.uvs.clear();
         o.colors.clear();
+        o.drop_plugin();
+        const vornInstaller* plugin_type = nullptr;
         if (f.name == "instance") {
             // An instance shows the geometry of a source object ("source" by name or
             // "source id") at its own place, with its own materials.
@@ -368,6 +371,11 @@ void SceneBuilder::geometry_begin(const char* type) {
             o.pub.flags |= VORN_OBJECT_TRIMESH;
         } else if (f.name == "sphere") {
             o.pub.geometry = VORN_GEOMETRY_SPHERE;
+        } else if ((plugin_type = vorn_find_geometry_installer(scene_, f.name.c_str()))) {
+            // A geometry plug-in's type: its instance takes the block's parameters.
+            o.pub.geometry = VORN_GEOMETRY_PLUGIN;
+            o.plugin_instance = vorn_geometry_construct(scene_, f.name.c_str(), &o.plugin_installer);
+            if (!o.plugin_instance) o.pub.geometry = VORN_GEOMETRY_NONE;
         } else {
             vorn_warning("Unknown geometry type \"%s\"\n", f.name.c_str());
             o.pub.geometry = VORN_GEOMETRY_NONE;
@@ -380,6 +388,12 @@ void SceneBuilder::geometry_end() {
     if (copy_) copy_->geometry_end();
     if (!close(Kind::Geometry, "geometry_end")) return;
     if (ObjectRecord* o = stack_.back().object) {
+        if (o->pub.geometry == VORN_GEOMETRY_PLUGIN && o->plugin_instance) {
+            void* instance = o->plugin_instance;
+            o->plugin_instance = nullptr;  // the build owns it now
+            o->plugin = static_cast<vornObject*>(vorn_geometry_build(scene_, o->plugin_installer, instance));
+            if (!o->plugin) o->pub.geometry = VORN_GEOMETRY_NONE;
+        }
         if (o->pub.geometry == VORN_GEOMETRY_TRIANGLES) {
             // Every index must name a vertex; a damaged list is cut, never used to read past it.
             if (o->indices.size() % 3 != 0) {
@@ -873,6 +887,17 @@ void SceneBuilder::apply_camera(CameraRecord& camera, const char* name, int type
 }
 
 void SceneBuilder::apply_geometry(ObjectRecord& o, const char* name, int type, const void* v) {
+    if (o.pub.geometry == VORN_GEOMETRY_PLUGIN) {
+        if (!o.plugin_instance) return;
+        if (type & VORN_TYPE_ARRAY) {
+            const auto* packed = static_cast<const vornPacked_array*>(v);
+            vorn_geometry_set_parameter(o.plugin_installer, o.plugin_instance, name, type, packed->data,
+                                        packed->count);
+        } else {
+            vorn_geometry_set_parameter(o.plugin_installer, o.plugin_instance, name, type, v, 1);
+        }
+        return;
+    }
     const std::string n = name;
     if (type & VORN_TYPE_ARRAY) {
         const auto* packed = static_cast<const vornPacked_array*>(v);

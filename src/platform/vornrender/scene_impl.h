@@ -135,7 +135,20 @@ struct MaterialRecord {
 };
 
 struct ObjectRecord {
+    ObjectRecord() = default;
+    ObjectRecord(const ObjectRecord&) = delete;
+    ObjectRecord& operator=(const ObjectRecord&) = delete;
+    ~ObjectRecord();  // exits and destroys the plug-in object
     vornObject pub;
+    // Geometry of a plug-in type (pub.geometry VORN_GEOMETRY_PLUGIN): the installer, the instance
+    // being filled between geometry_begin and geometry_end, then the built object. plugin_ready:
+    // its init answered true.
+    const vornInstaller* plugin_installer = nullptr;
+    void* plugin_instance = nullptr;
+    vornObject* plugin = nullptr;
+    bool plugin_ready = false;
+    void drop_plugin();     // releases the instance or object
+    void publish_plugin();  // copies the core's members of pub into the plug-in object
     std::string name;
     std::string material_name;
     std::string original_material_name;

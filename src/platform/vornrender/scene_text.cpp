@@ -87,6 +87,7 @@ constexpr TypeName kTypeNames[] = {
     {VORN_TYPE_COLOR, "color"},
     {VORN_TYPE_COLOR_ALPHA, "color_alpha"},
     {VORN_TYPE_FLOAT, "float"},
+    {VORN_TYPE_DOUBLE, "double"},
     {VORN_TYPE_VECTOR, "vector"},
     {VORN_TYPE_INT, "int"},
     {VORN_TYPE_BOOL, "bool"},
@@ -130,6 +131,9 @@ bool format_plain(std::string& out, int type, const void* p) {
             return true;
         case VORN_TYPE_FLOAT:
             floats(1);
+            return true;
+        case VORN_TYPE_DOUBLE:
+            out += " " + num(d[0]);
             return true;
         case VORN_TYPE_FLOAT2:
             floats(2);
@@ -488,6 +492,9 @@ bool read_plain(const std::vector<Token>& tk, size_t& at, int type, std::vector<
             break;
         case VORN_TYPE_FLOAT4:
             floats = 4;
+            break;
+        case VORN_TYPE_DOUBLE:
+            doubles = 1;
             break;
         case VORN_TYPE_VECTOR:
             doubles = 3;

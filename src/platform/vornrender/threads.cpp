@@ -109,6 +109,10 @@ int32_t vorn_tls_alloc(vornScene* scene, size_t bytes) {
     return static_cast<int32_t>(offset);
 }
 
+char* vorn_tls_get(const vornRay& ray, int32_t offset) {
+    return ray.thread_data && offset >= 16 ? ray.thread_data + offset : nullptr;
+}
+
 int32_t vorn_tls_alloc(vornRay& ray, size_t bytes) {
     const int32_t offset = vorn_tls_alloc(ray.scene, bytes);
     return offset > 0 ? offset : 0;

@@ -3,11 +3,13 @@
 // its build runs.
 
 #include <cstdint>
+#include <vector>
 
 #include "vorn/geometry.h"
 #include "vorn/hierarchy.h"
 #include "vorn/installer.h"
 #include "vorn/types.h"
+#include "nurbs_solvers.h"
 
 namespace vorn::geo {
 
@@ -39,15 +41,41 @@ const vornParameter_info* nurbs_parameter_table();
 class vornNurbs : public vornObject {
 public:
     vornNurbs();
+    ~vornNurbs() override;
+    // The primitives are the sub-patches; rays come in object space, their max_distance bounds
+    // the search and a hit shortens it (hit_distance, primitive, the thread's NurbsHit).
+    bool intersect_primitive(vornRay& ray, int primitive) override;
+    void finish_hit(vornRay& ray) override;
+    int surface_info(vornRay& ray, vornTex_area& area) override;
+    void get_primitive_bounding_box(double* min, double* max, int primitive) override;
+    bool bounds(double* min, double* max) override;  // the object box (object space)
     // 110: 1 (a plug-in surface); 118: the address of the parameter block.
     bool info(vornRay* ray, int query, void* data) override;
+    int primitive_count() override;
+    bool init(vornScene* scene) override;
+    void exit(vornScene* scene) override;
+    bool geometry_update(vornObject* other) override;
+    const vornInstaller* installer() override;
+    bool check_and_correct(vornScene* scene) override;
+
+    // The hit record of the ray's thread.
+    NurbsHit* thread_hit(vornRay& ray) const;
 
     vornNurbs_parameters parameters;
     uint8_t trimming_ignored = 0;
     double range[4] = {0.0, 0.0, 0.0, 0.0};  // u low, v low, u high, v high
     double box[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     int32_t tls_slot = 0;
+    // Set by init: the Bezier patches (points in bezier_points) and the sub-patches over them.
+    std::vector<double> bezier_points;
+    std::vector<NurbsBezierPatch> bezier;
+    std::vector<NurbsSubPatch> patches;
 };
+
+// The nearest hit of the ray origin + t·direction, entry <= t <= exit, on one sub-patch: its
+// distance in t and the surface point with its derivatives; false when there is none.
+bool intersect_sub_patch(const NurbsSubPatch& sub, const double origin[3], const double direction[3],
+                         double entry, double exit, double& t, NurbsHit& hit);
 
 enum : int { VORN_NURBS_INFO_IS_SURFACE = 110, VORN_NURBS_INFO_PARAMETERS = 118 };
 

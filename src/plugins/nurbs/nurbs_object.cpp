@@ -1,12 +1,17 @@
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "nurbs.h"
 #include "vorn/memory.h"
+#include "vorn/messages.h"
 #include "vorn/node.h"
 #include "vorn/plugin.h"
+#include "vorn/rt_api.h"
+#include "vorn/threads.h"
 
 namespace vorn::geo {
 namespace {
@@ -48,6 +53,13 @@ constexpr vornParameter_info kOptionsTable[] = {
 // The curvature factor in force, set when the options node is built.
 double g_curvature_factor = 5.0;
 
+// Guards the set-up of the scene's per-thread slot.
+std::mutex g_tls_mutex;
+
+// The largest block one surface's patches may take.
+constexpr uint64_t kMaxBytes = uint64_t{1} << 30;
+constexpr size_t kMaxSubPatches = kMaxBytes / sizeof(NurbsSubPatch);
+
 class NurbsInstaller : public vornInstaller {
 public:
     size_t instance_size() const override { return sizeof(vornNurbs); }
@@ -58,8 +70,7 @@ public:
     void* build(vornScene*, void* instance) const override {
         auto* object = static_cast<vornNurbs*>(instance);
         if (nurbs_validate(*object)) return object;
-        vorn_parameter_arrays_free(this, object);
-        object->~vornNurbs();
+        object->~vornNurbs();  // releases the arrays
         vorn_free(object);
         return nullptr;
     }
@@ -102,6 +113,105 @@ const vornParameter_info* nurbs_parameter_table() {
 
 vornNurbs::vornNurbs() : vornObject(), parameters() {
     flags = 0xC0;
+}
+
+vornNurbs::~vornNurbs() {
+    free_parm(this);
+}
+
+// The byte offset of the scene's NurbsHit slot, allocated once per scene ("NurbsTls"); below 16
+// when the allocation failed.
+static int32_t scene_tls_slot(vornScene* scene) {
+    vornRepository* entry = vorn_repository_open(scene, "NurbsTls");
+    int32_t offset = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_tls_mutex);
+        auto* buffer = entry ? static_cast<int32_t*>(vorn_repository_get_pointer(entry)) : nullptr;
+        if (entry && !buffer) {
+            buffer = static_cast<int32_t*>(vorn_malloc(sizeof(int32_t)));
+            if (buffer) {
+                *buffer = vorn_tls_alloc(scene, sizeof(NurbsHit));
+                if (*buffer >= 16) {
+                    const int n = vorn_tls_get_count(scene);
+                    for (int i = 0; i < n; ++i)
+                        if (char* block = vorn_tls_get_by_index(scene, i))
+                            std::memset(block + *buffer, 0, sizeof(NurbsHit));
+                }
+                vorn_repository_set_pointer(entry, buffer);
+                vorn_memory_auto_free(scene, buffer);  // the scene frees it when it goes
+            }
+        }
+        if (buffer) offset = *buffer;
+    }
+    if (entry) vorn_repository_close(entry);
+    return offset;
+}
+
+bool vornNurbs::init(vornScene* scene) {
+    tls_slot = scene_tls_slot(scene);
+    if (tls_slot < 16) {
+        tls_slot = 0;
+        vorn_critical("Failed to initialize thread local storage for nurbs\n");
+        return false;
+    }
+    vornObject::init(scene);
+    if (flags & 0x1000) return true;
+    const vornNurbs_parameters& p = parameters;
+    // The Bezier nets: at most one per knot span pair, each of uorder x vorder points.
+    const uint64_t spans = static_cast<uint64_t>(std::max<int64_t>(p.uknot.count - 1, 1)) *
+                           static_cast<uint64_t>(std::max<int64_t>(p.vknot.count - 1, 1));
+    if (spans * static_cast<uint64_t>(p.uorder) * static_cast<uint64_t>(p.vorder) * 4 * sizeof(double) > kMaxBytes) {
+        vorn_critical("Nurbs geometry \"%s\" (id %d) needs more than 1 GiB for its patches\n", name ? name : "", id);
+        return false;
+    }
+    bezier.clear();
+    bezier_points.clear();
+    patches.clear();
+    extract_bezier_patches(p.uorder, static_cast<const double*>(p.uknot.data), static_cast<int>(p.uknot.count),
+                           p.vorder, static_cast<const double*>(p.vknot.data), static_cast<int>(p.vknot.count),
+                           static_cast<const double*>(p.Pw.data), range[0], range[2], range[1], range[3],
+                           bezier_points, bezier);
+    const double f = curvature_factor();
+    for (const NurbsBezierPatch& b : bezier) {
+        subdivide_patch(b, f, patches);
+        if (patches.size() > kMaxSubPatches) {
+            vorn_critical("Nurbs geometry \"%s\" (id %d) needs more than 1 GiB for its sub-patches\n",
+                          name ? name : "", id);
+            patches.clear();
+            patches.shrink_to_fit();
+            return false;
+        }
+    }
+    if (patches.empty()) vorn_warning("Nurbs geometry \"%s\" (id %d) has no patches left\n", name ? name : "", id);
+    flags |= 0x1000;
+    return true;
+}
+
+void vornNurbs::exit(vornScene* scene) {
+    patches.clear();
+    bezier.clear();
+    bezier_points.clear();
+    tls_slot = 0;
+    vornObject::exit(scene);
+    flags &= ~0x1000u;
+}
+
+bool vornNurbs::geometry_update(vornObject* other_object) {
+    auto* other = dynamic_cast<vornNurbs*>(other_object);
+    if (!other) return false;
+    std::memcpy(box, other->box, sizeof box);
+    std::memcpy(range, other->range, sizeof range);
+    flags &= ~0x1000u;
+    std::swap(parameters, other->parameters);
+    return true;
+}
+
+const vornInstaller* vornNurbs::installer() {
+    return nurbs_installer();
+}
+
+bool vornNurbs::check_and_correct(vornScene*) {
+    return true;
 }
 
 bool vornNurbs::info(vornRay* ray, int query, void* data) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -95,8 +96,12 @@ TEST(NurbsPlugin, LoadsByFileNameAndRegistersTheGeometry) {
 }
 
 TEST(NurbsPlugin, CurvatureFactorOfTheOptionsNode) {
-    EXPECT_EQ(vorn::geo::curvature_factor(), 5.0);  // before any build
-    NurbsSession s;                                 // builds the default node
+    // The factor in force is process-wide and any earlier test of this process may have built the
+    // node: the value before any build is read in a fresh process (the threadsafe style runs
+    // this test alone in a new one).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(vorn::geo::curvature_factor() == 5.0 ? 0 : 1), testing::ExitedWithCode(0), "");
+    NurbsSession s;  // builds the default node
     EXPECT_EQ(vorn::geo::curvature_factor(), 2.0);
     const vornInstaller* in = vorn::geo::geometry_dso_installer();
     const struct {

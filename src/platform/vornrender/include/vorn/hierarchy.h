@@ -24,7 +24,13 @@ enum : int32_t {
     VORN_ITEM_NODE = 11,
 };
 
-enum : int32_t { VORN_GEOMETRY_NONE = 0, VORN_GEOMETRY_TRIANGLES = 1, VORN_GEOMETRY_SPHERE = 2 };
+// VORN_GEOMETRY_PLUGIN: the object is a geometry plug-in's (made by its installer).
+enum : int32_t {
+    VORN_GEOMETRY_NONE = 0,
+    VORN_GEOMETRY_TRIANGLES = 1,
+    VORN_GEOMETRY_SPHERE = 2,
+    VORN_GEOMETRY_PLUGIN = 3
+};
 
 // Object flags.
 enum : uint32_t {
@@ -127,54 +133,74 @@ static_assert(offsetof(vornTrimesh, uvs) == 24 && offsetof(vornTrimesh, normal_t
               "vornTrimesh layout");
 
 // An object with its geometry in object space. Arrays belong to the core. Operations are called
-// through the table in slot order; the numbered slots are the ones callers use, the others are
-// the core's. Slot 0 is an operation, so there is no virtual destructor: the core owns objects.
+// through the table in slot order (the numbers in the comments). The core owns objects and
+// destroys them through slot 0; geometry plug-ins derive from this class and implement slots 1 to
+// 6, 12 and 32 (the core's own objects answer them from their meshes); the other slots have a base.
 class VORN_API vornObject {
 public:
-    virtual int geometry_kind();                    // 0: VORN_GEOMETRY_...
-    virtual int64_t vertex_total();                 // 1
-    virtual int64_t triangle_total();               // 2
-    virtual void core_op3();                        // 3
-    // 4: the hit's texture coordinates from the object's UV set into area.u, area.v; 1 when the
-    // object has them, else 0.
+    vornObject() = default;
+    vornObject(const vornObject&) = default;
+    vornObject& operator=(const vornObject&) = default;
+    virtual ~vornObject();  // 0
+    // 1: tests the ray in object space against one primitive; true when it found a hit nearer
+    // than the ray's current distance (it then shortened it).
+    virtual bool intersect_primitive(vornRay& ray, int primitive);
+    virtual bool intersect(vornRay& ray);  // 2: all primitives
+    // 3: completes the nearest hit on the thread that traced the ray (position, normals, u, v and
+    // derivatives, in object space).
+    virtual void finish_hit(vornRay& ray);
+    // 4: surface data at the hit: u and v into area (for the core's meshes from the object's UV
+    // set); 1 when the object has them, else 0.
     virtual int surface_info(vornRay& ray, vornTex_area& area);
-    virtual void core_op5();                        // 5
-    virtual bool bounds(double* min, double* max);  // 6: world box (3 doubles each); false when empty
-    virtual void core_op7();                        // 7
-    virtual void core_op8();                        // 8
-    virtual void core_op9();                        // 9
-    virtual void core_op10();                       // 10
+    // 5: object-space box of one primitive (3 doubles each).
+    virtual void get_primitive_bounding_box(double* min, double* max, int primitive);
+    virtual bool bounds(double* min, double* max);  // 6: box (3 doubles each); false when empty
+    virtual bool get_local_bounding_box(double* min, double* max);  // 7: object-space box
+    virtual vornVector get_center();                                // 8: centre of the box of slot 6
+    virtual bool intersect_box(const double* min, const double* max, uint32_t mask);  // 9
+    virtual bool intersect_box(const double* min, const double* max);                 // 10
     // 11: information queries (VORN_OBJECT_QUERY_...); false when not answered. An instance
     // answers mesh queries from its source object and refuses to take a mesh.
     virtual bool info(vornRay* ray, int query, void* data);
-    virtual void core_op12();
-    virtual void core_op13();
-    virtual void core_op14();
-    virtual void core_op15();
-    virtual void core_op16();
-    virtual void core_op17();
-    virtual void core_op18();
-    virtual void core_op19();
-    virtual void core_op20();
-    virtual void instance_detach();  // 21: an instance is about to be deleted
-    virtual void core_op22();
+    virtual int primitive_count();                        // 12
+    virtual bool get_trimesh(vornTrimesh& mesh);          // 13 (info VORN_OBJECT_QUERY_MESH)
+    virtual bool set_trimesh(const vornTrimesh& mesh);    // 14
+    virtual bool has_rounded_edges();                     // 15
+    virtual bool init(vornScene* scene);                  // 16: set-up before rendering; false leaves it out
+    virtual void exit(vornScene* scene);                  // 17: the scene or the object goes
+    virtual bool build();                                 // 18
+    virtual void set_objects(vornObject** objects, int count);  // 19
+    virtual bool has_geometry();                          // 20
+    virtual void instance_detach();                       // 21: an instance is about to be deleted
+    virtual void materials_set(vornMaterial** slots, int count);  // 22
     // 23: the number of material slots; *slots points to the first.
     virtual int material_slots(vornMaterial*** slots);
     // 24: the source object of an instance (argument 1: to read it, 2: to change it); for any
     // other object the object itself.
     virtual vornObject* source(int purpose);
-    virtual void core_op25();
-    virtual void core_op26();
-    virtual void core_op27();
-    virtual void core_op28();
-    virtual void core_op29();
-    virtual void core_op30();
-    virtual void core_op31();
-    virtual void core_op32();
-    virtual void core_op33();
-    virtual void core_op34();
-    virtual void core_op35();
-    virtual void transform_changed();  // 36: the next set-up re-reads the placement
+    virtual void set_base_geometry(vornObject* base);     // 25
+    virtual bool merge(vornObject* other);                // 26
+    virtual bool split();                                 // 27
+    virtual void set_time(double time);                   // 28
+    // 29: takes the other object's geometry (the next init rebuilds); false when it cannot.
+    virtual bool geometry_update(vornObject* other);
+    virtual vornObject* clone();                          // 30
+    // 31: writes the geometry itself; 0: the core writes it from the parameter block (info 118)
+    // and the installer's table.
+    virtual int save(void* writer);
+    virtual const vornInstaller* installer();             // 32: the installer that made the object
+    virtual bool check_and_correct(vornScene* scene);     // 33
+    virtual float get_opacity();                          // 34
+    virtual void set_opacity(float opacity);              // 35
+    virtual void transform_changed();                     // 36: the next set-up re-reads the placement
+    virtual bool extract_bbox(double* min, double* max);  // 37
+
+    // VORN_GEOMETRY_...; only the core calls it.
+    int geometry_kind();
+    int64_t vertex_total();
+    int64_t triangle_total();
+    // Releases the parameter arrays the core filled into instance by the installer's table.
+    void free_parm(void* instance);
 
     void set_local_transform(const vornMatrix& m);
     void set_transform(const vornMatrix& m);

@@ -31,6 +31,9 @@ VORN_API char* vorn_thread_data(vornScene* scene, int id);
 // The form shaders call from their init: the reservation in the ray's scene, 0 on failure (a
 // successful offset is never 0).
 VORN_API int32_t vorn_tls_alloc(vornRay& ray, size_t bytes);
+// The ray's thread's record at an offset from vorn_tls_alloc; null for a ray without thread
+// storage or an offset that is no allocation's.
+VORN_API char* vorn_tls_get(const vornRay& ray, int32_t offset);
 // The scene's thread-data slots set up so far, and the data block of the i-th of them (0 ..
 // count - 1, in the order of their ids; null out of range). Slots set up later start zeroed.
 VORN_API int vorn_tls_get_count(vornScene* scene);
