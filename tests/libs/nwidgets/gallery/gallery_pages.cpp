@@ -413,7 +413,8 @@ ListsPage::ListsPage(QWidget* parent) : QMainWindow(parent), m_pictures(std::mak
         item->setEditable(false);
         thumbnailModel->appendRow(item);
     }
-    thumbnails = new NListViewWithZoom;
+    // Both lists carry a Copy key; the shortcut registry hands it to the one with the focus.
+    thumbnails = new NListViewWithZoom(central);
     thumbnails->setViewMode(QListView::IconMode);
     thumbnails->setModel(thumbnailModel);
     thumbnails->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -424,7 +425,7 @@ ListsPage::ListsPage(QWidget* parent) : QMainWindow(parent), m_pictures(std::mak
     grid->addWidget(thumbnails, 1, 0, 3, 1);
 
     adapter = new GalleryIconAdapter;
-    iconList = new NIconListWidget(nullptr, adapter);
+    iconList = new NIconListWidget(central, adapter);
     iconList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     iconList->setIconSize(QSize(64, 64));
     const char* names[] = {"Clear sky", "Overcast", "Sunset", "Winter noon"};
