@@ -469,6 +469,8 @@ ListsPage::ListsPage(QWidget* parent) : QMainWindow(parent), m_pictures(std::mak
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
     setCentralWidget(central);
+    // The lists scroll; the page must not make the gallery window larger than the other pages.
+    setMinimumSize(1, 1);
 }
 
 ListsPage::~ListsPage() {

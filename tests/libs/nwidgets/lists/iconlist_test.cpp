@@ -6,6 +6,8 @@
 #include <QDrag>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QProxyStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <memory>
 
@@ -199,4 +201,65 @@ TEST_F(IconList, ZoomRequests) {
     ASSERT_EQ(resize.count(), 2);
     EXPECT_EQ(resize.at(0).at(0).toInt(), -120);
     EXPECT_EQ(resize.at(1).at(0).toInt(), 120);
+}
+
+namespace {
+
+// Remembers what the delegate asks the style to draw.
+class ItemRecordingStyle : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element == CE_ItemViewItem)
+            if (auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option)) items.append(*item);
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_PanelItemViewItem && (option->state & State_Selected)) ++panels;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+    mutable QList<QStyleOptionViewItem> items;
+    mutable int panels = 0;
+};
+
+}  // namespace
+
+TEST(IconListDelegate, LowCellsShowTheIconAloneAndSelectionIsAPanel) {
+    RecordingAdapter adapter;
+    NIconListWidget list(nullptr, &adapter);
+    ItemRecordingStyle style;
+    list.setStyle(&style);
+    list.setIconSize(QSize(48, 48));
+    new QListWidgetItem(solidIcon(Qt::red, 48), QStringLiteral("Sunset"), &list);
+    auto* delegate = static_cast<NIconListItemDelegate*>(list.itemDelegate());
+    const QModelIndex index = list.model()->index(0, 0);
+    QImage canvas(200, 200, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&canvas);
+    const int line = QFontMetrics(list.font()).height();
+    struct Case {
+        int height;
+        bool selected;
+        bool text;
+        int panels;
+    } cases[] = {{48 + line + 1, false, false, 0}, {48 + line + 2, false, true, 0}, {48 + line + 10, true, true, 1}};
+    for (const Case& c : cases) {
+        style.items.clear();
+        style.panels = 0;
+        QStyleOptionViewItem option;
+        option.initFrom(&list);
+        option.widget = &list;
+        option.rect = QRect(0, 0, 60, c.height);
+        option.decorationSize = QSize(48, 48);
+        option.state = QStyle::State_Enabled | QStyle::State_HasFocus;
+        if (c.selected) option.state |= QStyle::State_Selected;
+        delegate->paint(&painter, option, index);
+        ASSERT_EQ(style.items.size(), 1) << c.height;
+        EXPECT_EQ(style.items.first().text.isEmpty(), !c.text) << c.height;
+        EXPECT_FALSE(style.items.first().state & QStyle::State_Selected) << c.height;
+        EXPECT_FALSE(style.items.first().state & QStyle::State_HasFocus) << c.height;
+        EXPECT_EQ(style.panels, c.panels) << c.height;
+    }
+    painter.end();
+    list.setStyle(nullptr);
 }
