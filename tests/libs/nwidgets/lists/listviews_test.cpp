@@ -255,9 +255,10 @@ TEST(ListView, CopyKeyRunsTheRegisteredShortcut) {
     registry->restoreSettings();
     QTest::keyClick(&list.view, Qt::Key_K, Qt::ControlModifier);
     EXPECT_EQ(copy.count(), 2);
+    // Back to the built-in key for the tests that follow in this process.
     NSettings(QStringLiteral("shortcutSettings")).removeKey(NShortcutHandler::settingsKey("gen.aCopy"));
     ASSERT_TRUE(NSettings::save());
-    registry->restoreSettings();
+    registry->resetAllOnlyCallThisFromAutoTests();
 }
 
 TEST(ListView, DraggableIndicesSkipItemsThatMayNotBeDragged) {
