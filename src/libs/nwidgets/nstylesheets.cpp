@@ -11,6 +11,11 @@
 #include "iconcolortheme.h"
 #include "nfontmetrics.h"
 #include "nhyperlinkstyler.h"
+#include "nverifystylesheetwidget.h"
+#include "nbasicwidgets.h"
+#include <QDialog>
+#include <QTextEdit>
+#include <QVBoxLayout>
 #include "nwidgetsconstants.h"
 #include <NSettings.h>
 #include "stylesheetchangeprogress.h"
@@ -181,6 +186,42 @@ int NStyleSheets::getRemovedLineCount(int lineCount) {
     QString text;
     readResource(defaultStyleSheetPath, text);
     return int(text.split(QLatin1Char('\n'), Qt::KeepEmptyParts).size()) - lineCount;
+}
+
+bool NStyleSheets::verifyStylesheetApplied(const QString& styleSheet, const QString& styleName) {
+    NVerifyStyleSheetWidget probe;
+    if (probe.hasStyleName(styleName)) return true;
+    QStringList lines = styleSheet.split(QLatin1Char('\n'), Qt::KeepEmptyParts);
+    const int n = int(lines.size());
+    int lastGood = 0;
+    int i = 0;
+    for (; i < n; ++i) {
+        lines[i].remove(QLatin1Char('\r'));
+        if (!lines[i].isEmpty()) continue;
+        lines[i] = QStringLiteral("QWidget#NVerifyStyleSheetWidget {qProperty-errorLine: %1;} ").arg(i);
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            app->setStyleSheet(lines.mid(0, i + 1).join(QString()));
+        if (probe.polishedErrorLine() != i) break;
+        lastGood = i;
+    }
+    showStylesheetError(i, lastGood, getRemovedLineCount(n), lines);
+    return false;
+}
+
+void NStyleSheets::showStylesheetError(int failingLine, int lastGoodLine, int removedLines, const QStringList& lines) {
+    QDialog dialog(nullptr, Qt::WindowStaysOnTopHint);
+    dialog.setWindowTitle(QStringLiteral("Error in stylesheet"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* text = new QTextEdit(&dialog);
+    text->setText(QStringLiteral("An error has occured between line %1 and line %2 in the stylesheet.\n\n")
+                      .arg(lastGoodLine + removedLines)
+                      .arg(failingLine + removedLines));
+    for (int line = qMax(0, lastGoodLine); line < failingLine && line < lines.size(); ++line) text->append(lines.at(line));
+    layout->addWidget(text);
+    auto* ok = new NPushButton(QStringLiteral("OK, I will fix it."), &dialog);
+    layout->addWidget(ok);
+    QObject::connect(ok, &QAbstractButton::clicked, &dialog, &QDialog::accept);
+    dialog.exec();
 }
 
 void NStyleSheets::applyStyleSheetToApplication(const QString& styleSheet, bool fontsChange) {

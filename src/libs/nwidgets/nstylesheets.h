@@ -38,6 +38,13 @@ public:
     static void appendStylesheetCheck(QString& styleSheet, const QString& styleName);
     // Lines of the default resource minus `lineCount`.
     static int getRemovedLineCount(int lineCount);
+    // True when the application's sheet set the verification widget's name to `styleName`.
+    // Otherwise finds the stretch of `styleSheet` that failed to parse with line markers,
+    // shows it (showStylesheetError) and returns false; the last partial sheet stays applied.
+    static bool verifyStylesheetApplied(const QString& styleSheet, const QString& styleName);
+    // A modal dialog with the lines from lastGoodLine up to failingLine, numbered as in the
+    // default resource (plus removedLines).
+    static void showStylesheetError(int failingLine, int lastGoodLine, int removedLines, const QStringList& lines);
 
     static const QString defaultStyleSheetPath;  // ":/res/vantor.style"
     static const QString paletteMarker;          // "// BEGIN STYLESHEET SECTION"

@@ -16,6 +16,19 @@
 #include <QVBoxLayout>
 
 #include "nbasicwidgets.h"
+#include "ncollapsiblelist.h"
+#include "niconlistwidget.h"
+#include "nlistviews.h"
+#include "nmulticolorlist.h"
+#include "nsignlabel.h"
+#include <NsgColor.h>
+#include <QBitmap>
+#include <QDir>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QGridLayout>
+#include <NColor.h>
 #include "ndockwidget.h"
 #include "ntexticontabwidget.h"
 #include "ncombobox.h"
@@ -357,6 +370,123 @@ QDockWidget* DocksPage::tearOutExample() {
     return nullptr;
 }
 
+namespace {
+
+// The icon list's owner in the gallery: copies and tooltips go nowhere, no masks.
+class GalleryIconAdapter : public NIconListWidgetAdapter {
+public:
+    void copyItem(QListWidgetItem*) override {}
+    void itemDoubleClicked(QListWidgetItem*) override {}
+    void showToolTip(QListWidgetItem*) override {}
+    void hideToolTip() override {}
+    QBitmap* dragMask(QListWidgetItem*, const QSize&, qreal) override { return nullptr; }
+};
+
+// A thumbnail picture: a sky gradient over a ground strip, with a sun whose place depends on n.
+QImage thumbnail(int n) {
+    QImage image(128, 128, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, 96);
+    sky.setColorAt(0, QColor::fromHsv((200 + n * 5) % 360, 160, 230));
+    sky.setColorAt(1, QColor::fromHsv((200 + n * 5) % 360, 60, 250));
+    painter.fillRect(0, 0, 128, 96, sky);
+    painter.fillRect(0, 96, 128, 32, QColor::fromHsv((90 + n * 3) % 360, 140, 150));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 214, 64));
+    painter.drawEllipse(QPoint(16 + (n * 23) % 96, 20 + (n * 7) % 50), 12, 12);
+    return image;
+}
+
+}  // namespace
+
+ListsPage::ListsPage(QWidget* parent) : QMainWindow(parent), m_pictures(std::make_unique<QTemporaryDir>()) {
+    auto* central = new QWidget;
+    auto* grid = new QGridLayout(central);
+
+    // Thumbnails written as PNG files and read back, as a host's library would list them.
+    thumbnailModel = new QStandardItemModel(this);
+    for (int i = 0; i < 30; ++i) {
+        const QString file = QDir(m_pictures->path()).filePath(QStringLiteral("daylight_%1.png").arg(i, 2, 10, QChar('0')));
+        thumbnail(i).save(file, "PNG");
+        auto* item = new QStandardItem(QIcon(QPixmap(file)), QStringLiteral("Daylight %1").arg(i + 1));
+        item->setEditable(false);
+        thumbnailModel->appendRow(item);
+    }
+    // Both lists carry a Copy key; the shortcut registry hands it to the one with the focus.
+    thumbnails = new NListViewWithZoom(central);
+    thumbnails->setViewMode(QListView::IconMode);
+    thumbnails->setModel(thumbnailModel);
+    thumbnails->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    thumbnails->setSpacing(4);
+    connect(thumbnails, &NListViewWithZoom::resize, this, &ListsPage::zoom);
+    zoom(0);
+    grid->addWidget(new QLabel(QStringLiteral("Thumbnails (Ctrl+wheel zooms)")), 0, 0);
+    grid->addWidget(thumbnails, 1, 0, 3, 1);
+
+    adapter = new GalleryIconAdapter;
+    iconList = new NIconListWidget(central, adapter);
+    iconList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    iconList->setIconSize(QSize(64, 64));
+    const char* names[] = {"Clear sky", "Overcast", "Sunset", "Winter noon"};
+    for (int i = 0; i < 4; ++i)
+        new QListWidgetItem(QIcon(QPixmap::fromImage(thumbnail(i * 7))), QString::fromLatin1(names[i]), iconList);
+    grid->addWidget(new QLabel(QStringLiteral("Sky presets")), 0, 1);
+    grid->addWidget(iconList, 1, 1);
+
+    collapsibleModel = new QStandardItemModel(this);
+    for (const char* name : {"North facade", "East facade", "South facade", "West facade", "Roof"})
+        collapsibleModel->appendRow(new QStandardItem(QString::fromLatin1(name)));
+    collapsible = new NCollapsibleList(QStringLiteral("GalleryViews"), collapsibleModel);
+    collapsible->addButton(new QAction(NStyleIcon(QStringLiteral(":ui/icons/add")), QStringLiteral("Add view"), this));
+    collapsible->addButton(new QAction(NStyleIcon(QStringLiteral(":ui/icons/delete")), QStringLiteral("Delete view"), this));
+    collapsible->setState(NCollapsibleList::Expanded);
+    // The host sheets give lists no second row colour; a faint tint keeps the text readable.
+    collapsible->setStyleSheet(QStringLiteral("QListView { alternate-background-color: rgba(128, 128, 128, 40); }"));
+    grid->addWidget(collapsible, 2, 1);
+
+    auto* side = new QVBoxLayout;
+    lineEdit = new NLineEdit;
+    lineEdit->setStyleablePlaceholderText(QStringLiteral("Search presets"));
+    lineEdit->setMinimalTextWidth(20);
+    side->addWidget(lineEdit);
+    for (const QString& text : {QStringLiteral("Ctrl+") + QChar(0x21E7) + QStringLiteral("+A"),
+                                QString(QChar(0x219D)) + QStringLiteral(" Next sun position")}) {
+        auto* label = new NSignLabel(text, nullptr, {});
+        signLabels.append(label);
+        side->addWidget(label);
+    }
+    signLabels.first()->setSizeHintWidgets({signLabels.last()});
+    signLabels.last()->setSizeHintWidgets({signLabels.first()});
+    colour = new nsg::Color(colorFromQColor(QColor(226, 88, 34), QStringLiteral("Brick")));
+    colour->appendColor(colorFromQColor(QColor(72, 130, 200), QStringLiteral("Sky")), 1.0f);
+    colour->appendColor(colorFromQColor(QColor(96, 160, 72), QStringLiteral("Lawn")), 1.0f);
+    colour->setActiveIndex(0);
+    multiColor = new NMultiColorTreeView(colour, nullptr);
+    multiColor->setIconSize(QSize(24, 24));
+    side->addWidget(multiColor);
+    grid->addLayout(side, 3, 1);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
+    setCentralWidget(central);
+    // The lists scroll; the page must not make the gallery window larger than the other pages.
+    setMinimumSize(1, 1);
+}
+
+ListsPage::~ListsPage() {
+    delete multiColor;
+    delete colour;
+    delete iconList;
+    delete adapter;
+}
+
+void ListsPage::zoom(int delta) {
+    m_thumbnailSize = qBound(32, m_thumbnailSize + delta / 120 * 16, 128);
+    thumbnails->setIconSize(QSize(m_thumbnailSize, m_thumbnailSize));
+    thumbnails->setGridSize(QSize(m_thumbnailSize + 40, m_thumbnailSize + 2 * thumbnails->fontMetrics().height() + 8));
+    thumbnails->setWordWrap(true);
+}
+
 GalleryWindow::GalleryWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("nwidgets gallery"));
     m_stack = new QStackedWidget;
@@ -372,6 +502,9 @@ GalleryWindow::GalleryWindow(QWidget* parent) : QMainWindow(parent) {
     m_docks = new DocksPage;
     m_pages.insert(QStringLiteral("docks"), m_docks);
     m_stack->addWidget(m_docks);
+    m_lists = new ListsPage;
+    m_pages.insert(QStringLiteral("lists"), m_lists);
+    m_stack->addWidget(m_lists);
     setCentralWidget(m_stack);
     resize(640, 480);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <memory>
 #include <QMap>
 #include <QPointer>
 #include <QStackedWidget>
@@ -143,6 +144,50 @@ public:
     NTextIconTabWidget* tabs = nullptr;
 };
 
+class NCollapsibleList;
+class NIconListWidget;
+class NIconListWidgetAdapter;
+class NLineEdit;
+class NListViewWithZoom;
+class NMultiColorTreeView;
+class NSignLabel;
+class QStandardItemModel;
+class QTemporaryDir;
+namespace nsg {
+class Color;
+}
+
+// Lists of a host program: thumbnails read from PNG files in a zooming list, an icon list, a
+// collapsible list, a line edit with a styleable placeholder, sign labels and the entries of a
+// multi-colour value.
+class ListsPage : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit ListsPage(QWidget* parent = nullptr);
+    ~ListsPage() override;
+
+    // The icon side of the thumbnails; the page's owner grows it on zoom requests (32 to 128).
+    int thumbnailSize() const { return m_thumbnailSize; }
+
+    NListViewWithZoom* thumbnails = nullptr;
+    QStandardItemModel* thumbnailModel = nullptr;
+    NIconListWidget* iconList = nullptr;
+    NCollapsibleList* collapsible = nullptr;
+    QStandardItemModel* collapsibleModel = nullptr;
+    NLineEdit* lineEdit = nullptr;
+    QList<NSignLabel*> signLabels;
+    NMultiColorTreeView* multiColor = nullptr;
+    nsg::Color* colour = nullptr;
+    NIconListWidgetAdapter* adapter = nullptr;
+
+private:
+    void zoom(int delta);
+
+    int m_thumbnailSize = 48;
+    std::unique_ptr<QTemporaryDir> m_pictures;
+};
+
 // One window with a page per group of widgets.
 class GalleryWindow : public QMainWindow {
     Q_OBJECT
@@ -158,6 +203,7 @@ public:
     EditorsPage* editors() const { return m_editors; }
     DialogsPage* dialogs() const { return m_dialogs; }
     DocksPage* docks() const { return m_docks; }
+    ListsPage* lists() const { return m_lists; }
 
 private:
     QStackedWidget* m_stack = nullptr;
@@ -166,4 +212,5 @@ private:
     EditorsPage* m_editors = nullptr;
     DialogsPage* m_dialogs = nullptr;
     DocksPage* m_docks = nullptr;
+    ListsPage* m_lists = nullptr;
 };
