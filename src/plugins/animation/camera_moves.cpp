@@ -1,35 +1,11 @@
 #include "camera_moves.h"
 
+#include "matrix_steps.h"
 #include "vorn/transform.h"
 
 namespace vornanim {
 
 namespace {
-
-vornMatrix translation(const vornVector& v) {
-    vornMatrix t;
-    t.e[12] = v.x;
-    t.e[13] = v.y;
-    t.e[14] = v.z;
-    return t;
-}
-
-// T(p) * M * T(-p): M about the point p.
-vornMatrix about(const vornVector& p, const vornMatrix& m) {
-    return column_product(translation(p), m, translation(-p));
-}
-
-vornMatrix turn_y(double degrees) {
-    vornMatrix r;
-    r.rotate_deg(0.0, degrees, 0.0);
-    return r;
-}
-
-vornMatrix turn_axis(const vornVector& axis, double degrees) {
-    vornMatrix r;
-    r.rotate_axis_deg(degrees, axis);
-    return r;
-}
 
 vornVector cross(const vornVector& a, const vornVector& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};

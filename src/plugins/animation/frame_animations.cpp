@@ -9,6 +9,7 @@
 #include "vorn/messages.h"
 #include "vorn/rt_api.h"
 #include "vorn/scene.h"
+#include "matrix_steps.h"
 #include "vorn/transform.h"
 
 namespace vornanim {
@@ -120,26 +121,6 @@ VORN_STATIC_ASSERT_ANIMATION_PARAMETER(kVrTable, 14, VrPanorama, reverse_inclina
 VORN_STATIC_ASSERT_ANIMATION_PARAMETER(kVrTable, 15, VrPanorama, center_mode)
 
 constexpr uint32_t kHiddenBit = 0x4000;  // VORN_OBJECT_HIDDEN, VORN_GROUP_FLAG_4000
-
-vornMatrix translation(const vornVector& v) {
-    vornMatrix t;
-    t.e[12] = v.x;
-    t.e[13] = v.y;
-    t.e[14] = v.z;
-    return t;
-}
-
-vornMatrix turn_y(double degrees) {
-    vornMatrix r;
-    r.rotate_deg(0.0, degrees, 0.0);
-    return r;
-}
-
-vornMatrix turn_axis(const vornVector& axis, double degrees) {
-    vornMatrix r;
-    r.rotate_axis_deg(degrees, axis);
-    return r;
-}
 
 // T(k) * P^-1 * R * P * T(-k): R about the world point k, written in the item's frame P.
 bool turn_in_frame(const vornMatrix& p, const vornVector& k, const vornMatrix& r, vornMatrix& out) {

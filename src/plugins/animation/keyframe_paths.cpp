@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "matrix_steps.h"
 #include "vorn/camera.h"
 #include "vorn/transform.h"
 
@@ -73,14 +74,6 @@ VORN_STATIC_ASSERT_ANIMATION_PARAMETER(kObjectKeyframeCheck, 11, ObjectKeyframe,
 VORN_STATIC_ASSERT_ANIMATION_PARAMETER(kObjectKeyframeCheck, 12, ObjectKeyframe, keys_t)
 
 constexpr vornParameter_info kHeader[] = {VORNANIM_HEADER};
-
-vornMatrix translation_of(const vornVector& p) {
-    vornMatrix t;
-    t.e[12] = p.x;
-    t.e[13] = p.y;
-    t.e[14] = p.z;
-    return t;
-}
 
 // The basis with the columns a, b, c.
 vornMatrix basis(const vornVector& a, const vornVector& b, const vornVector& c) {
@@ -175,11 +168,11 @@ bool CameraPath::move_for(const vornVector& p, const vornQuat& q, const vornVect
         if (!(new_up.normalize() > 0.0) || !(side.normalize() > 0.0)) return false;
         vornMatrix old_basis = basis(dir, up, up.cross(dir));
         if (!old_basis.invert()) return false;
-        m = column_product(column_product(translation_of(at), basis(d, new_up, side)), old_basis,
-                           translation_of(-e));
+        m = column_product(column_product(translation(at), basis(d, new_up, side)), old_basis,
+                           translation(-e));
         return true;
     }
-    m = column_product(translation_of(at), quat_to_matrix(q), translation_of(-e));
+    m = column_product(translation(at), quat_to_matrix(q), translation(-e));
     return true;
 }
 
@@ -235,7 +228,7 @@ int CameraPath::info(vornScene&, vornAnimation_info query, void* data) {
             vornVector p;
             vornQuat q;
             if (!spline.evaluate(progress(record->time), p, q)) return 0;
-            record->transform = column_product(translation_of(p), quat_to_matrix(q));
+            record->transform = column_product(translation(p), quat_to_matrix(q));
             return 1;
         }
         case 2:
@@ -288,7 +281,7 @@ bool Keyframes::transform_at(const AnimationType& a, int ease, const vornArray<f
     scale.e[0] = s.x;
     scale.e[5] = s.y;
     scale.e[10] = s.z;
-    vornMatrix m = column_product(translation_of(p), quat_to_matrix(q), scale);
+    vornMatrix m = column_product(translation(p), quat_to_matrix(q), scale);
     if (a.attached && a.attached->kind == VORN_ITEM_GROUP) m = column_product(a.attached->base_transform, m);
     out = m;
     return true;

@@ -2,19 +2,12 @@
 
 #include <algorithm>
 
+#include "matrix_steps.h"
 #include "vorn/transform.h"
 
 namespace vornanim {
 
 namespace {
-
-vornMatrix translation(const vornVector& v) {
-    vornMatrix t;
-    t.e[12] = v.x;
-    t.e[13] = v.y;
-    t.e[14] = v.z;
-    return t;
-}
 
 vornMatrix inverse(vornMatrix m) {
     if (!m.invert()) m.make_identity();
