@@ -50,6 +50,35 @@ struct ProjectionParameters {
     int32_t uvmap_two_sided = 1;
 };
 
+// The block of a node that stores the run under the same names among its own parameters.
+template <class Node>
+ProjectionParameters projectionParametersOf(const Node& n) {
+    ProjectionParameters p;
+    p.transform_obj_to_uv = n.transform_obj_to_uv;
+    p.uvmap = n.uvmap;
+    p.uvmap_projection = n.uvmap_projection;
+    p.uvmap_shift_u = n.uvmap_shift_u, p.uvmap_shift_v = n.uvmap_shift_v;
+    p.uvmap_scale_u = n.uvmap_scale_u, p.uvmap_scale_v = n.uvmap_scale_v;
+    p.uvmap_angle = n.uvmap_angle;
+    p.uvmap_texture_depth = n.uvmap_texture_depth;
+    p.uvmap_two_sided = n.uvmap_two_sided;
+    return p;
+}
+
+// Gives such a node's run the block's defaults.
+template <class Node>
+void setDefaultProjectionParameters(Node& n) {
+    const ProjectionParameters d;
+    n.transform_obj_to_uv = d.transform_obj_to_uv;
+    n.uvmap = d.uvmap;
+    n.uvmap_projection = d.uvmap_projection;
+    n.uvmap_shift_u = d.uvmap_shift_u, n.uvmap_shift_v = d.uvmap_shift_v;
+    n.uvmap_scale_u = d.uvmap_scale_u, n.uvmap_scale_v = d.uvmap_scale_v;
+    n.uvmap_angle = d.uvmap_angle;
+    n.uvmap_texture_depth = d.uvmap_texture_depth;
+    n.uvmap_two_sided = d.uvmap_two_sided;
+}
+
 enum : int32_t {
     kProjectPlanarX = 0,
     kProjectPlanarY = 1,

@@ -41,17 +41,8 @@ Checker::Checker()
       bump_height(1.0f),
       step(0.01f),
       gap(0.0f),
-      sync(0),
-      uvmap(nullptr),
-      uvmap_projection(kProjectBox),
-      uvmap_shift_u(0.0f),
-      uvmap_shift_v(0.0f),
-      uvmap_scale_u(1.0f),
-      uvmap_scale_v(1.0f),
-      uvmap_angle(0.0f),
-      uvmap_texture_depth(1.0f),
-      uvmap_two_sided(1) {
-    transform_obj_to_uv.make_identity();
+      sync(0) {
+    setDefaultProjectionParameters(*this);
 }
 
 Checker::~Checker() {
@@ -60,16 +51,7 @@ Checker::~Checker() {
 }
 
 int Checker::init(vornRay& ray) {
-    ProjectionParameters p;
-    p.transform_obj_to_uv = transform_obj_to_uv;
-    p.uvmap = uvmap;
-    p.uvmap_projection = uvmap_projection;
-    p.uvmap_shift_u = uvmap_shift_u, p.uvmap_shift_v = uvmap_shift_v;
-    p.uvmap_scale_u = uvmap_scale_u, p.uvmap_scale_v = uvmap_scale_v;
-    p.uvmap_angle = uvmap_angle;
-    p.uvmap_texture_depth = uvmap_texture_depth;
-    p.uvmap_two_sided = uvmap_two_sided;
-    projection.init(ray.scene, p);
+    projection.init(ray.scene, projectionParametersOf(*this));
     return 1;
 }
 

@@ -123,17 +123,8 @@ WeaveNode::WeaveNode()
       distortion_noise(0.0f),
       bump_height(0.5f),
       sync(0),
-      uvmap(nullptr),
-      uvmap_projection(kProjectBox),
-      uvmap_shift_u(0.0f),
-      uvmap_shift_v(0.0f),
-      uvmap_scale_u(1.0f),
-      uvmap_scale_v(1.0f),
-      uvmap_angle(0.0f),
-      uvmap_texture_depth(1.0f),
-      uvmap_two_sided(1),
       average{0.0f, 0.0f, 0.0f} {
-    transform_obj_to_uv.make_identity();
+    setDefaultProjectionParameters(*this);
 }
 
 WeaveNode::~WeaveNode() {
@@ -201,16 +192,7 @@ vornColor WeaveNode::sample(float u, float v) const {
 
 int WeaveNode::init(vornRay& ray) {
     projection.baseScale = uvmap_projection == kProjectUv ? 20.0f : 1.0f;
-    ProjectionParameters p;
-    p.transform_obj_to_uv = transform_obj_to_uv;
-    p.uvmap = uvmap;
-    p.uvmap_projection = uvmap_projection;
-    p.uvmap_shift_u = uvmap_shift_u, p.uvmap_shift_v = uvmap_shift_v;
-    p.uvmap_scale_u = uvmap_scale_u, p.uvmap_scale_v = uvmap_scale_v;
-    p.uvmap_angle = uvmap_angle;
-    p.uvmap_texture_depth = uvmap_texture_depth;
-    p.uvmap_two_sided = uvmap_two_sided;
-    projection.init(ray.scene, p);
+    projection.init(ray.scene, projectionParametersOf(*this));
     vornColor sum{0.0f, 0.0f, 0.0f};
     for (int k = 0; k < 64; ++k) {
         const float r1 = ray.uniform(), r2 = ray.uniform();
