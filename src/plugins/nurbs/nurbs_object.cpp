@@ -237,7 +237,7 @@ void build_trim_loops(vornNurbs& object) {
     const vornNurbs_parameters& p = object.parameters;
     if (!object.trimming_ignored && p.trim_nedges.data && p.trim_nedges.count > 0) {
         const auto* nedges = static_cast<const int32_t*>(p.trim_nedges.data);
-        const auto* inside = static_cast<const uint8_t*>(p.trim_inside.data);
+        const auto* inside = static_cast<const int32_t*>(p.trim_inside.data);  // flags, 4 bytes each
         const auto* order = static_cast<const int32_t*>(p.edge_order.data);
         const auto* nknots = static_cast<const int32_t*>(p.edge_nknots.data);
         const auto* emin = static_cast<const double*>(p.edge_min.data);
