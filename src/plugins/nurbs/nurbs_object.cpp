@@ -6,6 +6,7 @@
 #include <new>
 
 #include "curve_segments.h"
+#include "curves.h"
 #include "nurbs.h"
 #include "yarn_curves.h"
 #include "vorn/memory.h"
@@ -298,6 +299,8 @@ void register_geometry(vornScene* scene) {
     vorn_register_dso_installer(scene, geometry_dso_installer());
     vorn_register_dso_installer(scene, "vorngeometry_nurbs.so", geometry_dso_installer());
     vorn_register_geometry(scene, "nurbs", nurbs_installer());
+    vorn_register_geometry(scene, "vorn_bezier_curves", curves_installer());
+    vorn_register_geometry(scene, "vorn_curves", curves_installer());
     vorn_register_geometry(scene, "vorn_yarn_curves", yarn_curves_installer());
 }
 
