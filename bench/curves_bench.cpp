@@ -2,8 +2,11 @@
 // vorngeometry_nurbs.so, on all cores: 2,000 yarn curves of 5 segments each (10,000 segments,
 // radius 0.01, hair-like strands standing in a 2 x 2 x 1 box) as (a) tubes, against the same
 // tubes tessellated with 16 sides per segment, (b) flat ribbons facing the ray and (c) ribbons
-// oriented by their vertex normals, against a mesh of one quad per segment. Rays start at random
-// points of a sphere of radius 3 around the box and aim at random points inside it.
+// oriented by their vertex normals, against a mesh of one quad per segment; the same strands as
+// "vorn_curves" of order 2, (d) tubes and (e) flat ribbons; (f) 1,000 cubic curves of 10
+// segments each ("vorn_curves" of order 4) against a ribbon mesh of 8 quads per segment, and the
+// build time of the cubic curves' hierarchy. Rays start at random points of a sphere of radius 3
+// around the box and aim at random points inside it.
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "curves.h"
 #include "solmere_test_paths.h"
+#include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/ray.h"
 #include "vorn/ray_thread.h"
@@ -66,6 +71,63 @@ void yarn(vornScene_api& api, int32_t kind) {
     if (kind == 1) api.parameter("normals", VORN_TYPE_ARRAY | VORN_TYPE_COLOR, &n);
     api.parameter("nvertices", VORN_TYPE_ARRAY | VORN_TYPE_INT, &nv);
     api.parameter("flags", VORN_TYPE_ARRAY | VORN_TYPE_INT, &f);
+    api.parameter("radius", VORN_TYPE_FLOAT, &kRadius);
+    api.geometry_end();
+    api.object_end();
+}
+
+void curves2(vornScene_api& api, int32_t mode) {
+    const Strands& s = strands();
+    std::vector<int32_t> nvertices(kCurves, kSegments + 1);
+    api.object_begin("curves", true);
+    api.geometry_begin("vorn_curves");
+    const int32_t order = 2;
+    const vornPacked_array v{s.points.data(), static_cast<int64_t>(s.points.size())};
+    const vornPacked_array nv{nvertices.data(), kCurves};
+    api.parameter("order", VORN_TYPE_INT, &order);
+    api.parameter("p", VORN_TYPE_ARRAY | VORN_TYPE_COLOR, &v);
+    api.parameter("nvertices", VORN_TYPE_ARRAY | VORN_TYPE_INT, &nv);
+    api.parameter("radius", VORN_TYPE_FLOAT, &kRadius);
+    api.parameter("mode", VORN_TYPE_INT, &mode);
+    api.geometry_end();
+    api.object_end();
+}
+
+// 1,000 cubic chains of 10 segments (31 control points) standing in the box.
+constexpr int kCubics = 1000;
+constexpr int kCubicSegments = 10;
+
+const std::vector<vornVectorf>& cubic_points() {
+    static const std::vector<vornVectorf> pts = [] {
+        std::vector<vornVectorf> out;
+        std::mt19937 rng(777);
+        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+        for (int c = 0; c < kCubics; ++c) {
+            float x = unit(rng), y = unit(rng), dx = 0.0f, dy = 0.0f;
+            for (int k = 0; k <= 3 * kCubicSegments; ++k) {
+                out.push_back({x, y, static_cast<float>(k) / (3 * kCubicSegments)});
+                dx = 0.8f * dx + 0.01f * unit(rng);
+                dy = 0.8f * dy + 0.01f * unit(rng);
+                x += dx;
+                y += dy;
+            }
+        }
+        return out;
+    }();
+    return pts;
+}
+
+void curves4(vornScene_api& api) {
+    const std::vector<vornVectorf>& pts = cubic_points();
+    std::vector<int32_t> nvertices(kCubics, 3 * kCubicSegments + 1);
+    api.object_begin("cubics", true);
+    api.geometry_begin("vorn_curves");
+    const int32_t order = 4;
+    const vornPacked_array v{pts.data(), static_cast<int64_t>(pts.size())};
+    const vornPacked_array nv{nvertices.data(), kCubics};
+    api.parameter("order", VORN_TYPE_INT, &order);
+    api.parameter("p", VORN_TYPE_ARRAY | VORN_TYPE_COLOR, &v);
+    api.parameter("nvertices", VORN_TYPE_ARRAY | VORN_TYPE_INT, &nv);
     api.parameter("radius", VORN_TYPE_FLOAT, &kRadius);
     api.geometry_end();
     api.object_end();
@@ -125,9 +187,43 @@ void mesh(vornScene_api& api, bool tubes) {
     api.object_end();
 }
 
-// kind: 0 tubes, 1 their tessellation, 2 flat ribbons, 3 oriented ribbons, 4 the ribbon mesh.
+// The cubic chains as ribbons of 8 quads per segment across the x axis.
+void cubic_mesh(vornScene_api& api) {
+    const std::vector<vornVectorf>& pts = cubic_points();
+    std::vector<vornVectorf> v;
+    std::vector<int32_t> idx;
+    auto at = [](const vornVectorf* q, float t) {
+        const float a = (1 - t) * (1 - t) * (1 - t), b = 3 * t * (1 - t) * (1 - t), c = 3 * t * t * (1 - t), d = t * t * t;
+        return vornVectorf{a * q[0].x + b * q[1].x + c * q[2].x + d * q[3].x, a * q[0].y + b * q[1].y + c * q[2].y + d * q[3].y,
+                           a * q[0].z + b * q[1].z + c * q[2].z + d * q[3].z};
+    };
+    for (int c = 0; c < kCubics; ++c)
+        for (int s = 0; s < kCubicSegments; ++s) {
+            const vornVectorf* q = &pts[static_cast<size_t>(c * (3 * kCubicSegments + 1) + 3 * s)];
+            const int base = static_cast<int>(v.size());
+            for (int k = 0; k <= 8; ++k) {
+                const vornVectorf p = at(q, k / 8.0f);
+                v.push_back({p.x - kRadius, p.y, p.z});
+                v.push_back({p.x + kRadius, p.y, p.z});
+            }
+            for (int k = 0; k < 8; ++k) {
+                const int a = base + 2 * k;
+                idx.insert(idx.end(), {a, a + 1, a + 3, a, a + 3, a + 2});
+            }
+        }
+    api.object_begin("mesh", true);
+    api.geometry_begin("triangles");
+    const vornPacked_array pv{v.data(), static_cast<int64_t>(v.size())}, pi{idx.data(), static_cast<int64_t>(idx.size())};
+    api.parameter("vertices", VORN_TYPE_ARRAY | VORN_TYPE_COLOR, &pv);
+    api.parameter("triangles", VORN_TYPE_ARRAY | VORN_TYPE_INT, &pi);
+    api.geometry_end();
+    api.object_end();
+}
+
+// kind: 0 tubes, 1 their tessellation, 2 flat ribbons, 3 oriented ribbons, 4 the ribbon mesh,
+// 5 order-2 tubes, 6 order-2 flat ribbons, 7 cubic curves, 8 their ribbon mesh.
 vornScene* scene(int kind) {
-    static std::unique_ptr<vorn_test::Session> sessions[5];
+    static std::unique_ptr<vorn_test::Session> sessions[9];
     auto& s = sessions[kind];
     if (s) return s->scene();
     vorn_set_verbosity(VORN_MSG_ERROR);
@@ -138,7 +234,11 @@ vornScene* scene(int kind) {
         case 1: mesh(api, true); break;
         case 2: yarn(api, 2); break;
         case 3: yarn(api, 1); break;
-        default: mesh(api, false);
+        case 4: mesh(api, false); break;
+        case 5: curves2(api, 1); break;
+        case 6: curves2(api, 0); break;
+        case 7: curves4(api); break;
+        default: cubic_mesh(api);
     }
     api.end_scene();
     s->render->setup(VORN_SETUP_ALL);
@@ -193,9 +293,36 @@ BENCHMARK(BM_CurveClosestHit)
     ->Arg(2)
     ->Arg(3)
     ->Arg(4)
-    ->ArgName("tube_tubemesh_flat_oriented_ribbonmesh")
+    ->Arg(5)
+    ->Arg(6)
+    ->Arg(7)
+    ->Arg(8)
+    ->ArgName("yarn_tube_tubemesh_flat_oriented_ribbonmesh_curves_tube_flat_cubic_cubicmesh")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The hierarchy of the 1,000 cubic curves (10,000 segments), built by init.
+void BM_CubicHierarchyBuild(benchmark::State& state) {
+    using namespace vorn::geo;
+    vorn_set_verbosity(VORN_MSG_ERROR);
+    vorn_test::Session session({"vorngeometry_nurbs.so"});
+    const std::vector<vornVectorf>& pts = cubic_points();
+    vornCurves_parameters p{};
+    std::vector<int32_t> nvertices(kCubics, 3 * kCubicSegments + 1);
+    p.order = 4;
+    p.nvertices = {nvertices.data(), kCubics};
+    p.p = {const_cast<vornVectorf*>(pts.data()), static_cast<int64_t>(pts.size())};
+    p.radius = kRadius;
+    vornCurves4 object;
+    object.build_tables(p);
+    size_t pieces = object.pieces.size();
+    for (auto _ : state) {
+        object.init(session.scene());
+        object.exit(session.scene());
+    }
+    state.counters["pieces"] = static_cast<double>(pieces);
+}
+BENCHMARK(BM_CubicHierarchyBuild)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

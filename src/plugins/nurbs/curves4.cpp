@@ -882,6 +882,8 @@ void vornCurves4::finish_hit(vornRay& ray) {
     ray.curve_tag = tags.empty() ? pc.curve : tags[static_cast<size_t>(pc.curve)];
     ray.shading_id = pc.curve;
     ray.curve_radius = rec.radius;
+    ray.curve_arc_length = 0.0f;  // not kept for cubic chains
+    ray.curve_length = 0.0f;
     ray.flags |= VORN_RAYFLAG_CURVE_HIT;
 }
 
