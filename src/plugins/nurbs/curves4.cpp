@@ -680,6 +680,7 @@ void vornCurves4::build_tables(const vornCurves_parameters& p) {
 
 bool vornCurves4::build_hierarchy() {
     hierarchy.root = 0;
+    hierarchy.arena.release(hierarchy.arena.block_size);  // a second init builds afresh
     if (pieces.empty()) return false;
     Builder b(*this);
     std::vector<PieceRef> refs;

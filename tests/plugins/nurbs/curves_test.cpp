@@ -728,6 +728,8 @@ TEST_F(CurvesScene, SavedOrder2TubeReadsBackTheSame) {
     auto s = saved(*m.object);
     EXPECT_NE(text.find("\"vorn_curves\""), std::string::npos);
     EXPECT_NE(text.find("\"fitToCubic\""), std::string::npos);
+    EXPECT_NE(text.find("\"mode\" int 1"), std::string::npos) << text;  // mode 7 is a tube
+    EXPECT_NE(text.find("\"radius\" float 1"), std::string::npos) << text;
     vornObject* back = object_of(*s);
     ASSERT_NE(back, nullptr);
     vornCurveMesh a, b;

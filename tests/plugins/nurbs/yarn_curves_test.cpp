@@ -491,3 +491,24 @@ TEST_F(YarnScene, FlatRibbonTopViewFromSceneText) {
         }
     EXPECT_GT(hits, 1500);
 }
+
+// A definition the scene never finishes leaves its parameter block (not an object) with the core,
+// which releases it with the scene.
+TEST(YarnBuild, UnfinishedDefinitionIsReleasedWithTheScene) {
+    { Session warm({"vorngeometry_nurbs.so"}); }
+    vorn_memory_debug(true);
+    const long start = vorn_memory_live_blocks();
+    for (const char* type : {"vorn_yarn_curves", "vorn_curves"}) {
+        Session s({"vorngeometry_nurbs.so"});
+        MessageCapture capture;
+        Yarn y = along_y(0);
+        s.api().object_begin("open", true);
+        s.api().geometry_begin(type);
+        const vornPacked_array v{y.vertices.data(), 2};
+        s.api().parameter(std::string(type) == "vorn_curves" ? "p" : "vertices", kPoints, &v);
+        s.api().end_scene();
+        EXPECT_GE(capture.count_containing("blocks open"), 1) << type;
+    }
+    EXPECT_EQ(vorn_memory_live_blocks(), start);
+    vorn_memory_debug(false);
+}
