@@ -53,7 +53,7 @@ int cubic_roots(double a, double b, double c, double* out) {
 
 // A polynomial of the Sturm sequence, ascending coefficients.
 struct Poly {
-    double c[kMaxDegree + 1];
+    double c[kMaxDegree + 1] = {};
     int n = 0;
 };
 
