@@ -473,6 +473,46 @@ TEST(CurvesHierarchy, RootsLeavesAndDroppedCopies) {
     }
 }
 
+namespace {
+
+int tree_depth(CurveNodeRef ref) {
+    if (!ref || (ref & 15u) == kNodeLeaf) return 0;
+    const CurveNodeRef* child = (ref & 15u) == kNodeAligned
+                                    ? reinterpret_cast<const AlignedNode4*>(ref & ~uint64_t{15})->child
+                                    : reinterpret_cast<const OrientedNode4*>(ref & ~uint64_t{15})->child;
+    int d = 0;
+    for (int c = 0; c < 4; ++c) d = std::max(d, tree_depth(child[c]));
+    return d + 1;
+}
+
+}  // namespace
+
+// Pieces spaced ever wider apart split a few against the rest: a deep, unbalanced tree whose
+// walk still reaches every piece.
+TEST(CurvesHierarchy, UnbalancedSplitsStayWithinTheStack) {
+    Session s({"vorngeometry_nurbs.so"});
+    Curves c;
+    c.order = 4;
+    std::vector<float> xs;
+    for (int k = 0; k < 800; ++k) {
+        xs.push_back(20.0f * std::pow(1.1f, static_cast<float>(k)));
+        c.nvertices.push_back(4);
+        for (int i = 0; i < 4; ++i) c.p.insert(c.p.end(), {xs.back(), static_cast<float>(i), 0.0f});
+    }
+    Made m;
+    build(c, m, s.scene());
+    ASSERT_NE(m.four(), nullptr);
+    const int depth = tree_depth(m.four()->hierarchy.root);
+    EXPECT_GT(depth, 20) << depth;
+    EXPECT_LE(depth, 61 + 5);  // the median levels quarter the rest
+    for (int k : {0, 3, 40, 90}) {
+        vornRay r = down_ray(xs[static_cast<size_t>(k)] + 0.1, 1.5, 10);
+        ASSERT_TRUE(hit(*m.object, r)) << k;
+        EXPECT_NEAR(r.hit_distance, 10.0, 1e-4) << k;
+        EXPECT_EQ(r.primitive, k);
+    }
+}
+
 TEST(CurvesHierarchy, ChordFrames) {
     const PieceFrame up = chord_frame(0, 0, 1), down = chord_frame(0, 0, -1);
     const float want_up[2][3] = {{1, 0, 0}, {0, 1, 0}}, want_down[2][3] = {{1, 0, 0}, {0, -1, 0}};
