@@ -844,3 +844,26 @@ TEST_F(CurvesScene, CurvesMadeFromCodeRenderAsFromText) {
         }
     EXPECT_GT(hits, 100);
 }
+
+// Curves of both orders, refused ones among them, leave no block of the core's memory behind.
+TEST(CurvesBuild, ObjectsLeaveNoLiveBlocks) {
+    { Session warm({"vorngeometry_nurbs.so"}); }
+    vorn_memory_debug(true);
+    const long start = vorn_memory_live_blocks();
+    {
+        Session s({"vorngeometry_nurbs.so"});
+        MessageCapture capture;
+        Curves bad = line(4, 2);
+        bad.nvertices = {9};
+        curves_object(s.api(), "vorn_curves", bad);
+        Curves tube = line(4, 2);
+        tube.mode = 1;
+        curves_object(s.api(), "vorn_curves", tube);
+        curves_object(s.api(), "vorn_bezier_curves", line(7, 4));
+        s.api().end_scene();
+        ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+        EXPECT_GT(down(s.scene(), 0.1, 1.5), 0.0);
+    }
+    EXPECT_EQ(vorn_memory_live_blocks(), start);
+    vorn_memory_debug(false);
+}
