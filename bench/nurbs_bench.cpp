@@ -3,7 +3,8 @@
 // bilinear patch and its two-triangle quad, (b) a bicubic dome (a 4 x 4 net, curvature factor 2)
 // and its tessellation into a 64 x 64 grid (largest deviation about 2e-4 of its size). Rays start
 // at random points of a sphere of radius 3 around the shape and aim at random points of its
-// footprint.
+// footprint. (c) The dome with a round hole (radius 0.3 in its parameter plane, four rational
+// order-3 edges) against the dome itself: the cost of the trimming tests.
 
 #include <benchmark/benchmark.h>
 
@@ -55,7 +56,8 @@ struct Shape {
     vornScene* scene() { return session->scene(); }
 };
 
-void surface(vornScene_api& api, int order, const std::vector<double>& knots, const std::vector<double>& pw) {
+void surface(vornScene_api& api, int order, const std::vector<double>& knots, const std::vector<double>& pw,
+             bool hole = false) {
     api.object_begin("surface", true);
     api.geometry_begin("nurbs");
     const double lo = 0, hi = 1;
@@ -68,6 +70,34 @@ void surface(vornScene_api& api, int order, const std::vector<double>& knots, co
     api.parameter("uknot", kDoubles, &k);
     api.parameter("vknot", kDoubles, &k);
     api.parameter("Pw", kDoubles, &p);
+    if (hole) {
+        const double w = std::sqrt(0.5), cx = 0.5, cy = 0.5, r = 0.3;
+        std::vector<int32_t> nedges{4}, inside{0}, orders(4, 3), nknots(4, 6);
+        std::vector<double> emin(4, 0.0), emax(4, 1.0), eknots, uvw;
+        for (int k = 0; k < 4; ++k) {
+            const double a = k * M_PI / 2, b = a + M_PI / 2;
+            eknots.insert(eknots.end(), {0, 0, 0, 1, 1, 1});
+            const double mx = cx + r * (std::cos(a) + std::cos(b)), my = cy + r * (std::sin(a) + std::sin(b));
+            uvw.insert(uvw.end(), {cx + r * std::cos(a), cy + r * std::sin(a), 1, w * mx, w * my, w,
+                                   cx + r * std::cos(b), cy + r * std::sin(b), 1});
+        }
+        auto ints = [&](const char* n, const std::vector<int32_t>& v, int32_t type) {
+            const vornPacked_array a{v.data(), static_cast<int64_t>(v.size())};
+            api.parameter(n, VORN_TYPE_ARRAY | type, &a);
+        };
+        auto doubles = [&](const char* n, const std::vector<double>& v) {
+            const vornPacked_array a{v.data(), static_cast<int64_t>(v.size())};
+            api.parameter(n, kDoubles, &a);
+        };
+        ints("trim_nedges", nedges, VORN_TYPE_INT);
+        ints("trim_inside", inside, VORN_TYPE_BOOL);
+        ints("edge_order", orders, VORN_TYPE_INT);
+        ints("edge_nknots", nknots, VORN_TYPE_INT);
+        doubles("edge_min", emin);
+        doubles("edge_max", emax);
+        doubles("edge_knot", eknots);
+        doubles("edge_uvw", uvw);
+    }
     api.geometry_end();
     api.object_end();
 }
@@ -82,9 +112,9 @@ void mesh(vornScene_api& api, const std::vector<vornVectorf>& v, const std::vect
     api.object_end();
 }
 
-// kind: 0 bilinear patch, 1 its quad, 2 the dome, 3 its triangle grid.
+// kind: 0 bilinear patch, 1 its quad, 2 the dome, 3 its triangle grid, 4 the dome with a hole.
 Shape& shape(int kind) {
-    static Shape shapes[4];
+    static Shape shapes[5];
     Shape& s = shapes[kind];
     if (s.session) return s;
     vorn_set_verbosity(VORN_MSG_ERROR);
@@ -94,8 +124,8 @@ Shape& shape(int kind) {
         surface(api, 2, {0, 0, 1, 1}, {-1, -1, 0, 1, 1, -1, 0, 1, -1, 1, 0, 1, 1, 1, 0, 1});
     } else if (kind == 1) {
         mesh(api, {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}, {0, 1, 2, 0, 2, 3});
-    } else if (kind == 2) {
-        surface(api, 4, {0, 0, 0, 0, 1, 1, 1, 1}, dome_net());
+    } else if (kind == 2 || kind == 4) {
+        surface(api, 4, {0, 0, 0, 0, 1, 1, 1, 1}, dome_net(), kind == 4);
     } else {
         const int n = 64;
         const std::vector<double> pw = dome_net();
@@ -162,7 +192,8 @@ BENCHMARK(BM_ClosestHit)
     ->Arg(1)
     ->Arg(2)
     ->Arg(3)
-    ->ArgName("bilinear_quad_dome_grid")
+    ->Arg(4)
+    ->ArgName("bilinear_quad_dome_grid_trimmed")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -44,6 +44,7 @@ void local_ray(const PluginGeometry& pg, const vornRay& world, double bound, vor
     local.min_distance = world.min_distance;
     local.max_distance = bound;
     local.hit = false;
+    local.flags &= ~VORN_RAYFLAG_CURVE_HIT;
 }
 
 void plugin_bounds(const RTCBoundsFunctionArguments* args) {
@@ -190,6 +191,7 @@ public:
             return finish_plugin_hit(*ctx.best, ctx.best_t, *ctx.best_local, ray);
 
         const Mesh& m = meshes_[rh.hit.geomID];
+        ray.flags &= ~VORN_RAYFLAG_CURVE_HIT;
         ray.hit = true;
         ray.hit_distance = rh.ray.tfar;
         ray.hit_point = ray.origin + ray.direction * ray.hit_distance;
@@ -286,6 +288,21 @@ private:
         ray.normal = ns;
         ray.surface_offset = std::max(offset_, static_cast<float>(std::fabs(t) * 1e-6));
         ray.cosine = static_cast<float>(-ray.direction.dot(ns));
+        ray.flags &= ~VORN_RAYFLAG_CURVE_HIT;
+        if (local.flags & VORN_RAYFLAG_CURVE_HIT) {
+            // Curves keep their own offset (a share of their radius) and describe the hit further.
+            ray.flags |= VORN_RAYFLAG_CURVE_HIT;
+            ray.surface_offset = local.surface_offset;
+            vornVector tangent;
+            pg.to_world.transform_dir(local.curve_tangent, tangent);
+            tangent.normalize();
+            ray.curve_tangent = tangent;
+            ray.shading_id = local.shading_id;
+            ray.curve_tag = local.curve_tag;
+            ray.curve_arc_length = local.curve_arc_length;
+            ray.curve_length = local.curve_length;
+            ray.curve_radius = local.curve_radius;
+        }
         return true;
     }
 

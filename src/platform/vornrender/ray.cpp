@@ -135,6 +135,7 @@ void vornRay::reset() {
     hit_material = nullptr;
     hit_shader = nullptr;
     primitive = -1;
+    flags &= ~VORN_RAYFLAG_CURVE_HIT;
 }
 
 namespace {

@@ -80,10 +80,11 @@ ObjectRecord::~ObjectRecord() {
 
 void ObjectRecord::drop_plugin() {
     if (plugin_instance) {
-        // Constructed, never built.
+        // Constructed, never built. An instance whose parameters start at its first byte is a
+        // plain parameter block, not an object: it has no destructor to run.
         auto* o = static_cast<vornObject*>(plugin_instance);
         if (plugin_installer) vorn_parameter_arrays_free(plugin_installer, plugin_instance);
-        o->~vornObject();
+        if (!plugin_installer || plugin_installer->parameter_offset() > 0) o->~vornObject();
         vorn_free(plugin_instance);
         plugin_instance = nullptr;
     }

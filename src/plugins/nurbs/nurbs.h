@@ -10,6 +10,7 @@
 #include "vorn/installer.h"
 #include "vorn/types.h"
 #include "nurbs_solvers.h"
+#include "nurbs_trim.h"
 
 namespace vorn::geo {
 
@@ -70,7 +71,16 @@ public:
     std::vector<double> bezier_points;
     std::vector<NurbsBezierPatch> bezier;
     std::vector<NurbsSubPatch> patches;
+    // Set by init: the trimming loops (empty when trimming is off or ignored).
+    NurbsTrimSet trim;
 };
+
+// Builds the object's trimming loops from its parameters (none when trimming is ignored) and
+// picks the outer one.
+void build_trim_loops(vornNurbs& object);
+// The rectangle the Bezier patches are taken from: the effective range, or, when points outside
+// every loop are trimmed away, the loops' boxes within it.
+void extraction_rectangle(const vornNurbs& object, double lo[2], double hi[2]);
 
 // The nearest hit of the ray origin + t·direction, entry <= t <= exit, on one sub-patch: its
 // distance in t and the surface point with its derivatives; false when there is none.

@@ -125,6 +125,7 @@ bool vornNurbs::intersect_primitive(vornRay& ray, int primitive) {
     double t = 0.0;
     NurbsHit hit;
     if (!intersect_sub_patch(sub, o, d, entry, exit, t, hit)) return false;
+    if (!sub.kept && !classify_point(trim, hit.u, hit.v)) return false;
     *thread_hit(ray) = hit;
     ray.hit = true;
     ray.hit_distance = t;

@@ -5,7 +5,10 @@
 #include <mutex>
 #include <new>
 
+#include "curve_segments.h"
+#include "curves.h"
 #include "nurbs.h"
+#include "yarn_curves.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/node.h"
@@ -87,8 +90,10 @@ public:
 class GeometryDsoInstaller : public vornInstaller {
 public:
     size_t instance_size() const override { return sizeof(float); }
-    void* construct(vornScene*, void* memory) const override {
+    void* construct(vornScene* scene, void* memory) const override {
         *static_cast<float*>(memory) = 2.0f;
+        // The curve geometries' per-thread hit record.
+        set_curve_tls_slot(vorn_tls_alloc(scene, sizeof(SegmentHit)));
         return memory;
     }
     void* build(vornScene*, void* instance) const override {
@@ -167,13 +172,15 @@ bool vornNurbs::init(vornScene* scene) {
     bezier.clear();
     bezier_points.clear();
     patches.clear();
+    build_trim_loops(*this);
+    double lo[2], hi[2];
+    extraction_rectangle(*this, lo, hi);
     extract_bezier_patches(p.uorder, static_cast<const double*>(p.uknot.data), static_cast<int>(p.uknot.count),
                            p.vorder, static_cast<const double*>(p.vknot.data), static_cast<int>(p.vknot.count),
-                           static_cast<const double*>(p.Pw.data), range[0], range[2], range[1], range[3],
-                           bezier_points, bezier);
+                           static_cast<const double*>(p.Pw.data), lo[0], hi[0], lo[1], hi[1], bezier_points, bezier);
     const double f = curvature_factor();
     for (const NurbsBezierPatch& b : bezier) {
-        subdivide_patch(b, f, patches);
+        subdivide_patch(b, f, patches, trim.loops.empty() ? nullptr : &trim);
         if (patches.size() > kMaxSubPatches) {
             vorn_critical("Nurbs geometry \"%s\" (id %d) needs more than 1 GiB for its sub-patches\n",
                           name ? name : "", id);
@@ -189,6 +196,8 @@ bool vornNurbs::init(vornScene* scene) {
 
 void vornNurbs::exit(vornScene* scene) {
     patches.clear();
+    trim.loops.clear();
+    trim.outside = 1;
     bezier.clear();
     bezier_points.clear();
     tls_slot = 0;
@@ -223,6 +232,55 @@ bool vornNurbs::info(vornRay* ray, int query, void* data) {
     return vornObject::info(ray, query, data);
 }
 
+void build_trim_loops(vornNurbs& object) {
+    NurbsTrimSet& set = object.trim;
+    set.loops.clear();
+    const vornNurbs_parameters& p = object.parameters;
+    if (!object.trimming_ignored && p.trim_nedges.data && p.trim_nedges.count > 0) {
+        const auto* nedges = static_cast<const int32_t*>(p.trim_nedges.data);
+        const auto* inside = static_cast<const int32_t*>(p.trim_inside.data);  // flags, 4 bytes each
+        const auto* order = static_cast<const int32_t*>(p.edge_order.data);
+        const auto* nknots = static_cast<const int32_t*>(p.edge_nknots.data);
+        const auto* emin = static_cast<const double*>(p.edge_min.data);
+        const auto* emax = static_cast<const double*>(p.edge_max.data);
+        const auto* knots = static_cast<const double*>(p.edge_knot.data);
+        const auto* uvw = static_cast<const double*>(p.edge_uvw.data);
+        set.loops.resize(static_cast<size_t>(p.trim_nedges.count));
+        // The build checked the counts against each other; offsets run in 64 bits.
+        int64_t edge = 0, knot = 0, point = 0;
+        for (size_t i = 0; i < set.loops.size(); ++i) {
+            NurbsTrimLoop& loop = set.loops[i];
+            loop.keep = inside && inside[i] ? 1 : 0;
+            const int n = nedges[i];
+            build_trim_loop(loop, n, order + edge, nknots + edge, emin + edge, emax + edge, knots + knot,
+                            uvw + 3 * point);
+            for (int e = 0; e < n; ++e) {
+                knot += nknots[edge + e];
+                point += nknots[edge + e] - order[edge + e];
+            }
+            edge += n;
+        }
+    }
+    trim_setup(set);
+}
+
+void extraction_rectangle(const vornNurbs& object, double lo[2], double hi[2]) {
+    lo[0] = object.range[0], lo[1] = object.range[1], hi[0] = object.range[2], hi[1] = object.range[3];
+    const NurbsTrimSet& set = object.trim;
+    if (set.outside || set.loops.empty()) return;
+    double box[4] = {1e20, 1e20, -1e20, -1e20};
+    for (const NurbsTrimLoop& loop : set.loops) {
+        box[0] = std::min(box[0], loop.box[0]);
+        box[1] = std::min(box[1], loop.box[1]);
+        box[2] = std::max(box[2], loop.box[2]);
+        box[3] = std::max(box[3], loop.box[3]);
+    }
+    lo[0] = std::max(lo[0], box[0]);
+    lo[1] = std::max(lo[1], box[1]);
+    hi[0] = std::min(hi[0], box[2]);
+    hi[1] = std::min(hi[1], box[3]);
+}
+
 const vornInstaller* nurbs_installer() {
     static const NurbsInstaller installer;
     return &installer;
@@ -241,6 +299,9 @@ void register_geometry(vornScene* scene) {
     vorn_register_dso_installer(scene, geometry_dso_installer());
     vorn_register_dso_installer(scene, "vorngeometry_nurbs.so", geometry_dso_installer());
     vorn_register_geometry(scene, "nurbs", nurbs_installer());
+    vorn_register_geometry(scene, "vorn_bezier_curves", curves_installer());
+    vorn_register_geometry(scene, "vorn_curves", curves_installer());
+    vorn_register_geometry(scene, "vorn_yarn_curves", yarn_curves_installer());
 }
 
 }  // namespace vorn::geo

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "nurbs_trim.h"
+
 namespace vorn::geo {
 namespace {
 
@@ -216,7 +218,15 @@ void sub_patch_net(const NurbsBezierPatch& patch, double s0, double t0, double s
     }
 }
 
-void subdivide_patch(const NurbsBezierPatch& patch, double f, std::vector<NurbsSubPatch>& out) {
+void subdivide_patch(const NurbsBezierPatch& patch, double f, std::vector<NurbsSubPatch>& out,
+                     const NurbsTrimSet* trim) {
+    // The class of the whole patch: trimmed away, kept, or crossing a loop.
+    int whole = 1;
+    if (trim && !trim->loops.empty()) {
+        double lo[2] = {patch.u_lo, patch.v_lo}, hi[2] = {patch.u_hi, patch.v_hi};
+        whole = classify_rectangle(*trim, lo, hi);
+        if (whole == 4) return;
+    }
     double ru = 0.0, rv = 0.0;
     patch_curvature(patch, ru, rv);
     const Grid g = subdivision_grid(ru, rv, f);
@@ -229,6 +239,15 @@ void subdivide_patch(const NurbsBezierPatch& patch, double f, std::vector<NurbsS
             p.t0 = static_cast<double>(j) / g.rows;
             p.t1 = static_cast<double>(j + 1) / g.rows;
             p.patch = &patch;
+            p.kept = 1;
+            if (whole != 1) {
+                const double du = patch.u_hi - patch.u_lo, dv = patch.v_hi - patch.v_lo;
+                double lo[2] = {patch.u_lo + du * p.s0, patch.v_lo + dv * p.t0};
+                double hi[2] = {patch.u_lo + du * p.s1, patch.v_lo + dv * p.t1};
+                const int c = classify_rectangle(*trim, lo, hi);
+                if (c == 4) continue;
+                p.kept = c == 1 ? 1 : 0;
+            }
             sub_patch_net(patch, p.s0, p.t0, p.s1, p.t1, net.data(), p.box);
             out.push_back(p);
         }

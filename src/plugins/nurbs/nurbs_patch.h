@@ -76,6 +76,7 @@ struct NurbsSubPatch {
     double s0, t0, s1, t1;
     double box[6];
     const NurbsBezierPatch* patch;
+    uint8_t kept;  // 1: no point of it is trimmed away (hits skip the trimming test)
 };
 
 // The control net of the sub-rectangle (s0, t0)-(s1, t1) into net (uorder·vorder points) and
@@ -83,7 +84,12 @@ struct NurbsSubPatch {
 void sub_patch_net(const NurbsBezierPatch& patch, double s0, double t0, double s1, double t1, double* net,
                    double box[6]);
 
+struct NurbsTrimSet;
+
 // Appends the sub-patches of the grid that the patch's curvature and factor f ask for, i outer.
-void subdivide_patch(const NurbsBezierPatch& patch, double f, std::vector<NurbsSubPatch>& out);
+// With trimming loops, sub-patches they cut away entirely are left out and those that cross a
+// loop are marked as not fully kept.
+void subdivide_patch(const NurbsBezierPatch& patch, double f, std::vector<NurbsSubPatch>& out,
+                     const NurbsTrimSet* trim = nullptr);
 
 }  // namespace vorn::geo

@@ -52,7 +52,7 @@ bool trim_validate(vornNurbs& object) {
         vorn_warning("'trim_nedges' and 'trim_inside' should have the same number of elements\n");
         failed = true;
     }
-    int edges = 0;
+    int64_t edges = 0;  // 64 bits: a sum of scene counts
     for (int i = 0; i < len(p.trim_nedges); ++i) {
         const int n = ints(p.trim_nedges)[i];
         if (n <= 0) {
@@ -72,11 +72,11 @@ bool trim_validate(vornNurbs& object) {
         {"edge_order", &p.edge_order}, {"edge_nknots", &p.edge_nknots}, {"edge_min", &p.edge_min}};
     for (const auto& e : per_edge)
         if (len(*e.array) != edges) {
-            vorn_critical(kLength, e.name, edges, len(*e.array));
+            vorn_critical(kLength, e.name, static_cast<int>(edges), len(*e.array));
             failed = true;
         }
     if (len(p.edge_max) != edges) {
-        vorn_critical(kLength, "edge_max", edges, len(p.edge_max));
+        vorn_critical(kLength, "edge_max", static_cast<int>(edges), len(p.edge_max));
         vorn_warning("Invalid trimming curve specification\n");
         return false;
     }
@@ -84,7 +84,7 @@ bool trim_validate(vornNurbs& object) {
         vorn_warning("Invalid trimming curve specification\n");
         return false;
     }
-    int offset = 0;
+    int64_t offset = 0;
     int64_t points = 0;
     double* emin = static_cast<double*>(p.edge_min.data);
     double* emax = static_cast<double*>(p.edge_max.data);
@@ -101,8 +101,8 @@ bool trim_validate(vornNurbs& object) {
             return false;
         }
         // Counts that run past the knot array are the length failure below, not a read beyond it.
-        if (static_cast<int64_t>(offset) + nknots > len(p.edge_knot)) {
-            vorn_critical(kLength, "edge_knot", offset + nknots, len(p.edge_knot));
+        if (offset + nknots > len(p.edge_knot)) {
+            vorn_critical(kLength, "edge_knot", static_cast<int>(offset + nknots), len(p.edge_knot));
             return false;
         }
         if (emin[e] >= emax[e]) {
@@ -132,7 +132,7 @@ bool trim_validate(vornNurbs& object) {
     }
     bool lengths = true;
     if (offset != len(p.edge_knot)) {
-        vorn_critical(kLength, "edge_knot", offset, len(p.edge_knot));
+        vorn_critical(kLength, "edge_knot", static_cast<int>(offset), len(p.edge_knot));
         lengths = false;
     }
     if (3 * points != len(p.edge_uvw)) {

@@ -15,6 +15,22 @@
 #include "vorn/installer.h"
 #include "vorn/types.h"
 
+// The tables of a curve geometry as it hands them out (object information query 122,
+// VORN_OBJECT_QUERY_CURVE_MESH): the vertex, segment, curve and uv tables with their counts
+// (the geometry's own record layouts) and a flag byte. Pointers stay the object's.
+struct vornCurveMesh {
+    const void* vertices = nullptr;
+    int64_t vertex_count = 0;
+    const void* segments = nullptr;
+    int64_t segment_count = 0;
+    const void* curves = nullptr;
+    int64_t curve_count = 0;
+    const void* uvs = nullptr;  // (u, v) float pairs, one per vertex; left alone without uvs
+    int64_t uv_count = 0;
+    uint8_t flags = 0;
+};
+enum : int { VORN_OBJECT_QUERY_CURVE_MESH = 122 };
+
 // Registers a geometry installer under a type name; a later registration of the name replaces
 // the earlier one. False for a null scene, name or installer.
 VORN_API bool vorn_register_geometry(vornScene* scene, const char* name, const vornInstaller* installer);

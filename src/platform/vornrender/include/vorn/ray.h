@@ -52,6 +52,8 @@ enum : uint32_t {
     VORN_RAYFLAG_LIGHT_TAKEN = 0x100000,
     // No position differentials can be given for this ray (set by compute_ray_differentials).
     VORN_RAYFLAG_NO_DIFFERENTIALS = 0x200000,
+    // The hit is on a curve (tube or ribbon): the curve fields of the ray describe it.
+    VORN_RAYFLAG_CURVE_HIT = 0x20000,
 };
 
 struct vornThread_context;
@@ -209,6 +211,18 @@ public:
     // Footprint of a pixel at the hit distance (camera rays), for caches and photon radii.
     float compute_direct_pixel_size() const;
     float compute_approximate_pixel_size() const;
+
+    // ---- curve hits (VORN_RAYFLAG_CURVE_HIT) ----
+    // Written by curve geometries when they finish a hit; the core carries them to the world ray
+    // (the tangent taken to world space).
+    void set_curve_tangent(const vornVector& t) { curve_tangent = t; }
+    vornVector get_curve_tangent() const { return curve_tangent; }
+    vornVector curve_tangent;
+    int32_t shading_id = 0;        // the curve's shading id
+    int32_t curve_tag = 0;         // the curve's tag (its flags shifted right by 8)
+    float curve_arc_length = 0.0f; // length along the curve from its start to the hit
+    float curve_length = 0.0f;     // the whole curve's length
+    float curve_radius = 0.0f;     // radius (half-width) at the hit
 
 private:
     size_t carried_mark_ = 0;  // scratch level this ray gives back to
