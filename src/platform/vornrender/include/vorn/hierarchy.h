@@ -36,6 +36,7 @@ enum : int32_t {
 enum : uint32_t {
     VORN_OBJECT_TRIMESH = 0x8,
     VORN_OBJECT_INSTANCE = 0x10,  // placed from a source object (operation 24)
+    VORN_OBJECT_CURVES = 0x20,    // curve geometry (hits carry the ray's curve members)
     VORN_OBJECT_NURBS = 0x40,     // geometry given as surfaces
     VORN_OBJECT_HIDDEN = 0x4000,
     VORN_OBJECT_DELETED = 0x8000,

@@ -94,6 +94,12 @@ public:
     // Identifies the current hit: every successful intersect() takes a new stamp from its
     // thread's counter (never 0), so a per-thread memo keyed by it knows a hit it has seen.
     uint32_t hit_stamp = 0;
+    // Curve hits: the curve's tag (its index in its geometry), the arc length from the curve's
+    // start to the hit and the curve's whole length. 0 on the core's triangles and spheres; curve
+    // geometry sets them with VORN_OBJECT_CURVES on its object.
+    int32_t curve_tag = 0;
+    float curve_arc_length = 0.0f;
+    float curve_length = 0.0f;
 
     // ---- path ----
     int32_t type = VORN_RAY_CAMERA;
