@@ -273,6 +273,7 @@ bool RenderObject::setup(int frame) {
     }
     impl.set_up = true;
     set_up_ = true;
+    for (auto& c : impl.cameras) c->pub.ready = 1;
     return true;
 }
 
