@@ -63,6 +63,8 @@ struct ShaderNode {
     std::string attributes;
     bool initialized = false;
     int init_result = 0;  // what init answered; a second call before exit answers it again
+    // Animations given inside the shader's block: they write their values into its parameters.
+    std::vector<vornAnimation*> animations;
 
     int find(const char* name) const;
     ~ShaderNode();
