@@ -368,3 +368,70 @@ TEST(AnimationShaders, CameraSwitchPicksTheCameraOfEachFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A float animation linked to a diffuse colour is defined again as the equivalent curve at the
+// set-up, and the link reaches the curve; a second set-up defines nothing more.
+TEST(AnimationShaders, FloatIsRedefinedAsACurveAtSetUp) {
+    Session s({"vornanimation.so", "vornbsdf.so"});
+    ASSERT_TRUE(s.loaded);
+    vornScene_api& api = s.api();
+    ASSERT_TRUE(api.shader_begin(0, "animation_float"));
+    const float from = 0.2f, to = 0.8f;
+    const int32_t mode = 3;
+    api.parameter("from", VORN_TYPE_FLOAT, &from);
+    api.parameter("to", VORN_TYPE_FLOAT, &to);
+    api.parameter("ease_mode", VORN_TYPE_INT, &mode);
+    vornShader* animated = api.shader_current();
+    api.shader_end();
+    const int id = api.shader_new("vorn_diffuse");
+    api.parameter("diffuse", VORN_TYPE_SHADER_REF, &animated);
+    vornShader* diffuse = api.shader_current();
+    api.shader_end();
+    api.material_begin("animated", false);
+    api.material_shader_id(1, id);
+    api.material_end();
+    vorn_test::quad(api, "square", "animated", {{-3, -3, 0}, {3, -3, 0}, {3, 3, 0}, {-3, 3, 0}});
+    vorn_test::sky_and_camera_above(api);
+    api.image_begin();
+    const int32_t size = 16, samples = 4;
+    api.parameter("width", VORN_TYPE_INT, &size);
+    api.parameter("height", VORN_TYPE_INT, &size);
+    api.parameter("samples", VORN_TYPE_INT, &samples);
+    api.output_begin("picture", "texture", "rgb");
+    api.output_end();
+    api.image_end();
+    api.end_scene();
+
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    const int link = vorn_shader_parameter_find(diffuse, "diffuse");
+    vornShader* curve = vorn_shader_parameter_get_subshader(diffuse, link);
+    ASSERT_NE(curve, nullptr);
+    ASSERT_NE(curve, animated);
+    EXPECT_STREQ(vorn_shader_name(curve), "animation_curve");
+    const auto* c = static_cast<const AnimationCurveShader*>(curve);
+    ASSERT_EQ(c->keys_p.count, 18);
+    ASSERT_NE(c->keys_t, nullptr);
+    EXPECT_STREQ(c->keys_t, "UTU");
+    const float* k = static_cast<const float*>(c->keys_p.data);
+    EXPECT_EQ(k[8], 0.5f);
+    EXPECT_FLOAT_EQ(k[9], 0.5f);  // the middle key: halfway between 0.2 and 0.8
+
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    EXPECT_EQ(vorn_shader_parameter_get_subshader(diffuse, link), curve);
+    for (double t : {0.5, 1.0}) {
+        ASSERT_TRUE(vorn_animation_eval(s.scene(), t, 255));
+        ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+        ASSERT_TRUE(s.render->render());
+        const vornImage* image = vorn_image_load(s.scene(), "picture", true, nullptr);
+        ASSERT_NE(image, nullptr);
+        const auto* data = static_cast<const float*>(image->data);
+        const size_t n = static_cast<size_t>(image->width) * image->height;
+        double green = 0.0;
+        for (size_t i = 0; i < n; ++i) green += data[3 * i + 1] / static_cast<double>(n);
+        EXPECT_NEAR(green, t == 0.5 ? 0.5 : 0.8, 0.02) << t;
+    }
+}
+
+}  // namespace
