@@ -5,7 +5,9 @@
 // bench starts), evaluations of the tiled (16 tiles), triplanar (blended), image-sequence
 // (cross-fading) and MatCap (image tint) textures over pictures of the scene's image database,
 // and the textures that cast rays (occlusion, curvature, contour) at hits in a furnished room,
-// each on a new hit and on a hit its memo holds.
+// each on a new hit and on a hit its memo holds; and the patterns of the plane: Gabor noise
+// (defaults and density 10), both lattices with footprint filtering, the mesh pattern with outline
+// and jitter, the colour gradient with 2 and 32 stops and the curve colours.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -14,6 +16,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,11 @@
 #include "mapping/texture_space.h"
 #include "patterns/brushed_solid.h"
 #include "patterns/camouflage.h"
+#include "patterns/color_gradient.h"
+#include "patterns/curve_randomize.h"
+#include "patterns/gabor_noise.h"
+#include "patterns/lattice.h"
+#include "patterns/mesh_pattern.h"
 #include "patterns/scratches_worley.h"
 #include "patterns/smoky.h"
 #include "patterns/solid_noise.h"
@@ -35,6 +43,7 @@
 #include "raycast/occlusion.h"
 #include "vorn/hierarchy.h"
 #include "vorn/image.h"
+#include "vorn/memory.h"
 #include "vorn/ray.h"
 #include "vorn/render.h"
 #include "vorn/scene.h"
@@ -510,6 +519,132 @@ void BM_RoomTexture(benchmark::State& state) {
     state.SetLabel(std::string(names[state.range(0)]) + (memo ? ", memo hit" : ""));
 }
 
+// Hits on a plane facing +z with a footprint (the lattices filter over it), on curve objects with
+// tags for the curve colours.
+struct PlaneHits {
+    vornObject curves;
+    std::vector<vornRay> rays;
+    PlaneHits() : rays(4096) {
+        curves.id = 7;
+        curves.flags = VORN_OBJECT_CURVES;
+        uint32_t s = 41u;
+        for (vornRay& r : rays) {
+            s = s * 1664525u + 1013904223u;
+            r.hit = true;
+            r.type = 0;
+            r.hit_object = &curves;
+            r.hit_point = {(s >> 8) * 1e-6 - 8.0, (s >> 4 & 0xffff) * 2e-4 - 6.5, 0.0};
+            r.normal = {0, 0, 1};
+            r.geometric_normal = {0, 0, -1};
+            r.direction = {0.2, -0.1, -1};
+            r.footprint_width = 0.004f;
+            r.curve_tag = static_cast<int32_t>(s % 5000);
+            r.curve_length = 2.0f;
+            r.curve_arc_length = (s & 0xff) * 0.007f;
+        }
+    }
+};
+
+PlaneHits& planeHits() {
+    static PlaneHits h;
+    return h;
+}
+
+void setStops(vorn::tex::ColorGradientNode& t, int n) {
+    t.stop_colors = {vorn_malloc(16 * n), n};
+    t.stop_location = {vorn_malloc(4 * n), n};
+    t.stop_slope_left = {vorn_malloc(4 * n), n};
+    t.stop_slope_right = {vorn_malloc(4 * n), n};
+    for (int i = 0; i < n; ++i) {
+        float* c = static_cast<float*>(t.stop_colors.data) + 4 * i;
+        c[0] = (i % 3) * 0.5f, c[1] = (i % 5) * 0.25f, c[2] = (i % 2) * 1.0f, c[3] = 1.0f;
+        static_cast<float*>(t.stop_location.data)[i] = static_cast<float>(i) / static_cast<float>(n - 1);
+        static_cast<float*>(t.stop_slope_left.data)[i] = 0.5f;
+        static_cast<float*>(t.stop_slope_right.data)[i] = 1.5f;
+    }
+}
+
+// The pattern benchmarks: a set-up texture, evaluated over the plane's hits.
+vornShader* pattern(int which) {
+    using namespace vorn::tex;
+    static vornShader* made[8] = {};
+    static std::once_flag once[8];
+    std::call_once(once[which], [which] {
+        vornRay ray;
+        vornShader* t = nullptr;
+        switch (which) {
+            case 0:
+                t = new GaborNoise();
+                break;
+            case 1: {
+                auto* g = new GaborNoise();
+                g->density = 10.0f;
+                t = g;
+                break;
+            }
+            case 2: {
+                auto* l = new LatticeCircular();
+                l->jitter = 0.3f, l->distort = 0.2f;
+                t = l;
+                break;
+            }
+            case 3: {
+                auto* l = new LatticePolygon();
+                l->sides = 6, l->shape_rotation = 15.0f;
+                t = l;
+                break;
+            }
+            case 4: {
+                auto* m = new MeshPattern();
+                m->m.show_outline = 1, m->m.jitter = 0.5f, m->m.falloff = 0.3f, m->m.mesh = 3;
+                t = m;
+                break;
+            }
+            case 5:
+            case 6: {
+                auto* g = new ColorGradientNode();
+                g->transform_obj_to_uv.make_identity();
+                g->gradient_type = 2;
+                g->scale = 12.0f;  // the hits span the stops
+                if (which == 6) setStops(*g, 32);
+                t = g;
+                break;
+            }
+            default: {
+                auto* c = new CurveRandomize();
+                c->f.map[0] = 0.3f, c->f.map[1] = 0.5f, c->f.map[2] = 0.2f, c->f.hue = 0.2f;
+                t = c;
+                break;
+            }
+        }
+        t->init(ray);
+        made[which] = t;
+    });
+    return made[which];
+}
+
+void BM_Pattern(benchmark::State& state) {
+    vornShader* t = pattern(static_cast<int>(state.range(0)));
+    std::vector<vornRay>& rays = planeHits().rays;
+    size_t i = state.thread_index() * 97;
+    for (auto _ : state) {
+        float c[4];
+        vornRay ray = rays[i++ & 4095];  // the evaluation may write the ray's differentials
+        t->evaluate(*reinterpret_cast<vornColor*>(c), ray);
+        benchmark::DoNotOptimize(c);
+    }
+    state.SetItemsProcessed(state.iterations());
+    static const char* names[] = {"gabor noise",
+                                  "gabor noise, density 10",
+                                  "lattice circular, filtered",
+                                  "lattice hexagon, filtered",
+                                  "mesh, outline and jitter",
+                                  "gradient, 2 stops",
+                                  "gradient, 32 stops",
+                                  "curve colours"};
+    state.SetLabel(names[state.range(0)]);
+}
+
 #define TEXTURE_BENCH(T)                                               \
     BENCHMARK_TEMPLATE(BM_Evaluate, T)->Threads(1)->UseRealTime();     \
     BENCHMARK_TEMPLATE(BM_Evaluate, T)->ThreadPerCpu()->UseRealTime(); \
@@ -546,6 +681,8 @@ BENCHMARK(BM_TiledTexture);
 BENCHMARK(BM_Triplanar);
 BENCHMARK(BM_ImageSequence);
 BENCHMARK(BM_Matcap);
+BENCHMARK(BM_Pattern)->DenseRange(0, 7)->UseRealTime();
+BENCHMARK(BM_Pattern)->DenseRange(0, 7)->ThreadPerCpu()->UseRealTime();
 
 }  // namespace
 

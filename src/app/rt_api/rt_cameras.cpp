@@ -70,6 +70,7 @@ void camera_record_get(vornRay* ray, const vornCamera& c, vornRT_camera& r) {
     put(r.up, u);
     r.target_flag = c.target_flag;
     r.flags = c.flags;
+    r.panoramic = is_lens(c.lens, "lens_panorama_map") ? 1 : 0;
     r.id = static_cast<uint32_t>(c.id);
     r.window = c.window_flag;
     // The core keeps the half angles in radians, all zero when only its fov was given.

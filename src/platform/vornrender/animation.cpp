@@ -12,6 +12,7 @@
 #include <barrier>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -437,13 +438,32 @@ bool entry_counts(Evaluation& ev, vornGroup_item* e) {
     return a->init_state == 1;
 }
 
-// Evaluates one animation with the input transform; false when it changed nothing usable.
-bool evaluate_entry(Evaluation& ev, vornAnimation* a, const vornMatrix& input, vornMatrix& out) {
+// What an animation gives besides a transform: the fade of the item it sits on, and the progress
+// and source of a deformation to the item it names. (Deformations of several threads may name one
+// item.)
+std::mutex g_deform_lock;
+
+void apply_side_results(Evaluation& ev, vornAnimation* a, bool ok, const vornAnimation_parameters& p) {
+    if (a->kind() == 5 && a->attached) a->attached->fade = ok ? p.fade : 1.0f;
+    if (!ok || std::isnan(p.deform_progress)) return;
+    if (vornGroup_item* target = vorn_group_item_from_id(ev.scene, a->get_target_group_item_id())) {
+        std::lock_guard<std::mutex> lock(g_deform_lock);
+        target->deform_progress = p.deform_progress;
+        target->deform_source = p.deform_source;
+    }
+}
+
+// Evaluates one animation with the input transform; false when it changed nothing usable. The
+// record as the animation left it goes to `record` when asked.
+bool evaluate_entry(Evaluation& ev, vornAnimation* a, const vornMatrix& input, vornMatrix& out,
+                    vornAnimation_parameters* record = nullptr) {
     vornAnimation_parameters p;
     p.transform = input;
     p.time = ev.time;
     p.switch_time = ev.switch_time;
     p.result_flags = ev.result_flags;
+    // Values no animation wrote stay not-a-number.
+    p.deform_progress = p.node_value = p.node_color[0] = std::nanf("");
     bool ok;
     if (ev.parallel) {
         ev.busy.push_back(a);
@@ -456,6 +476,8 @@ bool evaluate_entry(Evaluation& ev, vornAnimation* a, const vornMatrix& input, v
     }
     ev.switch_time = p.switch_time;
     ev.result_flags |= p.result_flags;
+    apply_side_results(ev, a, ok, p);
+    if (record) *record = p;
     if (!ok || !finite(p.transform)) return false;
     out = p.transform;
     return true;
@@ -799,6 +821,32 @@ void place_camera(Evaluation& ev, vornCamera& camera) {
     camera.animation_transform = camera.transform;
 }
 
+// The animations inside shader blocks write their values into the parameter each names; a shader
+// that got a new value and was set up already is set up again.
+void animate_shaders(Evaluation& ev, vornScene_impl& impl) {
+    vornRay* ray = nullptr;
+    for (auto& node : impl.shaders) {
+        if (node->animations.empty()) continue;
+        bool changed = false;
+        for (vornAnimation* a : node->animations) {
+            const char* parameter = a->get_node_parameter();
+            if (!a->target || !entry_counts(ev, a->target) || !parameter || !*parameter) continue;
+            vornMatrix ignored;
+            vornAnimation_parameters p;
+            evaluate_entry(ev, a, vornMatrix(), ignored, &p);
+            const bool colour = a->installer() && a->installer()->return_type() == VORN_TYPE_COLOR;
+            if (colour && !std::isnan(p.node_color[0]))
+                changed |= vorn::core::set_shader_parameter(*node, parameter, VORN_TYPE_COLOR, p.node_color);
+            else if (!colour && !std::isnan(p.node_value))
+                changed |= vorn::core::set_shader_parameter(*node, parameter, VORN_TYPE_FLOAT, &p.node_value);
+        }
+        if (!changed || !node->initialized) continue;
+        if (!ray) ray = vorn_get_primary_ray(ev.scene, 1, VORN_RAY_DIFFUSE);
+        if (ray) vorn_reinitialize_shader(ray, node->shader);
+    }
+    if (ray) vorn_release_primary_ray(ev.scene, ray);
+}
+
 }  // namespace
 
 vornMatrix vorn_animation_item_transform(vornScene* scene, vornGroup_item* item, double time,
@@ -837,6 +885,7 @@ bool vorn_animation_eval(vornScene* scene, double time, int mask) {
     if (mask & 2) {
         for (auto& c : impl.cameras) place_camera(ev, c->pub);
     }
+    if (mask & 4) animate_shaders(ev, impl);
     return true;
 }
 

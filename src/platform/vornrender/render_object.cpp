@@ -243,13 +243,26 @@ bool RenderObject::setup(int frame) {
         // Every shader starts its rendering with a ray of the scene.
         vornRay* ray = vorn_get_primary_ray(scene_, 1, VORN_RAY_DIFFUSE);
         if (ray) {
-            for (auto& node : impl.shaders) {
+            // By index: an update may define shaders (they join the end of the list).
+            for (size_t i = 0; i < impl.shaders.size(); ++i) {
+                vorn::core::ShaderNode* node = impl.shaders[i].get();
                 if (node->initialized) {
                     node->shader->exit(ray);
                     node->initialized = false;
                 }
-                // The installer sees the instance once its values are written, before init.
-                if (node->installer) node->installer->update(*scene_, node->shader);
+                if (node->replaced) continue;
+                // The installer sees the instance once its values are written, before init. An
+                // update that answers the id of a shader it defined in the instance's place makes
+                // every reference to the instance reach that shader instead.
+                if (node->installer) {
+                    const int replacement = node->installer->update(*scene_, node->shader);
+                    vornShader* fresh = replacement ? vorn_shader_from_id(scene_, replacement) : nullptr;
+                    if (fresh && fresh != node->shader) {
+                        vorn::core::replace_shader_references(scene_, node->shader, fresh);
+                        node->replaced = true;
+                        continue;  // nothing reaches the old instance any more
+                    }
+                }
                 const auto user = users.find(node->shader);
                 ray->hit_object = user != users.end() ? user->second.first : nullptr;
                 ray->hit_material = user != users.end() ? user->second.second : nullptr;
@@ -273,6 +286,7 @@ bool RenderObject::setup(int frame) {
     }
     impl.set_up = true;
     set_up_ = true;
+    for (auto& c : impl.cameras) c->pub.ready = 1;
     return true;
 }
 

@@ -1187,9 +1187,16 @@ void SceneBuilder::read_finish() {
 
 bool SceneBuilder::animation_begin(const char* type, const char* name) {
     if (copy_) copy_->animation_begin(type, name);
-    // The animation belongs to the innermost object, group or camera.
+    // The animation belongs to the innermost object, group, camera or shader.
     vornGroup_item* item = nullptr;
+    ShaderNode* shader = nullptr;
+    bool in_shader = false;
     for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
+        if (it->kind == Kind::Shader) {
+            in_shader = true;
+            shader = it->shader;
+            break;
+        }
         if (it->kind == Kind::Object || it->kind == Kind::Group || it->kind == Kind::Camera) {
             item = it->item ? &it->item->pub : nullptr;
             break;
@@ -1197,7 +1204,16 @@ bool SceneBuilder::animation_begin(const char* type, const char* name) {
     }
     Frame f(Kind::Animation);
     f.name = safe(type);
-    if (!item) {
+    if (in_shader) {
+        // A shader of an unknown type takes no animation either.
+        if (shader) {
+            f.animation = vorn_animation_new(scene_, type, name, nullptr);
+            if (f.animation)
+                shader->animations.push_back(f.animation);
+            else
+                record_error(1);
+        }
+    } else if (!item) {
         vorn_warning("Animation \"%s\" outside an object, group or camera is skipped\n", safe(name));
     } else {
         f.animation = vorn_animation_new(scene_, type, name, item);

@@ -63,6 +63,9 @@ struct ShaderNode {
     std::string attributes;
     bool initialized = false;
     int init_result = 0;  // what init answered; a second call before exit answers it again
+    bool replaced = false;  // its installer's update defined a shader in its place
+    // Animations given inside the shader's block: they write their values into its parameters.
+    std::vector<vornAnimation*> animations;
 
     int find(const char* name) const;
     ~ShaderNode();
@@ -70,6 +73,9 @@ struct ShaderNode {
 
 constexpr size_t kShaderPrefix = 16;
 ShaderNode* node_of(const vornShader* shader);
+// Points every reference to `old` (material slots and light shaders, sub-shader links and shader
+// values of every shader, the cameras' shaders) at `fresh`.
+void replace_shader_references(vornScene* scene, const vornShader* old, vornShader* fresh);
 // Makes an instance of the installer; null when it has no instance or memory runs out.
 std::unique_ptr<ShaderNode> make_shader_node(vornScene* scene, const char* type,
                                              const vornInstaller* installer, int id);

@@ -193,6 +193,39 @@ namespace {
 constexpr uint64_t kShaderPrefixTag = 0x7e4f52565f444f4eull;
 }  // namespace
 
+void replace_shader_references(vornScene* scene, const vornShader* old, vornShader* fresh) {
+    if (!scene || !scene->impl || !old || old == fresh) return;
+    vornScene_impl& impl = *scene->impl;
+    auto swap = [old, fresh](vornShader*& s) {
+        if (s == old) s = fresh;
+    };
+    for (auto* list : {&impl.materials, &impl.extra_materials, &impl.temporary_materials})
+        for (auto& m : *list) {
+            for (vornShader*& s : m->pub.shaders) swap(s);
+            swap(m->pub.light_shader);
+        }
+    for (auto& node : impl.shaders) {
+        for (ParameterSlot& slot : node->slots) {
+            swap(slot.sub);
+            swap(slot.sub_const);
+            // A parameter whose own value is a shader holds the pointer in the instance.
+            if (slot.offset >= 0 && (slot.type & VORN_TYPE_SHADER_REF || slot.type == VORN_TYPE_SHADER) &&
+                !(slot.type & VORN_TYPE_ARRAY)) {
+                char* at = reinterpret_cast<char*>(node->shader) + slot.offset;
+                vornShader* value = nullptr;
+                std::memcpy(&value, at, sizeof value);
+                if (value == old) std::memcpy(at, &fresh, sizeof fresh);
+            }
+        }
+    }
+    for (auto& c : impl.cameras) {
+        swap(c->pub.lens);
+        swap(c->pub.environment);
+        swap(c->pub.pixel);
+        swap(c->pub.output);
+    }
+}
+
 ShaderNode* node_of(const vornShader* shader) {
     if (!shader) return nullptr;
     const char* prefix = reinterpret_cast<const char*>(shader) - kShaderPrefix;

@@ -7,7 +7,9 @@
 #include "easing.h"
 #include "vorn/messages.h"
 #include "vorn/ray.h"
+#include "vorn/render.h"
 #include "vorn/scene.h"
+#include "vorn/scene_api.h"
 
 namespace vornanim {
 
@@ -69,7 +71,7 @@ bool answer_float(int query, void* answer, float v) {
 }
 
 template <class T>
-class ShaderInstaller final : public vornInstaller {
+class ShaderInstaller : public vornInstaller {
 public:
     ShaderInstaller(const vornParameter_info* table, int return_type, unsigned flags, int availability)
         : table_(table), return_type_(return_type), flags_(flags), availability_(availability) {}
@@ -228,8 +230,43 @@ const vornInstaller* animation_color_installer() {
     static const ShaderInstaller<AnimationColor> installer(kColorTable, VORN_TYPE_COLOR, 0x8000, 1536);
     return &installer;
 }
+namespace {
+
+// A float animation is never shaded in a finished scene: at each set-up it is defined again as
+// the equivalent curve, and the core points its references at the curve.
+class FloatInstaller final : public ShaderInstaller<AnimationFloat> {
+public:
+    FloatInstaller() : ShaderInstaller<AnimationFloat>(kFloatTable, VORN_TYPE_FLOAT, 0x18000, 1536) {}
+    int update(vornScene& scene, void* instance) const override {
+        const auto* f = static_cast<const AnimationFloat*>(static_cast<vornShader*>(instance));
+        vornRender* render = f ? vorn_get_scene_render(&scene) : nullptr;
+        vornScene_api* api = render ? render->scene_api() : nullptr;
+        if (!api) return 0;
+        std::vector<float> keys;
+        std::string letters;
+        float_curve_keys(f->ease_mode, f->from, f->to, keys, letters);
+        const int id = api->shader_new("animation_curve");
+        if (f->folder) api->parameter("folder", VORN_TYPE_STRING, &f->folder);
+        if (f->name) api->parameter("name", VORN_TYPE_STRING, &f->name);
+        const int32_t enabled = f->enabled ? 1 : 0, linear = 0;
+        api->parameter("start_time", VORN_TYPE_FLOAT, &f->start_time);
+        api->parameter("duration", VORN_TYPE_FLOAT, &f->duration);
+        api->parameter("index", VORN_TYPE_INT, &f->index);
+        api->parameter("enabled", VORN_TYPE_BOOL, &enabled);
+        api->parameter("ease_mode", VORN_TYPE_INT, &linear);
+        const vornPacked_array packed{keys.data(), static_cast<int64_t>(keys.size())};
+        api->parameter("keys_p", VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, &packed);
+        const char* text = letters.c_str();
+        api->parameter("keys_t", VORN_TYPE_STRING, &text);
+        api->shader_end();
+        return vorn_shader_from_id(&scene, id) ? id : 0;
+    }
+};
+
+}  // namespace
+
 const vornInstaller* animation_float_installer() {
-    static const ShaderInstaller<AnimationFloat> installer(kFloatTable, VORN_TYPE_FLOAT, 0x18000, 1536);
+    static const FloatInstaller installer;
     return &installer;
 }
 const vornInstaller* animation_curve_installer() {

@@ -129,6 +129,7 @@ bool zoomed_half_angles(const vornRT_camera& record, double f, double out[4]) {
             kind = bit;
             break;
         }
+    if (kind == 0 && record.panoramic) kind = 0x10000u;
     if (kind == 0) kind = h[0] != h[1] ? 0x2000u : (all_equal ? 0x4000u : 0x2000u);
 
     double angle[2], shift[2];
@@ -240,7 +241,8 @@ bool CameraSwitchEvent::evaluate(vornScene* scene, vornAnimation_parameters* par
     const char* name = params->time <= s ? camera1 : camera2;
     vornCamera* camera = vorn_camera_get(scene, name);
     vornCamera* active = active_camera(scene);
-    if (!active) return false;
+    // A camera that no set-up has prepared yet is not switched away from.
+    if (!active || !active->ready) return false;
     if (!camera) {
         vorn_critical("Could not find camera %s\n", name);
         return false;
@@ -252,6 +254,9 @@ bool CameraSwitchEvent::evaluate(vornScene* scene, vornAnimation_parameters* par
         const bool known = api->camera_get_active(record);
         if (!known || record.id != static_cast<uint32_t>(camera->id))
             api->camera_switch(static_cast<unsigned>(camera->id));
+    } else if (vorn_camera_get(scene) != camera) {
+        // Without a session the scene's own current camera is the one that renders.
+        vorn_camera_use(scene, camera->name);
     }
     params->result_flags |= VORN_ANIMATION_RESULT_CAMERA_SWITCHED;
     // The switch moves no camera: the core composes what an animation answers true with.

@@ -15,6 +15,11 @@
 #include "patterns/camouflage.h"
 #include "patterns/carbon.h"
 #include "patterns/checker.h"
+#include "patterns/color_gradient.h"
+#include "patterns/curve_randomize.h"
+#include "patterns/gabor_noise.h"
+#include "patterns/lattice.h"
+#include "patterns/mesh_pattern.h"
 #include "patterns/scratches_worley.h"
 #include "patterns/smoky.h"
 #include "patterns/solid_noise.h"
@@ -56,8 +61,10 @@ void registerAll(vornScene* scene) {
     registerCarbon(scene);
     registerWeave(scene);
     vorn_vnote("Installing Vantor 5.1 shaders\n");
+    registerLatticeCircular(scene);
     registerCamouflage(scene);
     registerSpots(scene);
+    registerColorGradient(scene);
     registerWood2(scene);
     registerBrushedSolid(scene);
     vorn_vnote("Installing Vantor 6 shaders\n");
@@ -67,6 +74,7 @@ void registerAll(vornScene* scene) {
     registerColorDistance(scene);
     registerBumpmapAdd(scene);
     registerEdgeshaderDisabled(scene);
+    registerCurveRandomize(scene);
     registerColorInvert(scene);
     registerEdgeMask(scene);
     registerConvertRgbaToFloat(scene);
@@ -82,6 +90,7 @@ void registerAll(vornScene* scene) {
     registerBrushed2(scene);
     registerCarbon2(scene);
     registerWeave2(scene);
+    registerMesh(scene);
     vorn_vnote("Installing Vantor 8 shaders\n");
     registerObjectInfo(scene);
     registerVolume(scene);
@@ -96,6 +105,7 @@ void registerAll(vornScene* scene) {
     registerRgbaShaderTest(scene);
     registerWaveletNoise(scene);
     registerRayMask(scene);
+    registerGaborNoise(scene);
     registerChecker(scene);
     registerTextureBomb(scene);
     registerTestMapping(scene);

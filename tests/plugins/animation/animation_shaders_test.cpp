@@ -12,6 +12,7 @@
 
 #include "easing.h"
 #include "vorn/animation.h"
+#include "vorn/camera.h"
 #include "vorn/image.h"
 #include "vorn/ray.h"
 #include "vorn/render.h"
@@ -248,6 +249,189 @@ TEST(AnimationShaders, InstallersReportTheirKinds) {
     EXPECT_EQ(animation_float_installer()->flags(), 0x18000u);
     EXPECT_EQ(animation_curve_installer()->availability(), 2304);
     EXPECT_EQ(animation_color_installer()->availability(), 1536);
+}
+
+}  // namespace
+
+namespace {
+
+// The colour-animated square of the test above seen by two orthographic cameras: "camera1" above
+// the square and "camera2", which a "camera_keyframe" keeps beside it (only sky in its window).
+// A "camera_switch_event" at 0.5 s on "camera1" picks the camera of each frame.
+TEST(AnimationShaders, CameraSwitchPicksTheCameraOfEachFrame) {
+    Session s({"vornanimation.so", "vornbsdf.so"});
+    ASSERT_TRUE(s.loaded);
+    vornScene_api& api = s.api();
+    ASSERT_TRUE(api.shader_begin(0, "animation_color"));
+    const vornColor_rgba stops[2] = {{1, 0, 0, 1}, {0, 0, 1, 1}};
+    const float locations[2] = {0.0f, 1.0f}, slopes[2] = {0.0f, 0.0f};
+    const vornPacked_array pc{stops, 2}, pl{locations, 2}, ps{slopes, 2};
+    api.parameter("stop_colors", VORN_TYPE_ARRAY | VORN_TYPE_COLOR_ALPHA, &pc);
+    api.parameter("stop_location", VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, &pl);
+    api.parameter("stop_slope_left", VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, &ps);
+    api.parameter("stop_slope_right", VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, &ps);
+    vornShader* animated = api.shader_current();
+    api.shader_end();
+    const int id = api.shader_new("vorn_diffuse");
+    api.parameter("diffuse", VORN_TYPE_SHADER_REF, &animated);
+    api.shader_end();
+    api.material_begin("animated", false);
+    api.material_shader_id(1, id);
+    api.material_end();
+    vorn_test::quad(api, "square", "animated", {{-3, -3, 0}, {3, -3, 0}, {3, 3, 0}, {-3, 3, 0}});
+    api.shader_begin(0, "vorn_envmap");
+    const vornColor sky(1.0f);
+    api.parameter("color", VORN_TYPE_COLOR, &sky);
+    vornShader* env = api.shader_current();
+    api.shader_end();
+    vornMatrix keys[2];
+    keys[0].translate(20, 0, 5);
+    keys[1].translate(30, 1, 5);
+    const float key_times[2] = {0.0f, 1.0f};
+    for (const char* name : {"camera2", "camera1"}) {
+        api.camera_begin(name);
+        const bool first = name[6] == '1';
+        const vornVector pos = first ? vornVector{0, 0, 5} : vornVector{0, 0, 0}, dir{0, 0, -1}, up{0, 1, 0};
+        const float window[4] = {-2.0f, 2.0f, -2.0f, 2.0f};
+        const char* projection = "orthographic";
+        api.parameter("position", VORN_TYPE_VECTOR, &pos);
+        api.parameter("direction", VORN_TYPE_VECTOR, &dir);
+        api.parameter("up", VORN_TYPE_VECTOR, &up);
+        api.parameter("projection", VORN_TYPE_STRING, &projection);
+        api.parameter("window", VORN_TYPE_FLOAT4, window);
+        api.parameter("reflection map", VORN_TYPE_SHADER_REF, &env);
+        if (first) {
+            api.animation_begin("camera_switch_event", "switch");
+            const float start = 0.5f;
+            const char* one = "camera1";
+            const char* two = "camera2";
+            api.parameter("start_time", VORN_TYPE_FLOAT, &start);
+            api.parameter("camera1", VORN_TYPE_STRING, &one);
+            api.parameter("camera2", VORN_TYPE_STRING, &two);
+            api.animation_end();
+        } else {
+            api.animation_begin("camera_keyframe", "keys");
+            const vornPacked_array pm{keys, 2}, pt{key_times, 2};
+            const float duration = 1.0f;
+            api.parameter("keyframe_matrices", VORN_TYPE_ARRAY | VORN_TYPE_MATRIX, &pm);
+            api.parameter("keyframe_times", VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, &pt);
+            api.parameter("duration", VORN_TYPE_FLOAT, &duration);
+            api.animation_end();
+        }
+        api.camera_end();
+    }
+    api.image_begin();
+    const int32_t size = 20, samples = 4;
+    api.parameter("width", VORN_TYPE_INT, &size);
+    api.parameter("height", VORN_TYPE_INT, &size);
+    api.parameter("samples", VORN_TYPE_INT, &samples);
+    api.output_begin("picture", "texture", "rgb");
+    api.output_end();
+    api.image_end();
+    api.end_scene();
+    // The cameras are prepared by a first set-up, as before any animated frame.
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+
+    // The keyframed camera sits exactly at each key at its time.
+    vornCamera* second = vorn_camera_get(s.scene(), "camera2");
+    ASSERT_NE(second, nullptr);
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(vorn_animation_eval(s.scene(), key_times[k], 255));
+        vornVector p, d, u;
+        second->get_position_direction_up(p, d, u);
+        EXPECT_NEAR(p.x, keys[k].e[12], 1e-9) << k;
+        EXPECT_NEAR(p.y, keys[k].e[13], 1e-9) << k;
+        EXPECT_NEAR(p.z, keys[k].e[14], 1e-9) << k;
+    }
+
+    const struct {
+        double time;
+        const char* camera;
+        double red, green, blue;
+    } frames[] = {{0.25, "camera1", 0.84375, 0.0, 0.15625}, {0.75, "camera2", 1.0, 1.0, 1.0}};
+    for (const auto& f : frames) {
+        ASSERT_TRUE(vorn_animation_eval(s.scene(), f.time, 255));
+        EXPECT_STREQ(vorn_camera_get(s.scene())->name, f.camera) << f.time;
+        ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+        ASSERT_TRUE(s.render->render());
+        const vornImage* image = vorn_image_load(s.scene(), "picture", true, nullptr);
+        ASSERT_NE(image, nullptr);
+        const auto* data = static_cast<const float*>(image->data);
+        const size_t n = static_cast<size_t>(image->width) * image->height;
+        double mean[3] = {0, 0, 0};
+        for (size_t i = 0; i < n; ++i)
+            for (int k = 0; k < 3; ++k) mean[k] += data[3 * i + k] / static_cast<double>(n);
+        EXPECT_NEAR(mean[0], f.red, 0.02) << f.time;
+        EXPECT_NEAR(mean[1], f.green, 0.02) << f.time;
+        EXPECT_NEAR(mean[2], f.blue, 0.02) << f.time;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A float animation linked to a diffuse colour is defined again as the equivalent curve at the
+// set-up, and the link reaches the curve; a second set-up defines nothing more.
+TEST(AnimationShaders, FloatIsRedefinedAsACurveAtSetUp) {
+    Session s({"vornanimation.so", "vornbsdf.so"});
+    ASSERT_TRUE(s.loaded);
+    vornScene_api& api = s.api();
+    ASSERT_TRUE(api.shader_begin(0, "animation_float"));
+    const float from = 0.2f, to = 0.8f;
+    const int32_t mode = 3;
+    api.parameter("from", VORN_TYPE_FLOAT, &from);
+    api.parameter("to", VORN_TYPE_FLOAT, &to);
+    api.parameter("ease_mode", VORN_TYPE_INT, &mode);
+    vornShader* animated = api.shader_current();
+    api.shader_end();
+    const int id = api.shader_new("vorn_diffuse");
+    api.parameter("diffuse", VORN_TYPE_SHADER_REF, &animated);
+    vornShader* diffuse = api.shader_current();
+    api.shader_end();
+    api.material_begin("animated", false);
+    api.material_shader_id(1, id);
+    api.material_end();
+    vorn_test::quad(api, "square", "animated", {{-3, -3, 0}, {3, -3, 0}, {3, 3, 0}, {-3, 3, 0}});
+    vorn_test::sky_and_camera_above(api);
+    api.image_begin();
+    const int32_t size = 16, samples = 4;
+    api.parameter("width", VORN_TYPE_INT, &size);
+    api.parameter("height", VORN_TYPE_INT, &size);
+    api.parameter("samples", VORN_TYPE_INT, &samples);
+    api.output_begin("picture", "texture", "rgb");
+    api.output_end();
+    api.image_end();
+    api.end_scene();
+
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    const int link = vorn_shader_parameter_find(diffuse, "diffuse");
+    vornShader* curve = vorn_shader_parameter_get_subshader(diffuse, link);
+    ASSERT_NE(curve, nullptr);
+    ASSERT_NE(curve, animated);
+    EXPECT_STREQ(vorn_shader_name(curve), "animation_curve");
+    const auto* c = static_cast<const AnimationCurveShader*>(curve);
+    ASSERT_EQ(c->keys_p.count, 18);
+    ASSERT_NE(c->keys_t, nullptr);
+    EXPECT_STREQ(c->keys_t, "UTU");
+    const float* k = static_cast<const float*>(c->keys_p.data);
+    EXPECT_EQ(k[8], 0.5f);
+    EXPECT_FLOAT_EQ(k[9], 0.5f);  // the middle key: halfway between 0.2 and 0.8
+
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    EXPECT_EQ(vorn_shader_parameter_get_subshader(diffuse, link), curve);
+    for (double t : {0.5, 1.0}) {
+        ASSERT_TRUE(vorn_animation_eval(s.scene(), t, 255));
+        ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+        ASSERT_TRUE(s.render->render());
+        const vornImage* image = vorn_image_load(s.scene(), "picture", true, nullptr);
+        ASSERT_NE(image, nullptr);
+        const auto* data = static_cast<const float*>(image->data);
+        const size_t n = static_cast<size_t>(image->width) * image->height;
+        double green = 0.0;
+        for (size_t i = 0; i < n; ++i) green += data[3 * i + 1] / static_cast<double>(n);
+        EXPECT_NEAR(green, t == 0.5 ? 0.5 : 0.8, 0.02) << t;
+    }
 }
 
 }  // namespace

@@ -209,6 +209,10 @@ TEST(FrameAnimations, InstanceDeformationProgress) {
     a->reverse();
     ASSERT_TRUE(a->evaluate(f.scene(), &params, nullptr));
     EXPECT_FLOAT_EQ(params.deform_progress, 0.75f);
+    // An evaluation of the scene hands the progress (and no source) to the instance.
+    ASSERT_TRUE(vorn_animation_eval(f.scene(), 2.5, 255));
+    EXPECT_FLOAT_EQ(instance->deform_progress, 0.5f);
+    EXPECT_EQ(instance->deform_source, nullptr);
 }
 
 TEST(FrameAnimations, ObjectMovieStepsRoundItsGrid) {

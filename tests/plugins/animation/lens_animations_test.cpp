@@ -59,6 +59,8 @@ struct LensScene {
             a.camera_end();
         }
         a.end_scene();
+        // As a set-up leaves them.
+        for (const char* name : {"camera1", "camera2"}) vorn_camera_get(scene(), name)->ready = 1;
         vorn_set_rt_api(scene(), &api);
     }
     ~LensScene() { vorn_set_rt_api(scene(), nullptr); }
@@ -126,6 +128,39 @@ TEST(LensAnimations, ZoomKeepsTheShiftOfAnOffCentreLens) {
     EXPECT_NEAR(std::tan(out[0] * M_PI / 180.0), width * l0 / (l0 + r0), 1e-9);
     EXPECT_NEAR(std::tan(out[1] * M_PI / 180.0), width * r0 / (l0 + r0), 1e-9);
     EXPECT_NEAR(out[2], std::atan(18.0 / 50.0) * 180.0 / M_PI, 1e-9);
+}
+
+TEST(LensAnimations, PanoramicCamerasZoomBothAxesOnTheFilmBack) {
+    vornRT_camera record;
+    const float half[4] = {25.0f, 25.0f, 15.0f, 15.0f};  // centred, not square: 0x2000
+    std::memcpy(record.half_angles, half, sizeof half);
+    double plain[4], panoramic[4];
+    ASSERT_TRUE(zoomed_half_angles(record, 50.0, plain));
+    record.panoramic = 1;
+    ASSERT_TRUE(zoomed_half_angles(record, 50.0, panoramic));
+    const double full = 2.0 * std::atan(18.0 / 50.0) * 180.0 / M_PI;
+    EXPECT_NEAR(panoramic[0] + panoramic[1], full, 1e-9);
+    EXPECT_NEAR(panoramic[2] + panoramic[3], full, 1e-9);
+    EXPECT_GT(std::fabs(plain[0] + plain[1] - full), 1e-3);
+    record.flags = 0x2000;  // a type bit comes first
+    double typed[4];
+    ASSERT_TRUE(zoomed_half_angles(record, 50.0, typed));
+    EXPECT_NEAR(typed[0], plain[0], 1e-12);
+}
+
+TEST(LensAnimations, SwitchWaitsForAPreparedCamera) {
+    LensScene l;
+    ASSERT_TRUE(l.s.loaded);
+    char c1[] = "camera1", c2[] = "camera2";
+    for (const char* name : {"camera1", "camera2"}) vorn_camera_get(l.scene(), name)->ready = 0;
+    CameraSwitchEvent e;
+    e.start_time = 1.0f, e.camera1 = c1, e.camera2 = c2;
+    vornAnimation_parameters pass;
+    pass.time = 2.0f;
+    EXPECT_FALSE(e.evaluate(l.scene(), &pass, nullptr));
+    EXPECT_TRUE(l.api.switched.empty());
+    EXPECT_EQ(pass.result_flags & VORN_ANIMATION_RESULT_CAMERA_SWITCHED, 0u);
+    e.camera1 = e.camera2 = nullptr;
 }
 
 TEST(LensAnimations, SwitchEventsOfOnePass) {

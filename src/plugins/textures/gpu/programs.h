@@ -33,6 +33,9 @@ enum class GpuTexture {
     wood2,
     brushed2,
     weave2,
+    color_gradient,
+    mesh,
+    curve_randomize,
 };
 
 struct GpuProgram {

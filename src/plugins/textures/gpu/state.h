@@ -22,4 +22,10 @@ struct vornGPU_state {
     float importance;
     float direct_pixel_size;
     float approximate_pixel_size;
+    // The hit object's flags (0x20: curve geometry) and, on curves, the curve's tag, the arc
+    // length from its start to the hit and its length.
+    uint32_t object_flags;
+    int32_t curve_tag;
+    float curve_arc_length;
+    float curve_length;
 };

@@ -10,6 +10,7 @@
 //       parameter "start_time" float 0
 //       parameter "translation" color 0 1 0
 //     }
+// An animation inside a shader block (a node animation) belongs to that shader.
 // vorn_output_animation writes an animation in that form again, with its type and every
 // parameter of its table (null strings are left out).
 
@@ -37,8 +38,10 @@ VORN_API bool vorn_animation_parameter_set(vornScene* scene, vornAnimation* anim
 VORN_API vornGroup_item* vorn_item_animation_list(const vornGroup_item* item);
 VORN_API bool vorn_item_is_animation_entry(const vornGroup_item* item);
 
-// Places the items (mask bit 1) and cameras (mask bit 2; 255 = all) where their animations put
-// them at the time. Every evaluation starts from the base placements, so two evaluations at one
+// Places the items (mask bit 1) and cameras (mask bit 2) where their animations put them at the
+// time, and (mask bit 4; 255 = all) writes the values of the animations given inside shader
+// blocks into the parameters they name, setting such a shader up again when it was set up. An
+// item's fade and a deformation's progress are kept on the items (vornGroup_item). Every evaluation starts from the base placements, so two evaluations at one
 // time give the same placements. False without a scene.
 VORN_API bool vorn_animation_eval(vornScene* scene, double time, int mask);
 

@@ -61,6 +61,9 @@ struct vornCamera {
     uint8_t animated_placement = 0;
     vornMatrix base_transform;
     vornMatrix animation_transform;
+    // Set once a set-up of the scene has prepared the camera (animations that change a lens wait
+    // for it).
+    uint8_t ready = 0;
     void* switch_data = nullptr;  // stays the last member
 
     // The camera in world space (through transform): its position, its unit view direction

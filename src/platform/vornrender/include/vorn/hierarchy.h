@@ -36,6 +36,7 @@ enum : int32_t {
 enum : uint32_t {
     VORN_OBJECT_TRIMESH = 0x8,
     VORN_OBJECT_INSTANCE = 0x10,  // placed from a source object (operation 24)
+    VORN_OBJECT_CURVES = 0x20,    // curve geometry (hits carry the ray's curve members)
     VORN_OBJECT_NURBS = 0x40,     // geometry given as surfaces
     VORN_OBJECT_HIDDEN = 0x4000,
     VORN_OBJECT_DELETED = 0x8000,
@@ -286,6 +287,12 @@ struct VORN_API vornGroup_item {
     // its children, a camera in vornCamera::animations.
     vornGroup_item* animations = nullptr;
     bool enabled = true;  // an instance's or an entry's animations take part in evaluations
+    // What the last evaluation's animations gave the item besides its placement: its fade value
+    // (1 fully shown; kept for callers, the renderer does not use it yet) and, for the target of
+    // a deformation, the progress and the deformation source (null in this core).
+    float fade = 1.0f;
+    float deform_progress = 0.0f;
+    void* deform_source = nullptr;
     // Placement before animations: the second matrix holds the base transform of the item (for an
     // object item, of its object), the third the transform the last evaluation gave it. A
     // placement that differs from the third was changed from outside and becomes the new base.

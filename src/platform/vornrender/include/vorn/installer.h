@@ -88,7 +88,10 @@ public:
     virtual unsigned flags() const;                              // 8: base 0
     virtual int availability() const;                            // 9: base 1 (available)
     virtual const char* output_name() const;                     // 10: base null
-    virtual int update(vornScene& scene, void* instance) const;  // 11: base 0
+    // 11: called at each set-up before the instance's init; base 0. A non-zero answer is the id of
+    // a shader the installer defined to take the instance's place (vornRender::scene_api): the
+    // core then points every reference to the instance at it.
+    virtual int update(vornScene& scene, void* instance) const;
     virtual const char* base_node_type() const;                  // 12: base null
 };
 

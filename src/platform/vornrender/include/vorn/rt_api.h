@@ -326,6 +326,7 @@ struct vornRT_camera {
     uint8_t window = 0;
     uint8_t lens_valid = 0;
     uint8_t target_flag = 0;
+    uint8_t panoramic = 0;  // the camera's lens is a panorama lens
     uint32_t mask = 0;
     uint8_t environment_locked = 0;
     void* environment_data = nullptr;
