@@ -7,9 +7,11 @@
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
 #include <ImfOutputFile.h>
+#include <ImfThreading.h>
 #include <Imath/half.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include <exception>
 #include <string>
 #include <strings.h>
+#include <thread>
 #include <vector>
 
 #include "vorn/atomic_image_file.h"
@@ -56,6 +59,12 @@ bool save_exr(const char* file, const float* buffer, int64_t width, int64_t heig
         vorn_critical("Failed to open '%s' for writing\n", file);
         return false;
     }
+    // Compression runs on OpenEXR's own worker threads.
+    static const bool threads = [] {
+        Imf::setGlobalThreadCount(static_cast<int>(std::max(1u, std::min(16u, std::thread::hardware_concurrency()))));
+        return true;
+    }();
+    (void)threads;
     std::vector<std::string> names;
     channel_names(components, names);
     const Imf::PixelType type = o.bits == 16 ? Imf::HALF : Imf::FLOAT;
