@@ -5,15 +5,15 @@
 // mesh at one megapixel and the 2 m square at 512 x 512.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
-#include <string>
-#include <thread>
-#include <unistd.h>
 #include <limits>
 #include <map>
 #include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "../tests/plugins/bakery/bake_scenes.h"
@@ -189,7 +189,8 @@ BENCHMARK(BM_DirectTexels)->Unit(benchmark::kMillisecond)->UseRealTime();
 void grid_object(vornScene_api& api, const char* name, const char* material) {
     UvGrid g;
     std::vector<vornVectorf> v;
-    for (size_t i = 0; i < g.uvs.size(); i += 2) v.push_back({2.0f * g.uvs[i] - 1.0f, 2.0f * g.uvs[i + 1] - 1.0f, 0.0f});
+    for (size_t i = 0; i < g.uvs.size(); i += 2)
+        v.push_back({2.0f * g.uvs[i] - 1.0f, 2.0f * g.uvs[i + 1] - 1.0f, 0.0f});
     std::vector<int32_t> idx(g.tris.begin(), g.tris.end());
     api.object_begin(name, true);
     api.geometry_begin("triangles");

@@ -3,12 +3,13 @@
 
 #include "vorn/image_save.h"
 
+#include <Imath/half.h>
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
 #include <ImfOutputFile.h>
 #include <ImfThreading.h>
-#include <Imath/half.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +19,6 @@
 #include <cstring>
 #include <exception>
 #include <string>
-#include <strings.h>
 #include <thread>
 #include <vector>
 
@@ -61,7 +61,8 @@ bool save_exr(const char* file, const float* buffer, int64_t width, int64_t heig
     }
     // Compression runs on OpenEXR's own worker threads.
     static const bool threads = [] {
-        Imf::setGlobalThreadCount(static_cast<int>(std::max(1u, std::min(16u, std::thread::hardware_concurrency()))));
+        Imf::setGlobalThreadCount(
+            static_cast<int>(std::max(1u, std::min(16u, std::thread::hardware_concurrency()))));
         return true;
     }();
     (void)threads;
@@ -80,7 +81,8 @@ bool save_exr(const char* file, const float* buffer, int64_t width, int64_t heig
             packed.resize(static_cast<size_t>(width * height * components));
             for (int64_t i = 0; i < width * height; ++i)
                 for (int64_t c = 0; c < components; ++c)
-                    packed[static_cast<size_t>(i * components + c)] = Imath::half(buffer[i * stride + offset + c]);
+                    packed[static_cast<size_t>(i * components + c)] =
+                        Imath::half(buffer[i * stride + offset + c]);
             for (int64_t c = 0; c < components; ++c)
                 fb.insert(names[static_cast<size_t>(c)],
                           Imf::Slice(Imf::HALF, reinterpret_cast<char*>(packed.data() + c),
@@ -92,7 +94,8 @@ bool save_exr(const char* file, const float* buffer, int64_t width, int64_t heig
         } else {
             for (int64_t c = 0; c < components; ++c)
                 fb.insert(names[static_cast<size_t>(c)],
-                          Imf::Slice(Imf::FLOAT, const_cast<char*>(reinterpret_cast<const char*>(buffer + offset + c)),
+                          Imf::Slice(Imf::FLOAT,
+                                     const_cast<char*>(reinterpret_cast<const char*>(buffer + offset + c)),
                                      xs, ys));
             Imf::OutputFile out(temp.c_str(), header);
             out.setFrameBuffer(fb);
@@ -116,7 +119,8 @@ bool save_oiio(const char* file, const float* buffer, int64_t width, int64_t hei
     OIIO::TypeDesc format = OIIO::TypeDesc::FLOAT;
     if (o.bits == 16) format = OIIO::TypeDesc::HALF;
     if (o.bits == 8) format = OIIO::TypeDesc::UINT8;
-    OIIO::ImageSpec spec(static_cast<int>(width), static_cast<int>(height), static_cast<int>(components), format);
+    OIIO::ImageSpec spec(static_cast<int>(width), static_cast<int>(height), static_cast<int>(components),
+                         format);
     if (components == 1) spec.channelnames = {"Y"};
     vorn::out::atomicImageFile f;
     if (!f.open(file, spec)) return false;
@@ -134,8 +138,8 @@ const vornSave_options* vorn_default_save_options() {
     return &o;
 }
 
-bool vorn_save_image(vornScene*, const char* file_name, const char* extension, const float* buffer, int64_t width,
-                     int64_t height, int64_t offset, int64_t components, int64_t stride,
+bool vorn_save_image(vornScene*, const char* file_name, const char* extension, const float* buffer,
+                     int64_t width, int64_t height, int64_t offset, int64_t components, int64_t stride,
                      const vornSave_options* options) {
     if (!file_name || !*file_name || !buffer || width <= 0 || height <= 0 || components <= 0 || offset < 0 ||
         offset + components > stride || width > 0x7fffffff || height > 0x7fffffff) {
@@ -145,6 +149,7 @@ bool vorn_save_image(vornScene*, const char* file_name, const char* extension, c
     const vornSave_options& o = options ? *options : *vorn_default_save_options();
     const char* ext = extension ? extension : "";
     if (*ext == '.') ++ext;
-    if (strcasecmp(ext, "exr") == 0) return save_exr(file_name, buffer, width, height, offset, components, stride, o);
+    if (strcasecmp(ext, "exr") == 0)
+        return save_exr(file_name, buffer, width, height, offset, components, stride, o);
     return save_oiio(file_name, buffer, width, height, offset, components, stride, o);
 }

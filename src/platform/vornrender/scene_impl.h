@@ -472,6 +472,8 @@ struct vornThread_context {
     vornRay primary;
     uint64_t next_ray_id = 1;
     uint32_t next_hit_stamp = 0;  // the last hit stamp handed out (vornRay::hit_stamp)
-    int32_t sampling_mode = 0;     // 2-D samples: VORN_SAMPLING_HASH or VORN_SAMPLING_TABLE
-    int32_t sample_dimension = 0;  // the next dimension vorn_sample_2d hands out
+    // 2-D samples (vorn/samples.h): VORN_SAMPLING_HASH or VORN_SAMPLING_TABLE, and the next
+    // dimension vorn_sample_2d hands out.
+    int32_t sampling_mode = 0;
+    int32_t sample_dimension = 0;
 };

@@ -245,7 +245,8 @@ void BakeTarget::run_prepare(vornRay&) {
     pending_.fetch_add(columns * rows);
     for (int y = 0; y < height_; y += kTile)
         for (int x = 0; x < width_; x += kTile)
-            queue_->post(new TileTask(this, sampler, x, std::min(x + kTile, width_), y, std::min(y + kTile, height_)));
+            queue_->post(
+                new TileTask(this, sampler, x, std::min(x + kTile, width_), y, std::min(y + kTile, height_)));
 }
 
 void BakeTarget::run_tile(vornRay& ray, TexelSampler* sampler, int x0, int x1, int y0, int y1) {
@@ -296,15 +297,16 @@ char* BakeTarget::save_channel(TextureId id, const char* base, const char* exten
     char name[4096];
     const char* b = base ? base : "";
     const char* ext = extension ? extension : "";
-    const int length = c.name ? std::snprintf(name, sizeof name, "%s_%s.%s", b, file_safe(c.name).c_str(), ext)
-                              : std::snprintf(name, sizeof name, "%s_%d.%s", b, id.value, ext);
+    const int length = c.name
+                           ? std::snprintf(name, sizeof name, "%s_%s.%s", b, file_safe(c.name).c_str(), ext)
+                           : std::snprintf(name, sizeof name, "%s_%d.%s", b, id.value, ext);
     if (length < 0 || length >= static_cast<int>(sizeof name)) {
         vorn_critical("Filename too long\n");
         return nullptr;
     }
     vorn_info("Saving '%s' [%d x %d]\n", name, width_, height_);
-    if (!vorn_save_image(scene_, name, ext, buffer_, width_, height_, c.offset, c.components, floats_per_texel_,
-                         options ? options : vorn_default_save_options()))
+    if (!vorn_save_image(scene_, name, ext, buffer_, width_, height_, c.offset, c.components,
+                         floats_per_texel_, options ? options : vorn_default_save_options()))
         return nullptr;
     return vorn_string_dup(name);
 }

@@ -83,7 +83,8 @@ public:
 
 class Diffuse : public Component {
 public:
-    Diffuse(const vornColor& c, const vornVector& n, float cos_i) : Component(kDiffuseFlags, c, n), cos_i_(cos_i) {}
+    Diffuse(const vornColor& c, const vornVector& n, float cos_i)
+        : Component(kDiffuseFlags, c, n), cos_i_(cos_i) {}
     int sample(vornColor& w, vornRay& ray, vornRay& out) override {
         double x, y;
         do {
@@ -127,7 +128,11 @@ private:
 class Glossy : public Component {
 public:
     Glossy(const vornColor& c, const vornColor& f0, const vornVector& n, const vornRay& ray, float roughness)
-        : Component(kGlossyFlags, c, n), f0_(f0), v_(ray.direction), ng_(ray.geometric_normal), cos_i_(ray.cosine) {
+        : Component(kGlossyFlags, c, n),
+          f0_(f0),
+          v_(ray.direction),
+          ng_(ray.geometric_normal),
+          cos_i_(ray.cosine) {
         a_ = roughness * roughness;
         inv_a_ = 1.0f / a_;
         s_ = 1.0f / (2.0f * a_ * a_);
@@ -153,7 +158,8 @@ public:
         const double lh = L.dot(H);
         const double fh = std::pow(1.0 + lh, 5.0);
         if (!(-lh > 0.0)) return 0;
-        const double v = std::min(1.0, std::min(-2.0 * N.dot(V) * nh, 2.0 * cos_i_ * nh) / -lh) * D * 0.25 / cos_i_;
+        const double v =
+            std::min(1.0, std::min(-2.0 * N.dot(V) * nh, 2.0 * cos_i_ * nh) / -lh) * D * 0.25 / cos_i_;
         value = fresnel(fh) * color * static_cast<float>(v);
         return v > 0.0 ? 1 : 0;
     }
@@ -221,7 +227,8 @@ private:
 
 class Mirror : public Component {
 public:
-    Mirror(const vornColor& s, const vornVector& n, float cos_i) : Component(kMirrorFlags, s, n), cos_i_(cos_i) {}
+    Mirror(const vornColor& s, const vornVector& n, float cos_i)
+        : Component(kMirrorFlags, s, n), cos_i_(cos_i) {}
     int sample(vornColor& w, vornRay& ray, vornRay& out) override {
         vornVector R = ray.direction + normal * (2.0 * cos_i_);
         const double rg = R.dot(ray.geometric_normal);
@@ -306,9 +313,19 @@ constexpr vornParameter_info kTable[] = {
     {VORN_TYPE_COLOR, "diffuse", "-tex--color--varying-:diffuse color", {}, 0, 0},
     {VORN_TYPE_COLOR, "ambient", "-tex--color--varying-:ambient color", {}, 0, 0},
     {VORN_TYPE_COLOR, "specular", "-tex--specular--varying-:specular color", {}, 0, 0},
-    {VORN_TYPE_COLOR, "fresnel", "-tex--specular--varying-:fresnel coefficient at normal incidence", {}, 0, 0},
+    {VORN_TYPE_COLOR,
+     "fresnel",
+     "-tex--specular--varying-:fresnel coefficient at normal incidence",
+     {},
+     0,
+     0},
     {VORN_TYPE_FLOAT, "roughness", "-varying--spin,0,0.5,0.001--limits,0,1-:surface roughness", {}, 0, 0},
-    {VORN_TYPE_COLOR, "specular_transmission", "-tex--specular--varying-:specular transmission color", {}, 0, 0},
+    {VORN_TYPE_COLOR,
+     "specular_transmission",
+     "-tex--specular--varying-:specular transmission color",
+     {},
+     0,
+     0},
     {VORN_TYPE_NONE, "", "", {}, 0, 0},
 };
 VORN_STATIC_ASSERT_PARAMETER(kTable, 0, BakedPlasticShader, diffuse)

@@ -41,7 +41,8 @@ bool displaces(const vornShader* shader) {
     const char* name = nullptr;
     int type = 0, offset = 0, size = 0;
     bool sub = false, sub_const = false;
-    if (!vorn_shader_parameter_data(shader, index, &name, &type, &offset, &size, &sub, &sub_const)) return false;
+    if (!vorn_shader_parameter_data(shader, index, &name, &type, &offset, &size, &sub, &sub_const))
+        return false;
     if (sub || sub_const) return true;
     if (offset <= 0) return false;
     // The entry is a pointer-sized value (a linked node or array storage): set when not null.
@@ -127,7 +128,8 @@ MaterialNode* MaterialTranslator::translateMaterial(vornMaterial* material) {
         auto* flat = new FlatNode;
         node->bsdf = flat;
         flat->color = registry_.create_channel(3, "color");
-        evaluators_.emplace_back(new LitDiffuseEvaluator(flat->color, surface, (flags_ & kTranslateFlatTwoSided) != 0));
+        evaluators_.emplace_back(
+            new LitDiffuseEvaluator(flat->color, surface, (flags_ & kTranslateFlatTwoSided) != 0));
         return node;
     }
 
@@ -155,7 +157,8 @@ MaterialNode* MaterialTranslator::translateMaterial(vornMaterial* material) {
     }
     node->bsdf = translateBsdf(info, surface);
     if ((info & VORN_BAKE_INFO_LABEL) &&
-        ((flags_ & kTranslateBaseLobes) || (info & VORN_BAKE_INFO_OPACITY_MODE) || (info & VORN_BAKE_INFO_DIELECTRIC))) {
+        ((flags_ & kTranslateBaseLobes) || (info & VORN_BAKE_INFO_OPACITY_MODE) ||
+         (info & VORN_BAKE_INFO_DIELECTRIC))) {
         const LayerSelect select{1, opacity_bits};
         node->label_alpha = registry_.create_channel(1, "label_alpha");
         add_writer(new AlphaWriter(node->label_alpha));
@@ -191,12 +194,14 @@ Node* MaterialTranslator::translateBsdf(uint32_t info, vornShader* shader) {
     }
     const LayerSelect select{(flags_ & kTranslateBaseLobes) ? 2 : 0,
                              (flags_ & kTranslateOpacityMode) ? LayerSelect::kOpacityMode : 0};
-    return (flags_ & kTranslateExportBrdf) ? exportBrdfNode(info, select) : simpleBsdfNode(info, select, shader);
+    return (flags_ & kTranslateExportBrdf) ? exportBrdfNode(info, select)
+                                           : simpleBsdfNode(info, select, shader);
 }
 
 Node* MaterialTranslator::exportBrdfNode(uint32_t info, LayerSelect select) {
     auto* n = new ExportBrdfNode;
-    const bool metal = (info & (VORN_BAKE_INFO_DIFFUSE | VORN_BAKE_INFO_SPECULAR | VORN_BAKE_INFO_FRESNEL)) != 0;
+    const bool metal =
+        (info & (VORN_BAKE_INFO_DIFFUSE | VORN_BAKE_INFO_SPECULAR | VORN_BAKE_INFO_FRESNEL)) != 0;
     auto channel = [&](const char* name, int components) {
         return registry_.create_channel(components, prefixed(name, select).c_str());
     };
@@ -225,7 +230,8 @@ Node* MaterialTranslator::simpleBsdfNode(uint32_t info, LayerSelect select, vorn
     if (info & VORN_BAKE_INFO_FRESNEL) n->fresnel0 = channel("fresnel0", 3);
     if ((info & VORN_BAKE_INFO_TRANSMISSION) && !(flags_ & kTranslateOpacityMode))
         n->transmission = channel("transmission", 3);
-    const TextureId ids[6] = {n->diffuse, n->ambient, n->specular, n->roughness, n->fresnel0, n->transmission};
+    const TextureId ids[6] = {n->diffuse,   n->ambient,  n->specular,
+                              n->roughness, n->fresnel0, n->transmission};
     auto* w = new SimpleBsdfWriter(ids, select);
     w->node = n;
     add_writer(w);

@@ -32,7 +32,9 @@ public:
     explicit MaterialEvaluator(vornShader* shader) : shader_(shader) {}
     ~MaterialEvaluator() override;
     // New writers go to the head of the chain: the chain runs newest first.
-    void add(ChannelWriter* writer) { writers_.insert(writers_.begin(), std::unique_ptr<ChannelWriter>(writer)); }
+    void add(ChannelWriter* writer) {
+        writers_.insert(writers_.begin(), std::unique_ptr<ChannelWriter>(writer));
+    }
     size_t writer_count() const { return writers_.size(); }
     vornShader* shader() const { return shader_; }
 

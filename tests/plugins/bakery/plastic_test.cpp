@@ -1,8 +1,6 @@
 // The baked plastic shader: its components and lobes, the sample tables, its parameter table, and
 // a rendered square through the real core.
 
-#include "baked_plastic.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include <string>
 
 #include "bake_scenes.h"
+#include "baked_plastic.h"
 #include "vorn/image.h"
 #include "vorn/samples.h"
 
@@ -37,7 +36,10 @@ TEST(BakedPlastic, ComponentsAndLobesFollowTheColours) {
         std::vector<uint32_t> flags;  // of the components, in order
         std::vector<int> lobes;       // kinds of the baked lobes
     } cases[] = {
-        {"default", [](vornScene_api&) {}, {VORN_BSDF_OWN_NORMAL | VORN_BSDF_DIRECT | VORN_BSDF_PHOTONS}, {0}},
+        {"default",
+         [](vornScene_api&) {},
+         {VORN_BSDF_OWN_NORMAL | VORN_BSDF_DIRECT | VORN_BSDF_PHOTONS},
+         {0}},
         {"mirror",
          [&](vornScene_api& a) { a.parameter("specular", VORN_TYPE_COLOR, &white); },
          {VORN_BSDF_OWN_NORMAL | VORN_BSDF_DIRECT | VORN_BSDF_PHOTONS, VORN_BSDF_MIRROR},
@@ -90,7 +92,8 @@ TEST(BakedPlastic, ComponentsAndLobesFollowTheColours) {
             EXPECT_EQ(bsdf.sampler(k)->flags, c.flags[size_t(k)]) << k;
             if (c.flags[size_t(k)] & VORN_BSDF_OWN_NORMAL) EXPECT_FLOAT_EQ(bsdf.sampler(k)->color.g, 0.3f);
             if (c.flags[size_t(k)] == VORN_BSDF_MIRROR) EXPECT_NEAR(bsdf.sampler(k)->color.r, schlick, 1e-6);
-            if (c.flags[size_t(k)] == VORN_BSDF_TRANSMIT) EXPECT_NEAR(bsdf.sampler(k)->color.r, 1.0f - schlick, 1e-6);
+            if (c.flags[size_t(k)] == VORN_BSDF_TRANSMIT)
+                EXPECT_NEAR(bsdf.sampler(k)->color.r, 1.0f - schlick, 1e-6);
         }
         vornBSDF_baked baked;
         ASSERT_EQ(vorn_bake_shader(*ray, shaders[i], baked), int(c.lobes.size()));
@@ -119,43 +122,61 @@ TEST(BakedPlastic, ComponentsAndLobesFollowTheColours) {
     vorn_release_primary_ray(s.render->scene(), ray);
 }
 
-// The glossy lobe's sampled weights against its evaluated value over its density: both estimate
-// the directional albedo, and no weight is negative.
+// The glossy lobe's sampled weights against its evaluated value: both estimate the directional
+// albedo (the mean weight of the samples, and 2 pi x the mean value over uniform directions of
+// the hemisphere). No weight is negative and a white lobe reflects no more than arrives.
 TEST(BakedPlastic, GlossySamplesAgreeWithTheLobesValue) {
     vorn_test::Session s{"vornbsdf.so", "vornbakery.so"};
     ASSERT_TRUE(s.loaded);
-    const vornColor white(1.0f), black(0.0f), f0(1.0f);
-    vornShader* shader = instance(s, [&](vornScene_api& a) {
-        const float r = 0.5f;
-        a.parameter("specular", VORN_TYPE_COLOR, &white);
-        a.parameter("fresnel", VORN_TYPE_COLOR, &f0);
-        a.parameter("roughness", VORN_TYPE_FLOAT, &r);
-        a.parameter("diffuse", VORN_TYPE_COLOR, &black);
-    });
+    const vornColor white(1.0f), black(0.0f);
+    struct Case {
+        float roughness, cos_i;
+        vornShader* shader = nullptr;
+    } cases[] = {{0.5f, 1.0f}, {0.4f, 1.0f}, {0.5f, 0.7f}, {0.4f, 0.7f}};
+    for (Case& c : cases)
+        c.shader = instance(s, [&](vornScene_api& a) {
+            a.parameter("specular", VORN_TYPE_COLOR, &white);
+            a.parameter("fresnel", VORN_TYPE_COLOR, &white);
+            a.parameter("roughness", VORN_TYPE_FLOAT, &c.roughness);
+            a.parameter("diffuse", VORN_TYPE_COLOR, &black);
+        });
     s.render->scene_api()->end_scene();
     ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
     vornRay* ray = vorn_get_primary_ray(s.render->scene(), 0, VORN_RAY_CAMERA);
     ray->reset_samples(7);
     vorn_sampling_mode_set(*ray, 2);  // the random generator
-    ray->set_surface_hit({0, 0, 0}, {0, 0, 1});
-    vornBSDF bsdf(*ray);
-    ASSERT_EQ(shader->bsdf(bsdf, *ray), 1);
-    vornBSDF_sampler* g = bsdf.sampler(0);
-    const int n = 20000;
-    double sampled = 0.0;
-    int negative = 0;
-    for (int i = 0; i < n; ++i) {
-        vornRay out;
-        vornColor w;
-        if (!g->sample(w, *ray, out)) continue;
-        negative += w.r < 0.0f ? 1 : 0;
-        sampled += w.r;
-        EXPECT_EQ(out.type, VORN_RAY_SPECULAR | VORN_RAY_GLOSSY);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "roughness " << c.roughness << " cos " << c.cos_i);
+        ray->set_surface_hit({0, 0, 0}, {0, 0, 1});
+        ray->direction = {-std::sqrt(1.0 - double(c.cos_i) * c.cos_i), 0.0, -double(c.cos_i)};
+        const size_t mark = ray->scratch_level();
+        vornBSDF bsdf(*ray);
+        ASSERT_EQ(c.shader->bsdf(bsdf, *ray), 1);
+        vornBSDF_sampler* g = bsdf.sampler(0);
+        const int n = 200000;
+        double sampled = 0.0, evaluated = 0.0;
+        int negative = 0;
+        for (int i = 0; i < n; ++i) {
+            vornRay out;
+            vornColor w;
+            if (g->sample(w, *ray, out)) {
+                negative += w.r < 0.0f ? 1 : 0;
+                sampled += w.r;
+                EXPECT_EQ(out.type, VORN_RAY_SPECULAR | VORN_RAY_GLOSSY);
+            }
+            const double z = ray->uniform(), phi = 2.0 * M_PI * ray->uniform(), r = std::sqrt(1.0 - z * z);
+            vornDirection_record d;
+            d.direction = {-r * std::cos(phi), -r * std::sin(phi), -z};
+            vornColor v;
+            if (g->evaluate(v, d)) evaluated += v.r;
+        }
+        sampled /= n;
+        evaluated *= 2.0 * M_PI / n;
+        EXPECT_EQ(negative, 0);
+        EXPECT_LE(sampled, 1.0 + 1e-3);
+        EXPECT_NEAR(sampled, evaluated, 0.03 * evaluated);
+        ray->release_scratch_to(mark);
     }
-    EXPECT_EQ(negative, 0);
-    // The albedo of a white glossy lobe at normal incidence lies in (0, 1].
-    EXPECT_GT(sampled / n, 0.5);
-    EXPECT_LE(sampled / n, 1.0 + 1e-3);
     vorn_release_primary_ray(s.render->scene(), ray);
 }
 

@@ -1,8 +1,6 @@
 // Bake targets: sizing and layout, channels, tiles, samples, file names and a whole bake from a
 // scene file through the real core and the real image libraries.
 
-#include "bake_target.h"
-
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "bake_scenes.h"
+#include "bake_target.h"
 #include "baker.h"
 #include "evaluators.h"
 #include "uv_mesh.h"
@@ -240,7 +239,8 @@ std::vector<float> exr_texel(const std::string& file, int x, int y, int& width, 
     in.setFrameBuffer(fb);
     in.readPixels(dw.min.y, dw.max.y);
     if (x < 0) return all;
-    return std::vector<float>(all.begin() + (size_t(y) * width + x) * n, all.begin() + (size_t(y) * width + x + 1) * n);
+    return std::vector<float>(all.begin() + (size_t(y) * width + x) * n,
+                              all.begin() + (size_t(y) * width + x + 1) * n);
 }
 
 TEST(BakeEndToEnd, ASquareUnderAPointLightFromASceneFile) {
@@ -266,8 +266,8 @@ TEST(BakeEndToEnd, ASquareUnderAPointLightFromASceneFile) {
     BakeTarget* t = sc.target(0x10 | 0x40 | 0x80 | 0x1000);
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(t->prepare(), 2);
-    const char* names[] = {"irradiance_direct", "ambient_occlusion", "obj_bary", "obj_dpdu", "obj_dpdv",
-                           "obj_triid",         "mask",              "diffuse"};
+    const char* names[] = {"irradiance_direct", "ambient_occlusion", "obj_bary", "obj_dpdu",
+                           "obj_dpdv",          "obj_triid",         "mask",     "diffuse"};
     ASSERT_EQ(t->channel_ids().size(), 8u);
     for (int i = 0; i < 8; ++i) EXPECT_STREQ(t->channel_name(t->channel_ids()[size_t(i)]), names[i]);
     ASSERT_TRUE(t->allocate());

@@ -27,7 +27,8 @@ VORN_STATIC_ASSERT_PARAMETER(kDisplaceTable, 0, Displace, displace)
 
 std::vector<std::string> channel_names(const BakeTarget& t) {
     std::vector<std::string> names;
-    for (const TextureId& id : t.channel_ids()) names.emplace_back(t.channel_name(id) ? t.channel_name(id) : "");
+    for (const TextureId& id : t.channel_ids())
+        names.emplace_back(t.channel_name(id) ? t.channel_name(id) : "");
     return names;
 }
 
@@ -99,7 +100,8 @@ TEST(MaterialTranslation, NodeTreesAndChannelsOfTheMaterialKinds) {
     }
     bake_test::square(api, "multi", "part1", 1.0, 0.0, 25.0);
     ASSERT_TRUE(sc.start());
-    for (int i = 0; i < 3; ++i) ids[i] = vorn_material_find(sc.scene(), ("part" + std::to_string(i)).c_str())->id;
+    for (int i = 0; i < 3; ++i)
+        ids[i] = vorn_material_find(sc.scene(), ("part" + std::to_string(i)).c_str())->id;
     vornMaterial* in_use = vorn_material_find(sc.scene(), "part1");
     vornObject* multi_object = vorn_object_find(sc.scene(), "multi");
     ASSERT_TRUE(in_use && multi_object);
@@ -131,7 +133,8 @@ TEST(MaterialTranslation, NodeTreesAndChannelsOfTheMaterialKinds) {
             EXPECT_STREQ(m->bsdf->kind_name(), c.bsdf);
             EXPECT_EQ(m->displacement != nullptr, std::strcmp(c.object, "bumpy_set") == 0);
             if (auto* light = dynamic_cast<LightNode*>(m->bsdf)) EXPECT_EQ(light->light_kind, 1);
-            if (auto* simple = dynamic_cast<SimpleBSDFNode*>(m->bsdf)) EXPECT_EQ(simple->diffuse, t->find_channel("diffuse"));
+            if (auto* simple = dynamic_cast<SimpleBSDFNode*>(m->bsdf))
+                EXPECT_EQ(simple->diffuse, t->find_channel("diffuse"));
         } else {
             auto* mm = dynamic_cast<MultiMaterialNode*>(t->root_node());
             ASSERT_NE(mm, nullptr);

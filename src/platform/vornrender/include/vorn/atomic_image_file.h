@@ -48,6 +48,6 @@ private:
 
 // Writes a whole image (pixels of `format`, automatic strides) to `file_name`.
 VORN_API bool vorn_save_image(const char* file_name, const OIIO::ImageSpec& spec, OIIO::TypeDesc format,
-                     const void* pixels);
+                              const void* pixels);
 
 }  // namespace vorn::out

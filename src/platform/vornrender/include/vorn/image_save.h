@@ -28,6 +28,6 @@ VORN_API const vornSave_options* vorn_default_save_options();
 
 // True when the file was written whole. The extension chooses the format (without its dot; a
 // leading dot is ignored); the file name is used as it is given.
-VORN_API bool vorn_save_image(vornScene* scene, const char* file_name, const char* extension, const float* buffer,
-                              int64_t width, int64_t height, int64_t offset, int64_t components, int64_t stride,
-                              const vornSave_options* options);
+VORN_API bool vorn_save_image(vornScene* scene, const char* file_name, const char* extension,
+                              const float* buffer, int64_t width, int64_t height, int64_t offset,
+                              int64_t components, int64_t stride, const vornSave_options* options);
