@@ -247,6 +247,31 @@ TEST(BakedPlastic, RenderedSquareUnderAUniformSkyShowsItsAlbedo) {
         double sum = 0.0;
         for (int i = 0; i < w * h * 3; ++i) sum += rgb[i];
         EXPECT_NEAR(sum / (w * h * 3), 0.3, 0.3 * 0.02);
+        if (std::strcmp(type, "vorn_baked_plastic") != 0) continue;
+        // The shader's own colour and light operations shade through its components the same way.
+        vornRay* ray = vorn_get_primary_ray(s.render->scene(), 0, VORN_RAY_CAMERA);
+        ray->reset_samples(3);
+        double mean = 0.0;
+        const int n = 2000;
+        vornShader* shader = nullptr;
+        for (int i = 0; i < n; ++i) {
+            ray->set_visibility({0.1, 0.2, 1.0}, {0, 0, -1}, 1e-4, 10.0);
+            ray->type = VORN_RAY_CAMERA;
+            ASSERT_TRUE(ray->intersect());
+            shader = ray->hit_shader;
+            vornColor c;
+            ASSERT_TRUE(shader->evaluate(c, *ray));
+            mean += c.g;
+        }
+        EXPECT_NEAR(mean / n, 0.3, 0.3 * 0.03);
+        vornRay light = *ray;
+        light.direction = {0, 0, -1};
+        vornColor f;
+        EXPECT_TRUE(shader->sample_illumination(&f, *ray, light));
+        EXPECT_NEAR(f.r, 0.3 / M_PI, 1e-6);
+        light.direction = {0, 0, 1};  // from below: nothing
+        EXPECT_FALSE(shader->sample_illumination(&f, *ray, light));
+        vorn_release_primary_ray(s.render->scene(), ray);
     }
 }
 
