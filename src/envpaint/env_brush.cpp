@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include "vorn/env_brush_node.h"
+#include "vorn/memory.h"
+#include "vorn/scene_api.h"
 
 namespace vorn::hdri {
 
@@ -51,6 +56,68 @@ bool EnvBrush::setImageSize(const Size& size) {
 
 vornNode* EnvBrush::makeNode(vornScene*) {
     return nullptr;
+}
+
+vornNode* EnvBrush::openNode(vornScene* scene, const char* type) {
+    if (node_) return node_;
+    if (!scene || owner.expired()) return nullptr;
+    vornScene_api* api = vorn_get_scene_api(*scene);
+    if (!api) return nullptr;
+    api->node_begin(type, -1, 0);
+    node_ = api->node_end();
+    return node_;
+}
+
+void EnvBrush::writeCommon(vornNode* node) const {
+    auto* n = static_cast<vorn::env::vornEnvBrush_node*>(node);
+    n->intensity = adjustment_.intensity;
+    n->gamma = adjustment_.gamma;
+    n->hue_shift = adjustment_.hueShift;
+    n->saturation = adjustment_.saturation;
+    for (int k = 0; k < 3; ++k) n->tint[k] = adjustment_.tint[k];
+    n->blend_mode = blendMode_;
+}
+
+namespace {
+// An array of floats grown through vorn_malloc (old contents copied, old block freed) when it is
+// too small; a smaller count keeps the block.
+void setArray(vornArray_storage& a, const float* values, int64_t count) {
+    if (count > a.count) {
+        auto* grown = static_cast<float*>(vorn_malloc(size_t(count) * sizeof(float)));
+        if (!grown) return;
+        if (a.data && a.count > 0) std::memcpy(grown, a.data, size_t(a.count) * sizeof(float));
+        vorn_free(a.data);
+        a.data = grown;
+    }
+    if (count > 0) std::memcpy(a.data, values, size_t(count) * sizeof(float));
+    a.count = count;
+}
+}  // namespace
+
+vornNode* EnvColorBrush::makeNode(vornScene* scene) {
+    vornNode* node = openNode(scene, "vorn.env.brush.color");
+    if (!node) return nullptr;
+    writeCommon(node);
+    auto* n = static_cast<vorn::env::vornEnvColor_node*>(node);
+    for (int k = 0; k < 3; ++k) n->color[k] = color[k];
+    return node;
+}
+
+vornNode* EnvGradientBrush::makeNode(vornScene* scene) {
+    vornNode* node = openNode(scene, "vorn.env.brush.gradient");
+    if (!node) return nullptr;
+    writeCommon(node);
+    auto* n = static_cast<vorn::env::vornEnvGradient_node*>(node);
+    n->angle = angle;
+    std::vector<float> keys;
+    for (const GradientKey& k : colorKeys)
+        keys.insert(keys.end(), {k.position, k.inSlope, k.outSlope, k.red, k.green, k.blue, k.intensity});
+    setArray(n->color_keys, keys.data(), int64_t(keys.size()));
+    keys.clear();
+    for (const CurveKey& k : opacityKeys)
+        keys.insert(keys.end(), {k.position, k.inSlope, k.outSlope, k.value});
+    setArray(n->opacity_keys, keys.data(), int64_t(keys.size()));
+    return node;
 }
 
 void EnvBrush::copyBrush(EnvBrush& to) const {

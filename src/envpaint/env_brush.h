@@ -11,6 +11,7 @@
 
 struct vornScene;
 struct vornNode;
+struct vornArray_storage;
 
 namespace vorn::hdri {
 
@@ -89,6 +90,10 @@ public:
 
 protected:
     void copyBrush(EnvBrush& to) const;
+    // The cached node, or a new one of the type while the owner lives; null otherwise.
+    vornNode* openNode(vornScene* scene, const char* type);
+    // The adjustment and blend mode into the node.
+    void writeCommon(vornNode* node) const;
     Size size_{4000, 2000};
     vornNode* node_ = nullptr;  // the renderer's mirror of this description, not owned
 };
@@ -100,6 +105,7 @@ public:
     int kind() const override { return 2; }
     bool equals(const EnvItem& other) const override;
     std::shared_ptr<EnvBrush> clone() const override;
+    vornNode* makeNode(vornScene* scene) override;
     float color[3] = {1.0f, 1.0f, 1.0f};
 };
 
@@ -115,6 +121,7 @@ public:
     int kind() const override { return 3; }
     bool equals(const EnvItem& other) const override;
     std::shared_ptr<EnvBrush> clone() const override;
+    vornNode* makeNode(vornScene* scene) override;
     void colorAt(float position, float out[3]) const;
     float opacityAt(float position) const;
     std::vector<GradientKey> colorKeys;  // ascending positions

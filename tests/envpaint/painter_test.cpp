@@ -20,6 +20,7 @@
 
 #include "background.h"
 #include "solmere_test_paths.h"
+#include "vorn/env_brush_node.h"
 #include "vorn/progress.h"
 #include "vorn/scene.h"
 #include "vorn_test_support.h"
@@ -154,6 +155,46 @@ TEST(Painter, ColourAndGradientBackgrounds) {
     p.background()->sampleBlock(block, u, v);
     EXPECT_EQ(block[0], 0.0f);
     EXPECT_EQ(block[1], 1.0f);
+}
+
+TEST(EnvDescriptions, NodesMirrorColourAndGradientDescriptions) {
+    vorn_test::Session s;
+    auto owner = std::make_shared<EnvOwner>();
+    auto c = std::make_shared<EnvColorBrush>(0.1f, 0.2f, 0.3f);
+    c->blendMode_ = 2;
+    c->adjustment_.gamma = 2.2f;
+    EXPECT_EQ(c->makeNode(s.scene()), nullptr);  // no owner yet
+    c->owner = owner;
+    vornNode* node = c->makeNode(s.scene());
+    ASSERT_NE(node, nullptr);
+    EXPECT_STREQ(node->get_type()->get_name(), "vorn.env.brush.color");
+    auto* cn = static_cast<vorn::env::vornEnvColor_node*>(node);
+    EXPECT_EQ(cn->blend_mode, 2);
+    EXPECT_EQ(cn->gamma, 2.2f);
+    EXPECT_EQ(cn->color[2], 0.3f);
+    c->color[2] = 0.9f;
+    EXPECT_EQ(c->makeNode(s.scene()), node);
+    EXPECT_EQ(cn->color[2], 0.9f);
+    auto clone = c->clone();
+    EXPECT_TRUE(clone->equals(*c));
+    EXPECT_EQ(clone->makeNode(s.scene()), nullptr);  // no owner, no node of its own
+
+    auto g = std::make_shared<EnvGradientBrush>();
+    g->owner = owner;
+    g->angle = 30.0f;
+    g->colorKeys = {{0, 1, 1, 1, 0, 0, 2}, {1, 1, 1, 0, 0, 1, 1}};
+    g->opacityKeys = {{0.5f, 1, 1, 0.25f}};
+    auto* gn = static_cast<vorn::env::vornEnvGradient_node*>(g->makeNode(s.scene()));
+    ASSERT_NE(gn, nullptr);
+    EXPECT_STREQ(gn->get_type()->get_name(), "vorn.env.brush.gradient");
+    EXPECT_EQ(gn->angle, 30.0f);
+    ASSERT_EQ(gn->color_keys.count, 14);
+    EXPECT_EQ(static_cast<const float*>(gn->color_keys.data)[13], 1.0f);
+    ASSERT_EQ(gn->opacity_keys.count, 4);
+    EXPECT_EQ(static_cast<const float*>(gn->opacity_keys.data)[3], 0.25f);
+    g->colorKeys.pop_back();
+    g->makeNode(s.scene());
+    EXPECT_EQ(gn->color_keys.count, 7);
 }
 
 // 256 x 128: R = x / 256, G = y / 128, B = 1, row 0 at the top.
