@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "blur.h"
 #include "tilt.h"
 #include "vorn/image.h"
+#include "vorn/sky.h"
 
 namespace vorn::hdri {
 
@@ -178,6 +180,34 @@ bool BufferBackground::prepare(Painter& painter) {
     painter.progressSet("Sun & Sky Adjustments");
     RowSource src;
     src.buffer = rgb_.data();
+    src.bufferWidth = W;
+    float peak = 0.0f;
+    adjustRows(src, kernel_, image_, peak);
+    painter.progressAdd(1.0f);
+    peak_ = peak;
+    return postProcess(painter, peak);
+}
+
+}  // namespace vorn::hdri
+
+namespace vorn::hdri {
+
+bool SkyBackground::prepare(Painter& painter) {
+    const int32_t W = painter.width(), H = painter.height();
+    std::vector<float> rgb;
+    try {
+        rgb.assign(size_t(int64_t(W) * H * 3), 0.0f);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    painter.progressSet("Sun & Sky");
+    if (sky_ && W > 0 && H > 0) sky_->render(scene_, rgb.data(), W, H);
+    BlockedImage fresh(W, H);
+    if (!fresh.ok() && int64_t(W) * H > 0) return false;
+    image_ = std::move(fresh);
+    painter.progressSet("Sun & Sky Adjustments");
+    RowSource src;
+    src.buffer = rgb.data();
     src.bufferWidth = W;
     float peak = 0.0f;
     adjustRows(src, kernel_, image_, peak);

@@ -12,6 +12,8 @@
 #include "env_brush.h"
 #include "painter.h"
 
+class vornSky;
+
 namespace vorn::hdri {
 
 class Background : public AlignedObject {
@@ -90,6 +92,18 @@ public:
 
 private:
     std::vector<float> rgb_;
+};
+
+// The renderer's sun and sky, rendered at the painter's size when prepared.
+class SkyBackground final : public PreparedImageBackground {
+public:
+    SkyBackground(const ColorAdjustment& a, vornScene* scene, vornSky* sky)
+        : PreparedImageBackground(a), scene_(scene), sky_(sky) {}
+    bool prepare(Painter& painter) override;
+
+private:
+    vornScene* scene_;
+    vornSky* sky_;
 };
 
 // The row pass of a preparation: reads the source's pixels into blocks, clamps them to non-negative

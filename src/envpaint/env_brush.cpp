@@ -9,6 +9,7 @@
 #include "vorn/env_brush_node.h"
 #include "vorn/memory.h"
 #include "vorn/scene_api.h"
+#include "vorn/sky.h"
 
 namespace vorn::hdri {
 
@@ -214,6 +215,28 @@ std::shared_ptr<EnvBrush> EnvSkyBrush::clone() const {
     c->owner.reset();
     c->node_ = nullptr;
     return c;
+}
+
+void EnvSkyBrush::applyToSky(vornSky* sky) const {
+    if (!sky) return;
+    int32_t* f = reinterpret_cast<int32_t*>(&sky->settings);  // fields 1 to 13 as words
+    f[0] = s[5];                                              // s6 -> field 1
+    f[1] = s[6];                                              // s7 -> field 2
+    for (int i = 0; i < 4; ++i) f[2 + i] = s[i];              // s1..s4 -> fields 3..6
+    f[6] = s[7];                                              // s8 -> field 7
+    f[7] = s[4];                                              // s5 -> field 8
+    f[8] = s[8];                                              // s9 -> field 9
+    std::memcpy(&f[9], &s10, 4);
+    std::memcpy(&f[10], &s11, 4);
+    std::memcpy(&f[11], &s12, 4);
+    sky->settings.changed = 1;
+    // No renderer node mirrors a sky description here, so nothing animates its hours.
+    if (sunFromAngles) {
+        const double az = double(sunAzimuth) * M_PI / 180.0, el = double(sunElevation) * M_PI / 180.0;
+        sky->set_sun_direction(-std::cos(el) * std::cos(az), -std::sin(el), std::cos(el) * std::sin(az));
+    } else {
+        sky->update_sun();
+    }
 }
 
 std::shared_ptr<EnvBrush> EnvImageBrush::clone() const {

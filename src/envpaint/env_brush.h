@@ -4,6 +4,7 @@
 // and environment-copy descriptions (the host's environment model) only what the painter reads.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 struct vornScene;
 struct vornNode;
 struct vornArray_storage;
+class vornSky;
 
 namespace vorn::hdri {
 
@@ -133,6 +135,12 @@ class EnvSkyBrush : public EnvBrush {
 public:
     int kind() const override { return 4; }
     std::shared_ptr<EnvBrush> clone() const override;
+    // Writes the sky values into the sky's settings (marking them changed), then fixes the sun
+    // from the two angles or lets the sky compute it from date and place.
+    void applyToSky(vornSky* sky) const;
+    // The nine 32-bit values hold floats or integers, as the sky's fields take them.
+    void setFloat(int i, float v) { std::memcpy(&s[i - 1], &v, 4); }
+    void setInt(int i, int32_t v) { s[i - 1] = v; }
     int32_t s[9] = {};
     bool sunFromAngles = false;
     float sunAzimuth = 0.0f, sunElevation = 0.0f;  // degrees

@@ -18,6 +18,7 @@
 #include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/progress.h"
+#include "vorn/sky.h"
 
 namespace vorn::hdri {
 
@@ -116,11 +117,18 @@ bool Painter::setBackground(const std::shared_ptr<EnvBrush>& d) {
         case 3:
             replaceBackground(new GradientBackground(static_cast<const EnvGradientBrush&>(*d)));
             return true;
-        case 4:
-            // This core offers no sky interface to render a sun and sky from.
-            vorn_critical("No skylight api found\n");
-            replaceBackground(new ColorBackground(EnvColorBrush(1.0f, 0.0f, 0.0f)));
-            return false;
+        case 4: {
+            vornSky* sky = scene_ ? vorn_get_sky(scene_) : nullptr;
+            if (!sky) {
+                vorn_critical("No skylight api found\n");
+                replaceBackground(new ColorBackground(EnvColorBrush(1.0f, 0.0f, 0.0f)));
+                return false;
+            }
+            const auto& s = static_cast<const EnvSkyBrush&>(*d);
+            s.applyToSky(sky);
+            replaceBackground(new SkyBackground(s.adjustment(), scene_, sky));
+            return true;
+        }
         case 5:
             replaceBackground(new ImageBackground(static_cast<const EnvImageBrush&>(*d)));
             return true;

@@ -20,9 +20,13 @@
 
 #include "background.h"
 #include "solmere_test_paths.h"
+#include "vorn/camera.h"
 #include "vorn/env_brush_node.h"
 #include "vorn/progress.h"
 #include "vorn/scene.h"
+#include "vorn/scene_api.h"
+#include "vorn/shader.h"
+#include "vorn/sky.h"
 #include "vorn_test_support.h"
 
 namespace {
@@ -323,6 +327,120 @@ TEST(Painter, ImageBackgroundFromAnExrFileThroughTheCore) {
         p.paint();
         EXPECT_EQ(stages.count("Image Adjustments") - before, cache ? 1 : 2) << cache;
     }
+    vorn_progress_class_set(s.scene(), nullptr);
+    fs::remove_all(dir);
+}
+
+// The daylight plug-in's CIE overcast sky as the scene's sky, painted at 64 x 32: the rows above
+// the horizon hold the sky's own radiance at the pixel directions, twice that with intensity 2.
+TEST(Painter, SunAndSkyBackgroundFromTheScenesSky) {
+    vorn_test::Session s{"vornObrant_dovuvuda.so"};
+    ASSERT_TRUE(s.loaded);
+    vornScene_api& api = s.api();
+    api.shader_begin(0, "cie2003_sky");
+    const int32_t type = 16, year = 2020, month = 6, day = 21;
+    const float hour = 12.0f, illuminance = 1.0f, lat = 55.7f, lon = -12.6f;
+    api.parameter("sky_type", VORN_TYPE_INT, &type);
+    api.parameter("year", VORN_TYPE_INT, &year);
+    api.parameter("month", VORN_TYPE_INT, &month);
+    api.parameter("day", VORN_TYPE_INT, &day);
+    api.parameter("hour", VORN_TYPE_FLOAT, &hour);
+    api.parameter("illuminance", VORN_TYPE_FLOAT, &illuminance);
+    api.parameter("latitude", VORN_TYPE_FLOAT, &lat);
+    api.parameter("longitude", VORN_TYPE_FLOAT, &lon);
+    vornShader* sky_shader = api.shader_current();
+    api.shader_end();
+    api.camera_begin("view");
+    const vornVector pos{0, 0, 1}, dir{0, 1, 0}, up{0, 0, 1};
+    api.parameter("position", VORN_TYPE_VECTOR, &pos);
+    api.parameter("direction", VORN_TYPE_VECTOR, &dir);
+    api.parameter("up", VORN_TYPE_VECTOR, &up);
+    api.parameter("reflection map", VORN_TYPE_SHADER_REF, &sky_shader);
+    api.camera_end();
+    api.end_scene();
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    vornSky* sky = vorn_get_sky(s.scene());
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(sky->settings.year, 2020);
+
+    auto d = std::make_shared<EnvSkyBrush>();
+    d->isBackground = true;
+    d->setInt(1, year), d->setInt(2, month), d->setInt(3, day), d->setFloat(4, hour);
+    d->setFloat(5, illuminance), d->setFloat(6, lat), d->setFloat(7, lon), d->setInt(8, type);
+    d->setFloat(9, 0.0f);
+    Stages stages;
+    vorn_progress_class_set(s.scene(), &stages);
+    for (float intensity : {1.0f, 2.0f}) {
+        SCOPED_TRACE(intensity);
+        d->adjustment_.intensity = intensity;
+        Painter p(kPainterAVX2);
+        p.setScene(s.scene());
+        p.setResolution(64, 32);
+        ASSERT_TRUE(p.setBackground(d));
+        EXPECT_FALSE(p.background()->isReady());
+        auto image = p.paint();
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(sky->settings.latitude, lat);
+        int off = 0;
+        double brightest = 0.0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const double la = (0.5 - (y + 0.5) / 32) * M_PI, lo = ((x + 0.5) / 64 - 0.5) * 2 * M_PI;
+                vornColor c;
+                ASSERT_TRUE(sky_shader->radiance(
+                    c, vornVector{std::cos(la) * std::cos(lo), std::cos(la) * std::sin(lo), std::sin(la)}));
+                const float* px = &image->pixels[3 * (size_t(y) * 64 + x)];
+                const float want[3] = {c.r * intensity, c.g * intensity, c.b * intensity};
+                for (int k = 0; k < 3; ++k)
+                    off += std::fabs(px[k] - want[k]) <= 1e-4f * std::fabs(want[k]) ? 0 : 1;
+                brightest = std::max(brightest, double(c.g));
+            }
+        EXPECT_EQ(off, 0);
+        EXPECT_GT(brightest, 0.0);
+    }
+    const std::vector<std::string> order = {"Sun & Sky", "Sun & Sky Adjustments", "Painting Pins"};
+    ASSERT_GE(stages.texts.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(stages.texts.begin(), stages.texts.begin() + 3), order);
+    vorn_progress_class_set(s.scene(), nullptr);
+}
+
+// Negative and NaN source values become 0 and the peak is never below 0; the stages of an image
+// with blur and tilt come in their order.
+TEST(Painter, PreparationClampsAndReportsItsStages) {
+    vorn_test::Session s;
+    Stages stages;
+    vorn_progress_class_set(s.scene(), &stages);
+    Painter p(kPainterAVX2);
+    p.setScene(s.scene());
+    p.setResolution(10, 4);
+    std::vector<float> rgb(10 * 4 * 3, -1.0f);
+    rgb[5] = std::nanf("");
+    rgb[7] = 0.5f;
+    BufferBackground b(ColorAdjustment(), rgb);
+    ASSERT_TRUE(b.prepare(p));
+    EXPECT_EQ(b.peak(), 0.5f);
+    EXPECT_EQ(b.image().at(2, 0, 2), 0.0f);  // the NaN
+    EXPECT_EQ(b.image().at(2, 0, 1), 0.5f);
+    EXPECT_EQ(b.image().at(0, 0, 0), 0.0f);
+    BufferBackground dark(ColorAdjustment(), std::vector<float>(10 * 4 * 3, -3.0f));
+    ASSERT_TRUE(dark.prepare(p));
+    EXPECT_EQ(dark.peak(), 0.0f);
+
+    const fs::path dir = fs::temp_directory_path() / ("envpaint_stages_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string file = (dir / "env.exr").string();
+    write_environment(file, 256, 128);
+    auto d = std::make_shared<EnvImageBrush>();
+    d->name = file;
+    d->isBackground = true;
+    d->blur_ = 2.0f;
+    d->tiltAngle_ = 10.0f;
+    p.setResolution(256, 128);
+    ASSERT_TRUE(p.setBackground(d));
+    stages.texts.clear();
+    ASSERT_NE(p.paint(), nullptr);
+    const std::vector<std::string> order = {"Image Adjustments", "Blur", "Tilt", "Painting Pins"};
+    EXPECT_EQ(stages.texts, order);
     vorn_progress_class_set(s.scene(), nullptr);
     fs::remove_all(dir);
 }

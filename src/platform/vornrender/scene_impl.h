@@ -315,6 +315,7 @@ struct vornScene_impl {
     std::vector<std::unique_ptr<vorn::core::MaterialRecord>> materials;
     std::shared_ptr<void> painter_factory;  // vornPainter_factory, made on first use
     std::shared_ptr<void> node_definer;     // vorn_get_scene_api: owns the nodes it defined
+    std::shared_ptr<void> sky;              // vorn_get_sky: the sky over the environment shader
     std::vector<std::unique_ptr<vorn::core::MaterialRecord>> extra_materials;      // material-file reads
     std::vector<std::unique_ptr<vorn::core::MaterialRecord>> temporary_materials;  // preview clones
     std::vector<std::unique_ptr<vorn::core::MaterialRecord>> removed_materials;    // kept alive
