@@ -8,6 +8,7 @@
 
 #include "adjustment.h"
 #include "env_brush.h"
+#include "vorn/sky.h"
 
 namespace {
 
@@ -142,6 +143,37 @@ TEST(AdjustmentKernel, FastLogAndExpFollowTheLibrary) {
     EXPECT_EQ(fastExp(F8(-200.0f)).lane(0), 0.0f);
     EXPECT_TRUE(std::isinf(fastExp(200.0f)));
     EXPECT_TRUE(std::isinf(fastExp(F8(200.0f)).lane(0)));
+}
+
+// Records what a description hands it.
+struct FakeSky : vornSky {
+    double sun[3] = {9, 9, 9};
+    int updates = 0;
+    int render(vornScene*, float*, int, int) override { return 0; }
+    void set_sun_direction(double x, double y, double z) override { sun[0] = x, sun[1] = y, sun[2] = z; }
+    void update_sun() override { ++updates; }
+};
+
+TEST(EnvDescriptions, SkySettingsAndSunGoIntoTheSky) {
+    EnvSkyBrush d;
+    for (int i = 1; i <= 9; ++i) d.setInt(i, 100 + i);
+    d.s10 = 0.1f, d.s11 = 0.2f, d.s12 = 0.3f;
+    FakeSky sky;
+    d.applyToSky(&sky);
+    const int32_t* f = reinterpret_cast<const int32_t*>(&sky.settings);
+    const int32_t want[9] = {106, 107, 101, 102, 103, 104, 108, 105, 109};  // s5 and s8 change places
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(f[i], want[i]) << i;
+    EXPECT_EQ(sky.settings.ground_albedo[2], 0.3f);
+    EXPECT_EQ(sky.settings.changed, 1);
+    EXPECT_EQ(sky.updates, 1);
+    d.sunFromAngles = true;
+    d.sunAzimuth = 0.0f;
+    d.sunElevation = 90.0f;
+    d.applyToSky(&sky);
+    EXPECT_NEAR(sky.sun[0], 0.0, 1e-12);
+    EXPECT_NEAR(sky.sun[1], -1.0, 1e-12);
+    EXPECT_NEAR(sky.sun[2], 0.0, 1e-12);
+    EXPECT_EQ(sky.updates, 1);
 }
 
 }  // namespace
