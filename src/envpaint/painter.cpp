@@ -14,6 +14,7 @@
 #include <new>
 
 #include "background.h"
+#include "pins.h"
 #include "vorn/image.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
@@ -137,12 +138,52 @@ bool Painter::setBackground(const std::shared_ptr<EnvBrush>& d) {
     }
 }
 
-// Pin shapes and pin brushes are not part of this painter yet: no pin is added.
+// Rectangle pins are not part of this painter yet: none is added.
 bool Painter::addRectanglePin(const RectanglePinGeometry&, const std::shared_ptr<EnvBrush>&) {
     return false;
 }
-bool Painter::addCirclePin(const CirclePinGeometry&, const std::shared_ptr<EnvBrush>&) {
-    return false;
+
+float Painter::filterAngle() const {
+    return std::max(1.5f * 2.0f * kPi / float(width_), 1.5f * kPi / float(height_));
+}
+
+bool Painter::addCirclePin(const CirclePinGeometry& geometry, const std::shared_ptr<EnvBrush>& description) {
+    if (!description) return false;
+    PinFalloff* falloff = makeCircleFalloff(geometry);
+    if (!falloff) {
+        vorn_critical("Unknown pin falloff kind %d\n", geometry.falloffKind);
+        return false;
+    }
+    return addPin(new CirclePinShape(geometry, filterAngle(), falloff), description, 0);
+}
+
+bool Painter::addPin(PinShape* shape, const std::shared_ptr<EnvBrush>& description, int shapeType) {
+    PinBrush* brush = makePinBrush(*description, shapeType);
+    if (!brush) {
+        delete shape;
+        return false;
+    }
+    PinEntry entry;
+    entry.shape = shape;
+    entry.brush = brush;
+    pins_.push_back(entry);
+    return true;
+}
+
+PinBrush* Painter::makePinBrush(const EnvBrush& d, int shapeType) {
+    switch (d.kind()) {
+        case 2:
+            return new ColorPinBrush(static_cast<const EnvColorBrush&>(d));
+        case 3:
+            return new GradientPinBrush(static_cast<const EnvGradientBrush&>(d), shapeType);
+        case 6:
+            hasEnvironmentPins_ = true;
+            if (!(background_ && background_->isReady())) prepared_ = false;
+            return new EnvironmentPinBrush(static_cast<const EnvCopyBrush&>(d));
+        default:
+            // Image pin brushes are not part of this painter yet.
+            return nullptr;
+    }
 }
 
 void Painter::clear() {
@@ -249,7 +290,10 @@ void Painter::paintPins(EnvironmentImage* image) {
         pin.shape->latitudeRange(lo, hi);
         pin.firstRow = std::max(0, int32_t(std::floor((kPi / 2 - hi) / kPi * float(height_ - 1))));
         pin.lastRow = std::min(height_ - 1, int32_t(std::ceil((kPi / 2 - lo) / kPi * float(height_ - 1))));
-        if (!pin.brush->prepare(*this)) pin.lastRow = -1;  // a brush that cannot prepare paints nothing
+        if (!pin.brush->prepare(*this)) {
+            delete pin.brush;
+            pin.brush = new ColorPinBrush(EnvColorBrush(1.0f, 0.0f, 0.0f));
+        }
     }
     if (image && width_ > 0 && height_ > 0) {
         tbb::enumerable_thread_specific<std::unique_ptr<RowWorker>> workers;
@@ -287,7 +331,7 @@ std::shared_ptr<EnvironmentImage> Painter::paint() {
     }
     if (hasEnvironmentPins_)
         for (PinEntry& pin : pins_)
-            if (pin.brush->kind() == 6) pin.brush->setBackground(background_);
+            if (pin.brush->kind() == 6) pin.brush->useBackground(background_);
     paintPins(image.get());
     return image;
 }

@@ -90,16 +90,25 @@ public:
 class Background;
 class Painter;
 
+// Fills a pin: produces a colour and a coverage for 8 pixels and combines them with the colour
+// already there by the blend mode (0 add, 1 scale, 2 mix, 3 screen).
 class PinBrush : public AlignedObject {
 public:
+    PinBrush(int32_t blendMode, int32_t kind) : blendMode_(blendMode), kind_(kind) {}
     virtual ~PinBrush() = default;
-    virtual int kind() const = 0;
-    virtual int32_t requirements() const { return 0; }
-    virtual bool prepare(Painter& painter) = 0;
+    virtual bool prepare(Painter&) { return true; }
     virtual void finish(Painter&) {}
-    virtual void blend(PixelPacket& packet) const = 0;
-    // Environment-copy brushes look into the current background.
-    virtual void setBackground(const Background*) {}
+    virtual int32_t requirements() const { return 0; }
+    // rgb: one block (24 floats, 32-byte aligned); alpha: 8 coverage values.
+    virtual void shade(const PixelPacket& packet, float* rgb, F8& alpha) const = 0;
+    void blend(PixelPacket& packet) const;
+    int32_t kind() const { return kind_; }
+    int32_t blendMode() const { return blendMode_; }
+    // Environment-copy brushes look into the painter's current background.
+    virtual void useBackground(const Background*) {}
+
+private:
+    int32_t blendMode_, kind_;
 };
 
 struct BlurSettings;
@@ -144,6 +153,8 @@ public:
     vornScene* scene() const { return scene_; }
     const Background* background() const { return background_; }
 
+    // The angle of the edge filter width in the coarser of the two image directions.
+    float filterAngle() const;
     // The largest image, in pixels.
     static constexpr int64_t kMaxPixels = int64_t(1) << 31;
 
@@ -154,6 +165,8 @@ private:
         int32_t firstRow = 0, lastRow = -1;
     };
     void replaceBackground(Background* b);
+    bool addPin(PinShape* shape, const std::shared_ptr<EnvBrush>& brush, int shapeType);
+    PinBrush* makePinBrush(const EnvBrush& description, int shapeType);
     void destroyPins();
     void paintPins(EnvironmentImage* image);
 
