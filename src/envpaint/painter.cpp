@@ -138,9 +138,21 @@ bool Painter::setBackground(const std::shared_ptr<EnvBrush>& d) {
     }
 }
 
-// Rectangle pins are not part of this painter yet: none is added.
-bool Painter::addRectanglePin(const RectanglePinGeometry&, const std::shared_ptr<EnvBrush>&) {
-    return false;
+bool Painter::addRectanglePin(const RectanglePinGeometry& geometry,
+                              const std::shared_ptr<EnvBrush>& description) {
+    if (!description) return false;
+    // Half sizes of a quarter turn or more no longer bound one region.
+    for (float side : {geometry.halfWidth, geometry.halfHeight})
+        if (!(side < kPi / 2)) {
+            vorn_critical("Rectangle pin half size %f is not below a quarter turn\n", double(side));
+            return false;
+        }
+    PinFalloff* falloff = makeRectangleFalloff(geometry);
+    if (!falloff) {
+        vorn_critical("Unknown pin falloff kind %d\n", geometry.falloffKind);
+        return false;
+    }
+    return addPin(new RectanglePinShape(geometry, filterAngle(), falloff), description, 1);
 }
 
 float Painter::filterAngle() const {

@@ -33,10 +33,11 @@ class LaneFalloff final : public PinFalloff, public AlignedObject {
 public:
     explicit LaneFalloff(F f) : f_(f) {}
     F8 evaluate(const PixelPacket& p) const override {
-        alignas(32) float u[8], x[8], out[8];
+        alignas(32) float u[8], v[8], x[8], out[8];
         p.u.store(u);
+        p.v.store(v);
         p.frameX.store(x);
-        for (int i = 0; i < 8; ++i) out[i] = f_(u[i], x[i]);
+        for (int i = 0; i < 8; ++i) out[i] = f_(u[i], v[i], x[i]);
         return F8::load(out);
     }
 
@@ -136,36 +137,204 @@ PinFalloff* makeCircleFalloff(const CirclePinGeometry& g) {
     switch (g.falloffKind) {
         case 16: {
             const float c0 = std::cos(r), h = (1.0f - c0) * s, k = h > 1e-5f ? 1.0f / h : 100000.0f;
-            return lanes([c0, k](float, float x) { return smoothstep(clamp01((x - c0) * k)); });
+            return lanes([c0, k](float, float, float x) { return smoothstep(clamp01((x - c0) * k)); });
         }
         case 17: {
             const float k = s < 1.0f ? 0.5f / (1.0f - s) : 1e20f;
-            return lanes([k](float u, float) { return clamp01(1.0f - u * k); });
+            return lanes([k](float u, float, float) { return clamp01(1.0f - u * k); });
         }
         case 18: {
             const float q = 4.0f * (clamp01(s) - 1.0f) + 1.0f, q1 = q + 1.0f;
-            return lanes([q, q1](float u, float) { return clamp01(1.0f + q * u * u - q1 * u); });
+            return lanes([q, q1](float u, float, float) { return clamp01(1.0f + q * u * u - q1 * u); });
         }
         case 19: {
             const float k = s > 1e-5f ? 1.0f / s : 100000.0f;
-            return lanes([k](float u, float) { return 1.0f - smoothstep(clamp01(1.0f + (u - 1.0f) * k)); });
+            return lanes(
+                [k](float u, float, float) { return 1.0f - smoothstep(clamp01(1.0f + (u - 1.0f) * k)); });
         }
         case 20: {
             const float k = s > 1e-5f ? 1.0f / s : 100000.0f, g16 = -16.0f * s;
-            return lanes([k, g16](float u, float) {
+            return lanes([k, g16](float u, float, float) {
                 return std::exp(g16 * u * u) * (1.0f - smoothstep(clamp01(1.0f + (u - 1.0f) * k)));
             });
         }
         case 256: {
             const float k = r / 0.034906585f;
-            return lanes(
-                [k](float u, float) { return clamp01(5.0f * smoothstep(clamp01(1.0f - (1.0f - u) * k))); });
+            return lanes([k](float u, float, float) {
+                return clamp01(5.0f * smoothstep(clamp01(1.0f - (1.0f - u) * k)));
+            });
         }
         case 512:
             return new ConstantFalloff;
         default:
             return nullptr;
     }
+}
+
+PinFalloff* makeRectangleFalloff(const RectanglePinGeometry& g) {
+    const float s = g.falloffValue, a = g.halfWidth, b = g.halfHeight;
+    switch (g.falloffKind) {
+        case 32: {
+            const float c0 = std::cos(rectangleCornerAngle(a, b)), h = (1.0f - c0) * s;
+            const float k = h > 1e-5f ? 1.0f / h : 100000.0f;
+            return lanes([c0, k](float, float, float x) { return smoothstep(clamp01((x - c0) * k)); });
+        }
+        case 33: {
+            const float k = s < 1.0f ? 1.0f / (1.0f - s) : 1e20f;
+            return lanes(
+                [k](float u, float v, float) { return clamp01(1.0f - std::sqrt(u * u + v * v) * k); });
+        }
+        case 34: {
+            const float q = 4.0f * clamp01(s) - 3.0f, q1 = q + 1.0f;
+            return lanes([q, q1](float u, float v, float) {
+                const float r = std::sqrt(u * u + v * v);
+                return r > 1.0f ? 0.0f : clamp01(1.0f + q * r * r - q1 * r);
+            });
+        }
+        case 35:
+        case 37: {
+            const float s2 = s > 0.0f ? s : 1e-5f, ku = 1.0f / s2, kv = b / (s2 * a), g16 = -16.0f * s2;
+            const bool gauss = g.falloffKind == 37;
+            return lanes([ku, kv, g16, gauss](float u, float v, float) {
+                const float au = std::fabs(u), av = std::fabs(v);
+                const float edge = (1.0f - smoothstep(clamp01(1.0f + (au - 1.0f) * ku))) *
+                                   (1.0f - smoothstep(clamp01(1.0f + (av - 1.0f) * kv)));
+                return gauss ? std::exp(g16 * (1.0f - (1.0f - au) * (1.0f - av))) * edge : edge;
+            });
+        }
+        case 36: {
+            const float k = s > 0.0f ? 1.0f / s : 10000.0f;
+            return lanes([k](float u, float v, float) {
+                return smoothstep(clamp01((1.0f - std::fabs(u)) * (1.0f - std::fabs(v)) * k));
+            });
+        }
+        case 256: {
+            const float ka = a / 0.034906585f, kb = b / 0.034906585f;
+            return lanes([ka, kb](float u, float v, float) {
+                return clamp01(std::max(5.0f * smoothstep(clamp01(1.0f - (1.0f - std::fabs(u)) * ka)),
+                                        5.0f * smoothstep(clamp01(1.0f - (1.0f - std::fabs(v)) * kb))));
+            });
+        }
+        case 512:
+            return new ConstantFalloff;
+        default:
+            return nullptr;
+    }
+}
+
+float rectangleCornerAngle(float a, float b) {
+    return float(std::acos(std::cos(double(a)) * std::cos(double(b))));
+}
+
+namespace {
+float reduceLongitude(float lon) {
+    const float r = std::remainder(lon, 2 * kPi);
+    return r >= kPi ? r - 2 * kPi : r;
+}
+
+SphericalCap hemisphere(const float pole[3]) {
+    const float lon = std::atan2(pole[1], pole[0]);
+    const float lat = std::asin(std::min(std::max(pole[2], -1.0f), 1.0f));
+    SphericalCap c(lon, lat, kPi / 2);
+    c.cosRadius = 0.0f;
+    return c;
+}
+}  // namespace
+
+RectanglePinShape::RectanglePinShape(const RectanglePinGeometry& g, float f, PinFalloff* falloff)
+    : falloff_(falloff),
+      half_(g.half),
+      corner_(rectangleCornerAngle(g.halfWidth, g.halfHeight)),
+      a_(g.halfWidth),
+      b_(g.halfHeight),
+      rounded_(g.cornerRadius > 1e-5f),
+      lon_(reduceLongitude(g.longitude)),
+      lat_(g.latitude),
+      frame_(pinFrame(lon_, g.latitude, g.rotation)),
+      filter_(f),
+      cornerRadius_(g.cornerRadius) {
+    const float sA = std::sin(a_ + f), cA = std::cos(a_ + f), sB = std::sin(b_ + f), cB = std::cos(b_ + f);
+    float poles[4][3];
+    for (int k = 0; k < 3; ++k) {
+        poles[0][k] = sA * frame_.m[k] - cA * frame_.e[k];
+        poles[1][k] = sA * frame_.m[k] + cA * frame_.e[k];
+        poles[2][k] = sB * frame_.m[k] - cB * frame_.n[k];
+        poles[3][k] = sB * frame_.m[k] + cB * frame_.n[k];
+    }
+    for (int i = 0; i < 4; ++i) caps_[i] = std::make_unique<SphericalCap>(hemisphere(poles[i]));
+}
+
+void RectanglePinShape::latitudeRange(float& lo, float& hi) const {
+    lo = std::max(lat_ - corner_, -kPi / 2);
+    hi = std::min(lat_ + corner_, kPi / 2);
+}
+
+void RectanglePinShape::rowSpans(float theta, SpanList& spans) const {
+    spanAssign(spans, -kPi, kPi);
+    for (const auto& cap : caps_) {
+        float a, b;
+        if (!cap->longitudeSpan(theta, a, b)) {
+            spans.clear();
+            return;
+        }
+        spanIntersect(spans, a, b);
+    }
+}
+
+void RectanglePinShape::evaluate(PixelPacket& p) const {
+    alignas(32) float lon[8], fx[8], fy[8], fz[8], cov[8], u[8], v[8], mask[8], d[4][8];
+    p.longitude.store(lon);
+    const float theta = p.latitude.lane(0), st = std::sin(theta), ct = std::cos(theta);
+    const bool soft = (p.flags & 0x10) || rounded_;
+    const bool derivatives = (p.flags & 0x10) && (p.flags & 0x20);
+    const float* m = frame_.m;
+    const float* e = frame_.e;
+    const float* n = frame_.n;
+    for (int i = 0; i < 8; ++i) {
+        const float P[3] = {ct * std::cos(lon[i]), ct * std::sin(lon[i]), st};
+        const float x = P[0] * m[0] + P[1] * m[1] + P[2] * m[2];
+        const float y = P[0] * e[0] + P[1] * e[1] + P[2] * e[2];
+        const float z = P[0] * n[0] + P[1] * n[1] + P[2] * n[2];
+        fx[i] = x, fy[i] = y, fz[i] = z;
+        const float alpha = std::atan2(y, x), beta = std::atan2(z, x);
+        u[i] = alpha / a_;
+        v[i] = beta / b_;
+        for (auto& k : d) k[i] = 0.0f;
+        if (soft) {
+            const float ea = a_ - std::fabs(alpha), eb = b_ - std::fabs(beta);
+            float dist = std::min(ea, eb);
+            if (half_) dist = std::min(dist, beta);
+            if (rounded_ && ea < cornerRadius_ && eb < cornerRadius_)
+                dist = std::min(dist, cornerRadius_ - std::sqrt((ea - cornerRadius_) * (ea - cornerRadius_) +
+                                                                (eb - cornerRadius_) * (eb - cornerRadius_)));
+            cov[i] = smoothstep(clamp01(dist / filter_));
+            if (derivatives) {
+                const float pphi[3] = {-std::sin(lon[i]) * ct, std::cos(lon[i]) * ct, 0.0f};
+                const float pth[3] = {-std::cos(lon[i]) * st, -std::sin(lon[i]) * st, ct};
+                const float ixy = 1.0f / (x * x + y * y), ixz = 1.0f / (x * x + z * z);
+                auto dot = [](const float* a, const float* b) {
+                    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+                };
+                d[0][i] = (x * dot(pphi, e) - y * dot(pphi, m)) * ixy * filter_;
+                d[1][i] = (x * dot(pth, e) - y * dot(pth, m)) * ixy * filter_;
+                d[2][i] = (x * dot(pphi, n) - z * dot(pphi, m)) * ixz * filter_;
+                d[3][i] = (x * dot(pth, n) - z * dot(pth, m)) * ixz * filter_;
+            }
+        } else {
+            cov[i] = (!half_ || beta > 0.0f) ? 1.0f : 0.0f;
+        }
+        const bool in = !(u[i] > 1.0f || u[i] < -1.0f || v[i] > 1.0f || v[i] < -1.0f);
+        const uint32_t bits = in ? 0xFFFFFFFFu : 0u;
+        std::memcpy(&mask[i], &bits, 4);
+    }
+    p.frameX = F8::load(fx);
+    p.frameY = F8::load(fy);
+    p.frameZ = F8::load(fz);
+    p.u = F8::load(u);
+    p.v = F8::load(v);
+    p.coverage = F8::load(cov);
+    p.mask = F8::load(mask);
+    for (int k = 0; k < 4; ++k) p.derivatives[k] = F8::load(d[k]);
 }
 
 CirclePinShape::CirclePinShape(const CirclePinGeometry& g, float filterAngle, PinFalloff* falloff)

@@ -21,6 +21,18 @@ struct CirclePinGeometry {
     float falloffValue = 0.0f;
 };
 
+struct RectanglePinGeometry {
+    float longitude = 0.0f;   // of the centre, radians
+    float latitude = 0.0f;    // of the centre, radians
+    float halfWidth = 0.1f;   // a: the largest angle along the rotated east direction
+    float halfHeight = 0.1f;  // b: the same along the rotated north direction
+    float rotation = 0.0f;
+    bool half = false;          // keep the part with a positive angle towards the rotated north direction
+    float cornerRadius = 0.0f;  // corners rounded above 1e-5
+    int32_t falloffKind = 512;
+    float falloffValue = 0.0f;
+};
+
 // The pin's frame: centre direction m, rotated east e and rotated north n.
 struct PinFrame {
     float m[3], e[3], n[3];
@@ -41,6 +53,33 @@ void spanIntersect(SpanList& spans, float a, float b);
 
 // The falloffs of circle pins; null for a kind outside the table (16 to 20, 256, 512).
 PinFalloff* makeCircleFalloff(const CirclePinGeometry& g);
+
+// The falloffs of rectangle pins; null for a kind outside the table (32 to 37, 256, 512).
+PinFalloff* makeRectangleFalloff(const RectanglePinGeometry& g);
+// The angle between a rectangle's centre and its corners.
+float rectangleCornerAngle(float a, float b);
+
+class RectanglePinShape final : public PinShape {
+public:
+    RectanglePinShape(const RectanglePinGeometry& g, float filterAngle, PinFalloff* falloff);
+    ~RectanglePinShape() override { delete falloff_; }
+    void latitudeRange(float& lo, float& hi) const override;
+    void rowSpans(float latitude, SpanList& spans) const override;
+    void evaluate(PixelPacket& packet) const override;
+    const PinFalloff& falloff() const override { return *falloff_; }
+    float cornerAngle() const { return corner_; }
+    bool rounded() const { return rounded_; }
+
+private:
+    PinFalloff* falloff_;
+    bool half_;
+    float corner_, a_, b_;
+    bool rounded_;
+    float lon_, lat_;
+    PinFrame frame_;
+    float filter_, cornerRadius_;
+    std::unique_ptr<SphericalCap> caps_[4];
+};
 
 class CirclePinShape final : public PinShape {
 public:

@@ -154,6 +154,72 @@ TEST(PinFalloffs, CircleKindsAndValues) {
     }
 }
 
+TEST(RectanglePin, CoordinatesCornersHalvesAndFalloffs) {
+    RectanglePinGeometry g;
+    g.halfWidth = g.halfHeight = 0.5f;
+    RectanglePinShape shape(g, 0.02f, makeRectangleFalloff(g));
+    auto masked = [](const PixelPacket& p) { return p.mask.lane(0) != 0.0f || std::signbit(p.mask.lane(0)); };
+    PixelPacket centre = packetAt(0.0f, 0.0f, 0x20), side = packetAt(0.6f, 0.0f, 0x20);
+    shape.evaluate(centre);
+    shape.evaluate(side);
+    EXPECT_NEAR(centre.u.lane(0), 0.0f, 1e-7f);
+    EXPECT_NEAR(centre.v.lane(0), 0.0f, 1e-7f);
+    EXPECT_TRUE(masked(centre));
+    EXPECT_EQ(centre.coverage.lane(0), 1.0f);
+    for (const F8& d : centre.derivatives) EXPECT_EQ(d.lane(0), 0.0f);
+    EXPECT_NEAR(side.u.lane(0), 1.2f, 1e-5f);
+    EXPECT_FALSE(masked(side));
+    const float d = std::acos(std::cos(0.5f) * std::cos(0.5f));
+    EXPECT_NEAR(shape.cornerAngle(), d, 1e-6f);
+    g.latitude = 1.2f;
+    RectanglePinShape high(g, 0.02f, makeRectangleFalloff(g));
+    float lo, hi;
+    high.latitudeRange(lo, hi);
+    EXPECT_NEAR(lo, 1.2f - d, 1e-6f);
+    EXPECT_EQ(hi, kPi / 2);
+    g.latitude = 0.0f;
+    g.cornerRadius = 1e-6f;
+    EXPECT_FALSE(RectanglePinShape(g, 0.02f, makeRectangleFalloff(g)).rounded());
+    g.cornerRadius = 2e-5f;
+    EXPECT_TRUE(RectanglePinShape(g, 0.02f, makeRectangleFalloff(g)).rounded());
+    g.cornerRadius = 0.0f;
+    g.half = true;
+    RectanglePinShape half(g, 0.02f, makeRectangleFalloff(g));
+    PixelPacket above = packetAt(0.1f, 0.2f, 0), below = packetAt(0.1f, -0.2f, 0);
+    half.evaluate(above);
+    half.evaluate(below);
+    EXPECT_EQ(above.coverage.lane(0), 1.0f);
+    EXPECT_EQ(below.coverage.lane(0), 0.0f);
+    EXPECT_TRUE(masked(below));
+    // The spans of a row bound the rectangle.
+    SpanList spans;
+    shape.rowSpans(0.0f, spans);
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_NEAR(spans[0].first, -0.52f, 1e-4f);
+    EXPECT_NEAR(spans[0].second, 0.52f, 1e-4f);
+
+    struct Case {
+        int kind;
+        float s, a, b, u, v, weight;
+    } cases[] = {{512, 0, 0.4f, 0.2f, 0.9f, 0.9f, 1.0f},
+                 {35, 0.1f, 0.4f, 0.2f, 0.0f, 0.9f, 0.5f},
+                 {34, 0.5f, 0.4f, 0.4f, 0.8f, 0.8f, 0.0f},
+                 {33, 0, 0.4f, 0.4f, 0.6f, 0.0f, 0.4f}};
+    for (const Case& c : cases) {
+        RectanglePinGeometry r;
+        r.falloffKind = c.kind, r.falloffValue = c.s, r.halfWidth = c.a, r.halfHeight = c.b;
+        std::unique_ptr<PinFalloff> f(makeRectangleFalloff(r));
+        ASSERT_NE(f, nullptr) << c.kind;
+        PixelPacket p;
+        p.u = F8(c.u);
+        p.v = F8(c.v);
+        EXPECT_NEAR(f->evaluate(p).lane(0), c.weight, 1e-4f) << c.kind;
+    }
+    RectanglePinGeometry none;
+    none.falloffKind = 16;
+    EXPECT_EQ(makeRectangleFalloff(none), nullptr);
+}
+
 TEST(PinBrushes, BlendModes) {
     struct Case {
         int mode;
@@ -319,6 +385,32 @@ TEST(PinsEndToEnd, CircleAndEnvironmentPinsOverAnExrEnvironment) {
     g.falloffKind = 21;
     EXPECT_FALSE(p.addCirclePin(g, red));
     EXPECT_EQ(log.count("Unknown pin falloff kind 21\n"), 1);
+    RectanglePinGeometry wide;
+    wide.halfWidth = 1.6f;
+    EXPECT_FALSE(p.addRectanglePin(wide, red));
+
+    // A rectangle pin of (1, 0, 0) in mix mode: red inside, the file outside.
+    RectanglePinGeometry r;
+    r.halfWidth = 0.4f;
+    r.halfHeight = 0.2f;
+    ASSERT_TRUE(p.setBackground(background));
+    ASSERT_TRUE(p.addRectanglePin(r, red));
+    const auto rect = p.paint();
+    ASSERT_NE(rect, nullptr);
+    int wrong = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const float lon = ((x + 0.5f) / 256 - 0.5f) * 2 * kPi, lat = (0.5f - (y + 0.5f) / 128) * kPi;
+            const float P[3] = {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
+            const float al = std::atan2(P[1], P[0]), be = std::atan2(P[2], P[0]);
+            const float* px = &rect->pixels[3 * (size_t(y) * 256 + x)];
+            const float* sx = &source->pixels[3 * (size_t(y) * 256 + x)];
+            const bool inside = std::fabs(al) < 0.4f - 1e-4f && std::fabs(be) < 0.2f - 1e-4f;
+            const bool outside = std::fabs(al) > 0.4f + 1e-4f || std::fabs(be) > 0.2f + 1e-4f;
+            if (inside) wrong += px[0] == 1.0f && px[1] == 0.0f ? 0 : 1;
+            if (outside) wrong += px[0] == sx[0] && px[1] == sx[1] && px[2] == sx[2] ? 0 : 1;
+        }
+    EXPECT_EQ(wrong, 0);
     fs::remove_all(dir);
 }
 
