@@ -192,8 +192,9 @@ PinBrush* Painter::makePinBrush(const EnvBrush& d, int shapeType) {
             hasEnvironmentPins_ = true;
             if (!(background_ && background_->isReady())) prepared_ = false;
             return new EnvironmentPinBrush(static_cast<const EnvCopyBrush&>(d));
+        case 5:
+            return new ImagePinBrush(static_cast<const EnvImageBrush&>(d));
         default:
-            // Image pin brushes are not part of this painter yet.
             return nullptr;
     }
 }

@@ -8,6 +8,9 @@
 
 #include "background.h"
 #include "tilt.h"
+#include "vorn/image.h"
+#include "vorn/tex_area.h"
+#include "vorn/values.h"
 
 namespace vorn::hdri {
 
@@ -467,6 +470,55 @@ void GradientPinBrush::shade(const PixelPacket& p, float* rgb, F8& alpha) const 
         gradient_->colorAt(t, c);
         for (int k = 0; k < 3; ++k) rgb[8 * k + i] = c[k];
         al[i] *= gradient_->opacityAt(t);
+    }
+    kernel_.apply(rgb);
+    alpha = F8::load(al);
+}
+
+ImagePinBrush::~ImagePinBrush() = default;
+
+bool ImagePinBrush::prepare(Painter& painter) {
+    image_ = painter.loadImage(name_);
+    if (!image_) return false;
+    filtered_ = painter.smoothEdges();
+    image_->initFiltering(filtered_ ? 5 : 1);
+    return true;
+}
+
+void ImagePinBrush::finish(Painter& painter) {
+    if (image_) painter.freeImage(image_);
+    image_ = nullptr;
+}
+
+void ImagePinBrush::shade(const PixelPacket& p, float* rgb, F8& alpha) const {
+    alignas(32) float u[8], v[8], al[8], d[4][8];
+    p.u.store(u);
+    p.v.store(v);
+    p.coverage.store(al);
+    for (int k = 0; k < 4; ++k) p.derivatives[k].store(d[k]);
+    for (int i = 0; i < 8; ++i) {
+        vornTex_area area;
+        area.u = (u[i] + 1.0f) * 0.5f;
+        area.v = (v[i] + 1.0f) * 0.5f;
+        area.reserved[0] = area.reserved[1] = 0;
+        area.flags = 0;
+        area.bias = 1.0f;
+        area.sampler_scale = 1.0f;
+        area.sampler_settings[0] = 1, area.sampler_settings[1] = 0, area.sampler_settings[2] = 8;
+        area.dudx = 0.5f * d[0][i];
+        area.dudy = 0.5f * d[1][i];
+        area.dvdx = -0.5f * d[2][i];
+        area.dvdy = -0.5f * d[3][i];
+        vornColor_rgba c;
+        c.r = c.g = c.b = c.a = 1.0f;
+        if (image_) {
+            if (filtered_)
+                image_->lookupMode5(c, area);
+            else
+                image_->lookupBilinear(c, area);
+        }
+        rgb[i] = c.r, rgb[8 + i] = c.g, rgb[16 + i] = c.b;
+        al[i] *= c.a;
     }
     kernel_.apply(rgb);
     alpha = F8::load(al);

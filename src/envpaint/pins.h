@@ -3,6 +3,7 @@
 // environment-copy pin brushes.
 
 #include <memory>
+#include <string>
 
 #include "adjustment.h"
 #include "env_brush.h"
@@ -120,6 +121,25 @@ private:
     std::shared_ptr<EnvGradientBrush> gradient_;
     float cos_, sin_;
     AdjustmentKernel kernel_;
+};
+
+// An image stretched over the pin: shape coordinates [-1, 1] to image [0, 1], looked up through the
+// core's image with filtering when the pin edges are smooth.
+class ImagePinBrush final : public PinBrush {
+public:
+    explicit ImagePinBrush(const EnvImageBrush& d)
+        : PinBrush(d.blendMode(), 5), kernel_(d.adjustment()), name_(d.imageName()) {}
+    ~ImagePinBrush() override;
+    int32_t requirements() const override { return 0x20; }
+    bool prepare(Painter& painter) override;
+    void finish(Painter& painter) override;
+    void shade(const PixelPacket& packet, float* rgb, F8& alpha) const override;
+
+private:
+    vornImage* image_ = nullptr;
+    bool filtered_ = false;
+    AdjustmentKernel kernel_;
+    std::string name_;
 };
 
 class EnvironmentPinBrush final : public PinBrush {

@@ -6,6 +6,7 @@
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
 #include <ImfOutputFile.h>
+#include <OpenImageIO/imageio.h>
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
 #include <unistd.h>
@@ -411,6 +412,55 @@ TEST(PinsEndToEnd, CircleAndEnvironmentPinsOverAnExrEnvironment) {
             if (outside) wrong += px[0] == sx[0] && px[1] == sx[1] && px[2] == sx[2] ? 0 : 1;
         }
     EXPECT_EQ(wrong, 0);
+
+    // A rectangle filled from a 33 x 33 image written with OpenImageIO shows the image's centre at
+    // its own centre; a missing image paints red, in this and every later pass.
+    const std::string tile = (dir / "tile.tif").string();
+    {
+        std::vector<float> px(33 * 33 * 3, 0.0f);
+        for (int y = 10; y < 23; ++y)
+            for (int x = 10; x < 23; ++x)
+                px[3 * (y * 33 + x)] = 0.25f, px[3 * (y * 33 + x) + 1] = 0.5f,
+                                 px[3 * (y * 33 + x) + 2] = 0.75f;
+        auto out = OIIO::ImageOutput::create(tile);
+        ASSERT_TRUE(out);
+        ASSERT_TRUE(out->open(tile, OIIO::ImageSpec(33, 33, 3, OIIO::TypeDesc::FLOAT)));
+        ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, px.data()));
+        out->close();
+    }
+    for (bool smooth : {false, true}) {
+        Painter q(kPainterAVX2);
+        q.setScene(s.scene());
+        q.setResolution(256, 128);
+        PaintOptions o;
+        o.smoothEdges = smooth;
+        q.setOptions(o);
+        ASSERT_TRUE(q.setBackground(background));
+        auto fill = std::make_shared<EnvImageBrush>();
+        fill->name = tile;
+        fill->blendMode_ = 2;
+        ASSERT_TRUE(q.addRectanglePin(r, fill));
+        const auto im = q.paint();
+        ASSERT_NE(im, nullptr);
+        const float* c = &im->pixels[3 * (size_t(63) * 256 + 128)];
+        EXPECT_NEAR(c[0], 0.25f, 1e-5f) << smooth;
+        EXPECT_NEAR(c[1], 0.5f, 1e-5f) << smooth;
+        EXPECT_NEAR(c[2], 0.75f, 1e-5f) << smooth;
+    }
+    Painter q(kPainterAVX2);
+    q.setScene(s.scene());
+    q.setResolution(256, 128);
+    ASSERT_TRUE(q.setBackground(std::make_shared<EnvColorBrush>(0.0f, 0.0f, 0.0f)));
+    auto missing = std::make_shared<EnvImageBrush>();
+    missing->name = (dir / "missing.exr").string();
+    ASSERT_TRUE(q.addRectanglePin(r, missing));
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto im = q.paint();
+        ASSERT_NE(im, nullptr);
+        const float* c = &im->pixels[3 * (size_t(63) * 256 + 128)];
+        EXPECT_EQ(c[0], 1.0f) << pass;
+        EXPECT_EQ(c[1], 0.0f) << pass;
+    }
     fs::remove_all(dir);
 }
 
