@@ -19,6 +19,7 @@
 #include "blocked_image.h"
 #include "blur.h"
 #include "painter.h"
+#include "pins.h"
 #include "tilt.h"
 #include "vorn/messages.h"
 #include "vorn_test_support.h"
@@ -167,6 +168,52 @@ void BM_WholePaint(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WholePaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// 50 circle and rectangle pins with smooth edges and falloffs, filled with colours, gradients and
+// the environment file, over the cached background of the paint pass above.
+void BM_PaintPins(benchmark::State& state) {
+    vorn_set_verbosity(VORN_MSG_ERROR);
+    vorn_test::Session s;
+    Painter p(kPainterAVX2);
+    p.setScene(s.scene());
+    p.setResolution(kW, kH);
+    PaintOptions o;
+    o.cacheBackground = true;
+    o.smoothEdges = true;
+    p.setOptions(o);
+    auto d = std::make_shared<EnvImageBrush>();
+    d->name = environmentFile();
+    d->isBackground = true;
+    p.setBackground(d);
+    auto colour = std::make_shared<EnvColorBrush>(0.8f, 0.4f, 0.1f);
+    colour->blendMode_ = 2;
+    auto gradient = std::make_shared<EnvGradientBrush>();
+    gradient->colorKeys = {{0, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 0, 0, 0, 1}};
+    gradient->blendMode_ = 3;
+    auto image = std::make_shared<EnvImageBrush>();
+    image->name = environmentFile();
+    image->blendMode_ = 1;
+    const std::shared_ptr<EnvBrush> brushes[3] = {colour, gradient, image};
+    const int circleKinds[3] = {19, 16, 512}, rectangleKinds[3] = {35, 33, 512};
+    for (int i = 0; i < 50; ++i) {
+        const float lon = -3.0f + 0.12f * float(i), lat = -1.0f + 0.04f * float(i);
+        if (i % 2 == 0) {
+            CirclePinGeometry g;
+            g.longitude = lon, g.latitude = lat, g.radius = 0.15f + 0.004f * float(i);
+            g.falloffKind = circleKinds[i % 3], g.falloffValue = 0.3f;
+            p.addCirclePin(g, brushes[i % 3]);
+        } else {
+            RectanglePinGeometry g;
+            g.longitude = lon, g.latitude = lat, g.halfWidth = 0.2f, g.halfHeight = 0.1f,
+            g.rotation = 0.1f * float(i);
+            g.falloffKind = rectangleKinds[i % 3], g.falloffValue = 0.2f;
+            p.addRectanglePin(g, brushes[i % 3]);
+        }
+    }
+    p.paint();
+    for (auto _ : state) benchmark::DoNotOptimize(p.paint());
+}
+BENCHMARK(BM_PaintPins)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
