@@ -290,6 +290,45 @@ float angleTo(int x, int y, int w, int h, float lon, float lat) {
     return std::acos(std::min(std::max(c, -1.0f), 1.0f));
 }
 
+// A copy of the environment with both angles 0 over a colour background paints that colour; a
+// centre longitude outside [-pi, pi) paints where its reduced longitude lies.
+TEST(PinsEndToEnd, EnvironmentCopyOverAColourAndWrappedCentres) {
+    Painter p(kPainterAVX2);
+    p.setResolution(64, 32);
+    ASSERT_TRUE(p.setBackground(std::make_shared<EnvColorBrush>(0.2f, 0.4f, 0.6f)));
+    auto copy = std::make_shared<EnvCopyBrush>();
+    copy->blendMode_ = 2;
+    CirclePinGeometry g;
+    g.radius = 0.5f;
+    ASSERT_TRUE(p.addCirclePin(g, copy));
+    EXPECT_TRUE(p.isBackgroundPrepared() == false);
+    auto image = p.paint();
+    ASSERT_NE(image, nullptr);
+    const float* c = &image->pixels[3 * (size_t(15) * 64 + 32)];
+    EXPECT_FLOAT_EQ(c[0], 0.2f);
+    EXPECT_FLOAT_EQ(c[2], 0.6f);
+
+    Painter q(kPainterAVX2), r(kPainterAVX2);
+    for (Painter* w : {&q, &r}) {
+        w->setResolution(64, 32);
+        ASSERT_TRUE(w->setBackground(std::make_shared<EnvColorBrush>(0.0f, 0.0f, 0.0f)));
+    }
+    auto red = std::make_shared<EnvColorBrush>(1.0f, 0.0f, 0.0f);
+    g.longitude = 3.0f;
+    ASSERT_TRUE(q.addCirclePin(g, red));
+    g.longitude = 3.0f + 4.0f * kPi;
+    ASSERT_TRUE(r.addCirclePin(g, red));
+    auto a = q.paint(), b = r.paint();
+    ASSERT_TRUE(a && b);
+    int differ = 0, painted = 0;
+    for (size_t i = 0; i < a->pixels.size(); i += 3) {
+        differ += std::fabs(a->pixels[i] - b->pixels[i]) > 1e-6f ? 1 : 0;
+        painted += a->pixels[i] > 0.0f ? 1 : 0;
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(painted, 10);
+}
+
 TEST(PinsEndToEnd, CircleAndEnvironmentPinsOverAnExrEnvironment) {
     const fs::path dir = fs::temp_directory_path() / ("envpaint_pins_" + std::to_string(::getpid()));
     fs::create_directories(dir);
@@ -354,7 +393,9 @@ TEST(PinsEndToEnd, CircleAndEnvironmentPinsOverAnExrEnvironment) {
                     mixed += (!isRed && !isSource) ? 1 : 0;
             }
         EXPECT_EQ(wrong, 0);
-        if (smooth) EXPECT_GT(mixed, 0);
+        if (smooth) {
+            EXPECT_GT(mixed, 0);
+        }
     }
 
     // An environment-copy pin with angles (90, 0) shows at its centre the background at

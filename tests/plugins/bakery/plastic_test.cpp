@@ -90,10 +90,15 @@ TEST(BakedPlastic, ComponentsAndLobesFollowTheColours) {
         ASSERT_EQ(bsdf.count(), int(c.flags.size()));
         for (int k = 0; k < bsdf.count(); ++k) {
             EXPECT_EQ(bsdf.sampler(k)->flags, c.flags[size_t(k)]) << k;
-            if (c.flags[size_t(k)] & VORN_BSDF_OWN_NORMAL) EXPECT_FLOAT_EQ(bsdf.sampler(k)->color.g, 0.3f);
-            if (c.flags[size_t(k)] == VORN_BSDF_MIRROR) EXPECT_NEAR(bsdf.sampler(k)->color.r, schlick, 1e-6);
-            if (c.flags[size_t(k)] == VORN_BSDF_TRANSMIT)
+            if (c.flags[size_t(k)] & VORN_BSDF_OWN_NORMAL) {
+                EXPECT_FLOAT_EQ(bsdf.sampler(k)->color.g, 0.3f);
+            }
+            if (c.flags[size_t(k)] == VORN_BSDF_MIRROR) {
+                EXPECT_NEAR(bsdf.sampler(k)->color.r, schlick, 1e-6);
+            }
+            if (c.flags[size_t(k)] == VORN_BSDF_TRANSMIT) {
                 EXPECT_NEAR(bsdf.sampler(k)->color.r, 1.0f - schlick, 1e-6);
+            }
         }
         vornBSDF_baked baked;
         ASSERT_EQ(vorn_bake_shader(*ray, shaders[i], baked), int(c.lobes.size()));
@@ -115,7 +120,9 @@ TEST(BakedPlastic, ComponentsAndLobesFollowTheColours) {
                 EXPECT_NEAR(l.roughness, 0.04f, 1e-7);
                 EXPECT_NEAR(l.f0[0], 0.04f, 1e-7);
             }
-            if (l.kind == VORN_LOBE_AMBIENT) EXPECT_EQ(l.color[2], 0.25f);
+            if (l.kind == VORN_LOBE_AMBIENT) {
+                EXPECT_EQ(l.color[2], 0.25f);
+            }
         }
         ray->release_scratch_to(mark);
     }

@@ -132,9 +132,12 @@ TEST(MaterialTranslation, NodeTreesAndChannelsOfTheMaterialKinds) {
             ASSERT_NE(m->bsdf, nullptr);
             EXPECT_STREQ(m->bsdf->kind_name(), c.bsdf);
             EXPECT_EQ(m->displacement != nullptr, std::strcmp(c.object, "bumpy_set") == 0);
-            if (auto* light = dynamic_cast<LightNode*>(m->bsdf)) EXPECT_EQ(light->light_kind, 1);
-            if (auto* simple = dynamic_cast<SimpleBSDFNode*>(m->bsdf))
+            if (auto* light = dynamic_cast<LightNode*>(m->bsdf)) {
+                EXPECT_EQ(light->light_kind, 1);
+            }
+            if (auto* simple = dynamic_cast<SimpleBSDFNode*>(m->bsdf)) {
                 EXPECT_EQ(simple->diffuse, t->find_channel("diffuse"));
+            }
         } else {
             auto* mm = dynamic_cast<MultiMaterialNode*>(t->root_node());
             ASSERT_NE(mm, nullptr);
