@@ -421,6 +421,30 @@ TEST(PinsEndToEnd, CircleAndEnvironmentPinsOverAnExrEnvironment) {
     p.clear();
     EXPECT_FALSE(p.hasEnvironmentPins());
 
+    // With environment pins and a tilt, the pins sample the untilted background.
+    {
+        Painter t(kPainterAVX2);
+        t.setScene(s.scene());
+        t.setResolution(256, 128);
+        auto turned = std::static_pointer_cast<EnvImageBrush>(background->clone());
+        turned->tiltAzimuth_ = 90.0f;
+        ASSERT_TRUE(t.setBackground(turned));
+        ASSERT_TRUE(t.addCirclePin(g, std::make_shared<EnvCopyBrush>()));
+        const auto im = t.paint();
+        ASSERT_NE(im, nullptr);
+        const auto* bg = dynamic_cast<const PreparedImageBackground*>(t.background());
+        ASSERT_NE(bg, nullptr);
+        ASSERT_TRUE(bg->isReady());
+        int off = 0;
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 256; ++x) {
+                off += bg->samplingCopy().at(x, y, 0) == source->pixels[3 * (size_t(y) * 256 + x)] ? 0 : 1;
+                off +=
+                    bg->image().at(x, y, 0) == source->pixels[3 * (size_t(y) * 256 + (x + 64) % 256)] ? 0 : 1;
+            }
+        EXPECT_EQ(off, 0);
+    }
+
     // A description kind that is no pin brush, and an unknown falloff, add nothing.
     vorn_test::MessageCapture log;
     EXPECT_FALSE(p.addCirclePin(g, std::make_shared<EnvSkyBrush>()));
