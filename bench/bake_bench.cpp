@@ -1,16 +1,24 @@
 // Baking: the triangle lookup of a UV-mapped mesh of 200,000 triangles at one megapixel (build
-// time, lookups per second), and texels per second of the occlusion and direct-light evaluators on
-// all render threads.
+// time, lookups per second), texels per second of the occlusion and direct-light evaluators on
+// all render threads, and whole bakes through the baker (direct light, occlusion, surface
+// attributes, mask and the material's diffuse colour, saved as EXR files): the 200,000-triangle
+// mesh at one megapixel and the 2 m square at 512 x 512.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "../tests/plugins/bakery/bake_scenes.h"
+#include "bake_target.h"
+#include "baker.h"
 #include "evaluators.h"
 #include "illum_module.h"
 #include "texel_sampler.h"
@@ -18,6 +26,7 @@
 #include "uv_mesh.h"
 #include "vorn/messages.h"
 #include "vorn/ray_thread.h"
+#include "vorn/threads.h"
 
 namespace {
 
@@ -175,6 +184,80 @@ void BM_DirectTexels(benchmark::State& state) {
 }
 BENCHMARK(BM_OcclusionTexels)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DirectTexels)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The UV grid as a 2 m square mesh at z = 0 (its UV coordinates mapped onto x and y).
+void grid_object(vornScene_api& api, const char* name, const char* material) {
+    UvGrid g;
+    std::vector<vornVectorf> v;
+    for (size_t i = 0; i < g.uvs.size(); i += 2)
+        v.push_back({2.0f * g.uvs[i] - 1.0f, 2.0f * g.uvs[i + 1] - 1.0f, 0.0f});
+    std::vector<int32_t> idx(g.tris.begin(), g.tris.end());
+    api.object_begin(name, true);
+    api.geometry_begin("triangles");
+    const vornPacked_array pv{v.data(), int64_t(v.size())}, pi{idx.data(), int64_t(idx.size())},
+        pu{g.uvs.data(), int64_t(g.uvs.size() / 2)};
+    api.parameter("vertices", VORN_TYPE_ARRAY | VORN_TYPE_COLOR, &pv);
+    api.parameter("triangles", VORN_TYPE_ARRAY | VORN_TYPE_INT, &pi);
+    api.parameter("uv", VORN_TYPE_ARRAY | VORN_TYPE_FLOAT2, &pu);
+    api.geometry_end();
+    api.material_use(material);
+    api.object_end();
+}
+
+// One whole bake per iteration: prepare, size, run on all render threads, save every channel.
+void whole_bake(benchmark::State& state, bool grid, double megapixels) {
+    vorn_set_verbosity(VORN_MSG_ERROR);
+    vorn_test::Session s{"vornbsdf.so", "vornbakery.so"};
+    vorn_test::grey(s.api(), "grey", 0.3f);
+    if (grid)
+        grid_object(s.api(), "floor", "grey");
+    else
+        bake_test::square(s.api(), "floor", "grey");
+    bake_test::point_light(s.api(), {0, 0, 2}, 10.0f);
+    s.api().end_scene();
+    s.render->setup(VORN_SETUP_ALL);
+    s.scene()->options.threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    auto* baker = static_cast<Baker*>(vorn_get_baker(s.scene()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("bake_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string base = (dir / "floor").string();
+    int64_t texels = 0;
+    double bake_seconds = 0.0, save_seconds = 0.0;
+    for (auto _ : state) {
+        baker->init(s.scene());
+        vornBake_options o;
+        o.flags = 0x10 | 0x40 | 0x80 | 0x1000;
+        o.megapixels = megapixels;
+        baker->set_options(o);
+        auto* t = static_cast<BakeTarget*>(baker->add_target(vorn_object_find(s.scene(), "floor")));
+        const double t0 = vorn_get_time();
+        if (!t || t->prepare() != 2 || !t->allocate() || !baker->bake()) {
+            state.SkipWithError("bake failed");
+            break;
+        }
+        const double t1 = vorn_get_time();
+        t->save_all(base.c_str(), "exr", nullptr);
+        bake_seconds += t1 - t0;
+        save_seconds += vorn_get_time() - t1;
+        texels += int64_t(t->width()) * t->height();
+        baker->exit();
+    }
+    std::filesystem::remove_all(dir);
+    state.SetItemsProcessed(texels);
+    const double n = double(std::max<int64_t>(1, int64_t(state.iterations())));
+    state.counters["bake_s"] = bake_seconds / n;
+    state.counters["save_s"] = save_seconds / n;
+}
+
+void BM_WholeBakeMesh200k(benchmark::State& state) {
+    whole_bake(state, true, 1.0);
+}
+void BM_WholeBakeSquare512(benchmark::State& state) {
+    whole_bake(state, false, 0.262144);
+}
+BENCHMARK(BM_WholeBakeMesh200k)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_WholeBakeSquare512)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

@@ -217,3 +217,74 @@ int vornIllum_api::compute_indirect(vornColor& out, vornRay& ray) {
     if (!std::isfinite(out.r + out.g + out.b)) out = vornColor();
     return 1;
 }
+
+int vorn_sample_shader(vornColor& out, vornRay& ray, vornShader* shader) {
+    out = vornColor();
+    vornScene* scene = ray.scene;
+    if (!shader || !scene || !ray.hit) return 0;
+    vorn::core::ScratchScope scope(ray);
+    vornBSDF bsdf(ray);
+    vorn_shader_bsdf(bsdf, ray, shader);
+    vornColor L;
+    for (int i = 0; i < bsdf.count(); ++i)
+        if (bsdf.sampler(i)->flags & VORN_BSDF_VALUE) L += bsdf.sampler(i)->color;
+    vornDirect_sampler direct;
+    vornColor d;
+    direct.surface(d, ray, bsdf, vornColor(1.0f), true);
+    L += d;
+    // One continuation through a component chosen by its selection weight.
+    float total = 0.0f;
+    for (int i = 0; i < bsdf.count(); ++i)
+        if (!(bsdf.sampler(i)->flags & VORN_BSDF_VALUE)) total += std::max(0.1f, bsdf.sampler(i)->weight);
+    if (total > 0.0f && scene->illum) {
+        float pick = ray.uniform() * total;
+        int chosen = -1;
+        for (int i = 0; i < bsdf.count(); ++i) {
+            if (bsdf.sampler(i)->flags & VORN_BSDF_VALUE) continue;
+            chosen = i;
+            pick -= std::max(0.1f, bsdf.sampler(i)->weight);
+            if (pick < 0.0f) break;
+        }
+        vornBSDF_sampler* s = bsdf.sampler(chosen);
+        const float p = vorn::core::selection_probability(bsdf, chosen);
+        vornRay* child = ray.new_ray(0);
+        vornColor w;
+        if (child && p > 0.0f && s->sample(w, ray, *child)) {
+            child->weight = ray.weight * w * (1.0f / p);
+            child->depth = ray.depth + 1;
+            if (child->type & VORN_RAY_DIFFUSE) child->diffuse_depth = ray.diffuse_depth + 1;
+            child->path_flags = ray.path_flags | static_cast<uint32_t>(child->type);
+            child->max_distance = 1e20;
+            if (!(child->min_distance > 0.0)) child->min_distance = 1e-5;
+            child->hit = false;
+            if (s->flags & VORN_BSDF_DIRECT) child->flags |= VORN_RAYFLAG_LIGHT_SAMPLED;
+            vornColor c;
+            if (scene->illum->compute_radiance(c, *child)) L += w * c * (1.0f / p);
+        }
+    }
+    if (!std::isfinite(L.r + L.g + L.b)) L = vornColor();
+    out = L;
+    return 1;
+}
+
+int vorn_sample_illum(vornColor& out, vornRay& ray, vornRay& light_ray, vornShader* shader) {
+    out = vornColor();
+    if (!shader || !ray.hit) return 0;
+    vorn::core::ScratchScope scope(ray);
+    vornBSDF bsdf(ray);
+    vorn_shader_bsdf(bsdf, ray, shader);
+    int any = 0;
+    for (int i = 0; i < bsdf.count(); ++i) {
+        vornBSDF_sampler* s = bsdf.sampler(i);
+        if (!(s->flags & VORN_BSDF_DIRECT)) continue;
+        vornDirection_record d;
+        d.direction = light_ray.direction;
+        d.distance = light_ray.max_distance;
+        vornColor v;
+        if (s->evaluate(v, d)) {
+            out += v;
+            any = 1;
+        }
+    }
+    return any;
+}

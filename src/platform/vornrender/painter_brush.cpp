@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "scene_impl.h"
+#include "vorn/env_brush_node.h"
 #include "vorn/installer.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
@@ -86,6 +87,33 @@ constexpr vornParameter_info kBrush[] = {
     {},
 };
 
+// The environment painter's description mirrors.
+#define VORN_ENV_ADJUSTMENT                                                                       \
+    {VORN_TYPE_FLOAT, "intensity", "Intensity", {{1.0}}, 0.0, 0.0},                               \
+        {VORN_TYPE_FLOAT, "gamma", "Gamma", {{1.0}}, 0.0, 0.0},                                   \
+        {VORN_TYPE_FLOAT, "hue_shift", "Hue shift -limits,0,1-", {}, 0.0, 1.0},                   \
+        {VORN_TYPE_FLOAT, "saturation", "Saturation -limits,-1,1-", {}, -1.0, 1.0},               \
+        {VORN_TYPE_COLOR, "tint", "Tint -color-", {{1.0, 1.0, 1.0}}, 0.0, 0.0}, {                 \
+        VORN_TYPE_INT, "blend_mode", "0 add, 1 scale, 2 mix, 3 screen -limits,0,3-", {}, 0.0, 3.0 \
+    }
+constexpr vornParameter_info kEnvColor[] = {
+    VORN_ENV_ADJUSTMENT,
+    {VORN_TYPE_COLOR, "color", "Colour -color-", {{1.0, 1.0, 1.0}}, 0.0, 0.0},
+    {},
+};
+constexpr vornParameter_info kEnvGradient[] = {
+    VORN_ENV_ADJUSTMENT,
+    {VORN_TYPE_FLOAT, "angle", "Angle in degrees", {}, 0.0, 0.0},
+    {VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, "color_keys", "Colour keys, 7 floats each", {}, 0.0, 0.0},
+    {VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, "opacity_keys", "Opacity keys, 4 floats each", {}, 0.0, 0.0},
+    {},
+};
+#undef VORN_ENV_ADJUSTMENT
+VORN_STATIC_ASSERT_NODE_PARAMETER(kEnvColor, 5, vorn::env::vornEnvColor_node, blend_mode)
+VORN_STATIC_ASSERT_NODE_PARAMETER(kEnvColor, 6, vorn::env::vornEnvColor_node, color)
+VORN_STATIC_ASSERT_NODE_PARAMETER(kEnvGradient, 6, vorn::env::vornEnvGradient_node, angle)
+VORN_STATIC_ASSERT_NODE_PARAMETER(kEnvGradient, 8, vorn::env::vornEnvGradient_node, opacity_keys)
+
 VORN_STATIC_ASSERT_NODE_PARAMETER(kSolid01, 0, vornStamp_float_solid01, value)
 VORN_STATIC_ASSERT_NODE_PARAMETER(kSolid01Jitter, 1, vornStamp_float_jitter, jitter)
 VORN_STATIC_ASSERT_NODE_PARAMETER(kSolidJitter, 1, vornStamp_float_jitter, jitter)
@@ -135,6 +163,8 @@ const std::vector<NodeKind>& node_kinds() {
             {"vorn.painter.stamp.color.shader", installer_for<vornStamp_color_shader>(kColorShader)},
             {"vorn.painter.stamp.basic.default", installer_for<vornStamp_basic>(kBasic)},
             {"vorn.painter.stamp.brush", installer_for<vornBrush_node>(kBrush)},
+            {"vorn.env.brush.color", installer_for<vorn::env::vornEnvColor_node>(kEnvColor)},
+            {"vorn.env.brush.gradient", installer_for<vorn::env::vornEnvGradient_node>(kEnvGradient)},
         };
         std::vector<NodeKind> out;
         out.reserve(std::size(entries));
@@ -150,7 +180,12 @@ class NodeDefiner final : public vornScene_api {
 public:
     explicit NodeDefiner(vornScene* scene) : scene_(scene) {}
     ~NodeDefiner() override {
-        for (void* node : nodes_) ::operator delete(node, std::align_val_t(16));
+        for (void* node : nodes_) {
+            // Array parameters own their elements.
+            auto* n = static_cast<vornStamp_node*>(node);
+            if (const vornNode_type* t = n->get_type()) vorn_parameter_arrays_free(t->get_installer(), node);
+            ::operator delete(node, std::align_val_t(16));
+        }
     }
     NodeDefiner(const NodeDefiner&) = delete;
     NodeDefiner& operator=(const NodeDefiner&) = delete;

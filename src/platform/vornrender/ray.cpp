@@ -63,6 +63,7 @@ float vornRay::uniform() {
 
 void vornRay::reset_samples(uint64_t seed) {
     sample_index = 0;
+    if (context) context->sample_dimension = 0;
     if (random) random->seed(seed, static_cast<uint64_t>(thread_id));
 }
 

@@ -321,6 +321,7 @@ struct vornScene_impl {
     std::vector<std::unique_ptr<vorn::core::MaterialRecord>> materials;
     std::shared_ptr<void> painter_factory;  // vornPainter_factory, made on first use
     std::shared_ptr<void> node_definer;     // vorn_get_scene_api: owns the nodes it defined
+    std::shared_ptr<void> sky;              // vorn_get_sky: the sky over the environment shader
     std::vector<std::unique_ptr<vorn::core::MaterialRecord>> extra_materials;      // material-file reads
     std::vector<std::unique_ptr<vorn::core::MaterialRecord>> temporary_materials;  // preview clones
     std::vector<std::unique_ptr<vorn::core::MaterialRecord>> removed_materials;    // kept alive
@@ -478,4 +479,8 @@ struct vornThread_context {
     vornRay primary;
     uint64_t next_ray_id = 1;
     uint32_t next_hit_stamp = 0;  // the last hit stamp handed out (vornRay::hit_stamp)
+    // 2-D samples (vorn/samples.h): VORN_SAMPLING_HASH or VORN_SAMPLING_TABLE, and the next
+    // dimension vorn_sample_2d hands out.
+    int32_t sampling_mode = 0;
+    int32_t sample_dimension = 0;
 };

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "bake_target.h"
+#include "baker.h"
 #include "vorn/bake.h"
 #include "vorn/hierarchy.h"
 #include "vorn/ray.h"
@@ -87,6 +89,41 @@ struct Record {
 private:
     vornRay& ray_;
     vornBake_thread_data* td_;
+};
+
+// A session with the materials and the baking plug-in, the 2 m square "floor" of "vorn_diffuse"
+// 0.3 (UV 0..1) and what a test adds before end_scene.
+struct BakeSession {
+    vorn_test::MessageCapture messages;
+    vorn_test::Session s{"vornbsdf.so", "vornbakery.so"};
+    vornScene* scene() { return s.render->scene(); }
+    vornScene_api& api() { return *s.render->scene_api(); }
+    vorn::bake::Baker* baker() { return static_cast<vorn::bake::Baker*>(vorn_get_baker(scene())); }
+    vornObject* floor() { return vorn_object_find(scene(), "floor"); }
+    void floor_scene() {
+        vorn_test::grey(api(), "grey", 0.3f);
+        bake_test::square(api(), "floor", "grey");
+    }
+    bool start(int threads = 2) {
+        api().end_scene();
+        if (!s.render->setup(VORN_SETUP_ALL)) return false;
+        scene()->options.threads = threads;
+        baker()->init(scene());
+        return true;
+    }
+    vorn::bake::BakeTarget* target(int flags, int samples = 1, double megapixels = 0.01, float margin = 0.0f,
+                                   const char* object = "floor") {
+        vornBake_options o;
+        o.flags = flags;
+        o.samples = samples;
+        o.megapixels = megapixels;
+        o.margin = margin;
+        baker()->set_options(o);
+        return static_cast<vorn::bake::BakeTarget*>(baker()->add_target(vorn_object_find(scene(), object)));
+    }
+    ~BakeSession() {
+        if (baker()) baker()->exit();
+    }
 };
 
 }  // namespace bake_test

@@ -121,6 +121,7 @@ TEST(Baker, QueuedTasksRunOnceOnTheRenderThreadsAndProgressFollowsThem) {
         auto* target =
             static_cast<vorn::bake::BakeTarget*>(baker->add_target(vorn_object_find(b.scene(), "floor")));
         ASSERT_NE(target, nullptr);
+        target->create_channel(1, "mask");
         target->set_size(100, 96, true);  // (3 + 1) x (3 + 1) + 1 = 17 tasks expected
         EXPECT_EQ(target->work_estimate(), 17);
 

@@ -117,6 +117,20 @@ private:
 // number of components.
 VORN_API int vorn_shader_bsdf(vornBSDF& bsdf, vornRay& ray, vornShader* shader = nullptr);
 
+// The core's standard shading of a shader through its components, for shaders whose colour and
+// light operations are their BSDF (slots 0 and 22 of vornShader).
+// vorn_sample_shader: the radiance the shader sends back along the ray from its hit: emission,
+// direct light through the components that ask for it, and one sampled continuation traced by
+// the scene's module (light the direct part took is not counted again). Non-zero when valid.
+VORN_API int vorn_sample_shader(vornColor& out, vornRay& ray, vornShader* shader);
+// vorn_sample_illum: f * cos of the shader's components for light arriving along light_ray's
+// direction (towards the hit of ray); non-zero when some component takes it.
+VORN_API int vorn_sample_illum(vornColor& out, vornRay& ray, vornRay& light_ray, vornShader* shader);
+// The shader object of an instance (in this core the instance itself).
+inline vornShader* vorn_shader_get(vornShader* instance) {
+    return instance;
+}
+
 // Orthonormal frame (t1, t2) about a unit normal, branch-free.
 inline void vorn_frame(const vornVector& n, vornVector& t1, vornVector& t2) {
     const double s = n.z >= 0.0 ? 1.0 : -1.0;

@@ -30,6 +30,11 @@ enum : int32_t {
 
 struct vornColor_rgba;
 
+// The environment painter's image pins call the set-up with 1 (hard pin edges) or 5 (smooth
+// edges) and then lookup 9 or 13 from several threads at once, with a request of u and v in
+// [0, 1], the reserved words 0 (no pointer), flags 0, bias 1, sampler scale 1, sampler settings
+// {1, 0, 8} and the four derivatives (half the pin's angle rates across one filter width), the
+// result preset to (1, 1, 1, 1). The lookups only read the image.
 // Operations in this order, counted from 1: the general lookup, the lookup set-up, the destructor
 // (two entries), level count, level pixels, a spare, a pixel read and the lookups of modes 1 to 5.
 // The base class samples its own pixels bilinearly in every mode.

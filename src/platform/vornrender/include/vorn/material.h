@@ -38,6 +38,7 @@ enum : int {
     VORN_MATERIAL_SURFACE = 1,
     VORN_MATERIAL_SECOND = 2,
     VORN_MATERIAL_THIRD = 3,
+    VORN_MATERIAL_DISPLACEMENT = 3,  // the third slot holds the displacement shader
     VORN_MATERIAL_GEOMETRY = 6,
     VORN_MATERIAL_KIND_7 = 7,
     VORN_MATERIAL_KINDS = 8
@@ -85,6 +86,7 @@ struct VORN_API vornMaterial {
     vornShader* surface() const { return shaders[VORN_MATERIAL_SURFACE]; }
     vornShader* second() const { return shaders[VORN_MATERIAL_SECOND]; }
     vornShader* third() const { return shaders[VORN_MATERIAL_THIRD]; }
+    vornShader* displacement() const { return shaders[VORN_MATERIAL_DISPLACEMENT]; }
     vornShader* geometry() const { return shaders[VORN_MATERIAL_GEOMETRY]; }
     const char* get_meta_data_raw() const { return meta_data; }
     // The meta data document (a null value when the material has none).

@@ -118,6 +118,9 @@ public:
     float bsdf_pdf = 0.0f, light_pdf = 0.0f, emission_pdf = 0.0f;
     float reverse_pdf = 0.0f;
     float cosine = 0.0f;
+    // Index of refraction of the medium the ray travels in (1 outside every refracting surface);
+    // refracting components hand their child the index of the side it enters.
+    float ior = 1.0f;
     int32_t pixel_x = 0, pixel_y = 0;
     int64_t sample_index = 0;
     float carried[2] = {0.0f, 0.0f};
@@ -139,6 +142,9 @@ public:
     vornRandom* random = nullptr;  // the thread's generator; replaceable
 
     // ---- operations ----
+    // The cosine between the incoming ray and the shading normal into `cosine` (positive when
+    // the ray arrives against the normal).
+    void compute_cosi() { cosine = static_cast<float>(-direction.dot(normal)); }
     float uniform();  // uniform in [0, 1) from the ray's generator
     // Restarts the sample counter and seeds the thread's generator.
     void reset_samples(uint64_t seed);

@@ -8,6 +8,8 @@
 // luminance unit is pi-scaled: the function returns pi x the IES zenith luminance in cd/m2.
 // Every other factor is physical (irradiance = integral of radiance x cos over the hemisphere).
 
+#include <cstdint>
+
 #include "vorn/types.h"
 
 // IES handbook zenith luminance for a sun altitude (radians) and cloudiness 0 (clear) .. 1
@@ -36,3 +38,48 @@ VORN_API float vorn_get_ies_zenith_luminance_cdm2(float alpha, float cloudiness)
 VORN_API float vorn_get_sun_illuminance_ies(float cloud_cover, float turbidity, float latitude,
                                             float longitude, int year, int month, int day, float hour,
                                             float time_zone);
+
+// ---- the scene's sky ----
+// The settings of the scene's sky, fields 1 to 13 in this order. For the daylight plug-in's CIE
+// sky ("cie2003_sky") they are its parameters latitude, longitude, year, month, day, hour,
+// sky_type, illuminance, sun_illuminance and ground_albedo (red, green, blue); field 13 says the
+// settings changed: the sky takes them (and initialises again) before its next use.
+struct vornSky_settings {
+    float latitude = 0.0f;         // 1
+    float longitude = 0.0f;        // 2
+    int32_t year = 2007;           // 3
+    int32_t month = 1;             // 4
+    int32_t day = 1;               // 5
+    float hour = 12.0f;            // 6
+    int32_t sky_type = 0;          // 7
+    float illuminance = 1.0f;      // 8
+    float sun_illuminance = 0.0f;  // 9
+    float ground_albedo[3] = {};   // 10 - 12
+    int32_t changed = 0;           // 13
+};
+static_assert(sizeof(vornSky_settings) == 13 * 4, "vornSky_settings is 13 words");
+
+// The scene's sky: its environment shader (the camera's "reflection map") when that shader is a
+// sky, one that answers radiance(direction) (vornShader slot 16). Slot 0 is an operation: the
+// core owns and destroys the object.
+class VORN_API vornSky {
+public:
+    // 0: the sky's radiance at every pixel centre of a latitude-longitude image of width x height
+    // (interleaved RGB, rows from the top; column x at longitude ((x + 0.5) / W - 0.5) 2 pi, row y
+    // at latitude (0.5 - (y + 0.5) / H) pi, direction (cos lat cos lon, cos lat sin lon, sin lat)
+    // in the sky's own frame, z up). Answers the number of pixels written.
+    virtual int render(vornScene* scene, float* rgb, int width, int height) = 0;
+    // 1: fixes the sun's direction: the direction the sunlight travels in a y-up world, turned
+    // into the sky's z-up frame (the sun is then at (-x, z, -y)).
+    virtual void set_sun_direction(double x, double y, double z) = 0;
+    // 2: lets the sky compute its sun from its date and place again.
+    virtual void update_sun() = 0;
+
+    vornSky_settings settings;
+
+protected:
+    ~vornSky() = default;
+};
+
+// The scene's sky, or null when its environment is no sky.
+VORN_API vornSky* vorn_get_sky(vornScene* scene);

@@ -1,7 +1,7 @@
 // The write-aside-and-rename of image files. The writer is chosen by the target's name, then
 // opened on a unique temporary name in the same folder, so the rename stays on one file system.
 
-#include "image_file.h"
+#include "vorn/atomic_image_file.h"
 
 #include <unistd.h>
 

@@ -1,0 +1,33 @@
+#pragma once
+// Saving a float buffer of interleaved records as an image file: one channel group of `components`
+// floats at `offset` in records of `stride` floats, `width` x `height` records row by row, row 0
+// the top of the image. "exr" is written with the OpenEXR library in 32-bit floats (one component
+// as channel "Y", three as "R", "G", "B", four with "A"; others "0", "1", ...); every other
+// extension through OpenImageIO, whose writer stores what the format can take. Either way the
+// file is written aside and renamed onto its name after a good close: a failed save reports the
+// file and the reason, leaves no partial image and keeps an older file of that name.
+
+#include <cstdint>
+
+#include "vorn/types.h"
+
+// Options of a save; a default record gives the format's usual form.
+struct vornSave_options {
+    int32_t version = 1;
+    // Bits per component of formats that offer a choice: 32 float (default), 16 half float
+    // (EXR, TIFF), 8 or 16 integers (formats without floats take their own).
+    int32_t bits = 32;
+    // Non-zero: the format's lossless compression is not used (EXR: none instead of ZIP).
+    int32_t uncompressed = 0;
+    int32_t reserved = 0;
+};
+static_assert(sizeof(vornSave_options) == 16, "vornSave_options layout");
+
+// The options a null options pointer stands for.
+VORN_API const vornSave_options* vorn_default_save_options();
+
+// True when the file was written whole. The extension chooses the format (without its dot; a
+// leading dot is ignored); the file name is used as it is given.
+VORN_API bool vorn_save_image(vornScene* scene, const char* file_name, const char* extension,
+                              const float* buffer, int64_t width, int64_t height, int64_t offset,
+                              int64_t components, int64_t stride, const vornSave_options* options);
