@@ -284,6 +284,13 @@ QVBoxLayout* NColorDialog::setupColorSpaceInputLayout(const NColor& color) {
         m_inputStack->setCurrentIndex(index);
         saveSettings();
     });
+    // The stack is as tall as its current page: the panels differ in their number of rows.
+    connect(m_inputStack, &QStackedWidget::currentChanged, this, [this](int current) {
+        for (int i = 0; i < m_inputStack->count(); ++i)
+            m_inputStack->widget(i)->setSizePolicy(QSizePolicy::Expanding,
+                                                   i == current ? QSizePolicy::Fixed : QSizePolicy::Ignored);
+        m_inputStack->updateGeometry();
+    });
     const int stored = m_dialogSettings.value(QStringLiteral("slider"), 0).toInt();
     setColorInputIndex(stored >= 0 && stored < m_inputs.size() ? stored : 0);
     auto* layout = new QVBoxLayout;
@@ -434,6 +441,8 @@ void NColorDialog::setTransparency(float opacity) {
 void NColorDialog::setColorInputIndex(int index) {
     m_colorSpaceCombo->setCurrentIndex(index);
     m_inputStack->setCurrentIndex(index);
+    // The first page is current before any change is announced.
+    emit m_inputStack->currentChanged(m_inputStack->currentIndex());
 }
 
 void NColorDialog::showKelvinAsDefaultColorInput(bool show) {

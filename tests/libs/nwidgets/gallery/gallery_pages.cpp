@@ -1,45 +1,46 @@
 #include "gallery_pages.h"
 
+#include <NColor.h>
 #include <NUnitManager.h>
+#include <NsgColor.h>
 
 #include <QApplication>
+#include <QBitmap>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QScrollArea>
+#include <QStandardItemModel>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include "nbasicwidgets.h"
 #include "ncollapsiblelist.h"
-#include "niconlistwidget.h"
-#include "nlistviews.h"
-#include "nmulticolorlist.h"
-#include "nsignlabel.h"
-#include <NsgColor.h>
-#include <QBitmap>
-#include <QDir>
-#include <QPainter>
-#include <QStandardItemModel>
-#include <QTemporaryDir>
-#include <QGridLayout>
-#include <NColor.h>
-#include "ndockwidget.h"
-#include "ntexticontabwidget.h"
+#include "ncolordialog.h"
+#include "ncolorwidget.h"
 #include "ncombobox.h"
 #include "ncoordinateedit.h"
 #include "ndialwidget.h"
+#include "ndockwidget.h"
 #include "ndoubleslideredit.h"
 #include "ndragheader.h"
 #include "nframe.h"
+#include "niconlistwidget.h"
 #include "nimagecrop.h"
 #include "nintegeredit.h"
+#include "nlistviews.h"
+#include "nmulticolorlist.h"
 #include "nprogressdialog.h"
+#include "nsignlabel.h"
 #include "nsizeedit.h"
 #include "nsmallwidgets.h"
 #include "nspecificslideredit.h"
@@ -49,6 +50,7 @@
 #include "nstylesheets.h"
 #include "nswitchcontrol.h"
 #include "ntabwidget.h"
+#include "ntexticontabwidget.h"
 #include "ntimeedit.h"
 #include "ntoolbutton.h"
 
@@ -407,7 +409,8 @@ ListsPage::ListsPage(QWidget* parent) : QMainWindow(parent), m_pictures(std::mak
     // Thumbnails written as PNG files and read back, as a host's library would list them.
     thumbnailModel = new QStandardItemModel(this);
     for (int i = 0; i < 30; ++i) {
-        const QString file = QDir(m_pictures->path()).filePath(QStringLiteral("daylight_%1.png").arg(i, 2, 10, QChar('0')));
+        const QString file =
+            QDir(m_pictures->path()).filePath(QStringLiteral("daylight_%1.png").arg(i, 2, 10, QChar('0')));
         thumbnail(i).save(file, "PNG");
         auto* item = new QStandardItem(QIcon(QPixmap(file)), QStringLiteral("Daylight %1").arg(i + 1));
         item->setEditable(false);
@@ -430,7 +433,8 @@ ListsPage::ListsPage(QWidget* parent) : QMainWindow(parent), m_pictures(std::mak
     iconList->setIconSize(QSize(64, 64));
     const char* names[] = {"Clear sky", "Overcast", "Sunset", "Winter noon"};
     for (int i = 0; i < 4; ++i)
-        new QListWidgetItem(QIcon(QPixmap::fromImage(thumbnail(i * 7))), QString::fromLatin1(names[i]), iconList);
+        new QListWidgetItem(QIcon(QPixmap::fromImage(thumbnail(i * 7))), QString::fromLatin1(names[i]),
+                            iconList);
     grid->addWidget(new QLabel(QStringLiteral("Sky presets")), 0, 1);
     grid->addWidget(iconList, 1, 1);
 
@@ -438,11 +442,14 @@ ListsPage::ListsPage(QWidget* parent) : QMainWindow(parent), m_pictures(std::mak
     for (const char* name : {"North facade", "East facade", "South facade", "West facade", "Roof"})
         collapsibleModel->appendRow(new QStandardItem(QString::fromLatin1(name)));
     collapsible = new NCollapsibleList(QStringLiteral("GalleryViews"), collapsibleModel);
-    collapsible->addButton(new QAction(NStyleIcon(QStringLiteral(":ui/icons/add")), QStringLiteral("Add view"), this));
-    collapsible->addButton(new QAction(NStyleIcon(QStringLiteral(":ui/icons/delete")), QStringLiteral("Delete view"), this));
+    collapsible->addButton(
+        new QAction(NStyleIcon(QStringLiteral(":ui/icons/add")), QStringLiteral("Add view"), this));
+    collapsible->addButton(
+        new QAction(NStyleIcon(QStringLiteral(":ui/icons/delete")), QStringLiteral("Delete view"), this));
     collapsible->setState(NCollapsibleList::Expanded);
     // The host sheets give lists no second row colour; a faint tint keeps the text readable.
-    collapsible->setStyleSheet(QStringLiteral("QListView { alternate-background-color: rgba(128, 128, 128, 40); }"));
+    collapsible->setStyleSheet(
+        QStringLiteral("QListView { alternate-background-color: rgba(128, 128, 128, 40); }"));
     grid->addWidget(collapsible, 2, 1);
 
     auto* side = new QVBoxLayout;
@@ -483,8 +490,50 @@ ListsPage::~ListsPage() {
 void ListsPage::zoom(int delta) {
     m_thumbnailSize = qBound(32, m_thumbnailSize + delta / 120 * 16, 128);
     thumbnails->setIconSize(QSize(m_thumbnailSize, m_thumbnailSize));
-    thumbnails->setGridSize(QSize(m_thumbnailSize + 40, m_thumbnailSize + 2 * thumbnails->fontMetrics().height() + 8));
+    thumbnails->setGridSize(
+        QSize(m_thumbnailSize + 40, m_thumbnailSize + 2 * thumbnails->fontMetrics().height() + 8));
     thumbnails->setWordWrap(true);
+}
+
+ColourPage::ColourPage(QWidget* parent) : QMainWindow(parent) {
+    auto* central = new QWidget;
+    auto* grid = new QGridLayout(central);
+    NColor brick = NColor::fromRgb(0.55f, 0.18f, 0.12f);
+    brick.setName("Brick");
+    named = new NColorWidget(nsg::Color(brick), QSize(64, 24), true);
+    named->setToolTip(QStringLiteral("Brick"));
+    named->includeSaveToLibraryButton();
+    translucent = new NColorWidget(nsg::Color(NColor::fromRgb(0.2f, 0.5f, 0.9f)), QSize(64, 24), true);
+    translucent->setColor(QColor::fromRgbF(0.2f, 0.5f, 0.9f, 0.6f), true);
+    translucent->setTitle(QStringLiteral("Glass"));
+    nsg::Color several(NColor::fromRgb(0.9f, 0.75f, 0.3f));
+    several.setName("Ochre", 0);
+    NColor sage = NColor::fromRgb(0.45f, 0.6f, 0.45f);
+    sage.setName("Sage");
+    several.appendColor(sage, 1.0f);
+    NColor slate = NColor::fromRgb(0.3f, 0.35f, 0.45f);
+    slate.setName("Slate");
+    several.appendColor(slate, 1.0f);
+    several.setActiveIndex(1);
+    multi = new NColorWidget(several, QSize(64, 24), true);
+    multi->enableMakeMultiColor();
+    multi->showKelvin();
+    grid->addWidget(new QLabel(QStringLiteral("Wall colour")), 0, 0);
+    grid->addWidget(named, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Glazing (60 % opaque)")), 1, 0);
+    grid->addWidget(translucent, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Facade panels")), 2, 0);
+    grid->addWidget(multi, 2, 1);
+    grid->setRowStretch(3, 1);
+    grid->setColumnStretch(2, 1);
+    setCentralWidget(central);
+}
+
+NColorDialog* ColourPage::openDialogExample() {
+    multi->showColorDialog();
+    NColorDialog* dialog = multi->colorDialog();
+    if (dialog) dialog->showMakeMultiColorButton();
+    return dialog;
 }
 
 GalleryWindow::GalleryWindow(QWidget* parent) : QMainWindow(parent) {
@@ -505,6 +554,9 @@ GalleryWindow::GalleryWindow(QWidget* parent) : QMainWindow(parent) {
     m_lists = new ListsPage;
     m_pages.insert(QStringLiteral("lists"), m_lists);
     m_stack->addWidget(m_lists);
+    m_colour = new ColourPage;
+    m_pages.insert(QStringLiteral("colour"), m_colour);
+    m_stack->addWidget(m_colour);
     setCentralWidget(m_stack);
     resize(640, 480);
 }

@@ -188,6 +188,25 @@ private:
     std::unique_ptr<QTemporaryDir> m_pictures;
 };
 
+class NColorDialog;
+class NColorWidget;
+
+// Colour swatches of a host's material panel: a named colour, a translucent one and a
+// multi-colour; a click opens the colour dialog under the swatch.
+class ColourPage : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit ColourPage(QWidget* parent = nullptr);
+
+    // Opens the multi-colour swatch's dialog on its Kelvin panel (for the picture).
+    NColorDialog* openDialogExample();
+
+    NColorWidget* named = nullptr;
+    NColorWidget* translucent = nullptr;
+    NColorWidget* multi = nullptr;
+};
+
 // One window with a page per group of widgets.
 class GalleryWindow : public QMainWindow {
     Q_OBJECT
@@ -204,6 +223,7 @@ public:
     DialogsPage* dialogs() const { return m_dialogs; }
     DocksPage* docks() const { return m_docks; }
     ListsPage* lists() const { return m_lists; }
+    ColourPage* colour() const { return m_colour; }
 
 private:
     QStackedWidget* m_stack = nullptr;
@@ -213,4 +233,5 @@ private:
     DialogsPage* m_dialogs = nullptr;
     DocksPage* m_docks = nullptr;
     ListsPage* m_lists = nullptr;
+    ColourPage* m_colour = nullptr;
 };
