@@ -6,7 +6,9 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -35,6 +37,26 @@ void quarterPoints(const NGradientStop& s, const NGradientStop& n, float& q1, fl
     const float S = s.location(), N = n.location();
     q1 = N + 0.25f * (S - N);
     q3 = N + 0.75f * (S - N);
+}
+
+// The library's stop pictures ":/res/<base>_inactive.svg" with their hover, active and disabled
+// forms where the library has them.
+QIcon stopIcon(const QString& base) {
+    QIcon icon;
+    const struct {
+        const char* suffix;
+        QIcon::Mode mode;
+        QIcon::State state;
+    } forms[] = {{"_inactive", QIcon::Normal, QIcon::Off},
+                 {"_hover", QIcon::Active, QIcon::Off},
+                 {"_active", QIcon::Normal, QIcon::On},
+                 {"_disabled", QIcon::Disabled, QIcon::Off}};
+    for (const auto& form : forms) {
+        const QString file =
+            QStringLiteral(":/res/") + base + QLatin1String(form.suffix) + QStringLiteral(".svg");
+        if (QFile::exists(file)) icon.addFile(file, QSize(), form.mode, form.state);
+    }
+    return icon;
 }
 
 float shownSlope(const NGradientStop& s, const NGradientStop& n) {
@@ -291,8 +313,10 @@ void NGradientView::makeLayout() {
         return b;
     };
     m_deleteButton = button(tr("Delete Stop"), ":ui/icons/delete");
-    m_addStopButton = button(tr("Add Stop"), ":res/color_stop");
-    m_addOpacityStopButton = button(tr("Add Opacity Stop"), ":res/opacity_stop");
+    m_addStopButton = button(tr("Add Stop"), nullptr);
+    m_addStopButton->setIcon(stopIcon(QStringLiteral("color_stop")));
+    m_addOpacityStopButton = button(tr("Add Opacity Stop"), nullptr);
+    m_addOpacityStopButton->setIcon(stopIcon(QStringLiteral("opacity_stop")));
     m_smoothButton = button(tr("Smooth Stop"), nullptr);
     m_smoothButton->hide();
 

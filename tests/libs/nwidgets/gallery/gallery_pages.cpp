@@ -33,12 +33,16 @@
 #include "ndockwidget.h"
 #include "ndoubleslideredit.h"
 #include "ndragheader.h"
+#include "nfileedits.h"
 #include "nframe.h"
+#include "ngradient.h"
+#include "ngradientview.h"
 #include "niconlistwidget.h"
 #include "nimagecrop.h"
 #include "nintegeredit.h"
 #include "nlistviews.h"
 #include "nmulticolorlist.h"
+#include "nparametergroup.h"
 #include "nprogressdialog.h"
 #include "nsignlabel.h"
 #include "nsizeedit.h"
@@ -536,6 +540,60 @@ NColorDialog* ColourPage::openDialogExample() {
     return dialog;
 }
 
+GradientPage::GradientPage(QWidget* parent)
+    : QMainWindow(parent),
+      gradient(std::make_unique<NGradient>(NGradient::Alpha)),
+      m_files(std::make_unique<QTemporaryDir>()) {
+    gradient->addColorStop(0.0f, NColor::fromRgb(0.9f, 0.35f, 0.1f));
+    gradient->addColorStop(1.0f, NColor::fromRgb(0.1f, 0.3f, 0.85f));
+    gradient->addAlphaStop(0.0f, 0.15f);
+    gradient->addAlphaStop(0.7f, 1.0f);
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    view = new NGradientView;
+    view->setGradient(gradient.get());
+    layout->addWidget(view);
+
+    group = new NParameterGroup(QStringLiteral("Glazing layers"));
+    tableModel = new QStandardItemModel(3, 4, this);
+    tableModel->setHorizontalHeaderLabels({QStringLiteral("Layer"), QStringLiteral("Thickness"),
+                                           QStringLiteral("Transmission"), QStringLiteral("Note")});
+    const char* rows[3][4] = {{"Outer pane", "6 mm", "0.89", "low iron"},
+                              {"Cavity", "16 mm", "1.00", "argon"},
+                              {"Inner pane", "4 mm", "0.90", "coated"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            tableModel->setItem(r, c, new QStandardItem(QString::fromLatin1(rows[r][c])));
+    table = new QTableView;
+    header = new NPersistentHeaderView(QStringLiteral("galleryGlazingTable"), Qt::Horizontal,
+                                       NPersistentHeaderView::hideColumns({3}));
+    table->setHorizontalHeader(header);
+    table->setModel(tableModel);
+    table->setMinimumHeight(130);
+    group->addDetailWidget(table);
+    group->setOpen(true);
+    layout->addWidget(group);
+
+    const QString sky = m_files->filePath(QStringLiteral("sky.hdr"));
+    QFile skyFile(sky);
+    if (skyFile.open(QIODevice::WriteOnly)) skyFile.write("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n");
+    skyFile.close();
+    file =
+        new NFileNameDisplay(QStringLiteral("Sky picture"),
+                             NFileNameDisplay::Open | NFileNameDisplay::Refresh | NFileNameDisplay::Remove);
+    file->setFilename(sky);
+    file->setDropPattern(QStringLiteral("*.hdr *.exr"));
+    connect(file, &NFileNameDisplay::filenameDropped, file, &NFileNameDisplay::setFilename);
+    layout->addWidget(file);
+    layout->addStretch();
+    setCentralWidget(central);
+}
+
+GradientPage::~GradientPage() {
+    // The view goes before the gradient it shows.
+    delete takeCentralWidget();
+}
+
 GalleryWindow::GalleryWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("nwidgets gallery"));
     m_stack = new QStackedWidget;
@@ -557,6 +615,9 @@ GalleryWindow::GalleryWindow(QWidget* parent) : QMainWindow(parent) {
     m_colour = new ColourPage;
     m_pages.insert(QStringLiteral("colour"), m_colour);
     m_stack->addWidget(m_colour);
+    m_gradient = new GradientPage;
+    m_pages.insert(QStringLiteral("gradient"), m_gradient);
+    m_stack->addWidget(m_gradient);
     setCentralWidget(m_stack);
     resize(640, 480);
 }
