@@ -569,7 +569,6 @@ GradientPage::GradientPage(QWidget* parent)
                                        NPersistentHeaderView::hideColumns({3}));
     table->setHorizontalHeader(header);
     table->setModel(tableModel);
-    table->setMinimumHeight(130);
     group->addDetailWidget(table);
     group->setOpen(true);
     layout->addWidget(group);
@@ -586,7 +585,12 @@ GradientPage::GradientPage(QWidget* parent)
     connect(file, &NFileNameDisplay::filenameDropped, file, &NFileNameDisplay::setFilename);
     layout->addWidget(file);
     layout->addStretch();
-    setCentralWidget(central);
+    // Scrolled, so that the page does not raise the gallery window's minimum size.
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(central);
+    setCentralWidget(scroll);
 }
 
 GradientPage::~GradientPage() {
