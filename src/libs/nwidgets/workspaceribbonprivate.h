@@ -3,12 +3,15 @@
 #include <NSettings.h>
 
 #include <QByteArray>
+#include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include "nwidgets_export.h"
 
+class QAction;
 class QPushButton;
 class QWidget;
 
@@ -32,6 +35,7 @@ public:
     QString currentId;
     QWidget* ribbon = nullptr;
     QPushButton* button = nullptr;
+    QList<QPointer<QAction>> themeActions;
     QStringList ids;
     QStringList names;
     NSettings settings;

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -103,6 +105,103 @@ TEST_F(RibbonData, NameDialogOpensAboveTheAnchorsCorner) {
                                   QStringLiteral("Workspace"), anchor),
               QString());
     EXPECT_EQ(shownAt, expected);
+}
+
+}  // namespace
+
+#include "nmessagebox.h"
+#include "workspaceribbon.h"
+
+namespace {
+
+QStringList menuTexts(QMenu* menu) {
+    QStringList out;
+    for (QAction* a : menu->actions()) out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+QAction* entryNamed(QMenu* menu, const QString& text) {
+    for (QAction* a : menu->actions())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+TEST_F(RibbonData, FirstRunMergesTheDefaultsOnce) {
+    {
+        WorkSpaceWidgetRibbon ribbon;
+        EXPECT_EQ(ribbon.data()->ids, (QStringList{"wsid1", "wsid2", "wsid3"}));
+        EXPECT_EQ(ribbon.data()->currentId, QStringLiteral("wsid1"));
+        EXPECT_EQ(ribbon.text(), ribbon.data()->names.first());
+        EXPECT_EQ(stored("WorkSpaces.DefaultWorkspacesCount").toInt(), 10);
+        EXPECT_TRUE(stored("WorkSpaces.isSetup").toBool());
+        // The user deletes a default.
+        ribbon.data()->ids.removeAt(1);
+        ribbon.data()->names.removeAt(1);
+        ribbon.data()->saveIdsAndNames();
+        // Choosing writes nothing; the destructor stores the current one.
+        EXPECT_FALSE(NSettings().hasKey(QStringLiteral("WorkSpaces.LastUsedWorkspace")));
+    }
+    EXPECT_EQ(stored("WorkSpaces.LastUsedWorkspace").toString(), QStringLiteral("wsid1"));
+    WorkSpaceWidgetRibbon again;
+    EXPECT_EQ(again.data()->ids, (QStringList{"wsid1", "wsid3"}));
+    EXPECT_EQ(again.data()->currentId, QStringLiteral("wsid1"));
+}
+
+TEST_F(RibbonData, MenuAddAndChoose) {
+    NSettings().setValue(QStringLiteral("WorkSpaces.DefaultWorkspacesCount"), 10);
+    NSettings().setValue(QStringLiteral("WorkSpaces.isSetup"), true);
+    NSettings().setValue(QStringLiteral("WorkSpaces.ids"), QStringList{"wsid1", "wsid3"});
+    NSettings().setValue(QStringLiteral("WorkSpaces.names"), QStringList{"Workspace", "Workspace 1"});
+    NSettings().setValue(QStringLiteral("WorkSpaces.wsid3"), QByteArray("not a layout"));
+    NSettings(QStringLiteral("misc")).setValue(QStringLiteral("first_time"), false);
+    HostWindow window;
+    ASSERT_TRUE(showAndWait(&window));
+    auto* ribbon = new WorkSpaceWidgetRibbon(&window);
+    ribbon->setProjectWindow(window.projectDock);
+    ribbon->setLibraryWindow(window.libraryDock);
+    EXPECT_TRUE(ribbon->data()->currentId.isEmpty());
+    emit ribbon->menu()->aboutToShow();
+    EXPECT_EQ(menuTexts(ribbon->menu()).mid(0, 6),
+              (QStringList{"Workspace", "Workspace 1", "-", "Add...", "Apply Changes...", "Manage..."}));
+    EXPECT_FALSE(entryNamed(ribbon->menu(), QStringLiteral("Apply Changes..."))->isEnabled());
+
+    QString proposed;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<WorkSpaceTextDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        proposed = dialog->lineEdit()->text();
+        dialog->lineEdit()->selectAll();
+        QTest::keyClicks(dialog->lineEdit(), QStringLiteral("Zonen"));
+        dialog->accept();
+    });
+    entryNamed(ribbon->menu(), QStringLiteral("Add..."))->trigger();
+    EXPECT_EQ(proposed, QStringLiteral("Workspace 2"));
+    EXPECT_EQ(ribbon->data()->ids, (QStringList{"wsid1", "wsid3", "wsid2"}));
+    EXPECT_EQ(ribbon->text(), QStringLiteral("Zonen"));
+    EXPECT_EQ(ribbon->data()->currentId, QStringLiteral("wsid2"));
+    EXPECT_EQ(stored("WorkSpaces.wsid2").toByteArray(),
+              WorkSpaceHandler::getWorkSpaceData(window.projectDock, window.libraryDock));
+
+    emit ribbon->menu()->aboutToShow();
+    EXPECT_TRUE(entryNamed(ribbon->menu(), QStringLiteral("Zonen...")) != nullptr);
+    EXPECT_TRUE(entryNamed(ribbon->menu(), QStringLiteral("Apply Changes..."))->isEnabled());
+    // Another workspace restores at once; in the log-and-collect mode the current one too.
+    ribbon->menu()->triggered(entryNamed(ribbon->menu(), QStringLiteral("Workspace")));
+    EXPECT_EQ(ribbon->data()->currentId, QStringLiteral("wsid1"));
+    EXPECT_EQ(ribbon->text(), QStringLiteral("Workspace"));
+    {
+        NScopedMessageBoxMode collect(NMessageBox::NoGui);
+        emit ribbon->menu()->aboutToShow();
+        emit ribbon->menu()->triggered(entryNamed(ribbon->menu(), QStringLiteral("Zonen")));
+        emit ribbon->menu()->aboutToShow();
+        emit ribbon->menu()->triggered(entryNamed(ribbon->menu(), QStringLiteral("Zonen...")));
+        EXPECT_EQ(ribbon->data()->currentId, QStringLiteral("wsid2"));
+    }
+    EXPECT_FALSE(NSettings().hasKey(QStringLiteral("WorkSpaces.LastUsedWorkspace")));
+    delete ribbon;
+    EXPECT_EQ(stored("WorkSpaces.LastUsedWorkspace").toString(), QStringLiteral("wsid2"));
+    NSettings(QStringLiteral("misc")).removeKey(QStringLiteral("first_time"));
+    QTest::qWait(100);
 }
 
 }  // namespace
