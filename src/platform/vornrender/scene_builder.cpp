@@ -808,6 +808,8 @@ void SceneBuilder::apply_options(const char* name, int type, const void* v) {
         o.texture_filtering = i;
     else if (n == "no texture rays" && read_int(type, v, i))
         o.no_texture_rays = i != 0;
+    else if (n == "simplified shading" && read_int(type, v, i))
+        o.simplified_shading = i != 0;
     else if (n == "ambient trace level" && read_int(type, v, i))
         o.ambient_trace_level = o.indirect_depth = i;
     else if (n == "photonmap trace level" && read_int(type, v, i))

@@ -3,6 +3,8 @@
 // warning, density textures, a stop request, and the node's GPU block and shading set-up.
 
 #include "geometry/fuzz.h"
+#include "geometry/fibre_lobes.h"
+#include "utilities/texture_preview.h"
 
 #include <gtest/gtest.h>
 
@@ -281,6 +283,71 @@ TEST(Fuzz, GpuBlockAndShading) {
     vornColor c{1, 1, 1};
     node.evaluate(c, ray);
     EXPECT_EQ(c.r, 0.0f);
+}
+
+TEST(Fuzz, ShadingLobesAndSimplifiedShading) {
+    vorn_test::Session session;
+    vornMaterial fur;
+    fur.flags |= VORN_MATERIAL_FLAG_4000;
+    auto hit_ray = [&](vornRay& ray) {
+        ray.scene = session.scene();
+        ray.hit = true;
+        ray.hit_material = &fur;
+        ray.direction = {0, 0, -1};
+        ray.geometric_normal = ray.normal = {0, 0, 1};
+        ray.hit_point = {0, 0, 0};
+        ray.set_curve_tangent({2, 0, 0});  // not of unit length
+        ray.ior = 1.2f;
+    };
+    struct Case {
+        vornColor specular, color;
+        int lobes;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {0, 0, 0}, 0},
+        {{0.5f, 0.5f, 0.5f}, {0, 0, 0}, 1},
+        {{0, 0, 0}, {0.2f, 0.3f, 0.1f}, 1},
+        {{0.5f, 0.5f, 0.5f}, {0.2f, 0.3f, 0.1f}, 2},
+    };
+    for (const Case& k : cases) {
+        FuzzNode node;
+        node.specular = k.specular;
+        node.color = k.color;
+        node.roughness = 0.0f;  // the width is raised to 1e-5
+        node.ior = 1.5f;
+        vornRay ray;
+        hit_ray(ray);
+        vornBSDF bsdf(ray);
+        ASSERT_EQ(node.bsdf(bsdf, ray), k.lobes);
+        ASSERT_EQ(bsdf.count(), k.lobes);
+        for (int i = 0; i < bsdf.count(); ++i) {
+            auto* lobe = dynamic_cast<vorn::tex::FibreLobe*>(bsdf.sampler(i));
+            ASSERT_NE(lobe, nullptr);
+            EXPECT_NEAR(lobe->T.x, 1.0, 1e-12);  // the unit curve tangent
+            EXPECT_NEAR(lobe->V.dot(lobe->T), 0.0, 1e-12);
+            EXPECT_NEAR(lobe->U.dot(lobe->T), 0.0, 1e-12);
+            EXPECT_NEAR(lobe->U.dot(lobe->V), 0.0, 1e-12);
+            EXPECT_NEAR(lobe->V.z, 1.0, 1e-12);  // across the fibre towards the viewer
+            if (auto* r = dynamic_cast<vorn::tex::FibreReflectionSampler*>(lobe)) {
+                EXPECT_FLOAT_EQ(r->betaR, 1e-5f);
+                EXPECT_FLOAT_EQ(r->eta, 1.2f / 1.5f);  // the ray's medium over the fibre's
+            }
+            if (auto* t = dynamic_cast<vorn::tex::FibreTransmissionSampler*>(lobe))
+                EXPECT_FLOAT_EQ(t->eta, 1.2f / 1.5f);
+        }
+    }
+    // Simplified shading: one value component with the fuzz's colour.
+    session.scene()->options.simplified_shading = 1;
+    FuzzNode node;
+    node.color = {0.2f, 0.4f, 0.1f};
+    vornRay ray;
+    hit_ray(ray);
+    vornBSDF bsdf(ray);
+    ASSERT_EQ(node.bsdf(bsdf, ray), 1);
+    ASSERT_NE(dynamic_cast<vorn::tex::PreviewSampler*>(bsdf.sampler(0)), nullptr);
+    EXPECT_EQ(bsdf.sampler(0)->flags, VORN_BSDF_VALUE);
+    EXPECT_EQ(bsdf.sampler(0)->color.g, 0.4f);
+    session.scene()->options.simplified_shading = 0;
 }
 
 TEST(FuzzEntry, Installer) {
