@@ -108,7 +108,16 @@ bool evaluate_patch(const NurbsBezierPatch& patch, double s, double t, NurbsHit&
     if (!(s >= 0.0 && s <= 1.0 && t >= 0.0 && t <= 1.0)) return false;
     const int a = patch.uorder, b = patch.vorder;
     if (a < 1 || b < 1 || a > 64 || b > 64) return false;
-    std::vector<double> q(patch.points, patch.points + 4 * a * b);
+    // Nets up to 16 x 16 points are copied to the stack, larger ones to the heap.
+    double local[4 * 256];
+    std::vector<double> large;
+    double* q = local;
+    if (a * b > 256) {
+        large.assign(patch.points, patch.points + 4 * a * b);
+        q = large.data();
+    } else {
+        std::copy(patch.points, patch.points + 4 * a * b, local);
+    }
     // Near a high edge the net is split keeping the part before the point and read from its far
     // end, with the parameter step negated: the same formulas then give the limit from inside.
     const bool u_end = s > 1.0 - 1e-12, v_end = t > 1.0 - 1e-12;
