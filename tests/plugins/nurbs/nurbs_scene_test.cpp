@@ -217,6 +217,23 @@ TEST(NurbsSceneObjects, RefusedSurfaceMakesNoObject) {
     EXPECT_FALSE(trace(s.scene(), {0.5, 1.5, 5}, {0, 0, -1}).hit);
 }
 
+TEST_F(NurbsScene, RefusedSurfaceIsWrittenAsItWasRead) {
+    const fs::path file = dir_ / "refused.mzl";
+    {
+        Session s({"vorngeometry_nurbs.so"});
+        MessageCapture quiet;
+        ASSERT_TRUE(s.render->set_scene_output(1, file.c_str(), false));
+        Surface bad;
+        bad.uorder = 1;
+        surface_object(s.api(), "bad", bad);
+        s.api().end_scene();
+    }
+    Session s({"vorngeometry_nurbs.so"});
+    MessageCapture capture;
+    ASSERT_TRUE(s.render->parse(file.c_str(), 0, false, nullptr)) << s.render->last_error();
+    EXPECT_EQ(capture.count("NURBS surface order should be greater than 1\n"), 1);
+}
+
 TEST(NurbsSceneObjects, HiddenSurfaceIsNotHit) {
     Session s({"vorngeometry_nurbs.so"});
     Surface patch;
