@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -252,6 +253,40 @@ TEST(Fuzz, DensityTextures) {
     ASSERT_EQ(c.generate_geometry(&zero), 1);
     EXPECT_EQ(plain.arrays["p"], one.arrays["p"]);  // a mean of exactly 1 draws nothing
     EXPECT_TRUE(zero.type.empty());                 // a mean of 0 removes every fibre
+}
+
+// A direction texture that leans every fibre by a fixed bump and records the triangles it saw.
+struct Leaning : vornShader {
+    std::vector<std::array<vornVectorf, 3>> corners;
+    int bump(vornVectorf& out, vornRay& ray) override {
+        corners.push_back({ray.triangle_corners[0], ray.triangle_corners[1], ray.triangle_corners[2]});
+        out = vornVectorf{1, 0, 0};
+        return 1;
+    }
+};
+
+TEST(Fuzz, DirectionTextureSeesTheRootsTriangle) {
+    CurvesRecorder api;
+    FuzzNode node = small();
+    Leaning lean;
+    node.direction_texture = &lean;
+    ASSERT_EQ(node.generate_geometry(&api), 1);
+    ASSERT_FALSE(lean.corners.empty());
+    const Quad& q = api.quad;
+    for (const auto& c : lean.corners) {
+        // One of the quad's two triangles, its corners in order.
+        const bool first = c[1].x == q.vertices[1].x && c[1].y == q.vertices[1].y;
+        const int32_t* t = q.indices + (first ? 0 : 3);
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_EQ(c[k].x, q.vertices[t[k]].x);
+            ASSERT_EQ(c[k].y, q.vertices[t[k]].y);
+        }
+    }
+    // Leaning by (1, 0, 0) over the normal: the fibres' tips lie towards +x of their roots.
+    const std::vector<float> p = api.floats("p");
+    const std::vector<int32_t> n = api.counts();
+    ASSERT_FALSE(n.empty());
+    EXPECT_GT(p[3 * (n[0] - 1)], p[0]);
 }
 
 TEST(Fuzz, StopRequestGivesNothing) {

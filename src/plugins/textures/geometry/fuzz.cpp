@@ -201,6 +201,7 @@ int growFibre(const Context& c, int32_t triangle, const vornVectorf* p, const vo
         f = m > 0.0f ? m : 0.0f;
     }
     if (c.directionTex) {
+        for (int k = 0; k < 3; ++k) c.ray->triangle_corners[k] = p[k];
         vornVectorf B{0, 0, 0};
         vorn_call_bump_shader(B, *c.ray, c.directionTex);
         const vornVectorf V{float(double(B.x) + worldNormal.x), float(double(B.y) + worldNormal.y),
