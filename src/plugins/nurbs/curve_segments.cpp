@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "vorn/geometry.h"
+#include "vorn/messages.h"
 #include "vorn/ray.h"
 #include "vorn/threads.h"
 
@@ -477,6 +479,67 @@ void segment_uv(const SegmentSet& set, int index, float u, float out[2]) {
     const float* b = a + 2;
     out[0] = a[0] + (b[0] - a[0]) * u;
     out[1] = a[1] + (b[1] - a[1]) * u;
+}
+
+void segment_box(const SegmentSet& set, int index, double min[3], double max[3]) {
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    if (index >= 0 && static_cast<uint32_t>(index) < set.segment_count && !segment_bounds(set, index, lo, hi)) {
+        vorn_warning("Segment %d has degenerate curve data\n", index);
+        const float* p0 = set.vertices[set.segments[index].vertex].p;
+        std::copy(p0, p0 + 3, lo);
+        std::copy(p0, p0 + 3, hi);
+    }
+    for (int c = 0; c < 3; ++c) {
+        min[c] = lo[c];
+        max[c] = hi[c];
+    }
+}
+
+void segment_set_box(const SegmentSet& set, float min[3], float max[3]) {
+    for (int c = 0; c < 3; ++c) {
+        min[c] = INFINITY;
+        max[c] = -INFINITY;
+    }
+    for (uint32_t k = 0; k < set.segment_count; ++k) {
+        double lo[3], hi[3];
+        segment_box(set, static_cast<int>(k), lo, hi);
+        for (int c = 0; c < 3; ++c) {
+            min[c] = std::min(min[c], static_cast<float>(lo[c]));
+            max[c] = std::max(max[c], static_cast<float>(hi[c]));
+        }
+    }
+}
+
+bool copy_segment_set_box(const float box_min[3], const float box_max[3], double* min, double* max) {
+    if (!min || !max || !(box_min[0] <= box_max[0])) return false;
+    for (int c = 0; c < 3; ++c) {
+        min[c] = box_min[c];
+        max[c] = box_max[c];
+    }
+    return true;
+}
+
+void accept_segment_hit(vornRay& ray, vornObject* object, int index, const SegmentHit& hit) {
+    *curve_thread_hit(ray) = hit;
+    ray.hit = true;
+    ray.hit_distance = hit.t;
+    ray.max_distance = hit.t;
+    ray.hit_object = object;
+    ray.primitive = index;
+}
+
+void describe_curve_mesh(const SegmentSet& set, const float* uvs, int64_t uv_count, vornCurveMesh& mesh) {
+    mesh.vertices = set.vertices;
+    mesh.vertex_count = set.vertex_count;
+    mesh.segments = set.segments;
+    mesh.segment_count = set.segment_count;
+    mesh.curves = set.curves;
+    mesh.curve_count = set.curve_count;
+    if (uvs) {
+        mesh.uvs = uvs;
+        mesh.uv_count = uv_count;
+    }
+    mesh.flags = 0;
 }
 
 }  // namespace vorn::geo

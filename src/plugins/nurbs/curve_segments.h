@@ -8,6 +8,9 @@
 
 #include "vorn/types.h"
 
+class vornObject;
+struct vornCurveMesh;
+
 class vornRay;
 
 namespace vorn::geo {
@@ -98,6 +101,13 @@ V3 segment_end_tangent(const SegmentSet& set, int index);
 // The segment's box; false when it cannot be formed (a tube with a non-finite tangent or axis,
 // an oriented ribbon whose corners cannot be formed).
 bool segment_bounds(const SegmentSet& set, int index, float min[3], float max[3]);
+// A segment's box as the core asks for it: its bounds, or (with a warning) the box of its first
+// point when its data are degenerate; zero for an index outside the set.
+void segment_box(const SegmentSet& set, int index, double min[3], double max[3]);
+// The union of every segment's box (with segment_box's fallback).
+void segment_set_box(const SegmentSet& set, float min[3], float max[3]);
+// An object's whole box from its union: false while it holds no segment.
+bool copy_segment_set_box(const float box_min[3], const float box_max[3], double* min, double* max);
 SegmentView make_tube_view(const SegmentSet& set, int index);
 SegmentView make_flat_view(const SegmentSet& set, int index);
 // False when the corners cannot be formed.
@@ -121,6 +131,10 @@ void finish_tube_hit(vornRay& ray, const SegmentSet& set, int index, const Segme
 void finish_flat_hit(vornRay& ray, const SegmentSet& set, int index, const SegmentHit& hit);
 void finish_ribbon_hit(vornRay& ray, const SegmentSet& set, int index, const SegmentHit& hit);
 void finish_segment_hit(vornRay& ray, const SegmentSet& set, int index, const SegmentHit& hit);
+// An accepted segment hit: into the thread's hit record and onto the ray, for `object`.
+void accept_segment_hit(vornRay& ray, vornObject* object, int index, const SegmentHit& hit);
+// The curve-mesh query's answer over the set, with the given per-vertex uvs (none: null, 0).
+void describe_curve_mesh(const SegmentSet& set, const float* uvs, int64_t uv_count, vornCurveMesh& mesh);
 // uv of the segment's vertices interpolated by u; (0, 0) without uvs.
 void segment_uv(const SegmentSet& set, int index, float u, float out[2]);
 

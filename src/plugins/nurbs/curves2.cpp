@@ -219,14 +219,7 @@ void vornCurves2::build_tables(const vornCurves_parameters& p) {
     set.segment_count = static_cast<uint32_t>(segment_table.size());
     set.curves = curve_table.data();
     set.curve_count = static_cast<uint32_t>(curve_table.size());
-    for (uint32_t k = 0; k < set.segment_count; ++k) {
-        float lo[3], hi[3];
-        if (!segment_bounds(set, static_cast<int>(k), lo, hi)) continue;
-        for (int c = 0; c < 3; ++c) {
-            box_min[c] = std::min(box_min[c], lo[c]);
-            box_max[c] = std::max(box_max[c], hi[c]);
-        }
-    }
+    segment_set_box(set, box_min, box_max);
 }
 
 bool vornCurves2::intersect_primitive(vornRay& ray, int primitive) {
@@ -243,12 +236,7 @@ bool vornCurves2::intersect_primitive(vornRay& ray, int primitive) {
                             : intersect_flat_ribbon(make_flat_view(set, primitive), of, df, tmin, tmax, h);
     if (!found) return false;
     h.t = static_cast<float>(h.t + g);
-    *curve_thread_hit(ray) = h;
-    ray.hit = true;
-    ray.hit_distance = h.t;
-    ray.max_distance = h.t;
-    ray.hit_object = this;
-    ray.primitive = primitive;
+    accept_segment_hit(ray, this, primitive, h);
     return true;
 }
 
@@ -282,27 +270,11 @@ int vornCurves2::surface_info(vornRay& ray, vornTex_area& area) {
 
 void vornCurves2::get_primitive_bounding_box(double* min, double* max, int primitive) {
     if (!min || !max) return;
-    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
-    if (primitive >= 0 && static_cast<uint32_t>(primitive) < set.segment_count &&
-        !segment_bounds(set, primitive, lo, hi)) {
-        vorn_warning("Segment %d has degenerate curve data\n", primitive);
-        const float* p0 = set.vertices[set.segments[primitive].vertex].p;
-        std::copy(p0, p0 + 3, lo);
-        std::copy(p0, p0 + 3, hi);
-    }
-    for (int c = 0; c < 3; ++c) {
-        min[c] = lo[c];
-        max[c] = hi[c];
-    }
+    segment_box(set, primitive, min, max);
 }
 
 bool vornCurves2::bounds(double* min, double* max) {
-    if (!min || !max || !(box_min[0] <= box_max[0])) return false;
-    for (int c = 0; c < 3; ++c) {
-        min[c] = box_min[c];
-        max[c] = box_max[c];
-    }
-    return true;
+    return copy_segment_set_box(box_min, box_max, min, max);
 }
 
 bool vornCurves2::info(vornRay* ray, int query, void* data) {
@@ -322,18 +294,8 @@ bool vornCurves2::info(vornRay* ray, int query, void* data) {
     }
     if (query == VORN_OBJECT_QUERY_CURVE_MESH) {
         if (!data) return false;
-        auto& mesh = *static_cast<vornCurveMesh*>(data);
-        mesh.vertices = set.vertices;
-        mesh.vertex_count = set.vertex_count;
-        mesh.segments = set.segments;
-        mesh.segment_count = set.segment_count;
-        mesh.curves = set.curves;
-        mesh.curve_count = set.curve_count;
-        if (has_uv) {
-            mesh.uvs = vertex_uv.data();
-            mesh.uv_count = static_cast<int64_t>(vertex_uv.size() / 2);
-        }
-        mesh.flags = 0;
+        describe_curve_mesh(set, has_uv ? vertex_uv.data() : nullptr,
+                            has_uv ? static_cast<int64_t>(vertex_uv.size() / 2) : 0, *static_cast<vornCurveMesh*>(data));
         return true;
     }
     return false;

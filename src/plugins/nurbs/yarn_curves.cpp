@@ -190,35 +190,14 @@ void vornYarn_curves::build_tables(const vornYarn_curves_parameters& p) {
     set.curve_count = static_cast<uint32_t>(curve_table.size());
     set.uvs = has_uv ? uv_table.data() : nullptr;
     set.uv_count = has_uv ? static_cast<uint32_t>(uv_table.size() / 2) : 0;
-    for (int c = 0; c < 3; ++c) {
-        box_min[c] = INFINITY;
-        box_max[c] = -INFINITY;
-    }
-    for (uint32_t k = 0; k < set.segment_count; ++k) {
-        float lo[3], hi[3];
-        if (!segment_bounds(set, static_cast<int>(k), lo, hi)) {
-            vorn_warning("Segment %d has degenerate curve data\n", static_cast<int>(k));
-            const float* p0 = vertex_table[static_cast<size_t>(segment_table[k].vertex)].p;
-            std::copy(p0, p0 + 3, lo);
-            std::copy(p0, p0 + 3, hi);
-        }
-        for (int c = 0; c < 3; ++c) {
-            box_min[c] = std::min(box_min[c], lo[c]);
-            box_max[c] = std::max(box_max[c], hi[c]);
-        }
-    }
+    segment_set_box(set, box_min, box_max);
 }
 
 bool vornYarn_curves::intersect_primitive(vornRay& ray, int primitive) {
     if (primitive < 0 || static_cast<uint32_t>(primitive) >= set.segment_count) return false;
     SegmentHit h;
     if (!intersect_segment(ray, set, primitive, h)) return false;
-    *curve_thread_hit(ray) = h;
-    ray.hit = true;
-    ray.hit_distance = h.t;
-    ray.max_distance = h.t;
-    ray.hit_object = this;
-    ray.primitive = primitive;
+    accept_segment_hit(ray, this, primitive, h);
     return true;
 }
 
@@ -248,30 +227,11 @@ int vornYarn_curves::surface_info(vornRay& ray, vornTex_area& area) {
 
 void vornYarn_curves::get_primitive_bounding_box(double* min, double* max, int primitive) {
     if (!min || !max) return;
-    if (primitive < 0 || static_cast<uint32_t>(primitive) >= set.segment_count) {
-        for (int c = 0; c < 3; ++c) min[c] = max[c] = 0.0;
-        return;
-    }
-    float lo[3], hi[3];
-    if (!segment_bounds(set, primitive, lo, hi)) {
-        vorn_warning("Segment %d has degenerate curve data\n", primitive);
-        const float* p0 = vertex_table[static_cast<size_t>(segment_table[static_cast<size_t>(primitive)].vertex)].p;
-        std::copy(p0, p0 + 3, lo);
-        std::copy(p0, p0 + 3, hi);
-    }
-    for (int c = 0; c < 3; ++c) {
-        min[c] = lo[c];
-        max[c] = hi[c];
-    }
+    segment_box(set, primitive, min, max);
 }
 
 bool vornYarn_curves::bounds(double* min, double* max) {
-    if (!min || !max || !(box_min[0] <= box_max[0])) return false;
-    for (int c = 0; c < 3; ++c) {
-        min[c] = box_min[c];
-        max[c] = box_max[c];
-    }
-    return true;
+    return copy_segment_set_box(box_min, box_max, min, max);
 }
 
 bool vornYarn_curves::info(vornRay*, int query, void* data) {
@@ -281,18 +241,8 @@ bool vornYarn_curves::info(vornRay*, int query, void* data) {
     }
     if (query == VORN_OBJECT_QUERY_CURVE_MESH) {
         if (!data) return false;
-        auto& mesh = *static_cast<vornCurveMesh*>(data);
-        mesh.vertices = set.vertices;
-        mesh.vertex_count = set.vertex_count;
-        mesh.segments = set.segments;
-        mesh.segment_count = set.segment_count;
-        mesh.curves = set.curves;
-        mesh.curve_count = set.curve_count;
-        if (has_uv) {
-            mesh.uvs = set.uvs;
-            mesh.uv_count = set.uv_count;
-        }
-        mesh.flags = 0;
+        describe_curve_mesh(set, has_uv ? set.uvs : nullptr, has_uv ? set.uv_count : 0,
+                            *static_cast<vornCurveMesh*>(data));
         return true;
     }
     return false;
