@@ -1,0 +1,393 @@
+// A CPU stand-in of the driver's OptiX library over the simulated CUDA devices. It serves the
+// function tables of ABI 60 and 36; entries the back end does not use yet answer "not supported".
+#include "solmere_optix/optix_sim.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#define SIM_EXPORT extern "C" __attribute__((visibility("default")))
+
+struct OptixDeviceContext_t {
+    CUcontext cuda = nullptr;
+    OptixLogCallback log = nullptr;
+    void* logData = nullptr;
+    unsigned int logLevel = 0;
+    std::string cacheLocation;
+};
+struct OptixProgramGroup_t {
+    OptixStackSizes sizes{};
+};
+struct OptixDenoiser_t {
+    int modelKind = 0;
+};
+
+namespace {
+
+struct Failure {
+    int remaining;
+    OptixResult result;
+};
+
+struct State {
+    std::mutex mutex;
+    std::map<std::string, size_t> counts;
+    std::map<std::string, std::vector<Failure>> failures;
+    std::set<OptixDeviceContext> contexts;
+    std::set<OptixProgramGroup> groups;
+    std::set<OptixDenoiser> denoisers;
+    int lastModelKind = -1;
+};
+
+State& state() {
+    static State* s = new State;
+    return *s;
+}
+
+OptixResult enter(const char* function) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    ++s.counts[function];
+    auto it = s.failures.find(function);
+    if (it == s.failures.end()) return OPTIX_SUCCESS;
+    OptixResult result = OPTIX_SUCCESS;
+    for (Failure& f : it->second)
+        if (--f.remaining == 0) result = f.result;
+    std::erase_if(it->second, [](const Failure& f) { return f.remaining <= 0; });
+    return result;
+}
+
+#define ENTER(name) \
+    if (OptixResult injected = enter(name); injected != 0) return injected
+
+const char* errorName(OptixResult r) {
+    switch (r) {
+        case OPTIX_SUCCESS:
+            return "OPTIX_SUCCESS";
+        case OPTIX_ERROR_INVALID_VALUE:
+            return "OPTIX_ERROR_INVALID_VALUE";
+        case OPTIX_ERROR_HOST_OUT_OF_MEMORY:
+            return "OPTIX_ERROR_HOST_OUT_OF_MEMORY";
+        case OPTIX_ERROR_INVALID_OPERATION:
+            return "OPTIX_ERROR_INVALID_OPERATION";
+        case OPTIX_ERROR_DISK_CACHE_INVALID_PATH:
+            return "OPTIX_ERROR_DISK_CACHE_INVALID_PATH";
+        case OPTIX_ERROR_LAUNCH_FAILURE:
+            return "OPTIX_ERROR_LAUNCH_FAILURE";
+        case OPTIX_ERROR_INVALID_DEVICE_CONTEXT:
+            return "OPTIX_ERROR_INVALID_DEVICE_CONTEXT";
+        case OPTIX_ERROR_CUDA_NOT_INITIALIZED:
+            return "OPTIX_ERROR_CUDA_NOT_INITIALIZED";
+        case OPTIX_ERROR_INVALID_PTX:
+            return "OPTIX_ERROR_INVALID_PTX";
+        case OPTIX_ERROR_INVALID_LAUNCH_PARAMETER:
+            return "OPTIX_ERROR_INVALID_LAUNCH_PARAMETER";
+        case OPTIX_ERROR_PIPELINE_LINK_ERROR:
+            return "OPTIX_ERROR_PIPELINE_LINK_ERROR";
+        case OPTIX_ERROR_NOT_SUPPORTED:
+            return "OPTIX_ERROR_NOT_SUPPORTED";
+        case OPTIX_ERROR_UNSUPPORTED_ABI_VERSION:
+            return "OPTIX_ERROR_UNSUPPORTED_ABI_VERSION";
+        case OPTIX_ERROR_FUNCTION_TABLE_SIZE_MISMATCH:
+            return "OPTIX_ERROR_FUNCTION_TABLE_SIZE_MISMATCH";
+        case OPTIX_ERROR_CUDA_ERROR:
+            return "OPTIX_ERROR_CUDA_ERROR";
+        case OPTIX_ERROR_INTERNAL_ERROR:
+            return "OPTIX_ERROR_INTERNAL_ERROR";
+        default:
+            return "Unknown OptixResult code";
+    }
+}
+
+const char* errorString(OptixResult r) {
+    switch (r) {
+        case OPTIX_SUCCESS:
+            return "Success";
+        case OPTIX_ERROR_INVALID_VALUE:
+            return "Invalid value";
+        case OPTIX_ERROR_HOST_OUT_OF_MEMORY:
+            return "Host is out of memory";
+        case OPTIX_ERROR_INVALID_OPERATION:
+            return "Invalid operation";
+        case OPTIX_ERROR_DISK_CACHE_INVALID_PATH:
+            return "Invalid path to disk cache file";
+        case OPTIX_ERROR_LAUNCH_FAILURE:
+            return "Launch failure";
+        case OPTIX_ERROR_INVALID_DEVICE_CONTEXT:
+            return "Invalid device context";
+        case OPTIX_ERROR_CUDA_NOT_INITIALIZED:
+            return "CUDA is not initialized";
+        case OPTIX_ERROR_INVALID_PTX:
+            return "Invalid PTX input";
+        case OPTIX_ERROR_INVALID_LAUNCH_PARAMETER:
+            return "Invalid launch parameter";
+        case OPTIX_ERROR_PIPELINE_LINK_ERROR:
+            return "Pipeline link error";
+        case OPTIX_ERROR_NOT_SUPPORTED:
+            return "Not supported";
+        case OPTIX_ERROR_UNSUPPORTED_ABI_VERSION:
+            return "Unsupported ABI version";
+        case OPTIX_ERROR_FUNCTION_TABLE_SIZE_MISMATCH:
+            return "Function table size mismatch";
+        case OPTIX_ERROR_CUDA_ERROR:
+            return "CUDA error";
+        case OPTIX_ERROR_INTERNAL_ERROR:
+            return "Internal error";
+        default:
+            return "Unknown OptixResult code";
+    }
+}
+
+OptixResult contextCreate(CUcontext cuda, const OptixDeviceContextOptions* options, OptixDeviceContext* out) {
+    ENTER("optixDeviceContextCreate");
+    if (!out) return OPTIX_ERROR_INVALID_VALUE;
+    *out = nullptr;
+    // Null means the current CUDA context, which needs a device.
+    if (!cuda && cuCtxGetCurrent(&cuda) != CUDA_SUCCESS) return OPTIX_ERROR_CUDA_NOT_INITIALIZED;
+    if (!cuda) return OPTIX_ERROR_CUDA_NOT_INITIALIZED;
+    auto c = std::make_unique<OptixDeviceContext_t>();
+    c->cuda = cuda;
+    if (options) {
+        c->log = options->logCallbackFunction;
+        c->logData = options->logCallbackData;
+        c->logLevel = static_cast<unsigned>(options->logCallbackLevel);
+    }
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    *out = c.release();
+    s.contexts.insert(*out);
+    return OPTIX_SUCCESS;
+}
+
+bool knownContext(OptixDeviceContext c) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.contexts.count(c) != 0;
+}
+
+OptixResult contextDestroy(OptixDeviceContext c) {
+    ENTER("optixDeviceContextDestroy");
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.contexts.erase(c)) return OPTIX_ERROR_INVALID_DEVICE_CONTEXT;
+    delete c;
+    return OPTIX_SUCCESS;
+}
+
+OptixResult setLogCallback(OptixDeviceContext c, OptixLogCallback cb, void* data, unsigned level) {
+    ENTER("optixDeviceContextSetLogCallback");
+    if (!knownContext(c)) return OPTIX_ERROR_INVALID_DEVICE_CONTEXT;
+    if (level > 4) return OPTIX_ERROR_INVALID_VALUE;
+    c->log = cb;
+    c->logData = data;
+    c->logLevel = level;
+    return OPTIX_SUCCESS;
+}
+
+OptixResult setCacheLocation(OptixDeviceContext c, const char* location) {
+    ENTER("optixDeviceContextSetCacheLocation");
+    if (!knownContext(c)) return OPTIX_ERROR_INVALID_DEVICE_CONTEXT;
+    if (!location) return OPTIX_ERROR_INVALID_VALUE;
+    c->cacheLocation = location;
+    return OPTIX_SUCCESS;
+}
+
+OptixResult groupGetStackSize(OptixProgramGroup g, OptixStackSizes* sizes) {
+    ENTER("optixProgramGroupGetStackSize");
+    {
+        State& s = state();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.groups.count(g)) return OPTIX_ERROR_INVALID_VALUE;
+    }
+    if (!sizes) return OPTIX_ERROR_INVALID_VALUE;
+    *sizes = g->sizes;
+    return OPTIX_SUCCESS;
+}
+
+OptixResult groupDestroy(OptixProgramGroup g) {
+    ENTER("optixProgramGroupDestroy");
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.groups.erase(g)) return OPTIX_ERROR_INVALID_VALUE;
+    delete g;
+    return OPTIX_SUCCESS;
+}
+
+OptixDenoiser newDenoiser(int kind) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto* d = new OptixDenoiser_t;
+    d->modelKind = kind;
+    s.denoisers.insert(d);
+    s.lastModelKind = kind;
+    return d;
+}
+
+OptixResult denoiserCreate60(OptixDeviceContext c, OptixDenoiserModelKind kind, const OptixDenoiserOptions*,
+                             OptixDenoiser* out) {
+    ENTER("optixDenoiserCreate");
+    if (!knownContext(c)) return OPTIX_ERROR_INVALID_DEVICE_CONTEXT;
+    if (!out) return OPTIX_ERROR_INVALID_VALUE;
+    *out = newDenoiser(kind);
+    return OPTIX_SUCCESS;
+}
+
+OptixResult denoiserCreate36(OptixDeviceContext c, const OptixDenoiserOptions*, OptixDenoiser* out) {
+    ENTER("optixDenoiserCreate");
+    if (!knownContext(c)) return OPTIX_ERROR_INVALID_DEVICE_CONTEXT;
+    if (!out) return OPTIX_ERROR_INVALID_VALUE;
+    *out = newDenoiser(0);
+    return OPTIX_SUCCESS;
+}
+
+OptixResult denoiserSetModel36(OptixDenoiser d, OptixDenoiserModelKind kind, void*, size_t) {
+    ENTER("optixDenoiserSetModel");
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.denoisers.count(d)) return OPTIX_ERROR_INVALID_VALUE;
+    d->modelKind = kind;
+    s.lastModelKind = kind;
+    return OPTIX_SUCCESS;
+}
+
+OptixResult denoiserDestroy(OptixDenoiser d) {
+    ENTER("optixDenoiserDestroy");
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.denoisers.erase(d)) return OPTIX_ERROR_INVALID_VALUE;
+    delete d;
+    return OPTIX_SUCCESS;
+}
+
+// Entries not served yet: counted, and answered "not supported".
+template <int Slot, class F>
+struct Unsupported;
+template <int Slot, class... A>
+struct Unsupported<Slot, OptixResult (*)(A...)> {
+    static OptixResult call(A...) {
+        ENTER("unsupported");
+        return OPTIX_ERROR_NOT_SUPPORTED;
+    }
+};
+#define UNSUPPORTED(table, entry) table->entry = &Unsupported<__LINE__, decltype(table->entry)>::call
+
+template <class T>
+void fillCommon(T* t) {
+    t->optixGetErrorName = &errorName;
+    t->optixGetErrorString = &errorString;
+    t->optixDeviceContextCreate = &contextCreate;
+    t->optixDeviceContextDestroy = &contextDestroy;
+    UNSUPPORTED(t, optixDeviceContextGetProperty);
+    t->optixDeviceContextSetLogCallback = &setLogCallback;
+    UNSUPPORTED(t, optixDeviceContextSetCacheEnabled);
+    t->optixDeviceContextSetCacheLocation = &setCacheLocation;
+    UNSUPPORTED(t, optixDeviceContextSetCacheDatabaseSizes);
+    UNSUPPORTED(t, optixDeviceContextGetCacheEnabled);
+    UNSUPPORTED(t, optixDeviceContextGetCacheLocation);
+    UNSUPPORTED(t, optixDeviceContextGetCacheDatabaseSizes);
+    UNSUPPORTED(t, optixModuleCreateFromPTX);
+    UNSUPPORTED(t, optixModuleDestroy);
+    UNSUPPORTED(t, optixBuiltinISModuleGet);
+    UNSUPPORTED(t, optixProgramGroupCreate);
+    t->optixProgramGroupDestroy = &groupDestroy;
+    t->optixProgramGroupGetStackSize = &groupGetStackSize;
+    UNSUPPORTED(t, optixPipelineCreate);
+    UNSUPPORTED(t, optixPipelineDestroy);
+    UNSUPPORTED(t, optixPipelineSetStackSize);
+    UNSUPPORTED(t, optixAccelComputeMemoryUsage);
+    UNSUPPORTED(t, optixAccelBuild);
+    UNSUPPORTED(t, optixAccelGetRelocationInfo);
+    UNSUPPORTED(t, optixAccelCheckRelocationCompatibility);
+    UNSUPPORTED(t, optixAccelRelocate);
+    UNSUPPORTED(t, optixAccelCompact);
+    UNSUPPORTED(t, optixConvertPointerToTraversableHandle);
+    UNSUPPORTED(t, optixSbtRecordPackHeader);
+    UNSUPPORTED(t, optixLaunch);
+    t->optixDenoiserDestroy = &denoiserDestroy;
+    UNSUPPORTED(t, optixDenoiserComputeMemoryResources);
+    UNSUPPORTED(t, optixDenoiserSetup);
+    UNSUPPORTED(t, optixDenoiserInvoke);
+    UNSUPPORTED(t, optixDenoiserComputeIntensity);
+}
+
+void reserved() {}
+
+}  // namespace
+
+SIM_EXPORT OptixResult optixQueryFunctionTable(int abiId, unsigned int numOptions,
+                                               OptixQueryFunctionTableOptions*, const void**,
+                                               void* functionTable, size_t sizeOfTable) {
+    ENTER("optixQueryFunctionTable");
+    if (numOptions != 0) return OPTIX_ERROR_INVALID_ENTRY_FUNCTION_OPTIONS;
+    if (abiId == 60) {
+        if (sizeOfTable != sizeof(optix_abi::Table60)) return OPTIX_ERROR_FUNCTION_TABLE_SIZE_MISMATCH;
+        auto* t = static_cast<optix_abi::Table60*>(functionTable);
+        fillCommon(t);
+        t->optixDenoiserCreate = &denoiserCreate60;
+        UNSUPPORTED(t, optixModuleCreateFromPTXWithTasks);
+        UNSUPPORTED(t, optixModuleGetCompilationState);
+        UNSUPPORTED(t, optixTaskExecute);
+        t->reserved1 = &reserved;
+        t->reserved2 = &reserved;
+        UNSUPPORTED(t, optixDenoiserComputeAverageColor);
+        UNSUPPORTED(t, optixDenoiserCreateWithUserModel);
+        return OPTIX_SUCCESS;
+    }
+    if (abiId == 36) {
+        if (sizeOfTable != sizeof(optix_abi::Table36)) return OPTIX_ERROR_FUNCTION_TABLE_SIZE_MISMATCH;
+        auto* t = static_cast<optix_abi::Table36*>(functionTable);
+        fillCommon(t);
+        t->optixDenoiserCreate = &denoiserCreate36;
+        t->optixDenoiserSetModel = &denoiserSetModel36;
+        return OPTIX_SUCCESS;
+    }
+    return OPTIX_ERROR_UNSUPPORTED_ABI_VERSION;
+}
+
+SIM_EXPORT void optixSimReset() {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.counts.clear();
+    s.failures.clear();
+}
+
+SIM_EXPORT size_t optixSimCallCount(const char* function) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.counts.find(function);
+    return it == s.counts.end() ? 0 : it->second;
+}
+
+SIM_EXPORT void optixSimFailCall(const char* function, int nth, OptixResult result) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (nth > 0) s.failures[function].push_back({nth, result});
+}
+
+SIM_EXPORT OptixProgramGroup optixSimMakeProgramGroup(const OptixStackSizes* sizes) {
+    auto* g = new OptixProgramGroup_t;
+    if (sizes) g->sizes = *sizes;
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.groups.insert(g);
+    return g;
+}
+
+// The model kind the last denoiser was created or set up with (-1: none yet; 0: created without).
+SIM_EXPORT int optixSimLastModelKind() {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.lastModelKind;
+}
+
+SIM_EXPORT const char* optixSimCacheLocation(OptixDeviceContext c) {
+    return knownContext(c) ? c->cacheLocation.c_str() : "";
+}
+
+SIM_EXPORT void optixSimLog(OptixDeviceContext c, unsigned int level, const char* tag, const char* text) {
+    if (knownContext(c) && c->log && level <= c->logLevel) c->log(level, tag, text, c->logData);
+}
