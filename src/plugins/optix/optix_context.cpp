@@ -1,0 +1,124 @@
+#include "optix_context.h"
+
+#include <vector>
+
+#include "vorn/messages.h"
+#include "vorn/progress.h"
+#include "vorn/rt_api.h"
+#include "vorn/scene.h"
+#include "vorn/threads.h"
+
+vornOptix::vornOptix(int device, int groupLeader)
+    : optix_(std::make_unique<vornOptix_functions>(&status_)), device_(device), group_leader_(groupLeader) {}
+
+vornOptix::~vornOptix() {
+    for (auto& b : buffers_) b.reset();
+}
+
+void vornOptix::log_callback(unsigned int level, const char* tag, const char* message, void*) {
+    vorn_info("Optix log: [%2d][%12s]: %s\n", static_cast<int>(level), tag ? tag : "",
+              message ? message : "");
+}
+
+bool vornOptix::init_optix(vornScene* scene) {
+    checkCuda(&status_, cudaFree(nullptr));  // makes the device's primary context
+    if (!optix_->init()) {
+        vorn_critical("Could not initialize OptiX. Device not supported\n");
+        return false;
+    }
+    vorn_info("Initialized optix!\n");
+    if (!checkCuda(&status_, cudaStreamCreate(&stream_)) ||
+        !checkCuda(&status_, cudaEventCreateWithFlags(&frame_end_, cudaEventBlockingSync)) ||
+        !checkCuda(&status_, cudaEventCreateWithFlags(&frame_start_, cudaEventDefault)) ||
+        !checkCuda(&status_, cudaEventCreateWithFlags(&readback_event_, cudaEventBlockingSync)) ||
+        !checkCuda(&status_, cudaEventCreateWithFlags(&sync_event_, cudaEventBlockingSync)))
+        return false;
+    CUcontext cuda = nullptr;
+    if (!checkCudaDriver(&status_, cuCtxGetCurrent(&cuda))) {
+        vorn_critical("Could not get cuda context\n");
+        return false;
+    }
+    if (!optix_->deviceContextCreate(cuda, nullptr, &device_context_)) return false;
+    if (vornRT_api* api = scene ? vorn_get_rt_api(scene) : nullptr) {
+        vornRT_settings block;
+        if (api->settings_get(&block, 84) && block.value.p)
+            optix_->deviceContextSetCacheLocation(device_context_, static_cast<const char*>(block.value.p));
+    }
+    if (!optix_->deviceContextSetLogCallback(device_context_, &vornOptix::log_callback, nullptr, 4))
+        vorn_critical("Could not setup log\n");
+    vorn_info("ok: init_optix()\n");
+    return true;
+}
+
+void vornOptix::init(vornScene* scene) {
+    const double start = vorn_get_time();
+    if (!memory_) {
+        own_memory_ = std::make_unique<vornGPU_geometry>(&status_, optix_.get());
+        memory_ = own_memory_.get();
+        memory_->addContext(this);
+    }
+    for (auto& b : buffers_) b = vornGPU_make_buffer(memory_, &status_);
+    first_frame_ = 1;
+
+    size_t freeBefore = 0, total = 0;
+    checkCuda(&status_, cudaMemGetInfo(&freeBefore, &total));
+    vorn_info("vornOptix::init(), memory %u MB / %u MB\n", static_cast<unsigned>((total - freeBefore) >> 20),
+              static_cast<unsigned>(total >> 20));
+
+    if (group_leader_ < 0 && !init_optix(scene)) {
+        vorn_critical("Failed initializing OptiX driver\n");
+        return;
+    }
+
+    vornProgress_class* progress = scene ? vorn_progress_class_get(scene) : nullptr;
+    if (progress) progress->begin();
+    if (scene) vorn_mode_set(scene, "GPU initialization");
+    frame_[0] = frame_[1] = 0;
+
+    buffers_[kAccumulation]->free();
+    buffers_[kDenoised]->free();
+    buffers_[kLaunchParameters]->resize(kLaunchParametersBytes);
+    buffers_[kRenderSettings]->resize(kRenderSettingsBytes);
+    buffers_[kOutputLayerTable]->resize(kOutputLayerTableBytes);
+    scene_changes_ = nullptr;
+    const std::vector<unsigned char> constants(kConstantTablesBytes, 0);
+    buffers_[kConstantTables]->upload(constants.data(), constants.size());
+    if (scene) vorn_progress_set(scene, 0.05f);
+
+    if (!vornGPU_failed(&status_)) {
+        if (scene) vorn_progress_set(scene, 0.2f);
+    }
+
+    if (progress) progress->end();
+    size_t freeAfter = 0;
+    checkCuda(&status_, cudaMemGetInfo(&freeAfter, &total));
+    int current = 0;
+    cudaGetDevice(&current);
+    vorn_info("GPU: [%d] Setup time %.3fs. GPU memory used %u MB\n", current, vorn_get_time() - start,
+              static_cast<unsigned>(freeBefore > freeAfter ? (freeBefore - freeAfter) >> 20 : 0));
+    if (status_ == VORN_GPU_FRESH) status_ = VORN_GPU_READY;
+}
+
+void vornOptix::exit(vornScene*) {
+    vorn_info("vornOptix::exit()\n");
+    if (owns_shared() && own_memory_) own_memory_->clear();
+    // Every buffer, not only the frame's: a device reset below would leave the others dangling.
+    for (auto& b : buffers_)
+        if (b) b->free();
+    if (stream_) checkCuda(&status_, cudaStreamDestroy(stream_));
+    for (cudaEvent_t* e : {&frame_end_, &frame_start_, &readback_event_, &sync_event_}) {
+        if (*e) checkCuda(&status_, cudaEventDestroy(*e));
+        *e = nullptr;
+    }
+    stream_ = nullptr;
+    if (device_context_) optix_->deviceContextDestroy(device_context_);
+    device_context_ = nullptr;
+    if (!member_of_group_ && status_ != VORN_GPU_READY) checkCuda(&status_, cudaDeviceReset());
+}
+
+void vornOptix::memory_info(uint32_t* freeMB, uint32_t* totalMB) {
+    size_t freeBytes = 0, total = 0;
+    checkCuda(&status_, cudaMemGetInfo(&freeBytes, &total));
+    if (freeMB) *freeMB = static_cast<uint32_t>(freeBytes >> 20);
+    if (totalMB) *totalMB = static_cast<uint32_t>(total >> 20);
+}
