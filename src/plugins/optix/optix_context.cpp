@@ -9,7 +9,10 @@
 #include "vorn/threads.h"
 
 vornOptix::vornOptix(int device, int groupLeader)
-    : optix_(std::make_unique<vornOptix_functions>(&status_)), device_(device), group_leader_(groupLeader) {}
+    : optix_(std::make_unique<vornOptix_functions>(&status_)), device_(device), group_leader_(groupLeader) {
+    params_.region_x[0] = params_.region_x[1] = params_.region_y[0] = params_.region_y[1] = -1;
+    params_.region_enabled = 0;
+}
 
 vornOptix::~vornOptix() {
     for (auto& b : buffers_) b.reset();
@@ -51,6 +54,7 @@ bool vornOptix::init_optix(vornScene* scene) {
 }
 
 void vornOptix::init(vornScene* scene) {
+    params_.flags = 0;
     const double start = vorn_get_time();
     if (!memory_) {
         own_memory_ = std::make_unique<vornGPU_geometry>(&status_, optix_.get());
@@ -83,13 +87,17 @@ void vornOptix::init(vornScene* scene) {
     scene_changes_ = nullptr;
     const std::vector<unsigned char> constants(kConstantTablesBytes, 0);
     buffers_[kConstantTables]->upload(constants.data(), constants.size());
+    vorn_optix::storeConstantTables(reinterpret_cast<uint64_t>(buffers_[kConstantTables]->data), params_);
     if (scene) vorn_progress_set(scene, 0.05f);
 
     if (!vornGPU_failed(&status_)) {
         if (scene) vorn_progress_set(scene, 0.2f);
     }
 
+    for (int i : {2, 3, 7}) params_.photon_map[i] = 0;  // 608, 616 and 648
+
     if (progress) progress->end();
+    params_.output_layers = 0;
     size_t freeAfter = 0;
     checkCuda(&status_, cudaMemGetInfo(&freeAfter, &total));
     int current = 0;

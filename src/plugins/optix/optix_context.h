@@ -14,6 +14,7 @@
 #include "gpu_buffer.h"
 #include "gpu_geometry.h"
 #include "gpu_memory.h"
+#include "launch_parameters.h"
 #include "optix_functions.h"
 
 struct vornScene;
@@ -63,6 +64,8 @@ public:
     vornGPU_buffer* buffer(Buffer slot) const { return buffers_[static_cast<size_t>(slot)].get(); }
     OptixDeviceContext device_context() const { return device_context_; }
     vornGPU_geometry* memory() const { return memory_; }
+    const vornGPU_scene& params() const { return params_; }
+    vornGPU_scene& params() { return params_; }
 
     // Prints one OptiX log line.
     static void log_callback(unsigned int level, const char* tag, const char* message, void* data);
@@ -81,6 +84,7 @@ private:
                 readback_event_ = nullptr;
     OptixDeviceContext device_context_ = nullptr;
     std::array<vornGPU_buffer_ptr, kBufferCount> buffers_;
+    vornGPU_scene params_{};
     void* scene_changes_ = nullptr;
     uint8_t first_frame_ = 0;
     int32_t render_mode_ = 0;
