@@ -2,11 +2,14 @@
 // function tables of ABI 60 and 36; entries the back end does not use yet answer "not supported".
 #include "solmere_optix/optix_sim.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,12 @@ struct OptixDeviceContext_t {
 };
 struct OptixProgramGroup_t {
     OptixStackSizes sizes{};
+};
+struct OptixModule_t {
+    struct Entry {
+        unsigned css = 0, dss = 0;
+    };
+    std::map<std::string, Entry> entries;  // .entry and .func names with their stack sizes
 };
 struct OptixDenoiser_t {
     int modelKind = 0;
@@ -40,6 +49,7 @@ struct State {
     std::set<OptixDeviceContext> contexts;
     std::set<OptixProgramGroup> groups;
     std::set<OptixDenoiser> denoisers;
+    std::set<OptixModule> modules;
     int lastModelKind = -1;
 };
 
@@ -263,6 +273,94 @@ OptixResult denoiserDestroy(OptixDenoiser d) {
     return OPTIX_SUCCESS;
 }
 
+void writeLog(char* log, size_t* logSize, const std::string& text) {
+    if (!logSize) return;
+    const size_t room = *logSize;
+    *logSize = text.size() + 1;
+    if (!log || room == 0) return;
+    const size_t n = std::min(room - 1, text.size());
+    std::memcpy(log, text.data(), n);
+    log[n] = 0;
+}
+
+// Reads the PTX text: a version and target are required; `.entry` and `.func` names become the
+// module's entries, "// vorn-stack <entry> <css> <dss>" notes their stack sizes.
+bool parsePtx(const std::string& text, OptixModule_t& module, std::string& error) {
+    if (text.find(".version") == std::string::npos) {
+        error = "Invalid PTX input: no .version directive";
+        return false;
+    }
+    if (text.find(".target") == std::string::npos) {
+        error = "Invalid PTX input: no .target directive";
+        return false;
+    }
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string w;
+        std::vector<std::string> all;
+        while (words >> w) all.push_back(w);
+        for (size_t i = 0; i + 1 < all.size(); ++i) {
+            if (all[i] == ".entry" || all[i] == ".func") {
+                std::string name = all[i + 1];
+                if (const size_t paren = name.find('('); paren != std::string::npos) name.erase(paren);
+                if (!name.empty()) module.entries.emplace(name, OptixModule_t::Entry{});
+            }
+        }
+        if (all.size() >= 5 && all[0] == "//" && all[1] == "vorn-stack") {
+            char *end3 = nullptr, *end4 = nullptr;
+            const unsigned long css = std::strtoul(all[3].c_str(), &end3, 10);
+            const unsigned long dss = std::strtoul(all[4].c_str(), &end4, 10);
+            if (*end3 == 0 && *end4 == 0 && end3 != all[3].c_str() && end4 != all[4].c_str())
+                module.entries[all[2]] = {static_cast<unsigned>(css), static_cast<unsigned>(dss)};
+        }
+    }
+    if (module.entries.empty()) {
+        error = "Invalid PTX input: no entry points";
+        return false;
+    }
+    return true;
+}
+
+OptixResult moduleCreate(OptixDeviceContext c, const OptixModuleCompileOptions* moduleOptions,
+                         const OptixPipelineCompileOptions* pipelineOptions, const char* ptx, size_t size,
+                         char* log, size_t* logSize, OptixModule* out) {
+    if (OptixResult injected = enter("optixModuleCreateFromPTX"); injected != 0) {
+        writeLog(log, logSize, "COMPILE ERROR: failure made for the test");
+        return injected;
+    }
+    if (!out) return OPTIX_ERROR_INVALID_VALUE;
+    *out = nullptr;
+    if (!knownContext(c)) return OPTIX_ERROR_INVALID_DEVICE_CONTEXT;
+    if (!moduleOptions || !pipelineOptions || !ptx) return OPTIX_ERROR_INVALID_VALUE;
+    if (ptx[size] != 0 || std::strlen(ptx) != size) {
+        writeLog(log, logSize, "COMPILE ERROR: the PTX text does not end with a zero at its length");
+        return OPTIX_ERROR_INVALID_VALUE;
+    }
+    auto module = std::make_unique<OptixModule_t>();
+    std::string error;
+    if (!parsePtx(std::string(ptx, size), *module, error)) {
+        writeLog(log, logSize, "COMPILE ERROR: " + error);
+        return OPTIX_ERROR_INVALID_PTX;
+    }
+    writeLog(log, logSize, "");
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    *out = module.release();
+    s.modules.insert(*out);
+    return OPTIX_SUCCESS;
+}
+
+OptixResult moduleDestroy(OptixModule m) {
+    ENTER("optixModuleDestroy");
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.modules.erase(m)) return OPTIX_ERROR_INVALID_VALUE;
+    delete m;
+    return OPTIX_SUCCESS;
+}
+
 // Entries not served yet: counted, and answered "not supported".
 template <int Slot, class F>
 struct Unsupported;
@@ -289,8 +387,8 @@ void fillCommon(T* t) {
     UNSUPPORTED(t, optixDeviceContextGetCacheEnabled);
     UNSUPPORTED(t, optixDeviceContextGetCacheLocation);
     UNSUPPORTED(t, optixDeviceContextGetCacheDatabaseSizes);
-    UNSUPPORTED(t, optixModuleCreateFromPTX);
-    UNSUPPORTED(t, optixModuleDestroy);
+    t->optixModuleCreateFromPTX = &moduleCreate;
+    t->optixModuleDestroy = &moduleDestroy;
     UNSUPPORTED(t, optixBuiltinISModuleGet);
     UNSUPPORTED(t, optixProgramGroupCreate);
     t->optixProgramGroupDestroy = &groupDestroy;
@@ -382,6 +480,24 @@ SIM_EXPORT int optixSimLastModelKind() {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.lastModelKind;
+}
+
+// Live modules, and whether a module has the entry (stack sizes into css and dss when given).
+SIM_EXPORT size_t optixSimModuleCount() {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.modules.size();
+}
+
+SIM_EXPORT bool optixSimModuleEntry(OptixModule m, const char* entry, unsigned* css, unsigned* dss) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.modules.count(m) || !entry) return false;
+    auto it = m->entries.find(entry);
+    if (it == m->entries.end()) return false;
+    if (css) *css = it->second.css;
+    if (dss) *dss = it->second.dss;
+    return true;
 }
 
 SIM_EXPORT const char* optixSimCacheLocation(OptixDeviceContext c) {

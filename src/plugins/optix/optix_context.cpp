@@ -1,5 +1,8 @@
 #include "optix_context.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "vorn/messages.h"
@@ -12,6 +15,7 @@ vornOptix::vornOptix(int device, int groupLeader)
     : optix_(std::make_unique<vornOptix_functions>(&status_)), device_(device), group_leader_(groupLeader) {
     params_.region_x[0] = params_.region_x[1] = params_.region_y[0] = params_.region_y[1] = -1;
     params_.region_enabled = 0;
+    modules_.max_load_factor(1.0f);
 }
 
 vornOptix::~vornOptix() {
@@ -78,6 +82,15 @@ void vornOptix::init(vornScene* scene) {
     if (progress) progress->begin();
     if (scene) vorn_mode_set(scene, "GPU initialization");
     frame_[0] = frame_[1] = 0;
+    module_options_ = {
+        64, OPTIX_COMPILE_OPTIMIZATION_LEVEL_3, OPTIX_COMPILE_DEBUG_LEVEL_NONE, nullptr, 0, 0, nullptr};
+    pipeline_options_ = {0,
+                         OPTIX_TRAVERSABLE_GRAPH_FLAG_ALLOW_SINGLE_LEVEL_INSTANCING,
+                         2,
+                         2,
+                         OPTIX_EXCEPTION_FLAG_NONE,
+                         "gpu_scene",
+                         0};
 
     buffers_[kAccumulation]->free();
     buffers_[kDenoised]->free();
@@ -119,6 +132,8 @@ void vornOptix::exit(vornScene*) {
         *e = nullptr;
     }
     stream_ = nullptr;
+    for (auto& [name, module] : modules_) optix_->moduleDestroy(module);
+    modules_.clear();
     if (device_context_) optix_->deviceContextDestroy(device_context_);
     device_context_ = nullptr;
     if (!member_of_group_ && status_ != VORN_GPU_READY) checkCuda(&status_, cudaDeviceReset());
@@ -129,4 +144,42 @@ void vornOptix::memory_info(uint32_t* freeMB, uint32_t* totalMB) {
     checkCuda(&status_, cudaMemGetInfo(&freeBytes, &total));
     if (freeMB) *freeMB = static_cast<uint32_t>(freeBytes >> 20);
     if (totalMB) *totalMB = static_cast<uint32_t>(total >> 20);
+}
+
+bool vornOptix::compile_module(const char* name, const unsigned char* record, uint32_t packedSize,
+                               OptixModule* module) {
+    if (auto it = modules_.find(name); it != modules_.end()) {
+        *module = it->second;
+        return true;
+    }
+    const uint32_t length = vorn_optix::recordLength(record);
+    std::vector<char> text(static_cast<size_t>(length) + 1, 0);  // zero after the text, whatever inflates
+    uLongf produced = length;
+    uLong consumed = packedSize;
+    if (uncompress2(reinterpret_cast<Bytef*>(text.data()), &produced, record + 16, &consumed) != Z_OK)
+        vorn_critical("Error compiling %s\n", name);
+    produced = std::min<uLongf>(produced, length);
+    text[produced] = 0;
+    char log[1024] = {};
+    size_t logSize = sizeof(log);
+    OptixModule compiled = nullptr;
+    const bool ok = optix_->moduleCreateFromPTX(device_context_, &module_options_, &pipeline_options_,
+                                                text.data(), produced, log, &logSize, &compiled);
+    if (!ok) {
+        log[std::min<size_t>(logSize, sizeof(log) - 1)] = 0;
+        vorn_critical("Failed: Compile \"%s\" -> %s\n", name, log);
+        return false;
+    }
+    modules_.emplace(name, compiled);
+    *module = compiled;
+    return true;
+}
+
+bool vornOptix::compile_module(const char* name, OptixModule* module) {
+    const vornGPU_program_stream* stream = vorn_optix::findProgramStream(name);
+    if (!stream) {
+        vorn_critical("Error compiling %s\n", name);
+        return false;
+    }
+    return compile_module(name, stream->record, stream->packed_size, module);
 }

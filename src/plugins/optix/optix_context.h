@@ -10,10 +10,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "gpu_buffer.h"
 #include "gpu_geometry.h"
 #include "gpu_memory.h"
+#include "gpu_programs.h"
 #include "launch_parameters.h"
 #include "optix_functions.h"
 
@@ -67,6 +70,15 @@ public:
     const vornGPU_scene& params() const { return params_; }
     vornGPU_scene& params() { return params_; }
 
+    // The module of a pipeline stream, compiled once per context (cached by name).
+    bool compile_module(const char* name, const unsigned char* record, uint32_t packedSize,
+                        OptixModule* module);
+    // The same for a module the plug-in carries.
+    bool compile_module(const char* name, OptixModule* module);
+    size_t module_count() const { return modules_.size(); }
+    const OptixModuleCompileOptions& module_options() const { return module_options_; }
+    const OptixPipelineCompileOptions& pipeline_options() const { return pipeline_options_; }
+
     // Prints one OptiX log line.
     static void log_callback(unsigned int level, const char* tag, const char* message, void* data);
 
@@ -83,6 +95,9 @@ private:
     cudaEvent_t sync_event_ = nullptr, frame_end_ = nullptr, frame_start_ = nullptr,
                 readback_event_ = nullptr;
     OptixDeviceContext device_context_ = nullptr;
+    std::unordered_map<std::string, OptixModule> modules_;
+    OptixModuleCompileOptions module_options_{};
+    OptixPipelineCompileOptions pipeline_options_{};
     std::array<vornGPU_buffer_ptr, kBufferCount> buffers_;
     vornGPU_scene params_{};
     void* scene_changes_ = nullptr;

@@ -121,10 +121,52 @@ enum OptixDenoiserModelKind : int {
     OPTIX_DENOISER_MODEL_KIND_TEMPORAL = 0x2325,
 };
 
-// Completed by the parts of the back end that fill them (modules and pipeline, acceleration
-// structures, denoiser).
-struct OptixModuleCompileOptions;
-struct OptixPipelineCompileOptions;
+enum OptixCompileOptimizationLevel : int {
+    OPTIX_COMPILE_OPTIMIZATION_DEFAULT = 0,
+    OPTIX_COMPILE_OPTIMIZATION_LEVEL_0 = 0x2340,
+    OPTIX_COMPILE_OPTIMIZATION_LEVEL_1 = 0x2341,
+    OPTIX_COMPILE_OPTIMIZATION_LEVEL_2 = 0x2342,
+    OPTIX_COMPILE_OPTIMIZATION_LEVEL_3 = 0x2343,
+};
+enum OptixCompileDebugLevel : int {
+    OPTIX_COMPILE_DEBUG_LEVEL_DEFAULT = 0,
+    OPTIX_COMPILE_DEBUG_LEVEL_NONE = 0x2350,
+    OPTIX_COMPILE_DEBUG_LEVEL_MINIMAL = 0x2351,
+    OPTIX_COMPILE_DEBUG_LEVEL_MODERATE = 0x2353,
+    OPTIX_COMPILE_DEBUG_LEVEL_FULL = 0x2352,
+};
+enum : unsigned int {
+    OPTIX_TRAVERSABLE_GRAPH_FLAG_ALLOW_ANY = 0,
+    OPTIX_TRAVERSABLE_GRAPH_FLAG_ALLOW_SINGLE_GAS = 1,
+    OPTIX_TRAVERSABLE_GRAPH_FLAG_ALLOW_SINGLE_LEVEL_INSTANCING = 2,
+    OPTIX_EXCEPTION_FLAG_NONE = 0,
+};
+
+struct OptixModuleCompileBoundValueEntry;
+struct OptixPayloadType;
+
+struct OptixModuleCompileOptions {
+    int maxRegisterCount;
+    OptixCompileOptimizationLevel optLevel;
+    OptixCompileDebugLevel debugLevel;
+    const OptixModuleCompileBoundValueEntry* boundValues;
+    unsigned int numBoundValues;
+    unsigned int numPayloadTypes;
+    OptixPayloadType* payloadTypes;
+};
+
+struct OptixPipelineCompileOptions {
+    int usesMotionBlur;
+    unsigned int traversableGraphFlags;
+    int numPayloadValues;
+    int numAttributeValues;
+    unsigned int exceptionFlags;
+    const char* pipelineLaunchParamsVariableName;
+    unsigned int usesPrimitiveTypeFlags;
+};
+
+// Completed by the parts of the back end that fill them (program groups and pipeline,
+// acceleration structures, denoiser).
 struct OptixPipelineLinkOptions;
 struct OptixProgramGroupDesc;
 struct OptixProgramGroupOptions;

@@ -13,6 +13,8 @@ using optixSimFailCall_t = void (*)(const char* function, int nth, OptixResult r
 using optixSimMakeProgramGroup_t = OptixProgramGroup (*)(const OptixStackSizes* sizes);
 // The cache folder a context was given ("" when none).
 using optixSimCacheLocation_t = const char* (*)(OptixDeviceContext context);
+using optixSimModuleCount_t = size_t (*)();
+using optixSimModuleEntry_t = bool (*)(OptixModule module, const char* entry, unsigned* css, unsigned* dss);
 using optixSimLastModelKind_t = int (*)();
 // Sends a line to a context's log callback, as the library does while it works.
 using optixSimLog_t = void (*)(OptixDeviceContext context, unsigned int level, const char* tag,
