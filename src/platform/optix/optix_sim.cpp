@@ -24,6 +24,12 @@ struct OptixDeviceContext_t {
 };
 struct OptixProgramGroup_t {
     OptixStackSizes sizes{};
+    int kind = 0;
+};
+struct OptixPipeline_t {
+    std::vector<OptixProgramGroup> groups;
+    unsigned stack[4] = {};  // from traversal, from state, continuation, traversable depth
+    bool stackSet = false;
 };
 struct OptixModule_t {
     struct Entry {
@@ -50,6 +56,7 @@ struct State {
     std::set<OptixProgramGroup> groups;
     std::set<OptixDenoiser> denoisers;
     std::set<OptixModule> modules;
+    std::set<OptixPipeline> pipelines;
     int lastModelKind = -1;
 };
 
@@ -361,6 +368,178 @@ OptixResult moduleDestroy(OptixModule m) {
     return OPTIX_SUCCESS;
 }
 
+bool knownModule(OptixModule m) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.modules.count(m) != 0;
+}
+
+// The entry's stack sizes; false when the module lacks it or it has the wrong prefix.
+bool entryOf(OptixModule m, const char* name, const char* prefix, unsigned& css, unsigned& dss,
+             std::string& error) {
+    if (!name) {
+        error = "no entry name";
+        return false;
+    }
+    if (std::strncmp(name, prefix, std::strlen(prefix)) != 0) {
+        error = std::string("entry \"") + name + "\" does not start with " + prefix;
+        return false;
+    }
+    if (!knownModule(m)) {
+        error = std::string("no module for entry \"") + name + "\"";
+        return false;
+    }
+    auto it = m->entries.find(name);
+    if (it == m->entries.end()) {
+        error = std::string("entry \"") + name + "\" not found in its module";
+        return false;
+    }
+    css = it->second.css;
+    dss = it->second.dss;
+    return true;
+}
+
+OptixResult groupCreate(OptixDeviceContext c, const OptixProgramGroupDesc* descs, unsigned count,
+                        const OptixProgramGroupOptions*, char* log, size_t* logSize, OptixProgramGroup* out) {
+    if (OptixResult injected = enter("optixProgramGroupCreate"); injected != 0) {
+        writeLog(log, logSize, "failure made for the test");
+        return injected;
+    }
+    if (!knownContext(c)) return OPTIX_ERROR_INVALID_DEVICE_CONTEXT;
+    if (!descs || !out || count == 0) return OPTIX_ERROR_INVALID_VALUE;
+    std::vector<std::unique_ptr<OptixProgramGroup_t>> made;
+    for (unsigned i = 0; i < count; ++i) {
+        const OptixProgramGroupDesc& d = descs[i];
+        auto g = std::make_unique<OptixProgramGroup_t>();
+        g->kind = d.kind;
+        std::string error;
+        unsigned css = 0, dss = 0;
+        bool ok = true;
+        switch (d.kind) {
+            case OPTIX_PROGRAM_GROUP_KIND_RAYGEN:
+                ok = entryOf(d.raygen.module, d.raygen.entryFunctionName, "__raygen__", css, dss, error);
+                g->sizes.cssRG = css;
+                break;
+            case OPTIX_PROGRAM_GROUP_KIND_MISS:
+                ok = entryOf(d.miss.module, d.miss.entryFunctionName, "__miss__", css, dss, error);
+                g->sizes.cssMS = css;
+                break;
+            case OPTIX_PROGRAM_GROUP_KIND_HITGROUP:
+                if (d.hitgroup.entryFunctionNameCH) {
+                    ok = entryOf(d.hitgroup.moduleCH, d.hitgroup.entryFunctionNameCH, "__closesthit__", css,
+                                 dss, error);
+                    g->sizes.cssCH = css;
+                }
+                if (ok && d.hitgroup.entryFunctionNameAH) {
+                    ok = entryOf(d.hitgroup.moduleAH, d.hitgroup.entryFunctionNameAH, "__anyhit__", css, dss,
+                                 error);
+                    g->sizes.cssAH = css;
+                }
+                if (ok && d.hitgroup.entryFunctionNameIS) {
+                    ok = entryOf(d.hitgroup.moduleIS, d.hitgroup.entryFunctionNameIS, "__intersection__", css,
+                                 dss, error);
+                    g->sizes.cssIS = css;
+                }
+                break;
+            case OPTIX_PROGRAM_GROUP_KIND_CALLABLES:
+                if (d.callables.entryFunctionNameDC) {
+                    ok = entryOf(d.callables.moduleDC, d.callables.entryFunctionNameDC, "__direct_callable__",
+                                 css, dss, error);
+                    g->sizes.dssDC = dss ? dss : css;
+                }
+                if (ok && d.callables.entryFunctionNameCC) {
+                    ok = entryOf(d.callables.moduleCC, d.callables.entryFunctionNameCC,
+                                 "__continuation_callable__", css, dss, error);
+                    g->sizes.cssCC = css;
+                }
+                break;
+            default:
+                ok = false;
+                error = "unknown program group kind";
+        }
+        if (!ok) {
+            writeLog(log, logSize, "Program group " + std::to_string(i) + ": " + error);
+            return OPTIX_ERROR_INVALID_VALUE;
+        }
+        made.push_back(std::move(g));
+    }
+    writeLog(log, logSize, "");
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    for (unsigned i = 0; i < count; ++i) {
+        out[i] = made[i].release();
+        s.groups.insert(out[i]);
+    }
+    return OPTIX_SUCCESS;
+}
+
+bool knownGroup(OptixProgramGroup g) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.groups.count(g) != 0;
+}
+
+// The header names the group: its address and kind, so that launches can check records.
+OptixResult packHeader(OptixProgramGroup g, void* header) {
+    ENTER("optixSbtRecordPackHeader");
+    if (!knownGroup(g) || !header) return OPTIX_ERROR_INVALID_VALUE;
+    std::memset(header, 0, OPTIX_SBT_RECORD_HEADER_SIZE);
+    const uint64_t address = reinterpret_cast<uint64_t>(g);
+    const uint32_t magic = 0x53425452u;  // "RTBS"
+    std::memcpy(header, &address, 8);
+    std::memcpy(static_cast<char*>(header) + 8, &g->kind, 4);
+    std::memcpy(static_cast<char*>(header) + 12, &magic, 4);
+    return OPTIX_SUCCESS;
+}
+
+OptixResult pipelineCreate(OptixDeviceContext c, const OptixPipelineCompileOptions* compileOptions,
+                           const OptixPipelineLinkOptions* linkOptions, const OptixProgramGroup* groups,
+                           unsigned count, char* log, size_t* logSize, OptixPipeline* out) {
+    if (OptixResult injected = enter("optixPipelineCreate"); injected != 0) {
+        writeLog(log, logSize, "link failure made for the test");
+        return injected;
+    }
+    if (!out) return OPTIX_ERROR_INVALID_VALUE;
+    *out = nullptr;
+    if (!knownContext(c)) return OPTIX_ERROR_INVALID_DEVICE_CONTEXT;
+    if (!compileOptions || !linkOptions || (!groups && count)) return OPTIX_ERROR_INVALID_VALUE;
+    for (unsigned i = 0; i < count; ++i)
+        if (!knownGroup(groups[i])) {
+            writeLog(log, logSize, "Pipeline: program group " + std::to_string(i) + " is not valid");
+            return OPTIX_ERROR_PIPELINE_LINK_ERROR;
+        }
+    auto p = std::make_unique<OptixPipeline_t>();
+    p->groups.assign(groups, groups + count);
+    writeLog(log, logSize, "");
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    *out = p.release();
+    s.pipelines.insert(*out);
+    return OPTIX_SUCCESS;
+}
+
+OptixResult pipelineDestroy(OptixPipeline p) {
+    ENTER("optixPipelineDestroy");
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.pipelines.erase(p)) return OPTIX_ERROR_INVALID_VALUE;
+    delete p;
+    return OPTIX_SUCCESS;
+}
+
+OptixResult pipelineSetStackSize(OptixPipeline p, unsigned a, unsigned b, unsigned c, unsigned d) {
+    ENTER("optixPipelineSetStackSize");
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.pipelines.count(p)) return OPTIX_ERROR_INVALID_VALUE;
+    p->stack[0] = a;
+    p->stack[1] = b;
+    p->stack[2] = c;
+    p->stack[3] = d;
+    p->stackSet = true;
+    return OPTIX_SUCCESS;
+}
+
 // Entries not served yet: counted, and answered "not supported".
 template <int Slot, class F>
 struct Unsupported;
@@ -390,12 +569,12 @@ void fillCommon(T* t) {
     t->optixModuleCreateFromPTX = &moduleCreate;
     t->optixModuleDestroy = &moduleDestroy;
     UNSUPPORTED(t, optixBuiltinISModuleGet);
-    UNSUPPORTED(t, optixProgramGroupCreate);
+    t->optixProgramGroupCreate = &groupCreate;
     t->optixProgramGroupDestroy = &groupDestroy;
     t->optixProgramGroupGetStackSize = &groupGetStackSize;
-    UNSUPPORTED(t, optixPipelineCreate);
-    UNSUPPORTED(t, optixPipelineDestroy);
-    UNSUPPORTED(t, optixPipelineSetStackSize);
+    t->optixPipelineCreate = &pipelineCreate;
+    t->optixPipelineDestroy = &pipelineDestroy;
+    t->optixPipelineSetStackSize = &pipelineSetStackSize;
     UNSUPPORTED(t, optixAccelComputeMemoryUsage);
     UNSUPPORTED(t, optixAccelBuild);
     UNSUPPORTED(t, optixAccelGetRelocationInfo);
@@ -403,7 +582,7 @@ void fillCommon(T* t) {
     UNSUPPORTED(t, optixAccelRelocate);
     UNSUPPORTED(t, optixAccelCompact);
     UNSUPPORTED(t, optixConvertPointerToTraversableHandle);
-    UNSUPPORTED(t, optixSbtRecordPackHeader);
+    t->optixSbtRecordPackHeader = &packHeader;
     UNSUPPORTED(t, optixLaunch);
     t->optixDenoiserDestroy = &denoiserDestroy;
     UNSUPPORTED(t, optixDenoiserComputeMemoryResources);
@@ -497,6 +676,25 @@ SIM_EXPORT bool optixSimModuleEntry(OptixModule m, const char* entry, unsigned* 
     if (it == m->entries.end()) return false;
     if (css) *css = it->second.css;
     if (dss) *dss = it->second.dss;
+    return true;
+}
+
+// The group a packed record header names (null when it names none).
+SIM_EXPORT OptixProgramGroup optixSimHeaderGroup(const void* header) {
+    uint64_t address = 0;
+    uint32_t magic = 0;
+    std::memcpy(&address, header, 8);
+    std::memcpy(&magic, static_cast<const char*>(header) + 12, 4);
+    auto* g = reinterpret_cast<OptixProgramGroup>(address);
+    return magic == 0x53425452u && knownGroup(g) ? g : nullptr;
+}
+
+// A pipeline's stack sizes as last set (false when never set).
+SIM_EXPORT bool optixSimPipelineStack(OptixPipeline p, unsigned out[4]) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.pipelines.count(p) || !p->stackSet) return false;
+    for (int i = 0; i < 4; ++i) out[i] = p->stack[i];
     return true;
 }
 

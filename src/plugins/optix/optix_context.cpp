@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "vorn/messages.h"
@@ -34,6 +35,12 @@ bool vornOptix::init_optix(vornScene* scene) {
         return false;
     }
     vorn_info("Initialized optix!\n");
+    // A second set-up keeps the device context, its stream and events, and so the modules compiled
+    // for it.
+    if (device_context_) {
+        vorn_info("ok: init_optix()\n");
+        return true;
+    }
     if (!checkCuda(&status_, cudaStreamCreate(&stream_)) ||
         !checkCuda(&status_, cudaEventCreateWithFlags(&frame_end_, cudaEventBlockingSync)) ||
         !checkCuda(&status_, cudaEventCreateWithFlags(&frame_start_, cudaEventDefault)) ||
@@ -103,8 +110,21 @@ void vornOptix::init(vornScene* scene) {
     vorn_optix::storeConstantTables(reinterpret_cast<uint64_t>(buffers_[kConstantTables]->data), params_);
     if (scene) vorn_progress_set(scene, 0.05f);
 
-    if (!vornGPU_failed(&status_)) {
+    // Set-up steps stop at the first failure.
+    auto failed = [&] { return vornGPU_failed(&status_); };
+    if (!failed()) {
         if (scene) vorn_progress_set(scene, 0.2f);
+        create_program_groups(scene);
+        if (scene) vorn_mode_set(scene, "GPU Scene Setup\n");
+    }
+    if (!failed()) {
+        create_pipeline(scene);
+        if (!failed()) build_sbt();
+        if (!failed()) build_photon_sbt();
+        if (!failed() && render_mode_ != 0) {
+            build_passes_sbt();
+            build_info_sbts();
+        }
     }
 
     for (int i : {2, 3, 7}) params_.photon_map[i] = 0;  // 608, 616 and 648
@@ -132,7 +152,11 @@ void vornOptix::exit(vornScene*) {
         *e = nullptr;
     }
     stream_ = nullptr;
+    for (auto* list : {&raygen_groups_, &miss_groups_, &hit_groups_})
+        for (OptixProgramGroup& g : *list) destroy_group(g);
     for (auto& [name, module] : modules_) optix_->moduleDestroy(module);
+    modules_.clear();
+    destroy_pipeline();
     modules_.clear();
     if (device_context_) optix_->deviceContextDestroy(device_context_);
     device_context_ = nullptr;
@@ -182,4 +206,194 @@ bool vornOptix::compile_module(const char* name, OptixModule* module) {
         return false;
     }
     return compile_module(name, stream->record, stream->packed_size, module);
+}
+
+OptixProgramGroup vornOptix::make_group(const OptixProgramGroupDesc& desc) {
+    const OptixProgramGroupOptions options{};
+    char log[1024] = {};
+    size_t logSize = sizeof(log);
+    OptixProgramGroup group = nullptr;
+    if (!optix_->programGroupCreate(device_context_, &desc, 1, &options, log, &logSize, &group))
+        return nullptr;
+    return group;
+}
+
+OptixProgramGroup vornOptix::raygen(const char* module, const char* entry) {
+    OptixModule m = nullptr;
+    if (!compile_module(module, &m)) return nullptr;
+    OptixProgramGroupDesc desc{};
+    desc.kind = OPTIX_PROGRAM_GROUP_KIND_RAYGEN;
+    desc.raygen = {m, entry};
+    return make_group(desc);
+}
+
+OptixProgramGroup vornOptix::miss(const char* module, const char* entry) {
+    OptixModule m = nullptr;
+    if (!compile_module(module, &m)) return nullptr;
+    OptixProgramGroupDesc desc{};
+    desc.kind = OPTIX_PROGRAM_GROUP_KIND_MISS;
+    desc.miss = {m, entry};
+    return make_group(desc);
+}
+
+OptixProgramGroup vornOptix::hit(const char* module, const char* entry, const char* isModule,
+                                 const char* isEntry) {
+    OptixModule ch = nullptr, is = nullptr;
+    if (!compile_module(module, &ch)) return nullptr;
+    if (isModule && !compile_module(isModule, &is)) return nullptr;
+    OptixProgramGroupDesc desc{};
+    desc.kind = OPTIX_PROGRAM_GROUP_KIND_HITGROUP;
+    desc.hitgroup = {ch, entry, nullptr, nullptr, is, isModule ? isEntry : nullptr};
+    return make_group(desc);
+}
+
+void vornOptix::destroy_group(OptixProgramGroup& group) {
+    if (group) optix_->programGroupDestroy(group);
+    group = nullptr;
+}
+
+void vornOptix::destroy_pipeline() {
+    if (pipeline_) optix_->pipelineDestroy(pipeline_);
+    pipeline_ = nullptr;
+}
+
+void vornOptix::create_program_groups(vornScene* scene) {
+    for (auto* list : {&raygen_groups_, &miss_groups_, &hit_groups_})
+        for (OptixProgramGroup& g : *list) destroy_group(g);
+    auto progress = [scene](float v) {
+        if (scene) vorn_progress_set(scene, v);
+    };
+    progress(0.1f);
+    raygen_groups_[0] = raygen("pt", "__raygen__pathtrace");
+    vorn_info("Compiled path tracing raygen\n");
+    progress(0.2f);
+    OptixModule curves = nullptr;
+    compile_module("curve_is", &curves);
+    if (render_mode_ == 1) {
+        compile_pass_programs(scene);
+    } else {
+        for (size_t slot : {2, 3, 4}) raygen_groups_[slot] = raygen("dummy", "__raygen__dummy");
+        hit_groups_[4] = hit("dummy", "__closesthit__dummy", "dummy", "__intersection__dummy");
+        miss_groups_[4] = miss("dummy", "__miss__dummy");
+    }
+    progress(0.4f);
+    raygen_groups_[1] = raygen("photon_mapping", "__raygen__photon_trace");
+    vorn_info("Compiled photon mapping raygen\n");
+    progress(0.5f);
+    miss_groups_[0] = miss("environment", "__miss__pathtrace");
+    progress(0.6f);
+    hit_groups_[0] = hit("hit_program", "__closesthit__closest_hit", "curve_is", "__intersection__curve");
+    progress(0.7f);
+    miss_groups_[3] = miss("photon_hit_program", "__miss__photon_trace");
+    hit_groups_[3] =
+        hit("photon_hit_program", "__closesthit__photon_trace", "curve_is", "__intersection__curve");
+    progress(0.8f);
+    hit_groups_[1] = hit("shadow", "__closesthit__opaque_shadow", "curve_is", "__intersection__curve");
+    miss_groups_[1] = miss("shadow", "__miss__opaque_shadow");
+    hit_groups_[2] = hit("closest_hit", "__closesthit__closest_hit", nullptr, nullptr);
+    miss_groups_[2] = miss("closest_hit", "__miss__closest_hit");
+    progress(0.95f);
+    // The material programs join here once the program manager has them.
+    destroy_pipeline();
+    sbt_valid_ = 0;
+}
+
+void vornOptix::compile_pass_programs(vornScene* scene) {
+    OptixModule curves = nullptr;
+    compile_module("curve_is", &curves);
+    for (size_t slot : {2, 3, 4}) destroy_group(raygen_groups_[slot]);
+    destroy_group(hit_groups_[4]);
+    destroy_group(miss_groups_[4]);
+    raygen_groups_[2] = raygen("pt_passes", "__raygen__pathtrace");
+    vorn_info("Compiled passes raygen\n");
+    if (scene) vorn_progress_set(scene, 0.25f);
+    raygen_groups_[3] = raygen("info_passes", "__raygen__info");
+    raygen_groups_[4] = raygen("info_passes", "__raygen__multi_pass_update");
+    if (scene) vorn_progress_set(scene, 0.3f);
+    hit_groups_[4] = hit("info_hit_program", "__closesthit__info", "curve_is", "__intersection__curve");
+    miss_groups_[4] = miss("info_hit_program", "__miss__info");
+    destroy_pipeline();
+    sbt_valid_ = 0;
+}
+
+void vornOptix::callable_stack_sizes(vornScene*, unsigned* directFromState, unsigned* callableDepth) {
+    // No material programs yet: nothing is called from the hit programs.
+    if (directFromState) *directFromState = 0;
+    if (callableDepth) *callableDepth = 0;
+}
+
+void vornOptix::create_pipeline(vornScene* scene) {
+    destroy_pipeline();
+    vorn_info("Create pipeline\n");
+    std::vector<OptixProgramGroup> groups;
+    for (auto* list : {&raygen_groups_, &miss_groups_, &hit_groups_})
+        for (OptixProgramGroup g : *list) groups.push_back(g);
+    const OptixPipelineLinkOptions link{2, OPTIX_COMPILE_DEBUG_LEVEL_NONE};
+    char log[1024] = {};
+    size_t logSize = sizeof(log);
+    if (!optix_->pipelineCreate(device_context_, &pipeline_options_, &link, groups.data(),
+                                static_cast<unsigned>(groups.size()), log, &logSize, &pipeline_)) {
+        log[std::min<size_t>(logSize, sizeof(log) - 1)] = 0;
+        vorn_critical("Pipeline create failed: %s\n", log);
+        pipeline_ = nullptr;
+        return;
+    }
+    if (!pipeline_) return;
+    OptixStackSizes all{}, shadowAndClosest{};
+    for (OptixProgramGroup g : groups) optix_->accumulateStackSizes(g, &all);
+    optix_->accumulateStackSizes(hit_groups_[1], &shadowAndClosest);
+    optix_->accumulateStackSizes(hit_groups_[2], &shadowAndClosest);
+    unsigned direct = 0, depth = 0;
+    callable_stack_sizes(scene, &direct, &depth);
+    const unsigned continuation = std::max(all.cssCH, all.cssMS) + all.cssRG + 2 * depth + all.cssAH +
+                                  all.cssIS + shadowAndClosest.cssCH;
+    optix_->pipelineSetStackSize(pipeline_, 0, direct, continuation, 2);
+    vorn_info("ok: init_pipeline()\n");
+}
+
+bool vornOptix::pack_records(const std::vector<std::pair<OptixProgramGroup, uint32_t>>& records,
+                             vornGPU_buffer& buffer) {
+    std::vector<unsigned char> bytes(records.size() * kRecordBytes, 0);
+    for (size_t i = 0; i < records.size(); ++i) {
+        unsigned char* r = bytes.data() + i * kRecordBytes;
+        if (!optix_->sbtRecordPackHeader(records[i].first, r)) return false;
+        std::memcpy(r + OPTIX_SBT_RECORD_HEADER_SIZE, &records[i].second, 4);
+    }
+    buffer.uploadRecords(bytes.data(), records.size());
+    return !vornGPU_failed(&status_);
+}
+
+void vornOptix::build_sbt() {
+    OptixShaderBindingTable& t = sbts_[kPathTracingSbt];
+    t = {};
+    if (!pack_records({{raygen_groups_[0], 0}}, *buffers_[kRaygenRecords])) return;
+    t.raygenRecord = reinterpret_cast<CUdeviceptr>(buffers_[kRaygenRecords]->data);
+    std::vector<std::pair<OptixProgramGroup, uint32_t>> misses;
+    for (OptixProgramGroup g : miss_groups_) misses.emplace_back(g, 0);
+    if (!pack_records(misses, *buffers_[kMissRecords])) return;
+    t.missRecordBase = reinterpret_cast<CUdeviceptr>(buffers_[kMissRecords]->data);
+    t.missRecordStrideInBytes = kRecordBytes;
+    t.missRecordCount = kSlots;
+    const uint32_t materials = material_count_ ? material_count_ : 1;
+    std::vector<std::pair<OptixProgramGroup, uint32_t>> hits;
+    for (uint32_t m = 0; m < materials; ++m)
+        for (OptixProgramGroup g : hit_groups_) hits.emplace_back(g, m);
+    if (!pack_records(hits, *buffers_[kHitRecords])) return;
+    t.hitgroupRecordBase = reinterpret_cast<CUdeviceptr>(buffers_[kHitRecords]->data);
+    t.hitgroupRecordStrideInBytes = kRecordBytes;
+    t.hitgroupRecordCount = kSlots * materials;
+    // The material programs' callables join here once the program manager has them.
+    t.callablesRecordStrideInBytes = kRecordBytes;
+    sbt_valid_ = 1;
+    vorn_info("ok: init_sbt()\n");
+}
+
+void vornOptix::build_raygen_sbt(Sbt which, size_t slot) {
+    const OptixShaderBindingTable& base = sbts_[kPathTracingSbt];
+    OptixShaderBindingTable& t = sbts_[which];
+    t = base;
+    t.raygenRecord = 0;
+    vornGPU_buffer& buffer = *buffers_[kRaygenRecords + slot];
+    if (!pack_records({{raygen_groups_[slot], 0}}, buffer)) return;
+    t.raygenRecord = reinterpret_cast<CUdeviceptr>(buffer.data);
 }

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "gpu_buffer.h"
 #include "gpu_geometry.h"
@@ -34,6 +36,9 @@ public:
         kOutputLayerTable,
         kRenderSettings,
         kConstantTables,
+        kRaygenRecords,  // five: one per raygen slot
+        kMissRecords = kRaygenRecords + 5,
+        kHitRecords,
         kBufferCount = 47,
     };
     static constexpr size_t kLaunchParametersBytes = 952;
@@ -79,11 +84,45 @@ public:
     const OptixModuleCompileOptions& module_options() const { return module_options_; }
     const OptixPipelineCompileOptions& pipeline_options() const { return pipeline_options_; }
 
+    // Program groups, pipeline and shader binding tables.
+    enum Sbt : int { kPathTracingSbt = 0, kPhotonSbt, kPassesSbt, kInfoSbt, kMultiPassSbt, kSbtCount };
+    static constexpr size_t kSlots = 5;
+    static constexpr size_t kRecordBytes = 48;
+    void create_program_groups(vornScene* scene);
+    virtual void compile_pass_programs(vornScene* scene);
+    void create_pipeline(vornScene* scene);
+    void build_sbt();
+    void build_photon_sbt() { build_raygen_sbt(kPhotonSbt, 1); }
+    void build_passes_sbt() { build_raygen_sbt(kPassesSbt, 2); }
+    void build_info_sbts() {
+        build_raygen_sbt(kInfoSbt, 3);
+        build_raygen_sbt(kMultiPassSbt, 4);
+    }
+    // Direct-callable stack size from state and callable depth of the scene's materials.
+    void callable_stack_sizes(vornScene* scene, unsigned* directFromState, unsigned* callableDepth);
+    OptixProgramGroup raygen_group(size_t slot) const { return raygen_groups_[slot]; }
+    OptixProgramGroup miss_group(size_t slot) const { return miss_groups_[slot]; }
+    OptixProgramGroup hit_group(size_t slot) const { return hit_groups_[slot]; }
+    OptixPipeline pipeline() const { return pipeline_; }
+    const OptixShaderBindingTable& sbt(Sbt which) const { return sbts_[which]; }
+    bool sbt_valid() const { return sbt_valid_ != 0; }
+    // The material count the hit table is laid out for (the material table's; 0 until it exists).
+    void set_material_count(uint32_t count) { material_count_ = count; }
+
     // Prints one OptiX log line.
     static void log_callback(unsigned int level, const char* tag, const char* message, void* data);
 
 private:
     bool init_optix(vornScene* scene);
+    OptixProgramGroup make_group(const OptixProgramGroupDesc& desc);
+    OptixProgramGroup raygen(const char* module, const char* entry);
+    OptixProgramGroup miss(const char* module, const char* entry);
+    OptixProgramGroup hit(const char* module, const char* entry, const char* isModule, const char* isEntry);
+    void destroy_group(OptixProgramGroup& group);
+    void destroy_pipeline();
+    bool pack_records(const std::vector<std::pair<OptixProgramGroup, uint32_t>>& records,
+                      vornGPU_buffer& buffer);
+    void build_raygen_sbt(Sbt which, size_t slot);
     bool owns_shared() const { return group_leader_ < 0 || group_leader_ == device_; }
 
     std::unique_ptr<vornOptix_functions> optix_;
@@ -98,6 +137,11 @@ private:
     std::unordered_map<std::string, OptixModule> modules_;
     OptixModuleCompileOptions module_options_{};
     OptixPipelineCompileOptions pipeline_options_{};
+    OptixPipeline pipeline_ = nullptr;
+    std::array<OptixProgramGroup, kSlots> raygen_groups_{}, miss_groups_{}, hit_groups_{};
+    std::array<OptixShaderBindingTable, kSbtCount> sbts_{};
+    uint8_t sbt_valid_ = 0;
+    uint32_t material_count_ = 0;
     std::array<vornGPU_buffer_ptr, kBufferCount> buffers_;
     vornGPU_scene params_{};
     void* scene_changes_ = nullptr;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "gpu_programs.h"
 #include "optix_context.h"
@@ -71,6 +72,11 @@ TEST(GpuModules, CompiledOncePerContext) {
     ASSERT_TRUE(r.context.compile_module("curve_is", &a));
     ASSERT_TRUE(r.context.compile_module("curve_is", &b));
     EXPECT_EQ(a, b);
+    EXPECT_EQ(r.library.count("optixModuleCreateFromPTX"), 0u);  // compiled by the set-up already
+    OptixModule passes = nullptr, again = nullptr;
+    ASSERT_TRUE(r.context.compile_module("pt_passes", &passes));
+    ASSERT_TRUE(r.context.compile_module("pt_passes", &again));
+    EXPECT_EQ(passes, again);
     EXPECT_EQ(r.library.count("optixModuleCreateFromPTX"), 1u);
     EXPECT_EQ(r.context.module_options().optLevel, OPTIX_COMPILE_OPTIMIZATION_LEVEL_3);
     EXPECT_EQ(r.context.module_options().maxRegisterCount, 64);
@@ -83,12 +89,14 @@ TEST(GpuModules, FailedCompileIsNotCached) {
     vorn_test::MessageCapture capture;
     r.library.fail("optixModuleCreateFromPTX", 1, OPTIX_ERROR_INVALID_PTX);
     OptixModule m = nullptr;
-    EXPECT_FALSE(r.context.compile_module("shadow", &m));
-    EXPECT_EQ(capture.count("Failed: Compile \"shadow\" -> COMPILE ERROR: failure made for the test\n"), 1);
+    EXPECT_FALSE(r.context.compile_module("info_hit_program", &m));
+    EXPECT_EQ(
+        capture.count("Failed: Compile \"info_hit_program\" -> COMPILE ERROR: failure made for the test\n"),
+        1);
     EXPECT_EQ(capture.count("Optix error: 7200 (Invalid PTX input)\nDevice : Sim A\n"), 1);
     EXPECT_EQ(r.context.status(), 5u);
     *r.context.status_word() = 1;
-    EXPECT_TRUE(r.context.compile_module("shadow", &m));
+    EXPECT_TRUE(r.context.compile_module("info_hit_program", &m));
     EXPECT_EQ(r.library.count("optixModuleCreateFromPTX"), 2u);
 }
 
@@ -104,7 +112,41 @@ TEST(GpuModules, CorruptStreamIsReportedAndFails) {
     EXPECT_EQ(messages[0].second, "Error compiling broken\n");
     EXPECT_EQ(capture.count_containing("Failed: Compile \"broken\" -> COMPILE ERROR: "), 1);
     EXPECT_EQ(r.context.status(), 5u);
-    EXPECT_EQ(r.context.module_count(), 0u);
+    EXPECT_EQ(r.context.module_count(), 9u);  // the set-up's modules only
+}
+
+TEST(GpuModules, TwoSetUpsCompileEachModuleOnce) {
+    const struct {
+        int mode;
+        std::vector<std::string> modules;
+    } cases[] = {
+        {0,
+         {"pt", "curve_is", "dummy", "photon_mapping", "environment", "hit_program", "photon_hit_program",
+          "shadow", "closest_hit"}},
+        {1,
+         {"pt", "curve_is", "pt_passes", "info_passes", "info_hit_program", "photon_mapping", "environment",
+          "hit_program", "photon_hit_program", "shadow", "closest_hit"}},
+    };
+    for (auto& c : cases) {
+        optix_test::SimDevices devices{{{"Sim A", 1000 * MB}}};
+        vorn_optix_test::setLibrary(optix_test::simLibraryPath().c_str());
+        optix_test::OptixSim library;
+        library.reset();
+        vornOptix context(0, -1);
+        context.set_render_mode(c.mode);
+        context.init(nullptr);
+        context.init(nullptr);
+        EXPECT_EQ(context.status(), 1u);
+        EXPECT_EQ(library.count("optixModuleCreateFromPTX"), c.modules.size()) << c.mode;
+        EXPECT_EQ(context.module_count(), c.modules.size());
+        for (const std::string& name : c.modules) {
+            OptixModule m = nullptr;
+            EXPECT_TRUE(context.compile_module(name.c_str(), &m)) << name;
+        }
+        EXPECT_EQ(library.count("optixModuleCreateFromPTX"), c.modules.size()) << c.mode;
+        context.exit(nullptr);
+        vorn_optix_test::setLibrary(nullptr);
+    }
 }
 
 }  // namespace

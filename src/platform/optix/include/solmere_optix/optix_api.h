@@ -165,11 +165,52 @@ struct OptixPipelineCompileOptions {
     unsigned int usesPrimitiveTypeFlags;
 };
 
-// Completed by the parts of the back end that fill them (program groups and pipeline,
-// acceleration structures, denoiser).
-struct OptixPipelineLinkOptions;
-struct OptixProgramGroupDesc;
-struct OptixProgramGroupOptions;
+enum OptixProgramGroupKind : int {
+    OPTIX_PROGRAM_GROUP_KIND_RAYGEN = 0x2421,
+    OPTIX_PROGRAM_GROUP_KIND_MISS = 0x2422,
+    OPTIX_PROGRAM_GROUP_KIND_EXCEPTION = 0x2423,
+    OPTIX_PROGRAM_GROUP_KIND_HITGROUP = 0x2424,
+    OPTIX_PROGRAM_GROUP_KIND_CALLABLES = 0x2425,
+};
+
+struct OptixProgramGroupSingleModule {
+    OptixModule module;
+    const char* entryFunctionName;
+};
+struct OptixProgramGroupHitgroup {
+    OptixModule moduleCH;
+    const char* entryFunctionNameCH;
+    OptixModule moduleAH;
+    const char* entryFunctionNameAH;
+    OptixModule moduleIS;
+    const char* entryFunctionNameIS;
+};
+struct OptixProgramGroupCallables {
+    OptixModule moduleDC;
+    const char* entryFunctionNameDC;
+    OptixModule moduleCC;
+    const char* entryFunctionNameCC;
+};
+struct OptixProgramGroupDesc {
+    OptixProgramGroupKind kind;
+    unsigned int flags;
+    union {
+        OptixProgramGroupSingleModule raygen;
+        OptixProgramGroupSingleModule miss;
+        OptixProgramGroupSingleModule exception;
+        OptixProgramGroupCallables callables;
+        OptixProgramGroupHitgroup hitgroup;
+    };
+};
+struct OptixProgramGroupOptions {
+    OptixPayloadType* payloadType;
+};
+struct OptixPipelineLinkOptions {
+    unsigned int maxTraceDepth;
+    OptixCompileDebugLevel debugLevel;
+};
+
+// Completed by the parts of the back end that fill them (acceleration structures, denoiser).
 struct OptixAccelBuildOptions;
 struct OptixBuildInput;
 struct OptixAccelBufferSizes;

@@ -15,6 +15,8 @@ using optixSimMakeProgramGroup_t = OptixProgramGroup (*)(const OptixStackSizes* 
 using optixSimCacheLocation_t = const char* (*)(OptixDeviceContext context);
 using optixSimModuleCount_t = size_t (*)();
 using optixSimModuleEntry_t = bool (*)(OptixModule module, const char* entry, unsigned* css, unsigned* dss);
+using optixSimHeaderGroup_t = OptixProgramGroup (*)(const void* header);
+using optixSimPipelineStack_t = bool (*)(OptixPipeline pipeline, unsigned out[4]);
 using optixSimLastModelKind_t = int (*)();
 // Sends a line to a context's log callback, as the library does while it works.
 using optixSimLog_t = void (*)(OptixDeviceContext context, unsigned int level, const char* tag,
