@@ -792,6 +792,14 @@ int deviceOf(const void* p) {
     return it == s.allocations.end() ? -1 : it->second.device;
 }
 
+size_t bytesAfter(const void* p) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = holding(s, p);
+    if (it == s.allocations.end()) return 0;
+    return it->first + it->second.size - reinterpret_cast<uintptr_t>(p);
+}
+
 void setEventTime(cudaEvent_t event, float milliseconds) {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);

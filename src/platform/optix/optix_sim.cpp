@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "solmere_cuda/cuda_sim.h"
+
 #define SIM_EXPORT extern "C" __attribute__((visibility("default")))
 
 struct OptixDeviceContext_t {
@@ -25,6 +27,7 @@ struct OptixDeviceContext_t {
 struct OptixProgramGroup_t {
     OptixStackSizes sizes{};
     int kind = 0;
+    std::string entry;  // the raygen entry
 };
 struct OptixPipeline_t {
     std::vector<OptixProgramGroup> groups;
@@ -419,6 +422,7 @@ OptixResult groupCreate(OptixDeviceContext c, const OptixProgramGroupDesc* descs
             case OPTIX_PROGRAM_GROUP_KIND_RAYGEN:
                 ok = entryOf(d.raygen.module, d.raygen.entryFunctionName, "__raygen__", css, dss, error);
                 g->sizes.cssRG = css;
+                if (ok) g->entry = d.raygen.entryFunctionName;
                 break;
             case OPTIX_PROGRAM_GROUP_KIND_MISS:
                 ok = entryOf(d.miss.module, d.miss.entryFunctionName, "__miss__", css, dss, error);
@@ -540,6 +544,58 @@ OptixResult pipelineSetStackSize(OptixPipeline p, unsigned a, unsigned b, unsign
     return OPTIX_SUCCESS;
 }
 
+OptixProgramGroup recordGroup(CUdeviceptr record);
+
+// Checks a table of records: 48-byte stride, inside device memory, each naming a group.
+bool recordsOk(CUdeviceptr base, unsigned stride, unsigned count, bool required) {
+    if (!base) return !required && count == 0;
+    if (stride != 48) return false;
+    if (cuda_sim::bytesAfter(reinterpret_cast<const void*>(base)) < size_t(stride) * count) return false;
+    for (unsigned i = 0; i < count; ++i)
+        if (!recordGroup(base + size_t(i) * stride)) return false;
+    return true;
+}
+
+OptixProgramGroup recordGroup(CUdeviceptr record) {
+    if (cuda_sim::bytesAfter(reinterpret_cast<const void*>(record)) < 48) return nullptr;
+    uint64_t address = 0;
+    uint32_t magic = 0;
+    std::memcpy(&address, reinterpret_cast<const void*>(record), 8);
+    std::memcpy(&magic, reinterpret_cast<const char*>(record) + 12, 4);
+    auto* g = reinterpret_cast<OptixProgramGroup>(address);
+    return magic == 0x53425452u && knownGroup(g) ? g : nullptr;
+}
+
+size_t gPhotonThreads = 0;
+
+OptixResult launch(OptixPipeline p, CUstream_st*, CUdeviceptr params, size_t paramsSize,
+                   const OptixShaderBindingTable* sbt, unsigned w, unsigned h, unsigned d) {
+    ENTER("optixLaunch");
+    {
+        State& s = state();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.pipelines.count(p)) return OPTIX_ERROR_INVALID_VALUE;
+    }
+    if (paramsSize < 952 || cuda_sim::bytesAfter(reinterpret_cast<const void*>(params)) < paramsSize)
+        return OPTIX_ERROR_INVALID_LAUNCH_PARAMETER;
+    if (!sbt || w == 0 || h == 0 || d == 0) return OPTIX_ERROR_INVALID_VALUE;
+    const OptixProgramGroup raygen = recordGroup(sbt->raygenRecord);
+    if (!raygen || raygen->kind != OPTIX_PROGRAM_GROUP_KIND_RAYGEN ||
+        !recordsOk(sbt->missRecordBase, sbt->missRecordStrideInBytes, sbt->missRecordCount, true) ||
+        !recordsOk(sbt->hitgroupRecordBase, sbt->hitgroupRecordStrideInBytes, sbt->hitgroupRecordCount,
+                   true) ||
+        !recordsOk(sbt->callablesRecordBase, sbt->callablesRecordStrideInBytes, sbt->callablesRecordCount,
+                   false))
+        return OPTIX_ERROR_INVALID_VALUE;
+    // The programs run by their raygen entry; the path tracer's frame work joins with the frame loop.
+    if (raygen->entry == "__raygen__photon_trace") {
+        State& s = state();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        gPhotonThreads += size_t(w) * h * d;
+    }
+    return OPTIX_SUCCESS;
+}
+
 // Entries not served yet: counted, and answered "not supported".
 template <int Slot, class F>
 struct Unsupported;
@@ -583,7 +639,7 @@ void fillCommon(T* t) {
     UNSUPPORTED(t, optixAccelCompact);
     UNSUPPORTED(t, optixConvertPointerToTraversableHandle);
     t->optixSbtRecordPackHeader = &packHeader;
-    UNSUPPORTED(t, optixLaunch);
+    t->optixLaunch = &launch;
     t->optixDenoiserDestroy = &denoiserDestroy;
     UNSUPPORTED(t, optixDenoiserComputeMemoryResources);
     UNSUPPORTED(t, optixDenoiserSetup);
@@ -696,6 +752,13 @@ SIM_EXPORT bool optixSimPipelineStack(OptixPipeline p, unsigned out[4]) {
     if (!s.pipelines.count(p) || !p->stackSet) return false;
     for (int i = 0; i < 4; ++i) out[i] = p->stack[i];
     return true;
+}
+
+// Threads that photon-tracing launches ran.
+SIM_EXPORT size_t optixSimPhotonThreads() {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return gPhotonThreads;
 }
 
 SIM_EXPORT const char* optixSimCacheLocation(OptixDeviceContext c) {

@@ -141,3 +141,34 @@ TEST(OptixPipeline, LinkFailureIsLogged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OptixPipeline, LaunchChecksParametersAndTables) {
+    PipelineSetUp s(2);
+    s.context.init(nullptr);
+    ASSERT_EQ(s.context.status(), 1u);
+    vornOptix_functions& f = *s.context.optix();
+    vornGPU_buffer* params = s.context.buffer(vornOptix::kLaunchParameters);
+    params->upload(&s.context.params(), sizeof(vornGPU_scene));
+    const CUdeviceptr p = reinterpret_cast<CUdeviceptr>(params->data);
+    auto photons = s.library.get<optixSimPhotonThreads_t>("optixSimPhotonThreads");
+    const size_t before = photons();
+    EXPECT_TRUE(f.launch(s.context.pipeline(), s.context.stream(), p, 952,
+                         &s.context.sbt(vornOptix::kPhotonSbt), 8192, 1, 1));
+    EXPECT_EQ(photons() - before, 8192u);
+    EXPECT_TRUE(f.launch(s.context.pipeline(), s.context.stream(), p, 952,
+                         &s.context.sbt(vornOptix::kPassesSbt), 4, 4, 1));
+
+    vorn_test::MessageCapture capture;
+    EXPECT_FALSE(f.launch(s.context.pipeline(), s.context.stream(), p, 951,
+                          &s.context.sbt(vornOptix::kPathTracingSbt), 4, 4, 1));
+    EXPECT_EQ(capture.count("Optix error: 7201 (Invalid launch parameter)\nDevice : Sim A\n"), 1);
+    *s.context.status_word() = 1;
+    OptixShaderBindingTable bad = s.context.sbt(vornOptix::kPathTracingSbt);
+    bad.hitgroupRecordStrideInBytes = 32;
+    EXPECT_FALSE(f.launch(s.context.pipeline(), s.context.stream(), p, 952, &bad, 4, 4, 1));
+    *s.context.status_word() = 1;
+}
+
+}  // namespace

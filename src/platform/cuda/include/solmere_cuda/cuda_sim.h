@@ -71,6 +71,8 @@ SOLMERE_CUDA_API size_t liveBytes(int device);
 SOLMERE_CUDA_API size_t liveAllocations();
 // The device an allocation lies on, or -1.
 SOLMERE_CUDA_API int deviceOf(const void* devicePointer);
+// Bytes of device memory from the pointer to the end of its allocation (0 outside one).
+SOLMERE_CUDA_API size_t bytesAfter(const void* devicePointer);
 
 // Times the tests give events: cudaEventElapsedTime answers end minus start.
 SOLMERE_CUDA_API void setEventTime(cudaEvent_t event, float milliseconds);

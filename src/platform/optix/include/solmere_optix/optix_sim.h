@@ -17,6 +17,7 @@ using optixSimModuleCount_t = size_t (*)();
 using optixSimModuleEntry_t = bool (*)(OptixModule module, const char* entry, unsigned* css, unsigned* dss);
 using optixSimHeaderGroup_t = OptixProgramGroup (*)(const void* header);
 using optixSimPipelineStack_t = bool (*)(OptixPipeline pipeline, unsigned out[4]);
+using optixSimPhotonThreads_t = size_t (*)();
 using optixSimLastModelKind_t = int (*)();
 // Sends a line to a context's log callback, as the library does while it works.
 using optixSimLog_t = void (*)(OptixDeviceContext context, unsigned int level, const char* tag,
