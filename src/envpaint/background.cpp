@@ -174,12 +174,17 @@ bool ImageBackground::prepare(Painter& painter) {
 bool BufferBackground::prepare(Painter& painter) {
     const int32_t W = painter.width(), H = painter.height();
     if (int64_t(rgb_.size()) < int64_t(W) * H * 3) rgb_.resize(size_t(int64_t(W) * H * 3), 0.0f);
+    return prepareFromBuffer(painter, rgb_.data());
+}
+
+bool PreparedImageBackground::prepareFromBuffer(Painter& painter, const float* rgb) {
+    const int32_t W = painter.width(), H = painter.height();
     BlockedImage fresh(W, H);
     if (!fresh.ok() && int64_t(W) * H > 0) return false;
     image_ = std::move(fresh);
     painter.progressSet("Sun & Sky Adjustments");
     RowSource src;
-    src.buffer = rgb_.data();
+    src.buffer = rgb;
     src.bufferWidth = W;
     float peak = 0.0f;
     adjustRows(src, kernel_, image_, peak);
@@ -202,18 +207,7 @@ bool SkyBackground::prepare(Painter& painter) {
     }
     painter.progressSet("Sun & Sky");
     if (sky_ && W > 0 && H > 0) sky_->render(scene_, rgb.data(), W, H);
-    BlockedImage fresh(W, H);
-    if (!fresh.ok() && int64_t(W) * H > 0) return false;
-    image_ = std::move(fresh);
-    painter.progressSet("Sun & Sky Adjustments");
-    RowSource src;
-    src.buffer = rgb.data();
-    src.bufferWidth = W;
-    float peak = 0.0f;
-    adjustRows(src, kernel_, image_, peak);
-    painter.progressAdd(1.0f);
-    peak_ = peak;
-    return postProcess(painter, peak);
+    return prepareFromBuffer(painter, rgb.data());
 }
 
 }  // namespace vorn::hdri

@@ -67,6 +67,8 @@ public:
 protected:
     // Blur, sampling copy for environment pins, tilt.
     bool postProcess(Painter& painter, float peak);
+    // Adjusts a W x H RGB buffer of the painter's size into the blocked image, then post-processes.
+    bool prepareFromBuffer(Painter& painter, const float* rgb);
     AdjustmentKernel kernel_;
     BlockedImage image_, samplingCopy_;
     float peak_ = 0.0f;

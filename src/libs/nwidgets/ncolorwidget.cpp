@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <cmath>
 
+#include "ncolordialog.h"
 #include "ncolordrag.h"
 #include "nstyleicon.h"
 #include "release_agent/release_agent.h"
@@ -67,8 +68,9 @@ void NColorWidget::setActiveColor(NColor color) {
     m_active = color;
     // The colour may be shared with the caller's value: change our own copy only.
     m_color.detach();
-    m_color.setColor(std::move(color), nsg::Color::UseNewName);
+    m_color.setColor(color, nsg::Color::UseNewName);
     updateFillBrush();
+    if (m_dialog) m_dialog->setActiveColorNoSignal(m_active);
 }
 
 void NColorWidget::setColor(nsg::Color c) {
@@ -76,6 +78,7 @@ void NColorWidget::setColor(nsg::Color c) {
     m_active = c.getActive();
     m_color = std::move(c);
     updateFillBrush();
+    if (m_dialog) m_dialog->setColorNoSignal(m_color);
 }
 
 void NColorWidget::setPixmap(QPixmap px) {
@@ -105,7 +108,7 @@ void NColorWidget::updateFillBrush() {
 
 void NColorWidget::mousePressEvent(QMouseEvent* event) {
     emit clicked(m_active);
-    // Opening the colour dialog on a left click joins here once the dialog exists.
+    if (m_opensDialog && event->button() == Qt::LeftButton) showColorDialog();
     event->accept();
 }
 
@@ -160,11 +163,66 @@ void NColorWidget::dropEvent(QDropEvent* event) {
     m_color = result;
     setToolTip(QString::fromStdString(m_active.name()));
     updateFillBrush();
+    if (m_dialog) m_dialog->setColorNoSignal(m_color);
     emit colorUpdated(m_color);
     emit editingFinished();
     event->acceptProposedAction();
 }
 
 void NColorWidget::hideEvent(QHideEvent* event) {
+    if (m_dialog) {
+        m_dialog->deleteLater();
+        m_dialog = nullptr;
+    }
     NFrame::hideEvent(event);
+}
+
+void NColorWidget::showColorDialog() {
+    if (m_dialog) {
+        if (!m_dialog->isHidden()) {
+            m_dialog->show();
+            m_dialog->raise();
+            return;
+        }
+        delete m_dialog;
+        m_dialog = nullptr;
+    }
+    auto* dialog = new NColorDialog(this, m_color, m_toolTipText, m_library);
+    m_dialog = dialog;
+    connect(dialog, &QObject::destroyed, this, [this, dialog] {
+        if (m_dialog == dialog) m_dialog = nullptr;
+    });
+    dialog->showKelvinAsDefaultColorInput(m_kelvinInput);
+    if (m_saveToLibraryButton) dialog->showSaveToLibraryButton();
+    if (release_agent::isFeatureEnabled("multi_colors", false) && m_makeMultiColorButton)
+        dialog->showMakeMultiColorButton();
+    if (m_hasAlpha) dialog->setTransparency(m_alpha);
+    if (!m_title.isEmpty())
+        dialog->setWindowTitle(QStringLiteral("%1 - %2").arg(dialog->windowTitle(), m_title));
+    connect(dialog, &NColorDialog::colorChanged, this, &NColorWidget::setColorFromDialog);
+    connect(dialog, &QDialog::accepted, this, &NColorWidget::editingFinished);
+    connect(dialog, &NColorDialog::saveColorToLibrary, this, &NColorWidget::saveColorToLibrary);
+    connect(dialog, &QDialog::finished, this, [this](int) { setBorderActive(false); });
+    setBorderActive(true);
+    if (m_modal) {
+        dialog->exec();
+        if (m_dialog == dialog) m_dialog = nullptr;
+        dialog->deleteLater();
+    } else {
+        dialog->show();
+    }
+}
+
+void NColorWidget::cancelColorDialog() {
+    if (m_dialog) m_dialog->reject();
+}
+
+void NColorWidget::setColorFromDialog(nsg::Color c, bool) {
+    m_active = c.getActive();
+    m_pixmapMode = false;
+    m_color = std::move(c);
+    if (m_hasAlpha && m_dialog) m_alpha = float(m_dialog->getQColor().alphaF());
+    updateFillBrush();
+    setToolTip(QString::fromStdString(m_color.getColorName()));
+    emit colorUpdated(m_color);
 }

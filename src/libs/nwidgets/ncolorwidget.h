@@ -44,6 +44,9 @@ public:
     void setShowModal(bool modal) { m_modal = modal; }
     // Marks the widget for the style sheet's highlighted border.
     void setBorderActive(bool active);
+    // Opens the colour dialog for this colour, or raises the one already open.
+    void showColorDialog();
+    NColorDialog* colorDialog() const { return m_dialog; }
 
 signals:
     void colorUpdated(nsg::Color c);
@@ -56,6 +59,8 @@ public slots:
     void setActiveColor(NColor color);
     void setColor(nsg::Color c);
     void setPixmap(QPixmap px);
+    // Closes the open colour dialog, if any.
+    void cancelColorDialog();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -67,6 +72,7 @@ protected:
 
 private slots:
     void updateFillBrush();
+    void setColorFromDialog(nsg::Color c, bool cancelled);
 
 private:
     NColorDialog* m_dialog = nullptr;

@@ -6,6 +6,8 @@
 #include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/node.h"
+#include "vorn/hierarchy.h"
+#include "vorn/scene_api.h"
 
 bool vorn_register_geometry(vornScene* scene, const char* name, const vornInstaller* installer) {
     if (!scene || !scene->impl || !name || !*name || !installer) return false;
@@ -72,4 +74,44 @@ void* vorn_geometry_build(vornScene* scene, const vornInstaller* installer, void
         vorn_free(instance);
     }
     return object;
+}
+
+bool vorn_geometry_save(vornScene_api* writer, const char* type, vornObject* object,
+                        const vornInstaller* installer) {
+    if (!writer || !type || !object) return false;
+    if (object->save(writer) != 0) return true;
+    const vornParameter_info* table = installer ? installer->parameter_info() : nullptr;
+    void* block = nullptr;
+    if (!table || !object->info(nullptr, VORN_OBJECT_QUERY_PARAMETER_BLOCK, &block) || !block) return false;
+    const auto* base = static_cast<const unsigned char*>(block);
+    writer->geometry_begin(type);
+    for (int i = 0; table[i].type != VORN_TYPE_NONE; ++i) {
+        const vornParameter_info& record = table[i];
+        const int offset = vorn_parameter_storage_offset(table, i, 0);
+        if (offset < 0 || !record.name) continue;
+        const unsigned char* value = base + offset;
+        const int32_t t = record.type;
+        if (t & VORN_TYPE_ARRAY) {
+            const int element = vorn_type_element(t);
+            if (element == VORN_TYPE_POINTER || element == VORN_TYPE_NODE || element == VORN_TYPE_STRING ||
+                vorn_type_is_shader(t))
+                continue;
+            vornArray_storage stored;
+            std::memcpy(&stored, value, sizeof stored);
+            if (!stored.data || stored.count <= 0) continue;
+            const vornPacked_array packed{stored.data, stored.count};
+            writer->parameter(record.name, t, &packed);
+            continue;
+        }
+        if (t == VORN_TYPE_POINTER || t == VORN_TYPE_NODE || vorn_type_is_shader(t)) continue;
+        if (t == VORN_TYPE_STRING) {
+            const char* text = nullptr;
+            std::memcpy(&text, value, sizeof text);
+            if (text) writer->parameter(record.name, t, &text);
+            continue;
+        }
+        writer->parameter(record.name, t, value);
+    }
+    writer->geometry_end();
+    return true;
 }

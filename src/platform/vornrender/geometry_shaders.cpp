@@ -75,6 +75,7 @@ public:
         dropGeometry();
         if (!type || !vorn_find_geometry_installer(scene_, type)) return false;
         instance_ = vorn_geometry_construct(scene_, type, &installer_);
+        type_ = type;
         return instance_ != nullptr;
     }
     bool begin_array(const char* name, int32_t type) override {
@@ -111,8 +112,24 @@ public:
         void* built = vorn_geometry_build(scene_, installer_, instance_);
         instance_ = nullptr;
         if (!built) return false;
-        auto* object = static_cast<vornObject*>(built);
-        adopt(*object);
+        // The plug-in object becomes the geometry of an object record of its own, as an object
+        // from scene text would: the scene places, renders, shades and releases it.
+        auto rec = std::make_unique<ObjectRecord>();
+        rec->name = base_.name + " (generated)";
+        rec->pub.scene = scene_;
+        rec->pub.geometry = VORN_GEOMETRY_PLUGIN;
+        rec->geometry_type = type_;
+        rec->plugin_installer = installer_;
+        rec->plugin = static_cast<vornObject*>(built);
+        rec->pub.local_transform = base_.pub.local_transform;
+        rec->pub.transform = base_.pub.transform;
+        rec->pub.render_layer = base_.pub.render_layer;
+        rec->pub.id = scene_->impl->next_item_id++;  // an id of its own (no item)
+        ObjectRecord* raw = rec.get();
+        scene_->impl->objects.push_back(std::move(rec));
+        adopt(raw->pub);
+        raw->publish();
+        raw->publish_plugin();
         return true;
     }
 
@@ -237,6 +254,7 @@ private:
     float extent_ = 1.0f;
     const vornInstaller* installer_ = nullptr;
     void* instance_ = nullptr;
+    std::string type_;
     std::string arrayName_;
     int32_t arrayType_ = 0;
     std::vector<unsigned char> arrayBytes_;

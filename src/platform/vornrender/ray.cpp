@@ -2,12 +2,14 @@
 
 #include "vorn/ray.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "scene_impl.h"
 #include "vorn/bsdf.h"
 #include "vorn/illum.h"
+#include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/threads.h"
 
@@ -84,7 +86,11 @@ void vornRay::mark_scratch() {
 }
 
 void vornRay::release_scratch() {
-    if (context) context->arena_used = carried_mark_;
+    if (!context) return;
+    context->arena_used = carried_mark_;
+    // The thread's primary ray, or everything given back: the shaded sample is over, and its
+    // components with it.
+    if (carried_mark_ == 0 || this == &context->primary) context->bsdf_arena.reset();
 }
 
 size_t vornRay::scratch_level() const {
@@ -321,6 +327,47 @@ void vorn_release_primary_ray(vornScene*, vornRay* ray) {
 }
 
 // ---- BSDF lists ---------------------------------------------------------------------------
+
+void* vornBSDF_arena::alloc(size_t size) {
+    size = size ? (size + 7) & ~size_t(7) : 8;
+    if (!current || current->used + static_cast<int64_t>(size) > blockSize) {
+        const size_t bytes = std::max<size_t>(static_cast<size_t>(blockSize > 0 ? blockSize : 0), size) + sizeof(Block);
+        auto* block = static_cast<Block*>(vorn_malloc(bytes));
+        if (!block) return nullptr;
+        block->previous = current;
+        block->used = 0;
+        current = block;
+        ++blocks;
+    }
+    char* data = reinterpret_cast<char*>(current + 1) + current->used;
+    current->used += static_cast<int64_t>(size);
+    return data;
+}
+
+void vornBSDF_arena::reset() {
+    while (current && current->previous) {
+        Block* previous = current->previous;
+        vorn_free(current);
+        current = previous;
+        --blocks;
+    }
+    if (current) current->used = 0;
+}
+
+void vornBSDF_arena::release() {
+    while (current) {
+        Block* previous = current->previous;
+        vorn_free(current);
+        current = previous;
+    }
+    blocks = 0;
+}
+
+vornBSDF_arena* vorn_bsdf_arena(vornRay& ray) {
+    if (ray.context) return &ray.context->bsdf_arena;
+    static thread_local vornBSDF_arena own;
+    return &own;
+}
 
 int vornBSDF_sampler::sample(vornColor&, vornRay&, vornRay&) {
     return 0;

@@ -344,7 +344,14 @@ void SceneBuilder::object_end() {
 }
 
 void SceneBuilder::geometry_begin(const char* type) {
-    if (copy_) copy_->geometry_begin(type);
+    if (copy_ && !held_copy_ && vorn_find_geometry_installer(scene_, type)) {
+        held_copy_ = copy_;
+        recorder_ = Recorder();
+        recorder_.geometry_begin(type);
+        copy_ = &recorder_;
+    } else if (copy_) {
+        copy_->geometry_begin(type);
+    }
     Frame f(Kind::Geometry);
     f.object = current_object();
     f.name = safe(type);
@@ -385,8 +392,18 @@ void SceneBuilder::geometry_begin(const char* type) {
 }
 
 void SceneBuilder::geometry_end() {
-    if (copy_) copy_->geometry_end();
-    if (!close(Kind::Geometry, "geometry_end")) return;
+    vornScene_api* held = held_copy_;
+    const bool plugin_block = held != nullptr;
+    if (plugin_block) {
+        copy_ = held;
+        held_copy_ = nullptr;
+    } else if (copy_) {
+        copy_->geometry_end();
+    }
+    if (!close(Kind::Geometry, "geometry_end")) {
+        if (plugin_block) recorder_.replay(*copy_);
+        return;
+    }
     if (ObjectRecord* o = stack_.back().object) {
         if (o->pub.geometry == VORN_GEOMETRY_PLUGIN && o->plugin_instance) {
             void* instance = o->plugin_instance;
@@ -394,6 +411,10 @@ void SceneBuilder::geometry_end() {
             o->plugin = static_cast<vornObject*>(vorn_geometry_build(scene_, o->plugin_installer, instance));
             if (!o->plugin) o->pub.geometry = VORN_GEOMETRY_NONE;
         }
+        // A refused build, or an object that can write itself neither way, is written as read.
+        if (plugin_block && !(o->plugin && o->pub.geometry == VORN_GEOMETRY_PLUGIN &&
+                              vorn_geometry_save(copy_, o->geometry_type.c_str(), o->plugin, o->plugin_installer)))
+            recorder_.replay(*copy_);
         if (o->pub.geometry == VORN_GEOMETRY_TRIANGLES) {
             // Every index must name a vertex; a damaged list is cut, never used to read past it.
             if (o->indices.size() % 3 != 0) {
@@ -787,6 +808,8 @@ void SceneBuilder::apply_options(const char* name, int type, const void* v) {
         o.texture_filtering = i;
     else if (n == "no texture rays" && read_int(type, v, i))
         o.no_texture_rays = i != 0;
+    else if (n == "simplified shading" && read_int(type, v, i))
+        o.simplified_shading = i != 0;
     else if (n == "ambient trace level" && read_int(type, v, i))
         o.ambient_trace_level = o.indirect_depth = i;
     else if (n == "photonmap trace level" && read_int(type, v, i))
@@ -1230,6 +1253,126 @@ void SceneBuilder::animation_end() {
     vornAnimation* a = stack_.back().animation;
     stack_.pop_back();
     if (a && a->installer()) a->installer()->build(scene_, a);
+}
+
+}  // namespace vorn::core
+
+namespace vorn::core {
+
+void SceneBuilder::Recorder::keep(Call& c, int type, const void* value) {
+    c.type = type;
+    if (!value) return;
+    if (vorn_type_is_shader(type)) {
+        c.shader = value;  // shaders outlive the scene's definition
+        return;
+    }
+    if (type & VORN_TYPE_ARRAY) {
+        const auto* packed = static_cast<const vornPacked_array*>(value);
+        const int element = vorn_type_element(type);
+        c.count = packed->count > 0 && packed->data ? packed->count : 0;
+        if (element == VORN_TYPE_STRING) {
+            const auto* texts = static_cast<const char* const*>(packed->data);
+            for (int64_t k = 0; k < c.count; ++k) c.strings.emplace_back(texts[k] ? texts[k] : "");
+        } else {
+            const auto* b = static_cast<const unsigned char*>(packed->data);
+            c.bytes.assign(b, b + c.count * vorn_element_size(element));
+        }
+        return;
+    }
+    if (type == VORN_TYPE_STRING) {
+        const char* text = *static_cast<const char* const*>(value);
+        c.strings.emplace_back(text ? text : "");
+        return;
+    }
+    const auto* b = static_cast<const unsigned char*>(value);
+    c.bytes.assign(b, b + std::max(0, vorn_type_size(type)));
+}
+
+void SceneBuilder::Recorder::geometry_begin(const char* type) {
+    type_ = type ? type : "";
+}
+void SceneBuilder::Recorder::parameter(const char* name, int type, const void* value) {
+    Call c;
+    c.name = name ? name : "";
+    keep(c, type, value);
+    calls_.push_back(std::move(c));
+}
+void SceneBuilder::Recorder::array_begin(const char* name) {
+    Call c;
+    c.kind = 1;
+    c.name = name ? name : "";
+    calls_.push_back(std::move(c));
+}
+void SceneBuilder::Recorder::array_element(int type, const void* value) {
+    Call c;
+    c.kind = 2;
+    keep(c, type, value);
+    calls_.push_back(std::move(c));
+}
+void SceneBuilder::Recorder::array_end() {
+    Call c;
+    c.kind = 3;
+    calls_.push_back(std::move(c));
+}
+void SceneBuilder::Recorder::attribute(const char* key, const char* value) {
+    Call c;
+    c.kind = 4;
+    c.name = key ? key : "";
+    c.value = value ? value : "";
+    calls_.push_back(std::move(c));
+}
+void SceneBuilder::Recorder::text(const char* line) {
+    Call c;
+    c.kind = 5;
+    c.value = line ? line : "";
+    calls_.push_back(std::move(c));
+}
+
+void SceneBuilder::Recorder::replay(vornScene_api& out) const {
+    out.geometry_begin(type_.c_str());
+    for (const Call& c : calls_) {
+        const void* value = nullptr;
+        vornPacked_array packed{nullptr, c.count};
+        std::vector<const char*> texts;
+        const char* text = nullptr;
+        if (c.shader) {
+            value = c.shader;
+        } else if (c.type & VORN_TYPE_ARRAY) {
+            if (vorn_type_element(c.type) == VORN_TYPE_STRING) {
+                for (const std::string& t : c.strings) texts.push_back(t.c_str());
+                packed.data = texts.data();
+            } else {
+                packed.data = c.bytes.data();
+            }
+            value = &packed;
+        } else if (c.type == VORN_TYPE_STRING && !c.strings.empty()) {
+            text = c.strings[0].c_str();
+            value = &text;
+        } else if (!c.bytes.empty()) {
+            value = c.bytes.data();
+        }
+        switch (c.kind) {
+            case 0:
+                out.parameter(c.name.c_str(), c.type, value);
+                break;
+            case 1:
+                out.array_begin(c.name.c_str());
+                break;
+            case 2:
+                out.array_element(c.type, value);
+                break;
+            case 3:
+                out.array_end();
+                break;
+            case 4:
+                out.attribute(c.name.c_str(), c.value.c_str());
+                break;
+            default:
+                out.text(c.value.c_str());
+                break;
+        }
+    }
+    out.geometry_end();
 }
 
 }  // namespace vorn::core

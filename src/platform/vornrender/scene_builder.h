@@ -131,6 +131,37 @@ private:
     vornScene* scene_;
     vornScene_impl* impl_;
     vornScene_api* copy_ = nullptr;
+    // The mirror while a plug-in geometry block is read: the block is written from the built
+    // object at its end (vorn_geometry_save), not statement by statement. Its statements are
+    // kept meanwhile and written as they came when the object cannot write itself (or was
+    // refused), so nothing is lost.
+    class Recorder : public vornScene_api {
+    public:
+        void geometry_begin(const char* type) override;
+        void parameter(const char* name, int type, const void* value) override;
+        void array_begin(const char* name) override;
+        void array_element(int type, const void* value) override;
+        void array_end() override;
+        void attribute(const char* key, const char* value) override;
+        void text(const char* line) override;
+        void replay(vornScene_api& out) const;
+
+    private:
+        struct Call {
+            int kind = 0;  // 0 parameter, 1 array, 2 element, 3 array end, 4 attribute, 5 text
+            std::string name, value;
+            int type = 0;
+            std::vector<unsigned char> bytes;
+            std::vector<std::string> strings;
+            int64_t count = 0;
+            const void* shader = nullptr;
+        };
+        void keep(Call& c, int type, const void* value);
+        std::string type_;
+        std::vector<Call> calls_;
+    };
+    vornScene_api* held_copy_ = nullptr;
+    Recorder recorder_;
     std::vector<Frame> stack_;
     int error_code_ = 0;
     int mode_ = 0;

@@ -17,6 +17,7 @@
 
 #include "environment_light.h"
 #include "image_file.h"
+#include "vorn/bsdf.h"
 #include "vorn/animation.h"
 #include "vorn/archive.h"
 #include "vorn/camera.h"
@@ -483,4 +484,5 @@ struct vornThread_context {
     // dimension vorn_sample_2d hands out.
     int32_t sampling_mode = 0;
     int32_t sample_dimension = 0;
+    vornBSDF_arena bsdf_arena;  // rewound after each shaded sample
 };

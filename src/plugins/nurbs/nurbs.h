@@ -86,6 +86,10 @@ void extraction_rectangle(const vornNurbs& object, double lo[2], double hi[2]);
 // distance in t and the surface point with its derivatives; false when there is none.
 bool intersect_sub_patch(const NurbsSubPatch& sub, const double origin[3], const double direction[3],
                          double entry, double exit, double& t, NurbsHit& hit);
+// The Bezier-clipping path of intersect_sub_patch (any orders, any part of the Bezier patch);
+// iterations (when given) receives the solver's pass count.
+bool intersect_bezier_sub_patch(const NurbsSubPatch& sub, const double origin[3], const double direction[3],
+                                double entry, double exit, double& t, NurbsHit& hit, int* iterations);
 
 enum : int { VORN_NURBS_INFO_IS_SURFACE = 110, VORN_NURBS_INFO_PARAMETERS = 118 };
 

@@ -21,49 +21,24 @@ double dot(const double a[3], const double b[3]) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-// Newton's method on P(s, t) = origin + λ·direction from (s, t) inside the sub-patch; false when
-// it leaves the sub-patch or does not settle.
-bool newton(const NurbsSubPatch& sub, const double origin[3], const double direction[3], double s, double t,
-            double& lambda, NurbsHit& hit) {
-    const NurbsBezierPatch& patch = *sub.patch;
-    const double du = patch.u_hi - patch.u_lo, dv = patch.v_hi - patch.v_lo;
-    const double size = std::max({sub.box[3] - sub.box[0], sub.box[4] - sub.box[1], sub.box[5] - sub.box[2],
-                                  std::fabs(sub.box[0]), std::fabs(sub.box[3]), 1e-300});
-    const double ds = sub.s1 - sub.s0, dt = sub.t1 - sub.t0;
-    const double slack_s = 1e-9 * std::max(ds, 1e-12), slack_t = 1e-9 * std::max(dt, 1e-12);
-    lambda = 0.0;
-    for (int pass = 0; pass < 40; ++pass) {
-        if (!evaluate_patch(patch, std::clamp(s, 0.0, 1.0), std::clamp(t, 0.0, 1.0), hit, false)) return false;
-        double ps[3], pt[3], f[3], nd[3];
-        for (int c = 0; c < 3; ++c) {
-            ps[c] = hit.Pu[c] * du;
-            pt[c] = hit.Pv[c] * dv;
-            nd[c] = -direction[c];
+// The verdict of the sub-patch's box on the ray's range [entry, exit].
+bool box_passes(const NurbsSubPatch& sub, const double origin[3], const double direction[3], double entry,
+                double exit) {
+    double lo = entry, hi = exit;
+    const double pad = 1e-7 * std::max({sub.box[3] - sub.box[0], sub.box[4] - sub.box[1], sub.box[5] - sub.box[2], 1e-9});
+    for (int c = 0; c < 3; ++c) {
+        const double a = sub.box[c] - pad, b = sub.box[c + 3] + pad;
+        if (direction[c] == 0.0) {
+            if (origin[c] < a || origin[c] > b) return false;
+            continue;
         }
-        // lambda from the projection keeps the solve in the two directions across the ray.
-        double rel[3];
-        for (int c = 0; c < 3; ++c) rel[c] = hit.P[c] - origin[c];
-        lambda = dot(rel, direction) / dot(direction, direction);
-        for (int c = 0; c < 3; ++c) f[c] = rel[c] - lambda * direction[c];
-        const double err = std::sqrt(dot(f, f));
-        const bool inside = s >= sub.s0 - slack_s && s <= sub.s1 + slack_s && t >= sub.t0 - slack_t &&
-                            t <= sub.t1 + slack_t;
-        if (err <= 1e-12 * size) return inside;
-        // Solve [ps pt -d]·(a, b, l) = -f.
-        double c1[3], c3[3];
-        cross(pt, nd, c1);
-        const double det = dot(ps, c1);
-        if (!(std::fabs(det) > 0.0)) return false;
-        const double g[3] = {-f[0], -f[1], -f[2]};
-        cross(ps, g, c3);
-        const double a = dot(g, c1) / det;   // det[g pt nd] / det
-        const double b = dot(c3, nd) / det;  // det[ps g nd] / det
-        s += a;
-        t += b;
-        // Far outside the sub-patch: no root of this one.
-        if (s < sub.s0 - ds || s > sub.s1 + ds || t < sub.t0 - dt || t > sub.t1 + dt) return false;
+        double t0 = (a - origin[c]) / direction[c], t1 = (b - origin[c]) / direction[c];
+        if (t0 > t1) std::swap(t0, t1);
+        lo = std::max(lo, t0);
+        hi = std::min(hi, t1);
+        if (lo > hi) return false;
     }
-    return false;
+    return true;
 }
 
 }  // namespace
@@ -81,29 +56,23 @@ bool intersect_sub_patch(const NurbsSubPatch& sub, const double origin[3], const
         t = b.t;
         return true;
     }
-    // The first guess: the bilinear patch through the sub-patch's corners, else its middle.
-    NurbsHit corner[4];
-    double pts[16];
-    const double cs[4] = {sub.s0, sub.s1, sub.s0, sub.s1}, ct[4] = {sub.t0, sub.t0, sub.t1, sub.t1};
-    for (int k = 0; k < 4; ++k) {
-        if (!evaluate_patch(patch, cs[k], ct[k], corner[k], false)) return false;
-        for (int c = 0; c < 3; ++c) pts[4 * k + c] = corner[k].P[c];
-        pts[4 * k + 3] = 1.0;
-    }
-    NurbsBezierPatch flat;
-    flat.uorder = flat.vorder = 2;
-    flat.points = pts;
-    flat.u_lo = sub.s0, flat.u_hi = sub.s1, flat.v_lo = sub.t0, flat.v_hi = sub.t1;
-    BilinearHit guess;
-    double s = 0.5 * (sub.s0 + sub.s1), q = 0.5 * (sub.t0 + sub.t1);
-    const double span = exit - entry;
-    const double pad = std::isfinite(span) ? 0.1 * span : 1e30;
-    if (solve_bilinear(flat, origin, direction, std::max(0.0, entry - pad), exit + pad, guess))
-        s = guess.u, q = guess.v;
-    double lambda = 0.0;
-    if (!newton(sub, origin, direction, s, q, lambda, hit)) return false;
-    if (!(lambda >= entry && lambda <= exit)) return false;
-    t = lambda;
+    return intersect_bezier_sub_patch(sub, origin, direction, entry, exit, t, hit, nullptr);
+}
+
+bool intersect_bezier_sub_patch(const NurbsSubPatch& sub, const double origin[3], const double direction[3],
+                                double entry, double exit, double& t, NurbsHit& hit, int* iterations) {
+    if (!box_passes(sub, origin, direction, entry, exit)) return false;
+    const double len = std::sqrt(dot(direction, direction));
+    if (!(len > 0.0)) return false;
+    const double dn[3] = {direction[0] / len, direction[1] / len, direction[2] / len};
+    const double dmin = std::max(entry * len, 1e-7);
+    double dmax = exit * len;
+    BezierClipSolver solver(*sub.patch);
+    const int result = solver.solve(sub, origin, dn, dmin, dmax);
+    if (iterations) *iterations = solver.iterations;
+    if (result != BezierClipSolver::kHit) return false;
+    t = dmax / len;
+    hit = solver.result;
     return true;
 }
 
@@ -120,11 +89,19 @@ bool vornNurbs::intersect_primitive(vornRay& ray, int primitive) {
     const double o[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
     const double d[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
     const double entry = std::max(0.0, ray.min_distance);
-    // A hit at the current distance itself is not new.
-    const double exit = ray.hit ? std::nextafter(ray.max_distance, 0.0) : ray.max_distance;
     double t = 0.0;
     NurbsHit hit;
-    if (!intersect_sub_patch(sub, o, d, entry, exit, t, hit)) return false;
+    const NurbsBezierPatch& patch = *sub.patch;
+    if (patch.uorder == 2 && patch.vorder == 2 && sub.s0 == 0.0 && sub.t0 == 0.0 && sub.s1 == 1.0 &&
+        sub.t1 == 1.0) {
+        // A hit at the current distance itself is not new.
+        const double exit = ray.hit ? std::nextafter(ray.max_distance, 0.0) : ray.max_distance;
+        if (!intersect_sub_patch(sub, o, d, entry, exit, t, hit)) return false;
+    } else {
+        if (!intersect_bezier_sub_patch(sub, o, d, entry, ray.max_distance, t, hit, nullptr)) return false;
+        // Found again at the distance the ray already holds: not a new hit.
+        if (ray.hit && t == ray.hit_distance) return false;
+    }
     if (!sub.kept && !classify_point(trim, hit.u, hit.v)) return false;
     *thread_hit(ray) = hit;
     ray.hit = true;

@@ -1,5 +1,6 @@
 #include "nurbs_solvers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -107,7 +108,16 @@ bool evaluate_patch(const NurbsBezierPatch& patch, double s, double t, NurbsHit&
     if (!(s >= 0.0 && s <= 1.0 && t >= 0.0 && t <= 1.0)) return false;
     const int a = patch.uorder, b = patch.vorder;
     if (a < 1 || b < 1 || a > 64 || b > 64) return false;
-    std::vector<double> q(patch.points, patch.points + 4 * a * b);
+    // Nets up to 16 x 16 points are copied to the stack, larger ones to the heap.
+    double local[4 * 256];
+    std::vector<double> large;
+    double* q = local;
+    if (a * b > 256) {
+        large.assign(patch.points, patch.points + 4 * a * b);
+        q = large.data();
+    } else {
+        std::copy(patch.points, patch.points + 4 * a * b, local);
+    }
     // Near a high edge the net is split keeping the part before the point and read from its far
     // end, with the parameter step negated: the same formulas then give the limit from inside.
     const bool u_end = s > 1.0 - 1e-12, v_end = t > 1.0 - 1e-12;
@@ -172,6 +182,268 @@ bool evaluate_patch(const NurbsBezierPatch& patch, double s, double t, NurbsHit&
     hit.u = u;
     hit.v = v;
     return true;
+}
+
+}  // namespace vorn::geo
+
+namespace vorn::geo {
+namespace {
+
+// de Casteljau on a row of count 2-D points, stride doubles apart: keep_after false leaves the
+// part before s, true the part after.
+void split_row(double* p, int count, int stride, double s, bool keep_after) {
+    if (count < 2) return;
+    if (!keep_after) {
+        // Point k of the part before s is the k-th step's first point.
+        for (int k = 1; k < count; ++k)
+            for (int i = count - 1; i >= k; --i)
+                for (int c = 0; c < 2; ++c)
+                    p[i * stride + c] = p[(i - 1) * stride + c] + (p[i * stride + c] - p[(i - 1) * stride + c]) * s;
+    } else {
+        for (int k = 1; k < count; ++k)
+            for (int i = 0; i + k < count; ++i)
+                for (int c = 0; c < 2; ++c)
+                    p[i * stride + c] = p[i * stride + c] + (p[(i + 1) * stride + c] - p[i * stride + c]) * s;
+    }
+}
+
+// Restricts every row (along u: stride 2, rows 2·nu apart) or column to [a, b].
+void clip_rows(double* p, int n, int stride, int rows, int row_stride, double a, double b) {
+    for (int r = 0; r < rows; ++r) {
+        double* row = p + r * row_stride;
+        if (b < 1.0) split_row(row, n, stride, b, false);
+        if (a > 0.0) split_row(row, n, stride, b > 0.0 ? a / b : 0.0, true);
+    }
+}
+
+double cross2(double ox, double oy, double ax, double ay, double bx, double by) {
+    return (ax - ox) * (by - oy) - (ay - oy) * (bx - ox);
+}
+
+}  // namespace
+
+void ClipNet::clip_u(double a, double b) {
+    clip_rows(points, nu, 2, nv, 2 * nu, a, b);
+    const double w = ub - ua;
+    ub = ua + w * b;
+    ua = ua + w * a;
+}
+
+void ClipNet::clip_v(double a, double b) {
+    clip_rows(points, nv, 2 * nu, nu, 2, a, b);
+    const double w = vb - va;
+    vb = va + w * b;
+    va = va + w * a;
+}
+
+void ClipNet::split_u(ClipNet& other) {
+    ClipNet& self = *this;
+    double* buffer = other.points;
+    other = self;
+    other.points = buffer;
+    std::copy(points, points + 2 * nu * nv, other.points);
+    clip_rows(self.points, nu, 2, nv, 2 * nu, 0.0, 0.5);
+    clip_rows(other.points, nu, 2, nv, 2 * nu, 0.5, 1.0);
+    const double mid = 0.5 * (ua + ub);
+    self.ub = mid;
+    other.ua = mid;
+}
+
+void ClipNet::split_v(ClipNet& other) {
+    ClipNet& self = *this;
+    double* buffer = other.points;
+    other = self;
+    other.points = buffer;
+    std::copy(points, points + 2 * nu * nv, other.points);
+    clip_rows(self.points, nv, 2 * nu, nu, 2, 0.0, 0.5);
+    clip_rows(other.points, nv, 2 * nu, nu, 2, 0.5, 1.0);
+    const double mid = 0.5 * (va + vb);
+    self.vb = mid;
+    other.va = mid;
+}
+
+bool hull_axis_interval(const double* x, const double* upper, const double* lower, int n, double& lo,
+                        double& hi) {
+    if (n < 2 || n > 64) return false;
+    // The band points in parameter order, each column's minimum before its maximum.
+    double px[128], py[128];
+    for (int i = 0; i < n; ++i) {
+        px[2 * i] = px[2 * i + 1] = x[i];
+        py[2 * i] = lower[i];
+        py[2 * i + 1] = upper[i];
+    }
+    const int m = 2 * n;
+    // Monotone chain: the upper chain left to right, then the lower chain back, closed.
+    int hull[260];
+    int k = 0;
+    for (int i = 0; i < m; ++i) {
+        while (k >= 2 && cross2(px[hull[k - 2]], py[hull[k - 2]], px[hull[k - 1]], py[hull[k - 1]], px[i], py[i]) >= 0)
+            --k;
+        hull[k++] = i;
+    }
+    const int upper_end = k + 1;
+    for (int i = m - 2; i >= 0; --i) {
+        while (k >= upper_end &&
+               cross2(px[hull[k - 2]], py[hull[k - 2]], px[hull[k - 1]], py[hull[k - 1]], px[i], py[i]) >= 0)
+            --k;
+        hull[k++] = i;
+    }
+    // hull[0..k-1] is closed (its last index is the first).
+    double found[2];
+    int count = 0;
+    for (int e = 0; e + 1 < k && count < 2; ++e) {
+        const int a = hull[e], b = hull[e + 1];
+        const bool pa = py[a] > 0.0, pb = py[b] > 0.0;
+        if (pa == pb) continue;
+        found[count++] = px[a] - (px[b] - px[a]) * py[a] / (py[b] - py[a]);
+    }
+    if (count < 2) return false;
+    lo = std::min(found[0], found[1]);
+    hi = std::max(found[0], found[1]);
+    return true;
+}
+
+BezierClipSolver::BezierClipSolver(const NurbsBezierPatch& patch) : patch_(patch) {
+    tolerance = patch.min_w * 1e-7;
+}
+
+int BezierClipSolver::solve(const NurbsSubPatch& sub, const double origin[3], const double direction[3],
+                            double dmin, double& dmax) {
+    const int nu = patch_.uorder, nv = patch_.vorder;
+    iterations = 0;
+    if (nu < 2 || nv < 2 || nu > 64 || nv > 64) return kNoHit;
+    const int n = nu * nv;
+    // Nets of up to 16 x 16 points live on the stack; larger ones in one buffer per thread.
+    constexpr int kStackPoints = 256;
+    double stack_buffer[kMaxEntries * 2 * kStackPoints];
+    double* buffer = stack_buffer;
+    if (n > kStackPoints) {
+        static thread_local std::vector<double> large;
+        if (large.size() < static_cast<size_t>(kMaxEntries) * 2 * n) large.resize(static_cast<size_t>(kMaxEntries) * 2 * n);
+        buffer = large.data();
+    }
+    ClipNet entries[kMaxEntries];
+    for (int k = 0; k < kMaxEntries; ++k) entries[k].points = buffer + static_cast<size_t>(k) * 2 * n;
+
+    double e1[3], e2[3];
+    ray_plane_frame(direction, e1, e2);
+    const double eo1 = e1[0] * origin[0] + e1[1] * origin[1] + e1[2] * origin[2];
+    const double eo2 = e2[0] * origin[0] + e2[1] * origin[1] + e2[2] * origin[2];
+    ClipNet& first = entries[0];
+    first.nu = nu;
+    first.nv = nv;
+    for (int i = 0; i < n; ++i) {
+        const double* p = patch_.points + 4 * i;
+        first.points[2 * i] = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2] - eo1 * p[3];
+        first.points[2 * i + 1] = e2[0] * p[0] + e2[1] * p[1] + e2[2] * p[2] - eo2 * p[3];
+    }
+    first.clip_u(sub.s0, sub.s1);
+    first.clip_v(sub.t0, sub.t1);
+    int used = 1;
+
+    int result = kNoHit;
+    double best = dmax;
+    bool clip_u = !(nu > nv);  // flipped before the first clip: the larger order goes first
+    const double tau = tolerance;
+    double x[64], upper[64], lower[64];
+    while (used > 0 && iterations < iteration_limit) {
+        ClipNet& net = entries[used - 1];
+        const double* P = net.points;
+        if (net.u_converged && net.v_converged) {
+            double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+            for (int i = 0; i < n; ++i)
+                for (int c = 0; c < 2; ++c) {
+                    lo[c] = std::min(lo[c], P[2 * i + c]);
+                    hi[c] = std::max(hi[c], P[2 * i + c]);
+                }
+            if (lo[0] < 0.0 && 0.0 < hi[0] && lo[1] < 0.0 && 0.0 < hi[1]) {
+                NurbsHit h;
+                if (evaluate_patch(patch_, 0.5 * (net.ua + net.ub), 0.5 * (net.va + net.vb), h, true)) {
+                    const double d = (h.P[0] - origin[0]) * direction[0] + (h.P[1] - origin[1]) * direction[1] +
+                                     (h.P[2] - origin[2]) * direction[2];
+                    if (dmin < d && d < best) {
+                        result = kHit;
+                        this->result = h;
+                        best = d;
+                    } else if (result != kHit) {
+                        result = kOutsideRange;
+                    }
+                }
+            }
+            --used;
+            ++iterations;
+            continue;
+        }
+        if (net.v_converged)
+            clip_u = true;
+        else if (net.u_converged)
+            clip_u = false;
+        else
+            clip_u = !clip_u;
+        // The net's two directions.
+        auto at = [&](int i, int j) { return P + 2 * (j * nu + i); };
+        double lu[2], lv[2];
+        for (int c = 0; c < 2; ++c) {
+            lu[c] = (at(nu - 1, 0)[c] - at(0, 0)[c]) + (at(nu - 1, nv - 1)[c] - at(0, nv - 1)[c]);
+            lv[c] = (at(0, nv - 1)[c] - at(0, 0)[c]) + (at(nu - 1, nv - 1)[c] - at(nu - 1, 0)[c]);
+        }
+        const double ul = std::hypot(lu[0], lu[1]), vl = std::hypot(lv[0], lv[1]);
+        if (ul > 0.0) lu[0] /= ul, lu[1] /= ul;
+        else lu[0] = 1.0, lu[1] = 0.0;
+        if (vl > 0.0) lv[0] /= vl, lv[1] /= vl;
+        else lv[0] = 0.0, lv[1] = 1.0;
+        // Distance bands: per column (clipping u) from the line along L_v, per row (clipping v)
+        // from the line along L_u.
+        const double* L = clip_u ? lv : lu;
+        const int bands = clip_u ? nu : nv, across = clip_u ? nv : nu;
+        double all_lo = 1e20, all_hi = -1e20;
+        for (int b = 0; b < bands; ++b) {
+            double bl = 1e300, bh = -1e300;
+            for (int a = 0; a < across; ++a) {
+                const double* p = clip_u ? at(b, a) : at(a, b);
+                const double d = L[0] * p[1] - L[1] * p[0];
+                bl = std::min(bl, d);
+                bh = std::max(bh, d);
+            }
+            x[b] = static_cast<double>(b) / (bands - 1);
+            upper[b] = bh;
+            lower[b] = bl;
+            all_lo = std::min(all_lo, bl);
+            all_hi = std::max(all_hi, bh);
+        }
+        ++iterations;
+        if (all_lo > tau || all_hi < -tau) {
+            --used;
+            continue;
+        }
+        if (all_hi - all_lo < tau) {
+            (clip_u ? net.u_converged : net.v_converged) = true;
+            continue;
+        }
+        double lo = 0.0, hi = 1.0;
+        if (!hull_axis_interval(x, upper, lower, bands, lo, hi)) {
+            --used;
+            continue;
+        }
+        if (hi - lo > split_threshold) {
+            if (used == kMaxEntries) return kEntryLimit;
+            ClipNet& other = entries[used];
+            if (clip_u)
+                net.split_u(other);
+            else
+                net.split_v(other);
+            ++used;
+            continue;
+        }
+        const double a = std::max(0.0, lo - widening * lo), b = std::min(1.0, hi - widening * hi + widening);
+        if (clip_u)
+            net.clip_u(a, b);
+        else
+            net.clip_v(a, b);
+    }
+    if (used > 0 && iterations >= iteration_limit) return kPassLimit;
+    if (result == kHit) dmax = best;
+    return result;
 }
 
 }  // namespace vorn::geo

@@ -795,6 +795,18 @@ TEST_F(CurvesScene, SavedOrder2TubeReadsBackTheSame) {
     }
 }
 
+TEST_F(CurvesScene, SceneWriterSavesCurvesThroughTheirOwnSave) {
+    Curves c = line(4, 2);
+    c.mode = 7;  // a tube, written by the object as mode 1
+    c.radius = 0.25f;
+    auto s = from_text(c);
+    std::ifstream in(dir_ / "curves.mzl");
+    const std::string written(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(written.find("\"mode\" int 1"), std::string::npos) << written;
+    EXPECT_EQ(written.find("\"mode\" int 7"), std::string::npos) << written;
+    EXPECT_NE(object_of(*s), nullptr);
+}
+
 TEST_F(CurvesScene, FittedObjectIsSavedAsItsCubics) {
     Session own({"vorngeometry_nurbs.so"});
     Curves c = line(5, 2);

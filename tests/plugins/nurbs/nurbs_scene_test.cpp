@@ -1,6 +1,7 @@
 // "nurbs" objects in a scene through the real core and the plug-in loaded by file name: made from
 // statements and from scene text, hit through the core's rays.
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -216,6 +217,23 @@ TEST(NurbsSceneObjects, RefusedSurfaceMakesNoObject) {
     EXPECT_FALSE(trace(s.scene(), {0.5, 1.5, 5}, {0, 0, -1}).hit);
 }
 
+TEST_F(NurbsScene, RefusedSurfaceIsWrittenAsItWasRead) {
+    const fs::path file = dir_ / "refused.mzl";
+    {
+        Session s({"vorngeometry_nurbs.so"});
+        MessageCapture quiet;
+        ASSERT_TRUE(s.render->set_scene_output(1, file.c_str(), false));
+        Surface bad;
+        bad.uorder = 1;
+        surface_object(s.api(), "bad", bad);
+        s.api().end_scene();
+    }
+    Session s({"vorngeometry_nurbs.so"});
+    MessageCapture capture;
+    ASSERT_TRUE(s.render->parse(file.c_str(), 0, false, nullptr)) << s.render->last_error();
+    EXPECT_EQ(capture.count("NURBS surface order should be greater than 1\n"), 1);
+}
+
 TEST(NurbsSceneObjects, HiddenSurfaceIsNotHit) {
     Session s({"vorngeometry_nurbs.so"});
     Surface patch;
@@ -274,6 +292,14 @@ TEST_F(NurbsScene, SceneTextRoundTripGivesTheSameHits) {
         s.api().end_scene();
         ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
         orthographic_grid([&](const vornVector& o, const vornVector& d) { first.push_back(trace(s.scene(), o, d)); });
+    }
+    {
+        // Written from the surface's parameter block by the installer's table.
+        std::ifstream in(file);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        EXPECT_NE(text.find("parameter \"uknot\" packed double 6 0 0 0 1 1 1"), std::string::npos) << text;
+        EXPECT_NE(text.find("parameter \"umin\" double 0"), std::string::npos) << text;
+        EXPECT_EQ(text.find("\"trim_nedges\""), std::string::npos) << text;  // empty arrays stay out
     }
     Session s({"vorngeometry_nurbs.so"});
     ASSERT_TRUE(s.render->parse(file.c_str(), 0, false, nullptr)) << s.render->last_error();

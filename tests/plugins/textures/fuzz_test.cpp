@@ -3,9 +3,12 @@
 // warning, density textures, a stop request, and the node's GPU block and shading set-up.
 
 #include "geometry/fuzz.h"
+#include "geometry/fibre_lobes.h"
+#include "utilities/texture_preview.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -252,6 +255,40 @@ TEST(Fuzz, DensityTextures) {
     EXPECT_TRUE(zero.type.empty());                 // a mean of 0 removes every fibre
 }
 
+// A direction texture that leans every fibre by a fixed bump and records the triangles it saw.
+struct Leaning : vornShader {
+    std::vector<std::array<vornVectorf, 3>> corners;
+    int bump(vornVectorf& out, vornRay& ray) override {
+        corners.push_back({ray.triangle_corners[0], ray.triangle_corners[1], ray.triangle_corners[2]});
+        out = vornVectorf{1, 0, 0};
+        return 1;
+    }
+};
+
+TEST(Fuzz, DirectionTextureSeesTheRootsTriangle) {
+    CurvesRecorder api;
+    FuzzNode node = small();
+    Leaning lean;
+    node.direction_texture = &lean;
+    ASSERT_EQ(node.generate_geometry(&api), 1);
+    ASSERT_FALSE(lean.corners.empty());
+    const Quad& q = api.quad;
+    for (const auto& c : lean.corners) {
+        // One of the quad's two triangles, its corners in order.
+        const bool first = c[1].x == q.vertices[1].x && c[1].y == q.vertices[1].y;
+        const int32_t* t = q.indices + (first ? 0 : 3);
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_EQ(c[k].x, q.vertices[t[k]].x);
+            ASSERT_EQ(c[k].y, q.vertices[t[k]].y);
+        }
+    }
+    // Leaning by (1, 0, 0) over the normal: the fibres' tips lie towards +x of their roots.
+    const std::vector<float> p = api.floats("p");
+    const std::vector<int32_t> n = api.counts();
+    ASSERT_FALSE(n.empty());
+    EXPECT_GT(p[3 * (n[0] - 1)], p[0]);
+}
+
 TEST(Fuzz, StopRequestGivesNothing) {
     CurvesRecorder api;
     api.session.scene()->stop_request.store(1);
@@ -281,6 +318,71 @@ TEST(Fuzz, GpuBlockAndShading) {
     vornColor c{1, 1, 1};
     node.evaluate(c, ray);
     EXPECT_EQ(c.r, 0.0f);
+}
+
+TEST(Fuzz, ShadingLobesAndSimplifiedShading) {
+    vorn_test::Session session;
+    vornMaterial fur;
+    fur.flags |= VORN_MATERIAL_FLAG_4000;
+    auto hit_ray = [&](vornRay& ray) {
+        ray.scene = session.scene();
+        ray.hit = true;
+        ray.hit_material = &fur;
+        ray.direction = {0, 0, -1};
+        ray.geometric_normal = ray.normal = {0, 0, 1};
+        ray.hit_point = {0, 0, 0};
+        ray.set_curve_tangent({2, 0, 0});  // not of unit length
+        ray.ior = 1.2f;
+    };
+    struct Case {
+        vornColor specular, color;
+        int lobes;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {0, 0, 0}, 0},
+        {{0.5f, 0.5f, 0.5f}, {0, 0, 0}, 1},
+        {{0, 0, 0}, {0.2f, 0.3f, 0.1f}, 1},
+        {{0.5f, 0.5f, 0.5f}, {0.2f, 0.3f, 0.1f}, 2},
+    };
+    for (const Case& k : cases) {
+        FuzzNode node;
+        node.specular = k.specular;
+        node.color = k.color;
+        node.roughness = 0.0f;  // the width is raised to 1e-5
+        node.ior = 1.5f;
+        vornRay ray;
+        hit_ray(ray);
+        vornBSDF bsdf(ray);
+        ASSERT_EQ(node.bsdf(bsdf, ray), k.lobes);
+        ASSERT_EQ(bsdf.count(), k.lobes);
+        for (int i = 0; i < bsdf.count(); ++i) {
+            auto* lobe = dynamic_cast<vorn::tex::FibreLobe*>(bsdf.sampler(i));
+            ASSERT_NE(lobe, nullptr);
+            EXPECT_NEAR(lobe->T.x, 1.0, 1e-12);  // the unit curve tangent
+            EXPECT_NEAR(lobe->V.dot(lobe->T), 0.0, 1e-12);
+            EXPECT_NEAR(lobe->U.dot(lobe->T), 0.0, 1e-12);
+            EXPECT_NEAR(lobe->U.dot(lobe->V), 0.0, 1e-12);
+            EXPECT_NEAR(lobe->V.z, 1.0, 1e-12);  // across the fibre towards the viewer
+            if (auto* r = dynamic_cast<vorn::tex::FibreReflectionSampler*>(lobe)) {
+                EXPECT_FLOAT_EQ(r->betaR, 1e-5f);
+                EXPECT_FLOAT_EQ(r->eta, 1.2f / 1.5f);  // the ray's medium over the fibre's
+            }
+            if (auto* t = dynamic_cast<vorn::tex::FibreTransmissionSampler*>(lobe))
+                EXPECT_FLOAT_EQ(t->eta, 1.2f / 1.5f);
+        }
+    }
+    // Simplified shading: one value component with the fuzz's colour.
+    session.scene()->options.simplified_shading = 1;
+    FuzzNode node;
+    node.color = {0.2f, 0.4f, 0.1f};
+    vornRay ray;
+    hit_ray(ray);
+    vornBSDF bsdf(ray);
+    ASSERT_EQ(node.bsdf(bsdf, ray), 1);
+    ASSERT_NE(dynamic_cast<vorn::tex::PreviewSampler*>(bsdf.sampler(0)), nullptr);
+    EXPECT_EQ(bsdf.sampler(0)->flags, VORN_BSDF_VALUE);
+    EXPECT_EQ(bsdf.sampler(0)->color.g, 0.4f);
+    session.scene()->options.simplified_shading = 0;
 }
 
 TEST(FuzzEntry, Installer) {

@@ -62,6 +62,11 @@ TEST(TexturePreview, Arena) {
     arena.alloc(100);  // larger than a block: a block of its own size
     EXPECT_EQ(arena.blocks, 3);
     EXPECT_EQ(arena.current->used, 104);
+    arena.reset();  // after a shaded sample: the first block, emptied
+    EXPECT_EQ(arena.blocks, 1);
+    EXPECT_EQ(arena.current, first);
+    EXPECT_EQ(arena.current->used, 0);
+    EXPECT_EQ(arena.alloc(8), static_cast<void*>(a));
 }
 
 TEST(TexturePreview, Modes) {

@@ -85,3 +85,5 @@ private:
 };
 
 NWIDGETS_EXPORT QDebug operator<<(QDebug debug, const NVertexIndex& index);
+
+Q_DECLARE_METATYPE(NVertexIndex)

@@ -7,6 +7,7 @@
 
 #include "geometry/fibre_lobes.h"
 #include "geometry/flakes.h"
+#include "utilities/texture_preview.h"
 #include "mapping/installer.h"
 #include "mapping/texture_space.h"
 #include "mapping/xorshift.h"
@@ -200,6 +201,7 @@ int growFibre(const Context& c, int32_t triangle, const vornVectorf* p, const vo
         f = m > 0.0f ? m : 0.0f;
     }
     if (c.directionTex) {
+        for (int k = 0; k < 3; ++k) c.ray->triangle_corners[k] = p[k];
         vornVectorf B{0, 0, 0};
         vorn_call_bump_shader(B, *c.ray, c.directionTex);
         const vornVectorf V{float(double(B.x) + worldNormal.x), float(double(B.y) + worldNormal.y),
@@ -410,10 +412,28 @@ int FuzzNode::generate_geometry(vornGeometry_shader_api* api) {
     return 1;
 }
 
-int FuzzNode::evaluate(vornColor& out, vornRay&) {
-    // The core shades the curves through this node's components (bsdf).
+namespace {
+
+bool fuzzMaterial(const vornRay& ray) {
+    const vornMaterial* m = ray.hit_material;
+    return m && (m->flags & VORN_MATERIAL_FLAG_4000);
+}
+
+}  // namespace
+
+int FuzzNode::evaluate(vornColor& out, vornRay& ray) {
     out = vornColor{0.0f, 0.0f, 0.0f};
+    // The curves are shaded through this node's components (bsdf).
+    if (!fuzzMaterial(ray)) return 1;
+    vorn_sample_shader(out, ray, vorn_shader_get(this));
     return 1;
+}
+
+int FuzzNode::sample_illumination(vornColor* out, vornRay& ray, vornRay& lightRay) {
+    if (!out) return 0;
+    *out = vornColor{0.0f, 0.0f, 0.0f};
+    if (!fuzzMaterial(ray)) return 0;
+    return vorn_sample_illum(*out, ray, lightRay, vorn_shader_get(this));
 }
 
 int FuzzNode::bump(vornVectorf& out, vornRay&) {
@@ -422,15 +442,33 @@ int FuzzNode::bump(vornVectorf& out, vornRay&) {
 }
 
 int FuzzNode::bsdf(vornBSDF& bsdf, vornRay& ray) {
-    const vornMaterial* m = ray.hit_material;
-    if (!m || !(m->flags & VORN_MATERIAL_FLAG_4000)) return 0;
-    const float glossy = std::max(specular.r, std::max(specular.g, specular.b));
+    if (!fuzzMaterial(ray)) return 0;
     const float through = std::max(color.r, std::max(color.g, color.b));
+    if (ray.scene && ray.scene->options.simplified_shading) {
+        PreviewSampler* s = bsdfMake<PreviewSampler>(ray, color, ray.normal);
+        return s && bsdf.add_bsdf_sampler(s) ? 1 : 0;
+    }
+    const float glossy = std::max(specular.r, std::max(specular.g, specular.b));
     if (!(glossy > 0.0f) && !(through > 0.0f)) return 0;
-    // The lobes are laid out about the fibre's tangent, which only a curve hit reports; this
-    // core's hits carry none yet, so no lobe is added.
-    (void)bsdf;
-    return 0;
+    // The ray keeps its cosine in the core's sense (towards the viewer); the lobes take the
+    // geometric normal against the ray's direction.
+    ray.compute_cosi();
+    const float eta = ray.ior / ior;
+    const vornVector T = ray.get_curve_tangent();
+    constexpr float kHalfPi = 1.5707964f, kPi = 3.1415927f;
+    int added = 0;
+    if (glossy > 0.0f) {
+        const float betaR = std::max(std::clamp(roughness * kHalfPi, 0.0f, kHalfPi), 1e-5f);
+        auto* s = bsdfMake<FibreReflectionSampler>(ray, ray, T, specular, betaR, eta);
+        if (s && bsdf.add_bsdf_sampler(s)) ++added;
+    }
+    if (through > 0.0f) {
+        const float betaT = std::max(std::clamp(transmission_roughness * kHalfPi, 0.0f, kHalfPi), 1e-5f);
+        const float gamma = std::max(std::clamp(transmission_spread * kPi, 0.0f, kPi), 1e-5f);
+        auto* s = bsdfMake<FibreTransmissionSampler>(ray, ray, T, color, betaT, gamma, eta);
+        if (s && bsdf.add_bsdf_sampler(s)) ++added;
+    }
+    return added;
 }
 
 int FuzzNode::gpu_program(vornGPU_shader* out, const vornScene&) {

@@ -21,6 +21,7 @@ public:
     int evaluate(vornColor& out, vornRay& ray) override;
     int bump(vornVectorf& out, vornRay& ray) override;
     int bsdf(vornBSDF& bsdf, vornRay& ray) override;
+    int sample_illumination(vornColor* out, vornRay& ray, vornRay& lightRay) override;
     int gpu_program(vornGPU_shader* out, const vornScene& scene) override;
     int generate_geometry(vornGeometry_shader_api* api) override;
 

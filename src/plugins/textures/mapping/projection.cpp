@@ -165,6 +165,13 @@ void Projection::rawCoordinates(float u, float v, float& x, float& y) const {
     y = ((v - ty) * a - (u - tx) * e) * inverseDeterminant;
 }
 
+bool Projection::answerSourceUv(vornRay& ray, vornTex_area area, bool clamp, void* answer) const {
+    if (!evaluate(ray, area, clamp)) return false;
+    auto* record = static_cast<vornTex_source_query*>(answer);
+    rawCoordinates(area.u, area.v, record->u, record->v);
+    return true;
+}
+
 void Projection::transformCoordinates(vornTex_area& area) const {
     const float u = area.u, v = area.v;
     area.u = a * u + b * v + tx;

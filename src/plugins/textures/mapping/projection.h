@@ -106,6 +106,9 @@ public:
     bool evaluate(vornRay& ray, vornTex_area& area, bool clamp) const;
     // The coordinates before the 2D transform.
     void rawCoordinates(float u, float v, float& x, float& y) const;
+    // Answers the source-coordinates query (VORN_QUERY_SOURCE_UV): the hit's coordinates before
+    // this projection's placement, for a request prepared by the texture; false without a hit.
+    bool answerSourceUv(vornRay& ray, vornTex_area area, bool clamp, void* answer) const;
     // The hit object's frame (built on first use).
     static const ObjectFrame* objectFrame(FrameCache* cache, const vornRay& ray);
 

@@ -176,11 +176,7 @@ int CarbonNode::bump(vornVectorf& out, vornRay& ray) {
 
 bool CarbonNode::info(vornRay* ray, int query, void* answer) {
     if (query != VORN_QUERY_SOURCE_UV || !ray || !answer) return false;
-    vornTex_area area = patternRequest(0);
-    if (!projection.evaluate(*ray, area, true)) return false;
-    auto* record = static_cast<vornTex_source_query*>(answer);
-    projection.rawCoordinates(area.u, area.v, record->u, record->v);
-    return true;
+    return projection.answerSourceUv(*ray, patternRequest(0), true, answer);
 }
 
 // ---- vorn_carbon2 ----

@@ -127,11 +127,7 @@ int Checker::bump(vornVectorf& out, vornRay& ray) {
 
 bool Checker::info(vornRay* ray, int query, void* answer) {
     if (query != VORN_QUERY_SOURCE_UV || !ray || !answer) return false;
-    vornTex_area area = cleared(0);
-    if (!projection.evaluate(*ray, area, true)) return false;
-    auto* record = static_cast<vornTex_source_query*>(answer);
-    projection.rawCoordinates(area.u, area.v, record->u, record->v);
-    return true;
+    return projection.answerSourceUv(*ray, cleared(0), true, answer);
 }
 
 const vornInstaller* checkerInstaller() {

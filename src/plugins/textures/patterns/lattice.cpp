@@ -246,11 +246,7 @@ int Lattice::bump(vornVectorf& out, vornRay& ray) {
 
 bool Lattice::info(vornRay* ray, int query, void* answer) {
     if (query != VORN_QUERY_SOURCE_UV || !ray || !answer) return false;
-    vornTex_area area = request(0);
-    if (!projection.evaluate(*ray, area, true)) return false;
-    auto* record = static_cast<vornTex_source_query*>(answer);
-    projection.rawCoordinates(area.u, area.v, record->u, record->v);
-    return true;
+    return projection.answerSourceUv(*ray, request(0), true, answer);
 }
 
 const vornInstaller* latticeCircularInstaller() {

@@ -251,11 +251,7 @@ int WeaveNode::bump(vornVectorf& out, vornRay& ray) {
 
 bool WeaveNode::info(vornRay* ray, int query, void* answer) {
     if (query != VORN_QUERY_SOURCE_UV || !ray || !answer) return false;
-    vornTex_area area = patternRequest(0);
-    if (!projection.evaluate(*ray, area, false)) return false;
-    auto* record = static_cast<vornTex_source_query*>(answer);
-    projection.rawCoordinates(area.u, area.v, record->u, record->v);
-    return true;
+    return projection.answerSourceUv(*ray, patternRequest(0), false, answer);
 }
 
 // ---- vorn_weave2 ----

@@ -55,32 +55,9 @@ int PreviewSampler::describe(vornBSDF_description_list& list) {
 
 // ---- the arena ----
 
-void* BsdfArena::alloc(size_t size) {
-    size = (size + 7) & ~size_t(7);
-    if (!current || current->used + int64_t(size) > blockSize) {
-        const size_t bytes = std::max<size_t>(size_t(blockSize > 0 ? blockSize : 0), size) + sizeof(Block);
-        auto* block = static_cast<Block*>(vorn_malloc(bytes));
-        if (!block) return nullptr;
-        block->previous = current;
-        block->used = 0;
-        current = block;
-        ++blocks;
-    }
-    char* data = reinterpret_cast<char*>(current + 1) + current->used;
-    current->used += int64_t(size);
-    return data;
+void* bsdfAlloc(vornRay& ray, size_t size) {
+    return vorn_bsdf_arena(ray)->alloc(size);
 }
-
-void BsdfArena::release() {
-    while (current) {
-        Block* previous = current->previous;
-        vorn_free(current);
-        current = previous;
-    }
-    blocks = 0;
-}
-
-static_assert(sizeof(BsdfArena::Block) == 16, "a block starts with 16 bytes");
 
 // ---- the node ----
 
@@ -152,9 +129,7 @@ int TexturePreview::bsdf(vornBSDF& bsdf, vornRay& ray) {
     }
     vornColor col;
     evaluate(col, ray);
-    // The core has no arena of its own for components: they live in the shaded ray's scratch
-    // memory, which it releases after each shaded sample.
-    PreviewSampler* s = bsdf.make<PreviewSampler>(col, ray.normal);
+    PreviewSampler* s = bsdfMake<PreviewSampler>(ray, col, ray.normal);
     if (!s || !bsdf.add_bsdf_sampler(s)) return 0;
     return 1;
 }

@@ -5,6 +5,8 @@
 // PreviewSampler whose colour is added as a value.
 
 #include <cstdint>
+#include <new>
+#include <utility>
 
 #include "vorn/bsdf.h"
 #include "vorn/color.h"
@@ -26,22 +28,19 @@ public:
     float maximum;  // the largest channel of the colour
 };
 
-// Memory for BSDF objects in linked blocks: a block is {previous block, used bytes} and its data.
-struct BsdfArena {
-    struct Block {
-        Block* previous;
-        int64_t used;
-    };
-    Block* current = nullptr;
-    int32_t blocks = 0;
-    int32_t blockSize = 4096;
+// Components come from the BSDF arena of the shaded ray's thread (the core's vornBSDF_arena),
+// which the core rewinds after each shaded sample.
+using BsdfArena = vornBSDF_arena;
 
-    // size raised to a multiple of 8; a new block of max(blockSize, size) + 16 bytes in front
-    // when the current one lacks room. Null when out of memory.
-    void* alloc(size_t size);
-    void release();
-    ~BsdfArena() { release(); }
-};
+// size bytes of the ray's thread arena (a multiple of 8), or null when out of memory.
+void* bsdfAlloc(vornRay& ray, size_t size);
+
+// A component constructed in the ray's thread arena, or null.
+template <class T, class... Args>
+T* bsdfMake(vornRay& ray, Args&&... args) {
+    void* m = bsdfAlloc(ray, sizeof(T));
+    return m ? new (m) T(std::forward<Args>(args)...) : nullptr;
+}
 
 class TexturePreview : public vornShader {
 public:

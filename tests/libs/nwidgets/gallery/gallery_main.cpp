@@ -13,6 +13,7 @@
 
 #include "gallery_pages.h"
 #include "globaleventfilter.h"
+#include "ncolordialog.h"
 
 // Shows the library's widgets the way the daylight program styles them.
 //   nwidgets_gallery [--theme Dark|Light] [--page NAME] [--shot FILE]
@@ -55,6 +56,15 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
         window.docks()->tearOutExample();
     }
+    // The colour page shows a swatch's colour dialog open under it.
+    if (parser.value(pageOption) == QLatin1String("colour")) {
+        QCoreApplication::processEvents();
+        // Beside the window rather than over its swatches.
+        if (QWidget* dialog = window.colour()->openDialogExample()) {
+            const QRect frame = window.frameGeometry();
+            dialog->move(frame.right() + 12, frame.top());
+        }
+    }
 
     if (parser.isSet(shotOption)) {
         const QString file = parser.value(shotOption);
@@ -75,7 +85,8 @@ int main(int argc, char** argv) {
                 canvas.fill(Qt::black);
                 QPainter painter(&canvas);
                 painter.drawPixmap(window.geometry().topLeft() - all.topLeft(), picture);
-                for (QWidget* top : floating) painter.drawPixmap(top->geometry().topLeft() - all.topLeft(), top->grab());
+                for (QWidget* top : floating)
+                    painter.drawPixmap(top->geometry().topLeft() - all.topLeft(), top->grab());
                 painter.end();
                 picture = canvas;
             }

@@ -1,45 +1,50 @@
 #include "gallery_pages.h"
 
+#include <NColor.h>
 #include <NUnitManager.h>
+#include <NsgColor.h>
 
 #include <QApplication>
+#include <QBitmap>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QScrollArea>
+#include <QStandardItemModel>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include "nbasicwidgets.h"
 #include "ncollapsiblelist.h"
-#include "niconlistwidget.h"
-#include "nlistviews.h"
-#include "nmulticolorlist.h"
-#include "nsignlabel.h"
-#include <NsgColor.h>
-#include <QBitmap>
-#include <QDir>
-#include <QPainter>
-#include <QStandardItemModel>
-#include <QTemporaryDir>
-#include <QGridLayout>
-#include <NColor.h>
-#include "ndockwidget.h"
-#include "ntexticontabwidget.h"
+#include "ncolordialog.h"
+#include "ncolorwidget.h"
 #include "ncombobox.h"
 #include "ncoordinateedit.h"
 #include "ndialwidget.h"
+#include "ndockwidget.h"
 #include "ndoubleslideredit.h"
 #include "ndragheader.h"
+#include "nfileedits.h"
 #include "nframe.h"
+#include "ngradient.h"
+#include "ngradientview.h"
+#include "niconlistwidget.h"
 #include "nimagecrop.h"
 #include "nintegeredit.h"
+#include "nlistviews.h"
+#include "nmulticolorlist.h"
+#include "nparametergroup.h"
 #include "nprogressdialog.h"
+#include "nsignlabel.h"
 #include "nsizeedit.h"
 #include "nsmallwidgets.h"
 #include "nspecificslideredit.h"
@@ -49,6 +54,7 @@
 #include "nstylesheets.h"
 #include "nswitchcontrol.h"
 #include "ntabwidget.h"
+#include "ntexticontabwidget.h"
 #include "ntimeedit.h"
 #include "ntoolbutton.h"
 
@@ -407,7 +413,8 @@ ListsPage::ListsPage(QWidget* parent) : QMainWindow(parent), m_pictures(std::mak
     // Thumbnails written as PNG files and read back, as a host's library would list them.
     thumbnailModel = new QStandardItemModel(this);
     for (int i = 0; i < 30; ++i) {
-        const QString file = QDir(m_pictures->path()).filePath(QStringLiteral("daylight_%1.png").arg(i, 2, 10, QChar('0')));
+        const QString file =
+            QDir(m_pictures->path()).filePath(QStringLiteral("daylight_%1.png").arg(i, 2, 10, QChar('0')));
         thumbnail(i).save(file, "PNG");
         auto* item = new QStandardItem(QIcon(QPixmap(file)), QStringLiteral("Daylight %1").arg(i + 1));
         item->setEditable(false);
@@ -430,7 +437,8 @@ ListsPage::ListsPage(QWidget* parent) : QMainWindow(parent), m_pictures(std::mak
     iconList->setIconSize(QSize(64, 64));
     const char* names[] = {"Clear sky", "Overcast", "Sunset", "Winter noon"};
     for (int i = 0; i < 4; ++i)
-        new QListWidgetItem(QIcon(QPixmap::fromImage(thumbnail(i * 7))), QString::fromLatin1(names[i]), iconList);
+        new QListWidgetItem(QIcon(QPixmap::fromImage(thumbnail(i * 7))), QString::fromLatin1(names[i]),
+                            iconList);
     grid->addWidget(new QLabel(QStringLiteral("Sky presets")), 0, 1);
     grid->addWidget(iconList, 1, 1);
 
@@ -438,11 +446,14 @@ ListsPage::ListsPage(QWidget* parent) : QMainWindow(parent), m_pictures(std::mak
     for (const char* name : {"North facade", "East facade", "South facade", "West facade", "Roof"})
         collapsibleModel->appendRow(new QStandardItem(QString::fromLatin1(name)));
     collapsible = new NCollapsibleList(QStringLiteral("GalleryViews"), collapsibleModel);
-    collapsible->addButton(new QAction(NStyleIcon(QStringLiteral(":ui/icons/add")), QStringLiteral("Add view"), this));
-    collapsible->addButton(new QAction(NStyleIcon(QStringLiteral(":ui/icons/delete")), QStringLiteral("Delete view"), this));
+    collapsible->addButton(
+        new QAction(NStyleIcon(QStringLiteral(":ui/icons/add")), QStringLiteral("Add view"), this));
+    collapsible->addButton(
+        new QAction(NStyleIcon(QStringLiteral(":ui/icons/delete")), QStringLiteral("Delete view"), this));
     collapsible->setState(NCollapsibleList::Expanded);
     // The host sheets give lists no second row colour; a faint tint keeps the text readable.
-    collapsible->setStyleSheet(QStringLiteral("QListView { alternate-background-color: rgba(128, 128, 128, 40); }"));
+    collapsible->setStyleSheet(
+        QStringLiteral("QListView { alternate-background-color: rgba(128, 128, 128, 40); }"));
     grid->addWidget(collapsible, 2, 1);
 
     auto* side = new QVBoxLayout;
@@ -483,8 +494,108 @@ ListsPage::~ListsPage() {
 void ListsPage::zoom(int delta) {
     m_thumbnailSize = qBound(32, m_thumbnailSize + delta / 120 * 16, 128);
     thumbnails->setIconSize(QSize(m_thumbnailSize, m_thumbnailSize));
-    thumbnails->setGridSize(QSize(m_thumbnailSize + 40, m_thumbnailSize + 2 * thumbnails->fontMetrics().height() + 8));
+    thumbnails->setGridSize(
+        QSize(m_thumbnailSize + 40, m_thumbnailSize + 2 * thumbnails->fontMetrics().height() + 8));
     thumbnails->setWordWrap(true);
+}
+
+ColourPage::ColourPage(QWidget* parent) : QMainWindow(parent) {
+    auto* central = new QWidget;
+    auto* grid = new QGridLayout(central);
+    NColor brick = NColor::fromRgb(0.55f, 0.18f, 0.12f);
+    brick.setName("Brick");
+    named = new NColorWidget(nsg::Color(brick), QSize(64, 24), true);
+    named->setToolTip(QStringLiteral("Brick"));
+    named->includeSaveToLibraryButton();
+    translucent = new NColorWidget(nsg::Color(NColor::fromRgb(0.2f, 0.5f, 0.9f)), QSize(64, 24), true);
+    translucent->setColor(QColor::fromRgbF(0.2f, 0.5f, 0.9f, 0.6f), true);
+    translucent->setTitle(QStringLiteral("Glass"));
+    nsg::Color several(NColor::fromRgb(0.9f, 0.75f, 0.3f));
+    several.setName("Ochre", 0);
+    NColor sage = NColor::fromRgb(0.45f, 0.6f, 0.45f);
+    sage.setName("Sage");
+    several.appendColor(sage, 1.0f);
+    NColor slate = NColor::fromRgb(0.3f, 0.35f, 0.45f);
+    slate.setName("Slate");
+    several.appendColor(slate, 1.0f);
+    several.setActiveIndex(1);
+    multi = new NColorWidget(several, QSize(64, 24), true);
+    multi->enableMakeMultiColor();
+    multi->showKelvin();
+    grid->addWidget(new QLabel(QStringLiteral("Wall colour")), 0, 0);
+    grid->addWidget(named, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Glazing (60 % opaque)")), 1, 0);
+    grid->addWidget(translucent, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Facade panels")), 2, 0);
+    grid->addWidget(multi, 2, 1);
+    grid->setRowStretch(3, 1);
+    grid->setColumnStretch(2, 1);
+    setCentralWidget(central);
+}
+
+NColorDialog* ColourPage::openDialogExample() {
+    multi->showColorDialog();
+    NColorDialog* dialog = multi->colorDialog();
+    if (dialog) dialog->showMakeMultiColorButton();
+    return dialog;
+}
+
+GradientPage::GradientPage(QWidget* parent)
+    : QMainWindow(parent),
+      gradient(std::make_unique<NGradient>(NGradient::Alpha)),
+      m_files(std::make_unique<QTemporaryDir>()) {
+    gradient->addColorStop(0.0f, NColor::fromRgb(0.9f, 0.35f, 0.1f));
+    gradient->addColorStop(1.0f, NColor::fromRgb(0.1f, 0.3f, 0.85f));
+    gradient->addAlphaStop(0.0f, 0.15f);
+    gradient->addAlphaStop(0.7f, 1.0f);
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    view = new NGradientView;
+    view->setGradient(gradient.get());
+    layout->addWidget(view);
+
+    group = new NParameterGroup(QStringLiteral("Glazing layers"));
+    tableModel = new QStandardItemModel(3, 4, this);
+    tableModel->setHorizontalHeaderLabels({QStringLiteral("Layer"), QStringLiteral("Thickness"),
+                                           QStringLiteral("Transmission"), QStringLiteral("Note")});
+    const char* rows[3][4] = {{"Outer pane", "6 mm", "0.89", "low iron"},
+                              {"Cavity", "16 mm", "1.00", "argon"},
+                              {"Inner pane", "4 mm", "0.90", "coated"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            tableModel->setItem(r, c, new QStandardItem(QString::fromLatin1(rows[r][c])));
+    table = new QTableView;
+    header = new NPersistentHeaderView(QStringLiteral("galleryGlazingTable"), Qt::Horizontal,
+                                       NPersistentHeaderView::hideColumns({3}));
+    table->setHorizontalHeader(header);
+    table->setModel(tableModel);
+    group->addDetailWidget(table);
+    group->setOpen(true);
+    layout->addWidget(group);
+
+    const QString sky = m_files->filePath(QStringLiteral("sky.hdr"));
+    QFile skyFile(sky);
+    if (skyFile.open(QIODevice::WriteOnly)) skyFile.write("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n");
+    skyFile.close();
+    file =
+        new NFileNameDisplay(QStringLiteral("Sky picture"),
+                             NFileNameDisplay::Open | NFileNameDisplay::Refresh | NFileNameDisplay::Remove);
+    file->setFilename(sky);
+    file->setDropPattern(QStringLiteral("*.hdr *.exr"));
+    connect(file, &NFileNameDisplay::filenameDropped, file, &NFileNameDisplay::setFilename);
+    layout->addWidget(file);
+    layout->addStretch();
+    // Scrolled, so that the page does not raise the gallery window's minimum size.
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(central);
+    setCentralWidget(scroll);
+}
+
+GradientPage::~GradientPage() {
+    // The view goes before the gradient it shows.
+    delete takeCentralWidget();
 }
 
 GalleryWindow::GalleryWindow(QWidget* parent) : QMainWindow(parent) {
@@ -505,6 +616,12 @@ GalleryWindow::GalleryWindow(QWidget* parent) : QMainWindow(parent) {
     m_lists = new ListsPage;
     m_pages.insert(QStringLiteral("lists"), m_lists);
     m_stack->addWidget(m_lists);
+    m_colour = new ColourPage;
+    m_pages.insert(QStringLiteral("colour"), m_colour);
+    m_stack->addWidget(m_colour);
+    m_gradient = new GradientPage;
+    m_pages.insert(QStringLiteral("gradient"), m_gradient);
+    m_stack->addWidget(m_gradient);
     setCentralWidget(m_stack);
     resize(640, 480);
 }

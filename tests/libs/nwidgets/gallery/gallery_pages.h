@@ -188,6 +188,53 @@ private:
     std::unique_ptr<QTemporaryDir> m_pictures;
 };
 
+class NColorDialog;
+class NColorWidget;
+
+// Colour swatches of a host's material panel: a named colour, a translucent one and a
+// multi-colour; a click opens the colour dialog under the swatch.
+class ColourPage : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit ColourPage(QWidget* parent = nullptr);
+
+    // Opens the multi-colour swatch's dialog on its Kelvin panel (for the picture).
+    NColorDialog* openDialogExample();
+
+    NColorWidget* named = nullptr;
+    NColorWidget* translucent = nullptr;
+    NColorWidget* multi = nullptr;
+};
+
+class NFileNameDisplay;
+class NGradient;
+class NGradientView;
+class NParameterGroup;
+class NPersistentHeaderView;
+class QTableView;
+
+// A material's colour ramp: a gradient editor with opacity, a folding group of parameters in a
+// table with a kept column layout, and the file display of a sky picture.
+class GradientPage : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit GradientPage(QWidget* parent = nullptr);
+    ~GradientPage() override;
+
+    std::unique_ptr<NGradient> gradient;
+    NGradientView* view = nullptr;
+    NParameterGroup* group = nullptr;
+    QTableView* table = nullptr;
+    NPersistentHeaderView* header = nullptr;
+    QStandardItemModel* tableModel = nullptr;
+    NFileNameDisplay* file = nullptr;
+
+private:
+    std::unique_ptr<QTemporaryDir> m_files;
+};
+
 // One window with a page per group of widgets.
 class GalleryWindow : public QMainWindow {
     Q_OBJECT
@@ -204,6 +251,8 @@ public:
     DialogsPage* dialogs() const { return m_dialogs; }
     DocksPage* docks() const { return m_docks; }
     ListsPage* lists() const { return m_lists; }
+    ColourPage* colour() const { return m_colour; }
+    GradientPage* gradient() const { return m_gradient; }
 
 private:
     QStackedWidget* m_stack = nullptr;
@@ -213,4 +262,6 @@ private:
     DialogsPage* m_dialogs = nullptr;
     DocksPage* m_docks = nullptr;
     ListsPage* m_lists = nullptr;
+    ColourPage* m_colour = nullptr;
+    GradientPage* m_gradient = nullptr;
 };

@@ -315,3 +315,49 @@ TEST_F(ConflictTest, TheScopeOfAWidgetIsItsDockOrItsWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+const QKeySequence ctrlJ(Qt::CTRL | Qt::Key_J);
+
+TEST_F(ConflictTest, NewcomersAfterStartGatherUnderOneHandler) {
+    registry->setSystemInitialized(window.get());
+    NShortcut first("gen.j1", "J1", ctrlJ, window.get());
+    EXPECT_TRUE(handlersOf(window.get()).isEmpty());
+    NShortcut second("gen.j2", "J2", ctrlJ, window.get());
+    QList<NShortcutConflictHandler*> handlers = handlersOf(window.get());
+    ASSERT_EQ(handlers.size(), 1);
+    EXPECT_EQ(handlers[0]->owners().size(), 2);
+    NShortcut third("gen.j3", "J3", ctrlJ, window.get());
+    handlers = handlersOf(window.get());
+    ASSERT_EQ(handlers.size(), 1);
+    EXPECT_EQ(handlers[0]->owners().size(), 3);
+    // Keyless owners are never recorded.
+    NShortcut keyless("gen.j4", "J4", QKeySequence(), window.get());
+    EXPECT_EQ(handlers[0]->owners().size(), 3);
+    EXPECT_EQ(handlersOf(window.get()).size(), 1);
+}
+
+TEST(ShortcutScope, DockWindowMenuOrItself) {
+    EXPECT_EQ(shortcutScopeWidget(nullptr), nullptr);
+    QMainWindow window;
+    auto* central = new QWidget;
+    auto* inner = new QLineEdit(central);
+    window.setCentralWidget(central);
+    auto* dock = new QDockWidget(QStringLiteral("Sky"), &window);
+    auto* inDock = new QLineEdit;
+    dock->setWidget(inDock);
+    window.addDockWidget(Qt::LeftDockWidgetArea, dock);
+    auto* menu = new QMenu(central);
+    auto* inMenu = new QWidget(menu);
+    EXPECT_EQ(shortcutScopeWidget(inner), &window);
+    EXPECT_EQ(shortcutScopeWidget(inDock), dock);
+    EXPECT_EQ(shortcutScopeWidget(inMenu), &window);
+    EXPECT_EQ(shortcutScopeWidget(&window), &window);
+    dock->setFloating(true);
+    EXPECT_EQ(shortcutScopeWidget(inDock), dock);
+    QWidget lonely;
+    EXPECT_EQ(shortcutScopeWidget(&lonely), &lonely);
+}
+
+}  // namespace

@@ -113,6 +113,36 @@ private:
     int n_ = 0;
 };
 
+// The per-thread BSDF arena: memory for components in linked blocks, each {previous block, used
+// bytes} and its data. A render thread's arena lives in its thread context; the core rewinds it
+// after each shaded sample (when a primary ray gives back all its scratch memory), keeping one
+// block, and frees it with the thread.
+struct VORN_API vornBSDF_arena {
+    struct Block {
+        Block* previous;
+        int64_t used;
+    };
+    Block* current = nullptr;
+    int32_t blocks = 0;
+    int32_t blockSize = 4096;
+
+    // size raised to a multiple of 8 (at least 8); a new block of max(blockSize, size) + 16 bytes
+    // is linked in front when the current one lacks room. Null when out of memory.
+    void* alloc(size_t size);
+    // Frees every block but the oldest and empties that one.
+    void reset();
+    void release();
+    vornBSDF_arena() = default;
+    vornBSDF_arena(const vornBSDF_arena&) = delete;
+    vornBSDF_arena& operator=(const vornBSDF_arena&) = delete;
+    ~vornBSDF_arena() { release(); }
+};
+static_assert(sizeof(vornBSDF_arena::Block) == 16, "an arena block starts with 16 bytes");
+
+// The BSDF arena of the ray's thread; for a ray without a thread context (made outside the
+// render threads) one arena of the calling thread, which the caller rewinds itself.
+VORN_API vornBSDF_arena* vorn_bsdf_arena(vornRay& ray);
+
 // Components of the shader (the ray's hit shader when null) for the ray's hit. Returns the
 // number of components.
 VORN_API int vorn_shader_bsdf(vornBSDF& bsdf, vornRay& ray, vornShader* shader = nullptr);

@@ -47,3 +47,16 @@ VORN_API bool vorn_geometry_set_parameter(const vornInstaller* installer, void* 
                                           int32_t type, const void* data, int64_t count);
 // Step 3: the built object, or null.
 VORN_API void* vorn_geometry_build(vornScene* scene, const vornInstaller* installer, void* instance);
+
+// Object information query answering the address of a geometry object's parameter block (the
+// values of its installer's table laid out from offset 0).
+enum : int { VORN_OBJECT_QUERY_PARAMETER_BLOCK = 118 };
+
+class vornObject;
+class vornScene_api;
+// Writes a plug-in geometry object of the type as a geometry block to writer: through the
+// object's own save (slot 31) when it writes itself, otherwise from its parameter block (query
+// 118) by the installer's table; values the text cannot hold (pointers, nodes) and empty arrays
+// are left out. False when neither way writes anything.
+VORN_API bool vorn_geometry_save(vornScene_api* writer, const char* type, vornObject* object,
+                                 const vornInstaller* installer);

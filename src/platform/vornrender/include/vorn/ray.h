@@ -230,6 +230,11 @@ public:
     float curve_length = 0.0f;     // the whole curve's length
     float curve_radius = 0.0f;     // radius (half-width) at the hit
 
+    // ---- the triangle under a point that is no traced hit ----
+    // Corners (object space) of the triangle a shader is called on when the point was not
+    // reached by tracing (a fibre's root); set by the caller for bump shaders that need them.
+    vornVectorf triangle_corners[3];
+
 private:
     size_t carried_mark_ = 0;  // scratch level this ray gives back to
 };

@@ -169,6 +169,9 @@ struct vornOptions {
     // result applies at once (otherwise all see the item's own transform and their results are
     // combined as translations, rotations and world moves).
     uint8_t animation_chained = 0;
+    // Shaders that can show a plain colour instead of their full scattering do so ("simplified
+    // shading" in the options).
+    uint8_t simplified_shading = 0;
 };
 
 // Names output drivers use for values that have one field here (one name per value):
