@@ -1,0 +1,25 @@
+#pragma once
+// The test interface of the simulated OptiX library (libnvoptix_sim.so, built with the test
+// programs only). Tests reach these functions with dlsym on the loaded library.
+
+#include "solmere_optix/optix_api.h"
+
+extern "C" {
+using optixSimReset_t = void (*)();
+using optixSimCallCount_t = size_t (*)(const char* function);
+// The n-th next call (1 = the next one) of the named function answers the result.
+using optixSimFailCall_t = void (*)(const char* function, int nth, OptixResult result);
+// A program group that reports the given stack sizes.
+using optixSimMakeProgramGroup_t = OptixProgramGroup (*)(const OptixStackSizes* sizes);
+// The cache folder a context was given ("" when none).
+using optixSimCacheLocation_t = const char* (*)(OptixDeviceContext context);
+using optixSimModuleCount_t = size_t (*)();
+using optixSimModuleEntry_t = bool (*)(OptixModule module, const char* entry, unsigned* css, unsigned* dss);
+using optixSimHeaderGroup_t = OptixProgramGroup (*)(const void* header);
+using optixSimPipelineStack_t = bool (*)(OptixPipeline pipeline, unsigned out[4]);
+using optixSimPhotonThreads_t = size_t (*)();
+using optixSimLastModelKind_t = int (*)();
+// Sends a line to a context's log callback, as the library does while it works.
+using optixSimLog_t = void (*)(OptixDeviceContext context, unsigned int level, const char* tag,
+                               const char* text);
+}

@@ -1,0 +1,399 @@
+#include "optix_context.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "vorn/messages.h"
+#include "vorn/progress.h"
+#include "vorn/rt_api.h"
+#include "vorn/scene.h"
+#include "vorn/threads.h"
+
+vornOptix::vornOptix(int device, int groupLeader)
+    : optix_(std::make_unique<vornOptix_functions>(&status_)), device_(device), group_leader_(groupLeader) {
+    params_.region_x[0] = params_.region_x[1] = params_.region_y[0] = params_.region_y[1] = -1;
+    params_.region_enabled = 0;
+    modules_.max_load_factor(1.0f);
+}
+
+vornOptix::~vornOptix() {
+    for (auto& b : buffers_) b.reset();
+}
+
+void vornOptix::log_callback(unsigned int level, const char* tag, const char* message, void*) {
+    vorn_info("Optix log: [%2d][%12s]: %s\n", static_cast<int>(level), tag ? tag : "",
+              message ? message : "");
+}
+
+bool vornOptix::init_optix(vornScene* scene) {
+    checkCuda(&status_, cudaFree(nullptr));  // makes the device's primary context
+    if (!optix_->init()) {
+        vorn_critical("Could not initialize OptiX. Device not supported\n");
+        return false;
+    }
+    vorn_info("Initialized optix!\n");
+    // A second set-up keeps the device context, its stream and events, and so the modules compiled
+    // for it.
+    if (device_context_) {
+        vorn_info("ok: init_optix()\n");
+        return true;
+    }
+    if (!checkCuda(&status_, cudaStreamCreate(&stream_)) ||
+        !checkCuda(&status_, cudaEventCreateWithFlags(&frame_end_, cudaEventBlockingSync)) ||
+        !checkCuda(&status_, cudaEventCreateWithFlags(&frame_start_, cudaEventDefault)) ||
+        !checkCuda(&status_, cudaEventCreateWithFlags(&readback_event_, cudaEventBlockingSync)) ||
+        !checkCuda(&status_, cudaEventCreateWithFlags(&sync_event_, cudaEventBlockingSync)))
+        return false;
+    CUcontext cuda = nullptr;
+    if (!checkCudaDriver(&status_, cuCtxGetCurrent(&cuda))) {
+        vorn_critical("Could not get cuda context\n");
+        return false;
+    }
+    if (!optix_->deviceContextCreate(cuda, nullptr, &device_context_)) return false;
+    if (vornRT_api* api = scene ? vorn_get_rt_api(scene) : nullptr) {
+        vornRT_settings block;
+        if (api->settings_get(&block, 84) && block.value.p)
+            optix_->deviceContextSetCacheLocation(device_context_, static_cast<const char*>(block.value.p));
+    }
+    if (!optix_->deviceContextSetLogCallback(device_context_, &vornOptix::log_callback, nullptr, 4))
+        vorn_critical("Could not setup log\n");
+    vorn_info("ok: init_optix()\n");
+    return true;
+}
+
+void vornOptix::init(vornScene* scene) {
+    params_.flags = 0;
+    const double start = vorn_get_time();
+    if (!memory_) {
+        own_memory_ = std::make_unique<vornGPU_geometry>(&status_, optix_.get());
+        memory_ = own_memory_.get();
+        memory_->addContext(this);
+    }
+    for (auto& b : buffers_) b = vornGPU_make_buffer(memory_, &status_);
+    first_frame_ = 1;
+
+    size_t freeBefore = 0, total = 0;
+    checkCuda(&status_, cudaMemGetInfo(&freeBefore, &total));
+    vorn_info("vornOptix::init(), memory %u MB / %u MB\n", static_cast<unsigned>((total - freeBefore) >> 20),
+              static_cast<unsigned>(total >> 20));
+
+    if (group_leader_ < 0 && !init_optix(scene)) {
+        vorn_critical("Failed initializing OptiX driver\n");
+        return;
+    }
+
+    vornProgress_class* progress = scene ? vorn_progress_class_get(scene) : nullptr;
+    if (progress) progress->begin();
+    if (scene) vorn_mode_set(scene, "GPU initialization");
+    frame_[0] = frame_[1] = 0;
+    module_options_ = {
+        64, OPTIX_COMPILE_OPTIMIZATION_LEVEL_3, OPTIX_COMPILE_DEBUG_LEVEL_NONE, nullptr, 0, 0, nullptr};
+    pipeline_options_ = {0,
+                         OPTIX_TRAVERSABLE_GRAPH_FLAG_ALLOW_SINGLE_LEVEL_INSTANCING,
+                         2,
+                         2,
+                         OPTIX_EXCEPTION_FLAG_NONE,
+                         "gpu_scene",
+                         0};
+
+    buffers_[kAccumulation]->free();
+    buffers_[kDenoised]->free();
+    buffers_[kLaunchParameters]->resize(kLaunchParametersBytes);
+    buffers_[kRenderSettings]->resize(kRenderSettingsBytes);
+    buffers_[kOutputLayerTable]->resize(kOutputLayerTableBytes);
+    scene_changes_ = nullptr;
+    const std::vector<unsigned char> constants(kConstantTablesBytes, 0);
+    buffers_[kConstantTables]->upload(constants.data(), constants.size());
+    vorn_optix::storeConstantTables(reinterpret_cast<uint64_t>(buffers_[kConstantTables]->data), params_);
+    if (scene) vorn_progress_set(scene, 0.05f);
+
+    // Set-up steps stop at the first failure.
+    auto failed = [&] { return vornGPU_failed(&status_); };
+    if (!failed()) {
+        if (scene) vorn_progress_set(scene, 0.2f);
+        create_program_groups(scene);
+        if (scene) vorn_mode_set(scene, "GPU Scene Setup\n");
+    }
+    if (!failed()) {
+        create_pipeline(scene);
+        if (!failed()) build_sbt();
+        if (!failed()) build_photon_sbt();
+        if (!failed() && render_mode_ != 0) {
+            build_passes_sbt();
+            build_info_sbts();
+        }
+    }
+
+    for (int i : {2, 3, 7}) params_.photon_map[i] = 0;  // 608, 616 and 648
+
+    if (progress) progress->end();
+    params_.output_layers = 0;
+    size_t freeAfter = 0;
+    checkCuda(&status_, cudaMemGetInfo(&freeAfter, &total));
+    int current = 0;
+    cudaGetDevice(&current);
+    vorn_info("GPU: [%d] Setup time %.3fs. GPU memory used %u MB\n", current, vorn_get_time() - start,
+              static_cast<unsigned>(freeBefore > freeAfter ? (freeBefore - freeAfter) >> 20 : 0));
+    if (status_ == VORN_GPU_FRESH) status_ = VORN_GPU_READY;
+}
+
+void vornOptix::exit(vornScene*) {
+    vorn_info("vornOptix::exit()\n");
+    if (owns_shared() && own_memory_) own_memory_->clear();
+    // Every buffer, not only the frame's: a device reset below would leave the others dangling.
+    for (auto& b : buffers_)
+        if (b) b->free();
+    if (stream_) checkCuda(&status_, cudaStreamDestroy(stream_));
+    for (cudaEvent_t* e : {&frame_end_, &frame_start_, &readback_event_, &sync_event_}) {
+        if (*e) checkCuda(&status_, cudaEventDestroy(*e));
+        *e = nullptr;
+    }
+    stream_ = nullptr;
+    for (auto* list : {&raygen_groups_, &miss_groups_, &hit_groups_})
+        for (OptixProgramGroup& g : *list) destroy_group(g);
+    for (auto& [name, module] : modules_) optix_->moduleDestroy(module);
+    modules_.clear();
+    destroy_pipeline();
+    modules_.clear();
+    if (device_context_) optix_->deviceContextDestroy(device_context_);
+    device_context_ = nullptr;
+    if (!member_of_group_ && status_ != VORN_GPU_READY) checkCuda(&status_, cudaDeviceReset());
+}
+
+void vornOptix::memory_info(uint32_t* freeMB, uint32_t* totalMB) {
+    size_t freeBytes = 0, total = 0;
+    checkCuda(&status_, cudaMemGetInfo(&freeBytes, &total));
+    if (freeMB) *freeMB = static_cast<uint32_t>(freeBytes >> 20);
+    if (totalMB) *totalMB = static_cast<uint32_t>(total >> 20);
+}
+
+bool vornOptix::compile_module(const char* name, const unsigned char* record, uint32_t packedSize,
+                               OptixModule* module) {
+    if (auto it = modules_.find(name); it != modules_.end()) {
+        *module = it->second;
+        return true;
+    }
+    const uint32_t length = vorn_optix::recordLength(record);
+    std::vector<char> text(static_cast<size_t>(length) + 1, 0);  // zero after the text, whatever inflates
+    uLongf produced = length;
+    uLong consumed = packedSize;
+    if (uncompress2(reinterpret_cast<Bytef*>(text.data()), &produced, record + 16, &consumed) != Z_OK)
+        vorn_critical("Error compiling %s\n", name);
+    produced = std::min<uLongf>(produced, length);
+    text[produced] = 0;
+    char log[1024] = {};
+    size_t logSize = sizeof(log);
+    OptixModule compiled = nullptr;
+    const bool ok = optix_->moduleCreateFromPTX(device_context_, &module_options_, &pipeline_options_,
+                                                text.data(), produced, log, &logSize, &compiled);
+    if (!ok) {
+        log[std::min<size_t>(logSize, sizeof(log) - 1)] = 0;
+        vorn_critical("Failed: Compile \"%s\" -> %s\n", name, log);
+        return false;
+    }
+    modules_.emplace(name, compiled);
+    *module = compiled;
+    return true;
+}
+
+bool vornOptix::compile_module(const char* name, OptixModule* module) {
+    const vornGPU_program_stream* stream = vorn_optix::findProgramStream(name);
+    if (!stream) {
+        vorn_critical("Error compiling %s\n", name);
+        return false;
+    }
+    return compile_module(name, stream->record, stream->packed_size, module);
+}
+
+OptixProgramGroup vornOptix::make_group(const OptixProgramGroupDesc& desc) {
+    const OptixProgramGroupOptions options{};
+    char log[1024] = {};
+    size_t logSize = sizeof(log);
+    OptixProgramGroup group = nullptr;
+    if (!optix_->programGroupCreate(device_context_, &desc, 1, &options, log, &logSize, &group))
+        return nullptr;
+    return group;
+}
+
+OptixProgramGroup vornOptix::raygen(const char* module, const char* entry) {
+    OptixModule m = nullptr;
+    if (!compile_module(module, &m)) return nullptr;
+    OptixProgramGroupDesc desc{};
+    desc.kind = OPTIX_PROGRAM_GROUP_KIND_RAYGEN;
+    desc.raygen = {m, entry};
+    return make_group(desc);
+}
+
+OptixProgramGroup vornOptix::miss(const char* module, const char* entry) {
+    OptixModule m = nullptr;
+    if (!compile_module(module, &m)) return nullptr;
+    OptixProgramGroupDesc desc{};
+    desc.kind = OPTIX_PROGRAM_GROUP_KIND_MISS;
+    desc.miss = {m, entry};
+    return make_group(desc);
+}
+
+OptixProgramGroup vornOptix::hit(const char* module, const char* entry, const char* isModule,
+                                 const char* isEntry) {
+    OptixModule ch = nullptr, is = nullptr;
+    if (!compile_module(module, &ch)) return nullptr;
+    if (isModule && !compile_module(isModule, &is)) return nullptr;
+    OptixProgramGroupDesc desc{};
+    desc.kind = OPTIX_PROGRAM_GROUP_KIND_HITGROUP;
+    desc.hitgroup = {ch, entry, nullptr, nullptr, is, isModule ? isEntry : nullptr};
+    return make_group(desc);
+}
+
+void vornOptix::destroy_group(OptixProgramGroup& group) {
+    if (group) optix_->programGroupDestroy(group);
+    group = nullptr;
+}
+
+void vornOptix::destroy_pipeline() {
+    if (pipeline_) optix_->pipelineDestroy(pipeline_);
+    pipeline_ = nullptr;
+}
+
+void vornOptix::create_program_groups(vornScene* scene) {
+    for (auto* list : {&raygen_groups_, &miss_groups_, &hit_groups_})
+        for (OptixProgramGroup& g : *list) destroy_group(g);
+    auto progress = [scene](float v) {
+        if (scene) vorn_progress_set(scene, v);
+    };
+    progress(0.1f);
+    raygen_groups_[0] = raygen("pt", "__raygen__pathtrace");
+    vorn_info("Compiled path tracing raygen\n");
+    progress(0.2f);
+    OptixModule curves = nullptr;
+    compile_module("curve_is", &curves);
+    if (render_mode_ == 1) {
+        compile_pass_programs(scene);
+    } else {
+        for (size_t slot : {2, 3, 4}) raygen_groups_[slot] = raygen("dummy", "__raygen__dummy");
+        hit_groups_[4] = hit("dummy", "__closesthit__dummy", "dummy", "__intersection__dummy");
+        miss_groups_[4] = miss("dummy", "__miss__dummy");
+    }
+    progress(0.4f);
+    raygen_groups_[1] = raygen("photon_mapping", "__raygen__photon_trace");
+    vorn_info("Compiled photon mapping raygen\n");
+    progress(0.5f);
+    miss_groups_[0] = miss("environment", "__miss__pathtrace");
+    progress(0.6f);
+    hit_groups_[0] = hit("hit_program", "__closesthit__closest_hit", "curve_is", "__intersection__curve");
+    progress(0.7f);
+    miss_groups_[3] = miss("photon_hit_program", "__miss__photon_trace");
+    hit_groups_[3] =
+        hit("photon_hit_program", "__closesthit__photon_trace", "curve_is", "__intersection__curve");
+    progress(0.8f);
+    hit_groups_[1] = hit("shadow", "__closesthit__opaque_shadow", "curve_is", "__intersection__curve");
+    miss_groups_[1] = miss("shadow", "__miss__opaque_shadow");
+    hit_groups_[2] = hit("closest_hit", "__closesthit__closest_hit", nullptr, nullptr);
+    miss_groups_[2] = miss("closest_hit", "__miss__closest_hit");
+    progress(0.95f);
+    // The material programs join here once the program manager has them.
+    destroy_pipeline();
+    sbt_valid_ = 0;
+}
+
+void vornOptix::compile_pass_programs(vornScene* scene) {
+    OptixModule curves = nullptr;
+    compile_module("curve_is", &curves);
+    for (size_t slot : {2, 3, 4}) destroy_group(raygen_groups_[slot]);
+    destroy_group(hit_groups_[4]);
+    destroy_group(miss_groups_[4]);
+    raygen_groups_[2] = raygen("pt_passes", "__raygen__pathtrace");
+    vorn_info("Compiled passes raygen\n");
+    if (scene) vorn_progress_set(scene, 0.25f);
+    raygen_groups_[3] = raygen("info_passes", "__raygen__info");
+    raygen_groups_[4] = raygen("info_passes", "__raygen__multi_pass_update");
+    if (scene) vorn_progress_set(scene, 0.3f);
+    hit_groups_[4] = hit("info_hit_program", "__closesthit__info", "curve_is", "__intersection__curve");
+    miss_groups_[4] = miss("info_hit_program", "__miss__info");
+    destroy_pipeline();
+    sbt_valid_ = 0;
+}
+
+void vornOptix::callable_stack_sizes(vornScene*, unsigned* directFromState, unsigned* callableDepth) {
+    // No material programs yet: nothing is called from the hit programs.
+    if (directFromState) *directFromState = 0;
+    if (callableDepth) *callableDepth = 0;
+}
+
+void vornOptix::create_pipeline(vornScene* scene) {
+    destroy_pipeline();
+    vorn_info("Create pipeline\n");
+    std::vector<OptixProgramGroup> groups;
+    for (auto* list : {&raygen_groups_, &miss_groups_, &hit_groups_})
+        for (OptixProgramGroup g : *list) groups.push_back(g);
+    const OptixPipelineLinkOptions link{2, OPTIX_COMPILE_DEBUG_LEVEL_NONE};
+    char log[1024] = {};
+    size_t logSize = sizeof(log);
+    if (!optix_->pipelineCreate(device_context_, &pipeline_options_, &link, groups.data(),
+                                static_cast<unsigned>(groups.size()), log, &logSize, &pipeline_)) {
+        log[std::min<size_t>(logSize, sizeof(log) - 1)] = 0;
+        vorn_critical("Pipeline create failed: %s\n", log);
+        pipeline_ = nullptr;
+        return;
+    }
+    if (!pipeline_) return;
+    OptixStackSizes all{}, shadowAndClosest{};
+    for (OptixProgramGroup g : groups) optix_->accumulateStackSizes(g, &all);
+    optix_->accumulateStackSizes(hit_groups_[1], &shadowAndClosest);
+    optix_->accumulateStackSizes(hit_groups_[2], &shadowAndClosest);
+    unsigned direct = 0, depth = 0;
+    callable_stack_sizes(scene, &direct, &depth);
+    const unsigned continuation = std::max(all.cssCH, all.cssMS) + all.cssRG + 2 * depth + all.cssAH +
+                                  all.cssIS + shadowAndClosest.cssCH;
+    optix_->pipelineSetStackSize(pipeline_, 0, direct, continuation, 2);
+    vorn_info("ok: init_pipeline()\n");
+}
+
+bool vornOptix::pack_records(const std::vector<std::pair<OptixProgramGroup, uint32_t>>& records,
+                             vornGPU_buffer& buffer) {
+    std::vector<unsigned char> bytes(records.size() * kRecordBytes, 0);
+    for (size_t i = 0; i < records.size(); ++i) {
+        unsigned char* r = bytes.data() + i * kRecordBytes;
+        if (!optix_->sbtRecordPackHeader(records[i].first, r)) return false;
+        std::memcpy(r + OPTIX_SBT_RECORD_HEADER_SIZE, &records[i].second, 4);
+    }
+    buffer.uploadRecords(bytes.data(), records.size());
+    return !vornGPU_failed(&status_);
+}
+
+void vornOptix::build_sbt() {
+    OptixShaderBindingTable& t = sbts_[kPathTracingSbt];
+    t = {};
+    if (!pack_records({{raygen_groups_[0], 0}}, *buffers_[kRaygenRecords])) return;
+    t.raygenRecord = reinterpret_cast<CUdeviceptr>(buffers_[kRaygenRecords]->data);
+    std::vector<std::pair<OptixProgramGroup, uint32_t>> misses;
+    for (OptixProgramGroup g : miss_groups_) misses.emplace_back(g, 0);
+    if (!pack_records(misses, *buffers_[kMissRecords])) return;
+    t.missRecordBase = reinterpret_cast<CUdeviceptr>(buffers_[kMissRecords]->data);
+    t.missRecordStrideInBytes = kRecordBytes;
+    t.missRecordCount = kSlots;
+    const uint32_t materials = material_count_ ? material_count_ : 1;
+    std::vector<std::pair<OptixProgramGroup, uint32_t>> hits;
+    for (uint32_t m = 0; m < materials; ++m)
+        for (OptixProgramGroup g : hit_groups_) hits.emplace_back(g, m);
+    if (!pack_records(hits, *buffers_[kHitRecords])) return;
+    t.hitgroupRecordBase = reinterpret_cast<CUdeviceptr>(buffers_[kHitRecords]->data);
+    t.hitgroupRecordStrideInBytes = kRecordBytes;
+    t.hitgroupRecordCount = kSlots * materials;
+    // The material programs' callables join here once the program manager has them.
+    t.callablesRecordStrideInBytes = kRecordBytes;
+    sbt_valid_ = 1;
+    vorn_info("ok: init_sbt()\n");
+}
+
+void vornOptix::build_raygen_sbt(Sbt which, size_t slot) {
+    const OptixShaderBindingTable& base = sbts_[kPathTracingSbt];
+    OptixShaderBindingTable& t = sbts_[which];
+    t = base;
+    t.raygenRecord = 0;
+    vornGPU_buffer& buffer = *buffers_[kRaygenRecords + slot];
+    if (!pack_records({{raygen_groups_[slot], 0}}, buffer)) return;
+    t.raygenRecord = reinterpret_cast<CUdeviceptr>(buffer.data);
+}

@@ -1,0 +1,155 @@
+#pragma once
+// vornOptix: the GPU render back end for one CUDA device. It owns the device's OptiX device
+// context, the CUDA stream and events its work runs on, the device buffers of the frame and the
+// status word every GPU object of the context reports into.
+//
+// This first form sets up and tears down the device side (OptiX, stream, events, buffers,
+// constant tables, memory manager) for a scene; the scene translation, programs, pipeline and
+// launch parameters join it step by step.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "gpu_buffer.h"
+#include "gpu_geometry.h"
+#include "gpu_memory.h"
+#include "gpu_programs.h"
+#include "launch_parameters.h"
+#include "optix_functions.h"
+
+struct vornScene;
+
+class vornOptix : public vornGPU_device_context {
+public:
+    // Device-buffer slots (47 in all; the ones without a name here belong to later parts).
+    enum Buffer : int {
+        kLaunchParameters = 0,
+        kAccumulation,
+        kDenoised,
+        kAlbedo,
+        kNormal,
+        kOutputLayerTable,
+        kRenderSettings,
+        kConstantTables,
+        kRaygenRecords,  // five: one per raygen slot
+        kMissRecords = kRaygenRecords + 5,
+        kHitRecords,
+        kBufferCount = 47,
+    };
+    static constexpr size_t kLaunchParametersBytes = 952;
+    static constexpr size_t kRenderSettingsBytes = 180;
+    static constexpr size_t kOutputLayerTableBytes = 152;
+    static constexpr size_t kConstantTablesBytes = 8448;
+
+    vornOptix(int device, int groupLeader);
+    virtual ~vornOptix();
+    vornOptix(const vornOptix&) = delete;
+    vornOptix& operator=(const vornOptix&) = delete;
+
+    virtual void init(vornScene* scene);
+    virtual void exit(vornScene* scene);
+    virtual void set_render_mode(int32_t mode) { render_mode_ = mode; }
+    virtual void set_output_target(int32_t target) { output_target_ = target; }
+    virtual int32_t output_target() const { return output_target_; }
+    virtual void* albedo_buffer() const { return buffers_[kAlbedo] ? buffers_[kAlbedo]->data : nullptr; }
+    // Free and total device memory in MB (rounded down).
+    virtual void memory_info(uint32_t* freeMB, uint32_t* totalMB);
+    virtual vornGPU_status status() const { return status_; }
+    virtual void set_scene_changes(void* changes) { scene_changes_ = changes; }
+
+    // vornGPU_device_context
+    int cuda_device() const override { return device_; }
+    cudaStream_t stream() const override { return stream_; }
+    cudaEvent_t completion_event() const override { return sync_event_; }
+
+    vornGPU_status* status_word() { return &status_; }
+    vornOptix_functions* optix() { return optix_.get(); }
+    vornGPU_buffer* buffer(Buffer slot) const { return buffers_[static_cast<size_t>(slot)].get(); }
+    OptixDeviceContext device_context() const { return device_context_; }
+    vornGPU_geometry* memory() const { return memory_; }
+    const vornGPU_scene& params() const { return params_; }
+    vornGPU_scene& params() { return params_; }
+
+    // The module of a pipeline stream, compiled once per context (cached by name).
+    bool compile_module(const char* name, const unsigned char* record, uint32_t packedSize,
+                        OptixModule* module);
+    // The same for a module the plug-in carries.
+    bool compile_module(const char* name, OptixModule* module);
+    size_t module_count() const { return modules_.size(); }
+    const OptixModuleCompileOptions& module_options() const { return module_options_; }
+    const OptixPipelineCompileOptions& pipeline_options() const { return pipeline_options_; }
+
+    // Program groups, pipeline and shader binding tables.
+    enum Sbt : int { kPathTracingSbt = 0, kPhotonSbt, kPassesSbt, kInfoSbt, kMultiPassSbt, kSbtCount };
+    static constexpr size_t kSlots = 5;
+    static constexpr size_t kRecordBytes = 48;
+    void create_program_groups(vornScene* scene);
+    virtual void compile_pass_programs(vornScene* scene);
+    void create_pipeline(vornScene* scene);
+    void build_sbt();
+    void build_photon_sbt() { build_raygen_sbt(kPhotonSbt, 1); }
+    void build_passes_sbt() { build_raygen_sbt(kPassesSbt, 2); }
+    void build_info_sbts() {
+        build_raygen_sbt(kInfoSbt, 3);
+        build_raygen_sbt(kMultiPassSbt, 4);
+    }
+    // Direct-callable stack size from state and callable depth of the scene's materials.
+    void callable_stack_sizes(vornScene* scene, unsigned* directFromState, unsigned* callableDepth);
+    OptixProgramGroup raygen_group(size_t slot) const { return raygen_groups_[slot]; }
+    OptixProgramGroup miss_group(size_t slot) const { return miss_groups_[slot]; }
+    OptixProgramGroup hit_group(size_t slot) const { return hit_groups_[slot]; }
+    OptixPipeline pipeline() const { return pipeline_; }
+    const OptixShaderBindingTable& sbt(Sbt which) const { return sbts_[which]; }
+    bool sbt_valid() const { return sbt_valid_ != 0; }
+    // The material count the hit table is laid out for (the material table's; 0 until it exists).
+    void set_material_count(uint32_t count) { material_count_ = count; }
+
+    // Prints one OptiX log line.
+    static void log_callback(unsigned int level, const char* tag, const char* message, void* data);
+
+private:
+    bool init_optix(vornScene* scene);
+    OptixProgramGroup make_group(const OptixProgramGroupDesc& desc);
+    OptixProgramGroup raygen(const char* module, const char* entry);
+    OptixProgramGroup miss(const char* module, const char* entry);
+    OptixProgramGroup hit(const char* module, const char* entry, const char* isModule, const char* isEntry);
+    void destroy_group(OptixProgramGroup& group);
+    void destroy_pipeline();
+    bool pack_records(const std::vector<std::pair<OptixProgramGroup, uint32_t>>& records,
+                      vornGPU_buffer& buffer);
+    void build_raygen_sbt(Sbt which, size_t slot);
+    bool owns_shared() const { return group_leader_ < 0 || group_leader_ == device_; }
+
+    std::unique_ptr<vornOptix_functions> optix_;
+    int32_t frame_[6] = {0, 0, -1, -1, -1, -1};
+    int32_t member_of_group_ = 0;
+    int32_t primary_ = 1;
+    vornGPU_status status_ = VORN_GPU_FRESH;
+    cudaStream_t stream_ = nullptr;
+    cudaEvent_t sync_event_ = nullptr, frame_end_ = nullptr, frame_start_ = nullptr,
+                readback_event_ = nullptr;
+    OptixDeviceContext device_context_ = nullptr;
+    std::unordered_map<std::string, OptixModule> modules_;
+    OptixModuleCompileOptions module_options_{};
+    OptixPipelineCompileOptions pipeline_options_{};
+    OptixPipeline pipeline_ = nullptr;
+    std::array<OptixProgramGroup, kSlots> raygen_groups_{}, miss_groups_{}, hit_groups_{};
+    std::array<OptixShaderBindingTable, kSbtCount> sbts_{};
+    uint8_t sbt_valid_ = 0;
+    uint32_t material_count_ = 0;
+    std::array<vornGPU_buffer_ptr, kBufferCount> buffers_;
+    vornGPU_scene params_{};
+    void* scene_changes_ = nullptr;
+    uint8_t first_frame_ = 0;
+    int32_t render_mode_ = 0;
+    int32_t output_target_ = 0;
+    int device_;
+    int group_leader_;
+    vornGPU_geometry* memory_ = nullptr;
+    std::unique_ptr<vornGPU_geometry> own_memory_;
+};

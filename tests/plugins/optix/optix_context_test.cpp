@@ -1,0 +1,156 @@
+// The per-device context's set-up and tear-down on simulated devices and the simulated OptiX.
+#include "optix_context.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "optix_sim_library.h"
+#include "sim_devices.h"
+#include "test_rt_api.h"
+#include "vorn/rt_api.h"
+#include "vorn_test_support.h"
+
+namespace {
+
+using optix_test::MB;
+using optix_test::SimDevices;
+
+struct SimOptix {
+    SimOptix() { vorn_optix_test::setLibrary(optix_test::simLibraryPath().c_str()); }
+    ~SimOptix() { vorn_optix_test::setLibrary(nullptr); }
+};
+
+// An RT API that names the OptiX disk-cache folder (settings kind 84).
+class CacheFolderApi : public vorn_test::NullRtApi {
+public:
+    bool settings_get(vornRT_settings* block, unsigned kind) override {
+        if (kind != 84) return false;
+        block->value.p = const_cast<char*>("/tmp/optix-cache");
+        return true;
+    }
+};
+
+TEST(OptixContext, InitOfAnEmptySceneEndsReady) {
+    SimDevices devices({{"Sim A", 1000 * MB}});
+    SimOptix sim;
+    optix_test::OptixSim library;
+    vorn_test::MessageCapture capture;
+    vornOptix context(0, -1);
+    context.init(nullptr);
+    EXPECT_EQ(context.status(), 1u);
+    EXPECT_EQ(capture.count("vornOptix::init(), memory 0 MB / 1000 MB\n"), 1);
+    EXPECT_EQ(capture.count("Initialized optix!\n"), 1);
+    EXPECT_EQ(capture.count("ok: init_optix()\n"), 1);
+    EXPECT_EQ(capture.count_containing("GPU: [0] Setup time "), 1);
+    EXPECT_EQ(capture.count_containing("s. GPU memory used 0 MB\n"), 1);
+    ASSERT_NE(context.device_context(), nullptr);
+    EXPECT_EQ(context.buffer(vornOptix::kLaunchParameters)->size, 952u);
+    EXPECT_EQ(context.buffer(vornOptix::kRenderSettings)->size, 180u);
+    EXPECT_EQ(context.buffer(vornOptix::kConstantTables)->size, 8448u);
+
+    // OptiX log lines.
+    library.get<optixSimLog_t>("optixSimLog")(context.device_context(), 3, "DISKCACHE", "Opened");
+    EXPECT_EQ(capture.count("Optix log: [ 3][   DISKCACHE]: Opened\n"), 1);
+
+    // An OptiX failure once the word is 2 or more prints nothing and keeps the word.
+    *context.status_word() = 3;
+    const size_t before = capture.messages().size();
+    EXPECT_FALSE(checkOptix(context.status_word(), OPTIX_ERROR_LAUNCH_FAILURE));
+    EXPECT_EQ(*context.status_word(), 3u);
+    EXPECT_EQ(capture.messages().size(), before);
+    *context.status_word() = 1;
+
+    cuda_sim::resetCallCounts();
+    context.exit(nullptr);
+    EXPECT_EQ(cuda_sim::callCount("cudaDeviceReset"), 0u);
+    EXPECT_EQ(cuda_sim::liveAllocations(), 0u);
+    EXPECT_EQ(capture.count("vornOptix::exit()\n"), 1);
+}
+
+TEST(OptixContext, CacheFolderReachesOptix) {
+    SimDevices devices({{"Sim A", 1000 * MB}});
+    SimOptix sim;
+    optix_test::OptixSim library;
+    vorn_test::Session session;
+    CacheFolderApi api;
+    vorn_set_rt_api(session.scene(), &api);
+    {
+        vornOptix context(0, -1);
+        context.init(session.scene());
+        EXPECT_EQ(context.status(), 1u);
+        EXPECT_STREQ(library.get<optixSimCacheLocation_t>("optixSimCacheLocation")(context.device_context()),
+                     "/tmp/optix-cache");
+        context.exit(session.scene());
+    }
+    vorn_set_rt_api(session.scene(), nullptr);
+}
+
+TEST(OptixContext, WithoutTheOptixLibrary) {
+    SimDevices devices({{"Sim A", 1000 * MB}});
+    vorn_test::MessageCapture capture;
+    vornOptix context(0, -1);
+    context.init(nullptr);
+    EXPECT_EQ(context.status(), 5u);
+    EXPECT_EQ(capture.count("Optix error: 7804 (Library not found)\nDevice : Sim A\n"), 1);
+    EXPECT_EQ(capture.count("Could not initialize OptiX. Device not supported\n"), 1);
+    EXPECT_EQ(capture.count("Failed initializing OptiX driver\n"), 1);
+    cuda_sim::resetCallCounts();
+    context.exit(nullptr);
+    EXPECT_EQ(cuda_sim::callCount("cudaDeviceReset"), 1u);
+    EXPECT_EQ(cuda_sim::liveAllocations(), 0u);
+}
+
+TEST(OptixContext, WithoutADevice) {
+    cuda_sim::reset();
+    SimOptix sim;
+    vorn_test::MessageCapture capture;
+    vornOptix context(0, -1);
+    context.init(nullptr);
+    EXPECT_EQ(context.status(), 5u);
+    EXPECT_EQ(capture.count_containing("Cuda error: "), 1);
+    EXPECT_EQ(capture.count(
+                  "Cuda error: cudaErrorNoDevice (no CUDA-capable device is detected)\nDevice : unknown\n"),
+              1);
+    EXPECT_EQ(capture.count("Failed initializing OptiX driver\n"), 1);
+    context.exit(nullptr);
+}
+
+TEST(OptixContext, InjectedFailuresLeaveAFailedWord) {
+    const struct {
+        const char* function;
+        cudaError_t error;
+        vornGPU_status word;
+    } cases[] = {
+        {"cudaStreamCreate", cudaErrorInvalidValue, 5},
+        {"cudaEventCreateWithFlags", cudaErrorMemoryAllocation, 3},
+        {"cuCtxGetCurrent", cudaErrorInvalidValue, 5},
+    };
+    for (auto& c : cases) {
+        SimDevices devices({{"Sim A", 1000 * MB}});
+        SimOptix sim;
+        vorn_test::MessageCapture capture;
+        cuda_sim::failCall(c.function, 1, c.error);
+        vornOptix context(0, -1);
+        context.init(nullptr);
+        EXPECT_EQ(context.status(), c.word) << c.function;
+        EXPECT_EQ(capture.count("Failed initializing OptiX driver\n"), 1) << c.function;
+        cuda_sim::resetCallCounts();
+        context.exit(nullptr);
+        EXPECT_EQ(cuda_sim::callCount("cudaDeviceReset"), 1u);
+    }
+}
+
+TEST(OptixContext, MemoryInfoInMegabytes) {
+    SimDevices devices({{"Sim A", 8192 * MB}});
+    void* used = nullptr;
+    ASSERT_EQ(cudaMalloc(&used, 2048 * MB), cudaSuccess);
+    vornOptix context(0, -1);
+    uint32_t freeMB = 0, totalMB = 0;
+    context.memory_info(&freeMB, &totalMB);
+    EXPECT_EQ(freeMB, 6144u);
+    EXPECT_EQ(totalMB, 8192u);
+    cudaFree(used);
+}
+
+}  // namespace
