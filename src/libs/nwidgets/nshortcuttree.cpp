@@ -150,6 +150,8 @@ void NShortcutGuiHelper::applyChanges(QTreeWidget* tree) {
     for (QTreeWidgetItem* item : items) {
         auto* row = dynamic_cast<NShortcutTreeItem*>(item);
         if (!row || !row->isShortcutItem()) continue;
+        // A sub-category without entries has no children either; it is no shortcut.
+        if (NShortcutHandler::globalShortcutSettings().categoryIds.contains(row->id())) continue;
         registry->setCurrentKeyText(row->id(), row->shortcutInternalText(), row->text(0));
     }
     registry->applyCurrentSettingsToShortcuts();
