@@ -94,6 +94,12 @@ TEST_F(MaintainDialog, MoveButtonsFollowTheVisualRowsAndOkWritesThatOrder) {
     WorkSpaceMaintainDialog dialog(&data);
     ASSERT_TRUE(showAndWait(&dialog));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Manage Workspaces"));
+    for (NToolButton* button : {dialog.moveUpButton(), dialog.moveDownButton(), dialog.importButton(),
+                                dialog.exportButton(), dialog.deleteButton()}) {
+        EXPECT_FALSE(button->icon().isNull());
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_GE(button->width(), 16);
+    }
     EXPECT_EQ(dialog.view()->currentIndex().row(), 0);
     EXPECT_FALSE(dialog.moveUpButton()->isEnabled());
     EXPECT_TRUE(dialog.moveDownButton()->isEnabled());

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QResource>
 #include <QScreen>
 #include <QTabBar>
 #include <QTableView>
@@ -22,6 +23,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "iconcolortheme.h"
 #include "naction.h"
 #include "ndockwidget.h"
 #include "nshortcuthandler.h"
@@ -106,6 +108,9 @@ void clearGroup(const char* name) {
 TEST(RibbonEndToEnd, AWorkspaceTravelsByFileAndShortcutsByText) {
     // A look left on by earlier cases makes Qt fall over when windows come and go.
     qApp->setStyleSheet(QString());
+    // The host's icon colours, so the pictures show the dialog's buttons.
+    QResource::registerResource(QStringLiteral(SOLMERE_BIN_DIR "/../tests/libs/nwidgets/rcc/styles.rcc"));
+    IconColorTheme::instance().loadThemeFile(QStringLiteral(":/res/icon_themes/light_theme.json"));
     clearGroup("WorkSpaces");
     NSettings(QStringLiteral("misc")).setValue(QStringLiteral("first_time"), false);
     QTemporaryDir dir;
@@ -209,6 +214,7 @@ TEST(RibbonEndToEnd, AWorkspaceTravelsByFileAndShortcutsByText) {
         EXPECT_TRUE(near(torn.first()->geometry(), tornGeometry));
     }
     NSettings::backend() = kept;
+    IconColorTheme::instance().loadThemeFile(QString());
     WorkSpaceMaintainDialog::setFileChoosers({}, {});
     clearGroup("WorkSpaces");
     NSettings(QStringLiteral("misc")).removeKey(QStringLiteral("first_time"));
