@@ -116,7 +116,6 @@ WorkSpaceMaintainDialog::WorkSpaceMaintainDialog(WorkSpaceWidgetRibbonPrivate* d
     m_view->verticalHeader()->setMinimumWidth(fontMetrics().boundingRect(QStringLiteral("XX")).width());
     if (currentRow >= 0) m_view->setCurrentIndex(m_model->index(currentRow, 0));
     m_view->setItemDelegate(new MaxLengthItemDelete(this));
-    setContextMenuPolicy(Qt::CustomContextMenu);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, &WorkSpaceMaintainDialog::slotContextMenu);
     enableDisableButtons();
