@@ -220,6 +220,48 @@ TEST_F(MaintainDialog, RenamesNeedAVisibleCharacterAndStopAtTwenty) {
     EXPECT_EQ(index.data().toString(), QStringLiteral("A name far longer th"));
 }
 
+TEST_F(MaintainDialog, TheContextMenuOffersRenameAndDeletesOneRow) {
+    store({"wsid1", "wsid2"}, {"One", "Two"});
+    WorkSpaceWidgetRibbonPrivate data(nullptr);
+    WorkSpaceMaintainDialog dialog(&data);
+    ASSERT_TRUE(showAndWait(&dialog));
+    const auto choose = [&](int row, const QString& entry) {
+        QStringList texts;
+        auto* poll = new QTimer(&dialog);
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            poll->stop();
+            poll->deleteLater();
+            for (QAction* a : menu->actions()) {
+                texts << a->text();
+                if (a->text() == entry) menu->setActiveAction(a);
+            }
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        poll->start();
+        emit dialog.view()->customContextMenuRequested(dialog.view()->visualRect(dialog.model()->index(row, 0)).center());
+        EXPECT_EQ(texts, (QStringList{"Rename", "Delete"}));
+    };
+    // Rename opens the name editor of the row (its limits are checked above).
+    choose(0, QStringLiteral("Rename"));
+    QTest::qWait(20);
+    auto* editor = dialog.view()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->maxLength(), 20);
+    EXPECT_EQ(editor->text(), QStringLiteral("One"));
+    dialog.view()->closePersistentEditor(dialog.model()->index(0, 0));
+    choose(1, QStringLiteral("Delete"));
+    EXPECT_EQ(dialog.visualIds(), QStringList{"wsid1"});
+    // Over no row there is no menu.
+    emit dialog.view()->customContextMenuRequested(QPoint(5, dialog.view()->viewport()->height() - 5));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    dialog.accept();
+    EXPECT_EQ(storedList("names"), QStringList{"One"});
+    EXPECT_FALSE(group().hasKey(QStringLiteral("wsid2")));
+}
+
 TEST_F(MaintainDialog, ExportWritesTheSelectedRowsByteForByte) {
     store({"wsid7"}, {"Zonen"});
     group().setValue(QStringLiteral("wsid7"), QByteArray("ABC"));
