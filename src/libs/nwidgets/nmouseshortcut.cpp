@@ -381,6 +381,11 @@ Settings* Settings::instance() {
     return viewCtrlInstance;
 }
 
+void Settings::resetInstance() {
+    delete viewCtrlInstance;
+    viewCtrlInstance = nullptr;
+}
+
 void Settings::setViewMode(ViewMode mode) {
     NMouseActionSettings* table = NMouseActionSettings::nonConstInstance();
     m_viewMode = mode;

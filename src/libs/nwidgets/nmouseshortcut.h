@@ -147,6 +147,8 @@ public:
     Settings() = default;
 
     static Settings* instance();
+    // Drops the preset; the next instance() starts from mode 0 and dolly mode 0.
+    static void resetInstance();
 
     ViewMode viewMode() const { return m_viewMode; }
     DollyMouseMode dollyZoomInMode() const { return m_dollyZoomInMode; }

@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDockWidget>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
@@ -14,6 +17,7 @@
 #include "nhotkeys.h"
 #include "nmouseshortcut.h"
 #include "nshortcutconflicthandler.h"
+#include "nshortcuttree.h"
 
 namespace {
 
@@ -309,6 +313,110 @@ bool NShortcutHandler::isLivingNShortcut(const QAction& action) const {
         if (r.object && r.kind == ShortcutKind && static_cast<NShortcut*>(r.object.data())->id() == id)
             return true;
     return false;
+}
+
+int NShortcutHandler::shortcutKind(const QString& id) const {
+    return d->table.value(id).kind;
+}
+
+QStringList NShortcutHandler::tableIds() const {
+    return d->table.keys();
+}
+
+void NShortcutHandler::setCurrentKeyText(const QString& id, const QString& keyText, const QString& nameIfNew) {
+    auto it = d->table.find(id);
+    if (it == d->table.end()) it = d->table.insert(id, Entry{QString(), QString(), nameIfNew, 3});
+    it->current = keyText;
+}
+
+// ---- import and export
+//
+// Both take the conflict handlers away while they work and always end with a rebuild: a
+// handler's owners get their keys back when it goes, and two living commands on one key in one
+// window would otherwise be an ambiguous Qt shortcut on which neither runs.
+
+QString NShortcutHandler::exportShortcuts(QTreeWidget* tree) {
+    deleteConflictHandlers();
+    std::unique_ptr<Private> saved;
+    if (tree) {
+        saved = std::make_unique<Private>(*d);
+        NShortcutGuiHelper::applyChanges(tree);
+    }
+    QJsonArray array;
+    for (auto it = d->table.cbegin(); it != d->table.cend(); ++it) {
+        QJsonObject entry;
+        entry.insert(QStringLiteral("Id"), it.key());
+        entry.insert(QStringLiteral("NHotkey"), it->current);
+        entry.insert(QStringLiteral("Text"), it->name);
+        entry.insert(QStringLiteral("XDefault"), it->defaultText);
+        array.append(entry);
+    }
+    const ViewCtrl::Settings* preset = ViewCtrl::Settings::instance();
+    QJsonObject presetObject;
+    presetObject.insert(QStringLiteral("CameraMoveType"), int(preset->viewMode()));
+    presetObject.insert(QStringLiteral("DollyEInf"), int(preset->dollyZoomInMode()));
+    array.append(presetObject);
+    const QString text = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
+    if (saved) {
+        // The handlers the editor's temporary keys made go before the table comes back.
+        deleteConflictHandlers();
+        d = std::move(saved);
+    }
+    rebuildConflictHandlers();
+    return text;
+}
+
+bool NShortcutHandler::importShortcuts(const QString& json, QTreeWidget* tree) {
+    deleteConflictHandlers();
+    const QJsonArray array = QJsonDocument::fromJson(json.toUtf8()).array();
+    if (array.isEmpty()) {
+        rebuildConflictHandlers();
+        return false;
+    }
+    std::unique_ptr<Private> saved;
+    if (tree) saved = std::make_unique<Private>(*d);
+    for (const QString& id : NHotKeyMaterials::materialHotKeyIds()) {
+        delete findShortcut(id);
+        d->table.remove(id);
+    }
+    int viewMode = -1;
+    int dollyMode = -1;
+    int successes = 0;
+    int failures = 0;
+    for (const QJsonValue& value : array) {
+        const QJsonObject object = value.toObject();
+        if (object.contains(QStringLiteral("CameraMoveType"))) {
+            viewMode = object.value(QStringLiteral("CameraMoveType")).toInt();
+            dollyMode = object.value(QStringLiteral("DollyEInf")).toInt();
+            continue;
+        }
+        const QString id = object.value(QStringLiteral("Id")).toString();
+        const QString keyText = object.value(QStringLiteral("NHotkey")).toString();
+        if (changeShortcut(id, keyText, false)) {
+            ++successes;
+        } else if (id.startsWith(materialPrefix)) {
+            registerKeyShortcut(id, NHotKeyMaterials::materialName(id), QKeySequence(keyText));
+            ++successes;
+        } else {
+            qWarning().noquote().nospace()
+                << "Import: unknown shortcut: " << id << " " << keyText << " "
+                << object.value(QStringLiteral("Text")).toString() << " "
+                << object.value(QStringLiteral("XDefault")).toString();
+            ++failures;
+        }
+    }
+    if (viewMode >= 0) {
+        ViewCtrl::Settings* preset = ViewCtrl::Settings::instance();
+        preset->setViewMode(ViewCtrl::ViewMode(viewMode));
+        if (dollyMode >= 0) preset->setDollyZoomInMode(ViewCtrl::DollyMouseMode(dollyMode));
+    }
+    if (saved) {
+        NShortcutGuiHelper::buildTree(tree);
+        deleteConflictHandlers();
+        d = std::move(saved);
+    }
+    rebuildConflictHandlers();
+    return successes >= 2 && successes > failures;
 }
 
 bool NShortcutHandler::systemInitialized() const {

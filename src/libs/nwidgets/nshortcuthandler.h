@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "nwidgets_export.h"
@@ -18,6 +19,7 @@ class NShortcut;
 class NShortcutConflictHandler;
 class QObject;
 class QShortcut;
+class QTreeWidget;
 class QWidget;
 
 // The built-in shortcut categories (id, translated name) in the order the editor shows them,
@@ -62,6 +64,19 @@ public:
     bool hasEntry(const QString& id) const;
     QString shortcutName(const QString& id) const;
     QString defaultShortcutText(const QString& id) const;
+    // The kind of an entry: 3 keyboard, 0 to 2 the category of a mouse action.
+    int shortcutKind(const QString& id) const;
+    // The table's ids in ascending order.
+    QStringList tableIds() const;
+    // Sets an entry's key text in force, making the entry (with the public name) when missing.
+    void setCurrentKeyText(const QString& id, const QString& keyText, const QString& nameIfNew);
+
+    // The whole table and the view-navigation preset as indented JSON text; with the editor's
+    // tree, the editor's pending keys instead of the table's (the table stays as it was).
+    QString exportShortcuts(QTreeWidget* tree);
+    // Takes the key texts of a text exportShortcuts made: into the table, or with a tree into the
+    // editor only. True with at least two taken shortcuts and more taken than unknown ones.
+    bool importShortcuts(const QString& json, QTreeWidget* tree);
 
     bool systemInitialized() const;
     void setSystemInitialized(QWidget* widget);

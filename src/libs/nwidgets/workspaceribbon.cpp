@@ -10,20 +10,8 @@
 #include "nmessagebox.h"
 #include "nstylesheets.h"
 #include "workspacehandler.h"
+#include "workspacemaintaindialog.h"
 #include "workspaceribbonprivate.h"
-
-namespace {
-
-WorkSpaceWidgetRibbon::MaintainDialogRunner& maintainRunner() {
-    static WorkSpaceWidgetRibbon::MaintainDialogRunner runner;
-    return runner;
-}
-
-}  // namespace
-
-void WorkSpaceWidgetRibbon::setMaintainDialogRunner(MaintainDialogRunner runner) {
-    maintainRunner() = std::move(runner);
-}
 
 WorkSpaceWidgetRibbon::WorkSpaceWidgetRibbon(QWidget* parent) : NMenuButton(parent) {
     d = new WorkSpaceWidgetRibbonPrivate(this);
@@ -164,7 +152,8 @@ void WorkSpaceWidgetRibbon::slotOverwriteWorkSpace() {
 }
 
 void WorkSpaceWidgetRibbon::slotRunMaintainDlg() {
-    if (maintainRunner()) maintainRunner()(d, this);
+    WorkSpaceMaintainDialog dialog(d);
+    dialog.exec();
     const int index = d->currentId.isEmpty() ? -1 : d->indexOfId(d->currentId);
     setText(index < 0 ? QString() : d->names.value(index));
 }

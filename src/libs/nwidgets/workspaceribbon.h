@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 #include "nmenu.h"
 #include "nwidgets_export.h"
 
@@ -22,11 +20,6 @@ public:
     void setProjectWindow(QWidget* window);
     void setLibraryWindow(QWidget* window);
     WorkSpaceWidgetRibbonPrivate* data() const { return d; }
-
-    // What "Manage..." runs on the ribbon's data (the workspace management dialog); without one
-    // the entry only brings the button in line with the data.
-    using MaintainDialogRunner = std::function<void(WorkSpaceWidgetRibbonPrivate*, QWidget*)>;
-    static void setMaintainDialogRunner(MaintainDialogRunner runner);
 
 signals:
     void changedTheme(QString theme);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -127,6 +128,35 @@ TEST_P(GalleryGradient, EditedWithTheMouseAndTheColourDialog) {
     saveShot(*window, ("gallery_gradient_driven_" + look + ".png").c_str());
     saveShot(*dialog, ("gallery_gradient_dialog_" + look + ".png").c_str());
     dialog->accept();
+}
+
+TEST_P(GalleryGradient, TheGlazingTableKeepsItsColumnLayout) {
+    // The page's rule hides the note column while nothing is stored.
+    EXPECT_FALSE(page->header->isSectionHidden(1));
+    EXPECT_TRUE(page->header->isSectionHidden(3));
+    page->group->setOpen(true);
+    QTest::qWait(20);
+    // The user shows the notes and hides the thickness through the header's menu, and widens
+    // the first column.
+    std::unique_ptr<QMenu> menu(page->header->makeColumnMenu());
+    ASSERT_EQ(menu->actions().size(), 4);
+    EXPECT_EQ(menu->actions()[3]->text(), QStringLiteral("Note"));
+    EXPECT_FALSE(menu->actions()[3]->isChecked());
+    menu->actions()[3]->trigger();
+    menu->actions()[1]->trigger();
+    page->header->resizeSection(0, 140);
+    EXPECT_FALSE(page->header->isSectionHidden(3));
+    EXPECT_TRUE(page->header->isSectionHidden(1));
+    EXPECT_FALSE(NSettings().hasKey(QStringLiteral("ui.galleryGlazingTable")));
+    // Kept when the view goes, and brought back by the next gallery.
+    window.reset();
+    EXPECT_TRUE(NSettings().hasKey(QStringLiteral("ui.galleryGlazingTable")));
+    window = std::make_unique<GalleryWindow>();
+    ASSERT_TRUE(window->showPage(QStringLiteral("gradient")));
+    page = window->gradient();
+    EXPECT_TRUE(page->header->isSectionHidden(1));
+    EXPECT_FALSE(page->header->isSectionHidden(3));
+    EXPECT_EQ(page->header->sectionSize(0), 140);
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, GalleryGradient, ::testing::Values("Dark", "Light"));

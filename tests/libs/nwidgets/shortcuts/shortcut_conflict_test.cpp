@@ -338,6 +338,19 @@ TEST_F(ConflictTest, NewcomersAfterStartGatherUnderOneHandler) {
     EXPECT_EQ(handlersOf(window.get()).size(), 1);
 }
 
+TEST_F(ConflictTest, OneObjectWithTwoShortcutsOfOneKeyIsAConflict) {
+    registry->setSystemInitialized(window.get());
+    // One object registered twice with the same shortcut is no conflict ...
+    NShortcut once("gen.o1", "Once", ctrlU, edit);
+    registry->registerOrChangeShortcut(once);
+    EXPECT_TRUE(handlersOf(window.get()).isEmpty());
+    // ... a second shortcut of the same object with the same key is.
+    NShortcut twice("gen.o2", "Twice", ctrlU, edit);
+    const QList<NShortcutConflictHandler*> handlers = handlersOf(window.get());
+    ASSERT_EQ(handlers.size(), 1);
+    EXPECT_EQ(handlers[0]->owners().size(), 2);
+}
+
 TEST(ShortcutScope, DockWindowMenuOrItself) {
     EXPECT_EQ(shortcutScopeWidget(nullptr), nullptr);
     QMainWindow window;

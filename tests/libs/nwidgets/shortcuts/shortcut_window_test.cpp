@@ -124,4 +124,40 @@ TEST_F(ShortcutWindow, AKeyNoCommandFitsGoesBackToTheFocusWidget) {
     EXPECT_EQ(recorder->keys.count(int(Qt::Key_Q) | int(Qt::ControlModifier)), 1);
 }
 
+TEST_F(ShortcutWindow, AfterAnExportTheFocusedViewsCopyStillRuns) {
+    // Two views of one window (plain widgets: a line edit keeps Ctrl+C for itself), each with
+    // its own copy command on Ctrl+C.
+    const QKeySequence ctrlC(Qt::CTRL | Qt::Key_C);
+    QDockWidget* docks[2];
+    KeyRecorder* views[2];
+    QSignalSpy* ran[2];
+    NShortcut* copies[2];
+    for (int i = 0; i < 2; ++i) {
+        docks[i] = new QDockWidget(QStringLiteral("View %1").arg(i), main.get());
+        views[i] = new KeyRecorder(docks[i]);
+        docks[i]->setWidget(views[i]);
+        main->addDockWidget(Qt::BottomDockWidgetArea, docks[i]);
+        copies[i] = new NShortcut("gen.aCopy", "Copy", ctrlC, docks[i]);
+        copies[i]->setScope(docks[i]);
+        ran[i] = new QSignalSpy(copies[i], &QShortcut::activated);
+    }
+    registry->applyCurrentSettingsToShortcuts();
+    QTest::qWait(50);
+    registry->exportShortcuts(nullptr);
+    ASSERT_EQ(main->findChildren<NShortcutConflictHandler*>().size(), 1);
+    ASSERT_TRUE(focus(views[0]));
+    QTest::keyClick(views[0], Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(ran[0]->count(), 1);
+    EXPECT_EQ(ran[1]->count(), 0);
+    // An import, and one that takes nothing, end the same way.
+    registry->importShortcuts(registry->exportShortcuts(nullptr), nullptr);
+    registry->importShortcuts(QStringLiteral("no json"), nullptr);
+    ASSERT_EQ(main->findChildren<NShortcutConflictHandler*>().size(), 1);
+    ASSERT_TRUE(focus(views[1]));
+    QTest::keyClick(views[1], Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(ran[0]->count(), 1);
+    EXPECT_EQ(ran[1]->count(), 1);
+    for (QSignalSpy* spy : ran) delete spy;
+}
+
 }  // namespace

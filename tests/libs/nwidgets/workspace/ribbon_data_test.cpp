@@ -5,17 +5,23 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QResource>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "ndockwidget.h"
+#include "nstylesheets.h"
 #include "ntexticontabwidget.h"
+#include "solmere_test_paths.h"
 #include "workspace_support.h"
 #include "workspacehandler.h"
 #include "workspaceribbonprivate.h"
 #include "workspacetextdialog.h"
+
 
 namespace {
 
@@ -202,6 +208,75 @@ TEST_F(RibbonData, MenuAddAndChoose) {
     EXPECT_EQ(stored("WorkSpaces.LastUsedWorkspace").toString(), QStringLiteral("wsid2"));
     NSettings(QStringLiteral("misc")).removeKey(QStringLiteral("first_time"));
     QTest::qWait(100);
+}
+
+TEST_F(RibbonData, ReChoosingTheCurrentWorkspaceAsksBeforeReverting) {
+    NSettings().setValue(QStringLiteral("WorkSpaces.DefaultWorkspacesCount"), 10);
+    NSettings().setValue(QStringLiteral("WorkSpaces.isSetup"), true);
+    NSettings().setValue(QStringLiteral("WorkSpaces.ids"), QStringList{"wsid1"});
+    NSettings().setValue(QStringLiteral("WorkSpaces.names"), QStringList{"Plan"});
+    NSettings().setValue(QStringLiteral("WorkSpaces.LastUsedWorkspace"), QStringLiteral("wsid1"));
+    WorkSpaceWidgetRibbon ribbon;
+    ASSERT_EQ(ribbon.data()->currentId, QStringLiteral("wsid1"));
+    NScopedMessageBoxMode keep(NMessageBox::NoGui);
+    for (const bool revert : {false, true}) {
+        // The question needs the shown mode; the restore's own complaint about the test's
+        // dummy layout is only collected.
+        NMessageBox::setMode(NMessageBox::Gui);
+        ribbon.setText(QStringLiteral("changed"));
+        QString title, text, revertLabel;
+        // The box is looked for until it shows (a window manager may activate it late).
+        auto* poll = new QTimer(&ribbon);
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            QMessageBox* box = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(top); b && b->isVisible()) box = b;
+            if (!box) return;
+            poll->stop();
+            poll->deleteLater();
+            title = box->windowTitle();
+            text = box->text();
+            revertLabel = box->button(QMessageBox::Discard)->text();
+            EXPECT_EQ(box->icon(), QMessageBox::Question);
+            box->button(revert ? QMessageBox::Discard : QMessageBox::Cancel)->click();
+            NMessageBox::setMode(NMessageBox::NoGui);
+        });
+        poll->start();
+        emit ribbon.menu()->aboutToShow();
+        emit ribbon.menu()->triggered(entryNamed(ribbon.menu(), QStringLiteral("Plan...")));
+        EXPECT_EQ(title, QStringLiteral("Revert Workspace Changes"));
+        EXPECT_EQ(text, QStringLiteral("Do you want to revert to the saved Workspace 'Plan'?"));
+        EXPECT_EQ(revertLabel, QStringLiteral("Revert"));
+        EXPECT_EQ(ribbon.text(), revert ? QStringLiteral("Plan") : QStringLiteral("changed"));
+    }
+}
+
+TEST_F(RibbonData, TheLightThemeEntryStoresAndAppliesTheTheme) {
+    // The host's style sheets.
+    ASSERT_TRUE(QResource::registerResource(QStringLiteral(SOLMERE_BIN_DIR "/../tests/libs/nwidgets/rcc/styles.rcc")));
+    qApp->setStyleSheet(QString());
+    {
+        WorkSpaceWidgetRibbon ribbon;
+        QSignalSpy changed(&ribbon, &WorkSpaceWidgetRibbon::changedTheme);
+        emit ribbon.menu()->aboutToShow();
+        QAction* light = entryNamed(ribbon.menu(), QStringLiteral("Light Theme"));
+        ASSERT_NE(light, nullptr);
+        EXPECT_TRUE(light->isCheckable());
+        EXPECT_FALSE(light->isChecked());
+        emit ribbon.menu()->triggered(light);
+        ASSERT_EQ(changed.count(), 1);
+        EXPECT_EQ(changed.first().first().toString(), QStringLiteral("Light"));
+        EXPECT_EQ(NSettings().value(QStringLiteral("ui.colortheme")).toString(), QStringLiteral("Light"));
+        EXPECT_FALSE(qApp->styleSheet().isEmpty());
+        EXPECT_EQ(qApp->styleSheet(), NStyleSheets::parseFullStyleSheet(QStringLiteral("Light"), QString()));
+        emit ribbon.menu()->aboutToShow();
+        EXPECT_TRUE(entryNamed(ribbon.menu(), QStringLiteral("Light Theme"))->isChecked());
+        EXPECT_FALSE(entryNamed(ribbon.menu(), QStringLiteral("Dark Theme"))->isChecked());
+    }
+    // Later tests start from Qt's own look.
+    NStyleSheets::updateColorThemeSettings(QStringLiteral("Dark"));
+    qApp->setStyleSheet(QString());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -17,9 +18,12 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <csignal>
+#include <iostream>
 #include <cstring>
 
+#include "naction.h"
 #include "ndockwidget.h"
+#include "nshortcuthandler.h"
 #include "nmessagebox.h"
 #include "nstyleicon.h"
 #include "ntaborder.h"
@@ -177,6 +181,33 @@ int restoreAndDie(const QString& file) {
     return 0;
 }
 
+// Child run: imports a shortcut text, then presses the key it gives the copy command.
+int importShortcutsAndPress(const QString& file) {
+    QTemporaryDir dir;
+    NSettings::backend() = std::make_shared<NSettingsXML>(dir.filePath(QStringLiteral("settings.xml")));
+    NShortcutHandler::prepareInstance();
+    QWidget window;
+    window.resize(200, 100);
+    auto* target = new QWidget(&window);
+    target->setFocusPolicy(Qt::StrongFocus);
+    NShortcut copy(QStringLiteral("gen.aCopy"), QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), &window);
+    NShortcut paste(QStringLiteral("gen.aPaste"), QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V),
+                    &window);
+    int ran = 0;
+    QObject::connect(&copy, &QShortcut::activated, [&ran] { ++ran; });
+    QFile text(file);
+    if (!text.open(QIODevice::ReadOnly)) return 2;
+    const bool imported = NShortcutHandler::instance()->importShortcuts(QString::fromUtf8(text.readAll()), nullptr);
+    NShortcutHandler::instance()->applyCurrentSettingsToShortcuts();
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window)) return 3;
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    std::cout << (imported ? "imported" : "refused") << " ran " << ran << std::endl;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,6 +221,8 @@ int main(int argc, char** argv) {
     if (!QResource::registerResource(rccDir.filePath(QStringLiteral("workspace.rcc")))) return 4;
     if (argc == 3 && std::strcmp(argv[1], "--restore-and-die") == 0)
         return restoreAndDie(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--import-shortcuts") == 0)
+        return importShortcutsAndPress(QString::fromLocal8Bit(argv[2]));
 
     QTemporaryDir dir;
     if (!dir.isValid()) return 3;
