@@ -30,10 +30,6 @@ void vornOptix::log_callback(unsigned int level, const char* tag, const char* me
 
 bool vornOptix::init_optix(vornScene* scene) {
     checkCuda(&status_, cudaFree(nullptr));  // makes the device's primary context
-    if (!optix_->init()) {
-        vorn_critical("Could not initialize OptiX. Device not supported\n");
-        return false;
-    }
     vorn_info("Initialized optix!\n");
     // A second set-up keeps the device context, its stream and events, and so the modules compiled
     // for it.
@@ -75,6 +71,13 @@ void vornOptix::init(vornScene* scene) {
     for (auto& b : buffers_) b = vornGPU_make_buffer(memory_, &status_);
     first_frame_ = 1;
 
+    // The OptiX library is looked for before the device is first asked, so that a machine without
+    // the driver is told so rather than that it has no device.
+    if (group_leader_ < 0 && !optix_->init()) {
+        vorn_critical("Could not initialize OptiX. Device not supported\n");
+        vorn_critical("Failed initializing OptiX driver\n");
+        return;
+    }
     size_t freeBefore = 0, total = 0;
     checkCuda(&status_, cudaMemGetInfo(&freeBefore, &total));
     vorn_info("vornOptix::init(), memory %u MB / %u MB\n", static_cast<unsigned>((total - freeBefore) >> 20),
@@ -131,6 +134,8 @@ void vornOptix::init(vornScene* scene) {
 
     if (progress) progress->end();
     params_.output_layers = 0;
+    // The launch block the device reads matches the host's from the set-up on.
+    if (!failed()) buffers_[kLaunchParameters]->upload(&params_, sizeof(params_));
     size_t freeAfter = 0;
     checkCuda(&status_, cudaMemGetInfo(&freeAfter, &total));
     int current = 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gpu_buffer.h"
+#include "vorn/gpu.h"
 #include "gpu_geometry.h"
 #include "gpu_memory.h"
 #include "gpu_programs.h"
@@ -24,7 +25,7 @@
 
 struct vornScene;
 
-class vornOptix : public vornGPU_device_context {
+class vornOptix : public vornGPU_render, public vornGPU_device_context {
 public:
     // Device-buffer slots (47 in all; the ones without a name here belong to later parts).
     enum Buffer : int {
@@ -47,20 +48,20 @@ public:
     static constexpr size_t kConstantTablesBytes = 8448;
 
     vornOptix(int device, int groupLeader);
-    virtual ~vornOptix();
+    ~vornOptix() override;
     vornOptix(const vornOptix&) = delete;
     vornOptix& operator=(const vornOptix&) = delete;
 
-    virtual void init(vornScene* scene);
-    virtual void exit(vornScene* scene);
-    virtual void set_render_mode(int32_t mode) { render_mode_ = mode; }
-    virtual void set_output_target(int32_t target) { output_target_ = target; }
-    virtual int32_t output_target() const { return output_target_; }
-    virtual void* albedo_buffer() const { return buffers_[kAlbedo] ? buffers_[kAlbedo]->data : nullptr; }
+    void init(vornScene* scene) override;
+    void exit(vornScene* scene) override;
+    void set_render_mode(int32_t mode) override { render_mode_ = mode; }
+    void set_output_target(int32_t target) override { output_target_ = target; }
+    int32_t output_target() const override { return output_target_; }
+    void* albedo_buffer() const override { return buffers_[kAlbedo] ? buffers_[kAlbedo]->data : nullptr; }
     // Free and total device memory in MB (rounded down).
-    virtual void memory_info(uint32_t* freeMB, uint32_t* totalMB);
-    virtual vornGPU_status status() const { return status_; }
-    virtual void set_scene_changes(void* changes) { scene_changes_ = changes; }
+    void memory_info(uint32_t* freeMB, uint32_t* totalMB) override;
+    vornGPU_status status() const override { return status_; }
+    void set_scene_changes(void* changes) override { scene_changes_ = changes; }
 
     // vornGPU_device_context
     int cuda_device() const override { return device_; }
@@ -89,7 +90,7 @@ public:
     static constexpr size_t kSlots = 5;
     static constexpr size_t kRecordBytes = 48;
     void create_program_groups(vornScene* scene);
-    virtual void compile_pass_programs(vornScene* scene);
+    void compile_pass_programs(vornScene* scene) override;
     void create_pipeline(vornScene* scene);
     void build_sbt();
     void build_photon_sbt() { build_raygen_sbt(kPhotonSbt, 1); }

@@ -1,0 +1,138 @@
+// The plug-in vornoptix.so through the real core: loaded by file name, its back end "optix"
+// created by the scene's GPU render factory and set up on a small scene.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "optix_context.h"
+#include "optix_sim_library.h"
+#include "sim_devices.h"
+#include "solmere_test_paths.h"
+#include "vorn/gpu.h"
+#include "vorn/plugin.h"
+#include "vorn_test_support.h"
+
+namespace {
+
+using optix_test::MB;
+
+// The delivered plug-in, or the test build of it (which can be pointed at the simulated OptiX).
+struct PluginSession {
+    vorn_test::Session session;
+    bool loaded = false;
+    explicit PluginSession(bool testing) : session({"vornbsdf.so"}) {
+        const std::string folder =
+            testing ? std::string(SOLMERE_BIN_DIR) + "/../test_bin/optix_plugin" : std::string(SOLMERE_BIN_DIR);
+        vorn_set_program_folder(folder.c_str());
+        loaded = session.render->load_plugin("vornoptix.so");
+        vorn_set_program_folder(nullptr);
+        if (testing) {
+            void* handle = dlopen((folder + "/vornoptix.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+            if (handle) {
+                set_library = reinterpret_cast<void (*)(const char*)>(dlsym(handle, "vorn_optix_test_set_library"));
+                dlclose(handle);
+            }
+        }
+    }
+    ~PluginSession() {
+        if (set_library) set_library(nullptr);
+    }
+    void (*set_library)(const char*) = nullptr;
+
+    void scene() {
+        vornScene_api& api = session.api();
+        vorn_test::grey_plane(api);
+        vorn_test::sky_and_camera_above(api);
+    }
+};
+
+TEST(OptixPlugin, FactoryCreatesTheBackEndAndSetsItUp) {
+    optix_test::SimDevices devices({{"Sim A", 1000 * MB}});
+    optix_test::OptixSim library;
+    PluginSession s(true);
+    ASSERT_TRUE(s.loaded);
+    ASSERT_NE(s.set_library, nullptr);
+    s.set_library(optix_test::simLibraryPath().c_str());
+    s.scene();
+
+    vornGPU_render_factory* factory = vorn_get_gpu_render_factory(s.session.scene());
+    ASSERT_NE(factory, nullptr);
+    ASSERT_NE(factory->installer("optix"), nullptr);
+    EXPECT_EQ(factory->create(s.session.scene(), "cpu"), nullptr);
+    vornGPU_render* backend = factory->create(s.session.scene(), "optix");
+    ASSERT_NE(backend, nullptr);
+    // The object the core holds is the single-device back end on device 0.
+    auto* context = static_cast<vornOptix*>(backend);
+    EXPECT_EQ(context->cuda_device(), 0);
+
+    vorn_test::MessageCapture capture;
+    backend->init(s.session.scene());
+    EXPECT_EQ(backend->status(), 1u);
+    EXPECT_EQ(capture.count("Initialized optix!\n"), 1);
+    EXPECT_EQ(context->module_count(), 9u);
+    EXPECT_EQ(library.count("optixModuleCreateFromPTX"), 9u);
+    EXPECT_NE(context->pipeline(), nullptr);
+    EXPECT_TRUE(context->sbt_valid());
+    EXPECT_EQ(library.count("optixPipelineCreate"), 1u);
+
+    // The launch block on the device is the host's.
+    std::vector<unsigned char> device(952);
+    ASSERT_EQ(cudaMemcpy(device.data(), context->buffer(vornOptix::kLaunchParameters)->data, device.size(),
+                         cudaMemcpyDeviceToHost),
+              cudaSuccess);
+    EXPECT_EQ(std::memcmp(device.data(), &context->params(), device.size()), 0);
+
+    uint32_t freeMB = 0, totalMB = 0;
+    backend->memory_info(&freeMB, &totalMB);
+    EXPECT_EQ(totalMB, 1000u);
+
+    cuda_sim::resetCallCounts();
+    backend->exit(s.session.scene());
+    EXPECT_EQ(cuda_sim::callCount("cudaDeviceReset"), 0u);
+    factory->destroy(backend);
+    EXPECT_EQ(cuda_sim::liveAllocations(), 0u);
+}
+
+TEST(OptixPlugin, DeliveredPluginWithoutDriverFailsAtOnce) {
+    PluginSession s(false);
+    ASSERT_TRUE(s.loaded);
+    EXPECT_EQ(s.set_library, nullptr);
+    s.scene();
+    vornGPU_render_factory* factory = vorn_get_gpu_render_factory(s.session.scene());
+    vornGPU_render* backend = factory->create(s.session.scene(), "optix");
+    ASSERT_NE(backend, nullptr);
+
+    vorn_test::MessageCapture capture;
+    backend->init(s.session.scene());
+    EXPECT_EQ(backend->status(), 5u);
+    EXPECT_EQ(capture.count("Optix error: 7804 (Library not found)\nDevice : unknown\n"), 1);
+    EXPECT_EQ(capture.count("Could not initialize OptiX. Device not supported\n"), 1);
+    EXPECT_EQ(capture.count("Failed initializing OptiX driver\n"), 1);
+    cuda_sim::resetCallCounts();
+    backend->exit(s.session.scene());
+    EXPECT_EQ(cuda_sim::callCount("cudaDeviceReset"), 1u);
+    factory->destroy(backend);
+}
+
+TEST(OptixPlugin, SimulatedOptixWithoutDeviceFails) {
+    optix_test::OptixSim library;
+    PluginSession s(true);
+    ASSERT_TRUE(s.loaded);
+    ASSERT_NE(s.set_library, nullptr);
+    s.set_library(optix_test::simLibraryPath().c_str());
+    vornGPU_render* backend = vorn_get_gpu_render_factory(s.session.scene())->create(s.session.scene(), "optix");
+    ASSERT_NE(backend, nullptr);
+    vorn_test::MessageCapture capture;
+    backend->init(s.session.scene());
+    EXPECT_EQ(backend->status(), 5u);
+    EXPECT_EQ(capture.count("Cuda error: cudaErrorNoDevice (no CUDA-capable device is detected)\nDevice : unknown\n"), 1);
+    EXPECT_EQ(capture.count("Failed initializing OptiX driver\n"), 1);
+    backend->exit(s.session.scene());
+    vorn_get_gpu_render_factory(s.session.scene())->destroy(backend);
+}
+
+}  // namespace
