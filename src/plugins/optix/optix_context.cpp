@@ -1,4 +1,5 @@
 #include "optix_context.h"
+#include "optix_math.h"
 
 #include <zlib.h>
 
@@ -6,7 +7,11 @@
 #include <cstring>
 #include <vector>
 
+#include "vorn/camera.h"
 #include "vorn/messages.h"
+#include "vorn/ray.h"
+#include "vorn/shader.h"
+#include "vorn/memory.h"
 #include "vorn/progress.h"
 #include "vorn/rt_api.h"
 #include "vorn/scene.h"
@@ -134,6 +139,10 @@ void vornOptix::init(vornScene* scene) {
 
     if (progress) progress->end();
     params_.output_layers = 0;
+    if (scene && !failed()) {
+        write_render_settings(scene);
+        write_camera(scene);
+    }
     // The launch block the device reads matches the host's from the set-up on.
     if (!failed()) buffers_[kLaunchParameters]->upload(&params_, sizeof(params_));
     size_t freeAfter = 0;
@@ -401,4 +410,58 @@ void vornOptix::build_raygen_sbt(Sbt which, size_t slot) {
     vornGPU_buffer& buffer = *buffers_[kRaygenRecords + slot];
     if (!pack_records({{raygen_groups_[slot], 0}}, buffer)) return;
     t.raygenRecord = reinterpret_cast<CUdeviceptr>(buffer.data);
+}
+
+void vornOptix::write_render_settings(vornScene* scene) {
+    vorn_optix::RenderSettingsInputs in;
+    float offset = 0;
+    in.surface_offset_known = vorn_query(scene, VORN_QUERY_SURFACE_OFFSET, &offset);
+    in.surface_offset = offset;
+    vorn_query(scene, VORN_QUERY_HASH_SCALES, in.hash_scales);
+    vorn_query(scene, VORN_QUERY_BOUNDING_SPHERE, in.bounding_sphere);
+    vorn_query(scene, VORN_QUERY_EYE, in.eye);
+    vornMatrix m;
+    static_assert(sizeof(vornMatrix) == sizeof(in.scene_matrix));
+    if (vorn_camera_pixel_matrix(scene, m)) std::memcpy(in.scene_matrix, &m, sizeof(m));
+    vornGPU_render_settings record{};
+    vorn_optix::fillRenderSettings(in, record);
+    buffers_[kRenderSettings]->upload(&record, sizeof(record));
+    params_.settings = reinterpret_cast<uint64_t>(buffers_[kRenderSettings]->data);
+}
+
+void vornOptix::write_camera(vornScene* scene) {
+    params_.camera_record = 0;
+    params_.camera_program = -1;
+    vornCamera* camera = vorn_camera_get(scene);
+    if (!camera) return;
+    vornVector pos, dir, up;
+    camera->get_position_direction_up(pos, dir, up);
+    params_.camera_up[0] = static_cast<float>(up.x);
+    params_.camera_up[1] = static_cast<float>(up.y);
+    params_.camera_up[2] = static_cast<float>(up.z);
+    vornMatrix m;
+    if (vorn_camera_pixel_matrix(scene, m)) {
+        double d[16];
+        static_assert(sizeof(vornMatrix) == sizeof(d));
+        std::memcpy(d, &m, sizeof(d));
+        vorn_optix::transpose4x4(d);
+        vorn_optix::toFloat4x4(d, params_.camera_matrix);
+    }
+    params_.lens_kind = 0;
+    vornShader* lens = camera->lens ? vorn_shader_base_get(camera->lens) : nullptr;
+    const char* name = lens ? vorn_shader_name(lens) : nullptr;
+    if (!name || (std::strcmp(name, "rtrt_dof_effect") != 0 && std::strcmp(name, "lens_panorama_map") != 0))
+        return;
+    // The lens is initialised on the core's primary ray; its scratch is given back afterwards.
+    if (vornRay* ray = vorn_get_primary_ray(scene, 0, 0)) {
+        const size_t level = ray->scratch_level();
+        vorn_call_init_shader(ray, lens);
+        ray->release_scratch_to(level);
+        vorn_release_primary_ray(scene, ray);
+    }
+    vornGPU_shader form{};
+    if (lens->gpu_program(&form, *scene) && form.parameters && form.parameters_size) {
+        vorn_optix::storeLens(name, form.parameters, form.parameters_size, params_);
+        if (form.kind == VORN_GPU_BLOCK_COPY) vorn_free(form.parameters);
+    }
 }

@@ -110,6 +110,11 @@ public:
     // The material count the hit table is laid out for (the material table's; 0 until it exists).
     void set_material_count(uint32_t count) { material_count_ = count; }
 
+    // Reads the core's render settings, camera and lens into the launch block (and the settings
+    // record onto the device).
+    void write_render_settings(vornScene* scene);
+    void write_camera(vornScene* scene);
+
     // Prints one OptiX log line.
     static void log_callback(unsigned int level, const char* tag, const char* message, void* data);
 

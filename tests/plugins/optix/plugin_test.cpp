@@ -14,6 +14,7 @@
 #include "solmere_test_paths.h"
 #include "vorn/gpu.h"
 #include "vorn/plugin.h"
+#include "vorn/scene.h"
 #include "vorn_test_support.h"
 
 namespace {
@@ -24,7 +25,7 @@ using optix_test::MB;
 struct PluginSession {
     vorn_test::Session session;
     bool loaded = false;
-    explicit PluginSession(bool testing) : session({"vornbsdf.so"}) {
+    explicit PluginSession(bool testing) : session({"vornbsdf.so", "vornlens.so"}) {
         const std::string folder =
             testing ? std::string(SOLMERE_BIN_DIR) + "/../test_bin/optix_plugin" : std::string(SOLMERE_BIN_DIR);
         vorn_set_program_folder(folder.c_str());
@@ -133,6 +134,64 @@ TEST(OptixPlugin, SimulatedOptixWithoutDeviceFails) {
     EXPECT_EQ(capture.count("Failed initializing OptiX driver\n"), 1);
     backend->exit(s.session.scene());
     vorn_get_gpu_render_factory(s.session.scene())->destroy(backend);
+}
+
+// The set-up reads the core's settings, camera and lens into the launch block, for a lens of each
+// kind the block knows and one it does not.
+TEST(OptixPlugin, SetUpReadsSettingsCameraAndLens) {
+    struct Case {
+        const char* lens;
+        uint32_t kind;
+    } cases[] = {{nullptr, 0}, {"rtrt_dof_effect", 1}, {"lens_panorama_map", 2}, {"vorn_diffuse", 0}};
+    for (const Case& c : cases) {
+        optix_test::SimDevices devices({{"Sim A", 1000 * MB}});
+        optix_test::OptixSim library;
+        PluginSession s(true);
+        ASSERT_TRUE(s.loaded);
+        ASSERT_NE(s.set_library, nullptr);
+        s.set_library(optix_test::simLibraryPath().c_str());
+        vornScene_api& api = s.session.api();
+        vorn_test::grey_plane(api);
+        vornShader* lens = nullptr;
+        if (c.lens) {
+            api.shader_begin(0, c.lens);
+            lens = api.shader_current();
+            api.shader_end();
+        }
+        api.camera_begin("view");
+        const vornVector pos{0, 0, 2}, dir{0, 0, -1}, up{0, 1, 0};
+        api.parameter("position", VORN_TYPE_VECTOR, &pos);
+        api.parameter("direction", VORN_TYPE_VECTOR, &dir);
+        api.parameter("up", VORN_TYPE_VECTOR, &up);
+        if (lens) api.parameter("lens", VORN_TYPE_SHADER_REF, &lens);
+        api.camera_end();
+
+        vornGPU_render_factory* factory = vorn_get_gpu_render_factory(s.session.scene());
+        vornGPU_render* backend = factory->create(s.session.scene(), "optix");
+        ASSERT_NE(backend, nullptr);
+        auto* context = static_cast<vornOptix*>(backend);
+        backend->init(s.session.scene());
+        ASSERT_EQ(backend->status(), 1u) << (c.lens ? c.lens : "none");
+        const vornGPU_scene& p = context->params();
+        EXPECT_EQ(p.lens_kind, c.kind) << (c.lens ? c.lens : "none");
+        EXPECT_FLOAT_EQ(p.camera_up[1], 1.0f);
+
+        // The settings record on the device, with the core's answers.
+        ASSERT_EQ(p.settings, reinterpret_cast<uint64_t>(context->buffer(vornOptix::kRenderSettings)->data));
+        vornGPU_render_settings record{};
+        ASSERT_EQ(cudaMemcpy(&record, reinterpret_cast<void*>(p.settings), sizeof(record), cudaMemcpyDeviceToHost),
+                  cudaSuccess);
+        EXPECT_EQ(record.mask, 0xffffu);
+        float eye[3] = {};
+        ASSERT_TRUE(vorn_query(s.session.scene(), VORN_QUERY_EYE, eye));
+        for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(record.eye[i], eye[i]);
+        float hash[2] = {};
+        ASSERT_TRUE(vorn_query(s.session.scene(), VORN_QUERY_HASH_SCALES, hash));
+        EXPECT_FLOAT_EQ(record.inv_hash_scales[0], hash[0] > 0 ? 1.0f / (13.856406f * hash[0]) : 0.0f);
+        EXPECT_EQ(record.scale, 1.0f);
+        backend->exit(s.session.scene());
+        factory->destroy(backend);
+    }
 }
 
 }  // namespace
