@@ -25,6 +25,7 @@ vornOptix::vornOptix(int device, int groupLeader)
 }
 
 vornOptix::~vornOptix() {
+    gpu_api_.clear();
     for (auto& b : buffers_) b.reset();
 }
 
@@ -116,6 +117,9 @@ void vornOptix::init(vornScene* scene) {
     const std::vector<unsigned char> constants(kConstantTablesBytes, 0);
     buffers_[kConstantTables]->upload(constants.data(), constants.size());
     vorn_optix::storeConstantTables(reinterpret_cast<uint64_t>(buffers_[kConstantTables]->data), params_);
+    gpu_api_.clear();
+    gpu_api_.attach(scene, memory_, &status_);
+    if (scene && !member_of_group_) vorn_set_gpu_api(scene, &gpu_api_);
     if (scene) vorn_progress_set(scene, 0.05f);
 
     // Set-up steps stop at the first failure.
@@ -154,8 +158,10 @@ void vornOptix::init(vornScene* scene) {
     if (status_ == VORN_GPU_FRESH) status_ = VORN_GPU_READY;
 }
 
-void vornOptix::exit(vornScene*) {
+void vornOptix::exit(vornScene* scene) {
     vorn_info("vornOptix::exit()\n");
+    gpu_api_.clear();
+    if (scene && vorn_get_gpu_api(scene) == &gpu_api_) vorn_set_gpu_api(scene, nullptr);
     if (owns_shared() && own_memory_) own_memory_->clear();
     // Every buffer, not only the frame's: a device reset below would leave the others dangling.
     for (auto& b : buffers_)

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "gpu_api.h"
 #include "gpu_buffer.h"
 #include "vorn/gpu.h"
 #include "gpu_geometry.h"
@@ -115,6 +116,9 @@ public:
     void write_render_settings(vornScene* scene);
     void write_camera(vornScene* scene);
 
+    // What the context offers the shaders (published to the core while a stand-alone context is set up).
+    vornOptix_gpu_api& gpu_api() { return gpu_api_; }
+
     // Prints one OptiX log line.
     static void log_callback(unsigned int level, const char* tag, const char* message, void* data);
 
@@ -158,4 +162,5 @@ private:
     int group_leader_;
     vornGPU_geometry* memory_ = nullptr;
     std::unique_ptr<vornGPU_geometry> own_memory_;
+    vornOptix_gpu_api gpu_api_;  // last: its records go before the memory they came from
 };

@@ -87,6 +87,23 @@ TEST(OptixPlugin, FactoryCreatesTheBackEndAndSetsItUp) {
               cudaSuccess);
     EXPECT_EQ(std::memcmp(device.data(), &context->params(), device.size()), 0);
 
+    // The shaders' interface is the context's while it is set up; extra material data goes to the
+    // device under the material being converted, textures have handle 0.
+    vornGPU_api* api = vorn_get_gpu_api(s.session.scene());
+    ASSERT_EQ(api, &context->gpu_api());
+    int32_t material = 7;
+    api->set_material(s.session.scene(), &material);
+    const float data[4] = {1, 2, 3, 4};
+    EXPECT_EQ(api->material_record(s.session.scene(), nullptr, 16), 0u);
+    const uint64_t address = api->material_record(s.session.scene(), data, sizeof(data));
+    ASSERT_NE(address, 0u);
+    float back[4] = {};
+    ASSERT_EQ(cudaMemcpy(back, reinterpret_cast<void*>(address), sizeof(back), cudaMemcpyDeviceToHost), cudaSuccess);
+    EXPECT_EQ(std::memcmp(back, data, sizeof(data)), 0);
+    EXPECT_EQ(context->gpu_api().record_count(7), 1u);
+    EXPECT_EQ(api->texture_by_name(s.session.scene(), "wood"), 0u);
+    EXPECT_EQ(api->texture_by_index(s.session.scene(), 0), 0u);
+
     uint32_t freeMB = 0, totalMB = 0;
     backend->memory_info(&freeMB, &totalMB);
     EXPECT_EQ(totalMB, 1000u);
@@ -94,6 +111,7 @@ TEST(OptixPlugin, FactoryCreatesTheBackEndAndSetsItUp) {
     cuda_sim::resetCallCounts();
     backend->exit(s.session.scene());
     EXPECT_EQ(cuda_sim::callCount("cudaDeviceReset"), 0u);
+    EXPECT_EQ(vorn_get_gpu_api(s.session.scene()), nullptr);
     factory->destroy(backend);
     EXPECT_EQ(cuda_sim::liveAllocations(), 0u);
 }
