@@ -11,6 +11,7 @@
 #include "vorn/messages.h"
 #include "vorn/ray.h"
 #include "vorn/shader.h"
+#include "vorn/material.h"
 #include "vorn/memory.h"
 #include "vorn/progress.h"
 #include "vorn/rt_api.h"
@@ -336,10 +337,75 @@ void vornOptix::compile_pass_programs(vornScene* scene) {
     sbt_valid_ = 0;
 }
 
-void vornOptix::callable_stack_sizes(vornScene*, unsigned* directFromState, unsigned* callableDepth) {
-    // No material programs yet: nothing is called from the hit programs.
-    if (directFromState) *directFromState = 0;
-    if (callableDepth) *callableDepth = 0;
+namespace {
+
+// The (direct, continuation) callable sizes of a shader and what it calls: the field-wise maximum
+// over its shader parameters and sub-shaders, plus its own recorded sizes. Depth-limited, so that
+// a shader graph with a cycle ends.
+void walk_shader(const vornShader* shader, const vornOptix_programs& programs, unsigned depth, unsigned& ds,
+                 unsigned& cs) {
+    ds = cs = 0;
+    if (!shader || depth > 64) return;
+    for (int i = 0;; ++i) {
+        const char* name = nullptr;
+        int type = 0, offset = 0;
+        bool hasSub = false;
+        if (!vorn_shader_parameter_data(shader, i, &name, &type, &offset, nullptr, &hasSub)) break;
+        const vornShader* child = nullptr;
+        const bool shaderArray = (type & 0x18000) == 0x18000 || type == 32779;
+        if (!shaderArray && ((type & 0x10000) || type == 11))
+            std::memcpy(&child, reinterpret_cast<const char*>(shader) + offset, sizeof(child));
+        else if (!shaderArray && hasSub)
+            child = vorn_shader_parameter_get_subshader(shader, i);
+        if (!child) continue;
+        unsigned d = 0, c = 0;
+        walk_shader(child, programs, depth + 1, d, c);
+        ds = std::max(ds, d);
+        cs = std::max(cs, c);
+    }
+    const OptixStackSizes own = programs.stack_sizes(vorn_shader_name(shader));
+    ds += own.dssDC;
+    cs += own.cssCC;
+}
+
+}  // namespace
+
+void vornOptix::callable_stack_sizes(vornScene* scene, unsigned* directFromState, unsigned* callableDepth) {
+    unsigned D = 0, K = 0;
+    const vornOptix_programs& progs = *programs();
+    for (const vornGPU_material_entry& e : materials()->entries()) {
+        const vornMaterial* material = scene ? vorn_material_from_id(*scene, static_cast<unsigned>(e.material)) : nullptr;
+        if (!material) continue;
+        unsigned ds = 0, cs = 0;
+        for (const vornShader* shader : material->shaders) {
+            unsigned d = 0, c = 0;
+            walk_shader(shader, progs, 0, d, c);
+            ds = std::max(ds, d);
+            cs = std::max(cs, c);
+        }
+        if (e.record) {
+            const OptixStackSizes r = progs.stack_sizes(e.program);
+            unsigned extra = 0;
+            const vornShader* surface = material->surface();
+            if (e.program && std::strcmp(e.program, "heterogeneous_medium") == 0 && surface) {
+                const int index = vorn_shader_parameter_find(surface, "density_multiplier");
+                const char* name = nullptr;
+                int type = 0, offset = 0;
+                if (index >= 0 && vorn_shader_parameter_data(surface, index, &name, &type, &offset) &&
+                    ((type & 0x10000) || type == 11)) {
+                    const vornShader* density = nullptr;
+                    std::memcpy(&density, reinterpret_cast<const char*>(surface) + offset, sizeof(density));
+                    unsigned c2 = 0;
+                    if (density) walk_shader(density, progs, 0, extra, c2);
+                }
+            }
+            ds += r.dssDC + extra;
+        }
+        D = std::max(D, ds);
+        K = std::max(K, cs);
+    }
+    if (directFromState) *directFromState = D;
+    if (callableDepth) *callableDepth = K;
 }
 
 void vornOptix::create_pipeline(vornScene* scene) {

@@ -19,6 +19,7 @@
 #include "gpu_buffer.h"
 #include "vorn/gpu.h"
 #include "gpu_geometry.h"
+#include "gpu_managers.h"
 #include "gpu_memory.h"
 #include "gpu_programs.h"
 #include "launch_parameters.h"
@@ -116,6 +117,13 @@ public:
     void write_render_settings(vornScene* scene);
     void write_camera(vornScene* scene);
 
+    // The material program manager and the material table (the context's own unless set; the
+    // object set stays the caller's).
+    vornOptix_programs* programs() { return programs_ ? programs_ : &own_programs_; }
+    vornGPU_materials* materials() { return materials_ ? materials_ : &own_materials_; }
+    void set_programs(vornOptix_programs* programs) { programs_ = programs; }
+    void set_materials(vornGPU_materials* materials) { materials_ = materials; }
+
     // What the context offers the shaders (published to the core while a stand-alone context is set up).
     vornOptix_gpu_api& gpu_api() { return gpu_api_; }
 
@@ -162,5 +170,9 @@ private:
     int group_leader_;
     vornGPU_geometry* memory_ = nullptr;
     std::unique_ptr<vornGPU_geometry> own_memory_;
+    vornOptix_programs own_programs_;
+    vornGPU_materials own_materials_;
+    vornOptix_programs* programs_ = nullptr;
+    vornGPU_materials* materials_ = nullptr;
     vornOptix_gpu_api gpu_api_;  // last: its records go before the memory they came from
 };

@@ -8,6 +8,7 @@
 #include "optix_sim_library.h"
 #include "sim_devices.h"
 #include "test_rt_api.h"
+#include "vorn/material.h"
 #include "vorn/rt_api.h"
 #include "vorn_test_support.h"
 
@@ -151,6 +152,62 @@ TEST(OptixContext, MemoryInfoInMegabytes) {
     EXPECT_EQ(freeMB, 6144u);
     EXPECT_EQ(totalMB, 8192u);
     cudaFree(used);
+}
+
+}  // namespace
+
+namespace {
+
+// Stack sizes recorded by shader name, over a material table the test lays out.
+class RecordedPrograms : public vornOptix_programs {
+public:
+    OptixStackSizes stack_sizes(const char* name) const override {
+        OptixStackSizes s{};
+        if (name && std::string(name) == "vorn_plastic") s.dssDC = 16, s.cssCC = 8;
+        if (name && std::string(name) == "glass_program") s.dssDC = 100, s.cssCC = 1000;
+        return s;
+    }
+};
+class Table : public vornGPU_materials {
+public:
+    explicit Table(std::vector<vornGPU_material_entry> e) { entries_ = std::move(e); }
+};
+
+TEST(OptixContext, CallableStackSizesOverTheScenesMaterials) {
+    vorn_test::Session session({"vornbsdf.so"});
+    ASSERT_TRUE(session.loaded);
+    vorn_test::grey_plane(session.api());
+    vornMaterial* plane = vorn_material_find(session.scene(), "plane");
+    ASSERT_NE(plane, nullptr);
+    const int32_t id = plane->id;
+    struct Case {
+        std::vector<vornGPU_material_entry> entries;
+        unsigned direct, depth;
+    } cases[] = {
+        {{}, 0, 0},
+        {{{id, 0, nullptr}}, 16, 8},                        // the surface shader's own sizes
+        {{{id, 0x1000, "glass_program"}}, 116, 8},          // plus the record program's direct size
+        {{{id + 1000, 0x1000, "glass_program"}}, 0, 0},     // a material the scene lacks is skipped
+        {{{id, 0, nullptr}, {id, 0x1000, "glass_program"}}, 116, 8},
+    };
+    RecordedPrograms programs;
+    for (const Case& c : cases) {
+        Table table(c.entries);
+        vornOptix context(0, -1);
+        context.set_programs(&programs);
+        context.set_materials(&table);
+        unsigned direct = 1, depth = 1;
+        context.callable_stack_sizes(session.scene(), &direct, &depth);
+        EXPECT_EQ(direct, c.direct) << c.entries.size();
+        EXPECT_EQ(depth, c.depth) << c.entries.size();
+    }
+    // The context's own managers: no programs, no materials.
+    vornOptix context(0, -1);
+    EXPECT_EQ(context.programs()->find("vorn_plastic"), -1);
+    unsigned direct = 1, depth = 1;
+    context.callable_stack_sizes(session.scene(), &direct, &depth);
+    EXPECT_EQ(direct, 0u);
+    EXPECT_EQ(depth, 0u);
 }
 
 }  // namespace
