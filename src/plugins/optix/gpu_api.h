@@ -26,6 +26,7 @@ public:
     uint64_t texture_by_index(vornScene* scene, int index) override;
 
     int32_t material() const { return material_; }
+    vornScene* scene() const { return scene_; }
     // The records filed for a material (in filing order).
     size_t record_count(int32_t material) const {
         size_t n = 0;

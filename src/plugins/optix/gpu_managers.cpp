@@ -11,6 +11,6 @@ OptixStackSizes vornOptix_programs::stack_sizes(const char*) const { return Opti
 
 void vornOptix_programs::fill_callables(OptixShaderBindingTable& sbt) const {
     sbt.callablesRecordBase = 0;
-    sbt.callablesRecordStrideInBytes = 0;
+    sbt.callablesRecordStrideInBytes = 48;  // the record size, also while there are none
     sbt.callablesRecordCount = 0;
 }

@@ -26,6 +26,9 @@ vornOptix::vornOptix(int device, int groupLeader)
 }
 
 vornOptix::~vornOptix() {
+    // A back end dropped without exit leaves the core no pointer to it.
+    if (vornScene* scene = gpu_api_.scene(); scene && vorn_get_gpu_api(scene) == &gpu_api_)
+        vorn_set_gpu_api(scene, nullptr);
     gpu_api_.clear();
     for (auto& b : buffers_) b.reset();
 }
@@ -147,6 +150,7 @@ void vornOptix::init(vornScene* scene) {
     if (scene && !failed()) {
         write_render_settings(scene);
         write_camera(scene);
+        if (render_mode_ == 0) write_realtime_region(scene);
     }
     // The launch block the device reads matches the host's from the set-up on.
     if (!failed()) buffers_[kLaunchParameters]->upload(&params_, sizeof(params_));
@@ -411,7 +415,8 @@ void vornOptix::callable_stack_sizes(vornScene* scene, unsigned* directFromState
 void vornOptix::create_pipeline(vornScene* scene) {
     destroy_pipeline();
     vorn_info("Create pipeline\n");
-    std::vector<OptixProgramGroup> groups;
+    // The material programs' direct callables first, then the context's own groups.
+    std::vector<OptixProgramGroup> groups = programs()->callable_groups();
     for (auto* list : {&raygen_groups_, &miss_groups_, &hit_groups_})
         for (OptixProgramGroup g : *list) groups.push_back(g);
     const OptixPipelineLinkOptions link{2, OPTIX_COMPILE_DEBUG_LEVEL_NONE};
@@ -460,7 +465,8 @@ void vornOptix::build_sbt() {
     t.missRecordBase = reinterpret_cast<CUdeviceptr>(buffers_[kMissRecords]->data);
     t.missRecordStrideInBytes = kRecordBytes;
     t.missRecordCount = kSlots;
-    const uint32_t materials = material_count_ ? material_count_ : 1;
+    uint32_t materials = material_count_ ? material_count_ : materials_ ? materials_->material_count() : 0;
+    if (materials == 0) materials = 1;
     std::vector<std::pair<OptixProgramGroup, uint32_t>> hits;
     for (uint32_t m = 0; m < materials; ++m)
         for (OptixProgramGroup g : hit_groups_) hits.emplace_back(g, m);
@@ -468,8 +474,7 @@ void vornOptix::build_sbt() {
     t.hitgroupRecordBase = reinterpret_cast<CUdeviceptr>(buffers_[kHitRecords]->data);
     t.hitgroupRecordStrideInBytes = kRecordBytes;
     t.hitgroupRecordCount = kSlots * materials;
-    // The material programs' callables join here once the program manager has them.
-    t.callablesRecordStrideInBytes = kRecordBytes;
+    programs()->fill_callables(t);
     sbt_valid_ = 1;
     vorn_info("ok: init_sbt()\n");
 }
@@ -536,4 +541,20 @@ void vornOptix::write_camera(vornScene* scene) {
         vorn_optix::storeLens(name, form.parameters, form.parameters_size, params_);
         if (form.kind == VORN_GPU_BLOCK_COPY) vorn_free(form.parameters);
     }
+}
+
+void vornOptix::write_realtime_region(vornScene* scene) {
+    vornRT_api* api = vorn_get_rt_api(scene);
+    vornRT_settings block;
+    if (!api || !api->settings_get(&block, 36)) return;
+    // Settings kind 36: first column at 40, last column 44, first row 48, last row 52 (all
+    // inclusive), the enabled byte at 56.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&block);
+    vorn_optix::Region r;
+    std::memcpy(&r.x0, bytes + 40, 4);
+    std::memcpy(&r.x1, bytes + 44, 4);
+    std::memcpy(&r.y0, bytes + 48, 4);
+    std::memcpy(&r.y1, bytes + 52, 4);
+    r.enabled = bytes[56] != 0;
+    vorn_optix::storeRegion(0, 0, r, params_, frame_);
 }

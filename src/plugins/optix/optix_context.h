@@ -116,6 +116,8 @@ public:
     // record onto the device).
     void write_render_settings(vornScene* scene);
     void write_camera(vornScene* scene);
+    // Render mode 0: the real-time region of the RT API's settings (kind 36), unflipped.
+    void write_realtime_region(vornScene* scene);
 
     // The material program manager and the material table (the context's own unless set; the
     // object set stays the caller's).

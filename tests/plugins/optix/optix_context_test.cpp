@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "optix_sim_library.h"
@@ -208,6 +209,51 @@ TEST(OptixContext, CallableStackSizesOverTheScenesMaterials) {
     context.callable_stack_sizes(session.scene(), &direct, &depth);
     EXPECT_EQ(direct, 0u);
     EXPECT_EQ(depth, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// An RT API with a real-time region (settings kind 36).
+class RegionApi : public vorn_test::NullRtApi {
+public:
+    bool settings_get(vornRT_settings* block, unsigned kind) override {
+        if (kind != 36) return false;
+        auto* bytes = reinterpret_cast<unsigned char*>(block);
+        const int32_t v[4] = {10, 20, 30, 40};  // first and last column, first and last row
+        std::memcpy(bytes + 40, v, sizeof(v));
+        bytes[56] = 1;
+        return true;
+    }
+};
+
+TEST(OptixContext, ModeZeroTakesTheRealtimeRegionUnflipped) {
+    SimDevices devices({{"Sim A", 1000 * MB}});
+    SimOptix sim;
+    optix_test::OptixSim library;
+    vorn_test::Session session;
+    RegionApi api;
+    vorn_set_rt_api(session.scene(), &api);
+    for (int mode : {0, 2}) {
+        vornOptix context(0, -1);
+        context.set_render_mode(mode);
+        context.init(session.scene());
+        ASSERT_EQ(context.status(), 1u);
+        const vornGPU_scene& p = context.params();
+        if (mode == 0) {
+            EXPECT_EQ(p.region_x[0], 10);
+            EXPECT_EQ(p.region_x[1], 20);
+            EXPECT_EQ(p.region_y[0], 30);
+            EXPECT_EQ(p.region_y[1], 40);
+            EXPECT_EQ(p.region_enabled, 1);
+        } else {
+            EXPECT_EQ(p.region_x[0], -1);  // other modes take their regions elsewhere
+            EXPECT_EQ(p.region_enabled, 0);
+        }
+        context.exit(session.scene());
+    }
+    vorn_set_rt_api(session.scene(), nullptr);
 }
 
 }  // namespace

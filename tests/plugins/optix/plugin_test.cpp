@@ -107,6 +107,18 @@ TEST(OptixPlugin, FactoryCreatesTheBackEndAndSetsItUp) {
     uint32_t freeMB = 0, totalMB = 0;
     backend->memory_info(&freeMB, &totalMB);
     EXPECT_EQ(totalMB, 1000u);
+    // A second back end dropped without exit takes its interface back from the core.
+    {
+        vornGPU_render* other = factory->create(s.session.scene(), "optix");
+        ASSERT_NE(other, nullptr);
+        other->init(s.session.scene());
+        EXPECT_EQ(vorn_get_gpu_api(s.session.scene()), &static_cast<vornOptix*>(other)->gpu_api());
+        other->exit(s.session.scene());
+        factory->destroy(other);
+        EXPECT_EQ(vorn_get_gpu_api(s.session.scene()), nullptr);
+        context->init(s.session.scene());  // publishes the first one's again
+        ASSERT_EQ(vorn_get_gpu_api(s.session.scene()), &context->gpu_api());
+    }
 
     cuda_sim::resetCallCounts();
     backend->exit(s.session.scene());
