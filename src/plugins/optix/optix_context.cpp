@@ -499,7 +499,7 @@ void vornOptix::write_render_settings(vornScene* scene) {
     vorn_query(scene, VORN_QUERY_EYE, in.eye);
     vornMatrix m;
     static_assert(sizeof(vornMatrix) == sizeof(in.scene_matrix));
-    if (vorn_camera_pixel_matrix(scene, m)) std::memcpy(in.scene_matrix, &m, sizeof(m));
+    if (vorn_info(scene, VORN_INFO_CAMERA_MATRIX, &m)) std::memcpy(in.scene_matrix, &m, sizeof(m));
     vornGPU_render_settings record{};
     vorn_optix::fillRenderSettings(in, record);
     buffers_[kRenderSettings]->upload(&record, sizeof(record));
@@ -517,7 +517,7 @@ void vornOptix::write_camera(vornScene* scene) {
     params_.camera_up[1] = static_cast<float>(up.y);
     params_.camera_up[2] = static_cast<float>(up.z);
     vornMatrix m;
-    if (vorn_camera_pixel_matrix(scene, m)) {
+    if (vorn_info(scene, VORN_INFO_CAMERA_MATRIX, &m)) {
         double d[16];
         static_assert(sizeof(vornMatrix) == sizeof(d));
         std::memcpy(d, &m, sizeof(d));

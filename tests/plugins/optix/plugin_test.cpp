@@ -13,6 +13,7 @@
 #include "sim_devices.h"
 #include "solmere_test_paths.h"
 #include "vorn/gpu.h"
+#include "vorn/messages.h"
 #include "vorn/plugin.h"
 #include "vorn/scene.h"
 #include "vorn_test_support.h"
@@ -219,6 +220,16 @@ TEST(OptixPlugin, SetUpReadsSettingsCameraAndLens) {
         ASSERT_TRUE(vorn_query(s.session.scene(), VORN_QUERY_HASH_SCALES, hash));
         EXPECT_FLOAT_EQ(record.inv_hash_scales[0], hash[0] > 0 ? 1.0f / (13.856406f * hash[0]) : 0.0f);
         EXPECT_EQ(record.scale, 1.0f);
+        // The scene matrix, transposed, in the record and the block.
+        vornMatrix m;
+        ASSERT_EQ(vorn_info(s.session.scene(), VORN_INFO_CAMERA_MATRIX, &m), 1);
+        double d[16];
+        std::memcpy(d, &m, sizeof(d));
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_FLOAT_EQ(record.matrix[4 * r + k], static_cast<float>(d[4 * k + r]));
+                EXPECT_FLOAT_EQ(p.camera_matrix[4 * r + k], static_cast<float>(d[4 * k + r]));
+            }
         backend->exit(s.session.scene());
         factory->destroy(backend);
     }
