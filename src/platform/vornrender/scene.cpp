@@ -732,6 +732,12 @@ bool vorn_query(vornScene* scene, int kind, void* out) {
     return false;
 }
 
+int vorn_info(vornScene* scene, int query, void* out) {
+    if (scene && out && query == VORN_INFO_CAMERA_MATRIX)
+        return vorn_camera_pixel_matrix(scene, *static_cast<vornMatrix*>(out)) ? 1 : 0;
+    return 0;
+}
+
 int vorn_info(vornRay* ray, int query, void* out) {
     if (ray && out && query == VORN_INFO_CAMERA_MATRIX)
         return vorn_camera_pixel_matrix(ray->scene, *static_cast<vornMatrix*>(out)) ? 1 : 0;

@@ -1,4 +1,5 @@
 #include "optix_context.h"
+#include "optix_math.h"
 
 #include <zlib.h>
 
@@ -6,7 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "vorn/camera.h"
 #include "vorn/messages.h"
+#include "vorn/ray.h"
+#include "vorn/shader.h"
+#include "vorn/material.h"
+#include "vorn/memory.h"
 #include "vorn/progress.h"
 #include "vorn/rt_api.h"
 #include "vorn/scene.h"
@@ -20,6 +26,10 @@ vornOptix::vornOptix(int device, int groupLeader)
 }
 
 vornOptix::~vornOptix() {
+    // A back end dropped without exit leaves the core no pointer to it.
+    if (vornScene* scene = gpu_api_.scene(); scene && vorn_get_gpu_api(scene) == &gpu_api_)
+        vorn_set_gpu_api(scene, nullptr);
+    gpu_api_.clear();
     for (auto& b : buffers_) b.reset();
 }
 
@@ -30,10 +40,6 @@ void vornOptix::log_callback(unsigned int level, const char* tag, const char* me
 
 bool vornOptix::init_optix(vornScene* scene) {
     checkCuda(&status_, cudaFree(nullptr));  // makes the device's primary context
-    if (!optix_->init()) {
-        vorn_critical("Could not initialize OptiX. Device not supported\n");
-        return false;
-    }
     vorn_info("Initialized optix!\n");
     // A second set-up keeps the device context, its stream and events, and so the modules compiled
     // for it.
@@ -75,6 +81,13 @@ void vornOptix::init(vornScene* scene) {
     for (auto& b : buffers_) b = vornGPU_make_buffer(memory_, &status_);
     first_frame_ = 1;
 
+    // The OptiX library is looked for before the device is first asked, so that a machine without
+    // the driver is told so rather than that it has no device.
+    if (group_leader_ < 0 && !optix_->init()) {
+        vorn_critical("Could not initialize OptiX. Device not supported\n");
+        vorn_critical("Failed initializing OptiX driver\n");
+        return;
+    }
     size_t freeBefore = 0, total = 0;
     checkCuda(&status_, cudaMemGetInfo(&freeBefore, &total));
     vorn_info("vornOptix::init(), memory %u MB / %u MB\n", static_cast<unsigned>((total - freeBefore) >> 20),
@@ -108,6 +121,9 @@ void vornOptix::init(vornScene* scene) {
     const std::vector<unsigned char> constants(kConstantTablesBytes, 0);
     buffers_[kConstantTables]->upload(constants.data(), constants.size());
     vorn_optix::storeConstantTables(reinterpret_cast<uint64_t>(buffers_[kConstantTables]->data), params_);
+    gpu_api_.clear();
+    gpu_api_.attach(scene, memory_, &status_);
+    if (scene && !member_of_group_) vorn_set_gpu_api(scene, &gpu_api_);
     if (scene) vorn_progress_set(scene, 0.05f);
 
     // Set-up steps stop at the first failure.
@@ -131,6 +147,13 @@ void vornOptix::init(vornScene* scene) {
 
     if (progress) progress->end();
     params_.output_layers = 0;
+    if (scene && !failed()) {
+        write_render_settings(scene);
+        write_camera(scene);
+        if (render_mode_ == 0) write_realtime_region(scene);
+    }
+    // The launch block the device reads matches the host's from the set-up on.
+    if (!failed()) buffers_[kLaunchParameters]->upload(&params_, sizeof(params_));
     size_t freeAfter = 0;
     checkCuda(&status_, cudaMemGetInfo(&freeAfter, &total));
     int current = 0;
@@ -140,8 +163,10 @@ void vornOptix::init(vornScene* scene) {
     if (status_ == VORN_GPU_FRESH) status_ = VORN_GPU_READY;
 }
 
-void vornOptix::exit(vornScene*) {
+void vornOptix::exit(vornScene* scene) {
     vorn_info("vornOptix::exit()\n");
+    gpu_api_.clear();
+    if (scene && vorn_get_gpu_api(scene) == &gpu_api_) vorn_set_gpu_api(scene, nullptr);
     if (owns_shared() && own_memory_) own_memory_->clear();
     // Every buffer, not only the frame's: a device reset below would leave the others dangling.
     for (auto& b : buffers_)
@@ -316,16 +341,82 @@ void vornOptix::compile_pass_programs(vornScene* scene) {
     sbt_valid_ = 0;
 }
 
-void vornOptix::callable_stack_sizes(vornScene*, unsigned* directFromState, unsigned* callableDepth) {
-    // No material programs yet: nothing is called from the hit programs.
-    if (directFromState) *directFromState = 0;
-    if (callableDepth) *callableDepth = 0;
+namespace {
+
+// The (direct, continuation) callable sizes of a shader and what it calls: the field-wise maximum
+// over its shader parameters and sub-shaders, plus its own recorded sizes. Depth-limited, so that
+// a shader graph with a cycle ends.
+void walk_shader(const vornShader* shader, const vornOptix_programs& programs, unsigned depth, unsigned& ds,
+                 unsigned& cs) {
+    ds = cs = 0;
+    if (!shader || depth > 64) return;
+    for (int i = 0;; ++i) {
+        const char* name = nullptr;
+        int type = 0, offset = 0;
+        bool hasSub = false;
+        if (!vorn_shader_parameter_data(shader, i, &name, &type, &offset, nullptr, &hasSub)) break;
+        const vornShader* child = nullptr;
+        const bool shaderArray = (type & 0x18000) == 0x18000 || type == 32779;
+        if (!shaderArray && ((type & 0x10000) || type == 11))
+            std::memcpy(&child, reinterpret_cast<const char*>(shader) + offset, sizeof(child));
+        else if (!shaderArray && hasSub)
+            child = vorn_shader_parameter_get_subshader(shader, i);
+        if (!child) continue;
+        unsigned d = 0, c = 0;
+        walk_shader(child, programs, depth + 1, d, c);
+        ds = std::max(ds, d);
+        cs = std::max(cs, c);
+    }
+    const OptixStackSizes own = programs.stack_sizes(vorn_shader_name(shader));
+    ds += own.dssDC;
+    cs += own.cssCC;
+}
+
+}  // namespace
+
+void vornOptix::callable_stack_sizes(vornScene* scene, unsigned* directFromState, unsigned* callableDepth) {
+    unsigned D = 0, K = 0;
+    const vornOptix_programs& progs = *programs();
+    for (const vornGPU_material_entry& e : materials()->entries()) {
+        const vornMaterial* material = scene ? vorn_material_from_id(*scene, static_cast<unsigned>(e.material)) : nullptr;
+        if (!material) continue;
+        unsigned ds = 0, cs = 0;
+        for (const vornShader* shader : material->shaders) {
+            unsigned d = 0, c = 0;
+            walk_shader(shader, progs, 0, d, c);
+            ds = std::max(ds, d);
+            cs = std::max(cs, c);
+        }
+        if (e.record) {
+            const OptixStackSizes r = progs.stack_sizes(e.program);
+            unsigned extra = 0;
+            const vornShader* surface = material->surface();
+            if (e.program && std::strcmp(e.program, "heterogeneous_medium") == 0 && surface) {
+                const int index = vorn_shader_parameter_find(surface, "density_multiplier");
+                const char* name = nullptr;
+                int type = 0, offset = 0;
+                if (index >= 0 && vorn_shader_parameter_data(surface, index, &name, &type, &offset) &&
+                    ((type & 0x10000) || type == 11)) {
+                    const vornShader* density = nullptr;
+                    std::memcpy(&density, reinterpret_cast<const char*>(surface) + offset, sizeof(density));
+                    unsigned c2 = 0;
+                    if (density) walk_shader(density, progs, 0, extra, c2);
+                }
+            }
+            ds += r.dssDC + extra;
+        }
+        D = std::max(D, ds);
+        K = std::max(K, cs);
+    }
+    if (directFromState) *directFromState = D;
+    if (callableDepth) *callableDepth = K;
 }
 
 void vornOptix::create_pipeline(vornScene* scene) {
     destroy_pipeline();
     vorn_info("Create pipeline\n");
-    std::vector<OptixProgramGroup> groups;
+    // The material programs' direct callables first, then the context's own groups.
+    std::vector<OptixProgramGroup> groups = programs()->callable_groups();
     for (auto* list : {&raygen_groups_, &miss_groups_, &hit_groups_})
         for (OptixProgramGroup g : *list) groups.push_back(g);
     const OptixPipelineLinkOptions link{2, OPTIX_COMPILE_DEBUG_LEVEL_NONE};
@@ -374,7 +465,8 @@ void vornOptix::build_sbt() {
     t.missRecordBase = reinterpret_cast<CUdeviceptr>(buffers_[kMissRecords]->data);
     t.missRecordStrideInBytes = kRecordBytes;
     t.missRecordCount = kSlots;
-    const uint32_t materials = material_count_ ? material_count_ : 1;
+    uint32_t materials = material_count_ ? material_count_ : materials_ ? materials_->material_count() : 0;
+    if (materials == 0) materials = 1;
     std::vector<std::pair<OptixProgramGroup, uint32_t>> hits;
     for (uint32_t m = 0; m < materials; ++m)
         for (OptixProgramGroup g : hit_groups_) hits.emplace_back(g, m);
@@ -382,8 +474,7 @@ void vornOptix::build_sbt() {
     t.hitgroupRecordBase = reinterpret_cast<CUdeviceptr>(buffers_[kHitRecords]->data);
     t.hitgroupRecordStrideInBytes = kRecordBytes;
     t.hitgroupRecordCount = kSlots * materials;
-    // The material programs' callables join here once the program manager has them.
-    t.callablesRecordStrideInBytes = kRecordBytes;
+    programs()->fill_callables(t);
     sbt_valid_ = 1;
     vorn_info("ok: init_sbt()\n");
 }
@@ -396,4 +487,74 @@ void vornOptix::build_raygen_sbt(Sbt which, size_t slot) {
     vornGPU_buffer& buffer = *buffers_[kRaygenRecords + slot];
     if (!pack_records({{raygen_groups_[slot], 0}}, buffer)) return;
     t.raygenRecord = reinterpret_cast<CUdeviceptr>(buffer.data);
+}
+
+void vornOptix::write_render_settings(vornScene* scene) {
+    vorn_optix::RenderSettingsInputs in;
+    float offset = 0;
+    in.surface_offset_known = vorn_query(scene, VORN_QUERY_SURFACE_OFFSET, &offset);
+    in.surface_offset = offset;
+    vorn_query(scene, VORN_QUERY_HASH_SCALES, in.hash_scales);
+    vorn_query(scene, VORN_QUERY_BOUNDING_SPHERE, in.bounding_sphere);
+    vorn_query(scene, VORN_QUERY_EYE, in.eye);
+    vornMatrix m;
+    static_assert(sizeof(vornMatrix) == sizeof(in.scene_matrix));
+    if (vorn_info(scene, VORN_INFO_CAMERA_MATRIX, &m)) std::memcpy(in.scene_matrix, &m, sizeof(m));
+    vornGPU_render_settings record{};
+    vorn_optix::fillRenderSettings(in, record);
+    buffers_[kRenderSettings]->upload(&record, sizeof(record));
+    params_.settings = reinterpret_cast<uint64_t>(buffers_[kRenderSettings]->data);
+}
+
+void vornOptix::write_camera(vornScene* scene) {
+    params_.camera_record = 0;
+    params_.camera_program = -1;
+    vornCamera* camera = vorn_camera_get(scene);
+    if (!camera) return;
+    vornVector pos, dir, up;
+    camera->get_position_direction_up(pos, dir, up);
+    params_.camera_up[0] = static_cast<float>(up.x);
+    params_.camera_up[1] = static_cast<float>(up.y);
+    params_.camera_up[2] = static_cast<float>(up.z);
+    vornMatrix m;
+    if (vorn_info(scene, VORN_INFO_CAMERA_MATRIX, &m)) {
+        double d[16];
+        static_assert(sizeof(vornMatrix) == sizeof(d));
+        std::memcpy(d, &m, sizeof(d));
+        vorn_optix::transpose4x4(d);
+        vorn_optix::toFloat4x4(d, params_.camera_matrix);
+    }
+    params_.lens_kind = 0;
+    vornShader* lens = camera->lens ? vorn_shader_base_get(camera->lens) : nullptr;
+    const char* name = lens ? vorn_shader_name(lens) : nullptr;
+    if (!name || (std::strcmp(name, "rtrt_dof_effect") != 0 && std::strcmp(name, "lens_panorama_map") != 0))
+        return;
+    // The lens is initialised on the core's primary ray; its scratch is given back afterwards.
+    if (vornRay* ray = vorn_get_primary_ray(scene, 0, 0)) {
+        const size_t level = ray->scratch_level();
+        vorn_call_init_shader(ray, lens);
+        ray->release_scratch_to(level);
+        vorn_release_primary_ray(scene, ray);
+    }
+    vornGPU_shader form{};
+    if (lens->gpu_program(&form, *scene) && form.parameters && form.parameters_size) {
+        vorn_optix::storeLens(name, form.parameters, form.parameters_size, params_);
+        if (form.kind == VORN_GPU_BLOCK_COPY) vorn_free(form.parameters);
+    }
+}
+
+void vornOptix::write_realtime_region(vornScene* scene) {
+    vornRT_api* api = vorn_get_rt_api(scene);
+    vornRT_settings block;
+    if (!api || !api->settings_get(&block, 36)) return;
+    // Settings kind 36: first column at 40, last column 44, first row 48, last row 52 (all
+    // inclusive), the enabled byte at 56.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&block);
+    vorn_optix::Region r;
+    std::memcpy(&r.x0, bytes + 40, 4);
+    std::memcpy(&r.x1, bytes + 44, 4);
+    std::memcpy(&r.y0, bytes + 48, 4);
+    std::memcpy(&r.y1, bytes + 52, 4);
+    r.enabled = bytes[56] != 0;
+    vorn_optix::storeRegion(0, 0, r, params_, frame_);
 }

@@ -15,8 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "gpu_api.h"
 #include "gpu_buffer.h"
+#include "vorn/gpu.h"
 #include "gpu_geometry.h"
+#include "gpu_managers.h"
 #include "gpu_memory.h"
 #include "gpu_programs.h"
 #include "launch_parameters.h"
@@ -24,7 +27,7 @@
 
 struct vornScene;
 
-class vornOptix : public vornGPU_device_context {
+class vornOptix : public vornGPU_render, public vornGPU_device_context {
 public:
     // Device-buffer slots (47 in all; the ones without a name here belong to later parts).
     enum Buffer : int {
@@ -47,20 +50,20 @@ public:
     static constexpr size_t kConstantTablesBytes = 8448;
 
     vornOptix(int device, int groupLeader);
-    virtual ~vornOptix();
+    ~vornOptix() override;
     vornOptix(const vornOptix&) = delete;
     vornOptix& operator=(const vornOptix&) = delete;
 
-    virtual void init(vornScene* scene);
-    virtual void exit(vornScene* scene);
-    virtual void set_render_mode(int32_t mode) { render_mode_ = mode; }
-    virtual void set_output_target(int32_t target) { output_target_ = target; }
-    virtual int32_t output_target() const { return output_target_; }
-    virtual void* albedo_buffer() const { return buffers_[kAlbedo] ? buffers_[kAlbedo]->data : nullptr; }
+    void init(vornScene* scene) override;
+    void exit(vornScene* scene) override;
+    void set_render_mode(int32_t mode) override { render_mode_ = mode; }
+    void set_output_target(int32_t target) override { output_target_ = target; }
+    int32_t output_target() const override { return output_target_; }
+    void* albedo_buffer() const override { return buffers_[kAlbedo] ? buffers_[kAlbedo]->data : nullptr; }
     // Free and total device memory in MB (rounded down).
-    virtual void memory_info(uint32_t* freeMB, uint32_t* totalMB);
-    virtual vornGPU_status status() const { return status_; }
-    virtual void set_scene_changes(void* changes) { scene_changes_ = changes; }
+    void memory_info(uint32_t* freeMB, uint32_t* totalMB) override;
+    vornGPU_status status() const override { return status_; }
+    void set_scene_changes(void* changes) override { scene_changes_ = changes; }
 
     // vornGPU_device_context
     int cuda_device() const override { return device_; }
@@ -89,7 +92,7 @@ public:
     static constexpr size_t kSlots = 5;
     static constexpr size_t kRecordBytes = 48;
     void create_program_groups(vornScene* scene);
-    virtual void compile_pass_programs(vornScene* scene);
+    void compile_pass_programs(vornScene* scene) override;
     void create_pipeline(vornScene* scene);
     void build_sbt();
     void build_photon_sbt() { build_raygen_sbt(kPhotonSbt, 1); }
@@ -108,6 +111,23 @@ public:
     bool sbt_valid() const { return sbt_valid_ != 0; }
     // The material count the hit table is laid out for (the material table's; 0 until it exists).
     void set_material_count(uint32_t count) { material_count_ = count; }
+
+    // Reads the core's render settings, camera and lens into the launch block (and the settings
+    // record onto the device).
+    void write_render_settings(vornScene* scene);
+    void write_camera(vornScene* scene);
+    // Render mode 0: the real-time region of the RT API's settings (kind 36), unflipped.
+    void write_realtime_region(vornScene* scene);
+
+    // The material program manager and the material table (the context's own unless set; the
+    // object set stays the caller's).
+    vornOptix_programs* programs() { return programs_ ? programs_ : &own_programs_; }
+    vornGPU_materials* materials() { return materials_ ? materials_ : &own_materials_; }
+    void set_programs(vornOptix_programs* programs) { programs_ = programs; }
+    void set_materials(vornGPU_materials* materials) { materials_ = materials; }
+
+    // What the context offers the shaders (published to the core while a stand-alone context is set up).
+    vornOptix_gpu_api& gpu_api() { return gpu_api_; }
 
     // Prints one OptiX log line.
     static void log_callback(unsigned int level, const char* tag, const char* message, void* data);
@@ -152,4 +172,9 @@ private:
     int group_leader_;
     vornGPU_geometry* memory_ = nullptr;
     std::unique_ptr<vornGPU_geometry> own_memory_;
+    vornOptix_programs own_programs_;
+    vornGPU_materials own_materials_;
+    vornOptix_programs* programs_ = nullptr;
+    vornGPU_materials* materials_ = nullptr;
+    vornOptix_gpu_api gpu_api_;  // last: its records go before the memory they came from
 };

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "optix_sim_library.h"
 #include "sim_devices.h"
 #include "test_rt_api.h"
+#include "vorn/material.h"
 #include "vorn/rt_api.h"
 #include "vorn_test_support.h"
 
@@ -151,6 +153,107 @@ TEST(OptixContext, MemoryInfoInMegabytes) {
     EXPECT_EQ(freeMB, 6144u);
     EXPECT_EQ(totalMB, 8192u);
     cudaFree(used);
+}
+
+}  // namespace
+
+namespace {
+
+// Stack sizes recorded by shader name, over a material table the test lays out.
+class RecordedPrograms : public vornOptix_programs {
+public:
+    OptixStackSizes stack_sizes(const char* name) const override {
+        OptixStackSizes s{};
+        if (name && std::string(name) == "vorn_plastic") s.dssDC = 16, s.cssCC = 8;
+        if (name && std::string(name) == "glass_program") s.dssDC = 100, s.cssCC = 1000;
+        return s;
+    }
+};
+class Table : public vornGPU_materials {
+public:
+    explicit Table(std::vector<vornGPU_material_entry> e) { entries_ = std::move(e); }
+};
+
+TEST(OptixContext, CallableStackSizesOverTheScenesMaterials) {
+    vorn_test::Session session({"vornbsdf.so"});
+    ASSERT_TRUE(session.loaded);
+    vorn_test::grey_plane(session.api());
+    vornMaterial* plane = vorn_material_find(session.scene(), "plane");
+    ASSERT_NE(plane, nullptr);
+    const int32_t id = plane->id;
+    struct Case {
+        std::vector<vornGPU_material_entry> entries;
+        unsigned direct, depth;
+    } cases[] = {
+        {{}, 0, 0},
+        {{{id, 0, nullptr}}, 16, 8},                        // the surface shader's own sizes
+        {{{id, 0x1000, "glass_program"}}, 116, 8},          // plus the record program's direct size
+        {{{id + 1000, 0x1000, "glass_program"}}, 0, 0},     // a material the scene lacks is skipped
+        {{{id, 0, nullptr}, {id, 0x1000, "glass_program"}}, 116, 8},
+    };
+    RecordedPrograms programs;
+    for (const Case& c : cases) {
+        Table table(c.entries);
+        vornOptix context(0, -1);
+        context.set_programs(&programs);
+        context.set_materials(&table);
+        unsigned direct = 1, depth = 1;
+        context.callable_stack_sizes(session.scene(), &direct, &depth);
+        EXPECT_EQ(direct, c.direct) << c.entries.size();
+        EXPECT_EQ(depth, c.depth) << c.entries.size();
+    }
+    // The context's own managers: no programs, no materials.
+    vornOptix context(0, -1);
+    EXPECT_EQ(context.programs()->find("vorn_plastic"), -1);
+    unsigned direct = 1, depth = 1;
+    context.callable_stack_sizes(session.scene(), &direct, &depth);
+    EXPECT_EQ(direct, 0u);
+    EXPECT_EQ(depth, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// An RT API with a real-time region (settings kind 36).
+class RegionApi : public vorn_test::NullRtApi {
+public:
+    bool settings_get(vornRT_settings* block, unsigned kind) override {
+        if (kind != 36) return false;
+        auto* bytes = reinterpret_cast<unsigned char*>(block);
+        const int32_t v[4] = {10, 20, 30, 40};  // first and last column, first and last row
+        std::memcpy(bytes + 40, v, sizeof(v));
+        bytes[56] = 1;
+        return true;
+    }
+};
+
+TEST(OptixContext, ModeZeroTakesTheRealtimeRegionUnflipped) {
+    SimDevices devices({{"Sim A", 1000 * MB}});
+    SimOptix sim;
+    optix_test::OptixSim library;
+    vorn_test::Session session;
+    RegionApi api;
+    vorn_set_rt_api(session.scene(), &api);
+    for (int mode : {0, 2}) {
+        vornOptix context(0, -1);
+        context.set_render_mode(mode);
+        context.init(session.scene());
+        ASSERT_EQ(context.status(), 1u);
+        const vornGPU_scene& p = context.params();
+        if (mode == 0) {
+            EXPECT_EQ(p.region_x[0], 10);
+            EXPECT_EQ(p.region_x[1], 20);
+            EXPECT_EQ(p.region_y[0], 30);
+            EXPECT_EQ(p.region_y[1], 40);
+            EXPECT_EQ(p.region_enabled, 1);
+        } else {
+            EXPECT_EQ(p.region_x[0], -1);  // other modes take their regions elsewhere
+            EXPECT_EQ(p.region_enabled, 0);
+        }
+        context.exit(session.scene());
+    }
+    vorn_set_rt_api(session.scene(), nullptr);
 }
 
 }  // namespace

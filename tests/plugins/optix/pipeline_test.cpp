@@ -172,3 +172,27 @@ TEST(OptixPipeline, LaunchChecksParametersAndTables) {
 }
 
 }  // namespace
+
+namespace {
+
+class TwoMaterials : public vornGPU_materials {
+public:
+    TwoMaterials() { entries_ = {{1, 0, nullptr}, {2, 0, nullptr}}; }
+};
+
+// The hit table follows the material table; the callables part is the program manager's (none
+// yet: no records, stride 48).
+TEST(OptixPipeline, TablesFollowTheMaterialTableAndProgramManager) {
+    TwoMaterials table;
+    PipelineSetUp s(0);
+    s.context.set_materials(&table);
+    s.context.init(nullptr);
+    ASSERT_EQ(s.context.status(), 1u);
+    const OptixShaderBindingTable& t = s.context.sbt(vornOptix::kPathTracingSbt);
+    EXPECT_EQ(t.hitgroupRecordCount, 10u);
+    EXPECT_EQ(t.callablesRecordBase, 0u);
+    EXPECT_EQ(t.callablesRecordCount, 0u);
+    EXPECT_EQ(t.callablesRecordStrideInBytes, 48u);
+}
+
+}  // namespace

@@ -2,7 +2,11 @@
 // What the core knows of a GPU renderer: the GPU form a shader hands over (program and parameter
 // block) and the interface a GPU back end registers with a scene. Null until a back end registers.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "vorn/types.h"
 
@@ -39,3 +43,90 @@ public:
 
 VORN_API void vorn_set_gpu_api(vornScene* scene, vornGPU_api* api);
 VORN_API vornGPU_api* vorn_get_gpu_api(vornScene* scene);
+
+// ---------------------------------------------------------------------------------------------
+// GPU render back ends.
+
+// A back end's status word: 0 not set up, 1 ready, 3 out of device memory, 5 any other error.
+typedef uint32_t vornGPU_status_word;
+
+// The interface of a GPU render back end, in slot order. The bodies here are those of a back end
+// that does nothing; a back end overrides what it implements.
+class VORN_API vornGPU_render {
+public:
+    virtual ~vornGPU_render();                                                    // 0
+    virtual void init(vornScene* scene);                                          // 1
+    virtual void compile_pass_programs(vornScene* scene);                         // 2
+    virtual void exit(vornScene* scene);                                          // 3
+    virtual void render(vornScene* scene, int sample, int firstRow, int endRow);  // 4
+    virtual void wait_frame();                                                    // 5
+    virtual void resize(vornScene* scene, int width, int height);                 // 6
+    virtual void read_frame(vornScene* scene, float* host);                       // 7
+    virtual void read_frame_image(vornScene* scene, void* image);                 // 8
+    virtual void read_frame_region(vornScene* scene, float* host);                // 9
+    virtual void release_pass_buffers();                                          // 10
+    virtual float* read_frame_array();                                            // 11
+    virtual void release_array(float* array);                                     // 12
+    virtual void set_render_mode(int32_t mode);                                   // 13
+    virtual void set_output_target(int32_t target);                               // 14
+    virtual int32_t output_target() const;                                        // 15
+    virtual void* output_buffer() const;                                          // 16
+    virtual void* albedo_buffer() const;                                          // 17
+    virtual float* download_albedo();                                             // 18
+    virtual float* download_normal();                                             // 19
+    virtual void memory_info(uint32_t* freeMB, uint32_t* totalMB);                // 20: MB
+    virtual vornGPU_status_word status() const;                                   // 21
+    virtual void set_scene_changes(void* changes);                                // 22
+};
+
+class vornInstaller;
+
+// The core's factory of GPU render back ends, one per scene. Back ends register an installer under
+// a name; create builds one in memory of the core's (instance_size bytes, then construct) and the
+// caller gives it back with destroy, which runs the deleting destructor's work and frees it.
+class VORN_API vornGPU_render_factory {
+public:
+    virtual ~vornGPU_render_factory();                                                   // 0
+    virtual bool register_backend(const char* name, const vornInstaller* installer);     // 1
+    virtual vornGPU_render* create(vornScene* scene, const char* name);                  // 2: null if unknown
+    virtual void destroy(vornGPU_render* backend);                                       // 3
+    const vornInstaller* installer(const char* name) const;
+
+private:
+    std::vector<std::pair<std::string, const vornInstaller*>> backends_;
+};
+
+// The scene's factory (made at first use; never null for a scene).
+VORN_API vornGPU_render_factory* vorn_get_gpu_render_factory(vornScene* scene);
+
+// Pixel exchange between device buffers and OpenGL textures (the GPU plug-in provides it).
+class VORN_API vornGPU_interop {
+public:
+    virtual ~vornGPU_interop();                                                        // 0
+    virtual bool registerTexture(unsigned texture, int access) = 0;                    // 1
+    virtual void unregisterTexture(unsigned texture) = 0;                              // 2
+    virtual bool copyFromTexture(void* device, unsigned texture, int width, int height) = 0;  // 3
+    virtual bool copyToTexture(const void* device, unsigned texture, int width, int height) = 0;  // 4
+    virtual bool download(const void* device, void* host, size_t bytes) = 0;           // 5
+};
+
+VORN_API void vorn_set_gpu_interop(vornScene* scene, vornGPU_interop* interop);
+VORN_API vornGPU_interop* vorn_get_gpu_interop(vornScene* scene);
+
+// The GPU devices rendering may use (the path tracer's plug-in provides the list). Without a list
+// set the back ends take one device, CUDA device 0.
+class VORN_API vornGPU_devices {
+public:
+    virtual ~vornGPU_devices();                                                        // 0
+    virtual int get_names(std::vector<std::string>& out) = 0;                          // 1
+    virtual void set_enabled(unsigned index, bool on) = 0;                             // 2
+    virtual bool is_enabled(unsigned index) = 0;                                       // 3
+    virtual int device_ordinal(int index) = 0;                                         // 4
+    virtual int count() = 0;                                                           // 5
+    virtual bool take_changed() = 0;                                                   // 6
+    virtual int primary_device() = 0;                                                  // 7
+    virtual void set_primary_device(int device) = 0;                                   // 8
+};
+
+VORN_API void vorn_set_gpu_devices(vornScene* scene, vornGPU_devices* devices);
+VORN_API vornGPU_devices* vorn_get_gpu_devices(vornScene* scene);

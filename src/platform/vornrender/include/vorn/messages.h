@@ -32,10 +32,12 @@ VORN_API void vorn_vmessage(int level, const char* format, va_list args);
 //  - vorn_info(scene, 3): the low 32 bits are the renderer's thread count.
 //  - vorn_info(ray, 512, out): the scene bounds as six doubles (minimum xyz, maximum xyz).
 //  - vorn_info(ray, 1, out): the camera's pixel matrix (a vornMatrix, vorn_camera_pixel_matrix).
+//  - vorn_info(scene, 1, out): the same matrix for code that has no ray (a GPU back end, say).
 // Unknown queries return 0.
 enum : int { VORN_INFO_CAMERA_MATRIX = 1, VORN_INFO_THREADS = 3, VORN_INFO_BOUNDS = 512 };
 VORN_API uint64_t vorn_info(vornScene* scene, int query);
 VORN_API int vorn_info(vornRay* ray, int query, void* out);
+VORN_API int vorn_info(vornScene* scene, int query, void* out);
 
 // Process-wide verbosity (default VORN_MSG_INFO).
 VORN_API void vorn_set_verbosity(int16_t level);

@@ -1,0 +1,33 @@
+#include "gpu_api.h"
+
+vornOptix_gpu_api::~vornOptix_gpu_api() { clear(); }
+
+void vornOptix_gpu_api::attach(vornScene* scene, vornGPU_memory* memory, vornGPU_status* status) {
+    scene_ = scene;
+    memory_ = memory;
+    status_ = status;
+}
+
+void vornOptix_gpu_api::clear() {
+    records_.clear();
+    material_ = -1;
+}
+
+int vornOptix_gpu_api::set_material(vornScene*, void* material) {
+    material_ = material ? *static_cast<const int32_t*>(material) : -1;
+    return 1;
+}
+
+uint64_t vornOptix_gpu_api::texture_by_name(vornScene*, const char*) { return 0; }
+uint64_t vornOptix_gpu_api::texture_by_record(vornScene*, const void*) { return 0; }
+uint64_t vornOptix_gpu_api::texture_by_index(vornScene*, int) { return 0; }
+
+uint64_t vornOptix_gpu_api::material_record(vornScene*, const void* data, size_t size) {
+    if (!data || size == 0 || !status_ || vornGPU_failed(status_)) return 0;
+    Record r{material_, vornGPU_make_buffer(memory_, status_)};
+    r.buffer->upload(data, size);
+    if (vornGPU_failed(status_) || !r.buffer->data) return 0;
+    const uint64_t address = reinterpret_cast<uint64_t>(r.buffer->data);
+    records_.push_back(std::move(r));
+    return address;
+}
