@@ -154,8 +154,7 @@ void ExtractFramesFromVideoDlg::parseInformationLines(const QStringList& lines, 
             const int width = pieces[0].trimmed().toInt(&okWidth);
             const QString second = pieces[1].trimmed();
             const QString heightWord = second.section(QLatin1Char(' '), 0, 0);
-            const int height = heightWord.toInt(&okHeight);
-            (void)height;
+            heightWord.toInt(&okHeight);
             if (okWidth && okHeight && width != 0)
                 info.resolution = QStringLiteral("%1x%2").arg(width).arg(heightWord);
         }

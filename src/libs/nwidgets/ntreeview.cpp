@@ -40,16 +40,17 @@ void NTreeView::setSizeConstraintText(const QString& text) {
     updateGeometry();
 }
 
-QSize NTreeView::sizeHint() const {
-    QSize hint = QAbstractScrollArea::sizeHint();
+QSize NTreeView::constrained(QSize hint) const {
     if (!sizeConstraintText_.isEmpty()) hint.setWidth(NFontMetrics(font(), this).horizontalAdvance(sizeConstraintText_));
     return hint;
 }
 
+QSize NTreeView::sizeHint() const {
+    return constrained(QAbstractScrollArea::sizeHint());
+}
+
 QSize NTreeView::minimumSizeHint() const {
-    QSize hint = QAbstractScrollArea::minimumSizeHint();
-    if (!sizeConstraintText_.isEmpty()) hint.setWidth(NFontMetrics(font(), this).horizontalAdvance(sizeConstraintText_));
-    return hint;
+    return constrained(QAbstractScrollArea::minimumSizeHint());
 }
 
 bool NTreeView::event(QEvent* event) {

@@ -48,6 +48,8 @@ protected:
 
 private:
     void dropOnSelection(QDropEvent* event);
+    // A hint as wide as the size constraint text, when there is one.
+    QSize constrained(QSize hint) const;
 
     bool extendDropToSelection_ = false;
     bool repaintOnMouseMove_ = false;

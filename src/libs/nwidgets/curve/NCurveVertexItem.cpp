@@ -136,8 +136,9 @@ void NCurveVertexItem::updateTangent(int tangent, const QPointF& vertex) {
     const NVertexData datum = static_cast<NVertexData>(tangent);
     Anchor* anchor = anchors_[tangent];
     QGraphicsLineItem* line = lines_[tangent - 1];
-    const bool absent =
-        !handle_.hasData(datum) || handle_.data(datum) == handle_.data(NVertexPosition);
+    // Read once: a tangent equal to the vertex position counts as absent.
+    const QVariant point = handle_.hasData(datum) ? handle_.data(datum) : QVariant();
+    const bool absent = !point.isValid() || point == QVariant(vertex);
     if (absent) {
         if (markers_[tangent]->isSelected() && anchor->isVisible()) {
             // The selection moves to the vertex in one step: the selected vertex stays the same,
@@ -151,7 +152,7 @@ void NCurveVertexItem::updateTangent(int tangent, const QPointF& vertex) {
         line->hide();
         return;
     }
-    const QPointF t = handle_.data(datum).toPointF();
+    const QPointF t = point.toPointF();
     anchor->show();
     line->show();
     anchor->setPos(t);

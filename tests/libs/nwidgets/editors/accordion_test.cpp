@@ -39,7 +39,7 @@ TEST(Accordion, CustomCheckBoxOnlyOpens) {
     EXPECT_EQ(accordion.button()->customCheckBox()->text(), QStringLiteral("Checked"));
     accordion.resize(300, 200);
     accordion.show();
-    QTest::qWaitForWindowExposed(&accordion);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&accordion));
     QCheckBox* box = accordion.button()->customCheckBox();
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
     EXPECT_TRUE(accordion.button()->isCustomChecked());

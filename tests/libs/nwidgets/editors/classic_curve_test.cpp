@@ -28,7 +28,7 @@ struct Shown {
         view.resize(200, 100);
         view.addCurve(&model);
         view.show();
-        QTest::qWaitForWindowExposed(&view);
+        if (!QTest::qWaitForWindowExposed(&view)) ADD_FAILURE() << "the view was not exposed";
         view.repaint();
     }
     QPoint pixel(QPointF p) const { return view.viewToWidgetTransform().map(p).toPoint(); }

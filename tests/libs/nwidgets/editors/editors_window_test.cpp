@@ -67,7 +67,7 @@ TEST(EditorsWindow, ExtractFramesFromARealClip) {
         for (QLabel* label : dialog->findChildren<QLabel*>())
             if (label->text().startsWith(QStringLiteral("Video Resolution"))) information = label->text();
         dialog->findChild<QLineEdit*>()->setText(out);
-        QTest::qWaitForWindowExposed(dialog);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
         savePicture(dialog, QStringLiteral("extract_frames_dialog.png"));
         QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     });

@@ -88,7 +88,7 @@ TEST(TreeView, ToolTipsOverRowsAndSpace) {
     view.setModel(model.get());
     view.resize(300, 200);
     view.show();
-    QTest::qWaitForWindowExposed(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     QSignalSpy requested(&view, &NTreeView::toolTipRequested), hide(&view, &NTreeView::toolTipHideRequest);
     const QPoint row = view.visualRect(model->index(1, 0)).center();
     QCursor::setPos(view.viewport()->mapToGlobal(row));
@@ -112,7 +112,7 @@ TEST(TreeView, DropOnTheSelection) {
     view.setExtendDropToSelection(true);
     view.resize(300, 200);
     view.show();
-    QTest::qWaitForWindowExposed(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     QStringList order;
     QObject::connect(&view, &NTreeView::beginDropSelection, [&] { order << "begin"; });
     QObject::connect(&view, &NTreeView::endDropSelection, [&] { order << "end"; });
@@ -146,7 +146,7 @@ TEST(TreeView, LockIconLookPlaceAndClicks) {
     view.setItemDelegate(delegate);
     view.resize(300, 200);
     view.show();
-    QTest::qWaitForWindowExposed(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     const QRect row = view.visualRect(model->index(1, 0));
     const QRect icon = delegate->iconRect(0, row);
     EXPECT_EQ(icon.left(), row.right() - 13);
@@ -194,7 +194,7 @@ TEST(TreeView, CopyKeyEmitsCopyRequest) {
     NTreeView view;
     view.setModel(model.get());
     view.show();
-    QTest::qWaitForWindowExposed(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     view.activateWindow();
     view.setFocus();
     QSignalSpy copy(&view, &NTreeView::copyRequest);
