@@ -325,7 +325,10 @@ bool ExtractFramesFromVideoDlg::extractFrames(const QString& pattern, const QStr
         QApplication::processEvents();
         if (!self || !d->process) return false;
         if (d->cancelled) return false;
-        bool finished = process->waitForFinished(5000);
+        // A quick ffmpeg may have ended while the events above were handled: waitForFinished()
+        // then answers false at once, as for a time-out, and the loop would never end.
+        bool finished = process->state() == QProcess::NotRunning || process->waitForFinished(5000) ||
+                        process->state() == QProcess::NotRunning;
         if (d->cancelled) return false;
         if (d->error) {
             if (NMessageBox::warning(this, tr("Error while exporting"),
