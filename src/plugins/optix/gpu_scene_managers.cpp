@@ -8,7 +8,7 @@
 
 // Lights: none.
 void vornOptix_lights::setup(vornScene*, vornGPU_materials*, vornOptix_programs*, vornGPU_instances*,
-                             vornGPU_buffer*[3], vornGPU_scene& params, int device) {
+                             vornGPU_buffer* [3], vornGPU_scene& params, int device) {
     device_ = device;
     light_count_ = 0;
     params.light_count = 0;
@@ -24,10 +24,14 @@ void vornOptix_lights::sampling_update(vornScene*, cudaStream_t, vornGPU_buffer*
     params.light_sampling_count = 0;
 }
 
-void vornOptix_lights::release() { light_count_ = 0; }
+void vornOptix_lights::release() {
+    light_count_ = 0;
+}
 
 // Photon pass: off.
-bool vornOptix_photons::wanted(vornScene*) const { return false; }
+bool vornOptix_photons::wanted(vornScene*) const {
+    return false;
+}
 
 bool vornOptix_photons::run(vornScene*, vornGPU_scene& params) {
     params.flags &= static_cast<uint8_t>(~1u);
@@ -40,7 +44,9 @@ void vornOptix_photons::clear(vornGPU_scene& params) {
     initialised_ = false;
 }
 
-void vornOptix_photons::release() { initialised_ = false; }
+void vornOptix_photons::release() {
+    initialised_ = false;
+}
 
 // Output layers: none.
 void vornOptix_output_layers::setup(vornScene*, int, int, vornGPU_scene& params) {
@@ -69,18 +75,32 @@ void vornOptix_texture::drop_use(int32_t material) {
     users_.erase(std::remove(users_.begin(), users_.end(), material), users_.end());
 }
 
-uint64_t vornOptix_texture::handle() const { return 0; }
+uint64_t vornOptix_texture::handle() const {
+    return 0;
+}
 
 void vornOptix_textures::read_scene(vornScene*) {}
-uint64_t vornOptix_textures::bytes_in_use() const { return 0; }
-vornOptix_texture* vornOptix_textures::find(const char*) { return nullptr; }
-bool vornOptix_textures::load(vornScene*, const char*) { return false; }
-bool vornOptix_textures::create_volume(vornScene*, const char*, const float*, int, int, int) { return false; }
+uint64_t vornOptix_textures::bytes_in_use() const {
+    return 0;
+}
+vornOptix_texture* vornOptix_textures::find(const char*) {
+    return nullptr;
+}
+bool vornOptix_textures::load(vornScene*, const char*) {
+    return false;
+}
+bool vornOptix_textures::create_volume(vornScene*, const char*, const float*, int, int, int) {
+    return false;
+}
 void vornOptix_textures::drop_material_uses(int32_t) {}
 void vornOptix_textures::reload(vornScene*, const char*) {}
 void vornOptix_textures::update(vornScene*) {}
-void vornOptix_textures::write_table(vornGPU_scene& params, cudaStream_t) { params.texture_table = 0; }
-uint64_t vornOptix_textures::handle(int) const { return 0; }
+void vornOptix_textures::write_table(vornGPU_scene& params, cudaStream_t) {
+    params.texture_table = 0;
+}
+uint64_t vornOptix_textures::handle(int) const {
+    return 0;
+}
 void vornOptix_textures::release(vornScene*) {}
 
 // Instances: none.
@@ -111,8 +131,12 @@ void vornGPU_instances::reset(vornScene*) {
     marked_ = 0;
 }
 
-int vornGPU_instances::objectIndexById(int32_t) const { return -1; }
-int vornGPU_instances::objectIndex(const void*) const { return -1; }
+int vornGPU_instances::objectIndexById(int32_t) const {
+    return -1;
+}
+int vornGPU_instances::objectIndex(const void*) const {
+    return -1;
+}
 
 int32_t vornGPU_instances::programIndex(int32_t material, const vornGPU_materials& materials,
                                         const vornOptix_programs& programs) const {
@@ -122,9 +146,17 @@ int32_t vornGPU_instances::programIndex(int32_t material, const vornGPU_material
 }
 
 // Environment: no block.
-void vornOptix_environment::create_block(vornScene*, vornGPU_resources* store) { store_ = store; }
-void vornOptix_environment::release(vornScene*) { store_ = nullptr; }
-uint64_t vornOptix_environment::block_address() const { return 0; }
-bool vornOptix_environment::update_mapping(vornScene*) { return true; }
+void vornOptix_environment::create_block(vornScene*, vornGPU_resources* store) {
+    store_ = store;
+}
+void vornOptix_environment::release(vornScene*) {
+    store_ = nullptr;
+}
+uint64_t vornOptix_environment::block_address() const {
+    return 0;
+}
+bool vornOptix_environment::update_mapping(vornScene*) {
+    return true;
+}
 void vornOptix_environment::load(vornScene*) {}
 void vornOptix_environment::refresh(vornScene*, bool) {}

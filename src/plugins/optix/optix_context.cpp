@@ -148,46 +148,55 @@ void vornOptix::init(vornScene* scene) {
 
     instances_->prepare(scene, device_context_, stream_);
 
-    // Set-up steps stop at the first failure.
+    // From here on every step is followed by a check: a failed word ends the progress and the
+    // set-up.
     auto failed = [&] { return vornGPU_failed(&status_); };
-    if (!failed()) environment_->create_block(scene, nullptr);
-    if (!failed()) {
-        if (scene) vorn_progress_set(scene, 0.2f);
-        create_program_groups(scene);
-        if (scene) vorn_mode_set(scene, "GPU Scene Setup\n");
-        instances_->collect(scene, materials());
+    auto stop = [&] {
+        if (!failed()) return false;
+        if (progress) progress->end();
+        return true;
+    };
+    if (stop()) return;
+    environment_->create_block(scene, nullptr);
+    if (stop()) return;
+    if (scene) vorn_progress_set(scene, 0.2f);
+    create_program_groups(scene);
+    if (stop()) return;
+    if (scene) vorn_mode_set(scene, "GPU Scene Setup\n");
+    instances_->collect(scene, materials());
+    if (stop()) return;
+    if (scene) vorn_mode_set(scene, "GPU Geometry Setup");
+    instances_->upload(scene, materials());
+    if (stop()) return;
+    instances_->build(scene, materials(), params_);
+    if (stop()) return;
+    if (instances_->marked()) params_.flags |= 2;
+    create_pipeline(scene);
+    if (stop()) return;
+    build_sbt();
+    if (stop()) return;
+    build_photon_sbt();
+    if (stop()) return;
+    if (render_mode_ != 0) {
+        build_passes_sbt();
+        build_info_sbts();
+        if (stop()) return;
     }
-    if (!failed()) {
-        if (scene) vorn_mode_set(scene, "GPU Geometry Setup");
-        instances_->upload(scene, materials());
-    }
-    if (!failed()) {
-        instances_->build(scene, materials(), params_);
-        if (!failed() && instances_->marked()) params_.flags |= 2;
-    }
-    if (!failed()) {
-        create_pipeline(scene);
-        if (!failed()) build_sbt();
-        if (!failed()) build_photon_sbt();
-        if (!failed() && render_mode_ != 0) {
-            build_passes_sbt();
-            build_info_sbts();
-        }
-    }
-
-    if (!failed() && lights_) {
+    if (lights_) {
         buffers_[kLightSamplingSmall]->resize(72);
         buffers_[kLightSamplingLarge]->resize(2304);
         vornGPU_buffer* lightBuffers[3] = {buffers_[kLightBuffers].get(), buffers_[kLightBuffers + 1].get(),
                                            buffers_[kLightBuffers + 2].get()};
         lights_->setup(scene, materials(), programs(), instances_.get(), lightBuffers, params_, device_);
+        if (stop()) return;
     }
-    if (scene && !failed()) {
+    if (scene) {
         environment_->load(scene);
         write_render_settings(scene);
         write_camera(scene);
         write_region(scene);
         upload_painter(scene);
+        if (stop()) return;
     }
     photons_.clear(params_);
 

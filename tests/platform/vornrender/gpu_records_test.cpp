@@ -6,11 +6,11 @@
 #include <cmath>
 #include <vector>
 
-#include "vorn_test_support.h"
 #include "vorn/camera.h"
 #include "vorn/gpu.h"
 #include "vorn/painter.h"
 #include "vorn/scene.h"
+#include "vorn_test_support.h"
 
 using vorn_test::Session;
 
@@ -144,7 +144,8 @@ TEST(GpuRecords, PainterDataIsNoneUntilSetAndIsCopied) {
     ASSERT_EQ(d->node_count, 2u);
     ASSERT_EQ(d->index_count, 3u);
     const auto* stored = static_cast<const unsigned char*>(d->nodes);
-    EXPECT_EQ(stored[VORN_PAINTER_NODE_BYTES + 1], static_cast<unsigned char>((VORN_PAINTER_NODE_BYTES + 1) * 7));
+    EXPECT_EQ(stored[VORN_PAINTER_NODE_BYTES + 1],
+              static_cast<unsigned char>((VORN_PAINTER_NODE_BYTES + 1) * 7));
     EXPECT_EQ(d->indices[0], 3u);
     EXPECT_EQ(d->indices[2], 4u);
 

@@ -1,14 +1,13 @@
 // What the set-up takes from the scene into the launch block (GPU settings, camera state and
 // basis, the camera's material, regions of the region modes, the painter data), the companions
 // of an empty scene, and a back end dropped without exit.
-#include "optix_context.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
 #include <vector>
 
+#include "optix_context.h"
 #include "optix_sim_library.h"
 #include "sim_devices.h"
 #include "test_rt_api.h"
@@ -16,6 +15,7 @@
 #include "vorn/gpu.h"
 #include "vorn/material.h"
 #include "vorn/painter.h"
+#include "vorn/progress.h"
 #include "vorn/rt_api.h"
 #include "vorn/scene.h"
 #include "vorn_test_support.h"
@@ -33,7 +33,8 @@ struct SimOptix {
 template <class T>
 T fromDevice(uint64_t address) {
     T value{};
-    EXPECT_EQ(cudaMemcpy(&value, reinterpret_cast<void*>(address), sizeof(T), cudaMemcpyDeviceToHost), cudaSuccess);
+    EXPECT_EQ(cudaMemcpy(&value, reinterpret_cast<void*>(address), sizeof(T), cudaMemcpyDeviceToHost),
+              cudaSuccess);
     return value;
 }
 
@@ -302,6 +303,56 @@ TEST(OptixSceneBlock, BackEndDroppedWithoutExitLeavesNothingBehind) {
         EXPECT_GT(library.count("optixProgramGroupCreate"), 0u);
         EXPECT_EQ(library.count("optixPipelineDestroy"), library.count("optixPipelineCreate"));
         EXPECT_EQ(library.count("optixDeviceContextDestroy"), 1u);
+    }
+}
+
+class CountingProgress : public vornProgress_class {
+public:
+    void begin() override { ++begun; }
+    void end() override { ++ended; }
+    int begun = 0, ended = 0;
+};
+
+// A failure once the scene set-up has begun ends the core's progress and the set-up, and leaves
+// the word failed (no "ready", no set-up time).
+TEST(OptixSceneBlock, FailureDuringTheSceneSetUpEndsTheProgress) {
+    struct Case {
+        const char* what;
+        bool optix;
+        int nth;
+        vornGPU_status word;
+    } cases[] = {
+        {"optixProgramGroupCreate", true, 1, 5},
+        {"optixPipelineCreate", true, 1, 5},
+        // The launch block, settings record, output-layer table and constant tables come first.
+        {"cudaMalloc", false, 5, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimDevices devices({{"Sim A", 1000 * MB}});
+        SimOptix sim;
+        optix_test::OptixSim library;
+        library.reset();
+        vorn_test::Session session;
+        vornScene* scene = session.scene();
+        CountingProgress progress;
+        vorn_progress_class_set(scene, &progress);
+        vorn_test::MessageCapture capture;
+        if (c.optix)
+            library.fail(c.what, c.nth, OPTIX_ERROR_INVALID_VALUE);
+        else
+            cuda_sim::failCall(c.what, c.nth, cudaErrorMemoryAllocation);
+        vornOptix context(0, -1);
+        context.init(scene);
+        EXPECT_EQ(context.status(), c.word);
+        EXPECT_EQ(progress.begun, 1);
+        EXPECT_EQ(progress.ended, 1);
+        EXPECT_EQ(capture.count_containing("Setup time"), 0);
+        EXPECT_EQ(capture.count("Failed initializing OptiX driver\n"), 0);
+        cuda_sim::resetCallCounts();
+        context.exit(scene);
+        EXPECT_EQ(cuda_sim::callCount("cudaDeviceReset"), 1u);
+        vorn_progress_class_set(scene, nullptr);
     }
 }
 
