@@ -3,9 +3,10 @@
 // context, the CUDA stream and events its work runs on, the device buffers of the frame and the
 // status word every GPU object of the context reports into.
 //
-// This first form sets up and tears down the device side (OptiX, stream, events, buffers,
-// constant tables, memory manager) for a scene; the scene translation, programs, pipeline and
-// launch parameters join it step by step.
+// It sets up and tears down the device side (OptiX, stream, events, buffers, constant tables,
+// memory manager), the program groups, pipeline and binding tables, and the launch block read
+// from the scene; the scene's companions (instances, materials, textures, lights, environment)
+// are still their first forms, which answer as for an empty scene.
 
 #include <array>
 #include <cstdint>
@@ -73,6 +74,7 @@ public:
     void memory_info(uint32_t* freeMB, uint32_t* totalMB) override;
     vornGPU_status status() const override { return status_; }
     void set_scene_changes(void* changes) override { scene_changes_ = changes; }
+    vornGPU_changes* scene_changes() const { return static_cast<vornGPU_changes*>(scene_changes_); }
 
     // vornGPU_device_context
     int cuda_device() const override { return device_; }

@@ -235,7 +235,9 @@ TEST(OptixSceneBlock, CompanionsOfAnEmptyScene) {
     p.light_count = 4;
     p.output_layers = 8;
     p.top_handle = 6;
+    context.set_scene_changes(vorn_gpu_changes(scene));
     context.init(scene);
+    EXPECT_EQ(context.scene_changes(), nullptr);  // a set-up starts from no change record
     ASSERT_EQ(context.status(), 1u);
     ASSERT_NE(context.instances(), nullptr);
     ASSERT_NE(context.environment(), nullptr);
