@@ -1,12 +1,12 @@
 #pragma once
-// The material program manager and the material table of a context, in the form the set-up,
-// pipeline and tables call them. The scene's material programs and its material records join
-// them later; until then there are no modules (find gives -1), no callables, zero stack sizes and
-// no material entries, as for an empty scene.
+// The material program manager of a context, in the form the set-up, pipeline and tables call
+// it. The scene's material programs join it later; until then there are no modules (find gives
+// -1), no callables and zero stack sizes, as for an empty scene.
 
 #include <cstdint>
 #include <vector>
 
+#include "gpu_material_table.h"
 #include "solmere_optix/optix_api.h"
 
 class vornOptix_programs {
@@ -27,20 +27,4 @@ protected:
     bool changed_ = false;
 };
 
-// One material of the material table: its id, its GPU record (device address, 0 for none) and
-// the name of its program.
-struct vornGPU_material_entry {
-    int32_t material = -1;
-    uint64_t record = 0;
-    const char* program = nullptr;
-};
-
-class vornGPU_materials {
-public:
-    virtual ~vornGPU_materials() = default;
-    virtual const std::vector<vornGPU_material_entry>& entries() const { return entries_; }
-    virtual uint32_t material_count() const { return static_cast<uint32_t>(entries_.size()); }
-
-protected:
-    std::vector<vornGPU_material_entry> entries_;
-};
+// The material table is vornGPU_materials (gpu_material_table.h).

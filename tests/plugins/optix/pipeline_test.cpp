@@ -177,7 +177,10 @@ namespace {
 
 class TwoMaterials : public vornGPU_materials {
 public:
-    TwoMaterials() { entries_ = {{1, 0, nullptr}, {2, 0, nullptr}}; }
+    TwoMaterials() {
+        add(1, -1);
+        add(2, -1);
+    }
 };
 
 // The hit table follows the material table; the callables part is the program manager's (none
