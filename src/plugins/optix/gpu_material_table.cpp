@@ -108,6 +108,11 @@ void vornGPU_materials::clear(vornScene* scene) {
     error_info_ = nullptr;
     count_ = 0;
     slots_.clear();
+    // The context keeps its table across set-ups: what belonged to the slots goes with them.
+    owners_.clear();
+    entries_.clear();
+    flagged_.clear();
+    current_material_ = static_cast<uint32_t>(-1);
 }
 
 int32_t vornGPU_materials::slotOf(uint32_t id) const {
