@@ -163,6 +163,59 @@ TEST(GpuFamilyRecords, MeshLightConvertsItsShader) {
     EXPECT_EQ(at<int32_t>(r, 64), 0);
 }
 
+TEST(GpuFamilyRecords, CutawayMarksItsObjectsWithinItsCount) {
+    for (int32_t count : {2, -3}) {
+        Conversion c;
+        c.programs.add("vorn_cutaway", 0);
+        const int32_t other = c.programs.add("gpu_other", 1);
+        vornShader* inner = c.shader("gpu_other");
+        vornShader* s = c.shader("vorn_cutaway");
+        static const int32_t ids[2] = {41, 42};
+        std::vector<unsigned char> block(48, 0);
+        put(block, 8, inner);
+        put(block, 32, &ids[0]);
+        put(block, 40, count);
+        answers()[s].block = block;
+        const uint32_t id = c.material("cut", s);
+        c.marks.ids = {7};
+        c.table.load(c.scene());
+        EXPECT_EQ(c.marks.clears, 1);
+        EXPECT_EQ(c.marks.ids, count > 0 ? std::vector<int32_t>({41, 42}) : std::vector<int32_t>{}) << count;
+        const std::vector<unsigned char> r = readBack(c.table.recordOf(id));
+        ASSERT_EQ(r.size(), 68u);
+        EXPECT_EQ(at<int32_t>(readBack(at<uint64_t>(r, 16 + 8)), 0), other);
+    }
+}
+
+TEST(GpuFamilyRecords, LabelAndBumpSum) {
+    Conversion c;
+    const int32_t generic = c.programs.add("gpu_test", 0);
+    const int32_t other = c.programs.add("gpu_other", 1);
+    c.programs.add("vorn_bumpmap_add", 1);
+    // A label without a program of its own hands over the shader that stands for it.
+    vornShader* replacement = c.shader("gpu_test");
+    answers()[replacement].block.assign(16, 0);
+    vornShader* label = c.shader("vorn_label");
+    answers()[label].data = replacement;
+    const uint32_t lid = c.material("label", label);
+    // The bump sum gets its two bumps' records at 0 and 8 of its block; a missing one is 0.
+    vornShader* bump = c.shader("gpu_other");
+    vornShader* sum = c.shader("vorn_bumpmap_add", [&](vornScene_api& api) {
+        api.parameter("bump_1", VORN_TYPE_SHADER_REF, &bump);
+    });
+    answers()[sum].block.assign(32, 0xff);
+    const uint32_t sid = c.material("bumps", sum);
+    c.table.load(c.scene());
+    const std::vector<unsigned char> rl = readBack(c.table.recordOf(lid));
+    ASSERT_EQ(rl.size(), 32u);
+    EXPECT_EQ(at<int32_t>(rl, 0), generic);
+    EXPECT_EQ(at<int32_t>(rl, 12), 0);
+    const std::vector<unsigned char> rs = readBack(c.table.recordOf(sid));
+    EXPECT_EQ(at<int32_t>(readBack(at<uint64_t>(rs, 16)), 0), other);
+    EXPECT_EQ(at<uint64_t>(rs, 24), 0u);
+    EXPECT_EQ(rs[32], 0xff);
+}
+
 // The glass block: first colour at 0, parameters at 12 and 28, second colour at 16, 32 a value,
 // the medium pointers at 56 and 64, the solid switch at 80.
 std::vector<unsigned char> glassBlock(float second, float at28, int32_t solid) {
