@@ -349,3 +349,96 @@ TEST(GpuMediumRecords, ThinFilmAndItsGlassMedium) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace optix_test;
+
+TEST(GpuMediumRecords, HomogeneousAndTranslucentMedia) {
+    Conversion c;
+    c.programs.add("gpu_test", 0);
+    // Homogeneous: absorption colour at 0, scattering colour at 16, g at 28, 32 a value, the
+    // record's parameter at 36 and the density at 44.
+    std::vector<unsigned char> h(64, 0);
+    put(h, 0, 0.5f), put(h, 4, 1.0f), put(h, 8, 0.0f);
+    put(h, 16, 0.2f), put(h, 20, 0.4f), put(h, 24, 0.0f);
+    put(h, 28, 0.5f), put(h, 32, 3.0f), put(h, 36, 1.33f), put(h, 44, 2.0f);
+    vornShader* hs = c.shader("gpu_test");
+    answers()[hs] = {true, h, VORN_GPU_PARAMETERS_HOMOGENEOUS};
+    // Translucent: colour at 0, radius at 16, scale at 28, the parameter at 48.
+    std::vector<unsigned char> t(96, 0);
+    put(t, 28, 1.0f), put(t, 48, 1.4f);
+    vornShader* ts = c.shader("gpu_test");
+    answers()[ts] = {true, t, VORN_GPU_PARAMETERS_TRANSLUCENT};
+    const uint32_t hid = c.material("milk", hs), tid = c.material("skin", ts);
+    c.table.load(c.scene());
+
+    const std::vector<unsigned char> m = readBack(c.table.mediumOf(hid));
+    ASSERT_EQ(m.size(), 48u);
+    EXPECT_EQ(c.table.entries()[0].medium_name, "homogeneous_medium");
+    EXPECT_FLOAT_EQ(at<float>(m, 0), 1.33f);
+    EXPECT_FLOAT_EQ(at<float>(m, 16), -std::log(0.5f) * 2.0f);
+    EXPECT_FLOAT_EQ(at<float>(m, 20), 0.0f);
+    EXPECT_FLOAT_EQ(at<float>(m, 24), -std::log(1e-5f) * 2.0f);
+    const float s = 2.0f * 0.5f / 0.5f, mean = 0.2f;
+    EXPECT_FLOAT_EQ(at<float>(m, 28), s * mean * mean / 0.2f);
+    EXPECT_FLOAT_EQ(at<float>(m, 32), s * mean * mean / 0.4f);
+    EXPECT_FLOAT_EQ(at<float>(m, 36), s * mean * mean / 0.01f);
+    EXPECT_FLOAT_EQ(at<float>(m, 40), 3.0f);
+    EXPECT_EQ(at<int32_t>(m, 44), 1);
+    const std::vector<unsigned char> hr = readBack(c.table.recordOf(hid));
+    EXPECT_EQ(at<uint64_t>(hr, 16 + 48), c.table.mediumOf(hid));
+    EXPECT_EQ(at<int32_t>(hr, 16 + 56), 1);
+
+    const std::vector<unsigned char> tm = readBack(c.table.mediumOf(tid));
+    ASSERT_EQ(tm.size(), 48u);
+    EXPECT_EQ(c.table.entries()[1].medium_name, "homogeneous_mc_medium");
+    EXPECT_FLOAT_EQ(at<float>(tm, 0), 1.4f);
+    EXPECT_NEAR(at<float>(tm, 16), 450.333f, 0.05f);
+    EXPECT_NEAR(at<float>(tm, 28), 23.012f, 0.005f);
+    const std::vector<unsigned char> tr = readBack(c.table.recordOf(tid));
+    EXPECT_EQ(at<float>(tr, 16 + 56), at<float>(tm, 16));  // written back into the block
+    EXPECT_EQ(at<uint64_t>(tr, 16 + 80), c.table.mediumOf(tid));
+}
+
+TEST(GpuFamilyRecords, TextureHandlesByName) {
+    Conversion c;
+    c.programs.add("texture_rgb", 1);
+    c.textures.files = {{"a.png", 0xA}, {"b.png", 0xB}};
+    const int32_t matcap = c.programs.of("matcap");
+    vornShader* m = c.shader("matcap", [](vornScene_api& api) {
+        const char* a = "a.png";
+        const char* b = "b.png";
+        api.parameter("matcap", VORN_TYPE_STRING, &a);
+        api.parameter("texture", VORN_TYPE_STRING, &b);
+    });
+    answers()[m].block.assign(44, 5);
+    // The mapped image texture (no projection): handle, parameters and default colour.
+    vornShader* t = c.shader("texture_rgb", [](vornScene_api& api) {
+        const char* a = "a.png";
+        const float contrast = 0.25f;
+        const vornColor colour(0.1f, 0.2f, 0.3f);
+        api.parameter("texture", VORN_TYPE_STRING, &a);
+        api.parameter("contrast", VORN_TYPE_FLOAT, &contrast);
+        api.parameter("color", VORN_TYPE_COLOR, &colour);
+    });
+    const uint32_t mid = c.material("m", m), tid = c.material("t", t);
+    c.table.load(c.scene());
+    const std::vector<unsigned char> rm = readBack(c.table.recordOf(mid));
+    ASSERT_EQ(rm.size(), 40u + 32u);
+    EXPECT_EQ(at<int32_t>(rm, 0), matcap);
+    EXPECT_EQ(at<uint64_t>(rm, 16), 0xAu);
+    EXPECT_EQ(at<uint64_t>(rm, 24), 0xBu);
+    EXPECT_EQ(rm[32], 5);
+    const std::vector<unsigned char> rt = readBack(c.table.recordOf(tid));
+    ASSERT_EQ(rt.size(), 272u);
+    EXPECT_EQ(at<uint64_t>(rt, 16), 0xAu);
+    EXPECT_EQ(at<float>(rt, 72), 1.0f);  // the identity mapping
+    EXPECT_EQ(at<float>(rt, 212), 0.25f);
+    EXPECT_EQ(at<int32_t>(rt, 220), 1);
+    EXPECT_EQ(at<float>(rt, 236), 1.0f);
+    EXPECT_EQ(at<int32_t>(rt, 248), 0);
+    EXPECT_EQ(c.textures.loaded.at("a.png").users, (std::set<uint32_t>{mid, tid}));
+}
+
+}  // namespace
