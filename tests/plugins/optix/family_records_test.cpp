@@ -241,7 +241,7 @@ TEST(GpuMediumRecords, GlassGetsOneOrTwoMedia) {
         Conversion c;
         const int32_t glass = c.programs.add("gpu_test", 0);
         vornShader* s = c.shader("gpu_test");
-        answers()[s] = {true, glassBlock(k.second, k.at28, k.solid), VORN_GPU_PARAMETERS_GLASS};
+        answers()[s] = blockAnswer(glassBlock(k.second, k.at28, k.solid), VORN_GPU_PARAMETERS_GLASS);
         c.material("other", c.shader("gpu_test"));
         const uint32_t id = c.material("glass", s);
         c.table.load(c.scene());
@@ -295,7 +295,7 @@ TEST(GpuMediumRecords, ScatteringWithoutDensityIsHomogeneous) {
     for (size_t k = 0; k < 6; ++k) put(block, 56 + 4 * k, 1.0f + k);
     put(block, 40, 0.25f);
     put(block, 44, 0.75f);
-    answers()[s] = {true, block, VORN_GPU_PARAMETERS_SCATTERING};
+    answers()[s] = blockAnswer(block, VORN_GPU_PARAMETERS_SCATTERING);
     const uint32_t id = c.material("fog", s);
     c.table.load(c.scene());
     EXPECT_EQ(c.table.entries()[0].medium_name, "homogeneous_medium");
@@ -364,12 +364,12 @@ TEST(GpuMediumRecords, HomogeneousAndTranslucentMedia) {
     put(h, 16, 0.2f), put(h, 20, 0.4f), put(h, 24, 0.0f);
     put(h, 28, 0.5f), put(h, 32, 3.0f), put(h, 36, 1.33f), put(h, 44, 2.0f);
     vornShader* hs = c.shader("gpu_test");
-    answers()[hs] = {true, h, VORN_GPU_PARAMETERS_HOMOGENEOUS};
+    answers()[hs] = blockAnswer(h, VORN_GPU_PARAMETERS_HOMOGENEOUS);
     // Translucent: colour at 0, radius at 16, scale at 28, the parameter at 48.
     std::vector<unsigned char> t(96, 0);
     put(t, 28, 1.0f), put(t, 48, 1.4f);
     vornShader* ts = c.shader("gpu_test");
-    answers()[ts] = {true, t, VORN_GPU_PARAMETERS_TRANSLUCENT};
+    answers()[ts] = blockAnswer(t, VORN_GPU_PARAMETERS_TRANSLUCENT);
     const uint32_t hid = c.material("milk", hs), tid = c.material("skin", ts);
     c.table.load(c.scene());
 

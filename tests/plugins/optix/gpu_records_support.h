@@ -115,6 +115,13 @@ struct Answer {
     std::string code;  // program text; empty: no program
     vornShader* data = nullptr;  // an answer whose data is a shader (the label)
 };
+inline Answer blockAnswer(std::vector<unsigned char> block, int32_t flags, std::string code = {}) {
+    Answer a;
+    a.block = std::move(block);
+    a.flags = flags;
+    a.code = std::move(code);
+    return a;
+}
 inline std::map<const vornShader*, Answer>& answers() {
     static std::map<const vornShader*, Answer> a;
     return a;

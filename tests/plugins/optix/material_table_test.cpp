@@ -114,7 +114,7 @@ TEST(GpuMaterials, CallableStacksOverTheLoadedTable) {
     vornShader* surface = c.shader("gpu_test", [&](vornScene_api& api) {
         api.parameter("density_multiplier", VORN_TYPE_SHADER_REF, &density);
     });
-    answers()[surface] = {true, block, VORN_GPU_PARAMETERS_SCATTERING};
+    answers()[surface] = blockAnswer(block, VORN_GPU_PARAMETERS_SCATTERING);
     c.material("smoke", surface);
     c.table.load(c.scene());
     ASSERT_EQ(c.table.entries()[0].medium_name, "heterogeneous_medium");

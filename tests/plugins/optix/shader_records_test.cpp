@@ -125,7 +125,7 @@ TEST(GpuShaderRecords, ShadersWithoutProgramsBecomeTheEmptyMaterial) {
 TEST(GpuShaderRecords, SuppliedProgramsAreCompiledUnderTheShadersName) {
     Conversion c;
     vornShader* s = c.shader("gpu_test");
-    answers()[s] = {true, std::vector<unsigned char>(16, 0), VORN_GPU_PARAMETERS_MATERIAL, "program text"};
+    answers()[s] = blockAnswer(std::vector<unsigned char>(16, 0), VORN_GPU_PARAMETERS_MATERIAL, "program text");
     const uint32_t id = c.material("m", s);
     c.table.load(c.scene());
     EXPECT_EQ(c.programs.compiled, std::vector<std::string>{"gpu_test"});
@@ -135,7 +135,7 @@ TEST(GpuShaderRecords, SuppliedProgramsAreCompiledUnderTheShadersName) {
     Conversion failing;
     failing.programs.compileSucceeds = false;
     vornShader* t = failing.shader("gpu_test");
-    answers()[t] = {true, std::vector<unsigned char>(16, 0), 0, "program text"};
+    answers()[t] = blockAnswer(std::vector<unsigned char>(16, 0), 0, "program text");
     const uint32_t tid = failing.material("m", t);
     vorn_test::MessageCapture capture;
     failing.table.load(failing.scene());
