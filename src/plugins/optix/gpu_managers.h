@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gpu_material_table.h"
+#include "vorn/types.h"
 #include "solmere_optix/optix_api.h"
 
 class vornOptix_programs {
@@ -21,6 +22,13 @@ public:
     virtual OptixStackSizes stack_sizes(const char* name) const;
     // The callables fields of a binding table.
     virtual void fill_callables(OptixShaderBindingTable& sbt) const;
+    // Compiles program text a shader supplies (zlib stream or plain, `size` bytes) under its name
+    // as kind 0 (material) or 1 (texture); none is compiled here.
+    virtual bool compile_program(vornScene*, const char*, const void*, uint32_t, int32_t) { return false; }
+    // The kind of a program index (0 material, 1 texture, 2 medium); 1 for one it does not hold.
+    virtual int32_t program_kind(int32_t) const { return 1; }
+    // Whether the name is one of its texture programs.
+    virtual bool is_texture_program(const char*) const { return false; }
 
 protected:
     std::vector<OptixProgramGroup> groups_;

@@ -126,7 +126,6 @@ void vornOptix::init(vornScene* scene) {
     if (scene && !member_of_group_) vorn_set_gpu_api(scene, &gpu_api_);
     if (scene) vorn_progress_set(scene, 0.05f);
     if (!member_of_group_) {
-        program_source_ = vornOptix_program_source(programs());
         store_ = std::make_unique<vornGPU_resources>(&status_, memory_, nullptr,
                                                      store_programs_ ? store_programs_ : &program_source_,
                                                      store_textures_);
@@ -135,12 +134,13 @@ void vornOptix::init(vornScene* scene) {
 
     // Set-up steps stop at the first failure.
     auto failed = [&] { return vornGPU_failed(&status_); };
-    if (!failed() && store_ && scene) materials()->load(scene);
     if (!failed()) {
         if (scene) vorn_progress_set(scene, 0.2f);
         create_program_groups(scene);
         if (scene) vorn_mode_set(scene, "GPU Scene Setup\n");
     }
+    // The scene's materials become records; the programs they find join the pipeline below.
+    if (!failed() && store_ && scene) materials()->load(scene);
     if (!failed()) {
         create_pipeline(scene);
         if (!failed()) build_sbt();

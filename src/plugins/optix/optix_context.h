@@ -186,7 +186,7 @@ private:
     vornGPU_materials own_materials_;
     vornOptix_programs* programs_ = nullptr;
     vornGPU_materials* materials_ = nullptr;
-    vornOptix_program_source program_source_{&own_programs_};
+    vornOptix_program_source program_source_{[this] { return programs(); }};
     vornGPU_program_source* store_programs_ = nullptr;
     vornGPU_texture_source* store_textures_ = nullptr;
     std::unique_ptr<vornGPU_resources> store_;
