@@ -12,7 +12,9 @@ void vornGPU_materials::init(vornScene* scene, int32_t recordsPerMaterial, vornG
     store_ = store;
     gpu_api_ = gpuApi;
     records_per_material_ = recordsPerMaterial;
-    count_ = 0;
+    // A table starts empty and clear() empties it again; materials added before init keep their
+    // slots, so that count, slots and entries stay in step.
+    count_ = static_cast<int32_t>(entries_.size());
     error_info_ = scene ? vorn_get_error_info(scene) : nullptr;
 }
 
