@@ -822,6 +822,38 @@ vornShader* vorn_get_subshader(const vornShader* shader, int i) {
     return nullptr;
 }
 
+int vorn_get_subshaders(const vornShader* shader, vornSubshader* out, int max) {
+    vorn::core::ShaderNode* node = node_of(shader);
+    if (!node) return 0;
+    int n = 0;
+    for (size_t i = 0; i < node->slots.size(); ++i) {
+        const auto& s = node->slots[i];
+        if (!s.sub) continue;
+        if (out && n < max) {
+            const int32_t t = s.type & 0xffff;
+            const bool value = t == VORN_TYPE_COLOR || t == VORN_TYPE_COLOR_ALPHA || t == VORN_TYPE_FLOAT ||
+                               t == VORN_TYPE_DOUBLE || t == VORN_TYPE_VECTOR || t == VORN_TYPE_INT ||
+                               t == VORN_TYPE_FLOAT2 || t == VORN_TYPE_FLOAT4;
+            out[n] = {s.sub, t * 16 + (value ? 8 : 0), static_cast<int32_t>(i)};
+        }
+        ++n;
+    }
+    return n;
+}
+
+int vorn_shader_definition_kind(const vornShader* shader) {
+    vorn::core::ShaderNode* node = node_of(shader);
+    return node && node->installer ? node->installer->return_type() : -1;
+}
+
+const void* vorn_shader_parameter_value(const vornShader* shader, int index, int type) {
+    vorn::core::ShaderNode* node = node_of(shader);
+    if (!node || index < 0 || static_cast<size_t>(index) >= node->slots.size()) return nullptr;
+    const auto& s = node->slots[static_cast<size_t>(index)];
+    if (s.offset < 0 || (type != 0 && s.type != type)) return nullptr;
+    return reinterpret_cast<const char*>(node->shader) + s.offset;
+}
+
 // ---- copies and attributes ----------------------------------------------------------------
 
 namespace {

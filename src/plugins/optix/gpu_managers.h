@@ -1,12 +1,13 @@
 #pragma once
-// The material program manager and the material table of a context, in the form the set-up,
-// pipeline and tables call them. The scene's material programs and its material records join
-// them later; until then there are no modules (find gives -1), no callables, zero stack sizes and
-// no material entries, as for an empty scene.
+// The material program manager of a context, in the form the set-up, pipeline and tables call
+// it. The scene's material programs join it later; until then there are no modules (find gives
+// -1), no callables and zero stack sizes, as for an empty scene.
 
 #include <cstdint>
 #include <vector>
 
+#include "gpu_material_table.h"
+#include "vorn/types.h"
 #include "solmere_optix/optix_api.h"
 
 class vornOptix_programs {
@@ -21,26 +22,17 @@ public:
     virtual OptixStackSizes stack_sizes(const char* name) const;
     // The callables fields of a binding table.
     virtual void fill_callables(OptixShaderBindingTable& sbt) const;
+    // Compiles program text a shader supplies (zlib stream or plain, `size` bytes) under its name
+    // as kind 0 (material) or 1 (texture); none is compiled here.
+    virtual bool compile_program(vornScene*, const char*, const void*, uint32_t, int32_t) { return false; }
+    // The kind of a program index (0 material, 1 texture, 2 medium); 1 for one it does not hold.
+    virtual int32_t program_kind(int32_t) const { return 1; }
+    // Whether the name is one of its texture programs.
+    virtual bool is_texture_program(const char*) const { return false; }
 
 protected:
     std::vector<OptixProgramGroup> groups_;
     bool changed_ = false;
 };
 
-// One material of the material table: its id, its GPU record (device address, 0 for none) and
-// the name of its program.
-struct vornGPU_material_entry {
-    int32_t material = -1;
-    uint64_t record = 0;
-    const char* program = nullptr;
-};
-
-class vornGPU_materials {
-public:
-    virtual ~vornGPU_materials() = default;
-    virtual const std::vector<vornGPU_material_entry>& entries() const { return entries_; }
-    virtual uint32_t material_count() const { return static_cast<uint32_t>(entries_.size()); }
-
-protected:
-    std::vector<vornGPU_material_entry> entries_;
-};
+// The material table is vornGPU_materials (gpu_material_table.h).

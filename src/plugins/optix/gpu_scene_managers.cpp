@@ -138,11 +138,8 @@ int vornGPU_instances::objectIndex(const void*) const {
     return -1;
 }
 
-int32_t vornGPU_instances::programIndex(int32_t material, const vornGPU_materials& materials,
-                                        const vornOptix_programs& programs) const {
-    for (const vornGPU_material_entry& e : materials.entries())
-        if (e.material == material) return e.program ? programs.find(e.program) : -1;
-    return -1;
+int32_t vornGPU_instances::programIndex(int32_t, const vornGPU_materials&, const vornOptix_programs&) const {
+    return -1;  // no instances, so no material has a hit program yet
 }
 
 // Environment: no block.

@@ -145,6 +145,12 @@ void vornOptix::init(vornScene* scene) {
     gpu_api_.attach(scene, memory_, &status_);
     if (scene && !member_of_group_) vorn_set_gpu_api(scene, &gpu_api_);
     if (scene) vorn_progress_set(scene, 0.05f);
+    if (!member_of_group_) {
+        store_ = std::make_unique<vornGPU_resources>(&status_, memory_, nullptr,
+                                                     store_programs_ ? store_programs_ : &program_source_,
+                                                     store_textures_);
+        materials()->init(scene, static_cast<int32_t>(kSlots), &gpu_api_, store_.get());
+    }
 
     instances_->prepare(scene, device_context_, stream_);
 
@@ -171,6 +177,9 @@ void vornOptix::init(vornScene* scene) {
     instances_->build(scene, materials(), params_);
     if (stop()) return;
     if (instances_->marked()) params_.flags |= 2;
+    // The scene's materials become records; the programs they find join the pipeline below.
+    if (store_ && scene) materials()->load(scene);
+    if (stop()) return;
     create_pipeline(scene);
     if (stop()) return;
     build_sbt();
@@ -225,6 +234,10 @@ void vornOptix::exit(vornScene* scene) {
     if (owns_shared() && textures_) textures_->release(scene);
     gpu_api_.clear();
     if (scene && vorn_get_gpu_api(scene) == &gpu_api_) vorn_set_gpu_api(scene, nullptr);
+    if (store_) {
+        materials()->clear(scene);
+        store_.reset();
+    }
     if (owns_shared() && own_memory_) own_memory_->clear();
     instances_.reset();
     environment_.reset();
@@ -448,7 +461,7 @@ void vornOptix::callable_stack_sizes(vornScene* scene, unsigned* directFromState
     unsigned D = 0, K = 0;
     const vornOptix_programs& progs = *programs();
     for (const vornGPU_material_entry& e : materials()->entries()) {
-        const vornMaterial* material = scene ? vorn_material_from_id(*scene, static_cast<unsigned>(e.material)) : nullptr;
+        const vornMaterial* material = scene ? vorn_material_from_id(*scene, e.id) : nullptr;
         if (!material) continue;
         unsigned ds = 0, cs = 0;
         for (const vornShader* shader : material->shaders) {
@@ -457,11 +470,12 @@ void vornOptix::callable_stack_sizes(vornScene* scene, unsigned* directFromState
             ds = std::max(ds, d);
             cs = std::max(cs, c);
         }
-        if (e.record) {
-            const OptixStackSizes r = progs.stack_sizes(e.program);
+        if (e.medium) {
+            const char* program = e.medium_name.c_str();
+            const OptixStackSizes r = progs.stack_sizes(program);
             unsigned extra = 0;
             const vornShader* surface = material->surface();
-            if (e.program && std::strcmp(e.program, "heterogeneous_medium") == 0 && surface) {
+            if (std::strcmp(program, "heterogeneous_medium") == 0 && surface) {
                 const int index = vorn_shader_parameter_find(surface, "density_multiplier");
                 const char* name = nullptr;
                 int type = 0, offset = 0;
@@ -535,7 +549,7 @@ void vornOptix::build_sbt() {
     t.missRecordBase = reinterpret_cast<CUdeviceptr>(buffers_[kMissRecords]->data);
     t.missRecordStrideInBytes = kRecordBytes;
     t.missRecordCount = kSlots;
-    uint32_t materials = material_count_ ? material_count_ : materials_ ? materials_->material_count() : 0;
+    uint32_t materials = material_count_ ? material_count_ : this->materials()->material_count();
     if (materials == 0) materials = 1;
     std::vector<std::pair<OptixProgramGroup, uint32_t>> hits;
     for (uint32_t m = 0; m < materials; ++m)
@@ -591,11 +605,7 @@ void vornOptix::write_camera(vornScene* scene) {
     if (const vornCamera_state* state = vorn_camera_state(scene)) {
         if (state->material_flag && state->material) {
             const int32_t id = static_cast<int32_t>(state->material->id);
-            for (const vornGPU_material_entry& e : materials()->entries())
-                if (e.material == id) {
-                    params_.camera_record = e.record;
-                    break;
-                }
+            params_.camera_record = materials()->recordOf(static_cast<uint32_t>(id));
             if (instances_) params_.camera_program = instances_->programIndex(id, *materials(), *programs());
         }
         vorn_optix::storeCameraVectors(state->vectors, params_);

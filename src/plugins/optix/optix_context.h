@@ -24,6 +24,8 @@
 #include "gpu_memory.h"
 #include "gpu_programs.h"
 #include "gpu_scene_managers.h"
+#include "gpu_program_source.h"
+#include "gpu_resources.h"
 #include "launch_parameters.h"
 #include "optix_functions.h"
 
@@ -153,6 +155,14 @@ public:
     vornGPU_materials* materials() { return materials_ ? materials_ : &own_materials_; }
     void set_programs(vornOptix_programs* programs) { programs_ = programs; }
     void set_materials(vornGPU_materials* materials) { materials_ = materials; }
+    // The resource store of the scene being set up (null before init and after exit).
+    vornGPU_resources* store() const { return store_.get(); }
+    // Replaces the program and texture sources the next init's store is made over (null: the
+    // context's program manager, no textures). The objects stay the caller's.
+    void set_store_sources(vornGPU_program_source* programs, vornGPU_texture_source* textures) {
+        store_programs_ = programs;
+        store_textures_ = textures;
+    }
 
     // What the context offers the shaders (published to the core while a stand-alone context is set up).
     vornOptix_gpu_api& gpu_api() { return gpu_api_; }
@@ -215,5 +225,9 @@ private:
     vornOptix_output_layers output_layers_;
     int32_t painter_version_ = -1;
     uint64_t painter_record_[2] = {};  // the painter record's host side (copied asynchronously)
+    vornOptix_program_source program_source_{[this] { return programs(); }};
+    vornGPU_program_source* store_programs_ = nullptr;
+    vornGPU_texture_source* store_textures_ = nullptr;
+    std::unique_ptr<vornGPU_resources> store_;
     vornOptix_gpu_api gpu_api_;  // last: its records go before the memory they came from
 };

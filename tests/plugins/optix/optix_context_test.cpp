@@ -169,9 +169,18 @@ public:
         return s;
     }
 };
+// Entries of the material table: id, medium record and medium program name.
+struct Entry {
+    uint32_t id;
+    uint64_t medium;
+    const char* program;
+};
 class Table : public vornGPU_materials {
 public:
-    explicit Table(std::vector<vornGPU_material_entry> e) { entries_ = std::move(e); }
+    explicit Table(const std::vector<Entry>& list) {
+        // An id listed twice gets a slot of its own each time, as the computation may meet.
+        for (const Entry& e : list) entries_.push_back({e.id, e.medium, e.program ? e.program : ""});
+    }
 };
 
 TEST(OptixContext, CallableStackSizesOverTheScenesMaterials) {
@@ -180,9 +189,9 @@ TEST(OptixContext, CallableStackSizesOverTheScenesMaterials) {
     vorn_test::grey_plane(session.api());
     vornMaterial* plane = vorn_material_find(session.scene(), "plane");
     ASSERT_NE(plane, nullptr);
-    const int32_t id = plane->id;
+    const uint32_t id = static_cast<uint32_t>(plane->id);
     struct Case {
-        std::vector<vornGPU_material_entry> entries;
+        std::vector<Entry> entries;
         unsigned direct, depth;
     } cases[] = {
         {{}, 0, 0},

@@ -177,7 +177,10 @@ namespace {
 
 class TwoMaterials : public vornGPU_materials {
 public:
-    TwoMaterials() { entries_ = {{1, 0, nullptr}, {2, 0, nullptr}}; }
+    TwoMaterials() {
+        add(1, -1);
+        add(2, -1);
+    }
 };
 
 // The hit table follows the material table; the callables part is the program manager's (none
@@ -193,6 +196,37 @@ TEST(OptixPipeline, TablesFollowTheMaterialTableAndProgramManager) {
     EXPECT_EQ(t.callablesRecordBase, 0u);
     EXPECT_EQ(t.callablesRecordCount, 0u);
     EXPECT_EQ(t.callablesRecordStrideInBytes, 48u);
+}
+
+}  // namespace
+
+namespace {
+
+// The set-up makes the resource store over the context's program manager, asked at each use,
+// and the exit forgets it.
+class KnownPrograms final : public vornOptix_programs {
+public:
+    int find(const char* name) const override { return std::strcmp(name, "checker") == 0 ? 4 : -1; }
+    int32_t program_kind(int32_t index) const override { return index == 4 ? 0 : 1; }
+    bool is_texture_program(const char* name) const override { return std::strcmp(name, "checker") == 0; }
+};
+
+TEST(OptixPipeline, StoreAsksTheContextsProgramManager) {
+    PipelineSetUp s(0);
+    EXPECT_EQ(s.context.store(), nullptr);
+    s.context.init(nullptr);
+    ASSERT_NE(s.context.store(), nullptr);
+    EXPECT_LT(s.context.store()->findProgram("checker"), 0);  // the context's own manager knows none
+    KnownPrograms programs;
+    s.context.set_programs(&programs);
+    EXPECT_EQ(s.context.store()->findProgram("checker"), 4);
+    EXPECT_EQ(s.context.store()->programKind(4), 0);
+    EXPECT_EQ(s.context.store()->programKind(5), 1);
+    EXPECT_TRUE(s.context.store()->isTextureProgram("checker"));
+    EXPECT_FALSE(s.context.store()->compileProgram(nullptr, "checker", "text", 4, 1));
+    s.context.store()->addRecord(3, "abcd", 4);
+    s.context.exit(nullptr);
+    EXPECT_EQ(s.context.store(), nullptr);
 }
 
 }  // namespace

@@ -46,14 +46,10 @@ void addCamera(vornScene* scene) {
     ASSERT_NE(vorn_camera_add(scene, &cam, true), nullptr);
 }
 
+// Material 12 has its record at 0xabc00.
 class OneMaterial : public vornGPU_materials {
 public:
-    OneMaterial() { entries_ = {{4, 0, nullptr}, {12, 0xabc00, "glossy"}}; }
-};
-
-class NamedPrograms : public vornOptix_programs {
-public:
-    int find(const char* name) const override { return name && std::strcmp(name, "glossy") == 0 ? 7 : -1; }
+    uint64_t recordOf(uint32_t id) const override { return id == 12 ? 0xabc00 : 0; }
 };
 
 TEST(OptixSceneBlock, GpuSettingsCameraStateAndBasisReachTheBlock) {
@@ -75,20 +71,18 @@ TEST(OptixSceneBlock, GpuSettingsCameraStateAndBasisReachTheBlock) {
     vornMaterial material;
     material.id = 12;
     OneMaterial table;
-    NamedPrograms programs;
 
     struct Case {
         uint8_t flag;
         vornMaterial* material;
         uint64_t record;
         int32_t program;
-    } cases[] = {{1, &material, 0xabc00, 7}, {0, &material, 0, -1}, {1, nullptr, 0, -1}};
+    } cases[] = {{1, &material, 0xabc00, -1}, {0, &material, 0, -1}, {1, nullptr, 0, -1}};  // no instances: program -1
     for (const Case& c : cases) {
         state.material_flag = c.flag;
         state.material = c.material;
         vornOptix context(0, -1);
         context.set_materials(&table);
-        context.set_programs(&programs);
         context.init(scene);
         ASSERT_EQ(context.status(), 1u);
         const vornGPU_scene& p = context.params();

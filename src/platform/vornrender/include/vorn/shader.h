@@ -198,6 +198,26 @@ VORN_API bool vorn_delete_subshader(vornShader* shader, int index);
 VORN_API int vorn_get_num_subshaders(const vornShader* shader);
 VORN_API vornShader* vorn_get_subshader(const vornShader* shader, int i);
 
+// The sub-shaders proper (parameters whose value is taken from another shader; shader-typed
+// parameters are not among them), in parameter order, with the slot each feeds: the slot type
+// is the parameter's type code times 16, plus 8 when the slot takes a value a texture can give
+// (colours, numbers, vectors). vorn_get_subshaders writes up to max entries and answers how many
+// the shader has.
+struct vornSubshader {
+    vornShader* shader;
+    int32_t slot_type;
+    int32_t parameter;  // the parameter's index
+};
+static_assert(sizeof(vornSubshader) == 16, "a sub-shader entry is 16 bytes");
+VORN_API int vorn_get_subshaders(const vornShader* shader, vornSubshader* out, int max);
+// The kind of a shader's definition: the result type its installer gives (VORN_TYPE_COLOR for
+// most, VORN_TYPE_COLOR_ALPHA for a texture with alpha); -1 for an object the core did not make.
+VORN_API int vorn_shader_definition_kind(const vornShader* shader);
+// The stored value of parameter index, as a pointer into the instance (a text parameter's value
+// is its const char*, an array's a vornArray_storage); null when there is no such parameter or
+// its type is not `type` (0 takes any type).
+VORN_API const void* vorn_shader_parameter_value(const vornShader* shader, int index, int type);
+
 // Copies. vorn_shader_clone makes a new instance of the same definition in its own block, with a
 // new id, equal parameter values (texts and arrays copied), the same sub-shaders, transform and
 // attributes. vorn_shader_copy makes to's values, sub-shaders and attributes equal from's; false
