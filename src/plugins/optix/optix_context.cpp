@@ -131,6 +131,14 @@ void vornOptix::init(vornScene* scene) {
     if (!failed()) {
         if (scene) vorn_progress_set(scene, 0.2f);
         create_program_groups(scene);
+        // The shader registry after the context's own modules; it compiles nothing until a
+        // scene asks for a shader. A second set-up keeps it with what it compiled.
+        if (!shaders_) {
+            shaders_ = std::make_unique<vornOptix_shaders>(&pipeline_options_, &module_options_, &status_,
+                                                           optix_.get(), memory_);
+            shaders_->set_context(device_context_);
+            shaders_->register_builtin_modules(scene);
+        }
         if (scene) vorn_mode_set(scene, "GPU Scene Setup\n");
     }
     if (!failed()) {
@@ -179,6 +187,10 @@ void vornOptix::exit(vornScene* scene) {
     stream_ = nullptr;
     for (auto* list : {&raygen_groups_, &miss_groups_, &hit_groups_})
         for (OptixProgramGroup& g : *list) destroy_group(g);
+    if (shaders_) {
+        shaders_->destroy_program_groups();
+        shaders_.reset();
+    }
     for (auto& [name, module] : modules_) optix_->moduleDestroy(module);
     modules_.clear();
     destroy_pipeline();
