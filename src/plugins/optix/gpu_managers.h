@@ -1,8 +1,8 @@
 #pragma once
 // The material program manager and the material table of a context, in the form the set-up,
-// pipeline and tables call them. The scene's material programs and its material records join
-// them later; until then there are no modules (find gives -1), no callables, zero stack sizes and
-// no material entries, as for an empty scene.
+// pipeline and tables call them. The shader registry (vornOptix_shaders, gpu_shaders.h) is the
+// program manager a set-up context uses; this base answers as for an empty scene: no modules
+// (find gives -1), no callables, zero stack sizes. The material records join the table later.
 
 #include <cstdint>
 #include <vector>

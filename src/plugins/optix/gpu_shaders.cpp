@@ -52,14 +52,15 @@ vornOptix_shaders::vornOptix_shaders(const OptixPipelineCompileOptions* pipeline
     : pipeline_options_(pipelineOptions),
       module_options_(moduleOptions),
       functions_(functions),
-      memory_(memory),
       status_(status) {
     records_buffer_.memory = memory;
     records_buffer_.status = status;
     changed_ = false;
 }
 
-vornOptix_shaders::~vornOptix_shaders() { records_buffer_.free(); }
+vornOptix_shaders::~vornOptix_shaders() {
+    records_buffer_.free();
+}
 
 void vornOptix_shaders::register_module(const std::vector<std::string>& names, const unsigned char* ptx,
                                         uint32_t length, int32_t kind, uint32_t packedSize) {

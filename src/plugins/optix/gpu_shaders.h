@@ -119,9 +119,8 @@ private:
     std::map<std::string, OptixStackSizes> stacks_;
     std::set<std::string> fallbacks_;
     // groups_ (the program-group list) and changed_ (dirty) are the program manager's fields.
-    vornGPU_memory* memory_;
     vornGPU_status* status_;
-    vornGPU_buffer records_buffer_;
+    vornGPU_buffer records_buffer_;  // asks the memory manager before each allocation
     int32_t callable_count_ = 0;
     int32_t supplied_count_ = 0;
     int32_t supplied_expected_ = 0;

@@ -16,6 +16,7 @@ void vornOptix_shaders::register_builtin_modules(vornScene*) {
             continue;
         }
         const std::vector<std::string> names(row.names, row.names + row.name_count);
-        register_module(names, row.record + 16, vorn_optix::recordLength(row.record), row.kind, row.packed_size);
+        register_module(names, row.record + 16, vorn_optix::recordLength(row.record), row.kind,
+                        row.packed_size);
     }
 }

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 struct vornOptix_shader_row {
-    int32_t kind;                 // 0 material or light emitter, 1 texture, 2 medium; -1 a fallback name
+    int32_t kind;  // 0 material or light emitter, 1 texture, 2 medium; -1 a fallback name
     uint32_t name_count;
     const char* const* names;
     const unsigned char* record;  // 16-byte slot (text length, u32 little-endian) + zlib stream; null for -1

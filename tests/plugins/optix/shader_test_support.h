@@ -80,7 +80,8 @@ struct ShaderSim {
 inline std::vector<unsigned char> deflate(const std::string& text) {
     uLongf size = compressBound(text.size());
     std::vector<unsigned char> out(size);
-    EXPECT_EQ(compress2(out.data(), &size, reinterpret_cast<const Bytef*>(text.data()), text.size(), 9), Z_OK);
+    EXPECT_EQ(compress2(out.data(), &size, reinterpret_cast<const Bytef*>(text.data()), text.size(), 9),
+              Z_OK);
     out.resize(size);
     return out;
 }
@@ -96,7 +97,7 @@ inline std::vector<std::string> declaredFunctions(const std::string& text) {
         if (text[p] == '(') {
             const size_t close = text.find(')', p);
             const std::string decl = text.substr(p, close - p);
-            result = decl.find("[16]") != std::string::npos ? "16"
+            result = decl.find("[16]") != std::string::npos   ? "16"
                      : decl.find(".b32") != std::string::npos ? "b32"
                      : decl.find(".b64") != std::string::npos ? "b64"
                                                               : "?";
@@ -105,7 +106,8 @@ inline std::vector<std::string> declaredFunctions(const std::string& text) {
         }
         const size_t open = text.find('(', p);
         std::string name = text.substr(p, open - p);
-        name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return std::isspace(c); }), name.end());
+        name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return std::isspace(c); }),
+                   name.end());
         const size_t close = text.find(')', open);
         const std::string params = text.substr(open + 1, close - open - 1);
         std::string types;
@@ -130,8 +132,9 @@ inline const std::vector<std::string>& expectedFunctions(int kind) {
          {"- __direct_callable__shade(b64,b64,b64)", "- __direct_callable__bump(b64,b64,b64)",
           "b32 __direct_callable__info(b64,b64,b32,b64)"}},
         {2,
-         {"b32 __direct_callable__sample(b64,b64,b64,b64,b64)", "b32 __direct_callable__eval(b64,b64,b64,b64)",
-          "b32 __direct_callable__shadow(b64,b64,b64)", "- __direct_callable__transmittance(b64,b64,b64)"}},
+         {"b32 __direct_callable__sample(b64,b64,b64,b64,b64)",
+          "b32 __direct_callable__eval(b64,b64,b64,b64)", "b32 __direct_callable__shadow(b64,b64,b64)",
+          "- __direct_callable__transmittance(b64,b64,b64)"}},
     };
     static const std::vector<std::string> none;
     auto it = table.find(kind);

@@ -9,6 +9,7 @@
 
 #include "optix_context.h"
 #include "shader_test_support.h"
+#include "vorn/scene.h"
 #include "vorn_test_support.h"
 
 static_assert(VORN_OPTIX_ABI == 60);
@@ -28,9 +29,9 @@ std::string builtinText(const char* name) {
     return {};
 }
 
-const char* const kFallbacks[] = {"vorn_brushed",          "vorn_weave",           "edgeshader_disabled",
-                                  "vorn_carbon",           "vorn_lattice_circular", "vorn_lattice_polygon",
-                                  "vorn_ray_mask"};
+const char* const kFallbacks[] = {
+    "vorn_brushed",          "vorn_weave",           "edgeshader_disabled", "vorn_carbon",
+    "vorn_lattice_circular", "vorn_lattice_polygon", "vorn_ray_mask"};
 
 TEST(GpuShaders, EmbeddedModulesAreSlotsOfInflatablePtx) {
     const shader_test::TableCounts c = shader_test::checkEmbeddedRows("7.8");
@@ -54,10 +55,10 @@ TEST(GpuShaders, RegistrationCompilesNothing) {
         EXPECT_TRUE(s.shaders.is_texture_fallback(name)) << name;
         EXPECT_EQ(s.shaders.record_of(name), nullptr) << name;
     }
-    for (const char* name : {"edgeshader_rgba_rgb", "edgeshader_rgba_rgb_animated", "edgeshader_rgba_float",
-                             "edgeshader_rgba_float_animated", "edgeshader_float_rgb",
-                             "edgeshader_float_rgb_animated", "edgeshader_float_rgba",
-                             "edgeshader_float_rgba_animated"}) {
+    for (const char* name :
+         {"edgeshader_rgba_rgb", "edgeshader_rgba_rgb_animated", "edgeshader_rgba_float",
+          "edgeshader_rgba_float_animated", "edgeshader_float_rgb", "edgeshader_float_rgb_animated",
+          "edgeshader_float_rgba", "edgeshader_float_rgba_animated"}) {
         ASSERT_NE(s.shaders.record_of(name), nullptr) << name;
         EXPECT_EQ(s.shaders.record_of(name)->kind, 1) << name;
         EXPECT_FALSE(s.shaders.is_texture_fallback(name)) << name;
@@ -65,7 +66,7 @@ TEST(GpuShaders, RegistrationCompilesNothing) {
     const struct {
         const char* name;
         int kind;
-    } kinds[] = {{"empty", 0},        {"vorn_scattering_medium", 0}, {"vorn_mesh_light", 0},
+    } kinds[] = {{"empty", 0},         {"vorn_scattering_medium", 0}, {"vorn_mesh_light", 0},
                  {"empty_texture", 1}, {"texture_bumpmap_normal", 1}, {"heterogeneous_medium", 2},
                  {"vorn_cutaway", 0},  {"vorn_painting", 1},          {"glass_solid_medium", 2}};
     for (auto& k : kinds) {
@@ -118,12 +119,17 @@ TEST(GpuShaders, CallablesPerKindInTheirOrder) {
         std::vector<std::string> entries;
         std::vector<unsigned> dss;  // the modules' stack notes
     } cases[] = {
-        {"vorn_constant", 0,
+        {"vorn_constant",
+         0,
          {"__direct_callable__sample", "__direct_callable__eval", "__direct_callable__info",
           "__direct_callable__shadow", "__direct_callable__alpha"},
          {32, 48, 16, 24, 8}},
-        {"matcap", 1, {"__direct_callable__shade", "__direct_callable__bump", "__direct_callable__info"}, {40, 56, 16}},
-        {"glass_medium", 2,
+        {"matcap",
+         1,
+         {"__direct_callable__shade", "__direct_callable__bump", "__direct_callable__info"},
+         {40, 56, 16}},
+        {"glass_medium",
+         2,
          {"__direct_callable__sample", "__direct_callable__eval", "__direct_callable__shadow",
           "__direct_callable__transmittance"},
          {64, 40, 24, 72}},
@@ -193,7 +199,8 @@ TEST(GpuShaders, FailedProgramGroupLeavesNoGroupsBehind) {
     vorn_test::MessageCapture capture;
     s.library.fail("optixProgramGroupCreate", 3, OPTIX_ERROR_INVALID_VALUE);
     EXPECT_EQ(s.shaders.find_callables("vorn_diffuse"), -1);
-    EXPECT_EQ(capture.count("Failed: Program group create \"__direct_callable__info\" -> failure made for the test\n"),
+    EXPECT_EQ(capture.count(
+                  "Failed: Program group create \"__direct_callable__info\" -> failure made for the test\n"),
               1);
     EXPECT_EQ(capture.count("Cannot find shader \"vorn_diffuse\"\n"), 1);
     EXPECT_EQ(s.shaders.program_groups(false).size(), 5u);
@@ -252,8 +259,11 @@ TEST(GpuShaders, SuppliedModuleWinsOverTheBuiltInOne) {
     ASSERT_EQ(s.shaders.find_callables("vorn_fuzz"), 0);
     const std::string text = builtinText("empty");
     const std::vector<unsigned char> packed = shader_test::deflate(text);
-    ASSERT_TRUE(s.shaders.compile_supplied_module(nullptr, {"vorn_metal", "plugin_metal"}, packed.data(),
-                                                  static_cast<uint32_t>(text.size()), 0));
+    vorn_test::Session session;
+    s.shaders.set_supplied_expected(4);
+    ASSERT_TRUE(s.shaders.compile_supplied_module(session.scene(), {"vorn_metal", "plugin_metal"},
+                                                  packed.data(), static_cast<uint32_t>(text.size()), 0));
+    EXPECT_FLOAT_EQ(vorn_progress_get(session.scene()), 0.25f);
     EXPECT_EQ(s.shaders.find_callables("vorn_metal"), 5);
     EXPECT_EQ(s.shaders.find_callables("plugin_metal"), 5);
     EXPECT_EQ(s.shaders.record_of("vorn_metal")->first, -1);  // never compiled
