@@ -18,6 +18,27 @@ void vornCamera::get_position_direction_up(vornVector& pos, vornVector& dir, vor
     transform.transform_dir(up, up_out);
 }
 
+bool vorn_camera_basis(vornScene* scene, vornVector basis[3]) {
+    const vornCamera* cam = vorn_camera_get(scene);
+    if (!cam || !basis) return false;
+    vornVector pos, f, up;
+    cam->get_position_direction_up(pos, f, up);
+    vornVector r = f.cross(up);
+    if (r.normalize() == 0.0) {  // as the primary rays take it, then across a view along y
+        r = f.cross(vornVector(0.0, 1.0, 0.0));
+        if (r.normalize() == 0.0) {
+            r = f.cross(vornVector(0.0, 0.0, 1.0));
+            r.normalize();
+        }
+    }
+    vornVector u = r.cross(f);
+    u.normalize();
+    basis[0] = r;
+    basis[1] = u;
+    basis[2] = f;
+    return true;
+}
+
 bool vorn_camera_pixel_matrix(vornScene* scene, vornMatrix& out) {
     vornCamera* cam = vorn_camera_get(scene);
     if (!cam) return false;

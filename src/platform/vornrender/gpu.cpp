@@ -1,7 +1,9 @@
-// The GPU back end a scene has registered. Kept beside the scene rather than in it: the back end
-// is optional and the scene's own record knows nothing of it.
+// The GPU back end a scene has registered (kept beside the scene: the back end is optional), and
+// the records of the scene that GPU back ends read.
 
 #include "vorn/gpu.h"
+
+#include "scene_impl.h"
 
 #include <mutex>
 #include <unordered_map>
@@ -166,3 +168,15 @@ void vorn_set_gpu_interop(vornScene* scene, vornGPU_interop* interop) { set_for(
 vornGPU_interop* vorn_get_gpu_interop(vornScene* scene) { return get_for(interops(), scene); }
 void vorn_set_gpu_devices(vornScene* scene, vornGPU_devices* devices) { set_for(device_lists(), scene, devices); }
 vornGPU_devices* vorn_get_gpu_devices(vornScene* scene) { return get_for(device_lists(), scene); }
+
+vornGPU_settings* vorn_gpu_settings(vornScene* scene) {
+    return scene && scene->impl ? &scene->impl->gpu_settings : nullptr;
+}
+
+vornCamera_state* vorn_camera_state(vornScene* scene) {
+    return scene && scene->impl ? &scene->impl->camera_state : nullptr;
+}
+
+vornGPU_changes* vorn_gpu_changes(vornScene* scene) {
+    return scene && scene->impl ? &scene->impl->gpu_changes : nullptr;
+}

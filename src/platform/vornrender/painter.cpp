@@ -207,6 +207,34 @@ vornPainter* vornPainter_factory::get_painter(const char* name) {
     return it != painters_.end() ? it->second.get() : nullptr;
 }
 
+const vornPainter_data* vornPainter_factory::current_data() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return has_data_ ? &data_ : nullptr;
+}
+
+void vornPainter_factory::set_data(int32_t version, const void* nodes, uint32_t node_count,
+                                   const uint32_t* indices, uint32_t index_count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const size_t node_bytes = nodes ? static_cast<size_t>(node_count) * VORN_PAINTER_NODE_BYTES : 0;
+    const auto* n = static_cast<const unsigned char*>(nodes);
+    nodes_.assign(n, n + node_bytes);
+    indices_.assign(indices, indices ? indices + index_count : indices);
+    data_.version = version;
+    data_.node_count = static_cast<uint32_t>(node_bytes / VORN_PAINTER_NODE_BYTES);
+    data_.nodes = nodes_.empty() ? nullptr : nodes_.data();
+    data_.index_count = static_cast<uint32_t>(indices_.size());
+    data_.indices = indices_.empty() ? nullptr : indices_.data();
+    has_data_ = true;
+}
+
+void vornPainter_factory::clear_data() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    has_data_ = false;
+    nodes_.clear();
+    indices_.clear();
+    data_ = vornPainter_data{};
+}
+
 vornPainter_factory* vorn_painter_factory(vornScene* scene) {
     if (!scene || !scene->impl) return nullptr;
     vornScene_impl& impl = *scene->impl;

@@ -21,6 +21,7 @@
 #include "vorn/animation.h"
 #include "vorn/archive.h"
 #include "vorn/camera.h"
+#include "vorn/gpu.h"
 #include "vorn/hierarchy.h"
 #include "vorn/illum.h"
 #include "vorn/image_sampler.h"
@@ -321,6 +322,10 @@ struct vornScene_impl {
 
     std::vector<std::unique_ptr<vorn::core::MaterialRecord>> materials;
     std::shared_ptr<void> painter_factory;  // vornPainter_factory, made on first use
+    // What GPU back ends read of the scene (vorn/gpu.h).
+    vornGPU_settings gpu_settings;
+    vornCamera_state camera_state;
+    vornGPU_changes gpu_changes;
     std::shared_ptr<void> node_definer;     // vorn_get_scene_api: owns the nodes it defined
     std::shared_ptr<void> sky;              // vorn_get_sky: the sky over the environment shader
     std::vector<std::unique_ptr<vorn::core::MaterialRecord>> extra_materials;      // material-file reads

@@ -9,6 +9,7 @@
 
 #include "vorn/camera.h"
 #include "vorn/messages.h"
+#include "vorn/painter.h"
 #include "vorn/ray.h"
 #include "vorn/shader.h"
 #include "vorn/material.h"
@@ -30,6 +31,13 @@ vornOptix::~vornOptix() {
     if (vornScene* scene = gpu_api_.scene(); scene && vorn_get_gpu_api(scene) == &gpu_api_)
         vorn_set_gpu_api(scene, nullptr);
     gpu_api_.clear();
+    // A back end dropped without exit gives back what exit would have destroyed.
+    destroy_device_objects();
+    instances_.reset();
+    environment_.reset();
+    textures_.reset();
+    own_lights_.reset();
+    lights_ = nullptr;
     for (auto& b : buffers_) b.reset();
 }
 
@@ -98,6 +106,11 @@ void vornOptix::init(vornScene* scene) {
         return;
     }
 
+    if (primary_ && !member_of_group_) {
+        own_lights_ = std::make_unique<vornOptix_lights>(device_);
+        lights_ = own_lights_.get();
+    }
+
     vornProgress_class* progress = scene ? vorn_progress_class_get(scene) : nullptr;
     if (progress) progress->begin();
     if (scene) vorn_mode_set(scene, "GPU initialization");
@@ -118,48 +131,85 @@ void vornOptix::init(vornScene* scene) {
     buffers_[kRenderSettings]->resize(kRenderSettingsBytes);
     buffers_[kOutputLayerTable]->resize(kOutputLayerTableBytes);
     scene_changes_ = nullptr;
-    const std::vector<unsigned char> constants(kConstantTablesBytes, 0);
-    buffers_[kConstantTables]->upload(constants.data(), constants.size());
-    vorn_optix::storeConstantTables(reinterpret_cast<uint64_t>(buffers_[kConstantTables]->data), params_);
+    vornOptix_constant_tables::upload(*buffers_[kConstantTables], params_);
+    instances_ = std::make_unique<vornGPU_instances>(&status_, optix_.get(), memory_);
+    environment_ = std::make_unique<vornOptix_environment>();
+    if (group_leader_ < 0) {
+        textures_ = std::make_unique<vornOptix_textures>(&status_, memory_);
+        textures_->set_device(device_);
+        textures_->link_instances(instances_.get());
+        textures_->read_scene(scene);
+        textures_->set_stream(stream_);
+    }
     gpu_api_.clear();
     gpu_api_.attach(scene, memory_, &status_);
     if (scene && !member_of_group_) vorn_set_gpu_api(scene, &gpu_api_);
     if (scene) vorn_progress_set(scene, 0.05f);
 
-    // Set-up steps stop at the first failure.
-    auto failed = [&] { return vornGPU_failed(&status_); };
-    if (!failed()) {
-        if (scene) vorn_progress_set(scene, 0.2f);
-        create_program_groups(scene);
-        // The shader registry after the context's own modules; it compiles nothing until a
-        // scene asks for a shader. A second set-up keeps it with what it compiled.
-        if (!shaders_) {
-            shaders_ = std::make_unique<vornOptix_shaders>(&pipeline_options_, &module_options_, &status_,
-                                                           optix_.get(), memory_);
-            shaders_->set_context(device_context_);
-            shaders_->register_builtin_modules(scene);
-        }
-        if (scene) vorn_mode_set(scene, "GPU Scene Setup\n");
-    }
-    if (!failed()) {
-        create_pipeline(scene);
-        if (!failed()) build_sbt();
-        if (!failed()) build_photon_sbt();
-        if (!failed() && render_mode_ != 0) {
-            build_passes_sbt();
-            build_info_sbts();
-        }
-    }
+    instances_->prepare(scene, device_context_, stream_);
 
-    for (int i : {2, 3, 7}) params_.photon_map[i] = 0;  // 608, 616 and 648
+    // From here on every step is followed by a check: a failed word ends the progress and the
+    // set-up.
+    auto failed = [&] { return vornGPU_failed(&status_); };
+    auto stop = [&] {
+        if (!failed()) return false;
+        if (progress) progress->end();
+        return true;
+    };
+    if (stop()) return;
+    environment_->create_block(scene, nullptr);
+    if (stop()) return;
+    if (scene) vorn_progress_set(scene, 0.2f);
+    create_program_groups(scene);
+    if (stop()) return;
+    // The shader registry after the context's own modules; it compiles nothing until a scene asks
+    // for a shader. A second set-up keeps it with what it compiled.
+    if (!shaders_) {
+        shaders_ = std::make_unique<vornOptix_shaders>(&pipeline_options_, &module_options_, &status_, optix_.get(),
+                                                       memory_);
+        shaders_->set_context(device_context_);
+        shaders_->register_builtin_modules(scene);
+    }
+    if (scene) vorn_mode_set(scene, "GPU Scene Setup\n");
+    instances_->collect(scene, materials());
+    if (stop()) return;
+    if (scene) vorn_mode_set(scene, "GPU Geometry Setup");
+    instances_->upload(scene, materials());
+    if (stop()) return;
+    instances_->build(scene, materials(), params_);
+    if (stop()) return;
+    if (instances_->marked()) params_.flags |= 2;
+    create_pipeline(scene);
+    if (stop()) return;
+    build_sbt();
+    if (stop()) return;
+    build_photon_sbt();
+    if (stop()) return;
+    if (render_mode_ != 0) {
+        build_passes_sbt();
+        build_info_sbts();
+        if (stop()) return;
+    }
+    if (lights_) {
+        buffers_[kLightSamplingSmall]->resize(72);
+        buffers_[kLightSamplingLarge]->resize(2304);
+        vornGPU_buffer* lightBuffers[3] = {buffers_[kLightBuffers].get(), buffers_[kLightBuffers + 1].get(),
+                                           buffers_[kLightBuffers + 2].get()};
+        lights_->setup(scene, materials(), programs(), instances_.get(), lightBuffers, params_, device_);
+        if (stop()) return;
+    }
+    if (scene) {
+        environment_->load(scene);
+        write_render_settings(scene);
+        write_camera(scene);
+        write_region(scene);
+        upload_painter(scene);
+        if (stop()) return;
+    }
+    photons_.clear(params_);
 
     if (progress) progress->end();
     params_.output_layers = 0;
-    if (scene && !failed()) {
-        write_render_settings(scene);
-        write_camera(scene);
-        if (render_mode_ == 0) write_realtime_region(scene);
-    }
     // The launch block the device reads matches the host's from the set-up on.
     if (!failed()) buffers_[kLaunchParameters]->upload(&params_, sizeof(params_));
     size_t freeAfter = 0;
@@ -169,16 +219,37 @@ void vornOptix::init(vornScene* scene) {
     vorn_info("GPU: [%d] Setup time %.3fs. GPU memory used %u MB\n", current, vorn_get_time() - start,
               static_cast<unsigned>(freeBefore > freeAfter ? (freeBefore - freeAfter) >> 20 : 0));
     if (status_ == VORN_GPU_FRESH) status_ = VORN_GPU_READY;
+    if (primary_ && textures_)
+        vorn_info("texture memory used %u MB\n", static_cast<unsigned>(textures_->bytes_in_use() >> 20));
 }
 
 void vornOptix::exit(vornScene* scene) {
     vorn_info("vornOptix::exit()\n");
+    if (own_lights_) own_lights_->release();
+    own_lights_.reset();
+    lights_ = nullptr;
+    if (instances_) instances_->reset(scene);
+    if (environment_) environment_->release(scene);
+    if (owns_shared() && textures_) textures_->release(scene);
     gpu_api_.clear();
     if (scene && vorn_get_gpu_api(scene) == &gpu_api_) vorn_set_gpu_api(scene, nullptr);
     if (owns_shared() && own_memory_) own_memory_->clear();
+    instances_.reset();
+    environment_.reset();
+    if (owns_shared()) textures_.reset();
+    photons_.release();
+    output_layers_.release_pass_buffers(params_);
     // Every buffer, not only the frame's: a device reset below would leave the others dangling.
     for (auto& b : buffers_)
         if (b) b->free();
+    painter_version_ = -1;
+    destroy_device_objects();
+    if (!member_of_group_ && status_ != VORN_GPU_READY) checkCuda(&status_, cudaDeviceReset());
+}
+
+void vornOptix::release_pass_buffers() { output_layers_.release_pass_buffers(params_); }
+
+void vornOptix::destroy_device_objects() {
     if (stream_) checkCuda(&status_, cudaStreamDestroy(stream_));
     for (cudaEvent_t* e : {&frame_end_, &frame_start_, &readback_event_, &sync_event_}) {
         if (*e) checkCuda(&status_, cudaEventDestroy(*e));
@@ -197,7 +268,6 @@ void vornOptix::exit(vornScene* scene) {
     modules_.clear();
     if (device_context_) optix_->deviceContextDestroy(device_context_);
     device_context_ = nullptr;
-    if (!member_of_group_ && status_ != VORN_GPU_READY) checkCuda(&status_, cudaDeviceReset());
 }
 
 void vornOptix::memory_info(uint32_t* freeMB, uint32_t* totalMB) {
@@ -503,6 +573,14 @@ void vornOptix::build_raygen_sbt(Sbt which, size_t slot) {
 
 void vornOptix::write_render_settings(vornScene* scene) {
     vorn_optix::RenderSettingsInputs in;
+    const vornGPU_settings* gpu = vorn_gpu_settings(scene);
+    if (gpu) {
+        in.value0 = gpu->value0;
+        in.value1 = gpu->value1;
+        in.byte_a = gpu->byte_a;
+        in.byte_b = gpu->byte_b;
+        in.scale = gpu->scale;
+    }
     float offset = 0;
     in.surface_offset_known = vorn_query(scene, VORN_QUERY_SURFACE_OFFSET, &offset);
     in.surface_offset = offset;
@@ -515,14 +593,34 @@ void vornOptix::write_render_settings(vornScene* scene) {
     vornGPU_render_settings record{};
     vorn_optix::fillRenderSettings(in, record);
     buffers_[kRenderSettings]->upload(&record, sizeof(record));
+    params_.scene_switch = gpu ? gpu->scene_switch : 0;
     params_.settings = reinterpret_cast<uint64_t>(buffers_[kRenderSettings]->data);
 }
 
 void vornOptix::write_camera(vornScene* scene) {
     params_.camera_record = 0;
     params_.camera_program = -1;
+    if (const vornCamera_state* state = vorn_camera_state(scene)) {
+        if (state->material_flag && state->material) {
+            const int32_t id = static_cast<int32_t>(state->material->id);
+            for (const vornGPU_material_entry& e : materials()->entries())
+                if (e.material == id) {
+                    params_.camera_record = e.record;
+                    break;
+                }
+            if (instances_) params_.camera_program = instances_->programIndex(id, *materials(), *programs());
+        }
+        vorn_optix::storeCameraVectors(state->vectors, params_);
+    }
     vornCamera* camera = vorn_camera_get(scene);
     if (!camera) return;
+    vornVector basis[3];
+    if (vorn_camera_basis(scene, basis))
+        for (int i = 0; i < 3; ++i) {
+            params_.camera_basis[i][0] = static_cast<float>(basis[i].x);
+            params_.camera_basis[i][1] = static_cast<float>(basis[i].y);
+            params_.camera_basis[i][2] = static_cast<float>(basis[i].z);
+        }
     vornVector pos, dir, up;
     camera->get_position_direction_up(pos, dir, up);
     params_.camera_up[0] = static_cast<float>(up.x);
@@ -569,4 +667,57 @@ void vornOptix::write_realtime_region(vornScene* scene) {
     std::memcpy(&r.y1, bytes + 52, 4);
     r.enabled = bytes[56] != 0;
     vorn_optix::storeRegion(0, 0, r, params_, frame_);
+}
+
+void vornOptix::write_region(vornScene* scene) {
+    if (render_mode_ == 0) {
+        write_realtime_region(scene);
+        return;
+    }
+    vorn_optix::Region r;
+    if (render_mode_ == 1) {
+        if (!scene) return;
+        // The options region: start x, start y, end x, end y.
+        const int32_t* given = scene->options.region;
+        r = {given[0], given[2], given[1], given[3], false};
+    } else if (render_mode_ == 2) {
+        // Without render options there is no region to take: the last one stays.
+        vornRT_api* api = scene ? vorn_get_rt_api(scene) : nullptr;
+        vornRT_render_options options;
+        if (!api || !api->render_options_get(options)) return;
+        r = {options.region_sx, options.region_ex, options.region_sy, options.region_ey, true};
+    } else {
+        return;
+    }
+    vorn_optix::storeRegion(render_mode_, static_cast<int>(params_.height), r, params_, frame_);
+}
+
+void vornOptix::upload_painter(vornScene* scene) {
+    vornPainter_factory* factory = scene ? vorn_painter_factory(scene) : nullptr;
+    const vornPainter_data* data = factory ? factory->current_data() : nullptr;
+    if (!data) return;
+    if (data->version != painter_version_ && !vornGPU_failed(&status_)) {
+        vornGPU_buffer& nodes = *buffers_[kPainterNodes];
+        vornGPU_buffer& indices = *buffers_[kPainterIndices];
+        vornGPU_buffer& record = *buffers_[kPainterRecord];
+        const uint64_t nodeBytes = static_cast<uint64_t>(data->node_count) * VORN_PAINTER_NODE_BYTES;
+        const uint64_t indexBytes = static_cast<uint64_t>(data->index_count) * 4;
+        nodes.resize(nodeBytes);
+        indices.resize(indexBytes);
+        record.resize(kPainterRecordBytes);
+        painter_record_[0] = reinterpret_cast<uint64_t>(nodes.data);
+        painter_record_[1] = reinterpret_cast<uint64_t>(indices.data);
+        auto copy = [&](vornGPU_buffer& b, const void* host, uint64_t bytes) {
+            if (!vornGPU_failed(&status_) && b.data && host && bytes)
+                checkCuda(&status_, cudaMemcpyAsync(b.data, host, bytes, cudaMemcpyHostToDevice, stream_));
+        };
+        copy(nodes, data->nodes, nodeBytes);
+        copy(indices, data->indices, indexBytes);
+        copy(record, painter_record_, kPainterRecordBytes);
+        if (!vornGPU_failed(&status_)) {
+            params_.painter = reinterpret_cast<uint64_t>(record.data);
+            painter_version_ = data->version;
+        }
+    }
+    if (textures_) textures_->write_table(params_, stream_);
 }

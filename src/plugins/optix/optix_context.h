@@ -3,9 +3,10 @@
 // context, the CUDA stream and events its work runs on, the device buffers of the frame and the
 // status word every GPU object of the context reports into.
 //
-// This first form sets up and tears down the device side (OptiX, stream, events, buffers,
-// constant tables, memory manager) for a scene; the scene translation, programs, pipeline and
-// launch parameters join it step by step.
+// It sets up and tears down the device side (OptiX, stream, events, buffers, constant tables,
+// memory manager), the program groups, pipeline and binding tables, and the launch block read
+// from the scene; the scene's companions (instances, materials, textures, lights, environment)
+// are still their first forms, which answer as for an empty scene.
 
 #include <array>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "gpu_managers.h"
 #include "gpu_memory.h"
 #include "gpu_programs.h"
+#include "gpu_scene_managers.h"
 #include "gpu_shaders.h"
 #include "launch_parameters.h"
 #include "optix_functions.h"
@@ -43,12 +45,19 @@ public:
         kRaygenRecords,  // five: one per raygen slot
         kMissRecords = kRaygenRecords + 5,
         kHitRecords,
+        kLightSamplingSmall,  // 72 bytes
+        kLightSamplingLarge,  // 2304 bytes
+        kLightBuffers,        // three, filled by the light manager
+        kPainterNodes = kLightBuffers + 3,
+        kPainterIndices,
+        kPainterRecord,
         kBufferCount = 47,
     };
     static constexpr size_t kLaunchParametersBytes = 952;
     static constexpr size_t kRenderSettingsBytes = 180;
     static constexpr size_t kOutputLayerTableBytes = 152;
     static constexpr size_t kConstantTablesBytes = 8448;
+    static constexpr size_t kPainterRecordBytes = 16;
 
     vornOptix(int device, int groupLeader);
     ~vornOptix() override;
@@ -57,6 +66,7 @@ public:
 
     void init(vornScene* scene) override;
     void exit(vornScene* scene) override;
+    void release_pass_buffers() override;
     void set_render_mode(int32_t mode) override { render_mode_ = mode; }
     void set_output_target(int32_t target) override { output_target_ = target; }
     int32_t output_target() const override { return output_target_; }
@@ -65,6 +75,7 @@ public:
     void memory_info(uint32_t* freeMB, uint32_t* totalMB) override;
     vornGPU_status status() const override { return status_; }
     void set_scene_changes(void* changes) override { scene_changes_ = changes; }
+    vornGPU_changes* scene_changes() const { return static_cast<vornGPU_changes*>(scene_changes_); }
 
     // vornGPU_device_context
     int cuda_device() const override { return device_; }
@@ -117,8 +128,25 @@ public:
     // record onto the device).
     void write_render_settings(vornScene* scene);
     void write_camera(vornScene* scene);
-    // Render mode 0: the real-time region of the RT API's settings (kind 36), unflipped.
+    // The render region by render mode: 0 the real-time region of the RT API's settings (kind 36),
+    // unflipped; 1 the scene's options region, 2 the RT API's render options, rows flipped and
+    // given to the frame record.
+    void write_region(vornScene* scene);
     void write_realtime_region(vornScene* scene);
+    // The painter's current data onto the device when its version changed, then the texture
+    // table's address.
+    void upload_painter(vornScene* scene);
+    // Width, height, region x0, y0, x1, y1.
+    const int32_t* frame() const { return frame_; }
+
+    // The scene's companions (null before init and after exit; lights only on a stand-alone context).
+    vornGPU_instances* instances() const { return instances_.get(); }
+    vornOptix_environment* environment() const { return environment_.get(); }
+    vornOptix_textures* textures() const { return textures_.get(); }
+    vornOptix_lights* lights() const { return lights_; }
+    vornOptix_photons& photons() { return photons_; }
+    vornOptix_output_layers& output_layers() { return output_layers_; }
+    int32_t painter_version() const { return painter_version_; }
 
     // The material program manager and the material table (the context's own unless set; the
     // object set stays the caller's). The program manager is the shader registry once the set-up
@@ -150,6 +178,8 @@ private:
                       vornGPU_buffer& buffer);
     void build_raygen_sbt(Sbt which, size_t slot);
     bool owns_shared() const { return group_leader_ < 0 || group_leader_ == device_; }
+    // Streams, events, modules, groups, pipeline and the device context (idempotent).
+    void destroy_device_objects();
 
     std::unique_ptr<vornOptix_functions> optix_;
     int32_t frame_[6] = {0, 0, -1, -1, -1, -1};
@@ -183,5 +213,14 @@ private:
     vornOptix_programs* programs_ = nullptr;
     std::unique_ptr<vornOptix_shaders> shaders_;
     vornGPU_materials* materials_ = nullptr;
+    std::unique_ptr<vornGPU_instances> instances_;
+    std::unique_ptr<vornOptix_environment> environment_;
+    std::unique_ptr<vornOptix_textures> textures_;
+    std::unique_ptr<vornOptix_lights> own_lights_;
+    vornOptix_lights* lights_ = nullptr;
+    vornOptix_photons photons_;
+    vornOptix_output_layers output_layers_;
+    int32_t painter_version_ = -1;
+    uint64_t painter_record_[2] = {};  // the painter record's host side (copied asynchronously)
     vornOptix_gpu_api gpu_api_;  // last: its records go before the memory they came from
 };

@@ -197,6 +197,10 @@ TEST(OptixPlugin, SetUpReadsSettingsCameraAndLens) {
         if (lens) api.parameter("lens", VORN_TYPE_SHADER_REF, &lens);
         api.camera_end();
 
+        // The scene's GPU settings and camera state, as the core keeps them.
+        vorn_gpu_settings(s.session.scene())->value1 = 11;
+        vorn_camera_state(s.session.scene())->vectors[0][2] = 4.5f;
+
         vornGPU_render_factory* factory = vorn_get_gpu_render_factory(s.session.scene());
         vornGPU_render* backend = factory->create(s.session.scene(), "optix");
         ASSERT_NE(backend, nullptr);
@@ -206,6 +210,8 @@ TEST(OptixPlugin, SetUpReadsSettingsCameraAndLens) {
         const vornGPU_scene& p = context->params();
         EXPECT_EQ(p.lens_kind, c.kind) << (c.lens ? c.lens : "none");
         EXPECT_FLOAT_EQ(p.camera_up[1], 1.0f);
+        EXPECT_EQ(p.camera_vectors[8][2], 4.5f);  // V0 goes ninth
+        EXPECT_FLOAT_EQ(p.camera_basis[2][2], -1.0f);
 
         // The settings record on the device, with the core's answers.
         ASSERT_EQ(p.settings, reinterpret_cast<uint64_t>(context->buffer(vornOptix::kRenderSettings)->data));
@@ -213,6 +219,7 @@ TEST(OptixPlugin, SetUpReadsSettingsCameraAndLens) {
         ASSERT_EQ(cudaMemcpy(&record, reinterpret_cast<void*>(p.settings), sizeof(record), cudaMemcpyDeviceToHost),
                   cudaSuccess);
         EXPECT_EQ(record.mask, 0xffffu);
+        EXPECT_EQ(record.value1, 11u);
         float eye[3] = {};
         ASSERT_TRUE(vorn_query(s.session.scene(), VORN_QUERY_EYE, eye));
         for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(record.eye[i], eye[i]);

@@ -94,3 +94,9 @@ VORN_API void vorn_camera_update(vornScene* scene);
 // takes them) and depth the distance along the view axis. An orthographic camera gives (x, y, 1)
 // for positions. False without a camera.
 VORN_API bool vorn_camera_pixel_matrix(vornScene* scene, vornMatrix& out);
+
+// The current camera's frame in world space, as its primary rays use it: basis[0] the image's
+// right, basis[1] the image's up (perpendicular to the view), basis[2] the view direction, all
+// unit vectors. An up vector along the view direction is replaced by one across it. False
+// without a camera.
+VORN_API bool vorn_camera_basis(vornScene* scene, vornVector basis[3]);

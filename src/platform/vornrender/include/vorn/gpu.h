@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,3 +131,112 @@ public:
 
 VORN_API void vorn_set_gpu_devices(vornScene* scene, vornGPU_devices* devices);
 VORN_API vornGPU_devices* vorn_get_gpu_devices(vornScene* scene);
+
+// ---------------------------------------------------------------------------------------------
+// What a GPU back end reads of the scene besides its geometry and materials.
+
+// The scene's GPU settings (vorn_gpu_settings). Their meaning is the core's: a back end copies
+// them into its own records where its layout asks, and decides by them where it says so.
+struct vornGPU_settings {
+    // Carried into the GPU render-settings record: two 32-bit values, two bytes and a scale
+    // (a scale of 0 is taken as 1).
+    uint32_t value0 = 0;
+    uint32_t value1 = 0;
+    uint8_t byte_a = 0;
+    uint8_t byte_b = 0;
+    // The switch byte: a back end that sees it change reloads the environment.
+    uint8_t scene_switch = 0;
+    float scale = 0.0f;
+    // The photon pass runs before a frame's launches.
+    uint8_t photon_mapping = 0;
+    // Channels of a pixel of the output; above 4 the region modes run their info and multi-pass
+    // launches.
+    int32_t output_channels = 4;
+    // Denoising: switch, level (an integer; below 6 it weakens the blend) and blend (0..1).
+    uint8_t denoise = 0;
+    int32_t denoise_level = 0;
+    float denoise_blend = 0.0f;
+    // Strength of the outlier removal before denoising; 0 or below: none.
+    float outlier_strength = 0.0f;
+    // The environment's sample multiplier: 1 while the switch is set, else the integer multiplier.
+    uint8_t multiplier_switch = 0;
+    int32_t multiplier = 1;
+    // Two factors of the environment block, each used only when positive (1 otherwise).
+    float factor1 = 0.0f;
+    float factor2 = 0.0f;
+    // Distance scale of thin films on materials that ask for it; used only when positive.
+    float thin_film_distance = 0.0f;
+    // Geometry of flag 0x40 that a back end cannot render is reported as unsupported.
+    uint8_t report_flag40_geometry = 0;
+};
+
+// The scene's record (it lives as long as the scene); null without a scene.
+VORN_API vornGPU_settings* vorn_gpu_settings(vornScene* scene);
+
+// The core's camera state of a real-time session: ten 3-float vectors (their meaning is the
+// core's; a back end passes them on unchanged) and a material the camera carries (used while
+// material_flag is set and material is not null). Zero and no material by default.
+struct vornCamera_state {
+    float vectors[10][3] = {};
+    uint8_t material_flag = 0;
+    vornMaterial* material = nullptr;
+};
+
+// The scene's camera state (it lives as long as the scene); null without a scene.
+VORN_API vornCamera_state* vorn_camera_state(vornScene* scene);
+
+// Flag bits of a changed item in vornGPU_changes::items (the high word of the item's 64-bit
+// word; the low word is the item's id).
+enum : uint64_t {
+    VORN_GPU_ITEM_TRANSFORM = 1ull << 32,  // its transform changed
+    VORN_GPU_ITEM_MATERIALS = 1ull << 33,  // a group item whose materials changed
+    VORN_GPU_ITEM_GEOMETRY = 1ull << 34,   // its geometry changed
+    VORN_GPU_ITEM_INSTANCES = 1ull << 35,  // it changes the instance list
+};
+// The material id that stands for a change of the environment in vornGPU_changes::material_ids.
+constexpr int32_t VORN_GPU_ENVIRONMENT_MATERIAL = -2;
+
+// What changed in a scene since the last frame a GPU back end rendered. The core (or whoever
+// edits the scene) fills it; the back end reads it at its next frame and resets it. Environment:
+// 0 no change, bit 0 the image must be reloaded, any other value its settings changed.
+struct vornGPU_changes {
+    uint8_t changed = 0;  // anything changed
+    uint8_t geometry = 0;
+    uint32_t environment = 0;
+    uint8_t settings_a = 0;  // either one rewrites the back end's render settings
+    uint8_t settings_b = 0;
+    uint8_t materials_all = 0;
+    uint8_t region = 0;
+    uint8_t transforms = 0;
+    uint8_t instances = 0;
+    uint8_t lights = 0;
+    std::vector<uint64_t> items;  // id | VORN_GPU_ITEM_... flags
+    std::set<int32_t> material_ids;
+    std::set<std::string> texture_names;
+
+    static uint64_t item_word(int32_t id, uint64_t flags) { return static_cast<uint32_t>(id) | flags; }
+    static int32_t item_id(uint64_t word) { return static_cast<int32_t>(static_cast<uint32_t>(word)); }
+    void add_item(int32_t id, uint64_t flags) {
+        items.push_back(item_word(id, flags));
+        changed = 1;
+    }
+    void add_material(int32_t id) {
+        material_ids.insert(id);
+        changed = 1;
+    }
+    void add_texture(const std::string& name) {
+        texture_names.insert(name);
+        changed = 1;
+    }
+    void reset() {
+        changed = geometry = settings_a = settings_b = materials_all = region = transforms = instances =
+            lights = 0;
+        environment = 0;
+        items.clear();
+        material_ids.clear();
+        texture_names.clear();
+    }
+};
+
+// The scene's change record (it lives as long as the scene); null without a scene.
+VORN_API vornGPU_changes* vorn_gpu_changes(vornScene* scene);

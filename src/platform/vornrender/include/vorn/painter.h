@@ -133,6 +133,18 @@ private:
     std::vector<std::pair<std::string, std::unique_ptr<vornCustomSurface>>> surfaces_;
 };
 
+// The painting as GPU renderers read it: a version that changes with every new set of data,
+// node_count nodes of VORN_PAINTER_NODE_BYTES bytes each and index_count 32-bit indices. The
+// arrays belong to the factory that handed the record out.
+constexpr size_t VORN_PAINTER_NODE_BYTES = 2048;
+struct vornPainter_data {
+    int32_t version = 0;
+    const void* nodes = nullptr;
+    uint32_t node_count = 0;
+    const uint32_t* indices = nullptr;
+    uint32_t index_count = 0;
+};
+
 // The painters of one scene, by name. Every scene has the painter "svdag_painter".
 class VORN_API vornPainter_factory {
 public:
@@ -143,10 +155,23 @@ public:
     virtual ~vornPainter_factory();                      // 0
     virtual void reserved1();                            // 1
     virtual vornPainter* get_painter(const char* name);  // 2: null for an unknown name
+    // The current painting, or null while there is none (a new factory has none). The record
+    // stays valid until the next set_data or clear_data.
+    virtual const vornPainter_data* current_data();  // 3
+
+    // Copies a painting in as the current one (node_count x VORN_PAINTER_NODE_BYTES bytes of
+    // nodes, index_count indices) under the version given.
+    void set_data(int32_t version, const void* nodes, uint32_t node_count, const uint32_t* indices,
+                  uint32_t index_count);
+    void clear_data();
 
 private:
     std::mutex mutex_;
     std::map<std::string, std::unique_ptr<vornPainter>> painters_;
+    bool has_data_ = false;
+    std::vector<unsigned char> nodes_;
+    std::vector<uint32_t> indices_;
+    vornPainter_data data_;
 };
 
 // The scene's factory (made on first use, freed with the scene); null without a scene.
