@@ -27,7 +27,7 @@ struct OptixDeviceContext_t {
 struct OptixProgramGroup_t {
     OptixStackSizes sizes{};
     int kind = 0;
-    std::string entry;  // the raygen entry
+    std::string entry;  // the raygen or direct-callable entry
 };
 struct OptixPipeline_t {
     std::vector<OptixProgramGroup> groups;
@@ -293,8 +293,8 @@ void writeLog(char* log, size_t* logSize, const std::string& text) {
     log[n] = 0;
 }
 
-// Reads the PTX text: a version and target are required; `.entry` and `.func` names become the
-// module's entries, "// vorn-stack <entry> <css> <dss>" notes their stack sizes.
+// Reads the PTX text: a version and target are required; `.entry` and `.func` names (after a
+// function's return declaration) become the module's entries, "// vorn-stack <entry> <css> <dss>" notes their stack sizes.
 bool parsePtx(const std::string& text, OptixModule_t& module, std::string& error) {
     if (text.find(".version") == std::string::npos) {
         error = "Invalid PTX input: no .version directive";
@@ -313,7 +313,13 @@ bool parsePtx(const std::string& text, OptixModule_t& module, std::string& error
         while (words >> w) all.push_back(w);
         for (size_t i = 0; i + 1 < all.size(); ++i) {
             if (all[i] == ".entry" || all[i] == ".func") {
-                std::string name = all[i + 1];
+                size_t at = i + 1;
+                // A function's return value is declared in parentheses before its name.
+                if (all[i] == ".func" && all[at].front() == '(') {
+                    while (at < all.size() && all[at].find(')') == std::string::npos) ++at;
+                    if (++at >= all.size()) continue;
+                }
+                std::string name = all[at];
                 if (const size_t paren = name.find('('); paren != std::string::npos) name.erase(paren);
                 if (!name.empty()) module.entries.emplace(name, OptixModule_t::Entry{});
             }
@@ -450,6 +456,7 @@ OptixResult groupCreate(OptixDeviceContext c, const OptixProgramGroupDesc* descs
                     ok = entryOf(d.callables.moduleDC, d.callables.entryFunctionNameDC, "__direct_callable__",
                                  css, dss, error);
                     g->sizes.dssDC = dss ? dss : css;
+                    if (ok) g->entry = d.callables.entryFunctionNameDC;
                 }
                 if (ok && d.callables.entryFunctionNameCC) {
                     ok = entryOf(d.callables.moduleCC, d.callables.entryFunctionNameCC,
@@ -743,6 +750,11 @@ SIM_EXPORT OptixProgramGroup optixSimHeaderGroup(const void* header) {
     std::memcpy(&magic, static_cast<const char*>(header) + 12, 4);
     auto* g = reinterpret_cast<OptixProgramGroup>(address);
     return magic == 0x53425452u && knownGroup(g) ? g : nullptr;
+}
+
+// The raygen or direct-callable entry a live group was made for ("" otherwise).
+SIM_EXPORT const char* optixSimGroupEntry(OptixProgramGroup g) {
+    return knownGroup(g) ? g->entry.c_str() : "";
 }
 
 // A pipeline's stack sizes as last set (false when never set).

@@ -1,7 +1,8 @@
 #pragma once
 // The material program manager of a context, in the form the set-up, pipeline and tables call
-// it. The scene's material programs join it later; until then there are no modules (find gives
-// -1), no callables and zero stack sizes, as for an empty scene.
+// it. The shader registry (vornOptix_shaders, gpu_shaders.h) is the program manager a set-up
+// context uses; this base answers as for an empty scene: no modules (find gives -1), no
+// callables, zero stack sizes.
 
 #include <cstdint>
 #include <vector>

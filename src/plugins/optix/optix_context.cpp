@@ -168,6 +168,14 @@ void vornOptix::init(vornScene* scene) {
     if (scene) vorn_progress_set(scene, 0.2f);
     create_program_groups(scene);
     if (stop()) return;
+    // The shader registry after the context's own modules; it compiles nothing until a scene asks
+    // for a shader. A second set-up keeps it with what it compiled.
+    if (!shaders_) {
+        shaders_ = std::make_unique<vornOptix_shaders>(&pipeline_options_, &module_options_, &status_, optix_.get(),
+                                                       memory_);
+        shaders_->set_context(device_context_);
+        shaders_->register_builtin_modules(scene);
+    }
     if (scene) vorn_mode_set(scene, "GPU Scene Setup\n");
     instances_->collect(scene, materials());
     if (stop()) return;
@@ -263,6 +271,10 @@ void vornOptix::destroy_device_objects() {
     stream_ = nullptr;
     for (auto* list : {&raygen_groups_, &miss_groups_, &hit_groups_})
         for (OptixProgramGroup& g : *list) destroy_group(g);
+    if (shaders_) {
+        shaders_->destroy_program_groups();
+        shaders_.reset();
+    }
     for (auto& [name, module] : modules_) optix_->moduleDestroy(module);
     modules_.clear();
     destroy_pipeline();

@@ -26,6 +26,7 @@
 #include "gpu_scene_managers.h"
 #include "gpu_program_source.h"
 #include "gpu_resources.h"
+#include "gpu_shaders.h"
 #include "launch_parameters.h"
 #include "optix_functions.h"
 
@@ -150,8 +151,13 @@ public:
     int32_t painter_version() const { return painter_version_; }
 
     // The material program manager and the material table (the context's own unless set; the
-    // object set stays the caller's).
-    vornOptix_programs* programs() { return programs_ ? programs_ : &own_programs_; }
+    // object set stays the caller's). The program manager is the shader registry once the set-up
+    // made it.
+    vornOptix_programs* programs() {
+        return programs_ ? programs_ : shaders_ ? static_cast<vornOptix_programs*>(shaders_.get()) : &own_programs_;
+    }
+    // The context's shader registry (null before the set-up).
+    vornOptix_shaders* shaders() const { return shaders_.get(); }
     vornGPU_materials* materials() { return materials_ ? materials_ : &own_materials_; }
     void set_programs(vornOptix_programs* programs) { programs_ = programs; }
     void set_materials(vornGPU_materials* materials) { materials_ = materials; }
@@ -215,6 +221,7 @@ private:
     vornOptix_programs own_programs_;
     vornGPU_materials own_materials_;
     vornOptix_programs* programs_ = nullptr;
+    std::unique_ptr<vornOptix_shaders> shaders_;
     vornGPU_materials* materials_ = nullptr;
     std::unique_ptr<vornGPU_instances> instances_;
     std::unique_ptr<vornOptix_environment> environment_;

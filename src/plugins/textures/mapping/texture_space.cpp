@@ -30,7 +30,7 @@ vornMatrix invertedCopy(const vornMatrix& m, bool* ok) {
     return r;
 }
 
-bool polarDecompose(vornMatrix& m, vornMatrix& S, vornMatrix& Q, vornVector& t) {
+bool polarDecompose(vornMatrix& m, vornMatrix& S, vornMatrix& Q, vornVector& t, bool report) {
     PolarDecomposition pd;
     t = {m.e[12], m.e[13], m.e[14]};
     m.e[12] = m.e[13] = m.e[14] = 0.0;
@@ -54,7 +54,7 @@ bool polarDecompose(vornMatrix& m, vornMatrix& S, vornMatrix& Q, vornVector& t) 
         converged = maxAbs * pd.relativeTolerance + pd.absoluteTolerance >= maxDiff;
     }
     if (!converged) {
-        vorn_warning("Polar decomposition failed\n");
+        if (report) vorn_warning("Polar decomposition failed\n");
         S.make_identity();
         Q.make_identity();
         return false;

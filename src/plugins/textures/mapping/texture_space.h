@@ -38,8 +38,9 @@ struct PolarDecomposition {
 
 // Splits m (changed in place: its translation is cleared) into A = S x Q with Q a proper rotation
 // and returns the translation in t. Without convergence within 100 iterations prints
-// "Polar decomposition failed\n" and gives S = Q = identity; answers false then.
-bool polarDecompose(vornMatrix& m, vornMatrix& S, vornMatrix& Q, vornVector& t);
+// "Polar decomposition failed\n" (unless report is false) and gives S = Q = identity; answers
+// false then.
+bool polarDecompose(vornMatrix& m, vornMatrix& S, vornMatrix& Q, vornVector& t, bool report = true);
 
 // Replaces the box (lo, hi) by the axis-aligned bounds of its corners transformed by m.
 void transformBounds(vornVector& lo, vornVector& hi, const vornMatrix& m);

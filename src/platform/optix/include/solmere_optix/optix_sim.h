@@ -16,6 +16,7 @@ using optixSimCacheLocation_t = const char* (*)(OptixDeviceContext context);
 using optixSimModuleCount_t = size_t (*)();
 using optixSimModuleEntry_t = bool (*)(OptixModule module, const char* entry, unsigned* css, unsigned* dss);
 using optixSimHeaderGroup_t = OptixProgramGroup (*)(const void* header);
+using optixSimGroupEntry_t = const char* (*)(OptixProgramGroup group);
 using optixSimPipelineStack_t = bool (*)(OptixPipeline pipeline, unsigned out[4]);
 using optixSimPhotonThreads_t = size_t (*)();
 using optixSimLastModelKind_t = int (*)();

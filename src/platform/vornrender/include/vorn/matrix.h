@@ -44,6 +44,11 @@ struct vornMatrix {
             }
         return r;
     }
+    // Element-wise sum.
+    vornMatrix& operator+=(const vornMatrix& o) {
+        for (int k = 0; k < 16; ++k) e[k] += o.e[k];
+        return *this;
+    }
     bool operator==(const vornMatrix& o) const {
         for (int k = 0; k < 16; ++k)
             if (e[k] != o.e[k]) return false;
