@@ -14,6 +14,7 @@
 #include "scene_update.h"
 #include "solmere_cuda/cuda_sim.h"
 #include "test_rt_api.h"
+#include "vorn_test_support.h"
 #include "vorn/output_driver.h"
 #include "vorn/rt_api.h"
 #include "vorn/scene.h"
@@ -181,6 +182,42 @@ struct ScriptedRenderers {
         self->last = new ScriptedRenderer(self->log, self->script);
         return self->last;
     }
+};
+
+}  // namespace gpupt_test
+
+namespace gpupt_test {
+
+constexpr size_t kGB = size_t(1) << 30;
+
+// A sampler on a core scene with a recording RT API, scripted renderers, two simulated devices
+// and the fake clock.
+struct SamplerFixture : ::testing::Test {
+    FakeClock clock;
+    SimDevices devices{{{"Turing", kGB, 7, 5}, {"Ampere", kGB, 8, 6}}};
+    ScriptedRenderers renderers;
+    vorn_test::Session session;
+    RecordingRtApi api;
+    vornScene* scene = nullptr;
+    vorn_test::MessageCapture messages;
+    vorn::gpupt::ImageSampler sampler;
+
+    void SetUp() override {
+        scene = session.scene();
+        vorn_set_rt_api(scene, &api);
+        vornOptions& o = scene->options;
+        o.width = 8;
+        o.height = 4;
+        o.float_output = 1;
+        o.alpha_output = 1;
+        o.floats_per_pixel = 4;
+    }
+    void TearDown() override {
+        sampler.shut_down(*scene);
+        vorn_set_rt_api(scene, nullptr);
+        vorn_stop_clear(scene);
+    }
+    const RendererLog& log() const { return renderers.log; }
 };
 
 }  // namespace gpupt_test
