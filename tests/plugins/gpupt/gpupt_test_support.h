@@ -205,6 +205,7 @@ struct SamplerFixture : ::testing::Test {
     void SetUp() override {
         scene = session.scene();
         vorn_set_rt_api(scene, &api);
+        vorn_set_verbosity(VORN_MSG_NOTE);
         vornOptions& o = scene->options;
         o.width = 8;
         o.height = 4;

@@ -43,9 +43,14 @@ TEST(GpuptPlugin, ExportedInformationSaysNoDevice) {
 }
 
 TEST(GpuptPlugin, GpuModeInASessionFallsBackToTheCpu) {
-    rt_test::PlaneScene plane(3);
+    rt_test::PlaneScene plane(0);
     ASSERT_TRUE(plane.ready);
     vornScene* scene = plane.o.session->scene_get();
+    // The session's own verbosity hides important messages: switch to GPU rendering with them shown.
+    const int16_t level = vorn_get_verbosity();
+    vorn_set_verbosity(VORN_MSG_IMPORTANT);
+    plane.o.s().state()->set_render_mode(scene, false, 3, -1, false);
+    vorn_set_verbosity(level);
     EXPECT_NE(vorn_find_illum_api(scene, "gpupt"), nullptr);
     EXPECT_NE(vorn_find_image_sampler(scene, "gpupt"), nullptr);
     EXPECT_EQ(plane.messages.count("No valid GPU found\n"), 1);
