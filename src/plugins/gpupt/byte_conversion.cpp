@@ -1,5 +1,6 @@
 #include "byte_conversion.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -19,18 +20,17 @@ inline float floatOf(uint32_t b) {
     return f;
 }
 
-}  // namespace
-
-float fastLog2(float v) {
+// The bodies are inline so that the frame loop below vectorises.
+inline float log2Bits(float v) {
     const uint32_t bits = bitsOf(v);
     const float e = static_cast<float>(static_cast<int32_t>((bits >> 23) & 0xffu) - 127);
     const float m = floatOf((bits & 0x7fffffu) | 0x3f800000u);
     return ((0.204446f * m - 1.0491306f) * m + 2.2833028f) * (m - 1.0f) + e;
 }
 
-float fastExp2(float y) {
+inline float exp2Bits(float y) {
     float k = y - 0.5f;
-    k = k < -127.0f ? -127.0f : (k > 128.0f ? 128.0f : k);
+    k = std::min(std::max(k, -127.0f), 128.0f);
     // Round to the nearest integer through the float's own rounding (|k| is far below 2^22).
     k = (k + 12582912.0f) - 12582912.0f;
     const float f = y - k;
@@ -39,21 +39,34 @@ float fastExp2(float y) {
     return ((0.33718944f * f + 0.6576363f) * f + 1.0017247f) * scale;
 }
 
-unsigned char toByte(float value, float scale, float exponent) {
+inline unsigned char byteOf(float value, float scale, float exponent) {
     float v = value * scale;
-    v = v > 0.0f ? v : 0.0f;
-    float p = fastExp2(exponent * fastLog2(v));
-    p = p < 1.0f ? p : 1.0f;
-    return static_cast<unsigned char>(static_cast<int>(p * 255.99f));
+    v = std::max(v, 0.0f);  // NaN too becomes 0
+    const float p = std::min(exp2Bits(exponent * log2Bits(v)), 1.0f);
+    return static_cast<unsigned char>(static_cast<int32_t>(p * 255.99f));
 }
 
+}  // namespace
+
+float fastLog2(float v) { return log2Bits(v); }
+float fastExp2(float y) { return exp2Bits(y); }
+unsigned char toByte(float value, float scale, float exponent) { return byteOf(value, scale, exponent); }
+
 void convertToBytes(const float* rgba, unsigned char* rgb, size_t pixels, float scale, float exponent) {
-    for (size_t i = 0; i < pixels; ++i) {
-        const float* in = rgba + i * 4;
-        unsigned char* out = rgb + i * 3;
-        out[0] = toByte(in[0], scale, exponent);
-        out[1] = toByte(in[1], scale, exponent);
-        out[2] = toByte(in[2], scale, exponent);
+    // Runs of pixels: every float of the run converted in one straight loop (alpha too, unused),
+    // then the three colour bytes of each pixel picked out.
+    constexpr size_t kRun = 64;
+    unsigned char bytes[kRun * 4];
+    for (size_t first = 0; first < pixels; first += kRun) {
+        const size_t n = pixels - first < kRun ? pixels - first : kRun;
+        const float* in = rgba + first * 4;
+        for (size_t i = 0; i < n * 4; ++i) bytes[i] = byteOf(in[i], scale, exponent);
+        unsigned char* out = rgb + first * 3;
+        for (size_t i = 0; i < n; ++i) {
+            out[i * 3 + 0] = bytes[i * 4 + 0];
+            out[i * 3 + 1] = bytes[i * 4 + 1];
+            out[i * 3 + 2] = bytes[i * 4 + 2];
+        }
     }
 }
 
