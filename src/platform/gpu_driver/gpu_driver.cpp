@@ -182,10 +182,18 @@ void script(const Script& script) {
     s.script = script;
 }
 
-void unscript() { scripted() = Scripted{}; }
-int initializeCalls() { return scripted().initializeCalls; }
-int successfulInitializeCalls() { return scripted().successfulInitializeCalls; }
-int unloadCalls() { return scripted().unloadCalls; }
+void unscript() {
+    scripted() = Scripted{};
+}
+int initializeCalls() {
+    return scripted().initializeCalls;
+}
+int successfulInitializeCalls() {
+    return scripted().successfulInitializeCalls;
+}
+int unloadCalls() {
+    return scripted().unloadCalls;
+}
 
 }  // namespace testing
 #endif

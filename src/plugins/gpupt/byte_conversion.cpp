@@ -48,9 +48,15 @@ inline unsigned char byteOf(float value, float scale, float exponent) {
 
 }  // namespace
 
-float fastLog2(float v) { return log2Bits(v); }
-float fastExp2(float y) { return exp2Bits(y); }
-unsigned char toByte(float value, float scale, float exponent) { return byteOf(value, scale, exponent); }
+float fastLog2(float v) {
+    return log2Bits(v);
+}
+float fastExp2(float y) {
+    return exp2Bits(y);
+}
+unsigned char toByte(float value, float scale, float exponent) {
+    return byteOf(value, scale, exponent);
+}
 
 void convertToBytes(const float* rgba, unsigned char* rgb, size_t pixels, float scale, float exponent) {
     // Runs of pixels: every float of the run converted in one straight loop (alpha too, unused),

@@ -62,8 +62,12 @@ bool GpuDevices::take_changed() {
     return was;
 }
 
-int GpuDevices::primary_device() { return primary_; }
-void GpuDevices::set_primary_device(int device) { primary_ = device; }
+int GpuDevices::primary_device() {
+    return primary_;
+}
+void GpuDevices::set_primary_device(int device) {
+    primary_ = device;
+}
 
 GpuDevices& gpuDevices() {
     static GpuDevices devices;

@@ -6,11 +6,17 @@
 
 namespace vorn::gpupt {
 
-const char* IllumModule::name() const { return "gpupt"; }
+const char* IllumModule::name() const {
+    return "gpupt";
+}
 
-int IllumModule::get_status(vornScene&) { return gpuInfo().validDeviceStatus(); }
+int IllumModule::get_status(vornScene&) {
+    return gpuInfo().validDeviceStatus();
+}
 
-size_t IllumInstaller::instance_size() const { return sizeof(IllumModule); }
+size_t IllumInstaller::instance_size() const {
+    return sizeof(IllumModule);
+}
 
 void* IllumInstaller::construct(vornScene*, void* memory) const {
     return memory ? static_cast<vornIllum_api*>(new (memory) IllumModule) : nullptr;

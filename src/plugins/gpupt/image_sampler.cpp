@@ -41,7 +41,9 @@ inline void pause_once() {
 
 }  // namespace
 
-OutputBlock::~OutputBlock() { std::free(block); }
+OutputBlock::~OutputBlock() {
+    std::free(block);
+}
 
 void SpinLock::lock() {
     for (int attempt = 0;; ++attempt) {
@@ -61,7 +63,8 @@ ImageSampler::ImageSampler() = default;
 ImageSampler::~ImageSampler() = default;
 
 void ImageSampler::report_status(int status, vornScene& scene) {
-    if (vornRT_api* api = vorn_get_rt_api(&scene)) api->feedback_event_push(new vornRT_gpu_status_event(status));
+    if (vornRT_api* api = vorn_get_rt_api(&scene))
+        api->feedback_event_push(new vornRT_gpu_status_event(status));
 }
 
 void ImageSampler::read_display(const vornOptions& options) {
@@ -320,9 +323,10 @@ bool ImageSampler::get_frame(vornFrame& frame) {
         flags |= VORN_FRAME_FLOAT;
     } else {
         if (display_buffer_ && byte_buffer_)
-            convertToBytes(display_buffer_, byte_buffer_,
-                           static_cast<size_t>(width_ > 0 ? width_ : 0) * static_cast<size_t>(height_ > 0 ? height_ : 0),
-                           display_scale_, display_exponent_);
+            convertToBytes(
+                display_buffer_, byte_buffer_,
+                static_cast<size_t>(width_ > 0 ? width_ : 0) * static_cast<size_t>(height_ > 0 ? height_ : 0),
+                display_scale_, display_exponent_);
         frame.data = byte_buffer_;
         frame.pixels = nullptr;
         frame.albedo = nullptr;

@@ -1,13 +1,14 @@
 // Entry of the GPU path tracer plug-in: hands the scene the process-wide GPU device list and
 // interop object on every call and registers the module "gpupt", its image sampler and the
 // denoiser once per scene repository "vornGPUPT".
+#include "vorn/plugin.h"
+
 #include "gpu_devices.h"
 #include "gpu_info.h"
 #include "gpu_interop.h"
 #include "illum_module.h"
 #include "image_sampler.h"
 #include "vorn/gpu.h"
-#include "vorn/plugin.h"
 #include "vorn/rt_api.h"
 
 VORN_PLUGIN_EXPORT void vorn_initialize(vornScene* scene) {

@@ -35,8 +35,8 @@ void ImageSampler::set_memory_text(vornScene& scene) {
     uint32_t freeMB = 0, totalMB = 0;
     renderer_->memory_info(&freeMB, &totalMB);
     char text[96];
-    std::snprintf(text, sizeof text, "GPU Rendering (%u MB / %u MB)", totalMB > freeMB ? totalMB - freeMB : 0u,
-                  totalMB);
+    std::snprintf(text, sizeof text, "GPU Rendering (%u MB / %u MB)",
+                  totalMB > freeMB ? totalMB - freeMB : 0u, totalMB);
     vorn_mode_set(&scene, text);
 }
 
@@ -61,7 +61,8 @@ void ImageSampler::show_preview(vornScene& scene, OutputBlock& holder, const flo
         const float* source = preview + (static_cast<size_t>(rows - 1 - i) * columns) * 4;
         float* target = out + static_cast<size_t>(i) * block->width * holder.channels;
         for (int j = 0; j < width; ++j)
-            for (int c = 0; c < copied; ++c) target[static_cast<size_t>(j) * holder.channels + c] = source[j * 4 + c];
+            for (int c = 0; c < copied; ++c)
+                target[static_cast<size_t>(j) * holder.channels + c] = source[j * 4 + c];
     }
     vorn_show_block(&scene, block);
 }
@@ -174,7 +175,8 @@ int ImageSampler::render_progressive(vornScene& scene) {
         holder.bytes = static_cast<size_t>(bw * bh * channels * 4 + 16);
         holder.block = static_cast<vornImage_block*>(std::malloc(holder.bytes));
         if (!holder.block) {
-            vorn_critical("Cannot allocate an image block of %d x %d pixels\n", static_cast<int>(bw), static_cast<int>(bh));
+            vorn_critical("Cannot allocate an image block of %d x %d pixels\n", static_cast<int>(bw),
+                          static_cast<int>(bh));
             return 1;
         }
         *holder.block = vornImage_block{bx0, by0, static_cast<int32_t>(bw), static_cast<int32_t>(bh)};
@@ -244,7 +246,8 @@ int ImageSampler::render_progressive(vornScene& scene) {
 
         if (band + 1 >= band_count) break;
         const int32_t next_y0 = options.region[3];
-        const int32_t next_y1 = static_cast<int32_t>(std::min<int64_t>(int64_t{next_y0} + band_height, end_row));
+        const int32_t next_y1 =
+            static_cast<int32_t>(std::min<int64_t>(int64_t{next_y0} + band_height, end_row));
         options.region[1] = next_y0;
         options.region[3] = next_y1;
         if (next_y0 >= next_y1) break;
@@ -260,7 +263,8 @@ int ImageSampler::render_progressive(vornScene& scene) {
         scene_update_->mark_full_refresh();
         scene_update_->end_update();
     }
-    if (const int status = static_cast<int>(renderer_->status()); status == 1) return stopped ? 1 : 0;
+    if (const int status = static_cast<int>(renderer_->status()); status == 1)
+        return stopped ? 1 : 0;
     else {
         report_status(status, scene);
         return 1;

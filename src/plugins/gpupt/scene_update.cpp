@@ -51,6 +51,8 @@ void SceneUpdate::mark_region_changed() {
     region_ = true;
 }
 
-void SceneUpdate::reset() { *this = SceneUpdate(); }
+void SceneUpdate::reset() {
+    *this = SceneUpdate();
+}
 
 }  // namespace vorn::gpupt

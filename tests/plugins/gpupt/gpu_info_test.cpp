@@ -1,11 +1,12 @@
 // The driver check and the device list over a scripted driver and simulated CUDA devices.
+#include "gpu_info.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "gpu_devices.h"
-#include "gpu_info.h"
 #include "gpupt_test_support.h"
 #include "solmere_gpu_driver/gpu_driver.h"
 
@@ -16,7 +17,9 @@ using gpupt_test::SimDevices;
 constexpr size_t GB = size_t(1) << 30;
 
 struct ScriptedDriver {
-    explicit ScriptedDriver(const gpu_driver::testing::Script& script) { gpu_driver::testing::script(script); }
+    explicit ScriptedDriver(const gpu_driver::testing::Script& script) {
+        gpu_driver::testing::script(script);
+    }
     ~ScriptedDriver() { gpu_driver::testing::unscript(); }
 };
 
@@ -25,8 +28,9 @@ TEST(DriverQuery, VersionTextMapsToMajorTimesHundredPlusMinor) {
         const char* text;
         unsigned number;
     };
-    for (const Case c : {Case{"535.104.05", 53599}, Case{"451.82", 45182}, Case{"451.81", 45181},
-                         Case{"470.07", 47007}, Case{"550.0", 55000}, Case{"", 0}, Case{"abc", 0}, Case{"535", 0}})
+    for (const Case c :
+         {Case{"535.104.05", 53599}, Case{"451.82", 45182}, Case{"451.81", 45181}, Case{"470.07", 47007},
+          Case{"550.0", 55000}, Case{"", 0}, Case{"abc", 0}, Case{"535", 0}})
         EXPECT_EQ(gpu_driver::versionFromText(c.text), c.number) << c.text;
 }
 
@@ -81,7 +85,8 @@ TEST(GpuInfo, DriverCheckCases) {
         EXPECT_EQ(info.nvDriverVersion(), c.version) << c.what;
         EXPECT_EQ(info.validDevices(), c.names) << c.what;
         // Every successful initialise is followed by exactly one unload.
-        EXPECT_EQ(gpu_driver::testing::unloadCalls(), gpu_driver::testing::successfulInitializeCalls()) << c.what;
+        EXPECT_EQ(gpu_driver::testing::unloadCalls(), gpu_driver::testing::successfulInitializeCalls())
+            << c.what;
         EXPECT_EQ(gpu_driver::testing::initializeCalls(), 2) << c.what;
     }
 }

@@ -14,11 +14,11 @@
 #include "scene_update.h"
 #include "solmere_cuda/cuda_sim.h"
 #include "test_rt_api.h"
-#include "vorn_test_support.h"
 #include "vorn/output_driver.h"
 #include "vorn/rt_api.h"
 #include "vorn/scene.h"
 #include "vorn/threads.h"
+#include "vorn_test_support.h"
 
 namespace gpupt_test {
 
@@ -47,8 +47,8 @@ struct RendererLog {
     int inits = 0;
     int exits = 0;
     int read_frames = 0;
-    std::vector<int> passes;          // every render call's pass
-    std::vector<double> pass_times;   // the scene time at each render call
+    std::vector<int> passes;              // every render call's pass
+    std::vector<double> pass_times;       // the scene time at each render call
     std::vector<size_t> passes_at_block;  // passes rendered when each block was written
     std::vector<vornImage_block> blocks;  // the block of every read_frame_image
     std::vector<float*> buffers;          // destinations of read_frame_region
@@ -61,11 +61,11 @@ class ScriptedRenderer final : public vorn::gpupt::GpuRenderer {
 public:
     struct Script {
         vornGPU_status_word status_after_init = 1;
-        int fail_at_pass = 0;              // the status becomes fail_status at this pass
+        int fail_at_pass = 0;  // the status becomes fail_status at this pass
         vornGPU_status_word fail_status = 3;
         double seconds_per_pass = 0.01;
-        int stop_at_pass = 0;              // asks the scene to stop at this pass
-        float value = 0.5f;                // the pixels read_frame writes
+        int stop_at_pass = 0;  // asks the scene to stop at this pass
+        float value = 0.5f;    // the pixels read_frame writes
         uint32_t free_mb = 300, total_mb = 1000;
         int output_target = 0;
     };

@@ -1,9 +1,8 @@
 // The delivered plug-in on this machine, which has no display driver and no CUDA device: the GPU
 // information it exports, the program library's view of it, and GPU rendering chosen in a real
 // RT API session, which falls back to the CPU.
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <string>
@@ -81,7 +80,8 @@ TEST(GpuptPlugin, GpuModeInASessionFallsBackToTheCpu) {
     int gpu_messages = 0;
     const auto all = plane.messages.messages();
     for (size_t i = before; i < all.size(); ++i)
-        if (all[i].second.find("scene update") != std::string::npos || all[i].second.find("GPU") != std::string::npos)
+        if (all[i].second.find("scene update") != std::string::npos ||
+            all[i].second.find("GPU") != std::string::npos)
             ++gpu_messages;
     EXPECT_EQ(gpu_messages, 0);
 }
