@@ -60,6 +60,24 @@ TEST_F(SamplerFixture, BandGranularityOfZeroCountsAsOne) {
     EXPECT_EQ(log().blocks[1].height, 10000 - 5033);
 }
 
+TEST_F(SamplerFixture, BandsThatDivideTheRowsMakeNoEmptyLastBand) {
+    vornOptions& o = scene->options;
+    o.width = 20000;
+    o.height = 2 * 5024;
+    o.band_granularity = 16;
+    o.samples = 1;
+    o.application_buffer = 1;
+    ASSERT_TRUE(sampler.init(*scene));
+    o.floats_per_pixel = 4;
+    EXPECT_EQ(sampler.render_image(*scene), 0);
+    ASSERT_EQ(log().blocks.size(), 2u);
+    EXPECT_EQ(log().blocks[1].y, 5024);
+    EXPECT_EQ(log().blocks[1].height, 5024);
+    int region = 0, count = 0;
+    vorn_region_progress_get(scene, &region, &count);
+    EXPECT_EQ(count, 2);
+}
+
 TEST_F(SamplerFixture, TimeLimitIsSharedByTheBandsAndIgnoresThePassCount) {
     vornOptions& o = scene->options;
     o.width = 20000;

@@ -2,8 +2,11 @@
 // interactive steps, failures, and its 8-bit conversion.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "byte_conversion.h"
 #include "gpupt_test_support.h"
@@ -57,6 +60,26 @@ TEST_F(SamplerFixture, FramesAreHandedOutOncePerCopyWithTheirFlags) {
     EXPECT_EQ(frame.data, sampler.get_byte_frame());
     EXPECT_EQ(frame.albedo, nullptr);
     sampler.release_frame(frame);
+}
+
+TEST_F(SamplerFixture, ARestartWaitsForTheFrameOnDisplay) {
+    ASSERT_TRUE(sampler.init(*scene));
+    ASSERT_TRUE(sampler.render_frame(*scene, 1, false));
+    vornFrame frame;
+    ASSERT_TRUE(sampler.get_frame(frame));
+    const float* shown = sampler.display_buffer();
+    std::atomic<bool> done{false};
+    std::thread render([&] {
+        sampler.render_frame(*scene, 1, false);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done.load());
+    EXPECT_EQ(sampler.display_buffer(), shown);
+    sampler.release_frame(frame);
+    render.join();
+    EXPECT_TRUE(done.load());
+    EXPECT_EQ(log().passes.size(), 2u);
 }
 
 TEST_F(SamplerFixture, FramesLeftOnTheDeviceCarryTheDeviceFlags) {
