@@ -9,6 +9,7 @@
 #include "gpu_texture_cache.h"
 #include "sim_devices.h"
 #include "vorn/image.h"
+#include "vorn/render.h"
 #include "vorn_test_support.h"
 
 using namespace optix_test;
@@ -372,4 +373,71 @@ TEST(TextureCache, LaterDevicesHaveNoObjectAndLargeSizesDoNotWrap) {
     const cudaChannelFormatDesc rgba = {32, 32, 32, 32, cudaChannelFormatKindFloat};
     big.setArray(nullptr, rgba, {uint64_t(3) << 26, 1, 0});
     EXPECT_EQ(big.bytes(), uint64_t(3) << 30);
+}
+
+// A picture the core renders into a "texture" output reaches both devices through the core's
+// image loader; every texel centre reads the rendered pixel with alpha 1.
+TEST(TextureCache, RenderedPictureThroughTheCoreOnTwoDevices) {
+    SimDevices devices({{"Sim A", 600 * MB}, {"Sim B", 1000 * MB}});
+    vorn_test::Session s;
+    vornScene_api& api = s.api();
+    const vornColor sky{0.25f, 0.5f, 0.75f};
+    api.shader_begin(0, "vorn_envmap");
+    api.parameter("color", VORN_TYPE_COLOR, &sky);
+    vornShader* env = api.shader_current();
+    api.shader_end();
+    api.camera_begin("inside");
+    const vornVector position{0, 0, 5}, direction{0, 0, -1}, up{0, 1, 0};
+    api.parameter("position", VORN_TYPE_VECTOR, &position);
+    api.parameter("direction", VORN_TYPE_VECTOR, &direction);
+    api.parameter("up", VORN_TYPE_VECTOR, &up);
+    api.parameter("reflection map", VORN_TYPE_SHADER_REF, &env);
+    api.camera_end();
+    api.options_begin();
+    const int32_t w = 6, h = 4, samples = 2;
+    api.parameter("width", VORN_TYPE_INT, &w);
+    api.parameter("height", VORN_TYPE_INT, &h);
+    api.parameter("samples", VORN_TYPE_INT, &samples);
+    ASSERT_TRUE(api.output_begin("picture", "texture", "rgb"));
+    api.output_end();
+    api.options_end();
+    api.end_scene();
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    ASSERT_TRUE(s.render->render());
+    vornImage* picture = vorn_image_load(s.scene(), "picture", true, nullptr);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->kind, VORN_IMAGE_FLOAT);
+    ASSERT_EQ(picture->channels, 3);
+    const auto* rendered = static_cast<const float*>(picture->data);
+    const std::vector<float> pixels(rendered, rendered + 3 * w * h);
+
+    vornGPU_status status = VORN_GPU_READY;
+    Context a{0}, b{1};
+    vornGPU_geometry memory{&status, nullptr};
+    memory.addContext(&a);
+    memory.addContext(&b);
+    GpuTextureCache cache{&status, &memory};
+    cache.addDevice(0);
+    cache.addDevice(1);
+    cudaSetDevice(0);
+    ASSERT_TRUE(cache.loadImageByName(s.scene(), "picture"));
+    vorn_image_free(s.scene(), picture, false);
+    EXPECT_EQ(cuda_sim::callCount("cudaMallocArray"), 1u);
+    GpuArrayTexture* t = arrayTexture(cache, "picture");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->ownerDevice(), 1);
+    EXPECT_EQ(cuda_sim::liveBytes(0), 0u);
+    for (int device : {0, 1}) {
+        const cudaTextureObject_t o = objectOn(t, device);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float4 v = sampleAt(o, (x + 0.5f) / w, (y + 0.5f) / h);
+                const float* p = &pixels[3 * static_cast<size_t>(y * w + x)];
+                EXPECT_FLOAT_EQ(v.x, p[0]);
+                EXPECT_FLOAT_EQ(v.y, p[1]);
+                EXPECT_FLOAT_EQ(v.z, p[2]);
+                EXPECT_EQ(v.w, 1.0f);
+            }
+    }
+    EXPECT_NEAR(pixels[0], sky.r, 1e-5);
 }

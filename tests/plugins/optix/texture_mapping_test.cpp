@@ -8,6 +8,7 @@
 
 #include "gpu_records_support.h"
 #include "gpu_texture_mapping.h"
+#include "mapping/texture_space.h"
 #include "vorn/hierarchy.h"
 #include "vorn/image.h"
 #include "vorn/rt_api.h"
@@ -256,4 +257,50 @@ TEST(ParameterList, FindMatrixTakesTheFirstMatrixOfThatExactName) {
     ASSERT_TRUE(list.findMatrix("transform", out));
     EXPECT_TRUE(out == a);
     EXPECT_FALSE(list.findMatrix("transfor", out));
+}
+
+// An object inside a rotated, scaled and translated group: the mapping's object frame is the
+// texture helpers' model frame of that object, and O is centred on the group's local centre.
+TEST_F(MappingTest, ObjectFrameInAPlacedGroup) {
+    vornGroup_item root, group, node;
+    root.add_group_item(&group);
+    group.add_group_item(&node);
+    vornMatrix placement;
+    placement.rotate_deg(10.0, 20.0, 30.0);
+    placement.scale(2.0, 2.0, 2.0);
+    placement.translate(1.0, -2.0, 3.0);
+    group.set_local_transform(placement);
+    const vornVectorf vertices[3] = {{0, 0, 0}, {2, 0, 0}, {0, 4, 0}};
+    const int32_t indices[3] = {0, 1, 2};
+    vornObject object;
+    object.id = 77;
+    object.item = &node;
+    node.object = &object;
+    object.geometry = VORN_GEOMETRY_TRIANGLES;
+    object.vertices = vertices;
+    object.vertex_count = 3;
+    object.indices = indices;
+    object.index_count = 3;
+    object.local_transform.make_identity();
+    object.transform = object.local_transform * node.transform;
+
+    auto list = listOf(Values{}, rgb);
+    ImageTextureMapping m(c.scene(), list.get());
+    m.setupObjectTransform(&object);
+    vorn::tex::ModelProjector projector(c.scene(), vornMatrix());
+    vorn::tex::CacheData expected;
+    projector.fill(&object, expected);
+    for (int k = 0; k < 16; ++k) EXPECT_NEAR(m.F.e[k], expected.M.e[k], 1e-12) << k;
+    EXPECT_FALSE(m.F.is_identity());
+    // O moves the group's centre (in world space) to the origin.
+    vornVector centre;
+    node.transform.transform_pos(group.get_local_center(), centre);
+    vornVector mapped;
+    m.O.transform_pos(vornVector{0, 0, 0}, mapped);
+    const vornVector origin = apply(node.transform, {0, 0, 0});
+    EXPECT_NEAR(mapped.x, origin.x - centre.x, 1e-9);
+    EXPECT_NEAR(mapped.z, origin.z - centre.z, 1e-9);
+    node.object = nullptr;
+    group.first_child = nullptr;
+    root.first_child = nullptr;
 }
