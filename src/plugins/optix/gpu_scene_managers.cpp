@@ -6,28 +6,6 @@
 #include "gpu_managers.h"
 #include "vorn/gpu.h"
 
-// Lights: none.
-void vornOptix_lights::setup(vornScene*, vornGPU_materials*, vornOptix_programs*, vornGPU_instances*,
-                             vornGPU_buffer* [3], vornGPU_scene& params, int device) {
-    device_ = device;
-    light_count_ = 0;
-    params.light_count = 0;
-    params.light_data[0] = params.light_data[1] = 0;
-    params.lights = 0;
-}
-
-void vornOptix_lights::frame_update(vornScene*, int) {}
-
-void vornOptix_lights::sampling_update(vornScene*, cudaStream_t, vornGPU_buffer*, vornGPU_buffer*,
-                                       vornGPU_scene& params) {
-    params.light_sampling[0] = params.light_sampling[1] = 0;
-    params.light_sampling_count = 0;
-}
-
-void vornOptix_lights::release() {
-    light_count_ = 0;
-}
-
 // Photon pass: off.
 bool vornOptix_photons::wanted(vornScene*) const {
     return false;
@@ -57,13 +35,6 @@ void vornOptix_output_layers::setup(vornScene*, int, int, vornGPU_scene& params)
 void vornOptix_output_layers::release_pass_buffers(vornGPU_scene& params) {
     layer_count_ = 0;
     params.output_layers = 0;
-}
-
-// Constant tables: zeros until their contents join.
-void vornOptix_constant_tables::upload(vornGPU_buffer& buffer, vornGPU_scene& params) {
-    const std::vector<unsigned char> constants(kBytes, 0);
-    buffer.upload(constants.data(), constants.size());
-    vorn_optix::storeConstantTables(reinterpret_cast<uint64_t>(buffer.data), params);
 }
 
 // Textures: none.

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "gpu_buffer.h"
+#include "gpu_emitters.h"
+#include "gpu_sample_tables.h"
 #include "launch_parameters.h"
 #include "solmere_optix/optix_api.h"
 
@@ -21,30 +23,6 @@ class vornGPU_resources;
 class vornOptix_functions;
 class vornOptix_programs;
 class vornGPU_instances;
-
-// The light manager of a device.
-class vornOptix_lights {
-public:
-    explicit vornOptix_lights(int device) : device_(device) {}
-    virtual ~vornOptix_lights() = default;
-    void set_device(int device) { device_ = device; }
-    int device() const { return device_; }
-    // The scene's lights into the launch block (count, buffer addresses, 192-byte records).
-    virtual void setup(vornScene* scene, vornGPU_materials* materials, vornOptix_programs* programs,
-                       vornGPU_instances* instances, vornGPU_buffer* buffers[3], vornGPU_scene& params,
-                       int device);
-    // Per frame, on the primary context only.
-    virtual void frame_update(vornScene* scene, int sample);
-    // Per frame: the light-sampling data (a 2304-byte and a 72-byte buffer) into the block.
-    virtual void sampling_update(vornScene* scene, cudaStream_t stream, vornGPU_buffer* large,
-                                 vornGPU_buffer* small, vornGPU_scene& params);
-    virtual void release();
-    uint32_t light_count() const { return light_count_; }
-
-protected:
-    int device_;
-    uint32_t light_count_ = 0;
-};
 
 // The photon pass of a context.
 class vornOptix_photons {
@@ -77,13 +55,6 @@ public:
 
 protected:
     uint32_t layer_count_ = 0;
-};
-
-// The constant tables: one 8448-byte buffer of 4096, 2048, 256, 1024 and 1024 bytes.
-struct vornOptix_constant_tables {
-    static constexpr uint64_t kBytes = 8448;
-    // Uploads the tables into the buffer and writes their five addresses into the block.
-    static void upload(vornGPU_buffer& buffer, vornGPU_scene& params);
 };
 
 // A texture of the texture manager: the materials that use it and its handle per device.

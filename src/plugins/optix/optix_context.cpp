@@ -131,7 +131,7 @@ void vornOptix::init(vornScene* scene) {
     buffers_[kRenderSettings]->resize(kRenderSettingsBytes);
     buffers_[kOutputLayerTable]->resize(kOutputLayerTableBytes);
     scene_changes_ = nullptr;
-    vornOptix_constant_tables::upload(*buffers_[kConstantTables], params_);
+    vornOptix_constant_tables::upload(*buffers_[kConstantTables], params_, stream_);
     instances_ = std::make_unique<vornGPU_instances>(&status_, optix_.get(), memory_);
     environment_ = std::make_unique<vornOptix_environment>();
     if (group_leader_ < 0) {
