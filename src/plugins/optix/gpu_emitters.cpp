@@ -91,6 +91,11 @@ bool vornOptix_emitters::query_power(vornRay& ray, vornShader* shader, float* po
     return vorn_call_info_shader(&ray, shader, VORN_QUERY_LIGHT_POWER, power) != 0;
 }
 
+bool vornOptix_emitters::is_ies(vornShader* shader) const {
+    const char* name = vorn_shader_name(shader);
+    return name && std::strcmp(name, "vorn_ies_light") == 0;
+}
+
 const void* vornOptix_emitters::query_ies(vornRay& ray, vornShader* shader, int32_t* bytes) {
     const void* block = nullptr;
     if (!vorn_call_info_shader(&ray, shader, kQueryIes, &block) || !block) return nullptr;
@@ -140,6 +145,7 @@ void vornOptix_emitters::convert(vornScene* scene, vornGPU_materials* materials,
     for (size_t i = 0; host && i < n; ++i) {
         const vornOptix_emitter_info& e = emitters_[i];
         vornGPU_emitter& r = host[i];
+        next_emitter(i);
         r.ies_offset = -1;
         r.mesh_offset = -1;
         r.object_index = -1;
@@ -165,8 +171,7 @@ void vornOptix_emitters::convert(vornScene* scene, vornGPU_materials* materials,
         r.power = power;
         r.power3[0] = r.power3[1] = r.power3[2] = power;
         r.probability = power;
-        const char* name = e.shader ? vorn_shader_name(e.shader) : nullptr;
-        if (ray && name && std::strcmp(name, "vorn_ies_light") == 0) {
+        if (ray && e.shader && is_ies(e.shader)) {
             int32_t bytes = 0;
             const void* block = query_ies(*ray, e.shader, &bytes);
             if (block && bytes > 0) {

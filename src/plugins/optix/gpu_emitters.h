@@ -169,6 +169,10 @@ protected:
     // (10: a block starting with its int32 byte size) and the mesh-sampling block (13: int32 n,
     // 12 n + 16 bytes). The blocks stay the shader's.
     virtual bool query_power(vornRay& ray, vornShader* shader, float* power);
+    // Whether the shader is an IES light ("vorn_ies_light").
+    virtual bool is_ies(vornShader* shader) const;
+    // Told before the answers of each emitter of a conversion.
+    virtual void next_emitter(size_t) {}
     virtual const void* query_ies(vornRay& ray, vornShader* shader, int32_t* bytes);
     virtual const void* query_mesh(vornRay& ray, vornShader* shader, int32_t* bytes);
 

@@ -8,13 +8,14 @@ namespace {
 
 // Element (row, column) of the n x n ordered-dither index matrix (n a power of two).
 uint32_t ditherIndex(uint32_t n, uint32_t row, uint32_t column) {
-    uint32_t value = 0;
-    for (uint32_t size = n; size > 1; size >>= 1) {
+    // The coarsest quadrant gives the lowest base-4 digit.
+    uint32_t value = 0, digit = 1;
+    for (uint32_t size = n; size > 1; size >>= 1, digit *= 4) {
         const uint32_t half = size >> 1;
         const bool bottom = row >= half, right = column >= half;
         // Quadrants top-left 0, top-right 2, bottom-left 3, bottom-right 1.
         const uint32_t quadrant = bottom ? (right ? 1u : 3u) : (right ? 2u : 0u);
-        value = value * 4 + quadrant;
+        value += quadrant * digit;
         row %= half;
         column %= half;
     }

@@ -6,37 +6,6 @@
 #include "gpu_managers.h"
 #include "vorn/gpu.h"
 
-// Photon pass: off.
-bool vornOptix_photons::wanted(vornScene*) const {
-    return false;
-}
-
-bool vornOptix_photons::run(vornScene*, vornGPU_scene& params) {
-    params.flags &= static_cast<uint8_t>(~1u);
-    return false;
-}
-
-void vornOptix_photons::clear(vornGPU_scene& params) {
-    for (int i : {2, 3, 7}) params.photon_map[i] = 0;  // 608, 616 and 648
-    params.flags &= static_cast<uint8_t>(~1u);
-    initialised_ = false;
-}
-
-void vornOptix_photons::release() {
-    initialised_ = false;
-}
-
-// Output layers: none.
-void vornOptix_output_layers::setup(vornScene*, int, int, vornGPU_scene& params) {
-    layer_count_ = 0;
-    params.output_layers = 0;
-}
-
-void vornOptix_output_layers::release_pass_buffers(vornGPU_scene& params) {
-    layer_count_ = 0;
-    params.output_layers = 0;
-}
-
 // Textures: none.
 void vornOptix_texture::add_use(int32_t material) {
     if (std::find(users_.begin(), users_.end(), material) == users_.end()) users_.push_back(material);

@@ -110,6 +110,8 @@ void vornOptix::init(vornScene* scene) {
         own_lights_ = std::make_unique<vornOptix_lights>(device_);
         lights_ = own_lights_.get();
     }
+    photons_.attach(memory_, &status_, lights_, device_);
+    output_layers_.attach(memory_, &status_);
 
     vornProgress_class* progress = scene ? vorn_progress_class_get(scene) : nullptr;
     if (progress) progress->begin();
@@ -251,7 +253,7 @@ void vornOptix::exit(vornScene* scene) {
     environment_.reset();
     if (owns_shared()) textures_.reset();
     photons_.release();
-    output_layers_.release_pass_buffers(params_);
+    output_layers_.release(params_);
     // Every buffer, not only the frame's: a device reset below would leave the others dangling.
     for (auto& b : buffers_)
         if (b) b->free();
