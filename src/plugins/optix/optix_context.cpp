@@ -111,6 +111,11 @@ void vornOptix::init(vornScene* scene) {
         lights_ = own_lights_.get();
     }
     photons_.attach(memory_, &status_, lights_, device_);
+    photons_.set_launch({stream_, buffers_[kLaunchParameters].get(), [this] {
+                             const auto block = reinterpret_cast<CUdeviceptr>(buffers_[kLaunchParameters]->data);
+                             return optix_->launch(pipeline_, stream_, block, kLaunchParametersBytes,
+                                                   &sbts_[kPhotonSbt], vornOptix_photons::kPaths, 1, 1);
+                         }});
     output_layers_.attach(memory_, &status_);
 
     vornProgress_class* progress = scene ? vorn_progress_class_get(scene) : nullptr;
