@@ -77,6 +77,61 @@ TEST(GpuEmitters, RealPointLightsGetCumulativeProbabilities) {
     for (auto& x : b) x.free();
 }
 
+// An emitting quad of the core: a mesh emitter with its sampling block (two triangles, 40
+// bytes) and power pi x intensity x area.
+TEST(GpuEmitters, RealMeshLightHasItsSamplingBlock) {
+    SimDevices devices({{"Sim A", 1000 * MB}});
+    vorn_test::Session s({"vornbsdf.so"});
+    vorn_test::emitter(s.api(), "glow", 2.0f);
+    vorn_test::quad(s.api(), "panel", "glow", {{0, 0, 1}, {2, 0, 1}, {2, 0.5f, 1}, {0, 0.5f, 1}});
+    vorn_test::grey_plane(s.api());
+    s.api().end_scene();
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+
+    vornGPU_status status = 0;
+    vornGPU_buffer b[3];
+    for (auto& x : b) x.status = &status;
+    vornGPU_buffer* list[3] = {&b[0], &b[1], &b[2]};
+    vornGPU_scene params{};
+    vornOptix_emitters set(0);
+    vorn_test::MessageCapture capture;
+    set.convert(s.scene(), nullptr, nullptr, list, params, 0);
+    ASSERT_EQ(set.light_count(), 1u);
+    const vornGPU_emitter& r = set.records(0)[0];
+    EXPECT_EQ(r.flags, static_cast<uint32_t>(VORN_OPTIX_EMITTER_MESH));
+    EXPECT_EQ(r.mesh_offset, 0);
+    EXPECT_EQ(b[2].size, 40u);
+    EXPECT_NEAR(r.power, 3.14159265 * 2.0, 1e-4);
+    EXPECT_NEAR(r.center[0], 1.0f, 1e-6);
+    EXPECT_NEAR(r.center[2], 1.0f, 1e-6);
+    std::vector<unsigned char> block(40);
+    ASSERT_EQ(cudaMemcpy(block.data(), b[2].data, 40, cudaMemcpyDeviceToHost), cudaSuccess);
+    int32_t n = 0;
+    float area = 0, last = 0;
+    std::memcpy(&n, block.data(), 4);
+    std::memcpy(&area, block.data() + 4, 4);
+    std::memcpy(&last, block.data() + 16 + 12 + 8, 4);
+    EXPECT_EQ(n, 2);
+    EXPECT_FLOAT_EQ(area, 1.0f);
+    EXPECT_FLOAT_EQ(last, 1.0f);
+    EXPECT_EQ(capture.count_containing("Cannot get mesh sampler"), 0);
+
+    // Its emission starts photons on the panel, leaving its emitting side.
+    set.draw_samples(s.scene(), 1);
+    ASSERT_EQ(set.samples().size(), 32u);
+    for (const auto& sample : set.samples()) {
+        EXPECT_NEAR(sample.position[2], 1.0f, 1e-5);
+        EXPECT_GE(sample.position[0], 0.0f);
+        EXPECT_LE(sample.position[0], 2.0f);
+        const float cosine = sample.direction[0] * sample.normal[0] + sample.direction[1] * sample.normal[1] +
+                             sample.direction[2] * sample.normal[2];
+        EXPECT_GE(cosine, 0.0f);  // into the emitting side
+        EXPECT_NEAR(std::fabs(sample.normal[2]), 1.0f, 1e-6);
+        EXPECT_NEAR(sample.weight, 1.0f / 32, 1e-7);
+    }
+    for (auto& x : b) x.free();
+}
+
 TEST(GpuEmitters, SceneWithoutEmittersUploadsNothing) {
     EmitterScene e;
     ASSERT_NE(e.diffuse, nullptr);
