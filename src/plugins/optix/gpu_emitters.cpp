@@ -7,6 +7,7 @@
 #include "gpu_material_table.h"
 #include "gpu_scene_managers.h"
 #include "vorn/bsdf.h"
+#include "vorn/camera.h"
 #include "vorn/emitters.h"
 #include "vorn/hierarchy.h"
 #include "vorn/lights.h"
@@ -260,8 +261,9 @@ void vornOptix_emitters::draw_samples(vornScene* scene, int pass) {
             point(*primary, e.shader, e);
             primary->type = VORN_RAY_PHOTON;
             primary->flags = VORN_RAYFLAG_EMISSION;
+            if (!e.emission || !e.shader) continue;
             vornBSDF bsdf(*primary);
-            if (!e.emission || !e.shader || !vorn_shader_bsdf(bsdf, *primary, e.shader) || bsdf.count() == 0)
+            if (e.emission->needs_bsdf && (!vorn_shader_bsdf(bsdf, *primary, e.shader) || bsdf.count() == 0))
                 continue;
             primary->reset_samples(static_cast<uint64_t>(pass) * kSlots + static_cast<uint64_t>(s));
             child->flags = 0;
@@ -406,6 +408,43 @@ private:
     uint32_t kind_;
 };
 
+// The environment: a direction drawn evenly over the sphere, the photon entering the scene's
+// bounding sphere from there through a disc of its radius; the colour is the radiance seen that
+// way times 4 pi (the direction's density) times pi r^2 (the disc).
+class EnvironmentEmission final : public vornOptix_emission {
+public:
+    explicit EnvironmentEmission(vornShader* shader) : shader_(shader) {
+        flags = VORN_OPTIX_EMITTER_AT_INFINITY;
+        needs_bsdf = false;
+    }
+    int emit(vornColor& colour, vornRay& primary, vornRay& child) override {
+        double sphere[4] = {0, 0, 0, 1};
+        vorn_query(primary.scene, VORN_QUERY_BOUNDING_SPHERE, sphere);
+        const double r = sphere[3];
+        const double z = 1 - 2 * primary.uniform(), phi = 2 * kPi * primary.uniform();
+        const double s = std::sqrt(std::max(0.0, 1 - z * z));
+        const vornVector towards(s * std::cos(phi), s * std::sin(phi), z);  // where the light comes from
+        vornColor radiance{0, 0, 0};
+        if (!shader_->radiance(radiance, towards)) return 0;
+        const vornVector a = std::fabs(towards.x) > 0.5 ? vornVector(0, 1, 0) : vornVector(1, 0, 0);
+        vornVector t = a.cross(towards);
+        t.normalize();
+        const vornVector b = towards.cross(t);
+        const double d = r * std::sqrt(primary.uniform()), angle = 2 * kPi * primary.uniform();
+        child.origin = vornVector(sphere[0], sphere[1], sphere[2]) + towards * r + t * (d * std::cos(angle)) +
+                       b * (d * std::sin(angle));
+        child.direction = -towards;
+        child.normal = -towards;
+        child.bsdf_pdf = static_cast<float>(1.0 / (4 * kPi));
+        child.emission_pdf = static_cast<float>(1.0 / (kPi * r * r));
+        colour = radiance * static_cast<float>(4 * kPi * kPi * r * r);
+        return 1;
+    }
+
+private:
+    vornShader* shader_;
+};
+
 }  // namespace
 
 int vornOptix_core_emitters(vornRay& ray, std::vector<vornOptix_emitter_info>& out) {
@@ -421,8 +460,17 @@ int vornOptix_core_emitters(vornRay& ray, std::vector<vornOptix_emitter_info>& o
         emission->flags = kind == VORN_EMITTER_DISTANT ? VORN_OPTIX_EMITTER_AT_INFINITY
                           : kind == VORN_EMITTER_AREA  ? VORN_OPTIX_EMITTER_MESH
                                                        : 0u;
+        emission->needs_bsdf = kind == VORN_EMITTER_AREA;
         e.emission = std::move(emission);
         out.push_back(std::move(e));
     }
-    return static_cast<int>(core.size());
+    int added = static_cast<int>(core.size());
+    if (vornCamera* camera = ray.scene ? vorn_camera_get(ray.scene) : nullptr; camera && camera->environment) {
+        vornOptix_emitter_info e;
+        e.shader = camera->environment;
+        e.emission = std::make_shared<EnvironmentEmission>(camera->environment);
+        out.push_back(std::move(e));
+        ++added;
+    }
+    return added;
 }

@@ -81,6 +81,9 @@ public:
     virtual ~vornOptix_emission() = default;
     virtual int emit(vornColor& colour, vornRay& primary, vornRay& child) = 0;
     uint32_t flags = 0;
+    // Whether an attempt needs the shader's BSDF (light shaders of this core other than emitting
+    // meshes have none and sample on their own).
+    bool needs_bsdf = true;
 };
 
 struct vornOptix_emitter_info {
@@ -190,7 +193,7 @@ private:
 // The context's name for its light companion.
 using vornOptix_lights = vornOptix_emitters;
 
-// The core's emitters as emitter entries: lights without an object are at infinity, emitting
-// meshes carry the mesh flag; each entry's emission samples an emitted ray from the core's
-// sampler.
+// The core's emitters as emitter entries: distant lights are at infinity, emitting meshes carry
+// the mesh flag; each entry's emission samples an emitted ray from the core's sampler. The
+// current camera's environment follows as an emitter at infinity.
 int vornOptix_core_emitters(vornRay& ray, std::vector<vornOptix_emitter_info>& out);

@@ -132,6 +132,40 @@ TEST(GpuEmitters, RealMeshLightHasItsSamplingBlock) {
     for (auto& x : b) x.free();
 }
 
+// The camera's environment is an emitter at infinity: its photons carry 4 pi x its radiance
+// once the disc's pi r^2 is divided out.
+TEST(GpuEmitters, RealEnvironmentIsAnEmitterAtInfinity) {
+    SimDevices devices({{"Sim A", 1000 * MB}});
+    vorn_test::Session s({"vornbsdf.so"});
+    vorn_test::sky_and_camera_above(s.api());
+    vorn_test::grey_plane(s.api());
+    s.api().end_scene();
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    vornGPU_status status = 0;
+    vornGPU_buffer b[3];
+    for (auto& x : b) x.status = &status;
+    vornGPU_buffer* list[3] = {&b[0], &b[1], &b[2]};
+    vornGPU_scene params{};
+    vornOptix_emitters set(0);
+    set.convert(s.scene(), nullptr, nullptr, list, params, 0);
+    ASSERT_EQ(set.light_count(), 1u);
+    const vornGPU_emitter& r = set.records(0)[0];
+    EXPECT_EQ(r.flags, static_cast<uint32_t>(VORN_OPTIX_EMITTER_AT_INFINITY));
+    EXPECT_EQ(r.material, 0u);
+    EXPECT_EQ(r.object_index, -1);
+    set.draw_samples(s.scene(), 2);
+    ASSERT_EQ(set.samples().size(), 32u);
+    double sphere[4] = {};
+    vorn_query(s.scene(), 3, sphere);
+    for (const auto& sample : set.samples()) {
+        EXPECT_NEAR(sample.color[1], 4 * 3.14159265 * sample.weight, 1e-4);
+        const double dx = sample.position[0] - sphere[0], dy = sample.position[1] - sphere[1],
+                     dz = sample.position[2] - sphere[2];
+        EXPECT_LE(std::sqrt(dx * dx + dy * dy + dz * dz), sphere[3] * 1.415);
+    }
+    for (auto& x : b) x.free();
+}
+
 TEST(GpuEmitters, SceneWithoutEmittersUploadsNothing) {
     EmitterScene e;
     ASSERT_NE(e.diffuse, nullptr);
