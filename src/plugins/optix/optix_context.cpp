@@ -106,7 +106,9 @@ void vornOptix::init(vornScene* scene) {
         return;
     }
 
-    if (primary_ && !member_of_group_) {
+    if (attached_lights_) {
+        lights_ = attached_lights_;
+    } else if (primary_ && !member_of_group_) {
         own_lights_ = std::make_unique<vornOptix_lights>(device_);
         lights_ = own_lights_.get();
     }
@@ -265,6 +267,20 @@ void vornOptix::exit(vornScene* scene) {
     painter_version_ = -1;
     destroy_device_objects();
     if (!member_of_group_ && status_ != VORN_GPU_READY) checkCuda(&status_, cudaDeviceReset());
+}
+
+void vornOptix::attach_emitters(vornScene*, vornOptix_emitters* set) {
+    attached_lights_ = set;
+    if (set) {
+        set->add_device(device_);
+        if (primary_ || !member_of_group_) set->set_primary_device(device_);
+    }
+    if (own_lights_ && set) {
+        own_lights_->release();
+        own_lights_.reset();
+    }
+    if (set || !own_lights_) lights_ = set;
+    photons_.attach(memory_, &status_, lights_, device_);
 }
 
 void vornOptix::release_pass_buffers() { output_layers_.release_pass_buffers(params_); }

@@ -52,4 +52,28 @@ TEST(OptixCompanions, SetUpUploadsTablesAndRunsThePhotonPass) {
     EXPECT_EQ(cuda_sim::liveAllocations(), 0u);
 }
 
+TEST(OptixCompanions, SharedEmitterSetOutlivesTheContext) {
+    SimDevices devices({{"Sim A", 1000 * MB}, {"Sim B", 1000 * MB}});
+    SimLibrary library;
+    vorn_test::MessageCapture capture;
+    vornOptix_emitters shared;
+    shared.set_primary_device(7);
+    {
+        vornOptix context(1, -1);
+        cudaSetDevice(1);
+        context.attach_emitters(nullptr, &shared);
+        EXPECT_EQ(shared.primary_device(), 1);
+        context.init(nullptr);
+        ASSERT_EQ(context.status(), 1u);
+        EXPECT_EQ(context.lights(), &shared);
+        context.exit(nullptr);
+        EXPECT_EQ(context.lights(), nullptr);
+        cudaSetDevice(0);
+    }
+    // The set is the caller's: still usable after the context went.
+    shared.add_device(0);
+    EXPECT_EQ(shared.light_count(), 0u);
+    shared.clear();
+}
+
 }  // namespace

@@ -161,6 +161,16 @@ TEST(GpuPhotons, ReselectionThatMovesNothingClearsTheFlag) {
     EXPECT_EQ(p.params.flags & 1, 0);
 }
 
+TEST(GpuPhotons, FromPass256EveryTwoHundredFiftySixPasses) {
+    PhotonScene p;
+    p.photons.photon_pass(p.scene(), 1, p.params);
+    int pass = 256;
+    for (; p.photons.pass_counter() < 255; ++pass) p.photons.update_guides(p.scene(), pass, p.params);
+    EXPECT_EQ(pass, 256 + 254);  // the first pass counted once
+    p.photons.update_guides(p.scene(), pass, p.params);
+    EXPECT_EQ(p.photons.pass_counter(), 0);  // re-selected at 256
+}
+
 TEST(GpuPhotons, FailedLaunchIsReportedAndWaited) {
     PhotonScene p;
     p.launch_ok = false;
