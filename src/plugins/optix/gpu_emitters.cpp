@@ -190,7 +190,8 @@ void vornOptix_emitters::convert(vornScene* scene, vornGPU_materials* materials,
                 meshes.push_back({block, bytes});
             } else {
                 const char* material = ray->hit_material ? ray->hit_material->name : nullptr;
-                vorn_critical("Cannot get mesh sampler for light source material \"%s\"\n", material ? material : "");
+                vorn_critical("Cannot get mesh sampler for light source material \"%s\"\n",
+                              material ? material : "");
             }
         }
         if (!atInfinity && e.material && materials) {
@@ -200,7 +201,8 @@ void vornOptix_emitters::convert(vornScene* scene, vornGPU_materials* materials,
         }
     }
 
-    auto concatenate = [&](const std::vector<Block>& blocks, int64_t bytes, vornGPU_buffer* buffer, size_t field) {
+    auto concatenate = [&](const std::vector<Block>& blocks, int64_t bytes, vornGPU_buffer* buffer,
+                           size_t field) {
         uint64_t address = 0;
         if (!blocks.empty() && buffer) {
             std::vector<unsigned char> all(static_cast<size_t>(bytes));
@@ -363,7 +365,8 @@ namespace {
 
 class CoreEmission final : public vornOptix_emission {
 public:
-    CoreEmission(std::shared_ptr<vornEmitter_sampler> sampler, uint32_t kind) : sampler_(std::move(sampler)), kind_(kind) {}
+    CoreEmission(std::shared_ptr<vornEmitter_sampler> sampler, uint32_t kind)
+        : sampler_(std::move(sampler)), kind_(kind) {}
     int emit(vornColor& colour, vornRay& primary, vornRay& child) override {
         if (!sampler_) return 0;
         vornRay shadow = child;
@@ -465,7 +468,8 @@ int vornOptix_core_emitters(vornRay& ray, std::vector<vornOptix_emitter_info>& o
         out.push_back(std::move(e));
     }
     int added = static_cast<int>(core.size());
-    if (vornCamera* camera = ray.scene ? vorn_camera_get(ray.scene) : nullptr; camera && camera->environment) {
+    if (vornCamera* camera = ray.scene ? vorn_camera_get(ray.scene) : nullptr;
+        camera && camera->environment) {
         vornOptix_emitter_info e;
         e.shader = camera->environment;
         e.emission = std::make_shared<EnvironmentEmission>(camera->environment);

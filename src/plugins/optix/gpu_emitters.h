@@ -35,18 +35,18 @@ enum : uint32_t {
 
 // The device record of one emitter.
 struct vornGPU_emitter {
-    float transform[16];    // 0: object to world, transposed
-    float inverse[16];      // 64: world to object, transposed
-    uint64_t material;      // 128: the material's GPU record
-    uint64_t medium;        // 136: the enclosing medium's material record, 0 for none
-    int32_t ies_offset;     // 144: byte offset into the IES table, -1 for none
-    int32_t object_index;   // 148: in the back end's object list, -1 when not found
-    uint32_t flags;         // 152
-    float center[3];        // 156
-    float power3[3];        // 168
-    float power;            // 180: the maximum power the shader reports
-    float probability;      // 184: cumulative selection probability
-    int32_t mesh_offset;    // 188: byte offset into the mesh table, -1 for none
+    float transform[16];   // 0: object to world, transposed
+    float inverse[16];     // 64: world to object, transposed
+    uint64_t material;     // 128: the material's GPU record
+    uint64_t medium;       // 136: the enclosing medium's material record, 0 for none
+    int32_t ies_offset;    // 144: byte offset into the IES table, -1 for none
+    int32_t object_index;  // 148: in the back end's object list, -1 when not found
+    uint32_t flags;        // 152
+    float center[3];       // 156
+    float power3[3];       // 168
+    float power;           // 180: the maximum power the shader reports
+    float probability;     // 184: cumulative selection probability
+    int32_t mesh_offset;   // 188: byte offset into the mesh table, -1 for none
 };
 static_assert(sizeof(vornGPU_emitter) == 192);
 static_assert(offsetof(vornGPU_emitter, material) == 128);
@@ -58,16 +58,16 @@ static_assert(offsetof(vornGPU_emitter, mesh_offset) == 188);
 
 // One emission sample.
 struct vornGPU_light_sample {
-    float position[3];  // 0
-    float weight;       // 12
-    float direction[3]; // 16
-    uint32_t flags;     // 28
-    float normal[3];    // 32
-    float sample0;      // 44
-    float color[3];     // 48
-    float sample1;      // 60
-    int32_t emitter;    // 64
-    uint32_t pad;       // 68
+    float position[3];   // 0
+    float weight;        // 12
+    float direction[3];  // 16
+    uint32_t flags;      // 28
+    float normal[3];     // 32
+    float sample0;       // 44
+    float color[3];      // 48
+    float sample1;       // 60
+    int32_t emitter;     // 64
+    uint32_t pad;        // 68
 };
 static_assert(sizeof(vornGPU_light_sample) == 72);
 static_assert(offsetof(vornGPU_light_sample, color) == 48);
@@ -102,9 +102,10 @@ constexpr size_t kEmitterFieldsAt = 532;
 constexpr size_t kEmitterFieldsAt = 540;
 #endif
 struct EmitterFieldOffsets {
-    static constexpr size_t count = kEmitterFieldsAt, ies = kEmitterFieldsAt + 4, mesh = kEmitterFieldsAt + 12,
-                            records = kEmitterFieldsAt + 20, samples = kEmitterFieldsAt + 28,
-                            selected = kEmitterFieldsAt + 36, sample_count = kEmitterFieldsAt + 44;
+    static constexpr size_t count = kEmitterFieldsAt, ies = kEmitterFieldsAt + 4,
+                            mesh = kEmitterFieldsAt + 12, records = kEmitterFieldsAt + 20,
+                            samples = kEmitterFieldsAt + 28, selected = kEmitterFieldsAt + 36,
+                            sample_count = kEmitterFieldsAt + 44;
 };
 // Cumulative selection probabilities from powers: every emitter keeps the share 5 % of the mean.
 void normaliseProbabilities(vornGPU_emitter* records, size_t count);
@@ -136,13 +137,13 @@ public:
     // This pass's samples and the selected sample (primary back end only).
     void draw_samples(vornScene* scene, int pass);
     // The samples onto one device (2304-byte and 72-byte buffers) and their fields into the block.
-    void upload_samples(vornScene* scene, cudaStream_t stream, vornGPU_buffer* samples, vornGPU_buffer* selected,
-                        vornGPU_scene& params);
+    void upload_samples(vornScene* scene, cudaStream_t stream, vornGPU_buffer* samples,
+                        vornGPU_buffer* selected, vornGPU_scene& params);
     void clear();
 
     // The operations the context calls.
-    void setup(vornScene* scene, vornGPU_materials* materials, vornOptix_programs*, vornGPU_instances* instances,
-               vornGPU_buffer* buffers[3], vornGPU_scene& params, int device) {
+    void setup(vornScene* scene, vornGPU_materials* materials, vornOptix_programs*,
+               vornGPU_instances* instances, vornGPU_buffer* buffers[3], vornGPU_scene& params, int device) {
         convert(scene, materials, instances, buffers, params, device);
     }
     void frame_update(vornScene* scene, int pass) { draw_samples(scene, pass); }

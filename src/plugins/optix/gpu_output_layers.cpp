@@ -12,20 +12,27 @@
 
 namespace {
 
-constexpr float kFixed[12][3] = {{1, 0, 0},        {0, 1, 1},        {1, 1, 0},         {0, 0, 1},
-                                 {0, 1, 0},        {1, 0, 1},        {0.9f, 0.5f, 0.15f}, {0.5f, 0.9f, 0.1f},
-                                 {0.1f, 0.9f, 0.5f}, {0.15f, 0.5f, 0.9f}, {0.15f, 0.9f, 0.5f}, {0.9f, 0.5f, 0.1f}};
+constexpr float kFixed[12][3] = {{1, 0, 0},           {0, 1, 1},           {1, 1, 0},
+                                 {0, 0, 1},           {0, 1, 0},           {1, 0, 1},
+                                 {0.9f, 0.5f, 0.15f}, {0.5f, 0.9f, 0.1f},  {0.1f, 0.9f, 0.5f},
+                                 {0.15f, 0.5f, 0.9f}, {0.15f, 0.9f, 0.5f}, {0.9f, 0.5f, 0.1f}};
 
 // Hidden, deleted or generated objects get no colour.
 constexpr uint32_t kUncoloured = VORN_OBJECT_HIDDEN | VORN_OBJECT_DELETED | VORN_OBJECT_GENERATED;
 
 bool onlyFromPrimary(int32_t type) {
     switch (type) {
-    case VORN_LAYER_DEPTH: case VORN_LAYER_NORMALS: case VORN_LAYER_DIFFUSE: case VORN_LAYER_LIGHTING:
-    case VORN_LAYER_AO: case VORN_LAYER_SHADOW: case VORN_LAYER_CAUSTICS: case VORN_LAYER_CLOWN_OBJECT:
-        return true;
-    default:
-        return false;
+        case VORN_LAYER_DEPTH:
+        case VORN_LAYER_NORMALS:
+        case VORN_LAYER_DIFFUSE:
+        case VORN_LAYER_LIGHTING:
+        case VORN_LAYER_AO:
+        case VORN_LAYER_SHADOW:
+        case VORN_LAYER_CAUSTICS:
+        case VORN_LAYER_CLOWN_OBJECT:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -55,19 +62,33 @@ void vornOptix_output_layers::attach(vornGPU_memory* memory, vornGPU_status* sta
 
 int vornOptix_output_layers::slot_of(int32_t type) {
     switch (type) {
-    case VORN_LAYER_CAUSTICS: return 0;
-    case VORN_LAYER_SHADOW: return 1;
-    case VORN_LAYER_LIGHTING: return 2;
-    case VORN_LAYER_AO: return 3;
-    case VORN_LAYER_NORMALS: return 4;
-    case VORN_LAYER_DIFFUSE: return 5;
-    case VORN_LAYER_DEPTH: return 6;
-    case VORN_LAYER_GI: return 7;
-    case VORN_LAYER_LABEL: return 8;
-    case VORN_LAYER_REFRACTION: return 9;
-    case VORN_LAYER_REFLECTION: return 10;
-    case VORN_LAYER_CLOWN: case VORN_LAYER_CLOWN_OBJECT: return 11;
-    default: return -1;
+        case VORN_LAYER_CAUSTICS:
+            return 0;
+        case VORN_LAYER_SHADOW:
+            return 1;
+        case VORN_LAYER_LIGHTING:
+            return 2;
+        case VORN_LAYER_AO:
+            return 3;
+        case VORN_LAYER_NORMALS:
+            return 4;
+        case VORN_LAYER_DIFFUSE:
+            return 5;
+        case VORN_LAYER_DEPTH:
+            return 6;
+        case VORN_LAYER_GI:
+            return 7;
+        case VORN_LAYER_LABEL:
+            return 8;
+        case VORN_LAYER_REFRACTION:
+            return 9;
+        case VORN_LAYER_REFLECTION:
+            return 10;
+        case VORN_LAYER_CLOWN:
+        case VORN_LAYER_CLOWN_OBJECT:
+            return 11;
+        default:
+            return -1;
     }
 }
 
@@ -80,7 +101,8 @@ std::string vornOptix_output_layers::render_layer_name(const char* own, int numb
 
 std::vector<float> vornOptix_output_layers::make_palette(int32_t count) {
     std::vector<float> out(static_cast<size_t>(std::max(count, 0)) * 3, 0.0f);
-    for (int32_t k = 0; k < count && k < 12; ++k) std::memcpy(&out[static_cast<size_t>(k) * 3], kFixed[k], 12);
+    for (int32_t k = 0; k < count && k < 12; ++k)
+        std::memcpy(&out[static_cast<size_t>(k) * 3], kFixed[k], 12);
     if (count <= 12) return out;
     const int64_t M = count - 12;
     std::vector<int64_t> p(static_cast<size_t>(M));  // on the heap whatever its size
@@ -91,23 +113,57 @@ std::vector<float> vornOptix_output_layers::make_palette(int32_t count) {
         std::swap(p[static_cast<size_t>(i)], p[static_cast<size_t>(state % static_cast<uint64_t>(M))]);
     }
     for (int64_t i = 0; i < M; ++i) {
-        const double v = 12.0 * static_cast<double>(p[static_cast<size_t>(i)] + 1) / static_cast<double>(M + 1);
+        const double v =
+            12.0 * static_cast<double>(p[static_cast<size_t>(i)] + 1) / static_cast<double>(M + 1);
         const double f = v - std::floor(v);
         const float t = static_cast<float>(M > 12 ? f * 0.5 + 0.25 : (f + 1) * 0.33);
         float c[3] = {0, 0, 0};
         switch (static_cast<int>(std::floor(v))) {
-        case 0: c[0] = t; break;
-        case 1: c[1] = t; c[2] = 1 - t; break;
-        case 2: c[0] = 1 - t; c[1] = t; break;
-        case 3: c[2] = 1 - t; break;
-        case 4: c[1] = 1 - t; break;
-        case 5: c[0] = t; c[2] = 1 - t; break;
-        case 6: c[0] = 1; c[1] = t; break;
-        case 7: c[1] = t; c[2] = 1; break;
-        case 8: c[0] = t; c[1] = 1; break;
-        case 9: c[0] = 1; c[2] = t; break;
-        case 10: c[1] = 1; c[2] = t; break;
-        default: c[0] = t; c[2] = 1; break;
+            case 0:
+                c[0] = t;
+                break;
+            case 1:
+                c[1] = t;
+                c[2] = 1 - t;
+                break;
+            case 2:
+                c[0] = 1 - t;
+                c[1] = t;
+                break;
+            case 3:
+                c[2] = 1 - t;
+                break;
+            case 4:
+                c[1] = 1 - t;
+                break;
+            case 5:
+                c[0] = t;
+                c[2] = 1 - t;
+                break;
+            case 6:
+                c[0] = 1;
+                c[1] = t;
+                break;
+            case 7:
+                c[1] = t;
+                c[2] = 1;
+                break;
+            case 8:
+                c[0] = t;
+                c[1] = 1;
+                break;
+            case 9:
+                c[0] = 1;
+                c[2] = t;
+                break;
+            case 10:
+                c[1] = 1;
+                c[2] = t;
+                break;
+            default:
+                c[0] = t;
+                c[2] = 1;
+                break;
         }
         std::memcpy(&out[static_cast<size_t>(12 + i) * 3], c, sizeof(c));
     }
@@ -156,8 +212,8 @@ void vornOptix_output_layers::number_objects(vornScene* scene, bool labels) {
     table_.palette = address(palette_);
 }
 
-void vornOptix_output_layers::setup_layers(vornScene* scene, int32_t columns, int32_t rows, vornGPU_buffer* table,
-                                           vornGPU_scene& params) {
+void vornOptix_output_layers::setup_layers(vornScene* scene, int32_t columns, int32_t rows,
+                                           vornGPU_buffer* table, vornGPU_scene& params) {
     vornRT_render_options options;
     vornRT_api* api = scene ? vorn_get_rt_api(scene) : nullptr;
     if (api) api->render_options_get(options);
@@ -193,12 +249,14 @@ void vornOptix_output_layers::setup_layers(vornScene* scene, int32_t columns, in
         std::vector<int> ids(static_cast<size_t>(std::max(count, 0))), active(ids.size());
         if (count > 0) {
             vorn_object_render_layers_get(scene, ids.data(), count);
-            active.resize(static_cast<size_t>(vorn_object_render_layers_get_active(scene, active.data(), count)));
+            active.resize(
+                static_cast<size_t>(vorn_object_render_layers_get_active(scene, active.data(), count)));
         }
         render_layer_map_host_.assign(ids.size(), -1);
         int32_t before = 0;
         for (size_t i = 0; i < ids.size(); ++i)
-            if (std::find(active.begin(), active.end(), ids[i]) != active.end()) render_layer_map_host_[i] = before++;
+            if (std::find(active.begin(), active.end(), ids[i]) != active.end())
+                render_layer_map_host_[i] = before++;
         const uint64_t bytes = render_layer_map_host_.size() * sizeof(int32_t);
         if (bytes) render_layer_map_.upload(render_layer_map_host_.data(), bytes);
         table_.render_layer_map = bytes ? address(render_layer_map_) : 0;
@@ -211,7 +269,8 @@ void vornOptix_output_layers::setup_layers(vornScene* scene, int32_t columns, in
     }
 }
 
-bool vornOptix_output_layers::copy_down(const vornGPU_buffer& b, float* scratch, uint64_t offset, uint64_t bytes) {
+bool vornOptix_output_layers::copy_down(const vornGPU_buffer& b, float* scratch, uint64_t offset,
+                                        uint64_t bytes) {
     if (!b.data || vornGPU_failed(status_) || offset + bytes > b.size) return false;
     return checkCuda(status_, cudaMemcpy(scratch, static_cast<const unsigned char*>(b.data) + offset, bytes,
                                          cudaMemcpyDeviceToHost));
@@ -227,15 +286,15 @@ void vornOptix_output_layers::write_layers(vornScene* scene, int32_t columns, in
     std::vector<vornOutput_layer> layers;
     if (scene) vorn_output_layers_get(scene, layers);
     int firstRenderLayer = -1, renderLayers = 0;
-    auto emit = [&](const vornOutput_layer& l, const float* frame, int32_t fromRow, int32_t toRow, bool addHere,
-                    int32_t firstRow, bool whole = false) {
+    auto emit = [&](const vornOutput_layer& l, const float* frame, int32_t fromRow, int32_t toRow,
+                    bool addHere, int32_t firstRow, bool whole = false) {
         const int channels = std::clamp(whole ? 4 : l.channel_count, 0, 4);
         for (int32_t i = fromRow; i < toRow; ++i) {
             const int32_t outRow = rows - 1 - (firstRow + i);
             if (outRow < 0 || outRow >= rows) continue;
             for (int32_t c = 0; c < columns; ++c)
-                store(outRow, c, l.first_channel, frame + (static_cast<size_t>(i) * columns + c) * 4, channels,
-                      addHere);
+                store(outRow, c, l.first_channel, frame + (static_cast<size_t>(i) * columns + c) * 4,
+                      channels, addHere);
         }
     };
     for (size_t j = 0; j < layers.size(); ++j) {
@@ -272,13 +331,14 @@ void vornOptix_output_layers::write_layers(vornScene* scene, int32_t columns, in
     }
 }
 
-void vornOptix_output_layers::write_layers_to_buffer(vornScene* scene, float* buffer, int32_t columns, int32_t rows,
-                                                     int32_t stride, float* scratch) {
+void vornOptix_output_layers::write_layers_to_buffer(vornScene* scene, float* buffer, int32_t columns,
+                                                     int32_t rows, int32_t stride, float* scratch) {
     if (!buffer || stride <= 0) return;
     write_layers(scene, columns, rows, scratch, false,
                  [&](int32_t r, int32_t c, int32_t offset, const float* px, int channels, bool add) {
                      float* out = buffer + 4 + (static_cast<size_t>(r) * columns + c) * stride + offset;
-                     for (int k = 0; k < channels && offset + k < stride; ++k) out[k] = add ? out[k] + px[k] : px[k];
+                     for (int k = 0; k < channels && offset + k < stride; ++k)
+                         out[k] = add ? out[k] + px[k] : px[k];
                  });
 }
 

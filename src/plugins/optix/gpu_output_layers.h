@@ -20,27 +20,27 @@ struct vornOutput_layer;
 class vornGPU_memory;
 
 struct vornGPU_layer_table {
-    uint64_t caustics;          // 0
-    uint64_t shadow;            // 8
-    uint64_t lighting;          // 16
-    uint64_t occlusion;         // 24
-    uint64_t normals;           // 32
-    uint64_t diffuse;           // 40
-    uint64_t depth;             // 48
-    uint64_t indirect;          // 56
-    uint64_t label;             // 64
-    uint64_t refraction;        // 72
-    uint64_t reflection;        // 80
-    uint64_t object_colours;    // 88
-    uint64_t render_layers;     // 96: count slices of pixel count x 4 floats
-    uint64_t render_layer_map;  // 104: per object render layer its slice or -1
-    uint64_t colour_index;      // 112: per object its colour or -1
-    uint64_t palette;           // 120: 3 floats per colour
-    int32_t render_layer_count; // 128
-    int32_t normals_camera;     // 132
-    int32_t clown_labels;       // 136
-    int32_t palette_size;       // 140
-    uint64_t pixel_count;       // 144
+    uint64_t caustics;           // 0
+    uint64_t shadow;             // 8
+    uint64_t lighting;           // 16
+    uint64_t occlusion;          // 24
+    uint64_t normals;            // 32
+    uint64_t diffuse;            // 40
+    uint64_t depth;              // 48
+    uint64_t indirect;           // 56
+    uint64_t label;              // 64
+    uint64_t refraction;         // 72
+    uint64_t reflection;         // 80
+    uint64_t object_colours;     // 88
+    uint64_t render_layers;      // 96: count slices of pixel count x 4 floats
+    uint64_t render_layer_map;   // 104: per object render layer its slice or -1
+    uint64_t colour_index;       // 112: per object its colour or -1
+    uint64_t palette;            // 120: 3 floats per colour
+    int32_t render_layer_count;  // 128
+    int32_t normals_camera;      // 132
+    int32_t clown_labels;        // 136
+    int32_t palette_size;        // 140
+    uint64_t pixel_count;        // 144
 };
 static_assert(sizeof(vornGPU_layer_table) == 152);
 static_assert(offsetof(vornGPU_layer_table, depth) == 48);
@@ -52,9 +52,22 @@ static_assert(offsetof(vornGPU_layer_table, palette_size) == 140);
 static_assert(offsetof(vornGPU_layer_table, pixel_count) == 144);
 
 enum : int32_t {
-    VORN_LAYER_RGB = 1, VORN_LAYER_RGBA, VORN_LAYER_DEPTH, VORN_LAYER_NORMALS, VORN_LAYER_CLOWN, VORN_LAYER_DIFFUSE,
-    VORN_LAYER_LIGHTING, VORN_LAYER_GI, VORN_LAYER_AO, VORN_LAYER_RENDER_LAYER, VORN_LAYER_REFLECTION,
-    VORN_LAYER_REFRACTION, VORN_LAYER_SHADOW, VORN_LAYER_CAUSTICS, VORN_LAYER_LABEL, VORN_LAYER_CLOWN_OBJECT,
+    VORN_LAYER_RGB = 1,
+    VORN_LAYER_RGBA,
+    VORN_LAYER_DEPTH,
+    VORN_LAYER_NORMALS,
+    VORN_LAYER_CLOWN,
+    VORN_LAYER_DIFFUSE,
+    VORN_LAYER_LIGHTING,
+    VORN_LAYER_GI,
+    VORN_LAYER_AO,
+    VORN_LAYER_RENDER_LAYER,
+    VORN_LAYER_REFLECTION,
+    VORN_LAYER_REFRACTION,
+    VORN_LAYER_SHADOW,
+    VORN_LAYER_CAUSTICS,
+    VORN_LAYER_LABEL,
+    VORN_LAYER_CLOWN_OBJECT,
     VORN_LAYER_RAW,
 };
 
@@ -93,19 +106,20 @@ public:
 
     // Builds and uploads the layer table for a region of columns x rows pixels and writes its
     // address into the block (the table's device buffer is the caller's).
-    void setup_layers(vornScene* scene, int32_t columns, int32_t rows, vornGPU_buffer* table, vornGPU_scene& params);
+    void setup_layers(vornScene* scene, int32_t columns, int32_t rows, vornGPU_buffer* table,
+                      vornGPU_scene& params);
     // The context's form: the table in a buffer of its own.
     void setup(vornScene* scene, int width, int height, vornGPU_scene& params) {
         setup_layers(scene, width, height, &own_table_, params);
     }
     // Every requested layer into a float buffer with a four-word header, rows reversed: pixel
     // (r, c) at 4 + (r x columns + c) x stride. The scratch holds at least pixel count x 4 floats.
-    void write_layers_to_buffer(vornScene* scene, float* buffer, int32_t columns, int32_t rows, int32_t stride,
-                                float* scratch);
+    void write_layers_to_buffer(vornScene* scene, float* buffer, int32_t columns, int32_t rows,
+                                int32_t stride, float* scratch);
     // The same into an image block of `channels` floats per pixel whose header's third word is
     // its row length.
-    void write_layers_to_image(vornScene* scene, float* pixels, int32_t channels, int32_t columns, int32_t rows,
-                               float* scratch);
+    void write_layers_to_image(vornScene* scene, float* pixels, int32_t channels, int32_t columns,
+                               int32_t rows, float* scratch);
     // Frees the fifteen layer buffers and clears the block's table address.
     void free_layer_buffers(vornGPU_scene& params);
     void release_pass_buffers(vornGPU_scene& params) { free_layer_buffers(params); }
@@ -128,7 +142,8 @@ public:
 private:
     void number_objects(vornScene* scene, bool labels);
     template <class Store>
-    void write_layers(vornScene* scene, int32_t columns, int32_t rows, float* scratch, bool wholePixels, Store store);
+    void write_layers(vornScene* scene, int32_t columns, int32_t rows, float* scratch, bool wholePixels,
+                      Store store);
     bool copy_down(const vornGPU_buffer& b, float* scratch, uint64_t offset, uint64_t bytes);
 
     vornGPU_memory* memory_ = nullptr;

@@ -89,8 +89,8 @@ uint32_t vornOptix_photons::choose(const float* cumulative, size_t stride, uint3
     // Four entries per step.
     uint32_t k = 0;
     const auto at = [&](uint32_t i) {
-        return static_cast<double>(*reinterpret_cast<const float*>(reinterpret_cast<const unsigned char*>(cumulative) +
-                                                                  static_cast<size_t>(i) * stride));
+        return static_cast<double>(*reinterpret_cast<const float*>(
+            reinterpret_cast<const unsigned char*>(cumulative) + static_cast<size_t>(i) * stride));
     };
     for (; k + 4 <= n - 1; k += 4) {
         if (at(k) >= u) return k;
@@ -178,7 +178,8 @@ void vornOptix_photons::setup_paths(vornScene*, vornGPU_scene& params) {
     for (uint32_t i = 0; i < kPaths; ++i) {
         unsigned char* p = paths_ + static_cast<size_t>(i) * kPathBytes;
         const uint32_t k = get<uint32_t>(p + 64);
-        const uint32_t total = k < n ? get<uint32_t>(table_.data() + static_cast<size_t>(k) * kStatBytes + 12) : 0;
+        const uint32_t total =
+            k < n ? get<uint32_t>(table_.data() + static_cast<size_t>(k) * kStatBytes + 12) : 0;
         put<uint16_t>(p + 118, static_cast<uint16_t>(total));
     }
     if (buffers_[kCounters].data && !vornGPU_failed(status_))

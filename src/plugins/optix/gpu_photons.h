@@ -40,7 +40,14 @@ public:
 #endif
     // Launch-block slots of the photon addresses (photon_map[i] at 592 + 8 i).
     enum Address : int {
-        kDistributions = 0, kCounters, kStore0, kStore1, kSecond0, kSecond1, kEmitterTable, kPathStates,
+        kDistributions = 0,
+        kCounters,
+        kStore0,
+        kStore1,
+        kSecond0,
+        kSecond1,
+        kEmitterTable,
+        kPathStates,
     };
 
     // What a pass needs of its context: the stream, the launch block's device buffer and the
@@ -58,8 +65,12 @@ public:
 
     // The context's memory, status word, emitter set and device index.
     void attach(vornGPU_memory* memory, vornGPU_status* status, vornOptix_emitters* emitters, int device);
-    void set_launch(Launch launch) { launch_ = std::move(launch); }
-    void set_sleep(std::function<void(int)> sleep) { sleep_ = std::move(sleep); }
+    void set_launch(Launch launch) {
+        launch_ = std::move(launch);
+    }
+    void set_sleep(std::function<void(int)> sleep) {
+        sleep_ = std::move(sleep);
+    }
 
     // Whether the scene asks for the photon pass before the launches.
     virtual bool wanted(vornScene* scene) const;
@@ -67,12 +78,16 @@ public:
     void photon_pass(vornScene* scene, int pass, vornGPU_scene& params);
     // The same for the pass set with set_pass (false when no launch is set).
     virtual bool run(vornScene* scene, vornGPU_scene& params);
-    void set_pass(int pass) { pass_ = pass; }
+    void set_pass(int pass) {
+        pass_ = pass;
+    }
     // Not ready; the block's path-state and photon-store addresses and flag bit 0 cleared.
     virtual void clear(vornGPU_scene& params);
     // Frees the pass's buffers and host arrays.
     virtual void release();
-    bool initialised() const { return ready_; }
+    bool initialised() const {
+        return ready_;
+    }
 
     // The steps of a pass.
     void allocate(vornGPU_scene& params);
@@ -80,20 +95,34 @@ public:
     void update_guides(vornScene* scene, int pass, vornGPU_scene& params);
 
     // Host state.
-    const unsigned char* path(uint32_t i) const { return paths_ + static_cast<size_t>(i) * kPathBytes; }
-    float* distributions() { return distributions_; }  // P0, P1, S0, S1
-    unsigned char* emitter_table() { return table_.data(); }
-    uint32_t emitter_count() const { return emitter_count_; }
-    int pass_counter() const { return counter_; }
+    const unsigned char* path(uint32_t i) const {
+        return paths_ + static_cast<size_t>(i) * kPathBytes;
+    }
+    float* distributions() {
+        return distributions_;
+    }  // P0, P1, S0, S1
+    unsigned char* emitter_table() {
+        return table_.data();
+    }
+    uint32_t emitter_count() const {
+        return emitter_count_;
+    }
+    int pass_counter() const {
+        return counter_;
+    }
     // The device buffers (the halves' slots kStore1 and kSecond1 stay empty: they are views).
-    const vornGPU_buffer& buffer(Address a) const { return buffers_[a]; }
+    const vornGPU_buffer& buffer(Address a) const {
+        return buffers_[a];
+    }
 
 private:
     void size_table();
     void reselect(vornGPU_scene& params);
     uint32_t choose(const float* cumulative, size_t stride, uint32_t n, double u) const;
     void upload_async(vornGPU_buffer& buffer, const void* host, uint64_t bytes);
-    cudaStream_t stream() const { return launch_.stream; }
+    cudaStream_t stream() const {
+        return launch_.stream;
+    }
 
     vornGPU_memory* memory_ = nullptr;
     vornGPU_status* status_ = nullptr;

@@ -66,8 +66,8 @@ void vornOptix_constant_tables::upload(vornGPU_buffer& buffer, vornGPU_scene& pa
     const Tables& t = tables();
     const void* sources[5] = {t.points512.data(), t.points256.data(), t.dither8.data(), t.dither16.data(),
                               t.counts.data()};
-    const uint64_t sizes[5] = {sizeof(t.points512), sizeof(t.points256), sizeof(t.dither8), sizeof(t.dither16),
-                               sizeof(t.counts)};
+    const uint64_t sizes[5] = {sizeof(t.points512), sizeof(t.points256), sizeof(t.dither8),
+                               sizeof(t.dither16), sizeof(t.counts)};
     auto* base = static_cast<unsigned char*>(buffer.data);
     if (base && !vornGPU_failed(buffer.status))
         for (int i = 0; i < 5; ++i)  // queued without checking, as the set-up checks the word afterwards

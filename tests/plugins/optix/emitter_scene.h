@@ -12,9 +12,9 @@
 #include "sim_devices.h"
 #include "vorn/hierarchy.h"
 #include "vorn/ray.h"
+#include "vorn/render.h"
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
-#include "vorn/render.h"
 #include "vorn_test_support.h"
 
 namespace optix_test {
@@ -108,7 +108,8 @@ struct EmitterScene {
         vorn_test::quad(api, "floor", "grey", {{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}, {-2, 2, 0}});
         api.end_scene();
         session.render->setup(VORN_SETUP_ALL);
-        for (vornGPU_buffer* b : {&buffers[0], &buffers[1], &buffers[2], &samples, &selected}) b->status = &status;
+        for (vornGPU_buffer* b : {&buffers[0], &buffers[1], &buffers[2], &samples, &selected})
+            b->status = &status;
         samples.resize(2304);
         selected.resize(72);
     }

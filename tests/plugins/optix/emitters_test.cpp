@@ -289,7 +289,7 @@ TEST(GpuEmitters, ObjectEmitterGetsItsPlacement) {
     set.lights[0].object = vorn_object_find(e.scene(), "floor");
     set.convert(e.scene(), nullptr, nullptr, e.buffer_list(), e.params, 0);
     const vornGPU_emitter& r = set.records(0)[0];
-    EXPECT_EQ(r.transform[0], 1.0f);   // identity placement
+    EXPECT_EQ(r.transform[0], 1.0f);  // identity placement
     EXPECT_EQ(r.transform[15], 1.0f);
     EXPECT_EQ(r.inverse[5], 1.0f);
     EXPECT_EQ(r.object_index, -1);  // no instance list given

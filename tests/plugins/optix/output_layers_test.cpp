@@ -78,9 +78,9 @@ TEST(GpuOutputLayers, TableHoldsTheRequestedLayers) {
     struct Case {
         const char* name;
         int type, slot;
-    } cases[] = {{"depth", 3, 6}, {"normals", 4, 4}, {"diffuse", 6, 5}, {"lighting", 7, 2}, {"gi", 8, 7},
-                 {"ao", 9, 3}, {"reflection", 11, 10}, {"refraction", 12, 9}, {"shadow", 13, 1},
-                 {"caustics", 14, 0}, {"label", 15, 8}, {"clown", 5, 11}};
+    } cases[] = {{"depth", 3, 6},   {"normals", 4, 4},   {"diffuse", 6, 5},      {"lighting", 7, 2},
+                 {"gi", 8, 7},      {"ao", 9, 3},        {"reflection", 11, 10}, {"refraction", 12, 9},
+                 {"shadow", 13, 1}, {"caustics", 14, 0}, {"label", 15, 8},       {"clown", 5, 11}};
     for (const Case& c : cases) s.request(c.name, c.type, 4, 3);
     s.request("rgb", 1, 0, 3);
     s.layers.setup_layers(s.scene(), 4, 3, &s.table, s.params);
@@ -116,8 +116,7 @@ TEST(GpuOutputLayers, FixedAndGeneratedColours) {
     EXPECT_FLOAT_EQ(p[38], 0.0f);
     // Many colours: every generated one is a colour of the bands, none black.
     const std::vector<float> many = vornOptix_output_layers::make_palette(200);
-    for (size_t k = 12; k < 200; ++k)
-        EXPECT_GT(many[3 * k] + many[3 * k + 1] + many[3 * k + 2], 0.0f) << k;
+    for (size_t k = 12; k < 200; ++k) EXPECT_GT(many[3 * k] + many[3 * k + 1] + many[3 * k + 2], 0.0f) << k;
 }
 
 TEST(GpuOutputLayers, ObjectNumberingAndLabels) {
@@ -148,10 +147,13 @@ TEST(GpuOutputLayers, ObjectNumberingAndLabels) {
 
 TEST(GpuOutputLayers, RenderLayerSlices) {
     LayerScene s(3);
-    for (int i = 0; i < 3; ++i) vorn_object_render_layer_set(s.scene(), vorn_object_find(s.scene(), ("o" + std::to_string(i)).c_str())->id, i);
+    for (int i = 0; i < 3; ++i)
+        vorn_object_render_layer_set(s.scene(),
+                                     vorn_object_find(s.scene(), ("o" + std::to_string(i)).c_str())->id, i);
     vorn_object_render_layer_active(s.scene(), 0, false);
     s.request(vornOptix_output_layers::render_layer_name(nullptr, 1).c_str(), 10, 4, 4);
-    s.request(vornOptix_output_layers::render_layer_name("a rather long render layer name", 2).c_str(), 10, 8, 4);
+    s.request(vornOptix_output_layers::render_layer_name("a rather long render layer name", 2).c_str(), 10, 8,
+              4);
     s.layers.setup_layers(s.scene(), 3, 2, &s.table, s.params);
     EXPECT_EQ(s.layers.render_layer_map(), (std::vector<int32_t>{-1, 0, 1}));
     EXPECT_EQ(s.layers.table().render_layer_count, 2);
@@ -170,8 +172,8 @@ TEST(GpuOutputLayers, WriteOutWithOneAndTwoDevices) {
     s.request("gi", 8, 1, 3);
     const int columns = 3, rows = 2, stride = 5;
     s.layers.setup_layers(s.scene(), columns, rows, &s.table, s.params);
-    s.fill(s.layers.layer_buffer(6), 0.0f);      // depth
-    s.fill(s.layers.layer_buffer(7), 1000.0f);   // gi
+    s.fill(s.layers.layer_buffer(6), 0.0f);     // depth
+    s.fill(s.layers.layer_buffer(7), 1000.0f);  // gi
 
     // The second device's layers.
     vornOptix_output_layers other;

@@ -88,7 +88,8 @@ TEST(GpuPhotons, PathsSplitByCumulativeProbability) {
     // 4,194,304 apart.
     EXPECT_EQ(p.params.photon_map[3] - p.params.photon_map[2], 4718592u);
     EXPECT_EQ(p.params.photon_map[5] - p.params.photon_map[4], 4194304u);
-    EXPECT_EQ(p.params.photon_map[7], reinterpret_cast<uint64_t>(p.photons.buffer(vornOptix_photons::kPathStates).data));
+    EXPECT_EQ(p.params.photon_map[7],
+              reinterpret_cast<uint64_t>(p.photons.buffer(vornOptix_photons::kPathStates).data));
     EXPECT_EQ(p.photons.buffer(vornOptix_photons::kEmitterTable).size, (2u + 2048u) * 16u);
     EXPECT_EQ(p.launches, 1);
     EXPECT_EQ(p.status, 0u);

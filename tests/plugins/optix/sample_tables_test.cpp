@@ -16,7 +16,8 @@ TEST(GpuSampleTables, OrderedDitherColumnByColumn) {
     const auto& t = T::tables();
     const int k8[16] = {0, 48, 12, 60, 3, 51, 15, 63, 32, 16, 44, 28, 35, 19, 47, 31};
     for (int i = 0; i < 16; ++i) EXPECT_EQ(t.dither8[i], k8[i] / 64.0f) << i;
-    const float k16[9] = {0, 0.75f, 0.1875f, 0.9375f, 0.046875f, 0.796875f, 0.234375f, 0.984375f, 0.01171875f};
+    const float k16[9] = {0,         0.75f,     0.1875f,   0.9375f,    0.046875f,
+                          0.796875f, 0.234375f, 0.984375f, 0.01171875f};
     for (int i = 0; i < 9; ++i) EXPECT_EQ(t.dither16[i], k16[i]) << i;
     std::set<float> seen8(t.dither8.begin(), t.dither8.end()), seen16(t.dither16.begin(), t.dither16.end());
     EXPECT_EQ(seen8.size(), 64u);
