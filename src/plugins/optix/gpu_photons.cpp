@@ -1,5 +1,6 @@
 #include "gpu_photons.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gpu_emitters.h"
@@ -295,7 +296,8 @@ void vornOptix_photons::photon_pass(vornScene* scene, int pass, vornGPU_scene& p
     }
     update_guides(scene, pass, params);
     if (launch_.parameters && launch_.parameters->data && !vornGPU_failed(status_))
-        checkCuda(status_, cudaMemcpyAsync(launch_.parameters->data, &params, sizeof(params),
+        checkCuda(status_, cudaMemcpyAsync(launch_.parameters->data, &params,
+                                           std::min<uint64_t>(sizeof(params), launch_.parameters->size),
                                            cudaMemcpyHostToDevice, stream()));
     if (buffers_[kStore0].data && !vornGPU_failed(status_))
         checkCuda(status_, cudaMemsetAsync(buffers_[kStore0].data, 0, kStoreBytes, stream()));
