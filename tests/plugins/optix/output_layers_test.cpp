@@ -207,6 +207,35 @@ TEST(GpuOutputLayers, WriteOutWithOneAndTwoDevices) {
     cudaSetDevice(0);
 }
 
+// An image block of 5 floats per pixel and rows of 4 pixels (the header's third word): "depth"
+// with its one channel, a render layer with all four floats of its pixels.
+TEST(GpuOutputLayers, WriteOutIntoAnImageBlock) {
+    LayerScene s(1);
+    s.request("depth", 3, 0, 1);
+    s.request("layer1", 10, 1, 3);
+    const int columns = 3, rows = 2, channels = 5, L = 4;
+    s.layers.setup_layers(s.scene(), columns, rows, &s.table, s.params);
+    s.fill(s.layers.layer_buffer(6), 0.0f);
+    std::vector<float> layer(columns * rows * 4);
+    for (size_t i = 0; i < layer.size(); ++i) layer[i] = 100.0f + static_cast<float>(i);
+    ASSERT_EQ(cudaMemcpy(reinterpret_cast<void*>(s.layers.table().render_layers), layer.data(),
+                         layer.size() * 4, cudaMemcpyHostToDevice),
+              cudaSuccess);
+    std::vector<float> image(4 + L * rows * channels, -1.0f), scratch(columns * rows * 4);
+    std::memcpy(&image[2], &L, 4);
+    s.layers.write_layers_to_image(s.scene(), image.data(), channels, columns, rows, scratch.data());
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const float* px = image.data() + 4 + (r * L + c) * channels;
+            const int frame = (rows - 1 - r) * columns + c;
+            EXPECT_EQ(px[0], static_cast<float>(4 * frame));
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(px[1 + k], 100.0f + 4 * frame + k) << r << c << k;
+        }
+        const float* spare = image.data() + 4 + (r * L + columns) * channels;  // beyond the columns
+        for (int k = 0; k < channels; ++k) EXPECT_EQ(spare[k], -1.0f);
+    }
+}
+
 TEST(GpuOutputLayers, FailedWordCopiesNothing) {
     LayerScene s(1);
     s.request("depth", 3, 0, 1);
