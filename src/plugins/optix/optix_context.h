@@ -148,6 +148,10 @@ public:
     // The texture cache (made by a context that keeps its own scene data; shared by its group).
     vorn::optix::GpuTextureCache* textures() const { return textures_.get(); }
     vornOptix_lights* lights() const { return lights_; }
+    // Attaches the device to a renderer's shared emitter set (kept by the caller; null: the
+    // context makes its own at its next set-up): adds the device and, for the primary device or
+    // a context on its own, makes it the set's primary device.
+    void attach_emitters(vornScene* scene, vornOptix_emitters* set);
     vornOptix_photons& photons() { return photons_; }
     vornOptix_output_layers& output_layers() { return output_layers_; }
     int32_t painter_version() const { return painter_version_; }
@@ -230,6 +234,7 @@ private:
     std::unique_ptr<vorn::optix::GpuTextureCache> textures_;
     std::unique_ptr<vornOptix_lights> own_lights_;
     vornOptix_lights* lights_ = nullptr;
+    vornOptix_emitters* attached_lights_ = nullptr;
     vornOptix_photons photons_;
     vornOptix_output_layers output_layers_;
     int32_t painter_version_ = -1;
