@@ -14,11 +14,15 @@ namespace vorn::optix {
 
 namespace {
 
-uint64_t addressOf(const vornGPU_buffer& b) { return reinterpret_cast<uint64_t>(b.data); }
+uint64_t addressOf(const vornGPU_buffer& b) {
+    return reinterpret_cast<uint64_t>(b.data);
+}
 
-void copyAsync(vornGPU_status* status, uint64_t device, const void* host, uint64_t bytes, cudaStream_t stream) {
+void copyAsync(vornGPU_status* status, uint64_t device, const void* host, uint64_t bytes,
+               cudaStream_t stream) {
     if (vornGPU_failed(status) || device == 0 || bytes == 0 || !host) return;
-    checkCuda(status, cudaMemcpyAsync(reinterpret_cast<void*>(device), host, bytes, cudaMemcpyHostToDevice, stream));
+    checkCuda(status,
+              cudaMemcpyAsync(reinterpret_cast<void*>(device), host, bytes, cudaMemcpyHostToDevice, stream));
 }
 
 // Resizes the buffer to the bytes (contents are not kept) and copies the host array into it.
@@ -29,8 +33,8 @@ void uploadAsync(vornGPU_status* status, vornGPU_buffer& buffer, const void* hos
 }
 
 // An item as one block: the 32-byte header, then its 48-byte entries.
-uint64_t uploadItem(vornGPU_status* status, const vornPaint_item& item, DeviceArena& arena, cudaStream_t stream,
-                    uint64_t previous) {
+uint64_t uploadItem(vornGPU_status* status, const vornPaint_item& item, DeviceArena& arena,
+                    cudaStream_t stream, uint64_t previous) {
     const uint64_t address = arena.reallocate(previous, 32 + 48 * static_cast<uint64_t>(item.entries.size()));
     copyAsync(status, address, item.header, 32, stream);
     for (size_t i = 0; i < item.entries.size(); ++i)
@@ -104,7 +108,8 @@ void GpuTextureCache::addDevice(int device) {
 void GpuTextureCache::attachPainter(vornScene* scene) {
     vornPainter_factory* factory = scene ? vorn_painter_factory(scene) : nullptr;
     painter_ = factory ? factory->get_painter("svdag_painter") : nullptr;
-    for (auto& [device, table] : painter_tables_) table->descriptorBuffer = vornGPU_make_buffer(memory_, status_);
+    for (auto& [device, table] : painter_tables_)
+        table->descriptorBuffer = vornGPU_make_buffer(memory_, status_);
 }
 
 PainterDeviceData* GpuTextureCache::painterTable(int device) {
@@ -127,20 +132,25 @@ int GpuTextureCache::surfaceSlot(int surfaceId) {
     return slot;
 }
 
-int32_t GpuTextureCache::objectId(const vornObject* object) { return object ? object->id : -1; }
+int32_t GpuTextureCache::objectId(const vornObject* object) {
+    return object ? object->id : -1;
+}
 
-int32_t GpuTextureCache::materialId(const vornMaterial* material) { return material ? material->id : -1; }
+int32_t GpuTextureCache::materialId(const vornMaterial* material) {
+    return material ? material->id : -1;
+}
 
 void GpuTextureCache::uploadRecords(PainterDeviceData& table, size_t slot, cudaStream_t stream) {
     PainterSurfaceEntry& entry = table.entries[slot];
     PainterSurfaceDescriptor& descriptor = table.descriptors[slot];
     if (!entry.layerBuffer) entry.layerBuffer = vornGPU_make_buffer(memory_, status_);
-    uploadAsync(status_, *entry.layerBuffer, entry.records.data(), entry.records.size() * sizeof(PainterLayerRecord),
-                stream);
+    uploadAsync(status_, *entry.layerBuffer, entry.records.data(),
+                entry.records.size() * sizeof(PainterLayerRecord), stream);
     descriptor.layers = addressOf(*entry.layerBuffer);
     descriptor.layerCount = static_cast<int32_t>(entry.records.size());
     const vornCustomSurface* surface = surfaceOf(painter_, entry.surface);
-    const std::vector<vornPaint_extra> extras = surface ? surface->extra_records() : std::vector<vornPaint_extra>{};
+    const std::vector<vornPaint_extra> extras =
+        surface ? surface->extra_records() : std::vector<vornPaint_extra>{};
     if (!entry.extraBuffer) entry.extraBuffer = vornGPU_make_buffer(memory_, status_);
     uploadAsync(status_, *entry.extraBuffer, extras.data(), extras.size() * kPainterExtraBytes, stream);
     descriptor.extras = addressOf(*entry.extraBuffer);
@@ -188,7 +198,8 @@ void GpuTextureCache::rebuildSurface(PainterDeviceData& table, size_t slot, cuda
             items.addresses.push_back(uploadItem(status_, item, *entry.arena, stream, 0));
         }
         record.data = arenaCopy(status_, *entry.arena, layer.data.data(), layer.data.size() * 4, stream);
-        record.items = arenaCopy(status_, *entry.arena, items.addresses.data(), items.addresses.size() * 8, stream);
+        record.items =
+            arenaCopy(status_, *entry.arena, items.addresses.data(), items.addresses.size() * 8, stream);
         record.object = object_index_ ? object_index_(key) : -1;
         entry.records.push_back(record);
         entry.pages.push_back(std::move(pages));
@@ -226,7 +237,8 @@ void GpuTextureCache::refreshSurface(PainterDeviceData& table, size_t slot, cuda
                 pages.pages.push_back(std::move(page));
                 pages.versions.push_back(version);
             } else if (version > pages.versions[j]) {
-                copyAsync(status_, addressOf(*pages.pages[j]), layer.pages[j].get(), kPainterPageBytes, stream);
+                copyAsync(status_, addressOf(*pages.pages[j]), layer.pages[j].get(), kPainterPageBytes,
+                          stream);
                 pages.versions[j] = version;
             }
             table64.push_back(addressOf(*pages.pages[j]));
@@ -246,7 +258,8 @@ void GpuTextureCache::refreshSurface(PainterDeviceData& table, size_t slot, cuda
                 items.addresses[j] = uploadItem(status_, item, *entry.arena, stream, items.addresses[j]);
             }
         }
-        record.items = arenaCopy(status_, *entry.arena, items.addresses.data(), items.addresses.size() * 8, stream);
+        record.items =
+            arenaCopy(status_, *entry.arena, items.addresses.data(), items.addresses.size() * 8, stream);
     }
     uploadRecords(table, slot, stream);
 }

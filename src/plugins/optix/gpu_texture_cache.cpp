@@ -156,10 +156,14 @@ uint64_t GpuArrayTexture::bytes() const {
 GpuTextureCache::GpuTextureCache(vornGPU_status* status, vornGPU_memory* memory)
     : status_(status), memory_(memory) {}
 
-GpuTextureCache::~GpuTextureCache() { clear(); }
+GpuTextureCache::~GpuTextureCache() {
+    clear();
+}
 
 #if !VORN_OPTIX_PAINTER
-void GpuTextureCache::addDevice(int device) { devices_.push_back(device); }
+void GpuTextureCache::addDevice(int device) {
+    devices_.push_back(device);
+}
 #endif
 
 GpuTexture* GpuTextureCache::find(const char* name) const {
@@ -186,7 +190,9 @@ void GpuTextureCache::releaseUser(int id) {
     for (auto& [name, texture] : textures_) texture->removeUser(id);
 }
 
-void GpuTextureCache::clear() { textures_.clear(); }
+void GpuTextureCache::clear() {
+    textures_.clear();
+}
 
 uint64_t GpuTextureCache::textureMemory() const {
     uint64_t sum = 0;
@@ -194,7 +200,9 @@ uint64_t GpuTextureCache::textureMemory() const {
     return sum;
 }
 
-void GpuTextureCache::store(const char* name, TexturePtr texture) { textures_[name] = std::move(texture); }
+void GpuTextureCache::store(const char* name, TexturePtr texture) {
+    textures_[name] = std::move(texture);
+}
 
 bool GpuTextureCache::createTextureObjects(const cudaResourceDesc& resource, const cudaTextureDesc& texture,
                                            GpuArrayTexture& target) {
@@ -245,12 +253,14 @@ GpuTextureCache::TexturePtr GpuTextureCache::createImage(const vornImage& image)
         cudaChannelFormatDesc format = kFloat4;
         if (bytes) {
             format = {8, 8, 8, 8, cudaChannelFormatKindUnsigned};
-            expandBytes(static_cast<const uint8_t*>(image.data), count, channels, static_cast<uint8_t*>(host.data));
+            expandBytes(static_cast<const uint8_t*>(image.data), count, channels,
+                        static_cast<uint8_t*>(host.data));
             description.readMode = cudaReadModeNormalizedFloat;
         } else if (kind == VORN_IMAGE_RGBE) {
             decodeRgbe(static_cast<const uint8_t*>(image.data), count, static_cast<float*>(host.data));
         } else {
-            expandFloats(static_cast<const float*>(image.data), count, channels, static_cast<float*>(host.data));
+            expandFloats(static_cast<const float*>(image.data), count, channels,
+                         static_cast<float*>(host.data));
         }
         cudaArray_t array = nullptr;
         if (!memory_->allocArray2D(&array, format, w, h) || !array) return false;
@@ -293,8 +303,8 @@ GpuTextureCache::TexturePtr GpuTextureCache::createArray1D(const GpuArrayRecord&
         description.addressMode[0] = cudaAddressModeClamp;
         description.filterMode = record.filter == 5 ? cudaFilterModePoint : cudaFilterModeLinear;
         description.normalizedCoords = record.normalized ? 1 : 0;
-        return checkCuda(status_, cudaMemcpy2DToArray(array, 0, 0, record.data, w * 4, w * 4, 1,
-                                                      cudaMemcpyHostToDevice));
+        return checkCuda(
+            status_, cudaMemcpy2DToArray(array, 0, 0, record.data, w * 4, w * 4, 1, cudaMemcpyHostToDevice));
     });
 }
 
@@ -327,8 +337,8 @@ GpuTextureCache::TexturePtr GpuTextureCache::createArray2D(const GpuArrayRecord&
         if (!memory_->allocArray2D(&array, kFloat4, w, h) || !array) return false;
         texture.setArray(array, kFloat4, {w, h, 0});
         description.normalizedCoords = record.normalized ? 1 : 0;
-        return checkCuda(status_, cudaMemcpy2DToArray(array, 0, 0, host.data, w * 16, w * 16, h,
-                                                      cudaMemcpyHostToDevice));
+        return checkCuda(
+            status_, cudaMemcpy2DToArray(array, 0, 0, host.data, w * 16, w * 16, h, cudaMemcpyHostToDevice));
     });
 }
 

@@ -79,27 +79,49 @@ public:
     GpuArrayTexture(const GpuArrayTexture&) = delete;
     GpuArrayTexture& operator=(const GpuArrayTexture&) = delete;
 
-    void addUser(int id) VORN_TEXTURE_OVERRIDE { users_.insert(id); }
-    void removeUser(int id) VORN_TEXTURE_OVERRIDE { users_.erase(id); }
-    uint64_t userCount() const VORN_TEXTURE_OVERRIDE { return users_.size(); }
+    void addUser(int id) VORN_TEXTURE_OVERRIDE {
+        users_.insert(id);
+    }
+    void removeUser(int id) VORN_TEXTURE_OVERRIDE {
+        users_.erase(id);
+    }
+    uint64_t userCount() const VORN_TEXTURE_OVERRIDE {
+        return users_.size();
+    }
     cudaTextureObject_t textureObject() VORN_TEXTURE_OVERRIDE;
 
     // vornGPU_texture_record
-    void useBy(uint32_t material) override { addUser(static_cast<int>(material)); }
-    uint64_t handle() override { return textureObject(); }
+    void useBy(uint32_t material) override {
+        addUser(static_cast<int>(material));
+    }
+    uint64_t handle() override {
+        return textureObject();
+    }
 
-    const std::unordered_set<int>& users() const { return users_; }
-    void setUsers(const std::unordered_set<int>& users) { users_ = users; }
-    int ownerDevice() const { return owner_; }
-    cudaArray_t array() const { return array_; }
+    const std::unordered_set<int>& users() const {
+        return users_;
+    }
+    void setUsers(const std::unordered_set<int>& users) {
+        users_ = users;
+    }
+    int ownerDevice() const {
+        return owner_;
+    }
+    cudaArray_t array() const {
+        return array_;
+    }
     // Takes the array with its format and extent (extents of 0 for missing dimensions).
     void setArray(cudaArray_t array, const cudaChannelFormatDesc& format, cudaExtent extent) {
         array_ = array;
         format_ = format;
         extent_ = extent;
     }
-    void setObject(int device, cudaTextureObject_t object) { objects_[device] = object; }
-    const std::unordered_map<int, cudaTextureObject_t>& objects() const { return objects_; }
+    void setObject(int device, cudaTextureObject_t object) {
+        objects_[device] = object;
+    }
+    const std::unordered_map<int, cudaTextureObject_t>& objects() const {
+        return objects_;
+    }
     // Bytes of the array: channel bits times the extents (0 counts as 1), over 8.
     uint64_t bytes() const;
 
@@ -154,9 +176,13 @@ public:
     // ---- painter side (gpu_painter_upload.cpp) ----
     // Takes the scene's painter "svdag_painter"; every device gets a fresh descriptor buffer.
     void attachPainter(vornScene* scene);
-    vornPainter* painter() const { return painter_; }
+    vornPainter* painter() const {
+        return painter_;
+    }
     // The source of the GPU object indices of layer keys.
-    void setObjectIndexSource(PainterObjectIndex source) { object_index_ = std::move(source); }
+    void setObjectIndexSource(PainterObjectIndex source) {
+        object_index_ = std::move(source);
+    }
     // Slot of a painted surface on the current device (0 when that device has no table).
     int surfaceSlot(int surfaceId);
     // Brings the current device's surfaces up to date and writes the descriptor array's address

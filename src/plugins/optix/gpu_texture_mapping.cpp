@@ -70,9 +70,9 @@ vornVector dir(const vornMatrix& m, const vornVector& v) {
 
 ImageTextureMapping::ImageTextureMapping(vornScene* scene_, vornParameter_edit* parameters_)
     : scene(scene_), parameters(parameters_) {
-    const char* definition =
-        parameters && parameters->target ? vorn_shader_definition(static_cast<const vornShader*>(parameters->target))
-                                         : nullptr;
+    const char* definition = parameters && parameters->target
+                                 ? vorn_shader_definition(static_cast<const vornShader*>(parameters->target))
+                                 : nullptr;
     if (!definition) {
         kindName = nullptr;
         return;
@@ -129,7 +129,8 @@ void ImageTextureMapping::setupObjectTransform(const vornObject* object) {
     O = W * transformObjToUv;
     if (projection != 8 && node) {
         const vornGroup_item* top = node;
-        while (top->parent && top->parent->parent && !(top->parent->flags & kNodeStopsClimb)) top = top->parent;
+        while (top->parent && top->parent->parent && !(top->parent->flags & kNodeStopsClimb))
+            top = top->parent;
         const vornVector c = pos(node->transform, top->get_local_center());
         O.translate(-c.x, -c.y, -c.z);
     }

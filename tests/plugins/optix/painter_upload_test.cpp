@@ -21,7 +21,8 @@ namespace {
 template <class T>
 T deviceRead(uint64_t address) {
     T v{};
-    EXPECT_EQ(cudaMemcpy(&v, reinterpret_cast<const void*>(address), sizeof v, cudaMemcpyDeviceToHost), cudaSuccess);
+    EXPECT_EQ(cudaMemcpy(&v, reinterpret_cast<const void*>(address), sizeof v, cudaMemcpyDeviceToHost),
+              cudaSuccess);
     return v;
 }
 
@@ -172,8 +173,8 @@ TEST(PainterUpload, VersionsChooseRebuildRefreshOrNothing) {
     EXPECT_EQ(deviceRead<uint8_t>(page0), 7);
     EXPECT_EQ(deviceRead<uint8_t>(page1), 2);  // not copied
     EXPECT_EQ(deviceRead<uint8_t>(page2), 9);
-    EXPECT_EQ(r.mode, 5u);          // refreshed
-    EXPECT_EQ(r.values[0], 0.5f);   // kept from the rebuild
+    EXPECT_EQ(r.mode, 5u);         // refreshed
+    EXPECT_EQ(r.values[0], 0.5f);  // kept from the rebuild
 
     // Structure changed, content equal: rebuilt (new page buffers, values read again).
     d.structure_version = 2;

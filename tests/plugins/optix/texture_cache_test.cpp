@@ -114,7 +114,7 @@ TEST(TextureCache, ByteAndFloatImagesBecomeFourChannelTexels) {
     Fixture f;
     struct Case {
         int kind, channels;
-        std::vector<float> in;  // per pixel channels (bytes as values)
+        std::vector<float> in;   // per pixel channels (bytes as values)
         std::vector<float> out;  // texels as read back
     };
     const Case cases[] = {

@@ -146,9 +146,9 @@ TEST_F(MappingTest, DepthOriginAndPassThroughKinds) {
         int kind;
         bool depth;
     };
-    for (const Case k : {Case{0, 0, false}, Case{1, 0, false}, Case{2, 0, false}, Case{8, 0, true},
-                         Case{3, 4, false}, Case{7, 5, false}, Case{4, 1, false}, Case{5, 3, false},
-                         Case{6, 2, false}}) {
+    for (const Case k :
+         {Case{0, 0, false}, Case{1, 0, false}, Case{2, 0, false}, Case{8, 0, true}, Case{3, 4, false},
+          Case{7, 5, false}, Case{4, 1, false}, Case{5, 3, false}, Case{6, 2, false}}) {
         Values v;
         v.project = k.project;
         v.depth = 2.0f;
@@ -228,12 +228,13 @@ TEST_F(MappingTest, KindsOfShaders) {
         int kind;
         bool bump, normal;
     };
-    static const optix_test::TestInstaller<optix_test::TestShader> plain(optix_test::kTestTable, VORN_TYPE_COLOR);
+    static const optix_test::TestInstaller<optix_test::TestShader> plain(optix_test::kTestTable,
+                                                                         VORN_TYPE_COLOR);
     for (const char* name : {"texture_rgba", "texture_bumpmap_normal", "texture_normalmap_normal"})
         vorn_register_shader(c.scene(), name, &plain);
-    for (const Case k : {Case{"texture_rgb", 1, false, false}, Case{"texture_rgba", 2, false, false},
-                         Case{"texture_bumpmap_normal", 1, true, false},
-                         Case{"texture_normalmap_normal", 1, false, true}}) {
+    for (const Case k :
+         {Case{"texture_rgb", 1, false, false}, Case{"texture_rgba", 2, false, false},
+          Case{"texture_bumpmap_normal", 1, true, false}, Case{"texture_normalmap_normal", 1, false, true}}) {
         vornShader* s = c.shader(k.type);
         ASSERT_NE(s, nullptr) << k.type;
         auto list = listOf(Values{}, s);
