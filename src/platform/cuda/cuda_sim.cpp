@@ -491,9 +491,15 @@ static cudaError_t newArray(State& s, cudaArray_t* array, const cudaChannelForma
                             cudaExtent extent, unsigned flags) {
     if (!array || !desc) return cudaErrorInvalidValue;
     *array = nullptr;
-    std::unique_ptr<cudaArray> a(makeArray(*desc, extent, flags, tCurrentDevice));
+    // Refused before the host copy is made, so that an array no device could hold costs nothing.
     const cuda_sim::Device& d = s.devices[static_cast<size_t>(tCurrentDevice)];
-    if (a->info.bytes > d.totalMemory - liveOn(s, tCurrentDevice)) return cudaErrorMemoryAllocation;
+    const size_t e = elementBytes(*desc), h = std::max<size_t>(extent.height, 1),
+                 z = std::max<size_t>(extent.depth, 1);
+    const size_t room = d.totalMemory - liveOn(s, tCurrentDevice);
+    if (extent.width && (e > room / extent.width || e * extent.width > room / h ||
+                         e * extent.width * h > room / z))
+        return cudaErrorMemoryAllocation;
+    std::unique_ptr<cudaArray> a(makeArray(*desc, extent, flags, tCurrentDevice));
     *array = a.release();
     s.arrays.insert(*array);
     return cudaSuccess;

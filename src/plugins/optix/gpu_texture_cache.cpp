@@ -248,11 +248,15 @@ GpuTextureCache::TexturePtr GpuTextureCache::createImage(const vornImage& image)
     const uint64_t count = elementsOf(w, h, 1, texel);
     if (count == 0) return nullptr;
     return create(nullptr, [&](GpuArrayTexture& texture, cudaTextureDesc& description) {
+        // The array first: an image the device cannot hold is refused before any host work.
+        const cudaChannelFormatDesc format =
+            bytes ? cudaChannelFormatDesc{8, 8, 8, 8, cudaChannelFormatKindUnsigned} : kFloat4;
+        cudaArray_t array = nullptr;
+        if (!memory_->allocArray2D(&array, format, w, h) || !array) return false;
+        texture.setArray(array, format, {w, h, 0});
         HostBlock host(count * texel);
         if (!host.data) return false;
-        cudaChannelFormatDesc format = kFloat4;
         if (bytes) {
-            format = {8, 8, 8, 8, cudaChannelFormatKindUnsigned};
             expandBytes(static_cast<const uint8_t*>(image.data), count, channels,
                         static_cast<uint8_t*>(host.data));
             description.readMode = cudaReadModeNormalizedFloat;
@@ -262,9 +266,6 @@ GpuTextureCache::TexturePtr GpuTextureCache::createImage(const vornImage& image)
             expandFloats(static_cast<const float*>(image.data), count, channels,
                          static_cast<float*>(host.data));
         }
-        cudaArray_t array = nullptr;
-        if (!memory_->allocArray2D(&array, format, w, h) || !array) return false;
-        texture.setArray(array, format, {w, h, 0});
         return checkCuda(status_, cudaMemcpy2DToArray(array, 0, 0, host.data, w * texel, w * texel, h,
                                                       cudaMemcpyHostToDevice));
     });
@@ -318,6 +319,9 @@ GpuTextureCache::TexturePtr GpuTextureCache::createArray2D(const GpuArrayRecord&
     const uint64_t count = elementsOf(w, h, 1, 16);
     if (count == 0) return nullptr;
     return create(nullptr, [&](GpuArrayTexture& texture, cudaTextureDesc& description) {
+        cudaArray_t array = nullptr;
+        if (!memory_->allocArray2D(&array, kFloat4, w, h) || !array) return false;
+        texture.setArray(array, kFloat4, {w, h, 0});
         HostBlock host(count * 16);
         if (!host.data) return false;
         const auto* in = static_cast<const float*>(record.data);
@@ -333,9 +337,6 @@ GpuTextureCache::TexturePtr GpuTextureCache::createArray2D(const GpuArrayRecord&
                 }
             }
         }
-        cudaArray_t array = nullptr;
-        if (!memory_->allocArray2D(&array, kFloat4, w, h) || !array) return false;
-        texture.setArray(array, kFloat4, {w, h, 0});
         description.normalizedCoords = record.normalized ? 1 : 0;
         return checkCuda(
             status_, cudaMemcpy2DToArray(array, 0, 0, host.data, w * 16, w * 16, h, cudaMemcpyHostToDevice));
@@ -359,16 +360,16 @@ GpuTextureCache::TexturePtr GpuTextureCache::createArray3D(const GpuArrayRecord&
     const uint64_t count = elementsOf(w, h, d, 16);
     if (count == 0) return nullptr;
     return create(nullptr, [&](GpuArrayTexture& texture, cudaTextureDesc& description) {
+        const cudaExtent extent = make_cudaExtent(w, h, d);
+        cudaArray_t array = nullptr;
+        if (!memory_->allocArray3D(&array, kFloat4, extent) || !array) return false;
+        texture.setArray(array, kFloat4, extent);
         HostBlock host(count * 16);
         if (!host.data) return false;
         const auto* in = static_cast<const float*>(record.data);
         auto* out = static_cast<float*>(host.data);
         for (uint64_t i = 0; i < count; ++i, out += 4)
             out[0] = in[3 * i], out[1] = in[3 * i + 1], out[2] = in[3 * i + 2], out[3] = 1.0f;
-        const cudaExtent extent = make_cudaExtent(w, h, d);
-        cudaArray_t array = nullptr;
-        if (!memory_->allocArray3D(&array, kFloat4, extent) || !array) return false;
-        texture.setArray(array, kFloat4, extent);
         description.filterMode = record.normalized ? cudaFilterModeLinear : cudaFilterModePoint;
         description.normalizedCoords = record.normalized ? 1 : 0;
         return copy3D(status_, array, host.data, w * 16, extent);

@@ -441,3 +441,20 @@ TEST(TextureCache, RenderedPictureThroughTheCoreOnTwoDevices) {
     }
     EXPECT_NEAR(pixels[0], sky.r, 1e-5);
 }
+
+// Sizes are multiplied in 64 bits: a product that overflows is refused before any allocation, one
+// the device cannot hold before any host conversion (the pixels are never read).
+TEST(TextureCache, OversizedImagesAndArraysAreRefused) {
+    Fixture f;
+    vorn_test::MessageCapture capture;
+    float pixel[4] = {};
+    Image overflowing(VORN_IMAGE_FLOAT, 0x7FFFFFFF, 0x7FFFFFFF, 4, pixel);
+    EXPECT_FALSE(f.cache.loadImage(nullptr, "huge", &overflowing));
+    EXPECT_EQ(cuda_sim::callCount("cudaMallocArray"), 0u);
+    Image tooLarge(VORN_IMAGE_FLOAT, 40000, 40000, 4, pixel);  // 25.6 GB of texels
+    EXPECT_FALSE(f.cache.loadImage(nullptr, "large", &tooLarge));
+    EXPECT_EQ(capture.count("Cannot handle texture \"huge\"\n"), 1);
+    EXPECT_EQ(capture.count("Cannot handle texture \"large\"\n"), 1);
+    EXPECT_EQ(f.cache.size(), 0u);
+    EXPECT_EQ(cuda_sim::liveAllocations(), 0u);
+}
