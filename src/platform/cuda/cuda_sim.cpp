@@ -3,6 +3,7 @@
 #include "solmere_cuda/cuda_sim.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -490,9 +491,15 @@ static cudaError_t newArray(State& s, cudaArray_t* array, const cudaChannelForma
                             cudaExtent extent, unsigned flags) {
     if (!array || !desc) return cudaErrorInvalidValue;
     *array = nullptr;
-    std::unique_ptr<cudaArray> a(makeArray(*desc, extent, flags, tCurrentDevice));
+    // Refused before the host copy is made, so that an array no device could hold costs nothing.
     const cuda_sim::Device& d = s.devices[static_cast<size_t>(tCurrentDevice)];
-    if (a->info.bytes > d.totalMemory - liveOn(s, tCurrentDevice)) return cudaErrorMemoryAllocation;
+    const size_t e = elementBytes(*desc), h = std::max<size_t>(extent.height, 1),
+                 z = std::max<size_t>(extent.depth, 1);
+    const size_t room = d.totalMemory - liveOn(s, tCurrentDevice);
+    if (extent.width && (e > room / extent.width || e * extent.width > room / h ||
+                         e * extent.width * h > room / z))
+        return cudaErrorMemoryAllocation;
+    std::unique_ptr<cudaArray> a(makeArray(*desc, extent, flags, tCurrentDevice));
     *array = a.release();
     s.arrays.insert(*array);
     return cudaSuccess;
@@ -604,6 +611,38 @@ cudaError_t cudaMemcpy2DFromArray(void* dst, size_t dpitch, cudaArray_const_t sr
         return done(cudaErrorInvalidMemcpyDirection);
     return done(arrayCopy(s, "cudaMemcpy2DFromArray", const_cast<cudaArray*>(src), wOffset, hOffset,
                           static_cast<unsigned char*>(dst), dpitch, width, height, false, kind));
+}
+
+cudaError_t cudaMemcpy3D(const cudaMemcpy3DParms* p) {
+    LOCKED("cudaMemcpy3D");
+    if (!p) return done(cudaErrorInvalidValue);
+    const bool toArray = p->dstArray != nullptr;
+    cudaArray* a = toArray ? p->dstArray : p->srcArray;
+    if (!a || (p->dstArray && p->srcArray)) return done(cudaErrorInvalidValue);
+    if (!knownArray(s, a)) return done(violation(s, "cudaMemcpy3D: " + hex(a) + " is no array"));
+    const cudaPitchedPtr& host = toArray ? p->srcPtr : p->dstPtr;
+    const cudaPos& at = toArray ? p->dstPos : p->srcPos;
+    const cudaExtent& ae = a->info.extent;
+    const size_t eb = elementBytes(a->info.format);
+    const size_t h = std::max<size_t>(ae.height, 1), d = std::max<size_t>(ae.depth, 1);
+    const size_t rows = std::max<size_t>(p->extent.height, 1), slices = std::max<size_t>(p->extent.depth, 1);
+    if (at.x + p->extent.width > ae.width || at.y + rows > h || at.z + slices > d)
+        return done(violation(s, "cudaMemcpy3D: region leaves the array"));
+    const size_t width = p->extent.width * eb;
+    const size_t hostRows = std::max<size_t>(host.ysize, rows);
+    if (!host.ptr || host.pitch < width)
+        return done(violation(s, "cudaMemcpy3D: host rows do not hold the region"));
+    for (size_t z = 0; z < slices; ++z)
+        for (size_t y = 0; y < rows; ++y) {
+            auto* hp = static_cast<unsigned char*>(host.ptr) + (z * hostRows + y) * host.pitch;
+            if (isDevice(s, hp)) return done(violation(s, "cudaMemcpy3D: host row in device memory"));
+            unsigned char* dp = a->data.data() + (((at.z + z) * h + at.y + y) * ae.width + at.x) * eb;
+            if (toArray)
+                std::memcpy(dp, hp, width);
+            else
+                std::memcpy(hp, dp, width);
+        }
+    return cudaSuccess;
 }
 
 cudaError_t cudaCreateTextureObject(cudaTextureObject_t* texObject, const cudaResourceDesc* resDesc,
@@ -833,6 +872,103 @@ bool textureInfo(cudaTextureObject_t texture, TextureInfo* out) {
     auto it = s.textures.find(texture);
     if (it == s.textures.end()) return false;
     if (out) *out = it->second;
+    return true;
+}
+
+namespace {
+
+// One texel's channels as floats, as the read mode gives them.
+void texel(const cudaArray* a, const cudaTextureDesc& t, size_t x, size_t y, size_t z, float out[4]) {
+    const cudaChannelFormatDesc& f = a->info.format;
+    const int bits[4] = {f.x, f.y, f.z, f.w};
+    const size_t eb = elementBytes(f);
+    const size_t w = a->info.extent.width, h = std::max<size_t>(a->info.extent.height, 1);
+    const unsigned char* p = a->data.data() + ((z * h + y) * w + x) * eb;
+    for (int c = 0; c < 4; ++c) {
+        out[c] = c == 3 ? 1.0f : 0.0f;
+        if (bits[c] == 0) continue;
+        if (f.f == cudaChannelFormatKindFloat && bits[c] == 32) {
+            std::memcpy(&out[c], p, 4);
+        } else if (bits[c] == 8) {
+            const unsigned v = *p;
+            out[c] = t.readMode == cudaReadModeNormalizedFloat ? static_cast<float>(v) / 255.0f
+                                                                : static_cast<float>(v);
+        } else if (bits[c] == 32) {
+            int32_t v;
+            std::memcpy(&v, p, 4);
+            out[c] = static_cast<float>(v);
+        }
+        p += static_cast<size_t>(bits[c]) / 8;
+    }
+}
+
+// The texel index along one axis after the address mode; false outside for border mode.
+bool address(long i, size_t n, cudaTextureAddressMode mode, size_t& out) {
+    const long size = static_cast<long>(std::max<size_t>(n, 1));
+    if (i >= 0 && i < size) {
+        out = static_cast<size_t>(i);
+        return true;
+    }
+    switch (mode) {
+        case cudaAddressModeWrap:
+            out = static_cast<size_t>(((i % size) + size) % size);
+            return true;
+        case cudaAddressModeMirror: {
+            long m = ((i % (2 * size)) + 2 * size) % (2 * size);
+            out = static_cast<size_t>(m < size ? m : 2 * size - 1 - m);
+            return true;
+        }
+        case cudaAddressModeBorder:
+            return false;
+        default:
+            out = static_cast<size_t>(std::clamp<long>(i, 0, size - 1));
+            return true;
+    }
+}
+
+}  // namespace
+
+bool sampleTexture(cudaTextureObject_t texture, float x, float y, float z, float4* out) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.textures.find(texture);
+    if (it == s.textures.end() || !out || it->second.resource.resType != cudaResourceTypeArray) return false;
+    const cudaArray* a = it->second.resource.res.array.array;
+    if (!knownArray(s, a)) return false;
+    const cudaTextureDesc& t = it->second.texture;
+    const cudaExtent& e = a->info.extent;
+    const size_t n[3] = {e.width, std::max<size_t>(e.height, 1), std::max<size_t>(e.depth, 1)};
+    const int dims = e.depth ? 3 : e.height ? 2 : 1;
+    float c[3] = {x, y, z};
+    for (int k = 0; k < dims; ++k)
+        if (t.normalizedCoords) c[k] *= static_cast<float>(n[k]);
+    const bool linear = t.filterMode == cudaFilterModeLinear;
+    long base[3] = {0, 0, 0};
+    float frac[3] = {0, 0, 0};
+    for (int k = 0; k < dims; ++k) {
+        const float v = linear ? c[k] - 0.5f : c[k];
+        base[k] = static_cast<long>(std::floor(v));
+        frac[k] = linear ? v - static_cast<float>(base[k]) : 0.0f;
+    }
+    float sum[4] = {0, 0, 0, 0};
+    const int corners = linear ? 1 << dims : 1;
+    for (int corner = 0; corner < corners; ++corner) {
+        float weight = 1.0f;
+        size_t idx[3] = {0, 0, 0};
+        bool inside = true;
+        for (int k = 0; k < dims; ++k) {
+            const int step = (corner >> k) & 1;
+            if (linear) weight *= step ? frac[k] : 1.0f - frac[k];
+            inside = address(base[k] + step, n[k], t.addressMode[k], idx[k]) && inside;
+        }
+        float v[4];
+        if (inside)
+            texel(a, t, idx[0], idx[1], idx[2], v);
+        else
+            std::memcpy(v, t.borderColor, sizeof v);
+        for (int ch = 0; ch < 4; ++ch) sum[ch] += weight * v[ch];
+    }
+    *out = {sum[0], sum[1], sum[2], sum[3]};
     return true;
 }
 

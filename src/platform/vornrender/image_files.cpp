@@ -301,3 +301,21 @@ void vorn_missing_texture_message(vornScene* scene, const char* name, const char
     vorn_warning("Texture \"%s\" of material \"%s\" cannot be used: %s\n", file, material ? material : "",
                  reason.c_str());
 }
+
+void vorn_image_free(vornScene* scene, const char* name) {
+    if (!scene || !scene->impl || !name) return;
+    vornScene_impl& impl = *scene->impl;
+    vornImage* image = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(impl.image_mutex);
+        const auto db = impl.images.find(name);
+        if (db != impl.images.end()) image = db->second;
+    }
+    if (!image && *name) {
+        const std::string path = vorn::core::resolve(scene, name);
+        std::lock_guard<std::mutex> lock(impl.image_mutex);
+        const auto file = impl.file_images.find(path);
+        if (file != impl.file_images.end()) image = file->second.image;
+    }
+    if (image) vorn_image_free(scene, image, true);
+}

@@ -18,9 +18,35 @@ int vornOptix_gpu_api::set_material(vornScene*, void* material) {
     return 1;
 }
 
-uint64_t vornOptix_gpu_api::texture_by_name(vornScene*, const char*) { return 0; }
-uint64_t vornOptix_gpu_api::texture_by_record(vornScene*, const void*) { return 0; }
-uint64_t vornOptix_gpu_api::texture_by_index(vornScene*, int) { return 0; }
+namespace {
+uint64_t used(vorn::optix::GpuTexture* texture, int32_t material) {
+    if (!texture) return 0;
+    texture->addUser(material);
+    return texture->textureObject();
+}
+}  // namespace
+
+uint64_t vornOptix_gpu_api::texture_by_name(vornScene* scene, const char* name) {
+    if (!name || !textures_) return 0;
+    textures_->loadImageByName(scene, name);
+    return used(textures_->find(name), material_);
+}
+
+uint64_t vornOptix_gpu_api::texture_by_record(vornScene* scene, const void* record) {
+    const auto* r = static_cast<const vorn::optix::GpuArrayRecord*>(record);
+    if (!r || !r->name || !textures_) return 0;
+    textures_->loadArray(scene, *r);
+    return used(textures_->find(r->name), material_);
+}
+
+uint64_t vornOptix_gpu_api::texture_by_index(vornScene*, int index) {
+#if VORN_OPTIX_PAINTER
+    return textures_ ? static_cast<uint64_t>(textures_->surfaceSlot(index)) : 0;
+#else
+    (void)index;
+    return 0;
+#endif
+}
 
 uint64_t vornOptix_gpu_api::material_record(vornScene*, const void* data, size_t size) {
     if (!data || size == 0 || !status_ || vornGPU_failed(status_)) return 0;

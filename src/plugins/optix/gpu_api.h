@@ -1,12 +1,14 @@
 #pragma once
 // vornOptix_gpu_api: what a context offers the shaders while the scene's materials are converted
-// (the core's vornGPU_api). Textures have no manager yet: every texture answer is handle 0. A
-// material's extra data is kept on the device for the material being converted, until clear.
+// (the core's vornGPU_api). Texture requests go to the texture cache (handle 0 without one) and
+// are counted as uses of the material being converted; the index request answers a painted
+// surface's slot. A material's extra data is kept on the device for that material, until clear.
 
 #include <cstdint>
 #include <vector>
 
 #include "gpu_buffer.h"
+#include "gpu_texture_cache.h"
 #include "vorn/gpu.h"
 
 class vornOptix_gpu_api final : public vornGPU_api {
@@ -16,6 +18,8 @@ public:
 
     // The scene, device memory and status word the records go to (null memory: none kept).
     void attach(vornScene* scene, vornGPU_memory* memory, vornGPU_status* status);
+    // The cache the texture requests go to (null: none).
+    void set_textures(vorn::optix::GpuTextureCache* textures) { textures_ = textures; }
     // Frees every record.
     void clear();
 
@@ -44,4 +48,5 @@ private:
     vornGPU_status* status_ = nullptr;
     int32_t material_ = -1;
     std::vector<Record> records_;
+    vorn::optix::GpuTextureCache* textures_ = nullptr;
 };

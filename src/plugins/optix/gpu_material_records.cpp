@@ -4,14 +4,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "gpu_family_support.h"
 #include "gpu_material_table.h"
+#include "gpu_texture_mapping.h"
 #include "vorn/material.h"
+#include "vorn/hierarchy.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/ray.h"
+#include "vorn/rt_api.h"
 #include "vorn/scene.h"
 #include "vorn/shader.h"
 
@@ -189,12 +193,28 @@ uint64_t vornGPU_materials::convertTexture(vornScene* scene, vornShader* shader,
         r.put<float>(48, hasContrast && contrast > -1.0f ? contrast + 1.0f : 1.0f);
         return submit(r.data(), r.size(), slot);
     }
-    // The mapping values and matrix come from the texture-mapping builder; until it is there the
-    // record carries the identity mapping.
     Record r(272);
     r.header(program, slot);
     r.put<uint64_t>(16, textureHandle(scene, parameterText(shader, "texture"), material));
-    for (int i = 0; i < 4; ++i) r.put<float>(72 + 4 * static_cast<size_t>(i * 5), 1.0f);
+    // The mapping words and matrix of the shader's placement; without the RT API's parameter
+    // list the record carries the identity mapping.
+    vornRT_api* api = scene ? vorn_get_rt_api(scene) : nullptr;
+    std::unique_ptr<vornParameter_edit> list(api ? api->material_shader_parameters_get(material, shader) : nullptr);
+    if (list) {
+        vorn::optix::ImageTextureMapping mapping(scene, list.get());
+        if (vornObject* object = vorn_object_from_id(scene, static_cast<int>(material)))
+            mapping.setupObjectTransform(object);
+        mapping.setupDeviceMapping();
+        r.copy(24, &mapping.words, sizeof mapping.words);
+        vornMatrix g = mapping.G;
+        g.transpose();
+        float words[16];
+        g.copy_to_array(words);
+        r.copy(72, words, sizeof words);
+        r.put<uint64_t>(136, mapping.last);
+    } else {
+        for (int i = 0; i < 4; ++i) r.put<float>(72 + 4 * static_cast<size_t>(i * 5), 1.0f);
+    }
     r.put<float>(208, colorScale);
     r.put<float>(212, contrast);
     r.put<float>(216, bump);

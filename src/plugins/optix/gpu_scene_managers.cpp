@@ -6,43 +6,6 @@
 #include "gpu_managers.h"
 #include "vorn/gpu.h"
 
-// Textures: none.
-void vornOptix_texture::add_use(int32_t material) {
-    if (std::find(users_.begin(), users_.end(), material) == users_.end()) users_.push_back(material);
-}
-
-void vornOptix_texture::drop_use(int32_t material) {
-    users_.erase(std::remove(users_.begin(), users_.end(), material), users_.end());
-}
-
-uint64_t vornOptix_texture::handle() const {
-    return 0;
-}
-
-void vornOptix_textures::read_scene(vornScene*) {}
-uint64_t vornOptix_textures::bytes_in_use() const {
-    return 0;
-}
-vornOptix_texture* vornOptix_textures::find(const char*) {
-    return nullptr;
-}
-bool vornOptix_textures::load(vornScene*, const char*) {
-    return false;
-}
-bool vornOptix_textures::create_volume(vornScene*, const char*, const float*, int, int, int) {
-    return false;
-}
-void vornOptix_textures::drop_material_uses(int32_t) {}
-void vornOptix_textures::reload(vornScene*, const char*) {}
-void vornOptix_textures::update(vornScene*) {}
-void vornOptix_textures::write_table(vornGPU_scene& params, cudaStream_t) {
-    params.texture_table = 0;
-}
-uint64_t vornOptix_textures::handle(int) const {
-    return 0;
-}
-void vornOptix_textures::release(vornScene*) {}
-
 // Instances: none.
 void vornGPU_instances::prepare(vornScene*, OptixDeviceContext context, cudaStream_t stream) {
     context_ = context;

@@ -1,9 +1,9 @@
 #pragma once
 // The companions of a context that translate the rest of the scene. Lights, the photon pass, the
-// output layers and the constant tables have their own headers (included here); textures, the
-// scene instances and the environment are still their first forms, with the operations the
-// context's set-up, tear-down and frame calls use, answering as for a scene without any of them:
-// no textures (handle 0, table address 0), no instances and no environment block.
+// output layers and the constant tables have their own headers (included here), textures their
+// cache (gpu_texture_cache.h); the scene instances and the environment are still their first
+// forms, with the operations the context's set-up, tear-down and frame calls use, answering as for
+// a scene without any of them: no instances and no environment block.
 
 #include <cstdint>
 #include <string>
@@ -24,51 +24,6 @@ class vornGPU_resources;
 class vornOptix_functions;
 class vornOptix_programs;
 class vornGPU_instances;
-
-// A texture of the texture manager: the materials that use it and its handle per device.
-class vornOptix_texture {
-public:
-    virtual ~vornOptix_texture() = default;
-    virtual void add_use(int32_t material);
-    virtual void drop_use(int32_t material);
-    virtual uint64_t handle() const;  // for the current CUDA device
-    const std::vector<int32_t>& users() const { return users_; }
-
-protected:
-    std::vector<int32_t> users_;
-};
-
-// The texture manager (shared by the contexts of a device group).
-class vornOptix_textures {
-public:
-    vornOptix_textures(vornGPU_status* status, vornGPU_geometry* memory) : status_(status), memory_(memory) {}
-    virtual ~vornOptix_textures() = default;
-    void set_device(int device) { device_ = device; }
-    virtual void read_scene(vornScene* scene);
-    void link_instances(vornGPU_instances* instances) { instances_ = instances; }
-    void set_stream(cudaStream_t stream) { stream_ = stream; }
-    virtual uint64_t bytes_in_use() const;
-    virtual vornOptix_texture* find(const char* name);
-    virtual bool load(vornScene* scene, const char* name);
-    virtual bool create_volume(vornScene* scene, const char* name, const float* data, int width, int height,
-                               int depth);
-    virtual void drop_material_uses(int32_t material);
-    virtual void reload(vornScene* scene, const char* name);
-    virtual void update(vornScene* scene);
-    // This device's texture-table address into the block (and the table onto the device).
-    virtual void write_table(vornGPU_scene& params, cudaStream_t stream);
-    virtual uint64_t handle(int index) const;
-    virtual void release(vornScene* scene);
-    int device() const { return device_; }
-    vornGPU_instances* instances() const { return instances_; }
-
-protected:
-    vornGPU_status* status_;
-    vornGPU_geometry* memory_;
-    int device_ = 0;
-    vornGPU_instances* instances_ = nullptr;
-    cudaStream_t stream_ = nullptr;
-};
 
 // The scene instances: objects, their records and the top-level structure.
 class vornGPU_instances {

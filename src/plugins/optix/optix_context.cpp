@@ -144,20 +144,22 @@ void vornOptix::init(vornScene* scene) {
     instances_ = std::make_unique<vornGPU_instances>(&status_, optix_.get(), memory_);
     environment_ = std::make_unique<vornOptix_environment>();
     if (group_leader_ < 0) {
-        textures_ = std::make_unique<vornOptix_textures>(&status_, memory_);
-        textures_->set_device(device_);
-        textures_->link_instances(instances_.get());
-        textures_->read_scene(scene);
-        textures_->set_stream(stream_);
+        textures_ = std::make_unique<vorn::optix::GpuTextureCache>(&status_, memory_);
+        textures_->addDevice(device_);
+#if VORN_OPTIX_PAINTER
+        textures_->attachPainter(scene);
+        textures_->setObjectIndexSource([this](int32_t id) { return instances_ ? instances_->objectIndexById(id) : -1; });
+#endif
     }
     gpu_api_.clear();
     gpu_api_.attach(scene, memory_, &status_);
+    gpu_api_.set_textures(textures_.get());
     if (scene && !member_of_group_) vorn_set_gpu_api(scene, &gpu_api_);
     if (scene) vorn_progress_set(scene, 0.05f);
     if (!member_of_group_) {
         store_ = std::make_unique<vornGPU_resources>(&status_, memory_, nullptr,
                                                      store_programs_ ? store_programs_ : &program_source_,
-                                                     store_textures_);
+                                                     store_textures_ ? store_textures_ : textures_.get());
         materials()->init(scene, static_cast<int32_t>(kSlots), &gpu_api_, store_.get());
     }
 
@@ -238,7 +240,7 @@ void vornOptix::init(vornScene* scene) {
               static_cast<unsigned>(freeBefore > freeAfter ? (freeBefore - freeAfter) >> 20 : 0));
     if (status_ == VORN_GPU_FRESH) status_ = VORN_GPU_READY;
     if (primary_ && textures_)
-        vorn_info("texture memory used %u MB\n", static_cast<unsigned>(textures_->bytes_in_use() >> 20));
+        vorn_info("texture memory used %u MB\n", static_cast<unsigned>(textures_->textureMemory() >> 20));
 }
 
 void vornOptix::exit(vornScene* scene) {
@@ -248,8 +250,9 @@ void vornOptix::exit(vornScene* scene) {
     lights_ = nullptr;
     if (instances_) instances_->reset(scene);
     if (environment_) environment_->release(scene);
-    if (owns_shared() && textures_) textures_->release(scene);
+    if (owns_shared() && textures_) textures_->clear();
     gpu_api_.clear();
+    gpu_api_.set_textures(nullptr);
     if (scene && vorn_get_gpu_api(scene) == &gpu_api_) vorn_set_gpu_api(scene, nullptr);
     if (store_) {
         materials()->clear(scene);
@@ -752,5 +755,7 @@ void vornOptix::upload_painter(vornScene* scene) {
             painter_version_ = data->version;
         }
     }
-    if (textures_) textures_->write_table(params_, stream_);
+#if VORN_OPTIX_PAINTER
+    if (textures_) textures_->updatePainter(params_, stream_);
+#endif
 }

@@ -27,6 +27,7 @@
 #include "gpu_program_source.h"
 #include "gpu_resources.h"
 #include "gpu_shaders.h"
+#include "gpu_texture_cache.h"
 #include "launch_parameters.h"
 #include "optix_functions.h"
 
@@ -135,8 +136,8 @@ public:
     // given to the frame record.
     void write_region(vornScene* scene);
     void write_realtime_region(vornScene* scene);
-    // The painter's current data onto the device when its version changed, then the texture
-    // table's address.
+    // While the core has a current painting: its data onto the device when its version changed,
+    // then the painted surfaces of this device and their descriptor array's address.
     void upload_painter(vornScene* scene);
     // Width, height, region x0, y0, x1, y1.
     const int32_t* frame() const { return frame_; }
@@ -144,7 +145,8 @@ public:
     // The scene's companions (null before init and after exit; lights only on a stand-alone context).
     vornGPU_instances* instances() const { return instances_.get(); }
     vornOptix_environment* environment() const { return environment_.get(); }
-    vornOptix_textures* textures() const { return textures_.get(); }
+    // The texture cache (made by a context that keeps its own scene data; shared by its group).
+    vorn::optix::GpuTextureCache* textures() const { return textures_.get(); }
     vornOptix_lights* lights() const { return lights_; }
     // Attaches the device to a renderer's shared emitter set (kept by the caller; null: the
     // context makes its own at its next set-up): adds the device and, for the primary device or
@@ -229,7 +231,7 @@ private:
     vornGPU_materials* materials_ = nullptr;
     std::unique_ptr<vornGPU_instances> instances_;
     std::unique_ptr<vornOptix_environment> environment_;
-    std::unique_ptr<vornOptix_textures> textures_;
+    std::unique_ptr<vorn::optix::GpuTextureCache> textures_;
     std::unique_ptr<vornOptix_lights> own_lights_;
     vornOptix_lights* lights_ = nullptr;
     vornOptix_emitters* attached_lights_ = nullptr;

@@ -247,3 +247,60 @@ TEST_F(CudaSim, LaunchRunsEveryThreadOnceAndIsRecorded) {
 }
 
 }  // namespace
+
+// Fetches as GPU programs make them: linear weights between texel centres, the address modes at
+// the edges, border colours, normalized coordinates; 3D copies land slice by slice.
+TEST_F(CudaSim, TextureFetchesAndThreeDimensionalCopies) {
+    const cudaChannelFormatDesc one = cudaCreateChannelDesc(32, 0, 0, 0, cudaChannelFormatKindFloat);
+    cudaArray_t line = nullptr;
+    ASSERT_EQ(cudaMallocArray(&line, &one, 4, 0, 0), cudaSuccess);
+    const float values[4] = {0, 10, 20, 30};
+    ASSERT_EQ(cudaMemcpy2DToArray(line, 0, 0, values, 16, 16, 1, cudaMemcpyHostToDevice), cudaSuccess);
+    cudaResourceDesc resource{};
+    resource.resType = cudaResourceTypeArray;
+    resource.res.array.array = line;
+    cudaTextureDesc desc{};
+    desc.filterMode = cudaFilterModeLinear;
+    desc.addressMode[0] = cudaAddressModeClamp;
+    cudaTextureObject_t t = 0;
+    ASSERT_EQ(cudaCreateTextureObject(&t, &resource, &desc, nullptr), cudaSuccess);
+    struct Case {
+        float x, expected;
+    };
+    for (const Case c : {Case{0.5f, 0}, Case{1.0f, 5}, Case{1.75f, 12.5f}, Case{0.0f, 0}, Case{4.5f, 30}}) {
+        float4 v{};
+        ASSERT_TRUE(cuda_sim::sampleTexture(t, c.x, 0, 0, &v));
+        EXPECT_FLOAT_EQ(v.x, c.expected) << c.x;
+        EXPECT_EQ(v.w, 1.0f);
+    }
+    desc.addressMode[0] = cudaAddressModeBorder;
+    desc.borderColor[0] = 7.0f;
+    desc.normalizedCoords = 1;
+    desc.filterMode = cudaFilterModePoint;
+    cudaTextureObject_t b = 0;
+    ASSERT_EQ(cudaCreateTextureObject(&b, &resource, &desc, nullptr), cudaSuccess);
+    float4 v{};
+    ASSERT_TRUE(cuda_sim::sampleTexture(b, 0.6f, 0, 0, &v));
+    EXPECT_EQ(v.x, 20.0f);
+    ASSERT_TRUE(cuda_sim::sampleTexture(b, 1.2f, 0, 0, &v));
+    EXPECT_EQ(v.x, 7.0f);
+    EXPECT_FALSE(cuda_sim::sampleTexture(12345, 0, 0, 0, &v));
+
+    cudaArray_t box = nullptr;
+    ASSERT_EQ(cudaMalloc3DArray(&box, &one, make_cudaExtent(2, 2, 2), 0), cudaSuccess);
+    const float cube[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    cudaMemcpy3DParms p{};
+    p.srcPtr = make_cudaPitchedPtr(const_cast<float*>(cube), 8, 2, 2);
+    p.dstArray = box;
+    p.extent = make_cudaExtent(2, 2, 2);
+    p.kind = cudaMemcpyHostToDevice;
+    ASSERT_EQ(cudaMemcpy3D(&p), cudaSuccess);
+    EXPECT_EQ(static_cast<const float*>(cuda_sim::arrayData(box))[6], 7.0f);
+    p.extent = make_cudaExtent(3, 2, 2);
+    EXPECT_NE(cudaMemcpy3D(&p), cudaSuccess);
+    EXPECT_EQ(cuda_sim::violations().size(), 1u);
+    cudaDestroyTextureObject(t);
+    cudaDestroyTextureObject(b);
+    cudaFreeArray(line);
+    cudaFreeArray(box);
+}

@@ -135,6 +135,33 @@ inline cudaExtent make_cudaExtent(size_t w, size_t h, size_t d) {
     return {w, h, d};
 }
 
+struct cudaPos {
+    size_t x, y, z;
+};
+inline cudaPos make_cudaPos(size_t x, size_t y, size_t z) {
+    return {x, y, z};
+}
+struct cudaPitchedPtr {
+    void* ptr;
+    size_t pitch;
+    size_t xsize;
+    size_t ysize;
+};
+inline cudaPitchedPtr make_cudaPitchedPtr(void* d, size_t p, size_t xsz, size_t ysz) {
+    return {d, p, xsz, ysz};
+}
+// A 3D copy between host memory and an array (the fields this layer reads).
+struct cudaMemcpy3DParms {
+    cudaArray_t srcArray;
+    cudaPos srcPos;
+    cudaPitchedPtr srcPtr;
+    cudaArray_t dstArray;
+    cudaPos dstPos;
+    cudaPitchedPtr dstPtr;
+    cudaExtent extent;  // in elements for arrays, bytes in width for pitched memory
+    cudaMemcpyKind kind;
+};
+
 enum cudaResourceType : int {
     cudaResourceTypeArray = 0,
     cudaResourceTypeMipmappedArray = 1,
@@ -267,6 +294,7 @@ SOLMERE_CUDA_API cudaError_t cudaMemcpy2DToArray(cudaArray_t dst, size_t wOffset
 SOLMERE_CUDA_API cudaError_t cudaMemcpy2DFromArray(void* dst, size_t dpitch, cudaArray_const_t src,
                                                    size_t wOffset, size_t hOffset, size_t width,
                                                    size_t height, cudaMemcpyKind kind);
+SOLMERE_CUDA_API cudaError_t cudaMemcpy3D(const cudaMemcpy3DParms* p);
 SOLMERE_CUDA_API cudaError_t cudaCreateTextureObject(cudaTextureObject_t* texObject,
                                                      const cudaResourceDesc* resDesc,
                                                      const cudaTextureDesc* texDesc, const void* resViewDesc);

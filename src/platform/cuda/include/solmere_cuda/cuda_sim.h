@@ -82,6 +82,11 @@ SOLMERE_CUDA_API bool arrayInfo(cudaArray_const_t array, ArrayInfo* out);
 // The bytes of an array (rows of width x element size, no padding).
 SOLMERE_CUDA_API void* arrayData(cudaArray_const_t array);
 SOLMERE_CUDA_API bool textureInfo(cudaTextureObject_t texture, TextureInfo* out);
+// A texture fetch as a GPU program makes it (tex1D/tex2D/tex3D): coordinates as the object's
+// description reads them, its address modes, filter and read mode; arrays of 8-bit unsigned,
+// 32-bit signed or 32-bit float channels. Missing channels read 0 (alpha 1). False for an unknown
+// object or a resource that is no array.
+SOLMERE_CUDA_API bool sampleTexture(cudaTextureObject_t texture, float x, float y, float z, float4* out);
 
 // OpenGL stand-in textures: registration succeeds only for a name made here.
 SOLMERE_CUDA_API void glTexture(GLuint name, size_t width, size_t height, cudaChannelFormatDesc format);

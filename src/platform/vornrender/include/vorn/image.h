@@ -84,6 +84,9 @@ VORN_API void vorn_image_free(vornImage* image);
 // image the scene does not know is freed at once.
 VORN_API void vorn_image_free(vornScene* scene, vornImage* image, bool now);
 VORN_API void vorn_image_free(vornScene& scene, vornImage* image, bool now);
+// Releases one use of the image a load by that name gave (a database image, else the file
+// image of the name); nothing when the scene holds none.
+VORN_API void vorn_image_free(vornScene* scene, const char* name);
 
 // The scene's image database: images by name, owned by the scene from here on. One image per
 // name: adding the name again gives up the database's use of the earlier image, which is freed

@@ -6,6 +6,8 @@
 //
 // Slot numbers in the comments give each operation's place in its class's fixed order.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -49,6 +51,37 @@ struct vornLayerInfo {
 };
 static_assert(sizeof(vornLayerInfo) == 40, "layer record layout");
 
+// The paint of a surface as GPU renderers read it. A surface's structure version changes when
+// layers, pages or items come or go in a way that needs the whole surface anew; its content
+// version when only their contents changed (pages and items then carry their own versions).
+constexpr size_t VORN_PAINT_PAGE_BYTES = size_t(1) << 20;
+
+struct vornPaint_item {
+    unsigned char header[32] = {};
+    std::vector<std::array<unsigned char, 48>> entries;
+    uint32_t version = 0;
+};
+
+struct vornPaint_layer {
+    uint32_t mode = 0;
+    double values[6] = {};
+    float opacity = 1.0f;
+    uint32_t words[3] = {};
+    std::vector<uint32_t> data;
+    std::vector<vornPaint_item> items;
+    std::vector<std::shared_ptr<const unsigned char[]>> pages;  // VORN_PAINT_PAGE_BYTES each
+    std::vector<uint32_t> page_versions;                        // one per page
+};
+
+using vornPaint_extra = std::array<unsigned char, 40>;
+
+struct vornPaint_data {
+    uint32_t content_version = 0;
+    uint32_t structure_version = 0;
+    std::map<int32_t, vornPaint_layer> layers;  // by layer key
+    std::vector<vornPaint_extra> extras;
+};
+
 // A paintable surface with its layer stack. Positions are renderer positions (0 the bottom
 // layer). A new surface has one layer at position 0 (id 0) which is its edit layer. The calls
 // are safe from several threads (render-queue tasks and the caller's thread meet here).
@@ -88,6 +121,18 @@ public:
     // Calls that named a position outside the stack (they change nothing).
     unsigned ignored_calls() const;
 
+    // The paint data (read by renderers between frames; written by the painting).
+    const vornPaint_data& paint() const { return paint_; }
+    vornPaint_data& paint() { return paint_; }
+    uint32_t content_version() const { return paint_.content_version; }
+    uint32_t structure_version() const { return paint_.structure_version; }
+    // The layer of a key, null when the surface has none.
+    const vornPaint_layer* paint_layer(int32_t key) const {
+        auto it = paint_.layers.find(key);
+        return it == paint_.layers.end() ? nullptr : &it->second;
+    }
+    std::vector<vornPaint_extra> extra_records() const { return paint_.extras; }
+
 private:
     bool valid(unsigned position) const { return position < layers_.size(); }
 
@@ -99,6 +144,7 @@ private:
     unsigned ignored_ = 0;
     std::vector<vornLayerInfo> layers_;
     std::list<std::string> names_;  // the texts the records point to (never moved)
+    vornPaint_data paint_;
 };
 
 struct vornPainter_surface {

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -539,6 +540,20 @@ public:
 
     // The edit's own copy of the attribute text (attributes points into it).
     void keep_attributes(const char* text);
+
+    // The first entry named exactly `name` with the matrix type: its 16 doubles into out.
+    bool findMatrix(const char* name, vornMatrix& out) const {
+        if (!name) return false;
+        for (const vornParameter_entry& e : entries) {
+            if (e.type != VORN_TYPE_MATRIX || std::strncmp(e.name, name, sizeof e.name) != 0) continue;
+            const void* m = nullptr;
+            std::memcpy(&m, e.value, sizeof m);
+            if (!m) return false;
+            std::memcpy(static_cast<void*>(&out), m, 128);
+            return true;
+        }
+        return false;
+    }
 
 private:
     std::shared_ptr<const std::string> attribute_text_;
