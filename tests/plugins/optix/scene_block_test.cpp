@@ -291,8 +291,9 @@ TEST(OptixSceneBlock, BackEndDroppedWithoutExitLeavesNothingBehind) {
         EXPECT_EQ(cuda_sim::liveAllocations(), 0u);
         EXPECT_EQ(cuda_sim::callCount("cudaStreamDestroy"), cuda_sim::callCount("cudaStreamCreate"));
         EXPECT_EQ(cuda_sim::callCount("cudaStreamCreate"), 1u);
-        EXPECT_EQ(cuda_sim::callCount("cudaEventDestroy"), 4u);
-        EXPECT_EQ(cuda_sim::callCount("cudaEventCreateWithFlags"), 4u);
+        // The context's four events and the instance manager's.
+        EXPECT_EQ(cuda_sim::callCount("cudaEventDestroy"), 5u);
+        EXPECT_EQ(cuda_sim::callCount("cudaEventCreateWithFlags"), 5u);
         EXPECT_EQ(library.count("optixModuleDestroy"), library.count("optixModuleCreateFromPTX"));
         EXPECT_EQ(library.count("optixModuleCreateFromPTX"), 9u);
         EXPECT_EQ(library.count("optixProgramGroupDestroy"), library.count("optixProgramGroupCreate"));
