@@ -9,6 +9,7 @@
 
 #include "gpu_buffer.h"
 #include "gpu_object_records.h"
+#include "gpu_resources.h"
 #include "launch_parameters.h"
 #include "solmere_optix/optix_api.h"
 
@@ -21,10 +22,10 @@ class vornOptix_functions;
 class vornOptix_programs;
 struct vornGroup_item;
 
-class vornGPU_instances {
+class vornGPU_instances : public vornGPU_object_marks {
 public:
     vornGPU_instances(vornGPU_status* status, vornOptix_functions* optix, vornGPU_geometry* store);
-    virtual ~vornGPU_instances();
+    ~vornGPU_instances() override;
     vornGPU_instances(const vornGPU_instances&) = delete;
     vornGPU_instances& operator=(const vornGPU_instances&) = delete;
 
@@ -41,7 +42,9 @@ public:
         marked_ids_.push_back(id);
         marked_ = 1;
     }
-    void clearMarked() { marked_ids_.clear(); }
+    // The resource store's marks from a material's GPU data.
+    void clearMarkedObjects() override { marked_ids_.clear(); }
+    void markObject(int32_t id) override { addMarked(id); }
     bool marked() const { return marked_ != 0; }
     virtual int objectIndexById(int32_t id) const;
     virtual int objectIndex(const void* object) const;
