@@ -1,6 +1,6 @@
 // The material table and the scene instances of the plug-in's back end through the real core: a
-// scene text whose
-// materials use the core's own shaders and shaders of a test plug-in that hand over GPU programs.
+// scene text whose materials use the core's own shaders and shaders of a test plug-in that hand
+// over GPU programs, on objects, a copy, a hidden object and a group.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
