@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "gpu_geometry.h"
 #include "gpu_instances.h"
@@ -42,7 +43,10 @@ vornMatrix projectorMatrix(int /*kind*/, vornScene* /*scene*/, const vornObject*
 
 // The world-space pivot: from the object's parent node upwards, stopping below the top of the
 // hierarchy and below a model group; that node's local centre through the parent's world matrix.
-vornVector pivotOf(const vornObject* object) {
+// Centres are cached for one pass: many objects share the node their pivots climb to.
+using CentreCache = std::unordered_map<const vornGroup_item*, vornVector>;
+
+vornVector pivotOf(const vornObject* object, CentreCache& centres) {
     const vornGroup_item* parent = object->item ? object->item->parent : nullptr;
     if (!parent) {
         vornVector p;
@@ -51,8 +55,10 @@ vornVector pivotOf(const vornObject* object) {
     }
     const vornGroup_item* node = parent;
     while (node->parent && node->parent->parent && !(node->parent->flags & kModelGroup)) node = node->parent;
+    auto it = centres.find(node);
+    if (it == centres.end()) it = centres.emplace(node, node->get_local_center()).first;
     vornVector world;
-    parent->transform.transform_pos(node->get_local_center(), world);
+    parent->transform.transform_pos(it->second, world);
     return world;
 }
 
@@ -68,6 +74,7 @@ void vornGPU_instances::buildRecords(vornScene* scene, vornGPU_materials* materi
     record_buffer_.reset();
     const size_t n = objects_.size();
     records_.resize(n);
+    CentreCache centres;
     for (size_t i = 0; i < n; ++i) {
         vornObject* object = objects_[i];
         vornGPU_object& r = records_[i];
@@ -104,7 +111,7 @@ void vornGPU_instances::buildRecords(vornScene* scene, vornGPU_materials* materi
         r.opacity = object->get_opacity();
         storeMatrix(projectorMatrix(2, scene, object), r.projector2);
         storeMatrix(projectorMatrix(1, scene, object), r.projector1);
-        const vornVector pivot = pivotOf(object);
+        const vornVector pivot = pivotOf(object, centres);
         r.pivot[0] = r.pivot2[0] = static_cast<float>(pivot.x);
         r.pivot[1] = r.pivot2[1] = static_cast<float>(pivot.y);
         r.pivot[2] = r.pivot2[2] = static_cast<float>(pivot.z);
