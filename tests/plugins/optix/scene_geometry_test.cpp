@@ -350,4 +350,64 @@ TEST_F(OptixGeometryBuild, RefusedInputEndsThePass) {
     EXPECT_FALSE(store.findTriangle(1)->flags & VORN_GPU_GEOMETRY_BUILT);
 }
 
+// Two devices sharing one store: the first device has no room for the big mesh next to the small
+// one, so the big mesh moves to the device with more free memory, is built only there, and both
+// devices trace it through its one handle.
+TEST(OptixGeometryGroup, EvictedMeshIsBuiltOnceOnItsDevice) {
+    SimDevices devices({{"Sim A", 6500 * 1024}, {"Sim B", 40 * MB}});
+    OptixSim library;
+    vorn_optix_test::setLibrary(optix_test::simLibraryPath().c_str());
+    vornGPU_status word = 1;
+    vornOptix_functions optix(&word);
+    ASSERT_TRUE(optix.init());
+    vornGPU_geometry store(&word, &optix);
+    Context device0(0), device1(1);
+    OptixDeviceContext contexts[2] = {};
+    for (int d = 0; d < 2; ++d) {
+        cudaSetDevice(d);
+        cudaFree(nullptr);
+        ASSERT_TRUE(optix.deviceContextCreate(nullptr, nullptr, &contexts[d]));
+    }
+    device0.optix = contexts[0];
+    device1.optix = contexts[1];
+    store.addContext(&device0);
+    store.addContext(&device1);
+    store.multiDevice = 1;
+    library.reset();
+    Mesh big(300000, false, 0, false), small(50000, false, 0, false);
+    store.addTriangle(recordFor<vornGPU_triangle>(small, 1));
+    store.addTriangle(recordFor<vornGPU_triangle>(big, 2));
+    for (auto& t : store.triangles) {
+        vornTrimesh m;
+        t->geometry->get_trimesh(m);
+        t->vertexCount = m.vertex_count;
+        t->triangleCount = m.triangle_count;
+    }
+    cudaSetDevice(0);
+    ASSERT_TRUE(store.uploadTriangles(nullptr));
+    vornGPU_triangle& b = *store.findTriangle(2);
+    EXPECT_EQ(b.replicated, 0u);
+    EXPECT_EQ(b.vertices->device, 1);
+    EXPECT_EQ(cuda_sim::deviceOf(b.vertices->pointer()), 1);
+    EXPECT_TRUE(store.evicted);
+    EXPECT_EQ(store.findTriangle(1)->replicated, 1u);
+    store.buildTriangles(nullptr, false);
+    ASSERT_EQ(word, 1u);
+    EXPECT_EQ(library.count("optixAccelBuild:triangles"), 3u);  // big once, small on both devices
+    uint64_t handles[2][2] = {};
+    for (int d = 0; d < 2; ++d) {
+        cudaSetDevice(d);
+        handles[d][0] = store.handleFor(1);
+        handles[d][1] = store.handleFor(2);
+    }
+    EXPECT_NE(handles[0][1], 0u);
+    EXPECT_EQ(handles[0][1], handles[1][1]);
+    EXPECT_NE(handles[0][0], handles[1][0]);  // the small mesh has one structure per device
+    EXPECT_EQ(cuda_sim::deviceOf(b.gas->pointer()), 1);
+    cudaSetDevice(0);
+    store.clear();
+    for (OptixDeviceContext c : contexts) optix.deviceContextDestroy(c);
+    vorn_optix_test::setLibrary(nullptr);
+}
+
 }  // namespace
