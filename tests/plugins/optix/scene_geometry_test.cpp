@@ -65,6 +65,7 @@ struct Mesh final : public vornObject {
 struct Curves final : public vornObject {
     std::vector<unsigned char> points, segments, vectors, extras;
     bool answers = true;
+    int64_t claimedPoints = -1;  // a count to hand out instead of the real one
     Curves(size_t p, size_t s, size_t c, size_t e) : points(32 * p, 1), segments(8 * s, 2), vectors(12 * c, 3), extras(8 * e, 4) {
         flags |= VORN_OBJECT_CURVES;
     }
@@ -72,7 +73,7 @@ struct Curves final : public vornObject {
         if (query != VORN_OBJECT_QUERY_CURVE_MESH || !answers) return false;
         auto& m = *static_cast<vornCurveMesh*>(data);
         m.vertices = points.data();
-        m.vertex_count = int64_t(points.size() / 32);
+        m.vertex_count = claimedPoints >= 0 ? claimedPoints : int64_t(points.size() / 32);
         m.segments = segments.data();
         m.segment_count = int64_t(segments.size() / 8);
         m.curves = vectors.data();
@@ -205,6 +206,24 @@ TEST(OptixMeshUpload, TangentsOfAnEvictedGeometryLiveOnItsDevice) {
     EXPECT_EQ(t.tangents->bytes(), 12u * 2 * 30);
     EXPECT_EQ(store.tangentsFor(99), nullptr);
     EXPECT_EQ(store.tangentsFor(4), p);  // made once
+}
+
+TEST(OptixCurveUpload, CountsBeyondThirtyTwoBitsAreRefused) {
+    SimDevices devices({{"Sim A", 1000 * MB}});
+    vornGPU_status word = 1;
+    vornGPU_geometry store(&word, nullptr);
+    Context device0(0);
+    store.addContext(&device0);
+    Curves huge(1, 1, 1, 0);
+    huge.name = "yarn";
+    huge.claimedPoints = int64_t(1) << 32;
+    store.addCurve(recordFor<vornGPU_curve>(huge, 1));
+    vorn_test::MessageCapture capture;
+    EXPECT_TRUE(store.uploadCurves(nullptr));
+    EXPECT_EQ(capture.count("Curve geometry \"yarn\" has more points, segments or vectors than the GPU can take\n"), 1);
+    EXPECT_EQ(store.findCurve(1)->estimate, (uint64_t(32) << 32) + 12 + 8);  // computed in 64 bits
+    EXPECT_FALSE(store.findCurve(1)->segments);
+    EXPECT_EQ(store.findCurve(1)->pointCount, 0u);
 }
 
 TEST(OptixCurveUpload, BoxesAndOptionalExtras) {
