@@ -12,6 +12,7 @@
 #include "sim_devices.h"
 #include "vorn/geometry.h"
 #include "vorn/hierarchy.h"
+#include "vorn/scene.h"
 #include "vorn_test_support.h"
 
 namespace {
@@ -28,6 +29,8 @@ struct Mesh final : public vornObject {
     std::vector<uint32_t> t, nt;
     uint32_t dim = 2;
     bool answers = true;
+    vornScene* scene = nullptr;  // when set: the scene's progress at each read, into progress
+    std::vector<float> progress;
     Mesh(uint32_t vertices, bool normals, uint32_t uvDim, bool withVectors) : dim(uvDim) {
         for (uint32_t i = 0; i < vertices; ++i) v.insert(v.end(), {float(i), float(i % 3), 0.0f});
         for (uint32_t i = 0; i < vertices / 2; ++i) t.insert(t.end(), {i, (i + 1) % vertices, (i + 2) % vertices});
@@ -40,6 +43,7 @@ struct Mesh final : public vornObject {
         flags |= VORN_OBJECT_TRIMESH;
     }
     bool get_trimesh(vornTrimesh& m) override {
+        if (scene) progress.push_back(vorn_progress_get(scene));
         if (!answers) return false;
         m.vertices = v.empty() ? nullptr : v.data();
         m.vertex_count = uint32_t(v.size() / 3);
@@ -66,11 +70,14 @@ struct Curves final : public vornObject {
     std::vector<unsigned char> points, segments, vectors, extras;
     bool answers = true;
     int64_t claimedPoints = -1;  // a count to hand out instead of the real one
+    vornScene* scene = nullptr;
+    std::vector<float> progress;
     Curves(size_t p, size_t s, size_t c, size_t e) : points(32 * p, 1), segments(8 * s, 2), vectors(12 * c, 3), extras(8 * e, 4) {
         flags |= VORN_OBJECT_CURVES;
     }
     bool info(vornRay*, int query, void* data) override {
         if (query != VORN_OBJECT_QUERY_CURVE_MESH || !answers) return false;
+        if (scene) progress.push_back(vorn_progress_get(scene));
         auto& m = *static_cast<vornCurveMesh*>(data);
         m.vertices = points.data();
         m.vertex_count = claimedPoints >= 0 ? claimedPoints : int64_t(points.size() / 32);
@@ -163,6 +170,32 @@ TEST(OptixMeshUpload, OneDeviceUploadsEveryArrayOnce) {
     ASSERT_TRUE(store.uploadTriangles(nullptr));
     EXPECT_EQ(cuda_sim::callCount("cudaMemcpy"), copies);
     EXPECT_EQ(capture.count("Failed to retrieve triangle information!?\n"), 1);
+}
+
+// Largest first, each upload after its progress step; the curves go on from the meshes' count.
+TEST(OptixMeshUpload, ProgressCountsTheUploadsLargestFirst) {
+    SimDevices devices({{"Sim A", 1000 * MB}});
+    vorn_test::Session session;
+    vornGPU_status word = 1;
+    vornGPU_geometry store(&word, nullptr);
+    Context device0(0);
+    store.addContext(&device0);
+    Mesh a(10, false, 0, false), b(30, false, 0, false), c(20, false, 0, false);
+    Curves curves(2, 2, 2, 0);
+    for (Mesh* m : {&a, &b, &c}) m->scene = session.scene();
+    curves.scene = session.scene();
+    store.addTriangle(recordFor<vornGPU_triangle>(a, 1));
+    store.addTriangle(recordFor<vornGPU_triangle>(b, 2));
+    store.addTriangle(recordFor<vornGPU_triangle>(c, 3));
+    store.addCurve(recordFor<vornGPU_curve>(curves, 4));
+    ASSERT_TRUE(store.uploadTriangles(session.scene()));
+    ASSERT_TRUE(store.uploadCurves(session.scene()));
+    for (auto [mesh, expected] : {std::pair{&b, 0.125f}, {&c, 0.25f}, {&a, 0.375f}}) {
+        ASSERT_EQ(mesh->progress.size(), 2u);
+        EXPECT_FLOAT_EQ(mesh->progress[1], expected);
+    }
+    ASSERT_EQ(curves.progress.size(), 2u);
+    EXPECT_FLOAT_EQ(curves.progress[1], 0.5f);
 }
 
 TEST(OptixMeshUpload, NoRoomAfterEvictionEndsTheUpload) {
