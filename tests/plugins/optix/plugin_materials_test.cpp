@@ -174,8 +174,14 @@ TEST(OptixPluginMaterials, TableLoadsTheScenesMaterials) {
     auto* context = static_cast<vornOptix*>(backend);
     Programs programs;
     context->set_store_sources(&programs, nullptr);
+    // The camera carries the generic material: the block names its record and its program.
+    vornCamera_state& camera = *vorn_camera_state(scene);
+    camera.material_flag = 1;
+    camera.material = vorn_material_find(scene, "generic");
     backend->init(scene);
     ASSERT_EQ(backend->status(), 1u);
+    EXPECT_EQ(context->params().camera_record, context->store()->recordPointer(ids[0]));
+    EXPECT_EQ(context->params().camera_program, programs.index.at("gpu_generic"));
     EXPECT_EQ(programs.texts.at("gpu_generic"), "generic test program");
 
     // Every material's main record in its slot, with the header as built.
