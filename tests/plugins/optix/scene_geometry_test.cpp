@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "gpu_geometry.h"
@@ -370,6 +371,72 @@ TEST_F(OptixGeometryBuild, OneCompactedStructurePerGeometryAndDevice) {
     EXPECT_EQ(library.count("optixAccelBuild"), 2u);
     EXPECT_EQ(cuda_sim::liveAllocations(), live);
     EXPECT_EQ(store.handleFor(1), th);
+}
+
+// The library takes the triangle input as the store fills it and refuses each deviation.
+TEST_F(OptixGeometryBuild, LibraryChecksTheTriangleInput) {
+    void *vertices = nullptr, *indices = nullptr, *temp = nullptr, *output = nullptr, *word8 = nullptr;
+    cudaMalloc(&vertices, 12 * 4);
+    cudaMalloc(&indices, 12 * 2);
+    cudaMalloc(&temp, 1 << 16);
+    cudaMalloc(&output, 1 << 16);
+    cudaMalloc(&word8, 8);
+    const CUdeviceptr vb = reinterpret_cast<CUdeviceptr>(vertices);
+    const unsigned flag = OPTIX_GEOMETRY_FLAG_DISABLE_ANYHIT;
+    auto valid = [&] {
+        OptixBuildInput in{};
+        in.type = OPTIX_BUILD_INPUT_TYPE_TRIANGLES;
+        auto& a = in.triangleArray;
+        a.vertexBuffers = &vb;
+        a.numVertices = 4;
+        a.vertexFormat = OPTIX_VERTEX_FORMAT_FLOAT3;
+        a.vertexStrideInBytes = 12;
+        a.indexBuffer = reinterpret_cast<CUdeviceptr>(indices);
+        a.numIndexTriplets = 2;
+        a.indexFormat = OPTIX_INDICES_FORMAT_UNSIGNED_INT3;
+        a.indexStrideInBytes = 12;
+        a.flags = &flag;
+        a.numSbtRecords = 1;
+        return in;
+    };
+    struct Case {
+        const char* what;
+        void (*spoil)(OptixBuildInput&, OptixAccelBuildOptions&);
+    } cases[] = {
+        {"as built", [](OptixBuildInput&, OptixAccelBuildOptions&) {}},
+        {"vertex format", [](OptixBuildInput& i, OptixAccelBuildOptions&) { i.triangleArray.vertexFormat = OPTIX_VERTEX_FORMAT_FLOAT2; }},
+        {"vertex stride", [](OptixBuildInput& i, OptixAccelBuildOptions&) { i.triangleArray.vertexStrideInBytes = 16; }},
+        {"index format", [](OptixBuildInput& i, OptixAccelBuildOptions&) { i.triangleArray.indexFormat = OPTIX_INDICES_FORMAT_UNSIGNED_SHORT3; }},
+        {"index stride", [](OptixBuildInput& i, OptixAccelBuildOptions&) { i.triangleArray.indexStrideInBytes = 6; }},
+        {"vertices beyond the buffer", [](OptixBuildInput& i, OptixAccelBuildOptions&) { i.triangleArray.numVertices = 5; }},
+        {"no flags", [](OptixBuildInput& i, OptixAccelBuildOptions&) { i.triangleArray.flags = nullptr; }},
+        {"records", [](OptixBuildInput& i, OptixAccelBuildOptions&) { i.triangleArray.numSbtRecords = 2; }},
+        {"type", [](OptixBuildInput& i, OptixAccelBuildOptions&) { i.type = OPTIX_BUILD_INPUT_TYPE_CURVES; }},
+        {"operation", [](OptixBuildInput&, OptixAccelBuildOptions& o) { o.operation = OPTIX_BUILD_OPERATION_UPDATE; }},
+        {"compaction not allowed", [](OptixBuildInput&, OptixAccelBuildOptions& o) { o.buildFlags = 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        word = 1;
+        OptixBuildInput in = valid();
+        OptixAccelBuildOptions options{OPTIX_BUILD_FLAG_ALLOW_COMPACTION, OPTIX_BUILD_OPERATION_BUILD, {}};
+        c.spoil(in, options);
+        OptixAccelEmitDesc emitted{reinterpret_cast<CUdeviceptr>(word8), OPTIX_PROPERTY_TYPE_COMPACTED_SIZE};
+        OptixTraversableHandle handle = 0;
+        vorn_test::MessageCapture capture;
+        const bool ok = optix.accelBuild(context, nullptr, &options, &in, 1, reinterpret_cast<CUdeviceptr>(temp), 1 << 16,
+                                         reinterpret_cast<CUdeviceptr>(output), 1 << 16, &handle, &emitted, 1);
+        const bool asBuilt = std::string(c.what) == "as built";
+        EXPECT_EQ(ok, asBuilt);
+        EXPECT_EQ(handle != 0, asBuilt);
+        if (asBuilt) {
+            uint64_t compacted = 0;
+            cudaMemcpy(&compacted, word8, 8, cudaMemcpyDeviceToHost);
+            EXPECT_GT(compacted, 0u);
+            EXPECT_LE(compacted, uint64_t(1) << 16);
+        }
+    }
+    for (void* p : {vertices, indices, temp, output, word8}) cudaFree(p);
 }
 
 TEST_F(OptixGeometryBuild, UnusedGeometryIsReleasedOnlyWhenMemoryIsLow) {
