@@ -84,7 +84,8 @@ struct World {
             }
         }
         api.end_scene();
-        vorn_optix_test::setLibrary((std::string(SOLMERE_BIN_DIR) + "/../test_bin/libnvoptix_sim.so").c_str());
+        vorn_optix_test::setLibrary(
+            (std::string(SOLMERE_BIN_DIR) + "/../test_bin/libnvoptix_sim.so").c_str());
         optix.init();
         cudaFree(nullptr);
         optix.deviceContextCreate(nullptr, nullptr, &context);

@@ -159,7 +159,8 @@ void vornGPU_geometry::buildCurves(vornScene* scene, bool lowMemory) {
     const size_t total = triangles.size() + curves.size();
     size_t counter = triangles.size();
     for (size_t i = 0; i < curves.size() && !vornGPU_failed(status); ++i) {
-        if (scene) vorn_progress_set(scene, static_cast<float>(0.5 + 0.5 * double(counter + 1) / double(total)));
+        if (scene)
+            vorn_progress_set(scene, static_cast<float>(0.5 + 0.5 * double(counter + 1) / double(total)));
         ++counter;
         if (curves[i]->refCount == 0 && lowMemory)
             release(*curves[i]);
@@ -206,8 +207,9 @@ void vornGPU_geometry::buildCurve(size_t index) {
             if (sizes.outputSizeInBytes) output->resize(sizes.outputSizeInBytes);
             if (vornGPU_failed(status)) break;
             OptixAccelEmitDesc emitted{devicePointer(word->data), OPTIX_PROPERTY_TYPE_COMPACTED_SIZE};
-            if (!optix->accelBuild(oc, context->stream(), &options, &input, 1, devicePointer(temp->data), temp->size,
-                                   devicePointer(output->data), output->size, target.slot, &emitted, 1))
+            if (!optix->accelBuild(oc, context->stream(), &options, &input, 1, devicePointer(temp->data),
+                                   temp->size, devicePointer(output->data), output->size, target.slot,
+                                   &emitted, 1))
                 break;
             const uint64_t compacted = readWord(status, *word);
             waitStream(status, context);
@@ -223,7 +225,8 @@ void vornGPU_geometry::buildCurve(size_t index) {
             size_t freeBytes = 0, totalBytes = 0;
             checkCuda(status, cudaMemGetInfo(&freeBytes, &totalBytes));
             vorn_info("Build acceleration structure (%u MB) (GPU %u MB / %u MB)\n",
-                      static_cast<unsigned>(compacted >> 20), static_cast<unsigned>((totalBytes - freeBytes) >> 20),
+                      static_cast<unsigned>(compacted >> 20),
+                      static_cast<unsigned>((totalBytes - freeBytes) >> 20),
                       static_cast<unsigned>(totalBytes >> 20));
         }
     }

@@ -9,6 +9,7 @@
 #include "gpu_geometry.h"
 #include "gpu_material_table.h"
 #include "optix_functions.h"
+#include "vorn/geometry.h"
 #include "vorn/gpu.h"
 #include "vorn/hierarchy.h"
 #include "vorn/installer.h"
@@ -16,7 +17,6 @@
 #include "vorn/messages.h"
 #include "vorn/ray.h"
 #include "vorn/rt_api.h"
-#include "vorn/geometry.h"
 
 namespace {
 
@@ -51,7 +51,8 @@ CUdeviceptr devicePointer(const void* p) {
 
 }  // namespace
 
-vornGPU_instances::vornGPU_instances(vornGPU_status* status, vornOptix_functions* optix, vornGPU_geometry* store)
+vornGPU_instances::vornGPU_instances(vornGPU_status* status, vornOptix_functions* optix,
+                                     vornGPU_geometry* store)
     : status_(status), optix_(optix), store_(store) {}
 
 vornGPU_instances::~vornGPU_instances() {
@@ -108,7 +109,8 @@ void vornGPU_instances::take(vornScene* scene, vornGroup_item* item, vornGPU_mat
     const uint32_t kind = geometryFlags(base);
     const uint32_t baseId = static_cast<uint32_t>(base->id);
     if (kind & VORN_OBJECT_TRIMESH) {
-        if (materials && object->material) materials->add(static_cast<uint32_t>(materialId(object)), object->id);
+        if (materials && object->material)
+            materials->add(static_cast<uint32_t>(materialId(object)), object->id);
         objects_.push_back(object);
         if (vornGPU_triangle* t = store_->findTriangle(baseId)) {
             ++t->refCount;
@@ -128,7 +130,8 @@ void vornGPU_instances::take(vornScene* scene, vornGroup_item* item, vornGPU_mat
         return;
     }
     if (kind & VORN_OBJECT_CURVES) {
-        if (materials && object->material) materials->add(static_cast<uint32_t>(materialId(object)), object->id);
+        if (materials && object->material)
+            materials->add(static_cast<uint32_t>(materialId(object)), object->id);
         objects_.push_back(object);
         if (vornGPU_curve* c = store_->findCurve(baseId)) {
             ++c->refCount;
@@ -168,7 +171,8 @@ uint32_t vornGPU_instances::visibilityMask(const vornObject* object) {
         bool hit = false;
         for (int32_t id : marked_ids_) {
             if (id == object->id) hit = true;
-            for (const vornGroup_item* g = object->item ? object->item->parent : nullptr; g && !hit; g = g->parent)
+            for (const vornGroup_item* g = object->item ? object->item->parent : nullptr; g && !hit;
+                 g = g->parent)
                 if (g->id == id) hit = true;
             if (hit) break;
         }
@@ -208,7 +212,8 @@ void vornGPU_instances::buildInstances(vornGPU_materials* materials) {
         inst.traversableHandle = base ? store_->handleFor(static_cast<uint32_t>(base->id)) : 0;
         // The core keeps matrices for row vectors: the transposed rows are the instance's rows.
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 4; ++c) inst.transform[4 * r + c] = static_cast<float>(object->transform.e[4 * c + r]);
+            for (int c = 0; c < 4; ++c)
+                inst.transform[4 * r + c] = static_cast<float>(object->transform.e[4 * c + r]);
     }
     for (const OptixInstance& inst : all)
         if (inst.traversableHandle != 0) instances_.push_back(inst);

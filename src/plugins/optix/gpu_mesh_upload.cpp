@@ -23,7 +23,8 @@ bool readMesh(vornObject* geometry, vornTrimesh& mesh) {
     return geometry && geometry->get_trimesh(mesh);
 }
 
-void uploadArray(vornGPU_geometry& store, vornGPU_multi_buffer_ptr& buffer, const void* host, uint64_t bytes) {
+void uploadArray(vornGPU_geometry& store, vornGPU_multi_buffer_ptr& buffer, const void* host,
+                 uint64_t bytes) {
     buffer = store.newBuffer();
     buffer->upload(host, bytes);
 }
@@ -89,7 +90,8 @@ bool vornGPU_geometry::uploadTriangles(vornScene* scene) {
         }
         if (mesh.has_uv() && mesh.uv_stride == 2 && mesh.uvs) {
             uploadArray(*this, t->uvs, mesh.uvs, 8 * uint64_t(mesh.uv_count));
-            if (const uint32_t* u = separate(mesh.uv_triangles, mesh)) uploadArray(*this, t->uvIndices, u, 12 * count);
+            if (const uint32_t* u = separate(mesh.uv_triangles, mesh))
+                uploadArray(*this, t->uvIndices, u, 12 * count);
         }
         if (mesh.colors) uploadArray(*this, t->vertexVectors, mesh.colors, 12 * vertices);
         t->gas = newBuffer();

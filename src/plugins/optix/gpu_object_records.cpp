@@ -117,8 +117,11 @@ void vornGPU_instances::buildRecords(vornScene* scene, vornGPU_materials* materi
         r.pivot[2] = r.pivot2[2] = static_cast<float>(pivot.z);
         storeMatrix(object->transform, r.world);
         storeMatrix(object->local_transform, r.local);
-        storeMatrix(object->item && object->item->parent ? object->item->parent->transform : vornMatrix(), r.parent);
-        r.material = materials && object->material ? materials->recordOf(static_cast<uint32_t>(object->material->id)) : 0;
+        storeMatrix(object->item && object->item->parent ? object->item->parent->transform : vornMatrix(),
+                    r.parent);
+        r.material = materials && object->material
+                         ? materials->recordOf(static_cast<uint32_t>(object->material->id))
+                         : 0;
         r.tangents = 0;
     }
     const uint64_t bytes = sizeof(vornGPU_object) * uint64_t(n);
@@ -135,19 +138,22 @@ void vornGPU_instances::materialPass(vornScene* scene, vornGPU_materials* materi
         vornShader* surface = object->material ? object->material->surface() : nullptr;
         const std::string name = surfaceName(object);
         const uint32_t materialFlags = object->material ? object->material->flags : 0;
-        r.material = materials && object->material ? materials->recordOf(static_cast<uint32_t>(object->material->id)) : 0;
+        r.material = materials && object->material
+                         ? materials->recordOf(static_cast<uint32_t>(object->material->id))
+                         : 0;
         r.flags = (r.flags & ~1u) | ((materialFlags & 2u) ? 1u : 0u);
         if (name == "vorn_translucent2") r.flags |= 1u;
         vornObject* base = object->source(1);
         if (base && (base->flags & VORN_OBJECT_TRIMESH)) {
             int32_t answer[4] = {};
-            if (name == "vorn_generic" && vorn_call_info_shader(nullptr, surface, kShaderTangents, answer) != 0 &&
-                store_)
+            if (name == "vorn_generic" &&
+                vorn_call_info_shader(nullptr, surface, kShaderTangents, answer) != 0 && store_)
                 r.tangents = reinterpret_cast<uint64_t>(store_->tangentsFor(static_cast<uint32_t>(base->id)));
             int32_t flag126[4] = {};
             if (base->info(nullptr, kQueryGeometry126, flag126) && flag126[0] != 0) info_flag126_ = 1;
             float edges[2] = {0.0f, 0.0f};
-            vornObject* edged = object->has_rounded_edges() ? object : (base->has_rounded_edges() ? base : nullptr);
+            vornObject* edged =
+                object->has_rounded_edges() ? object : (base->has_rounded_edges() ? base : nullptr);
             if (edged && edged->info(nullptr, VORN_OBJECT_QUERY_ROUNDED_EDGES, edges)) {
                 r.edgeRadius = edges[0];
                 r.edgeCosine = static_cast<float>(std::cos(edges[1] * 0.017453292));

@@ -1,9 +1,8 @@
 // The material table and the scene instances of the plug-in's back end through the real core: a
 // scene text whose materials use the core's own shaders and shaders of a test plug-in that hand
 // over GPU programs, on objects, a copy, a hidden object and a group.
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -55,7 +54,8 @@ public:
         auto it = index.find(name);
         return it == index.end() ? -1 : it->second;
     }
-    bool compileProgram(vornScene*, const char* name, const void* code, uint32_t size, int32_t kind) override {
+    bool compileProgram(vornScene*, const char* name, const void* code, uint32_t size,
+                        int32_t kind) override {
         texts[name] = std::string(static_cast<const char*>(code), size);
         add(name, kind);
         return true;
@@ -155,7 +155,8 @@ TEST(OptixPluginMaterials, TableLoadsTheScenesMaterials) {
     ASSERT_NE(setLibrary, nullptr);
     setLibrary(optix_test::simLibraryPath().c_str());
 
-    const fs::path path = fs::temp_directory_path() / ("vorn_gpu_materials_" + std::to_string(::getpid()) + ".mzl");
+    const fs::path path =
+        fs::temp_directory_path() / ("vorn_gpu_materials_" + std::to_string(::getpid()) + ".mzl");
     writeScene(path);
     ASSERT_TRUE(session.render->parse(path.c_str(), 0, false, nullptr)) << session.render->last_error();
     fs::remove(path);
@@ -245,7 +246,8 @@ TEST(OptixPluginMaterials, TableLoadsTheScenesMaterials) {
     const vornGPU_scene& params = context->params();
     EXPECT_NE(params.top_handle, 0u);
     EXPECT_EQ(params.object_count, 5u);
-    const std::vector<unsigned char> raw = readBack(reinterpret_cast<uint64_t>(instances.instanceBuffer()->data));
+    const std::vector<unsigned char> raw =
+        readBack(reinterpret_cast<uint64_t>(instances.instanceBuffer()->data));
     ASSERT_EQ(raw.size(), 5u * 80);
     const char* order[5] = {"box", "lamp_panel", "pane", "blend", "copy"};
     for (size_t i = 0; i < 5; ++i) {
@@ -260,7 +262,8 @@ TEST(OptixPluginMaterials, TableLoadsTheScenesMaterials) {
         ASSERT_NE(meshOf(o), nullptr);
         EXPECT_EQ(inst.traversableHandle, meshOf(o)->handles->handles[0]);
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(inst.transform[4 * r + c], float(o->transform.e[4 * c + r]));
+            for (int c = 0; c < 4; ++c)
+                EXPECT_FLOAT_EQ(inst.transform[4 * r + c], float(o->transform.e[4 * c + r]));
     }
     EXPECT_EQ(at<OptixInstance>(raw, 0).traversableHandle, at<OptixInstance>(raw, 4 * 80).traversableHandle);
     // Object records: the device's pointers, the material records and the panel's world area.

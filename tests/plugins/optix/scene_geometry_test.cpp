@@ -34,7 +34,8 @@ struct Mesh final : public vornObject {
     std::vector<float> progress;
     Mesh(uint32_t vertices, bool normals, uint32_t uvDim, bool withVectors) : dim(uvDim) {
         for (uint32_t i = 0; i < vertices; ++i) v.insert(v.end(), {float(i), float(i % 3), 0.0f});
-        for (uint32_t i = 0; i < vertices / 2; ++i) t.insert(t.end(), {i, (i + 1) % vertices, (i + 2) % vertices});
+        for (uint32_t i = 0; i < vertices / 2; ++i)
+            t.insert(t.end(), {i, (i + 1) % vertices, (i + 2) % vertices});
         if (normals) {
             n.assign(3 * size_t(vertices), 0.0f);
             nt = t;
@@ -73,7 +74,8 @@ struct Curves final : public vornObject {
     int64_t claimedPoints = -1;  // a count to hand out instead of the real one
     vornScene* scene = nullptr;
     std::vector<float> progress;
-    Curves(size_t p, size_t s, size_t c, size_t e) : points(32 * p, 1), segments(8 * s, 2), vectors(12 * c, 3), extras(8 * e, 4) {
+    Curves(size_t p, size_t s, size_t c, size_t e)
+        : points(32 * p, 1), segments(8 * s, 2), vectors(12 * c, 3), extras(8 * e, 4) {
         flags |= VORN_OBJECT_CURVES;
     }
     bool info(vornRay*, int query, void* data) override {
@@ -119,7 +121,7 @@ TEST(OptixMeshUpload, EstimateFollowsTheArrays) {
         uint64_t bytes;
     } cases[] = {
         {2, false, 12 * 150 + 12 * 100 + 12 * 50 + 8 * 100 + 12 * 100 * 2},  // 6800
-        {3, false, 12 * 150 + 12 * 100 + 12 * 50 + 12 * 100 * 3},            // uvs not uploaded, tangents counted
+        {3, false, 12 * 150 + 12 * 100 + 12 * 50 + 12 * 100 * 3},  // uvs not uploaded, tangents counted
         {2, true, 6800 + 12 * 100},
         {0, false, 12 * 150 + 12 * 100 + 12 * 50},
     };
@@ -254,7 +256,9 @@ TEST(OptixCurveUpload, CountsBeyondThirtyTwoBitsAreRefused) {
     store.addCurve(recordFor<vornGPU_curve>(huge, 1));
     vorn_test::MessageCapture capture;
     EXPECT_TRUE(store.uploadCurves(nullptr));
-    EXPECT_EQ(capture.count("Curve geometry \"yarn\" has more points, segments or vectors than the GPU can take\n"), 1);
+    EXPECT_EQ(
+        capture.count("Curve geometry \"yarn\" has more points, segments or vectors than the GPU can take\n"),
+        1);
     EXPECT_EQ(store.findCurve(1)->estimate, (uint64_t(32) << 32) + 12 + 8);  // computed in 64 bits
     EXPECT_FALSE(store.findCurve(1)->segments);
     EXPECT_EQ(store.findCurve(1)->pointCount, 0u);
@@ -404,15 +408,25 @@ TEST_F(OptixGeometryBuild, LibraryChecksTheTriangleInput) {
         void (*spoil)(OptixBuildInput&, OptixAccelBuildOptions&);
     } cases[] = {
         {"as built", [](OptixBuildInput&, OptixAccelBuildOptions&) {}},
-        {"vertex format", [](OptixBuildInput& i, OptixAccelBuildOptions&) { i.triangleArray.vertexFormat = OPTIX_VERTEX_FORMAT_FLOAT2; }},
-        {"vertex stride", [](OptixBuildInput& i, OptixAccelBuildOptions&) { i.triangleArray.vertexStrideInBytes = 16; }},
-        {"index format", [](OptixBuildInput& i, OptixAccelBuildOptions&) { i.triangleArray.indexFormat = OPTIX_INDICES_FORMAT_UNSIGNED_SHORT3; }},
-        {"index stride", [](OptixBuildInput& i, OptixAccelBuildOptions&) { i.triangleArray.indexStrideInBytes = 6; }},
-        {"vertices beyond the buffer", [](OptixBuildInput& i, OptixAccelBuildOptions&) { i.triangleArray.numVertices = 5; }},
+        {"vertex format",
+         [](OptixBuildInput& i, OptixAccelBuildOptions&) {
+             i.triangleArray.vertexFormat = OPTIX_VERTEX_FORMAT_FLOAT2;
+         }},
+        {"vertex stride",
+         [](OptixBuildInput& i, OptixAccelBuildOptions&) { i.triangleArray.vertexStrideInBytes = 16; }},
+        {"index format",
+         [](OptixBuildInput& i, OptixAccelBuildOptions&) {
+             i.triangleArray.indexFormat = OPTIX_INDICES_FORMAT_UNSIGNED_SHORT3;
+         }},
+        {"index stride",
+         [](OptixBuildInput& i, OptixAccelBuildOptions&) { i.triangleArray.indexStrideInBytes = 6; }},
+        {"vertices beyond the buffer",
+         [](OptixBuildInput& i, OptixAccelBuildOptions&) { i.triangleArray.numVertices = 5; }},
         {"no flags", [](OptixBuildInput& i, OptixAccelBuildOptions&) { i.triangleArray.flags = nullptr; }},
         {"records", [](OptixBuildInput& i, OptixAccelBuildOptions&) { i.triangleArray.numSbtRecords = 2; }},
         {"type", [](OptixBuildInput& i, OptixAccelBuildOptions&) { i.type = OPTIX_BUILD_INPUT_TYPE_CURVES; }},
-        {"operation", [](OptixBuildInput&, OptixAccelBuildOptions& o) { o.operation = OPTIX_BUILD_OPERATION_UPDATE; }},
+        {"operation",
+         [](OptixBuildInput&, OptixAccelBuildOptions& o) { o.operation = OPTIX_BUILD_OPERATION_UPDATE; }},
         {"compaction not allowed", [](OptixBuildInput&, OptixAccelBuildOptions& o) { o.buildFlags = 0; }},
     };
     for (const Case& c : cases) {
@@ -424,8 +438,9 @@ TEST_F(OptixGeometryBuild, LibraryChecksTheTriangleInput) {
         OptixAccelEmitDesc emitted{reinterpret_cast<CUdeviceptr>(word8), OPTIX_PROPERTY_TYPE_COMPACTED_SIZE};
         OptixTraversableHandle handle = 0;
         vorn_test::MessageCapture capture;
-        const bool ok = optix.accelBuild(context, nullptr, &options, &in, 1, reinterpret_cast<CUdeviceptr>(temp), 1 << 16,
-                                         reinterpret_cast<CUdeviceptr>(output), 1 << 16, &handle, &emitted, 1);
+        const bool ok =
+            optix.accelBuild(context, nullptr, &options, &in, 1, reinterpret_cast<CUdeviceptr>(temp), 1 << 16,
+                             reinterpret_cast<CUdeviceptr>(output), 1 << 16, &handle, &emitted, 1);
         const bool asBuilt = std::string(c.what) == "as built";
         EXPECT_EQ(ok, asBuilt);
         EXPECT_EQ(handle != 0, asBuilt);

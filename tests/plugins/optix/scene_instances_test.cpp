@@ -146,9 +146,11 @@ TEST_F(OptixSceneInstances, VisibleObjectsShareTheirGeometryAndGetMasks) {
         EXPECT_EQ(list[i].visibilityMask, masks[i]);
         EXPECT_EQ(list[i].flags, 5u);
         const vornObject* o = instances.objects()[i];
-        EXPECT_EQ(list[i].sbtOffset, 5u * static_cast<uint32_t>(table.slotOf(static_cast<uint32_t>(o->material->id))));
+        EXPECT_EQ(list[i].sbtOffset,
+                  5u * static_cast<uint32_t>(table.slotOf(static_cast<uint32_t>(o->material->id))));
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(list[i].transform[4 * r + c], float(o->transform.e[4 * c + r]));
+            for (int c = 0; c < 4; ++c)
+                EXPECT_FLOAT_EQ(list[i].transform[4 * r + c], float(o->transform.e[4 * c + r]));
     }
     EXPECT_EQ(list[0].traversableHandle, list[1].traversableHandle);
     EXPECT_NE(list[0].traversableHandle, list[4].traversableHandle);
@@ -177,7 +179,8 @@ TEST_F(OptixSceneInstances, MaterialsMissingFromTheTableGetNoInstance) {
     vorn_test::MessageCapture capture;
     instances.build(scene(), &partial, params);
     for (const char* name : {"veiled", "marker", "lamp"})
-        EXPECT_EQ(capture.count("Cannot find material " + std::to_string(material(name)->id) + "\n"), 1) << name;
+        EXPECT_EQ(capture.count("Cannot find material " + std::to_string(material(name)->id) + "\n"), 1)
+            << name;
     std::vector<unsigned> ids;
     for (const OptixInstance& i : instances.instances()) ids.push_back(i.instanceId);
     EXPECT_EQ(ids, (std::vector<unsigned>{0, 1, 4}));  // ids keep the positions in the object list
@@ -245,10 +248,10 @@ TEST_F(OptixSceneInstances, ObjectRecordsCarryGeometryMatricesAndLightData) {
     EXPECT_FLOAT_EQ(ra.opacity, 1.0f);
     EXPECT_FLOAT_EQ(ra.edgeRadius, 0.25f);
     EXPECT_NEAR(ra.edgeCosine, 0.866025f, 1e-6);
-    EXPECT_EQ(device[1].vertices, ra.vertices);  // the instance shares the arrays
-    EXPECT_FLOAT_EQ(device[1].world[3], 5.0f);   // transposed: translation in the last column
+    EXPECT_EQ(device[1].vertices, ra.vertices);    // the instance shares the arrays
+    EXPECT_FLOAT_EQ(device[1].world[3], 5.0f);     // transposed: translation in the last column
     EXPECT_FLOAT_EQ(device[1].edgeRadius, 0.25f);  // the instance shows its source's edges
-    EXPECT_FLOAT_EQ(device[3].light, 1.0f);  // the marking material
+    EXPECT_FLOAT_EQ(device[3].light, 1.0f);        // the marking material
     EXPECT_FLOAT_EQ(device[0].light, 0.0f);
     const int light = instances.objectIndexById(object("light")->id);
     ASSERT_GE(light, 0);
