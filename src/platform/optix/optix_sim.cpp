@@ -603,6 +603,159 @@ OptixResult launch(OptixPipeline p, CUstream_st*, CUdeviceptr params, size_t par
     return OPTIX_SUCCESS;
 }
 
+// ---- acceleration structures ----
+// Sizes follow the input counts; a build checks its input as the library does, writes the
+// compacted size into the emitted property and hands out a new non-zero handle.
+struct Accel {
+    OptixBuildInputType type;
+    size_t primitives;
+    size_t compacted;
+    bool compactedCopy;
+};
+std::map<OptixTraversableHandle, Accel> gAccels;
+OptixTraversableHandle gNextHandle = 0x10000;
+
+size_t inputPrimitives(const OptixBuildInput& in) {
+    switch (in.type) {
+        case OPTIX_BUILD_INPUT_TYPE_TRIANGLES:
+            return in.triangleArray.numIndexTriplets;
+        case OPTIX_BUILD_INPUT_TYPE_CUSTOM_PRIMITIVES:
+            return in.customPrimitiveArray.numPrimitives;
+        case OPTIX_BUILD_INPUT_TYPE_INSTANCES:
+            return in.instanceArray.numInstances;
+        default:
+            return 0;
+    }
+}
+
+OptixAccelBufferSizes accelSizes(const OptixBuildInput& in) {
+    const size_t n = inputPrimitives(in);
+    size_t perPrimitive = 64;
+    if (in.type == OPTIX_BUILD_INPUT_TYPE_INSTANCES) perPrimitive = 128;
+    size_t extra = in.type == OPTIX_BUILD_INPUT_TYPE_TRIANGLES ? 16 * size_t(in.triangleArray.numVertices) : 0;
+    OptixAccelBufferSizes sizes{};
+    sizes.outputSizeInBytes = 256 + perPrimitive * n + extra;
+    sizes.tempSizeInBytes = 128 + 32 * n;
+    sizes.tempUpdateSizeInBytes = 0;
+    return sizes;
+}
+
+size_t compactedOf(const OptixAccelBufferSizes& sizes) {
+    return (sizes.outputSizeInBytes / 2 + 127) & ~size_t(127);
+}
+
+bool deviceRange(CUdeviceptr p, size_t bytes) {
+    if (bytes == 0) return true;
+    return p != 0 && cuda_sim::bytesAfter(reinterpret_cast<const void*>(p)) >= bytes;
+}
+
+bool optionsOk(const OptixAccelBuildOptions* o) {
+    if (!o || o->operation != OPTIX_BUILD_OPERATION_BUILD || o->motionOptions.numKeys > 1) return false;
+    return (o->buildFlags & ~unsigned(OPTIX_BUILD_FLAG_ALLOW_UPDATE | OPTIX_BUILD_FLAG_ALLOW_COMPACTION |
+                                      OPTIX_BUILD_FLAG_PREFER_FAST_TRACE)) == 0;
+}
+
+// Checks the input's arrays on the device; false for anything the library would refuse.
+bool inputOk(const OptixBuildInput* in, bool checkData) {
+    if (!in) return false;
+    switch (in->type) {
+        case OPTIX_BUILD_INPUT_TYPE_TRIANGLES: {
+            const OptixBuildInputTriangleArray& t = in->triangleArray;
+            if (t.vertexFormat != OPTIX_VERTEX_FORMAT_FLOAT3 || t.vertexStrideInBytes != 12) return false;
+            if (t.indexFormat != OPTIX_INDICES_FORMAT_UNSIGNED_INT3 || t.indexStrideInBytes != 12) return false;
+            if (!t.flags || t.numSbtRecords != 1 || t.sbtIndexOffsetBuffer != 0 || !t.vertexBuffers) return false;
+            if (t.flags[0] & ~unsigned(OPTIX_GEOMETRY_FLAG_DISABLE_ANYHIT)) return false;
+            if (!checkData) return true;
+            return deviceRange(t.vertexBuffers[0], size_t(12) * t.numVertices) &&
+                   deviceRange(t.indexBuffer, size_t(12) * t.numIndexTriplets);
+        }
+        case OPTIX_BUILD_INPUT_TYPE_CUSTOM_PRIMITIVES: {
+            const OptixBuildInputCustomPrimitiveArray& c = in->customPrimitiveArray;
+            if ((c.strideInBytes != 0 && c.strideInBytes != 24) || !c.flags || c.numSbtRecords != 1 ||
+                c.sbtIndexOffsetBuffer != 0 || !c.aabbBuffers)
+                return false;
+            if (!checkData) return true;
+            return deviceRange(c.aabbBuffers[0], size_t(24) * c.numPrimitives);
+        }
+        case OPTIX_BUILD_INPUT_TYPE_INSTANCES: {
+            const OptixBuildInputInstanceArray& a = in->instanceArray;
+            if (!checkData) return true;
+            if (!deviceRange(a.instances, size_t(80) * a.numInstances)) return false;
+            const auto* instances = reinterpret_cast<const OptixInstance*>(a.instances);
+            for (unsigned i = 0; i < a.numInstances; ++i)
+                if (!gAccels.count(instances[i].traversableHandle)) return false;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+OptixResult accelComputeMemoryUsage(OptixDeviceContext c, const OptixAccelBuildOptions* options,
+                                    const OptixBuildInput* inputs, unsigned count, OptixAccelBufferSizes* sizes) {
+    ENTER("optixAccelComputeMemoryUsage");
+    if (!knownContext(c)) return OPTIX_ERROR_INVALID_DEVICE_CONTEXT;
+    if (!optionsOk(options) || count != 1 || !sizes || !inputOk(inputs, false)) return OPTIX_ERROR_INVALID_VALUE;
+    *sizes = accelSizes(*inputs);
+    return OPTIX_SUCCESS;
+}
+
+const char* typeCountName(OptixBuildInputType type) {
+    switch (type) {
+        case OPTIX_BUILD_INPUT_TYPE_TRIANGLES:
+            return "optixAccelBuild:triangles";
+        case OPTIX_BUILD_INPUT_TYPE_CUSTOM_PRIMITIVES:
+            return "optixAccelBuild:custom";
+        default:
+            return "optixAccelBuild:instances";
+    }
+}
+
+OptixResult accelBuild(OptixDeviceContext c, CUstream_st*, const OptixAccelBuildOptions* options,
+                       const OptixBuildInput* inputs, unsigned count, CUdeviceptr temp, size_t tempSize,
+                       CUdeviceptr output, size_t outputSize, OptixTraversableHandle* handle,
+                       const OptixAccelEmitDesc* emitted, unsigned emittedCount) {
+    ENTER("optixAccelBuild");
+    if (!knownContext(c)) return OPTIX_ERROR_INVALID_DEVICE_CONTEXT;
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!optionsOk(options) || count != 1 || !handle || !inputOk(inputs, true)) return OPTIX_ERROR_INVALID_VALUE;
+    const OptixAccelBufferSizes sizes = accelSizes(*inputs);
+    if (tempSize < sizes.tempSizeInBytes || outputSize < sizes.outputSizeInBytes || !deviceRange(temp, tempSize) ||
+        !deviceRange(output, outputSize))
+        return OPTIX_ERROR_INVALID_VALUE;
+    if (emittedCount > 1 || (emittedCount == 1 && !emitted)) return OPTIX_ERROR_INVALID_VALUE;
+    if (emittedCount == 1) {
+        if (emitted->type != OPTIX_PROPERTY_TYPE_COMPACTED_SIZE || !deviceRange(emitted->result, 8) ||
+            !(options->buildFlags & OPTIX_BUILD_FLAG_ALLOW_COMPACTION))
+            return OPTIX_ERROR_INVALID_VALUE;
+        const uint64_t compacted = compactedOf(sizes);
+        std::memcpy(reinterpret_cast<void*>(emitted->result), &compacted, 8);
+    }
+    ++s.counts[typeCountName(inputs->type)];
+    *handle = gNextHandle;
+    gNextHandle += 0x80;
+    gAccels[*handle] = {inputs->type, inputPrimitives(*inputs), compactedOf(sizes), false};
+    return OPTIX_SUCCESS;
+}
+
+OptixResult accelCompact(OptixDeviceContext c, CUstream_st*, OptixTraversableHandle input, CUdeviceptr output,
+                         size_t outputSize, OptixTraversableHandle* handle) {
+    ENTER("optixAccelCompact");
+    if (!knownContext(c)) return OPTIX_ERROR_INVALID_DEVICE_CONTEXT;
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = gAccels.find(input);
+    if (it == gAccels.end() || !handle) return OPTIX_ERROR_INVALID_VALUE;
+    if (outputSize < it->second.compacted || !deviceRange(output, outputSize)) return OPTIX_ERROR_INVALID_VALUE;
+    Accel copy = it->second;
+    copy.compactedCopy = true;
+    *handle = gNextHandle;
+    gNextHandle += 0x80;
+    gAccels[*handle] = copy;
+    return OPTIX_SUCCESS;
+}
+
 // Entries not served yet: counted, and answered "not supported".
 template <int Slot, class F>
 struct Unsupported;
@@ -638,12 +791,12 @@ void fillCommon(T* t) {
     t->optixPipelineCreate = &pipelineCreate;
     t->optixPipelineDestroy = &pipelineDestroy;
     t->optixPipelineSetStackSize = &pipelineSetStackSize;
-    UNSUPPORTED(t, optixAccelComputeMemoryUsage);
-    UNSUPPORTED(t, optixAccelBuild);
+    t->optixAccelComputeMemoryUsage = &accelComputeMemoryUsage;
+    t->optixAccelBuild = &accelBuild;
     UNSUPPORTED(t, optixAccelGetRelocationInfo);
     UNSUPPORTED(t, optixAccelCheckRelocationCompatibility);
     UNSUPPORTED(t, optixAccelRelocate);
-    UNSUPPORTED(t, optixAccelCompact);
+    t->optixAccelCompact = &accelCompact;
     UNSUPPORTED(t, optixConvertPointerToTraversableHandle);
     t->optixSbtRecordPackHeader = &packHeader;
     t->optixLaunch = &launch;
@@ -779,4 +932,17 @@ SIM_EXPORT const char* optixSimCacheLocation(OptixDeviceContext c) {
 
 SIM_EXPORT void optixSimLog(OptixDeviceContext c, unsigned int level, const char* tag, const char* text) {
     if (knownContext(c) && c->log && level <= c->logLevel) c->log(level, tag, text, c->logData);
+}
+
+// What a handle stands for: its input type and primitive count, and whether it is a compacted
+// copy (false for an unknown handle).
+SIM_EXPORT bool optixSimAccelInfo(OptixTraversableHandle handle, int* type, size_t* primitives, bool* compacted) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = gAccels.find(handle);
+    if (it == gAccels.end()) return false;
+    if (type) *type = it->second.type;
+    if (primitives) *primitives = it->second.primitives;
+    if (compacted) *compacted = it->second.compactedCopy;
+    return true;
 }

@@ -1,6 +1,9 @@
 #include "vorn/geometry.h"
 
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "scene_impl.h"
 #include "vorn/memory.h"
@@ -9,10 +12,30 @@
 #include "vorn/hierarchy.h"
 #include "vorn/scene_api.h"
 
+namespace {
+// Type names by installer, for get_name (installers outlive the scenes that register them).
+std::map<const vornInstaller*, std::string>& installer_names() {
+    static auto* names = new std::map<const vornInstaller*, std::string>;
+    return *names;
+}
+std::mutex& installer_names_mutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+}  // namespace
+
 bool vorn_register_geometry(vornScene* scene, const char* name, const vornInstaller* installer) {
     if (!scene || !scene->impl || !name || !*name || !installer) return false;
     scene->impl->geometry_installers[name] = installer;
+    std::lock_guard<std::mutex> lock(installer_names_mutex());
+    installer_names()[installer] = name;
     return true;
+}
+
+const char* vornInstaller::get_name() const {
+    std::lock_guard<std::mutex> lock(installer_names_mutex());
+    auto it = installer_names().find(this);
+    return it == installer_names().end() ? "" : it->second.c_str();
 }
 
 const vornInstaller* vorn_find_geometry_installer(vornScene* scene, const char* name) {

@@ -323,7 +323,15 @@ bool vornObject::intersect(vornRay& ray) {
     return hit;
 }
 void vornObject::finish_hit(vornRay&) {}
-void vornObject::get_primitive_bounding_box(double* min, double* max, int) {
+void vornObject::get_primitive_bounding_box(double* min, double* max, int primitive) {
+    if (geometry == VORN_GEOMETRY_PLUGIN) {
+        // The core's record of a plug-in object answers through the plug-in's object.
+        const ObjectRecord* rec = record_of(this);
+        if (rec && rec->plugin && rec->plugin != this) {
+            rec->plugin->get_primitive_bounding_box(min, max, primitive);
+            return;
+        }
+    }
     if (!get_local_bounding_box(min, max) && min && max)
         for (int k = 0; k < 3; ++k) min[k] = max[k] = 0.0;
 }
@@ -595,6 +603,11 @@ bool vorn_object_render_layer_set(vornScene* scene, int object_id, int layer) {
     o->render_layer = layer;
     scene->impl->geometry_changed = true;
     return true;
+}
+
+int vorn_object_render_layer_get(vornScene* scene, int object_id) {
+    const vornObject* o = vorn_object_from_id(scene, object_id);
+    return o ? o->render_layer : -1;
 }
 
 int vorn_object_render_layers_get(vornScene* scene, int* out, int max) {

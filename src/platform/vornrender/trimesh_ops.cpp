@@ -74,5 +74,47 @@ void vornTrimesh::free_all() {
     vorn_free(colors);
     vorn_free(normal_triangles);
     vorn_free(uv_triangles);
+    vorn_free(uv_tangents);
     std::memset(static_cast<void*>(this), 0, sizeof *this);
+}
+
+bool vornTrimesh::compute_uv_tangent_vectors() {
+    if (!vertices || !triangles || !uvs || uv_count == 0 || uv_stride < 2 || vertex_count == 0) return false;
+    const uint32_t* uvIndex = uv_triangles ? uv_triangles : triangles;
+    const size_t entries = size_t(uv_count) * uv_stride;
+    auto* out = static_cast<float*>(vorn_malloc(entries * 3 * sizeof(float)));
+    if (!out) return false;
+    std::vector<double> sum(entries * 3, 0.0);
+    for (uint32_t t = 0; t < triangle_count; ++t) {
+        const uint32_t* v = triangles + 3 * size_t(t);
+        const uint32_t* w = uvIndex + 3 * size_t(t);
+        if (v[0] >= vertex_count || v[1] >= vertex_count || v[2] >= vertex_count || w[0] >= uv_count ||
+            w[1] >= uv_count || w[2] >= uv_count)
+            continue;
+        double p[3][3], uv[3][2];
+        for (int k = 0; k < 3; ++k) {
+            for (int c = 0; c < 3; ++c) p[k][c] = vertices[3 * size_t(v[k]) + c];
+            for (int c = 0; c < 2; ++c) uv[k][c] = uvs[size_t(uv_stride) * w[k] + c];
+        }
+        const double du1 = uv[1][0] - uv[0][0], dv1 = uv[1][1] - uv[0][1];
+        const double du2 = uv[2][0] - uv[0][0], dv2 = uv[2][1] - uv[0][1];
+        const double det = du1 * dv2 - du2 * dv1;
+        if (std::fabs(det) < 1e-20) continue;
+        const double r = 1.0 / det;
+        for (int c = 0; c < 3; ++c) {
+            const double e1 = p[1][c] - p[0][c], e2 = p[2][c] - p[0][c];
+            const double du = (e1 * dv2 - e2 * dv1) * r, dv = (e2 * du1 - e1 * du2) * r;
+            for (int k = 0; k < 3; ++k) {
+                sum[3 * (size_t(uv_stride) * w[k]) + c] += du;
+                sum[3 * (size_t(uv_stride) * w[k] + 1) + c] += dv;
+            }
+        }
+    }
+    for (size_t e = 0; e < entries; ++e) {
+        const double* s = &sum[3 * e];
+        const double len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+        for (int c = 0; c < 3; ++c) out[3 * e + c] = len > 0.0 ? static_cast<float>(s[c] / len) : 0.0f;
+    }
+    uv_tangents = out;
+    return true;
 }

@@ -12,8 +12,9 @@
 #include "gpu_buffer.h"
 #include "gpu_memory.h"
 
-struct vornGeometry;
+class vornObject;
 class vornOptix_functions;
+struct vornScene;
 
 enum : uint32_t {
     VORN_GPU_GEOMETRY_UPLOADED = 1u << 0,
@@ -28,7 +29,7 @@ public:
 
     vornGPU_multi_buffer_ptr vertices, indices, normals, normalIndices, uvs, uvIndices, vertexVectors, gas,
         tangents;
-    vornGeometry* geometry = nullptr;
+    vornObject* geometry = nullptr;  // the base geometry
     uint32_t index = 0;
     uint32_t id = 0;
     uint32_t vertexCount = 0;
@@ -46,7 +47,7 @@ public:
     virtual uint64_t size() { return estimate; }
 
     vornGPU_multi_buffer_ptr segments, points, vectors, extras, bounds, gas;
-    vornGeometry* geometry = nullptr;
+    vornObject* geometry = nullptr;  // the base geometry
     uint32_t index = 0;
     uint32_t id = 0;
     uint32_t segmentCount = 0;
@@ -88,6 +89,24 @@ public:
 
     // An empty multi-buffer over the store's devices, consulting this budget.
     vornGPU_multi_buffer_ptr newBuffer();
+
+    // Uploads (largest first) every record not yet uploaded; false when a device had no room even
+    // after eviction (the status word is then 3).
+    bool uploadTriangles(vornScene* scene);
+    bool uploadCurves(vornScene* scene);
+    // The uv tangent vectors of a triangle geometry on the current device, made on first use.
+    void* tangentsFor(uint32_t id);
+    // The acceleration-structure passes: triangles, then curves. Unused geometry is released when
+    // lowMemory is set.
+    void buildTriangles(vornScene* scene, bool lowMemory);
+    void buildCurves(vornScene* scene, bool lowMemory);
+    void buildCurve(size_t index);
+    // The registered context of a CUDA device, or null.
+    vornGPU_device_context* contextFor(int device) const;
+
+    // Estimated device bytes of a mesh and of a curve set (64-bit throughout).
+    static uint64_t meshEstimate(const struct vornTrimesh& mesh);
+    static uint64_t curveEstimate(uint64_t points, uint64_t segments, uint64_t vectors);
 
     vornGPU_status* status = nullptr;
     vornOptix_functions* optix = nullptr;

@@ -13,6 +13,8 @@ public:
     virtual int cuda_device() const = 0;
     virtual cudaStream_t stream() const = 0;
     virtual cudaEvent_t completion_event() const = 0;
+    // The OptiX device context that builds acceleration structures on this device (null: none).
+    virtual struct OptixDeviceContext_t* optix_device_context() const { return nullptr; }
 
 protected:
     ~vornGPU_device_context() = default;

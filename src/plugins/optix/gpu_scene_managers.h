@@ -1,9 +1,9 @@
 #pragma once
 // The companions of a context that translate the rest of the scene. Lights, the photon pass, the
 // output layers and the constant tables have their own headers (included here), textures their
-// cache (gpu_texture_cache.h); the scene instances and the environment are still their first
-// forms, with the operations the context's set-up, tear-down and frame calls use, answering as for
-// a scene without any of them: no instances and no environment block.
+// cache (gpu_texture_cache.h), the scene instances their own files (gpu_instances.h); the
+// environment is still its first form, with the operations the context's set-up, tear-down and
+// frame calls use, answering as for a scene without one: no environment block.
 
 #include <cstdint>
 #include <string>
@@ -14,6 +14,7 @@
 #include "gpu_output_layers.h"
 #include "gpu_photons.h"
 #include "gpu_sample_tables.h"
+#include "gpu_instances.h"
 #include "launch_parameters.h"
 #include "solmere_optix/optix_api.h"
 
@@ -24,41 +25,6 @@ class vornGPU_resources;
 class vornOptix_functions;
 class vornOptix_programs;
 class vornGPU_instances;
-
-// The scene instances: objects, their records and the top-level structure.
-class vornGPU_instances {
-public:
-    vornGPU_instances(vornGPU_status* status, vornOptix_functions* optix, vornGPU_geometry* store)
-        : status_(status), optix_(optix), store_(store) {}
-    virtual ~vornGPU_instances() = default;
-    virtual void prepare(vornScene* scene, OptixDeviceContext context, cudaStream_t stream);
-    virtual void collect(vornScene* scene, vornGPU_materials* materials);
-    virtual void upload(vornScene* scene, vornGPU_materials* materials);
-    // Top handle, object records and object count into the block; the top handle (0 for none).
-    virtual uint64_t build(vornScene* scene, vornGPU_materials* materials, vornGPU_scene& params);
-    virtual uint64_t rebuild(vornScene* scene, vornGPU_materials* materials, vornGPU_scene& params);
-    virtual void reset(vornScene* scene);
-    void addMarked(int32_t id) {
-        marked_ids_.push_back(id);
-        marked_ = 1;
-    }
-    bool marked() const { return marked_ != 0; }
-    virtual int objectIndexById(int32_t id) const;
-    virtual int objectIndex(const void* object) const;
-    // The program index of a material (its program in the program manager), -1 for none.
-    virtual int32_t programIndex(int32_t material, const vornGPU_materials& materials,
-                                 const vornOptix_programs& programs) const;
-    size_t object_count() const { return 0; }
-
-protected:
-    vornGPU_status* status_;
-    vornOptix_functions* optix_;
-    vornGPU_geometry* store_;
-    OptixDeviceContext context_ = nullptr;
-    cudaStream_t stream_ = nullptr;
-    std::vector<int32_t> marked_ids_;
-    uint8_t marked_ = 0;
-};
 
 // The environment and backplate block of a context.
 class vornOptix_environment {

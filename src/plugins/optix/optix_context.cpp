@@ -157,7 +157,7 @@ void vornOptix::init(vornScene* scene) {
     if (scene && !member_of_group_) vorn_set_gpu_api(scene, &gpu_api_);
     if (scene) vorn_progress_set(scene, 0.05f);
     if (!member_of_group_) {
-        store_ = std::make_unique<vornGPU_resources>(&status_, memory_, nullptr,
+        store_ = std::make_unique<vornGPU_resources>(&status_, memory_, instances_.get(),
                                                      store_programs_ ? store_programs_ : &program_source_,
                                                      store_textures_ ? store_textures_ : textures_.get());
         materials()->init(scene, static_cast<int32_t>(kSlots), &gpu_api_, store_.get());
@@ -190,15 +190,15 @@ void vornOptix::init(vornScene* scene) {
     if (scene) vorn_mode_set(scene, "GPU Scene Setup\n");
     instances_->collect(scene, materials());
     if (stop()) return;
+    // The collected objects' materials become records before the geometry's records name them.
+    if (store_ && scene) materials()->load(scene);
+    if (stop()) return;
     if (scene) vorn_mode_set(scene, "GPU Geometry Setup");
     instances_->upload(scene, materials());
     if (stop()) return;
     instances_->build(scene, materials(), params_);
     if (stop()) return;
     if (instances_->marked()) params_.flags |= 2;
-    // The scene's materials become records; the programs they find join the pipeline below.
-    if (store_ && scene) materials()->load(scene);
-    if (stop()) return;
     create_pipeline(scene);
     if (stop()) return;
     build_sbt();

@@ -84,6 +84,7 @@ public:
     int cuda_device() const override { return device_; }
     cudaStream_t stream() const override { return stream_; }
     cudaEvent_t completion_event() const override { return sync_event_; }
+    OptixDeviceContext optix_device_context() const override { return device_context_; }
 
     vornGPU_status* status_word() { return &status_; }
     vornOptix_functions* optix() { return optix_.get(); }

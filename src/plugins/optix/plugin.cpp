@@ -38,14 +38,4 @@ VORN_PLUGIN_EXPORT void vorn_initialize(vornScene* scene) {
 #if defined(VORN_OPTIX_TEST_API)
 // Test builds of the plug-in only: which OptiX library file to load (null: the driver's).
 VORN_PLUGIN_EXPORT void vorn_optix_test_set_library(const char* path) { vorn_optix_test::setLibrary(path); }
-// Adds the materials to a set-up back end's table and loads it (the scene's instances add them
-// once the back end collects them itself). False without a store.
-VORN_PLUGIN_EXPORT bool vorn_optix_test_load_materials(vornGPU_render* backend, vornScene* scene,
-                                                       const uint32_t* ids, int count) {
-    auto* context = static_cast<vornOptix*>(backend);
-    if (!context || !context->store()) return false;
-    for (int i = 0; i < count; ++i) context->materials()->add(ids[i], -1);
-    context->materials()->load(scene);
-    return true;
-}
 #endif

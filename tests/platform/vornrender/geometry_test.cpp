@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "vorn/hierarchy.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/node.h"
@@ -74,10 +75,13 @@ TEST(Geometry, OffsetsFollowTheTableWithNaturalAlignment) {
 TEST(Geometry, TypesAreRegisteredPerSceneByName) {
     Session a, b;
     static const ShapeInstaller installer;
+    static const ShapeInstaller unnamed;
+    EXPECT_STREQ(unnamed.get_name(), "");
     EXPECT_FALSE(vorn_register_geometry(a.scene(), "", &installer));
     EXPECT_FALSE(vorn_register_geometry(a.scene(), "shape", nullptr));
     EXPECT_TRUE(vorn_register_geometry(a.scene(), "shape", &installer));
     EXPECT_EQ(vorn_find_geometry_installer(a.scene(), "shape"), &installer);
+    EXPECT_STREQ(installer.get_name(), "shape");
     EXPECT_EQ(vorn_find_geometry_installer(b.scene(), "shape"), nullptr);
     MessageCapture capture;
     EXPECT_EQ(vorn_geometry_construct(b.scene(), "shape", nullptr), nullptr);
@@ -139,3 +143,32 @@ TEST(Geometry, RefusedBuildLeavesNoBlocks) {
 }
 
 }  // namespace
+
+// Tangents of a unit square in the xy plane whose uv follow (x, y) scaled by 2 in u: along u the
+// surface moves in +x, along v in +y; two vectors per uv entry, normalised.
+TEST(Geometry, UvTangentsFollowThePositions) {
+    float v[] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    uint32_t t[] = {0, 1, 2, 0, 2, 3};
+    float uv[] = {0, 0, 2, 0, 2, 1, 0, 1};
+    vornTrimesh m;
+    EXPECT_FALSE(m.compute_uv_tangent_vectors());  // nothing to work from
+    m.vertices = v;
+    m.vertex_count = 4;
+    m.triangles = t;
+    m.triangle_count = 2;
+    m.uvs = uv;
+    m.uv_stride = 2;
+    m.uv_count = 4;
+    ASSERT_TRUE(m.compute_uv_tangent_vectors());
+    ASSERT_NE(m.uv_tangents, nullptr);
+    EXPECT_EQ(static_cast<void*>(m.uv_tangents), m.reserved_a[2]);
+    for (int e = 0; e < 4; ++e) {
+        const float* du = m.uv_tangents + 6 * e;
+        const float* dv = du + 3;
+        EXPECT_NEAR(du[0], 1.0f, 1e-6);
+        EXPECT_NEAR(du[1], 0.0f, 1e-6);
+        EXPECT_NEAR(dv[0], 0.0f, 1e-6);
+        EXPECT_NEAR(dv[1], 1.0f, 1e-6);
+    }
+    vorn_free(m.uv_tangents);
+}

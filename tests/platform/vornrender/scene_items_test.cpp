@@ -525,6 +525,8 @@ TEST(Objects, RoundedEdgesAndRenderLayers) {
     EXPECT_EQ(vorn_object_render_layer_count(scene), 1);
     ASSERT_TRUE(vorn_object_render_layer_set(scene, box->id, 2));
     EXPECT_FALSE(vorn_object_render_layer_set(scene, 9999, 2));
+    EXPECT_EQ(vorn_object_render_layer_get(scene, box->id), 2);
+    EXPECT_EQ(vorn_object_render_layer_get(scene, 9999), -1);
     int layers[4] = {};
     ASSERT_EQ(vorn_object_render_layers_get(scene, layers, 4), 2);
     EXPECT_EQ(layers[0], 0);

@@ -1,8 +1,8 @@
-// The material table of the plug-in's back end through the real core: a scene text whose
-// materials use the core's own shaders and shaders of a test plug-in that hand over GPU programs.
-#include <gtest/gtest.h>
-
+// The material table and the scene instances of the plug-in's back end through the real core: a
+// scene text whose materials use the core's own shaders and shaders of a test plug-in that hand
+// over GPU programs, on objects, a copy, a hidden object and a group.
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "gpu_geometry.h"
+#include "gpu_instances.h"
 #include "optix_context.h"
 #include "optix_sim_library.h"
 #include "sim_devices.h"
 #include "solmere_cuda/cuda_sim.h"
 #include "solmere_test_paths.h"
 #include "vorn/gpu.h"
+#include "vorn/hierarchy.h"
 #include "vorn/material.h"
 #include "vorn/plugin.h"
 #include "vorn/rt_api.h"
@@ -51,7 +54,8 @@ public:
         auto it = index.find(name);
         return it == index.end() ? -1 : it->second;
     }
-    bool compileProgram(vornScene*, const char* name, const void* code, uint32_t size, int32_t kind) override {
+    bool compileProgram(vornScene*, const char* name, const void* code, uint32_t size,
+                        int32_t kind) override {
         texts[name] = std::string(static_cast<const char*>(code), size);
         add(name, kind);
         return true;
@@ -112,6 +116,22 @@ void writeScene(const fs::path& path) {
     w->parameter("second", VORN_TYPE_SHADER_ID, &glass);
     w->shader_end();
     material("mix", composite);
+    // One object per material, in table order, a copy of the first, a hidden one and a group.
+    vorn_test::quad(*w, "box", "generic", {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+    vorn_test::quad(*w, "lamp_panel", "lamp", {0, 0, 2}, {2, 0, 2}, {2, 2, 2}, {0, 2, 2});
+    w->group_begin("parts", true);
+    vorn_test::quad(*w, "pane", "glass", {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1});
+    w->group_end();
+    vorn_test::quad(*w, "blend", "mix", {0, 0, 3}, {1, 0, 3}, {1, 1, 3}, {0, 1, 3});
+    w->object_begin("copy", true);
+    w->geometry_begin("instance");
+    const char* source = "box";
+    w->parameter("source", VORN_TYPE_STRING, &source);
+    w->geometry_end();
+    w->material_use("generic");
+    w->translate(4, 0, 0);
+    w->object_end();
+    vorn_test::quad(*w, "unseen", "generic", {0, 0, 5}, {1, 0, 5}, {1, 1, 5}, {0, 1, 5});
     w->end_scene();
     delete w;
     std::fclose(f);
@@ -131,18 +151,18 @@ TEST(OptixPluginMaterials, TableLoadsTheScenesMaterials) {
     void* handle = dlopen((folder + "/vornoptix.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(handle, nullptr);
     auto setLibrary = reinterpret_cast<void (*)(const char*)>(dlsym(handle, "vorn_optix_test_set_library"));
-    auto loadMaterials = reinterpret_cast<bool (*)(vornGPU_render*, vornScene*, const uint32_t*, int)>(
-        dlsym(handle, "vorn_optix_test_load_materials"));
     dlclose(handle);
     ASSERT_NE(setLibrary, nullptr);
-    ASSERT_NE(loadMaterials, nullptr);
     setLibrary(optix_test::simLibraryPath().c_str());
 
-    const fs::path path = fs::temp_directory_path() / ("vorn_gpu_materials_" + std::to_string(::getpid()) + ".mzl");
+    const fs::path path =
+        fs::temp_directory_path() / ("vorn_gpu_materials_" + std::to_string(::getpid()) + ".mzl");
     writeScene(path);
     ASSERT_TRUE(session.render->parse(path.c_str(), 0, false, nullptr)) << session.render->last_error();
     fs::remove(path);
     vornScene* scene = session.scene();
+    // Hidden by its flags: neither collected nor its material's user.
+    vorn_object_find(scene, "unseen")->flags |= VORN_OBJECT_HIDDEN;
 
     std::vector<uint32_t> ids;
     for (const char* name : {"generic", "lamp", "glass", "mix"}) {
@@ -155,9 +175,14 @@ TEST(OptixPluginMaterials, TableLoadsTheScenesMaterials) {
     auto* context = static_cast<vornOptix*>(backend);
     Programs programs;
     context->set_store_sources(&programs, nullptr);
+    // The camera carries the generic material: the block names its record and its program.
+    vornCamera_state& camera = *vorn_camera_state(scene);
+    camera.material_flag = 1;
+    camera.material = vorn_material_find(scene, "generic");
     backend->init(scene);
     ASSERT_EQ(backend->status(), 1u);
-    ASSERT_TRUE(loadMaterials(backend, scene, ids.data(), static_cast<int>(ids.size())));
+    EXPECT_EQ(context->params().camera_record, context->store()->recordPointer(ids[0]));
+    EXPECT_EQ(context->params().camera_program, programs.index.at("gpu_generic"));
     EXPECT_EQ(programs.texts.at("gpu_generic"), "generic test program");
 
     // Every material's main record in its slot, with the header as built.
@@ -197,6 +222,58 @@ TEST(OptixPluginMaterials, TableLoadsTheScenesMaterials) {
     for (const auto& [material, shader] : reported) names.insert(vorn_shader_name(shader));
     EXPECT_EQ(reported.size(), 2u);
     EXPECT_EQ(names, (std::set<std::string>{"vorn_fade", "vorn_mesh_light"}));
+
+    // The scene's instances, read back from the device: the copy shares the box's one record.
+    vornGPU_instances& instances = *context->instances();
+    ASSERT_EQ(instances.object_count(), 5u);
+    vornGPU_geometry& store = *context->memory();
+    EXPECT_EQ(store.triangles.size(), 4u);
+    // (The back end's code lives in the plug-in: only its inline members are reached from here.)
+    auto meshOf = [&](vornObject* o) -> const vornGPU_triangle* {
+        auto it = store.triangleIndex.find(static_cast<uint32_t>(o->source(1)->id));
+        return it == store.triangleIndex.end() ? nullptr : store.triangles[it->second].get();
+    };
+    auto slotOf = [&](const vornObject* o) {
+        const auto& entries = context->materials()->entries();
+        for (size_t k = 0; k < entries.size(); ++k)
+            if (entries[k].id == static_cast<uint32_t>(o->material->id)) return static_cast<uint32_t>(k);
+        return ~0u;
+    };
+    vornObject* box = vorn_object_find(scene, "box");
+    const vornGPU_triangle* boxMesh = meshOf(box);
+    ASSERT_NE(boxMesh, nullptr);
+    EXPECT_EQ(boxMesh->refCount, 2u);
+    const vornGPU_scene& params = context->params();
+    EXPECT_NE(params.top_handle, 0u);
+    EXPECT_EQ(params.object_count, 5u);
+    const std::vector<unsigned char> raw =
+        readBack(reinterpret_cast<uint64_t>(instances.instanceBuffer()->data));
+    ASSERT_EQ(raw.size(), 5u * 80);
+    const char* order[5] = {"box", "lamp_panel", "pane", "blend", "copy"};
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(order[i]);
+        vornObject* o = vorn_object_find(scene, order[i]);
+        EXPECT_EQ(instances.objects()[i], o);
+        const OptixInstance inst = at<OptixInstance>(raw, 80 * i);
+        EXPECT_EQ(inst.instanceId, i);
+        EXPECT_EQ(inst.visibilityMask, 1u);
+        EXPECT_EQ(inst.flags, 5u);
+        EXPECT_EQ(inst.sbtOffset, 5u * slotOf(o));
+        ASSERT_NE(meshOf(o), nullptr);
+        EXPECT_EQ(inst.traversableHandle, meshOf(o)->handles->handles[0]);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_FLOAT_EQ(inst.transform[4 * r + c], float(o->transform.e[4 * c + r]));
+    }
+    EXPECT_EQ(at<OptixInstance>(raw, 0).traversableHandle, at<OptixInstance>(raw, 4 * 80).traversableHandle);
+    // Object records: the device's pointers, the material records and the panel's world area.
+    const std::vector<unsigned char> records = readBack(params.objects);
+    ASSERT_EQ(records.size(), 5u * sizeof(vornGPU_object));
+    const vornGPU_object r0 = at<vornGPU_object>(records, 0);
+    EXPECT_EQ(r0.vertices, reinterpret_cast<uint64_t>(boxMesh->vertices->buffers[0]->data));
+    EXPECT_EQ(r0.material, context->store()->recordPointer(ids[0]));
+    EXPECT_FLOAT_EQ(at<vornGPU_object>(records, sizeof(vornGPU_object)).light, 4.0f);
+    EXPECT_EQ(at<vornGPU_object>(records, 4 * sizeof(vornGPU_object)).vertices, r0.vertices);
 
     backend->exit(scene);
     vorn_get_gpu_render_factory(scene)->destroy(backend);

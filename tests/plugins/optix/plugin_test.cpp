@@ -76,7 +76,11 @@ TEST(OptixPlugin, FactoryCreatesTheBackEndAndSetsItUp) {
     EXPECT_EQ(backend->status(), 1u);
     EXPECT_EQ(capture.count("Initialized optix!\n"), 1);
     EXPECT_EQ(context->module_count(), 9u);
-    EXPECT_EQ(library.count("optixModuleCreateFromPTX"), 9u);
+    // The nine pipeline modules and the one shader module of the plane's material.
+    auto* shaders = static_cast<vornOptix_shaders*>(context->programs());  // the registry once set up
+    ASSERT_NE(shaders, nullptr);
+    EXPECT_EQ(shaders->modules().size(), 1u);
+    EXPECT_EQ(library.count("optixModuleCreateFromPTX"), 10u);
     EXPECT_NE(context->pipeline(), nullptr);
     EXPECT_TRUE(context->sbt_valid());
     EXPECT_EQ(library.count("optixPipelineCreate"), 1u);

@@ -77,7 +77,7 @@ TEST(OptixSceneBlock, GpuSettingsCameraStateAndBasisReachTheBlock) {
         vornMaterial* material;
         uint64_t record;
         int32_t program;
-    } cases[] = {{1, &material, 0xabc00, -1}, {0, &material, 0, -1}, {1, nullptr, 0, -1}};  // no instances: program -1
+    } cases[] = {{1, &material, 0xabc00, -1}, {0, &material, 0, -1}, {1, nullptr, 0, -1}};  // not in the table: program -1 (a loaded one: the plug-in test)
     for (const Case& c : cases) {
         state.material_flag = c.flag;
         state.material = c.material;
@@ -291,8 +291,9 @@ TEST(OptixSceneBlock, BackEndDroppedWithoutExitLeavesNothingBehind) {
         EXPECT_EQ(cuda_sim::liveAllocations(), 0u);
         EXPECT_EQ(cuda_sim::callCount("cudaStreamDestroy"), cuda_sim::callCount("cudaStreamCreate"));
         EXPECT_EQ(cuda_sim::callCount("cudaStreamCreate"), 1u);
-        EXPECT_EQ(cuda_sim::callCount("cudaEventDestroy"), 4u);
-        EXPECT_EQ(cuda_sim::callCount("cudaEventCreateWithFlags"), 4u);
+        // The context's four events and the instance manager's.
+        EXPECT_EQ(cuda_sim::callCount("cudaEventDestroy"), 5u);
+        EXPECT_EQ(cuda_sim::callCount("cudaEventCreateWithFlags"), 5u);
         EXPECT_EQ(library.count("optixModuleDestroy"), library.count("optixModuleCreateFromPTX"));
         EXPECT_EQ(library.count("optixModuleCreateFromPTX"), 9u);
         EXPECT_EQ(library.count("optixProgramGroupDestroy"), library.count("optixProgramGroupCreate"));

@@ -41,6 +41,9 @@ public:
     int cuda_device() const override { return device_; }
     cudaStream_t stream() const override { return stream_; }
     cudaEvent_t completion_event() const override { return event_; }
+    OptixDeviceContext_t* optix_device_context() const override { return optix; }
+
+    OptixDeviceContext_t* optix = nullptr;  // set by tests that build acceleration structures
 
 private:
     int device_;

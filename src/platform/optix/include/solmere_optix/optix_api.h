@@ -210,11 +210,122 @@ struct OptixPipelineLinkOptions {
     OptixCompileDebugLevel debugLevel;
 };
 
-// Completed by the parts of the back end that fill them (acceleration structures, denoiser).
-struct OptixAccelBuildOptions;
-struct OptixBuildInput;
-struct OptixAccelBufferSizes;
-struct OptixAccelEmitDesc;
+// Acceleration structures.
+enum OptixBuildInputType : int {
+    OPTIX_BUILD_INPUT_TYPE_TRIANGLES = 0x2141,
+    OPTIX_BUILD_INPUT_TYPE_CUSTOM_PRIMITIVES = 0x2142,
+    OPTIX_BUILD_INPUT_TYPE_INSTANCES = 0x2143,
+    OPTIX_BUILD_INPUT_TYPE_INSTANCE_POINTERS = 0x2144,
+    OPTIX_BUILD_INPUT_TYPE_CURVES = 0x2145,
+};
+enum OptixVertexFormat : int {
+    OPTIX_VERTEX_FORMAT_NONE = 0,
+    OPTIX_VERTEX_FORMAT_FLOAT3 = 0x2121,
+    OPTIX_VERTEX_FORMAT_FLOAT2 = 0x2122,
+};
+enum OptixIndicesFormat : int {
+    OPTIX_INDICES_FORMAT_NONE = 0,
+    OPTIX_INDICES_FORMAT_UNSIGNED_SHORT3 = 0x2102,
+    OPTIX_INDICES_FORMAT_UNSIGNED_INT3 = 0x2103,
+};
+enum OptixTransformFormat : int { OPTIX_TRANSFORM_FORMAT_NONE = 0 };
+enum : unsigned int {
+    OPTIX_GEOMETRY_FLAG_NONE = 0,
+    OPTIX_GEOMETRY_FLAG_DISABLE_ANYHIT = 1u << 0,
+    OPTIX_BUILD_FLAG_NONE = 0,
+    OPTIX_BUILD_FLAG_ALLOW_UPDATE = 1u << 0,
+    OPTIX_BUILD_FLAG_ALLOW_COMPACTION = 1u << 1,
+    OPTIX_BUILD_FLAG_PREFER_FAST_TRACE = 1u << 2,
+    OPTIX_INSTANCE_FLAG_NONE = 0,
+    OPTIX_INSTANCE_FLAG_DISABLE_TRIANGLE_FACE_CULLING = 1u << 0,
+    OPTIX_INSTANCE_FLAG_DISABLE_ANYHIT = 1u << 2,
+};
+enum OptixBuildOperation : int {
+    OPTIX_BUILD_OPERATION_BUILD = 0x2161,
+    OPTIX_BUILD_OPERATION_UPDATE = 0x2162,
+};
+enum OptixAccelPropertyType : int {
+    OPTIX_PROPERTY_TYPE_COMPACTED_SIZE = 0x2181,
+    OPTIX_PROPERTY_TYPE_AABBS = 0x2182,
+};
+
+struct OptixBuildInputTriangleArray {
+    const CUdeviceptr* vertexBuffers;
+    unsigned int numVertices;
+    OptixVertexFormat vertexFormat;
+    unsigned int vertexStrideInBytes;
+    CUdeviceptr indexBuffer;
+    unsigned int numIndexTriplets;
+    OptixIndicesFormat indexFormat;
+    unsigned int indexStrideInBytes;
+    CUdeviceptr preTransform;
+    const unsigned int* flags;
+    unsigned int numSbtRecords;
+    CUdeviceptr sbtIndexOffsetBuffer;
+    unsigned int sbtIndexOffsetSizeInBytes;
+    unsigned int sbtIndexOffsetStrideInBytes;
+    unsigned int primitiveIndexOffset;
+    OptixTransformFormat transformFormat;
+};
+struct OptixBuildInputCustomPrimitiveArray {
+    const CUdeviceptr* aabbBuffers;
+    unsigned int numPrimitives;
+    unsigned int strideInBytes;
+    const unsigned int* flags;
+    unsigned int numSbtRecords;
+    CUdeviceptr sbtIndexOffsetBuffer;
+    unsigned int sbtIndexOffsetSizeInBytes;
+    unsigned int sbtIndexOffsetStrideInBytes;
+    unsigned int primitiveIndexOffset;
+};
+struct OptixBuildInputInstanceArray {
+    CUdeviceptr instances;
+    unsigned int numInstances;
+};
+struct OptixBuildInput {
+    OptixBuildInputType type;
+    union {
+        OptixBuildInputTriangleArray triangleArray;
+        OptixBuildInputCustomPrimitiveArray customPrimitiveArray;
+        OptixBuildInputInstanceArray instanceArray;
+        char pad[1024];
+    };
+};
+struct OptixMotionOptions {
+    unsigned short numKeys;
+    unsigned short flags;
+    float timeBegin;
+    float timeEnd;
+};
+struct OptixAccelBuildOptions {
+    unsigned int buildFlags;
+    OptixBuildOperation operation;
+    OptixMotionOptions motionOptions;
+};
+struct OptixAccelBufferSizes {
+    size_t outputSizeInBytes;
+    size_t tempSizeInBytes;
+    size_t tempUpdateSizeInBytes;
+};
+struct OptixAccelEmitDesc {
+    CUdeviceptr result;
+    OptixAccelPropertyType type;
+};
+// One instance of an instance build input: row-major 3x4 transform, then ids, mask, flags and the
+// traversable it places.
+struct OptixInstance {
+    float transform[12];
+    unsigned int instanceId;
+    unsigned int sbtOffset;
+    unsigned int visibilityMask;
+    unsigned int flags;
+    OptixTraversableHandle traversableHandle;
+    unsigned int pad[2];
+};
+static_assert(sizeof(OptixInstance) == 80, "instance records are 80 bytes");
+static_assert(sizeof(OptixAccelBuildOptions) == 20, "build options layout");
+
+// Completed by the parts of the back end that fill them (denoiser).
 struct OptixAccelRelocationInfo;
 struct OptixDenoiserOptions;
 struct OptixDenoiserSizes;

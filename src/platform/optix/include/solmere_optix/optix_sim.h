@@ -23,4 +23,8 @@ using optixSimLastModelKind_t = int (*)();
 // Sends a line to a context's log callback, as the library does while it works.
 using optixSimLog_t = void (*)(OptixDeviceContext context, unsigned int level, const char* tag,
                                const char* text);
+// What an acceleration-structure handle stands for (false for an unknown handle). Builds are also
+// counted per input kind as "optixAccelBuild:triangles", ":custom" and ":instances".
+using optixSimAccelInfo_t = bool (*)(OptixTraversableHandle handle, int* type, size_t* primitives,
+                                     bool* compacted);
 }

@@ -98,7 +98,9 @@ struct VORN_API vornTrimesh {
         struct {
             void* reserved_a0;
             float* colors;  // reserved_a[1]: 3 floats per vertex (per-vertex colours), null when absent
-            void* reserved_a2;
+            // reserved_a[2]: uv tangent vectors, uv_stride vectors of 3 floats per uv entry (for
+            // uv_stride 2: the surface's derivative along u, then along v); null when absent
+            float* uv_tangents;
         };
     };
     uint32_t* normal_triangles;  // normal index triples; null: the vertex triples serve
@@ -126,6 +128,11 @@ struct VORN_API vornTrimesh {
     void free_all();
     // Total area of the triangles (index triples outside the vertices are skipped).
     float get_mesh_area() const;
+    // Fills uv_tangents with a new vorn_malloc block (the caller's to free) from the positions and
+    // the uv coordinates (through uv_triangles, else the vertex triples): per uv entry the
+    // normalised sums of the derivatives of its triangles. False, uv_tangents unchanged, without
+    // vertices, triangles or uv coordinates of at least two dimensions, or out of memory.
+    bool compute_uv_tangent_vectors();
 };
 static_assert(sizeof(vornTrimesh) == 8 * 10 + 4 * 8 + 8 * 2, "vornTrimesh layout");
 static_assert(offsetof(vornTrimesh, uvs) == 24 && offsetof(vornTrimesh, normal_triangles) == 56 &&
@@ -359,6 +366,8 @@ VORN_API int vorn_generated_get_original(vornScene* scene, int object_id);
 VORN_API int vorn_object_render_layer_count(vornScene* scene);
 VORN_API void vorn_object_render_layer_active(vornScene* scene, int layer, bool active);
 VORN_API bool vorn_object_render_layer_set(vornScene* scene, int object_id, int layer);
+// The layer of an object by id; -1 for an unknown object.
+VORN_API int vorn_object_render_layer_get(vornScene* scene, int object_id);
 // Layers in use, ascending, into out (at most max); returns how many there are.
 VORN_API int vorn_object_render_layers_get(vornScene* scene, int* out, int max);
 VORN_API int vorn_object_render_layers_get_active(vornScene* scene, int* out, int max);

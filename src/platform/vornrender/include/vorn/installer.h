@@ -72,6 +72,8 @@ enum : unsigned {
 // override. Every operation is const: installers are shared by all sessions and threads.
 class VORN_API vornInstaller {
 public:
+    // The type name the installer was last registered under as a geometry ("" when never).
+    const char* get_name() const;
     virtual ~vornInstaller();              // 0
     virtual int version() const;           // 1: 1
     virtual int return_type() const;       // 2: VORN_TYPE_COLOR
