@@ -15,6 +15,7 @@
 #include "solmere_optix/optix_api.h"
 
 struct vornScene;
+struct vornGroup_item;
 class vornGPU_geometry;
 class vornGPU_materials;
 class vornGPU_resources;
@@ -144,6 +145,15 @@ public:
     virtual uint64_t build(vornScene* scene, vornGPU_materials* materials, vornGPU_scene& params);
     virtual uint64_t rebuild(vornScene* scene, vornGPU_materials* materials, vornGPU_scene& params);
     virtual void reset(vornScene* scene);
+    // Scene updates between frames (empty here: a scene without instances has nothing to follow).
+    // Transforms into the block (objects, object count).
+    virtual void update_transforms(vornScene*, vornGPU_scene&) {}
+    // A group item's material changed: the table takes it and reloads it.
+    virtual void reload_item_material(vornScene*, vornGroup_item*, vornGPU_materials*) {}
+    // Whether a material or geometry change needs every structure rebuilt.
+    virtual bool wants_full_rebuild() const { return false; }
+    // The per-object material data after material reloads.
+    virtual void update_materials(vornScene*, vornGPU_materials*) {}
     void addMarked(int32_t id) {
         marked_ids_.push_back(id);
         marked_ = 1;

@@ -32,6 +32,8 @@ vornOptix::~vornOptix() {
         vorn_set_gpu_api(scene, nullptr);
     gpu_api_.clear();
     // A back end dropped without exit gives back what exit would have destroyed.
+    destroy_denoiser();
+    release_host_guides();
     destroy_device_objects();
     instances_.reset();
     environment_.reset();
@@ -256,6 +258,8 @@ void vornOptix::exit(vornScene* scene) {
     for (auto& b : buffers_)
         if (b) b->free();
     painter_version_ = -1;
+    destroy_denoiser();
+    release_host_guides();
     destroy_device_objects();
     if (!member_of_group_ && status_ != VORN_GPU_READY) checkCuda(&status_, cudaDeviceReset());
 }

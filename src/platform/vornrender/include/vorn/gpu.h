@@ -152,6 +152,8 @@ struct vornGPU_settings {
     // Channels of a pixel of the output; above 4 the region modes run their info and multi-pass
     // launches.
     int32_t output_channels = 4;
+    // Output flags: bit value 2 four-channel output (RGBA; three channels are copied without it).
+    uint32_t output_flags = 2;
     // Denoising: switch, level (an integer; below 6 it weakens the blend) and blend (0..1).
     uint8_t denoise = 0;
     int32_t denoise_level = 0;
@@ -169,6 +171,14 @@ struct vornGPU_settings {
     // Geometry of flag 0x40 that a back end cannot render is reported as unsupported.
     uint8_t report_flag40_geometry = 0;
 };
+
+// A frame image a GPU back end copies into (read_frame_image, read_frame_region): four 32-bit
+// header words (x, y, width, height), then width x height pixels of vornGPU_settings::
+// output_channels floats each, rows top-down.
+struct vornGPU_image_header {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+static_assert(sizeof(vornGPU_image_header) == 16);
 
 // The scene's record (it lives as long as the scene); null without a scene.
 VORN_API vornGPU_settings* vorn_gpu_settings(vornScene* scene);
