@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gpu_buffer.h"
+#include "gpu_environment.h"
 #include "launch_parameters.h"
 #include "solmere_optix/optix_api.h"
 
@@ -174,21 +175,4 @@ protected:
     cudaStream_t stream_ = nullptr;
     std::vector<int32_t> marked_ids_;
     uint8_t marked_ = 0;
-};
-
-// The environment and backplate block of a context.
-class vornOptix_environment {
-public:
-    virtual ~vornOptix_environment() = default;
-    virtual void create_block(vornScene* scene, vornGPU_resources* store);
-    virtual void release(vornScene* scene);
-    // The block's device address (0 without one).
-    virtual uint64_t block_address() const;
-    virtual bool update_mapping(vornScene* scene);
-    virtual void load(vornScene* scene);
-    virtual void refresh(vornScene* scene, bool upload);
-    vornGPU_resources* store() const { return store_; }
-
-protected:
-    vornGPU_resources* store_ = nullptr;
 };

@@ -165,7 +165,7 @@ void vornOptix::init(vornScene* scene) {
         return true;
     };
     if (stop()) return;
-    environment_->create_block(scene, nullptr);
+    environment_->create_block(scene, store_.get());
     if (stop()) return;
     if (scene) vorn_progress_set(scene, 0.2f);
     create_program_groups(scene);
