@@ -112,6 +112,29 @@ public:
 };
 
 VORN_API void vorn_set_gpu_interop(vornScene* scene, vornGPU_interop* interop);
+
+// A denoiser a plug-in offers (operations in this order after the deleting destructor). Images
+// are host arrays, or OpenGL texture ids while set_from_textures(1) is in effect. Input kinds:
+// 1 colour, 2 albedo, 4 normal; the alpha flag says four floats per pixel (else three).
+class VORN_API vornDenoiser {
+public:
+    virtual ~vornDenoiser();                                              // 0
+    virtual void set_alpha(bool alpha) = 0;                               // 1
+    virtual void set_size(int width, int height) = 0;                     // 2
+    virtual bool set_guides(int flags) = 0;                               // 3: 2 albedo, 4 normal
+    virtual void set_from_textures(int32_t fromTextures) = 0;             // 4
+    virtual bool set_input(int kind, bool alpha, const void* data) = 0;   // 5
+    virtual bool run(float blend, void* output) = 0;                      // 6
+    virtual bool capability() const = 0;                                  // 7
+    virtual bool init(vornScene* scene) = 0;                              // 8
+    virtual void release() = 0;                                           // 9
+};
+
+// The scene's denoisers by name: an installer gives the instance size and constructs one in the
+// core's memory (vorn_malloc); vorn_destroy_denoiser runs its destructor and frees it.
+VORN_API bool vorn_register_denoiser(vornScene* scene, const char* name, const vornInstaller* installer);
+VORN_API vornDenoiser* vorn_create_denoiser(vornScene* scene, const char* name);
+VORN_API void vorn_destroy_denoiser(vornDenoiser* denoiser);
 VORN_API vornGPU_interop* vorn_get_gpu_interop(vornScene* scene);
 
 // The GPU devices rendering may use (the path tracer's plug-in provides the list). Without a list
