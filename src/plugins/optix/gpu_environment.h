@@ -88,6 +88,7 @@ public:
     const vornGPU_environment* block() const { return block_.get(); }
     float last_key() const { return last_key_; }
     const std::string& backplate_name() const { return backplate_name_; }
+    const vornGPU_resource_key& block_key() const { return block_handle_; }
 
 protected:
     // The active camera's settings (false when there are none) and the inputs around them.

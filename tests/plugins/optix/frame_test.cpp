@@ -168,6 +168,21 @@ TEST(OptixFrame, SceneUpdates) {
     r.context.set_group_roles(false, true);
 }
 
+TEST(OptixFrame, SwitchByteReloadsTheEnvironment) {
+    Ready r;
+    vornGPU_changes* changes = vorn_gpu_changes(r.scene());
+    const int32_t before = r.context.environment()->block_key().index;
+    changes->changed = 1;  // no environment flag
+    r.context.update_scene(r.scene());
+    EXPECT_EQ(r.context.environment()->block_key().index, before);
+    vorn_gpu_settings(r.scene())->scene_switch = 1;
+    changes->changed = 1;
+    r.context.update_scene(r.scene());
+    EXPECT_GT(r.context.environment()->block_key().index, before);  // a new block
+    EXPECT_EQ(r.context.params().scene_switch, 1);
+    vorn_gpu_settings(r.scene())->scene_switch = 0;
+}
+
 TEST(OptixFrame, FailedPassesPause) {
     Ready r(4, 3, 1);
     vorn_gpu_settings(r.scene())->output_channels = 7;
