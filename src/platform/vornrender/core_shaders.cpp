@@ -322,6 +322,45 @@ bool MeshLight::supports(int query) {
     return query == VORN_QUERY_IS_LIGHT;
 }
 
+bool MeshLight::info(vornRay* ray, int query, void* answer) {
+    if ((query != VORN_QUERY_MESH_SAMPLING && query != VORN_QUERY_LIGHT_POWER) || !answer)
+        return supports(query);
+    if (!ray || !ray->scene || !ray->scene->impl || !ray->hit_object) return false;
+    const vornObject* object = ray->hit_object;
+    std::vector<const EmitterTriangle*> tris;
+    double total = 0.0;
+    for (const EmitterTriangle& t : ray->scene->impl->emitters.triangles)
+        if (t.object == object) {
+            tris.push_back(&t);
+            total += t.area;
+        }
+    if (query == VORN_QUERY_LIGHT_POWER) {
+        *static_cast<float*>(answer) =
+            static_cast<float>(M_PI * total) * (color_linked() ? intensity : radiance_value().max_component());
+        return true;
+    }
+    if (tris.empty()) return false;
+    std::vector<unsigned char>& block = sampling_[object];
+    const int32_t n = static_cast<int32_t>(tris.size());
+    block.assign(16 + 12 * tris.size(), 0);
+    const float area = static_cast<float>(total);
+    std::memcpy(block.data(), &n, 4);
+    std::memcpy(block.data() + 4, &area, 4);
+    double running = 0.0;
+    for (size_t i = 0; i < tris.size(); ++i) {
+        running += tris[i]->area;
+        const int32_t primitive = tris[i]->primitive;
+        const float a = static_cast<float>(tris[i]->area);
+        const float c = total > 0.0 ? static_cast<float>(running / total) : 0.0f;
+        unsigned char* e = block.data() + 16 + 12 * i;
+        std::memcpy(e, &primitive, 4);
+        std::memcpy(e + 4, &a, 4);
+        std::memcpy(e + 8, &c, 4);
+    }
+    *static_cast<const void**>(answer) = block.data();
+    return true;
+}
+
 float PointLight::radiant_intensity() const {
     return power > 0.0f ? power * 1e-3f / (4.0f * float(M_PI)) : intensity;
 }

@@ -1,4 +1,7 @@
 #pragma once
+
+#include <map>
+#include <vector>
 // Shaders every scene of the core knows: emitting meshes, point lights, a constant environment
 // and the pixel shader that stores irradiance in the extra pixel channels.
 
@@ -18,6 +21,9 @@ class MeshLight : public vornShader_class<vornColor> {
 public:
     int bsdf(vornBSDF& bsdf, vornRay& ray) override;
     bool supports(int query) override;
+    // 4104: its largest power over the object the ray points at (pi x brightest radiance x area);
+    // 13: that object's mesh-sampling block.
+    bool info(vornRay* ray, int query, void* answer) override;
     // The radiance of the stored colour (what the direct-light sampler draws on).
     vornColor radiance_value() const { return color * intensity; }
     // "color" may take its value from a linked texture, read at every hit, and at every point
@@ -32,6 +38,9 @@ public:
     vornColor color{1.0f, 1.0f, 1.0f};
     float intensity = 1.0f;
     int32_t two_sided = 0;
+
+private:
+    std::map<const vornObject*, std::vector<unsigned char>> sampling_;  // per emitting object
 };
 
 // "vorn_point_light": radiant intensity color x intensity from "position" (moved by the node's

@@ -1,5 +1,6 @@
 #include "vorn/threads.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -271,7 +272,21 @@ void vorn_thread_barrier(vornScene* scene) {
     if (pool) pool->wait_idle();
 }
 
+namespace {
+std::atomic<double (*)()> t_time_now{nullptr};
+std::atomic<void (*)(int)> t_time_sleep{nullptr};
+}  // namespace
+
+void vorn_set_time_source(double (*now)(), void (*sleep)(int milliseconds)) {
+    t_time_now.store(now);
+    t_time_sleep.store(sleep);
+}
+
 void vorn_sleep(int milliseconds) {
+    if (auto sleep = t_time_sleep.load()) {
+        sleep(milliseconds);
+        return;
+    }
     if (milliseconds > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     else
@@ -279,6 +294,7 @@ void vorn_sleep(int milliseconds) {
 }
 
 double vorn_get_time() {
+    if (auto now = t_time_now.load()) return now();
     using clock = std::chrono::steady_clock;
     return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
 }

@@ -6,66 +6,6 @@
 #include "gpu_managers.h"
 #include "vorn/gpu.h"
 
-// Lights: none.
-void vornOptix_lights::setup(vornScene*, vornGPU_materials*, vornOptix_programs*, vornGPU_instances*,
-                             vornGPU_buffer* [3], vornGPU_scene& params, int device) {
-    device_ = device;
-    light_count_ = 0;
-    params.light_count = 0;
-    params.light_data[0] = params.light_data[1] = 0;
-    params.lights = 0;
-}
-
-void vornOptix_lights::frame_update(vornScene*, int) {}
-
-void vornOptix_lights::sampling_update(vornScene*, cudaStream_t, vornGPU_buffer*, vornGPU_buffer*,
-                                       vornGPU_scene& params) {
-    params.light_sampling[0] = params.light_sampling[1] = 0;
-    params.light_sampling_count = 0;
-}
-
-void vornOptix_lights::release() {
-    light_count_ = 0;
-}
-
-// Photon pass: off.
-bool vornOptix_photons::wanted(vornScene*) const {
-    return false;
-}
-
-bool vornOptix_photons::run(vornScene*, vornGPU_scene& params) {
-    params.flags &= static_cast<uint8_t>(~1u);
-    return false;
-}
-
-void vornOptix_photons::clear(vornGPU_scene& params) {
-    for (int i : {2, 3, 7}) params.photon_map[i] = 0;  // 608, 616 and 648
-    params.flags &= static_cast<uint8_t>(~1u);
-    initialised_ = false;
-}
-
-void vornOptix_photons::release() {
-    initialised_ = false;
-}
-
-// Output layers: none.
-void vornOptix_output_layers::setup(vornScene*, int, int, vornGPU_scene& params) {
-    layer_count_ = 0;
-    params.output_layers = 0;
-}
-
-void vornOptix_output_layers::release_pass_buffers(vornGPU_scene& params) {
-    layer_count_ = 0;
-    params.output_layers = 0;
-}
-
-// Constant tables: zeros until their contents join.
-void vornOptix_constant_tables::upload(vornGPU_buffer& buffer, vornGPU_scene& params) {
-    const std::vector<unsigned char> constants(kBytes, 0);
-    buffer.upload(constants.data(), constants.size());
-    vorn_optix::storeConstantTables(reinterpret_cast<uint64_t>(buffer.data), params);
-}
-
 // Textures: none.
 void vornOptix_texture::add_use(int32_t material) {
     if (std::find(users_.begin(), users_.end(), material) == users_.end()) users_.push_back(material);

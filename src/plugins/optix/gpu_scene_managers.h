@@ -1,17 +1,20 @@
 #pragma once
-// The companions of a context that translate the rest of the scene: lights, the photon pass, the
-// output layers, the constant tables, textures, the scene instances and the environment. These
-// are their first forms, with the operations the context's set-up, tear-down and frame calls
-// use, answering as for a scene without any of them: no lights, the photon pass off, no output
-// layers, zeroed constant tables, no textures (handle 0, table address 0), no instances and no
-// environment block.
+// The companions of a context that translate the rest of the scene. Lights, the photon pass, the
+// output layers and the constant tables have their own headers (included here); textures, the
+// scene instances and the environment are still their first forms, with the operations the
+// context's set-up, tear-down and frame calls use, answering as for a scene without any of them:
+// no textures (handle 0, table address 0), no instances and no environment block.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "gpu_buffer.h"
+#include "gpu_emitters.h"
 #include "gpu_environment.h"
+#include "gpu_output_layers.h"
+#include "gpu_photons.h"
+#include "gpu_sample_tables.h"
 #include "launch_parameters.h"
 #include "solmere_optix/optix_api.h"
 
@@ -23,70 +26,6 @@ class vornGPU_resources;
 class vornOptix_functions;
 class vornOptix_programs;
 class vornGPU_instances;
-
-// The light manager of a device.
-class vornOptix_lights {
-public:
-    explicit vornOptix_lights(int device) : device_(device) {}
-    virtual ~vornOptix_lights() = default;
-    void set_device(int device) { device_ = device; }
-    int device() const { return device_; }
-    // The scene's lights into the launch block (count, buffer addresses, 192-byte records).
-    virtual void setup(vornScene* scene, vornGPU_materials* materials, vornOptix_programs* programs,
-                       vornGPU_instances* instances, vornGPU_buffer* buffers[3], vornGPU_scene& params,
-                       int device);
-    // Per frame, on the primary context only.
-    virtual void frame_update(vornScene* scene, int sample);
-    // Per frame: the light-sampling data (a 2304-byte and a 72-byte buffer) into the block.
-    virtual void sampling_update(vornScene* scene, cudaStream_t stream, vornGPU_buffer* large,
-                                 vornGPU_buffer* small, vornGPU_scene& params);
-    virtual void release();
-    uint32_t light_count() const { return light_count_; }
-
-protected:
-    int device_;
-    uint32_t light_count_ = 0;
-};
-
-// The photon pass of a context.
-class vornOptix_photons {
-public:
-    virtual ~vornOptix_photons() = default;
-    // Whether the scene asks for the photon pass before the launches.
-    virtual bool wanted(vornScene* scene) const;
-    // Runs the pass (false when it did not run).
-    virtual bool run(vornScene* scene, vornGPU_scene& params);
-    // No photon map: the three photon addresses of the block cleared, flag bit 0 cleared, the
-    // pass to be set up again on its next use.
-    virtual void clear(vornGPU_scene& params);
-    // Frees the pass's buffers and host arrays.
-    virtual void release();
-    bool initialised() const { return initialised_; }
-
-protected:
-    bool initialised_ = false;
-};
-
-// The per-layer output buffers of the region modes.
-class vornOptix_output_layers {
-public:
-    virtual ~vornOptix_output_layers() = default;
-    // Sets up the scene's output layers (render modes 1 and 2, on sample 1).
-    virtual void setup(vornScene* scene, int width, int height, vornGPU_scene& params);
-    // Frees the layer buffers and clears the table address of the block.
-    virtual void release_pass_buffers(vornGPU_scene& params);
-    uint32_t layer_count() const { return layer_count_; }
-
-protected:
-    uint32_t layer_count_ = 0;
-};
-
-// The constant tables: one 8448-byte buffer of 4096, 2048, 256, 1024 and 1024 bytes.
-struct vornOptix_constant_tables {
-    static constexpr uint64_t kBytes = 8448;
-    // Uploads the tables into the buffer and writes their five addresses into the block.
-    static void upload(vornGPU_buffer& buffer, vornGPU_scene& params);
-};
 
 // A texture of the texture manager: the materials that use it and its handle per device.
 class vornOptix_texture {

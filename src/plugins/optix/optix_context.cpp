@@ -108,10 +108,19 @@ void vornOptix::init(vornScene* scene) {
         return;
     }
 
-    if (primary_ && !member_of_group_) {
+    if (attached_lights_) {
+        lights_ = attached_lights_;
+    } else if (primary_ && !member_of_group_) {
         own_lights_ = std::make_unique<vornOptix_lights>(device_);
         lights_ = own_lights_.get();
     }
+    photons_.attach(memory_, &status_, lights_, device_);
+    photons_.set_launch({stream_, buffers_[kLaunchParameters].get(), [this] {
+                             const auto block = reinterpret_cast<CUdeviceptr>(buffers_[kLaunchParameters]->data);
+                             return optix_->launch(pipeline_, stream_, block, kLaunchParametersBytes,
+                                                   &sbts_[kPhotonSbt], vornOptix_photons::kPaths, 1, 1);
+                         }});
+    output_layers_.attach(memory_, &status_);
 
     vornProgress_class* progress = scene ? vorn_progress_class_get(scene) : nullptr;
     if (progress) progress->begin();
@@ -133,7 +142,7 @@ void vornOptix::init(vornScene* scene) {
     buffers_[kRenderSettings]->resize(kRenderSettingsBytes);
     buffers_[kOutputLayerTable]->resize(kOutputLayerTableBytes);
     scene_changes_ = nullptr;
-    vornOptix_constant_tables::upload(*buffers_[kConstantTables], params_);
+    vornOptix_constant_tables::upload(*buffers_[kConstantTables], params_, stream_);
     instances_ = std::make_unique<vornGPU_instances>(&status_, optix_.get(), memory_);
     environment_ = std::make_unique<vornOptix_environment>();
     if (group_leader_ < 0) {
@@ -253,7 +262,7 @@ void vornOptix::exit(vornScene* scene) {
     environment_.reset();
     if (owns_shared()) textures_.reset();
     photons_.release();
-    output_layers_.release_pass_buffers(params_);
+    output_layers_.release(params_);
     // Every buffer, not only the frame's: a device reset below would leave the others dangling.
     for (auto& b : buffers_)
         if (b) b->free();
@@ -262,6 +271,20 @@ void vornOptix::exit(vornScene* scene) {
     release_host_guides();
     destroy_device_objects();
     if (!member_of_group_ && status_ != VORN_GPU_READY) checkCuda(&status_, cudaDeviceReset());
+}
+
+void vornOptix::attach_emitters(vornScene*, vornOptix_emitters* set) {
+    attached_lights_ = set;
+    if (set) {
+        set->add_device(device_);
+        if (primary_ || !member_of_group_) set->set_primary_device(device_);
+    }
+    if (own_lights_ && set) {
+        own_lights_->release();
+        own_lights_.reset();
+    }
+    if (set || !own_lights_) lights_ = set;
+    photons_.attach(memory_, &status_, lights_, device_);
 }
 
 void vornOptix::release_pass_buffers() { output_layers_.release_pass_buffers(params_); }

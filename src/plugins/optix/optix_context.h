@@ -154,9 +154,9 @@ public:
     void refresh_instances(vornScene* scene);
     void upload_frame_rows(vornScene* scene, const float* colour, const float* albedo, const float* normal,
                            int firstRow, int endRow);
-    void set_lights(vornScene* scene, vornOptix_lights* lights) {
+    void set_lights(vornScene*, vornOptix_lights* lights) {
         lights_ = lights;
-        if (lights_) lights_->set_device(device_);
+        if (lights_) lights_->add_device(device_);
     }
     void set_group_roles(bool member, bool primary) {
         member_of_group_ = member ? 1 : 0;
@@ -193,6 +193,10 @@ public:
     vornOptix_environment* environment() const { return environment_.get(); }
     vornOptix_textures* textures() const { return textures_.get(); }
     vornOptix_lights* lights() const { return lights_; }
+    // Attaches the device to a renderer's shared emitter set (kept by the caller; null: the
+    // context makes its own at its next set-up): adds the device and, for the primary device or
+    // a context on its own, makes it the set's primary device.
+    void attach_emitters(vornScene* scene, vornOptix_emitters* set);
     vornOptix_photons& photons() { return photons_; }
     vornOptix_output_layers& output_layers() { return output_layers_; }
     int32_t painter_version() const { return painter_version_; }
@@ -275,6 +279,7 @@ private:
     std::unique_ptr<vornOptix_textures> textures_;
     std::unique_ptr<vornOptix_lights> own_lights_;
     vornOptix_lights* lights_ = nullptr;
+    vornOptix_emitters* attached_lights_ = nullptr;
     vornOptix_photons photons_;
     vornOptix_output_layers output_layers_;
     int32_t painter_version_ = -1;

@@ -5,6 +5,8 @@
 #include "vorn/types.h"
 
 enum : uint32_t { VORN_FRAME_NEW_PASS = 0x8, VORN_FRAME_FIRST = 0x40 };
+// Frames of a GPU sampler: 0x80 always, 0x04 float pixels, 0x24 more when data lies on the device.
+enum : uint32_t { VORN_FRAME_FLOAT = 0x04, VORN_FRAME_DEVICE = 0x24, VORN_FRAME_GPU = 0x80 };
 
 struct vornFrame {
     uint32_t flags = 0;
@@ -13,6 +15,16 @@ struct vornFrame {
     int32_t pass = 0;
     int32_t floats_per_pixel = 0;
     const float* pixels = nullptr;  // width x height pixels, rows top to bottom
+    // What a GPU sampler hands out besides: the colour pixels as they are (floats, 8-bit RGB or a
+    // device pointer, see flags), the denoiser's guide images and the frame's identity.
+    const void* data = nullptr;
+    int32_t channels = 0;
+    const void* albedo = nullptr;
+    int32_t albedo_channels = 0;
+    const void* normals = nullptr;
+    int32_t normal_channels = 0;
+    int32_t element_size = 0;  // bytes of one pixel of data
+    int32_t frame_id = 0;
 };
 
 // Fifteen operations in this order.

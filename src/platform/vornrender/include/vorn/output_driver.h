@@ -99,6 +99,8 @@ VORN_API vornOutput_driver* vorn_output_driver_get(vornScene* scene, int index);
 VORN_API void vorn_output_block(vornScene* scene, const vornImage_block* block);
 // The same for display updates (show_block).
 VORN_API void vorn_output_show_block(vornScene* scene, const vornImage_block* block);
+// The same under the name the image samplers use.
+VORN_API void vorn_show_block(vornScene* scene, const vornImage_block* block);
 // Polls the running drivers; true (with the event) for the first that reports one.
 VORN_API bool vorn_output_poll_event(vornScene* scene, vornOutput_event* event);
 

@@ -22,3 +22,9 @@ VORN_API void vorn_progress_set(vornScene* scene, const char* text, float value)
 VORN_API void vorn_progress_add(vornScene* scene, float delta);
 // The text of the last vorn_progress_set with text ("" at first).
 VORN_API const char* vorn_progress_text(vornScene* scene);
+
+// Where an image rendering is: its current pass, and its region (band) out of the count.
+VORN_API void vorn_sample_progress_set(vornScene* scene, int pass);
+VORN_API int vorn_sample_progress_get(vornScene* scene);
+VORN_API void vorn_region_progress_set(vornScene* scene, int region, int count);
+VORN_API void vorn_region_progress_get(vornScene* scene, int* region, int* count);

@@ -301,6 +301,9 @@ struct vornRT_settings {
     int32_t& value2() { return reinterpret_cast<int32_t*>(&value)[1]; }
 };
 static_assert(sizeof(vornRT_settings) == 80);
+// Settings kinds of the GPU renderer: 82 the GPU memory in use and in all (unsigned 64-bit bytes
+// at offsets 40 and 48); 83 the GPU status of the illumination module "gpupt" (int32 at 40).
+enum : unsigned { VORN_RT_SETTINGS_GPU_MEMORY = 82, VORN_RT_SETTINGS_GPU_STATUS = 83 };
 static_assert(offsetof(vornRT_settings, value) == 40);
 static_assert(offsetof(vornRT_settings, value3) == 48);
 static_assert(offsetof(vornRT_settings, value7) == 64);
@@ -430,12 +433,20 @@ struct vornRT_image_info {
 
 // ---- events the render thread hands to the session (slots 86, 87) ----
 enum : int32_t { VORN_RT_EVENT_GEOMETRY_DIRTY = 5001, VORN_RT_EVENT_GEOMETRY_SHADERS = 5002 };
+// The GPU renderer's status changed (the event is a vornRT_gpu_status_event).
+enum : int32_t { VORN_RT_EVENT_GPU_STATUS = 5003 };
 class vornRT_feedback_event {
 public:
     explicit vornRT_feedback_event(int32_t c = 0) : code(c) {}
     virtual ~vornRT_feedback_event() = default;
     vornRT_feedback_event* next = nullptr;  // list link while queued
     int32_t code = 0;
+};
+
+class vornRT_gpu_status_event : public vornRT_feedback_event {
+public:
+    explicit vornRT_gpu_status_event(int32_t s) : vornRT_feedback_event(VORN_RT_EVENT_GPU_STATUS), status(s) {}
+    int32_t status = 0;  // the GPU renderer's status word
 };
 
 // A client's event posted with custom_event_post (slot 88). handle() runs on the render thread

@@ -172,6 +172,14 @@ struct vornOptions {
     // Shaders that can show a plain colour instead of their full scattering do so ("simplified
     // shading" in the options).
     uint8_t simplified_shading = 0;
+    // ---- GPU rendering (the GPU image sampler reads these; see the names below) ----
+    uint32_t output_flags = 0;            // 2: output blocks carry alpha
+    uint8_t gpu_mode = 0;                 // set while a GPU image sampler renders
+    int32_t current_pass = 0;             // pass index (from 0) of a running image rendering
+    int32_t band_granularity = 16;        // row step of the bands of very large images (<= 0: 1)
+    float time_limit = 0.0f;              // seconds of an image rendering; 0 = the pass count decides
+    uint8_t progressive_flags[2] = {1, 1};  // progressive image rendering (flag 0 is the one read)
+    uint8_t application_buffer = 0;       // the image goes into the application's own buffer
 };
 
 // Names output drivers use for values that have one field here (one name per value):
@@ -180,6 +188,11 @@ struct vornOptions {
 //   resolution dpi      -> dpi (a float here; an integer reader rounds it, 0 = none)
 //   region              -> region (left, top, right, bottom; -1 = unset: the image edge)
 //   display gamma       -> gamma
+// and for the GPU image sampler:
+//   alpha request       -> alpha_output     floating-point frame buffer -> float_output
+//   pass count          -> samples          channels of output blocks   -> floats_per_pixel
+//   display scale       -> exposure         display exponent            -> 1 / gamma (1 when gamma <= 0)
+//   shutter open, close -> shutter_open, shutter_close (with motion_blur)
 
 // Members of the options that the material preview names by their place in another layout, and
 // the fields that hold them here:
@@ -205,6 +218,7 @@ struct vornScene {
     // for (vorn_save_requested).
     int32_t save_on_request = 0;
     struct vornScene_impl* impl = nullptr;  // the core's inside
+    std::atomic<int32_t> pause_request{0};  // non-zero pauses an image rendering
 };
 
 VORN_API void vorn_stop_request(vornScene* scene);
@@ -227,6 +241,9 @@ VORN_API bool vorn_query(vornScene* scene, int kind, void* out);
 // Progress of the current rendering, 0..1.
 VORN_API float vorn_progress_get(vornScene* scene);
 VORN_API void vorn_progress_set(vornScene* scene, float fraction);
+
+// The scene time of the next pass (motion blur): kept in options.animation_time.
+VORN_API void vorn_scene_set_time(vornScene* scene, double time);
 
 // Search paths (plug-ins, files) and the application folder.
 VORN_API void vorn_add_path(vornScene* scene, const char* path, int flag);

@@ -27,6 +27,12 @@ enum : int {
     VORN_QUERY_DIRECTIONAL = 4101,       // a directional light
     VORN_QUERY_PASS_THROUGH = 4103,      // answer: int32 1 for a surface rays pass through
     VORN_QUERY_LIGHT_POWER = 4104,       // answer: float power
+    // Light-source data blocks, answered as a const void* the shader keeps: 10 an IES light's
+    // photometric block (its first int32 is the block's byte size); 13 the mesh-sampling block of
+    // an emitting mesh, for the object the ray points at: int32 n, float total area, two int32 0,
+    // then n entries of int32 triangle, float area, float cumulative area / total (12 n + 16 bytes).
+    VORN_QUERY_IES_BLOCK = 10,
+    VORN_QUERY_MESH_SAMPLING = 13,
     VORN_QUERY_CUTAWAY_SETTINGS = 4107,  // takes the caller's cut-away settings block
     VORN_QUERY_ENVIRONMENT_SETTINGS = 8214,
     // Real-time interface queries of environment shaders.

@@ -68,6 +68,8 @@ VORN_API int vorn_thread_count(vornScene* scene);
 
 VORN_API void vorn_sleep(int milliseconds);
 VORN_API double vorn_get_time();  // seconds, monotonic
+// For tests: the clock behind vorn_get_time and vorn_sleep (null, null restores the real one).
+VORN_API void vorn_set_time_source(double (*now)(), void (*sleep)(int milliseconds));
 VORN_API void vorn_begin_timing();
 VORN_API double vorn_end_timing(bool print);
 VORN_API void vorn_print_timing(const char* label);
