@@ -53,12 +53,12 @@ void fillBackplateMapping(const EnvironmentInputs& in, int imageWidth, int image
     const float width = static_cast<float>(in.width), height = static_cast<float>(in.height);
     float sx = 1.0f / (s * width), sy = 1.0f / (s * height);
     if (imageWidth > 0 && imageHeight > 0 && in.width > 0) {
-        const float bAspect = static_cast<float>(imageHeight) / static_cast<float>(imageWidth);
-        const float rAspect = height / width;
-        if (bAspect >= rAspect)
-            sx *= bAspect / rAspect;
+        const float imageRatio = static_cast<float>(imageHeight) / static_cast<float>(imageWidth);
+        const float frameRatio = height / width;
+        if (imageRatio >= frameRatio)
+            sx *= imageRatio / frameRatio;
         else
-            sy *= rAspect / bAspect;
+            sy *= frameRatio / imageRatio;
     }
     b.scale[0] = sx;
     b.scale[1] = sy;

@@ -66,7 +66,7 @@ struct EnvironmentInputs {
 };
 // Steps 3 and 4 of a refresh: the settings' values, entries, the kind-25 byte and the matrices.
 void fillEnvironmentSettings(const EnvironmentInputs& in, vornGPU_environment& block);
-// The backplate mapping (232-260); image aspect b = image height / width (0: no image).
+// The backplate mapping (232-260); image ratio b = image height / width (0: no image).
 void fillBackplateMapping(const EnvironmentInputs& in, int imageWidth, int imageHeight, vornGPU_environment& block);
 }  // namespace vorn_optix
 

@@ -142,7 +142,7 @@ TEST(OptixEnvironment, MatrixProductAndInverse) {
     for (int i = 0; i < 16; ++i) EXPECT_EQ(e.block().inverse[i], e.block().matrix[i]);
 }
 
-TEST(OptixEnvironment, BackplateMappingFollowsTheAspects) {
+TEST(OptixEnvironment, BackplateMappingFollowsTheRatios) {
     Env e;
     e.textures.files["wide"] = 7;
     vornImage* image = vorn_image_create_rgba_float(200, 100);  // b = 0.5 below r = 0.75
