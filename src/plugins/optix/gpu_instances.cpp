@@ -79,6 +79,7 @@ void vornGPU_instances::prepare(vornScene* scene, OptixDeviceContext context, cu
 }
 
 void vornGPU_instances::collect(vornScene* scene, vornGPU_materials* materials) {
+    materials_ = materials;
     if (store_) {
         for (auto& t : store_->triangles) t->refCount = 0;
         for (auto& c : store_->curves) c->refCount = 0;
@@ -279,6 +280,22 @@ uint64_t vornGPU_instances::rebuild(vornScene* scene, vornGPU_materials* materia
     params.objects = record_buffer_ ? reinterpret_cast<uint64_t>(record_buffer_->data) : 0;
     params.object_count = static_cast<uint32_t>(objects_.size());
     return top_handle_;
+}
+
+void vornGPU_instances::update_transforms(vornScene* scene, vornGPU_scene& params) {
+    rebuild(scene, materials_, params);
+}
+
+void vornGPU_instances::reload_item_material(vornScene* scene, vornGroup_item* item, vornGPU_materials* materials) {
+    vornObject* object = item ? item->object : nullptr;
+    if (!object || !object->material || !materials) return;
+    const uint32_t id = static_cast<uint32_t>(materialId(object));
+    materials->add(id, object->id);
+    materials->reloadMaterial(scene, id);
+}
+
+void vornGPU_instances::update_materials(vornScene* scene, vornGPU_materials* materials) {
+    materialPass(scene, materials);
 }
 
 void vornGPU_instances::reset(vornScene*) {
