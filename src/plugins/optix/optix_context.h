@@ -177,6 +177,30 @@ public:
         store_textures_ = textures;
     }
 
+    // What a multi-device back end drives on each of its devices (gpu_multi_device_optix.cpp).
+    void set_roles(bool inWrapper, bool primary) {
+        member_of_group_ = inWrapper ? 1 : 0;
+        primary_ = primary ? 1 : 0;
+        output_layers_.set_mode(inWrapper, primary);
+    }
+    bool in_wrapper() const { return member_of_group_ != 0; }
+    bool is_primary() const { return primary_ != 0; }
+    int group_leader() const { return group_leader_; }
+    void prepare_pass(vornScene* scene, int pass, int firstRow, int endRow);
+    void sync_stream();
+    float pass_time();
+    void copy_band_out(vornScene* scene, float* colour, float* albedo, float* normal, int firstRow, int endRow);
+    void wait_copy();
+    void copy_band_in(vornScene* scene, const float* colour, const float* albedo, const float* normal,
+                      int firstRow, int endRow);
+    void denoise_into(vornScene* scene, float* frame);
+    void write_layers(vornScene* scene, void* target, bool image);
+    // Peer group: the leader makes the shared memory and texture cache, a member takes them;
+    // both then set up OptiX on their device.
+    void join_group(vornOptix* leader, vornScene* scene);
+    bool take_memory_changed();
+    void refresh(vornScene* scene);
+
     // What the context offers the shaders (published to the core while a stand-alone context is set up).
     vornOptix_gpu_api& gpu_api() { return gpu_api_; }
 
