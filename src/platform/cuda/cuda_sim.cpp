@@ -33,6 +33,7 @@ struct cudaMipmappedArray {
 struct cudaGraphicsResource {
     GLuint texture = 0;
     bool mapped = false;
+    unsigned flags = 0;
 };
 
 namespace {
@@ -670,11 +671,11 @@ cudaError_t cudaDestroyTextureObject(cudaTextureObject_t texObject) {
 }
 
 cudaError_t cudaGraphicsGLRegisterImage(cudaGraphicsResource_t* resource, GLuint image, GLenum,
-                                        unsigned int) {
+                                        unsigned int flags) {
     LOCKED("cudaGraphicsGLRegisterImage");
     if (!resource) return done(cudaErrorInvalidValue);
     if (!s.glTextures.count(image)) return done(cudaErrorInvalidGraphicsContext);
-    *resource = new cudaGraphicsResource{image, false};
+    *resource = new cudaGraphicsResource{image, false, flags};
     s.resources.insert(*resource);
     return cudaSuccess;
 }
@@ -979,6 +980,18 @@ void glTexture(GLuint name, size_t width, size_t height, cudaChannelFormatDesc f
     t.array.reset(makeArray(format, {width, height, 0}, 0, -1));
     t.array->owned = false;
     s.glTextures[name] = std::move(t);
+}
+
+size_t glRegistrations(GLuint name, unsigned* flags) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    size_t n = 0;
+    for (const cudaGraphicsResource* r : s.resources)
+        if (r->texture == name) {
+            ++n;
+            if (flags) *flags = r->flags;
+        }
+    return n;
 }
 
 void* glTextureData(GLuint name) {

@@ -3,6 +3,7 @@
 #include "solmere_optix/optix_sim.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -281,6 +282,124 @@ OptixResult denoiserDestroy(OptixDenoiser d) {
     if (!s.denoisers.erase(d)) return OPTIX_ERROR_INVALID_VALUE;
     delete d;
     return OPTIX_SUCCESS;
+}
+
+bool knownDenoiser(OptixDenoiser d) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.denoisers.count(d) != 0;
+}
+
+// Deterministic sizes: a 4096-byte state, 4 bytes of scratch per pixel plus 1024.
+constexpr size_t kDenoiserState = 4096;
+size_t denoiserScratch(unsigned w, unsigned h) { return size_t(w) * h * 4 + 1024; }
+
+OptixResult denoiserMemory(OptixDenoiser d, unsigned w, unsigned h, OptixDenoiserSizes* sizes) {
+    ENTER("optixDenoiserComputeMemoryResources");
+    if (!knownDenoiser(d)) return OPTIX_ERROR_INVALID_VALUE;
+    if (!sizes || w == 0 || h == 0) return OPTIX_ERROR_INVALID_VALUE;
+    sizes->stateSizeInBytes = kDenoiserState;
+    sizes->withOverlapScratchSizeInBytes = denoiserScratch(w, h) + 4096;
+    sizes->withoutOverlapScratchSizeInBytes = denoiserScratch(w, h);
+    sizes->overlapWindowSizeInPixels = 64;
+    return OPTIX_SUCCESS;
+}
+
+OptixResult denoiserSetup(OptixDenoiser d, CUstream_st*, unsigned w, unsigned h, CUdeviceptr state,
+                          size_t stateSize, CUdeviceptr scratch, size_t scratchSize) {
+    ENTER("optixDenoiserSetup");
+    if (!knownDenoiser(d)) return OPTIX_ERROR_INVALID_VALUE;
+    if (stateSize < kDenoiserState || scratchSize < denoiserScratch(w, h) ||
+        cuda_sim::bytesAfter(reinterpret_cast<const void*>(state)) < stateSize ||
+        cuda_sim::bytesAfter(reinterpret_cast<const void*>(scratch)) < scratchSize)
+        return OPTIX_ERROR_INVALID_VALUE;
+    return OPTIX_SUCCESS;
+}
+
+int channelsOf(const OptixImage2D& image) {
+    return image.format == OPTIX_PIXEL_FORMAT_FLOAT3 ? 3 : image.format == OPTIX_PIXEL_FORMAT_FLOAT4 ? 4 : 0;
+}
+
+bool imageOk(const OptixImage2D& image) {
+    const int n = channelsOf(image);
+    if (n == 0 || image.width == 0 || image.height == 0) return false;
+    const size_t stride = image.rowStrideInBytes ? image.rowStrideInBytes : size_t(image.width) * n * 4;
+    return cuda_sim::bytesAfter(reinterpret_cast<const void*>(image.data)) >= stride * image.height;
+}
+
+const float* pixelOf(const OptixImage2D& image, unsigned x, unsigned y) {
+    const int n = channelsOf(image);
+    const size_t stride = image.rowStrideInBytes ? image.rowStrideInBytes : size_t(image.width) * n * 4;
+    return reinterpret_cast<const float*>(reinterpret_cast<const char*>(image.data) + stride * y) + size_t(x) * n;
+}
+
+OptixResult denoiserIntensity(OptixDenoiser d, CUstream_st*, const OptixImage2D* input, CUdeviceptr intensity,
+                              CUdeviceptr, size_t) {
+    ENTER("optixDenoiserComputeIntensity");
+    if (!knownDenoiser(d) || !input || !imageOk(*input) ||
+        cuda_sim::bytesAfter(reinterpret_cast<const void*>(intensity)) < 4)
+        return OPTIX_ERROR_INVALID_VALUE;
+    // The log-average luminance of the image.
+    double sum = 0;
+    for (unsigned y = 0; y < input->height; ++y)
+        for (unsigned x = 0; x < input->width; ++x) {
+            const float* p = pixelOf(*input, x, y);
+            const double l = 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
+            sum += std::log(std::max(l, 1e-8));
+        }
+    const float value = float(std::exp(sum / (double(input->width) * input->height)));
+    std::memcpy(reinterpret_cast<void*>(intensity), &value, 4);
+    return OPTIX_SUCCESS;
+}
+
+// blend x input + (1 - blend) x (the 3 x 3 box filter of the input, cut to the image).
+OptixResult denoiseLayer(const OptixImage2D& in, const OptixImage2D& out, float blend) {
+    if (!imageOk(in) || !imageOk(out) || in.width != out.width || in.height != out.height ||
+        channelsOf(in) != channelsOf(out))
+        return OPTIX_ERROR_INVALID_VALUE;
+    const int n = channelsOf(in);
+    std::vector<float> result(size_t(in.width) * in.height * n);
+    for (unsigned y = 0; y < in.height; ++y)
+        for (unsigned x = 0; x < in.width; ++x) {
+            float box[4] = {};
+            int count = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int xx = int(x) + dx, yy = int(y) + dy;
+                    if (xx < 0 || yy < 0 || xx >= int(in.width) || yy >= int(in.height)) continue;
+                    const float* p = pixelOf(in, unsigned(xx), unsigned(yy));
+                    for (int k = 0; k < n; ++k) box[k] += p[k];
+                    ++count;
+                }
+            const float* p = pixelOf(in, x, y);
+            for (int k = 0; k < n; ++k)
+                result[(size_t(y) * in.width + x) * n + k] = blend * p[k] + (1.0f - blend) * (box[k] / float(count));
+        }
+    for (unsigned y = 0; y < out.height; ++y)
+        std::memcpy(const_cast<float*>(pixelOf(out, 0, y)), result.data() + size_t(y) * out.width * n,
+                    size_t(out.width) * n * 4);
+    return OPTIX_SUCCESS;
+}
+
+OptixResult denoiserInvoke60(OptixDenoiser d, CUstream_st*, const OptixDenoiserParams* params, CUdeviceptr,
+                             size_t, const OptixDenoiserGuideLayer* guide, const OptixDenoiserLayer* layers,
+                             unsigned count, unsigned, unsigned, CUdeviceptr, size_t) {
+    ENTER("optixDenoiserInvoke");
+    if (!knownDenoiser(d) || !params || !layers || count == 0) return OPTIX_ERROR_INVALID_VALUE;
+    if (guide && ((guide->albedo.data && !imageOk(guide->albedo)) || (guide->normal.data && !imageOk(guide->normal))))
+        return OPTIX_ERROR_INVALID_VALUE;
+    for (unsigned i = 0; i < count; ++i)
+        if (OptixResult r = denoiseLayer(layers[i].input, layers[i].output, params->blendFactor); r != OPTIX_SUCCESS)
+            return r;
+    return OPTIX_SUCCESS;
+}
+
+OptixResult denoiserInvoke36(OptixDenoiser d, CUstream_st*, const OptixDenoiserParams* params, CUdeviceptr,
+                             size_t, const OptixImage2D* inputs, unsigned count, unsigned, unsigned,
+                             const OptixImage2D* output, CUdeviceptr, size_t) {
+    ENTER("optixDenoiserInvoke");
+    if (!knownDenoiser(d) || !params || !inputs || count == 0 || !output) return OPTIX_ERROR_INVALID_VALUE;
+    return denoiseLayer(inputs[0], *output, params->blendFactor);
 }
 
 void writeLog(char* log, size_t* logSize, const std::string& text) {
@@ -575,6 +694,75 @@ OptixProgramGroup recordGroup(CUdeviceptr record) {
 
 size_t gPhotonThreads = 0;
 
+// The simulated path tracer: a TEA hash (16 rounds) seeds each pixel's value.
+void tea16(uint32_t& v0, uint32_t& v1) {
+    uint32_t s0 = 0;
+    for (int n = 0; n < 16; ++n) {
+        s0 += 0x9e3779b9u;
+        v0 += ((v1 << 4) + 0xa341316cu) ^ (v1 + s0) ^ ((v1 >> 5) + 0xc8013ea4u);
+        v1 += ((v0 << 4) + 0xad90777du) ^ (v0 + s0) ^ ((v0 >> 5) + 0x7e95761eu);
+    }
+}
+
+// The radiance the simulated raygen gives pixel (px, py) of a frame `width` wide at `sample`.
+void simRadiance(uint32_t px, uint32_t py, uint32_t width, uint32_t sample, float out[4]) {
+    uint32_t a = width * py + px, b = sample;
+    tea16(a, b);
+    out[0] = float(a >> 8) * (1.0f / 16777216.0f);
+    out[1] = float(b >> 8) * (1.0f / 16777216.0f);
+    out[2] = float((a ^ b) >> 8) * (1.0f / 16777216.0f);
+    out[3] = 1.0f;
+}
+
+template <class T>
+T field(const unsigned char* p, size_t offset) {
+    T v;
+    std::memcpy(&v, p + offset, sizeof(T));
+    return v;
+}
+
+// What "__raygen__pathtrace" does with the frame fields of the launch block (host/device contract).
+void pathTrace(const unsigned char* params, unsigned w, unsigned h) {
+    auto* colour = reinterpret_cast<float*>(field<uint64_t>(params, 8));
+    auto* albedo = reinterpret_cast<float*>(field<uint64_t>(params, 16));
+    auto* normal = reinterpret_cast<float*>(field<uint64_t>(params, 24));
+    const uint32_t width = field<uint32_t>(params, 32);
+    const int32_t firstRow = field<int32_t>(params, 40);
+    const uint32_t sample = field<uint32_t>(params, 56);
+    const float inv = field<float>(params, 60);
+    const int32_t rx0 = field<int32_t>(params, 656), rx1 = field<int32_t>(params, 660);
+    const int32_t ry0 = field<int32_t>(params, 664), ry1 = field<int32_t>(params, 668);
+    const uint8_t regionOn = field<uint8_t>(params, 672);
+    const int32_t mode = field<int32_t>(params, 852);
+    const size_t pixels = size_t(w) * h;
+    auto fits = [&](const float* buffer, size_t bytesPerPixel) {
+        return buffer && cuda_sim::bytesAfter(buffer) >= pixels * bytesPerPixel;
+    };
+    if (!fits(colour, 16)) return;
+    const bool guides = mode == 0 && fits(albedo, 16) && fits(normal, 12);
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x) {
+            int32_t px = int32_t(x), py = firstRow + int32_t(y);
+            if (mode == 1 || mode == 2) {
+                px = std::max(rx0, 0) + int32_t(x);
+                py += ry0 >= 0 ? ry0 + (mode == 2 ? 1 : 0) : 0;
+            }
+            if (mode == 0 && regionOn && (px < rx0 || px > rx1 || py < ry0 || py > ry1)) continue;
+            float c[4];
+            simRadiance(uint32_t(px), uint32_t(py), width, sample, c);
+            const float a[4] = {0.25f, 0.5f, 0.75f, 1.0f}, n[3] = {0.0f, 0.0f, 1.0f};
+            const size_t i = size_t(y) * w + x;
+            auto store = [&](float* dst, const float* v, int count) {
+                for (int k = 0; k < count; ++k) dst[k] = sample <= 1 ? v[k] : dst[k] + inv * (v[k] - dst[k]);
+            };
+            store(colour + 4 * i, c, 4);
+            if (guides) {
+                store(albedo + 4 * i, a, 4);
+                store(normal + 3 * i, n, 3);
+            }
+        }
+}
+
 OptixResult launch(OptixPipeline p, CUstream_st*, CUdeviceptr params, size_t paramsSize,
                    const OptixShaderBindingTable* sbt, unsigned w, unsigned h, unsigned d) {
     ENTER("optixLaunch");
@@ -599,6 +787,8 @@ OptixResult launch(OptixPipeline p, CUstream_st*, CUdeviceptr params, size_t par
         State& s = state();
         std::lock_guard<std::mutex> lock(s.mutex);
         gPhotonThreads += size_t(w) * h * d;
+    } else if (raygen->entry == "__raygen__pathtrace") {
+        pathTrace(reinterpret_cast<const unsigned char*>(params), w, h);
     }
     return OPTIX_SUCCESS;
 }
@@ -801,10 +991,9 @@ void fillCommon(T* t) {
     t->optixSbtRecordPackHeader = &packHeader;
     t->optixLaunch = &launch;
     t->optixDenoiserDestroy = &denoiserDestroy;
-    UNSUPPORTED(t, optixDenoiserComputeMemoryResources);
-    UNSUPPORTED(t, optixDenoiserSetup);
-    UNSUPPORTED(t, optixDenoiserInvoke);
-    UNSUPPORTED(t, optixDenoiserComputeIntensity);
+    t->optixDenoiserComputeMemoryResources = &denoiserMemory;
+    t->optixDenoiserSetup = &denoiserSetup;
+    t->optixDenoiserComputeIntensity = &denoiserIntensity;
 }
 
 void reserved() {}
@@ -820,6 +1009,7 @@ SIM_EXPORT OptixResult optixQueryFunctionTable(int abiId, unsigned int numOption
         if (sizeOfTable != sizeof(optix_abi::Table60)) return OPTIX_ERROR_FUNCTION_TABLE_SIZE_MISMATCH;
         auto* t = static_cast<optix_abi::Table60*>(functionTable);
         fillCommon(t);
+        t->optixDenoiserInvoke = &denoiserInvoke60;
         t->optixDenoiserCreate = &denoiserCreate60;
         UNSUPPORTED(t, optixModuleCreateFromPTXWithTasks);
         UNSUPPORTED(t, optixModuleGetCompilationState);
@@ -834,6 +1024,7 @@ SIM_EXPORT OptixResult optixQueryFunctionTable(int abiId, unsigned int numOption
         if (sizeOfTable != sizeof(optix_abi::Table36)) return OPTIX_ERROR_FUNCTION_TABLE_SIZE_MISMATCH;
         auto* t = static_cast<optix_abi::Table36*>(functionTable);
         fillCommon(t);
+        t->optixDenoiserInvoke = &denoiserInvoke36;
         t->optixDenoiserCreate = &denoiserCreate36;
         t->optixDenoiserSetModel = &denoiserSetModel36;
         return OPTIX_SUCCESS;
@@ -920,6 +1111,10 @@ SIM_EXPORT bool optixSimPipelineStack(OptixPipeline p, unsigned out[4]) {
 }
 
 // Threads that photon-tracing launches ran.
+SIM_EXPORT void optixSimRadiance(uint32_t px, uint32_t py, uint32_t width, uint32_t sample, float out[4]) {
+    simRadiance(px, py, width, sample, out);
+}
+
 SIM_EXPORT size_t optixSimPhotonThreads() {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);

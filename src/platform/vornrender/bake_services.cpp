@@ -549,3 +549,18 @@ float vornTrimesh::get_mesh_area() const {
     }
     return static_cast<float>(area);
 }
+
+void vorn_init_bit_sampler(void* sampler, int sample) {
+    if (!sampler) return;
+    uint32_t words[16];
+    uint32_t state = 0x9e3779b9u ^ static_cast<uint32_t>(sample);
+    for (uint32_t& w : words) {
+        // xorshift-multiply mixing (splitmix32 kind)
+        state += 0x9e3779b9u;
+        uint32_t z = state;
+        z = (z ^ (z >> 16)) * 0x85ebca6bu;
+        z = (z ^ (z >> 13)) * 0xc2b2ae35u;
+        w = z ^ (z >> 16);
+    }
+    std::memcpy(sampler, words, sizeof(words));
+}

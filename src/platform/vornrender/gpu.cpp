@@ -180,3 +180,63 @@ vornCamera_state* vorn_camera_state(vornScene* scene) {
 vornGPU_changes* vorn_gpu_changes(vornScene* scene) {
     return scene && scene->impl ? &scene->impl->gpu_changes : nullptr;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Denoisers by name.
+
+#include <string>
+#include <vector>
+
+#include "vorn/memory.h"
+
+vornDenoiser::~vornDenoiser() = default;
+
+namespace {
+std::unordered_map<const vornScene*, std::vector<std::pair<std::string, const vornInstaller*>>>& denoisers() {
+    static std::unordered_map<const vornScene*, std::vector<std::pair<std::string, const vornInstaller*>>> d;
+    return d;
+}
+}  // namespace
+
+bool vorn_register_denoiser(vornScene* scene, const char* name, const vornInstaller* installer) {
+    if (!scene || !name || !installer) return false;
+    std::lock_guard<std::mutex> lock(gpu_mutex());
+    auto& list = denoisers()[scene];
+    for (auto& entry : list)
+        if (entry.first == name) {
+            entry.second = installer;
+            return true;
+        }
+    list.emplace_back(name, installer);
+    return true;
+}
+
+vornDenoiser* vorn_create_denoiser(vornScene* scene, const char* name) {
+    if (!scene || !name) return nullptr;
+    const vornInstaller* installer = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gpu_mutex());
+        auto it = denoisers().find(scene);
+        if (it == denoisers().end()) return nullptr;
+        for (const auto& entry : it->second)
+            if (entry.first == name) installer = entry.second;
+    }
+    if (!installer) return nullptr;
+    const size_t size = installer->instance_size();
+    if (size < sizeof(vornDenoiser)) return nullptr;
+    void* memory = vorn_malloc(size);
+    if (!memory) return nullptr;
+    std::memset(memory, 0, size);
+    void* made = installer->construct(scene, memory);
+    if (!made) {
+        vorn_free(memory);
+        return nullptr;
+    }
+    return static_cast<vornDenoiser*>(made);
+}
+
+void vorn_destroy_denoiser(vornDenoiser* denoiser) {
+    if (!denoiser) return;
+    denoiser->~vornDenoiser();
+    vorn_free(static_cast<void*>(denoiser));
+}

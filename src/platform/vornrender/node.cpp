@@ -50,6 +50,22 @@ const char* vornNode::get_name() const {
     return name_ ? name_ : "";
 }
 
+vornNode::~vornNode() = default;
+bool vornNode::is_animated() const { return false; }
+void vornNode::install(vornScene*, vornGroup_item*, int) {}
+vornNode* vornNode::clone() const { return nullptr; }
+void vornNode::save(vornScene*, vornScene_api*) const {}
+bool vornNode::info(vornRay*, const vornNode_info*, void*) const { return false; }
+void vornNode::install_to_group(vornScene*, vornGroup_item* group, int) {
+    if (group) ++installs_;
+}
+void* vornNode::operator new(size_t bytes) {
+    void* p = vorn_malloc(bytes);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void vornNode::operator delete(void* p) { vorn_free(p); }
+
 bool vorn_parameter_array_set(const vornInstaller* installer, void* instance, int index, const void* data,
                               int64_t count) {
     int32_t type = 0;
@@ -86,3 +102,28 @@ void vorn_parameter_arrays_free(const vornInstaller* installer, void* instance) 
         }
     }
 }
+
+// ---- the painter's node types ----
+
+#include "vorn/painter_nodes.h"
+
+namespace vorn::painter {
+namespace {
+const vornInstaller* noInstaller() {
+    static vornInstaller installer;
+    return &installer;
+}
+}  // namespace
+#define VORN_PAINTER_NODE_TYPE(Class, name)                   \
+    const vornNode_type* Class::get_type() const {            \
+        static const vornNode_type type(name, noInstaller()); \
+        return &type;                                         \
+    }
+VORN_PAINTER_NODE_TYPE(HashDAGNode, "vorn.painter.hash_dag")
+VORN_PAINTER_NODE_TYPE(HashTableArrayNode, "vorn.painter.hash_table_array")
+VORN_PAINTER_NODE_TYPE(LayerNode, "vorn.painter.layer")
+VORN_PAINTER_NODE_TYPE(SVDAGSurfaceNode, SVDAGSurfaceNode::typeName())
+VORN_PAINTER_NODE_TYPE(StampNode, "vorn.painter.stamp")
+VORN_PAINTER_NODE_TYPE(StrokeNode, "vorn.painter.stroke")
+#undef VORN_PAINTER_NODE_TYPE
+}  // namespace vorn::painter

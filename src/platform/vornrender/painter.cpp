@@ -157,8 +157,10 @@ unsigned vornPainter::surface_count() const {
 }
 
 void vornPainter::reserved3() {}
-void vornPainter::reserved7() {}
-void vornPainter::reserved8() {}
+bool vornPainter::init(vornScene*) { return true; }
+void vornPainter::exit(vornScene*) {}
+void vornPainter::reserved12() {}
+void vornPainter::reserved13() {}
 void vornPainter::reserved9() {}
 void vornPainter::reserved10() {}
 

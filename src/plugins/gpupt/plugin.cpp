@@ -8,6 +8,7 @@
 #include "gpu_interop.h"
 #include "illum_module.h"
 #include "image_sampler.h"
+#include "optix_denoiser.h"
 #include "vorn/gpu.h"
 #include "vorn/rt_api.h"
 
@@ -22,9 +23,7 @@ VORN_PLUGIN_EXPORT void vorn_initialize(vornScene* scene) {
         vorn::gpupt::IllumInstaller& installer = vorn::gpupt::illumInstaller();
         vorn_register_dso_installer(scene, &installer);
         vorn::gpupt::registerImageSampler(scene);
-#if defined(VORN_GPUPT_OPTIX_DENOISER)
         vorn::optix::registerDenoiser(scene);
-#endif
         vorn_repository_set_pointer(repository, &installer);
     }
     vorn_repository_close(repository);

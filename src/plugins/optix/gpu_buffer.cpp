@@ -19,6 +19,13 @@ void vornGPU_buffer::upload(const void* host, uint64_t bytes) {
     checkCuda(status, cudaMemcpy(data, host, bytes, cudaMemcpyHostToDevice));
 }
 
+bool vornGPU_buffer::upload_async(cudaStream_t stream, const void* host, uint64_t bytes) {
+    if (size < bytes) resize(bytes);
+    if (vornGPU_failed(status) || !data) return false;
+    if (bytes == 0) return true;
+    return checkCuda(status, cudaMemcpyAsync(data, host, bytes, cudaMemcpyHostToDevice, stream));
+}
+
 void vornGPU_buffer::downloadAsync(cudaStream_t stream, void* host, uint64_t bytes) {
     if (vornGPU_failed(status) || bytes == 0) return;
     checkCuda(status, cudaMemcpyAsync(host, data, bytes, cudaMemcpyDeviceToHost, stream));

@@ -26,6 +26,11 @@ struct vornGPU_buffer {
     void upload(const void* host, uint64_t bytes);
     void uploadRecords(const void* records, size_t count) { upload(records, count * kRecordBytes); }
     void downloadAsync(cudaStream_t stream, void* host, uint64_t bytes);
+    // A new allocation of `bytes` unless the size already is that (contents are not kept).
+    void reallocate(uint64_t bytes) { resize(bytes); }
+    // Grows the allocation to at least `bytes`, then copies the host data asynchronously on the
+    // stream; true when the copy was queued.
+    bool upload_async(cudaStream_t stream, const void* host, uint64_t bytes);
     // Frees the allocation and clears data and size (the object stays).
     void free();
     // Frees the allocation and deletes the object (made with new).

@@ -26,6 +26,17 @@ constexpr uint32_t kMarkedMaterial = 0x10000;
 constexpr uint32_t kSkippedGroup = 0x84800;
 constexpr uint32_t kReportedGroup = 0x410000;
 
+// A geometry record of the store for its first user.
+template <class Geometry>
+std::unique_ptr<Geometry> newGeometry(vornObject* base, uint32_t id) {
+    auto g = std::make_unique<Geometry>();
+    g->geometry = base;
+    g->id = id;
+    g->refCount = 1;
+    g->replicated = 1;
+    return g;
+}
+
 int32_t materialId(const vornObject* o) {
     return o && o->material ? o->material->id : -1;
 }
@@ -79,6 +90,7 @@ void vornGPU_instances::prepare(vornScene* scene, OptixDeviceContext context, cu
 }
 
 void vornGPU_instances::collect(vornScene* scene, vornGPU_materials* materials) {
+    materials_ = materials;
     if (store_) {
         for (auto& t : store_->triangles) t->refCount = 0;
         for (auto& c : store_->curves) c->refCount = 0;
@@ -108,41 +120,30 @@ void vornGPU_instances::take(vornScene* scene, vornGroup_item* item, vornGPU_mat
     if (!visible) return;
     const uint32_t kind = geometryFlags(base);
     const uint32_t baseId = static_cast<uint32_t>(base->id);
-    if (kind & VORN_OBJECT_TRIMESH) {
+    if (kind & (VORN_OBJECT_TRIMESH | VORN_OBJECT_CURVES)) {
         if (materials && object->material)
             materials->add(static_cast<uint32_t>(materialId(object)), object->id);
         objects_.push_back(object);
-        if (vornGPU_triangle* t = store_->findTriangle(baseId)) {
-            ++t->refCount;
-            return;
+        // Each distinct geometry once, however many objects use it.
+        if (kind & VORN_OBJECT_TRIMESH) {
+            if (vornGPU_triangle* t = store_->findTriangle(baseId)) {
+                ++t->refCount;
+                return;
+            }
+            auto t = newGeometry<vornGPU_triangle>(base, baseId);
+            vornTrimesh mesh;
+            if (base->get_trimesh(mesh)) {
+                t->vertexCount = mesh.vertex_count;
+                t->triangleCount = mesh.triangle_count;
+            }
+            store_->addTriangle(std::move(t));
+        } else {
+            if (vornGPU_curve* c = store_->findCurve(baseId)) {
+                ++c->refCount;
+                return;
+            }
+            store_->addCurve(newGeometry<vornGPU_curve>(base, baseId));
         }
-        auto t = std::make_unique<vornGPU_triangle>();
-        t->geometry = base;
-        t->id = baseId;
-        t->refCount = 1;
-        t->replicated = 1;
-        vornTrimesh mesh;
-        if (base->get_trimesh(mesh)) {
-            t->vertexCount = mesh.vertex_count;
-            t->triangleCount = mesh.triangle_count;
-        }
-        store_->addTriangle(std::move(t));
-        return;
-    }
-    if (kind & VORN_OBJECT_CURVES) {
-        if (materials && object->material)
-            materials->add(static_cast<uint32_t>(materialId(object)), object->id);
-        objects_.push_back(object);
-        if (vornGPU_curve* c = store_->findCurve(baseId)) {
-            ++c->refCount;
-            return;
-        }
-        auto c = std::make_unique<vornGPU_curve>();
-        c->geometry = base;
-        c->id = baseId;
-        c->refCount = 1;
-        c->replicated = 1;
-        store_->addCurve(std::move(c));
         return;
     }
     // Another geometry kind: reported, geometry given as surfaces only when asked for.
@@ -279,6 +280,22 @@ uint64_t vornGPU_instances::rebuild(vornScene* scene, vornGPU_materials* materia
     params.objects = record_buffer_ ? reinterpret_cast<uint64_t>(record_buffer_->data) : 0;
     params.object_count = static_cast<uint32_t>(objects_.size());
     return top_handle_;
+}
+
+void vornGPU_instances::update_transforms(vornScene* scene, vornGPU_scene& params) {
+    rebuild(scene, materials_, params);
+}
+
+void vornGPU_instances::reload_item_material(vornScene* scene, vornGroup_item* item, vornGPU_materials* materials) {
+    vornObject* object = item ? item->object : nullptr;
+    if (!object || !object->material || !materials) return;
+    const uint32_t id = static_cast<uint32_t>(materialId(object));
+    materials->add(id, object->id);
+    materials->reloadMaterial(scene, id);
+}
+
+void vornGPU_instances::update_materials(vornScene* scene, vornGPU_materials* materials) {
+    materialPass(scene, materials);
 }
 
 void vornGPU_instances::reset(vornScene*) {

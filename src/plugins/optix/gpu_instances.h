@@ -38,6 +38,15 @@ public:
     // Records and instances again, for changes of transforms or materials only.
     virtual uint64_t rebuild(vornScene* scene, vornGPU_materials* materials, vornGPU_scene& params);
     virtual void reset(vornScene* scene);
+    // Scene updates between frames. Transforms: the records and instances again, into the block.
+    virtual void update_transforms(vornScene* scene, vornGPU_scene& params);
+    // A group item's material changed: the table takes the item's object's material and reloads it.
+    virtual void reload_item_material(vornScene* scene, vornGroup_item* item, vornGPU_materials* materials);
+    // Whether a material or geometry change needs every structure rebuilt (the records and
+    // instances follow material changes on their own).
+    virtual bool wants_full_rebuild() const { return false; }
+    // The records' material data after material reloads.
+    virtual void update_materials(vornScene* scene, vornGPU_materials* materials);
     void addMarked(int32_t id) {
         marked_ids_.push_back(id);
         marked_ = 1;
@@ -89,4 +98,5 @@ protected:
     uint8_t marked_ = 0;
     uint8_t info_flag126_ = 0;
     std::vector<OptixInstance> instances_;  // as last uploaded
+    vornGPU_materials* materials_ = nullptr;  // the table of the last collection
 };

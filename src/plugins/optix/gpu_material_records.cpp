@@ -267,34 +267,29 @@ void convertAt(vornGPU_materials& table, vornScene* scene, vornGPU_parameters& a
 }
 }  // namespace
 
-uint64_t vornGPU_materials::convertMeshLight(vornScene* scene, vornShader* shader, int32_t slot, int32_t program,
-                                             uint32_t material) {
+uint64_t vornGPU_materials::lightRecord(vornScene* scene, vornShader* shader, int32_t slot, int32_t program,
+                                        uint32_t material, const char* kind, size_t bytes) {
     vornGPU_parameters a;
     if (!gpuAnswer(scene, shader, material, a)) {
-        vorn_critical("Cannot get gpu parameters for the area light material?\n");
+        vorn_critical("Cannot get gpu parameters for the %s material?\n", kind);
         return 0;
     }
     convertAt(*this, scene, a, 32, material);
     Record r(68);
     r.header(program, slot);
-    r.copy(16, a.parameters, std::min<size_t>(48, a.parameters ? a.parameters_size : 0));
+    r.copy(16, a.parameters, std::min<size_t>(bytes, a.parameters ? a.parameters_size : 0));
     freeBlock(a);
     return submit(r.data(), r.size(), slot);
 }
 
+uint64_t vornGPU_materials::convertMeshLight(vornScene* scene, vornShader* shader, int32_t slot, int32_t program,
+                                             uint32_t material) {
+    return lightRecord(scene, shader, slot, program, material, "area light", 48);
+}
+
 uint64_t vornGPU_materials::convertSpotLight(vornScene* scene, vornShader* shader, int32_t slot, int32_t program,
                                              uint32_t material) {
-    vornGPU_parameters a;
-    if (!gpuAnswer(scene, shader, material, a)) {
-        vorn_critical("Cannot get gpu parameters for the spot light material?\n");
-        return 0;
-    }
-    convertAt(*this, scene, a, 32, material);
-    Record r(68);
-    r.header(program, slot);
-    r.copy(16, a.parameters, std::min<size_t>(40, a.parameters ? a.parameters_size : 0));
-    freeBlock(a);
-    return submit(r.data(), r.size(), slot);
+    return lightRecord(scene, shader, slot, program, material, "spot light", 40);
 }
 
 uint64_t vornGPU_materials::convertCutaway(vornScene* scene, vornShader* shader, int32_t slot, int32_t program,

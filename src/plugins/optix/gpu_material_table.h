@@ -118,6 +118,10 @@ private:
     // Asks the shader for its GPU block (material id set, flags cleared); false without an answer.
     bool gpuAnswer(vornScene* scene, vornShader* shader, uint32_t material, vornGPU_parameters& out);
     uint64_t emptyRecord(const char* program, int32_t slot);
+    // The 68-byte record of a light material: its block's first `bytes` bytes after the header;
+    // `kind` names the light in the message of a shader without GPU parameters.
+    uint64_t lightRecord(vornScene* scene, vornShader* shader, int32_t slot, int32_t program, uint32_t material,
+                         const char* kind, size_t bytes);
     uint64_t textureHandle(vornScene* scene, const char* name, uint32_t material);
     uint64_t convertChecked(vornScene* scene, vornShader* shader, int32_t slot, uint32_t materialId);
     uint64_t genericRecord(vornScene* scene, vornShader* shader, int32_t slot, int32_t program, uint32_t material,

@@ -32,6 +32,8 @@ vornOptix::~vornOptix() {
         vorn_set_gpu_api(scene, nullptr);
     gpu_api_.clear();
     // A back end dropped without exit gives back what exit would have destroyed.
+    destroy_denoiser();
+    release_host_guides();
     destroy_device_objects();
     instances_.reset();
     environment_.reset();
@@ -174,7 +176,7 @@ void vornOptix::init(vornScene* scene) {
         return true;
     };
     if (stop()) return;
-    environment_->create_block(scene, nullptr);
+    environment_->create_block(scene, store_.get());
     if (stop()) return;
     if (scene) vorn_progress_set(scene, 0.2f);
     create_program_groups(scene);
@@ -268,6 +270,8 @@ void vornOptix::exit(vornScene* scene) {
     for (auto& b : buffers_)
         if (b) b->free();
     painter_version_ = -1;
+    destroy_denoiser();
+    release_host_guides();
     destroy_device_objects();
     if (!member_of_group_ && status_ != VORN_GPU_READY) checkCuda(&status_, cudaDeviceReset());
 }

@@ -143,6 +143,53 @@ public:
     // Width, height, region x0, y0, x1, y1.
     const int32_t* frame() const { return frame_; }
 
+    // The frame loop (gpu_frame.cpp).
+    void render(vornScene* scene, int sample, int firstRow, int endRow) override;
+    void wait_frame() override;
+    void resize(vornScene* scene, int width, int height) override;
+    void prepare_frame(vornScene* scene, int sample, int firstRow, int endRow);
+    bool update_scene(vornScene* scene);
+    void update_stack_size(vornScene* scene);
+    void synchronize();
+    void wait_readback();
+    float frame_time();
+    void refresh_instances(vornScene* scene);
+    void upload_frame_rows(vornScene* scene, const float* colour, const float* albedo, const float* normal,
+                           int firstRow, int endRow);
+    void set_lights(vornScene*, vornOptix_lights* lights) {
+        lights_ = lights;
+        if (lights_) lights_->add_device(device_);
+    }
+    void set_group_roles(bool member, bool primary) {
+        member_of_group_ = member ? 1 : 0;
+        primary_ = primary ? 1 : 0;
+    }
+    int32_t render_mode() const { return render_mode_; }
+    // Columns, rows and pixels of a render mode's frame (-1, -1 and 1 for an unknown mode).
+    int32_t width_for(int32_t mode) const;
+    int32_t height_for(int32_t mode) const;
+    int64_t pixel_count(int32_t mode) const;
+    // Host guide buffers of mode 0 (core memory; null in the region modes).
+    const float* host_albedo() const { return host_albedo_; }
+    const float* host_normal() const { return host_normal_; }
+
+    // Frame read-back (gpu_readback.cpp).
+    void read_frame(vornScene* scene, float* host) override;
+    void read_frame_image(vornScene* scene, void* image) override;
+    void read_frame_region(vornScene* scene, float* host) override;
+    float* read_frame_array() override;
+    float* read_frame_array(vornScene* scene, int* height, int* width);
+    void release_array(float* array) override;
+    void* output_buffer() const override { return output_buffer_; }
+    void read_denoised(vornScene* scene, float* host);
+    void read_band(vornScene* scene, float* colour, float* albedo, float* normal, int firstRow, int endRow);
+    // The context's own denoise step over its frame buffers.
+    bool denoise_applies(vornScene* scene) const;
+    bool setup_denoiser(vornScene* scene);
+    bool denoise(vornScene* scene);
+    void destroy_denoiser();
+    bool has_denoiser() const { return denoiser_ != nullptr; }
+
     // The scene's companions (null before init and after exit; lights only on a stand-alone context).
     vornGPU_instances* instances() const { return instances_.get(); }
     vornOptix_environment* environment() const { return environment_.get(); }
@@ -263,6 +310,17 @@ private:
     vornOptix_photons photons_;
     vornOptix_output_layers output_layers_;
     int32_t painter_version_ = -1;
+    // The frame loop's and read-back's own state.
+    float* host_albedo_ = nullptr;
+    float* host_normal_ = nullptr;
+    void* output_buffer_ = nullptr;
+    OptixDenoiser denoiser_ = nullptr;
+    vornGPU_buffer_ptr denoiser_state_, denoiser_scratch_;
+    uint64_t denoiser_state_bytes_ = 0;
+    int64_t size_warned_ = -1;  // the frame size whose copy mismatch was noted
+    vornScene* last_scene_ = nullptr;
+    void release_host_guides();
+    bool invoke_denoiser(vornScene* scene, vornGPU_buffer& input, vornGPU_buffer& output);
     uint64_t painter_record_[2] = {};  // the painter record's host side (copied asynchronously)
     vornOptix_program_source program_source_{[this] { return programs(); }};
     vornGPU_program_source* store_programs_ = nullptr;

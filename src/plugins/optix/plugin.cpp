@@ -3,7 +3,9 @@
 
 #include <new>
 
+#include "gpu_interop.h"
 #include "optix_context.h"
+#include "optix_denoiser.h"
 #include "vorn/gpu.h"
 #include "vorn/installer.h"
 #include "vorn/plugin.h"
@@ -32,7 +34,10 @@ void registerGpuRenderer(vornScene& scene) {
 }  // namespace vorn::optix
 
 VORN_PLUGIN_EXPORT void vorn_initialize(vornScene* scene) {
-    if (scene) vorn::optix::registerGpuRenderer(*scene);
+    if (!scene) return;
+    vorn::optix::registerGpuRenderer(*scene);
+    vorn::optix::registerDenoiser(scene);
+    vorn_set_gpu_interop(scene, &vornOptix_interop::instance());
 }
 
 #if defined(VORN_OPTIX_TEST_API)

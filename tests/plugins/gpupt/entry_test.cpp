@@ -61,6 +61,13 @@ TEST(GpuptEntry, RegistersOncePerSceneAndSetsTheServiceObjectsEveryTime) {
     EXPECT_EQ(vorn_get_gpu_devices(other.scene()), list);
     EXPECT_EQ(vorn_get_gpu_interop(other.scene()), interop);
     EXPECT_NE(vorn_find_image_sampler(other.scene(), "gpupt"), nullptr);
+
+    // Both scenes offer the denoiser "optix" (the path tracer's build of it).
+    for (vornScene* s : {scene, other.scene()}) {
+        vornDenoiser* denoiser = vorn_create_denoiser(s, "optix");
+        EXPECT_NE(denoiser, nullptr);
+        vorn_destroy_denoiser(denoiser);
+    }
 }
 
 TEST(GpuptEntry, ModuleStatusIsTheDriverCheckAndLightingIsTheBaseModules) {

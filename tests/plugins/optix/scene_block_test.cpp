@@ -250,7 +250,9 @@ TEST(OptixSceneBlock, CompanionsOfAnEmptyScene) {
     EXPECT_EQ(p.top_handle, 0u);
     EXPECT_EQ(p.object_count, 0u);
     EXPECT_EQ(p.texture_table, 0u);
-    EXPECT_EQ(context.environment()->block_address(), 0u);
+    // The environment block exists (zeroed: no image, no backplate settings read).
+    EXPECT_NE(context.environment()->block_address(), 0u);
+    EXPECT_EQ(context.environment()->block()->texture, 0u);
     EXPECT_EQ(context.textures()->find("any"), nullptr);
     EXPECT_EQ(context.buffer(vornOptix::kLightSamplingSmall)->size, 72u);
     EXPECT_EQ(context.buffer(vornOptix::kLightSamplingLarge)->size, 2304u);

@@ -91,5 +91,7 @@ SOLMERE_CUDA_API bool sampleTexture(cudaTextureObject_t texture, float x, float 
 // OpenGL stand-in textures: registration succeeds only for a name made here.
 SOLMERE_CUDA_API void glTexture(GLuint name, size_t width, size_t height, cudaChannelFormatDesc format);
 SOLMERE_CUDA_API void* glTextureData(GLuint name);
+// Live registrations of a stand-in texture, and the register flags of the last one found.
+SOLMERE_CUDA_API size_t glRegistrations(GLuint name, unsigned* flags);
 
 }  // namespace cuda_sim

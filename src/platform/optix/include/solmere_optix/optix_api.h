@@ -327,12 +327,47 @@ static_assert(sizeof(OptixAccelBuildOptions) == 20, "build options layout");
 
 // Completed by the parts of the back end that fill them (denoiser).
 struct OptixAccelRelocationInfo;
-struct OptixDenoiserOptions;
-struct OptixDenoiserSizes;
-struct OptixDenoiserParams;
-struct OptixDenoiserGuideLayer;
-struct OptixDenoiserLayer;
-struct OptixImage2D;
+// The denoiser's records.
+enum OptixPixelFormat : int {
+    OPTIX_PIXEL_FORMAT_HALF3 = 0x2201,
+    OPTIX_PIXEL_FORMAT_HALF4 = 0x2202,
+    OPTIX_PIXEL_FORMAT_FLOAT3 = 0x2203,
+    OPTIX_PIXEL_FORMAT_FLOAT4 = 0x2204,
+};
+struct OptixDenoiserOptions {
+    unsigned int guideAlbedo;
+    unsigned int guideNormal;
+};
+struct OptixDenoiserSizes {
+    size_t stateSizeInBytes;
+    size_t withOverlapScratchSizeInBytes;
+    size_t withoutOverlapScratchSizeInBytes;
+    unsigned int overlapWindowSizeInPixels;
+};
+struct OptixImage2D {
+    CUdeviceptr data;
+    unsigned int width;
+    unsigned int height;
+    unsigned int rowStrideInBytes;
+    unsigned int pixelStrideInBytes;
+    OptixPixelFormat format;
+};
+struct OptixDenoiserParams {
+    unsigned int denoiseAlpha;
+    CUdeviceptr hdrIntensity;
+    float blendFactor;
+    CUdeviceptr hdrAverageColor;
+};
+struct OptixDenoiserGuideLayer {
+    OptixImage2D albedo;
+    OptixImage2D normal;
+    OptixImage2D flow;
+};
+struct OptixDenoiserLayer {
+    OptixImage2D input;
+    OptixImage2D previousOutput;
+    OptixImage2D output;
+};
 struct OptixBuiltinISOptions;
 struct OptixTask_t;
 using OptixTask = OptixTask_t*;

@@ -19,6 +19,9 @@ using optixSimHeaderGroup_t = OptixProgramGroup (*)(const void* header);
 using optixSimGroupEntry_t = const char* (*)(OptixProgramGroup group);
 using optixSimPipelineStack_t = bool (*)(OptixPipeline pipeline, unsigned out[4]);
 using optixSimPhotonThreads_t = size_t (*)();
+// The value the simulated path tracer gives a pixel of a frame `width` wide at a sample (RGBA;
+// its albedo is (0.25, 0.5, 0.75, 1), its normal (0, 0, 1)).
+using optixSimRadiance_t = void (*)(uint32_t px, uint32_t py, uint32_t width, uint32_t sample, float out[4]);
 using optixSimLastModelKind_t = int (*)();
 // Sends a line to a context's log callback, as the library does while it works.
 using optixSimLog_t = void (*)(OptixDeviceContext context, unsigned int level, const char* tag,

@@ -282,3 +282,7 @@ VORN_API int vorn_compute_indirect_irradiance(vornColor& out, vornRay& ray, int 
 // The core's sample pattern within a pixel: index 0 is the centre (0.5, 0.5), later indices
 // fill [0, 1)^2 evenly (a rank-1 lattice walk that never repeats).
 VORN_API void vorn_pixel_offset(vornScene* scene, int64_t index, double& dx, double& dy);
+
+// Fills a 64-byte bit sampler for a run of eight samples starting at `sample`: sixteen 32-bit
+// scrambling words derived from the sample number (the same words for the same sample).
+VORN_API void vorn_init_bit_sampler(void* sampler, int sample);

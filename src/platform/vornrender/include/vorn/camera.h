@@ -64,6 +64,8 @@ struct vornCamera {
     // Set once a set-up of the scene has prepared the camera (animations that change a lens wait
     // for it).
     uint8_t ready = 0;
+    // Initialisation shader: run on the session's ray before the camera's environment is read.
+    vornShader* init_shader = nullptr;
     void* switch_data = nullptr;  // stays the last member
 
     // The camera in world space (through transform): its position, its unit view direction

@@ -45,6 +45,19 @@ struct vornEnvironment_settings {
     void* data[2] = {nullptr, nullptr};  // the values given with 8195 and 8196
 };
 static_assert(sizeof(vornEnvironment_settings) == 480);
+
+// The lighting an environment shader may hand a GPU back end with its settings (through data[0]
+// of the record, when set): the RGB coefficients of an order-2 spherical-harmonic expansion, point
+// entries of three floats each with the extent they apply within, and the importance table of the
+// environment image (given a factor; width + 1 by height floats, owned by the provider).
+struct vornEnvironment_lighting {
+    float coefficients[9][3] = {};
+    uint32_t entry_count = 0;
+    const float* entries = nullptr;
+    float extent = 0.0f;
+    const float* (*importance_table)(void* owner, float factor, int width, int height) = nullptr;
+    void* owner = nullptr;
+};
 static_assert(offsetof(vornEnvironment_settings, image_path) == 256);
 static_assert(offsetof(vornEnvironment_settings, second_text) == 264);
 static_assert(offsetof(vornEnvironment_settings, background_gamma_override) == 322);

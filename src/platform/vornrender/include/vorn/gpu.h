@@ -112,6 +112,29 @@ public:
 };
 
 VORN_API void vorn_set_gpu_interop(vornScene* scene, vornGPU_interop* interop);
+
+// A denoiser a plug-in offers (operations in this order after the deleting destructor). Images
+// are host arrays, or OpenGL texture ids while set_from_textures(1) is in effect. Input kinds:
+// 1 colour, 2 albedo, 4 normal; the alpha flag says four floats per pixel (else three).
+class VORN_API vornDenoiser {
+public:
+    virtual ~vornDenoiser();                                              // 0
+    virtual void set_alpha(bool alpha) = 0;                               // 1
+    virtual void set_size(int width, int height) = 0;                     // 2
+    virtual bool set_guides(int flags) = 0;                               // 3: 2 albedo, 4 normal
+    virtual void set_from_textures(int32_t fromTextures) = 0;             // 4
+    virtual bool set_input(int kind, bool alpha, const void* data) = 0;   // 5
+    virtual bool run(float blend, void* output) = 0;                      // 6
+    virtual bool capability() const = 0;                                  // 7
+    virtual bool init(vornScene* scene) = 0;                              // 8
+    virtual void release() = 0;                                           // 9
+};
+
+// The scene's denoisers by name: an installer gives the instance size and constructs one in the
+// core's memory (vorn_malloc); vorn_destroy_denoiser runs its destructor and frees it.
+VORN_API bool vorn_register_denoiser(vornScene* scene, const char* name, const vornInstaller* installer);
+VORN_API vornDenoiser* vorn_create_denoiser(vornScene* scene, const char* name);
+VORN_API void vorn_destroy_denoiser(vornDenoiser* denoiser);
 VORN_API vornGPU_interop* vorn_get_gpu_interop(vornScene* scene);
 
 // The GPU devices rendering may use (the path tracer's plug-in provides the list). Without a list
@@ -152,6 +175,8 @@ struct vornGPU_settings {
     // Channels of a pixel of the output; above 4 the region modes run their info and multi-pass
     // launches.
     int32_t output_channels = 4;
+    // Output flags: bit value 2 four-channel output (RGBA; three channels are copied without it).
+    uint32_t output_flags = 2;
     // Denoising: switch, level (an integer; below 6 it weakens the blend) and blend (0..1).
     uint8_t denoise = 0;
     int32_t denoise_level = 0;
@@ -169,6 +194,14 @@ struct vornGPU_settings {
     // Geometry of flag 0x40 that a back end cannot render is reported as unsupported.
     uint8_t report_flag40_geometry = 0;
 };
+
+// A frame image a GPU back end copies into (read_frame_image, read_frame_region): four 32-bit
+// header words (x, y, width, height), then width x height pixels of vornGPU_settings::
+// output_channels floats each, rows top-down.
+struct vornGPU_image_header {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+static_assert(sizeof(vornGPU_image_header) == 16);
 
 // The scene's record (it lives as long as the scene); null without a scene.
 VORN_API vornGPU_settings* vorn_gpu_settings(vornScene* scene);

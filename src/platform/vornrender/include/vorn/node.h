@@ -32,14 +32,38 @@ private:
     const vornInstaller* installer_;
 };
 
-// A scene node of some node type. Slot 0 is an operation, so there is no virtual destructor:
-// whoever made the node destroys it as its own class.
+// A scene node of some node type. Its seven operations, in slot order: deleting destructor,
+// is_animated, install, clone, save, get_type, info. Nodes live in the core's memory: the class
+// allocates with vorn_malloc and frees with vorn_free.
+struct vornNode_info;
+class vornScene_api;
+
 struct VORN_API vornNode {
 public:
     explicit vornNode(const vornNode_type* type = nullptr, const char* name = nullptr);
+    vornNode(const vornNode&) = default;
+    vornNode& operator=(const vornNode&) = default;
 
-    virtual const vornNode_type* get_type() const;  // 0
-    virtual const char* get_name() const;           // 1: "" without a name
+    virtual ~vornNode();                                                           // 0
+    virtual bool is_animated() const;                                              // 1: false
+    virtual void install(vornScene* scene, vornGroup_item* group, int flags);      // 2: nothing
+    virtual vornNode* clone() const;                                               // 3: null
+    virtual void save(vornScene* scene, vornScene_api* api) const;                 // 4: nothing
+    virtual const vornNode_type* get_type() const;                                 // 5
+    virtual bool info(vornRay* ray, const vornNode_info* what, void* out) const;   // 6: false
+
+    const char* get_name() const;  // "" without a name
+    // Installs the node into a group item (the installing kind of node forwards install here).
+    void install_to_group(vornScene* scene, vornGroup_item* group, int flags);
+    void set_flag(uint32_t flag, bool on) { flags_ = on ? (flags_ | flag) : (flags_ & ~flag); }
+    bool has_flag(uint32_t flag) const { return (flags_ & flag) != 0; }
+    uint32_t flags() const { return flags_; }
+    int installs() const { return installs_; }
+
+    static void* operator new(size_t bytes);
+    static void operator delete(void* p);
+    static void* operator new(size_t, void* place) noexcept { return place; }
+    static void operator delete(void*, void*) noexcept {}
 
     // Address of the parameter block the type's offsets count from.
     void* parameter_block() { return this; }
@@ -48,6 +72,8 @@ public:
 protected:
     const vornNode_type* type_;
     const char* name_;  // kept by address
+    uint32_t flags_ = 0;
+    int32_t installs_ = 0;  // installs into groups so far
 };
 
 // The record an animation's evaluation reads and writes.

@@ -166,11 +166,13 @@ public:
     virtual std::vector<vornPainter_surface> surfaces() const;                 // 4: in creation order
     virtual vorn::SurfaceId create_surface(std::string name, int resolution);  // 5
     virtual vornCustomSurface* custom_surface(vorn::SurfaceId id);             // 6: null when unknown
-    virtual void reserved7();                                                  // 7 .. 10
-    virtual void reserved8();
-    virtual void reserved9();
+    virtual bool init(vornScene* scene);                                       // 7: true
+    virtual void exit(vornScene* scene);                                       // 8
+    virtual void reserved9();                                                  // 9, 10
     virtual void reserved10();
     virtual bool change_resolution(vornScene* scene, vorn::SurfaceId id, unsigned resolution);  // 11
+    virtual void reserved12();  // 12, 13
+    virtual void reserved13();
 
 private:
     mutable std::mutex mutex_;

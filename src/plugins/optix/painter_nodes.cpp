@@ -1,0 +1,12 @@
+// The painter node classes as the GPU plug-in carries them: their inline parts come from the
+// core's declarations; the layout checks keep the plug-in's copy member for member the core's.
+#include <cstddef>
+
+#include "vorn/painter_nodes.h"
+
+namespace vorn::painter {
+static_assert(sizeof(vornNode_buffer) == 16);
+static_assert(offsetof(HashDAGNode, nodes) == sizeof(vornNode) + 16);
+static_assert(offsetof(StrokeNode, points) == sizeof(vornNode) + 8);
+static_assert(offsetof(StampNode, index) == sizeof(vornNode) + 20 + 36 + 4);
+}  // namespace vorn::painter
