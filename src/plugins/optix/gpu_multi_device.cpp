@@ -136,7 +136,7 @@ void vornOptix_multi::guarded(F&& f) {
 int vornOptix_multi::columns() const {
     switch (region_mode_) {
         case 0: return width_;
-        case 1: return x0_ < 0 ? width_ : x1_ - x0_;
+        case 1: return x0_ < 0 || x1_ < 0 ? width_ : x1_ - x0_;  // a negative end is the edge too
         case 2: return x1_ - x0_;
         default: return -1;
     }
@@ -145,7 +145,7 @@ int vornOptix_multi::columns() const {
 int vornOptix_multi::rows() const {
     switch (region_mode_) {
         case 0: return height_;
-        case 1: return y0_ < 0 ? height_ : y1_ - y0_;
+        case 1: return y0_ < 0 || y1_ < 0 ? height_ : y1_ - y0_;
         case 2: return y1_ - y0_;
         default: return -1;
     }
@@ -538,12 +538,10 @@ void vornOptix_multi::apply_device_changes(vornScene* scene) {
             }
             api_->table[static_cast<size_t>(numbers_[i])] = nullptr;
             destroy_device(i, scene);
-            devices_[i] = std::move(devices_.back());
-            numbers_[i] = numbers_.back();
-            starts_[i] = starts_.back();
-            devices_.pop_back();
-            numbers_.pop_back();
-            starts_.pop_back();
+            // The others keep their order, so that the first back end stays the first enabled device.
+            devices_.erase(devices_.begin() + static_cast<std::ptrdiff_t>(i));
+            numbers_.erase(numbers_.begin() + static_cast<std::ptrdiff_t>(i));
+            starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(i));
         }
         first = true;
         int m = 0;
@@ -572,6 +570,24 @@ void vornOptix_multi::apply_device_changes(vornScene* scene) {
             first = false;
             ++m;
         }
+        // Back ends in list order (a new one was appended): the first is the primary.
+        std::vector<size_t> order(devices_.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        auto position = [&](int number) {
+            for (int j = 0; j < n; ++j)
+                if (devices->device_ordinal(j) == number) return j;
+            return n;
+        };
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return position(numbers_[a]) < position(numbers_[b]); });
+        std::vector<std::unique_ptr<vornOptix_device>> sorted;
+        std::vector<int32_t> sortedNumbers;
+        for (size_t i : order) {
+            sorted.push_back(std::move(devices_[i]));
+            sortedNumbers.push_back(numbers_[i]);
+        }
+        devices_ = std::move(sorted);
+        numbers_ = std::move(sortedNumbers);
         for (size_t i = 0; i < starts_.size(); ++i) starts_[i] = static_cast<float>(i) / static_cast<float>(m);
     } else {
         for (size_t i = devices_.size(); i-- > 0;) destroy_device(i, scene);

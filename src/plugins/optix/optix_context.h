@@ -194,7 +194,7 @@ public:
     vornGPU_instances* instances() const { return instances_.get(); }
     vornOptix_environment* environment() const { return environment_.get(); }
     // The texture cache (made by a context that keeps its own scene data; shared by its group).
-    vorn::optix::GpuTextureCache* textures() const { return textures_.get(); }
+    vorn::optix::GpuTextureCache* textures() const { return textures_; }
     vornOptix_lights* lights() const { return lights_; }
     // Attaches the device to a renderer's shared emitter set (kept by the caller; null: the
     // context makes its own at its next set-up): adds the device and, for the primary device or
@@ -303,7 +303,8 @@ private:
     vornGPU_materials* materials_ = nullptr;
     std::unique_ptr<vornGPU_instances> instances_;
     std::unique_ptr<vornOptix_environment> environment_;
-    std::unique_ptr<vorn::optix::GpuTextureCache> textures_;
+    std::unique_ptr<vorn::optix::GpuTextureCache> own_textures_;
+    vorn::optix::GpuTextureCache* textures_ = nullptr;  // the own cache or the group leader's
     std::unique_ptr<vornOptix_lights> own_lights_;
     vornOptix_lights* lights_ = nullptr;
     vornOptix_emitters* attached_lights_ = nullptr;

@@ -342,14 +342,20 @@ TEST(MultiDevice, DenoisingInModeZeroGathersThenDenoisesOnTheFirstDevice) {
     m.multi.render(m.scene(), 1, -1, -1);
     std::vector<float> host(4 * 6 * 4, 0.0f);
     m.multi.read_frame(m.scene(), host.data());
+#if VORN_OPTIX_ABI == 36
+    // The path tracer's build has no denoise step of its own.
+    EXPECT_EQ(m.at(0).out_target, host.data());
+    EXPECT_EQ(std::count(m.log.calls.begin(), m.log.calls.end(), "denoise@0"), 0);
+#else
     EXPECT_NE(m.at(0).out_target, host.data());
     EXPECT_EQ(m.at(0).in_band, std::make_pair(0, 6));  // the whole gathered frame
     EXPECT_EQ(std::count(m.log.calls.begin(), m.log.calls.end(), "denoise@0"), 1);
+#endif
 }
 
 TEST(MultiDevice, DeviceNumbersComeFromTheList) {
     // Position 0 is CUDA device 1, position 1 CUDA device 2 (device 0 left out of the list).
-    Multi m(devices(3), {1, 2});
+    Multi m(Multi::devices(3), {1, 2});
     m.multi.init(m.scene());
     ASSERT_EQ(m.multi.device_count(), 2u);
     EXPECT_EQ(m.at(0).device(), 1);
@@ -378,8 +384,8 @@ TEST(MultiDevice, ADeviceThatCannotBeMadeCurrentFailsTheBackEnd) {
     Multi m(2);
     m.multi.init(m.scene());
     vorn_test::MessageCapture capture;
-    cuda_sim::failCall("cudaSetDevice", 1, cudaErrorInvalidDevice);
-    cuda_sim::failCall("cudaSetDevice", 2, cudaErrorInvalidDevice);
+    cuda_sim::failCall("cudaSetDevice", 1, cudaErrorDevicesUnavailable);
+    cuda_sim::failCall("cudaSetDevice", 2, cudaErrorDevicesUnavailable);
     EXPECT_NO_THROW(m.multi.render(m.scene(), 1, -1, -1));
     EXPECT_EQ(m.multi.status(), 5u);
     EXPECT_EQ(capture.count_containing("Cuda error: "), 1);
