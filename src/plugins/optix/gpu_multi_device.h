@@ -17,6 +17,7 @@
 #include "render_backend.h"
 #include "vorn/gpu.h"
 
+class vornOptix;
 class vornOptix_emitters;
 struct vornScene;
 
@@ -59,6 +60,7 @@ public:
     virtual void join_group(vornOptix_device* leader, vornScene* scene) = 0;
     virtual bool take_memory_changed() = 0;  // reads and clears the shared-memory-changed flag
     virtual void refresh(vornScene* scene) = 0;
+    virtual vornOptix* context() { return nullptr; }  // the device's context, when it is one
 };
 
 // A peer group: members in ascending order, the first the leader; valid while every member is

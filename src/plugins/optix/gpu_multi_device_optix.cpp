@@ -47,6 +47,7 @@ public:
     }
     bool take_memory_changed() override { return optix_.take_memory_changed(); }
     void refresh(vornScene* scene) override { optix_.refresh(scene); }
+    vornOptix* context() override { return &optix_; }
 
 private:
     vornOptix optix_;

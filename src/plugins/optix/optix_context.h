@@ -247,6 +247,9 @@ public:
     void join_group(vornOptix* leader, vornScene* scene);
     bool take_memory_changed();
     void refresh(vornScene* scene);
+    // The events the pass time is measured between.
+    cudaEvent_t pass_start_event() const { return frame_start_; }
+    cudaEvent_t pass_end_event() const { return frame_end_; }
 
     // What the context offers the shaders (published to the core while a stand-alone context is set up).
     vornOptix_gpu_api& gpu_api() { return gpu_api_; }
