@@ -25,7 +25,9 @@ int currentDevice() {
     return d;
 }
 
-const vornGPU_settings* settings(vornScene* scene) { return scene ? vorn_gpu_settings(scene) : nullptr; }
+const vornGPU_settings* settings(vornScene* scene) {
+    return scene ? vorn_gpu_settings(scene) : nullptr;
+}
 
 bool denoising(vornScene* scene) {
     const vornGPU_settings* gpu = settings(scene);
@@ -61,8 +63,12 @@ uint64_t vornOptix_multi_api::texture_by_record(vornScene* scene, const void* re
     vornGPU_api* api = target();
     return api ? api->texture_by_record(scene, record) : 0;
 }
-uint64_t vornOptix_multi_api::material_record(vornScene*, const void*, size_t) { return 0; }
-uint64_t vornOptix_multi_api::texture_by_index(vornScene*, int) { return 0; }
+uint64_t vornOptix_multi_api::material_record(vornScene*, const void*, size_t) {
+    return 0;
+}
+uint64_t vornOptix_multi_api::texture_by_index(vornScene*, int) {
+    return 0;
+}
 #else
 int vornOptix_multi_api::set_material(vornScene* scene, void* material) {
     int result = 0;
@@ -102,13 +108,17 @@ vornOptix_multi::~vornOptix_multi() {
     }
 }
 
-void vornOptix_multi::set_device_factory(DeviceFactory factory) { factory_ = std::move(factory); }
+void vornOptix_multi::set_device_factory(DeviceFactory factory) {
+    factory_ = std::move(factory);
+}
 
 std::unique_ptr<vornOptix_device> vornOptix_multi::make_device(int cudaDevice, int leader) {
     return factory_ ? factory_(cudaDevice, leader) : vornOptix_make_device(cudaDevice, leader);
 }
 
-vornGPU_devices* vornOptix_multi::list(vornScene* scene) const { return scene ? vorn_get_gpu_devices(scene) : nullptr; }
+vornGPU_devices* vornOptix_multi::list(vornScene* scene) const {
+    return scene ? vorn_get_gpu_devices(scene) : nullptr;
+}
 
 void vornOptix_multi::set_device(int n) {
     cudaError_t e = cudaSetDevice(n);
@@ -117,11 +127,14 @@ void vornOptix_multi::set_device(int n) {
         e = cudaSetDevice(n);
     }
     if (e != cudaSuccess)
-        throw std::runtime_error(std::string("Cuda error: ") + cudaGetErrorName(e) + " (" + cudaGetErrorString(e) + ")");
+        throw std::runtime_error(std::string("Cuda error: ") + cudaGetErrorName(e) + " (" +
+                                 cudaGetErrorString(e) + ")");
     if (api_) api_->current = n;
 }
 
-void vornOptix_multi::restore(int device) { set_device(device); }
+void vornOptix_multi::restore(int device) {
+    set_device(device);
+}
 
 template <typename F>
 void vornOptix_multi::guarded(F&& f) {
@@ -135,19 +148,27 @@ void vornOptix_multi::guarded(F&& f) {
 
 int vornOptix_multi::columns() const {
     switch (region_mode_) {
-        case 0: return width_;
-        case 1: return x0_ < 0 || x1_ < 0 ? width_ : x1_ - x0_;  // a negative end is the edge too
-        case 2: return x1_ - x0_;
-        default: return -1;
+        case 0:
+            return width_;
+        case 1:
+            return x0_ < 0 || x1_ < 0 ? width_ : x1_ - x0_;  // a negative end is the edge too
+        case 2:
+            return x1_ - x0_;
+        default:
+            return -1;
     }
 }
 
 int vornOptix_multi::rows() const {
     switch (region_mode_) {
-        case 0: return height_;
-        case 1: return y0_ < 0 || y1_ < 0 ? height_ : y1_ - y0_;
-        case 2: return y1_ - y0_;
-        default: return -1;
+        case 0:
+            return height_;
+        case 1:
+            return y0_ < 0 || y1_ < 0 ? height_ : y1_ - y0_;
+        case 2:
+            return y1_ - y0_;
+        default:
+            return -1;
     }
 }
 
@@ -197,7 +218,8 @@ void vornOptix_multi::update_groups(vornScene* scene) {
     group_table_.assign(static_cast<size_t>(std::max(n, 0)), -1);
     for (size_t k = 0; k < groups_.size(); ++k) {
         bool valid = true;
-        for (int32_t m : groups_[k].members) valid = valid && devices && devices->is_enabled(static_cast<unsigned>(m));
+        for (int32_t m : groups_[k].members)
+            valid = valid && devices && devices->is_enabled(static_cast<unsigned>(m));
         groups_[k].valid = valid;
         for (int32_t m : groups_[k].members) group_table_[static_cast<size_t>(m)] = static_cast<int32_t>(k);
     }
@@ -221,7 +243,8 @@ void vornOptix_multi::create_devices(vornScene* scene) {
             group_table_.size() > static_cast<size_t>(j) && group_table_[static_cast<size_t>(j)] >= 0
                 ? &groups_[static_cast<size_t>(group_table_[static_cast<size_t>(j)])]
                 : nullptr;
-        const int leader = g && g->valid && g->members.size() > 1 ? devices->device_ordinal(g->members.front()) : -1;
+        const int leader =
+            g && g->valid && g->members.size() > 1 ? devices->device_ordinal(g->members.front()) : -1;
         const int number = devices->device_ordinal(j);
         const bool primary = devices_.empty();
         starts_.push_back(static_cast<float>(devices_.size()) / static_cast<float>(enabled));
@@ -358,7 +381,8 @@ void vornOptix_multi::resize(vornScene* scene, int width, int height) {
         if (width == width_ && height == height_) return;
         width_ = width;
         height_ = height;
-        const uint64_t pixels = static_cast<uint64_t>(std::max(width, 0)) * static_cast<uint64_t>(std::max(height, 0));
+        const uint64_t pixels =
+            static_cast<uint64_t>(std::max(width, 0)) * static_cast<uint64_t>(std::max(height, 0));
         for (float** b : {&host_albedo_, &host_colour_, &host_normal_}) {
             if (*b) vorn_free(*b);
             *b = nullptr;
@@ -375,7 +399,8 @@ void vornOptix_multi::resize(vornScene* scene, int width, int height) {
 
 void vornOptix_multi::render(vornScene* scene, int pass, int, int) {
     guarded([&] {
-        if ((width_ == 0 || height_ == 0) && scene) resize(scene, scene->options.width, scene->options.height);
+        if ((width_ == 0 || height_ == 0) && scene)
+            resize(scene, scene->options.width, scene->options.height);
         const int remembered = currentDevice();
         pass_ = pass;
         for (size_t i = 0; i < devices_.size(); ++i) {
@@ -437,7 +462,8 @@ void vornOptix_multi::rebalance(const std::vector<float>& times) {
     if (!(sum > 0.0) || !std::isfinite(sum)) return;
     starts_[0] = 0.0f;
     for (size_t i = 1; i < m; ++i)
-        starts_[i] = std::clamp(starts_[i - 1] + static_cast<float>(speed_sums_[i - 1] / sum), starts_[i - 1], 1.0f);
+        starts_[i] =
+            std::clamp(starts_[i - 1] + static_cast<float>(speed_sums_[i - 1] / sum), starts_[i - 1], 1.0f);
     // Every band keeps at least one row while there are rows enough.
     const int r = rows();
     if (r >= static_cast<int>(m)) {
@@ -508,7 +534,8 @@ void vornOptix_multi::apply_device_changes(vornScene* scene) {
     for (size_t i = 0; i < devices_.size() && !rebuild; ++i) {
         bool enabled = false;
         for (int j = 0; j < n; ++j)
-            if (devices->device_ordinal(j) == numbers_[i]) enabled = devices->is_enabled(static_cast<unsigned>(j));
+            if (devices->device_ordinal(j) == numbers_[i])
+                enabled = devices->is_enabled(static_cast<unsigned>(j));
         if (!enabled && devices_[i]->group_leader() != -1) rebuild = true;
     }
     bool first = true;
@@ -519,8 +546,10 @@ void vornOptix_multi::apply_device_changes(vornScene* scene) {
             if (first) devices_[static_cast<size_t>(k)]->set_roles(true, true);
             first = false;
         } else {
-            const int32_t g = static_cast<size_t>(j) < group_table_.size() ? group_table_[static_cast<size_t>(j)] : -1;
-            if (g >= 0 && groups_[static_cast<size_t>(g)].members.size() > 1 && groups_[static_cast<size_t>(g)].valid)
+            const int32_t g =
+                static_cast<size_t>(j) < group_table_.size() ? group_table_[static_cast<size_t>(j)] : -1;
+            if (g >= 0 && groups_[static_cast<size_t>(g)].members.size() > 1 &&
+                groups_[static_cast<size_t>(g)].valid)
                 rebuild = true;
         }
     }
@@ -531,7 +560,8 @@ void vornOptix_multi::apply_device_changes(vornScene* scene) {
             speed_sums_[std::min(i, speed_sums_.size() - 1)] = 0.0f;
             bool enabled = false;
             for (int j = 0; j < n; ++j)
-                if (devices->device_ordinal(j) == numbers_[i]) enabled = devices->is_enabled(static_cast<unsigned>(j));
+                if (devices->device_ordinal(j) == numbers_[i])
+                    enabled = devices->is_enabled(static_cast<unsigned>(j));
             if (enabled) {
                 ++i;
                 continue;
@@ -557,7 +587,8 @@ void vornOptix_multi::apply_device_changes(vornScene* scene) {
                 starts_.push_back(0.0f);
                 vornOptix_device& d = *devices_.back();
                 set_device(number);
-                if (api_->table.size() <= static_cast<size_t>(number)) api_->table.resize(static_cast<size_t>(number) + 1);
+                if (api_->table.size() <= static_cast<size_t>(number))
+                    api_->table.resize(static_cast<size_t>(number) + 1);
                 api_->table[static_cast<size_t>(number)] = d.api();
                 d.set_roles(true, first);
                 d.attach_emitters(scene, emitters_.get());
@@ -588,7 +619,8 @@ void vornOptix_multi::apply_device_changes(vornScene* scene) {
         }
         devices_ = std::move(sorted);
         numbers_ = std::move(sortedNumbers);
-        for (size_t i = 0; i < starts_.size(); ++i) starts_[i] = static_cast<float>(i) / static_cast<float>(m);
+        for (size_t i = 0; i < starts_.size(); ++i)
+            starts_[i] = static_cast<float>(i) / static_cast<float>(m);
     } else {
         for (size_t i = devices_.size(); i-- > 0;) destroy_device(i, scene);
         devices_.clear();
@@ -627,7 +659,9 @@ void vornOptix_multi::write_pixels(vornScene* scene, float* out, int cols, int r
         for (int row = 0; row < r; ++row) {
             const float* src = frame + static_cast<size_t>(r - 1 - row) * W * 4;
             float* dst = pixelsOut + static_cast<size_t>(row) * cols * k;
-            for (int x = 0; x < c; ++x) std::memcpy(dst + static_cast<size_t>(x) * k, src + static_cast<size_t>(x) * 4, sizeof(float) * n);
+            for (int x = 0; x < c; ++x)
+                std::memcpy(dst + static_cast<size_t>(x) * k, src + static_cast<size_t>(x) * 4,
+                            sizeof(float) * n);
         }
         if (k > 4) {
             for (size_t i = 0; i < devices_.size(); ++i) {
@@ -653,7 +687,8 @@ void vornOptix_multi::read_frame_region(vornScene* scene, float* buffer) {
 }
 
 void vornOptix_multi::read_frame_image(vornScene* scene, void* image) {
-    write_pixels(scene, static_cast<float*>(image), columns(), rows(), std::max(channelCount(scene), 3), true);
+    write_pixels(scene, static_cast<float*>(image), columns(), rows(), std::max(channelCount(scene), 3),
+                 true);
 }
 
 void vornOptix_multi::release_pass_buffers() {
@@ -677,7 +712,9 @@ float* vornOptix_multi::read_frame_array(vornScene* scene, int* rowsOut, int* co
 }
 
 #if VORN_OPTIX_ABI != 36
-float* vornOptix_multi::read_frame_array() { return read_frame_array(scene_, nullptr, nullptr); }
+float* vornOptix_multi::read_frame_array() {
+    return read_frame_array(scene_, nullptr, nullptr);
+}
 #endif
 
 void vornOptix_multi::set_render_mode(int32_t mode) {

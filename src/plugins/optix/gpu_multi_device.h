@@ -108,19 +108,33 @@ public:
     void release_pass_buffers() override;
 #if VORN_OPTIX_ABI == 36
     float* read_frame_array(vornScene* scene, int* rows, int* columns) override;
-    vornGPU_api* gpu_api() override { return api_.get(); }
+    vornGPU_api* gpu_api() override {
+        return api_.get();
+    }
 #else
     float* read_frame_array() override;
     float* read_frame_array(vornScene* scene, int* rows, int* columns);
 #endif
-    void release_array(float* array) override { delete[] array; }
+    void release_array(float* array) override {
+        delete[] array;
+    }
     void set_render_mode(int32_t mode) override;
     void set_output_target(int32_t) override {}
-    int32_t output_target() const override { return 0; }
-    void* output_buffer() const override { return nullptr; }
-    void* albedo_buffer() const override { return nullptr; }
-    float* download_albedo() override { return host_albedo_; }
-    float* download_normal() override { return host_normal_; }
+    int32_t output_target() const override {
+        return 0;
+    }
+    void* output_buffer() const override {
+        return nullptr;
+    }
+    void* albedo_buffer() const override {
+        return nullptr;
+    }
+    float* download_albedo() override {
+        return host_albedo_;
+    }
+    float* download_normal() override {
+        return host_normal_;
+    }
     void memory_info(uint32_t* freeMB, uint32_t* totalMB) override;
     vornGPU_status_word status() const override;
     void set_scene_changes(void* changes) override;
@@ -136,16 +150,36 @@ public:
     int columns() const;
 
     // For the tests and the entry.
-    size_t device_count() const { return devices_.size(); }
-    vornOptix_device* device_at(size_t i) const { return devices_[i].get(); }
-    const std::vector<int32_t>& device_numbers() const { return numbers_; }
-    const std::vector<float>& band_starts() const { return starts_; }
-    const std::vector<float>& speed_sums() const { return speed_sums_; }
-    const std::vector<vornGPU_device_group>& groups() const { return groups_; }
-    const std::vector<int32_t>& group_table() const { return group_table_; }
-    vornOptix_multi_api* forwarding_api() const { return api_.get(); }
-    vornOptix_emitters* emitters() const { return emitters_.get(); }
-    int32_t region_mode() const { return region_mode_; }
+    size_t device_count() const {
+        return devices_.size();
+    }
+    vornOptix_device* device_at(size_t i) const {
+        return devices_[i].get();
+    }
+    const std::vector<int32_t>& device_numbers() const {
+        return numbers_;
+    }
+    const std::vector<float>& band_starts() const {
+        return starts_;
+    }
+    const std::vector<float>& speed_sums() const {
+        return speed_sums_;
+    }
+    const std::vector<vornGPU_device_group>& groups() const {
+        return groups_;
+    }
+    const std::vector<int32_t>& group_table() const {
+        return group_table_;
+    }
+    vornOptix_multi_api* forwarding_api() const {
+        return api_.get();
+    }
+    vornOptix_emitters* emitters() const {
+        return emitters_.get();
+    }
+    int32_t region_mode() const {
+        return region_mode_;
+    }
 
     // The steps of the set-up, open for the tests.
     std::vector<vornGPU_device_group> build_peer_groups(int n);
@@ -160,7 +194,9 @@ private:
     // back end (status 5) instead of ending the render thread.
     template <typename F>
     void guarded(F&& f);
-    void make_current(size_t i) { set_device(numbers_[i]); }
+    void make_current(size_t i) {
+        set_device(numbers_[i]);
+    }
     void restore(int device);
     void destroy_device(size_t i, vornScene* scene);
     std::unique_ptr<vornOptix_device> make_device(int cudaDevice, int leader);

@@ -26,22 +26,27 @@ public:
     void wait() override { optix_.wait_frame(); }
     float pass_time() override { return optix_.pass_time(); }
     void resize(vornScene* scene, int width, int height) override { optix_.resize(scene, width, height); }
-    void copy_out(vornScene* scene, float* colour, float* albedo, float* normal, int firstRow, int endRow) override {
+    void copy_out(vornScene* scene, float* colour, float* albedo, float* normal, int firstRow,
+                  int endRow) override {
         optix_.copy_band_out(scene, colour, albedo, normal, firstRow, endRow);
     }
     void wait_copy() override { optix_.wait_copy(); }
-    void copy_in(vornScene* scene, const float* colour, const float* albedo, const float* normal, int firstRow,
-                 int endRow) override {
+    void copy_in(vornScene* scene, const float* colour, const float* albedo, const float* normal,
+                 int firstRow, int endRow) override {
         optix_.copy_band_in(scene, colour, albedo, normal, firstRow, endRow);
     }
     void denoise_into(vornScene* scene, float* frame) override { optix_.denoise_into(scene, frame); }
-    void write_layers(vornScene* scene, void* target, bool image) override { optix_.write_layers(scene, target, image); }
+    void write_layers(vornScene* scene, void* target, bool image) override {
+        optix_.write_layers(scene, target, image);
+    }
     void free_layer_buffers() override { optix_.release_pass_buffers(); }
     void set_region_mode(int mode) override { optix_.set_render_mode(mode); }
     void memory_info(uint32_t* freeMB, uint32_t* totalMB) override { optix_.memory_info(freeMB, totalMB); }
     int status() const override { return static_cast<int>(optix_.status()); }
     void set_changes(void* changes) override { optix_.set_scene_changes(changes); }
-    void attach_emitters(vornScene* scene, vornOptix_emitters* set) override { optix_.attach_emitters(scene, set); }
+    void attach_emitters(vornScene* scene, vornOptix_emitters* set) override {
+        optix_.attach_emitters(scene, set);
+    }
     void join_group(vornOptix_device* leader, vornScene* scene) override {
         optix_.join_group(leader ? &static_cast<OptixDevice*>(leader)->optix_ : nullptr, scene);
     }
@@ -74,16 +79,22 @@ void vornOptix::prepare_pass(vornScene* scene, int pass, int firstRow, int endRo
     prepare_frame(scene, pass, firstRow, endRow);
 }
 
-void vornOptix::sync_stream() { synchronize(); }
+void vornOptix::sync_stream() {
+    synchronize();
+}
 
-float vornOptix::pass_time() { return frame_time(); }
+float vornOptix::pass_time() {
+    return frame_time();
+}
 
 void vornOptix::copy_band_out(vornScene* scene, float* colour, float* albedo, float* normal, int firstRow,
                               int endRow) {
     read_band(scene, colour, albedo, normal, firstRow, endRow);
 }
 
-void vornOptix::wait_copy() { wait_readback(); }
+void vornOptix::wait_copy() {
+    wait_readback();
+}
 
 void vornOptix::copy_band_in(vornScene* scene, const float* colour, const float* albedo, const float* normal,
                              int firstRow, int endRow) {
@@ -91,7 +102,9 @@ void vornOptix::copy_band_in(vornScene* scene, const float* colour, const float*
     upload_frame_rows(scene, colour, albedo, normal, firstRow, endRow);
 }
 
-void vornOptix::denoise_into(vornScene* scene, float* frame) { read_denoised(scene, frame); }
+void vornOptix::denoise_into(vornScene* scene, float* frame) {
+    read_denoised(scene, frame);
+}
 
 void vornOptix::write_layers(vornScene* scene, void* target, bool image) {
     if (!target) return;
@@ -140,4 +153,6 @@ bool vornOptix::take_memory_changed() {
     return true;
 }
 
-void vornOptix::refresh(vornScene* scene) { refresh_instances(scene); }
+void vornOptix::refresh(vornScene* scene) {
+    refresh_instances(scene);
+}

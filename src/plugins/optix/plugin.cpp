@@ -2,6 +2,8 @@
 // factory (one device, or every enabled device of the device list together), the plug-in's
 // OpenGL interop and its denoiser.
 
+#include "vorn/plugin.h"
+
 #include <new>
 
 #include "gpu_interop.h"
@@ -10,7 +12,6 @@
 #include "optix_denoiser.h"
 #include "vorn/gpu.h"
 #include "vorn/installer.h"
-#include "vorn/plugin.h"
 
 namespace vorn::optix {
 
@@ -21,7 +22,9 @@ namespace {
 // list). A back end already built keeps its kind.
 class Installer final : public vornInstaller {
 public:
-    size_t instance_size() const override { return multi_device ? sizeof(vornOptix_multi) : sizeof(vornOptix); }
+    size_t instance_size() const override {
+        return multi_device ? sizeof(vornOptix_multi) : sizeof(vornOptix);
+    }
     void* construct(vornScene*, void* memory) const override {
         if (multi_device) return static_cast<vornGPU_render*>(new (memory) vornOptix_multi());
         return static_cast<vornGPU_render*>(new (memory) vornOptix(device, -1));
@@ -62,5 +65,7 @@ VORN_PLUGIN_EXPORT void vorn_initialize(vornScene* scene) {
 
 #if defined(VORN_OPTIX_TEST_API)
 // Test builds of the plug-in only: which OptiX library file to load (null: the driver's).
-VORN_PLUGIN_EXPORT void vorn_optix_test_set_library(const char* path) { vorn_optix_test::setLibrary(path); }
+VORN_PLUGIN_EXPORT void vorn_optix_test_set_library(const char* path) {
+    vorn_optix_test::setLibrary(path);
+}
 #endif

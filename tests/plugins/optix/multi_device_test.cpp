@@ -23,7 +23,8 @@ using namespace optix_test;
 // A device list of the path tracer's kind: positions with CUDA numbers and enabled flags.
 class List final : public vornGPU_devices {
 public:
-    explicit List(std::vector<int> ordinals) : ordinals(std::move(ordinals)), enabled(this->ordinals.size(), true) {}
+    explicit List(std::vector<int> ordinals)
+        : ordinals(std::move(ordinals)), enabled(this->ordinals.size(), true) {}
     int get_names(std::vector<std::string>& out) override {
         out.assign(ordinals.size(), "Sim");
         return count();
@@ -57,9 +58,22 @@ struct Log {
     int created = 0;
 };
 
+// A device's own api object: counts what reaches it.
+class RecordingApi final : public vornGPU_api {
+public:
+    int set_material(vornScene*, void*) override { return ++materials; }
+    uint64_t texture_by_name(vornScene*, const char*) override { return ++textures; }
+    uint64_t texture_by_record(vornScene*, const void*) override { return ++textures; }
+    uint64_t material_record(vornScene*, const void*, size_t) override { return ++records; }
+    uint64_t texture_by_index(vornScene*, int) override { return ++textures; }
+    int materials = 0, textures = 0, records = 0;
+};
+
 class Scripted final : public vornOptix_device {
 public:
-    Scripted(Log* log, int device, int leader) : log_(log), device_(device), leader_(leader) { ++log->created; }
+    Scripted(Log* log, int device, int leader) : log_(log), device_(device), leader_(leader) {
+        ++log->created;
+    }
     ~Scripted() override { log_->calls.push_back("delete@" + std::to_string(device_)); }
 
     int device() const override { return device_; }
@@ -68,7 +82,7 @@ public:
         in_wrapper = w;
         primary = p;
     }
-    vornGPU_api* api() override { return nullptr; }
+    vornGPU_api* api() override { return &own_api; }
     void init(vornScene*) override { note("init"); }
     void build_programs(vornScene*) override { note("build"); }
     void exit(vornScene*) override { note("exit"); }
@@ -89,7 +103,8 @@ public:
         note("copy_out");
         out_target = colour;
         for (int r = first; r < end; ++r)
-            for (int x = 0; x < width * 4; ++x) colour[static_cast<size_t>(r) * width * 4 + x] = float(device_ + 1);
+            for (int x = 0; x < width * 4; ++x)
+                colour[static_cast<size_t>(r) * width * 4 + x] = float(device_ + 1);
     }
     void wait_copy() override { note("wait_copy"); }
     void copy_in(vornScene*, const float*, const float*, const float*, int first, int end) override {
@@ -124,6 +139,7 @@ public:
     void* changes = nullptr;
     vornOptix_emitters* emitters = nullptr;
     vornOptix_device* joined = nullptr;
+    RecordingApi own_api;
 
 private:
     void note(const char* op) {
@@ -152,7 +168,8 @@ struct Multi {
                     if (i != j) cuda_sim::setPeerAccess(i, j, false);
         vorn_set_gpu_devices(scene(), &list);
         vorn_set_rt_api(scene(), &rt);
-        multi.set_device_factory([this](int d, int leader) { return std::make_unique<Scripted>(&log, d, leader); });
+        multi.set_device_factory(
+            [this](int d, int leader) { return std::make_unique<Scripted>(&log, d, leader); });
     }
     explicit Multi(int n, bool peers = false) : Multi(devices(n), identity(n), peers) {}
     ~Multi() {
@@ -235,7 +252,8 @@ TEST(MultiDevice, StatusAggregatesSpecificFailuresFirst) {
         Multi m(std::max(n, 1));
         if (n == 0) m.list.enabled.assign(1, false);
         m.multi.init(m.scene());
-        for (int i = 0; i < n; ++i) m.at(static_cast<size_t>(i)).status_word = c.words[static_cast<size_t>(i)];
+        for (int i = 0; i < n; ++i)
+            m.at(static_cast<size_t>(i)).status_word = c.words[static_cast<size_t>(i)];
         EXPECT_EQ(static_cast<int>(m.multi.status()), c.expected);
     }
 }
@@ -389,6 +407,32 @@ TEST(MultiDevice, ADeviceThatCannotBeMadeCurrentFailsTheBackEnd) {
     EXPECT_NO_THROW(m.multi.render(m.scene(), 1, -1, -1));
     EXPECT_EQ(m.multi.status(), 5u);
     EXPECT_EQ(capture.count_containing("Cuda error: "), 1);
+}
+
+TEST(MultiDevice, ForwardingApiReachesTheDevices) {
+    Multi m(2);
+    m.multi.init(m.scene());
+    vornGPU_api* api = vorn_get_gpu_api(m.scene());
+    ASSERT_EQ(api, m.multi.forwarding_api());
+    m.multi.set_device(1);
+    api->set_material(m.scene(), nullptr);
+    api->texture_by_name(m.scene(), "wood");
+    api->material_record(m.scene(), nullptr, 0);
+#if VORN_OPTIX_ABI == 36
+    // Three operations, all to the current device.
+    EXPECT_EQ(m.at(0).own_api.materials, 0);
+    EXPECT_EQ(m.at(1).own_api.materials, 1);
+    EXPECT_EQ(m.at(1).own_api.records, 0);
+#else
+    // Material set-up to every device, the other requests to the current one.
+    EXPECT_EQ(m.at(0).own_api.materials, 1);
+    EXPECT_EQ(m.at(1).own_api.materials, 1);
+    EXPECT_EQ(m.at(1).own_api.records, 1);
+#endif
+    EXPECT_EQ(m.at(0).own_api.textures, 0);
+    EXPECT_EQ(m.at(1).own_api.textures, 1);
+    m.multi.exit(m.scene());
+    EXPECT_EQ(vorn_get_gpu_api(m.scene()), nullptr);
 }
 
 TEST(MultiDevice, SharedMemoryChangesRefreshTheGroup) {
