@@ -639,7 +639,9 @@ void vornOptix_multi::apply_device_changes(vornScene* scene) {
     }
 }
 
-void vornOptix_multi::write_pixels(vornScene* scene, float* out, int cols, int rws, int k, bool image) {
+void vornOptix_multi::write_pixels(vornScene* scene, float* out, int cols, int rws, int k, bool image,
+                                   int rowLength) {
+    if (rowLength <= 0) rowLength = cols;
     const int W = columns(), H = rows();
     if (W <= 0 || H <= 0 || !out) return;
     const size_t pixels = static_cast<size_t>(W) * static_cast<size_t>(H);
@@ -658,7 +660,7 @@ void vornOptix_multi::write_pixels(vornScene* scene, float* out, int cols, int r
         float* pixelsOut = out + 4;
         for (int row = 0; row < r; ++row) {
             const float* src = frame + static_cast<size_t>(r - 1 - row) * W * 4;
-            float* dst = pixelsOut + static_cast<size_t>(row) * cols * k;
+            float* dst = pixelsOut + static_cast<size_t>(row) * rowLength * k;
             for (int x = 0; x < c; ++x)
                 std::memcpy(dst + static_cast<size_t>(x) * k, src + static_cast<size_t>(x) * 4,
                             sizeof(float) * n);
@@ -687,8 +689,15 @@ void vornOptix_multi::read_frame_region(vornScene* scene, float* buffer) {
 }
 
 void vornOptix_multi::read_frame_image(vornScene* scene, void* image) {
-    write_pixels(scene, static_cast<float*>(image), columns(), rows(), std::max(channelCount(scene), 3),
-                 true);
+    if (!image) return;
+    // The block's header: x, y, width (its row length) and height; a block smaller than the
+    // frame takes what fits.
+    int32_t header[4] = {};
+    std::memcpy(header, image, sizeof(header));
+    const int cols = header[2] > 0 ? std::min(columns(), static_cast<int>(header[2])) : columns();
+    const int rws = header[3] > 0 ? std::min(rows(), static_cast<int>(header[3])) : rows();
+    write_pixels(scene, static_cast<float*>(image), cols, rws, std::max(channelCount(scene), 3), true,
+                 header[2] > 0 ? header[2] : cols);
 }
 
 void vornOptix_multi::release_pass_buffers() {

@@ -201,7 +201,8 @@ private:
     void destroy_device(size_t i, vornScene* scene);
     std::unique_ptr<vornOptix_device> make_device(int cudaDevice, int leader);
     vornGPU_devices* list(vornScene* scene) const;
-    void write_pixels(vornScene* scene, float* out, int columns, int rows, int stride, bool image);
+    void write_pixels(vornScene* scene, float* out, int columns, int rows, int stride, bool image,
+                      int rowLength = 0);
 
     int32_t width_ = 0, height_ = 0;
     int32_t x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;

@@ -49,6 +49,14 @@ public:
 class RestartApi final : public vorn_test::NullRtApi {
 public:
     void render_restart(bool force) override { restarts.push_back(force); }
+    bool render_options_get(vornRT_render_options& o) override {
+        o.region_sx = region[0];
+        o.region_sy = region[1];
+        o.region_ex = region[2];
+        o.region_ey = region[3];
+        return true;
+    }
+    int region[4] = {0, 0, 0, 0};
     std::vector<bool> restarts;
 };
 
@@ -433,6 +441,23 @@ TEST(MultiDevice, ForwardingApiReachesTheDevices) {
     EXPECT_EQ(m.at(1).own_api.textures, 1);
     m.multi.exit(m.scene());
     EXPECT_EQ(vorn_get_gpu_api(m.scene()), nullptr);
+}
+
+TEST(MultiDevice, ThreeChannelBufferIsWrittenRowsReversedAndNoFurther) {
+    Multi m(2);
+    vorn_gpu_settings(m.scene())->output_channels = 3;
+    m.multi.init(m.scene());
+    m.multi.resize(m.scene(), 4, 6);
+    m.rt.region[2] = 4;
+    m.rt.region[3] = 6;
+    m.multi.render(m.scene(), 1, -1, -1);
+    const size_t floats = 4 + 4 * 6 * 3;
+    std::vector<float> buffer(floats + 8, -7.0f);
+    m.multi.read_frame_region(m.scene(), buffer.data());
+    EXPECT_EQ(buffer[4], 2.0f);           // first stored row: the last frame row (device 1)
+    EXPECT_EQ(buffer[floats - 1], 1.0f);  // last stored row: frame row 0 (device 0)
+    for (size_t i = floats; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], -7.0f) << i;
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(buffer[i], -7.0f);  // the header is the caller's
 }
 
 TEST(MultiDevice, SharedMemoryChangesRefreshTheGroup) {
