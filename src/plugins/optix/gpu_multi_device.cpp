@@ -29,7 +29,7 @@ const vornGPU_settings* settings(vornScene* scene) {
     return scene ? vorn_gpu_settings(scene) : nullptr;
 }
 
-bool denoising(vornScene* scene) {
+[[maybe_unused]] bool denoising(vornScene* scene) {
     const vornGPU_settings* gpu = settings(scene);
     return gpu && gpu->denoise;
 }
@@ -557,7 +557,7 @@ void vornOptix_multi::apply_device_changes(vornScene* scene) {
     if (speed_sums_.size() < static_cast<size_t>(n)) speed_sums_.resize(static_cast<size_t>(n), 0.0f);
     if (!rebuild) {
         for (size_t i = 0; i < devices_.size();) {
-            speed_sums_[std::min(i, speed_sums_.size() - 1)] = 0.0f;
+            if (i < speed_sums_.size()) speed_sums_[i] = 0.0f;
             bool enabled = false;
             for (int j = 0; j < n; ++j)
                 if (devices->device_ordinal(j) == numbers_[i])
