@@ -1,5 +1,9 @@
 #include "renderer_creation.h"
 
+#include <new>
+
+#include "gpu_multi_device.h"
+
 #include "solmere_cuda/cuda_api.h"
 #include "vorn/gpu.h"
 #include "vorn/messages.h"
@@ -29,7 +33,9 @@ GpuRenderer* createGpuRenderer(vornScene& scene) {
         vorn_important("No valid GPU found\n");
         return nullptr;
     }
-    // The single- and multi-device back ends of this plug-in's build are not part of it yet.
+    // Several devices: the multi-device back end, which reads the enabled flags at its init.
+    if (count >= 2) return new (std::nothrow) vornOptix_multi();
+    // The single-device back end of this plug-in's build is not part of it yet.
     vorn_critical("No GPU render back end in this build of the GPU path tracer\n");
     return nullptr;
 }

@@ -37,7 +37,8 @@ vornOptix::~vornOptix() {
     destroy_device_objects();
     instances_.reset();
     environment_.reset();
-    textures_.reset();
+    textures_ = nullptr;
+    own_textures_.reset();
     own_lights_.reset();
     lights_ = nullptr;
     for (auto& b : buffers_) b.reset();
@@ -146,7 +147,8 @@ void vornOptix::init(vornScene* scene) {
     instances_ = std::make_unique<vornGPU_instances>(&status_, optix_.get(), memory_);
     environment_ = std::make_unique<vornOptix_environment>();
     if (group_leader_ < 0) {
-        textures_ = std::make_unique<vorn::optix::GpuTextureCache>(&status_, memory_);
+        own_textures_ = std::make_unique<vorn::optix::GpuTextureCache>(&status_, memory_);
+        textures_ = own_textures_.get();
         textures_->addDevice(device_);
 #if VORN_OPTIX_PAINTER
         textures_->attachPainter(scene);
@@ -155,13 +157,13 @@ void vornOptix::init(vornScene* scene) {
     }
     gpu_api_.clear();
     gpu_api_.attach(scene, memory_, &status_);
-    gpu_api_.set_textures(textures_.get());
+    gpu_api_.set_textures(textures_);
     if (scene && !member_of_group_) vorn_set_gpu_api(scene, &gpu_api_);
     if (scene) vorn_progress_set(scene, 0.05f);
     if (!member_of_group_) {
         store_ = std::make_unique<vornGPU_resources>(&status_, memory_, instances_.get(),
                                                      store_programs_ ? store_programs_ : &program_source_,
-                                                     store_textures_ ? store_textures_ : textures_.get());
+                                                     store_textures_ ? store_textures_ : textures_);
         materials()->init(scene, static_cast<int32_t>(kSlots), &gpu_api_, store_.get());
     }
 
@@ -263,7 +265,8 @@ void vornOptix::exit(vornScene* scene) {
     if (owns_shared() && own_memory_) own_memory_->clear();
     instances_.reset();
     environment_.reset();
-    if (owns_shared()) textures_.reset();
+    if (owns_shared()) own_textures_.reset();
+    textures_ = nullptr;
     photons_.release();
     output_layers_.release(params_);
     // Every buffer, not only the frame's: a device reset below would leave the others dangling.

@@ -194,7 +194,7 @@ public:
     vornGPU_instances* instances() const { return instances_.get(); }
     vornOptix_environment* environment() const { return environment_.get(); }
     // The texture cache (made by a context that keeps its own scene data; shared by its group).
-    vorn::optix::GpuTextureCache* textures() const { return textures_.get(); }
+    vorn::optix::GpuTextureCache* textures() const { return textures_; }
     vornOptix_lights* lights() const { return lights_; }
     // Attaches the device to a renderer's shared emitter set (kept by the caller; null: the
     // context makes its own at its next set-up): adds the device and, for the primary device or
@@ -223,6 +223,33 @@ public:
         store_programs_ = programs;
         store_textures_ = textures;
     }
+
+    // What a multi-device back end drives on each of its devices (gpu_multi_device_optix.cpp).
+    void set_roles(bool inWrapper, bool primary) {
+        member_of_group_ = inWrapper ? 1 : 0;
+        primary_ = primary ? 1 : 0;
+        output_layers_.set_mode(inWrapper, primary);
+    }
+    bool in_wrapper() const { return member_of_group_ != 0; }
+    bool is_primary() const { return primary_ != 0; }
+    int group_leader() const { return group_leader_; }
+    void prepare_pass(vornScene* scene, int pass, int firstRow, int endRow);
+    void sync_stream();
+    float pass_time();
+    void copy_band_out(vornScene* scene, float* colour, float* albedo, float* normal, int firstRow, int endRow);
+    void wait_copy();
+    void copy_band_in(vornScene* scene, const float* colour, const float* albedo, const float* normal,
+                      int firstRow, int endRow);
+    void denoise_into(vornScene* scene, float* frame);
+    void write_layers(vornScene* scene, void* target, bool image);
+    // Peer group: the leader makes the shared memory and texture cache, a member takes them;
+    // both then set up OptiX on their device.
+    void join_group(vornOptix* leader, vornScene* scene);
+    bool take_memory_changed();
+    void refresh(vornScene* scene);
+    // The events the pass time is measured between.
+    cudaEvent_t pass_start_event() const { return frame_start_; }
+    cudaEvent_t pass_end_event() const { return frame_end_; }
 
     // What the context offers the shaders (published to the core while a stand-alone context is set up).
     vornOptix_gpu_api& gpu_api() { return gpu_api_; }
@@ -279,7 +306,8 @@ private:
     vornGPU_materials* materials_ = nullptr;
     std::unique_ptr<vornGPU_instances> instances_;
     std::unique_ptr<vornOptix_environment> environment_;
-    std::unique_ptr<vorn::optix::GpuTextureCache> textures_;
+    std::unique_ptr<vorn::optix::GpuTextureCache> own_textures_;
+    vorn::optix::GpuTextureCache* textures_ = nullptr;  // the own cache or the group leader's
     std::unique_ptr<vornOptix_lights> own_lights_;
     vornOptix_lights* lights_ = nullptr;
     vornOptix_emitters* attached_lights_ = nullptr;

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "gpu_multi_device.h"
 #include "optix_context.h"
 #include "optix_sim_library.h"
 #include "sim_devices.h"
 #include "solmere_test_paths.h"
 #include "vorn/gpu.h"
+#include "vorn/installer.h"
 #include "vorn/messages.h"
 #include "vorn/plugin.h"
 #include "vorn/scene.h"
@@ -26,7 +28,8 @@ using optix_test::MB;
 struct PluginSession {
     vorn_test::Session session;
     bool loaded = false;
-    explicit PluginSession(bool testing) : session({"vornbsdf.so", "vornlens.so"}) {
+    explicit PluginSession(bool testing, vornGPU_devices* list = nullptr) : session({"vornbsdf.so", "vornlens.so"}) {
+        if (list) vorn_set_gpu_devices(session.scene(), list);
         const std::string folder =
             testing ? std::string(SOLMERE_BIN_DIR) + "/../test_bin/optix_plugin" : std::string(SOLMERE_BIN_DIR);
         vorn_set_program_folder(folder.c_str());
@@ -133,6 +136,63 @@ TEST(OptixPlugin, FactoryCreatesTheBackEndAndSetsItUp) {
     EXPECT_EQ(cuda_sim::liveAllocations(), 0u);
 }
 
+// A device list of the path tracer's kind with CUDA numbers per position.
+class ListedDevices final : public vornGPU_devices {
+public:
+    explicit ListedDevices(std::vector<int> o) : ordinals(std::move(o)) {}
+    int get_names(std::vector<std::string>& out) override {
+        out.assign(ordinals.size(), "Sim");
+        return count();
+    }
+    void set_enabled(unsigned, bool) override {}
+    bool is_enabled(unsigned i) override { return i < ordinals.size(); }
+    int device_ordinal(int i) override { return ordinals[static_cast<size_t>(i)]; }
+    int count() override { return static_cast<int>(ordinals.size()); }
+    bool take_changed() override { return false; }
+    int primary_device() override { return 0; }
+    void set_primary_device(int) override {}
+    std::vector<int> ordinals;
+};
+
+TEST(OptixPlugin, InstallerFollowsTheListedDeviceCount) {
+    optix_test::SimDevices devices({{"Sim A", 1000 * MB}, {"Sim B", 1000 * MB}});
+    ListedDevices list({1});  // one listed device, CUDA device 1
+    PluginSession s(true, &list);
+    ASSERT_TRUE(s.loaded);
+    vornScene* scene = s.session.scene();
+    vornGPU_render_factory* factory = vorn_get_gpu_render_factory(scene);
+    const vornInstaller* installer = factory->installer("optix");
+    ASSERT_NE(installer, nullptr);
+    EXPECT_EQ(installer->instance_size(), sizeof(vornOptix));
+    vornGPU_render* single = factory->create(scene, "optix");
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(static_cast<vornOptix*>(single)->cuda_device(), 1);
+    EXPECT_EQ(static_cast<vornOptix*>(single)->group_leader(), -1);
+    vornGPU_interop* interop = vorn_get_gpu_interop(scene);
+    EXPECT_NE(interop, nullptr);
+
+    // A second registration after the count changed: the next back end is the multi-device one,
+    // the existing one keeps its kind.
+    list.ordinals = {0, 1};
+    void* handle = dlopen((std::string(SOLMERE_BIN_DIR) + "/../test_bin/optix_plugin/vornoptix.so").c_str(),
+                          RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    auto entry = reinterpret_cast<void (*)(vornScene*)>(dlsym(handle, "vorn_initialize"));
+    ASSERT_NE(entry, nullptr);
+    entry(scene);
+    dlclose(handle);
+    EXPECT_EQ(installer->instance_size(), sizeof(vornOptix_multi));
+    vornGPU_render* multi = factory->create(scene, "optix");
+    ASSERT_NE(multi, nullptr);
+    EXPECT_EQ(static_cast<vornOptix_multi*>(multi)->device_count(), 0u);
+    EXPECT_EQ(static_cast<vornOptix_multi*>(multi)->region_mode(), 0);
+    EXPECT_EQ(static_cast<vornOptix*>(single)->cuda_device(), 1);
+    EXPECT_EQ(vorn_get_gpu_interop(scene), interop);  // the same object on every call
+    factory->destroy(multi);
+    factory->destroy(single);
+    vorn_set_gpu_devices(scene, nullptr);
+}
+
 TEST(OptixPlugin, DeliveredPluginWithoutDriverFailsAtOnce) {
     PluginSession s(false);
     ASSERT_TRUE(s.loaded);
@@ -152,6 +212,27 @@ TEST(OptixPlugin, DeliveredPluginWithoutDriverFailsAtOnce) {
     backend->exit(s.session.scene());
     EXPECT_EQ(cuda_sim::callCount("cudaDeviceReset"), 1u);
     factory->destroy(backend);
+}
+
+// The application's order: the path tracer first (it sets the device list), then the renderer.
+TEST(OptixPlugin, AfterThePathTracerTheFactoryHoldsOptixAndFailsOnce) {
+    vorn_test::Session session({"vornbsdf.so"});
+    vorn_set_program_folder(SOLMERE_BIN_DIR);
+    const bool loaded = session.render->load_plugin("vorngpupt.so") && session.render->load_plugin("vornoptix.so");
+    vorn_set_program_folder(nullptr);
+    ASSERT_TRUE(loaded);
+    vornScene* scene = session.scene();
+    vornGPU_render_factory* factory = vorn_get_gpu_render_factory(scene);
+    ASSERT_NE(factory->installer("optix"), nullptr);
+    vornGPU_render* backend = factory->create(scene, "optix");
+    ASSERT_NE(backend, nullptr);
+    vorn_test::MessageCapture capture;
+    backend->init(scene);
+    EXPECT_NE(backend->status(), 1u);
+    EXPECT_EQ(capture.count_containing("Cuda error: ") + capture.count_containing("Optix error: "), 1);
+    backend->exit(scene);
+    factory->destroy(backend);
+    EXPECT_EQ(cuda_sim::liveAllocations(), 0u);
 }
 
 TEST(OptixPlugin, SimulatedOptixWithoutDeviceFails) {
