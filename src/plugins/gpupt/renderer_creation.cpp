@@ -1,5 +1,9 @@
 #include "renderer_creation.h"
 
+#include <new>
+
+#include "single_device_renderer.h"
+
 #include "solmere_cuda/cuda_api.h"
 #include "vorn/gpu.h"
 #include "vorn/messages.h"
@@ -29,8 +33,14 @@ GpuRenderer* createGpuRenderer(vornScene& scene) {
         vorn_important("No valid GPU found\n");
         return nullptr;
     }
-    // The single- and multi-device back ends of this plug-in's build are not part of it yet.
-    vorn_critical("No GPU render back end in this build of the GPU path tracer\n");
+    if (count == 1) {
+        // The listed device's own CUDA number: the list may leave out a device of too low a
+        // compute capability in front of it.
+        const int ordinal = devices->device_ordinal(0);
+        return new (std::nothrow) SingleDeviceRenderer(ordinal < 0 ? 0 : ordinal);
+    }
+    // The multi-device back end of this plug-in's build is not part of it yet.
+    vorn_critical("No multi-device GPU render back end in this build of the GPU path tracer\n");
     return nullptr;
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+// The path tracer's renderer on one CUDA device: the back end's per-device context of this
+// plug-in's build, driven through the plug-in's 24-operation renderer interface.
+
+#include <memory>
+
+#include "optix_context.h"
+#include "renderer_creation.h"
+
+namespace vorn::gpupt {
+
+class SingleDeviceRenderer final : public GpuRenderer {
+public:
+    // A context on CUDA device `device`, leading no group.
+    explicit SingleDeviceRenderer(int device) : context_(device, -1) {}
+
+    void init(vornScene* scene) override { context_.init(scene); }
+    void compile_pass_programs(vornScene* scene) override { context_.compile_pass_programs(scene); }
+    void exit(vornScene* scene) override { context_.exit(scene); }
+    void render(vornScene* scene, int pass, int firstRow, int endRow) override {
+        context_.render(scene, pass, firstRow, endRow);
+    }
+    void resize(vornScene* scene, int width, int height) override { context_.resize(scene, width, height); }
+    void read_frame(vornScene* scene, float* host) override { context_.read_frame(scene, host); }
+    float* read_frame_array(vornScene* scene, int* rows, int* columns) override {
+        return context_.read_frame_array(scene, rows, columns);
+    }
+    void release_array(float* array) override { context_.release_array(array); }
+    void read_frame_image(vornScene* scene, void* image) override { context_.read_frame_image(scene, image); }
+    void read_frame_region(vornScene* scene, float* host) override { context_.read_frame_region(scene, host); }
+    void set_scene_changes(void* changes) override { context_.set_scene_changes(changes); }
+    void memory_info(uint32_t* freeMB, uint32_t* totalMB) override { context_.memory_info(freeMB, totalMB); }
+    void release_pass_buffers() override { context_.release_pass_buffers(); }
+    void wait_frame() override { context_.wait_frame(); }
+    vornGPU_api* gpu_api() override { return &context_.gpu_api(); }
+    vornGPU_status_word status() const override { return context_.status(); }
+    void set_render_mode(int32_t mode) override { context_.set_render_mode(mode); }
+    void set_output_target(int32_t target) override { context_.set_output_target(target); }
+    int32_t output_target() const override { return context_.output_target(); }
+    void* output_buffer() const override { return context_.output_buffer(); }
+    void* albedo_buffer() const override { return context_.albedo_buffer(); }
+    float* download_albedo() override { return const_cast<float*>(context_.host_albedo()); }
+    float* download_normal() override { return const_cast<float*>(context_.host_normal()); }
+
+    vornOptix& context() { return context_; }
+
+private:
+    vornOptix context_;
+};
+
+}  // namespace vorn::gpupt
