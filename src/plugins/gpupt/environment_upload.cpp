@@ -4,7 +4,13 @@
 #include <cmath>
 #include <vector>
 
+#include "vorn/camera.h"
+#include "vorn/environment_settings.h"
 #include "vorn/messages.h"
+#include "vorn/ray.h"
+#include "vorn/rt_api.h"
+#include "vorn/scene.h"
+#include "vorn/shader.h"
 
 namespace vorn::gpupt {
 
@@ -137,6 +143,24 @@ bool uploadEnvironmentImage(EnvironmentState& state, vornImage& image) {
     if (state.array) checkCuda(status, cudaFreeMipmappedArray(state.array));
     state.array = array;
     state.texture = object;
+    return true;
+}
+
+bool uploadEnvironment(EnvironmentState& state, vornScene* scene, void* launchParameters) {
+    if (launchParameters) state.launch_parameters = launchParameters;
+    vornRT_api* api = scene ? vorn_get_rt_api(scene) : nullptr;
+    if (!api) return false;
+    if (vornCamera* camera = vorn_camera_get(scene); camera && camera->init_shader)
+        if (vornRay* ray = api->ray_get()) vorn_call_init_shader(ray, camera->init_shader);
+    vornEnvironment_settings settings;
+    if (!api->environment_settings_get(&settings, static_cast<unsigned>(-1), false)) return false;
+    vornImage* image = settings.image_path ? vorn_image_load(scene, settings.image_path, true, nullptr) : nullptr;
+    if (!image) return false;
+    const bool uploaded = uploadEnvironmentImage(state, *image);
+    vorn_image_free(scene, image, false);
+    if (!uploaded) return false;
+    state.brightness = settings.brightness;
+    state.ground_size = static_cast<uint32_t>(settings.ground_size);
     return true;
 }
 

@@ -31,6 +31,9 @@ struct EnvironmentState {
     cudaTextureObject_t texture = 0;
     int32_t width = 0, height = 0;
     float inverse_width = 0.0f, inverse_height = 0.0f;
+    // The two settings values kept with the image: brightness and ground size.
+    float brightness = 0.0f;
+    uint32_t ground_size = 0;
 };
 
 // RGBA floats of `count` pixels of an image's kind: RGBE (alpha 0), floats and bytes (scaled by
@@ -43,6 +46,12 @@ bool convertEnvironmentPixels(int32_t kind, int32_t channels, const void* pixels
 // from its RGBA float levels. An image without its MIP levels is prepared first. A failure says
 // "Error setting up environment!" and answers false, keeping what was there before.
 bool uploadEnvironmentImage(EnvironmentState& state, vornImage& image);
+
+// The active camera's environment image onto the device: its shader initialised on the RT API's
+// ray, its settings read (nothing happens when that fails or the image is missing), the image
+// loaded, uploaded as above and released, and the settings values kept with it. The launch
+// parameters are recorded in the state. False when nothing new was uploaded.
+bool uploadEnvironment(EnvironmentState& state, vornScene* scene, void* launchParameters);
 
 // Destroys the texture, frees both device buffers and the array (each once).
 void releaseEnvironment(EnvironmentState& state, vornScene* scene);

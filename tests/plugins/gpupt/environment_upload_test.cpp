@@ -9,6 +9,10 @@
 
 #include "solmere_cuda/cuda_sim.h"
 #include "vorn/image.h"
+#include "test_rt_api.h"
+#include "vorn/environment_settings.h"
+#include "vorn/rt_api.h"
+#include "vorn/scene.h"
 #include "vorn_test_support.h"
 
 namespace {
@@ -188,6 +192,62 @@ TEST(EnvironmentUpload, FailedBufferReleaseReportsDirectlyAndClears) {
     cudaFree(address);
     vorn::gpupt::releaseDeviceBuffer(buffer);  // nothing left: no call
     EXPECT_EQ(capture.count_containing("Cuda error: "), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// An RT API whose active camera's environment names one image (or whose read fails).
+class EnvironmentApi : public vorn_test::NullRtApi {
+public:
+    bool environment_settings_get(void* record, unsigned camera, bool) override {
+        ++reads;
+        cameras.push_back(camera);
+        if (!answer) return false;
+        auto* settings = static_cast<vornEnvironment_settings*>(record);
+        settings->image_path = name;
+        settings->brightness = 2.5f;
+        settings->ground_size = 7;
+        return true;
+    }
+    bool answer = true;
+    const char* name = "sky";
+    int reads = 0;
+    std::vector<unsigned> cameras;
+};
+
+TEST(EnvironmentUpload, TheActiveCamerasImageIsLoadedAndUploaded) {
+    OneDevice device;
+    vorn_test::Session session;
+    vornScene* scene = session.scene();
+    EnvironmentApi api;
+    vorn_set_rt_api(scene, &api);
+    vornImage* sky = vorn_image_create_rgba_float(2, 2);
+    ASSERT_TRUE(vorn_image_db_add(scene, "sky", sky));
+    vorn_test::MessageCapture capture;
+    int launch = 0;
+    EnvironmentState state;
+
+    struct Case {
+        bool answer;
+        const char* name;
+        bool uploaded;
+    };
+    for (const Case& c : {Case{false, "sky", false}, Case{true, "missing", false}, Case{true, "sky", true}}) {
+        api.answer = c.answer;
+        api.name = c.name;
+        EXPECT_EQ(vorn::gpupt::uploadEnvironment(state, scene, &launch), c.uploaded) << c.name;
+        EXPECT_EQ(state.texture != 0, c.uploaded) << c.name;
+    }
+    EXPECT_EQ(api.cameras, std::vector<unsigned>(3, static_cast<unsigned>(-1)));
+    EXPECT_EQ(state.launch_parameters, &launch);
+    EXPECT_EQ(state.width, 2);
+    EXPECT_FLOAT_EQ(state.brightness, 2.5f);
+    EXPECT_EQ(state.ground_size, 7u);
+    EXPECT_EQ(capture.count_containing("Error setting up environment"), 0);
+    vorn::gpupt::releaseEnvironment(state, scene);
+    vorn_set_rt_api(scene, nullptr);
 }
 
 }  // namespace
