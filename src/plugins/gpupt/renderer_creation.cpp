@@ -22,6 +22,30 @@ void setRendererFactoryForTesting(GpuRenderer* (*factory)(vornScene& scene, void
 }
 #endif
 
+void SingleDeviceRenderer::translate(const SceneUpdate& update, vornGPU_changes& changes) {
+    changes.changed = 1;
+    if (update.full_refresh()) {
+        changes.geometry = 1;
+        changes.materials_all = 1;
+        changes.settings_a = 1;
+        changes.instances = 1;
+        changes.lights = 1;
+        changes.environment |= SceneUpdate::kEnvironmentReload;
+    }
+    if (update.camera_changed_flag()) changes.settings_a = 1;
+    if (update.view_changed()) changes.settings_b = 1;
+    if (update.time_changed_flag()) changes.materials_all = 1;
+    if (update.region_changed()) changes.region = 1;
+    changes.environment |= update.scene_flags();
+    // An object's change is taken as a change of everything it carries.
+    for (const auto& [id, bits] : update.object_changes())
+        if (bits)
+            changes.add_item(static_cast<int32_t>(id),
+                             VORN_GPU_ITEM_TRANSFORM | VORN_GPU_ITEM_MATERIALS | VORN_GPU_ITEM_GEOMETRY);
+    for (uint32_t id : update.changed_materials()) changes.add_material(static_cast<int32_t>(id));
+    for (const std::string& name : update.changed_names()) changes.add_texture(name);
+}
+
 GpuRenderer* createGpuRenderer(vornScene& scene) {
 #if defined(VORN_GPUPT_TEST_API)
     if (t_factory) return t_factory(scene, t_context);

@@ -2,10 +2,12 @@
 // device with the simulated OptiX, from set-up to a read-back frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "gpu_devices.h"
+#include "gpupt_test_support.h"
 #include "optix_sim_library.h"
 #include "renderer_creation.h"
 #include "single_device_renderer.h"
@@ -54,11 +56,21 @@ TEST(RendererCreation, TheSingleDeviceBackEndSetsUpRendersAndReadsBack) {
     scene->options.height = 3;
     std::unique_ptr<vorn::gpupt::GpuRenderer> renderer(vorn::gpupt::createGpuRenderer(*scene));
     ASSERT_NE(renderer, nullptr);
+    vornGPU_changes probe;
     renderer->init(scene);
     ASSERT_EQ(renderer->status(), 1u);
     EXPECT_NE(renderer->gpu_api(), nullptr);
-    renderer->set_scene_changes(vorn_gpu_changes(scene));
+    // The sampler's record of a full refresh reaches the context as a full change and is empty
+    // after the pass.
+    vorn::gpupt::SceneUpdate update;
+    update.mark_full_refresh();
+    update.material_changed(7, 0);
+    renderer->set_scene_changes(&update);
+    vorn::gpupt::SingleDeviceRenderer::translate(update, probe);
+    EXPECT_TRUE(probe.geometry && probe.materials_all && (probe.environment & 1u));
+    EXPECT_EQ(probe.material_ids.count(7), 1u);
     renderer->render(scene, 1, 0, -1);
+    EXPECT_FALSE(update.changed());
     renderer->wait_frame();
     EXPECT_EQ(renderer->status(), 1u);
 
@@ -85,6 +97,56 @@ TEST(RendererCreation, TheSingleDeviceBackEndSetsUpRendersAndReadsBack) {
 
     renderer->exit(scene);
     renderer.reset();
+    EXPECT_EQ(cuda_sim::liveAllocations(), 0u);
+}
+
+// The sampler with the real renderer: set-up status 1 and the simulation's colours handed out.
+TEST(RendererCreation, TheSamplerRendersThroughTheSingleDeviceBackEnd) {
+    gpupt_test::FakeClock clock;
+    OneListedDevice f;
+    gpupt_test::RecordingRtApi api;
+    vornScene* scene = f.session.scene();
+    vorn_set_rt_api(scene, &api);
+    vornOptions& o = scene->options;
+    o.width = 4;
+    o.height = 3;
+    o.float_output = 1;
+    o.alpha_output = 1;
+    o.floats_per_pixel = 4;
+    {
+        vorn::gpupt::ImageSampler sampler;
+        ASSERT_TRUE(sampler.init(*scene));
+        ASSERT_NE(sampler.renderer(), nullptr);
+        EXPECT_EQ(sampler.renderer()->status(), 1u);
+        EXPECT_FALSE(sampler.failed());
+        auto radiance = f.library.get<optixSimRadiance_t>("optixSimRadiance");
+        bool shown = false;
+        for (int pass = 1; pass <= 3 && !shown; ++pass) {
+            ASSERT_TRUE(sampler.render_frame(*scene, pass, false));
+            vornFrame frame;
+            if (!sampler.get_frame(frame)) continue;
+            EXPECT_EQ(frame.width, 4);
+            EXPECT_EQ(frame.height, 3);
+            const auto* pixels = static_cast<const float*>(frame.data);
+            // Some pixel of the handed-out frame carries the colour of the passes so far.
+            for (int k = 1; k <= pass && !shown; ++k) {
+                float mean[4] = {}, v[4];
+                for (int s = 1; s <= k; ++s) {
+                    radiance(0, 0, 4, s, v);
+                    for (int c = 0; c < 4; ++c) mean[c] += v[c] / float(k);
+                }
+                bool found = false;
+                for (int i = 0; i < 12 && !found; ++i)
+                    found = std::abs(pixels[i * 4] - mean[0]) < 1e-5f && std::abs(pixels[i * 4 + 1] - mean[1]) < 1e-5f;
+                shown = found && mean[0] != 0.0f;
+            }
+            sampler.release_frame(frame);
+        }
+        EXPECT_TRUE(shown);
+        sampler.shut_down(*scene);
+    }
+    vorn_set_rt_api(scene, nullptr);
+    vorn_stop_clear(scene);
     EXPECT_EQ(cuda_sim::liveAllocations(), 0u);
 }
 
