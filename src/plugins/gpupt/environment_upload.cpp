@@ -46,13 +46,18 @@ void convertChannels(const T* in, int32_t channels, uint64_t count, float scale,
     }
 }
 
-bool failed(vornGPU_status* status, cudaError_t error) { return !checkCuda(status, error); }
+bool failed(vornGPU_status* status, cudaError_t error) {
+    return !checkCuda(status, error);
+}
 
-void reportFailure() { vorn_critical("Error setting up environment!\n"); }
+void reportFailure() {
+    vorn_critical("Error setting up environment!\n");
+}
 
 }  // namespace
 
-bool convertEnvironmentPixels(int32_t kind, int32_t channels, const void* pixels, uint64_t count, float* out) {
+bool convertEnvironmentPixels(int32_t kind, int32_t channels, const void* pixels, uint64_t count,
+                              float* out) {
     if (!pixels || !out) return false;
     if (kind == VORN_IMAGE_RGBE) {
         static const RgbeScale table;
@@ -92,9 +97,9 @@ bool uploadEnvironmentImage(EnvironmentState& state, vornImage& image) {
     const int levels = std::max(image.level_count(), 1);
     const cudaChannelFormatDesc format = cudaCreateChannelDesc(32, 32, 32, 32, cudaChannelFormatKindFloat);
     cudaMipmappedArray_t array = nullptr;
-    if (failed(status, cudaMallocMipmappedArray(&array, &format, make_cudaExtent(size_t(image.width),
-                                                                                 size_t(image.height), 0),
-                                                 unsigned(levels), 0))) {
+    if (failed(status, cudaMallocMipmappedArray(&array, &format,
+                                                make_cudaExtent(size_t(image.width), size_t(image.height), 0),
+                                                unsigned(levels), 0))) {
         reportFailure();
         return false;
     }
@@ -107,14 +112,14 @@ bool uploadEnvironmentImage(EnvironmentState& state, vornImage& image) {
         const uint64_t w = std::max<uint64_t>(uint64_t(image.width) >> i, 1);
         const uint64_t h = std::max<uint64_t>(uint64_t(image.height) >> i, 1);
         std::vector<float> host(w * h * 4);
-        const bool converted = i == 0 ? convertEnvironmentPixels(image.kind, image.channels, image.data, w * h,
-                                                                 host.data())
-                                      : convertEnvironmentPixels(VORN_IMAGE_FLOAT, 4, image.level_pixels(i), w * h,
-                                                                 host.data());
+        const bool converted =
+            i == 0 ? convertEnvironmentPixels(image.kind, image.channels, image.data, w * h, host.data())
+                   : convertEnvironmentPixels(VORN_IMAGE_FLOAT, 4, image.level_pixels(i), w * h, host.data());
         if (!converted) return fail();
         cudaArray_t level = nullptr;
         if (failed(status, cudaGetMipmappedArrayLevel(&level, array, unsigned(i)))) return fail();
-        if (failed(status, cudaMemcpy2DToArray(level, 0, 0, host.data(), w * 16, w * 16, h, cudaMemcpyHostToDevice)))
+        if (failed(status,
+                   cudaMemcpy2DToArray(level, 0, 0, host.data(), w * 16, w * 16, h, cudaMemcpyHostToDevice)))
             return fail();
     }
 
@@ -154,7 +159,8 @@ bool uploadEnvironment(EnvironmentState& state, vornScene* scene, void* launchPa
         if (vornRay* ray = api->ray_get()) vorn_call_init_shader(ray, camera->init_shader);
     vornEnvironment_settings settings;
     if (!api->environment_settings_get(&settings, static_cast<unsigned>(-1), false)) return false;
-    vornImage* image = settings.image_path ? vorn_image_load(scene, settings.image_path, true, nullptr) : nullptr;
+    vornImage* image =
+        settings.image_path ? vorn_image_load(scene, settings.image_path, true, nullptr) : nullptr;
     if (!image) return false;
     const bool uploaded = uploadEnvironmentImage(state, *image);
     vorn_image_free(scene, image, false);

@@ -56,6 +56,7 @@ bool uploadEnvironment(EnvironmentState& state, vornScene* scene, void* launchPa
 // Destroys the texture, frees both device buffers and the array (each once).
 void releaseEnvironment(EnvironmentState& state, vornScene* scene);
 // Takes the texture manager and launch parameters, forgets the array, frees both buffers.
-void resetEnvironment(EnvironmentState& state, vornScene* scene, void* textureManager, void* launchParameters);
+void resetEnvironment(EnvironmentState& state, vornScene* scene, void* textureManager,
+                      void* launchParameters);
 
 }  // namespace vorn::gpupt

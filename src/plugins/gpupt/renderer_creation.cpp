@@ -3,7 +3,6 @@
 #include <new>
 
 #include "single_device_renderer.h"
-
 #include "solmere_cuda/cuda_api.h"
 #include "vorn/gpu.h"
 #include "vorn/messages.h"

@@ -13,7 +13,9 @@ namespace vorn::gpupt {
 class SingleDeviceRenderer final : public GpuRenderer {
 public:
     // A context on CUDA device `device`, leading no group.
-    explicit SingleDeviceRenderer(int device) : context_(device, -1) { context_.set_scene_changes(&changes_); }
+    explicit SingleDeviceRenderer(int device) : context_(device, -1) {
+        context_.set_scene_changes(&changes_);
+    }
 
     void init(vornScene* scene) override { context_.init(scene); }
     void compile_pass_programs(vornScene* scene) override { context_.compile_pass_programs(scene); }
@@ -32,7 +34,9 @@ public:
     }
     void release_array(float* array) override { context_.release_array(array); }
     void read_frame_image(vornScene* scene, void* image) override { context_.read_frame_image(scene, image); }
-    void read_frame_region(vornScene* scene, float* host) override { context_.read_frame_region(scene, host); }
+    void read_frame_region(vornScene* scene, float* host) override {
+        context_.read_frame_region(scene, host);
+    }
     // The sampler's scene-update record (a vorn::gpupt::SceneUpdate).
     void set_scene_changes(void* changes) override { update_ = static_cast<SceneUpdate*>(changes); }
     void memory_info(uint32_t* freeMB, uint32_t* totalMB) override { context_.memory_info(freeMB, totalMB); }

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "solmere_cuda/cuda_sim.h"
-#include "vorn/image.h"
 #include "test_rt_api.h"
 #include "vorn/environment_settings.h"
+#include "vorn/image.h"
 #include "vorn/rt_api.h"
 #include "vorn/scene.h"
 #include "vorn_test_support.h"
@@ -48,7 +48,8 @@ TEST(EnvironmentPixels, ConversionsByKind) {
     };
     for (const Case& c : cases) {
         float out[4] = {-1, -1, -1, -1};
-        ASSERT_TRUE(vorn::gpupt::convertEnvironmentPixels(c.kind, c.channels, c.bytes.data(), 1, out)) << c.name;
+        ASSERT_TRUE(vorn::gpupt::convertEnvironmentPixels(c.kind, c.channels, c.bytes.data(), 1, out))
+            << c.name;
         for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(out[k], c.expected[k]) << c.name << " " << k;
     }
     float out[4];
@@ -248,6 +249,32 @@ TEST(EnvironmentUpload, TheActiveCamerasImageIsLoadedAndUploaded) {
     EXPECT_EQ(capture.count_containing("Error setting up environment"), 0);
     vorn::gpupt::releaseEnvironment(state, scene);
     vorn_set_rt_api(scene, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EnvironmentUpload, ResetTakesItsRecordsForgetsTheArrayAndFreesTheBuffers) {
+    OneDevice device;
+    EnvironmentState state;
+    ASSERT_EQ(cudaMalloc(&state.frame_parameters.address, 24968), cudaSuccess);
+    state.frame_parameters.size = 24968;
+    ASSERT_EQ(cudaMalloc(&state.environment_table.address, 48), cudaSuccess);
+    state.environment_table.size = 48;
+    const cudaChannelFormatDesc format = cudaCreateChannelDesc(32, 32, 32, 32, cudaChannelFormatKindFloat);
+    cudaMipmappedArray_t array = nullptr;
+    ASSERT_EQ(cudaMallocMipmappedArray(&array, &format, make_cudaExtent(1, 1, 0), 1, 0), cudaSuccess);
+    state.array = array;
+    int manager = 0, launch = 0;
+    vorn::gpupt::resetEnvironment(state, nullptr, &manager, &launch);
+    EXPECT_EQ(state.texture_manager, &manager);
+    EXPECT_EQ(state.launch_parameters, &launch);
+    EXPECT_EQ(state.array, nullptr);
+    EXPECT_EQ(state.frame_parameters.address, nullptr);
+    EXPECT_EQ(state.environment_table.size, 0u);
+    EXPECT_EQ(cuda_sim::liveAllocations(), 1u);  // the array only: reset forgets it
+    cudaFreeMipmappedArray(array);
 }
 
 }  // namespace

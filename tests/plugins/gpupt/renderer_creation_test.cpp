@@ -1,5 +1,7 @@
 // The sampler's renderer made for real: the path tracer's single-device back end on a simulated
 // device with the simulated OptiX, from set-up to a read-back frame.
+#include "renderer_creation.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include "gpu_devices.h"
 #include "gpupt_test_support.h"
 #include "optix_sim_library.h"
-#include "renderer_creation.h"
 #include "single_device_renderer.h"
 #include "solmere_cuda/cuda_sim.h"
 #include "vorn/gpu.h"
@@ -137,7 +138,8 @@ TEST(RendererCreation, TheSamplerRendersThroughTheSingleDeviceBackEnd) {
                 }
                 bool found = false;
                 for (int i = 0; i < 12 && !found; ++i)
-                    found = std::abs(pixels[i * 4] - mean[0]) < 1e-5f && std::abs(pixels[i * 4 + 1] - mean[1]) < 1e-5f;
+                    found = std::abs(pixels[i * 4] - mean[0]) < 1e-5f &&
+                            std::abs(pixels[i * 4 + 1] - mean[1]) < 1e-5f;
                 shown = found && mean[0] != 0.0f;
             }
             sampler.release_frame(frame);
