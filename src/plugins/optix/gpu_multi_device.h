@@ -87,7 +87,7 @@ private:
     vornGPU_api* target() const;
 };
 
-class vornOptix_multi final : public vorn::optix::RenderBackend {
+class vornOptix_multi : public vorn::optix::RenderBackend {
 public:
     using DeviceFactory = std::function<std::unique_ptr<vornOptix_device>(int cudaDevice, int groupLeader)>;
 

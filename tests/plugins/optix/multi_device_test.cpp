@@ -250,7 +250,7 @@ TEST(MultiDevice, EveryBandKeepsARow) {
     }
 }
 
-TEST(MultiDevice, StatusAggregatesSpecificFailuresFirst) {
+TEST(MultiDevice, StatusAggregatesParticularFailuresFirst) {
     struct Case {
         std::vector<int> words;
         int expected;

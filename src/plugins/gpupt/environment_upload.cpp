@@ -1,0 +1,194 @@
+#include "environment_upload.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "vorn/camera.h"
+#include "vorn/environment_settings.h"
+#include "vorn/messages.h"
+#include "vorn/ray.h"
+#include "vorn/rt_api.h"
+#include "vorn/scene.h"
+#include "vorn/shader.h"
+
+namespace vorn::gpupt {
+
+void releaseDeviceBuffer(DeviceBuffer& buffer) {
+    if (buffer.address) {
+        const cudaError_t error = cudaFree(buffer.address);
+        if (error != cudaSuccess)
+            vorn_critical("Cuda error: %s (%s)\n", cudaGetErrorName(error), cudaGetErrorString(error));
+    }
+    buffer.address = nullptr;
+    buffer.size = 0;
+}
+
+namespace {
+
+// 2^(e - 136) for every exponent byte (0 for the byte 0: black).
+struct RgbeScale {
+    float value[256];
+    RgbeScale() {
+        value[0] = 0.0f;
+        for (int e = 1; e < 256; ++e) value[e] = std::ldexp(1.0f, e - 136);
+    }
+};
+
+template <class T>
+void convertChannels(const T* in, int32_t channels, uint64_t count, float scale, float* out) {
+    for (uint64_t i = 0; i < count; ++i, in += channels, out += 4) {
+        const float c0 = float(in[0]) * scale;
+        out[0] = c0;
+        out[1] = channels > 1 ? float(in[1]) * scale : c0;
+        out[2] = channels > 2 ? float(in[2]) * scale : c0;
+        out[3] = channels > 3 ? float(in[3]) * scale : 1.0f;
+    }
+}
+
+bool failed(vornGPU_status* status, cudaError_t error) {
+    return !checkCuda(status, error);
+}
+
+void reportFailure() {
+    vorn_critical("Error setting up environment!\n");
+}
+
+}  // namespace
+
+bool convertEnvironmentPixels(int32_t kind, int32_t channels, const void* pixels, uint64_t count,
+                              float* out) {
+    if (!pixels || !out) return false;
+    if (kind == VORN_IMAGE_RGBE) {
+        static const RgbeScale table;
+        const auto* in = static_cast<const uint8_t*>(pixels);
+        for (uint64_t i = 0; i < count; ++i, in += 4, out += 4) {
+            const float scale = table.value[in[3]];
+            for (int k = 0; k < 3; ++k) out[k] = in[3] ? (float(in[k]) + 0.5f) * scale : 0.0f;
+            out[3] = 0.0f;
+        }
+        return true;
+    }
+    if (channels < 1 || channels > 4) return false;
+    if (kind == VORN_IMAGE_FLOAT) {
+        convertChannels(static_cast<const float*>(pixels), channels, count, 1.0f, out);
+        return true;
+    }
+    if (kind == VORN_IMAGE_RGB8) {
+        convertChannels(static_cast<const uint8_t*>(pixels), channels, count, 1.0f / 255.0f, out);
+        return true;
+    }
+    return false;  // a kind of unknown pixel size: nothing is read
+}
+
+bool uploadEnvironmentImage(EnvironmentState& state, vornImage& image) {
+    vornGPU_status local = 0;
+    vornGPU_status* status = state.status ? state.status : &local;
+    if (!(image.flags & VORN_IMAGE_FLAG_MIPMAP)) image.initFiltering(2);
+    if (image.width <= 0 || image.height <= 0) {
+        reportFailure();
+        return false;
+    }
+    state.width = image.width;
+    state.height = image.height;
+    state.inverse_width = 1.0f / float(image.width);
+    state.inverse_height = 1.0f / float(image.height);
+
+    const int levels = std::max(image.level_count(), 1);
+    const cudaChannelFormatDesc format = cudaCreateChannelDesc(32, 32, 32, 32, cudaChannelFormatKindFloat);
+    cudaMipmappedArray_t array = nullptr;
+    if (failed(status, cudaMallocMipmappedArray(&array, &format,
+                                                make_cudaExtent(size_t(image.width), size_t(image.height), 0),
+                                                unsigned(levels), 0))) {
+        reportFailure();
+        return false;
+    }
+    auto fail = [&] {
+        reportFailure();
+        cudaFreeMipmappedArray(array);
+        return false;
+    };
+    for (int i = 0; i < levels; ++i) {
+        const uint64_t w = std::max<uint64_t>(uint64_t(image.width) >> i, 1);
+        const uint64_t h = std::max<uint64_t>(uint64_t(image.height) >> i, 1);
+        std::vector<float> host(w * h * 4);
+        const bool converted =
+            i == 0 ? convertEnvironmentPixels(image.kind, image.channels, image.data, w * h, host.data())
+                   : convertEnvironmentPixels(VORN_IMAGE_FLOAT, 4, image.level_pixels(i), w * h, host.data());
+        if (!converted) return fail();
+        cudaArray_t level = nullptr;
+        if (failed(status, cudaGetMipmappedArrayLevel(&level, array, unsigned(i)))) return fail();
+        if (failed(status,
+                   cudaMemcpy2DToArray(level, 0, 0, host.data(), w * 16, w * 16, h, cudaMemcpyHostToDevice)))
+            return fail();
+    }
+
+    cudaResourceDesc resource{};
+    resource.resType = cudaResourceTypeMipmappedArray;
+    resource.res.mipmap.mipmap = array;
+    cudaTextureDesc texture{};
+    texture.addressMode[0] = cudaAddressModeWrap;
+    texture.addressMode[1] = cudaAddressModeClamp;
+    texture.addressMode[2] = cudaAddressModeWrap;
+    texture.filterMode = cudaFilterModeLinear;
+    texture.readMode = cudaReadModeElementType;
+    texture.sRGB = 0;
+    texture.borderColor[0] = 1.0f;
+    texture.normalizedCoords = 1;
+    texture.maxAnisotropy = 1;
+    texture.mipmapFilterMode = cudaFilterModePoint;
+    texture.mipmapLevelBias = 0.0f;
+    texture.minMipmapLevelClamp = 0.0f;
+    texture.maxMipmapLevelClamp = float(levels - 1);
+    cudaTextureObject_t object = 0;
+    if (failed(status, cudaCreateTextureObject(&object, &resource, &texture, nullptr))) return fail();
+
+    // The new environment replaces the one before.
+    if (state.texture) checkCuda(status, cudaDestroyTextureObject(state.texture));
+    if (state.array) checkCuda(status, cudaFreeMipmappedArray(state.array));
+    state.array = array;
+    state.texture = object;
+    return true;
+}
+
+bool uploadEnvironment(EnvironmentState& state, vornScene* scene, void* launchParameters) {
+    if (launchParameters) state.launch_parameters = launchParameters;
+    vornRT_api* api = scene ? vorn_get_rt_api(scene) : nullptr;
+    if (!api) return false;
+    if (vornCamera* camera = vorn_camera_get(scene); camera && camera->init_shader)
+        if (vornRay* ray = api->ray_get()) vorn_call_init_shader(ray, camera->init_shader);
+    vornEnvironment_settings settings;
+    if (!api->environment_settings_get(&settings, static_cast<unsigned>(-1), false)) return false;
+    vornImage* image =
+        settings.image_path ? vorn_image_load(scene, settings.image_path, true, nullptr) : nullptr;
+    if (!image) return false;
+    const bool uploaded = uploadEnvironmentImage(state, *image);
+    vorn_image_free(scene, image, false);
+    if (!uploaded) return false;
+    state.brightness = settings.brightness;
+    state.ground_size = static_cast<uint32_t>(settings.ground_size);
+    return true;
+}
+
+void releaseEnvironment(EnvironmentState& state, vornScene*) {
+    vornGPU_status local = 0;
+    vornGPU_status* status = state.status ? state.status : &local;
+    if (state.texture) {
+        checkCuda(status, cudaDestroyTextureObject(state.texture));
+        state.texture = 0;
+    }
+    releaseDeviceBuffer(state.frame_parameters);
+    releaseDeviceBuffer(state.environment_table);
+    if (state.array) checkCuda(status, cudaFreeMipmappedArray(state.array));
+    state.array = nullptr;
+}
+
+void resetEnvironment(EnvironmentState& state, vornScene*, void* textureManager, void* launchParameters) {
+    state.texture_manager = textureManager;
+    state.launch_parameters = launchParameters;
+    state.array = nullptr;
+    releaseDeviceBuffer(state.frame_parameters);
+    releaseDeviceBuffer(state.environment_table);
+}
+
+}  // namespace vorn::gpupt
