@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "gpu_resources.h"
 #include "vorn/camera.h"
 #include "vorn/environment_settings.h"
 #include "vorn/messages.h"
@@ -126,20 +127,7 @@ bool uploadEnvironmentImage(EnvironmentState& state, vornImage& image) {
     cudaResourceDesc resource{};
     resource.resType = cudaResourceTypeMipmappedArray;
     resource.res.mipmap.mipmap = array;
-    cudaTextureDesc texture{};
-    texture.addressMode[0] = cudaAddressModeWrap;
-    texture.addressMode[1] = cudaAddressModeClamp;
-    texture.addressMode[2] = cudaAddressModeWrap;
-    texture.filterMode = cudaFilterModeLinear;
-    texture.readMode = cudaReadModeElementType;
-    texture.sRGB = 0;
-    texture.borderColor[0] = 1.0f;
-    texture.normalizedCoords = 1;
-    texture.maxAnisotropy = 1;
-    texture.mipmapFilterMode = cudaFilterModePoint;
-    texture.mipmapLevelBias = 0.0f;
-    texture.minMipmapLevelClamp = 0.0f;
-    texture.maxMipmapLevelClamp = float(levels - 1);
+    const cudaTextureDesc texture = vorn_optix::environmentTextureDesc(levels);
     cudaTextureObject_t object = 0;
     if (failed(status, cudaCreateTextureObject(&object, &resource, &texture, nullptr))) return fail();
 

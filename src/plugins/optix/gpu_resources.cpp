@@ -10,6 +10,24 @@
 
 namespace vorn_optix {
 
+cudaTextureDesc environmentTextureDesc(int levels) {
+    cudaTextureDesc texture{};
+    texture.addressMode[0] = cudaAddressModeWrap;
+    texture.addressMode[1] = cudaAddressModeClamp;
+    texture.addressMode[2] = cudaAddressModeWrap;
+    texture.filterMode = cudaFilterModeLinear;
+    texture.readMode = cudaReadModeElementType;
+    texture.sRGB = 0;
+    texture.borderColor[0] = 1.0f;
+    texture.normalizedCoords = 1;
+    texture.maxAnisotropy = 1;
+    texture.mipmapFilterMode = cudaFilterModePoint;
+    texture.mipmapLevelBias = 0.0f;
+    texture.minMipmapLevelClamp = 0.0f;
+    texture.maxMipmapLevelClamp = static_cast<float>(levels - 1);
+    return texture;
+}
+
 bool level_to_rgba(const vornImage& image, int level, vornGPU_level& out) {
     out = vornGPU_level{};
     if (level < 0 || level >= image.level_count() || level >= 31) return false;
@@ -231,20 +249,7 @@ uint64_t vornGPU_resources::createEnvironmentTexture(const vornImage* image) {
     cudaResourceDesc resource{};
     resource.resType = cudaResourceTypeMipmappedArray;
     resource.res.mipmap.mipmap = array;
-    cudaTextureDesc texture{};
-    texture.addressMode[0] = cudaAddressModeWrap;
-    texture.addressMode[1] = cudaAddressModeClamp;
-    texture.addressMode[2] = cudaAddressModeWrap;
-    texture.filterMode = cudaFilterModeLinear;
-    texture.readMode = cudaReadModeElementType;
-    texture.sRGB = 0;
-    texture.borderColor[0] = 1.0f;
-    texture.normalizedCoords = 1;
-    texture.maxAnisotropy = 1;
-    texture.mipmapFilterMode = cudaFilterModePoint;
-    texture.mipmapLevelBias = 0.0f;
-    texture.minMipmapLevelClamp = 0.0f;
-    texture.maxMipmapLevelClamp = static_cast<float>(levels - 1);
+    const cudaTextureDesc texture = vorn_optix::environmentTextureDesc(levels);
     cudaTextureObject_t object = 0;
     if (!checkCuda(status_, cudaCreateTextureObject(&object, &resource, &texture, nullptr))) {
         checkCuda(status_, cudaFreeMipmappedArray(array));

@@ -80,6 +80,9 @@ namespace vorn_optix {
 // to four channels (missing colour channels repeat the first, missing alpha is 1). False when
 // the level does not exist or memory runs out.
 bool level_to_rgba(const vornImage& image, int level, vornGPU_level& out);
+// How an environment image of `levels` MIP levels is sampled: wrapped around, clamped at the
+// poles, linear within a level, the nearest level, border (1, 0, 0, 0).
+cudaTextureDesc environmentTextureDesc(int levels);
 }  // namespace vorn_optix
 
 class vornGPU_resources {
