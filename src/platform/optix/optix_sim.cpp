@@ -721,8 +721,15 @@ T field(const unsigned char* p, size_t offset) {
     return v;
 }
 
+// Where the frame fields sit in a launch block: the renderer's 952-byte block (ABI 60) and the
+// path tracer's 928-byte one (ABI 36), whose fields behind the emitter fields are lower.
+struct BlockLayout {
+    size_t bytes, region, mode;
+};
+constexpr BlockLayout kBlock60{952, 656, 852}, kBlock36{928, 648, 836};
+
 // What "__raygen__pathtrace" does with the frame fields of the launch block (host/device contract).
-void pathTrace(const unsigned char* params, unsigned w, unsigned h) {
+void pathTrace(const unsigned char* params, unsigned w, unsigned h, const BlockLayout& layout) {
     auto* colour = reinterpret_cast<float*>(field<uint64_t>(params, 8));
     auto* albedo = reinterpret_cast<float*>(field<uint64_t>(params, 16));
     auto* normal = reinterpret_cast<float*>(field<uint64_t>(params, 24));
@@ -730,10 +737,11 @@ void pathTrace(const unsigned char* params, unsigned w, unsigned h) {
     const int32_t firstRow = field<int32_t>(params, 40);
     const uint32_t sample = field<uint32_t>(params, 56);
     const float inv = field<float>(params, 60);
-    const int32_t rx0 = field<int32_t>(params, 656), rx1 = field<int32_t>(params, 660);
-    const int32_t ry0 = field<int32_t>(params, 664), ry1 = field<int32_t>(params, 668);
-    const uint8_t regionOn = field<uint8_t>(params, 672);
-    const int32_t mode = field<int32_t>(params, 852);
+    const size_t r = layout.region;
+    const int32_t rx0 = field<int32_t>(params, r), rx1 = field<int32_t>(params, r + 4);
+    const int32_t ry0 = field<int32_t>(params, r + 8), ry1 = field<int32_t>(params, r + 12);
+    const uint8_t regionOn = field<uint8_t>(params, r + 16);
+    const int32_t mode = field<int32_t>(params, layout.mode);
     const size_t pixels = size_t(w) * h;
     auto fits = [&](const float* buffer, size_t bytesPerPixel) {
         return buffer && cuda_sim::bytesAfter(buffer) >= pixels * bytesPerPixel;
@@ -763,15 +771,14 @@ void pathTrace(const unsigned char* params, unsigned w, unsigned h) {
         }
 }
 
-OptixResult launch(OptixPipeline p, CUstream_st*, CUdeviceptr params, size_t paramsSize,
-                   const OptixShaderBindingTable* sbt, unsigned w, unsigned h, unsigned d) {
-    ENTER("optixLaunch");
+OptixResult launchWith(const BlockLayout& layout, OptixPipeline p, CUdeviceptr params, size_t paramsSize,
+                       const OptixShaderBindingTable* sbt, unsigned w, unsigned h, unsigned d) {
     {
         State& s = state();
         std::lock_guard<std::mutex> lock(s.mutex);
         if (!s.pipelines.count(p)) return OPTIX_ERROR_INVALID_VALUE;
     }
-    if (paramsSize < 952 || cuda_sim::bytesAfter(reinterpret_cast<const void*>(params)) < paramsSize)
+    if (paramsSize < layout.bytes || cuda_sim::bytesAfter(reinterpret_cast<const void*>(params)) < paramsSize)
         return OPTIX_ERROR_INVALID_LAUNCH_PARAMETER;
     if (!sbt || w == 0 || h == 0 || d == 0) return OPTIX_ERROR_INVALID_VALUE;
     const OptixProgramGroup raygen = recordGroup(sbt->raygenRecord);
@@ -788,9 +795,21 @@ OptixResult launch(OptixPipeline p, CUstream_st*, CUdeviceptr params, size_t par
         std::lock_guard<std::mutex> lock(s.mutex);
         gPhotonThreads += size_t(w) * h * d;
     } else if (raygen->entry == "__raygen__pathtrace") {
-        pathTrace(reinterpret_cast<const unsigned char*>(params), w, h);
+        pathTrace(reinterpret_cast<const unsigned char*>(params), w, h, layout);
     }
     return OPTIX_SUCCESS;
+}
+
+OptixResult launch(OptixPipeline p, CUstream_st*, CUdeviceptr params, size_t paramsSize,
+                   const OptixShaderBindingTable* sbt, unsigned w, unsigned h, unsigned d) {
+    ENTER("optixLaunch");
+    return launchWith(kBlock60, p, params, paramsSize, sbt, w, h, d);
+}
+
+OptixResult launch36(OptixPipeline p, CUstream_st*, CUdeviceptr params, size_t paramsSize,
+                     const OptixShaderBindingTable* sbt, unsigned w, unsigned h, unsigned d) {
+    ENTER("optixLaunch");
+    return launchWith(kBlock36, p, params, paramsSize, sbt, w, h, d);
 }
 
 // ---- acceleration structures ----
@@ -1027,6 +1046,7 @@ SIM_EXPORT OptixResult optixQueryFunctionTable(int abiId, unsigned int numOption
         t->optixDenoiserInvoke = &denoiserInvoke36;
         t->optixDenoiserCreate = &denoiserCreate36;
         t->optixDenoiserSetModel = &denoiserSetModel36;
+        t->optixLaunch = &launch36;
         return OPTIX_SUCCESS;
     }
     return OPTIX_ERROR_UNSUPPORTED_ABI_VERSION;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gpu_resources.h"
+#include "launch_parameters.h"
 #include "vorn/camera.h"
 #include "vorn/environment_settings.h"
 #include "vorn/messages.h"
@@ -90,10 +91,10 @@ bool uploadEnvironmentImage(EnvironmentState& state, vornImage& image) {
         reportFailure();
         return false;
     }
-    state.width = image.width;
-    state.height = image.height;
-    state.inverse_width = 1.0f / float(image.width);
-    state.inverse_height = 1.0f / float(image.height);
+    state.block.width = image.width;
+    state.block.height = image.height;
+    state.block.inv_width = 1.0f / float(image.width);
+    state.block.inv_height = 1.0f / float(image.height);
 
     const int levels = std::max(image.level_count(), 1);
     const cudaChannelFormatDesc format = cudaCreateChannelDesc(32, 32, 32, 32, cudaChannelFormatKindFloat);
@@ -132,14 +133,36 @@ bool uploadEnvironmentImage(EnvironmentState& state, vornImage& image) {
     if (failed(status, cudaCreateTextureObject(&object, &resource, &texture, nullptr))) return fail();
 
     // The new environment replaces the one before.
-    if (state.texture) checkCuda(status, cudaDestroyTextureObject(state.texture));
+    if (state.block.texture) checkCuda(status, cudaDestroyTextureObject(state.block.texture));
     if (state.array) checkCuda(status, cudaFreeMipmappedArray(state.array));
     state.array = array;
-    state.texture = object;
+    state.block.texture = object;
     return true;
 }
 
-bool uploadEnvironment(EnvironmentState& state, vornScene* scene, void* launchParameters) {
+namespace {
+
+vornGPU_status* statusOf(EnvironmentState& state, vornGPU_status& local) {
+    return state.status ? state.status : &local;
+}
+
+// The buffer holding `bytes` bytes copied from `host` (a new block when the size changes).
+bool uploadBuffer(vornGPU_status* status, DeviceBuffer& buffer, const void* host, uint64_t bytes) {
+    if (buffer.size != bytes || !buffer.address) {
+        releaseDeviceBuffer(buffer);
+        if (vornGPU_failed(status)) return false;
+        void* address = nullptr;
+        if (!checkCuda(status, cudaMalloc(&address, bytes))) return false;
+        buffer.address = address;
+        buffer.size = bytes;
+    }
+    if (vornGPU_failed(status)) return false;
+    return checkCuda(status, cudaMemcpy(buffer.address, host, bytes, cudaMemcpyHostToDevice));
+}
+
+}  // namespace
+
+bool uploadEnvironment(EnvironmentState& state, vornScene* scene, vornGPU_scene* launchParameters) {
     if (launchParameters) state.launch_parameters = launchParameters;
     vornRT_api* api = scene ? vorn_get_rt_api(scene) : nullptr;
     if (!api) return false;
@@ -153,17 +176,45 @@ bool uploadEnvironment(EnvironmentState& state, vornScene* scene, void* launchPa
     const bool uploaded = uploadEnvironmentImage(state, *image);
     vorn_image_free(scene, image, false);
     if (!uploaded) return false;
-    state.brightness = settings.brightness;
-    state.ground_size = static_cast<uint32_t>(settings.ground_size);
+    state.block.value144 = settings.brightness;
+    state.block.value148 = static_cast<uint32_t>(settings.ground_size);
+    updateFrameParameters(state, scene, state.launch_parameters, false);
+    vornGPU_status local = 0;
+    if (uploadBuffer(statusOf(state, local), state.frame_parameters, &state.block, sizeof(state.block)) &&
+        state.launch_parameters)
+        state.launch_parameters->environment = reinterpret_cast<uint64_t>(state.frame_parameters.address);
     return true;
+}
+
+void updateFrameParameters(EnvironmentState& state, vornScene* scene, vornGPU_scene* launchParameters,
+                           bool reload) {
+    vornEnvironment_settings settings;
+    vorn_optix::EnvironmentInputs in;
+    if (!vorn_optix::readEnvironmentInputs(scene, settings, in)) return;
+    if (reload && settings.environment_lookup != state.reload_key) {
+        state.reload_key = settings.environment_lookup;
+        uploadEnvironment(state, scene, launchParameters);
+    }
+    state.reload_key = settings.environment_lookup;
+    vorn_optix::fillFrameBlock(scene, state.texture_manager, in, state.backplate_name, state.block);
+    vornGPU_status local = 0;
+    vornGPU_status* status = statusOf(state, local);
+    if (const float* table = vorn_optix::environmentTable(settings, state.block)) {
+        const uint64_t bytes = (uint64_t(state.block.width) + 1) * uint64_t(state.block.height) * 4;
+        if (uploadBuffer(status, state.environment_table, table, bytes))
+            state.block.table = reinterpret_cast<uint64_t>(state.environment_table.address);
+    }
+    if (reload && state.frame_parameters.address && !vornGPU_failed(status))
+        checkCuda(status, cudaMemcpy(state.frame_parameters.address, &state.block, sizeof(state.block),
+                                     cudaMemcpyHostToDevice));
 }
 
 void releaseEnvironment(EnvironmentState& state, vornScene*) {
     vornGPU_status local = 0;
-    vornGPU_status* status = state.status ? state.status : &local;
-    if (state.texture) {
-        checkCuda(status, cudaDestroyTextureObject(state.texture));
-        state.texture = 0;
+    vornGPU_status* status = statusOf(state, local);
+    if (state.block.texture) {
+        checkCuda(status, cudaDestroyTextureObject(state.block.texture));
+        state.block.texture = 0;
     }
     releaseDeviceBuffer(state.frame_parameters);
     releaseDeviceBuffer(state.environment_table);
@@ -171,7 +222,8 @@ void releaseEnvironment(EnvironmentState& state, vornScene*) {
     state.array = nullptr;
 }
 
-void resetEnvironment(EnvironmentState& state, vornScene*, void* textureManager, void* launchParameters) {
+void resetEnvironment(EnvironmentState& state, vornScene*, vornGPU_resources* textureManager,
+                      vornGPU_scene* launchParameters) {
     state.texture_manager = textureManager;
     state.launch_parameters = launchParameters;
     state.array = nullptr;
@@ -179,4 +231,15 @@ void resetEnvironment(EnvironmentState& state, vornScene*, void* textureManager,
     releaseDeviceBuffer(state.environment_table);
 }
 
+PathTracerEnvironment::~PathTracerEnvironment() = default;
+
+bool PathTracerEnvironment::update_mapping(vornScene* scene) {
+    vorn_optix::refreshBackplateMapping(scene, state_.backplate_name, state_.block);
+    return true;
+}
+
 }  // namespace vorn::gpupt
+
+std::unique_ptr<vornOptix_environment> vornOptix_make_environment() {
+    return std::make_unique<vorn::gpupt::PathTracerEnvironment>();
+}

@@ -1,13 +1,20 @@
 #pragma once
 // The path tracer's own upload of the environment image: a CUDA mipmapped array of RGBA floats
-// with a texture object over it, and the release of that state and of device buffers.
+// with a texture object over it, the frame-parameter block with its importance table, and the
+// release of that state and of device buffers. The back end's contexts of this build use it
+// through PathTracerEnvironment.
 
 #include <cstdint>
+#include <string>
 
+#include "gpu_environment.h"
 #include "gpu_status.h"
+#include "launch_parameters.h"
 #include "solmere_cuda/cuda_api.h"
 #include "vorn/image.h"
 #include "vorn/types.h"
+
+class vornGPU_resources;
 
 namespace vorn::gpupt {
 
@@ -22,18 +29,18 @@ void releaseDeviceBuffer(DeviceBuffer& buffer);
 
 // The environment of one OptiX context.
 struct EnvironmentState {
-    vornGPU_status* status = nullptr;  // the context's sticky state
-    void* texture_manager = nullptr;   // used for the backplate
-    void* launch_parameters = nullptr;
+    vornGPU_status* status = nullptr;             // the context's sticky state
+    vornGPU_resources* texture_manager = nullptr;  // its texture cache gives the backplate
+    vornGPU_scene* launch_parameters = nullptr;    // receives the frame-parameter buffer's address
     DeviceBuffer frame_parameters;
     DeviceBuffer environment_table;
     cudaMipmappedArray_t array = nullptr;
-    cudaTextureObject_t texture = 0;
-    int32_t width = 0, height = 0;
-    float inverse_width = 0.0f, inverse_height = 0.0f;
-    // The two settings values kept with the image: brightness and ground size.
-    float brightness = 0.0f;
-    uint32_t ground_size = 0;
+    // Uploaded whole (24968 bytes): texture object, image size and its reciprocals, the settings'
+    // values, the backplate and the table's address.
+    vornGPU_environment block{};
+    // The settings value that decides whether the image is loaded again; not uploaded.
+    float reload_key = 1.0f;
+    std::string backplate_name;
 };
 
 // RGBA floats of `count` pixels of an image's kind: RGBE (alpha 0), floats and bytes (scaled by
@@ -41,7 +48,7 @@ struct EnvironmentState {
 // as blue, alpha 1 below four channels). False for any other kind.
 bool convertEnvironmentPixels(int32_t kind, int32_t channels, const void* pixels, uint64_t count, float* out);
 
-// Puts a loaded image onto the device: its size into the state, its levels into a new mipmapped
+// Puts a loaded image onto the device: its size into the block, its levels into a new mipmapped
 // array and a texture object over it. Level 0 comes from the image's data, the further levels
 // from its RGBA float levels. An image without its MIP levels is prepared first. A failure says
 // "Error setting up environment!" and answers false, keeping what was there before.
@@ -49,14 +56,46 @@ bool uploadEnvironmentImage(EnvironmentState& state, vornImage& image);
 
 // The active camera's environment image onto the device: its shader initialised on the RT API's
 // ray, its settings read (nothing happens when that fails or the image is missing), the image
-// loaded, uploaded as above and released, and the settings values kept with it. The launch
-// parameters are recorded in the state. False when nothing new was uploaded.
-bool uploadEnvironment(EnvironmentState& state, vornScene* scene, void* launchParameters);
+// loaded, uploaded as above and released, the settings values kept with it, the frame
+// parameters filled and uploaded and their address given to the launch parameters (recorded in
+// the state). False when nothing new was uploaded.
+bool uploadEnvironment(EnvironmentState& state, vornScene* scene, vornGPU_scene* launchParameters);
+
+// The frame parameters from the active camera's settings: the importance table into the
+// state's own buffer and, with `reload`, a changed reload key first uploading the environment
+// again and the whole block copied to the device (while the state is usable).
+void updateFrameParameters(EnvironmentState& state, vornScene* scene, vornGPU_scene* launchParameters,
+                           bool reload);
 
 // Destroys the texture, frees both device buffers and the array (each once).
 void releaseEnvironment(EnvironmentState& state, vornScene* scene);
 // Takes the texture manager and launch parameters, forgets the array, frees both buffers.
-void resetEnvironment(EnvironmentState& state, vornScene* scene, void* textureManager,
-                      void* launchParameters);
+void resetEnvironment(EnvironmentState& state, vornScene* scene, vornGPU_resources* textureManager,
+                      vornGPU_scene* launchParameters);
+
+// A context's environment in this build: set up with reset and upload, rebuilt and torn down
+// with release, refreshed on scene updates.
+class PathTracerEnvironment final : public vornOptix_environment {
+public:
+    ~PathTracerEnvironment() override;
+    void attach(vornGPU_status* status, vornGPU_scene* params) override {
+        state_.status = status;
+        params_ = params;
+    }
+    void create_block(vornScene* scene, vornGPU_resources* store) override {
+        store_ = store;
+        resetEnvironment(state_, scene, store, params_);
+    }
+    void release(vornScene* scene) override { releaseEnvironment(state_, scene); }
+    uint64_t block_address() const override { return reinterpret_cast<uint64_t>(state_.frame_parameters.address); }
+    bool update_mapping(vornScene* scene) override;
+    void load(vornScene* scene) override { uploadEnvironment(state_, scene, params_); }
+    void refresh(vornScene* scene, bool upload) override { updateFrameParameters(state_, scene, params_, upload); }
+    const EnvironmentState& state() const { return state_; }
+
+private:
+    EnvironmentState state_;
+    vornGPU_scene* params_ = nullptr;
+};
 
 }  // namespace vorn::gpupt

@@ -101,6 +101,8 @@ constexpr size_t kEmitterFieldsAt = 532;
 #else
 constexpr size_t kEmitterFieldsAt = 540;
 #endif
+static_assert(offsetof(vornGPU_scene, light_count) == kEmitterFieldsAt &&
+              offsetof(vornGPU_scene, light_sampling_count) == kEmitterFieldsAt + 44);
 struct EmitterFieldOffsets {
     static constexpr size_t count = kEmitterFieldsAt, ies = kEmitterFieldsAt + 4,
                             mesh = kEmitterFieldsAt + 12, records = kEmitterFieldsAt + 20,

@@ -38,7 +38,9 @@ void fillEnvironmentSettings(const EnvironmentInputs& in, vornGPU_environment& b
         b.entry_count = std::min<uint32_t>(lighting->entry_count, 2048);
         if (lighting->entries && b.entry_count)
             std::memcpy(b.entries, lighting->entries, size_t(b.entry_count) * 12);
+#if VORN_OPTIX_ABI != 36
         b.extent = lighting->extent;
+#endif
     }
     double product[16], inverse[16];
     multiply4x4(s.transform, s.backplate_transform, product);
@@ -70,7 +72,80 @@ void fillBackplateMapping(const EnvironmentInputs& in, int imageWidth, int image
     b.inv_factor2 = in.factor2 > 0 ? 1.0f / in.factor2 : 1.0f;
 }
 
+bool readEnvironmentInputs(vornScene* scene, vornEnvironment_settings& settings, EnvironmentInputs& in) {
+    vornRT_api* api = scene ? vorn_get_rt_api(scene) : nullptr;
+    if (!api || !api->environment_settings_get(&settings, static_cast<unsigned>(-1), false)) return false;
+    in.settings = &settings;
+    vornRT_settings kind25;
+    if (api->settings_get(&kind25, 25)) in.kind25 = kind25.value.b;
+    if (const vornGPU_settings* gpu = vorn_gpu_settings(scene)) {
+        in.multiplier = gpu->multiplier_switch ? 1 : gpu->multiplier;
+        in.factor1 = gpu->factor1;
+        in.factor2 = gpu->factor2;
+    }
+    if (in.multiplier == 0) in.multiplier = 1;
+    in.width = scene->options.width;
+    in.height = scene->options.height;
+    return true;
+}
+
+namespace {
+void backplateSize(vornScene* scene, const std::string& name, int& width, int& height) {
+    width = height = 0;
+    if (name.empty()) return;
+    if (vornImage* image = vorn_image_load(scene, name.c_str(), true, nullptr)) {
+        width = image->width;
+        height = image->height;
+        vorn_image_free(scene, image, false);
+    }
+}
+}  // namespace
+
+void fillFrameBlock(vornScene* scene, vornGPU_resources* store, const EnvironmentInputs& in,
+                    std::string& backplateName, vornGPU_environment& block) {
+    fillEnvironmentSettings(in, block);
+    // The backplate (mode 2 with a name).
+    const vornEnvironment_settings& settings = *in.settings;
+    const char* name = settings.second_text;
+    if (name && *name && settings.kind == 2 && store) {
+        store->loadTexture(scene, name);
+        if (vornGPU_texture_record* texture = store->findTexture(name)) {
+            texture->useBy(static_cast<uint32_t>(VORN_GPU_ENVIRONMENT_MATERIAL));
+            block.backplate = static_cast<int64_t>(texture->handle());
+        } else {
+            block.backplate = -1;
+        }
+        backplateName = name;
+    } else {
+        block.backplate = -1;
+    }
+    int imageWidth = 0, imageHeight = 0;
+    if (block.backplate != -1) backplateSize(scene, backplateName, imageWidth, imageHeight);
+    fillBackplateMapping(in, imageWidth, imageHeight, block);
+}
+
+const float* environmentTable(const vornEnvironment_settings& settings, const vornGPU_environment& block) {
+    const auto* lighting = static_cast<const vornEnvironment_lighting*>(settings.data[0]);
+    if (!lighting || !lighting->importance_table || block.width <= 0 || block.height <= 0) return nullptr;
+    return lighting->importance_table(lighting->owner, block.factor1, block.width, block.height);
+}
+
+void refreshBackplateMapping(vornScene* scene, const std::string& backplateName, vornGPU_environment& block) {
+    vornEnvironment_settings settings;
+    EnvironmentInputs in;
+    if (!readEnvironmentInputs(scene, settings, in)) return;
+    int imageWidth = 0, imageHeight = 0;
+    backplateSize(scene, backplateName, imageWidth, imageHeight);
+    fillBackplateMapping(in, imageWidth, imageHeight, block);
+}
+
 }  // namespace vorn_optix
+
+#if VORN_OPTIX_ABI != 36
+std::unique_ptr<vornOptix_environment> vornOptix_make_environment() {
+    return std::make_unique<vornOptix_environment>();
+}
+#endif
 
 vornOptix_environment::~vornOptix_environment() = default;
 
@@ -100,24 +175,6 @@ uint64_t vornOptix_environment::block_address() const {
     return store_ && block_handle_.index >= 0 ? store_->pointer(block_handle_) : 0;
 }
 
-bool vornOptix_environment::read_settings(vornScene* scene, vornEnvironment_settings& settings,
-                                          vorn_optix::EnvironmentInputs& in) {
-    vornRT_api* api = scene ? vorn_get_rt_api(scene) : nullptr;
-    if (!api || !api->environment_settings_get(&settings, static_cast<unsigned>(-1), false)) return false;
-    in.settings = &settings;
-    vornRT_settings kind25;
-    if (api->settings_get(&kind25, 25)) in.kind25 = kind25.value.b;
-    if (const vornGPU_settings* gpu = vorn_gpu_settings(scene)) {
-        in.multiplier = gpu->multiplier_switch ? 1 : gpu->multiplier;
-        in.factor1 = gpu->factor1;
-        in.factor2 = gpu->factor2;
-    }
-    if (in.multiplier == 0) in.multiplier = 1;
-    in.width = scene->options.width;
-    in.height = scene->options.height;
-    return true;
-}
-
 void vornOptix_environment::upload_block() {
     if (store_ && block_ && block_handle_.index >= 0) store_->upload(block_handle_, block_.get(), sizeof(*block_));
 }
@@ -130,7 +187,7 @@ void vornOptix_environment::load(vornScene* scene) {
         if (vornRay* ray = api->ray_get()) vorn_call_init_shader(ray, camera->init_shader);
     vornEnvironment_settings settings;
     vorn_optix::EnvironmentInputs in;
-    if (!read_settings(scene, settings, in)) return;
+    if (!vorn_optix::readEnvironmentInputs(scene, settings, in)) return;
     vornImage* image = settings.image_path ? vorn_image_load(scene, settings.image_path, true, nullptr) : nullptr;
     if (!image) return;
     block_->width = image->width;
@@ -152,63 +209,25 @@ void vornOptix_environment::refresh(vornScene* scene, bool upload) {
     if (!block_) return;
     vornEnvironment_settings settings;
     vorn_optix::EnvironmentInputs in;
-    if (!read_settings(scene, settings, in)) return;
+    if (!vorn_optix::readEnvironmentInputs(scene, settings, in)) return;
     if (upload && settings.environment_lookup != last_key_) {
         last_key_ = settings.environment_lookup;
         load(scene);
     }
     last_key_ = settings.environment_lookup;
-    vorn_optix::fillEnvironmentSettings(in, *block_);
-
-    // The backplate (mode 2 with a name).
-    int imageWidth = 0, imageHeight = 0;
-    const char* name = settings.second_text;
-    if (name && *name && settings.kind == 2 && store_) {
-        store_->loadTexture(scene, name);
-        if (vornGPU_texture_record* texture = store_->findTexture(name)) {
-            texture->useBy(static_cast<uint32_t>(VORN_GPU_ENVIRONMENT_MATERIAL));
-            block_->backplate = static_cast<int64_t>(texture->handle());
-        } else {
-            block_->backplate = -1;
-        }
-        backplate_name_ = name;
-    } else {
-        block_->backplate = -1;
-    }
-    if (!backplate_name_.empty() && block_->backplate != -1)
-        if (vornImage* image = vorn_image_load(scene, backplate_name_.c_str(), true, nullptr)) {
-            imageWidth = image->width;
-            imageHeight = image->height;
-            vorn_image_free(scene, image, false);
-        }
-    vorn_optix::fillBackplateMapping(in, imageWidth, imageHeight, *block_);
-
+    vorn_optix::fillFrameBlock(scene, store_, in, backplate_name_, *block_);
     // The importance table of the environment image.
-    const auto* lighting = static_cast<const vornEnvironment_lighting*>(settings.data[0]);
-    if (lighting && lighting->importance_table && store_ && block_->width > 0 && block_->height > 0) {
-        const size_t bytes = size_t(block_->width + 1) * size_t(block_->height) * 4;
-        if (const float* table = lighting->importance_table(lighting->owner, block_->factor1, block_->width,
-                                                            block_->height)) {
+    if (store_)
+        if (const float* table = vorn_optix::environmentTable(settings, *block_)) {
+            const size_t bytes = size_t(block_->width + 1) * size_t(block_->height) * 4;
             store_->resize(table_handle_, bytes);
             store_->upload(table_handle_, table, bytes);
             block_->table = store_->pointer(table_handle_);
         }
-    }
     if (upload) upload_block();
 }
 
 bool vornOptix_environment::update_mapping(vornScene* scene) {
-    if (!block_) return true;
-    vornEnvironment_settings settings;
-    vorn_optix::EnvironmentInputs in;
-    if (!read_settings(scene, settings, in)) return true;
-    int imageWidth = 0, imageHeight = 0;
-    if (!backplate_name_.empty())
-        if (vornImage* image = vorn_image_load(scene, backplate_name_.c_str(), true, nullptr)) {
-            imageWidth = image->width;
-            imageHeight = image->height;
-            vorn_image_free(scene, image, false);
-        }
-    vorn_optix::fillBackplateMapping(in, imageWidth, imageHeight, *block_);
+    if (block_) vorn_optix::refreshBackplateMapping(scene, backplate_name_, *block_);
     return true;
 }

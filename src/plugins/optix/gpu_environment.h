@@ -2,6 +2,7 @@
 // The environment and backplate block of a context: the host copy of the 24976-byte block the GPU
 // programs read through the launch block's `environment` address, filled from the active
 // camera's environment settings, with the environment and backplate images as GPU textures.
+// The path tracer's build has a 24968-byte block, without the last field (extent and its pad).
 
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +11,13 @@
 
 #include "gpu_resources.h"
 
+#ifndef VORN_OPTIX_ABI
+#define VORN_OPTIX_ABI 60
+#endif
+
 struct vornScene;
 struct vornEnvironment_settings;
+struct vornGPU_scene;
 
 struct vornGPU_environment {
     float inverse[16];        // 0
@@ -45,15 +51,22 @@ struct vornGPU_environment {
     float coefficients[9][3];     // 280
     uint32_t entry_count;         // 388
     float entries[2048][3];       // 392
+#if VORN_OPTIX_ABI != 36
     float extent;                 // 24968
     uint32_t gap24972;
+#endif
 };
+#if VORN_OPTIX_ABI == 36
+static_assert(sizeof(vornGPU_environment) == 24968);
+#else
 static_assert(sizeof(vornGPU_environment) == 24976);
+static_assert(offsetof(vornGPU_environment, extent) == 24968);
+#endif
 static_assert(offsetof(vornGPU_environment, flag173) == 173);
 static_assert(offsetof(vornGPU_environment, backplate) == 224);
 static_assert(offsetof(vornGPU_environment, factor1) == 256);
+static_assert(offsetof(vornGPU_environment, table) == 264);
 static_assert(offsetof(vornGPU_environment, entry_count) == 388);
-static_assert(offsetof(vornGPU_environment, extent) == 24968);
 
 namespace vorn_optix {
 // What the block is filled from: the settings record, the kind-25 byte and the scene's values.
@@ -68,6 +81,17 @@ struct EnvironmentInputs {
 void fillEnvironmentSettings(const EnvironmentInputs& in, vornGPU_environment& block);
 // The backplate mapping (232-260); image ratio b = image height / width (0: no image).
 void fillBackplateMapping(const EnvironmentInputs& in, int imageWidth, int imageHeight, vornGPU_environment& block);
+// The active camera's environment settings and the inputs around them (false when the RT API
+// has none).
+bool readEnvironmentInputs(vornScene* scene, vornEnvironment_settings& settings, EnvironmentInputs& in);
+// The settings' values, the backplate (loaded through the store's texture cache, remembered by
+// name) and its mapping into the block.
+void fillFrameBlock(vornScene* scene, vornGPU_resources* store, const EnvironmentInputs& in,
+                    std::string& backplateName, vornGPU_environment& block);
+// The importance table of the environment image ((width + 1) x height floats; null without one).
+const float* environmentTable(const vornEnvironment_settings& settings, const vornGPU_environment& block);
+// The backplate mapping again, for a changed frame size.
+void refreshBackplateMapping(vornScene* scene, const std::string& backplateName, vornGPU_environment& block);
 }  // namespace vorn_optix
 
 // The environment and backplate block of a context.
@@ -84,6 +108,12 @@ public:
     virtual bool update_mapping(vornScene* scene);
     virtual void load(vornScene* scene);
     virtual void refresh(vornScene* scene, bool upload);
+    // The context's status word and launch block (the path tracer's build writes its block's
+    // address into the launch block itself).
+    virtual void attach(vornGPU_status* status, vornGPU_scene* params) {
+        (void)status;
+        (void)params;
+    }
     vornGPU_resources* store() const { return store_; }
     const vornGPU_environment* block() const { return block_.get(); }
     float last_key() const { return last_key_; }
@@ -91,8 +121,6 @@ public:
     const vornGPU_resource_key& block_key() const { return block_handle_; }
 
 protected:
-    // The active camera's settings (false when there are none) and the inputs around them.
-    bool read_settings(vornScene* scene, vornEnvironment_settings& settings, vorn_optix::EnvironmentInputs& in);
     void upload_block();
 
     vornGPU_resources* store_ = nullptr;
@@ -103,3 +131,7 @@ protected:
     float last_key_ = 1.0f;
     bool have_block_ = false;
 };
+
+// The context's environment: this block over the resource store, or in the path tracer's build
+// that plug-in's own upload (defined there).
+std::unique_ptr<vornOptix_environment> vornOptix_make_environment();

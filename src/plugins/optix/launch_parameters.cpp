@@ -43,10 +43,12 @@ void storeLens(const char* name, const void* parameters, size_t size, vornGPU_sc
     if (std::strcmp(name, "rtrt_dof_effect") == 0 && size >= sizeof(scene.lens_dof)) {
         std::memcpy(scene.lens_dof, parameters, sizeof(scene.lens_dof));
         scene.lens_kind = 1;
-    } else if (std::strcmp(name, "lens_panorama_map") == 0 && size >= 240) {
+    } else if (std::strcmp(name, "lens_panorama_map") == 0 && size >= 128 + sizeof(scene.lens_panorama)) {
         const auto* bytes = static_cast<const unsigned char*>(parameters);
-        // Bytes 0-127 raw at 280-407, then the transposed matrix as floats over 280-343.
-        std::memcpy(reinterpret_cast<unsigned char*>(&scene) + 280, bytes, 128);
+        // The leading bytes raw over the matrix and raw fields (bytes 0-127, in the path tracer's
+        // build 0-119), then the transposed matrix as floats over the first 64 of them.
+        constexpr size_t raw = sizeof(scene.lens_matrix) + sizeof(scene.lens_raw);
+        std::memcpy(reinterpret_cast<unsigned char*>(&scene) + offsetof(vornGPU_scene, lens_matrix), bytes, raw);
         double m[16];
         std::memcpy(m, bytes, sizeof(m));
         transpose4x4(m);

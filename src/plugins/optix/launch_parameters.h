@@ -6,6 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#ifndef VORN_OPTIX_ABI
+#define VORN_OPTIX_ABI 60
+#endif
+
+// The path tracer's build (ABI 36) has a 928-byte block: it keeps 56 of the 64 raw panorama-lens
+// bytes (the last eight of them are unused by the lens), 7 of the 15 pad bytes behind
+// region_enabled, and has no painter descriptor table. The emitter fields (light_count to
+// light_sampling_count) sit eight bytes lower there, every field behind them sixteen; the
+// offsets in parentheses are that build's.
 struct vornGPU_scene {
     uint64_t top_handle;           // 0
     uint64_t accumulation_buffer;  // 8
@@ -26,44 +35,72 @@ struct vornGPU_scene {
     int32_t lens_kind;              // 200: 0 none, 1 depth of field, 2 panorama map
     float lens_dof[19];             // 204
     float lens_matrix[16];          // 280
+#if VORN_OPTIX_ABI == 36
+    uint8_t lens_raw[56];           // 344: bytes 64-119 of the panorama data
+#else
     uint8_t lens_raw[64];           // 344: bytes 64-127 of the panorama data
-    uint32_t lens_panorama[28];     // 408
-    uint64_t environment;           // 520
-    uint64_t objects;               // 528
-    uint32_t object_count;          // 536
-    uint32_t light_count;           // 540
-    uint64_t light_data[2];         // 544
-    uint64_t lights;                // 560
-    uint64_t light_sampling[2];     // 568
-    uint32_t light_sampling_count;  // 584
+#endif
+    uint32_t lens_panorama[28];     // 408 (400)
+    uint64_t environment;           // 520 (512)
+    uint64_t objects;               // 528 (520)
+    uint32_t object_count;          // 536 (528)
+    uint32_t light_count;           // 540 (532)
+    uint64_t light_data[2];         // 544 (536)
+    uint64_t lights;                // 560 (552)
+    uint64_t light_sampling[2];     // 568 (560)
+    uint32_t light_sampling_count;  // 584 (576)
     uint32_t gap588;
-    uint64_t photon_map[8];  // 592
-    int32_t region_x[2];     // 656
-    int32_t region_y[2];     // 664
-    uint8_t region_enabled;  // 672
+    uint64_t photon_map[8];  // 592 (584)
+    int32_t region_x[2];     // 656 (648)
+    int32_t region_y[2];     // 664 (656)
+    uint8_t region_enabled;  // 672 (664)
+#if VORN_OPTIX_ABI == 36
+    uint8_t gap673[7];
+#else
     uint8_t gap673[15];
-    float camera_basis[3][3];  // 688
-    float camera_matrix[16];   // 724
+#endif
+    float camera_basis[3][3];  // 688 (672)
+    float camera_matrix[16];   // 724 (708)
     uint32_t gap788;
-    uint64_t output_layers;   // 792
-    uint64_t tables[5];       // 800
-    uint64_t camera_record;   // 840
-    int32_t camera_program;   // 848
-    int32_t render_mode;      // 852
-    uint8_t bit_sampler[64];  // 856
-    float camera_up[3];       // 920
+    uint64_t output_layers;   // 792 (776)
+    uint64_t tables[5];       // 800 (784)
+    uint64_t camera_record;   // 840 (824)
+    int32_t camera_program;   // 848 (832)
+    int32_t render_mode;      // 852 (836)
+    uint8_t bit_sampler[64];  // 856 (840)
+    float camera_up[3];       // 920 (904)
     uint32_t gap932;
-    uint64_t painter;        // 936
+    uint64_t painter;        // 936 (920)
+#if VORN_OPTIX_ABI != 36
     uint64_t texture_table;  // 944
+#endif
 };
-static_assert(sizeof(vornGPU_scene) == 952);
 static_assert(offsetof(vornGPU_scene, flags) == 66);
 static_assert(offsetof(vornGPU_scene, settings) == 72);
 static_assert(offsetof(vornGPU_scene, lens_kind) == 200);
 static_assert(offsetof(vornGPU_scene, lens_matrix) == 280);
+#if VORN_OPTIX_ABI == 36
+static_assert(sizeof(vornGPU_scene) == 928);
+static_assert(offsetof(vornGPU_scene, lens_panorama) == 400);
+static_assert(offsetof(vornGPU_scene, environment) == 512);
+static_assert(offsetof(vornGPU_scene, light_count) == 532);
+static_assert(offsetof(vornGPU_scene, light_data) == 536);
+static_assert(offsetof(vornGPU_scene, light_data) + 8 == 544);
+static_assert(offsetof(vornGPU_scene, lights) == 552);
+static_assert(offsetof(vornGPU_scene, light_sampling) == 560);
+static_assert(offsetof(vornGPU_scene, light_sampling) + 8 == 568);
+static_assert(offsetof(vornGPU_scene, light_sampling_count) == 576);
+static_assert(offsetof(vornGPU_scene, photon_map) == 584);
+static_assert(offsetof(vornGPU_scene, camera_basis) == 672);
+static_assert(offsetof(vornGPU_scene, output_layers) == 776);
+static_assert(offsetof(vornGPU_scene, bit_sampler) == 840);
+static_assert(offsetof(vornGPU_scene, painter) == 920);
+#else
+static_assert(sizeof(vornGPU_scene) == 952);
 static_assert(offsetof(vornGPU_scene, lens_panorama) == 408);
 static_assert(offsetof(vornGPU_scene, environment) == 520);
 static_assert(offsetof(vornGPU_scene, objects) == 528);
+static_assert(offsetof(vornGPU_scene, light_count) == 540);
 static_assert(offsetof(vornGPU_scene, light_sampling_count) == 584);
 static_assert(offsetof(vornGPU_scene, photon_map) == 592);
 static_assert(offsetof(vornGPU_scene, region_x) == 656);
@@ -78,6 +115,7 @@ static_assert(offsetof(vornGPU_scene, bit_sampler) == 856);
 static_assert(offsetof(vornGPU_scene, camera_up) == 920);
 static_assert(offsetof(vornGPU_scene, painter) == 936);
 static_assert(offsetof(vornGPU_scene, texture_table) == 944);
+#endif
 
 struct vornGPU_render_settings {
     uint32_t value0;           // 0

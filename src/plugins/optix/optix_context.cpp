@@ -145,7 +145,8 @@ void vornOptix::init(vornScene* scene) {
     scene_changes_ = nullptr;
     vornOptix_constant_tables::upload(*buffers_[kConstantTables], params_, stream_);
     instances_ = std::make_unique<vornGPU_instances>(&status_, optix_.get(), memory_);
-    environment_ = std::make_unique<vornOptix_environment>();
+    environment_ = vornOptix_make_environment();
+    environment_->attach(&status_, &params_);
     if (group_leader_ < 0) {
         own_textures_ = std::make_unique<vorn::optix::GpuTextureCache>(&status_, memory_);
         textures_ = own_textures_.get();

@@ -56,7 +56,7 @@ public:
         kPainterRecord,
         kBufferCount = 47,
     };
-    static constexpr size_t kLaunchParametersBytes = 952;
+    static constexpr size_t kLaunchParametersBytes = sizeof(vornGPU_scene);  // 928 in the path tracer's build
     static constexpr size_t kRenderSettingsBytes = 180;
     static constexpr size_t kOutputLayerTableBytes = 152;
     static constexpr size_t kConstantTablesBytes = 8448;

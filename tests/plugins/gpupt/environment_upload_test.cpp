@@ -72,13 +72,13 @@ TEST(EnvironmentUpload, OneLevelImageGivesItsTexture) {
     state.status = &status;
     ASSERT_TRUE(vorn::gpupt::uploadEnvironmentImage(state, image));
     image.data = nullptr;
-    EXPECT_EQ(state.width, 3);
-    EXPECT_EQ(state.height, 2);
-    EXPECT_FLOAT_EQ(state.inverse_width, 1.0f / 3);
-    EXPECT_FLOAT_EQ(state.inverse_height, 0.5f);
+    EXPECT_EQ(state.block.width, 3);
+    EXPECT_EQ(state.block.height, 2);
+    EXPECT_FLOAT_EQ(state.block.inv_width, 1.0f / 3);
+    EXPECT_FLOAT_EQ(state.block.inv_height, 0.5f);
 
     cuda_sim::TextureInfo info;
-    ASSERT_TRUE(cuda_sim::textureInfo(state.texture, &info));
+    ASSERT_TRUE(cuda_sim::textureInfo(state.block.texture, &info));
     EXPECT_EQ(info.resource.resType, cudaResourceTypeMipmappedArray);
     EXPECT_EQ(info.texture.addressMode[0], cudaAddressModeWrap);
     EXPECT_EQ(info.texture.addressMode[1], cudaAddressModeClamp);
@@ -126,7 +126,7 @@ TEST(EnvironmentUpload, ImageWithoutLevelsIsPreparedAndEveryLevelUploaded) {
         EXPECT_FLOAT_EQ(static_cast<const float*>(cuda_sim::arrayData(level))[0], 0.5f) << i;
     }
     cuda_sim::TextureInfo texture;
-    ASSERT_TRUE(cuda_sim::textureInfo(state.texture, &texture));
+    ASSERT_TRUE(cuda_sim::textureInfo(state.block.texture, &texture));
     EXPECT_EQ(texture.texture.maxMipmapLevelClamp, float(levels - 1));
     vorn::gpupt::releaseEnvironment(state, nullptr);
     vorn_image_free(image);
@@ -150,12 +150,12 @@ TEST(EnvironmentUpload, FailuresReportAndKeepTheEnvironmentBefore) {
         EnvironmentState state;
         state.status = &status;
         ASSERT_TRUE(vorn::gpupt::uploadEnvironmentImage(state, image));
-        const cudaTextureObject_t before = state.texture;
+        const cudaTextureObject_t before = state.block.texture;
         const size_t allocations = cuda_sim::liveAllocations();
         cuda_sim::failCall(call, 1, cudaErrorMemoryAllocation);
         EXPECT_FALSE(vorn::gpupt::uploadEnvironmentImage(state, image)) << call;
         EXPECT_EQ(capture.count("Error setting up environment!\n"), 1) << call;
-        EXPECT_EQ(state.texture, before) << call;
+        EXPECT_EQ(state.block.texture, before) << call;
         EXPECT_EQ(cuda_sim::liveAllocations(), allocations) << call;
         image.data = nullptr;
         vorn::gpupt::releaseEnvironment(state, nullptr);
@@ -173,7 +173,7 @@ TEST(EnvironmentUpload, FailuresReportAndKeepTheEnvironmentBefore) {
     EXPECT_FALSE(vorn::gpupt::uploadEnvironmentImage(state, image));
     image.data = nullptr;
     EXPECT_EQ(capture.count("Error setting up environment!\n"), 1);
-    EXPECT_EQ(state.texture, 0u);
+    EXPECT_EQ(state.block.texture, 0u);
     EXPECT_EQ(cuda_sim::liveAllocations(), 0u);
 }
 
@@ -227,7 +227,7 @@ TEST(EnvironmentUpload, TheActiveCamerasImageIsLoadedAndUploaded) {
     vornImage* sky = vorn_image_create_rgba_float(2, 2);
     ASSERT_TRUE(vorn_image_db_add(scene, "sky", sky));
     vorn_test::MessageCapture capture;
-    int launch = 0;
+    vornGPU_scene launch{};
     EnvironmentState state;
 
     struct Case {
@@ -239,13 +239,15 @@ TEST(EnvironmentUpload, TheActiveCamerasImageIsLoadedAndUploaded) {
         api.answer = c.answer;
         api.name = c.name;
         EXPECT_EQ(vorn::gpupt::uploadEnvironment(state, scene, &launch), c.uploaded) << c.name;
-        EXPECT_EQ(state.texture != 0, c.uploaded) << c.name;
+        EXPECT_EQ(state.block.texture != 0, c.uploaded) << c.name;
     }
-    EXPECT_EQ(api.cameras, std::vector<unsigned>(3, static_cast<unsigned>(-1)));
+    // Every read is of the active camera (the upload's own and the frame parameters' after it).
+    EXPECT_EQ(api.cameras, std::vector<unsigned>(api.cameras.size(), static_cast<unsigned>(-1)));
+    EXPECT_GE(api.cameras.size(), 3u);
     EXPECT_EQ(state.launch_parameters, &launch);
-    EXPECT_EQ(state.width, 2);
-    EXPECT_FLOAT_EQ(state.brightness, 2.5f);
-    EXPECT_EQ(state.ground_size, 7u);
+    EXPECT_EQ(state.block.width, 2);
+    EXPECT_FLOAT_EQ(state.block.value144, 2.5f);
+    EXPECT_EQ(state.block.value148, 7u);
     EXPECT_EQ(capture.count_containing("Error setting up environment"), 0);
     vorn::gpupt::releaseEnvironment(state, scene);
     vorn_set_rt_api(scene, nullptr);
@@ -266,9 +268,10 @@ TEST(EnvironmentUpload, ResetTakesItsRecordsForgetsTheArrayAndFreesTheBuffers) {
     cudaMipmappedArray_t array = nullptr;
     ASSERT_EQ(cudaMallocMipmappedArray(&array, &format, make_cudaExtent(1, 1, 0), 1, 0), cudaSuccess);
     state.array = array;
-    int manager = 0, launch = 0;
-    vorn::gpupt::resetEnvironment(state, nullptr, &manager, &launch);
-    EXPECT_EQ(state.texture_manager, &manager);
+    vornGPU_scene launch{};
+    auto* manager = reinterpret_cast<vornGPU_resources*>(&launch);  // only its address is kept
+    vorn::gpupt::resetEnvironment(state, nullptr, manager, &launch);
+    EXPECT_EQ(state.texture_manager, manager);
     EXPECT_EQ(state.launch_parameters, &launch);
     EXPECT_EQ(state.array, nullptr);
     EXPECT_EQ(state.frame_parameters.address, nullptr);
