@@ -18,7 +18,11 @@ public:
         context_.set_scene_changes(&changes_);
     }
 
-    void init(vornScene* scene) override { context_.init(scene); }
+    // The context's set-up forgets any change record: it gets this one back afterwards.
+    void init(vornScene* scene) override {
+        context_.init(scene);
+        context_.set_scene_changes(&changes_);
+    }
     void compile_pass_programs(vornScene* scene) override { context_.compile_pass_programs(scene); }
     void exit(vornScene* scene) override { context_.exit(scene); }
     // Each pass first brings the sampler's record over into the context's change record; the
@@ -74,6 +78,11 @@ private:
 class MultiDeviceRenderer final : public vornOptix_multi {
 public:
     MultiDeviceRenderer() { vornOptix_multi::set_scene_changes(&changes_); }
+    // The device contexts are made and set up by init, which leaves them without a record.
+    void init(vornScene* scene) override {
+        vornOptix_multi::init(scene);
+        vornOptix_multi::set_scene_changes(&changes_);
+    }
     void set_scene_changes(void* changes) override { update_ = static_cast<SceneUpdate*>(changes); }
     void render(vornScene* scene, int pass, int firstRow, int endRow) override {
         if (update_ && update_->changed()) SingleDeviceRenderer::translate(*update_, changes_);

@@ -7,6 +7,13 @@
 #include <cstring>
 #include <vector>
 
+#include <memory>
+
+#include "gpu_devices.h"
+#include "optix_sim_library.h"
+#include "renderer_creation.h"
+#include "scene_update.h"
+#include "single_device_renderer.h"
 #include "solmere_cuda/cuda_sim.h"
 #include "test_rt_api.h"
 #include "vorn/environment_settings.h"
@@ -210,9 +217,13 @@ public:
         settings->image_path = name;
         settings->brightness = 2.5f;
         settings->ground_size = 7;
+        settings->environment_lookup = key;
+        settings->data[0] = lighting;
         return true;
     }
     bool answer = true;
+    float key = 1.0f;
+    vornEnvironment_lighting* lighting = nullptr;
     const char* name = "sky";
     int reads = 0;
     std::vector<unsigned> cameras;
@@ -278,6 +289,174 @@ TEST(EnvironmentUpload, ResetTakesItsRecordsForgetsTheArrayAndFreesTheBuffers) {
     EXPECT_EQ(state.environment_table.size, 0u);
     EXPECT_EQ(cuda_sim::liveAllocations(), 1u);  // the array only: reset forgets it
     cudaFreeMipmappedArray(array);
+}
+
+}  // namespace
+
+namespace {
+
+// A scene whose active camera's environment is a 4 x 2 float image, with the state set up as a
+// context of this build sets it up.
+struct FrameFixture {
+    OneDevice device;
+    vorn_test::Session session;
+    vornScene* scene = session.scene();
+    EnvironmentApi api;
+    vornGPU_scene launch{};
+    vornGPU_status status = 1;
+    EnvironmentState state;
+    FrameFixture() {
+        vorn_set_rt_api(scene, &api);
+        vorn_image_db_add(scene, "sky", vorn_image_create_rgba_float(4, 2));
+        state.status = &status;
+        vorn::gpupt::resetEnvironment(state, scene, nullptr, &launch);
+    }
+    ~FrameFixture() {
+        vorn::gpupt::releaseEnvironment(state, scene);
+        vorn_set_rt_api(scene, nullptr);
+    }
+    // The block as the device holds it.
+    vornGPU_environment deviceBlock() const {
+        vornGPU_environment out{};
+        cudaMemcpy(&out, state.frame_parameters.address, sizeof(out), cudaMemcpyDeviceToHost);
+        return out;
+    }
+};
+
+TEST(FrameParameters, TheUploadGivesTheWholeBlockAndItsAddressToTheLaunchParameters) {
+    FrameFixture f;
+    ASSERT_TRUE(vorn::gpupt::uploadEnvironment(f.state, f.scene, &f.launch));
+    EXPECT_EQ(sizeof(vornGPU_environment), 24968u);
+    EXPECT_EQ(f.state.frame_parameters.size, 24968u);
+    EXPECT_EQ(f.launch.environment, reinterpret_cast<uint64_t>(f.state.frame_parameters.address));
+    const vornGPU_environment onDevice = f.deviceBlock();
+    EXPECT_EQ(onDevice.texture, f.state.block.texture);
+    EXPECT_EQ(onDevice.width, 4);
+    EXPECT_EQ(onDevice.height, 2);
+    EXPECT_FLOAT_EQ(onDevice.inv_width, 0.25f);
+    EXPECT_FLOAT_EQ(onDevice.value144, 2.5f);
+}
+
+TEST(FrameParameters, ANewReloadKeyUploadsTheEnvironmentFirstAndTheBlockIsCopiedOnlyOnReload) {
+    FrameFixture f;
+    ASSERT_TRUE(vorn::gpupt::uploadEnvironment(f.state, f.scene, &f.launch));
+    struct Case {
+        const char* name;
+        float key;
+        bool reload;
+        size_t uploads;  // environment images put on the device
+        bool copied;
+    };
+    const Case cases[] = {
+        {"same key, reload", 1.0f, true, 0, true},
+        {"new key, no reload", 2.0f, false, 0, false},
+        {"new key, reload", 3.0f, true, 1, true},
+    };
+    float mark = 0;
+    for (const Case& c : cases) {
+        f.api.key = c.key;
+        f.state.block.value144 = --mark;  // a host change the device sees only when copied
+        const auto before = f.deviceBlock();
+        cuda_sim::resetCallCounts();
+        vorn::gpupt::updateFrameParameters(f.state, f.scene, &f.launch, c.reload);
+        EXPECT_EQ(cuda_sim::callCount("cudaMallocMipmappedArray"), c.uploads) << c.name;
+        EXPECT_EQ(f.state.reload_key, c.key) << c.name;
+        const auto after = f.deviceBlock();
+        EXPECT_EQ(std::memcmp(&after, &f.state.block, sizeof(after)) == 0, c.copied) << c.name;
+        if (!c.copied) EXPECT_EQ(std::memcmp(&after, &before, sizeof(after)), 0) << c.name;
+    }
+    // A failed state copies nothing more.
+    f.status = 5;
+    f.state.block.value144 = 9;
+    vorn::gpupt::updateFrameParameters(f.state, f.scene, &f.launch, true);
+    EXPECT_NE(f.deviceBlock().value144, 9.0f);
+}
+
+const float* tableOf(void* owner, float, int width, int height) {
+    auto* table = static_cast<std::vector<float>*>(owner);
+    table->assign(size_t(width + 1) * size_t(height), 0.5f);
+    return table->data();
+}
+
+TEST(FrameParameters, TheImportanceTableGoesIntoTheStatesOwnBuffer) {
+    FrameFixture f;
+    std::vector<float> table;
+    vornEnvironment_lighting lighting;
+    lighting.importance_table = &tableOf;
+    lighting.owner = &table;
+    f.api.lighting = &lighting;
+    ASSERT_TRUE(vorn::gpupt::uploadEnvironment(f.state, f.scene, &f.launch));
+    EXPECT_EQ(f.state.environment_table.size, (4u + 1) * 2 * 4);
+    EXPECT_EQ(f.state.block.table, reinterpret_cast<uint64_t>(f.state.environment_table.address));
+    EXPECT_EQ(f.deviceBlock().table, f.state.block.table);
+    float first = 0;
+    cudaMemcpy(&first, f.state.environment_table.address, 4, cudaMemcpyDeviceToHost);
+    EXPECT_EQ(first, 0.5f);
+    // Without settings nothing changes and nothing is said.
+    vorn_test::MessageCapture capture;
+    f.api.answer = false;
+    const auto before = f.state.block.table;
+    vorn::gpupt::updateFrameParameters(f.state, f.scene, &f.launch, true);
+    EXPECT_EQ(f.state.block.table, before);
+    EXPECT_EQ(capture.count_containing(""), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A context of this build sets the environment up with its own upload, puts it up again on an
+// environment reload and takes it down at exit.
+TEST(FrameParameters, TheContextOfThisBuildPutsTheEnvironmentUpAndTakesItDown) {
+    OneDevice device;
+    optix_test::OptixSim library;
+    vorn_optix_test::setLibrary(optix_test::simLibraryPath().c_str());
+    {
+        vorn_test::Session session;
+        vornScene* scene = session.scene();
+        scene->options.width = 4;
+        scene->options.height = 3;
+        vorn::gpupt::GpuDevices list;
+        vorn_set_gpu_devices(scene, &list);
+        EnvironmentApi api;
+        vorn_set_rt_api(scene, &api);
+        vorn_image_db_add(scene, "sky", vorn_image_create_rgba_float(4, 2));
+
+        std::unique_ptr<vorn::gpupt::GpuRenderer> renderer(vorn::gpupt::createGpuRenderer(*scene));
+        auto* single = dynamic_cast<vorn::gpupt::SingleDeviceRenderer*>(renderer.get());
+        ASSERT_NE(single, nullptr);
+        renderer->init(scene);
+        ASSERT_EQ(renderer->status(), 1u);
+        auto* environment = dynamic_cast<vorn::gpupt::PathTracerEnvironment*>(single->context().environment());
+        ASSERT_NE(environment, nullptr);
+        const EnvironmentState& state = environment->state();
+        EXPECT_NE(state.block.texture, 0u);
+        EXPECT_EQ(state.status, single->context().status_word());
+        ASSERT_NE(state.frame_parameters.address, nullptr);
+        EXPECT_EQ(single->context().params().environment, reinterpret_cast<uint64_t>(state.frame_parameters.address));
+        EXPECT_EQ(sizeof(single->context().params()), 928u);
+
+        vorn::gpupt::SceneUpdate update;
+        update.add_scene_flags(1);  // the environment's image again
+        renderer->set_scene_changes(&update);
+        cuda_sim::resetCallCounts();
+        renderer->resize(scene, 4, 3);
+        renderer->render(scene, 1, 0, -1);
+        renderer->wait_frame();
+        EXPECT_EQ(renderer->status(), 1u);
+        EXPECT_EQ(cuda_sim::callCount("cudaMallocMipmappedArray"), 1u);
+        EXPECT_EQ(cuda_sim::callCount("cudaFreeMipmappedArray"), 1u);
+        EXPECT_EQ(single->context().params().environment, reinterpret_cast<uint64_t>(state.frame_parameters.address));
+
+        renderer->exit(scene);
+        EXPECT_EQ(state.block.texture, 0u);
+        EXPECT_EQ(state.array, nullptr);
+        renderer.reset();
+        vorn_set_gpu_devices(scene, nullptr);
+        vorn_set_rt_api(scene, nullptr);
+    }
+    vorn_optix_test::setLibrary(nullptr);
+    EXPECT_EQ(cuda_sim::liveAllocations(), 0u);
 }
 
 }  // namespace

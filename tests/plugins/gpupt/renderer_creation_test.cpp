@@ -173,6 +173,11 @@ TEST(RendererCreation, TwoListedDevicesGiveTheMultiDeviceBackEndOverTheSamplersR
         ASSERT_NE(multi, nullptr);
         renderer->init(scene);
         ASSERT_EQ(renderer->status(), 1u);
+        // Every device context reads the renderer's change record from its set-up on.
+        for (size_t i = 0; i < 2; ++i) {
+            ASSERT_NE(multi->device_at(i), nullptr);
+            EXPECT_EQ(multi->device_at(i)->context()->scene_changes(), &multi->changes()) << i;
+        }
         vorn::gpupt::SceneUpdate update;
         update.mark_full_refresh();
         renderer->set_scene_changes(&update);
