@@ -343,16 +343,12 @@ void vornOptix_multi::exit(vornScene* scene) {
     });
     emitters_.reset();
     if (scene && api_ && vorn_get_gpu_api(scene) == api_.get()) vorn_set_gpu_api(scene, nullptr);
-#if VORN_OPTIX_ABI != 36
-    if (before != VORN_GPU_READY) {
+    if (kResetsFailedDevices && before != VORN_GPU_READY) {
         int n = 0;
         if (cudaGetDeviceCount(&n) != cudaSuccess) n = 0;
         for (int d = 0; d < n; ++d)
             if (cudaSetDevice(d) == cudaSuccess) cudaDeviceReset();
     }
-#else
-    (void)before;
-#endif
 }
 
 void vornOptix_multi::resize(vornScene* scene, int width, int height) {
@@ -481,11 +477,7 @@ void vornOptix_multi::read_frame(vornScene* scene, float* host) {
     guarded([&] {
         const int remembered = currentDevice();
         if (pass_ < 3) std::fill(speed_sums_.begin(), speed_sums_.end(), 0.0f);
-#if VORN_OPTIX_ABI == 36
-        const bool denoise = false;
-#else
-        const bool denoise = denoising(scene) && region_mode_ == 0 && host_colour_;
-#endif
+        const bool denoise = kDenoises && denoising(scene) && region_mode_ == 0 && host_colour_;
         float* target = denoise ? host_colour_ : host;
         float* albedo = region_mode_ == 0 ? host_albedo_ : nullptr;
         float* normal = region_mode_ == 0 ? host_normal_ : nullptr;

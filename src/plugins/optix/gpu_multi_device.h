@@ -96,6 +96,11 @@ public:
     vornOptix_multi(const vornOptix_multi&) = delete;
     vornOptix_multi& operator=(const vornOptix_multi&) = delete;
 
+    // The path tracer's build has no denoise step of its own and resets no device after a
+    // failure.
+    static constexpr bool kDenoises = VORN_OPTIX_ABI != 36;
+    static constexpr bool kResetsFailedDevices = VORN_OPTIX_ABI != 36;
+
     void init(vornScene* scene) override;
     void compile_pass_programs(vornScene* scene) override;
     void exit(vornScene* scene) override;

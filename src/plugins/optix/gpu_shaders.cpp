@@ -251,11 +251,9 @@ void vornOptix_shaders::build_callable_records(OptixShaderBindingTable& sbt) {
     std::vector<unsigned char> records(groups_.size() * kRecordBytes, 0);
     for (size_t i = 0; i < groups_.size(); ++i)
         functions_->sbtRecordPackHeader(groups_[i], records.data() + i * kRecordBytes);
-#if VORN_OPTIX_ABI == 36
     // The path tracer's build allocates anew on every rebuild; upload copies only into a block
     // that was allocated.
-    records_buffer_.free();
-#endif
+    if constexpr (kRenewsCallableRecords) records_buffer_.free();
     // An unchanged size keeps the block (memory manager asked before each allocation).
     records_buffer_.upload(records.data(), records.size());
     sbt.callablesRecordBase = reinterpret_cast<CUdeviceptr>(records_buffer_.data);

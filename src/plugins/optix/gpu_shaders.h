@@ -72,7 +72,9 @@ public:
     OptixStackSizes stack_sizes(const char* name) const override;
     // The program-group list; taking it clears the dirty flag.
     const std::vector<OptixProgramGroup>& program_groups(bool take);
-    // Packs one record per program group, uploads them and sets the SBT's callables fields.
+    // Packs one record per program group, uploads them and sets the SBT's callables fields. The
+    // path tracer's build allocates their block anew each time.
+    static constexpr bool kRenewsCallableRecords = VORN_OPTIX_ABI == 36;
     void build_callable_records(OptixShaderBindingTable& sbt);
     // Destroys every program group and module; the built-in records count as not compiled again
     // and supplied modules are forgotten.
