@@ -56,7 +56,10 @@ const Converter kFamilies[] = {
     {"vorn_backside_mask", &vornGPU_materials::convertBacksideMask},
     {"bsdf_axf_volumetric", &vornGPU_materials::convertAxfVolumetric},
     {"vorn_texture_preview", &vornGPU_materials::convertTexturePreview},
+#if VORN_OPTIX_ABI != 36
+    // The path tracer's build has no record of its own for the cut-away: the generic layout.
     {"vorn_cutaway", &vornGPU_materials::convertCutaway},
+#endif
 };
 
 }  // namespace
@@ -88,11 +91,8 @@ uint64_t vornGPU_materials::submit(void* record, size_t size, int32_t slot) {
     std::memcpy(&header, record, sizeof header);
     if (store_->programKind(header.program) == 0) header.flags |= 0x10;
     std::memcpy(record, &header, sizeof header);
-    if (slot < 0) return store_->addRecord(current_material_, record, size);
-    const vornGPU_resource_key key = store_->materialKey(current_material_, false);
-    store_->resize(key, size);
-    store_->upload(key, record, size);
-    return store_->pointer(key);
+    if (slot < 0) return addBuffer(record, size);
+    return fileOwnRecord(slot, record, size);
 }
 
 uint64_t vornGPU_materials::convert(vornScene* scene, vornShader* shader, int32_t slot, uint32_t materialId) {
@@ -195,7 +195,7 @@ uint64_t vornGPU_materials::genericRecord(vornScene* scene, vornShader* shader, 
             const float one = 1.0f;
             std::memcpy(empty + 16, &one, 4);
             std::memcpy(empty + 24, &one, 4);
-            pointer = store_ ? store_->addRecord(current_material_, empty, sizeof empty) : 0;
+            pointer = store_ ? addBuffer(empty, sizeof empty) : 0;
         } else {
             pointer = convert(scene, subs[i].shader, -1, material);
         }
