@@ -25,7 +25,9 @@ bool uploadBlock(MaterialBlock& block, const void* data, uint64_t bytes) {
     return checkCuda(block.status, cudaMemcpy(block.buffer.address, data, bytes, cudaMemcpyHostToDevice));
 }
 
-MaterialLoader::~MaterialLoader() { freeAll(); }
+MaterialLoader::~MaterialLoader() {
+    freeAll();
+}
 
 MaterialBlock MaterialLoader::makeBlock(uint32_t material) const {
     MaterialBlock block;
@@ -45,7 +47,8 @@ void MaterialLoader::freeAll() {
 }
 
 void MaterialLoader::freeBlocksOf(uint32_t id, int32_t slot) {
-    if (slot >= 0 && static_cast<size_t>(slot) < blocks_.size()) releaseDeviceBuffer(blocks_[size_t(slot)].buffer);
+    if (slot >= 0 && static_cast<size_t>(slot) < blocks_.size())
+        releaseDeviceBuffer(blocks_[size_t(slot)].buffer);
     for (MaterialBlock& b : extras_)
         if (b.material == id) releaseDeviceBuffer(b.buffer);
     extras_.erase(std::remove_if(extras_.begin(), extras_.end(),

@@ -118,6 +118,9 @@ public:
 
     // Deepest shader graph a conversion follows.
     static constexpr size_t kMaxDepth = 64;
+    // Whether the cut-away has a record of its own; the path tracer's build converts it with the
+    // generic layout like any other shader.
+    static constexpr bool kCutawayRecord = VORN_OPTIX_ABI != 36;
 
 private:
     // Asks the shader for its GPU block (material id set, flags cleared); false without an answer.

@@ -56,10 +56,7 @@ const Converter kFamilies[] = {
     {"vorn_backside_mask", &vornGPU_materials::convertBacksideMask},
     {"bsdf_axf_volumetric", &vornGPU_materials::convertAxfVolumetric},
     {"vorn_texture_preview", &vornGPU_materials::convertTexturePreview},
-#if VORN_OPTIX_ABI != 36
-    // The path tracer's build has no record of its own for the cut-away: the generic layout.
     {"vorn_cutaway", &vornGPU_materials::convertCutaway},
-#endif
 };
 
 }  // namespace
@@ -138,8 +135,11 @@ uint64_t vornGPU_materials::convertChecked(vornScene* scene, vornShader* shader,
         }
         return emptyRecord(store_ && store_->isTextureProgram(name) ? "empty_texture" : "empty", slot);
     }
-    for (const Converter& c : kFamilies)
-        if (std::strcmp(name, c.name) == 0) return (this->*c.family)(scene, shader, slot, program, materialId);
+    for (const Converter& c : kFamilies) {
+        if (std::strcmp(name, c.name) != 0) continue;
+        if (!kCutawayRecord && c.family == &vornGPU_materials::convertCutaway) break;
+        return (this->*c.family)(scene, shader, slot, program, materialId);
+    }
 
     if (!gpuAnswer(scene, shader, materialId, answer))
         return convertCustom(scene, shader, slot, program, materialId);

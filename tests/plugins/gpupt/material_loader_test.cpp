@@ -121,7 +121,8 @@ struct Loader {
         if (programs.of("gpu_probe") < 0) programs.add("gpu_probe", 0);
         if (programs.of("gpu_other") < 0) programs.add("gpu_other", 1);
         vornShader* linked = shader("gpu_other");
-        vornShader* s = shader("gpu_probe", [&](vornScene_api& a) { a.parameter("link", VORN_TYPE_SHADER_REF, &linked); });
+        vornShader* s = shader("gpu_probe",
+                               [&](vornScene_api& a) { a.parameter("link", VORN_TYPE_SHADER_REF, &linked); });
         answers()[s].block.assign(16, 0);
         return material(name, s, flags);
     }
@@ -282,7 +283,8 @@ TEST(GpuptMaterials, ReloadsReplaceTheMaterialsBlocks) {
             EXPECT_EQ(f.loader.extraBlocks().size(), 1u);
             EXPECT_EQ(cuda_sim::liveAllocations(), live);
             const std::vector<unsigned char> r = readBack(f.loader.recordOf(id));
-            EXPECT_EQ(at<uint64_t>(r, 16), reinterpret_cast<uint64_t>(f.loader.extraBlocks()[0].buffer.address));
+            EXPECT_EQ(at<uint64_t>(r, 16),
+                      reinterpret_cast<uint64_t>(f.loader.extraBlocks()[0].buffer.address));
         }
 }
 
@@ -339,7 +341,9 @@ struct Renderer {
         conversions().clear();
     }
     vornScene* scene() { return session.scene(); }
-    uint32_t id(int i) { return static_cast<uint32_t>(vorn_material_find(scene(), i == 0 ? "a" : i == 1 ? "b" : "c")->id); }
+    uint32_t id(int i) {
+        return static_cast<uint32_t>(vorn_material_find(scene(), i == 0 ? "a" : i == 1 ? "b" : "c")->id);
+    }
 };
 
 TEST(GpuptMaterials, SceneUpdatesReloadThroughTheSingleDeviceRenderer) {
