@@ -1,5 +1,7 @@
 #include "gpu_api.h"
 
+#include "gpu_material_table.h"
+
 vornOptix_gpu_api::~vornOptix_gpu_api() { clear(); }
 
 void vornOptix_gpu_api::attach(vornScene* scene, vornGPU_memory* memory, vornGPU_status* status) {
@@ -49,6 +51,7 @@ uint64_t vornOptix_gpu_api::texture_by_index(vornScene*, int index) {
 }
 
 uint64_t vornOptix_gpu_api::material_record(vornScene*, const void* data, size_t size) {
+    if (raw_data_) return raw_data_->addBuffer(data, size);
     if (!data || size == 0 || !status_ || vornGPU_failed(status_)) return 0;
     Record r{material_, vornGPU_make_buffer(memory_, status_)};
     r.buffer->upload(data, size);

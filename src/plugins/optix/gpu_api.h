@@ -11,6 +11,8 @@
 #include "gpu_texture_cache.h"
 #include "vorn/gpu.h"
 
+class vornGPU_materials;
+
 class vornOptix_gpu_api final : public vornGPU_api {
 public:
     vornOptix_gpu_api() = default;
@@ -20,6 +22,8 @@ public:
     void attach(vornScene* scene, vornGPU_memory* memory, vornGPU_status* status);
     // The cache the texture requests go to (null: none).
     void set_textures(vorn::optix::GpuTextureCache* textures) { textures_ = textures; }
+    // The material table that keeps the shaders' raw data instead (null: this object keeps them).
+    void set_raw_data(vornGPU_materials* table) { raw_data_ = table; }
     // Frees every record.
     void clear();
 
@@ -49,4 +53,5 @@ private:
     int32_t material_ = -1;
     std::vector<Record> records_;
     vorn::optix::GpuTextureCache* textures_ = nullptr;
+    vornGPU_materials* raw_data_ = nullptr;
 };

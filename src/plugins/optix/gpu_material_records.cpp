@@ -344,9 +344,8 @@ uint64_t vornGPU_materials::convertComposite(vornScene* scene, vornShader* shade
     uint64_t result = 0;
     std::vector<uint64_t> pointers;
     if (store_) {
-        const vornGPU_resource_key key = store_->materialKey(current_material_, true);
-        store_->resize(key, subs.size() * 8);
-        setBlock(a.parameters, ds, 0, store_->pointer(key));
+        vornGPU_resource_key key;
+        setBlock(a.parameters, ds, 0, reserveExtra(subs.size() * 8, key));
         Record r(52);
         r.header(program, slot);
         r.copy(16, a.parameters, std::min<size_t>(24, ds));
@@ -357,7 +356,7 @@ uint64_t vornGPU_materials::convertComposite(vornScene* scene, vornShader* shade
             pointers.push_back(convert(scene, sub, -1, material));
         }
         releaseRay(scene, ray);
-        store_->upload(key, pointers.data(), pointers.size() * 8);
+        fillExtra(key, pointers.data(), pointers.size() * 8);
         return result;
     }
     freeBlock(a);

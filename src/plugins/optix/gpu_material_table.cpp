@@ -151,3 +151,28 @@ void vornGPU_materials::setMedium(int32_t slot, uint64_t medium, const char* nam
 uint64_t vornGPU_materials::addBuffer(const void* data, size_t size) {
     return store_ ? store_->addRecord(current_material_, data, size) : 0;
 }
+
+uint64_t vornGPU_materials::fileOwnRecord(int32_t, const void* record, size_t size) {
+    if (!store_) return 0;
+    const vornGPU_resource_key key = store_->materialKey(current_material_, false);
+    store_->resize(key, size);
+    store_->upload(key, record, size);
+    return store_->pointer(key);
+}
+
+uint64_t vornGPU_materials::reserveExtra(size_t size, vornGPU_resource_key& key) {
+    if (!store_) return 0;
+    key = store_->materialKey(current_material_, true);
+    store_->resize(key, size);
+    return store_->pointer(key);
+}
+
+void vornGPU_materials::fillExtra(const vornGPU_resource_key& key, const void* data, size_t size) {
+    if (store_) store_->upload(key, data, size);
+}
+
+#if VORN_OPTIX_ABI != 36
+std::unique_ptr<vornGPU_materials> vornOptix_make_materials() {
+    return std::make_unique<vornGPU_materials>();
+}
+#endif

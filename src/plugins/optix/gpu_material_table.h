@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -58,11 +59,11 @@ public:
 
     void init(vornScene* scene, int32_t recordsPerMaterial, vornGPU_api* gpuApi, vornGPU_resources* store);
     bool add(uint32_t id, int32_t owner);
-    void load(vornScene* scene);
+    virtual void load(vornScene* scene);
     void reload(vornScene* scene, vornRay* ray, int32_t slot);
-    void reloadMaterial(vornScene* scene, uint32_t id);
-    void reloadFlagged(vornScene* scene);
-    void clear(vornScene* scene);
+    virtual void reloadMaterial(vornScene* scene, uint32_t id);
+    virtual void reloadFlagged(vornScene* scene);
+    virtual void clear(vornScene* scene);
     int32_t slotOf(uint32_t id) const;
     int32_t sbtOffsetOf(uint32_t id) const;
     virtual uint64_t recordOf(uint32_t id) const;
@@ -71,7 +72,11 @@ public:
     // The entries in slot order (the callable-stack computation walks them).
     virtual const std::vector<vornGPU_material_entry>& entries() const { return entries_; }
     virtual uint32_t material_count() const { return static_cast<uint32_t>(entries_.size()); }
-    uint64_t addBuffer(const void* data, size_t size);
+    // A further block of the material being converted with a copy of the bytes; its address.
+    virtual uint64_t addBuffer(const void* data, size_t size);
+    // Whether the shaders' raw data (the upload context's record requests) go to addBuffer
+    // rather than to the upload context's own records.
+    virtual bool keepsRawData() const { return false; }
 
     uint64_t convert(vornScene* scene, vornShader* shader, int32_t slot, uint32_t materialId);
     uint64_t convertCustom(vornScene* scene, vornShader* shader, int32_t slot, int32_t program,
@@ -113,6 +118,9 @@ public:
 
     // Deepest shader graph a conversion follows.
     static constexpr size_t kMaxDepth = 64;
+    // Whether the cut-away has a record of its own; the path tracer's build converts it with the
+    // generic layout like any other shader.
+    static constexpr bool kCutawayRecord = VORN_OPTIX_ABI != 36;
 
 private:
     // Asks the shader for its GPU block (material id set, flags cleared); false without an answer.
@@ -143,5 +151,17 @@ private:
     std::vector<const vornShader*> path_;  // the shaders being converted, outermost first
 
 protected:
+    // Where the finished records go: the resource store's records of the current material here,
+    // the loader's own blocks in the path tracer's build.
+    // The record of the material in `slot` (its own block); its address.
+    virtual uint64_t fileOwnRecord(int32_t slot, const void* record, size_t size);
+    // A further block of `size` bytes whose contents come later (fillExtra); its address.
+    virtual uint64_t reserveExtra(size_t size, vornGPU_resource_key& key);
+    virtual void fillExtra(const vornGPU_resource_key& key, const void* data, size_t size);
+
     std::vector<vornGPU_material_entry> entries_;
 };
+
+// The context's material table: this one over the resource store, or in the path tracer's build
+// that plug-in's own loader (defined there).
+std::unique_ptr<vornGPU_materials> vornOptix_make_materials();

@@ -46,7 +46,7 @@ void mediumHeader(Record& r, float parameter, int32_t variant, uint32_t material
 }  // namespace
 
 uint64_t vornGPU_materials::fileMedium(const void* record, size_t size) {
-    return store_ ? store_->addRecord(current_material_, record, size) : 0;
+    return store_ ? addBuffer(record, size) : 0;
 }
 
 void vornGPU_materials::attachGlassMedium(vornScene*, vornGPU_parameters& answer, int32_t slot, uint32_t material) {

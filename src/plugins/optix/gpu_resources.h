@@ -126,6 +126,7 @@ public:
     size_t bufferCount() const { return buffers_.size(); }
     size_t environmentTextureCount() const { return environment_textures_.size(); }
     vornGPU_status* status() const { return status_; }
+    vornGPU_memory* memory() const { return memory_; }
 
 private:
     struct Records {

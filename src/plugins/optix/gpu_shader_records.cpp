@@ -88,11 +88,8 @@ uint64_t vornGPU_materials::submit(void* record, size_t size, int32_t slot) {
     std::memcpy(&header, record, sizeof header);
     if (store_->programKind(header.program) == 0) header.flags |= 0x10;
     std::memcpy(record, &header, sizeof header);
-    if (slot < 0) return store_->addRecord(current_material_, record, size);
-    const vornGPU_resource_key key = store_->materialKey(current_material_, false);
-    store_->resize(key, size);
-    store_->upload(key, record, size);
-    return store_->pointer(key);
+    if (slot < 0) return addBuffer(record, size);
+    return fileOwnRecord(slot, record, size);
 }
 
 uint64_t vornGPU_materials::convert(vornScene* scene, vornShader* shader, int32_t slot, uint32_t materialId) {
@@ -138,8 +135,11 @@ uint64_t vornGPU_materials::convertChecked(vornScene* scene, vornShader* shader,
         }
         return emptyRecord(store_ && store_->isTextureProgram(name) ? "empty_texture" : "empty", slot);
     }
-    for (const Converter& c : kFamilies)
-        if (std::strcmp(name, c.name) == 0) return (this->*c.family)(scene, shader, slot, program, materialId);
+    for (const Converter& c : kFamilies) {
+        if (std::strcmp(name, c.name) != 0) continue;
+        if (!kCutawayRecord && c.family == &vornGPU_materials::convertCutaway) break;
+        return (this->*c.family)(scene, shader, slot, program, materialId);
+    }
 
     if (!gpuAnswer(scene, shader, materialId, answer))
         return convertCustom(scene, shader, slot, program, materialId);
@@ -195,7 +195,7 @@ uint64_t vornGPU_materials::genericRecord(vornScene* scene, vornShader* shader, 
             const float one = 1.0f;
             std::memcpy(empty + 16, &one, 4);
             std::memcpy(empty + 24, &one, 4);
-            pointer = store_ ? store_->addRecord(current_material_, empty, sizeof empty) : 0;
+            pointer = store_ ? addBuffer(empty, sizeof empty) : 0;
         } else {
             pointer = convert(scene, subs[i].shader, -1, material);
         }

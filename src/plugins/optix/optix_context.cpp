@@ -166,6 +166,7 @@ void vornOptix::init(vornScene* scene) {
                                                      store_programs_ ? store_programs_ : &program_source_,
                                                      store_textures_ ? store_textures_ : textures_);
         materials()->init(scene, static_cast<int32_t>(kSlots), &gpu_api_, store_.get());
+        gpu_api_.set_raw_data(materials()->keepsRawData() ? materials() : nullptr);
     }
 
     instances_->prepare(scene, device_context_, stream_);
@@ -258,6 +259,7 @@ void vornOptix::exit(vornScene* scene) {
     if (owns_shared() && textures_) textures_->clear();
     gpu_api_.clear();
     gpu_api_.set_textures(nullptr);
+    gpu_api_.set_raw_data(nullptr);
     if (scene && vorn_get_gpu_api(scene) == &gpu_api_) vorn_set_gpu_api(scene, nullptr);
     if (store_) {
         materials()->clear(scene);

@@ -212,7 +212,7 @@ public:
     }
     // The context's shader registry (null before the set-up).
     vornOptix_shaders* shaders() const { return shaders_.get(); }
-    vornGPU_materials* materials() { return materials_ ? materials_ : &own_materials_; }
+    vornGPU_materials* materials() { return materials_ ? materials_ : own_materials_.get(); }
     void set_programs(vornOptix_programs* programs) { programs_ = programs; }
     void set_materials(vornGPU_materials* materials) { materials_ = materials; }
     // The resource store of the scene being set up (null before init and after exit).
@@ -300,7 +300,7 @@ private:
     vornGPU_geometry* memory_ = nullptr;
     std::unique_ptr<vornGPU_geometry> own_memory_;
     vornOptix_programs own_programs_;
-    vornGPU_materials own_materials_;
+    std::unique_ptr<vornGPU_materials> own_materials_ = vornOptix_make_materials();
     vornOptix_programs* programs_ = nullptr;
     std::unique_ptr<vornOptix_shaders> shaders_;
     vornGPU_materials* materials_ = nullptr;

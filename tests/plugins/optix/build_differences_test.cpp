@@ -10,6 +10,7 @@
 
 #include "gpu_emitters.h"
 #include "gpu_environment.h"
+#include "gpu_material_table.h"
 #include "gpu_multi_device.h"
 #include "gpu_photons.h"
 #include "gpu_shaders.h"
@@ -87,6 +88,8 @@ TEST(BuildDifferences, OneTableForBothBuilds) {
         {"multi-device denoise step", double(vornOptix_multi::kDenoises), 1, 0},
         {"multi-device reset of failed devices", double(vornOptix_multi::kResetsFailedDevices), 1, 0},
         {"callable records allocated on every rebuild", double(vornOptix_shaders::kRenewsCallableRecords), 0, 1},
+        {"cut-away record of its own", double(vornGPU_materials::kCutawayRecord), 1, 0},
+        {"material blocks kept by the loader", double(vornOptix_make_materials()->keepsRawData()), 0, 1},
     };
     for (const Case& c : cases) EXPECT_EQ(c.actual, kPathTracer ? c.pathTracer : c.renderer) << c.what;
 }
