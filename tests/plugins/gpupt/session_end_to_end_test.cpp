@@ -176,6 +176,8 @@ TEST_P(GpuptSessionEndToEnd, RendersFramesAndAnImageWithTheSimulationsColours) {
         for (int d = 0; d < deviceCount; ++d) EXPECT_GT(cuda_sim::liveBytes(d), 0u) << "device " << d;
 
         // Two interactive steps as the render thread takes them: the second shows passes 1 and 2.
+        // The handed-out frame is the GPU frame as it is (launch row y is frame row y); images
+        // written to outputs are turned upside down.
         vornFrame frame;
         EXPECT_FALSE(s.o.session->get_frame(frame));
         gpupt->render_frame(*scene, 1, false);
