@@ -349,9 +349,11 @@ void rt_session::end_hierarchy_update() {
 
 // ---- frames of the real-time sampler ----
 
+// Frames come from the sampler the render thread renders with, which the render mode chooses (in
+// the GPU modes the GPU sampler, not the real-time one).
 bool rt_session::get_frame(vornFrame& frame) {
     const bool rendered = state_ && state_->frame_rendered.exchange(false);
-    vornImage_sampler* s = realtime_sampler_;
+    vornImage_sampler* s = state_ ? state_->current_sampler() : nullptr;
     frame.sampler = s;
     bool ok = false;
     if (s) {
@@ -363,15 +365,17 @@ bool rt_session::get_frame(vornFrame& frame) {
 }
 
 const unsigned char* rt_session::get_byte_frame(bool take) {
-    if (!state_ || !realtime_sampler_ || !state_->frame_rendered.load()) return nullptr;
+    vornImage_sampler* s = state_ ? state_->current_sampler() : nullptr;
+    if (!s || !state_->frame_rendered.load()) return nullptr;
     if (take) state_->frame_rendered.store(false);
-    return realtime_sampler_->get_byte_frame();
+    return s->get_byte_frame();
 }
 
 const float* rt_session::get_float_frame(bool take) {
-    if (!state_ || !realtime_sampler_ || !state_->frame_rendered.load()) return nullptr;
+    vornImage_sampler* s = state_ ? state_->current_sampler() : nullptr;
+    if (!s || !state_->frame_rendered.load()) return nullptr;
     if (take) state_->frame_rendered.store(false);
-    return realtime_sampler_->get_float_frame();
+    return s->get_float_frame();
 }
 
 bool rt_session::release_frame(vornFrame& frame) {

@@ -94,6 +94,13 @@ public:
         std::lock_guard<std::mutex> lock(sampler_mutex_);
         if (sampler) f(*sampler);
     }
+    // The sampler in use, read under the same lock: the real-time sampler, or the GPU sampler in
+    // the GPU modes. For the frame hand-out, whose sampler keeps its frame locked until
+    // release_frame (a call under this lock could wait on a pass that needs it).
+    vornImage_sampler* current_sampler() {
+        std::lock_guard<std::mutex> lock(sampler_mutex_);
+        return sampler;
+    }
     vornImage_sampler* realtime_sampler_clone = nullptr;  // the session's own clone, when made
     std::mutex sampler_mutex_;
     std::atomic<scene_update_class*> update_class{nullptr};

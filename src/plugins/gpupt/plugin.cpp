@@ -12,6 +12,11 @@
 #include "vorn/gpu.h"
 #include "vorn/rt_api.h"
 
+#if defined(VORN_GPUPT_TEST_API)
+#include "optix_functions.h"
+#include "solmere_gpu_driver/gpu_driver.h"
+#endif
+
 VORN_PLUGIN_EXPORT void vorn_initialize(vornScene* scene) {
     if (!scene) return;
     vorn::gpupt::GpuDevices& devices = vorn::gpupt::gpuDevices();
@@ -32,3 +37,21 @@ VORN_PLUGIN_EXPORT void vorn_initialize(vornScene* scene) {
 VORN_PLUGIN_EXPORT vornGPU_info* vorn_gpu_info() {
     return &vorn::gpupt::gpuInfo();
 }
+
+#if defined(VORN_GPUPT_TEST_API)
+// Test builds of the plug-in only: which OptiX library file its back end loads (null: the
+// driver's), and a scripted display driver of that version text (null: the real library again).
+VORN_PLUGIN_EXPORT void vorn_optix_test_set_library(const char* path) {
+    vorn_optix_test::setLibrary(path);
+}
+
+VORN_PLUGIN_EXPORT void vorn_gpupt_test_script_driver(const char* version) {
+    if (!version) {
+        gpu_driver::testing::unscript();
+        return;
+    }
+    gpu_driver::testing::Script script;
+    script.versionText = version;
+    gpu_driver::testing::script(script);
+}
+#endif

@@ -1,11 +1,14 @@
 #include "renderer_creation.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "single_device_renderer.h"
 #include "solmere_cuda/cuda_api.h"
 #include "vorn/gpu.h"
 #include "vorn/messages.h"
+#include "vorn/output_driver.h"
 
 namespace vorn::gpupt {
 
@@ -43,6 +46,32 @@ void SingleDeviceRenderer::translate(const SceneUpdate& update, vornGPU_changes&
                              VORN_GPU_ITEM_TRANSFORM | VORN_GPU_ITEM_MATERIALS | VORN_GPU_ITEM_GEOMETRY);
     for (uint32_t id : update.changed_materials()) changes.add_material(static_cast<int32_t>(id));
     for (const std::string& name : update.changed_names()) changes.add_texture(name);
+}
+
+void writeOutputBlock(vornScene* scene, OutputBlock& holder, const std::function<void(void*)>& read) {
+    vornImage_block* block = holder.block;
+    if (!block || holder.channels <= 0) return;
+    const vornGPU_settings* gpu = vorn_gpu_settings(scene);
+    const int channels = gpu && gpu->output_channels > 0 ? gpu->output_channels : 4;
+    if (channels == holder.channels) {
+        read(block);
+        return;
+    }
+    const size_t pixels =
+        static_cast<size_t>(std::max(block->width, 0)) * static_cast<size_t>(std::max(block->height, 0));
+    const size_t header = sizeof(vornGPU_image_header) / sizeof(float);
+    std::vector<float> image(header + pixels * static_cast<size_t>(channels), 0.0f);
+    *reinterpret_cast<vornGPU_image_header*>(image.data()) = {block->x, block->y, block->width,
+                                                              block->height};
+    read(image.data());
+    const size_t copied = static_cast<size_t>(std::min(channels, holder.channels));
+    const size_t stride = static_cast<size_t>(holder.channels);
+    float* out = block->pixels();
+    for (size_t i = 0; i < pixels; ++i) {
+        const float* from = image.data() + header + i * static_cast<size_t>(channels);
+        std::copy(from, from + copied, out + i * stride);
+        std::fill(out + i * stride + copied, out + (i + 1) * stride, 0.0f);
+    }
 }
 
 GpuRenderer* createGpuRenderer(vornScene& scene) {

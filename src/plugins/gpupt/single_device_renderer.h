@@ -2,14 +2,22 @@
 // The path tracer's renderer on one CUDA device: the back end's per-device context of this
 // plug-in's build, driven through the plug-in's 24-operation renderer interface.
 
+#include <functional>
 #include <memory>
 
 #include "gpu_multi_device.h"
+#include "image_sampler.h"
 #include "optix_context.h"
 #include "renderer_creation.h"
 #include "scene_update.h"
 
 namespace vorn::gpupt {
+
+// Writes the renderer's image into the block of the sampler's holder through `read` (a back end's
+// read_frame_image, whose images have the GPU settings' channel count a pixel). A block of another
+// pixel stride (the core's output blocks have at least seven floats a pixel) receives the image
+// through a scratch image, its further channels cleared.
+void writeOutputBlock(vornScene* scene, OutputBlock& holder, const std::function<void(void*)>& read);
 
 class SingleDeviceRenderer final : public GpuRenderer {
 public:
@@ -38,7 +46,12 @@ public:
         return context_.read_frame_array(scene, rows, columns);
     }
     void release_array(float* array) override { context_.release_array(array); }
-    void read_frame_image(vornScene* scene, void* image) override { context_.read_frame_image(scene, image); }
+    // The sampler hands over its output block holder; the context writes the block inside it.
+    void read_frame_image(vornScene* scene, void* holder) override {
+        if (holder)
+            writeOutputBlock(scene, *static_cast<OutputBlock*>(holder),
+                             [&](void* image) { context_.read_frame_image(scene, image); });
+    }
     void read_frame_region(vornScene* scene, float* host) override {
         context_.read_frame_region(scene, host);
     }
@@ -88,6 +101,12 @@ public:
         if (update_ && update_->changed()) SingleDeviceRenderer::translate(*update_, changes_);
         vornOptix_multi::render(scene, pass, firstRow, endRow);
         if (update_) update_->reset();
+    }
+    // The sampler's output block holder, as for one device.
+    void read_frame_image(vornScene* scene, void* holder) override {
+        if (holder)
+            writeOutputBlock(scene, *static_cast<OutputBlock*>(holder),
+                             [&](void* image) { vornOptix_multi::read_frame_image(scene, image); });
     }
     const vornGPU_changes& changes() const { return changes_; }
 

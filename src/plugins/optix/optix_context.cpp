@@ -726,6 +726,9 @@ void vornOptix::write_region(vornScene* scene) {
         // The options region: start x, start y, end x, end y.
         const int32_t* given = scene->options.region;
         r = {given[0], given[2], given[1], given[3], false};
+        // A negative end is the image edge (the core's whole-image region is 0, 0, -1, -1): the
+        // whole width, as the multi-device back end reads it; rows already follow that rule.
+        if (r.x1 < 0) r.x0 = -1;
     } else if (render_mode_ == 2) {
         // Without render options there is no region to take: the last one stays.
         vornRT_api* api = scene ? vorn_get_rt_api(scene) : nullptr;
