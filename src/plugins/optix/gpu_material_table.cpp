@@ -98,7 +98,12 @@ void vornGPU_materials::reloadFlagged(vornScene* scene) {
     for (uint32_t id : copy) {
         const int32_t slot = slotOf(id);
         if (slot < 0) continue;
-        if (store_) store_->dropTextureUses(id);
+        // As for one material: the records of the previous conversion go before the new ones are
+        // made, or every time step would leave a set behind on the device.
+        if (store_) {
+            store_->dropTextureUses(id);
+            store_->releaseMaterial(id);
+        }
         reload(scene, ray, slot);
     }
     releaseRay(scene, ray);

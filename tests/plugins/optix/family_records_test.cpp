@@ -12,11 +12,6 @@ namespace {
 
 using namespace optix_test;
 
-template <class T>
-void put(std::vector<unsigned char>& block, size_t offset, const T& v) {
-    std::memcpy(block.data() + offset, &v, sizeof v);
-}
-
 TEST(GpuFamilyRecords, CompositeFilesItsRecordBeforeItsSubMaterials) {
     Conversion c;
     const int32_t composite = c.programs.add("vorn_composite", 0);

@@ -207,6 +207,10 @@ inline std::vector<unsigned char> readBack(uint64_t pointer) {
     return bytes;
 }
 template <class T>
+void put(std::vector<unsigned char>& block, size_t offset, const T& v) {
+    std::memcpy(block.data() + offset, &v, sizeof v);
+}
+template <class T>
 T at(const std::vector<unsigned char>& bytes, size_t offset) {
     T v{};
     if (offset + sizeof(T) <= bytes.size()) std::memcpy(&v, bytes.data() + offset, sizeof(T));

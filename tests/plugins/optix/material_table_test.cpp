@@ -3,6 +3,7 @@
 
 #include "gpu_records_support.h"
 #include "optix_context.h"
+#include "solmere_cuda/cuda_sim.h"
 
 namespace {
 
@@ -88,6 +89,29 @@ TEST(GpuMaterials, ReloadFlaggedConvertsTheFlaggedOnly) {
     EXPECT_EQ(c.table.recordOf(still), stillRecord);
     c.table.clear(c.scene());
     EXPECT_EQ(c.table.slotOf(id), -1);
+}
+
+// A time-dependent material converted again on every time step keeps one set of records: the
+// records of its previous conversion go first.
+TEST(GpuMaterials, ReloadFlaggedKeepsOneSetOfRecords) {
+    Conversion c;
+    c.programs.add("vorn_composite", 0);
+    c.programs.add("gpu_test", 0);
+    vornShader* subs[2] = {c.shader("gpu_test"), c.shader("gpu_test")};
+    vornShader* s = c.shader("vorn_composite");
+    std::vector<unsigned char> block(24, 0);
+    vornShader** list = subs;
+    put(block, 0, list);
+    put<int32_t>(block, 8, 2);
+    answers()[s].block = block;
+    const uint32_t id = c.material("moving mix", s, 0x40);
+    c.table.load(c.scene());
+    ASSERT_EQ(c.store.extraCount(id), 3u);
+    const size_t live = cuda_sim::liveAllocations();
+    for (int step = 0; step < 3; ++step) c.table.reloadFlagged(c.scene());
+    EXPECT_EQ(c.store.extraCount(id), 3u);
+    EXPECT_EQ(cuda_sim::liveAllocations(), live);
+    EXPECT_NE(c.table.recordOf(id), 0u);
 }
 
 // The callable-stack computation reads the medium records and their program names.
