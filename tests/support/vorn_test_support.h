@@ -5,12 +5,14 @@
 #include <cmath>
 #include <initializer_list>
 #include <mutex>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "solmere_test_paths.h"
 #include "vorn/color.h"
+#include "vorn/installer.h"
 #include "vorn/messages.h"
 #include "vorn/plugin.h"
 #include "vorn/render.h"
@@ -182,5 +184,14 @@ inline void sky_and_camera_above(vornScene_api& api) {
     api.parameter("reflection map", VORN_TYPE_SHADER_REF, &env);
     api.camera_end();
 }
+
+// The installer of a test's output driver class T (its parameters start at the instance).
+template <class T>
+class DriverInstaller final : public vornInstaller {
+public:
+    size_t instance_size() const override { return sizeof(T); }
+    void* construct(vornScene*, void* memory) const override { return new (memory) T(); }
+    int parameter_offset() const override { return 0; }
+};
 
 }  // namespace vorn_test

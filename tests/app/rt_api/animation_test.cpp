@@ -62,13 +62,7 @@ public:
         g_frames.centres.push_back({c[0], c[1], c[2]});
     }
 };
-class CentreInstaller : public vornInstaller {
-public:
-    size_t instance_size() const override { return sizeof(CentreDriver); }
-    void* construct(vornScene*, void* memory) const override { return new (memory) CentreDriver(); }
-    int parameter_offset() const override { return 0; }
-};
-const CentreInstaller g_centre_installer;
+const vorn_test::DriverInstaller<CentreDriver> g_centre_installer;
 
 // A 1 m emitting square at the origin rising one unit over the first second, under the camera
 // at (0, 0, 10) looking along -z (60 degrees), 100 x 100 pixels.

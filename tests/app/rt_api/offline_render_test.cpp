@@ -281,13 +281,7 @@ public:
     }
 };
 
-class CaptureInstaller : public vornInstaller {
-public:
-    size_t instance_size() const override { return sizeof(CaptureDriver); }
-    void* construct(vornScene*, void* memory) const override { return new (memory) CaptureDriver(); }
-    int parameter_offset() const override { return 0; }
-};
-const CaptureInstaller g_capture_installer;
+const vorn_test::DriverInstaller<CaptureDriver> g_capture_installer;
 
 // The plane scene of the real-time tests (diffuse 0.5 under an environment of radiance 1), with
 // the capture driver registered and, when asked, an output of it in the scene.

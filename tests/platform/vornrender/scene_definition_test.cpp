@@ -573,15 +573,9 @@ public:
     ~CountingDriver() override { ++g_driver_log.destroyed; }
 };
 
-class DriverInstaller : public vornInstaller {
-public:
-    size_t instance_size() const override { return sizeof(CountingDriver); }
-    void* construct(vornScene*, void* memory) const override { return new (memory) CountingDriver(); }
-    int parameter_offset() const override { return 0; }
-};
 
 TEST(Outputs, DriversAreBuiltAtSetUpWithTheirChannelOffset) {
-    static const DriverInstaller installer;
+    static const vorn_test::DriverInstaller<CountingDriver> installer;
     g_driver_log.inits = g_driver_log.blocks = g_driver_log.exits = g_driver_log.destroyed = 0;
     Session s;
     ASSERT_TRUE(vorn_register_output(s.scene(), "glgui", &installer));

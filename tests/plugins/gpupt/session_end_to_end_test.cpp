@@ -75,13 +75,7 @@ public:
     }
 };
 
-class CaptureInstaller final : public vornInstaller {
-public:
-    size_t instance_size() const override { return sizeof(CaptureDriver); }
-    void* construct(vornScene*, void* memory) const override { return new (memory) CaptureDriver(); }
-    int parameter_offset() const override { return 0; }
-};
-const CaptureInstaller g_capture_installer;
+const vorn_test::DriverInstaller<CaptureDriver> g_capture_installer;
 
 // Simulated devices for one test; no copy may have broken the device layer's rules.
 struct Devices {
