@@ -85,7 +85,9 @@ protected:
             EXPECT_TRUE(select_row(d->findChild<QListWidget*>("family_menu"), c.family))
                 << c.family.toStdString();
             EXPECT_TRUE(select_row(d->findChild<QListWidget*>("product_list"), c.product));
-            if (!c.size.isEmpty()) EXPECT_TRUE(select_row(d->findChild<QListWidget*>("size_list"), c.size));
+            if (!c.size.isEmpty()) {
+                EXPECT_TRUE(select_row(d->findChild<QListWidget*>("size_list"), c.size));
+            }
             if (c.width > 0) d->findChild<QSpinBox*>("width_box")->setValue(c.width);
             if (c.height > 0) d->findChild<QSpinBox*>("height_box")->setValue(c.height);
             return static_cast<int>(QDialog::Accepted);

@@ -121,8 +121,9 @@ TEST(UrlAndNames, StartupUrlHighDpiNamesAndRedirectTable) {
     const QString feed = NWebCrawler::getStartupUrl(true);
     EXPECT_TRUE(feed.endsWith("/welcome.xml")) << feed.toStdString();
     EXPECT_EQ(NWebCrawler::getStartupUrl(false) + "welcome.xml", feed);
-    if (qEnvironmentVariableIsEmpty("SOLMERE_STARTUP_URL"))
+    if (qEnvironmentVariableIsEmpty("SOLMERE_STARTUP_URL")) {
         EXPECT_TRUE(feed.endsWith("/startup/vantor3/welcome.xml")) << feed.toStdString();
+    }
     EXPECT_EQ(NWebCrawler::getHighDpiName("a.b.png"), "a.b@2x.png");
     MessageLog log;
     EXPECT_EQ(NWebCrawler::getHighDpiName("logo"), "");

@@ -196,7 +196,9 @@ TEST_F(Vdb, DenseCopies) {
         EXPECT_EQ(dense.nx, c.nx) << c.grid;
         EXPECT_EQ(dense.ny, c.ny) << c.grid;
         EXPECT_EQ(dense.nz, c.nz) << c.grid;
-        if (std::string(c.grid) == "one") EXPECT_EQ(dense.data[0], 4.5f);
+        if (std::string(c.grid) == "one") {
+            EXPECT_EQ(dense.data[0], 4.5f);
+        }
         if (std::string(c.grid) == "two") {
             EXPECT_EQ(dense.data[0], 1.0f);
             EXPECT_EQ(dense.data[2 + 3 * 1], 5.0f);

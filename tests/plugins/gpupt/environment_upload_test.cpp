@@ -363,7 +363,9 @@ TEST(FrameParameters, ANewReloadKeyUploadsTheEnvironmentFirstAndTheBlockIsCopied
         EXPECT_EQ(f.state.reload_key, c.key) << c.name;
         const auto after = f.deviceBlock();
         EXPECT_EQ(std::memcmp(&after, &f.state.block, sizeof(after)) == 0, c.copied) << c.name;
-        if (!c.copied) EXPECT_EQ(std::memcmp(&after, &before, sizeof(after)), 0) << c.name;
+        if (!c.copied) {
+            EXPECT_EQ(std::memcmp(&after, &before, sizeof(after)), 0) << c.name;
+        }
     }
     // A failed state copies nothing more.
     f.status = 5;

@@ -67,7 +67,9 @@ struct Made {
 
 void fill(const vornInstaller* in, void* instance, const Curves& c) {
     auto set = [&](const char* name, int32_t type, const void* data, size_t n) {
-        if (n) ASSERT_TRUE(vorn_geometry_set_parameter(in, instance, name, type, data, static_cast<int64_t>(n)));
+        if (n) {
+            ASSERT_TRUE(vorn_geometry_set_parameter(in, instance, name, type, data, static_cast<int64_t>(n)));
+        }
     };
     if (c.order >= 0) set("order", VORN_TYPE_INT, &c.order, 1);
     set("nvertices", kInts, c.nvertices.data(), c.nvertices.size());
@@ -197,8 +199,12 @@ TEST(CurvesBuild, RefusalsAndRepairsInOrder) {
             EXPECT_TRUE(msgs.empty());
         }
         EXPECT_EQ(m.object != nullptr, k.made != 0) << (k.message ? k.message : "");
-        if (k.made == 2) EXPECT_NE(m.two(), nullptr);
-        if (k.made == 4) EXPECT_NE(m.four(), nullptr);
+        if (k.made == 2) {
+            EXPECT_NE(m.two(), nullptr);
+        }
+        if (k.made == 4) {
+            EXPECT_NE(m.four(), nullptr);
+        }
         // Ignored arrays are gone from the object.
         if (vornCurves2* o = m.two()) {
             EXPECT_FALSE(o->has_radii);
@@ -746,7 +752,9 @@ TEST_F(CurvesScene, BentTubeHasNoGapAndNoOverlapAtItsJoint) {
                 EXPECT_NEAR(t, 10.0 - std::sqrt(0.25 - r * r), 1e-4) << x << " " << y;
             } else {
                 const bool near_edge = std::fabs(std::fabs(y) - 0.5) < pixel || std::fabs(std::fabs(x - 4) - 0.5) < pixel;
-                if (!near_edge) EXPECT_LT(t, 0.0) << x << " " << y;
+                if (!near_edge) {
+                    EXPECT_LT(t, 0.0) << x << " " << y;
+                }
             }
         }
 }
@@ -791,7 +799,9 @@ TEST_F(CurvesScene, SavedOrder2TubeReadsBackTheSame) {
         const bool h = hit(*m.object, r);
         const double t = down(s->scene(), 0.05, y);
         ASSERT_EQ(h, t > 0) << y;
-        if (h) EXPECT_NEAR(r.hit_distance, t, 1e-6) << y;
+        if (h) {
+            EXPECT_NEAR(r.hit_distance, t, 1e-6) << y;
+        }
     }
 }
 
@@ -828,7 +838,9 @@ TEST_F(CurvesScene, FittedObjectIsSavedAsItsCubics) {
         const bool h = hit(*m.object, r);
         const double t = down(s->scene(), 0.02, y);
         ASSERT_EQ(h, t > 0) << y;
-        if (h) EXPECT_NEAR(r.hit_distance, t, 1e-5) << y;
+        if (h) {
+            EXPECT_NEAR(r.hit_distance, t, 1e-5) << y;
+        }
         hits += h;
     }
     EXPECT_GT(hits, 10);

@@ -233,7 +233,7 @@ TEST(NurbsTrim, SturmSearchFindsTheRootsOfAProduct) {
     double roots[11];
     const int n = sturm_roots(f.data(), 5, roots, 1e-10, 1e-10);
     ASSERT_EQ(n, 4);
-    std::sort(roots, roots + n);
+    std::sort(roots, roots + 4);
     const double want[4] = {0.1, 0.35, 0.6, 0.85};
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(roots[i], want[i], 1e-9);
 }

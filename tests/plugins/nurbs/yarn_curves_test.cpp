@@ -66,7 +66,9 @@ void build(const Yarn& y, Made& out) {
     std::memset(instance, 0, in->instance_size());
     in->construct(nullptr, instance);
     auto set = [&](const char* name, int32_t type, const void* data, size_t n) {
-        if (n) ASSERT_TRUE(vorn_geometry_set_parameter(in, instance, name, type, data, static_cast<int64_t>(n)));
+        if (n) {
+            ASSERT_TRUE(vorn_geometry_set_parameter(in, instance, name, type, data, static_cast<int64_t>(n)));
+        }
     };
     set("vertices", kPoints, y.vertices.data(), y.vertices.size() / 3);
     set("normals", kPoints, y.normals.data(), y.normals.size() / 3);

@@ -367,8 +367,9 @@ TEST(Fuzz, ShadingLobesAndSimplifiedShading) {
                 EXPECT_FLOAT_EQ(r->betaR, 1e-5f);
                 EXPECT_FLOAT_EQ(r->eta, 1.2f / 1.5f);  // the ray's medium over the fibre's
             }
-            if (auto* t = dynamic_cast<vorn::tex::FibreTransmissionSampler*>(lobe))
+            if (auto* t = dynamic_cast<vorn::tex::FibreTransmissionSampler*>(lobe)) {
                 EXPECT_FLOAT_EQ(t->eta, 1.2f / 1.5f);
+            }
         }
     }
     // Simplified shading: one value component with the fuzz's colour.

@@ -192,7 +192,9 @@ TEST(Wood2, FlatWithoutBumpHeights) {
             EXPECT_TRUE(texture_test::same(s.bump(p), vornVectorf{0, 0, 0}));
             if (density > 0 && s.t.knot(vec3(p.x * 4, p.y * 4, p.z * 4)).A > 0) ++knotted;
         }
-        if (density > 0) EXPECT_GT(knotted, 0);
+        if (density > 0) {
+            EXPECT_GT(knotted, 0);
+        }
     }
 }
 

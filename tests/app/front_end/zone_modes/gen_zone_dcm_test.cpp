@@ -103,7 +103,9 @@ TEST(GenZoneDcm, QualityFromTheCommandLine) {
         EXPECT_EQ(zone_modes::qualityOption(parser, out, quality), c.ok) << c.tokens.back();
         qInstallMessageHandler(previous);
         out.flush();
-        if (c.ok) EXPECT_FLOAT_EQ(quality, c.quality) << c.tokens.back();
+        if (c.ok) {
+            EXPECT_FLOAT_EQ(quality, c.quality) << c.tokens.back();
+        }
         const QString expected =
             c.defaultLine ? QStringLiteral("No quality set with -q: Using default 30\n")
             : c.ok        ? QString()
