@@ -88,13 +88,13 @@ timespec deadline_after(int milliseconds) {
     return deadline;
 }
 
-struct PathList {
+struct vornPathList {
     char** entries = nullptr;
     int count = 0;
     int capacity = 0;
     vornLock* lock = nullptr;
 };
-PathList* g_paths = nullptr;
+vornPathList* g_paths = nullptr;
 
 void add_entry(const char* text) {
     vorn_lock_enter(g_paths->lock);
@@ -350,7 +350,7 @@ int vorn_cycle_next(int n) {
 // ---- search paths ----
 
 void vorn_path_start() {
-    g_paths = new PathList;
+    g_paths = new vornPathList;
     g_paths->lock = vorn_lock_new();
     const char* value = std::getenv("VORNPATH");
     if (!value) return;

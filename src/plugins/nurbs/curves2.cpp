@@ -40,7 +40,7 @@ int64_t count(const vornArray_storage& a) {
     return a.data ? a.count : 0;
 }
 
-class CurvesInstaller : public vornInstaller {
+class vornCurves_installer : public vornInstaller {
 public:
     size_t instance_size() const override { return sizeof(vornCurves_parameters); }
     void* construct(vornScene*, void* memory) const override {
@@ -74,7 +74,7 @@ const vornParameter_info* curves_parameter_table() {
 }
 
 const vornInstaller* curves_installer() {
-    static const CurvesInstaller installer;
+    static const vornCurves_installer installer;
     return &installer;
 }
 

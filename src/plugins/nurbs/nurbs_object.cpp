@@ -63,7 +63,7 @@ std::mutex g_tls_mutex;
 constexpr uint64_t kMaxBytes = uint64_t{1} << 30;
 constexpr size_t kMaxSubPatches = kMaxBytes / sizeof(NurbsSubPatch);
 
-class NurbsInstaller : public vornInstaller {
+class vornNurbs_installer : public vornInstaller {
 public:
     size_t instance_size() const override { return sizeof(vornNurbs); }
     void* construct(vornScene*, void* memory) const override {
@@ -87,7 +87,7 @@ public:
     int availability() const override { return 0x500; }
 };
 
-class GeometryDsoInstaller : public vornInstaller {
+class vornGeometry_dso_installer : public vornInstaller {
 public:
     size_t instance_size() const override { return sizeof(float); }
     void* construct(vornScene* scene, void* memory) const override {
@@ -282,12 +282,12 @@ void extraction_rectangle(const vornNurbs& object, double lo[2], double hi[2]) {
 }
 
 const vornInstaller* nurbs_installer() {
-    static const NurbsInstaller installer;
+    static const vornNurbs_installer installer;
     return &installer;
 }
 
 const vornInstaller* geometry_dso_installer() {
-    static const GeometryDsoInstaller installer;
+    static const vornGeometry_dso_installer installer;
     return &installer;
 }
 

@@ -33,7 +33,7 @@ int64_t count(const vornArray_storage& a) {
     return a.data ? a.count : 0;
 }
 
-class YarnInstaller : public vornInstaller {
+class vornYarn_curves_installer : public vornInstaller {
 public:
     size_t instance_size() const override { return sizeof(vornYarn_curves_parameters); }
     void* construct(vornScene*, void* memory) const override {
@@ -63,7 +63,7 @@ const vornParameter_info* yarn_parameter_table() {
 }
 
 const vornInstaller* yarn_curves_installer() {
-    static const YarnInstaller installer;
+    static const vornYarn_curves_installer installer;
     return &installer;
 }
 

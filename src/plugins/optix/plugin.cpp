@@ -20,7 +20,7 @@ namespace {
 // Builds the multi-device back end when the device list held more than one device at the last
 // registration, else the single-device back end on the listed device (CUDA device 0 without a
 // list). A back end already built keeps its kind.
-class Installer final : public vornInstaller {
+class vornOptix_installer final : public vornInstaller {
 public:
     size_t instance_size() const override {
         return multi_device ? sizeof(vornOptix_multi) : sizeof(vornOptix);
@@ -34,15 +34,15 @@ public:
     int device = 0;
 };
 
-Installer& installer() {
-    static Installer instance;
+vornOptix_installer& installer() {
+    static vornOptix_installer instance;
     return instance;
 }
 
 }  // namespace
 
 void registerGpuRenderer(vornScene& scene) {
-    Installer& backEnds = installer();
+    vornOptix_installer& backEnds = installer();
     // A missing list counts as no device.
     vornGPU_devices* devices = vorn_get_gpu_devices(&scene);
     const int count = devices ? devices->count() : 0;
