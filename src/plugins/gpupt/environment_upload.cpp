@@ -1,8 +1,5 @@
 #include "environment_upload.h"
 
-#include <algorithm>
-#include <cmath>
-#include <vector>
 
 #include "gpu_resources.h"
 #include "launch_parameters.h"
@@ -26,111 +23,19 @@ void releaseDeviceBuffer(DeviceBuffer& buffer) {
     buffer.size = 0;
 }
 
-namespace {
-
-// 2^(e - 136) for every exponent byte (0 for the byte 0: black).
-struct RgbeScale {
-    float value[256];
-    RgbeScale() {
-        value[0] = 0.0f;
-        for (int e = 1; e < 256; ++e) value[e] = std::ldexp(1.0f, e - 136);
-    }
-};
-
-template <class T>
-void convertChannels(const T* in, int32_t channels, uint64_t count, float scale, float* out) {
-    for (uint64_t i = 0; i < count; ++i, in += channels, out += 4) {
-        const float c0 = float(in[0]) * scale;
-        out[0] = c0;
-        out[1] = channels > 1 ? float(in[1]) * scale : c0;
-        out[2] = channels > 2 ? float(in[2]) * scale : c0;
-        out[3] = channels > 3 ? float(in[3]) * scale : 1.0f;
-    }
-}
-
-bool failed(vornGPU_status* status, cudaError_t error) {
-    return !checkCuda(status, error);
-}
-
-void reportFailure() {
-    vorn_critical("Error setting up environment!\n");
-}
-
-}  // namespace
-
-bool convertEnvironmentPixels(int32_t kind, int32_t channels, const void* pixels, uint64_t count,
-                              float* out) {
-    if (!pixels || !out) return false;
-    if (kind == VORN_IMAGE_RGBE) {
-        static const RgbeScale table;
-        const auto* in = static_cast<const uint8_t*>(pixels);
-        for (uint64_t i = 0; i < count; ++i, in += 4, out += 4) {
-            const float scale = table.value[in[3]];
-            for (int k = 0; k < 3; ++k) out[k] = in[3] ? (float(in[k]) + 0.5f) * scale : 0.0f;
-            out[3] = 0.0f;
-        }
-        return true;
-    }
-    if (channels < 1 || channels > 4) return false;
-    if (kind == VORN_IMAGE_FLOAT) {
-        convertChannels(static_cast<const float*>(pixels), channels, count, 1.0f, out);
-        return true;
-    }
-    if (kind == VORN_IMAGE_RGB8) {
-        convertChannels(static_cast<const uint8_t*>(pixels), channels, count, 1.0f / 255.0f, out);
-        return true;
-    }
-    return false;  // a kind of unknown pixel size: nothing is read
-}
-
 bool uploadEnvironmentImage(EnvironmentState& state, vornImage& image) {
     vornGPU_status local = 0;
     vornGPU_status* status = state.status ? state.status : &local;
     if (!(image.flags & VORN_IMAGE_FLAG_MIPMAP)) image.initFiltering(2);
-    if (image.width <= 0 || image.height <= 0) {
-        reportFailure();
-        return false;
+    if (image.width > 0 && image.height > 0) {
+        state.block.width = image.width;
+        state.block.height = image.height;
+        state.block.inv_width = 1.0f / float(image.width);
+        state.block.inv_height = 1.0f / float(image.height);
     }
-    state.block.width = image.width;
-    state.block.height = image.height;
-    state.block.inv_width = 1.0f / float(image.width);
-    state.block.inv_height = 1.0f / float(image.height);
-
-    const int levels = std::max(image.level_count(), 1);
-    const cudaChannelFormatDesc format = cudaCreateChannelDesc(32, 32, 32, 32, cudaChannelFormatKindFloat);
     cudaMipmappedArray_t array = nullptr;
-    if (failed(status, cudaMallocMipmappedArray(&array, &format,
-                                                make_cudaExtent(size_t(image.width), size_t(image.height), 0),
-                                                unsigned(levels), 0))) {
-        reportFailure();
-        return false;
-    }
-    auto fail = [&] {
-        reportFailure();
-        cudaFreeMipmappedArray(array);
-        return false;
-    };
-    for (int i = 0; i < levels; ++i) {
-        const uint64_t w = std::max<uint64_t>(uint64_t(image.width) >> i, 1);
-        const uint64_t h = std::max<uint64_t>(uint64_t(image.height) >> i, 1);
-        std::vector<float> host(w * h * 4);
-        const bool converted =
-            i == 0 ? convertEnvironmentPixels(image.kind, image.channels, image.data, w * h, host.data())
-                   : convertEnvironmentPixels(VORN_IMAGE_FLOAT, 4, image.level_pixels(i), w * h, host.data());
-        if (!converted) return fail();
-        cudaArray_t level = nullptr;
-        if (failed(status, cudaGetMipmappedArrayLevel(&level, array, unsigned(i)))) return fail();
-        if (failed(status,
-                   cudaMemcpy2DToArray(level, 0, 0, host.data(), w * 16, w * 16, h, cudaMemcpyHostToDevice)))
-            return fail();
-    }
-
-    cudaResourceDesc resource{};
-    resource.resType = cudaResourceTypeMipmappedArray;
-    resource.res.mipmap.mipmap = array;
-    const cudaTextureDesc texture = vorn_optix::environmentTextureDesc(levels);
     cudaTextureObject_t object = 0;
-    if (failed(status, cudaCreateTextureObject(&object, &resource, &texture, nullptr))) return fail();
+    if (!vorn_optix::uploadEnvironmentImage(status, image, array, object)) return false;
 
     // The new environment replaces the one before.
     if (state.block.texture) checkCuda(status, cudaDestroyTextureObject(state.block.texture));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gpu_environment.h"
+#include "gpu_resources.h"
 #include "gpu_status.h"
 #include "launch_parameters.h"
 #include "solmere_cuda/cuda_api.h"
@@ -43,10 +44,8 @@ struct EnvironmentState {
     std::string backplate_name;
 };
 
-// RGBA floats of `count` pixels of an image's kind: RGBE (alpha 0), floats and bytes (scaled by
-// 1/255) of 1 to 4 channels (grey fills green and blue, a second channel is green with channel 0
-// as blue, alpha 1 below four channels). False for any other kind.
-bool convertEnvironmentPixels(int32_t kind, int32_t channels, const void* pixels, uint64_t count, float* out);
+// The pixel conversion of the environment's levels is the back end's.
+using vorn_optix::convertEnvironmentPixels;
 
 // Puts a loaded image onto the device: its size into the block, its levels into a new mipmapped
 // array and a texture object over it. Level 0 comes from the image's data, the further levels

@@ -1,9 +1,11 @@
 #include "gpu_resources.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "gpu_memory.h"
+#include "gpu_texture_cache.h"
 #include "vorn/image.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
@@ -28,14 +30,43 @@ cudaTextureDesc environmentTextureDesc(int levels) {
     return texture;
 }
 
+bool convertEnvironmentPixels(int32_t kind, int32_t channels, const void* pixels, uint64_t count, float* out) {
+    if (!pixels || !out) return false;
+    if (kind == VORN_IMAGE_RGBE) {
+        vorn::optix::decodeRgbe(static_cast<const uint8_t*>(pixels), count, out);
+        for (uint64_t i = 0; i < count; ++i) out[4 * i + 3] = 0.0f;
+        return true;
+    }
+    if (channels < 1 || channels > 4) return false;
+    auto spread = [&](const auto* in, float scale) {
+        for (uint64_t i = 0; i < count; ++i, in += channels, out += 4) {
+            const float c0 = float(in[0]) * scale;
+            out[0] = c0;
+            out[1] = channels > 1 ? float(in[1]) * scale : c0;
+            out[2] = channels > 2 ? float(in[2]) * scale : c0;
+            out[3] = channels > 3 ? float(in[3]) * scale : 1.0f;
+        }
+    };
+    if (kind == VORN_IMAGE_FLOAT) {
+        spread(static_cast<const float*>(pixels), 1.0f);
+        return true;
+    }
+    if (kind == VORN_IMAGE_RGB8) {
+        spread(static_cast<const uint8_t*>(pixels), 1.0f / 255.0f);
+        return true;
+    }
+    return false;
+}
+
 bool level_to_rgba(const vornImage& image, int level, vornGPU_level& out) {
     out = vornGPU_level{};
     if (level < 0 || level >= image.level_count() || level >= 31) return false;
-    const int w = image.width >> level, h = image.height >> level;
+    if (image.width <= 0 || image.height <= 0) return true;  // an empty image converts nothing
+    // The image's levels halve down to one pixel, not to none.
+    const int w = std::max(image.width >> level, 1), h = std::max(image.height >> level, 1);
     out.width = w;
     out.height = h;
     out.pitch = static_cast<uint64_t>(w) * 16;
-    if (w <= 0 || h <= 0) return true;  // a level of zero size converts nothing
     // Level 0 comes from the image's own samples when it keeps them; further levels (and an image
     // that keeps its pixels only in its levels) are RGBA floats.
     const void* source = level == 0 ? image.data : nullptr;
@@ -46,43 +77,57 @@ bool level_to_rgba(const vornImage& image, int level, vornGPU_level& out) {
         kind = VORN_IMAGE_FLOAT;
         n = 4;
     }
-    if (!source || n < 1 || n > 4) return false;
-    const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (!source) return false;
+    const uint64_t pixels = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
     auto* rgba = static_cast<float*>(vorn_malloc(pixels * 16));
     if (!rgba) return false;
+    if (!convertEnvironmentPixels(kind, n, source, pixels, rgba)) {
+        vorn_free(rgba);
+        return false;
+    }
     out.data = rgba;
     out.bytes = pixels * 16;
     out.elements = out.bytes / 4;
-    if (kind == VORN_IMAGE_RGBE) {
-        const auto* p = static_cast<const uint8_t*>(source);
-        for (size_t i = 0; i < pixels; ++i, p += 4) {
-            const float f = p[3] == 0 ? 0.0f : std::ldexp(1.0f, static_cast<int>(p[3]) - 136);
-            rgba[4 * i] = p[3] ? f * (p[0] + 0.5f) : 0.0f;
-            rgba[4 * i + 1] = p[3] ? f * (p[1] + 0.5f) : 0.0f;
-            rgba[4 * i + 2] = p[3] ? f * (p[2] + 0.5f) : 0.0f;
-            rgba[4 * i + 3] = 0.0f;
-        }
-    } else if (kind == VORN_IMAGE_FLOAT) {
-        const auto* p = static_cast<const float*>(source);
-        for (size_t i = 0; i < pixels; ++i, p += n) {
-            rgba[4 * i] = p[0];
-            rgba[4 * i + 1] = n >= 2 ? p[1] : p[0];
-            rgba[4 * i + 2] = n >= 3 ? p[2] : p[0];
-            rgba[4 * i + 3] = n == 4 ? p[3] : 1.0f;
-        }
-    } else if (kind == VORN_IMAGE_RGB8) {
-        const auto* p = static_cast<const uint8_t*>(source);
-        const float s = 1.0f / 255.0f;
-        for (size_t i = 0; i < pixels; ++i, p += n) {
-            rgba[4 * i] = p[0] * s;
-            rgba[4 * i + 1] = (n >= 2 ? p[1] : p[0]) * s;
-            rgba[4 * i + 2] = (n >= 3 ? p[2] : p[0]) * s;
-            rgba[4 * i + 3] = n == 4 ? p[3] * s : 1.0f;
-        }
-    } else {
-        vorn_free(rgba);
-        out = vornGPU_level{};
+    return true;
+}
+
+bool uploadEnvironmentImage(vornGPU_status* status, const vornImage& image, cudaMipmappedArray_t& array,
+                            cudaTextureObject_t& object) {
+    array = nullptr;
+    object = 0;
+    auto fail = [&] {
+        vorn_critical("Error setting up environment!\n");
+        if (array) checkCuda(status, cudaFreeMipmappedArray(array));
+        array = nullptr;
         return false;
+    };
+    if (image.width <= 0 || image.height <= 0) return fail();
+    const int levels = std::max(image.level_count(), 1);
+    const cudaChannelFormatDesc format = cudaCreateChannelDesc(32, 32, 32, 32, cudaChannelFormatKindFloat);
+    if (!checkCuda(status, cudaMallocMipmappedArray(&array, &format,
+                                                    make_cudaExtent(static_cast<size_t>(image.width),
+                                                                    static_cast<size_t>(image.height), 0),
+                                                    static_cast<unsigned>(levels), 0))) {
+        array = nullptr;
+        return fail();
+    }
+    for (int i = 0; i < levels; ++i) {
+        vornGPU_level level;
+        bool ok = level_to_rgba(image, i, level) && level.data;
+        cudaArray_t target = nullptr;
+        ok = ok && checkCuda(status, cudaGetMipmappedArrayLevel(&target, array, static_cast<unsigned>(i)));
+        ok = ok && checkCuda(status, cudaMemcpy2DToArray(target, 0, 0, level.data, level.pitch, level.pitch,
+                                                         static_cast<size_t>(level.height), cudaMemcpyHostToDevice));
+        vorn_free(level.data);
+        if (!ok) return fail();
+    }
+    cudaResourceDesc resource{};
+    resource.resType = cudaResourceTypeMipmappedArray;
+    resource.res.mipmap.mipmap = array;
+    const cudaTextureDesc texture = environmentTextureDesc(levels);
+    if (!checkCuda(status, cudaCreateTextureObject(&object, &resource, &texture, nullptr))) {
+        object = 0;
+        return fail();
     }
     return true;
 }
@@ -222,40 +267,9 @@ vornGPU_texture_record* vornGPU_resources::findTexture(const char* name) {
 
 uint64_t vornGPU_resources::createEnvironmentTexture(const vornImage* image) {
     if (!image || vornGPU_failed(status_) || image->width <= 0 || image->height <= 0) return 0;
-    const int levels = image->level_count() > 0 ? image->level_count() : 1;
-    const cudaChannelFormatDesc format = cudaCreateChannelDesc(32, 32, 32, 32, cudaChannelFormatKindFloat);
     cudaMipmappedArray_t array = nullptr;
-    if (!checkCuda(status_, cudaMallocMipmappedArray(&array, &format,
-                                                     make_cudaExtent(static_cast<size_t>(image->width),
-                                                                     static_cast<size_t>(image->height), 0),
-                                                     static_cast<unsigned>(levels), 0)))
-        return 0;
-    for (int i = 0; i < levels; ++i) {
-        vornGPU_level level;
-        bool ok = vorn_optix::level_to_rgba(*image, i, level);
-        cudaArray_t target = nullptr;
-        ok = ok && checkCuda(status_, cudaGetMipmappedArrayLevel(&target, array, static_cast<unsigned>(i)));
-        if (ok && level.data)
-            ok = checkCuda(status_, cudaMemcpy2DToArray(target, 0, 0, level.data, level.pitch, level.pitch,
-                                                        static_cast<size_t>(level.height),
-                                                        cudaMemcpyHostToDevice));
-        vorn_free(level.data);
-        if (!ok) {
-            vorn_critical("Error setting up environment!\n");
-            checkCuda(status_, cudaFreeMipmappedArray(array));
-            return 0;
-        }
-    }
-    cudaResourceDesc resource{};
-    resource.resType = cudaResourceTypeMipmappedArray;
-    resource.res.mipmap.mipmap = array;
-    const cudaTextureDesc texture = vorn_optix::environmentTextureDesc(levels);
     cudaTextureObject_t object = 0;
-    if (!checkCuda(status_, cudaCreateTextureObject(&object, &resource, &texture, nullptr))) {
-        checkCuda(status_, cudaFreeMipmappedArray(array));
-        vorn_critical("Error setting up environment!\n");
-        return 0;
-    }
+    if (!vorn_optix::uploadEnvironmentImage(status_, *image, array, object)) return 0;
     environment_textures_[object] = array;
     return object;
 }

@@ -76,13 +76,22 @@ struct vornGPU_level {
 };
 
 namespace vorn_optix {
-// Level `level` of the image as RGBA floats: 8-bit RGBE (alpha 0), floats and 8-bit samples of one
-// to four channels (missing colour channels repeat the first, missing alpha is 1). False when
-// the level does not exist or memory runs out.
+// RGBA floats of `count` pixels of an image's kind: RGBE (alpha 0), floats and bytes (scaled by
+// 1/255) of 1 to 4 channels (grey fills green and blue, a second channel is green with channel 0
+// as blue, alpha 1 below four channels). False for any other kind: nothing is read.
+bool convertEnvironmentPixels(int32_t kind, int32_t channels, const void* pixels, uint64_t count, float* out);
+// Level `level` of the image as RGBA floats (its size halved per level, at least one pixel): level 0
+// from the image's own samples, further levels from its RGBA float levels. False when the level
+// does not exist, the kind is unknown or memory runs out.
 bool level_to_rgba(const vornImage& image, int level, vornGPU_level& out);
 // How an environment image of `levels` MIP levels is sampled: wrapped around, clamped at the
 // poles, linear within a level, the nearest level, border (1, 0, 0, 0).
 cudaTextureDesc environmentTextureDesc(int levels);
+// Every level of the image in a new mipmapped array of RGBA floats and the environment's texture
+// object over it. A failed step says "Error setting up environment!", frees the array and answers
+// false.
+bool uploadEnvironmentImage(vornGPU_status* status, const vornImage& image, cudaMipmappedArray_t& array,
+                            cudaTextureObject_t& object);
 }  // namespace vorn_optix
 
 class vornGPU_resources {
