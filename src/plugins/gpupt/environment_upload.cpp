@@ -1,6 +1,5 @@
 #include "environment_upload.h"
 
-
 #include "gpu_resources.h"
 #include "launch_parameters.h"
 #include "vorn/camera.h"

@@ -1,7 +1,5 @@
 #include "affine.h"
 
-#include <cmath>
-
 #include "mapping/texture_space.h"
 
 namespace vorn::optix {
@@ -36,51 +34,11 @@ vornMatrix& AffineDecomposition::compose(vornMatrix& out) const {
 }
 
 Quaternion quaternionFromRotation(const vornMatrix& M) {
-    const double* e = M.e;
-    const double tr = e[0] + e[5] + e[10];
-    Quaternion q;
-    if (tr > 0.0) {
-        const double r = 0.5 / std::sqrt(tr + 1.0);
-        q.w = 0.25 / r;
-        q.x = (e[9] - e[6]) * r;
-        q.y = (e[2] - e[8]) * r;
-        q.z = (e[4] - e[1]) * r;
-    } else if (e[0] > e[5] && e[0] > e[10]) {
-        const double s = std::sqrt(1.0 + e[0] - e[5] - e[10]), r = 0.5 / s;
-        q.x = 0.5 * s;
-        q.w = (e[9] - e[6]) * r;
-        q.y = (e[4] + e[1]) * r;
-        q.z = (e[8] + e[2]) * r;
-    } else if (e[5] > e[10]) {
-        const double s = std::sqrt(1.0 + e[5] - e[0] - e[10]), r = 0.5 / s;
-        q.y = 0.5 * s;
-        q.w = (e[2] - e[8]) * r;
-        q.x = (e[4] + e[1]) * r;
-        q.z = (e[9] + e[6]) * r;
-    } else {
-        const double s = std::sqrt(1.0 + e[10] - e[0] - e[5]), r = 0.5 / s;
-        q.z = 0.5 * s;
-        q.w = (e[4] - e[1]) * r;
-        q.x = (e[8] + e[2]) * r;
-        q.y = (e[9] + e[6]) * r;
-    }
-    return q;
+    return matrix_to_quat(M);
 }
 
 vornMatrix& rotationFromQuaternion(const Quaternion& q, vornMatrix& out) {
-    out.make_identity();
-    const double n = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
-    const double f = n > 0.0 ? 2.0 / n : 0.0;  // 0 for the zero quaternion and for NaN
-    const double w = q.w, x = q.x, y = q.y, z = q.z;
-    out.e[0] = 1.0 - f * (y * y + z * z);
-    out.e[1] = f * (x * y - w * z);
-    out.e[2] = f * (x * z + w * y);
-    out.e[4] = f * (x * y + w * z);
-    out.e[5] = 1.0 - f * (x * x + z * z);
-    out.e[6] = f * (y * z - w * x);
-    out.e[8] = f * (x * z - w * y);
-    out.e[9] = f * (y * z + w * x);
-    out.e[10] = 1.0 - f * (x * x + y * y);
+    out = quat_to_matrix(q);
     return out;
 }
 

@@ -5,14 +5,13 @@
 // and matrices from three axes or a translation. None of them allocates.
 
 #include "vorn/matrix.h"
+#include "vorn/transform.h"
 #include "vorn/vector.h"
 
 namespace vorn::optix {
 
-// An unnormalised quaternion, w first.
-struct Quaternion {
-    double w = 1.0, x = 0.0, y = 0.0, z = 0.0;
-};
+// An unnormalised quaternion, w first (the core's).
+using Quaternion = vornQuat;
 
 struct AffineDecomposition {
     vornMatrix S;  // stretch

@@ -26,10 +26,11 @@ struct vornQuat {
     double w = 1.0, x = 0.0, y = 0.0, z = 0.0;
 };
 
-// The rotation matrix of q (any length; a zero quaternion gives the identity).
+// The rotation matrix of q (any length; a zero quaternion, or one that is not a number, leaves
+// the diagonal of the identity).
 inline vornMatrix quat_to_matrix(const vornQuat& q) {
     const double n = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
-    const double f = n == 0.0 ? 0.0 : 2.0 / n;
+    const double f = n > 0.0 ? 2.0 / n : 0.0;
     const double w = q.w, x = q.x, y = q.y, z = q.z;
     vornMatrix m;
     m.e[0] = 1.0 - f * (y * y + z * z);
