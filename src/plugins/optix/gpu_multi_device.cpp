@@ -49,12 +49,7 @@ vornGPU_api* vornOptix_multi_api::target() const {
     return table[static_cast<size_t>(current)];
 }
 
-#if VORN_OPTIX_ABI == 36
-// The path tracer's build keeps three forwarded operations; the others answer nothing.
-int vornOptix_multi_api::set_material(vornScene* scene, void* material) {
-    vornGPU_api* api = target();
-    return api ? api->set_material(scene, material) : 0;
-}
+// Textures come from the current device's api in both builds.
 uint64_t vornOptix_multi_api::texture_by_name(vornScene* scene, const char* name) {
     vornGPU_api* api = target();
     return api ? api->texture_by_name(scene, name) : 0;
@@ -62,6 +57,13 @@ uint64_t vornOptix_multi_api::texture_by_name(vornScene* scene, const char* name
 uint64_t vornOptix_multi_api::texture_by_record(vornScene* scene, const void* record) {
     vornGPU_api* api = target();
     return api ? api->texture_by_record(scene, record) : 0;
+}
+#if VORN_OPTIX_ABI == 36
+// The path tracer's build forwards one more, the material to the current device; the others
+// answer nothing.
+int vornOptix_multi_api::set_material(vornScene* scene, void* material) {
+    vornGPU_api* api = target();
+    return api ? api->set_material(scene, material) : 0;
 }
 uint64_t vornOptix_multi_api::material_record(vornScene*, const void*, size_t) {
     return 0;
@@ -75,14 +77,6 @@ int vornOptix_multi_api::set_material(vornScene* scene, void* material) {
     for (vornGPU_api* api : table)
         if (api) result = api->set_material(scene, material);
     return result;
-}
-uint64_t vornOptix_multi_api::texture_by_name(vornScene* scene, const char* name) {
-    vornGPU_api* api = target();
-    return api ? api->texture_by_name(scene, name) : 0;
-}
-uint64_t vornOptix_multi_api::texture_by_record(vornScene* scene, const void* record) {
-    vornGPU_api* api = target();
-    return api ? api->texture_by_record(scene, record) : 0;
 }
 uint64_t vornOptix_multi_api::material_record(vornScene* scene, const void* data, size_t size) {
     vornGPU_api* api = target();

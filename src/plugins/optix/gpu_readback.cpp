@@ -61,11 +61,8 @@ void vornOptix::read_frame(vornScene* scene, float* host) {
 
 void vornOptix::read_frame_image(vornScene* scene, void* image) {
     if (!image) return;
-    const int64_t pixels = std::max<int64_t>(pixel_count(render_mode_), 0);
-    auto* array = static_cast<float*>(vorn_malloc(static_cast<size_t>(pixels) * 16 + 16));
+    float* array = read_frame_array(scene, nullptr, nullptr);
     if (!array) return;
-    std::memset(array, 0, static_cast<size_t>(pixels) * 16);
-    read_frame(scene, array);
     const vornGPU_settings* gpu = vorn_gpu_settings(scene);
     auto* header = static_cast<vornGPU_image_header*>(image);
     auto* out = reinterpret_cast<float*>(header + 1);
@@ -92,11 +89,8 @@ void vornOptix::read_frame_region(vornScene* scene, float* host) {
     if (api) api->render_options_get(options);
     const int rows = options.region_ey - options.region_sy, columns = options.region_ex - options.region_sx;
     if (options.region_sx < 0 || options.region_sy < 0 || rows <= 0 || columns <= 0) return;
-    const int64_t pixels = std::max<int64_t>(pixel_count(render_mode_), 0);
-    auto* array = static_cast<float*>(vorn_malloc(static_cast<size_t>(pixels) * 16 + 16));
+    float* array = read_frame_array(scene, nullptr, nullptr);
     if (!array) return;
-    std::memset(array, 0, static_cast<size_t>(pixels) * 16);
-    read_frame(scene, array);
     const vornGPU_settings* gpu = vorn_gpu_settings(scene);
     const int ch = imageChannels(gpu);
     const int n = std::min(fourChannels(gpu) ? 4 : 3, ch);
