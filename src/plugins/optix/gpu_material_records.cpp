@@ -76,34 +76,32 @@ uint64_t vornGPU_materials::convertTexture2(vornScene* scene, vornShader* shader
     return submit(r.data(), r.size(), slot);
 }
 
-uint64_t vornGPU_materials::convertMatcap(vornScene* scene, vornShader* shader, int32_t slot, int32_t program,
-                                          uint32_t material) {
+uint64_t vornGPU_materials::texturesRecord(vornScene* scene, vornShader* shader, int32_t slot, int32_t program,
+                                           uint32_t material, std::initializer_list<const char*> names,
+                                           size_t minimum) {
     vornGPU_parameters a;
     if (!gpuAnswer(scene, shader, material, a)) return 0;
     const size_t ds = a.parameters ? a.parameters_size : 0;
-    Record r(std::max<size_t>(down8(ds) + 32, 32));
+    Record r(std::max<size_t>(down8(ds) + 32, minimum));
     r.header(program, slot);
     r.copy(16, a.parameters, ds);
     freeBlock(a);
-    r.put<uint64_t>(16, textureHandle(scene, vorn_optix::parameterText(shader, "matcap"), material));
-    r.put<uint64_t>(24, textureHandle(scene, vorn_optix::parameterText(shader, "texture"), material));
+    size_t at = 16;
+    for (const char* name : names) {
+        r.put<uint64_t>(at, textureHandle(scene, vorn_optix::parameterText(shader, name), material));
+        at += 8;
+    }
     return submit(r.data(), r.size(), slot);
+}
+
+uint64_t vornGPU_materials::convertMatcap(vornScene* scene, vornShader* shader, int32_t slot, int32_t program,
+                                          uint32_t material) {
+    return texturesRecord(scene, shader, slot, program, material, {"matcap", "texture"}, 32);
 }
 
 uint64_t vornGPU_materials::convertTriplanar(vornScene* scene, vornShader* shader, int32_t slot, int32_t program,
                                              uint32_t material) {
-    vornGPU_parameters a;
-    if (!gpuAnswer(scene, shader, material, a)) return 0;
-    const size_t ds = a.parameters ? a.parameters_size : 0;
-    Record r(std::max<size_t>(down8(ds) + 32, 40));
-    r.header(program, slot);
-    r.copy(16, a.parameters, ds);
-    freeBlock(a);
-    const char* names[] = {"textureX", "textureY", "textureZ"};
-    for (int i = 0; i < 3; ++i)
-        r.put<uint64_t>(16 + 8 * static_cast<size_t>(i),
-                        textureHandle(scene, vorn_optix::parameterText(shader, names[i]), material));
-    return submit(r.data(), r.size(), slot);
+    return texturesRecord(scene, shader, slot, program, material, {"textureX", "textureY", "textureZ"}, 40);
 }
 
 uint64_t vornGPU_materials::convertTiledTexture(vornScene* scene, vornShader* shader, int32_t slot,

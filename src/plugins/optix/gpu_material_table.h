@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -131,6 +132,10 @@ private:
     uint64_t lightRecord(vornScene* scene, vornShader* shader, int32_t slot, int32_t program, uint32_t material,
                          const char* kind, size_t bytes);
     uint64_t textureHandle(vornScene* scene, const char* name, uint32_t material);
+    // The shader's block behind the header (at least `minimum` bytes), its first words the handles
+    // of the named textures.
+    uint64_t texturesRecord(vornScene* scene, vornShader* shader, int32_t slot, int32_t program, uint32_t material,
+                            std::initializer_list<const char*> names, size_t minimum);
     uint64_t convertChecked(vornScene* scene, vornShader* shader, int32_t slot, uint32_t materialId);
     uint64_t genericRecord(vornScene* scene, vornShader* shader, int32_t slot, int32_t program, uint32_t material,
                            vornGPU_parameters& answer, bool fromBlock);
