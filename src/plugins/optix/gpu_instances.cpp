@@ -265,6 +265,10 @@ uint64_t vornGPU_instances::build(vornScene* scene, vornGPU_materials* materials
     }
     buildInstances(materials);
     if (vornGPU_failed(status_)) return 0;
+    return publish(params);
+}
+
+uint64_t vornGPU_instances::publish(vornGPU_scene& params) const {
     params.top_handle = top_handle_;
     params.objects = record_buffer_ ? reinterpret_cast<uint64_t>(record_buffer_->data) : 0;
     params.object_count = static_cast<uint32_t>(objects_.size());
@@ -276,10 +280,7 @@ uint64_t vornGPU_instances::rebuild(vornScene* scene, vornGPU_materials* materia
     buildRecords(scene, materials);
     buildInstances(materials);
     if (vornGPU_failed(status_)) return 0;
-    params.top_handle = top_handle_;
-    params.objects = record_buffer_ ? reinterpret_cast<uint64_t>(record_buffer_->data) : 0;
-    params.object_count = static_cast<uint32_t>(objects_.size());
-    return top_handle_;
+    return publish(params);
 }
 
 void vornGPU_instances::update_transforms(vornScene* scene, vornGPU_scene& params) {

@@ -80,6 +80,8 @@ public:
     uint32_t visibilityMask(const vornObject* object);
 
 protected:
+    // The top-level handle and the object records into the launch block; answers the handle.
+    uint64_t publish(vornGPU_scene& params) const;
     void walk(vornScene* scene, vornGroup_item* group, vornGPU_materials* materials);
     void take(vornScene* scene, vornGroup_item* item, vornGPU_materials* materials);
 
