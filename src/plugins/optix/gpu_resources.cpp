@@ -13,19 +13,8 @@
 namespace vorn_optix {
 
 cudaTextureDesc environmentTextureDesc(int levels) {
-    cudaTextureDesc texture{};
-    texture.addressMode[0] = cudaAddressModeWrap;
+    cudaTextureDesc texture = vorn::optix::baseTextureDescription();
     texture.addressMode[1] = cudaAddressModeClamp;
-    texture.addressMode[2] = cudaAddressModeWrap;
-    texture.filterMode = cudaFilterModeLinear;
-    texture.readMode = cudaReadModeElementType;
-    texture.sRGB = 0;
-    texture.borderColor[0] = 1.0f;
-    texture.normalizedCoords = 1;
-    texture.maxAnisotropy = 1;
-    texture.mipmapFilterMode = cudaFilterModePoint;
-    texture.mipmapLevelBias = 0.0f;
-    texture.minMipmapLevelClamp = 0.0f;
     texture.maxMipmapLevelClamp = static_cast<float>(levels - 1);
     return texture;
 }
@@ -38,21 +27,20 @@ bool convertEnvironmentPixels(int32_t kind, int32_t channels, const void* pixels
         return true;
     }
     if (channels < 1 || channels > 4) return false;
-    auto spread = [&](const auto* in, float scale) {
-        for (uint64_t i = 0; i < count; ++i, in += channels, out += 4) {
-            const float c0 = float(in[0]) * scale;
-            out[0] = c0;
-            out[1] = channels > 1 ? float(in[1]) * scale : c0;
-            out[2] = channels > 2 ? float(in[2]) * scale : c0;
-            out[3] = channels > 3 ? float(in[3]) * scale : 1.0f;
-        }
-    };
     if (kind == VORN_IMAGE_FLOAT) {
-        spread(static_cast<const float*>(pixels), 1.0f);
+        vorn::optix::expandFloats(static_cast<const float*>(pixels), count, channels, out);
         return true;
     }
     if (kind == VORN_IMAGE_RGB8) {
-        spread(static_cast<const uint8_t*>(pixels), 1.0f / 255.0f);
+        const auto* in = static_cast<const uint8_t*>(pixels);
+        const float s = 1.0f / 255.0f;
+        for (uint64_t i = 0; i < count; ++i, in += channels, out += 4) {
+            const float c0 = float(in[0]) * s;
+            out[0] = c0;
+            out[1] = channels > 1 ? float(in[1]) * s : c0;
+            out[2] = channels > 2 ? float(in[2]) * s : c0;
+            out[3] = channels > 3 ? float(in[3]) * s : 1.0f;
+        }
         return true;
     }
     return false;

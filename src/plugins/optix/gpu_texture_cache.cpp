@@ -34,23 +34,6 @@ uint64_t elementsOf(uint64_t w, uint64_t h, uint64_t d, uint64_t element) {
     return n / element;
 }
 
-cudaTextureDesc baseDescription() {
-    cudaTextureDesc t{};
-    t.addressMode[0] = t.addressMode[1] = t.addressMode[2] = cudaAddressModeWrap;
-    t.filterMode = cudaFilterModeLinear;
-    t.readMode = cudaReadModeElementType;
-    t.sRGB = 0;
-    t.borderColor[0] = 1.0f;
-    t.normalizedCoords = 1;
-    t.maxAnisotropy = 1;
-    t.mipmapFilterMode = cudaFilterModePoint;
-    t.mipmapLevelBias = 0.0f;
-    t.minMipmapLevelClamp = 0.0f;
-    t.maxMipmapLevelClamp = 99.0f;
-    t.disableTrilinearOptimization = 0;
-    return t;
-}
-
 const cudaChannelFormatDesc kFloat4 = {32, 32, 32, 32, cudaChannelFormatKindFloat};
 
 // The two tables of the RGBE decoding: mantissa + 0.5 and 2^(e - 136), entry 0 zero.
@@ -70,6 +53,23 @@ const RgbeTables& rgbeTables() {
 }
 
 }  // namespace
+
+cudaTextureDesc baseTextureDescription() {
+    cudaTextureDesc t{};
+    t.addressMode[0] = t.addressMode[1] = t.addressMode[2] = cudaAddressModeWrap;
+    t.filterMode = cudaFilterModeLinear;
+    t.readMode = cudaReadModeElementType;
+    t.sRGB = 0;
+    t.borderColor[0] = 1.0f;
+    t.normalizedCoords = 1;
+    t.maxAnisotropy = 1;
+    t.mipmapFilterMode = cudaFilterModePoint;
+    t.mipmapLevelBias = 0.0f;
+    t.minMipmapLevelClamp = 0.0f;
+    t.maxMipmapLevelClamp = 99.0f;
+    t.disableTrilinearOptimization = 0;
+    return t;
+}
 
 void decodeRgbe(const uint8_t* pixels, uint64_t count, float* out) {
     const RgbeTables& t = rgbeTables();
@@ -227,7 +227,7 @@ GpuTextureCache::TexturePtr GpuTextureCache::create(const char*, Fill&& fill) {
     const int owner = best == ~0u ? guard.previous() : static_cast<int>(best);
     guard.select(owner);
     auto texture = std::make_unique<GpuArrayTexture>(status_, owner);
-    cudaTextureDesc description = baseDescription();
+    cudaTextureDesc description = baseTextureDescription();
     if (!fill(*texture, description) || !texture->array()) return nullptr;
     cudaResourceDesc resource{};
     resource.resType = cudaResourceTypeArray;

@@ -220,6 +220,10 @@ private:
 #endif
 };
 
+// How the cache's textures are sampled: wrapped, linear within a level, the nearest level, border
+// (1, 0, 0, 0), normalised coordinates, every level.
+cudaTextureDesc baseTextureDescription();
+
 // Host conversions of the cache (also used by the benchmark): RGBE pixels to four floats per
 // pixel, 8-bit pixels of 1 to 4 channels to four bytes, float pixels to four floats.
 void decodeRgbe(const uint8_t* pixels, uint64_t count, float* out);
