@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry_fixture.h"
 #include "gpu_geometry.h"
 #include "optix_functions.h"
 #include "optix_sim_library.h"
@@ -308,30 +309,7 @@ TEST(OptixCurveUpload, BoxesAndOptionalExtras) {
 }
 
 // A store of one device whose context builds through the simulated library.
-struct OptixGeometryBuild : public ::testing::Test {
-    SimDevices devices{{{"Sim A", 1000 * MB}}};
-    OptixSim library;
-    vornGPU_status word = 1;
-    vornOptix_functions optix{&word};
-    vornGPU_geometry store{&word, &optix};
-    Context device0{0};
-    OptixDeviceContext context = nullptr;
-    void SetUp() override {
-        vorn_optix_test::setLibrary(optix_test::simLibraryPath().c_str());
-        ASSERT_TRUE(optix.init());
-        cudaSetDevice(0);
-        cudaFree(nullptr);
-        ASSERT_TRUE(optix.deviceContextCreate(nullptr, nullptr, &context));
-        device0.optix = context;
-        store.addContext(&device0);
-        library.reset();
-    }
-    void TearDown() override {
-        store.clear();
-        optix.deviceContextDestroy(context);
-        vorn_optix_test::setLibrary(nullptr);
-    }
-};
+using OptixGeometryBuild = optix_test::OptixStoreFixture;
 
 TEST_F(OptixGeometryBuild, OneCompactedStructurePerGeometryAndDevice) {
     Mesh mesh(20, false, 0, false);

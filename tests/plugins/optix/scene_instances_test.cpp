@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "geometry_fixture.h"
 #include "gpu_geometry.h"
 #include "gpu_instances.h"
 #include "gpu_material_table.h"
@@ -37,33 +38,11 @@ void square(vornScene_api& api, const char* name, const char* material) {
     vorn_test::quad(api, name, material, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
 }
 
-struct OptixSceneInstances : public ::testing::Test {
-    SimDevices devices{{{"Sim A", 1000 * MB}}};
-    OptixSim library;
+struct OptixSceneInstances : public optix_test::OptixStoreFixture {
     vorn_test::Session session;
-    vornGPU_status word = 1;
-    vornOptix_functions optix{&word};
-    vornGPU_geometry store{&word, &optix};
-    Context device0{0};
-    OptixDeviceContext context = nullptr;
     vornGPU_materials table;
     vornGPU_scene params{};
 
-    void SetUp() override {
-        vorn_optix_test::setLibrary(optix_test::simLibraryPath().c_str());
-        ASSERT_TRUE(optix.init());
-        cudaSetDevice(0);
-        cudaFree(nullptr);
-        ASSERT_TRUE(optix.deviceContextCreate(nullptr, nullptr, &context));
-        device0.optix = context;
-        store.addContext(&device0);
-        library.reset();
-    }
-    void TearDown() override {
-        store.clear();
-        optix.deviceContextDestroy(context);
-        vorn_optix_test::setLibrary(nullptr);
-    }
     vornScene* scene() { return session.scene(); }
     vornObject* object(const char* name) { return vorn_object_find(scene(), name); }
     vornMaterial* material(const char* name) { return vorn_material_find(scene(), name); }
