@@ -86,6 +86,19 @@ private:
     std::vector<unsigned char> mesh_;
 };
 
+// The three device buffers of a conversion (records, IES table, mesh table) on one status word.
+struct EmitterBuffers {
+    vornGPU_status status = 0;
+    vornGPU_buffer b[3];
+    vornGPU_buffer* list[3] = {&b[0], &b[1], &b[2]};
+    EmitterBuffers() {
+        for (auto& x : b) x.status = &status;
+    }
+    ~EmitterBuffers() {
+        for (auto& x : b) x.free();
+    }
+};
+
 // A grey quad under a diffuse shader, set up.
 struct EmitterScene {
     SimDevices devices{{{"Sim A", 1000 * MB}}};

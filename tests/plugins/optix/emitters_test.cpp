@@ -49,13 +49,10 @@ TEST(GpuEmitters, RealPointLightsGetCumulativeProbabilities) {
     s.api().end_scene();
     ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
 
-    vornGPU_status status = 0;
-    vornGPU_buffer b[3];
-    for (auto& x : b) x.status = &status;
-    vornGPU_buffer* list[3] = {&b[0], &b[1], &b[2]};
+    EmitterBuffers out;
     vornGPU_scene params{};
     vornOptix_emitters set(0);
-    set.convert(s.scene(), nullptr, nullptr, list, params, 0);
+    set.convert(s.scene(), nullptr, nullptr, out.list, params, 0);
     ASSERT_EQ(set.light_count(), 2u);
     const vornGPU_emitter* r = set.records(0);
     ASSERT_NE(r, nullptr);
@@ -72,9 +69,8 @@ TEST(GpuEmitters, RealPointLightsGetCumulativeProbabilities) {
     int32_t count = 0;
     std::memcpy(&count, reinterpret_cast<unsigned char*>(&params) + F::count, 4);
     EXPECT_EQ(count, 2);
-    EXPECT_EQ(b[0].size, 384u);
-    EXPECT_EQ(status, 0u);
-    for (auto& x : b) x.free();
+    EXPECT_EQ(out.b[0].size, 384u);
+    EXPECT_EQ(out.status, 0u);
 }
 
 // An emitting quad of the core: a mesh emitter with its sampling block (two triangles, 40
@@ -88,24 +84,21 @@ TEST(GpuEmitters, RealMeshLightHasItsSamplingBlock) {
     s.api().end_scene();
     ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
 
-    vornGPU_status status = 0;
-    vornGPU_buffer b[3];
-    for (auto& x : b) x.status = &status;
-    vornGPU_buffer* list[3] = {&b[0], &b[1], &b[2]};
+    EmitterBuffers out;
     vornGPU_scene params{};
     vornOptix_emitters set(0);
     vorn_test::MessageCapture capture;
-    set.convert(s.scene(), nullptr, nullptr, list, params, 0);
+    set.convert(s.scene(), nullptr, nullptr, out.list, params, 0);
     ASSERT_EQ(set.light_count(), 1u);
     const vornGPU_emitter& r = set.records(0)[0];
     EXPECT_EQ(r.flags, static_cast<uint32_t>(VORN_OPTIX_EMITTER_MESH));
     EXPECT_EQ(r.mesh_offset, 0);
-    EXPECT_EQ(b[2].size, 40u);
+    EXPECT_EQ(out.b[2].size, 40u);
     EXPECT_NEAR(r.power, 3.14159265 * 2.0, 1e-4);
     EXPECT_NEAR(r.center[0], 1.0f, 1e-6);
     EXPECT_NEAR(r.center[2], 1.0f, 1e-6);
     std::vector<unsigned char> block(40);
-    ASSERT_EQ(cudaMemcpy(block.data(), b[2].data, 40, cudaMemcpyDeviceToHost), cudaSuccess);
+    ASSERT_EQ(cudaMemcpy(block.data(), out.b[2].data, 40, cudaMemcpyDeviceToHost), cudaSuccess);
     int32_t n = 0;
     float area = 0, last = 0;
     std::memcpy(&n, block.data(), 4);
@@ -129,7 +122,6 @@ TEST(GpuEmitters, RealMeshLightHasItsSamplingBlock) {
         EXPECT_NEAR(std::fabs(sample.normal[2]), 1.0f, 1e-6);
         EXPECT_NEAR(sample.weight, 1.0f / 32, 1e-7);
     }
-    for (auto& x : b) x.free();
 }
 
 // The camera's environment is an emitter at infinity: its photons carry 4 pi x its radiance
@@ -141,13 +133,10 @@ TEST(GpuEmitters, RealEnvironmentIsAnEmitterAtInfinity) {
     vorn_test::grey_plane(s.api());
     s.api().end_scene();
     ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
-    vornGPU_status status = 0;
-    vornGPU_buffer b[3];
-    for (auto& x : b) x.status = &status;
-    vornGPU_buffer* list[3] = {&b[0], &b[1], &b[2]};
+    EmitterBuffers out;
     vornGPU_scene params{};
     vornOptix_emitters set(0);
-    set.convert(s.scene(), nullptr, nullptr, list, params, 0);
+    set.convert(s.scene(), nullptr, nullptr, out.list, params, 0);
     ASSERT_EQ(set.light_count(), 1u);
     const vornGPU_emitter& r = set.records(0)[0];
     EXPECT_EQ(r.flags, static_cast<uint32_t>(VORN_OPTIX_EMITTER_AT_INFINITY));
@@ -163,7 +152,6 @@ TEST(GpuEmitters, RealEnvironmentIsAnEmitterAtInfinity) {
                      dz = sample.position[2] - sphere[2];
         EXPECT_LE(std::sqrt(dx * dx + dy * dy + dz * dz), sphere[3] * 1.415);
     }
-    for (auto& x : b) x.free();
 }
 
 TEST(GpuEmitters, SceneWithoutEmittersUploadsNothing) {
