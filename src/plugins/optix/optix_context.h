@@ -156,10 +156,6 @@ public:
     void refresh_instances(vornScene* scene);
     void upload_frame_rows(vornScene* scene, const float* colour, const float* albedo, const float* normal,
                            int firstRow, int endRow);
-    void set_lights(vornScene*, vornOptix_lights* lights) {
-        lights_ = lights;
-        if (lights_) lights_->add_device(device_);
-    }
     void set_group_roles(bool member, bool primary) {
         member_of_group_ = member ? 1 : 0;
         primary_ = primary ? 1 : 0;
@@ -324,7 +320,6 @@ private:
     int64_t size_warned_ = -1;  // the frame size whose copy mismatch was noted
     vornScene* last_scene_ = nullptr;
     void release_host_guides();
-    bool invoke_denoiser(vornScene* scene, vornGPU_buffer& input, vornGPU_buffer& output);
     uint64_t painter_record_[2] = {};  // the painter record's host side (copied asynchronously)
     vornOptix_program_source program_source_{[this] { return programs(); }};
     vornGPU_program_source* store_programs_ = nullptr;
