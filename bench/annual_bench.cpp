@@ -31,6 +31,7 @@
 #include "vorn/messages.h"
 #include "window_room.h"
 #include "renderer_bench_main.h"
+#include "solmere_test_paths.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ BENCHMARK(BM_AnnualCombinationPerPoint)->Arg(1000)->Unit(benchmark::kMillisecond
 // direction among the 2,056 hemisphere rings (approximation off) or the four nearest of the 145
 // patch centres (on). Made once per calculation; per point it would be paid 1,000 times above.
 void BM_DirectSunPlan(benchmark::State& state) {
-    const epw_read_result read = read_epw_file(QStringLiteral(ANNUAL_BENCH_WEATHER));
+    const epw_read_result read = read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
     if (read.status >= 2) {
         state.SkipWithError("the weather file could not be read");
         return;
@@ -234,7 +235,7 @@ double processSeconds() {
 // cores used; the machine may be shared) and the wall time of each stage.
 void BM_WindowRoomAnnualEvaluation(benchmark::State& state) {
     const int side = static_cast<int>(std::lround(std::sqrt(static_cast<double>(state.range(0)))));
-    const epw_read_result read = read_epw_file(QStringLiteral(ANNUAL_BENCH_WEATHER));
+    const epw_read_result read = read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
     if (read.status >= 2) {
         state.SkipWithError("the weather file could not be read");
         return;
@@ -311,7 +312,7 @@ void BM_WindowRoomAnnualEvaluation(benchmark::State& state) {
 // The annual evaluation of the window room's points at a render quality: each point's hourly
 // total illuminance, and the process CPU seconds it took. False when it failed.
 bool windowRoomTotals(int side, float quality, std::vector<std::vector<float>>& totals, double& cpu) {
-    const epw_read_result read = read_epw_file(QStringLiteral(ANNUAL_BENCH_WEATHER));
+    const epw_read_result read = read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
     if (read.status >= 2) return false;
     QTemporaryDir dir;
     scene document;

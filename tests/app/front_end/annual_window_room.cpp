@@ -80,7 +80,7 @@ class BlackIndirectPlugins : public vorn_test::DeliveredPluginsWithAppm {
 public:
     BlackIndirectPlugins()
         : DeliveredPluginsWithAppm(
-              QStringLiteral(FRONT_END_TEST_PLUGIN_DIR "/vornfront_test_black_appm.so")) {}
+              QStringLiteral(SOLMERE_TEST_BIN_DIR "/vornfront_test_black_appm.so")) {}
 };
 
 // Loads the project into the document; false when it cannot be read.

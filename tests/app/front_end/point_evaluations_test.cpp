@@ -14,6 +14,7 @@
 #include "model/scene.h"
 #include "plugin_folder.h"
 #include "vorn/plugin.h"
+#include "solmere_test_paths.h"
 
 using namespace sensor_point_evaluation;
 
@@ -32,7 +33,7 @@ void ensureApplication() {
 class StandInPlugins : public vorn_test::DeliveredPluginsWithAppm {
 public:
     StandInPlugins()
-        : DeliveredPluginsWithAppm(QStringLiteral(FRONT_END_TEST_PLUGIN_DIR "/vornsim_test_appm.so")) {}
+        : DeliveredPluginsWithAppm(QStringLiteral(SOLMERE_TEST_BIN_DIR "/vornsim_test_appm.so")) {}
 };
 
 class PointEvaluations : public ::testing::Test {

@@ -2,13 +2,14 @@
 
 #include <QProcess>
 #include <QStringList>
+#include "solmere_test_paths.h"
 
 // The consumer program is built against the installed headers and the shared library alone; its
 // hashes must not depend on the process (no per-process seeds, no addresses).
 namespace {
 QString runConsumer() {
     QProcess p;
-    p.start(QString::fromUtf8(NSG_CONSUMER_PATH), {});
+    p.start(QString::fromUtf8(SOLMERE_TEST_BIN_DIR "/nscenegraph_consumer"), {});
     if (!p.waitForFinished(20000)) return {};
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();

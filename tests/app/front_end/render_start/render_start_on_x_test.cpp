@@ -208,7 +208,7 @@ protected:
 
 TEST_F(RenderStartOnX, SimulateThenRenderTheWindowRoom) {
     vorn_test::DeliveredPluginsWithAppm plugins(
-        QStringLiteral(FRONT_END_TEST_PLUGIN_DIR "/vornfront_test_black_appm.so"));
+        QStringLiteral(SOLMERE_TEST_BIN_DIR "/vornfront_test_black_appm.so"));
     ASSERT_TRUE(plugins.valid()) << "the daylight plug-ins are built";
     const QString path = write_project();
     main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
@@ -323,7 +323,7 @@ void shoot(QWidget* widget, const char* name, bool raise = true) {
 // statistics box the data give, and a plan picture without zones.
 TEST_F(RenderStartOnX, WalkThroughTheResultsOfTheWindowRoom) {
     vorn_test::DeliveredPluginsWithAppm plugins(
-        QStringLiteral(FRONT_END_TEST_PLUGIN_DIR "/vornfront_test_black_appm.so"));
+        QStringLiteral(SOLMERE_TEST_BIN_DIR "/vornfront_test_black_appm.so"));
     ASSERT_TRUE(plugins.valid()) << "the daylight plug-ins are built";
     const QString path = write_project();
     main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
