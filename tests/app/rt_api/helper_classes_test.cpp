@@ -139,7 +139,7 @@ TEST(HelperRecords, TriangleAssignmentsCopyAllSevenWordsAndTheUtilityStaysAsItIs
 }
 
 TEST(HelperRecords, APluginLinkingTheStaticLibraryCarriesTheClasses) {
-    void* module = dlopen(RT_HELPERS_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+    void* module = dlopen(SOLMERE_TEST_BIN_DIR "/test_rt_helpers_plugin.so", RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
     auto check = reinterpret_cast<int (*)()>(dlsym(module, "rt_helpers_plugin_check"));
     ASSERT_NE(check, nullptr);

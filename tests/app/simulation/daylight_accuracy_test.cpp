@@ -37,6 +37,7 @@
 #include "render_task.h"
 #include "sky_illuminance.h"
 #include "vorn/scene.h"
+#include "solmere_test_paths.h"
 
 namespace {
 
@@ -305,7 +306,7 @@ struct GreyRoomRow {
 
 std::vector<GreyRoomRow> read_grey_room() {
     std::vector<GreyRoomRow> rows;
-    QFile f(QStringLiteral(SIM_TEST_DATA_DIR "/grey_room.csv"));
+    QFile f(QStringLiteral(SOLMERE_TEST_DATA_DIR "/grey_room.csv"));
     if (!f.open(QIODevice::ReadOnly)) return rows;
     f.readLine();  // header
     while (!f.atEnd()) {

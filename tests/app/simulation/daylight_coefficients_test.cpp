@@ -24,6 +24,7 @@
 #include "vorn/plugin.h"
 #include "vorn/scene.h"
 #include "vorn/shader.h"
+#include "solmere_test_paths.h"
 
 using namespace sim_test;
 
@@ -45,7 +46,7 @@ void ensure_application() {
 class PluginFolder : public vorn_test::DeliveredPluginsWithAppm {
 public:
     PluginFolder()
-        : DeliveredPluginsWithAppm(QStringLiteral(SIM_TEST_PLUGIN_DIR "/vornsim_test_appm.so")) {}
+        : DeliveredPluginsWithAppm(QStringLiteral(SOLMERE_TEST_BIN_DIR "/vornsim_test_appm.so")) {}
 };
 
 std::vector<vornVector> patch_centres() {

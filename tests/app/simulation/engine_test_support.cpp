@@ -42,7 +42,7 @@ PluginFolder::PluginFolder(Kind kind) {
     }
     if (!dir_.isValid()) return;
     const QString bin = QStringLiteral(SOLMERE_BIN_DIR);
-    const QString tests = QStringLiteral(SIM_TEST_PLUGIN_DIR);
+    const QString tests = QStringLiteral(SOLMERE_TEST_BIN_DIR);
     const QString to = dir_.path();
     valid_ = link(bin + "/vornbsdf.so", to + "/vornbsdf.so") &&
              link(bin + "/vornObrant_materials.so", to + "/vornObrant_materials.so") &&
