@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -13,33 +12,13 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
-#include <csignal>
 #include <functional>
+
+#include "small_disk.h"
 
 namespace full_disk {
 
-// While it lives, no regular file of this process grows past `bytes`; the write fails with EFBIG
-// instead of ending the process.
-class size_limit {
-public:
-    explicit size_limit(rlim_t bytes) {
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit now = old_;
-        now.rlim_cur = bytes;
-        active_ = setrlimit(RLIMIT_FSIZE, &now) == 0;
-    }
-    ~size_limit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-    bool active() const { return active_; }
-
-private:
-    rlimit old_{};
-    void (*old_handler_)(int) = SIG_DFL;
-    bool active_ = false;
-};
+using size_limit = small_disk::file_size_limit;
 
 // A 64 KiB tmpfs over a private folder, unmounted at the end.
 class small_tmpfs {

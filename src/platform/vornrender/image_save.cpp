@@ -1,19 +1,19 @@
-// Saving float records as EXR (OpenEXR) or any other format (OpenImageIO), written aside and
-// renamed after a good close.
+// Saving float records as EXR (OpenEXR) or any other format (OpenImageIO), written aside into a
+// checked file and renamed once the disk holds all of it.
 
 #include "vorn/image_save.h"
 
+#include <IexBaseExc.h>
 #include <Imath/half.h>
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
+#include <ImfIO.h>
 #include <ImfOutputFile.h>
 #include <ImfThreading.h>
 #include <strings.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,22 +22,30 @@
 #include <thread>
 #include <vector>
 
+#include "vorn/atomic_file.h"
 #include "vorn/atomic_image_file.h"
 #include "vorn/messages.h"
 
 namespace {
 
-// A unique temporary name beside the target (same folder, so the rename stays on one file system).
-bool temporary_beside(const std::string& target, std::string& temp) {
-    std::vector<char> name(target.begin(), target.end());
-    const char suffix[] = ".partial-XXXXXX";
-    name.insert(name.end(), suffix, suffix + sizeof suffix);
-    const int fd = mkstemp(name.data());
-    if (fd < 0) return false;
-    ::close(fd);
-    temp = name.data();
-    return true;
-}
+// OpenEXR's output into the checked file. OpenEXR swallows errors of the writes its destructor
+// makes (the offset table), so the file's own record of failures decides the commit.
+class checkedStream final : public Imf::OStream {
+public:
+    explicit checkedStream(vorn::out::atomicFile& file)
+        : Imf::OStream(file.temporary().c_str()), file_(file) {}
+    void write(const char c[], int n) override {
+        if (n < 0 || !file_.write_at(at_, c, static_cast<size_t>(n)))
+            throw Iex::IoExc("the file takes no more bytes");
+        at_ += static_cast<uint64_t>(n);
+    }
+    uint64_t tellp() override { return at_; }
+    void seekp(uint64_t pos) override { at_ = pos; }
+
+private:
+    vorn::out::atomicFile& file_;
+    uint64_t at_ = 0;
+};
 
 void channel_names(int64_t components, std::vector<std::string>& names) {
     static const char* rgba[] = {"R", "G", "B", "A"};
@@ -54,11 +62,8 @@ void channel_names(int64_t components, std::vector<std::string>& names) {
 
 bool save_exr(const char* file, const float* buffer, int64_t width, int64_t height, int64_t offset,
               int64_t components, int64_t stride, const vornSave_options& o) {
-    std::string temp;
-    if (!temporary_beside(file, temp)) {
-        vorn_critical("Failed to open '%s' for writing\n", file);
-        return false;
-    }
+    vorn::out::atomicFile out_file;
+    if (!out_file.create(file)) return false;
     // Compression runs on OpenEXR's own worker threads.
     static const bool threads = [] {
         Imf::setGlobalThreadCount(
@@ -88,7 +93,8 @@ bool save_exr(const char* file, const float* buffer, int64_t width, int64_t heig
                           Imf::Slice(Imf::HALF, reinterpret_cast<char*>(packed.data() + c),
                                      sizeof(Imath::half) * static_cast<size_t>(components),
                                      sizeof(Imath::half) * static_cast<size_t>(components * width)));
-            Imf::OutputFile out(temp.c_str(), header);
+            checkedStream stream(out_file);
+            Imf::OutputFile out(stream, header);
             out.setFrameBuffer(fb);
             out.writePixels(static_cast<int>(height));
         } else {
@@ -97,21 +103,15 @@ bool save_exr(const char* file, const float* buffer, int64_t width, int64_t heig
                           Imf::Slice(Imf::FLOAT,
                                      const_cast<char*>(reinterpret_cast<const char*>(buffer + offset + c)),
                                      xs, ys));
-            Imf::OutputFile out(temp.c_str(), header);
+            checkedStream stream(out_file);
+            Imf::OutputFile out(stream, header);
             out.setFrameBuffer(fb);
             out.writePixels(static_cast<int>(height));
         }
     } catch (const std::exception& e) {
-        vorn_critical("Failed writing '%s': %s\n", file, e.what());
-        std::remove(temp.c_str());
-        return false;
+        out_file.fail("writing the pixels", e.what());
     }
-    if (std::rename(temp.c_str(), file) != 0) {
-        vorn_critical("Failed writing '%s': %s\n", file, std::strerror(errno));
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return out_file.commit();
 }
 
 bool save_oiio(const char* file, const float* buffer, int64_t width, int64_t height, int64_t offset,
@@ -126,8 +126,7 @@ bool save_oiio(const char* file, const float* buffer, int64_t width, int64_t hei
     if (!f.open(file, spec)) return false;
     // Strided read of the channel group straight from the records.
     const OIIO::stride_t xs = static_cast<OIIO::stride_t>(sizeof(float) * stride);
-    if (!f.output()->write_image(OIIO::TypeDesc::FLOAT, buffer + offset, xs, xs * width))
-        f.fail("writing the pixels");
+    f.write_image(OIIO::TypeDesc::FLOAT, buffer + offset, xs, xs * width);
     return f.commit();
 }
 

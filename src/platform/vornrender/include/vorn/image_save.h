@@ -4,8 +4,9 @@
 // the top of the image. "exr" is written with the OpenEXR library in 32-bit floats (one component
 // as channel "Y", three as "R", "G", "B", four with "A"; others "0", "1", ...); every other
 // extension through OpenImageIO, whose writer stores what the format can take. Either way the
-// file is written aside and renamed onto its name after a good close: a failed save reports the
-// file and the reason, leaves no partial image and keeps an older file of that name.
+// file is written aside into a checked file (vorn/atomic_file.h) and renamed onto its name once
+// the disk holds all of it: a failed save reports the file and the reason, leaves no partial
+// image and keeps an older file of that name.
 
 #include <cstdint>
 
