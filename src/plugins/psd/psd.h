@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "vorn/atomic_file.h"
+
 namespace Psd {
 
 // The library's error: a constant text and a code (1: invalid document parameters or header
@@ -183,7 +185,10 @@ public:
     // Reads a file; null when it is no PSD file or cannot be read; throws PSDException for
     // what the reader does not support or a file whose sizes do not hold.
     static std::unique_ptr<Document> load(const std::string& path, LoadMode mode, int layerIndex = 0);
-    // Writes the whole file under a temporary name beside it and renames it when complete.
+    // Writes the whole file into a checked temporary beside it (vorn/atomic_file.h) and renames
+    // it when all of it is on the disk. False, after a critical message naming the file and the
+    // reason, when it could not be written (an older file of that name stays as it was) or the
+    // compression is none of 0 to 3.
     bool save(const std::string& path, int compression);
     // Writes the file structure with the pixels of layers without pixels left as gaps, which
     // the block writers fill; the file gets its name when the document is closed.
@@ -221,10 +226,7 @@ private:
     std::vector<std::shared_ptr<Layer>> layers_;
     bool psb_ = false;
     std::vector<uint64_t> offsets_;
-    std::unique_ptr<std::fstream> output_;
-    int blockFile_ = -1;  // the streamed file for block writes (positioned writes)
-    bool blockFailed_ = false;
-    std::string outputPath_, outputTemporary_;
+    std::unique_ptr<vorn::out::atomicFile> output_;  // the streamed file
     std::vector<unsigned char> composite_;
     ResolutionInfo* resolution_ = nullptr;
     std::map<int16_t, std::unique_ptr<ImageResource>> imageResources_;

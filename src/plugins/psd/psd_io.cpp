@@ -1,14 +1,14 @@
 // Reading and writing PSD and PSB files.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
+#include <streambuf>
 
 #include "psd.h"
+#include "vorn/messages.h"
 
 namespace Psd {
 
@@ -63,8 +63,56 @@ std::u16string to_utf16(const std::string& utf8) {
     return out;
 }
 
-std::string temporary_beside(const std::string& path) {
-    return path + ".part" + std::to_string(::getpid());
+// The writer's stream into the checked file: the seeks that patch lengths in place are
+// positions of the file.
+class checkedBuffer final : public std::streambuf {
+public:
+    explicit checkedBuffer(vorn::out::atomicFile& file) : file_(file) {
+        setp(buffer_, buffer_ + sizeof buffer_);
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!drain()) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return drain() ? 0 : -1; }
+    pos_type seekoff(off_type offset, std::ios_base::seekdir from, std::ios_base::openmode which) override {
+        if (!(which & std::ios_base::out) || !drain()) return pos_type(off_type(-1));
+        const int64_t base = from == std::ios_base::beg   ? 0
+                             : from == std::ios_base::cur ? static_cast<int64_t>(at_)
+                                                          : static_cast<int64_t>(file_.size());
+        if (base + offset < 0) return pos_type(off_type(-1));
+        at_ = static_cast<uint64_t>(base + offset);
+        return pos_type(static_cast<off_type>(at_));
+    }
+    pos_type seekpos(pos_type to, std::ios_base::openmode which) override {
+        return seekoff(off_type(to), std::ios_base::beg, which);
+    }
+
+private:
+    bool drain() {
+        const size_t n = static_cast<size_t>(pptr() - pbase());
+        setp(buffer_, buffer_ + sizeof buffer_);
+        if (n == 0) return !file_.failed();
+        const bool ok = file_.write_at(at_, buffer_, n);
+        at_ += n;
+        return ok;
+    }
+    vorn::out::atomicFile& file_;
+    uint64_t at_ = 0;
+    char buffer_[1 << 16];
+};
+
+bool compression_known(const std::string& path, int compression) {
+    if (compression >= Raw && compression <= ZipWithPrediction) return true;
+    vorn_critical("Cannot write psd file \"%s\": compression %d is none of 0 to 3\n", path.c_str(),
+                  compression);
+    return false;
 }
 
 }  // namespace
@@ -233,51 +281,43 @@ public:
     }
 };
 
+namespace {
+
+// The whole file through the writer; false (reported) when it did not reach the file.
+bool write_document(Document& d, int compression, vorn::out::atomicFile& file) {
+    checkedBuffer buffer(file);
+    std::ostream out(&buffer);
+    const bool ok = Writer::whole(d, compression, out);
+    if (!ok) file.fail("encoding the channels", "a channel could not be encoded");
+    return ok && !file.failed();
+}
+
+}  // namespace
+
 bool Document::save(const std::string& path, int compression) {
-    const std::string temporary = temporary_beside(path);
-    std::fstream out(std::filesystem::u8path(temporary),
-                     std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out) return false;
-    if (compression < 0 || compression > 3) {
-        out.close();
-        std::filesystem::rename(std::filesystem::u8path(temporary), std::filesystem::u8path(path));
-        return false;
-    }
-    const bool ok = Writer::whole(*this, compression, out);
-    out.close();
-    std::error_code error;
-    if (!ok || out.fail()) {
-        std::filesystem::remove(std::filesystem::u8path(temporary), error);
-        return false;
-    }
-    std::filesystem::rename(std::filesystem::u8path(temporary), std::filesystem::u8path(path), error);
-    if (error) {
-        std::filesystem::remove(std::filesystem::u8path(temporary), error);
+    if (!compression_known(path, compression)) return false;
+    vorn::out::atomicFile file;
+    if (!file.create(path)) return false;
+    const bool ok = write_document(*this, compression, file);
+    return file.commit() && ok;
+}
+
+bool Document::beginSave(const std::string& path, int compression) {
+    if (output_) close();
+    if (!compression_known(path, compression)) return false;
+    output_ = std::make_unique<vorn::out::atomicFile>();
+    if (!output_->create(path) || !write_document(*this, compression, *output_)) {
+        output_.reset();
         return false;
     }
     return true;
 }
 
-bool Document::beginSave(const std::string& path, int compression) {
-    if (output_) close();
-    outputPath_ = path;
-    outputTemporary_ = temporary_beside(path);
-    output_ =
-        std::make_unique<std::fstream>(std::filesystem::u8path(outputTemporary_),
-                                       std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!*output_) return false;
-    if (compression < 0 || compression > 3) return false;
-    if (!Writer::whole(*this, compression, *output_)) return false;
-    // Blocks go in with positioned writes: a stream would flush its buffer at every seek.
-    blockFile_ = ::open(outputTemporary_.c_str(), O_WRONLY | O_CLOEXEC);
-    blockFailed_ = blockFile_ < 0;
-    return !blockFailed_;
-}
-
 template <int Bytes, typename Sample>
 void Document::writeBlock(const Sample* pixels, int blockWidth, int rows, int x, int y, int layerIndex) {
-    if (!output_ || !*output_ || layerIndex < 0 || static_cast<size_t>(layerIndex) >= offsets_.size() ||
-        !pixels)
+    // After a failed write (reported then) the file will not be completed: no more writes.
+    if (!output_ || output_->failed() || layerIndex < 0 ||
+        static_cast<size_t>(layerIndex) >= offsets_.size() || !pixels)
         return;
     if (x < 0 || y < 0 || blockWidth <= 0 || rows <= 0) return;
     if (static_cast<uint64_t>(x) + blockWidth > width_ || static_cast<uint64_t>(y) + rows > height_) return;
@@ -297,9 +337,7 @@ void Document::writeBlock(const Sample* pixels, int blockWidth, int rows, int x,
             }
             const uint64_t at = origin + kChannel[pass] * plane + 2 +
                                 ((static_cast<uint64_t>(y) + j) * width_ + static_cast<uint64_t>(x)) * Bytes;
-            if (::pwrite(blockFile_, row.data(), row.size(), static_cast<off_t>(at)) !=
-                static_cast<ssize_t>(row.size()))
-                blockFailed_ = true;
+            if (!output_->write_at(at, row.data(), row.size())) return;
         }
     }
 }
@@ -320,24 +358,7 @@ bool Document::close() {
     layers_.clear();
     bool ok = true;
     if (output_) {
-        output_->flush();
-        bool written = static_cast<bool>(*output_) && !blockFailed_;
-        if (blockFile_ >= 0) {
-            written = ::fsync(blockFile_) == 0 && written;
-            written = ::close(blockFile_) == 0 && written;
-            blockFile_ = -1;
-        }
-        blockFailed_ = false;
-        output_->close();
-        std::error_code error;
-        if (written && !output_->fail()) {
-            std::filesystem::rename(std::filesystem::u8path(outputTemporary_),
-                                    std::filesystem::u8path(outputPath_), error);
-            ok = !error;
-        } else {
-            ok = false;
-        }
-        if (!ok) std::filesystem::remove(std::filesystem::u8path(outputTemporary_), error);
+        ok = output_->commit();
         output_.reset();
     }
     composite_.clear();

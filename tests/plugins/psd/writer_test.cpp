@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "psd.h"
 #include "psd_test_support.h"
+#include "small_disk.h"
+#include "vorn_test_support.h"
 
 using psd_test::be16;
 using psd_test::be32;
@@ -144,14 +151,113 @@ TEST(PsdWriter, StreamedBlocksLandInPlace) {
     EXPECT_EQ(static_cast<unsigned char>(b[o + 2 + pixel - 1]), 0) << "no block reached it";
 }
 
+// A compression the writer does not know is refused before anything is written: the older file
+// stays. A folder that does not exist fails the save and creates nothing.
 TEST(PsdWriter, FailuresLeaveNoHalfFile) {
     Psd::Document d(4, 2, 8, false);
     const auto file = scratch("five.psd");
+    ASSERT_TRUE(small_disk::put(file.string(), "older"));
+    vorn_test::MessageCapture log;
     EXPECT_FALSE(d.save(file.string(), 5));
-    EXPECT_TRUE(std::filesystem::exists(file));
-    EXPECT_EQ(std::filesystem::file_size(file), 0u);
+    EXPECT_FALSE(d.beginSave(file.string(), -1));
+    EXPECT_EQ(bytes_of(file), "older");
+    EXPECT_EQ(log.count("Cannot write psd file \"" + file.string() + "\": compression 5 is none of 0 to 3\n"),
+              1);
+    EXPECT_EQ(log.count_containing("compression -1 is none of 0 to 3"), 1);
+    for (const std::string& name : small_disk::entries(file.parent_path().string()))
+        EXPECT_NE(name.rfind("five.psd.", 0), 0u) << name << " left beside the file";
     EXPECT_FALSE(d.save((scratch("") / "missing" / "x.psd").string(), Psd::Raw));
     EXPECT_FALSE(std::filesystem::exists(scratch("") / "missing"));
+    std::filesystem::remove(file);
+}
+
+// A 256 x 256 8-bit document of noise, written whole or streamed block by block.
+constexpr uint32_t kSide = 256;
+
+bool save_whole(const std::string& file) {
+    Psd::Document d(kSide, kSide, 8, false);
+    auto* pixels = new unsigned char[kSide * kSide * 4];
+    uint32_t v = 12345;
+    for (uint32_t i = 0; i < kSide * kSide * 4; ++i)
+        pixels[i] = static_cast<unsigned char>((v = v * 1664525u + 1013904223u) >> 24);
+    if (!d.addLayer8Bit(pixels, kSide, kSide, 0, 0, "noise", 255, true)) return false;
+    return d.save(file, Psd::Raw);
+}
+
+bool save_streamed(const std::string& file) {
+    Psd::Document d(kSide, kSide, 8, {{"noise", 0, Psd::key("norm")}}, false);
+    if (!d.beginSave(file, Psd::Raw)) return false;
+    std::vector<unsigned char> block(32 * 32 * 4);
+    uint32_t v = 777;
+    for (uint32_t y = 0; y < kSide; y += 32)
+        for (uint32_t x = 0; x < kSide; x += 32) {
+            for (unsigned char& b : block)
+                b = static_cast<unsigned char>((v = v * 1664525u + 1013904223u) >> 24);
+            d.writeBlock8Bit(block.data(), 32, 32, static_cast<int>(x), static_cast<int>(y), 0);
+        }
+    return d.close();
+}
+
+const std::string kOld = std::string(3000, 'p') + "an older document that must survive\n";
+
+void expect_failed_save(const std::string& folder, uint64_t free, const char* reason,
+                        const std::function<void()>& fill, const std::function<void()>& unfill) {
+    for (const auto& [name, save] :
+         {std::pair{"whole.psd", &save_whole}, std::pair{"streamed.psd", &save_streamed}}) {
+        SCOPED_TRACE(std::string(name) + " with " + std::to_string(free) + " bytes free");
+        const std::string file = folder + "/" + name;
+        ASSERT_TRUE(small_disk::put(file, kOld));
+        const std::vector<std::string> before = small_disk::entries(folder);
+        vorn_test::MessageCapture log;
+        fill();
+        const bool saved = save(file);
+        unfill();
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(small_disk::bytes_of(file) == kOld) << "the older file was harmed";
+        EXPECT_EQ(small_disk::entries(folder), before);
+        EXPECT_EQ(log.count_containing("'" + file + "'"), 1);
+        EXPECT_EQ(log.count_containing(reason), 1);
+        ::unlink(file.c_str());
+    }
+}
+
+const uint64_t kFree[] = {0, 4096, 100 * 1024};
+
+TEST(PsdWriter, AFullTmpfsFailsTheSaveAndKeepsTheOlderFile) {
+    small_disk::tmpfs disk;
+    SOLMERE_NEED_SMALL_TMPFS(disk);
+    for (const uint64_t free : kFree)
+        expect_failed_save(
+            disk.path(), free, "No space left on device", [&] { ASSERT_TRUE(disk.leave_free(free)); },
+            [&] { disk.empty_filler(); });
+}
+
+TEST(PsdWriter, AFileSizeLimitFailsTheSaveAndKeepsTheOlderFile) {
+    small_disk::folder dir;
+    for (const uint64_t free : kFree) {
+        std::unique_ptr<small_disk::file_size_limit> limit;
+        expect_failed_save(
+            dir.path(), free, "File too large",
+            [&] { limit = std::make_unique<small_disk::file_size_limit>(free); }, [&] { limit.reset(); });
+    }
+}
+
+// The temporaries are those of every file the core writes: a killed writer's is removed by the
+// next good save of its document; files take the mode the umask gives.
+TEST(PsdWriter, AGoodSaveRemovesStaleTemporariesAndTakesTheUmasksMode) {
+    small_disk::folder dir;
+    const std::string file = dir.file("doc.psd");
+    ASSERT_TRUE(small_disk::put(dir.file("doc.psd.partial-Killed"), "left by a killed writer"));
+    const mode_t old_mask = ::umask(027);
+    EXPECT_TRUE(save_whole(file));
+    ::umask(old_mask);
+    EXPECT_EQ(small_disk::entries(dir.path()), std::vector<std::string>{"doc.psd"});
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    const std::unique_ptr<Psd::Document> back = Psd::Document::load(file, Psd::LoadAll);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->layers().size(), 1u);
 }
 
 }  // namespace
