@@ -7,7 +7,6 @@
 
 #include "output_drivers.h"
 #include "stream_io.h"
-#include "vorn/archive.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/scene.h"
@@ -27,7 +26,7 @@ floatDriver::~floatDriver() {
 }
 
 void floatDriver::close() {
-    closeStream(stream_, file_name_);
+    closeStream(file_);
 }
 
 bool floatDriver::init(vornScene* scene, int width, int height, float, const char* file_name,
@@ -37,17 +36,12 @@ bool floatDriver::init(vornScene* scene, int width, int height, float, const cha
     if (!fitsStream(width, height, "float")) return false;
     close();
     file_name_ = file_name ? file_name : "";
-    stream_ = vorn_fopen_path(file_name, "wb");
-    if (!stream_) {
-        vorn_warning("Cannot open file \"%s\"\n", file_name_.c_str());
-        return false;
-    }
+    if (!openStream(file_, file_name)) return false;
     unsigned char header[15] = {'v', 'r', 'n', 'R', 1, 0, 0, 0, 0};
     put16(header + 9, element_count);
     put16(header + 11, width);
     put16(header + 13, height);
-    if (std::fwrite(header, 1, sizeof header, stream_) != sizeof header)
-        vorn_warning("Write error (\"%s\")\n", file_name_.c_str());
+    file_.append(header, sizeof header);
     count_ = element_count;
     first_ = first_element;
     stride_ = stride;
@@ -59,17 +53,17 @@ void floatDriver::exit(vornScene*) {
 }
 
 void floatDriver::output_block(const vornImage_block* block) {
-    if (!stream_ || !block || block->width < 0 || block->height < 0) return;
+    // After a failed write (reported then) the rest of the rendering is not written.
+    if (!file_.is_open() || file_.failed() || !block || block->width < 0 || block->height < 0) return;
     unsigned char header[8];
     blockHeader(header, block->x, block->y, block->width, block->height);
-    std::fwrite(header, 1, sizeof header, stream_);
+    file_.append(header, sizeof header);
     const size_t pixels = static_cast<size_t>(block->width) * static_cast<size_t>(block->height);
     const size_t n = static_cast<size_t>(count_) * pixels;
     if (n == 0) return;
     if (count_ == stride_) {
         // The whole pixel: straight from the block.
-        if (std::fwrite(block->pixels(), sizeof(float), n, stream_) != n)
-            vorn_warning("Write error (\"%s\")\n", file_name_.c_str());
+        file_.append(block->pixels(), n * sizeof(float));
         return;
     }
     auto* gathered = static_cast<float*>(vorn_malloc(n * sizeof(float)));
@@ -78,8 +72,7 @@ void floatDriver::output_block(const vornImage_block* block) {
         return;
     }
     gatherElements(block->pixels(), pixels, stride_, first_, count_, gathered);
-    if (std::fwrite(gathered, sizeof(float), n, stream_) != n)
-        vorn_warning("Write error (\"%s\")\n", file_name_.c_str());
+    file_.append(gathered, n * sizeof(float));
     vorn_free(gathered);
 }
 

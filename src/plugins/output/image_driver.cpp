@@ -2,8 +2,6 @@
 
 #include "image_driver.h"
 
-#include <string_view>
-
 #include <OpenImageIO/imagebuf.h>
 #include <lcms2.h>
 #include <sys/stat.h>
@@ -20,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <string_view>
 
 #include "software_credit.h"
 #include "vorn/memory.h"
@@ -106,7 +105,8 @@ bool imageDriver::init(vornScene* scene, int width, int height, float, const cha
     settings_.tile = o.block_size;
     tiled_ = probe->supports("tiles") && !eight_bit() && settings_.tile > 0;
     // TIFF takes tiles only in multiples of 16 pixels a side: other sizes are written untiled.
-    if (tiled_ && std::string_view(probe->format_name()) == "tiff" && settings_.tile % 16 != 0) tiled_ = false;
+    if (tiled_ && std::string_view(probe->format_name()) == "tiff" && settings_.tile % 16 != 0)
+        tiled_ = false;
 
     spec_ = OIIO::ImageSpec(format_);
     spec_.full_width = width;
@@ -277,15 +277,15 @@ void imageDriver::output_block(const vornImage_block* block) {
         if (r.path.empty()) continue;
         const convertRecord c = convert_of(r);
         if (tiled_) {
-            if (!r.file) continue;
+            // A file whose write failed (reported then) gets no more tiles: OpenEXR's tiled writer
+            // would wait for ever on the next one.
+            if (!r.file || r.file->failed()) continue;
             const bool half = format_ == OIIO::TypeDesc::HALF;
             atomicImageFile& file = *r.file;
             // The renderer's blocks need not match the tile grid: tiles are assembled and written
             // once whole, so every tile reaches the file exactly once.
             r.tiles.convert(settings_, c, half, block, tile_buffer_, [&](int x, int y, const void* tile) {
-                if (!file.output()->write_tile(x, y, 0, half ? OIIO::TypeDesc::HALF : OIIO::TypeDesc::FLOAT,
-                                               tile))
-                    file.fail("writing a tile");
+                file.write_tile(x, y, half ? OIIO::TypeDesc::HALF : OIIO::TypeDesc::FLOAT, tile);
             });
         } else if (!r.bytes.empty()) {
             convertBlock8(settings_, c, block, r.bytes.data());
@@ -318,9 +318,10 @@ void imageDriver::put_preview_block(const vornImage_block* block) const {
 bool imageDriver::write_untiled(record& r) {
     atomicImageFile file;
     if (!file.open(r.path, r.spec)) return false;
-    const bool ok = r.bytes.empty() ? file.output()->write_image(OIIO::TypeDesc::FLOAT, r.floats.data())
-                                    : file.output()->write_image(OIIO::TypeDesc::UINT8, r.bytes.data());
-    if (!ok) file.fail("writing the pixels");
+    if (r.bytes.empty())
+        file.write_image(OIIO::TypeDesc::FLOAT, r.floats.data());
+    else
+        file.write_image(OIIO::TypeDesc::UINT8, r.bytes.data());
     r.written = file.commit();
     return r.written;
 }
@@ -333,14 +334,25 @@ void imageDriver::save_image() {
 
 void imageDriver::join_layers() {
     std::vector<const record*> parts;
-    for (const record& r : records_)
-        if (r.written) parts.push_back(&r);
+    const record* lost = nullptr;  // a layer whose file was opened but not written whole
+    for (const record& r : records_) {
+        if (r.written)
+            parts.push_back(&r);
+        else if (!r.path.empty() && !lost)
+            lost = &r;
+    }
+    if (lost)
+        vorn_critical("Failed writing '%s': its layer \"%s\" was not written\n", file_name_.c_str(),
+                      lost->layer.name);
+    else if (parts.empty() && !records_.empty())
+        vorn_critical("Failed writing '%s': none of its layers could be written\n", file_name_.c_str());
     if (parts.empty()) return;
     std::vector<OIIO::ImageSpec> specs;
     for (const record* r : parts) specs.push_back(r->spec);
 
+    // A file without one of its layers does not replace the older one.
     bool ok = false;
-    {
+    if (!lost) {
         atomicImageFile file;
         std::vector<float> buffer;
         if (file.open(file_name_, static_cast<int>(specs.size()), specs.data())) {
@@ -357,8 +369,7 @@ void imageDriver::join_layers() {
                                   in.geterror().c_str());
                     file.fail("reading a layer");
                     ok = false;
-                } else if (!file.output()->write_image(format_, buffer.data())) {
-                    file.fail("writing a layer");
+                } else if (!file.write_image(format_, buffer.data())) {
                     ok = false;
                 }
             }

@@ -3,9 +3,9 @@
 // driver keeps its parameters as its first members, in table order, so that the core's writing
 // of the values at the installer's parameter offset lands on them.
 
-#include <cstdio>
 #include <string>
 
+#include "vorn/atomic_file.h"
 #include "vorn/image.h"
 #include "vorn/installer.h"
 #include "vorn/output_driver.h"
@@ -38,11 +38,11 @@ public:
     void output_constant_block(const vornImage_constant_block*) override {}
     bool poll_event(vornOutput_event*) override { return false; }
 
-    int32_t flush = 0;  // "flush": flush the stream after every row
+    int32_t flush = 0;  // "flush": every row reaches the file at once
 
 private:
     void close();
-    FILE* stream_ = nullptr;
+    atomicFile file_;
     std::string file_name_;
     int first_ = 0;
     int stride_ = 3;
@@ -61,7 +61,7 @@ public:
 
 private:
     void close();
-    FILE* stream_ = nullptr;
+    atomicFile file_;
     std::string file_name_;
     int count_ = 0;
     int first_ = 0;

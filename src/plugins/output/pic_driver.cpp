@@ -1,6 +1,7 @@
 // The RGBE picture stream ("vrn1"): header of magic, width and height, then the blocks as they
 // come, each a header of x, y, w, h and w x h RGBE pixels row by row. The stream is written
-// while the rendering runs, so a partial rendering is already a readable file.
+// while the rendering runs, into a temporary beside the file (a partial rendering is a readable
+// file there), and takes the file's name whole when the output ends.
 
 #include <cstring>
 #include <vector>
@@ -8,7 +9,6 @@
 #include "output_drivers.h"
 #include "rgbe.h"
 #include "stream_io.h"
-#include "vorn/archive.h"
 #include "vorn/messages.h"
 #include "vorn/scene.h"
 
@@ -28,11 +28,15 @@ bool elementsFit(const char* file_name, int first, int count, int stride) {
     return false;
 }
 
-void closeStream(FILE*& stream, const std::string& file_name) {
-    if (!stream) return;
-    const bool failed = std::ferror(stream) != 0;
-    if (std::fclose(stream) != 0 || failed) vorn_warning("Cannot close file \"%s\"\n", file_name.c_str());
-    stream = nullptr;
+bool openStream(atomicFile& file, const char* file_name) {
+    if (file.create(file_name ? file_name : "")) return true;
+    vorn_warning("Cannot open file \"%s\"\n", file_name ? file_name : "");
+    return false;
+}
+
+void closeStream(atomicFile& file) {
+    // A failure has been reported when it happened; the older file stays then.
+    if (file.is_open()) file.commit();
 }
 
 picDriver::~picDriver() {
@@ -40,7 +44,7 @@ picDriver::~picDriver() {
 }
 
 void picDriver::close() {
-    closeStream(stream_, file_name_);
+    closeStream(file_);
 }
 
 bool picDriver::init(vornScene* scene, int width, int height, float, const char* file_name, int first_element,
@@ -54,16 +58,11 @@ bool picDriver::init(vornScene* scene, int width, int height, float, const char*
     if (!fitsStream(width, height, "pic")) return false;
     close();
     file_name_ = file_name ? file_name : "";
-    stream_ = vorn_fopen_path(file_name, "wb");
-    if (!stream_) {
-        vorn_warning("Cannot open file \"%s\"\n", file_name_.c_str());
-        return false;
-    }
+    if (!openStream(file_, file_name)) return false;
     unsigned char header[8] = {'v', 'r', 'n', '1'};
     put16(header + 4, width);
     put16(header + 6, height);
-    if (std::fwrite(header, 1, sizeof header, stream_) != sizeof header)
-        vorn_warning("Write error (\"%s\")\n", file_name_.c_str());
+    file_.append(header, sizeof header);
     first_ = first_element;
     stride_ = stride;
     return true;
@@ -74,11 +73,11 @@ void picDriver::exit(vornScene*) {
 }
 
 void picDriver::output_block(const vornImage_block* block) {
-    if (!stream_ || !block || block->width < 0 || block->height < 0) return;
+    // After a failed write (reported then) the rest of the rendering is not encoded.
+    if (!file_.is_open() || file_.failed() || !block || block->width < 0 || block->height < 0) return;
     unsigned char header[8];
     blockHeader(header, block->x, block->y, block->width, block->height);
-    if (std::fwrite(header, 1, sizeof header, stream_) != sizeof header)
-        vorn_warning("Write error (block header)\n");
+    file_.append(header, sizeof header);
     const int w = block->width;
     if (w == 0) return;
     // One row at a time; a row of an ordinary block fits the stack.
@@ -93,9 +92,7 @@ void picDriver::output_block(const vornImage_block* block) {
     const size_t row_floats = static_cast<size_t>(w) * static_cast<size_t>(stride_);
     for (int i = 0; i < block->height; ++i) {
         encodeRgbeRow(pixels + static_cast<size_t>(i) * row_floats, w, stride_, first_, row);
-        if (std::fwrite(row, 4, static_cast<size_t>(w), stream_) != static_cast<size_t>(w))
-            vorn_warning("write error (block data)\n");
-        if (flush) std::fflush(stream_);
+        if (!file_.append(row, 4 * static_cast<size_t>(w)) || (flush && !file_.flush())) return;
     }
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // Small helpers of the two streams: 16-bit big-endian fields, the size check of the headers and
-// closing with a report.
+// the checked file they are written into.
 
 #include <cstddef>
-#include <cstdio>
-#include <string>
+
+#include "vorn/atomic_file.h"
 
 namespace vorn::out {
 
@@ -32,7 +32,9 @@ bool elementsFit(const char* file_name, int first, int count, int stride);
 // False (after a warning) when the image does not fit the 16-bit size fields.
 bool fitsStream(int width, int height, const char* format);
 
-// Closes the stream (if open) and forgets it; a failed close is reported with the file name.
-void closeStream(FILE*& stream, const std::string& file_name);
+// Opens the stream's temporary beside the file; false after a warning naming the file.
+bool openStream(atomicFile& file, const char* file_name);
+// Commits an open stream onto its file name (a failure has been reported when it happened).
+void closeStream(atomicFile& file);
 
 }  // namespace vorn::out

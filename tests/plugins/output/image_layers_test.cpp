@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "image_files.h"
 #include "output_session.h"
 #include "rt_sessions.h"
+#include "small_disk.h"
 #include "solmere_test_paths.h"
 
 namespace {
@@ -172,6 +176,77 @@ TEST(ImageLayers, ALayerNameWithAPathStaysInsideThePrivateFolder) {
     const Exr exr = readExr(file);
     ASSERT_TRUE(exr.ok) << exr.error;
     EXPECT_EQ(exr.parts.at(0).name, "../../escape");
+}
+
+// A layered EXR onto a full disk: one report naming the file, the older file as it was. With
+// the target's disk full the layers are written and kept (named in a report); with every file
+// of the process limited some layers fail, and the join is not tried.
+void expect_layered_output_fails(const std::string& folder, const std::function<void()>& fill,
+                                 const std::function<void()>& unfill, bool all_layers_written) {
+    LayeredSession s;
+    ASSERT_NE(s.scene, nullptr);
+    s.scene->options.block_size = 16;
+    TempFolder own;
+    const std::filesystem::path temporary = own.path / "tmp";
+    std::filesystem::create_directories(temporary);
+    const char* old_tmpdir = std::getenv("TMPDIR");
+    const std::string saved_tmpdir = old_tmpdir ? old_tmpdir : "";
+    setenv("TMPDIR", temporary.c_str(), 1);
+    vorn_output_layers_add(s.scene, layer("beauty", 0, 4, 10));
+    vorn_output_layers_add(s.scene, layer("depth", 4, 1, 3));
+    const std::string file = folder + "/layers.exr";
+    const std::string old = "an older file that must survive\n";
+    ASSERT_TRUE(small_disk::put(file, old));
+    const std::vector<std::string> before = small_disk::entries(folder);
+    MessageCapture log;
+    constexpr int kSide = 128;
+    const int stride = s.scene->options.floats_per_pixel;
+    Block noise(0, 0, kSide, kSide, stride);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> value(0.0f, 1.0f);
+    for (int i = 0; i < kSide * kSide; ++i)
+        for (int k = 0; k < stride; ++k) noise.pixel(i)[k] = value(random);
+    fill();
+    {
+        imageDriver d(OIIO::TypeDesc::HALF, false);
+        if (d.init(s.scene, kSide, kSide, 1.0f, file.c_str(), 0, 4)) {
+            d.output_block(noise.get());
+            d.save_image();
+            d.exit(s.scene);
+        }
+    }
+    unfill();
+    if (old_tmpdir)
+        setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_TRUE(small_disk::bytes_of(file) == old);
+    EXPECT_EQ(small_disk::entries(folder), before);
+    EXPECT_EQ(log.count_containing("Failed writing '" + file + "'"), 1);
+    if (all_layers_written) {
+        EXPECT_EQ(log.count_containing("Layers of '" + file + "' were not joined; they are kept in "), 1);
+    }
+}
+
+TEST(ImageLayers, AFullTargetDiskKeepsTheOlderFileAndTheLayers) {
+    small_disk::tmpfs disk;
+    SOLMERE_NEED_SMALL_TMPFS(disk);
+    for (const uint64_t free : {uint64_t{0}, uint64_t{64 * 1024}}) {
+        SCOPED_TRACE(free);
+        expect_layered_output_fails(
+            disk.path(), [&] { ASSERT_TRUE(disk.leave_free(free)); }, [&] { disk.empty_filler(); }, true);
+    }
+}
+
+TEST(ImageLayers, LayersThatFailToBeWrittenAreNotJoined) {
+    small_disk::folder dir;
+    for (const rlim_t limit : {rlim_t{0}, rlim_t{40 * 1024}}) {
+        SCOPED_TRACE(limit);
+        std::unique_ptr<small_disk::file_size_limit> guard;
+        expect_layered_output_fails(
+            dir.path(), [&] { guard = std::make_unique<small_disk::file_size_limit>(limit); },
+            [&] { guard.reset(); }, false);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <random>
 #include <string>
@@ -151,14 +152,16 @@ TEST(PictureStream, FpicWritesTheSameBytes) {
     EXPECT_EQ(pic, fpic);
 }
 
-// "flush" given in the output's parameters: a reader of the open file sees each block's rows
-// at once; not given, the stream keeps them buffered.
+// The stream is written into a temporary beside its file, which takes the file's name at the
+// end of the output. "flush" given in the output's parameters: a reader of the temporary sees
+// each block's rows at once; not given, the stream keeps them buffered.
 TEST(PictureStream, FlushGivenAsOneFlushesEveryRow) {
     TempFolder dir;
     for (bool flush : {true, false}) {
         SCOPED_TRACE(flush);
         CoreSession s;
-        const std::string file = dir.file(flush ? "flushed.pic" : "buffered.pic");
+        const std::string name = flush ? "flushed.pic" : "buffered.pic";
+        const std::string file = dir.file(name.c_str());
         s.api().image_begin();
         const int32_t w = 4, h = 3, one = 1;
         s.api().parameter("width", VORN_TYPE_INT, &w);
@@ -171,10 +174,15 @@ TEST(PictureStream, FlushGivenAsOneFlushesEveryRow) {
         ASSERT_TRUE(vorn_output_init(s.scene(), true));
         Block b(0, 0, 4, 3, s.scene()->options.floats_per_pixel);
         vorn_output_block(s.scene(), b.get());
-        const size_t seen = file_bytes(file).size();
-        EXPECT_EQ(seen, flush ? 8u + 8 + 3 * 16 : 0u);
+        std::string temporary;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path))
+            if (e.path().filename().string().rfind(name + ".partial-", 0) == 0) temporary = e.path().string();
+        ASSERT_FALSE(temporary.empty()) << "the stream's temporary beside its file";
+        EXPECT_EQ(file_bytes(temporary).size(), flush ? 8u + 8 + 3 * 16 : 0u);
+        EXPECT_FALSE(std::filesystem::exists(file)) << "the file gets its name when complete";
         vorn_output_exit(s.scene(), true);
         EXPECT_EQ(file_bytes(file).size(), 8u + 8 + 3 * 16);
+        EXPECT_FALSE(std::filesystem::exists(temporary));
     }
 }
 

@@ -1,0 +1,142 @@
+// The output drivers on a full disk, during a rendering: each failed output is reported with its
+// file and the reason, the rendering goes on to its end (the EXR driver hands OpenEXR no tile
+// after the first failed one), and the older file of each name stays byte for byte with nothing
+// beside it.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image_driver.h"
+#include "output_session.h"
+#include "rt_sessions.h"
+#include "small_disk.h"
+#include "solmere_test_paths.h"
+
+namespace {
+
+using namespace output_test;
+
+struct OutputCase {
+    const char* file;
+    const char* driver;
+    const char* elements;
+};
+
+const OutputCase kOutputs[] = {
+    {"picture.png", "png", "rgb"},      {"picture.jpg", "jpg", "rgb"},  {"float.tif", "tif", "rgb"},
+    {"bytes.tif", "tif8", "rgb"},       {"picture.exr", "exr", "rgba"}, {"picture.pic", "pic", "rgb"},
+    {"picture.float", "float", "rgba"}, {"bytes.psd", "psd8", "rgba"},  {"float.psd", "psd", "rgba"},
+};
+
+constexpr int32_t kSide = 192;
+
+// Writes the scene file of a noisy rendering (one sample per pixel under a sky) of the output.
+void write_scene(const std::string& scene_file, const std::string& output, const OutputCase& c) {
+    CoreSession writer({"vornbsdf.so"});
+    ASSERT_TRUE(writer.render->set_scene_output(VORN_SCENE_OUTPUT_TEXT, scene_file.c_str(), false));
+    vornScene_api& api = writer.api();
+    vorn_test::grey_plane(api);
+    vorn_test::sky_and_camera_above(api);
+    api.image_begin();
+    const int32_t side = kSide, samples = 1, block = 16;
+    api.parameter("width", VORN_TYPE_INT, &side);
+    api.parameter("height", VORN_TYPE_INT, &side);
+    api.parameter("samples", VORN_TYPE_INT, &samples);
+    api.parameter("block size", VORN_TYPE_INT, &block);
+    api.output_begin(output.c_str(), c.driver, c.elements);
+    api.output_end();
+    api.image_end();
+    api.end_scene();
+}
+
+void render(const std::string& scene_file) {
+    CoreSession s({"vornbsdf.so"});
+    ASSERT_TRUE(s.render->parse(scene_file.c_str(), 0, false, nullptr));
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    ASSERT_TRUE(s.render->render());
+    // The host saves the images and says so, as the real-time interface does after a rendering.
+    EXPECT_TRUE(vorn_output_save_images(s.scene()));
+    vorn_saved_images(s.scene(), 1);
+    s.render->exit(VORN_EXIT_ALL);
+}
+
+const std::string kOld = std::string(2000, 'o') + "an older file that must survive\n";
+
+// Renders the output onto a disk that `fill` makes full; `reason` is the system's text.
+void expect_failed_output(const OutputCase& c, const std::string& scenes, const std::string& folder,
+                          uint64_t free, const char* reason, const std::function<void()>& fill,
+                          const std::function<void()>& unfill) {
+    SCOPED_TRACE(std::string(c.driver) + " with " + std::to_string(free) + " bytes free");
+    const std::string file = folder + "/" + c.file, scene = scenes + "/" + c.file + ".mzl";
+    write_scene(scene, file, c);
+    ASSERT_TRUE(small_disk::put(file, kOld));
+    const std::vector<std::string> before = small_disk::entries(folder);
+    MessageCapture log;
+    fill();
+    render(scene);
+    unfill();
+    EXPECT_TRUE(small_disk::bytes_of(file) == kOld) << "the older file was harmed";
+    EXPECT_EQ(small_disk::entries(folder), before) << "something was left beside the file";
+    // One report, naming the file and the reason (the writer's open fails when not even the
+    // file's header fits).
+    std::vector<std::string> reports;
+    for (const auto& [level, text] : log.messages())
+        if (level == VORN_MSG_CRITICAL && text.find("'" + file + "'") != std::string::npos)
+            reports.push_back(text);
+    ASSERT_EQ(reports.size(), 1u) << testing::PrintToString(reports);
+    EXPECT_TRUE(reports[0].rfind("Failed writing '" + file + "'", 0) == 0 ||
+                reports[0].rfind("Failed to open '" + file + "' for writing", 0) == 0)
+        << reports[0];
+    EXPECT_NE(reports[0].find(reason), std::string::npos) << reports[0];
+    ::unlink(file.c_str());
+}
+
+// The size of each output's file on a roomy disk.
+std::vector<uint64_t> roomy_sizes(const std::string& scenes, const std::string& folder) {
+    std::vector<uint64_t> sizes;
+    for (const OutputCase& c : kOutputs) {
+        const std::string file = folder + "/" + c.file, scene = scenes + "/" + c.file + ".mzl";
+        write_scene(scene, file, c);
+        render(scene);
+        sizes.push_back(small_disk::bytes_of(file).size());
+        EXPECT_GT(sizes.back(), 16u * 1024) << c.file << ": the picture should not fit a small disk";
+        ::unlink(file.c_str());
+    }
+    return sizes;
+}
+
+TEST(OutputFullDisk, AFullTmpfsFailsEachOutputAndKeepsTheOlderFile) {
+    small_disk::tmpfs disk;
+    SOLMERE_NEED_SMALL_TMPFS(disk);
+    small_disk::folder scenes;
+    const std::vector<uint64_t> sizes = roomy_sizes(scenes.path(), disk.path());
+    for (size_t i = 0; i < std::size(kOutputs); ++i)
+        for (const uint64_t free : {uint64_t{0}, sizes[i] / 2 / 4096 * 4096})
+            expect_failed_output(
+                kOutputs[i], scenes.path(), disk.path(), free, "No space left on device",
+                [&] { ASSERT_TRUE(disk.leave_free(free)); }, [&] { disk.empty_filler(); });
+}
+
+TEST(OutputFullDisk, AFileSizeLimitFailsEachOutputAndKeepsTheOlderFile) {
+    small_disk::folder scenes, dir;
+    const std::vector<uint64_t> sizes = roomy_sizes(scenes.path(), dir.path());
+    for (size_t i = 0; i < std::size(kOutputs); ++i)
+        for (const uint64_t free : {uint64_t{0}, sizes[i] / 2, sizes[i] - 1}) {
+            std::unique_ptr<small_disk::file_size_limit> limit;
+            expect_failed_output(
+                kOutputs[i], scenes.path(), dir.path(), free, "File too large",
+                [&] {
+                    limit = std::make_unique<small_disk::file_size_limit>(free);
+                    ASSERT_TRUE(limit->active());
+                },
+                [&] { limit.reset(); });
+        }
+}
+
+}  // namespace
