@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "bake_target.h"
 #include "baker.h"
 #include "evaluators.h"
+#include "small_disk.h"
 #include "uv_mesh.h"
 #include "vorn/image_save.h"
 #include "vorn/material.h"
@@ -213,6 +216,66 @@ TEST(BakeTarget, SavedNamesStayInTheBaseFolder) {
     EXPECT_EQ(files, 2);
     EXPECT_EQ(fs::exists(dir / "x"), false);
     fs::remove_all(dir);
+}
+
+// A channel saved onto a full disk: no name back, one report naming the file and the reason,
+// the older file as it was and nothing beside it.
+void expect_channel_save_fails(BakeTarget& t, TextureId id, const std::string& folder, const char* reason,
+                               const std::function<void()>& fill, const std::function<void()>& unfill) {
+    for (const char* ext : {"exr", "tif", "png"}) {
+        SCOPED_TRACE(ext);
+        const std::string base = folder + "/obj", file = base + "_colour." + ext;
+        const std::string old = "an older channel that must survive\n";
+        ASSERT_TRUE(small_disk::put(file, old));
+        const std::vector<std::string> before = small_disk::entries(folder);
+        vorn_test::MessageCapture log;
+        fill();
+        char* name = t.save_channel(id, base.c_str(), ext, nullptr);
+        unfill();
+        EXPECT_EQ(name, nullptr);
+        vorn_free(name);
+        EXPECT_TRUE(small_disk::bytes_of(file) == old);
+        EXPECT_EQ(small_disk::entries(folder), before);
+        int reports = 0;
+        for (const auto& [level, text] : log.messages())
+            reports += level == VORN_MSG_CRITICAL && text.find("'" + file + "'") != std::string::npos &&
+                       text.find(reason) != std::string::npos;
+        EXPECT_EQ(reports, 1);
+        ::unlink(file.c_str());
+    }
+}
+
+TEST(BakeTarget, ChannelsSavedOntoAFullDiskFailAndKeepTheOlderFiles) {
+    Scene sc;
+    ASSERT_TRUE(sc.s.loaded);
+    sc.floor_scene();
+    ASSERT_TRUE(sc.start());
+    BakeTarget t(sc.floor(), nullptr, nullptr, sc.scene());
+    BoxUv uv(0, 0, 1, 1);
+    t.set_uv_source(&uv);
+    t.set_megapixels(0.04);  // 200 x 200
+    const TextureId colour = t.create_channel(3, "colour");
+    ASSERT_TRUE(t.allocate());
+    ChannelInfo info;
+    ASSERT_TRUE(t.channel_info(colour, info));
+    // Noise, so that no format squeezes the channel below the free space.
+    uint32_t v = 99;
+    for (int64_t i = 0; i < info.width * info.height * info.floats_per_texel; ++i)
+        info.buffer[i] = static_cast<float>((v = v * 1664525u + 1013904223u) >> 8) / 16777216.0f;
+
+    small_disk::folder dir;
+    for (const rlim_t free : {rlim_t{0}, rlim_t{20000}}) {
+        std::unique_ptr<small_disk::file_size_limit> limit;
+        expect_channel_save_fails(
+            t, colour, dir.path(), "File too large",
+            [&] { limit = std::make_unique<small_disk::file_size_limit>(free); }, [&] { limit.reset(); });
+    }
+    small_disk::tmpfs disk;
+    if (!disk.mounted()) GTEST_SKIP() << "the part on a real tmpfs skipped: " << disk.reason();
+    for (const uint64_t free : {uint64_t{0}, uint64_t{20480}})
+        expect_channel_save_fails(
+            t, colour, disk.path(), "No space left on device", [&] { ASSERT_TRUE(disk.leave_free(free)); },
+            [&] { disk.empty_filler(); });
 }
 
 // One channel of an EXR file (Y, or R G B) at texel (x, y).
