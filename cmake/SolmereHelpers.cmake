@@ -56,3 +56,16 @@ function(solmere_add_plugin name)
   set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden)
   target_link_libraries(${name} PRIVATE vornrender ${P_LIBS})
 endfunction()
+
+# solmere_find_openimageio()
+# OpenImageIO's imported target for the calling folder. Debian's target names an OpenCV include
+# folder that is not installed; it is left out.
+macro(solmere_find_openimageio)
+  find_package(OpenImageIO CONFIG REQUIRED)
+  get_target_property(_solmere_oiio_includes OpenImageIO::OpenImageIO INTERFACE_INCLUDE_DIRECTORIES)
+  if(_solmere_oiio_includes)
+    list(FILTER _solmere_oiio_includes EXCLUDE REGEX "opencv")
+    set_target_properties(OpenImageIO::OpenImageIO PROPERTIES
+      INTERFACE_INCLUDE_DIRECTORIES "${_solmere_oiio_includes}")
+  endif()
+endmacro()
