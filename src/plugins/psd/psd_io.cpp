@@ -370,7 +370,17 @@ bool Document::close() {
 
 class Reader {
 public:
-    Reader(Document& d, std::istream& in, uint64_t fileSize) : d_(d), in_(in), size_(fileSize) {}
+    Reader(Document& d, std::istream& in, uint64_t fileSize)
+        : d_(d), in_(in), size_(fileSize), budget_(kExpansion * fileSize + kSlack) {}
+
+    // What a file may decode to. PackBits turns two bytes into at most 128, so the channels of a
+    // file hold at most 64 times its size; the slack covers the empty channels of small files.
+    // A rectangle that claims more is refused before anything is allocated for it.
+    static constexpr uint64_t kExpansion = 64, kSlack = uint64_t{16} << 20;
+    void claim(uint64_t bytes, const char* what) {
+        if (bytes > budget_) throw PSDException(what, 0);
+        budget_ -= bytes;
+    }
 
     uint64_t at() { return static_cast<uint64_t>(in_.tellg()); }
     void go(uint64_t to) { in_.seekg(static_cast<std::streamoff>(to)); }
@@ -508,6 +518,7 @@ public:
                 continue;
             }
             fits(length >= 2 ? length - 2 : 0, "A layer channel runs past the end of the file");
+            claim(plane, "A layer claims more pixels than the file can hold");
             planes.emplace_back(static_cast<size_t>(plane), 0);
             if (!readLayerChannel(in_, planes.back().data(), static_cast<uint32_t>(w),
                                   static_cast<uint32_t>(h), length, compression, static_cast<int>(b),
@@ -633,6 +644,8 @@ public:
         if (compression == Raw && plane * channels > left) return false;
         if (compression == Rle && static_cast<uint64_t>(channels) * d_.height_ * (d_.psb_ ? 4 : 2) > left)
             return false;
+        if (compression == Raw || compression == Rle)
+            claim(plane * channels, "The merged image claims more pixels than the file can hold");
         std::vector<std::vector<unsigned char>> planes(static_cast<size_t>(channels));
         if (compression == Raw || compression == Rle)
             for (auto& p : planes) p.assign(static_cast<size_t>(plane), 0);
@@ -649,6 +662,7 @@ private:
     Document& d_;
     std::istream& in_;
     uint64_t size_;
+    uint64_t budget_;  // bytes of pixels the rest of the file may still decode to
 };
 
 std::unique_ptr<Document> Document::load(const std::string& path, LoadMode mode, int layerIndex) {

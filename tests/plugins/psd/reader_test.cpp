@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "psd.h"
@@ -85,6 +86,47 @@ TEST(PsdReader, DamagedSizesFailBeforeAllocating) {
     std::string resources = bytes;
     resources[30] = '\x7f';  // image resources claim 2 GB
     EXPECT_THROW(Psd::Document::load(write(resources), Psd::LoadComposite), Psd::PSDException);
+}
+
+// A layer or a merged image that claims more pixels than the file's bytes can decode to is
+// refused before anything is allocated for it (a 580-byte file once claimed 5.6 GB).
+TEST(PsdReader, ClaimsBeyondWhatTheFileCanHoldAreRefused) {
+    const auto file = scratch("claims.psd");
+    {
+        Psd::Document d(4, 2, 8, false);
+        ASSERT_TRUE(d.addLayer8Bit(new unsigned char[4 * 2 * 4](), 4, 2, 0, 0, "l", 255, true));
+        ASSERT_TRUE(d.save(file.string(), Psd::Raw));
+    }
+    const std::string bytes = psd_test::bytes_of(file);
+    const auto put32 = [](std::string& b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (24 - 8 * i));
+    };
+    const auto write = [&](const std::string& b) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << b;
+        return file.string();
+    };
+    const size_t resources = 26 + 4 + psd_test::be32(bytes, 26);
+    const size_t record = resources + 4 + psd_test::be32(bytes, resources) + 4 + 4 + 2;
+    std::string layer = bytes;
+    put32(layer, record + 8, 300000);   // bottom
+    put32(layer, record + 12, 300000);  // right
+    try {
+        Psd::Document::load(write(layer), Psd::LoadAll);
+        ADD_FAILURE() << "a 300000 x 300000 layer of 8 bytes was read";
+    } catch (const Psd::PSDException& e) {
+        EXPECT_STREQ(e.what(), "A layer claims more pixels than the file can hold");
+    }
+    EXPECT_NE(Psd::Document::load(write(layer), Psd::LoadComposite), nullptr) << "layer pixels are not read";
+
+    std::string merged = bytes + std::string(600, '\0');  // room for the row counts claimed
+    put32(merged, 14, 100);                               // height
+    put32(merged, 18, 300000);                            // width
+    try {
+        Psd::Document::load(write(merged), Psd::LoadComposite);
+        ADD_FAILURE() << "a 300000 x 100 merged image of a few hundred bytes was read";
+    } catch (const Psd::PSDException& e) {
+        EXPECT_STREQ(e.what(), "The merged image claims more pixels than the file can hold");
+    }
 }
 
 // Two 8-bit layers, saved and read back.
