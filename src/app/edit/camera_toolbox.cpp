@@ -318,7 +318,9 @@ void camera_toolbox::set_sensor_file(const QString& path) {
         m_sensor_label->clear();
         return;
     }
-    const sensor_point_set points(path);
+    // The project's own copy stands in for its file when that has gone.
+    const bool current = path == m_scene->sensor_point_file_path;
+    const sensor_point_set points(path, current ? &m_scene->kept_sensor_points : nullptr);
     if (!points.valid()) {
         // The reader's reason names the line that stopped it.
         QString text = tr(
@@ -330,7 +332,12 @@ void camera_toolbox::set_sensor_file(const QString& path) {
     }
     const int count =
         static_cast<int>(std::min<std::size_t>(points.points().size(), std::numeric_limits<int>::max()));
+    if (!current) {
+        m_scene->sensor_point_render_output = m_scene->sensor_point_simulation_output = true;
+        if (!points.note().isEmpty()) user_prompts::current().information(this, QString(), points.note());
+    }
     m_scene->sensor_point_file_path = path;
+    m_scene->kept_sensor_points = points.points();
     m_sensor_label->setText(path + QStringLiteral(" (") + tr("contains") + QStringLiteral(" ") +
                             QString::number(count) + QStringLiteral(" ") +
                             (count < 2 ? tr("point") : tr("points")) + QStringLiteral(")"));
@@ -350,6 +357,7 @@ void camera_toolbox::sensorPointSelectClicked() {
 void camera_toolbox::sensorPointClearClicked() {
     if (!m_scene->sensor_point_file_path.isEmpty()) m_scene->mark_modified();
     m_scene->sensor_point_file_path.clear();
+    m_scene->kept_sensor_points.clear();
     m_sensor_label->clear();
     m_sensor_area->hide();
 }
@@ -357,7 +365,7 @@ void camera_toolbox::sensorPointClearClicked() {
 void camera_toolbox::sensorAreaClicked() {
     camera& cam = m_scene->current_camera;
     if (m_scene->sensor_point_file_path.isEmpty() || cam.type != 0) return;
-    const sensor_point_set points(m_scene->sensor_point_file_path);
+    const sensor_point_set points(m_scene->sensor_point_file_path, &m_scene->kept_sensor_points);
     if (points.points().empty()) return;
     double xmin = points.points().front()[0], xmax = xmin;
     double ymin = points.points().front()[1], ymax = ymin;

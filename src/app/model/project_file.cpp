@@ -12,6 +12,7 @@
 #include "NSaveFile.h"
 #include "model/binary_stream.h"
 #include "model/diagnostics.h"
+#include "model/io/sensor_point_set.h"
 #include "model/scene.h"
 
 namespace project_file {
@@ -22,6 +23,53 @@ namespace {
 Q_LOGGING_CATEGORY(project_log, "solmere.model.project", QtDebugMsg)
 
 constexpr char magic[9] = {'V', 'U', 'O', '2', 'F', 'I', 'L', 'E', '\0'};
+
+// The sensor points ride in a block of their own after the scene block: readers that know only
+// the scene block skip it, and the scene block's reset cannot clear what it holds.
+constexpr std::int32_t sensor_point_block = 1;
+constexpr std::int32_t sensor_point_layout = 1;
+
+bool write_sensor_points(obinarystream& s, const scene& source) {
+    // The file is read again: what it holds now is what the evaluations would use.
+    const sensor_point_set current(source.sensor_point_file_path, &source.kept_sensor_points);
+    const std::vector<sensor_point_set::point>& points =
+        current.valid() ? current.points() : source.kept_sensor_points;
+    if (points.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
+    write_value(s, sensor_point_layout);
+    write_utf8(s, source.sensor_point_file_path);
+    write_value(s, static_cast<std::uint8_t>(source.sensor_point_render_output ? 1 : 0));
+    write_value(s, static_cast<std::uint8_t>(source.sensor_point_simulation_output ? 1 : 0));
+    write_value(s, static_cast<std::int32_t>(points.size()));
+    for (const sensor_point_set::point& p : points)
+        for (double v : p) write_value(s, v);
+    return stream_ok(s);
+}
+
+bool read_sensor_points(ibinarystream& s, const QString& project_path, scene& target) {
+    std::int32_t layout = 0;
+    QString path;
+    std::uint8_t render_output = 1, simulation_output = 1;
+    std::int32_t count = 0;
+    read_value(s, layout);
+    if (!stream_ok(s) || layout != sensor_point_layout) return false;
+    if (!read_utf8(s, path)) return false;
+    read_value(s, render_output);
+    read_value(s, simulation_output);
+    if (!read_count(s, count, 6 * sizeof(double))) return false;
+    std::vector<sensor_point_set::point> points(static_cast<std::size_t>(count));
+    for (sensor_point_set::point& p : points) {
+        for (double& v : p) read_value(s, v);
+        if (!stream_ok(s) || !(p[3] * p[3] + p[4] * p[4] + p[5] * p[5] > 0.0)) return false;
+    }
+    if (!stream_ok(s)) return false;
+    // A project moved with its sensor-point file finds it beside itself again.
+    if (!path.isEmpty() && !QFileInfo(path).isFile()) locate_file(project_path, path);
+    target.sensor_point_file_path = path;
+    target.kept_sensor_points = std::move(points);
+    target.sensor_point_render_output = render_output != 0;
+    target.sensor_point_simulation_output = simulation_output != 0;
+    return true;
+}
 
 bool fail_read(const char* trace, QString* error = nullptr, const QString& reason = QString()) {
     if (trace) model_trace("%s", trace);
@@ -71,9 +119,16 @@ bool read(const QString& path, scene* target, QString* error) {
         if (length > 0 && !read_exactly(file, payload.data(), static_cast<qint64>(length)))
             return fail_read("Truncated block in vuo file.\n");
 
-        if (type != 0 || !target) continue;
+        if (!target || (type != 0 && type != sensor_point_block)) continue;
         ibinarystream stream(payload);
         stream.number_limit = largest_stored_number;
+        if (type == sensor_point_block) {
+            if (!read_sensor_points(stream, path, *target))
+                return fail_read("Failed to load block in vuo file.\n", error,
+                                 QStringLiteral("%1: the sensor points kept with the project are damaged")
+                                     .arg(QDir::toNativeSeparators(path)));
+            continue;
+        }
         if (!target->read(stream, version)) {
             QString reason;
             if (stream.refused_number_at >= 0)
@@ -103,17 +158,20 @@ bool write(const QString& path, const scene* source) {
     const std::int32_t version = current_version;
     bool ok = put(magic, sizeof(magic)) && put(&version, sizeof(version));
 
+    auto put_block = [&put](std::int32_t type, const std::string& payload) {
+        if (payload.size() > std::numeric_limits<std::uint32_t>::max()) return false;
+        const auto length = static_cast<std::uint32_t>(payload.size());
+        return put(&type, sizeof(type)) && put(&length, sizeof(length)) &&
+               put(payload.data(), static_cast<qint64>(payload.size()));
+    };
     if (ok && source) {
         obinarystream stream;
-        ok = source->write(stream, version);
-        const std::string payload = stream.str();
-        ok = ok && payload.size() <= std::numeric_limits<std::uint32_t>::max();
-        if (ok) {
-            const std::int32_t type = 0;
-            const auto length = static_cast<std::uint32_t>(payload.size());
-            ok = put(&type, sizeof(type)) && put(&length, sizeof(length)) &&
-                 put(payload.data(), static_cast<qint64>(payload.size()));
-        }
+        ok = source->write(stream, version) && put_block(0, stream.str());
+    }
+    // Only a project with sensor points gets their block: others stay as they always were.
+    if (ok && source && !source->sensor_point_file_path.isEmpty()) {
+        obinarystream stream;
+        ok = write_sensor_points(stream, *source) && put_block(sensor_point_block, stream.str());
     }
     if (!ok) file.fail(QStringLiteral("The model could not be stored"));
     if (!file.commit()) {

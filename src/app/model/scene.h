@@ -135,8 +135,13 @@ public:
     std::int32_t wall_pick_flag = 0;
 
     QString project_path;
-    // The sensor-point text file of evaluations; not saved with the project (empty when none).
+    // The sensor-point text file of evaluations (empty when none), kept with the project together
+    // with the points it held when last saved or opened and the "Sensor Points" output choices of
+    // the still rendering and of the annual simulation.
     QString sensor_point_file_path;
+    std::vector<std::array<double, 6>> kept_sensor_points;
+    bool sensor_point_render_output = true;
+    bool sensor_point_simulation_output = true;
     std::int32_t floor_plan_target = 0;  // 0 outer walls, 1 inner walls, 2 custom objects
     std::uint8_t old_two_slope_roof = 0;
     std::uint8_t imported_flag = 0;

@@ -143,6 +143,10 @@ void AnnualOverviewImageManager::start() {
     if (job_) job_->start();
 }
 
+bool AnnualOverviewImageManager::stopRendering() {
+    return job_ && job_->stop();
+}
+
 std::size_t AnnualOverviewImageManager::activeImageIndex() const {
     if (frames_.empty()) return 0;
     if (isImageReady(activeMonth_)) return activeMonth_;

@@ -41,8 +41,9 @@ float niceRangeMaximum(std::vector<float> values) {
     std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(at), values.end());
     const double top = double(values[at]) * 100.0;
     if (!(top > 0.0)) return 1.0f;
+    // Neighbouring steps lie at most 25 % apart, so the range never leaves most of the scale empty.
     const double decade = std::pow(10.0, std::floor(std::log10(top)));
-    for (const double step : {1.0, 2.0, 2.5, 5.0, 10.0})
+    for (const double step : {1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 3.5, 4.0, 5.0, 6.0, 7.0, 8.0, 10.0})
         if (step * decade >= top * (1.0 - 1e-9)) return float(step * decade);
     return float(10.0 * decade);
 }

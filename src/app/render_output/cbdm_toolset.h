@@ -40,8 +40,9 @@ std::unique_ptr<ColorMapper> makeCbdmColorMapper(float minimum, float maximum, i
                                                  const std::vector<bool>* mask, int width, int height);
 
 // The top of a colour range that fits the values (kept as hundredths of the unit shown): their
-// 98th percentile in the unit shown, rounded up to 1, 2, 2.5 or 5 times a power of ten; 1 when
-// no value is above zero.
+// 98th percentile in the unit shown, rounded up to the next of 1, 1.25, 1.5, 1.75, 2, 2.5, 3, 3.5,
+// 4, 5, 6, 7, 8 times a power of ten, so at most 25 % above it; 1 when no value is above zero. The
+// results window and zonecbdm both take their default range from here.
 float niceRangeMaximum(std::vector<float> values);
 
 LegendDescription makeCbdmLegendDescription(const dovuvuda_metric::CbdmMetric& metric, float minimum,

@@ -124,8 +124,10 @@ DisplayImage CbdmZoneManager::zoneImage(std::size_t index) const {
 
 MeasureData CbdmZoneManager::zoneMeasureData(std::size_t index) const {
     if (!currentToolset_ || index >= zones_.size()) return {nullptr, 0, 0, dovuvuda_metric::Undefined{}};
-    return {&zoneImages_[index], std::uint32_t(width_), std::uint32_t(height_),
-            dovuvuda_metric::toMetric(currentToolset_->metric())};
+    MeasureData data{&zoneImages_[index], std::uint32_t(width_), std::uint32_t(height_),
+                     dovuvuda_metric::toMetric(currentToolset_->metric())};
+    data.metresPerPixel = zonePictureMetresPerPixel(zones_[index], width_, height_, framing_);
+    return data;
 }
 
 ZoneInfo CbdmZoneManager::zoneInfo(std::size_t index) const {

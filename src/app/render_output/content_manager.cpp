@@ -26,6 +26,7 @@ DisplayImage CameraImageManager::currentImage() const {
 MeasureData CameraImageManager::currentMeasureData() const {
     MeasureData data = measureData(activeImageIndex());
     if (data.metresPerPixel <= 0.0f) data.metresPerPixel = metresPerPixel_;
+    if (data.metresPerPixel <= 0.0f && data.radiansPerPixel <= 0.0f) data.radiansPerPixel = radiansPerPixel_;
     return data;
 }
 

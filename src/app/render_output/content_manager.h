@@ -59,11 +59,16 @@ public:
     virtual MeasureData measureData(std::size_t index) const = 0;
     virtual void updateInfo(InfoWidget& info, std::size_t index) const = 0;
     virtual void setupTools(ToolboxWidget& toolbox) = 0;
+    // Asks a running rendering to stop; whether one was running. What was rendered stays shown.
+    virtual bool stopRendering() { return false; }
 
     // Side of a pixel in metres for pictures of the work plane seen from above (0: no plan scale);
     // the measurements of every image read it.
     void setMetresPerPixel(float metres) { metresPerPixel_ = metres; }
     float metresPerPixel() const { return metresPerPixel_; }
+    // The angle a pixel spans for perspective pictures (0: none); points read over it.
+    void setRadiansPerPixel(float radians) { radiansPerPixel_ = radians; }
+    float radiansPerPixel() const { return radiansPerPixel_; }
 
 signals:
     void beginRenderingImage(std::size_t id);
@@ -77,6 +82,7 @@ signals:
 
 private:
     float metresPerPixel_ = 0.0f;
+    float radiansPerPixel_ = 0.0f;
 };
 
 // Managers of measured zones: one picture per zone, one zone current.

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QLocale>
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
@@ -36,12 +37,26 @@ bool pixelSample(const MeasureData& picture, int x, int y, float& sample) {
     return true;
 }
 
-void drawLabel(QPainter& painter, const QPoint& baseline, const QString& label) {
+void drawLabel(QPainter& painter, QPoint baseline, const QString& label) {
     if (label.isEmpty()) return;
     // White text on a dark plate: readable on the brightest colours of every map (yellow, white).
     QRect plate = QFontMetrics(painter.font()).boundingRect(label);
     plate.translate(baseline);
     plate.adjust(-2, -1, 3, 2);
+    // A label at the picture's edge moves inward rather than being cut off.
+    if (const QPaintDevice* device = painter.device()) {
+        const QRect inside = painter.worldTransform().inverted().mapRect(
+            QRect(0, 0, int(device->width() / device->devicePixelRatioF()),
+                  int(device->height() / device->devicePixelRatioF())));
+        QPoint shift(0, 0);
+        if (plate.right() > inside.right()) shift.rx() = inside.right() - plate.right();
+        if (plate.left() + shift.x() < inside.left()) shift.rx() = inside.left() - plate.left();
+        if (plate.top() < inside.top()) shift.ry() = inside.top() - plate.top();
+        if (plate.bottom() + shift.y() > inside.bottom() && plate.top() > inside.top())
+            shift.ry() = std::max(inside.top() - plate.top(), inside.bottom() - plate.bottom());
+        plate.translate(shift);
+        baseline += shift;
+    }
     painter.save();
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 190));
@@ -85,14 +100,32 @@ float PointMeasurement::area() const {
     return 0.0f;
 }
 
-QRect PointMeasurement::footprintRect(const MeasureData& picture) const {
-    int half = 0;
-    if (picture.metresPerPixel > 0.0f && std::isfinite(picture.metresPerPixel)) {
-        // A tiny scale must not make a point read far past the picture.
-        const float limit = float(std::max(picture.width, picture.height));
-        half =
-            int(std::min(std::floor(0.5f * kPointFootprintMetres / picture.metresPerPixel + 1e-4f), limit));
+namespace {
+
+// Half the footprint's side in pixels (0: the point's own pixel).
+int footprintHalf(const MeasureData& picture) {
+    // A tiny scale must not make a point read far past the picture.
+    const float limit = float(std::max(picture.width, picture.height));
+    if (picture.metresPerPixel > 0.0f && std::isfinite(picture.metresPerPixel))
+        return int(std::min(std::floor(0.5f * kPointFootprintMetres / picture.metresPerPixel + 1e-4f), limit));
+    if (picture.radiansPerPixel > 0.0f && std::isfinite(picture.radiansPerPixel)) {
+        const float radians = kPointFootprintDegrees * 3.14159265f / 180.0f;
+        return int(std::min(std::floor(0.5f * radians / picture.radiansPerPixel + 1e-4f), limit));
     }
+    return 0;
+}
+
+}  // namespace
+
+QString pointFootprintText(const MeasureData& picture) {
+    if (footprintHalf(picture) < 1) return QString();
+    if (picture.metresPerPixel > 0.0f && std::isfinite(picture.metresPerPixel))
+        return QStringLiteral("%1 m").arg(QLocale().toString(double(kPointFootprintMetres), 'f', 1));
+    return QStringLiteral("%1\u00b0").arg(QLocale().toString(double(kPointFootprintDegrees), 'f', 0));
+}
+
+QRect PointMeasurement::footprintRect(const MeasureData& picture) const {
+    const int half = footprintHalf(picture);
     return QRect(position_ - QPoint(half, half), position_ + QPoint(half, half));
 }
 

@@ -46,14 +46,20 @@ protected:
 // Side of the square around a point over which the point reads the mean, so that a reading of
 // a noisy plan picture agrees with the area means around it.
 constexpr float kPointFootprintMetres = 0.2f;
+// The same on perspective pictures as an angle: what 0.2 m spans from about 6 m away.
+constexpr float kPointFootprintDegrees = 2.0f;
+
+// What a point of the picture reads over, as the tools show it ("0.2 m", "2°"); empty when points
+// read their own pixel.
+QString pointFootprintText(const MeasureData& picture);
 
 class PointMeasurement : public Measurement {
 public:
     PointMeasurement(QString label, const QPoint& position);
 
     // One value: the mean of the valid pixels (those an area mean reads) in the footprint square
-    // around the point, or the point's own pixel when the picture has no plan scale or the
-    // footprint is smaller than a pixel.
+    // around the point (0.2 m on plans, 2 degrees on perspectives), or the point's own pixel when
+    // the picture has neither scale or the footprint is smaller than a pixel.
     std::vector<float> values(const MeasureData& picture) const override;
     // The pixels the point reads, both corners included.
     QRect footprintRect(const MeasureData& picture) const;

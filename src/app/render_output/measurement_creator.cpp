@@ -30,8 +30,8 @@ void relabelPoint(PointMeasurement& m, const MeasureData* picture) {
     }
     QString label = measurementValueText(samples.empty() ? 0.0f : samples.front(), picture->metric);
     // A reading over a footprint says so, with the footprint's side.
-    if (m.footprintRect(*picture).width() > 1)
-        label += QStringLiteral(" (%1 m)").arg(QLocale().toString(double(kPointFootprintMetres), 'f', 1));
+    const QString footprint = pointFootprintText(*picture);
+    if (!footprint.isEmpty()) label += QStringLiteral(" (%1)").arg(footprint);
     m.setLabel(label);
 }
 

@@ -211,6 +211,10 @@ void MovieImageManager::start() {
     if (job_) job_->start();
 }
 
+bool MovieImageManager::stopRendering() {
+    return job_ && job_->stop();
+}
+
 std::size_t MovieImageManager::activeImageIndex() const {
     return std::size_t(std::max(currentFrame_, 0));
 }

@@ -38,6 +38,7 @@ public:
     LegendDescription legendDescription() const override;
     bool isMeasurable() const override;
     void start() override;
+    bool stopRendering() override;
 
     std::size_t activeImageIndex() const override;
     bool setActiveImage(std::size_t index) override;

@@ -31,6 +31,8 @@ struct MeasureData {
     // Side of a picture pixel in metres on the work plane; 0 when the picture has no plan scale
     // (a perspective view).
     float metresPerPixel = 0.0f;
+    // Angle a pixel of a perspective picture spans at its centre, in radians; 0 for other pictures.
+    float radiansPerPixel = 0.0f;
 };
 
 struct LegendDescription {

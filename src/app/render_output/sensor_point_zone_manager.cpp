@@ -133,6 +133,8 @@ MeasureData SensorPointZoneManager::zoneMeasureData(std::size_t index) const {
     data.pixels = &pixelBuffers_[index];
     data.width = std::uint32_t(width_);
     data.height = std::uint32_t(height_);
+    if (index < zones_.size())
+        data.metresPerPixel = zonePictureMetresPerPixel(zones_[index], width_, height_, ZoneImageFraming::fit(0.9));
     return data;
 }
 

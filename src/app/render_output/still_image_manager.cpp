@@ -83,6 +83,10 @@ void StillImageManager::start() {
     if (job_) job_->start();
 }
 
+bool StillImageManager::stopRendering() {
+    return job_ && job_->stop();
+}
+
 LegendDescription StillImageManager::legendDescription() const {
     return toolset_ ? toolset_->legendDescription(resultType_) : LegendDescription::none();
 }

@@ -37,6 +37,7 @@ public:
     LegendDescription legendDescription() const override;
     bool isMeasurable() const override;
     void start() override;
+    bool stopRendering() override;
 
     std::size_t activeImageIndex() const override { return 0; }
     bool setActiveImage(std::size_t index) override;

@@ -101,20 +101,19 @@ MeasureWidget::MeasureWidget(QWidget* parent) : Tool(parent), check_(new QCheckB
     layout->addWidget(check_);
     // Plan pictures are noisy pixel by pixel: points read the mean of a small square around them.
     footprint_ = new QLabel(this);
-    footprint_->setToolTip(tr("On plan pictures a point and each grid value read the mean over a "
-                              "%1 m square around them; other pictures are read pixel by pixel.")
-                               .arg(QLocale().toString(double(kPointFootprintMetres), 'f', 1)));
+    footprint_->setToolTip(tr("A point and each grid value read the mean over a square around them: "
+                              "%1 m on plan pictures, %2\u00b0 on perspectives.")
+                               .arg(QLocale().toString(double(kPointFootprintMetres), 'f', 1),
+                                    QLocale().toString(double(kPointFootprintDegrees), 'f', 0)));
     layout->addWidget(footprint_);
-    showFootprint(false);
+    showFootprint(QString());
     layout->addStretch();
     connect(check_, &QCheckBox::stateChanged, this,
             [this](int state) { emit measurePointGridVisibilityChanged(state == Qt::Checked); });
 }
 
-void MeasureWidget::showFootprint(bool onPlan) {
-    footprint_->setText(
-        onPlan ? tr("Points: mean over %1 m").arg(QLocale().toString(double(kPointFootprintMetres), 'f', 1))
-               : tr("Points: one pixel"));
+void MeasureWidget::showFootprint(const QString& footprint) {
+    footprint_->setText(footprint.isEmpty() ? tr("Points: one pixel") : tr("Points: mean over %1").arg(footprint));
 }
 
 bool MeasureWidget::syncFrom(const Tool* other, bool notify) {

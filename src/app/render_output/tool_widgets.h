@@ -49,7 +49,8 @@ public:
     QCheckBox* checkBox() const { return check_; }
     // Names what a point reads: the side of its square on a plan picture, else one pixel.
     QLabel* footprintLabel() const { return footprint_; }
-    void showFootprint(bool onPlan);
+    // What points read over ("0.2 m", "2°"); empty: their own pixel.
+    void showFootprint(const QString& footprint);
 
 signals:
     void measurePointGridVisibilityChanged(bool visible);

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -174,7 +176,7 @@ void Window::connectManagers() {
             statusLabel_->hide();
             zoneToolbox_->setEnabled(true);
             if (modeBar_->currentMode() == ModeBar::Zones) refresh();
-            if (!camera_ || camera_->isFinished()) finishEvaluation();
+            if (!camera_ || camera_->isFinished() || renderingStopped_) finishEvaluation();
         });
         connect(z, &ZoneManager::currentZoneChanged, this, [this](bool measureDataChanged) {
             if (modeBar_->currentMode() != ModeBar::Zones) return;
@@ -192,18 +194,22 @@ void Window::connectManagers() {
         connect(c, &CameraImageManager::beginRenderingImage, this, [this](std::size_t) {
             if (modeBar_->currentMode() == ModeBar::Camera) refresh();
             refreshTimer_->start();
+            if (!renderingStopped_) renderProgressRow_->show();
         });
         connect(c, &CameraImageManager::doneRenderingImage, this,
                 [this](std::size_t) { refreshTimer_->stop(); });
         connect(c, &CameraImageManager::doneRenderingAllImages, this, [this] {
             refreshTimer_->stop();
+            renderProgressRow_->hide();
             modeBar_->setModeEnabled(ModeBar::Camera, true);
             modeBar_->resetModeText(ModeBar::Camera);
             if (modeBar_->currentMode() == ModeBar::Camera) refresh();
             if (!zones_ || zones_->isGenerated()) finishEvaluation();
         });
         connect(c, &CameraImageManager::renderProgress, this, [this](double p) {
+            if (renderingStopped_) return;
             modeBar_->setModeProgress(ModeBar::Camera, p);
+            renderProgressBar_->setValue(int(std::clamp(p, 0.0, 1.0) * 100.0 + 0.5));
             if (p > 0.999999) modeBar_->resetModeText(ModeBar::Camera);
         });
         connect(c, &CameraImageManager::activeImageChanged, this, [this] {
@@ -223,6 +229,7 @@ void Window::connectManagers() {
         repaintCanvas();
     });
     connect(saveButton_, &QPushButton::clicked, this, &Window::saveResult);
+    connect(cancelButton_, &QPushButton::clicked, this, &Window::cancelRendering);
     connect(measureWidget_, &MeasureWidget::measurePointGridVisibilityChanged, this,
             &Window::setMeasurePointGrid);
     // A click toggles the pan button's down state; the zoom buttons are plain push buttons.
@@ -308,9 +315,25 @@ void Window::buildLayout() {
     statusLabel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     statusLabel_->hide();
 
+    // The user waits here while the picture renders: its progress and a way out.
+    renderProgressRow_ = new QWidget;
+    auto* progressRow = new QHBoxLayout(renderProgressRow_);
+    progressRow->setContentsMargins(5, 3, 5, 3);
+    auto* progressTitle = new QLabel(tr("Rendering image"));
+    renderProgressBar_ = new QProgressBar;
+    renderProgressBar_->setRange(0, 100);
+    renderProgressBar_->setValue(0);
+    cancelButton_ = new QPushButton(tr("Cancel"));
+    cancelButton_->setToolTip(tr("Stops the rendering; what was rendered so far stays."));
+    progressRow->addWidget(progressTitle);
+    progressRow->addWidget(renderProgressBar_, 1);
+    progressRow->addWidget(cancelButton_);
+    renderProgressRow_->setVisible(camera_ != nullptr && !camera_->isFinished());
+
     auto* picture = new QVBoxLayout;
     picture->setContentsMargins(0, 0, 0, 0);
     picture->setSpacing(0);
+    picture->addWidget(renderProgressRow_);
     picture->addWidget(statusLabel_);
     picture->addWidget(scroll_);
     auto* middleRow = new QHBoxLayout;
@@ -409,8 +432,7 @@ void Window::rebuildMeasurementCreator() {
     if (current_ && !current_->hasOverview() && current_->isMeasurable()) {
         const MeasureData data = current_->currentMeasureData();
         if (measureWidget_)
-            measureWidget_->showFootprint(PointMeasurement(QString(), QPoint()).footprintRect(data).width() >
-                                          1);
+            measureWidget_->showFootprint(pointFootprintText(data));
         creator_ = std::make_unique<MeasurementCreator>(data);
         creator_->setMeasurementCreatedHandler([this](std::unique_ptr<Measurement>&& measurement) {
             measurements_.push_back(std::move(measurement));
@@ -709,8 +731,21 @@ void Window::showEvent(QShowEvent* event) {
     setZoom(1.0f, true);
 }
 
+void Window::cancelRendering() {
+    if (!camera_ || renderingStopped_ || camera_->isFinished()) return;
+    renderingStopped_ = true;
+    camera_->stopRendering();
+    renderProgressRow_->hide();
+    refreshTimer_->stop();
+    modeBar_->resetModeText(ModeBar::Camera);
+    modeBar_->setModeEnabled(ModeBar::Camera, true);
+    if (modeBar_->currentMode() == ModeBar::Camera) refresh();
+    if (!zones_ || zones_->isGenerated()) finishEvaluation();
+}
+
 void Window::onRenderJobFailed(const QString& message) {
     refreshTimer_->stop();
+    renderProgressRow_->hide();
     modeBar_->resetModeText(ModeBar::Camera);
     // The editor lock ends first; the box may wait for the user.
     finishEvaluation();

@@ -17,6 +17,7 @@
 #include "render_output/tool_widgets.h"
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -71,6 +72,12 @@ public:
     QScrollArea* scrollArea() const { return scroll_; }
     QPushButton* clearButton() const { return clearButton_; }
     QPushButton* saveButton() const { return saveButton_; }
+    // The rendering's progress with its Cancel button, shown while the picture is rendered.
+    QWidget* renderProgressRow() const { return renderProgressRow_; }
+    QProgressBar* renderProgressBar() const { return renderProgressBar_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
+    // Stops the rendering (Cancel): what was rendered stays, the editor is free again.
+    void cancelRendering();
     manip_button* panButton() const { return panButton_; }
     manip_button* zoomInButton() const { return zoomInButton_; }
     manip_button* zoomOutButton() const { return zoomOutButton_; }
@@ -146,6 +153,10 @@ private:
     QScrollArea* scroll_ = nullptr;
     QPushButton* clearButton_ = nullptr;
     QPushButton* saveButton_ = nullptr;
+    QWidget* renderProgressRow_ = nullptr;
+    QProgressBar* renderProgressBar_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    bool renderingStopped_ = false;
     manip_button* panButton_ = nullptr;
     manip_button* zoomInButton_ = nullptr;
     manip_button* zoomOutButton_ = nullptr;

@@ -39,22 +39,47 @@ int pixelCoordinate(double p, int size) {
 }  // namespace
 
 float ZoneGrid::bilinear(double u, double v) const {
-    if (columns < 2 || rows < 2 || values.empty()) return 0.0f;
+    float value = 0.0f;
+    return bilinear(u, v, value) ? value : 0.0f;
+}
+
+bool ZoneGrid::bilinear(double u, double v, float& value) const {
+    if (columns < 2 || rows < 2 || values.empty()) {
+        value = 0.0f;
+        return true;
+    }
     const double cu = double(columns - 1), cv = double(rows - 1);
     const double i = std::floor(cu * u), j = std::floor(cv * v);
     const double uLow = i / cu, uHigh = (i + 1) / cu, vLow = j / cv, vHigh = (j + 1) / cv;
     const double du = uHigh - uLow, dv = vHigh - vLow;
-    if (!(du * dv > 1e-8)) return 0.0f;
+    if (!(du * dv > 1e-8)) {
+        value = 0.0f;
+        return true;
+    }
     const double wl = std::clamp(uHigh - u, 0.0, du), wr = std::clamp(u - uLow, 0.0, du);
     const double wb = std::clamp(vHigh - v, 0.0, dv), wt = std::clamp(v - vLow, 0.0, dv);
     const std::int64_t last = std::int64_t(values.size()) - 1;
-    auto at = [&](double c, double r) {
+    const bool all = present.size() != values.size();
+    double sum = 0.0, weight = 0.0;
+    auto add = [&](double c, double r, double w) {
         const std::int64_t k = std::int64_t(c) * std::int64_t(rows) + std::int64_t(r);
-        return double(values[std::size_t(std::clamp<std::int64_t>(k, 0, last))]);
+        const std::size_t at = std::size_t(std::clamp<std::int64_t>(k, 0, last));
+        if (!all && !present[at]) return;
+        sum += double(values[at]) * w;
+        weight += w;
     };
-    return float(
-        (at(i, j) * wl * wb + at(i + 1, j) * wr * wb + at(i, j + 1) * wl * wt + at(i + 1, j + 1) * wr * wt) /
-        (du * dv));
+    add(i, j, wl * wb);
+    add(i + 1, j, wr * wb);
+    add(i, j + 1, wl * wt);
+    add(i + 1, j + 1, wr * wt);
+    if (all) {
+        value = float(sum / (du * dv));
+        return true;
+    }
+    // A corner of no weight (the pixel lies on the far edge) says nothing either way.
+    if (!(weight > 1e-12 * du * dv)) return false;
+    value = float(sum / weight);
+    return true;
 }
 
 vornVector ZoneImageView::toPixel(const vornVector& w) const {
@@ -166,11 +191,15 @@ void ZoneMeasurementImageGeneratorTask::run() {
                 }
             }
         }
+        float value = 0.0f;
+        if (inside) {
+            const double u = std::clamp((w.x - g.origin.x) / g.sizeX, 0.0, 1.0);
+            const double vv = std::clamp((w.y - g.origin.y) / g.sizeY, 0.0, 1.0);
+            // Pixels with no sample at any corner (over furniture) stay off the picture.
+            inside = g.bilinear(u, vv, value);
+        }
         if (d < image_->size()) {
             if (inside) {
-                const double u = std::clamp((w.x - g.origin.x) / g.sizeX, 0.0, 1.0);
-                const double vv = std::clamp((w.y - g.origin.y) / g.sizeY, 0.0, 1.0);
-                const float value = g.bilinear(u, vv);
                 (*image_)[d] = {value, value, value};
             } else {
                 (*image_)[d] = {0.0f, 0.0f, 0.0f};

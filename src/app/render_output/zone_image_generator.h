@@ -7,6 +7,7 @@
 #include <QRunnable>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -25,8 +26,14 @@ struct ZoneGrid {
     double sizeX = 0.0;
     double sizeY = 0.0;
     std::vector<float> values;  // index column * rows + row
+    // Which cells hold a sample (same index); empty: all do. A cell without one (under furniture,
+    // beyond the zone) never lends its value to the pixels about it.
+    std::vector<std::uint8_t> present;
 
     float bilinear(double u, double v) const;
+    // The same over the corners that hold a sample, their weights scaled up to one; false (and
+    // nothing written) when none of the four does.
+    bool bilinear(double u, double v, float& value) const;
 };
 
 struct ZoneImageView {
@@ -54,6 +61,23 @@ struct ZoneImageFraming {
 
 // Grid, view and pixel rectangle of one zone for a picture of width × height.
 ZoneImageView makeZoneImageView(const ZoneGrid& grid, int width, int height, const ZoneImageFraming& framing);
+
+// Side of a pixel of a zone's picture on the plan, in metres (0 for a zone without extent): what
+// the measurements of the picture read their footprint by.
+template <typename T>
+float zonePictureMetresPerPixel(const Zone<T>& zone, int width, int height, const ZoneImageFraming& framing) {
+    ZoneGrid grid;
+    grid.origin = zone.gridOrigin;
+    grid.sizeX = zone.gridWidth;
+    grid.sizeY = zone.gridDepth;
+    if (width <= 0 || height <= 0 || (framing.kind == ZoneImageFraming::Fit && !(grid.sizeX > 0.0 && grid.sizeY > 0.0)))
+        return 0.0f;
+    const ZoneImageView view = makeZoneImageView(grid, width, height, framing);
+    const double sx = view.worldToPixel.e[0], sy = view.worldToPixel.e[5];
+    if (!(std::fabs(sx) > 0.0) || !(std::fabs(sy) > 0.0)) return 0.0f;
+    const double m = std::max(1.0 / std::fabs(sx), 1.0 / std::fabs(sy));
+    return std::isfinite(m) ? float(m) : 0.0f;
+}
 
 class ZoneMeasurementImageGeneratorTask : public QObject, public QRunnable {
     Q_OBJECT
@@ -148,12 +172,14 @@ void ZoneMeasurementImageGenerator::generate(const std::vector<Zone<T>>& zones,
             g.sizeY = zone.gridDepth;
             const std::size_t cells = std::size_t(g.columns) * g.rows;
             g.values.assign(cells, 0.0f);
+            g.present.assign(cells, 0);
             if (cells > 0)
                 for (const auto& s : zone.samples) {
                     const std::int64_t c = std::int64_t(s.column) * g.rows + s.row;
                     const std::size_t cell =
                         std::size_t(std::clamp<std::int64_t>(c, 0, std::int64_t(cells) - 1));
                     g.values[cell] = float(double(value(s.value)) * scale);
+                    g.present[cell] = 1;
                 }
         }
         inputs.push_back(std::move(in));

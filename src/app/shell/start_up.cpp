@@ -221,18 +221,23 @@ bool apply_style_sheet(const QString& path) {
     return true;
 }
 
+void set_up_logging(const QStringList& arguments) {
+    // Developer traces (clicks, loading details) stay quiet unless the debug view "-x" is asked
+    // for; QT_LOGGING_RULES still overrides this.
+    QLoggingCategory::setFilterRules(arguments.contains(QStringLiteral("-x"))
+                                         ? QStringLiteral("pelk.epw.debug=false")
+                                         : QStringLiteral("*.debug=false"));
+    vorn_set_message_hook(renderer_message, nullptr);
+    set_model_trace_sink(model_trace_line);
+}
+
 int run_program(int argc, char** argv) {
     serialize::registerSerializers();  // before the command modes, which read and write zone files
     // Projects name their false-colour map: the known names must be in place before any is read.
     installPredefinedFalseColorMapNames();
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
-    // Developer traces (clicks, loading details) stay quiet unless the debug view "-x" is asked
-    // for; QT_LOGGING_RULES still overrides this.
-    if (!arguments.contains(QStringLiteral("-x")))
-        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    vorn_set_message_hook(renderer_message, nullptr);
-    set_model_trace_sink(model_trace_line);
+    set_up_logging(arguments);
 
     // The zone modes are named by the first argument only, so a project named like one still opens.
     if (argc > 1 && QByteArray(argv[1]) == "genzonedcm") {

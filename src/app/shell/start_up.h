@@ -42,3 +42,8 @@ void quit_on_termination_signals();
 // The whole program: a command mode, or the main window until it is closed. The result is the
 // process's exit code.
 int run_program(int argc, char** argv);
+
+// The logging of the whole session, set up once at start-up: the filter rules (developer traces
+// only with "-x", the weather reader's field-by-field trace never; nothing else sets rules) and
+// the renderer's and the model's trace sinks, which write to the terminal only errors.
+void set_up_logging(const QStringList& arguments);

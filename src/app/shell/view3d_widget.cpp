@@ -148,7 +148,7 @@ std::vector<preview_triangles> view3d_widget::house_triangles(const scene& s) {
         add(m.outer_walls, 0.85f, 0.85f, 0.85f);
         if (!lists.empty() && !m.outer_walls.empty()) lists.back().recessed = true;
         add(m.inner_walls, 0.8f, 0.8f, 0.8f);
-        if (!m.inner_walls.empty()) lists.back().recessed = true;
+        if (!m.inner_walls.empty()) lists.back().recessed = lists.back().behind_outer_walls = true;
         add(m.roof, 0.7f, 0.45f, 0.4f);
         add(m.overhang, 0.7f, 0.45f, 0.4f);
         for (const custom_object_mesh& o : m.custom_objects) add(o.triangles, 0.6f, 0.65f, 0.75f);
@@ -242,7 +242,10 @@ void view3d_widget::draw_model(const scene& s, bool shaded) {
         glPushAttrib(GL_POLYGON_BIT);
         if (list.recessed) {
             glEnable(GL_POLYGON_OFFSET_FILL);
-            glPolygonOffset(1.0f, 2.0f);
+            if (list.behind_outer_walls)
+                glPolygonOffset(2.0f, 8.0f);
+            else
+                glPolygonOffset(1.0f, 2.0f);
         }
         if (shaded)
             shaded_triangles(list);

@@ -20,6 +20,9 @@ struct preview_triangles {
     // Drawn a little behind faces that lie in the same plane: the walls, whose tops meet the
     // ceiling and the roof, so that those win the depth test instead of striping with them.
     bool recessed = false;
+    // Drawn further behind still: the inner walls, whose ends meet the outer walls' faces, so that
+    // no inner wall shows through a facade as a faint line.
+    bool behind_outer_walls = false;
 };
 
 class view3d_widget {

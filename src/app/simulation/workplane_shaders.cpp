@@ -104,6 +104,14 @@ const char* instance_name(const vornObject* object) {
     return holder && holder->kind == VORN_ITEM_INSTANCE ? holder->name : nullptr;
 }
 
+// Furniture and custom objects as the scene export names them. Where the plan camera's ray passes
+// one of them before it meets the work plane, the plane lies inside or under the object: its light
+// there is not the light on the plane, and the picture leaves the spot off the plane.
+bool is_object_on_the_floor(const vornObject* object) {
+    if (!object || !object->name) return false;
+    return std::strncmp(object->name, "furniture", 9) == 0 || std::strncmp(object->name, "custom_object", 13) == 0;
+}
+
 bool is_target(const vornObject* object, const char* target) {
     if (!object) return false;
     if (object->name && std::strcmp(object->name, target) == 0) return true;
@@ -133,12 +141,19 @@ int lens_vuo::lens_ray(vornColor& out, vornRay& camera_ray, vornRay& out_ray) {
     probe->flags = 0;
 
     int result = 1;
+    bool covered = false;
     for (int count = 1; count <= render::lens_probe_limit; ++count) {
         if (!probe->intersect()) {
             camera_ray.reset();
             result = 0;
             break;
         }
+        if (is_target(probe->hit_object, obj) && covered) {
+            camera_ray.reset();
+            result = 0;
+            break;
+        }
+        covered = covered || is_object_on_the_floor(probe->hit_object);
         if (is_target(probe->hit_object, obj)) {
             out_ray.origin = camera_ray.origin;
             out_ray.direction = camera_ray.direction;

@@ -72,8 +72,9 @@ public:
     // Traces a probe along the camera ray, surface after surface, until it meets the target
     // object (or the instance of that name) and starts the out ray where that last probe segment
     // began, so the target is its first hit. Returns the number of traces; 0 when the probe left
-    // the scene (the camera ray's hit is forgotten); 1 with the out ray untouched when no target
-    // is set or after lens_probe_limit surfaces.
+    // the scene (the camera ray's hit is forgotten), and also when the probe passed furniture or a
+    // custom object on its way (the plane lies inside or under it); 1 with the out ray untouched
+    // when no target is set or after lens_probe_limit surfaces.
     int lens_ray(vornColor& out, vornRay& camera_ray, vornRay& out_ray) override;
     ~lens_vuo() override = default;
 

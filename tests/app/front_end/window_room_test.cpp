@@ -9,11 +9,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <cmath>
 #include <map>
+#include <sstream>
 
 #include "dovuvuda_metric.h"
 #include "evaluation_task.h"
+#include "model/furniture_item.h"
 #include "model/io/sensor_point_set.h"
+#include "model/product_model.h"
 #include "model/scene.h"
 #include "point_evaluations.h"
 #include "run_task.h"
@@ -153,4 +157,126 @@ TEST(WindowRoom, SensorPointReportOfTheIlluminance) {
                 .arg(QString::number(values[std::size_t(i)], 'f', 2));
         EXPECT_TRUE(text.contains(row)) << row.toStdString();
     }
+}
+
+namespace {
+
+// An office desk as the catalogue has it: a 1.6 m x 0.8 m top 3 cm thick at 0.72 m on four legs.
+std::shared_ptr<product_model> desk_model() {
+    std::ostringstream obj;
+    int base = 0;
+    auto box = [&obj, &base](double x0, double x1, double y0, double y1, double z0, double z1) {
+        for (int k = 0; k < 8; ++k)
+            obj << "v " << (k & 1 ? x1 : x0) << ' ' << (k & 2 ? y1 : y0) << ' ' << (k & 4 ? z1 : z0) << '\n';
+        static const int faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                                         {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+        for (const auto& f : faces)
+            obj << "f " << base + f[0] + 1 << "//1 " << base + f[1] + 1 << "//1 " << base + f[2] + 1 << "//1" << '\n';
+        base += 8;
+    };
+    obj << "vn 0 0 1\ng desk\nusemtl undefined\n";
+    box(-0.8, 0.8, -0.4, 0.4, 0.69, 0.72);
+    for (double x : {-0.75, 0.7})
+        for (double y : {-0.35, 0.3}) box(x, x + 0.05, y, y + 0.05, 0.0, 0.69);
+    auto model = std::make_shared<product_model>();
+    std::istringstream in(obj.str());
+    model->read_obj(in, QStringLiteral("desk.obj"));
+    return model;
+}
+
+// The daylight factors of the work plane's samples at 0.85 m under the CIE overcast sky.
+std::vector<Zone<float>> workplane_daylight_factors(scene& document, QString& error) {
+    document.location.sky_type = 1;
+    document.render.result_type = 2;
+    document.render.quality = 10.0f;  // samples 0.1 m apart
+    auto progress = std::make_shared<TaskProgressReceiver>();
+    auto result = std::make_shared<TaskResultReceiver<float>>();
+    QObject::connect(progress.get(), &TaskProgressReceiver::error, [&error](QString m) { error = m; });
+    auto* task = new Task<float>(&document, new DefaultEvaluation);
+    task->evaluateWorkplane = true;
+    task->progressReceiver = progress;
+    task->resultReceiver = result;
+    front_end_test::run_task_until_done(task, progress);
+    if (!result->hasResult || !result->workplaneZones) return {};
+    return *result->workplaneZones;
+}
+
+}  // namespace
+
+// A desk lower than the work plane shades nothing on it: the plane's samples beside the desk read
+// what they read without it, and none lies inside or under a piece of furniture.
+TEST(WindowRoom, ADeskBelowTheWorkPlaneLeavesThePlaneBesideItAsItWas) {
+    const QString bin = QStringLiteral(SOLMERE_BIN_DIR);
+    if (!QFile::exists(bin + "/vornObrant_dovuvuda.so") || !QFile::exists(bin + "/vornappm.so"))
+        GTEST_SKIP() << "the daylight plug-ins are not built";
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "obrant_front_end_tests";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+    vorn_set_program_folder(SOLMERE_BIN_DIR);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+
+    scene plain;
+    ASSERT_TRUE(front_end_test::load_window_room(dir.filePath("plain.vuo"), plain));
+    scene furnished;
+    ASSERT_TRUE(front_end_test::load_window_room(dir.filePath("furnished.vuo"), furnished));
+    auto desk = std::make_unique<furniture_item>();
+    desk->model = desk_model();
+    ASSERT_EQ(desk->model->groups.size(), 1u);
+    ASSERT_EQ(desk->model->groups[0].parts.size(), 1u);
+    ASSERT_EQ(desk->model->groups[0].parts[0].faces.size(), 60u) << "five boxes of twelve triangles";
+    desk->x = 3.0f;  // its edges at x 2.2 and 3.8, y 1.6 and 2.4
+    desk->y = 2.0f;
+    desk->colour_name = QStringLiteral("Oak");
+    desk->r = 160;
+    desk->g = 120;
+    desk->b = 80;
+    furnished.building.furniture.push_back(std::move(desk));
+
+    QString error;
+    const std::vector<Zone<float>> without = workplane_daylight_factors(plain, error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const std::vector<Zone<float>> with = workplane_daylight_factors(furnished, error);
+    vorn_set_program_folder(nullptr);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_EQ(without.size(), 1u);
+    ASSERT_EQ(with.size(), 1u);
+
+    // The samples beside the desk's long south edge, 5 to 30 cm off it, by grid cell.
+    auto band = [](const Zone<float>& zone) {
+        std::map<std::pair<int, int>, float> cells;
+        for (const auto& s : zone.samples) {
+            const double off = 1.6 - s.position.y;
+            if (s.inside && off >= 0.05 && off <= 0.30 && s.position.x > 2.3 && s.position.x < 3.7)
+                cells[{s.column, s.row}] = s.value;
+        }
+        return cells;
+    };
+    const auto a = band(without[0]), b = band(with[0]);
+    ASSERT_GE(a.size(), 20u);
+    ASSERT_EQ(a.size(), b.size()) << "the same samples on both sides";
+    // Noise: how far neighbouring samples of the plain room scatter about each other.
+    double noise = 0.0, sum_a = 0.0, sum_b = 0.0, worst = 0.0;
+    int pairs = 0;
+    for (const auto& [cell, value] : a) {
+        const auto next = a.find({cell.first + 1, cell.second});
+        if (next != a.end()) {
+            noise += (value - next->second) * (value - next->second);
+            ++pairs;
+        }
+        sum_a += value;
+        sum_b += b.at(cell);
+        worst = std::max(worst, std::fabs(double(value) - double(b.at(cell))));
+    }
+    ASSERT_GT(pairs, 0);
+    noise = std::sqrt(noise / pairs);
+    const double mean_a = sum_a / double(a.size()), mean_b = sum_b / double(b.size());
+    RecordProperty("band_df_without", std::to_string(mean_a));
+    RecordProperty("band_df_with", std::to_string(mean_b));
+    RecordProperty("sample_noise", std::to_string(noise));
+    EXPECT_NEAR(mean_b, mean_a, std::max(2.0 * noise / std::sqrt(double(a.size())), 0.03 * mean_a));
+    EXPECT_LE(worst, 4.0 * noise + 0.05 * mean_a);
 }

@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <sstream>
 
+#include "model/custom_object.h"
+#include "model/furniture_item.h"
+#include "model/product_model.h"
 #include "model/scene.h"
 #include "model/wall.h"
 
@@ -303,4 +307,82 @@ TEST(ZoneSampling, ImportedZoneMaterialsAndWorkplane) {
     const SampleSet set = workplaneFromImport(points, model, 0.85, &area, 0, {});
     EXPECT_EQ(set.grids[0].columns, 21);
     EXPECT_EQ(set.grids[0].rows, 21);
+}
+
+namespace {
+
+// A table: a top 3 cm thick at `height` over (x0, y0)-(x1, y1) in the piece's own frame, on no legs.
+std::shared_ptr<product_model> tableTop(double x0, double y0, double x1, double y1, double height) {
+    std::ostringstream obj;
+    for (int k = 0; k < 8; ++k)
+        obj << "v " << (k & 1 ? x1 : x0) << ' ' << (k & 2 ? y1 : y0) << ' ' << (k & 4 ? height : height - 0.03)
+            << '\n';
+    obj << "vn 0 0 1\ng top\nusemtl undefined\n";
+    static const int faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                                     {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+    for (const auto& f : faces) obj << "f " << f[0] + 1 << "//1 " << f[1] + 1 << "//1 " << f[2] + 1 << "//1\n";
+    auto model = std::make_shared<product_model>();
+    std::istringstream in(obj.str());
+    model->read_obj(in, QStringLiteral("table.obj"));
+    return model;
+}
+
+void addFurniture(house& h, std::shared_ptr<product_model> model, float x, float y, float rotation) {
+    auto item = std::make_unique<furniture_item>();
+    item->model = std::move(model);
+    item->x = x;
+    item->y = y;
+    item->rotation = rotation;
+    h.furniture.push_back(std::move(item));
+}
+
+}  // namespace
+
+// Samples inside or under furniture or a custom object reaching above the work plane are left
+// out (their light is not the plane's); a desk below the plane leaves the samples above it.
+TEST(ZoneSampling, NoSampleLiesInsideOrUnderAnObjectAboveTheWorkPlane) {
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kind == 0 ? "workplane" : "zones");
+        scene document;
+        house& h = document.building;
+        addRectangle(h, 6, 4);
+        EvaluationPoints bare;
+        const SampleSet all = kind == 0 ? workplaneFromHouse(bare, document, 0.85, nullptr, 10, {})
+                                        : zonesFromHouse(bare, document, 0.85, 10, {});
+
+        addFurniture(h, tableTop(-0.8, -0.4, 0.8, 0.4, 0.72), 1.5f, 1.0f, 0.0f);  // a desk below the plane
+        addFurniture(h, tableTop(-0.5, -0.3, 0.5, 0.3, 1.05), 4.5f, 1.0f, 90.0f);  // a counter above it
+        custom_object cabinet;
+        cabinet.x = 3.0f;
+        cabinet.y = 3.2f;
+        cabinet.length = 1.0f;
+        cabinet.thickness = 0.4f;
+        cabinet.height = 1.8f;
+        h.custom_objects.push_back(cabinet);
+        EvaluationPoints points;
+        const SampleSet set = kind == 0 ? workplaneFromHouse(points, document, 0.85, nullptr, 10, {})
+                                        : zonesFromHouse(points, document, 0.85, 10, {});
+        expectConsistent(points);
+        ASSERT_EQ(set.offsets.size(), set.zones.size() + 1);
+        EXPECT_EQ(set.offsets.back(), points.positions.size());
+        std::set<std::pair<int, int>> cells;
+        for (std::size_t i = 0; i < points.positions.size(); ++i) {
+            const vornVector& p = points.positions[i];
+            // The counter turned by 90 degrees covers 0.6 m along x and 1 m along y.
+            EXPECT_FALSE(std::fabs(p.x - 4.5) < 0.3 && std::fabs(p.y - 1.0) < 0.5) << p.x << ' ' << p.y;
+            EXPECT_FALSE(std::fabs(p.x - 3.0) < 0.5 && std::fabs(p.y - 3.2) < 0.2) << p.x << ' ' << p.y;
+            cells.insert(points.gridCell[i]);
+        }
+        EXPECT_EQ(cells.size(), points.positions.size()) << "one sample a cell";
+        // What is left out is exactly the two objects' footprints (1 m x 0.6 m and 1 m x 0.4 m at
+        // 0.1 m spacing: about 60 and 40 samples); the desk leaves all of its samples.
+        const std::size_t dropped = bare.positions.size() - points.positions.size();
+        EXPECT_GE(dropped, 70u);
+        EXPECT_LE(dropped, 140u);
+        bool aboveDesk = false;
+        for (const vornVector& p : points.positions)
+            if (std::fabs(p.x - 1.5) < 0.7 && std::fabs(p.y - 1.0) < 0.3) aboveDesk = true;
+        EXPECT_TRUE(aboveDesk);
+        EXPECT_EQ(all.grids.size(), set.grids.size());
+    }
 }

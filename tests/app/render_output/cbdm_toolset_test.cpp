@@ -59,7 +59,8 @@ TEST(CbdmToolset, WeatherRows) {
     EXPECT_EQ(info.rowValue(3), QStringLiteral("15 CW"));
 }
 
-// The data's 98th percentile (kept in hundredths of the unit) rounded up to a plain number.
+// The data's 98th percentile (kept in hundredths of the unit) rounded up to a plain number at most
+// 25 % above it.
 TEST(CbdmToolset, NiceRangeMaximumFollowsTheData) {
     struct Case {
         std::vector<float> values;
@@ -68,8 +69,14 @@ TEST(CbdmToolset, NiceRangeMaximumFollowsTheData) {
         {{}, 1.0f},
         {{0.0f, 0.0f}, 1.0f},
         {{12.0f, 50.0f, 190.0f}, 20000.0f},  // 1,200 to 19,000 klux h
-        {{0.4f, 0.6f, 1.3f}, 200.0f},
-        {{0.011f}, 2.0f},
+        {{0.4f, 0.6f, 1.3f}, 150.0f},
+        {{0.011f}, 1.25f},
+        {{2.01f}, 250.0f},
+        {{1.51f}, 175.0f},
+        {{3.01f}, 350.0f},
+        {{4.01f}, 500.0f},
+        {{8.01f}, 1000.0f},
+        {{200.01f}, 25000.0f},  // once 50,000 klux h for zones reaching 20,000
         {{2.4f}, 250.0f},
         {{4.9f}, 500.0f},
         {{1.0f}, 100.0f},
@@ -79,4 +86,10 @@ TEST(CbdmToolset, NiceRangeMaximumFollowsTheData) {
     std::vector<float> room(99, 10.0f);
     room.push_back(1000.0f);
     EXPECT_FLOAT_EQ(niceRangeMaximum(room), 1000.0f);
+    // Whatever the data, the top lies within 25 % above their 98th percentile.
+    for (double v = 0.013; v < 5e5; v *= 1.037) {
+        const float top = niceRangeMaximum({float(v)});
+        EXPECT_GE(top, float(v * 100.0) * (1.0f - 1e-6f)) << v;
+        EXPECT_LE(top, float(v * 125.0) * (1.0f + 1e-6f)) << v;
+    }
 }

@@ -162,8 +162,8 @@ TEST(Measurement, InvalidPolygonIsDrawnInRed) {
 }
 
 TEST(Measurement, DrawingMarksThePictureWhereTheMeasurementLies) {
-    // A point at picture pixel (4, 3) shown twice as large, 10 pixels in.
-    QImage image(60, 60, QImage::Format_ARGB32);
+    // A point at picture pixel (4, 3) shown twice as large, 10 pixels in; room for its label.
+    QImage image(120, 60, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
@@ -295,4 +295,50 @@ TEST(Measurement, PointLabelNamesItsFootprint) {
                                  QStringLiteral(" (%1 m)").arg(QLocale().toString(0.2, 'f', 1)));
     relabelMeasurement(point, unscaled.data);
     EXPECT_EQ(point.label(), measurementValueText(point.values(unscaled.data).front(), unscaled.data.metric));
+}
+
+// On a perspective picture a point reads the mean over a 2 degree square, and says so.
+TEST(Measurement, PointOnAPerspectiveReadsTheMeanOverItsAngle) {
+    NoisyPicture pic(60, 40, 0.0f);
+    pic.data.radiansPerPixel = float(2.0 * 3.14159265358979 / 180.0 / 21.0);  // 21 pixels span 2 degrees
+    PointMeasurement point("", QPoint(30, 20));
+    EXPECT_EQ(point.footprintRect(pic.data), QRect(QPoint(20, 10), QPoint(40, 30)));
+    EXPECT_NEAR(point.values(pic.data).front(), pic.mean(QRect(QPoint(20, 10), QPoint(40, 30))), 1e-5f);
+    relabelMeasurement(point, pic.data);
+    EXPECT_TRUE(point.label().endsWith(QStringLiteral(" (2\u00b0)"))) << point.label().toStdString();
+    EXPECT_EQ(pointFootprintText(pic.data), QStringLiteral("2\u00b0"));
+    // A plan scale goes first; wide pixels read their own.
+    pic.data.metresPerPixel = 0.01f;
+    EXPECT_EQ(pointFootprintText(pic.data), QStringLiteral("%1 m").arg(QLocale().toString(0.2, 'f', 1)));
+    pic.data.metresPerPixel = 0.0f;
+    pic.data.radiansPerPixel = 0.1f;
+    EXPECT_EQ(point.footprintRect(pic.data), QRect(30, 20, 1, 1));
+    EXPECT_TRUE(pointFootprintText(pic.data).isEmpty());
+}
+
+// A label near the picture's right or top edge moves inward instead of being cut off.
+TEST(Measurement, LabelsAtTheEdgeStayInsideThePicture) {
+    for (const QPoint at : {QPoint(195, 50), QPoint(100, 2), QPoint(198, 1)}) {
+        QImage image(200, 100, QImage::Format_ARGB32);
+        image.fill(QColor(255, 255, 0));
+        {
+            QPainter painter(&image);
+            PointMeasurement("1,234.5 cd/m2 (2\u00b0)", at).draw(painter, MeasurementDrawParams{0, 0, 1.0f, 1.0f, 12, 5});
+        }
+        int left = image.width(), right = -1, top = image.height();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 200 && c.green() > 200 && c.blue() > 200) {  // the text
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                }
+            }
+        ASSERT_GE(right, 0) << at.x();
+        // The whole text is there: about 6 pixels a character, none of it past the edge.
+        EXPECT_GT(right - left, 70) << at.x();
+        EXPECT_LT(right, image.width() - 1) << at.x();
+        EXPECT_GT(top, 0) << at.y();
+    }
 }

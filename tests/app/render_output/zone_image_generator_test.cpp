@@ -239,3 +239,42 @@ TEST(ZoneImages, ManyTasksOfOneZoneKeepEveryMaskBit) {
     EXPECT_GT(expected, 10000u);
     EXPECT_EQ(actual, expected);
 }
+
+// A cell without a sample (under furniture) lends nothing: the pixels about it take the samples
+// that are there, with their weights scaled up, and pixels with none at any corner stay off.
+TEST(ZoneImages, CellsWithoutASampleLendNoValue) {
+    ZoneGrid g;
+    g.columns = 2;
+    g.rows = 2;
+    g.values = {0, 1, 2, 3};
+    g.present = {1, 1, 1, 0};
+    float value = -1.0f;
+    ASSERT_TRUE(g.bilinear(0.5, 0.5, value));
+    EXPECT_FLOAT_EQ(value, 1.0f);  // (0 + 1 + 2) / 3
+    ASSERT_TRUE(g.bilinear(1.0, 0.0, value));
+    EXPECT_FLOAT_EQ(value, 2.0f);
+    EXPECT_FALSE(g.bilinear(1.0, 1.0, value)) << "the missing corner alone";
+    g.present = {0, 0, 0, 0};
+    EXPECT_FALSE(g.bilinear(0.5, 0.5, value));
+
+    // A 4 m x 2 m room at 10 with samples 0.5 m apart, a 1 m x 1 m block of them (columns 3 to 5,
+    // rows 1 to 3) missing: every painted pixel reads 10, and the block's middle is left off.
+    const int W = 80, H = 60;
+    Zone<float> zone = rectangleZone(4, 2, 9, 5, [](int, int) { return 10.0f; });
+    std::erase_if(zone.samples, [](const ZoneMeasurementSample<float>& s) {
+        return s.column >= 3 && s.column <= 5 && s.row >= 1 && s.row <= 3;
+    });
+    ZoneMeasurementImageGenerator gen;
+    std::vector<std::vector<Rgb>> images(1, std::vector<Rgb>(std::size_t(W * H)));
+    std::vector<std::vector<bool>> masks(1, std::vector<bool>(std::size_t(W * H), false));
+    ASSERT_TRUE(generateAndWait(gen, {zone}, W, H, ZoneImageFraming::fit(0.9), images, masks).back().done);
+    std::size_t painted = 0;
+    for (std::size_t d = 0; d < masks[0].size(); ++d) {
+        if (!masks[0][d]) continue;
+        ++painted;
+        EXPECT_FLOAT_EQ(images[0][d][0], 10.0f) << d;
+    }
+    EXPECT_GT(painted, 1500u);
+    // The room's centre (2 m, 1 m) lies in the block.
+    EXPECT_FALSE(masks[0][std::size_t(W / 2 + (H / 2) * W)]);
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -16,6 +17,7 @@
 #include "solmere_test_paths.h"
 #include "test_support.h"
 #include "usage_pings.h"
+#include "epw_reader.h"
 
 namespace {
 
@@ -82,6 +84,29 @@ run_result run_obrant(const QStringList& arguments, const QString& home,
     result.output = QString::fromLocal8Bit(process.readAll());
     result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     return result;
+}
+
+// The rules start-up sets hold for the whole session: reading a weather file changes none of them.
+TEST(LoggingRules, SetOnceAtStartUpAndKeptAfterAWeatherFileIsRead) {
+    set_up_logging({});
+    const QLoggingCategory before("solmere.test.before");
+    EXPECT_FALSE(before.isDebugEnabled());
+    const epw_read_result weather = read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
+    ASSERT_LT(weather.status, 2) << weather.message.toStdString();
+    const QLoggingCategory after("solmere.test.after");
+    EXPECT_FALSE(after.isDebugEnabled());
+    EXPECT_FALSE(before.isDebugEnabled());
+    EXPECT_TRUE(after.isWarningEnabled());
+
+    // The debug view shows developer traces, but not the weather reader's field by field.
+    set_up_logging({QStringLiteral("-x")});
+    const QLoggingCategory developer("solmere.test.developer");
+    const QLoggingCategory epw("pelk.epw");
+    EXPECT_TRUE(developer.isDebugEnabled());
+    EXPECT_FALSE(epw.isDebugEnabled());
+    read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
+    EXPECT_TRUE(developer.isDebugEnabled());
+    set_up_logging({});
 }
 
 TEST(Program, BadVersionArgumentEndsWithCodeOne) {

@@ -500,3 +500,35 @@ TEST(LensProbe, LensOnAWrittenPlanViewScene) {
 }
 
 }  // namespace
+
+// Where furniture or a custom object stands above the work plane, the plane lies inside or
+// under it: the lens leaves such a spot off the plane, as if the probe had left the scene.
+TEST(LensRay, LeavesThePlaneUnderFurnitureOff) {
+    PlanScene scene(vornColor(1.0f));
+    scene.square("ceiling", "opaque_mat", 1.0, 2.7);
+    scene.square("furniture0", "opaque_mat", 0.3, 1.2);
+    scene.square("custom_object0", "opaque_mat", 0.2, 0.9);
+    scene.square("workplane", "workplane_mat", 20.0, 0.85);
+    scene.camera_and_image("workplane", 1.0f, 4, 4, 1);
+    ASSERT_TRUE(scene.set_up());
+    vornCamera* cam = vorn_camera_get(scene.s.scene());
+    ASSERT_NE(cam, nullptr);
+    ASSERT_NE(cam->lens, nullptr);
+    vornRay* ray = vorn_get_primary_ray(scene.s.scene(), 1, VORN_RAY_CAMERA);
+    ASSERT_NE(ray, nullptr);
+    ray->direction = {0, 0, -1};
+    vornColor colour;
+    struct Case {
+        double x;
+        int result;
+    } const cases[] = {{0.1, 0}, {0.25, 0}, {0.5, 2}};  // both objects, the furniture, neither
+    for (const Case& c : cases) {
+        ray->origin = {c.x, 0.0, 10};
+        vornRay out = *ray;
+        EXPECT_EQ(cam->lens->lens_ray(colour, *ray, out), c.result) << c.x;
+        if (c.result == 0) {
+            EXPECT_FALSE(ray->hit) << c.x;
+        }
+    }
+    vorn_release_primary_ray(scene.s.scene(), ray);
+}

@@ -72,6 +72,22 @@ float camera_metres_per_pixel(const scene& document) {
     return metres_per_pixel(plan_view_extent(document), document.render);
 }
 
+// The angle a pixel at the middle of a perspective rendering spans (the field of view runs across
+// the width); 0 for other cameras.
+float camera_radians_per_pixel(const scene& document) {
+    const camera& c = document.current_camera;
+    const int width = document.render.width;
+    const double fov = double(c.field_of_view()) * 3.14159265358979 / 180.0;
+    if (c.type != 2 || width <= 0 || !(fov > 0.0) || !(fov < 3.1)) return 0.0f;
+    return float(2.0 * std::tan(fov / 2.0) / double(width));
+}
+
+template <typename Manager>
+void set_picture_scale(Manager& manager, const scene& document) {
+    manager.setMetresPerPixel(camera_metres_per_pixel(document));
+    manager.setRadiansPerPixel(camera_radians_per_pixel(document));
+}
+
 std::array<float, 3> triple(const float values[3]) {
     return {values[0], values[1], values[2]};
 }
@@ -158,7 +174,7 @@ void render_start::start_annual_overview(render_toolbox&, scene& document) {
     auto manager = std::make_unique<AnnualOverviewImageManager>(
         r.result_type, triple(sky.diffuse), sky.global_horizontal, document.location, r.width, r.height,
         std::move(toolset), std::move(job), plan);
-    manager->setMetresPerPixel(camera_metres_per_pixel(document));
+    set_picture_scale(*manager, document);
     open_window(document, QObject::tr("Render"), render_start::perspective_flag(document), std::move(manager),
                 nullptr);
 }
@@ -174,7 +190,7 @@ void render_start::start_movie(render_toolbox&, scene& document) {
     auto manager = std::make_unique<MovieImageManager>(r.result_type, triple(sky.diffuse),
                                                        sky.global_horizontal, document.location, r.width,
                                                        r.height, std::move(job), plan, movie);
-    manager->setMetresPerPixel(camera_metres_per_pixel(document));
+    set_picture_scale(*manager, document);
     open_window(document, QObject::tr("Render"), false, std::move(manager), nullptr);
 }
 
@@ -214,7 +230,7 @@ void render_start::open_still_results(render_toolbox&, scene& document, bool pla
             r.result_type, imageSky, imageExternal, document.location, r.width, r.height,
             std::make_unique<ColorMappingToolset>(document.colour_scale, document.render), std::move(job),
             std::move(plan));
-        camera->setMetresPerPixel(camera_metres_per_pixel(document));
+        set_picture_scale(*camera, document);
     }
     if (!camera && !zones) return;
     open_window(document, QObject::tr("Render"), render_start::perspective_flag(document), std::move(camera),
@@ -229,7 +245,7 @@ void render_start::open_annual_results(render_toolbox& box, scene& document, Ann
     QWidget* parent = frame ? static_cast<QWidget*>(frame) : static_cast<QWidget*>(&box);
 
     if (hasPoints) {
-        const sensor_point_set points(document.sensor_point_file_path);
+        const sensor_point_set points(document.sensor_point_file_path, &document.kept_sensor_points);
         if (points.valid()) {
             const weather_data& weather = document.weather_record.data();
             auto* report = new SensorPointReportWindow(

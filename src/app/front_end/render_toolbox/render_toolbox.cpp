@@ -346,7 +346,7 @@ QWidget* render_toolbox::build_content() {
         zones->setChecked(zones_ok);
         const bool points_ok = !scene_->sensor_point_file_path.isEmpty();
         points->setEnabled(points_ok);
-        points->setChecked(points_ok);
+        points->setChecked(points_ok && scene_->sensor_point_simulation_output);
         simulate_button = new ToolBoxButton(ToolBoxButton::Simulate);
         l->addWidget(simulate_button);
         l->addStretch();
@@ -840,11 +840,11 @@ void render_toolbox::update_render_type_availability() {
 void render_toolbox::sensor_points_changed() {
     QAbstractButton* still = render_results->button(2);
     still->setEnabled(render_results->button(0)->isEnabled() && sensor_points_available());
-    still->setChecked(sensor_points_available());
+    still->setChecked(sensor_points_available() && scene_->sensor_point_render_output);
     QAbstractButton* annual = evaluation_results->button(2);
     const bool points_ok = !scene_->sensor_point_file_path.isEmpty();
     annual->setEnabled(points_ok);
-    annual->setChecked(points_ok);
+    annual->setChecked(points_ok && scene_->sensor_point_simulation_output);
 }
 
 bool render_toolbox::zones_available() const {
@@ -856,7 +856,7 @@ bool render_toolbox::zones_available() const {
 bool render_toolbox::sensor_point_file_usable() {
     // The file is read again here: it may have changed since it was chosen. A file that has gone
     // gives no points, as the evaluation would find.
-    const sensor_point_set points(scene_->sensor_point_file_path);
+    const sensor_point_set points(scene_->sensor_point_file_path, &scene_->kept_sensor_points);
     if (points.valid() || points.error().isEmpty()) return true;
     user_prompts::current().warning(this, tr("Evaluation failed"), points.error());
     return false;
@@ -872,7 +872,7 @@ void render_toolbox::check_render_results() {
     enable_render_results(true);
     render_results->button(0)->setChecked(true);
     render_results->button(1)->setChecked(zones_available());
-    render_results->button(2)->setChecked(sensor_points_available());
+    render_results->button(2)->setChecked(sensor_points_available() && scene_->sensor_point_render_output);
 }
 
 void render_toolbox::enable_render_results(bool flag) {
@@ -881,11 +881,25 @@ void render_toolbox::enable_render_results(bool flag) {
     render_results->button(2)->setEnabled(flag && sensor_points_available());
 }
 
-void render_toolbox::renderResultIdToggled(int, bool checked) {
+namespace {
+
+// The "Sensor Points" choices are the project's: only a choice the user could make is kept.
+void keep_sensor_point_choice(scene& s, QAbstractButton* box, bool& choice) {
+    if (!box || !box->isEnabled() || box->isChecked() == choice) return;
+    choice = box->isChecked();
+    s.mark_modified();
+}
+
+}  // namespace
+
+void render_toolbox::renderResultIdToggled(int id, bool checked) {
+    if (id == 2) keep_sensor_point_choice(*scene_, render_results->button(2), scene_->sensor_point_render_output);
     render_button->setEnabled(checked || any_checked(render_results));
 }
 
-void render_toolbox::evaluationResultIdToggled(int, bool checked) {
+void render_toolbox::evaluationResultIdToggled(int id, bool checked) {
+    if (id == 2)
+        keep_sensor_point_choice(*scene_, evaluation_results->button(2), scene_->sensor_point_simulation_output);
     simulate_button->setEnabled(checked || any_checked(evaluation_results));
 }
 
@@ -1050,7 +1064,7 @@ void render_toolbox::sensorPointEvaluationFinished() {
 }
 
 void render_toolbox::write_sensor_point_report(const std::vector<float>& values, float externalIlluminance) {
-    const sensor_point_set points(scene_->sensor_point_file_path);
+    const sensor_point_set points(scene_->sensor_point_file_path, &scene_->kept_sensor_points);
     if (!points.valid()) return;
     const QString path = sensor_point_report_path(scene_->project_path);
     if (path.isEmpty() ||

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <cmath>
 #include <limits>
@@ -20,20 +21,37 @@ QString reason_text(const char* text) {
     return QCoreApplication::translate("QObject", text);
 }
 
+bool any_number(const QStringList& parts) {
+    for (const QString& part : parts) {
+        bool ok = false;
+        part.toDouble(&ok);
+        if (ok) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-sensor_point_set::sensor_point_set(const QString& path) : path_(path) {
+sensor_point_set::sensor_point_set(const QString& path, const std::vector<point>* kept) : path_(path) {
     load();
+    if (!kept || kept->empty() || path.isEmpty() || QFileInfo::exists(path)) return;
+    points_ = *kept;
+    valid_ = true;
+    note_ = QCoreApplication::translate("QObject",
+                                        "Sensor-point file \"%1\" is gone: the points kept with the project are used")
+                .arg(QDir::toNativeSeparators(path));
 }
 
 void sensor_point_set::load() {
     points_.clear();
     valid_ = false;
     error_.clear();
+    note_.clear();
     QFile file(path_);
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) return;
 
-    static const QRegularExpression separators(QStringLiteral("[;\\s]"));
+    // Blanks, tabs, commas and semicolons all separate: spreadsheets write any of them.
+    static const QRegularExpression separators(QStringLiteral("[,;\\s]"));
     static const QRegularExpression line_breaks(QStringLiteral("[\\r\\n]+"));
     int line_number = 0;
     while (!file.atEnd()) {
@@ -46,6 +64,11 @@ void sensor_point_set::load() {
         if (line.isEmpty()) continue;
 
         const QStringList parts = line.split(separators, Qt::SkipEmptyParts);
+        if (points_.empty() && note_.isEmpty() && !parts.isEmpty() && !any_number(parts)) {
+            // Column names above the first point: nothing of it reads as a number.
+            note_ = line_error(path_, line_number, reason_text("taken as a header and skipped"));
+            continue;
+        }
         if (parts.size() != 6) {
             error_ = line_error(
                 path_, line_number,

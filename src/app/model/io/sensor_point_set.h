@@ -1,6 +1,7 @@
 #pragma once
 // Sensor points read from a text file: one point per non-empty line, six numbers (position x, y, z
-// and the direction the sensor faces) separated by semicolons or white space. A line whose numbers
+// and the direction the sensor faces) separated by blanks, tabs, commas or semicolons; a first line
+// in which nothing reads as a number is a header and is skipped with a note. A line whose numbers
 // are not finite, lie beyond max_coordinate or whose direction has no length is refused like a
 // line that does not read: the renderer could not place such a sensor.
 
@@ -14,8 +15,9 @@ class sensor_point_set {
 public:
     using point = std::array<double, 6>;  // position x, y, z, direction x, y, z
 
-    // Loads the file at once; to re-read it, make a new set.
-    explicit sensor_point_set(const QString& path);
+    // Loads the file at once; to re-read it, make a new set. When the file is gone and kept points
+    // are given (the ones a project holds), the set takes those, valid, with a note saying so.
+    explicit sensor_point_set(const QString& path, const std::vector<point>* kept = nullptr);
 
     // Reads the file afresh: valid only when the whole file was read; a bad line ends reading and
     // keeps the points before it (error() names the file, the line and why); a missing or
@@ -34,6 +36,9 @@ public:
     // Why the last read stopped early: the file, the line number and the reason; empty when the
     // file read whole or could not be opened.
     const QString& error() const { return error_; }
+    // What the reader passed over without refusing the file (a header line): the file, the line
+    // and what was done; empty when nothing was.
+    const QString& note() const { return note_; }
     const std::vector<point>& points() const { return points_; }
 
     // Writes the HTML report of the values (value i belongs to point i; with differing counts the
@@ -48,4 +53,5 @@ private:
     bool valid_ = false;
     std::vector<point> points_;
     QString error_;
+    QString note_;
 };

@@ -499,7 +499,6 @@ epw_read_result read_epw_file(const QString& path) {
         result.message = QStringLiteral("Could not find: ") + path;
         return result;
     }
-    QLoggingCategory::setFilterRules(QStringLiteral("pelk.epw.debug=false"));
 
     QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);

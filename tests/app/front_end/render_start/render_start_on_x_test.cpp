@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QProcess>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
@@ -30,6 +31,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <sstream>
 
 #include "annual_illuminance.h"
 #include "annual_window_room.h"
@@ -38,7 +40,11 @@
 #include "main_frame.h"
 #include "main_tool_bar.h"
 #include "main_window_on_x.h"
+#include "model/custom_object.h"
+#include "model/furniture_item.h"
+#include "model/io/sensor_point_set.h"
 #include "model/plan/plan_gl.h"
+#include "model/product_model.h"
 #include "model/project_file.h"
 #include "model/scene.h"
 #include "p_tab_bar.h"
@@ -449,10 +455,10 @@ TEST_F(RenderStartOnX, WalkThroughTheResultsOfTheWindowRoom) {
             }
             ASSERT_FALSE(all.empty());
             std::sort(all.begin(), all.end());
-            // The range holds the bulk of the data and is at most twice its 98th percentile.
+            // The range holds the bulk of the data and lies at most 25 % above its 98th percentile.
             const float top = 100.0f * all[std::size_t(0.98 * double(all.size() - 1) + 0.5)];
             EXPECT_GE(legend.maximum, top);
-            EXPECT_LE(legend.maximum, 2.0f * top);
+            EXPECT_LE(legend.maximum, 1.25f * top * 1.0001f);
             EXPECT_FLOAT_EQ(legend.minimum, 0.0f);
             EXPECT_FLOAT_EQ(legend.maximum, render_output::niceRangeMaximum(all));
         } else {
@@ -500,6 +506,319 @@ TEST_F(RenderStartOnX, WalkThroughTheResultsOfTheWindowRoom) {
     EXPECT_TRUE(external.endsWith(" lux")) << external.toStdString();
     EXPECT_GT(QLocale().toDouble(external.section(' ', 0, 0)), 1000.0) << external.toStdString();
     shoot(still, "08_plan_picture_without_zones");
+    still->close();
+}
+
+namespace {
+
+// An office desk as the catalogue has it: a 1.6 m x 0.8 m top at 0.72 m on four legs, lower than
+// the work plane.
+std::shared_ptr<product_model> walk_desk() {
+    std::ostringstream obj;
+    int base = 0;
+    auto box = [&obj, &base](double x0, double x1, double y0, double y1, double z0, double z1) {
+        for (int k = 0; k < 8; ++k)
+            obj << "v " << (k & 1 ? x1 : x0) << ' ' << (k & 2 ? y1 : y0) << ' ' << (k & 4 ? z1 : z0) << '\n';
+        static const int faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                                         {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+        for (const auto& f : faces)
+            obj << "f " << base + f[0] + 1 << "//1 " << base + f[1] + 1 << "//1 " << base + f[2] + 1 << "//1" << '\n';
+        base += 8;
+    };
+    obj << "vn 0 0 1\ng desk\nusemtl undefined\n";
+    box(-0.8, 0.8, -0.4, 0.4, 0.69, 0.72);
+    for (double x : {-0.75, 0.7})
+        for (double y : {-0.35, 0.3}) box(x, x + 0.05, y, y + 0.05, 0.0, 0.69);
+    auto model = std::make_shared<product_model>();
+    std::istringstream in(obj.str());
+    model->read_obj(in, QStringLiteral("desk.obj"));
+    return model;
+}
+
+// The picture's values (hundredths of the unit) at the plan points of a band, by the window's
+// plan frame: the mean over the band's pixels on the picture.
+double band_mean(const render_output::MeasureData& data, const plan_extent& area, double x0, double x1,
+                 double y0, double y1, int* count = nullptr) {
+    double sum = 0.0;
+    int n = 0;
+    for (std::uint32_t py = 0; py < data.height; ++py)
+        for (std::uint32_t px = 0; px < data.width; ++px) {
+            const double x = area.x0 + (px + 0.5) / data.width * (area.x1 - area.x0);
+            const double y = area.y1 - (py + 0.5) / data.height * (area.y1 - area.y0);
+            if (x < x0 || x > x1 || y < y0 || y > y1) continue;
+            const float v = render_output::measurementSample((*data.pixels)[py * data.width + px]);
+            if (v > 0.0f) {
+                sum += v;
+                ++n;
+            }
+        }
+    if (count) *count = n;
+    return n ? sum / n : 0.0;
+}
+
+}  // namespace
+
+// The designer's walk over the mended faults in the real window: sensor points from a file with a
+// header and commas, kept with the project over save and reopen; annual results with a desk below
+// the work plane and a tall cabinet; point readings over their footprint, labels at the edge and
+// the range of total annual illuminance; a quiet terminal through the weather import and the
+// simulation; the still rendering's progress with its Cancel; the 3D view of a room with an inner
+// wall. Screenshots go to SOLMERE_WALK_SHOTS when it names a folder.
+TEST_F(RenderStartOnX, WalkOverTheMendedResults) {
+    set_up_logging({});
+    // What the session writes to the terminal, up to the end of the simulations.
+    struct TerminalCapture {
+        TerminalCapture() { testing::internal::CaptureStderr(); }
+        ~TerminalCapture() { take(); }
+        std::string take() {
+            if (!capturing) return std::string();
+            capturing = false;
+            return testing::internal::GetCapturedStderr();
+        }
+        bool capturing = true;
+    } capture;
+    const auto terminal = [&capture] { return capture.take(); };
+    vorn_test::DeliveredPluginsWithAppm plugins(
+        QStringLiteral(SOLMERE_TEST_BIN_DIR "/vornfront_test_black_appm.so"));
+    ASSERT_TRUE(plugins.valid()) << "the daylight plug-ins are built";
+
+    // The window room divided by an inner wall; the weather year comes in as the user imports it.
+    const QString path = home.filePath("walk.vuo");
+    {
+        scene room;
+        ASSERT_TRUE(front_end_test::load_divided_window_room(path, room));
+        room.set_step_flags(design_step::outline_closed | design_step::roof_made | design_step::model_locked |
+                            design_step::products_placed | design_step::camera_set);
+        room.location.sky_type = 1;
+        room.location.latitude = 49.52f;
+        room.location.longitude = -8.55f;
+        room.render.quality = 0.0f;
+        room.render.width = 300;
+        room.render.height = 200;
+        room.render.result_type = 1;
+        room.current_camera.type = 0;
+        ASSERT_TRUE(project_file::write(path, &room));
+    }
+    const QString points = home.filePath("points.csv");
+    {
+        QFile f(points);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x,y,z,dx,dy,dz\n1,1,0.85,0,0,1\n3;3;0.85;0;0;1\n5\t1 0.85, 0, 0, 1\n");
+    }
+    main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
+    frame = &window;
+    ASSERT_NO_FATAL_FAILURE(show_main_window(window));
+    window.on_load_model(path);
+    scene& doc = window.document();
+    ASSERT_TRUE(doc.weather_record.import_epw(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"), nullptr));
+    render_toolbox* tb = open_render_step(window);
+    ASSERT_NE(tb, nullptr);
+    QTest::qWait(300);
+    shoot(&window, "01_divided_room_plan_section_3d");
+
+    // Sensor points with a header line and every separator: three points, the header noted.
+    prompts->boxes.clear();
+    prompts->open_path = points;
+    window.on_load_sensor_points();
+    ASSERT_EQ(prompts->boxes.size(), 1u);
+    EXPECT_TRUE(prompts->boxes[0].text.startsWith("Loaded 3 sensor points")) << prompts->boxes[0].text.toStdString();
+    EXPECT_TRUE(prompts->boxes[0].text.contains("line 1: taken as a header and skipped"))
+        << prompts->boxes[0].text.toStdString();
+    ASSERT_EQ(doc.kept_sensor_points.size(), 3u);
+    EXPECT_EQ(doc.kept_sensor_points[2], (sensor_point_set::point{5, 1, 0.85f, 0, 0, 1}));
+    prompts->boxes.clear();
+
+    // Kept with the project: saved with the annual "Sensor Points" output off, a new project, the
+    // walk's project again.
+    tb = open_render_step(window);
+    ASSERT_NE(tb, nullptr);
+    QTest::mouseClick(tb->annual_simulation_button, Qt::LeftButton);
+    QTest::qWait(20);
+    QAbstractButton* annual_points = tb->evaluation_results->button(2);
+    ASSERT_TRUE(annual_points->isEnabled() && annual_points->isChecked());
+    annual_points->click();
+    EXPECT_FALSE(doc.sensor_point_simulation_output);
+    window.on_save_model();
+    ASSERT_TRUE(window.is_saved());
+    window.on_new_layout(false);
+    EXPECT_TRUE(doc.sensor_point_file_path.isEmpty());
+    window.on_load_model(path);
+    ASSERT_EQ(doc.project_path, path);
+    EXPECT_EQ(doc.sensor_point_file_path, points);
+    EXPECT_EQ(doc.kept_sensor_points.size(), 3u);
+    EXPECT_FALSE(doc.sensor_point_simulation_output);
+    EXPECT_TRUE(doc.sensor_point_render_output);
+    tb = open_render_step(window);
+    ASSERT_NE(tb, nullptr);
+    QTest::mouseClick(tb->annual_simulation_button, Qt::LeftButton);
+    QTest::qWait(20);
+    annual_points = tb->evaluation_results->button(2);
+    EXPECT_TRUE(annual_points->isEnabled());
+    EXPECT_FALSE(annual_points->isChecked()) << "the output's state came back with the project";
+    annual_points->click();
+    ASSERT_TRUE(doc.sensor_point_simulation_output);
+    QTest::qWait(300);
+    shoot(&window, "02_reopened_with_sensor_points");
+    doc.weather_record.import_epw(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"), nullptr);
+
+    // The annual simulation twice: without furniture, then with a desk below the work plane in
+    // front of the window and a tall cabinet in the north room.
+    const auto simulate = [&](const char* shot) -> Window* {
+        const std::size_t before = opened.size();
+        doc.render.quality = 10.0f;  // workplane samples 0.1 m apart
+        render_toolbox::set_task_launcher(quick_annual_launcher);
+        QTest::mouseClick(tb->simulate_button, Qt::LeftButton);
+        render_toolbox::set_task_launcher({});
+        if (!wait_for([&] { return opened.size() > before; }, 60000)) return nullptr;
+        Window* w = opened.back();
+        if (!w || !wait_for([&] { return w->zoneManager() && w->zoneManager()->isGenerated(); }, 30000) ||
+            !wait_for([&] { return w->cameraManager()->currentImage().image.width() > 0; }, 30000))
+            return nullptr;
+        w->resize(1300, 900);
+        w->raise();
+        QTest::qWait(300);
+        shoot(w, shot);
+        return w;
+    };
+    for (SensorPointReportWindow* r : top_level<SensorPointReportWindow>("Sensor Point Report Export")) r->close();
+    Window* plain = simulate("03_annual_da_without_furniture");
+    ASSERT_NE(plain, nullptr);
+    auto desk = std::make_unique<furniture_item>();
+    desk->model = walk_desk();
+    ASSERT_EQ(desk->model->groups.size(), 1u);
+    desk->x = 3.0f;  // edges at x 2.2 and 3.8, y 0.6 and 1.4
+    desk->y = 1.0f;
+    doc.building.furniture.push_back(std::move(desk));
+    custom_object cabinet;
+    cabinet.x = 1.5f;
+    cabinet.y = 3.6f;
+    cabinet.length = 1.0f;
+    cabinet.thickness = 0.4f;
+    cabinet.height = 1.8f;
+    doc.building.custom_objects.push_back(cabinet);
+    window.update();
+    Window* furnished = simulate("04_annual_da_with_desk_and_cabinet");
+    ASSERT_NE(furnished, nullptr);
+    EXPECT_TRUE(terminal().empty()) << "the weather import and two simulations print nothing";
+
+    // The desk's neighbourhood reads as without it, 5 to 30 cm off each edge, within the noise
+    // of the picture (the spread of the plain picture's values over the same band).
+    const plan_extent area = [&] {
+        const std::array<float, 4> box = render_start::workplane_rectangle(doc, nullptr);
+        return plan_extent{box[0], box[1], box[2], box[3]};
+    }();
+    const render_output::MeasureData without = plain->cameraManager()->currentMeasureData();
+    const render_output::MeasureData with = furnished->cameraManager()->currentMeasureData();
+    ASSERT_NE(without.pixels, nullptr);
+    ASSERT_NE(with.pixels, nullptr);
+    ASSERT_EQ(without.width, with.width);
+    struct Band {
+        double x0, x1, y0, y1;
+    } const bands[] = {{2.3, 3.7, 0.30, 0.55},  // south of the desk
+                       {2.3, 3.7, 1.45, 1.70},  // north
+                       {1.90, 2.15, 0.7, 1.3},  // west
+                       {3.85, 4.10, 0.7, 1.3}};  // east
+    for (const Band& b : bands) {
+        int n = 0;
+        const double a = band_mean(without, area, b.x0, b.x1, b.y0, b.y1, &n);
+        const double c = band_mean(with, area, b.x0, b.x1, b.y0, b.y1);
+        ASSERT_GT(n, 10) << b.x0 << " " << b.y0;
+        EXPECT_NEAR(c, a, 0.02 * a + 0.01) << "band at " << b.x0 << ", " << b.y0;
+    }
+    // Over the cabinet the picture holds nothing; beside the desk's top it holds the plane.
+    int over = 0;
+    EXPECT_EQ(band_mean(with, area, 1.1, 1.9, 3.45, 3.75, &over), 0.0);
+    EXPECT_GT(band_mean(with, area, 2.4, 3.6, 0.8, 1.2), 0.0);
+    plain->close();
+
+    // Points read a footprint: two neighbours agree, their labels say over what, and a label at
+    // the right edge stays in the window.
+    QLabel* picture = furnished->imageLabel();
+    for (const QPoint at : {QPoint(picture->width() * 45 / 100, picture->height() / 2),
+                            QPoint(picture->width() * 45 / 100 + 3, picture->height() / 2),
+                            QPoint(picture->width() - 6, picture->height() / 3)}) {
+        QTest::mouseClick(picture, Qt::LeftButton, {}, at);
+        QTest::qWait(50);
+    }
+    ASSERT_EQ(furnished->measurements().size(), 3u);
+    const render_output::MeasureData data = furnished->cameraManager()->currentMeasureData();
+    const float p0 = furnished->measurements()[0]->values(data).front();
+    const float p1 = furnished->measurements()[1]->values(data).front();
+    EXPECT_NEAR(p0, p1, 0.05f * std::max(p0, p1) + 0.005f);
+    EXPECT_TRUE(furnished->measurements()[0]->label().endsWith(
+        QStringLiteral(" (%1 m)").arg(QLocale().toString(0.2, 'f', 1))))
+        << furnished->measurements()[0]->label().toStdString();
+    EXPECT_EQ(furnished->measureWidget()->footprintLabel()->text(),
+              QStringLiteral("Points: mean over %1 m").arg(QLocale().toString(0.2, 'f', 1)));
+    QTest::qWait(200);
+    shoot(furnished, "05_points_over_their_footprint_and_at_the_edge");
+
+    // Total annual illuminance: the colours span the data, at most 25 % above their 98th
+    // percentile, by the rule zonecbdm follows.
+    auto* selection =
+        furnished->toolboxes()->currentWidget()->findChild<render_output::CbdmMetricSelectionWidget*>();
+    ASSERT_NE(selection, nullptr);
+    QTest::mouseClick(selection->group()->button(3), Qt::LeftButton);
+    ASSERT_TRUE(wait_for(
+        [&] {
+            return selection->isEnabled() && furnished->currentManager()->legendDescription().title == "TAI";
+        },
+        15000));
+    QTest::qWait(300);
+    {
+        auto* workplane = dynamic_cast<render_output::ZoneImageManagerWrapper*>(furnished->cameraManager());
+        ASSERT_NE(workplane, nullptr);
+        std::vector<float> all;
+        for (std::size_t z = 0; z < workplane->zoneManager().zoneCount(); ++z) {
+            const ZoneInfo info = workplane->zoneManager().zoneInfo(z);
+            all.insert(all.end(), info.statistics.samples().begin(), info.statistics.samples().end());
+        }
+        ASSERT_FALSE(all.empty());
+        std::vector<float> sorted = all;
+        std::sort(sorted.begin(), sorted.end());
+        const float top = 100.0f * sorted[std::size_t(0.98 * double(sorted.size() - 1) + 0.5)];
+        const render_output::LegendDescription legend = furnished->currentManager()->legendDescription();
+        EXPECT_GE(legend.maximum, top);
+        EXPECT_LE(legend.maximum, 1.25f * top * 1.0001f);
+        EXPECT_FLOAT_EQ(legend.maximum, render_output::niceRangeMaximum(all));
+    }
+    shoot(furnished, "06_annual_tai_range");
+    furnished->close();
+    for (SensorPointReportWindow* r : top_level<SensorPointReportWindow>("Sensor Point Report Export")) r->close();
+
+    // A still rendering's image phase shows its progress with Cancel in the results window, and
+    // Cancel stops it within a second.
+    QTest::mouseClick(tb->still_button, Qt::LeftButton);
+    QTest::qWait(20);
+    tb->render_type_combo->setCurrentIndex(1);
+    tb->render_results->button(1)->setChecked(false);
+    tb->render_results->button(2)->setChecked(false);
+    doc.render.quality = 10.0f;
+    doc.render.width = 1200;
+    doc.render.height = 800;
+    const std::size_t before = opened.size();
+    QTest::mouseClick(tb->render_button, Qt::LeftButton);
+    ASSERT_TRUE(wait_for([&] { return opened.size() > before; }, 20000)) << "a results window opens";
+    Window* still = opened.back();
+    ASSERT_NE(still, nullptr);
+    still->resize(1300, 900);
+    ASSERT_TRUE(wait_for([&] { return still->renderProgressRow()->isVisible(); }, 20000));
+    ASSERT_TRUE(wait_for([&] { return still->renderProgressBar()->value() >= 1; }, 60000)) << "the engine is at work";
+    EXPECT_FALSE(window.centralWidget()->isEnabled()) << "the editor waits for the rendering";
+    shoot(still, "07_still_rendering_progress_with_cancel");
+    ASSERT_FALSE(still->cameraManager()->isFinished()) << "a rendering long enough to cancel";
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(still->cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(1000)) << "no thread keeps rendering";
+    const qint64 stopped = clock.elapsed();
+    RecordProperty("cancel_ms", std::to_string(stopped));
+    EXPECT_LT(stopped, 1000);
+    EXPECT_FALSE(still->renderProgressRow()->isVisible());
+    EXPECT_TRUE(window.centralWidget()->isEnabled()) << "the editor is free again";
+    EXPECT_TRUE(prompts->boxes.empty());
+    QTest::qWait(200);
+    shoot(still, "08_still_rendering_cancelled");
     still->close();
 }
 
