@@ -51,7 +51,8 @@ bool read_sensor_points(ibinarystream& s, const QString& project_path, scene& ta
     std::uint8_t render_output = 1, simulation_output = 1;
     std::int32_t count = 0;
     read_value(s, layout);
-    if (!stream_ok(s) || layout != sensor_point_layout) return false;
+    if (!stream_ok(s)) return false;
+    if (layout != sensor_point_layout) return true;  // a later program's layout: passed over
     if (!read_utf8(s, path)) return false;
     read_value(s, render_output);
     read_value(s, simulation_output);

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <array>
+#include <cmath>
+#include <cstring>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -11,6 +14,7 @@
 #include "full_disk.h"
 #include "model/binary_stream.h"
 #include "model/diagnostics.h"
+#include "model/io/sensor_point_set.h"
 #include "model/scene.h"
 #include "model/wall.h"
 #include "solmere_test_paths.h"
@@ -294,3 +298,124 @@ TEST(ApproxEqual, RelativeToleranceAfterShift) {
 }
 
 }  // namespace
+
+namespace {
+
+class ProjectSensorPoints : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+// A project keeps its sensor-point file: the name, the points it held and the two "Sensor Points"
+// output choices, in a block after the scene's; a reader that knows only the scene block skips it.
+TEST_F(ProjectSensorPoints, SaveAndReopenRestoresThem) {
+    const QString points = path("points.csv");
+    ASSERT_TRUE(put_file(points, "1 2 0.85 0 0 1\n3,4,0.85,0,0,1\n"));
+    scene a;
+    a.set_step_flags(3);
+    a.sensor_point_file_path = points;
+    a.sensor_point_simulation_output = false;
+    ASSERT_TRUE(project_file::write(path("a.vuo"), &a));
+
+    scene b;
+    ASSERT_TRUE(project_file::read(path("a.vuo"), &b));
+    EXPECT_EQ(b.sensor_point_file_path, points);
+    ASSERT_EQ(b.kept_sensor_points.size(), 2u);
+    EXPECT_EQ(b.kept_sensor_points[1], (std::array<double, 6>{3, 4, 0.85f, 0, 0, 1}));
+    EXPECT_TRUE(b.sensor_point_render_output);
+    EXPECT_FALSE(b.sensor_point_simulation_output);
+    EXPECT_EQ(b.step_flags(), 3);
+
+    // The scene block is what a project without sensor points holds, byte for byte, and the
+    // file stays a container of the known version that the container check accepts.
+    scene plain;
+    plain.set_step_flags(3);
+    ASSERT_TRUE(project_file::write(path("plain.vuo"), &plain));
+    const QByteArray with = file_bytes(path("a.vuo")), without = file_bytes(path("plain.vuo"));
+    ASSERT_GT(with.size(), without.size());
+    EXPECT_EQ(with.left(without.size()), without);
+    std::int32_t type = -1;
+    std::memcpy(&type, with.constData() + without.size(), 4);
+    EXPECT_EQ(type, 1);
+    EXPECT_TRUE(project_file::read(path("a.vuo"), nullptr));
+
+    // Written again, the same bytes; a new project has none.
+    ASSERT_TRUE(project_file::write(path("again.vuo"), &b));
+    EXPECT_EQ(file_bytes(path("again.vuo")), with);
+    scene fresh;
+    fresh.sensor_point_file_path = points;
+    fresh.reset();
+    EXPECT_TRUE(fresh.sensor_point_file_path.isEmpty());
+    EXPECT_TRUE(fresh.kept_sensor_points.empty());
+}
+
+// The points stay with the project when their file goes; a file moved with the project is found
+// beside it.
+TEST_F(ProjectSensorPoints, PointsOutliveTheirFileAndAMovedFileIsFound) {
+    const QString points = path("moved.csv");
+    ASSERT_TRUE(put_file(points, "1 2 0.85 0 0 1\n"));
+    scene a;
+    a.sensor_point_file_path = points;
+    ASSERT_TRUE(project_file::write(path("a.vuo"), &a));
+    ASSERT_TRUE(QFile::remove(points));
+
+    scene b;
+    ASSERT_TRUE(project_file::read(path("a.vuo"), &b));
+    ASSERT_EQ(b.kept_sensor_points.size(), 1u);
+    const sensor_point_set gone(b.sensor_point_file_path, &b.kept_sensor_points);
+    EXPECT_TRUE(gone.valid());
+    EXPECT_EQ(gone.points().size(), 1u);
+    EXPECT_TRUE(gone.note().contains("is gone")) << gone.note().toStdString();
+    ASSERT_TRUE(project_file::write(path("b.vuo"), &b));  // the kept points are saved again
+    scene c;
+    ASSERT_TRUE(project_file::read(path("b.vuo"), &c));
+    EXPECT_EQ(c.kept_sensor_points.size(), 1u);
+
+    // Project and points moved together into another folder.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("elsewhere"));
+    ASSERT_TRUE(put_file(path("elsewhere/moved.csv"), "1 2 0.85 0 0 1\n5 5 0.85 0 0 1\n"));
+    ASSERT_TRUE(QFile::copy(path("a.vuo"), path("elsewhere/a.vuo")));
+    scene d;
+    ASSERT_TRUE(project_file::read(path("elsewhere/a.vuo"), &d));
+    EXPECT_EQ(d.sensor_point_file_path, QDir::cleanPath(path("elsewhere/moved.csv")));
+}
+
+// A damaged sensor-point block fails the load and says what is damaged.
+TEST_F(ProjectSensorPoints, ADamagedBlockFailsTheLoadWithTheReason) {
+    ASSERT_TRUE(put_file(path("p.csv"), "1 2 0.85 0 0 1\n"));
+    scene a;
+    a.sensor_point_file_path = path("p.csv");
+    ASSERT_TRUE(project_file::write(path("a.vuo"), &a));
+    const QByteArray good = file_bytes(path("a.vuo"));
+    // The block ends with the one point's six doubles, after its count.
+    QByteArray no_direction = good;
+    std::memset(no_direction.data() + good.size() - 24, 0, 24);
+    QByteArray huge_count = good;
+    const std::int32_t count = 1 << 28;
+    std::memcpy(huge_count.data() + good.size() - 48 - 4, &count, 4);
+    QByteArray not_finite = good;
+    const double nan = std::nan("");
+    std::memcpy(not_finite.data() + good.size() - 48, &nan, 8);
+    for (const QByteArray& bytes : {no_direction, huge_count, not_finite}) {
+        ASSERT_TRUE(put_file(path("bad.vuo"), bytes));
+        scene s;
+        QString error;
+        EXPECT_FALSE(project_file::read(path("bad.vuo"), &s, &error));
+        EXPECT_TRUE(error.contains("sensor points kept with the project are damaged")) << error.toStdString();
+    }
+    // A later layout of the block is passed over, as an unknown block is.
+    QByteArray later = good;
+    const scene plain;
+    ASSERT_TRUE(project_file::write(path("plain.vuo"), &plain));
+    const qsizetype block = file_bytes(path("plain.vuo")).size();  // where the sensor-point block begins
+    ASSERT_LT(block + 12, good.size());
+    const std::int32_t layout = 2;
+    std::memcpy(later.data() + block + 8, &layout, 4);
+    ASSERT_TRUE(put_file(path("later.vuo"), later));
+    scene s;
+    EXPECT_TRUE(project_file::read(path("later.vuo"), &s));
+    EXPECT_TRUE(s.sensor_point_file_path.isEmpty());
+}
