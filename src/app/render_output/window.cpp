@@ -543,7 +543,9 @@ void Window::switchMode(ModeBar::Mode mode) {
     } else if (mode == ModeBar::Camera) {
         current_ = camera_.get();
         toolboxes_->setCurrentIndex(modePages_[0]);
-        statusLabel_->hide();
+        // A cancelled rendering says so over its picture.
+        statusLabel_->setText(cancelledText_);
+        statusLabel_->setVisible(!cancelledText_.isEmpty());
     }
     if ((mode == ModeBar::Zones || mode == ModeBar::Camera) && zones_) {
         auto* now = qobject_cast<ToolboxWidget*>(toolboxes_->currentWidget());
@@ -736,10 +738,15 @@ void Window::cancelRendering() {
     renderingStopped_ = true;
     camera_->stopRendering();
     renderProgressRow_->hide();
+    cancelledText_ = tr("Rendering cancelled at %1 %").arg(renderProgressBar_->value());
     refreshTimer_->stop();
     modeBar_->resetModeText(ModeBar::Camera);
     modeBar_->setModeEnabled(ModeBar::Camera, true);
-    if (modeBar_->currentMode() == ModeBar::Camera) refresh();
+    if (modeBar_->currentMode() == ModeBar::Camera) {
+        refresh();
+        statusLabel_->setText(cancelledText_);
+        statusLabel_->show();
+    }
     if (!zones_ || zones_->isGenerated()) finishEvaluation();
 }
 

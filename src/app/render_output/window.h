@@ -157,6 +157,7 @@ private:
     QProgressBar* renderProgressBar_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     bool renderingStopped_ = false;
+    QString cancelledText_;
     manip_button* panButton_ = nullptr;
     manip_button* zoomInButton_ = nullptr;
     manip_button* zoomOutButton_ = nullptr;

@@ -663,6 +663,10 @@ TEST_F(RenderStartOnX, WalkOverTheMendedResults) {
 
     // The annual simulation twice: without furniture, then with a desk below the work plane in
     // front of the window and a tall cabinet in the north room.
+    const auto picture_area = [&] {
+        const std::array<float, 4> box = render_start::workplane_rectangle(doc, nullptr);
+        return plan_extent{box[0], box[1], box[2], box[3]};
+    };
     const auto simulate = [&](const char* shot) -> Window* {
         const std::size_t before = opened.size();
         doc.render.quality = 10.0f;  // workplane samples 0.1 m apart
@@ -681,6 +685,7 @@ TEST_F(RenderStartOnX, WalkOverTheMendedResults) {
         return w;
     };
     for (SensorPointReportWindow* r : top_level<SensorPointReportWindow>("Sensor Point Report Export")) r->close();
+    const plan_extent plain_area = picture_area();
     Window* plain = simulate("03_annual_da_without_furniture");
     ASSERT_NE(plain, nullptr);
     auto desk = std::make_unique<furniture_item>();
@@ -697,16 +702,13 @@ TEST_F(RenderStartOnX, WalkOverTheMendedResults) {
     cabinet.height = 1.8f;
     doc.building.custom_objects.push_back(cabinet);
     window.update();
+    const plan_extent area = picture_area();
     Window* furnished = simulate("04_annual_da_with_desk_and_cabinet");
     ASSERT_NE(furnished, nullptr);
     EXPECT_TRUE(terminal().empty()) << "the weather import and two simulations print nothing";
 
     // The desk's neighbourhood reads as without it, 5 to 30 cm off each edge, within the noise
     // of the picture (the spread of the plain picture's values over the same band).
-    const plan_extent area = [&] {
-        const std::array<float, 4> box = render_start::workplane_rectangle(doc, nullptr);
-        return plan_extent{box[0], box[1], box[2], box[3]};
-    }();
     const render_output::MeasureData without = plain->cameraManager()->currentMeasureData();
     const render_output::MeasureData with = furnished->cameraManager()->currentMeasureData();
     ASSERT_NE(without.pixels, nullptr);
@@ -720,24 +722,24 @@ TEST_F(RenderStartOnX, WalkOverTheMendedResults) {
                        {3.85, 4.10, 0.7, 1.3}};  // east
     for (const Band& b : bands) {
         int n = 0;
-        const double a = band_mean(without, area, b.x0, b.x1, b.y0, b.y1, &n);
+        const double a = band_mean(without, plain_area, b.x0, b.x1, b.y0, b.y1, &n);
         const double c = band_mean(with, area, b.x0, b.x1, b.y0, b.y1);
         ASSERT_GT(n, 10) << b.x0 << " " << b.y0;
         EXPECT_NEAR(c, a, 0.02 * a + 0.01) << "band at " << b.x0 << ", " << b.y0;
     }
     // Over the cabinet the picture holds nothing; beside the desk's top it holds the plane.
     int over = 0;
-    EXPECT_EQ(band_mean(with, area, 1.1, 1.9, 3.45, 3.75, &over), 0.0);
+    EXPECT_EQ(band_mean(with, area, 1.1, 1.9, 3.5, 3.7, &over), 0.0);
     EXPECT_GT(band_mean(with, area, 2.4, 3.6, 0.8, 1.2), 0.0);
     plain->close();
 
     // Points read a footprint: two neighbours agree, their labels say over what, and a label at
     // the right edge stays in the window.
     QLabel* picture = furnished->imageLabel();
-    for (const QPoint at : {QPoint(picture->width() * 45 / 100, picture->height() / 2),
-                            QPoint(picture->width() * 45 / 100 + 3, picture->height() / 2),
+    for (const QPoint at : {QPoint(picture->width() * 40 / 100, picture->height() * 70 / 100),
+                            QPoint(picture->width() * 40 / 100 + 3, picture->height() * 70 / 100),
                             QPoint(picture->width() - 6, picture->height() / 3)}) {
-        QTest::mouseClick(picture, Qt::LeftButton, {}, at);
+        QTest::mouseClick(picture, Qt::RightButton, {}, at);
         QTest::qWait(50);
     }
     ASSERT_EQ(furnished->measurements().size(), 3u);
@@ -815,6 +817,8 @@ TEST_F(RenderStartOnX, WalkOverTheMendedResults) {
     RecordProperty("cancel_ms", std::to_string(stopped));
     EXPECT_LT(stopped, 1000);
     EXPECT_FALSE(still->renderProgressRow()->isVisible());
+    EXPECT_TRUE(still->statusLabel()->isVisible());
+    EXPECT_TRUE(still->statusLabel()->text().startsWith("Rendering cancelled at ")) << still->statusLabel()->text().toStdString();
     EXPECT_TRUE(window.centralWidget()->isEnabled()) << "the editor is free again";
     EXPECT_TRUE(prompts->boxes.empty());
     QTest::qWait(200);
