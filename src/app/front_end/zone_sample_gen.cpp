@@ -12,8 +12,8 @@
 #include "model/product_model.h"
 #include "model/scene.h"
 #include "model/wall.h"
-#include "vorn/matrix.h"
 #include "model/zones/zone_finder.h"
+#include "vorn/matrix.h"
 
 namespace sensor_point_evaluation::zone_sample_gen {
 
@@ -154,7 +154,8 @@ std::vector<ObjectBody> objectBodies(const house& building) {
                     for (int c = 0; c < 3; ++c) {
                         const vornVectorf* v = model.vertex_at(face.vertex[c]);
                         vornVector placed;
-                        placement.transform_pos(v ? vornVector(v->x, v->y, v->z) : vornVector(0, 0, 0), placed);
+                        placement.transform_pos(v ? vornVector(v->x, v->y, v->z) : vornVector(0, 0, 0),
+                                                placed);
                         body.add(placed);
                     }
         if (!body.triangles.empty()) bodies.push_back(std::move(body));

@@ -107,7 +107,8 @@ int footprintHalf(const MeasureData& picture) {
     // A tiny scale must not make a point read far past the picture.
     const float limit = float(std::max(picture.width, picture.height));
     if (picture.metresPerPixel > 0.0f && std::isfinite(picture.metresPerPixel))
-        return int(std::min(std::floor(0.5f * kPointFootprintMetres / picture.metresPerPixel + 1e-4f), limit));
+        return int(
+            std::min(std::floor(0.5f * kPointFootprintMetres / picture.metresPerPixel + 1e-4f), limit));
     if (picture.radiansPerPixel > 0.0f && std::isfinite(picture.radiansPerPixel)) {
         const float radians = kPointFootprintDegrees * 3.14159265f / 180.0f;
         return int(std::min(std::floor(0.5f * radians / picture.radiansPerPixel + 1e-4f), limit));

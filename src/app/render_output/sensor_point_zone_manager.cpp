@@ -134,7 +134,8 @@ MeasureData SensorPointZoneManager::zoneMeasureData(std::size_t index) const {
     data.width = std::uint32_t(width_);
     data.height = std::uint32_t(height_);
     if (index < zones_.size())
-        data.metresPerPixel = zonePictureMetresPerPixel(zones_[index], width_, height_, ZoneImageFraming::fit(0.9));
+        data.metresPerPixel =
+            zonePictureMetresPerPixel(zones_[index], width_, height_, ZoneImageFraming::fit(0.9));
     return data;
 }
 

@@ -113,7 +113,8 @@ MeasureWidget::MeasureWidget(QWidget* parent) : Tool(parent), check_(new QCheckB
 }
 
 void MeasureWidget::showFootprint(const QString& footprint) {
-    footprint_->setText(footprint.isEmpty() ? tr("Points: one pixel") : tr("Points: mean over %1").arg(footprint));
+    footprint_->setText(footprint.isEmpty() ? tr("Points: one pixel")
+                                            : tr("Points: mean over %1").arg(footprint));
 }
 
 bool MeasureWidget::syncFrom(const Tool* other, bool notify) {

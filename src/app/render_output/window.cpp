@@ -431,8 +431,7 @@ void Window::refreshImage() {
 void Window::rebuildMeasurementCreator() {
     if (current_ && !current_->hasOverview() && current_->isMeasurable()) {
         const MeasureData data = current_->currentMeasureData();
-        if (measureWidget_)
-            measureWidget_->showFootprint(pointFootprintText(data));
+        if (measureWidget_) measureWidget_->showFootprint(pointFootprintText(data));
         creator_ = std::make_unique<MeasurementCreator>(data);
         creator_->setMeasurementCreatedHandler([this](std::unique_ptr<Measurement>&& measurement) {
             measurements_.push_back(std::move(measurement));

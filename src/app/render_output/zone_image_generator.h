@@ -70,7 +70,8 @@ float zonePictureMetresPerPixel(const Zone<T>& zone, int width, int height, cons
     grid.origin = zone.gridOrigin;
     grid.sizeX = zone.gridWidth;
     grid.sizeY = zone.gridDepth;
-    if (width <= 0 || height <= 0 || (framing.kind == ZoneImageFraming::Fit && !(grid.sizeX > 0.0 && grid.sizeY > 0.0)))
+    if (width <= 0 || height <= 0 ||
+        (framing.kind == ZoneImageFraming::Fit && !(grid.sizeX > 0.0 && grid.sizeY > 0.0)))
         return 0.0f;
     const ZoneImageView view = makeZoneImageView(grid, width, height, framing);
     const double sx = view.worldToPixel.e[0], sy = view.worldToPixel.e[5];

@@ -109,7 +109,8 @@ const char* instance_name(const vornObject* object) {
 // there is not the light on the plane, and the picture leaves the spot off the plane.
 bool is_object_on_the_floor(const vornObject* object) {
     if (!object || !object->name) return false;
-    return std::strncmp(object->name, "furniture", 9) == 0 || std::strncmp(object->name, "custom_object", 13) == 0;
+    return std::strncmp(object->name, "furniture", 9) == 0 ||
+           std::strncmp(object->name, "custom_object", 13) == 0;
 }
 
 bool is_target(const vornObject* object, const char* target) {

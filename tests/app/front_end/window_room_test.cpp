@@ -171,7 +171,8 @@ std::shared_ptr<product_model> desk_model() {
         static const int faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
                                          {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
         for (const auto& f : faces)
-            obj << "f " << base + f[0] + 1 << "//1 " << base + f[1] + 1 << "//1 " << base + f[2] + 1 << "//1" << '\n';
+            obj << "f " << base + f[0] + 1 << "//1 " << base + f[1] + 1 << "//1 " << base + f[2] + 1 << "//1"
+                << '\n';
         base += 8;
     };
     obj << "vn 0 0 1\ng desk\nusemtl undefined\n";

@@ -315,12 +315,13 @@ namespace {
 std::shared_ptr<product_model> tableTop(double x0, double y0, double x1, double y1, double height) {
     std::ostringstream obj;
     for (int k = 0; k < 8; ++k)
-        obj << "v " << (k & 1 ? x1 : x0) << ' ' << (k & 2 ? y1 : y0) << ' ' << (k & 4 ? height : height - 0.03)
-            << '\n';
+        obj << "v " << (k & 1 ? x1 : x0) << ' ' << (k & 2 ? y1 : y0) << ' '
+            << (k & 4 ? height : height - 0.03) << '\n';
     obj << "vn 0 0 1\ng top\nusemtl undefined\n";
     static const int faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
                                      {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
-    for (const auto& f : faces) obj << "f " << f[0] + 1 << "//1 " << f[1] + 1 << "//1 " << f[2] + 1 << "//1\n";
+    for (const auto& f : faces)
+        obj << "f " << f[0] + 1 << "//1 " << f[1] + 1 << "//1 " << f[2] + 1 << "//1\n";
     auto model = std::make_shared<product_model>();
     std::istringstream in(obj.str());
     model->read_obj(in, QStringLiteral("table.obj"));
@@ -350,7 +351,7 @@ TEST(ZoneSampling, NoSampleLiesInsideOrUnderAnObjectAboveTheWorkPlane) {
         const SampleSet all = kind == 0 ? workplaneFromHouse(bare, document, 0.85, nullptr, 10, {})
                                         : zonesFromHouse(bare, document, 0.85, 10, {});
 
-        addFurniture(h, tableTop(-0.8, -0.4, 0.8, 0.4, 0.72), 1.5f, 1.0f, 0.0f);  // a desk below the plane
+        addFurniture(h, tableTop(-0.8, -0.4, 0.8, 0.4, 0.72), 1.5f, 1.0f, 0.0f);   // a desk below the plane
         addFurniture(h, tableTop(-0.5, -0.3, 0.5, 0.3, 1.05), 4.5f, 1.0f, 90.0f);  // a counter above it
         custom_object cabinet;
         cabinet.x = 3.0f;

@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 
 #include <QDir>
-#include <array>
-#include <cmath>
-#include <cstring>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <array>
+#include <cmath>
+#include <cstring>
 
 #include "full_disk.h"
 #include "model/binary_stream.h"

@@ -323,7 +323,8 @@ TEST(Measurement, LabelsAtTheEdgeStayInsideThePicture) {
         image.fill(QColor(255, 255, 0));
         {
             QPainter painter(&image);
-            PointMeasurement("1,234.5 cd/m2 (2\u00b0)", at).draw(painter, MeasurementDrawParams{0, 0, 1.0f, 1.0f, 12, 5});
+            PointMeasurement("1,234.5 cd/m2 (2\u00b0)", at)
+                .draw(painter, MeasurementDrawParams{0, 0, 1.0f, 1.0f, 12, 5});
         }
         int left = image.width(), right = -1, top = image.height();
         for (int y = 0; y < image.height(); ++y)

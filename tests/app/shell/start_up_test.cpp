@@ -11,13 +11,13 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include "epw_reader.h"
 #include "languages.h"
 #include "model/project_file.h"
 #include "model/scene.h"
 #include "solmere_test_paths.h"
 #include "test_support.h"
 #include "usage_pings.h"
-#include "epw_reader.h"
 
 namespace {
 
@@ -91,7 +91,8 @@ TEST(LoggingRules, SetOnceAtStartUpAndKeptAfterAWeatherFileIsRead) {
     set_up_logging({});
     const QLoggingCategory before("solmere.test.before");
     EXPECT_FALSE(before.isDebugEnabled());
-    const epw_read_result weather = read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
+    const epw_read_result weather =
+        read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
     ASSERT_LT(weather.status, 2) << weather.message.toStdString();
     const QLoggingCategory after("solmere.test.after");
     EXPECT_FALSE(after.isDebugEnabled());

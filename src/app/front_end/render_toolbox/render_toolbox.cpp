@@ -893,13 +893,15 @@ void keep_sensor_point_choice(scene& s, QAbstractButton* box, bool& choice) {
 }  // namespace
 
 void render_toolbox::renderResultIdToggled(int id, bool checked) {
-    if (id == 2) keep_sensor_point_choice(*scene_, render_results->button(2), scene_->sensor_point_render_output);
+    if (id == 2)
+        keep_sensor_point_choice(*scene_, render_results->button(2), scene_->sensor_point_render_output);
     render_button->setEnabled(checked || any_checked(render_results));
 }
 
 void render_toolbox::evaluationResultIdToggled(int id, bool checked) {
     if (id == 2)
-        keep_sensor_point_choice(*scene_, evaluation_results->button(2), scene_->sensor_point_simulation_output);
+        keep_sensor_point_choice(*scene_, evaluation_results->button(2),
+                                 scene_->sensor_point_simulation_output);
     simulate_button->setEnabled(checked || any_checked(evaluation_results));
 }
 

@@ -37,8 +37,8 @@ sensor_point_set::sensor_point_set(const QString& path, const std::vector<point>
     if (!kept || kept->empty() || path.isEmpty() || QFileInfo::exists(path)) return;
     points_ = *kept;
     valid_ = true;
-    note_ = QCoreApplication::translate("QObject",
-                                        "Sensor-point file \"%1\" is gone: the points kept with the project are used")
+    note_ = QCoreApplication::translate(
+                "QObject", "Sensor-point file \"%1\" is gone: the points kept with the project are used")
                 .arg(QDir::toNativeSeparators(path));
 }
 

@@ -522,7 +522,8 @@ std::shared_ptr<product_model> walk_desk() {
         static const int faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
                                          {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
         for (const auto& f : faces)
-            obj << "f " << base + f[0] + 1 << "//1 " << base + f[1] + 1 << "//1 " << base + f[2] + 1 << "//1" << '\n';
+            obj << "f " << base + f[0] + 1 << "//1 " << base + f[1] + 1 << "//1 " << base + f[2] + 1 << "//1"
+                << '\n';
         base += 8;
     };
     obj << "vn 0 0 1\ng desk\nusemtl undefined\n";
@@ -610,7 +611,8 @@ TEST_F(RenderStartOnX, WalkOverTheMendedResults) {
     ASSERT_NO_FATAL_FAILURE(show_main_window(window));
     window.on_load_model(path);
     scene& doc = window.document();
-    ASSERT_TRUE(doc.weather_record.import_epw(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"), nullptr));
+    ASSERT_TRUE(doc.weather_record.import_epw(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"),
+                                              nullptr));
     render_toolbox* tb = open_render_step(window);
     ASSERT_NE(tb, nullptr);
     QTest::qWait(300);
@@ -621,7 +623,8 @@ TEST_F(RenderStartOnX, WalkOverTheMendedResults) {
     prompts->open_path = points;
     window.on_load_sensor_points();
     ASSERT_EQ(prompts->boxes.size(), 1u);
-    EXPECT_TRUE(prompts->boxes[0].text.startsWith("Loaded 3 sensor points")) << prompts->boxes[0].text.toStdString();
+    EXPECT_TRUE(prompts->boxes[0].text.startsWith("Loaded 3 sensor points"))
+        << prompts->boxes[0].text.toStdString();
     EXPECT_TRUE(prompts->boxes[0].text.contains("line 1: taken as a header and skipped"))
         << prompts->boxes[0].text.toStdString();
     ASSERT_EQ(doc.kept_sensor_points.size(), 3u);
@@ -684,7 +687,8 @@ TEST_F(RenderStartOnX, WalkOverTheMendedResults) {
         shoot(w, shot);
         return w;
     };
-    for (SensorPointReportWindow* r : top_level<SensorPointReportWindow>("Sensor Point Report Export")) r->close();
+    for (SensorPointReportWindow* r : top_level<SensorPointReportWindow>("Sensor Point Report Export"))
+        r->close();
     const plan_extent plain_area = picture_area();
     Window* plain = simulate("03_annual_da_without_furniture");
     ASSERT_NE(plain, nullptr);
@@ -716,9 +720,9 @@ TEST_F(RenderStartOnX, WalkOverTheMendedResults) {
     ASSERT_EQ(without.width, with.width);
     struct Band {
         double x0, x1, y0, y1;
-    } const bands[] = {{2.3, 3.7, 0.30, 0.55},  // south of the desk
-                       {2.3, 3.7, 1.45, 1.70},  // north
-                       {1.90, 2.15, 0.7, 1.3},  // west
+    } const bands[] = {{2.3, 3.7, 0.30, 0.55},   // south of the desk
+                       {2.3, 3.7, 1.45, 1.70},   // north
+                       {1.90, 2.15, 0.7, 1.3},   // west
                        {3.85, 4.10, 0.7, 1.3}};  // east
     for (const Band& b : bands) {
         int n = 0;
@@ -786,7 +790,8 @@ TEST_F(RenderStartOnX, WalkOverTheMendedResults) {
     }
     shoot(furnished, "06_annual_tai_range");
     furnished->close();
-    for (SensorPointReportWindow* r : top_level<SensorPointReportWindow>("Sensor Point Report Export")) r->close();
+    for (SensorPointReportWindow* r : top_level<SensorPointReportWindow>("Sensor Point Report Export"))
+        r->close();
 
     // A still rendering's image phase shows its progress with Cancel in the results window, and
     // Cancel stops it within a second.
@@ -805,7 +810,8 @@ TEST_F(RenderStartOnX, WalkOverTheMendedResults) {
     ASSERT_NE(still, nullptr);
     still->resize(1300, 900);
     ASSERT_TRUE(wait_for([&] { return still->renderProgressRow()->isVisible(); }, 20000));
-    ASSERT_TRUE(wait_for([&] { return still->renderProgressBar()->value() >= 1; }, 60000)) << "the engine is at work";
+    ASSERT_TRUE(wait_for([&] { return still->renderProgressBar()->value() >= 1; }, 60000))
+        << "the engine is at work";
     EXPECT_FALSE(window.centralWidget()->isEnabled()) << "the editor waits for the rendering";
     shoot(still, "07_still_rendering_progress_with_cancel");
     ASSERT_FALSE(still->cameraManager()->isFinished()) << "a rendering long enough to cancel";
@@ -818,7 +824,8 @@ TEST_F(RenderStartOnX, WalkOverTheMendedResults) {
     EXPECT_LT(stopped, 1000);
     EXPECT_FALSE(still->renderProgressRow()->isVisible());
     EXPECT_TRUE(still->statusLabel()->isVisible());
-    EXPECT_TRUE(still->statusLabel()->text().startsWith("Rendering cancelled at ")) << still->statusLabel()->text().toStdString();
+    EXPECT_TRUE(still->statusLabel()->text().startsWith("Rendering cancelled at "))
+        << still->statusLabel()->text().toStdString();
     EXPECT_TRUE(window.centralWidget()->isEnabled()) << "the editor is free again";
     EXPECT_TRUE(prompts->boxes.empty());
     QTest::qWait(200);
