@@ -1,6 +1,9 @@
 #include "window_room.h"
 
+#include <sstream>
+
 #include "model/opening.h"
+#include "model/product_model.h"
 #include "model/project_file.h"
 #include "model/scene.h"
 #include "model/wall.h"
@@ -65,6 +68,33 @@ bool load_window_room(const QString& project_path, scene& target) {
 
 bool load_divided_window_room(const QString& project_path, scene& target) {
     return build_window_room(project_path, target, true);
+}
+
+std::shared_ptr<product_model> box_model(const std::vector<box_extent>& boxes) {
+    std::ostringstream obj;
+    obj << "vn 0 0 1\ng body\nusemtl undefined\n";
+    int base = 0;
+    for (const box_extent& b : boxes) {
+        for (int k = 0; k < 8; ++k)
+            obj << "v " << (k & 1 ? b.x1 : b.x0) << ' ' << (k & 2 ? b.y1 : b.y0) << ' ' << (k & 4 ? b.z1 : b.z0)
+                << '\n';
+        static const int faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                                         {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+        for (const auto& f : faces)
+            obj << "f " << base + f[0] + 1 << "//1 " << base + f[1] + 1 << "//1 " << base + f[2] + 1 << "//1\n";
+        base += 8;
+    }
+    auto model = std::make_shared<product_model>();
+    std::istringstream in(obj.str());
+    model->read_obj(in, QStringLiteral("boxes.obj"));
+    return model;
+}
+
+std::shared_ptr<product_model> office_desk() {
+    std::vector<box_extent> boxes{{-0.8, 0.8, -0.4, 0.4, 0.69, 0.72}};
+    for (double x : {-0.75, 0.7})
+        for (double y : {-0.35, 0.3}) boxes.push_back({x, x + 0.05, y, y + 0.05, 0.0, 0.69});
+    return box_model(boxes);
 }
 
 }  // namespace front_end_test

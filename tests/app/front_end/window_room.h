@@ -5,7 +5,10 @@
 // to a file and loaded again, so tests see it as the program does after opening it.
 
 #include <QString>
+#include <memory>
+#include <vector>
 
+class product_model;
 class scene;
 
 namespace front_end_test {
@@ -17,5 +20,16 @@ bool load_window_room(const QString& project_path, scene& target);
 // The window room divided by an inner wall (0.15 m thick) 2 m from the window wall, from the west
 // to the east wall, with a 1 m wide, 2.1 m high door hole in its middle: two zones.
 bool load_divided_window_room(const QString& project_path, scene& target);
+
+// An axis-aligned box in a product model's own frame, metres.
+struct box_extent {
+    double x0, x1, y0, y1, z0, z1;
+};
+// A product model of boxes, twelve triangles each, in one group of one material, read as the
+// catalogue's models are.
+std::shared_ptr<product_model> box_model(const std::vector<box_extent>& boxes);
+// An office desk as the catalogue has it: a 1.6 m x 0.8 m top 3 cm thick at 0.72 m on four legs,
+// lower than the work plane.
+std::shared_ptr<product_model> office_desk();
 
 }  // namespace front_end_test

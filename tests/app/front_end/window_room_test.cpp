@@ -11,7 +11,6 @@
 #include <QThreadPool>
 #include <cmath>
 #include <map>
-#include <sstream>
 
 #include "dovuvuda_metric.h"
 #include "evaluation_task.h"
@@ -26,10 +25,13 @@
 
 using namespace sensor_point_evaluation;
 
-TEST(WindowRoom, DaylightFactorsOfASensorPointAndTheZone) {
+namespace {
+
+// The delivered plug-ins from the program's folder, under an application object; false when they
+// are not built.
+bool engine_ready() {
     const QString bin = QStringLiteral(SOLMERE_BIN_DIR);
-    if (!QFile::exists(bin + "/vornObrant_dovuvuda.so") || !QFile::exists(bin + "/vornappm.so"))
-        GTEST_SKIP() << "the daylight plug-ins are not built";
+    if (!QFile::exists(bin + "/vornObrant_dovuvuda.so") || !QFile::exists(bin + "/vornappm.so")) return false;
     if (!QCoreApplication::instance()) {
         static int argc = 1;
         static char name[] = "obrant_front_end_tests";
@@ -37,6 +39,13 @@ TEST(WindowRoom, DaylightFactorsOfASensorPointAndTheZone) {
         new QCoreApplication(argc, argv);
     }
     vorn_set_program_folder(SOLMERE_BIN_DIR);
+    return true;
+}
+
+}  // namespace
+
+TEST(WindowRoom, DaylightFactorsOfASensorPointAndTheZone) {
+    if (!engine_ready()) GTEST_SKIP() << "the daylight plug-ins are not built";
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -95,16 +104,7 @@ TEST(WindowRoom, DaylightFactorsOfASensorPointAndTheZone) {
 // Illuminance at three sensor points in the room under the CIE overcast sky, written as the
 // sensor-point report: one row per point holding the task's value with two decimals.
 TEST(WindowRoom, SensorPointReportOfTheIlluminance) {
-    const QString bin = QStringLiteral(SOLMERE_BIN_DIR);
-    if (!QFile::exists(bin + "/vornObrant_dovuvuda.so") || !QFile::exists(bin + "/vornappm.so"))
-        GTEST_SKIP() << "the daylight plug-ins are not built";
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "obrant_front_end_tests";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-    }
-    vorn_set_program_folder(SOLMERE_BIN_DIR);
+    if (!engine_ready()) GTEST_SKIP() << "the daylight plug-ins are not built";
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -161,30 +161,6 @@ TEST(WindowRoom, SensorPointReportOfTheIlluminance) {
 
 namespace {
 
-// An office desk as the catalogue has it: a 1.6 m x 0.8 m top 3 cm thick at 0.72 m on four legs.
-std::shared_ptr<product_model> desk_model() {
-    std::ostringstream obj;
-    int base = 0;
-    auto box = [&obj, &base](double x0, double x1, double y0, double y1, double z0, double z1) {
-        for (int k = 0; k < 8; ++k)
-            obj << "v " << (k & 1 ? x1 : x0) << ' ' << (k & 2 ? y1 : y0) << ' ' << (k & 4 ? z1 : z0) << '\n';
-        static const int faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
-                                         {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
-        for (const auto& f : faces)
-            obj << "f " << base + f[0] + 1 << "//1 " << base + f[1] + 1 << "//1 " << base + f[2] + 1 << "//1"
-                << '\n';
-        base += 8;
-    };
-    obj << "vn 0 0 1\ng desk\nusemtl undefined\n";
-    box(-0.8, 0.8, -0.4, 0.4, 0.69, 0.72);
-    for (double x : {-0.75, 0.7})
-        for (double y : {-0.35, 0.3}) box(x, x + 0.05, y, y + 0.05, 0.0, 0.69);
-    auto model = std::make_shared<product_model>();
-    std::istringstream in(obj.str());
-    model->read_obj(in, QStringLiteral("desk.obj"));
-    return model;
-}
-
 // The daylight factors of the work plane's samples at 0.85 m under the CIE overcast sky.
 std::vector<Zone<float>> workplane_daylight_factors(scene& document, QString& error) {
     document.location.sky_type = 1;
@@ -207,16 +183,7 @@ std::vector<Zone<float>> workplane_daylight_factors(scene& document, QString& er
 // A desk lower than the work plane shades nothing on it: the plane's samples beside the desk read
 // what they read without it, and none lies inside or under a piece of furniture.
 TEST(WindowRoom, ADeskBelowTheWorkPlaneLeavesThePlaneBesideItAsItWas) {
-    const QString bin = QStringLiteral(SOLMERE_BIN_DIR);
-    if (!QFile::exists(bin + "/vornObrant_dovuvuda.so") || !QFile::exists(bin + "/vornappm.so"))
-        GTEST_SKIP() << "the daylight plug-ins are not built";
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "obrant_front_end_tests";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-    }
-    vorn_set_program_folder(SOLMERE_BIN_DIR);
+    if (!engine_ready()) GTEST_SKIP() << "the daylight plug-ins are not built";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
 
@@ -225,7 +192,7 @@ TEST(WindowRoom, ADeskBelowTheWorkPlaneLeavesThePlaneBesideItAsItWas) {
     scene furnished;
     ASSERT_TRUE(front_end_test::load_window_room(dir.filePath("furnished.vuo"), furnished));
     auto desk = std::make_unique<furniture_item>();
-    desk->model = desk_model();
+    desk->model = front_end_test::office_desk();
     ASSERT_EQ(desk->model->groups.size(), 1u);
     ASSERT_EQ(desk->model->groups[0].parts.size(), 1u);
     ASSERT_EQ(desk->model->groups[0].parts[0].faces.size(), 60u) << "five boxes of twelve triangles";

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
-#include <sstream>
 
 #include "model/custom_object.h"
 #include "model/furniture_item.h"
 #include "model/product_model.h"
 #include "model/scene.h"
 #include "model/wall.h"
+#include "window_room.h"
 
 using namespace sensor_point_evaluation;
 using namespace sensor_point_evaluation::zone_sample_gen;
@@ -313,19 +313,7 @@ namespace {
 
 // A table: a top 3 cm thick at `height` over (x0, y0)-(x1, y1) in the piece's own frame, on no legs.
 std::shared_ptr<product_model> tableTop(double x0, double y0, double x1, double y1, double height) {
-    std::ostringstream obj;
-    for (int k = 0; k < 8; ++k)
-        obj << "v " << (k & 1 ? x1 : x0) << ' ' << (k & 2 ? y1 : y0) << ' '
-            << (k & 4 ? height : height - 0.03) << '\n';
-    obj << "vn 0 0 1\ng top\nusemtl undefined\n";
-    static const int faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
-                                     {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
-    for (const auto& f : faces)
-        obj << "f " << f[0] + 1 << "//1 " << f[1] + 1 << "//1 " << f[2] + 1 << "//1\n";
-    auto model = std::make_shared<product_model>();
-    std::istringstream in(obj.str());
-    model->read_obj(in, QStringLiteral("table.obj"));
-    return model;
+    return front_end_test::box_model({{x0, x1, y0, y1, height - 0.03, height}});
 }
 
 void addFurniture(house& h, std::shared_ptr<product_model> model, float x, float y, float rotation) {

@@ -31,7 +31,6 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
-#include <sstream>
 
 #include "annual_illuminance.h"
 #include "annual_window_room.h"
@@ -511,31 +510,6 @@ TEST_F(RenderStartOnX, WalkThroughTheResultsOfTheWindowRoom) {
 
 namespace {
 
-// An office desk as the catalogue has it: a 1.6 m x 0.8 m top at 0.72 m on four legs, lower than
-// the work plane.
-std::shared_ptr<product_model> walk_desk() {
-    std::ostringstream obj;
-    int base = 0;
-    auto box = [&obj, &base](double x0, double x1, double y0, double y1, double z0, double z1) {
-        for (int k = 0; k < 8; ++k)
-            obj << "v " << (k & 1 ? x1 : x0) << ' ' << (k & 2 ? y1 : y0) << ' ' << (k & 4 ? z1 : z0) << '\n';
-        static const int faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
-                                         {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
-        for (const auto& f : faces)
-            obj << "f " << base + f[0] + 1 << "//1 " << base + f[1] + 1 << "//1 " << base + f[2] + 1 << "//1"
-                << '\n';
-        base += 8;
-    };
-    obj << "vn 0 0 1\ng desk\nusemtl undefined\n";
-    box(-0.8, 0.8, -0.4, 0.4, 0.69, 0.72);
-    for (double x : {-0.75, 0.7})
-        for (double y : {-0.35, 0.3}) box(x, x + 0.05, y, y + 0.05, 0.0, 0.69);
-    auto model = std::make_shared<product_model>();
-    std::istringstream in(obj.str());
-    model->read_obj(in, QStringLiteral("desk.obj"));
-    return model;
-}
-
 // The picture's values (hundredths of the unit) at the plan points of a band, by the window's
 // plan frame: the mean over the band's pixels on the picture.
 double band_mean(const render_output::MeasureData& data, const plan_extent& area, double x0, double x1,
@@ -693,7 +667,7 @@ TEST_F(RenderStartOnX, WalkOverTheMendedResults) {
     Window* plain = simulate("03_annual_da_without_furniture");
     ASSERT_NE(plain, nullptr);
     auto desk = std::make_unique<furniture_item>();
-    desk->model = walk_desk();
+    desk->model = front_end_test::office_desk();
     ASSERT_EQ(desk->model->groups.size(), 1u);
     desk->x = 3.0f;  // edges at x 2.2 and 3.8, y 0.6 and 1.4
     desk->y = 1.0f;
