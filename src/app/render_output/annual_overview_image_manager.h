@@ -39,6 +39,7 @@ public:
     bool isMeasurable() const override;
     void start() override;
     bool stopRendering() override;
+    bool rendersImages() const override { return job_ != nullptr; }
 
     std::size_t activeImageIndex() const override;
     bool setActiveImage(std::size_t index) override;

@@ -61,6 +61,8 @@ public:
     virtual void setupTools(ToolboxWidget& toolbox) = 0;
     // Asks a running rendering to stop; whether one was running. What was rendered stays shown.
     virtual bool stopRendering() { return false; }
+    // Whether the pictures come from a rendering (which shows its progress and can be stopped).
+    virtual bool rendersImages() const { return false; }
 
     // Side of a pixel in metres for pictures of the work plane seen from above (0: no plan scale);
     // the measurements of every image read it.

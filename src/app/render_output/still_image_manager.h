@@ -38,6 +38,7 @@ public:
     bool isMeasurable() const override;
     void start() override;
     bool stopRendering() override;
+    bool rendersImages() const override { return job_ != nullptr; }
 
     std::size_t activeImageIndex() const override { return 0; }
     bool setActiveImage(std::size_t index) override;

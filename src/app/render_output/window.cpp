@@ -194,7 +194,7 @@ void Window::connectManagers() {
         connect(c, &CameraImageManager::beginRenderingImage, this, [this](std::size_t) {
             if (modeBar_->currentMode() == ModeBar::Camera) refresh();
             refreshTimer_->start();
-            if (!renderingStopped_) renderProgressRow_->show();
+            if (!renderingStopped_ && camera_->rendersImages()) renderProgressRow_->show();
         });
         connect(c, &CameraImageManager::doneRenderingImage, this,
                 [this](std::size_t) { refreshTimer_->stop(); });
@@ -328,7 +328,7 @@ void Window::buildLayout() {
     progressRow->addWidget(progressTitle);
     progressRow->addWidget(renderProgressBar_, 1);
     progressRow->addWidget(cancelButton_);
-    renderProgressRow_->setVisible(camera_ != nullptr && !camera_->isFinished());
+    renderProgressRow_->setVisible(camera_ && camera_->rendersImages() && !camera_->isFinished());
 
     auto* picture = new QVBoxLayout;
     picture->setContentsMargins(0, 0, 0, 0);
@@ -733,7 +733,7 @@ void Window::showEvent(QShowEvent* event) {
 }
 
 void Window::cancelRendering() {
-    if (!camera_ || renderingStopped_ || camera_->isFinished()) return;
+    if (!camera_ || renderingStopped_ || !camera_->rendersImages() || camera_->isFinished()) return;
     renderingStopped_ = true;
     camera_->stopRendering();
     renderProgressRow_->hide();

@@ -76,12 +76,13 @@ std::shared_ptr<product_model> box_model(const std::vector<box_extent>& boxes) {
     int base = 0;
     for (const box_extent& b : boxes) {
         for (int k = 0; k < 8; ++k)
-            obj << "v " << (k & 1 ? b.x1 : b.x0) << ' ' << (k & 2 ? b.y1 : b.y0) << ' ' << (k & 4 ? b.z1 : b.z0)
-                << '\n';
+            obj << "v " << (k & 1 ? b.x1 : b.x0) << ' ' << (k & 2 ? b.y1 : b.y0) << ' '
+                << (k & 4 ? b.z1 : b.z0) << '\n';
         static const int faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
                                          {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
         for (const auto& f : faces)
-            obj << "f " << base + f[0] + 1 << "//1 " << base + f[1] + 1 << "//1 " << base + f[2] + 1 << "//1\n";
+            obj << "f " << base + f[0] + 1 << "//1 " << base + f[1] + 1 << "//1 " << base + f[2] + 1
+                << "//1\n";
         base += 8;
     }
     auto model = std::make_shared<product_model>();

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -125,12 +126,19 @@ public:
     }
     void updateInfo(InfoWidget&, std::size_t) const override {}
     void setupTools(ToolboxWidget&) override {}
+    bool rendersImages() const override { return rendering; }
+    bool stopRendering() override {
+        ++stops;
+        return !finished;
+    }
 
     void finish() {
         finished = true;
         emit doneRenderingAllImages();
     }
 
+    bool rendering = false;
+    int stops = 0;
     int width, height;
     std::vector<std::vector<Rgb>> frames;
     std::size_t active = 0;
@@ -607,3 +615,35 @@ TEST(ResultsWindow, ModesSwitchManagersAndProgressShowsOnTheTabs) {
 }
 
 #include "window_test.moc"
+
+// A rendering shows its progress with Cancel over the picture; Cancel stops the job, frees the
+// editor and says where it stopped. Managers that render nothing show no such row.
+TEST(ResultsWindow, ARenderingShowsItsProgressWithCancel) {
+    PromptsGuard prompts;
+    auto camera = std::make_unique<PlayedCamera>(1, 40, 30);
+    camera->rendering = true;
+    auto s = show(std::move(camera), nullptr);
+    Window& w = *s->window;
+    ASSERT_TRUE(w.renderProgressRow()->isVisible());
+    EXPECT_EQ(w.cancelButton()->text(), QStringLiteral("Cancel"));
+    emit s->camera->renderProgress(0.37);
+    EXPECT_EQ(w.renderProgressBar()->value(), 37);
+    EXPECT_EQ(s->done->count(), 0);
+    QTest::mouseClick(w.cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(s->camera->stops, 1);
+    EXPECT_FALSE(w.renderProgressRow()->isVisible());
+    EXPECT_EQ(s->done->count(), 1) << "the editor is free again";
+    EXPECT_TRUE(w.statusLabel()->isVisible());
+    EXPECT_EQ(w.statusLabel()->text(), QStringLiteral("Rendering cancelled at 37 %"));
+    // Later progress of the stopped job changes nothing; a second Cancel stops nothing more.
+    emit s->camera->renderProgress(0.5);
+    EXPECT_EQ(w.renderProgressBar()->value(), 37);
+    w.cancelRendering();
+    EXPECT_EQ(s->camera->stops, 1);
+
+    auto still = std::make_unique<PlayedCamera>(1, 40, 30);
+    auto t = show(std::move(still), nullptr);
+    EXPECT_FALSE(t->window->renderProgressRow()->isVisible()) << "nothing is rendered";
+    t->window->cancelRendering();
+    EXPECT_EQ(t->camera->stops, 0);
+}
