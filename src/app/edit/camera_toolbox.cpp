@@ -320,7 +320,7 @@ void camera_toolbox::set_sensor_file(const QString& path) {
     }
     // The project's own copy stands in for its file when that has gone.
     const bool current = path == m_scene->sensor_point_file_path;
-    const sensor_point_set points(path, current ? &m_scene->kept_sensor_points : nullptr);
+    const sensor_point_set points(path, m_scene->kept_sensor_points_of(path));
     if (!points.valid()) {
         // The reader's reason names the line that stopped it.
         QString text = tr(
@@ -337,7 +337,7 @@ void camera_toolbox::set_sensor_file(const QString& path) {
         if (!points.note().isEmpty()) user_prompts::current().information(this, QString(), points.note());
     }
     m_scene->sensor_point_file_path = path;
-    m_scene->kept_sensor_points = points.points();
+    m_scene->keep_sensor_points(path, points.points());
     m_sensor_label->setText(path + QStringLiteral(" (") + tr("contains") + QStringLiteral(" ") +
                             QString::number(count) + QStringLiteral(" ") +
                             (count < 2 ? tr("point") : tr("points")) + QStringLiteral(")"));
@@ -357,7 +357,7 @@ void camera_toolbox::sensorPointSelectClicked() {
 void camera_toolbox::sensorPointClearClicked() {
     if (!m_scene->sensor_point_file_path.isEmpty()) m_scene->mark_modified();
     m_scene->sensor_point_file_path.clear();
-    m_scene->kept_sensor_points.clear();
+    m_scene->keep_sensor_points(QString(), {});
     m_sensor_label->clear();
     m_sensor_area->hide();
 }
@@ -365,7 +365,8 @@ void camera_toolbox::sensorPointClearClicked() {
 void camera_toolbox::sensorAreaClicked() {
     camera& cam = m_scene->current_camera;
     if (m_scene->sensor_point_file_path.isEmpty() || cam.type != 0) return;
-    const sensor_point_set points(m_scene->sensor_point_file_path, &m_scene->kept_sensor_points);
+    const sensor_point_set points(m_scene->sensor_point_file_path,
+                                  m_scene->kept_sensor_points_of(m_scene->sensor_point_file_path));
     if (points.points().empty()) return;
     double xmin = points.points().front()[0], xmax = xmin;
     double ymin = points.points().front()[1], ymax = ymin;

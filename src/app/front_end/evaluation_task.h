@@ -101,8 +101,9 @@ private:
             status("Preparing sensor points");
             ranges[0](0.0);
             QString fileError;
-            sensorPointCount = appendSensorPointFile(points, scene_->sensor_point_file_path, &fileError,
-                                                     &scene_->kept_sensor_points);
+            sensorPointCount =
+                appendSensorPointFile(points, scene_->sensor_point_file_path, &fileError,
+                                      scene_->kept_sensor_points_of(scene_->sensor_point_file_path));
             if (!fileError.isEmpty()) {
                 // A sensor the renderer cannot place (or a line that does not read): nothing is
                 // evaluated, and the message names the file and the line.

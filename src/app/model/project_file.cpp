@@ -31,9 +31,13 @@ constexpr std::int32_t sensor_point_layout = 1;
 
 bool write_sensor_points(obinarystream& s, const scene& source) {
     // The file is read again: what it holds now is what the evaluations would use.
-    const sensor_point_set current(source.sensor_point_file_path, &source.kept_sensor_points);
-    const std::vector<sensor_point_set::point>& points =
-        current.valid() ? current.points() : source.kept_sensor_points;
+    const QString& path = source.sensor_point_file_path;
+    const sensor_point_set current(path, source.kept_sensor_points_of(path));
+    static const std::vector<sensor_point_set::point> none;
+    const std::vector<sensor_point_set::point>* kept = source.kept_sensor_points_of(path);
+    const std::vector<sensor_point_set::point>& points = current.valid() ? current.points()
+                                                         : kept          ? *kept
+                                                                         : none;
     if (points.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
     write_value(s, sensor_point_layout);
     write_utf8(s, source.sensor_point_file_path);
@@ -66,7 +70,7 @@ bool read_sensor_points(ibinarystream& s, const QString& project_path, scene& ta
     // A project moved with its sensor-point file finds it beside itself again.
     if (!path.isEmpty() && !QFileInfo(path).isFile()) locate_file(project_path, path);
     target.sensor_point_file_path = path;
-    target.kept_sensor_points = std::move(points);
+    target.keep_sensor_points(path, std::move(points));
     target.sensor_point_render_output = render_output != 0;
     target.sensor_point_simulation_output = simulation_output != 0;
     return true;

@@ -45,7 +45,7 @@ void scene::reset() {
     drawing_view = 0;
     project_path = default_file_name();
     sensor_point_file_path.clear();
-    kept_sensor_points.clear();
+    keep_sensor_points(QString(), {});
     sensor_point_render_output = sensor_point_simulation_output = true;
     saved_views.reset();  // the views belong to the project they were saved in
     x_offset = y_offset = 0.0f;

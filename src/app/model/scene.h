@@ -5,12 +5,14 @@
 
 #include <QMap>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <istream>
 #include <map>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 #include "model/base_edit.h"
 #include "model/camera.h"
@@ -140,6 +142,16 @@ public:
     // the still rendering and of the annual simulation.
     QString sensor_point_file_path;
     std::vector<std::array<double, 6>> kept_sensor_points;
+    QString kept_sensor_points_path;  // the file the kept points were read from
+    // The kept points when they are those of the file at `path`; null otherwise.
+    const std::vector<std::array<double, 6>>* kept_sensor_points_of(const QString& path) const {
+        return !path.isEmpty() && path == kept_sensor_points_path ? &kept_sensor_points : nullptr;
+    }
+    // Keeps the points read from the file at `path` (none and no file when `path` is empty).
+    void keep_sensor_points(const QString& path, std::vector<std::array<double, 6>> points) {
+        kept_sensor_points_path = path;
+        kept_sensor_points = path.isEmpty() ? decltype(points){} : std::move(points);
+    }
     bool sensor_point_render_output = true;
     bool sensor_point_simulation_output = true;
     std::int32_t floor_plan_target = 0;  // 0 outer walls, 1 inner walls, 2 custom objects

@@ -735,7 +735,7 @@ void main_frame::on_load_sensor_points() {
     const int count =
         static_cast<int>(std::min<std::size_t>(points.points().size(), std::numeric_limits<int>::max()));
     m_scene.sensor_point_file_path = path;
-    m_scene.kept_sensor_points = points.points();
+    m_scene.keep_sensor_points(path, points.points());
     m_scene.sensor_point_render_output = m_scene.sensor_point_simulation_output = true;
     m_scene.mark_modified();  // the project keeps its sensor points
     m_scene.refresh_tool_box();
@@ -751,7 +751,7 @@ void main_frame::on_load_sensor_points() {
 void main_frame::on_clear_sensor_points() {
     if (!m_scene.sensor_point_file_path.isEmpty()) m_scene.mark_modified();
     m_scene.sensor_point_file_path.clear();
-    m_scene.kept_sensor_points.clear();
+    m_scene.keep_sensor_points(QString(), {});
     m_scene.refresh_tool_box();
     if (main_panel* panel = qobject_cast<main_panel*>(m_panel.data())) panel->update_all_views();
 }

@@ -365,10 +365,14 @@ TEST_F(ProjectSensorPoints, PointsOutliveTheirFileAndAMovedFileIsFound) {
     scene b;
     ASSERT_TRUE(project_file::read(path("a.vuo"), &b));
     ASSERT_EQ(b.kept_sensor_points.size(), 1u);
-    const sensor_point_set gone(b.sensor_point_file_path, &b.kept_sensor_points);
+    const sensor_point_set gone(b.sensor_point_file_path, b.kept_sensor_points_of(b.sensor_point_file_path));
     EXPECT_TRUE(gone.valid());
     EXPECT_EQ(gone.points().size(), 1u);
     EXPECT_TRUE(gone.note().contains("is gone")) << gone.note().toStdString();
+    // They stand in for their own file only.
+    const QString other = path("other.csv");
+    EXPECT_EQ(b.kept_sensor_points_of(other), nullptr);
+    EXPECT_FALSE(sensor_point_set(other, b.kept_sensor_points_of(other)).valid());
     ASSERT_TRUE(project_file::write(path("b.vuo"), &b));  // the kept points are saved again
     scene c;
     ASSERT_TRUE(project_file::read(path("b.vuo"), &c));

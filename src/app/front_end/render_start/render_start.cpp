@@ -245,7 +245,8 @@ void render_start::open_annual_results(render_toolbox& box, scene& document, Ann
     QWidget* parent = frame ? static_cast<QWidget*>(frame) : static_cast<QWidget*>(&box);
 
     if (hasPoints) {
-        const sensor_point_set points(document.sensor_point_file_path, &document.kept_sensor_points);
+        const sensor_point_set points(document.sensor_point_file_path,
+                                      document.kept_sensor_points_of(document.sensor_point_file_path));
         if (points.valid()) {
             const weather_data& weather = document.weather_record.data();
             auto* report = new SensorPointReportWindow(

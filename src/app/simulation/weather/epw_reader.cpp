@@ -11,7 +11,9 @@
 
 #include "NFileCheck.h"
 
-Q_LOGGING_CATEGORY(lcEpw, "pelk.epw")
+// Field-by-field trace, off unless the logging rules ask for it: no program of the project has to
+// set rules to keep it quiet.
+Q_LOGGING_CATEGORY(lcEpw, "pelk.epw", QtInfoMsg)
 
 namespace {
 
