@@ -24,7 +24,34 @@ inline float weight(float alpha) {
     return alpha > 0.1f ? 1.0f / alpha : 0.0f;
 }
 
+constexpr float kLargestHalf = 65504.0f;
+
+// A value of a float file: NaN is 0.
+inline float floatOf(float v, valueRepairs* repairs) {
+    if (v == v) return v;
+    if (repairs) ++repairs->not_numbers;
+    return 0.0f;
+}
+
 }  // namespace
+
+uint16_t halfOf(float v, bool keep_sign, valueRepairs* repairs) {
+    if (v != v) {
+        if (repairs) ++repairs->not_numbers;
+        return 0;
+    }
+    if (v < 0.0f && !keep_sign) {
+        if (repairs) ++repairs->negatives;
+        return 0;
+    }
+    // Values from 65504 to 65520 round to 65504 by themselves; larger ones would round to
+    // infinity.
+    if (std::fabs(v) > kLargestHalf) {
+        if (repairs) ++repairs->above_half;
+        v = std::copysign(kLargestHalf, v);
+    }
+    return Imath::half(v).bits();
+}
 
 float fastPow(float x, float p) {
     const fastPowLanes v = {x, x, x, x};
@@ -36,8 +63,10 @@ void fastPow3(const float in[3], float p, float out[3]) {
     for (int i = 0; i < 3; ++i) out[i] = r[i];
 }
 
-void convertPixel8(const convertSettings& s, const convertRecord& r, const float* p, uint8_t* out) {
+void convertPixel8(const convertSettings& s, const convertRecord& r, const float* p, uint8_t* out,
+                   valueRepairs* repairs) {
     if (r.count == 1) {
+        if (repairs && !(p[0] >= 0.0f)) ++(p[0] != p[0] ? repairs->not_numbers : repairs->negatives);
         const float v = std::pow(p[0], s.power);
         if (!(v > 0.0f)) {
             out[0] = 0;
@@ -57,6 +86,15 @@ void convertPixel8(const convertSettings& s, const convertRecord& r, const float
     // NaN and negative values write 0; +inf reaches the top of the power function and writes 255.
     fastPowLanes v = fastPowLanes{p[0], p[1], p[2], 0.0f} * factor;
     const fastPowLanes zero = {0.0f, 0.0f, 0.0f, 0.0f}, one = {1.0f, 1.0f, 1.0f, 1.0f};
+    if (repairs) {
+        // Negative normals are cut by the format, not faults of the rendering.
+        for (int k = 0; k < 3; ++k)
+            if (v[k] != v[k])
+                ++repairs->not_numbers;
+            else if (v[k] < 0.0f && !r.keep_sign)
+                ++repairs->negatives;
+        if (r.count == 4 && !(p[3] >= 0.0f)) ++(p[3] != p[3] ? repairs->not_numbers : repairs->negatives);
+    }
     v = v > zero ? v : zero;
     fastPowLanes c = fastPow4(v, s.power);
     c = c < one ? c : one;
@@ -67,7 +105,7 @@ void convertPixel8(const convertSettings& s, const convertRecord& r, const float
 }
 
 void convertBlock8(const convertSettings& s, const convertRecord& r, const vornImage_block* block,
-                   uint8_t* buffer) {
+                   uint8_t* buffer, valueRepairs* repairs) {
     if (!block || !buffer || (r.count != 1 && r.count != 3 && r.count != 4)) return;
     if (r.first < 0 || r.first + r.count > s.stride) return;
     const int width = s.right - s.left;
@@ -80,7 +118,7 @@ void convertBlock8(const convertSettings& s, const convertRecord& r, const vornI
             if (x < s.left || x >= s.right) continue;
             const float* p = pixels + (static_cast<size_t>(j) * block->width + i) * s.stride + r.first;
             uint8_t* out = buffer + (static_cast<size_t>(y - s.top) * width + (x - s.left)) * r.count;
-            convertPixel8(s, r, p, out);
+            convertPixel8(s, r, p, out, repairs);
         }
     }
 }
@@ -103,17 +141,29 @@ void applyAlphaFloat(const convertRecord& r, float* p) {
     }
 }
 
-void applyAlphaHalf(const convertRecord& r, uint16_t* p) {
+void applyAlphaHalf(const convertRecord& r, uint16_t* p, valueRepairs* repairs) {
     if (r.count != 4 || r.alpha_mode < 1 || r.alpha_mode > 3) return;
     if (r.alpha_mode >= 2 && r.kind != 10) return;
     float v[4];
     for (int c = 0; c < 4; ++c) v[c] = Imath::half(Imath::half::FromBits, p[c]);
     applyAlphaFloat(r, v);
-    for (int c = 0; c < 4; ++c) p[c] = Imath::half(v[c]).bits();
+    // Dividing by a small alpha can leave the half range again.
+    for (int c = 0; c < 4; ++c) p[c] = halfOf(v[c], r.keep_sign, repairs);
+}
+
+void halfPixel(const convertRecord& r, const float* p, uint16_t* out, valueRepairs* repairs) {
+    for (int c = 0; c < r.count; ++c) out[c] = halfOf(p[c], r.keep_sign, repairs);
+    applyAlphaHalf(r, out, repairs);
+}
+
+void floatPixel(const convertRecord& r, const float* p, float* out, valueRepairs* repairs) {
+    for (int c = 0; c < r.count; ++c) out[c] = floatOf(p[c], repairs);
+    applyAlphaFloat(r, out);
 }
 
 void convertBlockTiles(const convertSettings& s, const convertRecord& r, bool half,
-                       const vornImage_block* block, void* tile_buffer, const tileWriter& write) {
+                       const vornImage_block* block, void* tile_buffer, const tileWriter& write,
+                       valueRepairs* repairs) {
     const int T = s.tile;
     if (!block || !tile_buffer || T <= 0 || r.count <= 0 || r.first < 0 || r.first + r.count > s.stride)
         return;
@@ -135,15 +185,10 @@ void convertBlockTiles(const convertSettings& s, const convertRecord& r, bool ha
                     const float* p =
                         pixels + (static_cast<size_t>(e + row) * block->width + (d + k)) * s.stride + r.first;
                     const size_t at = (static_cast<size_t>(row) * T + k) * n;
-                    if (half) {
-                        uint16_t* out = static_cast<uint16_t*>(tile_buffer) + at;
-                        for (size_t c = 0; c < n; ++c) out[c] = Imath::half(p[c]).bits();
-                        applyAlphaHalf(r, out);
-                    } else {
-                        float* out = static_cast<float*>(tile_buffer) + at;
-                        std::memcpy(out, p, n * sizeof(float));
-                        applyAlphaFloat(r, out);
-                    }
+                    if (half)
+                        halfPixel(r, p, static_cast<uint16_t*>(tile_buffer) + at, repairs);
+                    else
+                        floatPixel(r, p, static_cast<float*>(tile_buffer) + at, repairs);
                 }
             write(x, y, tile_buffer);
         }
@@ -151,7 +196,8 @@ void convertBlockTiles(const convertSettings& s, const convertRecord& r, bool ha
 }
 
 void tileAssembler::convert(const convertSettings& s, const convertRecord& r, bool half,
-                            const vornImage_block* block, void* tile_buffer, const tileWriter& write) {
+                            const vornImage_block* block, void* tile_buffer, const tileWriter& write,
+                            valueRepairs* repairs) {
     const int T = s.tile;
     if (!block || !tile_buffer || T <= 0 || r.count <= 0 || r.first < 0 || r.first + r.count > s.stride)
         return;
@@ -184,15 +230,10 @@ void tileAssembler::convert(const convertSettings& s, const convertRecord& r, bo
             const size_t values = static_cast<size_t>(T) * T;
             for (size_t i = 0; i < values; ++i) {
                 const float* v = &t.values[i * n];
-                if (half) {
-                    uint16_t* out = static_cast<uint16_t*>(tile_buffer) + i * n;
-                    for (size_t c = 0; c < n; ++c) out[c] = Imath::half(v[c]).bits();
-                    applyAlphaHalf(r, out);
-                } else {
-                    float* out = static_cast<float*>(tile_buffer) + i * n;
-                    std::memcpy(out, v, n * sizeof(float));
-                    applyAlphaFloat(r, out);
-                }
+                if (half)
+                    halfPixel(r, v, static_cast<uint16_t*>(tile_buffer) + i * n, repairs);
+                else
+                    floatPixel(r, v, static_cast<float*>(tile_buffer) + i * n, repairs);
             }
             tiles_.erase(key);
             write(ox, oy, tile_buffer);

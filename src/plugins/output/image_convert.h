@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "value_repairs.h"
 #include "vorn/output_driver.h"
 
 namespace vorn::out {
@@ -44,11 +45,16 @@ inline fastPowLanes fastPow4(fastPowLanes x, float p) {
 
 // One output record's view of the blocks.
 struct convertRecord {
-    int first = 0;       // first element of the record inside a pixel
-    int count = 0;       // elements per file pixel (n)
-    int kind = 1;        // layer kind (10: a render layer)
-    int alpha_mode = 0;  // parameter "alpha"
+    int first = 0;           // first element of the record inside a pixel
+    int count = 0;           // elements per file pixel (n)
+    int kind = 1;            // layer kind (10: a render layer)
+    int alpha_mode = 0;      // parameter "alpha"
+    bool keep_sign = false;  // signed values (normals): negatives stay negative in half files
 };
+
+// The half of v rounded to nearest, ties to even, within the half range: beyond it the largest
+// finite half (of v's sign when negatives are kept), NaN and (unless kept) negatives 0.
+uint16_t halfOf(float v, bool keep_sign, valueRepairs* repairs);
 
 struct convertSettings {
     float scale = 1.0f, power = 1.0f;  // exposure and 1 / gamma of 8-bit files
@@ -61,23 +67,26 @@ struct convertSettings {
 // The 8-bit conversion of one block into a byte buffer of count bytes per pixel that covers the
 // region (left, top) .. (right, bottom) row by row; pixels outside the region are skipped.
 void convertBlock8(const convertSettings& s, const convertRecord& r, const vornImage_block* block,
-                   uint8_t* buffer);
+                   uint8_t* buffer, valueRepairs* repairs = nullptr);
 
-// The bytes of one 8-bit pixel (the record's elements at p).
-void convertPixel8(const convertSettings& s, const convertRecord& r, const float* p, uint8_t* out);
+// The bytes of one 8-bit pixel (the record's elements at p); NaN and negative values write 0
+// and are counted in repairs when it is given.
+void convertPixel8(const convertSettings& s, const convertRecord& r, const float* p, uint8_t* out,
+                   valueRepairs* repairs = nullptr);
 
 // The half or float tiles of one block: each finished tile (T x T pixels of count values of the
 // given format, 2 or 4 bytes each) goes to `write` with its full-image origin.
 using tileWriter = std::function<void(int x, int y, const void* tile)>;
 void convertBlockTiles(const convertSettings& s, const convertRecord& r, bool half,
-                       const vornImage_block* block, void* tile_buffer, const tileWriter& write);
+                       const vornImage_block* block, void* tile_buffer, const tileWriter& write,
+                       valueRepairs* repairs = nullptr);
 
 // Tiles assembled from blocks of any size and position: a tile is written once every pixel of it
 // inside the region has arrived (each pixel is delivered once).
 class tileAssembler {
 public:
     void convert(const convertSettings& s, const convertRecord& r, bool half, const vornImage_block* block,
-                 void* tile_buffer, const tileWriter& write);
+                 void* tile_buffer, const tileWriter& write, valueRepairs* repairs = nullptr);
     size_t pending() const { return tiles_.size(); }
 
 private:
@@ -90,6 +99,11 @@ private:
 
 // One float pixel of a half or float file after the alpha mode (values changed in place).
 void applyAlphaFloat(const convertRecord& r, float* p);
-void applyAlphaHalf(const convertRecord& r, uint16_t* p);
+void applyAlphaHalf(const convertRecord& r, uint16_t* p, valueRepairs* repairs = nullptr);
+
+// One pixel of a half or float file from the record's n elements at p, after the alpha mode:
+// half values within the half range (see halfOf), float values with NaN written as 0.
+void halfPixel(const convertRecord& r, const float* p, uint16_t* out, valueRepairs* repairs);
+void floatPixel(const convertRecord& r, const float* p, float* out, valueRepairs* repairs);
 
 }  // namespace vorn::out

@@ -2,6 +2,7 @@
 
 #include "image_driver.h"
 
+#include <Imath/half.h>
 #include <OpenImageIO/imagebuf.h>
 #include <lcms2.h>
 #include <sys/stat.h>
@@ -18,7 +19,6 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
-#include <string_view>
 
 #include "software_credit.h"
 #include "vorn/memory.h"
@@ -30,11 +30,31 @@ namespace vorn::out {
 
 namespace {
 
-// The sRGB profile as Little CMS serialises it.
-std::vector<uint8_t> srgbProfile() {
+// An ICC profile of the sRGB primaries and white point whose tone curve is the plain power law
+// the pixels were written with (x^gamma from file values to linear light), as Little CMS
+// serialises it; grey for one channel.
+std::vector<uint8_t> gammaProfile(float gamma, int channels) {
     std::vector<uint8_t> bytes;
-    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+    if (!curve) return bytes;
+    const bool grey = channels < 3;
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile =
+        grey ? cmsCreateGrayProfile(&white, curve) : cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
     if (!profile) return bytes;
+    char text[64];
+    if (gamma == 1.0f)
+        std::snprintf(text, sizeof text, "%s", grey ? "Linear grey" : "Linear RGB");
+    else
+        std::snprintf(text, sizeof text, "%s, gamma %.4g", grey ? "Grey" : "RGB", gamma);
+    if (cmsMLU* description = cmsMLUalloc(nullptr, 1)) {
+        cmsMLUsetASCII(description, "en", "US", text);
+        cmsWriteTag(profile, cmsSigProfileDescriptionTag, description);
+        cmsMLUfree(description);
+    }
     cmsUInt32Number size = 0;
     if (cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
         bytes.resize(size);
@@ -103,10 +123,10 @@ bool imageDriver::init(vornScene* scene, int width, int height, float, const cha
         return false;
     }
     settings_.tile = o.block_size;
+    writer_ = probe->format_name();
     tiled_ = probe->supports("tiles") && !eight_bit() && settings_.tile > 0;
     // TIFF takes tiles only in multiples of 16 pixels a side: other sizes are written untiled.
-    if (tiled_ && std::string_view(probe->format_name()) == "tiff" && settings_.tile % 16 != 0)
-        tiled_ = false;
+    if (tiled_ && writer_ == "tiff" && settings_.tile % 16 != 0) tiled_ = false;
 
     spec_ = OIIO::ImageSpec(format_);
     spec_.full_width = width;
@@ -141,12 +161,15 @@ bool imageDriver::init(vornScene* scene, int width, int height, float, const cha
             quality = q;
         spec_.attribute("Compression", "jpeg:" + std::to_string(q));
     }
+    // Colour detail survives JPEG only without chroma subsampling.
+    if (writer_ == "jpeg") spec_.attribute("jpeg:subsampling", "4:4:4");
     if (o.linear_output) {
         settings_.scale = 1.0f;
         settings_.power = 1.0f;
     } else {
         settings_.scale = o.exposure;
-        settings_.power = o.gamma != 0.0f ? 1.0f / o.gamma : 1.0f;
+        // A gamma of no meaning writes the values as they are.
+        settings_.power = o.gamma > 0.0f && std::isfinite(o.gamma) ? 1.0f / o.gamma : 1.0f;
     }
     const long dpi = std::isfinite(o.dpi) ? std::lround(o.dpi) : 0;
     if (dpi != 0) {
@@ -154,15 +177,21 @@ bool imageDriver::init(vornScene* scene, int width, int height, float, const cha
         spec_.attribute("YResolution", static_cast<float>(dpi));
         spec_.attribute("ResolutionUnit", "in");
     }
-    if (eight_bit()) {
-        const std::vector<uint8_t> icc = srgbProfile();
-        if (!icc.empty())
-            spec_.attribute("ICCProfile", OIIO::TypeDesc(OIIO::TypeDesc::UINT8, static_cast<int>(icc.size())),
-                            icc.data());
-    }
     spec_.attribute("Software", std::string(SOLMERE_PRODUCT_NAME " ") + std::to_string(o.product_version) +
                                     " " SOLMERE_SOFTWARE_CREDIT);
-    spec_.attribute("oiio:ColorSpace", eight_bit() ? "sRGB" : "Linear");
+    // 8-bit pixels are x^(1 / gamma) of the linear values, never the sRGB curve: the file says
+    // that gamma (PNG: a gAMA chunk and no sRGB chunk; the others: a profile of that tone curve)
+    // so that colour-managed viewers show them right. Half and float values are linear.
+    if (eight_bit()) {
+        file_gamma_ = 1.0f / settings_.power;
+        char name[48];
+        std::snprintf(name, sizeof name, "GammaCorrected%.4g", file_gamma_);
+        spec_.attribute("oiio:ColorSpace", file_gamma_ == 1.0f ? "Linear" : name);
+        // Exif's "uncalibrated": the profile, not sRGB, describes the colours.
+        if (writer_ != "png") spec_.attribute("Exif:ColorSpace", 0xffff);
+    } else {
+        spec_.attribute("oiio:ColorSpace", "Linear");
+    }
     // The alpha modes decide the colour bytes: the writer must not divide them by alpha again.
     if (eight_bit()) spec_.attribute("oiio:UnassociatedAlpha", 1);
 
@@ -209,6 +238,13 @@ void imageDriver::open_outputs(vornScene* scene) {
         r.spec = spec_;
         setChannels(r.spec, std::max(layer.channel_count, 0));
         r.spec.attribute("name", r.layer.name);
+        if (eight_bit() && writer_ != "png") {
+            const std::vector<uint8_t> icc = gammaProfile(file_gamma_, r.spec.nchannels);
+            if (!icc.empty())
+                r.spec.attribute("ICCProfile",
+                                 OIIO::TypeDesc(OIIO::TypeDesc::UINT8, static_cast<int>(icc.size())),
+                                 icc.data());
+        }
         if (tiled_) {
             r.file = std::make_unique<atomicImageFile>();
             if (!r.file->open(r.path, r.spec)) {
@@ -268,6 +304,7 @@ convertRecord imageDriver::convert_of(const record& r) const {
     c.count = r.layer.channel_count;
     c.kind = r.layer.kind;
     c.alpha_mode = alpha;
+    c.keep_sign = signedKind(c.kind);
     return c;
 }
 
@@ -284,12 +321,17 @@ void imageDriver::output_block(const vornImage_block* block) {
             atomicImageFile& file = *r.file;
             // The renderer's blocks need not match the tile grid: tiles are assembled and written
             // once whole, so every tile reaches the file exactly once.
-            r.tiles.convert(settings_, c, half, block, tile_buffer_, [&](int x, int y, const void* tile) {
-                file.write_tile(x, y, half ? OIIO::TypeDesc::HALF : OIIO::TypeDesc::FLOAT, tile);
-            });
+            r.tiles.convert(
+                settings_, c, half, block, tile_buffer_,
+                [&](int x, int y, const void* tile) {
+                    file.write_tile(x, y, half ? OIIO::TypeDesc::HALF : OIIO::TypeDesc::FLOAT, tile);
+                },
+                &repairs_);
         } else if (!r.bytes.empty()) {
-            convertBlock8(settings_, c, block, r.bytes.data());
+            convertBlock8(settings_, c, block, r.bytes.data(), &repairs_);
         } else if (!r.floats.empty() && c.first >= 0 && c.first + c.count <= settings_.stride) {
+            const bool half = format_ == OIIO::TypeDesc::HALF;
+            uint16_t halves[64];
             const int w = settings_.right - settings_.left;
             for (int j = 0; j < block->height; ++j) {
                 const int y = block->y + j;
@@ -302,8 +344,14 @@ void imageDriver::output_block(const vornImage_block* block) {
                     float* out =
                         r.floats.data() +
                         (static_cast<size_t>(y - settings_.top) * w + (x - settings_.left)) * c.count;
-                    std::memcpy(out, p, static_cast<size_t>(c.count) * sizeof(float));
-                    applyAlphaFloat(c, out);
+                    if (!half || c.count > 64) {
+                        floatPixel(c, p, out, &repairs_);
+                        continue;
+                    }
+                    // The writer turns the floats into halves: they are given as halves already
+                    // (each one exactly a float), within the half range.
+                    halfPixel(c, p, halves, &repairs_);
+                    for (int k = 0; k < c.count; ++k) out[k] = Imath::half(Imath::half::FromBits, halves[k]);
                 }
             }
         }
@@ -396,6 +444,9 @@ void imageDriver::exit(vornScene*) {
             r.file.reset();
         }
     if (layered_) join_layers();
+    if (std::any_of(records_.begin(), records_.end(), [](const record& r) { return r.written; }))
+        reportRepairs(file_name_, repairs_);
+    repairs_ = valueRepairs{};
     records_.clear();
     vorn_free_aligned(tile_buffer_);
     tile_buffer_ = nullptr;

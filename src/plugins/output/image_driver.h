@@ -62,6 +62,8 @@ private:
     OIIO::TypeDesc format_;
     bool jpeg_ = false;
     std::string file_name_;
+    std::string writer_;       // OpenImageIO's format name of the file's writer
+    float file_gamma_ = 1.0f;  // 8-bit files: the exponent from file values to linear light
     bool layered_ = false, write_normals_ = false, write_diffuse_ = false;
     convertSettings settings_;
     int element_count_ = 0, first_element_ = 0;
@@ -71,6 +73,7 @@ private:
     void* tile_buffer_ = nullptr;
     std::string folder_;  // private folder of the layer files
     std::vector<record> records_;
+    valueRepairs repairs_;  // reported once, at exit
 };
 
 class imageInstaller final : public vornInstaller {

@@ -56,12 +56,23 @@ uint16_t psdDriver::coverage16(float a) {
 }
 
 void psdDriver::convert(const float* v, const vornOutput_layer& layer, float out[4]) const {
+    // NaN is written as 0 at every depth; 8 and 16-bit samples cannot be negative either. Both
+    // are counted for the image's one warning (negative normals are the format's limit).
+    const bool keep_sign = signedKind(layer.kind);
+    auto count = [&](float x) {
+        if (x != x)
+            ++repairs_.not_numbers;
+        else if (x < 0.0f && depth_ != 32 && !keep_sign)
+            ++repairs_.negatives;
+    };
     auto tone = [&](float x) -> float {
-        if (depth_ == 32) return x;
+        count(x);
+        if (depth_ == 32) return x == x ? x : 0.0f;
         return depth_ == 8 ? tone8(x, exposure_, exponent_) : tone16(x, exposure_, exponent_);
     };
     auto coverage = [&](float a) -> float {
-        if (depth_ == 32) return a;
+        count(a);
+        if (depth_ == 32) return a == a ? a : 0.0f;
         return depth_ == 8 ? coverage8(a) : coverage16(a);
     };
     const float full = depth_ == 32 ? 1.0f : (depth_ == 8 ? 255.0f : 65535.0f);
@@ -171,7 +182,8 @@ bool psdDriver::init(vornScene* scene, int width, int height, float, const char*
         exposure_ = exponent_ = 1.0f;
     } else {
         exposure_ = o.exposure;
-        exponent_ = o.gamma != 0.0f ? 1.0f / o.gamma : 1.0f;
+        // A gamma of no meaning writes the values as they are.
+        exponent_ = o.gamma > 0.0f && std::isfinite(o.gamma) ? 1.0f / o.gamma : 1.0f;
     }
     psb_ = streaming_ = false;
     vornRT_render_options options;
@@ -326,6 +338,8 @@ void psdDriver::exit(vornScene* scene) {
         save_image();
     if (document_ && streaming_ && !document_->close())
         vorn_critical("Cannot write psd file \"%s\"\n", file_name_.c_str());
+    if (document_) reportRepairs(file_name_, repairs_);
+    repairs_ = valueRepairs{};
     document_.reset();
     file_name_.clear();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "psd.h"
+#include "value_repairs.h"
 #include "vorn/installer.h"
 #include "vorn/output_driver.h"
 
@@ -65,6 +66,7 @@ private:
     bool normals_ = false, diffuse_ = false;
     std::vector<LayerBuffer> layers_;
     float exposure_ = 1.0f, exponent_ = 1.0f;
+    mutable valueRepairs repairs_;  // reported once, at exit
 };
 
 class psdInstaller final : public vornInstaller {

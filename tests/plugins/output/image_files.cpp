@@ -46,6 +46,13 @@ Png readPngFrom(FILE* f) {
         out.has_iccp = true;
         out.icc.assign(profile, profile + length);
     }
+    int intent = 0;
+    out.has_srgb = png_get_sRGB(png, info, &intent) == PNG_INFO_sRGB;
+    png_fixed_point gama = 0;
+    if (png_get_gAMA_fixed(png, info, &gama) == PNG_INFO_gAMA) {
+        out.has_gama = true;
+        out.gama = gama / 100000.0;
+    }
     png_uint_32 rx = 0, ry = 0;
     int unit = 0;
     if (png_get_pHYs(png, info, &rx, &ry, &unit) == PNG_INFO_pHYs) {
@@ -206,6 +213,33 @@ std::vector<uint8_t> lcmsSrgb() {
     cmsSaveProfileToMem(p, bytes.data(), &size);
     cmsCloseProfile(p);
     return bytes;
+}
+
+Profile readProfile(const std::vector<uint8_t>& icc) {
+    Profile out;
+    cmsHPROFILE p =
+        icc.empty() ? nullptr : cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
+    if (!p) return out;
+    out.grey = cmsGetColorSpace(p) == cmsSigGrayData;
+    char text[256] = {};
+    cmsGetProfileInfoASCII(p, cmsInfoDescription, "en", "US", text, sizeof text);
+    out.description = text;
+    const auto* curve =
+        static_cast<const cmsToneCurve*>(cmsReadTag(p, out.grey ? cmsSigGrayTRCTag : cmsSigRedTRCTag));
+    if (curve) {
+        out.gamma = cmsEstimateGamma(curve, 1e-3);
+        for (int v = 0; v < 256; ++v) out.linear_of.push_back(cmsEvalToneCurveFloat(curve, v / 255.0f));
+    }
+    const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+    for (int i = 0; i < 3 && !out.grey; ++i)
+        if (const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(p, tags[i]))) {
+            out.colorants[i][0] = xyz->X;
+            out.colorants[i][1] = xyz->Y;
+            out.colorants[i][2] = xyz->Z;
+        }
+    out.ok = curve != nullptr;
+    cmsCloseProfile(p);
+    return out;
 }
 
 }  // namespace image_files

@@ -13,6 +13,9 @@ struct Png {
     std::vector<uint8_t> pixels;  // rows of width x channels bytes
     bool has_iccp = false;
     std::vector<uint8_t> icc;
+    bool has_srgb = false;  // an sRGB chunk
+    bool has_gama = false;
+    double gama = 0.0;  // the gAMA chunk's value: file values = linear^gama
     bool has_phys = false;
     uint32_t phys_x = 0, phys_y = 0;
     int phys_unit = -1;
@@ -53,5 +56,16 @@ Jpeg readJpeg(const std::string& file);
 
 // The sRGB profile as Little CMS serialises it.
 std::vector<uint8_t> lcmsSrgb();
+
+// An embedded ICC profile as Little CMS reads it.
+struct Profile {
+    bool ok = false;
+    bool grey = false;
+    std::string description;
+    double gamma = 0.0;             // the exponent Little CMS estimates for the first tone curve
+    double colorants[3][3] = {};    // XYZ of red, green and blue (RGB profiles)
+    std::vector<double> linear_of;  // linear light of each 8-bit file value through the curve
+};
+Profile readProfile(const std::vector<uint8_t>& icc);
 
 }  // namespace image_files

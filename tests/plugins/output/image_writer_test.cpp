@@ -37,8 +37,8 @@ OIIO::TypeDesc formatOf(const std::string& name) {
 // Renders one block covering a w x h image of the session's stride into `file` through a driver
 // of `name`; `pixel(i, p)` fills the elements of pixel i.
 bool writeOne(CoreSession& s, const std::string& name, const std::string& file, int w, int h, int count,
-              const std::function<void(int, float*)>& pixel, int alpha = 0) {
-    s.scene()->options.gamma = 1.0f;
+              const std::function<void(int, float*)>& pixel, int alpha = 0, float gamma = 1.0f) {
+    s.scene()->options.gamma = gamma;
     s.scene()->options.exposure = 1.0f;
     imageDriver d(formatOf(name), name == "jpg");
     d.alpha = alpha;
@@ -223,10 +223,9 @@ TEST(ImageWriter, ARegionGivesADataWindowInsideTheDisplayWindow) {
 
 // ---- files read back by their own libraries ----
 
-TEST(ImageWriter, PngHasItsChannelsProfileAndResolution) {
+TEST(ImageWriter, PngHasItsChannelsGammaAndResolution) {
     TempFolder dir;
     CoreSession s;
-    const std::vector<uint8_t> srgb = lcmsSrgb();
     for (float dpi : {300.0f, 0.0f}) {
         SCOPED_TRACE(dpi);
         s.scene()->options.dpi = dpi;
@@ -237,8 +236,11 @@ TEST(ImageWriter, PngHasItsChannelsProfileAndResolution) {
         EXPECT_EQ(png.width, 6);
         EXPECT_EQ(png.height, 4);
         EXPECT_EQ(png.channels, 4);
-        EXPECT_TRUE(png.has_iccp);
-        EXPECT_EQ(png.icc, srgb);
+        // Written at gamma 1: linear values, said by a gAMA of 1 and no sRGB claim.
+        EXPECT_FALSE(png.has_iccp);
+        EXPECT_FALSE(png.has_srgb);
+        ASSERT_TRUE(png.has_gama);
+        EXPECT_NEAR(png.gama, 1.0, 1e-5);
         if (dpi > 0) {
             ASSERT_TRUE(png.has_phys);
             EXPECT_EQ(png.phys_unit, 1 /* per metre */);

@@ -101,6 +101,50 @@ TEST(PsdDriver, SampleConversion) {
     EXPECT_EQ(out[3], 1.0f);
 }
 
+// NaN has no place in a file of any depth; 8-bit samples cannot be negative either. One warning
+// names the file. (A negative gamma means nothing: the 8-bit values are written linear.)
+TEST(PsdDriver, NotANumberIsWrittenAsZeroWithOneWarning) {
+    PsdSession s(0);
+    ASSERT_NE(s.scene, nullptr);
+    TempFolder dir;
+    const int stride = s.scene->options.floats_per_pixel;
+    for (int depth : {32, 8}) {
+        SCOPED_TRACE(depth);
+        const std::string file = dir.file(depth == 32 ? "nan32.psd" : "nan8.psd");
+        MessageCapture log;
+        s.scene->options.gamma = -2.0f;
+        psdDriver d(depth);
+        ASSERT_TRUE(d.init(s.scene, 2, 1, 1.0f, file.c_str(), 0, 4));
+        Block b(0, 0, 2, 1, stride);
+        const float first[4] = {NAN, -1.0f, 70000.0f, NAN}, second[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+        std::memcpy(b.pixel(0), first, sizeof first);
+        std::memcpy(b.pixel(1), second, sizeof second);
+        d.output_block(b.get());
+        ASSERT_EQ(d.layers().size(), 1u);
+        if (depth == 32) {
+            // Alpha, red, green, blue: NaN is 0, the other values stay as rendered.
+            const std::vector<float>& f = d.layers()[0].floats;
+            EXPECT_EQ(f[0], 0.0f);
+            EXPECT_EQ(f[1], 0.0f);
+            EXPECT_EQ(f[2], -1.0f);
+            EXPECT_EQ(f[3], 70000.0f);
+        } else {
+            // Blue, green, red, alpha.
+            const std::vector<uint8_t>& p = d.layers()[0].bytes;
+            EXPECT_EQ(p[0], 255);
+            EXPECT_EQ(p[1], 0);
+            EXPECT_EQ(p[2], 0);
+            EXPECT_EQ(p[3], 0);
+            EXPECT_EQ(p[6], 128) << "0.5 written linear";
+        }
+        d.save_image();
+        d.exit(s.scene);
+        EXPECT_EQ(log.count_containing("Image '" + file + "'"), 1);
+        EXPECT_EQ(log.count_containing("not numbers were written as 0"), 1);
+        EXPECT_EQ(log.count_containing("negative values"), depth == 8 ? 1 : 0);
+    }
+}
+
 TEST(PsdDriver, PsdOrPsbWholeOrStreamed) {
     CoreSession s;
     MessageCapture messages;
