@@ -2,19 +2,20 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <new>
 
 #include "curve_segments.h"
 #include "curves.h"
 #include "nurbs.h"
-#include "yarn_curves.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/node.h"
 #include "vorn/plugin.h"
 #include "vorn/rt_api.h"
 #include "vorn/threads.h"
+#include "yarn_curves.h"
 
 namespace vorn::geo {
 namespace {
@@ -165,8 +166,10 @@ bool vornNurbs::init(vornScene* scene) {
     // The Bezier nets: at most one per knot span pair, each of uorder x vorder points.
     const uint64_t spans = static_cast<uint64_t>(std::max<int64_t>(p.uknot.count - 1, 1)) *
                            static_cast<uint64_t>(std::max<int64_t>(p.vknot.count - 1, 1));
-    if (spans * static_cast<uint64_t>(p.uorder) * static_cast<uint64_t>(p.vorder) * 4 * sizeof(double) > kMaxBytes) {
-        vorn_critical("Nurbs geometry \"%s\" (id %d) needs more than 1 GiB for its patches\n", name ? name : "", id);
+    if (spans * static_cast<uint64_t>(p.uorder) * static_cast<uint64_t>(p.vorder) * 4 * sizeof(double) >
+        kMaxBytes) {
+        vorn_critical("Nurbs geometry \"%s\" (id %d) needs more than 1 GiB for its patches\n",
+                      name ? name : "", id);
         return false;
     }
     bezier.clear();
@@ -175,9 +178,10 @@ bool vornNurbs::init(vornScene* scene) {
     build_trim_loops(*this);
     double lo[2], hi[2];
     extraction_rectangle(*this, lo, hi);
-    extract_bezier_patches(p.uorder, static_cast<const double*>(p.uknot.data), static_cast<int>(p.uknot.count),
-                           p.vorder, static_cast<const double*>(p.vknot.data), static_cast<int>(p.vknot.count),
-                           static_cast<const double*>(p.Pw.data), lo[0], hi[0], lo[1], hi[1], bezier_points, bezier);
+    extract_bezier_patches(
+        p.uorder, static_cast<const double*>(p.uknot.data), static_cast<int>(p.uknot.count), p.vorder,
+        static_cast<const double*>(p.vknot.data), static_cast<int>(p.vknot.count),
+        static_cast<const double*>(p.Pw.data), lo[0], hi[0], lo[1], hi[1], bezier_points, bezier);
     const double f = curvature_factor();
     for (const NurbsBezierPatch& b : bezier) {
         subdivide_patch(b, f, patches, trim.loops.empty() ? nullptr : &trim);
@@ -189,7 +193,18 @@ bool vornNurbs::init(vornScene* scene) {
             return false;
         }
     }
-    if (patches.empty()) vorn_warning("Nurbs geometry \"%s\" (id %d) has no patches left\n", name ? name : "", id);
+    // The object's box is now that of its sub-patches, far tighter than the control net's.
+    if (patches.empty()) {
+        vorn_warning("Nurbs geometry \"%s\" (id %d) has no patches left\n", name ? name : "", id);
+        std::fill(std::begin(box), std::end(box), 0.0);
+    } else {
+        for (int c = 0; c < 3; ++c) box[c] = 1e20, box[c + 3] = -1e20;
+        for (const NurbsSubPatch& sub : patches)
+            for (int c = 0; c < 3; ++c) {
+                box[c] = std::min(box[c], sub.box[c]);
+                box[c + 3] = std::max(box[c + 3], sub.box[c + 3]);
+            }
+    }
     flags |= 0x1000;
     return true;
 }
