@@ -25,9 +25,10 @@ double dot(const double a[3], const double b[3]) {
 bool box_passes(const NurbsSubPatch& sub, const double origin[3], const double direction[3], double entry,
                 double exit) {
     double lo = entry, hi = exit;
-    const double pad = 1e-7 * std::max({sub.box[3] - sub.box[0], sub.box[4] - sub.box[1], sub.box[5] - sub.box[2], 1e-9});
+    double box_lo[3], box_hi[3];
+    sub_patch_reach_box(sub, box_lo, box_hi);
     for (int c = 0; c < 3; ++c) {
-        const double a = sub.box[c] - pad, b = sub.box[c + 3] + pad;
+        const double a = box_lo[c], b = box_hi[c];
         if (direction[c] == 0.0) {
             if (origin[c] < a || origin[c] > b) return false;
             continue;
@@ -52,7 +53,8 @@ bool intersect_sub_patch(const NurbsSubPatch& sub, const double origin[3], const
         if (!solve_bilinear(patch, origin, direction, entry, exit, b)) return false;
         const double s = patch.u_hi > patch.u_lo ? (b.u - patch.u_lo) / (patch.u_hi - patch.u_lo) : 0.0;
         const double q = patch.v_hi > patch.v_lo ? (b.v - patch.v_lo) / (patch.v_hi - patch.v_lo) : 0.0;
-        if (!evaluate_patch(patch, std::clamp(s, 0.0, 1.0), std::clamp(q, 0.0, 1.0), hit, false)) return false;
+        if (!evaluate_patch(patch, std::clamp(s, 0.0, 1.0), std::clamp(q, 0.0, 1.0), hit, false))
+            return false;
         t = b.t;
         return true;
     }
@@ -143,13 +145,9 @@ void vornNurbs::get_primitive_bounding_box(double* min, double* max, int primiti
         for (int c = 0; c < 3; ++c) min[c] = max[c] = 0.0;
         return;
     }
-    const double* b = patches[static_cast<size_t>(primitive)].box;
-    // Padded by a little of its size: the box of the control points holds the surface.
-    const double pad = 1e-7 * std::max({b[3] - b[0], b[4] - b[1], b[5] - b[2], 1e-9});
-    for (int c = 0; c < 3; ++c) {
-        min[c] = b[c] - pad;
-        max[c] = b[c + 3] + pad;
-    }
+    // The box of the control points holds the surface; padded to hold what the solvers find just
+    // beyond the sub-patch's edges.
+    sub_patch_reach_box(patches[static_cast<size_t>(primitive)], min, max);
 }
 
 bool vornNurbs::bounds(double* min, double* max) {

@@ -177,6 +177,8 @@ int extract_bezier_patches(int ku, const double* u, int nu, int kv, const double
             b.u_hi = su[pu].hi;
             b.v_lo = sv[pv].lo;
             b.v_hi = sv[pv].hi;
+            b.first_u = pu == 0;
+            b.first_v = pv == 0;
             for (int q = 0; q < ku * kv; ++q) b.min_w = std::min(b.min_w, std::fabs(b.points[4 * q + 3]));
             patches.push_back(b);
         }
@@ -249,8 +251,43 @@ void subdivide_patch(const NurbsBezierPatch& patch, double f, std::vector<NurbsS
                 p.kept = c == 1 ? 1 : 0;
             }
             sub_patch_net(patch, p.s0, p.t0, p.s1, p.t1, net.data(), p.box);
+            double reach[6];
+            sub_patch_net(patch, p.s0 - kEdgeReach, p.t0 - kEdgeReach, p.s1 + kEdgeReach, p.t1 + kEdgeReach,
+                          net.data(), reach);
+            p.margin = 0.0;
+            for (int c = 0; c < 3; ++c)
+                p.margin = std::max({p.margin, p.box[c] - reach[c], reach[c + 3] - p.box[c + 3]});
             out.push_back(p);
         }
+}
+
+}  // namespace vorn::geo
+
+namespace vorn::geo {
+
+namespace {
+
+// One direction of the rule: x within [lo, hi] of a sub-patch whose low edge is shared or not.
+bool takes(double x, double lo, double hi, bool surface_edge) {
+    return x <= hi + kEdgeBand && (surface_edge ? x >= lo - kEdgeBand : x > lo + kEdgeBand);
+}
+
+}  // namespace
+
+bool sub_patch_owns(const NurbsSubPatch& sub, double s, double t) {
+    const NurbsBezierPatch& b = *sub.patch;
+    return takes(s, sub.s0, sub.s1, sub.s0 == 0.0 && b.first_u) &&
+           takes(t, sub.t0, sub.t1, sub.t0 == 0.0 && b.first_v);
+}
+
+void sub_patch_reach_box(const NurbsSubPatch& sub, double lo[3], double hi[3]) {
+    const double* b = sub.box;
+    const double pad =
+        std::max(sub.margin, 0.0) + 1e-7 * std::max({b[3] - b[0], b[4] - b[1], b[5] - b[2], 1e-9});
+    for (int c = 0; c < 3; ++c) {
+        lo[c] = b[c] - pad;
+        hi[c] = b[c + 3] + pad;
+    }
 }
 
 }  // namespace vorn::geo

@@ -47,13 +47,15 @@ void span_bezier(const double* t, int k, const double* p, int stride, int span, 
                  double* out);
 
 // One rational Bezier patch of a surface: orders, uorder·vorder homogeneous points (u fastest),
-// its parameter rectangle and the smallest |w| of its points.
+// its parameter rectangle and the smallest |w| of its points. first_u (first_v) is set when its
+// low u (v) edge is an edge of the surface, not one shared with the patch before it.
 struct NurbsBezierPatch {
     int32_t uorder = 0;
     int32_t vorder = 0;
     double* points = nullptr;
     double u_lo = 0.0, v_lo = 0.0, u_hi = 0.0, v_hi = 0.0;
     double min_w = 1e20;
+    uint8_t first_u = 1, first_v = 1;
 };
 
 // Bezier extraction of the surface (orders ku, kv; knots u, v of nu, nv entries; homogeneous net
@@ -71,13 +73,31 @@ namespace vorn::geo {
 void patch_curvature(const NurbsBezierPatch& patch, double& ru, double& rv);
 
 // One sub-patch: its rectangle in normalised coordinates of its Bezier patch and the world box
-// of its control points (dehomogenised, not padded).
+// of its control points (dehomogenised, not padded). Its ray solvers look a little beyond its
+// edges (kEdgeReach, so that a ray through a shared edge is found by the sub-patch that owns
+// it); margin is how far that part may lie outside the box.
 struct NurbsSubPatch {
     double s0, t0, s1, t1;
     double box[6];
     const NurbsBezierPatch* patch;
     uint8_t kept;  // 1: no point of it is trimmed away (hits skip the trimming test)
+    double margin = 0.0;
 };
+
+// Edges shared by two sub-patches (or Bezier patches) belong to the one below, in normalised
+// patch coordinates: a sub-patch takes the hits at s0 < s <= s1 + kEdgeBand (and s >= s0 -
+// kEdgeBand where s0 is an edge of the surface), and likewise in t. The band lies well above
+// the hits' rounding and well below kEdgeReach, how far beyond its rectangle a sub-patch is
+// searched.
+constexpr double kEdgeBand = 1e-9;
+constexpr double kEdgeReach = 4e-9;
+
+// Whether the hit at (s, t) of its Bezier patch belongs to the sub-patch.
+bool sub_patch_owns(const NurbsSubPatch& sub, double s, double t);
+
+// The widened box of a sub-patch that its hits lie in (world box plus its margin and a little
+// of its size).
+void sub_patch_reach_box(const NurbsSubPatch& sub, double lo[3], double hi[3]);
 
 // The control net of the sub-rectangle (s0, t0)-(s1, t1) into net (uorder·vorder points) and
 // its world box.

@@ -50,7 +50,13 @@ bool solve_bilinear(const NurbsBezierPatch& patch, const double origin[3], const
     const double tw[2] = {q[3][0] - q[1][0] - q[2][0] + q[0][0], q[3][1] - q[1][1] - q[2][1] + q[0][1]};
 
     bool found = false;
+    // The patch is its own sub-patch: a ray through an edge it shares with the next patch is taken
+    // by one of the two (candidates a little beyond the edges are solved for that).
+    NurbsSubPatch whole{};
+    whole.s1 = whole.t1 = 1.0;
+    whole.patch = &patch;
     auto accept = [&](double u, double v) {
+        if (!sub_patch_owns(whole, u, v)) return;
         double h[4];
         for (int c = 0; c < 4; ++c) {
             const double a = P[c] + (P[4 + c] - P[c]) * u;
@@ -68,12 +74,13 @@ bool solve_bilinear(const NurbsBezierPatch& patch, const double origin[3], const
         for (int c = 0; c < 3; ++c) hit.point[c] = x[c];
         found = true;
     };
+    auto inside = [](double x) { return x >= -kEdgeReach && x <= 1.0 + kEdgeReach; };
     auto candidate_v = [&](double v) {
-        if (!(v >= 0.0 && v <= 1.0)) return;
+        if (!inside(v)) return;
         const double den = (tw[0] - tw[1]) * v + (ue[0] - ue[1]);
         if (den == 0.0) return;
         const double u = ((ve[1] - ve[0]) * v + (q00[1] - q00[0])) / den;
-        if (!(u >= 0.0 && u <= 1.0)) return;
+        if (!inside(u)) return;
         accept(u, v);
     };
     if (std::fabs(tw[0]) >= 1e-6 || std::fabs(tw[1]) >= 1e-6) {
@@ -95,7 +102,7 @@ bool solve_bilinear(const NurbsBezierPatch& patch, const double origin[3], const
         if (det == 0.0) return false;
         const double u = (q00[1] * ve[0] - q00[0] * ve[1]) / det;
         const double v = (q00[0] * ue[1] - q00[1] * ue[0]) / det;
-        if (u >= 0.0 && u <= 1.0 && v >= 0.0 && v <= 1.0) accept(u, v);
+        if (inside(u) && inside(v)) accept(u, v);
     }
     return found;
 }
@@ -198,7 +205,8 @@ void split_row(double* p, int count, int stride, double s, bool keep_after) {
         for (int k = 1; k < count; ++k)
             for (int i = count - 1; i >= k; --i)
                 for (int c = 0; c < 2; ++c)
-                    p[i * stride + c] = p[(i - 1) * stride + c] + (p[i * stride + c] - p[(i - 1) * stride + c]) * s;
+                    p[i * stride + c] =
+                        p[(i - 1) * stride + c] + (p[i * stride + c] - p[(i - 1) * stride + c]) * s;
     } else {
         for (int k = 1; k < count; ++k)
             for (int i = 0; i + k < count; ++i)
@@ -207,13 +215,77 @@ void split_row(double* p, int count, int stride, double s, bool keep_after) {
     }
 }
 
-// Restricts every row (along u: stride 2, rows 2·nu apart) or column to [a, b].
+// Restricts every row (along u: stride 2, rows 2·nu apart) or column to [a, b]; a little
+// beyond [0, 1] the rows are extended (de Casteljau extrapolates).
 void clip_rows(double* p, int n, int stride, int rows, int row_stride, double a, double b) {
     for (int r = 0; r < rows; ++r) {
         double* row = p + r * row_stride;
-        if (b < 1.0) split_row(row, n, stride, b, false);
-        if (a > 0.0) split_row(row, n, stride, b > 0.0 ? a / b : 0.0, true);
+        if (b != 1.0) split_row(row, n, stride, b, false);
+        if (a != 0.0) split_row(row, n, stride, b > 0.0 ? a / b : 0.0, true);
     }
+}
+
+double dot3(const double a[3], const double b[3]) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// The Cartesian point of the patch at normalised (s, t) with its derivatives in s and t, by de
+// Casteljau on the homogeneous net (s and t may lie a little outside [0, 1]); false where the
+// weight vanishes.
+bool point_and_partials(const NurbsBezierPatch& patch, double s, double t, double P[3], double Ps[3],
+                        double Pt[3]) {
+    const int a = patch.uorder, b = patch.vorder;
+    if (a < 2 || b < 2 || a > 64 || b > 64) return false;
+    // Each row at s (value and slope), then the column of values at t (value and slope) and the
+    // column of slopes at t.
+    double value[64][4], slope[64][4], q[64][4];
+    auto reduce = [](double(*pts)[4], int n, double x, double out[4], double* derivative) {
+        for (int r = 1; r < n - 1; ++r)
+            for (int i = 0; i < n - r; ++i)
+                for (int c = 0; c < 4; ++c) pts[i][c] += (pts[i + 1][c] - pts[i][c]) * x;
+        for (int c = 0; c < 4; ++c) {
+            out[c] = pts[0][c] + (pts[1][c] - pts[0][c]) * x;
+            if (derivative) derivative[c] = (n - 1) * (pts[1][c] - pts[0][c]);
+        }
+    };
+    for (int j = 0; j < b; ++j) {
+        for (int i = 0; i < a; ++i)
+            for (int c = 0; c < 4; ++c) q[i][c] = patch.points[4 * (j * a + i) + c];
+        reduce(q, a, s, value[j], slope[j]);
+    }
+    double h[4], ht[4], hs[4];
+    reduce(value, b, t, h, ht);
+    reduce(slope, b, t, hs, nullptr);
+    if (h[3] == 0.0) return false;
+    for (int c = 0; c < 3; ++c) {
+        P[c] = h[c] / h[3];
+        Ps[c] = (hs[c] - P[c] * hs[3]) / h[3];
+        Pt[c] = (ht[c] - P[c] * ht[3]) / h[3];
+    }
+    return true;
+}
+
+// Newton's method on the surface point's distances from the two planes (normals e1, e2) through
+// the ray, from (s, t): the parameters where the ray meets the surface, to rounding. False when
+// it does not settle.
+bool refine_hit(const NurbsBezierPatch& patch, const double e1[3], const double e2[3], const double origin[3],
+                double& s, double& t) {
+    double step = 1.0;
+    for (int k = 0; k < 8 && step > 1e-15; ++k) {
+        double P[3], Ps[3], Pt[3];
+        if (!point_and_partials(patch, s, t, P, Ps, Pt)) return false;
+        const double d[3] = {P[0] - origin[0], P[1] - origin[1], P[2] - origin[2]};
+        const double f1 = dot3(e1, d), f2 = dot3(e2, d);
+        const double a11 = dot3(e1, Ps), a12 = dot3(e1, Pt), a21 = dot3(e2, Ps), a22 = dot3(e2, Pt);
+        const double det = a11 * a22 - a12 * a21;
+        if (!(std::fabs(det) > 0.0)) return false;
+        const double ds = (a22 * f1 - a12 * f2) / det, dt = (a11 * f2 - a21 * f1) / det;
+        s -= ds;
+        t -= dt;
+        if (!std::isfinite(s) || !std::isfinite(t)) return false;
+        step = std::fabs(ds) + std::fabs(dt);
+    }
+    return step <= 1e-12;
 }
 
 double cross2(double ox, double oy, double ax, double ay, double bx, double by) {
@@ -277,7 +349,8 @@ bool hull_axis_interval(const double* x, const double* upper, const double* lowe
     int hull[260];
     int k = 0;
     for (int i = 0; i < m; ++i) {
-        while (k >= 2 && cross2(px[hull[k - 2]], py[hull[k - 2]], px[hull[k - 1]], py[hull[k - 1]], px[i], py[i]) >= 0)
+        while (k >= 2 &&
+               cross2(px[hull[k - 2]], py[hull[k - 2]], px[hull[k - 1]], py[hull[k - 1]], px[i], py[i]) >= 0)
             --k;
         hull[k++] = i;
     }
@@ -319,7 +392,8 @@ int BezierClipSolver::solve(const NurbsSubPatch& sub, const double origin[3], co
     double* buffer = stack_buffer;
     if (n > kStackPoints) {
         static thread_local std::vector<double> large;
-        if (large.size() < static_cast<size_t>(kMaxEntries) * 2 * n) large.resize(static_cast<size_t>(kMaxEntries) * 2 * n);
+        if (large.size() < static_cast<size_t>(kMaxEntries) * 2 * n)
+            large.resize(static_cast<size_t>(kMaxEntries) * 2 * n);
         buffer = large.data();
     }
     ClipNet entries[kMaxEntries];
@@ -337,14 +411,19 @@ int BezierClipSolver::solve(const NurbsSubPatch& sub, const double origin[3], co
         first.points[2 * i] = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2] - eo1 * p[3];
         first.points[2 * i + 1] = e2[0] * p[0] + e2[1] * p[1] + e2[2] * p[2] - eo2 * p[3];
     }
-    first.clip_u(sub.s0, sub.s1);
-    first.clip_v(sub.t0, sub.t1);
+    // The sub-patch and a little beyond its edges: a ray through an edge lies inside the net of the
+    // sub-patch that owns the edge, not on its border.
+    first.clip_u(sub.s0 - kEdgeReach, sub.s1 + kEdgeReach);
+    first.clip_v(sub.t0 - kEdgeReach, sub.t1 + kEdgeReach);
     int used = 1;
 
     int result = kNoHit;
     double best = dmax;
     bool clip_u = !(nu > nv);  // flipped before the first clip: the larger order goes first
     const double tau = tolerance;
+    // Rounding of the clipped nets, far below the tolerance: a ray on the border of a net (where
+    // two halves meet) is not lost to it.
+    const double slack = 1e-3 * tau;
     double x[64], upper[64], lower[64];
     while (used > 0 && iterations < iteration_limit) {
         ClipNet& net = entries[used - 1];
@@ -356,10 +435,20 @@ int BezierClipSolver::solve(const NurbsSubPatch& sub, const double origin[3], co
                     lo[c] = std::min(lo[c], P[2 * i + c]);
                     hi[c] = std::max(hi[c], P[2 * i + c]);
                 }
-            if (lo[0] < 0.0 && 0.0 < hi[0] && lo[1] < 0.0 && 0.0 < hi[1]) {
+            if (lo[0] <= slack && -slack <= hi[0] && lo[1] <= slack && -slack <= hi[1]) {
+                // The exact parameters of the hit decide which sub-patch owns it (the box centre
+                // when Newton's method does not settle near it).
+                const double cs = 0.5 * (net.ua + net.ub), ct = 0.5 * (net.va + net.vb);
+                const double near = 1e-6 + 2.0 * std::max(net.ub - net.ua, net.vb - net.va);
+                double hs = cs, ht = ct;
+                if (!refine_hit(patch_, e1, e2, origin, hs, ht) || std::fabs(hs - cs) > near ||
+                    std::fabs(ht - ct) > near)
+                    hs = cs, ht = ct;
                 NurbsHit h;
-                if (evaluate_patch(patch_, 0.5 * (net.ua + net.ub), 0.5 * (net.va + net.vb), h, true)) {
-                    const double d = (h.P[0] - origin[0]) * direction[0] + (h.P[1] - origin[1]) * direction[1] +
+                if (sub_patch_owns(sub, hs, ht) &&
+                    evaluate_patch(patch_, std::clamp(hs, 0.0, 1.0), std::clamp(ht, 0.0, 1.0), h, true)) {
+                    const double d = (h.P[0] - origin[0]) * direction[0] +
+                                     (h.P[1] - origin[1]) * direction[1] +
                                      (h.P[2] - origin[2]) * direction[2];
                     if (dmin < d && d < best) {
                         result = kHit;
@@ -388,10 +477,14 @@ int BezierClipSolver::solve(const NurbsSubPatch& sub, const double origin[3], co
             lv[c] = (at(0, nv - 1)[c] - at(0, 0)[c]) + (at(nu - 1, nv - 1)[c] - at(nu - 1, 0)[c]);
         }
         const double ul = std::hypot(lu[0], lu[1]), vl = std::hypot(lv[0], lv[1]);
-        if (ul > 0.0) lu[0] /= ul, lu[1] /= ul;
-        else lu[0] = 1.0, lu[1] = 0.0;
-        if (vl > 0.0) lv[0] /= vl, lv[1] /= vl;
-        else lv[0] = 0.0, lv[1] = 1.0;
+        if (ul > 0.0)
+            lu[0] /= ul, lu[1] /= ul;
+        else
+            lu[0] = 1.0, lu[1] = 0.0;
+        if (vl > 0.0)
+            lv[0] /= vl, lv[1] /= vl;
+        else
+            lv[0] = 0.0, lv[1] = 1.0;
         // Distance bands: per column (clipping u) from the line along L_v, per row (clipping v)
         // from the line along L_u.
         const double* L = clip_u ? lv : lu;
@@ -406,8 +499,8 @@ int BezierClipSolver::solve(const NurbsSubPatch& sub, const double origin[3], co
                 bh = std::max(bh, d);
             }
             x[b] = static_cast<double>(b) / (bands - 1);
-            upper[b] = bh;
-            lower[b] = bl;
+            upper[b] = bh + slack;
+            lower[b] = bl - slack;
             all_lo = std::min(all_lo, bl);
             all_hi = std::max(all_hi, bh);
         }

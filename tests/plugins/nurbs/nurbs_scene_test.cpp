@@ -1,21 +1,22 @@
 // "nurbs" objects in a scene through the real core and the plug-in loaded by file name: made from
 // statements and from scene text, hit through the core's rays.
 
-#include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstddef>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "nurbs.h"
+#include "nurbs_test_surfaces.h"
 #include "solmere_test_paths.h"
 #include "vorn/hierarchy.h"
-#include "vorn/memory.h"
 #include "vorn/illum.h"
+#include "vorn/memory.h"
 #include "vorn/ray.h"
 #include "vorn/render.h"
 #include "vorn/scene.h"
@@ -29,14 +30,9 @@ using vorn_test::Session;
 
 namespace {
 
-constexpr int32_t kDoubles = VORN_TYPE_ARRAY | VORN_TYPE_DOUBLE;
+using nurbs_test::kDoubles;
 
-struct Surface {
-    int uorder = 2, vorder = 2;
-    std::vector<double> uknot{0, 0, 1, 1}, vknot{0, 0, 1, 1};
-    double umin = 0, umax = 1, vmin = 0, vmax = 1;
-    std::vector<double> Pw{0, 0, 0, 1, 2, 0, 0, 1, 0, 2, 0, 1, 2, 2, 0, 1};
-};
+using nurbs_test::Surface;
 
 // The rational quarter cylinder of radius 1 about y, from (1, 0, 0) to (0, 0, 1), 2 long.
 Surface quarter_cylinder() {
@@ -144,8 +140,8 @@ void orthographic_grid(Check check) {
         for (int i = 0; i < 64; ++i) {
             // A plane across the direction, 4 m wide, centred on the cylinder's middle.
             const vornVector side = unit(vornVector(1, 0, -1)), up = unit(side.cross(d));
-            const vornVector o =
-                vornVector(1.5, 0.5, 2.0) + side * (-2.0 + 4.0 * (i + 0.5) / 64) + up * (-2.0 + 4.0 * (j + 0.5) / 64);
+            const vornVector o = vornVector(1.5, 0.5, 2.0) + side * (-2.0 + 4.0 * (i + 0.5) / 64) +
+                                 up * (-2.0 + 4.0 * (j + 0.5) / 64);
             check(o, d);
         }
 }
@@ -291,7 +287,8 @@ TEST_F(NurbsScene, SceneTextRoundTripGivesTheSameHits) {
         surface_object(s.api(), "cylinder", quarter_cylinder(), &m);
         s.api().end_scene();
         ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
-        orthographic_grid([&](const vornVector& o, const vornVector& d) { first.push_back(trace(s.scene(), o, d)); });
+        orthographic_grid(
+            [&](const vornVector& o, const vornVector& d) { first.push_back(trace(s.scene(), o, d)); });
     }
     {
         // Written from the surface's parameter block by the installer's table.
@@ -473,6 +470,37 @@ TEST(NurbsSceneObjects, QuarterCylinderHitThroughTheObjectsOperations) {
     EXPECT_EQ(o->surface_info(ray, area), 1);
     EXPECT_NEAR(area.u, 0.5, 1e-5);
     EXPECT_EQ(area.dPdu.x, 9.0f);  // request word 0: u and v only
+}
+
+// Through the core's acceleration structure too, no ray through the edges and corners of the
+// sub-patches leaks: vertical rays onto the biquadratic bump z = 8·s(1 - s)·t(1 - t).
+TEST(NurbsSceneObjects, RaysThroughSubPatchEdgesDoNotLeak) {
+    Session s({"vorngeometry_nurbs.so"});
+    surface_object(s.api(), "bump", nurbs_test::bump());
+    s.api().end_scene();
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    vorn::geo::vornNurbs* o = surface_of(vorn_scene_hierarchy_get(s.scene())->root->first_child);
+    ASSERT_NE(o, nullptr);
+    ASSERT_GT(o->primitive_count(), 1);
+    int rays = 0, missed = 0;
+    for (const vorn::geo::NurbsSubPatch& sub : o->patches)
+        for (int k = 0; k <= 4; ++k) {
+            // Points of its high edges, its corner among them (x = s and y = t on this surface).
+            const double f = k / 4.0;
+            const double points[2][2] = {{sub.s1, sub.t0 + (sub.t1 - sub.t0) * f},
+                                         {sub.s0 + (sub.s1 - sub.s0) * f, sub.t1}};
+            for (const auto& p : points) {
+                const double z = 8 * p[0] * (1 - p[0]) * p[1] * (1 - p[1]);
+                const Hit h = trace(s.scene(), {p[0], p[1], 5}, {0, 0, -1});
+                ++rays;
+                if (!h.hit) {
+                    ++missed;
+                    continue;
+                }
+                EXPECT_NEAR(h.t, 5 - z, 1e-6) << p[0] << " " << p[1];
+            }
+        }
+    EXPECT_EQ(missed, 0) << "of " << rays;
 }
 
 // Refused and accepted surfaces leave no block of the core's memory behind with their scene.

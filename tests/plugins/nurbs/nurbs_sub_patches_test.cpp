@@ -1,4 +1,5 @@
-// The sub-patches of an initialised "nurbs" surface: the box they give it.
+// The sub-patches of an initialised "nurbs" surface: the box they give it, and that they close
+// the surface where they meet (rays through their shared edges and corners hit it exactly once).
 
 #include <gtest/gtest.h>
 
@@ -28,16 +29,20 @@ using namespace nurbs_test;
 
 namespace {
 
-// The biquadratic bump over the unit square: the middle control point raised to 2, so that
-// z = 8·s(1 - s)·t(1 - t), whose largest value is 0.5 at the centre.
-Surface bump() {
+// A rational biquadratic surface of 2 x 2 Bezier patches (an interior knot in each direction)
+// with uneven weights: edges shared by Bezier patches as well as by sub-patches.
+Surface quilt() {
     Surface s;
     s.uorder = s.vorder = 3;
-    s.uknot = s.vknot = {0, 0, 0, 1, 1, 1};
     s.Pw.clear();
-    for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i)
-            s.Pw.insert(s.Pw.end(), {i / 2.0, j / 2.0, i == 1 && j == 1 ? 2.0 : 0.0, 1.0});
+    s.uknot = s.vknot = {0, 0, 0, 0.4, 1, 1, 1};
+    const double z[4] = {0.0, 0.8, 0.6, 0.0}, w[4] = {1.0, 1.5, 0.7, 1.0};
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const double weight = w[i] * w[j];
+            const double p[3] = {i / 3.0, j / 3.0, z[i] * z[j] + 0.1 * i};
+            s.Pw.insert(s.Pw.end(), {weight * p[0], weight * p[1], weight * p[2], weight});
+        }
     return s;
 }
 
@@ -51,6 +56,55 @@ struct FactorSession : NurbsSession {
         vorn::geo::geometry_dso_installer()->build(scene(), &f);
     }
 };
+
+// How many sub-patches take the ray origin + t·direction at t = `at` (each asked with a fresh
+// ray, as the core asks them); hits elsewhere along the ray are not counted.
+int hits_at(vornNurbs& o, const double origin[3], const double direction[3], double expected) {
+    int n = 0;
+    for (int i = 0; i < o.primitive_count(); ++i) {
+        vornRay ray;
+        ray.origin = vornVector(origin[0], origin[1], origin[2]);
+        ray.direction = vornVector(direction[0], direction[1], direction[2]);
+        ray.min_distance = 0.0;
+        ray.max_distance = 1e30;
+        if (o.intersect_primitive(ray, i) && std::fabs(ray.hit_distance - expected) < 1e-6) ++n;
+    }
+    return n;
+}
+
+// A ray that meets the surface point it was aimed at after 3 of its direction's lengths.
+struct Ray {
+    double origin[3], direction[3];
+    static constexpr double at = 3.0;
+};
+
+// Rays through points of every edge of every sub-patch (its corners among them, each edge cut
+// into `steps` pieces), straight down and slanting: the edges shared by sub-patches and Bezier
+// patches, and the surface's own edges, where another surface may join it.
+std::vector<Ray> boundary_rays(const vornNurbs& o, int steps) {
+    std::vector<Ray> rays;
+    auto add = [&](const NurbsBezierPatch& b, double s, double t) {
+        NurbsHit h;
+        if (!vorn::geo::evaluate_patch(b, s, t, h, false)) return;
+        const double down[3] = {0.0, 0.0, -1.0}, slant[3] = {0.3, -0.2, -1.0};
+        for (const double* d : {down, slant}) {
+            Ray r;
+            for (int c = 0; c < 3; ++c) {
+                r.direction[c] = d[c];
+                r.origin[c] = h.P[c] - Ray::at * d[c];
+            }
+            rays.push_back(r);
+        }
+    };
+    for (const NurbsSubPatch& sub : o.patches)
+        for (int k = 0; k <= steps; ++k) {
+            const double f = static_cast<double>(k) / steps;
+            const double s = sub.s0 + (sub.s1 - sub.s0) * f, t = sub.t0 + (sub.t1 - sub.t0) * f;
+            for (double edge : {sub.s0, sub.s1}) add(*sub.patch, edge, t);
+            for (double edge : {sub.t0, sub.t1}) add(*sub.patch, s, edge);
+        }
+    return rays;
+}
 
 }  // namespace
 
@@ -100,4 +154,29 @@ TEST(NurbsBounds, NoPatchLeftGivesAZeroBox) {
     EXPECT_EQ(log.count_containing("has no patches left"), 1);
     for (int c = 0; c < 6; ++c) EXPECT_EQ(o->box[c], 0.0) << c;
     release(o);
+}
+
+// Every ray through an edge or a corner of the sub-patches is taken by exactly one of them, at
+// factors 2, 5 and 8, on a single Bezier patch and across Bezier patches.
+TEST(NurbsWatertight, RaysThroughSharedEdgesAndCornersHitExactlyOnce) {
+    for (float factor : {2.0f, 5.0f, 8.0f})
+        for (int shape = 0; shape < 2; ++shape) {
+            SCOPED_TRACE(testing::Message() << "factor " << factor << (shape ? " quilt" : " bump"));
+            FactorSession s(factor);
+            vornNurbs* o = make(s.scene(), shape ? quilt() : bump());
+            ASSERT_NE(o, nullptr);
+            ASSERT_TRUE(o->init(s.scene()));
+            ASSERT_GT(o->primitive_count(), 1);
+            const std::vector<Ray> rays = boundary_rays(*o, 4);
+            int missed = 0, twice = 0;
+            for (const Ray& r : rays) {
+                const int n = hits_at(*o, r.origin, r.direction, Ray::at);
+                missed += n == 0;
+                twice += n > 1;
+            }
+            EXPECT_EQ(missed, 0) << "of " << rays.size();
+            EXPECT_EQ(twice, 0) << "of " << rays.size();
+            o->exit(s.scene());
+            release(o);
+        }
 }

@@ -29,6 +29,19 @@ struct Surface {
     std::vector<double> edge_min, edge_max, edge_knot, edge_uvw;
 };
 
+// The biquadratic bump over the unit square: the middle control point raised to 2, so that
+// z = 8·s(1 - s)·t(1 - t), whose largest value is 0.5 at the centre.
+inline Surface bump() {
+    Surface s;
+    s.uorder = s.vorder = 3;
+    s.uknot = s.vknot = {0, 0, 0, 1, 1, 1};
+    s.Pw.clear();
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+            s.Pw.insert(s.Pw.end(), {i / 2.0, j / 2.0, i == 1 && j == 1 ? 2.0 : 0.0, 1.0});
+    return s;
+}
+
 inline void set(const vornInstaller* in, void* o, const char* name, const std::vector<double>& v) {
     ASSERT_TRUE(vorn_geometry_set_parameter(in, o, name, kDoubles, v.data(), static_cast<int64_t>(v.size())));
 }
