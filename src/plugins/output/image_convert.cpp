@@ -157,8 +157,10 @@ void halfPixel(const convertRecord& r, const float* p, uint16_t* out, valueRepai
 }
 
 void floatPixel(const convertRecord& r, const float* p, float* out, valueRepairs* repairs) {
-    for (int c = 0; c < r.count; ++c) out[c] = floatOf(p[c], repairs);
+    std::memcpy(out, p, static_cast<size_t>(r.count) * sizeof(float));
     applyAlphaFloat(r, out);
+    // After the alpha mode: an infinite colour times a weight of 0 is NaN too.
+    for (int c = 0; c < r.count; ++c) out[c] = floatOf(out[c], repairs);
 }
 
 void convertBlockTiles(const convertSettings& s, const convertRecord& r, bool half,

@@ -235,6 +235,28 @@ TEST(ImageColour, HalfValuesStayInTheHalfRange) {
     EXPECT_EQ(r.not_numbers, 1u);
 }
 
+// Float files keep what was rendered but NaN, also where the alpha mode makes one (an infinite
+// colour of a render layer whose alpha is too faint to divide by).
+TEST(ImageColour, FloatValuesKeepAllButNotANumber) {
+    vorn::out::convertRecord layer;
+    layer.count = 4;
+    layer.kind = 10;
+    const float bright[4] = {kInf, -1.0f, kNan, 0.05f};
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        layer.alpha_mode = mode;
+        float out[4];
+        vorn::out::valueRepairs r;
+        vorn::out::floatPixel(layer, bright, out, &r);
+        EXPECT_EQ(out[0], mode == 0 ? kInf : 0.0f);
+        EXPECT_EQ(out[1], mode == 0 ? -1.0f : 0.0f);
+        EXPECT_EQ(out[2], 0.0f);
+        EXPECT_EQ(out[3], mode == 0 ? 0.05f : 0.0f);
+        EXPECT_EQ(r.not_numbers, mode == 0 ? 1u : 2u);
+        EXPECT_EQ(r.negatives, 0u);
+    }
+}
+
 // The six values in the red of six pixels, through every kind of file: half files saturate, every
 // 8-bit and half file writes NaN and negatives as 0, float files keep all but NaN. One warning
 // per image names the file.
