@@ -1,6 +1,6 @@
 // The output plug-in's hot paths: the bloom filter over a 1920 x 1080 rendering in 32 x 32
 // blocks (ms per image) and the 8-bit conversion of 1920 x 1080 RGB pixels with the polynomial
-// power function against std::pow.
+// power function (with and without counting the values a file cannot hold) against std::pow.
 
 #include <benchmark/benchmark.h>
 
@@ -60,6 +60,7 @@ std::vector<float> rgbPixels() {
     return p;
 }
 
+// Argument 1: the values the file cannot hold are counted, as the image writer counts them.
 void BM_Convert8FastPow(benchmark::State& state) {
     const std::vector<float> p = rgbPixels();
     std::vector<uint8_t> out(p.size());
@@ -67,12 +68,14 @@ void BM_Convert8FastPow(benchmark::State& state) {
     s.power = 1.0f / 2.2f;
     vorn::out::convertRecord r;
     r.count = 3;
+    vorn::out::valueRepairs repairs;
+    vorn::out::valueRepairs* counted = state.range(0) ? &repairs : nullptr;
     for (auto _ : state) {
-        for (size_t i = 0; i < p.size(); i += 3) vorn::out::convertPixel8(s, r, &p[i], &out[i]);
+        for (size_t i = 0; i < p.size(); i += 3) vorn::out::convertPixel8(s, r, &p[i], &out[i], counted);
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(BM_Convert8FastPow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert8FastPow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Convert8StdPow(benchmark::State& state) {
     const std::vector<float> p = rgbPixels();

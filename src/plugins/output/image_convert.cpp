@@ -86,15 +86,18 @@ void convertPixel8(const convertSettings& s, const convertRecord& r, const float
     // NaN and negative values write 0; +inf reaches the top of the power function and writes 255.
     fastPowLanes v = fastPowLanes{p[0], p[1], p[2], 0.0f} * factor;
     const fastPowLanes zero = {0.0f, 0.0f, 0.0f, 0.0f}, one = {1.0f, 1.0f, 1.0f, 1.0f};
-    if (repairs) {
+    typedef int32_t lanesInt __attribute__((vector_size(16)));
+    const lanesInt fine = v >= zero;  // false for NaN and negative values
+    if (repairs && !(fine[0] & fine[1] & fine[2] & fine[3])) {
         // Negative normals are cut by the format, not faults of the rendering.
         for (int k = 0; k < 3; ++k)
             if (v[k] != v[k])
                 ++repairs->not_numbers;
             else if (v[k] < 0.0f && !r.keep_sign)
                 ++repairs->negatives;
-        if (r.count == 4 && !(p[3] >= 0.0f)) ++(p[3] != p[3] ? repairs->not_numbers : repairs->negatives);
     }
+    if (repairs && r.count == 4 && !(p[3] >= 0.0f))
+        ++(p[3] != p[3] ? repairs->not_numbers : repairs->negatives);
     v = v > zero ? v : zero;
     fastPowLanes c = fastPow4(v, s.power);
     c = c < one ? c : one;
