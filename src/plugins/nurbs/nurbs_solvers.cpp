@@ -436,13 +436,16 @@ int BezierClipSolver::solve(const NurbsSubPatch& sub, const double origin[3], co
                     hi[c] = std::max(hi[c], P[2 * i + c]);
                 }
             if (lo[0] <= slack && -slack <= hi[0] && lo[1] <= slack && -slack <= hi[1]) {
-                // The exact parameters of the hit decide which sub-patch owns it (the box centre
-                // when Newton's method does not settle near it).
+                // Near an edge of the sub-patch the exact parameters of the hit decide which
+                // sub-patch owns it (Newton's method from the box centre; the centre itself when
+                // the method does not settle near it). Elsewhere the centre does.
                 const double cs = 0.5 * (net.ua + net.ub), ct = 0.5 * (net.va + net.vb);
                 const double near = 1e-6 + 2.0 * std::max(net.ub - net.ua, net.vb - net.va);
                 double hs = cs, ht = ct;
-                if (!refine_hit(patch_, e1, e2, origin, hs, ht) || std::fabs(hs - cs) > near ||
-                    std::fabs(ht - ct) > near)
+                const bool at_edge = std::min(std::fabs(cs - sub.s0), std::fabs(cs - sub.s1)) < near ||
+                                     std::min(std::fabs(ct - sub.t0), std::fabs(ct - sub.t1)) < near;
+                if (at_edge && (!refine_hit(patch_, e1, e2, origin, hs, ht) || std::fabs(hs - cs) > near ||
+                                std::fabs(ht - ct) > near))
                     hs = cs, ht = ct;
                 NurbsHit h;
                 if (sub_patch_owns(sub, hs, ht) &&
