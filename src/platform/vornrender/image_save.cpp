@@ -14,6 +14,8 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +29,28 @@
 #include "vorn/messages.h"
 
 namespace {
+
+constexpr float kLargestHalf = 65504.0f;
+
+// A half holds no value beyond 65504 and no meaningful not-a-number: a glint or a sun disc in a
+// baked channel saturates (keeping its sign: baked normals need theirs), not-a-number is 0.
+float halfRange(float v, uint64_t& repaired) {
+    if (std::isnan(v)) {
+        ++repaired;
+        return 0.0f;
+    }
+    if (std::fabs(v) > kLargestHalf) {
+        ++repaired;
+        return std::copysign(kLargestHalf, v);
+    }
+    return v;
+}
+
+void reportHalfRepairs(const char* file, uint64_t repaired) {
+    if (repaired)
+        vorn_warning("'%s': %llu values beyond the half range or not a number were written as 65504 or 0\n",
+                     file, static_cast<unsigned long long>(repaired));
+}
 
 // OpenEXR's output into the checked file. OpenEXR swallows errors of the writes its destructor
 // makes (the offset table), so the file's own record of failures decides the commit.
@@ -84,10 +108,12 @@ bool save_exr(const char* file, const float* buffer, int64_t width, int64_t heig
         std::vector<Imath::half> packed;
         if (type == Imf::HALF) {
             packed.resize(static_cast<size_t>(width * height * components));
+            uint64_t repaired = 0;
             for (int64_t i = 0; i < width * height; ++i)
                 for (int64_t c = 0; c < components; ++c)
                     packed[static_cast<size_t>(i * components + c)] =
-                        Imath::half(buffer[i * stride + offset + c]);
+                        Imath::half(halfRange(buffer[i * stride + offset + c], repaired));
+            reportHalfRepairs(file, repaired);
             for (int64_t c = 0; c < components; ++c)
                 fb.insert(names[static_cast<size_t>(c)],
                           Imf::Slice(Imf::HALF, reinterpret_cast<char*>(packed.data() + c),
@@ -124,6 +150,16 @@ bool save_oiio(const char* file, const float* buffer, int64_t width, int64_t hei
     if (components == 1) spec.channelnames = {"Y"};
     vorn::out::atomicImageFile f;
     if (!f.open(file, spec)) return false;
+    if (format == OIIO::TypeDesc::HALF) {
+        std::vector<float> ranged(static_cast<size_t>(width * height * components));
+        uint64_t repaired = 0;
+        for (int64_t i = 0; i < width * height; ++i)
+            for (int64_t c = 0; c < components; ++c)
+                ranged[static_cast<size_t>(i * components + c)] = halfRange(buffer[i * stride + offset + c], repaired);
+        reportHalfRepairs(file, repaired);
+        f.write_image(OIIO::TypeDesc::FLOAT, ranged.data());
+        return f.commit();
+    }
     // Strided read of the channel group straight from the records.
     const OIIO::stride_t xs = static_cast<OIIO::stride_t>(sizeof(float) * stride);
     f.write_image(OIIO::TypeDesc::FLOAT, buffer + offset, xs, xs * width);

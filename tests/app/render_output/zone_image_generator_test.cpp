@@ -227,7 +227,7 @@ TEST(ZoneImages, ManyTasksOfOneZoneKeepEveryMaskBit) {
     std::vector<std::vector<bool>> masks(1, std::vector<bool>(std::size_t(W * H), false));
     generateAndWait(gen, {rectangleZone(5, 3, 6, 4, ramp)}, W, H, ZoneImageFraming::area(-1, 6, 4, -1),
                     images, masks);
-    const ZoneGrid grid{6, 4, vornVector(0, 0, 0), 5, 3, {}};
+    const ZoneGrid grid{6, 4, vornVector(0, 0, 0), 5, 3, {}, {}};
     const ZoneImageView view = makeZoneImageView(grid, W, H, ZoneImageFraming::area(-1, 6, 4, -1));
     std::size_t expected = 0, actual = 0;
     for (int y = view.y0; y < view.y1; ++y)
