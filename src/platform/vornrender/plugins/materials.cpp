@@ -113,6 +113,12 @@ vornColor clamp01(const vornColor& c) {
     return {std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f), std::clamp(c.b, 0.0f, 1.0f)};
 }
 
+// A surface that lets nothing through (what its components would say to a visibility ray).
+int opaque(vornColor& out) {
+    out = vornColor();
+    return 1;
+}
+
 // ---- surface shaders ----
 
 constexpr vornParameter_info kPlasticTable[] = {
@@ -151,6 +157,12 @@ public:
             if (auto* s = bsdf.make<Transmit>(trans)) bsdf.add_bsdf_sampler(s);
         return 1;
     }
+    // Only the coat's transmission passes straight through.
+    int shadow(vornColor& out, vornRay&) override {
+        const vornColor trans = clamp01(specular_transmission);
+        out = trans.max_component() > 0.0f ? trans : vornColor();
+        return 1;
+    }
 
     vornColor diffuse{0.5f, 0.5f, 0.5f};
     vornColor specular;
@@ -176,6 +188,7 @@ public:
             if (auto* s = bsdf.make<Lambert>(d, ray.normal, false)) bsdf.add_bsdf_sampler(s);
         return 1;
     }
+    int shadow(vornColor& out, vornRay&) override { return opaque(out); }
     vornColor diffuse{0.5f, 0.5f, 0.5f};
 };
 VORN_STATIC_ASSERT_PARAMETER(kDiffuseTable, 0, Diffuse, diffuse)
@@ -196,6 +209,7 @@ public:
             if (auto* s = bsdf.make<Mirror>(c)) bsdf.add_bsdf_sampler(s);
         return 1;
     }
+    int shadow(vornColor& out, vornRay&) override { return opaque(out); }
     vornColor color{0.9f, 0.9f, 0.9f};
     float roughness = 0.0f;
     int32_t glossy_samples = 4;
@@ -242,6 +256,19 @@ public:
             if (auto* s = bsdf.make<Mirror>(r)) bsdf.add_bsdf_sampler(s);
         return 1;
     }
+    // The transmittance alone, as bsdf() gives it, once for a grey pane.
+    int shadow(vornColor& out, vornRay& ray) override {
+        const double n = ior > 1.0f ? ior : 1.5;
+        const pane::Law law = pane_law == pane::surfaces_only ? pane::surfaces_only : pane::absorbing_slab;
+        const double cos_i = std::fabs(static_cast<double>(ray.cosine));
+        const vornColor tau = clamp01(transmittance);
+        for (int k = 0; k < 3; ++k)
+            out[k] = k > 0 && tau[k] == tau[k - 1]
+                         ? out[k - 1]
+                         : static_cast<float>(pane::optics(cos_i, tau[k], n, law).transmittance);
+        if (!(out.max_component() > 0.0f)) out = vornColor();
+        return 1;
+    }
     vornColor transmittance{0.8f, 0.8f, 0.8f};
     float ior = 1.5f;
     int32_t pane_law = pane::absorbing_slab;
@@ -277,6 +304,8 @@ public:
             if (auto* s = bsdf.make<Lambert>(d, ray.normal, true)) bsdf.add_bsdf_sampler(s);
         return 1;
     }
+    // Its light is spread, not passed straight through.
+    int shadow(vornColor& out, vornRay&) override { return opaque(out); }
     vornColor diffuse{0.5f, 0.5f, 0.5f};
 };
 
@@ -298,6 +327,7 @@ public:
         if (auto* s = bsdf.make<Lambert>(vornColor(0.5f), ray.normal, false)) bsdf.add_bsdf_sampler(s);
         return 1;
     }
+    int shadow(vornColor& out, vornRay&) override { return opaque(out); }
     const char* bsdf_file = nullptr;
 };
 
@@ -315,6 +345,9 @@ class BumpMap : public vornShader_class<vornColor> {
 public:
     int evaluate(vornColor& out, vornRay& ray) override { return shader ? shader->evaluate(out, ray) : 0; }
     int bsdf(vornBSDF& bsdf, vornRay& ray) override { return shader ? shader->bsdf(bsdf, ray) : 0; }
+    int shadow(vornColor& out, vornRay& ray) override {
+        return shader ? shader->shadow(out, ray) : opaque(out);
+    }
     bool info(vornRay* ray, int query, void* answer) override {
         return shader ? shader->info(ray, query, answer) : false;
     }
