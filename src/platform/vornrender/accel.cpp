@@ -48,6 +48,7 @@ struct TransmissionQuery {
     static constexpr int capacity = 16;
     const Accel* accel = nullptr;
     vornRay* hit = nullptr;  // the query's ray, taking each hit's record for the shaders
+    bool started = false;    // hit holds the query's ray (copied at the first surface to shade)
     vornColor transmission{1.0f, 1.0f, 1.0f};
     struct Passed {
         unsigned geometry, primitive;
@@ -228,9 +229,6 @@ public:
     int visible(const vornRay& ray, vornColor& transmission) const {
         if (!filters_ || !plugins_.empty()) return -1;
         static thread_local vornRay hit;
-        hit = ray;
-        hit.type = VORN_RAY_VISIBILITY;
-        hit.parent = const_cast<vornRay*>(&ray);
         TransmissionQuery q;
         q.accel = this;
         q.hit = &hit;
@@ -342,7 +340,16 @@ private:
             q->undecided = true;
             return;
         }
+        const vornMaterial* material = accel.meshes_[geometry].object->material;
+        vornShader* shader = material ? material->surface() : nullptr;
+        if (!shader || shader->supports(VORN_QUERY_OPAQUE)) return;  // blocks
         vornRay& hit = *q->hit;
+        if (!q->started) {
+            hit = *c->world;
+            hit.type = VORN_RAY_VISIBILITY;
+            hit.parent = const_cast<vornRay*>(c->world);
+            q->started = true;
+        }
         accel.mesh_hit(hit, geometry, primitive, RTCHitN_u(args->hit, 1, 0), RTCHitN_v(args->hit, 1, 0),
                        vornVector(RTCHitN_Ng_x(args->hit, 1, 0), RTCHitN_Ng_y(args->hit, 1, 0),
                                   RTCHitN_Ng_z(args->hit, 1, 0)),

@@ -119,6 +119,14 @@ int opaque(vornColor& out) {
     return 1;
 }
 
+// A shader of a surface that never lets light straight through.
+template <class Base>
+class Opaque : public Base {
+public:
+    int shadow(vornColor& out, vornRay&) override { return opaque(out); }
+    bool supports(int query) override { return query == VORN_QUERY_OPAQUE || Base::supports(query); }
+};
+
 // ---- surface shaders ----
 
 constexpr vornParameter_info kPlasticTable[] = {
@@ -163,6 +171,9 @@ public:
         out = trans.max_component() > 0.0f ? trans : vornColor();
         return 1;
     }
+    bool supports(int query) override {
+        return query == VORN_QUERY_OPAQUE && !(clamp01(specular_transmission).max_component() > 0.0f);
+    }
 
     vornColor diffuse{0.5f, 0.5f, 0.5f};
     vornColor specular;
@@ -188,7 +199,6 @@ public:
             if (auto* s = bsdf.make<Lambert>(d, ray.normal, false)) bsdf.add_bsdf_sampler(s);
         return 1;
     }
-    int shadow(vornColor& out, vornRay&) override { return opaque(out); }
     vornColor diffuse{0.5f, 0.5f, 0.5f};
 };
 VORN_STATIC_ASSERT_PARAMETER(kDiffuseTable, 0, Diffuse, diffuse)
@@ -209,7 +219,6 @@ public:
             if (auto* s = bsdf.make<Mirror>(c)) bsdf.add_bsdf_sampler(s);
         return 1;
     }
-    int shadow(vornColor& out, vornRay&) override { return opaque(out); }
     vornColor color{0.9f, 0.9f, 0.9f};
     float roughness = 0.0f;
     int32_t glossy_samples = 4;
@@ -304,8 +313,6 @@ public:
             if (auto* s = bsdf.make<Lambert>(d, ray.normal, true)) bsdf.add_bsdf_sampler(s);
         return 1;
     }
-    // Its light is spread, not passed straight through.
-    int shadow(vornColor& out, vornRay&) override { return opaque(out); }
     vornColor diffuse{0.5f, 0.5f, 0.5f};
 };
 
@@ -327,7 +334,6 @@ public:
         if (auto* s = bsdf.make<Lambert>(vornColor(0.5f), ray.normal, false)) bsdf.add_bsdf_sampler(s);
         return 1;
     }
-    int shadow(vornColor& out, vornRay&) override { return opaque(out); }
     const char* bsdf_file = nullptr;
 };
 
@@ -347,6 +353,9 @@ public:
     int bsdf(vornBSDF& bsdf, vornRay& ray) override { return shader ? shader->bsdf(bsdf, ray) : 0; }
     int shadow(vornColor& out, vornRay& ray) override {
         return shader ? shader->shadow(out, ray) : opaque(out);
+    }
+    bool supports(int query) override {
+        return query == VORN_QUERY_OPAQUE && (!shader || shader->supports(query));
     }
     bool info(vornRay* ray, int query, void* answer) override {
         return shader ? shader->info(ray, query, answer) : false;
@@ -423,13 +432,14 @@ const vornInstaller* installer(const vornParameter_info* table) {
 
 void register_surfaces(vornScene* scene) {
     vorn_register_shader(scene, "vorn_plastic", installer<Plastic>(kPlasticTable));
-    vorn_register_shader(scene, "vorn_diffuse", installer<Diffuse>(kDiffuseTable));
-    vorn_register_shader(scene, "vorn_metal", installer<Metal>(kMetalTable));
-    vorn_register_shader(scene, "vorn_mirror", installer<MirrorShader>(kMirrorTable));
+    vorn_register_shader(scene, "vorn_diffuse", installer<Opaque<Diffuse>>(kDiffuseTable));
+    vorn_register_shader(scene, "vorn_metal", installer<Opaque<Metal>>(kMetalTable));
+    vorn_register_shader(scene, "vorn_mirror", installer<Opaque<MirrorShader>>(kMirrorTable));
     vorn_register_shader(scene, "vorn_thin_glass", installer<ThinGlass>(kThinGlassTable));
     vorn_register_shader(scene, "vorn_window_glass", installer<WindowGlass>(kWindowGlassTable));
-    vorn_register_shader(scene, "vorn_light_diffuser", installer<LightDiffuser>(kDiffuserTable));
-    vorn_register_shader(scene, "vorn_rad_bsdf", installer<RadBsdf>(kRadBsdfTable));
+    // A diffuser's light is spread, not passed straight through.
+    vorn_register_shader(scene, "vorn_light_diffuser", installer<Opaque<LightDiffuser>>(kDiffuserTable));
+    vorn_register_shader(scene, "vorn_rad_bsdf", installer<Opaque<RadBsdf>>(kRadBsdfTable));
 }
 
 void register_nodes(vornScene* scene) {

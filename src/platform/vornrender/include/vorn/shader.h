@@ -27,6 +27,9 @@ enum : int {
     VORN_QUERY_DIRECTIONAL = 4101,   // a directional light
     VORN_QUERY_PASS_THROUGH = 4103,  // answer: int32 1 for a surface rays pass through
     VORN_QUERY_LIGHT_POWER = 4104,   // answer: float power
+    // Yes when the surface lets nothing straight through for any ray as its parameters stand now
+    // (shadow() would answer black): a visibility query then ends at it without its hit record.
+    VORN_QUERY_OPAQUE = 4111,
     // Light-source data blocks, answered as a const void* the shader keeps: 10 an IES light's
     // photometric block (its first int32 is the block's byte size); 13 the mesh-sampling block of
     // an emitting mesh, for the object the ray points at: int32 n, float total area, two int32 0,
