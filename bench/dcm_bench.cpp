@@ -21,13 +21,13 @@
 #include "model/geometry/sky_division.h"
 #include "model/scene.h"
 #include "render_session.h"
+#include "renderer_bench_main.h"
 #include "sensor_point_dcm.h"
 #include "vorn/messages.h"
 #include "vorn/plugin.h"
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
 #include "vorn/types.h"
-#include "renderer_bench_main.h"
 
 namespace {
 
@@ -97,11 +97,17 @@ struct Study {
     render::EvaluationPointLists points() const { return {positions, indices, normals}; }
 };
 
-// The traced parts: direct sun towards the 145 patch centres and direct sky (about 130,500 rays
-// per point), in an open session.
+// The traced parts: direct sun towards the 145 patch centres and direct sky (aimed at what each
+// point sees), in an open session. Counters: CPU seconds and cores busy of the timed runs, the
+// direct sky's rays per point, and how far its coefficients lie from those of a run that traces
+// every one of the patches' samples (about 134,000 a point): the largest difference of a point's
+// sky sum (sum of c_p times the patch's solid angle, relative) and of one coefficient.
 void BM_VisibilityDcm(benchmark::State& state) {
     Study study(state.range(0), 0);
     const render::EvaluationPointLists points = study.points();
+    render::DcmRecordMatrix direct_sky;
+    std::size_t rays = 0;
+    double cpu = 0.0, wall = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         render::DcmSession session(study.model, sky_division::patches_145_dc, points);
@@ -111,18 +117,53 @@ void BM_VisibilityDcm(benchmark::State& state) {
         }
         QObject context;
         render::DirectionCoefficientMatrix direct_sun;
-        render::DcmRecordMatrix direct_sky;
+        direct_sky.clear();
         const render::PatchEmissionTable table = render::sky_patch_emission_table(session.session());
         state.ResumeTiming();
-        const bool ok =
-            render::compute_direct_sun_dcm(session.session(), points, study.centres, direct_sun, &context,
-                                           {}) &&
-            render::compute_direct_sky_dcm(session.session(), table, points, direct_sky, &context, {});
+        Clock clock;
+        const bool ok = render::compute_direct_sun_dcm(session.session(), points, study.centres, direct_sun,
+                                                       &context, {}) &&
+                        render::compute_direct_sky_dcm(session.session(), table, points, direct_sky, &context,
+                                                       {}, false, &rays);
+        cpu += clock.cpu();
+        wall += clock.wall();
         state.PauseTiming();
         if (!ok) state.SkipWithError("the direct coefficients could not be computed");
         benchmark::DoNotOptimize(direct_sky.data());
         state.ResumeTiming();
     }
+    // The same with every sample traced.
+    render::DcmSession session(study.model, sky_division::patches_145_dc, points);
+    QObject context;
+    render::DcmRecordMatrix every;
+    std::size_t every_rays = 0;
+    const render::PatchEmissionTable table = render::sky_patch_emission_table(session.session());
+    if (session.usable() &&
+        render::compute_direct_sky_dcm(session.session(), table, points, every, &context, {}, true,
+                                       &every_rays) &&
+        every.size() == direct_sky.size()) {
+        double sum_difference = 0.0, coefficient_difference = 0.0;
+        for (std::size_t i = 0; i < every.size(); ++i) {
+            double a = 0.0, b = 0.0;
+            for (int p = 0; p < render::dcm_patch_slots; ++p) {
+                const double omega = sky_division::patch_solid_angle(p, sky_division::patches_145_dc);
+                a += direct_sky[i][p] * omega;
+                b += every[i][p] * omega;
+                coefficient_difference =
+                    std::max(coefficient_difference, std::fabs(double(direct_sky[i][p]) - every[i][p]));
+            }
+            if (b > 0.0) sum_difference = std::max(sum_difference, std::fabs(a - b) / b);
+        }
+        state.counters["sky_sum_difference"] = sum_difference;
+        state.counters["coefficient_difference"] = coefficient_difference;
+        state.counters["every_ray_rays_per_point"] =
+            static_cast<double>(every_rays) / static_cast<double>(std::max<std::size_t>(1, every.size()));
+    }
+    const double runs = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["cpu_s"] = cpu / runs;
+    state.counters["cores"] = wall > 0.0 ? cpu / wall : 0.0;
+    state.counters["sky_rays_per_point"] =
+        static_cast<double>(rays) / static_cast<double>(std::max<std::size_t>(1, direct_sky.size()));
 }
 BENCHMARK(BM_VisibilityDcm)
     ->Arg(100)
@@ -310,4 +351,6 @@ BENCHMARK(BM_IndirectDcmStop)
 
 }  // namespace
 
-int main(int argc, char** argv) { return run_renderer_benchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    return run_renderer_benchmarks(argc, argv);
+}

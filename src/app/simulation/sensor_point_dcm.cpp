@@ -110,7 +110,7 @@ bool compute_direct_sun_dcm(RenderSession& session, const EvaluationPointLists& 
 
 bool compute_direct_sky_dcm(RenderSession& session, const PatchEmissionTable& table,
                             const EvaluationPointLists& points, DcmRecordMatrix& direct_sky, QObject* context,
-                            const ProgressFunction& progress) {
+                            const ProgressFunction& progress, bool every_ray, std::size_t* rays) {
     DiscretizedUniformSkyShader* sky = uniform_sky(session);
     if (!session.scene || !sky) return false;
     if (!darken_sun(session)) return false;
@@ -121,7 +121,8 @@ bool compute_direct_sky_dcm(RenderSession& session, const PatchEmissionTable& ta
     reinitialize_shader(session, sky->shader());
     reset_illumination(session);
 
-    auto simulation = std::make_unique<sensor_point_simulation::DirectSkyDcmSimulation<3>>(direct_sky, table);
+    auto simulation = std::make_unique<sensor_point_simulation::DirectSkyDcmSimulation<3>>(direct_sky, table,
+                                                                                           every_ray, rays);
     VisibilityFlag flag(session.scene);
     return run_simulation_thread(session, points.positions, points.normal_indices, points.normals,
                                  std::move(simulation), context, progress);
