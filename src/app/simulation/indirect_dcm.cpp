@@ -43,8 +43,10 @@ constexpr int learning_strata = 8;
 // One in this many of the sources that were always blocked from the vertex's cell take their
 // shadow ray there.
 constexpr unsigned guided_stride = 16;
-// One in this many of those blocked for every one of at least 127 rays (a record's count).
-constexpr unsigned settled_stride = 64;
+// One in this many of those blocked for every one of at least 127 rays (a record's count): in the
+// open-plan floor of genzonedcm_bench one in 64 sent a quarter of all shadow rays for 254 passes
+// in 65 million (a few parts in 100,000 of the light), so they go far more rarely.
+constexpr unsigned settled_stride = 512;
 // Bytes the table's records may take (twice: what this round finds, and the guide).
 constexpr std::size_t visibility_budget = std::size_t{16} << 20;
 
@@ -857,12 +859,14 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
         for (std::size_t i = 0; i < n; ++i) {
             const PointStatistics& s = points[i];
             const double e = relative_error(s);
-            const double target =
-                i >= settings.relaxed_from ? settings.relaxed_error_target : settings.error_target;
-            if (e <= target || s.chunks >= max_chunks) continue;
+            const bool relaxed = i >= settings.relaxed_from;
+            const double target = relaxed ? settings.relaxed_error_target : settings.error_target;
+            const int cap = relaxed ? std::max(min_chunks, std::min(max_chunks, settings.relaxed_max_chunks))
+                                    : max_chunks;
+            if (e <= target || s.chunks >= cap) continue;
             const double need = std::ceil(s.chunks * 1.1 * (e / target) * (e / target));
-            wanted[i] = std::clamp(static_cast<int>(std::min(need, 1e6)), s.chunks + 1,
-                                   std::min(max_chunks, 4 * s.chunks));
+            wanted[i] =
+                std::clamp(static_cast<int>(std::min(need, 1e6)), s.chunks + 1, std::min(cap, 4 * s.chunks));
             more = true;
         }
         if (!more) break;

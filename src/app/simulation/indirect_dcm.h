@@ -76,7 +76,9 @@ public:
     // A byte that says the source was always blocked from the cell, after enough rays.
     static bool blocked(std::uint8_t value) { return !(value & passed) && (value & count_mask) >= 32; }
     // A blocked byte that counts as many rays as a record holds.
-    static bool blocked_throughout(std::uint8_t value) { return !(value & passed) && (value & count_mask) == count_mask; }
+    static bool blocked_throughout(std::uint8_t value) {
+        return !(value & passed) && (value & count_mask) == count_mask;
+    }
 
     // A cell's guide with its sources sorted: first the `open` ones (not blocked), then the
     // `blocked` ones that are not blocked_throughout, then those that are. Order is null for a
@@ -178,10 +180,12 @@ struct IndirectDcmSettings {
     double group_cell = 2.0;
     int group_size = 64;
     std::uint64_t seed = 1;
-    // Points from this index on aim at relaxed_error_target instead: the samples of zones, read
-    // together as a zone's grid and statistics rather than one by one.
+    // Points from this index on aim at relaxed_error_target within relaxed_max_chunks instead: the
+    // samples of zones, read together as a zone's grid and statistics rather than one by one, each
+    // a sample of the lowest quality (a higher quality makes a zone's grid finer).
     std::size_t relaxed_from = static_cast<std::size_t>(-1);
     double relaxed_error_target = 0.03;
+    int relaxed_max_chunks = 48;
 };
 
 // The settings of a render quality f in [0, 1].

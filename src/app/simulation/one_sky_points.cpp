@@ -362,10 +362,12 @@ OneSkySettings one_sky_settings(double quality, std::uint64_t seed, std::size_t 
     s.reflected = indirect_dcm_settings(f);
     // One source, not a sky of them: the error of each point's own value.
     constexpr double kLowest = 0.015, kHighest = 0.006;
+    constexpr int kLowestChunks = 128, kHighestChunks = 512;
     s.reflected.error_target = kLowest * (1.0 - f) + kHighest * f;
     s.reflected.relaxed_from = zone_samples_from;
     s.reflected.relaxed_error_target = kLowest;
-    s.reflected.max_chunks = static_cast<int>(std::lround(128 * (1.0 - f) + 512 * f));
+    s.reflected.max_chunks = static_cast<int>(std::lround(kLowestChunks * (1.0 - f) + kHighestChunks * f));
+    s.reflected.relaxed_max_chunks = kLowestChunks;
     s.reflected.seed = mix(seed + 0x5eed);
     return s;
 }

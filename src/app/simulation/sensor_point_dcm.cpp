@@ -207,6 +207,7 @@ bool compute_indirect_all_dcm(RenderSession& session, const EvaluationPointLists
     IndirectDcmSettings settings = indirect_dcm_settings(quality);
     settings.relaxed_from = zone_samples_from;
     settings.relaxed_error_target = indirect_dcm_settings(0.0).error_target;
+    settings.relaxed_max_chunks = indirect_dcm_settings(0.0).max_chunks;
     if (!compute_indirect_dcm(session, points.positions, points.normal_indices, points.normals, suns, true,
                               settings, coefficients, context, progress, statistics))
         return false;
