@@ -246,42 +246,88 @@ constexpr vornParameter_info kThinGlassTable[] = {
 // of that index lets through by its law (pane_optics.h): by default an absorbing slab, whose glass
 // absorbs more along the longer path of slanted light; law 1 scales by the faces' reflection
 // alone. It reflects what the law reflects.
-class ThinGlass : public vornShader_class<vornColor> {
+// The parameters of a pane, in table order; the window glass adds its own after them.
+struct ThinGlassParameters : public vornShader_class<vornColor> {
+    vornColor transmittance{0.8f, 0.8f, 0.8f};
+    float ior = 1.5f;
+    int32_t pane_law = pane::absorbing_slab;
+};
+struct WindowGlassParameters : public ThinGlassParameters {
+    int32_t two_sided = 1;
+};
+
+template <class Parameters>
+class Pane : public Parameters {
 public:
+    using Parameters::ior;
+    using Parameters::pane_law;
+    using Parameters::transmittance;
+
+    // The absorption of each channel depends only on the parameters: found once per rendering.
+    int init(vornRay&) override {
+        cache_ = key();
+        for (int k = 0; k < 3; ++k)
+            cache_.absorption[k] =
+                cache_.law == pane::absorbing_slab ? pane::absorption(cache_.tau[k], cache_.ior) : 0.0;
+        return 1;
+    }
     int bsdf(vornBSDF& bsdf, vornRay& ray) override {
-        const double n = ior > 1.0f ? ior : 1.5;
-        const pane::Law law = pane_law == pane::surfaces_only ? pane::surfaces_only : pane::absorbing_slab;
-        const double cos_i = std::fabs(static_cast<double>(ray.cosine));
-        const vornColor tau = clamp01(transmittance);
         vornColor t, r;
-        for (int k = 0; k < 3; ++k) {
-            const pane::Optics o = pane::optics(cos_i, tau[k], n, law);
-            t[k] = static_cast<float>(o.transmittance);
-            r[k] = static_cast<float>(o.reflectance);
-        }
+        optics(ray, t, &r);
         if (t.max_component() > 0.0f)
             if (auto* s = bsdf.make<Transmit>(t)) bsdf.add_bsdf_sampler(s);
         if (r.max_component() > 0.0f)
             if (auto* s = bsdf.make<Mirror>(r)) bsdf.add_bsdf_sampler(s);
         return 1;
     }
-    // The transmittance alone, as bsdf() gives it, once for a grey pane.
+    // The transmittance alone, as bsdf() gives it.
     int shadow(vornColor& out, vornRay& ray) override {
-        const double n = ior > 1.0f ? ior : 1.5;
-        const pane::Law law = pane_law == pane::surfaces_only ? pane::surfaces_only : pane::absorbing_slab;
-        const double cos_i = std::fabs(static_cast<double>(ray.cosine));
-        const vornColor tau = clamp01(transmittance);
-        for (int k = 0; k < 3; ++k)
-            out[k] = k > 0 && tau[k] == tau[k - 1]
-                         ? out[k - 1]
-                         : static_cast<float>(pane::optics(cos_i, tau[k], n, law).transmittance);
+        optics(ray, out, nullptr);
         if (!(out.max_component() > 0.0f)) out = vornColor();
         return 1;
     }
-    vornColor transmittance{0.8f, 0.8f, 0.8f};
-    float ior = 1.5f;
-    int32_t pane_law = pane::absorbing_slab;
+
+private:
+    struct Cache {
+        vornColor tau;
+        double ior = 0.0;
+        pane::Law law = pane::absorbing_slab;
+        double absorption[3] = {0.0, 0.0, 0.0};
+        bool valid = false;
+    };
+    Cache key() const {
+        Cache c;
+        c.tau = clamp01(transmittance);
+        c.ior = ior > 1.0f ? ior : 1.5;
+        c.law = pane_law == pane::surfaces_only ? pane::surfaces_only : pane::absorbing_slab;
+        c.valid = true;
+        return c;
+    }
+    // The pane's transmittance and reflectance per channel at the ray's angle; the channels of a
+    // grey pane are one. The absorption comes from the cache while the parameters are as init()
+    // found them (a caller may write new values without initialising the shader again).
+    void optics(const vornRay& ray, vornColor& t, vornColor* r) const {
+        const Cache now = key();
+        const bool cached = cache_.valid && cache_.tau.r == now.tau.r && cache_.tau.g == now.tau.g &&
+                            cache_.tau.b == now.tau.b && cache_.ior == now.ior && cache_.law == now.law;
+        const double cos_i = std::fabs(static_cast<double>(ray.cosine));
+        for (int k = 0; k < 3; ++k) {
+            if (k > 0 && now.tau[k] == now.tau[k - 1]) {
+                t[k] = t[k - 1];
+                if (r) (*r)[k] = (*r)[k - 1];
+                continue;
+            }
+            const pane::Optics o =
+                cached && now.law == pane::absorbing_slab
+                    ? pane::absorbing_slab_optics(cos_i, now.tau[k], now.ior, cache_.absorption[k])
+                    : pane::optics(cos_i, now.tau[k], now.ior, now.law);
+            t[k] = static_cast<float>(o.transmittance);
+            if (r) (*r)[k] = static_cast<float>(o.reflectance);
+        }
+    }
+    Cache cache_;
 };
+using ThinGlass = Pane<ThinGlassParameters>;
 VORN_STATIC_ASSERT_PARAMETER(kThinGlassTable, 1, ThinGlass, ior)
 VORN_STATIC_ASSERT_PARAMETER(kThinGlassTable, 2, ThinGlass, pane_law)
 
@@ -293,10 +339,7 @@ constexpr vornParameter_info kWindowGlassTable[] = {
     {},
 };
 
-class WindowGlass : public ThinGlass {
-public:
-    int32_t two_sided = 1;
-};
+using WindowGlass = Pane<WindowGlassParameters>;
 VORN_STATIC_ASSERT_PARAMETER(kWindowGlassTable, 3, WindowGlass, two_sided)
 
 constexpr vornParameter_info kDiffuserTable[] = {
