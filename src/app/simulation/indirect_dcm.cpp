@@ -205,8 +205,9 @@ private:
     };
 
     int strata(const Work& w) const {
-        return w.chunk == 0 && table_ ? std::min(learning_strata, std::max(1, settings_.strata))
-                                      : std::max(1, settings_.strata);
+        return w.chunk == 0 && sources_.first_round() == IndirectSources::FirstRound::learning_chunk
+                   ? std::min(learning_strata, std::max(1, settings_.strata))
+                   : std::max(1, settings_.strata);
     }
 
     // Adds one item's paths to its chunk; the last item in turns the chunk's sums into the
@@ -755,11 +756,16 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
     }
     const int min_chunks = std::max(2, settings.min_chunks);
     const int max_chunks = std::max(min_chunks, settings.max_chunks);
-    // The first round is one small chunk per point (learning_strata): enough for the visibility
-    // table to learn where the sources are blocked, which every later round then uses (a first
-    // round of min_chunks sent nearly half of all shadow rays unguided).
-    const bool learning = sources.guided() && sources.size() > 0;
-    std::vector<int> wanted(n, learning ? 1 : min_chunks);
+    // With a table, the first round is one small chunk per point (learning_strata): enough for the
+    // visibility table to learn where the sources are blocked, which every later round then uses
+    // (a first round of min_chunks sent nearly half of all shadow rays unguided).
+    const IndirectSources::FirstRound first_round =
+        sources.size() > 0 ? sources.first_round() : IndirectSources::FirstRound::minimum;
+    const bool learning = first_round != IndirectSources::FirstRound::minimum;
+    const int first_chunks = first_round == IndirectSources::FirstRound::learning_chunk ? 1
+                             : first_round == IndirectSources::FirstRound::half ? std::max(1, min_chunks / 2)
+                                                                                : min_chunks;
+    std::vector<int> wanted(n, first_chunks);
     std::atomic<std::size_t> paths{0};
     std::unique_ptr<VisibilityTable> table;
     if (sources.guided() && sources.size() > 0)
@@ -852,7 +858,7 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
         // Ask each point for as many chunks as its error says it needs, at most four times what
         // it has; after a learning round, for the first min_chunks.
         bool more = false;
-        if (rounds == 1 && learning && min_chunks > 1) {
+        if (rounds == 1 && learning && min_chunks > first_chunks) {
             std::fill(wanted.begin(), wanted.end(), min_chunks);
             continue;
         }

@@ -131,6 +131,15 @@ public:
     }
     // Whether reflect_guided makes use of a table.
     virtual bool guided() const { return false; }
+    // What the first round of chunks takes. Sources that learn from a round what the next uses
+    // begin with less: with a table of the shadow rays (guided()), one small chunk per point,
+    // enough for the table; with a guide of their own, half the minimum chunks, so that a point
+    // whose chunks agree early (one of a group of points close together) still takes the rest
+    // with the guide.
+    enum class FirstRound { learning_chunk, half, minimum };
+    virtual FirstRound first_round() const {
+        return guided() ? FirstRound::learning_chunk : FirstRound::minimum;
+    }
     // After each round of chunks, while no thread traces (sources that learn from a round make
     // what it found their guide for the next).
     virtual void end_round() const {}

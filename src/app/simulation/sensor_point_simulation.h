@@ -96,6 +96,7 @@ public:
     // for blocks of points. With items, every worker starts, compute gets block size 1 and the
     // items as the block count, and the workers take one item at a time from the shared counter:
     // every worker has work however few the points, and none waits long for the last item.
+    // Asked once per run, before prepare.
     virtual std::size_t work_items(std::size_t point_count, unsigned threads) const {
         (void)point_count;
         (void)threads;
