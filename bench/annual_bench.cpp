@@ -28,10 +28,10 @@
 #include "epw_reader.h"
 #include "model/scene.h"
 #include "render_session.h"
-#include "vorn/messages.h"
-#include "window_room.h"
 #include "renderer_bench_main.h"
 #include "solmere_test_paths.h"
+#include "vorn/messages.h"
+#include "window_room.h"
 
 namespace {
 
@@ -234,7 +234,7 @@ double processSeconds() {
 // sky, and the indirect part), then the per-point combination. Wall and CPU time (CPU / wall =
 // cores used; the machine may be shared) and the wall time of each stage.
 void BM_WindowRoomAnnualEvaluation(benchmark::State& state) {
-    const int side = static_cast<int>(std::lround(std::sqrt(static_cast<double>(state.range(0)))));
+    const int columns = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
     const epw_read_result read = read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
     if (read.status >= 2) {
         state.SkipWithError("the weather file could not be read");
@@ -249,9 +249,9 @@ void BM_WindowRoomAnnualEvaluation(benchmark::State& state) {
     document.render.quality = 0.0f;
     // A grid over the floor (0.3 m from the walls), facing up.
     std::vector<vornVector> positions;
-    for (int i = 0; i < side; ++i)
-        for (int j = 0; j < side; ++j)
-            positions.emplace_back(0.3 + 5.4 * (i + 0.5) / side, 0.3 + 3.4 * (j + 0.5) / side, 0.85);
+    for (int i = 0; i < columns; ++i)
+        for (int j = 0; j < rows; ++j)
+            positions.emplace_back(0.3 + 5.4 * (i + 0.5) / columns, 0.3 + 3.4 * (j + 0.5) / rows, 0.85);
     const std::vector<std::size_t> normalIndex(positions.size(), 0);
     const std::vector<vornVector> normals{{0.0, 0.0, 1.0}};
 
@@ -404,13 +404,17 @@ BENCHMARK(BM_QualityScale)
     ->UseRealTime()
     ->Iterations(1);
 
+// A 10 x 10 grid, and 15 x 11 (165 points).
 BENCHMARK(BM_WindowRoomAnnualEvaluation)
-    ->Arg(100)
-    ->ArgName("points")
+    ->Args({10, 10})
+    ->Args({15, 11})
+    ->ArgNames({"columns", "rows"})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);
 
 }  // namespace
 
-int main(int argc, char** argv) { return run_renderer_benchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    return run_renderer_benchmarks(argc, argv);
+}
