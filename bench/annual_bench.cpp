@@ -255,7 +255,7 @@ void BM_WindowRoomAnnualEvaluation(benchmark::State& state) {
     const std::vector<std::size_t> normalIndex(positions.size(), 0);
     const std::vector<vornVector> normals{{0.0, 0.0, 1.0}};
 
-    double wall = 0.0, cpu = 0.0, skyMatrix = 0.0, coefficients = 0.0, combination = 0.0;
+    double wall = 0.0, cpu = 0.0, skyMatrix = 0.0, coefficients = 0.0, combination = 0.0, longestGap = 0.0;
     for (auto _ : state) {
         // Longitude west-positive, as the project stores it; sun-position approximation off.
         sensor_point_evaluation::ComponentAnnualIlluminanceCalculation calculation(
@@ -264,7 +264,7 @@ void BM_WindowRoomAnnualEvaluation(benchmark::State& state) {
         const Clock::time_point start = Clock::now();
         const double cpuStart = processSeconds();
         std::mutex mutex;
-        Clock::time_point computing = start, coefficientsDone = start;
+        Clock::time_point computing = start, coefficientsDone = start, lastReport = start;
         bool reached = false;
         const sensor_point_evaluation::StatusFunction status = [&](const QString& text) {
             std::lock_guard<std::mutex> lock(mutex);
@@ -272,6 +272,9 @@ void BM_WindowRoomAnnualEvaluation(benchmark::State& state) {
         };
         const sensor_point_evaluation::EvaluationProgress progress = [&](double p) {
             std::lock_guard<std::mutex> lock(mutex);
+            const Clock::time_point now = Clock::now();
+            longestGap = std::max(longestGap, std::chrono::duration<double>(now - lastReport).count());
+            lastReport = now;
             if (!reached && p >= 0.95) {
                 reached = true;
                 coefficientsDone = Clock::now();
@@ -297,6 +300,7 @@ void BM_WindowRoomAnnualEvaluation(benchmark::State& state) {
             return std::chrono::duration<double>(b - a).count();
         };
         wall = seconds(start, end);
+        longestGap = std::max(longestGap, seconds(lastReport, end));
         cpu = processSeconds() - cpuStart;
         skyMatrix = seconds(start, computing);
         coefficients = seconds(computing, coefficientsDone);
@@ -308,6 +312,8 @@ void BM_WindowRoomAnnualEvaluation(benchmark::State& state) {
     state.counters["sky_matrix_s"] = skyMatrix;
     state.counters["coefficients_s"] = coefficients;
     state.counters["combination_s"] = combination;
+    // The longest wait for progress, from the start to the end.
+    state.counters["progress_gap_s"] = longestGap;
 }
 // The annual evaluation of the window room's points at a render quality: each point's hourly
 // total illuminance, and the process CPU seconds it took. False when it failed.

@@ -9,15 +9,18 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dcm_room.h"
 #include "export_model.h"
 #include "indirect_dcm.h"
+#include "job_stop.h"
 #include "model/geometry/sky_division.h"
 #include "model/scene.h"
 #include "render_session.h"
@@ -210,15 +213,21 @@ BENCHMARK(BM_IndirectSunDcm)
 void BM_SensorPointDcm(benchmark::State& state) {
     Study study(state.range(0), state.range(1));
 
-    double cpu = 0.0, wall = 0.0;
+    double cpu = 0.0, wall = 0.0, longest_gap = 0.0;
     for (auto _ : state) {
         render::DirectionCoefficientMatrix direct_sun, indirect_sun;
         render::DcmRecordMatrix direct_sky, indirect;
         QObject context;
-        Clock clock;
+        Clock clock, since_report;
+        // The longest wait for progress from the start to the end, over every stage.
+        const ProgressFunction report = [&](double) {
+            longest_gap = std::max(longest_gap, since_report.wall());
+            since_report.restart();
+        };
         const bool ok = render::compute_sensor_point_dcm(
             study.model, study.positions, study.indices, study.normals, study.centres, study.centres,
-            direct_sun, indirect_sun, direct_sky, indirect, &context, {}, {});
+            direct_sun, indirect_sun, direct_sky, indirect, &context, report, {});
+        longest_gap = std::max(longest_gap, since_report.wall());
         cpu += clock.cpu();
         wall += clock.wall();
         if (!ok) {
@@ -230,6 +239,7 @@ void BM_SensorPointDcm(benchmark::State& state) {
     state.counters["points"] = static_cast<double>(study.positions.size());
     state.counters["cpu_s"] = cpu;
     state.counters["cores"] = wall > 0.0 ? cpu / wall : 0.0;
+    state.counters["progress_gap_s"] = longest_gap;
 }
 // Points, render quality (0 to 10).
 BENCHMARK(BM_SensorPointDcm)
@@ -309,8 +319,8 @@ BENCHMARK(BM_SensorPointDcmStages)
     ->UseRealTime()
     ->Iterations(1);
 
-// How long the indirect part takes to end after a stop request made one second into it (at the
-// highest quality, so that it would run for long otherwise).
+// How long the indirect part takes to end after a stop request made 0.2 s into it (at the highest
+// quality, so that it would run on for a while otherwise).
 void BM_IndirectDcmStop(benchmark::State& state) {
     Study study(state.range(0), 10);
     const render::EvaluationPointLists points = study.points();
@@ -328,7 +338,7 @@ void BM_IndirectDcmStop(benchmark::State& state) {
         Clock running, stopped;
         bool requested = false;
         const ProgressFunction report = [&](double) {
-            if (!requested && running.wall() >= 1.0) {
+            if (!requested && running.wall() >= 0.2) {
                 requested = true;
                 vorn_stop_request(scene);
                 stopped.restart();
@@ -345,6 +355,52 @@ void BM_IndirectDcmStop(benchmark::State& state) {
 BENCHMARK(BM_IndirectDcmStop)
     ->Arg(100)
     ->ArgName("points")
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// How long the whole computation (at the highest quality) takes to end after a stop requested by
+// another thread the given number of milliseconds after its start: in the session's opening, the
+// direct parts or the indirect part.
+void BM_SensorPointDcmStop(benchmark::State& state) {
+    Study study(100, 10);
+    const double at = static_cast<double>(state.range(0)) / 1000.0;
+    double latency = -1.0, stopped_at = 0.0;
+    for (auto _ : state) {
+        render::DirectionCoefficientMatrix direct_sun, indirect_sun;
+        render::DcmRecordMatrix direct_sky, indirect;
+        QObject context;
+        auto token = std::make_shared<render::StopToken>();
+        const render::CurrentStopToken scope(token);
+        Clock running, stopped;
+        std::atomic<bool> requested{false};
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::duration<double>(at));
+            stopped.restart();
+            requested = true;
+            token->request();
+        });
+        const bool ok = render::compute_sensor_point_dcm(
+            study.model, study.positions, study.indices, study.normals, study.centres, study.centres,
+            direct_sun, indirect_sun, direct_sky, indirect, &context, {}, {});
+        const double end = running.wall();
+        stopper.join();
+        if (ok) {
+            state.SkipWithError("the run ended before the stop");
+            break;
+        }
+        latency = requested ? stopped.wall() - (running.wall() - end) : -1.0;
+        stopped_at = at;
+    }
+    state.counters["stop_at_s"] = stopped_at;
+    state.counters["stop_latency_s"] = latency;
+}
+BENCHMARK(BM_SensorPointDcmStop)
+    ->Arg(5)
+    ->Arg(30)
+    ->Arg(60)
+    ->Arg(300)
+    ->ArgName("stop_ms")
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);

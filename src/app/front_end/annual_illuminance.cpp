@@ -1,6 +1,7 @@
 #include "annual_illuminance.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrent>
@@ -126,9 +127,18 @@ QString ComponentAnnualIlluminanceCalculation::failureMessage() const {
 
 sky_matrix::Result ComponentAnnualIlluminanceCalculation::createSkyMatrix(const weather_data& weather,
                                                                           float rotationDegrees) {
-    // The sun enters through the direct-sun accumulation, so the matrix holds the sky alone.
-    return sky_matrix::create(weather, rotationDegrees, sky_matrix::SkyOnly, visible_,
-                              [] { return render::stop_requested_here(); });
+    // The sun enters through the direct-sun accumulation, so the matrix holds the sky alone. The
+    // stop is looked at every few hundredths of a second while the matrix is made and read: the
+    // progress's start is reported from there, at most every 50 ms.
+    QElapsedTimer since;
+    since.start();
+    return sky_matrix::create(weather, rotationDegrees, sky_matrix::SkyOnly, visible_, [this, &since] {
+        if (matrixProgress_ && since.elapsed() >= 50) {
+            matrixProgress_(0.0);
+            since.restart();
+        }
+        return render::stop_requested_here();
+    });
 }
 
 bool ComponentAnnualIlluminanceCalculation::computeCoefficients(
@@ -155,7 +165,9 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
         if (status) status(qobjectText(text));
     };
     say("Processing weather file.");
+    matrixProgress_ = progress;
     const sky_matrix::Result sky = createSkyMatrix(weather_, northAngle_);
+    matrixProgress_ = {};
     // A stop while the matrix was made ends the run before the renderer's session opens.
     if (render::stop_requested_here()) return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
     if (sky.status != sky_matrix::Status::Ok)

@@ -807,12 +807,11 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
     // when they converge before.
     const double budget = static_cast<double>(groups.size()) * max_chunks;
     double done_before = 0.0, reported = 0.0;
+    // Every report of the workers goes on, an unchanged value too (a round's first reports, the
+    // learning round's), so that the caller hears from the run at the workers' pace.
     auto report = [&](double done) {
-        const double p = std::min(1.0, done / budget);
-        if (p > reported) {
-            reported = p;
-            if (progress) progress(p);
-        }
+        reported = std::max(reported, std::min(1.0, done / budget));
+        if (progress) progress(reported);
     };
 
     bool ok = true;
