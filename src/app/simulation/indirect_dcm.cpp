@@ -727,7 +727,11 @@ void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornCo
 }
 
 IndirectDcmSettings indirect_dcm_settings(double quality) {
-    const double f = std::clamp(quality, 0.0, 1.0);
+    // Three steps over the render quality's eleven levels: 0 to 3, 4 to 7 and 8 to 10 are equal.
+    // Neighbouring levels of a finer scale differed by less than a run's own noise, so a level
+    // did not reliably come closer to the highest than the one below it.
+    const double q = std::clamp(quality, 0.0, 1.0);
+    const double f = q < 0.35 ? 0.0 : q < 0.75 ? 0.5 : 1.0;
     IndirectDcmSettings s;
     // The error halves from the lowest to the highest quality; the cost grows fourfold.
     s.error_target = 0.03 * (1.0 - f) + 0.015 * f;

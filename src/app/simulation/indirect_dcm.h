@@ -197,7 +197,8 @@ struct IndirectDcmSettings {
     int relaxed_max_chunks = 48;
 };
 
-// The settings of a render quality f in [0, 1].
+// The settings of a render quality f in [0, 1] (the render quality over 10), in three steps:
+// 0 to 0.3, 0.4 to 0.7 and 0.8 to 1 each take one.
 IndirectDcmSettings indirect_dcm_settings(double quality);
 
 // Statistics of the run, for the benchmark.
