@@ -28,10 +28,10 @@
 #include "epw_reader.h"
 #include "model/scene.h"
 #include "render_session.h"
-#include "vorn/messages.h"
-#include "window_room.h"
 #include "renderer_bench_main.h"
 #include "solmere_test_paths.h"
+#include "vorn/messages.h"
+#include "window_room.h"
 
 namespace {
 
@@ -234,7 +234,7 @@ double processSeconds() {
 // sky, and the indirect part), then the per-point combination. Wall and CPU time (CPU / wall =
 // cores used; the machine may be shared) and the wall time of each stage.
 void BM_WindowRoomAnnualEvaluation(benchmark::State& state) {
-    const int side = static_cast<int>(std::lround(std::sqrt(static_cast<double>(state.range(0)))));
+    const int columns = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
     const epw_read_result read = read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
     if (read.status >= 2) {
         state.SkipWithError("the weather file could not be read");
@@ -249,13 +249,13 @@ void BM_WindowRoomAnnualEvaluation(benchmark::State& state) {
     document.render.quality = 0.0f;
     // A grid over the floor (0.3 m from the walls), facing up.
     std::vector<vornVector> positions;
-    for (int i = 0; i < side; ++i)
-        for (int j = 0; j < side; ++j)
-            positions.emplace_back(0.3 + 5.4 * (i + 0.5) / side, 0.3 + 3.4 * (j + 0.5) / side, 0.85);
+    for (int i = 0; i < columns; ++i)
+        for (int j = 0; j < rows; ++j)
+            positions.emplace_back(0.3 + 5.4 * (i + 0.5) / columns, 0.3 + 3.4 * (j + 0.5) / rows, 0.85);
     const std::vector<std::size_t> normalIndex(positions.size(), 0);
     const std::vector<vornVector> normals{{0.0, 0.0, 1.0}};
 
-    double wall = 0.0, cpu = 0.0, skyMatrix = 0.0, coefficients = 0.0, combination = 0.0;
+    double wall = 0.0, cpu = 0.0, skyMatrix = 0.0, coefficients = 0.0, combination = 0.0, longestGap = 0.0;
     for (auto _ : state) {
         // Longitude west-positive, as the project stores it; sun-position approximation off.
         sensor_point_evaluation::ComponentAnnualIlluminanceCalculation calculation(
@@ -264,7 +264,7 @@ void BM_WindowRoomAnnualEvaluation(benchmark::State& state) {
         const Clock::time_point start = Clock::now();
         const double cpuStart = processSeconds();
         std::mutex mutex;
-        Clock::time_point computing = start, coefficientsDone = start;
+        Clock::time_point computing = start, coefficientsDone = start, lastReport = start;
         bool reached = false;
         const sensor_point_evaluation::StatusFunction status = [&](const QString& text) {
             std::lock_guard<std::mutex> lock(mutex);
@@ -272,6 +272,9 @@ void BM_WindowRoomAnnualEvaluation(benchmark::State& state) {
         };
         const sensor_point_evaluation::EvaluationProgress progress = [&](double p) {
             std::lock_guard<std::mutex> lock(mutex);
+            const Clock::time_point now = Clock::now();
+            longestGap = std::max(longestGap, std::chrono::duration<double>(now - lastReport).count());
+            lastReport = now;
             if (!reached && p >= 0.95) {
                 reached = true;
                 coefficientsDone = Clock::now();
@@ -297,6 +300,7 @@ void BM_WindowRoomAnnualEvaluation(benchmark::State& state) {
             return std::chrono::duration<double>(b - a).count();
         };
         wall = seconds(start, end);
+        longestGap = std::max(longestGap, seconds(lastReport, end));
         cpu = processSeconds() - cpuStart;
         skyMatrix = seconds(start, computing);
         coefficients = seconds(computing, coefficientsDone);
@@ -308,6 +312,8 @@ void BM_WindowRoomAnnualEvaluation(benchmark::State& state) {
     state.counters["sky_matrix_s"] = skyMatrix;
     state.counters["coefficients_s"] = coefficients;
     state.counters["combination_s"] = combination;
+    // The longest wait for progress, from the start to the end.
+    state.counters["progress_gap_s"] = longestGap;
 }
 // The annual evaluation of the window room's points at a render quality: each point's hourly
 // total illuminance, and the process CPU seconds it took. False when it failed.
@@ -404,13 +410,17 @@ BENCHMARK(BM_QualityScale)
     ->UseRealTime()
     ->Iterations(1);
 
+// A 10 x 10 grid, and 15 x 11 (165 points).
 BENCHMARK(BM_WindowRoomAnnualEvaluation)
-    ->Arg(100)
-    ->ArgName("points")
+    ->Args({10, 10})
+    ->Args({15, 11})
+    ->ArgNames({"columns", "rows"})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);
 
 }  // namespace
 
-int main(int argc, char** argv) { return run_renderer_benchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    return run_renderer_benchmarks(argc, argv);
+}

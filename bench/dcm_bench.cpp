@@ -9,25 +9,28 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dcm_room.h"
 #include "export_model.h"
 #include "indirect_dcm.h"
+#include "job_stop.h"
 #include "model/geometry/sky_division.h"
 #include "model/scene.h"
 #include "render_session.h"
+#include "renderer_bench_main.h"
 #include "sensor_point_dcm.h"
 #include "vorn/messages.h"
 #include "vorn/plugin.h"
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
 #include "vorn/types.h"
-#include "renderer_bench_main.h"
 
 namespace {
 
@@ -97,11 +100,17 @@ struct Study {
     render::EvaluationPointLists points() const { return {positions, indices, normals}; }
 };
 
-// The traced parts: direct sun towards the 145 patch centres and direct sky (about 130,500 rays
-// per point), in an open session.
+// The traced parts: direct sun towards the 145 patch centres and direct sky (aimed at what each
+// point sees), in an open session. Counters: CPU seconds and cores busy of the timed runs, the
+// direct sky's rays per point, and how far its coefficients lie from those of a run that traces
+// every one of the patches' samples (about 134,000 a point): the largest difference of a point's
+// sky sum (sum of c_p times the patch's solid angle, relative) and of one coefficient.
 void BM_VisibilityDcm(benchmark::State& state) {
     Study study(state.range(0), 0);
     const render::EvaluationPointLists points = study.points();
+    render::DcmRecordMatrix direct_sky;
+    std::size_t rays = 0;
+    double cpu = 0.0, wall = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         render::DcmSession session(study.model, sky_division::patches_145_dc, points);
@@ -111,18 +120,53 @@ void BM_VisibilityDcm(benchmark::State& state) {
         }
         QObject context;
         render::DirectionCoefficientMatrix direct_sun;
-        render::DcmRecordMatrix direct_sky;
+        direct_sky.clear();
         const render::PatchEmissionTable table = render::sky_patch_emission_table(session.session());
         state.ResumeTiming();
-        const bool ok =
-            render::compute_direct_sun_dcm(session.session(), points, study.centres, direct_sun, &context,
-                                           {}) &&
-            render::compute_direct_sky_dcm(session.session(), table, points, direct_sky, &context, {});
+        Clock clock;
+        const bool ok = render::compute_direct_sun_dcm(session.session(), points, study.centres, direct_sun,
+                                                       &context, {}) &&
+                        render::compute_direct_sky_dcm(session.session(), table, points, direct_sky, &context,
+                                                       {}, false, &rays);
+        cpu += clock.cpu();
+        wall += clock.wall();
         state.PauseTiming();
         if (!ok) state.SkipWithError("the direct coefficients could not be computed");
         benchmark::DoNotOptimize(direct_sky.data());
         state.ResumeTiming();
     }
+    // The same with every sample traced.
+    render::DcmSession session(study.model, sky_division::patches_145_dc, points);
+    QObject context;
+    render::DcmRecordMatrix every;
+    std::size_t every_rays = 0;
+    const render::PatchEmissionTable table = render::sky_patch_emission_table(session.session());
+    if (session.usable() &&
+        render::compute_direct_sky_dcm(session.session(), table, points, every, &context, {}, true,
+                                       &every_rays) &&
+        every.size() == direct_sky.size()) {
+        double sum_difference = 0.0, coefficient_difference = 0.0;
+        for (std::size_t i = 0; i < every.size(); ++i) {
+            double a = 0.0, b = 0.0;
+            for (int p = 0; p < render::dcm_patch_slots; ++p) {
+                const double omega = sky_division::patch_solid_angle(p, sky_division::patches_145_dc);
+                a += direct_sky[i][p] * omega;
+                b += every[i][p] * omega;
+                coefficient_difference =
+                    std::max(coefficient_difference, std::fabs(double(direct_sky[i][p]) - every[i][p]));
+            }
+            if (b > 0.0) sum_difference = std::max(sum_difference, std::fabs(a - b) / b);
+        }
+        state.counters["sky_sum_difference"] = sum_difference;
+        state.counters["coefficient_difference"] = coefficient_difference;
+        state.counters["every_ray_rays_per_point"] =
+            static_cast<double>(every_rays) / static_cast<double>(std::max<std::size_t>(1, every.size()));
+    }
+    const double runs = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["cpu_s"] = cpu / runs;
+    state.counters["cores"] = wall > 0.0 ? cpu / wall : 0.0;
+    state.counters["sky_rays_per_point"] =
+        static_cast<double>(rays) / static_cast<double>(std::max<std::size_t>(1, direct_sky.size()));
 }
 BENCHMARK(BM_VisibilityDcm)
     ->Arg(100)
@@ -169,15 +213,21 @@ BENCHMARK(BM_IndirectSunDcm)
 void BM_SensorPointDcm(benchmark::State& state) {
     Study study(state.range(0), state.range(1));
 
-    double cpu = 0.0, wall = 0.0;
+    double cpu = 0.0, wall = 0.0, longest_gap = 0.0;
     for (auto _ : state) {
         render::DirectionCoefficientMatrix direct_sun, indirect_sun;
         render::DcmRecordMatrix direct_sky, indirect;
         QObject context;
-        Clock clock;
+        Clock clock, since_report;
+        // The longest wait for progress from the start to the end, over every stage.
+        const ProgressFunction report = [&](double) {
+            longest_gap = std::max(longest_gap, since_report.wall());
+            since_report.restart();
+        };
         const bool ok = render::compute_sensor_point_dcm(
             study.model, study.positions, study.indices, study.normals, study.centres, study.centres,
-            direct_sun, indirect_sun, direct_sky, indirect, &context, {}, {});
+            direct_sun, indirect_sun, direct_sky, indirect, &context, report, {});
+        longest_gap = std::max(longest_gap, since_report.wall());
         cpu += clock.cpu();
         wall += clock.wall();
         if (!ok) {
@@ -189,6 +239,7 @@ void BM_SensorPointDcm(benchmark::State& state) {
     state.counters["points"] = static_cast<double>(study.positions.size());
     state.counters["cpu_s"] = cpu;
     state.counters["cores"] = wall > 0.0 ? cpu / wall : 0.0;
+    state.counters["progress_gap_s"] = longest_gap;
 }
 // Points, render quality (0 to 10).
 BENCHMARK(BM_SensorPointDcm)
@@ -268,8 +319,8 @@ BENCHMARK(BM_SensorPointDcmStages)
     ->UseRealTime()
     ->Iterations(1);
 
-// How long the indirect part takes to end after a stop request made one second into it (at the
-// highest quality, so that it would run for long otherwise).
+// How long the indirect part takes to end after a stop request made 0.2 s into it (at the highest
+// quality, so that it would run on for a while otherwise).
 void BM_IndirectDcmStop(benchmark::State& state) {
     Study study(state.range(0), 10);
     const render::EvaluationPointLists points = study.points();
@@ -287,7 +338,7 @@ void BM_IndirectDcmStop(benchmark::State& state) {
         Clock running, stopped;
         bool requested = false;
         const ProgressFunction report = [&](double) {
-            if (!requested && running.wall() >= 1.0) {
+            if (!requested && running.wall() >= 0.2) {
                 requested = true;
                 vorn_stop_request(scene);
                 stopped.restart();
@@ -308,6 +359,54 @@ BENCHMARK(BM_IndirectDcmStop)
     ->UseRealTime()
     ->Iterations(1);
 
+// How long the whole computation (at the highest quality) takes to end after a stop requested by
+// another thread the given number of milliseconds after its start: in the session's opening, the
+// direct parts or the indirect part.
+void BM_SensorPointDcmStop(benchmark::State& state) {
+    Study study(100, 10);
+    const double at = static_cast<double>(state.range(0)) / 1000.0;
+    double latency = -1.0, stopped_at = 0.0;
+    for (auto _ : state) {
+        render::DirectionCoefficientMatrix direct_sun, indirect_sun;
+        render::DcmRecordMatrix direct_sky, indirect;
+        QObject context;
+        auto token = std::make_shared<render::StopToken>();
+        const render::CurrentStopToken scope(token);
+        Clock running, stopped;
+        std::atomic<bool> requested{false};
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::duration<double>(at));
+            stopped.restart();
+            requested = true;
+            token->request();
+        });
+        const bool ok = render::compute_sensor_point_dcm(
+            study.model, study.positions, study.indices, study.normals, study.centres, study.centres,
+            direct_sun, indirect_sun, direct_sky, indirect, &context, {}, {});
+        const double end = running.wall();
+        stopper.join();
+        if (ok) {
+            state.SkipWithError("the run ended before the stop");
+            break;
+        }
+        latency = requested ? stopped.wall() - (running.wall() - end) : -1.0;
+        stopped_at = at;
+    }
+    state.counters["stop_at_s"] = stopped_at;
+    state.counters["stop_latency_s"] = latency;
+}
+BENCHMARK(BM_SensorPointDcmStop)
+    ->Arg(5)
+    ->Arg(30)
+    ->Arg(60)
+    ->Arg(300)
+    ->ArgName("stop_ms")
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
 }  // namespace
 
-int main(int argc, char** argv) { return run_renderer_benchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    return run_renderer_benchmarks(argc, argv);
+}

@@ -47,6 +47,8 @@ double cpu_now() {
 // evaluation's share of the task is 0.1 to 0.95, and its traced direct parts end at 4 % of it.
 struct PhaseMarks {
     std::mutex mutex;
+    Clock::time_point last = Clock::now();
+    double longest_gap = 0.0;  // between progress reports, from the start
     Clock::time_point evaluating{}, indirect{}, gathering{};
     double evaluating_cpu = 0.0, indirect_cpu = 0.0, gathering_cpu = 0.0;
     bool hasEvaluating = false, hasIndirect = false, hasGathering = false;
@@ -54,6 +56,10 @@ struct PhaseMarks {
     void observe(const QString& status, double progress) {
         const auto now = Clock::now();
         std::lock_guard<std::mutex> lock(mutex);
+        if (progress >= 0.0) {
+            longest_gap = std::max(longest_gap, seconds(last, now));
+            last = now;
+        }
         if (status == QStringLiteral("Evaluating sensor points") && !hasEvaluating) {
             evaluating = now;
             evaluating_cpu = cpu_now();
@@ -112,6 +118,7 @@ void genZoneDcm(benchmark::State& state, bool (*write)(const QString&)) {
         }
         document.render.quality = static_cast<float>(state.range(0)) / 10.0f;
         PhaseMarks marks;
+        marks.last = start;
         QString log;
         QTextStream out(&log);
         DcmZoneList zones;
@@ -146,6 +153,7 @@ void genZoneDcm(benchmark::State& state, bool (*write)(const QString&)) {
                 (end_cpu - start_cpu) - (marks.gathering_cpu - marks.evaluating_cpu);
         }
         state.counters["writing_s"] = seconds(computed, end);
+        state.counters["progress_gap_s"] = std::max(marks.longest_gap, seconds(marks.last, computed));
 
         // What the file reads back.
         DcmZoneList back;

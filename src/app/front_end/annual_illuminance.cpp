@@ -1,6 +1,7 @@
 #include "annual_illuminance.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrent>
@@ -126,9 +127,18 @@ QString ComponentAnnualIlluminanceCalculation::failureMessage() const {
 
 sky_matrix::Result ComponentAnnualIlluminanceCalculation::createSkyMatrix(const weather_data& weather,
                                                                           float rotationDegrees) {
-    // The sun enters through the direct-sun accumulation, so the matrix holds the sky alone.
-    return sky_matrix::create(weather, rotationDegrees, sky_matrix::SkyOnly, visible_,
-                              [] { return render::stop_requested_here(); });
+    // The sun enters through the direct-sun accumulation, so the matrix holds the sky alone. The
+    // stop is looked at every few hundredths of a second while the matrix is made and read: the
+    // progress's start is reported from there, at most every 50 ms.
+    QElapsedTimer since;
+    since.start();
+    return sky_matrix::create(weather, rotationDegrees, sky_matrix::SkyOnly, visible_, [this, &since] {
+        if (matrixProgress_ && since.elapsed() >= 50) {
+            matrixProgress_(0.0);
+            since.restart();
+        }
+        return render::stop_requested_here();
+    });
 }
 
 bool ComponentAnnualIlluminanceCalculation::computeCoefficients(
@@ -155,7 +165,9 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
         if (status) status(qobjectText(text));
     };
     say("Processing weather file.");
+    matrixProgress_ = progress;
     const sky_matrix::Result sky = createSkyMatrix(weather_, northAngle_);
+    matrixProgress_ = {};
     // A stop while the matrix was made ends the run before the renderer's session opens.
     if (render::stop_requested_here()) return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
     if (sky.status != sky_matrix::Status::Ok)
@@ -170,27 +182,35 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
         sunPositionApproximation_ ? sky_division::patch_centres(3) : hemisphere_ring_directions(28);
     const std::vector<vornVector> patchCentres = sky_division::patch_centres(3);
 
+    // What the combination reads besides the coefficients (the sky matrix as luminance, the sun's
+    // hours on both direction sets) depends on the weather alone: it is made on a pool thread while
+    // this one computes the coefficients.
+    AnnualInputs inputs;
+    SkyLuminanceMatrix skyLuminance;
+    QFuture<void> weatherInputs = QtConcurrent::run(QThreadPool::globalInstance(), [&] {
+        skyLuminance = SkyLuminanceMatrix(sky.columns, weather_);
+        SphericalPointSet sunSet;
+        sunSet.points = sunDirections;
+        SphericalPointSet patchSet;
+        patchSet.points = patchCentres;
+        inputs.directSunPlan = cbdm::planDirectSun(weather_, latitude_, longitude_, northAngle_, sunSet,
+                                                   visible_, sunPositionApproximation_, fixedDewPoint_);
+        inputs.indirectSunPlan = cbdm::planDirectSun(weather_, latitude_, longitude_, northAngle_, patchSet,
+                                                     visible_, sunPositionApproximation_, fixedDewPoint_);
+    });
+
     Coefficients coefficients;
-    if (!computeCoefficients(document, positions, normalIndex, normals, sunDirections, patchCentres,
-                             coefficients, parts[0], result.sessionValue))
-        return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
+    const bool computed = computeCoefficients(document, positions, normalIndex, normals, sunDirections,
+                                              patchCentres, coefficients, parts[0], result.sessionValue);
+    // The pool thread writes into this frame: it ends before anything returns.
+    weatherInputs.waitForFinished();
+    if (!computed) return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
     if (render::stop_requested_here()) return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
     parts[0](1.0);
 
-    // The sun's place and its nearest directions depend on the hour only: found once for all points.
-    SphericalPointSet sunSet;
-    sunSet.points = sunDirections;
-    SphericalPointSet patchSet;
-    patchSet.points = patchCentres;
-    AnnualInputs inputs;
     inputs.weather = &weather_;
     inputs.skyMatrix = &sky.columns;
-    const SkyLuminanceMatrix skyLuminance(sky.columns, weather_);
     inputs.skyLuminance = &skyLuminance;
-    inputs.directSunPlan = cbdm::planDirectSun(weather_, latitude_, longitude_, northAngle_, sunSet, visible_,
-                                               sunPositionApproximation_, fixedDewPoint_);
-    inputs.indirectSunPlan = cbdm::planDirectSun(weather_, latitude_, longitude_, northAngle_, patchSet,
-                                                 visible_, sunPositionApproximation_, fixedDewPoint_);
     inputs.directSun = &coefficients.directSun;
     inputs.indirectSun = &coefficients.indirectSun;
     inputs.directSky = &coefficients.directSky;

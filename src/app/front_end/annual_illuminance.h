@@ -87,6 +87,9 @@ protected:
                                      const ProgressFunction& progress, std::int32_t& sessionValue);
 
 private:
+    // While the sky matrix is made: the evaluation's progress, kept at its start (0) now and then
+    // so that a caller waiting for reports hears the run is alive.
+    ProgressFunction matrixProgress_;
     weather_data weather_;
     float longitude_;
     float latitude_;

@@ -74,42 +74,54 @@ bool DirectSunDcmSimulation::prepare(vornScene&, std::size_t point_count) {
     return true;
 }
 
-void DirectSunDcmSimulation::compute(int, int, vornRay& ray, const std::vector<vornVector>& positions,
+std::size_t DirectSunDcmSimulation::shares(std::size_t point_count, unsigned threads) const {
+    if (point_count == 0 || directions_.empty()) return 1;
+    // About eight items a worker, each of at least 32 directions.
+    const std::size_t wanted = (8 * static_cast<std::size_t>(threads) + point_count - 1) / point_count;
+    return std::clamp<std::size_t>(wanted, 1, std::max<std::size_t>(1, directions_.size() / 32));
+}
+
+std::size_t DirectSunDcmSimulation::work_items(std::size_t point_count, unsigned threads) const {
+    return point_count * shares(point_count, threads);
+}
+
+void DirectSunDcmSimulation::compute(int, int thread_count, vornRay& ray,
+                                     const std::vector<vornVector>& positions,
                                      const std::vector<std::size_t>& normal_indices,
                                      const std::vector<vornVector>& normals, std::size_t block_count,
-                                     std::size_t block_size, std::atomic<std::size_t>& counter,
+                                     std::size_t, std::atomic<std::size_t>& counter,
                                      const ProgressFunction& progress) {
-    const BlockRange range{positions.size(), block_count, block_size, &counter};
-    for (BlockRange::Cursor block(range); !block.exhausted(); block.next()) {
-        for (std::size_t i = block.begin(); i < block.end(); ++i) {
-            // A block of points takes seconds at many directions: a stop is seen between points.
-            if (vorn_stop_requested(ray.scene)) return;
-            const render::SensorPointSample s =
-                render::sensor_point_sample(positions, normal_indices, normals, i);
-            std::vector<float>& out = matrix_[i];
-            vornRay* child = ray.new_ray(VORN_RAY_VISIBILITY);
-            if (child) {
-                for (std::size_t k = 0; k < directions_.size(); ++k) {
-                    // A sun behind the point's surface gives it no light.
-                    const float cosine = static_cast<float>(s.normal.dot(directions_[k]));
-                    if (cosine <= 0.0f) continue;
-                    vornColor t;
-                    if (!visible_towards(*child, s.origin, directions_[k], t)) continue;
-                    out[k] += luminance_weighted(t) * cosine;
-                }
+    const std::size_t parts = shares(positions.size(), static_cast<unsigned>(std::max(1, thread_count)));
+    const std::size_t m = directions_.size();
+    const BlockRange range{block_count, block_count, 1, &counter};
+    for (BlockRange::Cursor item(range); !item.exhausted(); item.next()) {
+        if (item.end() == item.begin() || vorn_stop_requested(ray.scene)) return;
+        const std::size_t i = item.begin() / parts, part = item.begin() % parts;
+        const render::SensorPointSample s =
+            render::sensor_point_sample(positions, normal_indices, normals, i);
+        std::vector<float>& out = matrix_[i];
+        vornRay* child = ray.new_ray(VORN_RAY_VISIBILITY);
+        if (child) {
+            for (std::size_t k = part * m / parts; k < (part + 1) * m / parts; ++k) {
+                // A sun behind the point's surface gives it no light.
+                const float cosine = static_cast<float>(s.normal.dot(directions_[k]));
+                if (cosine <= 0.0f) continue;
+                vornColor t;
+                if (!visible_towards(*child, s.origin, directions_[k], t)) continue;
+                out[k] += luminance_weighted(t) * cosine;
             }
-            ray.release_scratch();
-            if (progress)
-                progress(static_cast<double>(i - block.begin()) /
-                         static_cast<double>(block.end() - block.begin()));
         }
+        ray.release_scratch();
+        const double fraction = done_.step(block_count);
+        if (progress) progress(fraction);
     }
 }
 
 template <int Scheme>
 DirectSkyDcmSimulation<Scheme>::DirectSkyDcmSimulation(render::DcmRecordMatrix& matrix,
-                                                       const render::PatchEmissionTable& table)
-    : matrix_(matrix), table_(table) {
+                                                       const render::PatchEmissionTable& table,
+                                                       bool every_ray, std::size_t* rays)
+    : matrix_(matrix), table_(table), every_ray_(every_ray), rays_out_(rays) {
     // The ground: the lower hemisphere in cells of equal solid angle (equal steps of the cosine).
     const int side = ground_samples_per_side;
     samples_[0].reserve(static_cast<std::size_t>(side) * side);
@@ -121,14 +133,32 @@ DirectSkyDcmSimulation<Scheme>::DirectSkyDcmSimulation(render::DcmRecordMatrix& 
             samples_[0].emplace_back(r * std::cos(phi), r * std::sin(phi), z);
         }
     }
+    Grid& ground = grids_[0];
+    ground.rows = ground.columns = side;
+    for (int i = 0; i <= side; i += cell_side) {
+        const double z = -static_cast<double>(i) / side;
+        const double r = std::sqrt(std::max(0.0, 1.0 - z * z));
+        for (int j = 0; j <= side; j += cell_side) {
+            const double phi = 2.0 * M_PI * j / side;
+            ground.corners.emplace_back(r * std::cos(phi), r * std::sin(phi), z);
+        }
+    }
     // Counted per unit emission whatever the sky shows below the horizon.
     radiance_[0] = vornColor(static_cast<float>(1.0 / (2.0 * M_PI)));
     weight_[0] = static_cast<float>(2.0 * M_PI) / static_cast<float>(samples_[0].size());
+    const int top = sky_division::patch_count(Scheme);
     for (int p = 1; p < render::dcm_patch_slots; ++p) {
         samples_[p] = sky_division::patch_sample_directions(p, samples_per_side, samples_per_side, Scheme);
         const float omega = static_cast<float>(sky_division::patch_solid_angle(p, Scheme));
         radiance_[p] = table[p] / omega;
         weight_[p] = samples_[p].empty() ? 0.0f : omega / static_cast<float>(samples_[p].size());
+        Grid& g = grids_[p];
+        g.rows = g.columns = samples_per_side;
+        // The zenith cap's centre comes first, outside the grid.
+        g.first = p == top ? 1 : 0;
+        for (int i = 0; i <= g.rows; i += cell_side)
+            for (int j = 0; j <= g.columns; j += cell_side)
+                g.corners.push_back(sky_division::patch_grid_direction(p, i, j, g.rows, g.columns, Scheme));
     }
 }
 
@@ -139,44 +169,147 @@ bool DirectSkyDcmSimulation<Scheme>::prepare(vornScene&, std::size_t point_count
 }
 
 template <int Scheme>
+void DirectSkyDcmSimulation<Scheme>::finish() {
+    if (rays_out_) *rays_out_ = rays_.load();
+}
+
+template <int Scheme>
+std::size_t DirectSkyDcmSimulation<Scheme>::work_items(std::size_t point_count, unsigned) const {
+    return point_count * render::dcm_patch_slots;
+}
+
+namespace {
+
+// What a pilot ray found.
+struct Pilot {
+    bool traced = false, through = false;
+    vornColor t;
+};
+
+// Whether the pilots agree: all blocked, or all through with the same transmission within 2 %.
+bool uniform(const Pilot* const* pilots, int count, vornColor& mean) {
+    mean = vornColor();
+    const bool through = pilots[0]->through;
+    vornColor lo(1e30f), hi(0.0f);
+    for (int k = 0; k < count; ++k) {
+        const Pilot& p = *pilots[k];
+        if (p.through != through) return false;
+        mean += p.t;
+        for (int c = 0; c < 3; ++c) {
+            lo[c] = std::min(lo[c], p.t[c]);
+            hi[c] = std::max(hi[c], p.t[c]);
+        }
+    }
+    mean = through ? mean * (1.0f / static_cast<float>(count)) : vornColor();
+    if (!through) return true;
+    for (int c = 0; c < 3; ++c)
+        if (hi[c] - lo[c] > 0.02f * std::max(hi[c], 1e-6f)) return false;
+    return true;
+}
+
+}  // namespace
+
+template <int Scheme>
+vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const render::SensorPointSample& s,
+                                                      int patch, std::size_t& rays) const {
+    const std::vector<vornVector>& samples = samples_[patch];
+    const Grid& g = grids_[patch];
+    auto trace = [&](const vornVector& d, Pilot& out) {
+        out.traced = true;
+        out.through = visible_towards(child, s.origin, d, out.t);
+        if (!out.through) out.t = vornColor();
+        ++rays;
+    };
+    vornColor sum;
+    // Samples outside the grid (the zenith cap's centre) take their own rays.
+    for (std::size_t k = 0; k < g.first; ++k) {
+        const float cosine = static_cast<float>(s.normal.dot(samples[k]));
+        if (cosine <= 0.0f) continue;
+        Pilot p;
+        trace(samples[k], p);
+        sum += p.t * cosine;
+    }
+    const int cell_rows = g.rows / cell_side, cell_columns = g.columns / cell_side;
+    const int corner_columns = cell_columns + 1;
+    std::array<Pilot, (ground_samples_per_side / cell_side + 1) * (ground_samples_per_side / cell_side + 1)>
+        corners{};
+    for (int a = 0; a < cell_rows; ++a)
+        for (int b = 0; b < cell_columns; ++b) {
+            // The cosines of the cell's samples; a cell wholly behind the surface gives nothing.
+            float cosines[cell_side * cell_side];
+            float cosine_sum = 0.0f;
+            for (int i = 0; i < cell_side; ++i)
+                for (int j = 0; j < cell_side; ++j) {
+                    const std::size_t k =
+                        g.first + static_cast<std::size_t>(a * cell_side + i) * g.columns + b * cell_side + j;
+                    const float c = static_cast<float>(s.normal.dot(samples[k]));
+                    cosines[i * cell_side + j] = c;
+                    if (c > 0.0f) cosine_sum += c;
+                }
+            if (!(cosine_sum > 0.0f)) continue;
+            auto sample = [&](int i, int j) -> const vornVector& {
+                return samples[g.first + static_cast<std::size_t>(a * cell_side + i) * g.columns +
+                               b * cell_side + j];
+            };
+            constexpr int middle = cell_side / 2;
+            Pilot centre;
+            trace(sample(middle, middle), centre);
+            if (!every_ray_) {
+                const Pilot* pilots[5] = {&centre};
+                int n = 1;
+                for (const int corner : {a * corner_columns + b, a * corner_columns + b + 1,
+                                         (a + 1) * corner_columns + b, (a + 1) * corner_columns + b + 1}) {
+                    Pilot& p = corners[static_cast<std::size_t>(corner)];
+                    if (!p.traced) trace(g.corners[static_cast<std::size_t>(corner)], p);
+                    pilots[n++] = &p;
+                }
+                vornColor mean;
+                if (uniform(pilots, n, mean)) {
+                    sum += mean * cosine_sum;
+                    continue;
+                }
+            }
+            for (int i = 0; i < cell_side; ++i)
+                for (int j = 0; j < cell_side; ++j) {
+                    const float c = cosines[i * cell_side + j];
+                    if (c <= 0.0f) continue;
+                    if (i == middle && j == middle) {
+                        sum += centre.t * c;
+                        continue;
+                    }
+                    Pilot p;
+                    trace(sample(i, j), p);
+                    sum += p.t * c;
+                }
+        }
+    return sum;
+}
+
+template <int Scheme>
 void DirectSkyDcmSimulation<Scheme>::compute(int, int, vornRay& ray, const std::vector<vornVector>& positions,
                                              const std::vector<std::size_t>& normal_indices,
                                              const std::vector<vornVector>& normals, std::size_t block_count,
-                                             std::size_t block_size, std::atomic<std::size_t>& counter,
+                                             std::size_t, std::atomic<std::size_t>& counter,
                                              const ProgressFunction& progress) {
-    const BlockRange range{positions.size(), block_count, block_size, &counter};
-    for (BlockRange::Cursor block(range); !block.exhausted(); block.next()) {
-        for (std::size_t i = block.begin(); i < block.end(); ++i) {
-            // About 134,000 directions a point: a stop is seen between points.
-            if (vorn_stop_requested(ray.scene)) return;
-            const render::SensorPointSample s =
-                render::sensor_point_sample(positions, normal_indices, normals, i);
-            std::array<vornColor, render::dcm_patch_slots> acc{};
-            vornRay* child = ray.new_ray(VORN_RAY_VISIBILITY);
-            if (child) {
-                for (int p = 0; p < render::dcm_patch_slots; ++p) {
-                    for (const vornVector& d : samples_[p]) {
-                        // Directions behind the point's surface give it no light.
-                        const float cosine = static_cast<float>(s.normal.dot(d));
-                        if (cosine <= 0.0f) continue;
-                        vornColor t;
-                        if (!visible_towards(*child, s.origin, d, t)) continue;
-                        acc[p] += t * radiance_[p] * cosine;
-                    }
-                }
-            }
-            render::DcmRecord& record = matrix_[i];
-            for (int p = 0; p < render::dcm_patch_slots; ++p) {
-                const vornColor e = p == 0 ? vornColor(1.0f) : table_[p];
-                record[p] = weight_[p] * (0.299f * ratio(acc[p].r, e.r) + 0.587f * ratio(acc[p].g, e.g) +
-                                          0.114f * ratio(acc[p].b, e.b));
-            }
-            ray.release_scratch();
-            if (progress)
-                progress(static_cast<double>(i - block.begin()) /
-                         static_cast<double>(block.end() - block.begin()));
-        }
+    const BlockRange range{block_count, block_count, 1, &counter};
+    std::size_t rays = 0;
+    for (BlockRange::Cursor item(range); !item.exhausted(); item.next()) {
+        if (item.end() == item.begin() || vorn_stop_requested(ray.scene)) break;
+        const std::size_t i = item.begin() / render::dcm_patch_slots;
+        const int p = static_cast<int>(item.begin() % render::dcm_patch_slots);
+        const render::SensorPointSample s =
+            render::sensor_point_sample(positions, normal_indices, normals, i);
+        vornColor acc;
+        if (vornRay* child = ray.new_ray(VORN_RAY_VISIBILITY))
+            acc = patch_light(*child, s, p, rays) * radiance_[p];
+        const vornColor e = p == 0 ? vornColor(1.0f) : table_[p];
+        matrix_[i][p] = weight_[p] * (0.299f * ratio(acc.r, e.r) + 0.587f * ratio(acc.g, e.g) +
+                                      0.114f * ratio(acc.b, e.b));
+        ray.release_scratch();
+        const double fraction = done_.step(block_count);
+        if (progress) progress(fraction);
     }
+    rays_.fetch_add(rays);
 }
 
 template class DirectSkyDcmSimulation<3>;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "geometry_providers.h"
 #include "sensor_point_simulation.h"
 #include "vorn/color.h"
 #include "vorn/vector.h"
@@ -41,7 +42,9 @@ PatchEmissionTable sky_patch_emission_table(const RenderSession& session);
 namespace sensor_point_simulation {
 
 // Direct sun: for each direction, the luminance-weighted transmission towards it times the
-// cosine to the point's normal; a direction behind the surface gives 0 (and is not traced).
+// cosine to the point's normal; a direction behind the surface gives 0 (and is not traced). The
+// work items are the points, each cut into as many shares of the directions as keep every worker
+// busy when the points are few.
 class DirectSunDcmSimulation : public Simulation {
 public:
     DirectSunDcmSimulation(render::DirectionCoefficientMatrix& matrix,
@@ -55,16 +58,29 @@ public:
                  std::size_t block_count, std::size_t block_size, std::atomic<std::size_t>& counter,
                  const ProgressFunction& progress) override;
     void finish() override {}
+    std::size_t work_items(std::size_t point_count, unsigned threads) const override;
 
 private:
+    // Shares of the directions per point.
+    std::size_t shares(std::size_t point_count, unsigned threads) const;
+
     render::DirectionCoefficientMatrix& matrix_;
     const std::vector<vornVector>& directions_;
+    ItemProgress done_;
 };
 
 // Direct sky: each sky patch sampled by 30 x 30 directions over its area, the ground (index 0,
 // the lower hemisphere, which the scene holds no geometry for) by 60 x 60 over its own; the record
 // at the patch's number is the illuminance per unit patch emission. Only the directions in front of
 // the point count, each by its cosine to the point's normal.
+//
+// The rays are aimed at what the point sees of the sky: the samples are taken in cells of 5 x 5,
+// and a cell's four corners and centre are traced first. A cell they all find blocked counts
+// nothing; one they all see through alike (the same transmission within 2 %) counts their mean
+// transmission times the cosines of its samples; only a cell whose pilots differ (at the edge of
+// an opening, or of a pane) traces each of its samples. So a point's rays go to the edges of what
+// it sees, not to the walls around it; an opening or bar narrower than the pilots' spacing (a
+// fifth of a patch) that none of them meets is missed. every_ray traces every sample instead.
 template <int Scheme>
 class DirectSkyDcmSimulation : public Simulation {
     static_assert(Scheme == 2 || Scheme == 3, "the records hold the 145 sky patches of schemes 2 and 3");
@@ -72,26 +88,47 @@ class DirectSkyDcmSimulation : public Simulation {
 public:
     static constexpr int samples_per_side = 30;
     static constexpr int ground_samples_per_side = 60;
+    static constexpr int cell_side = 5;
 
-    DirectSkyDcmSimulation(render::DcmRecordMatrix& matrix, const render::PatchEmissionTable& table);
+    // rays (may be null) gets the number of visibility rays traced once the workers are done.
+    DirectSkyDcmSimulation(render::DcmRecordMatrix& matrix, const render::PatchEmissionTable& table,
+                           bool every_ray = false, std::size_t* rays = nullptr);
 
     // Added records are zero; existing records keep their values.
     bool prepare(vornScene& scene, std::size_t point_count) override;
+    // One item per point and patch (the ground included).
     void compute(int thread, int thread_count, vornRay& ray, const std::vector<vornVector>& positions,
                  const std::vector<std::size_t>& normal_indices, const std::vector<vornVector>& normals,
                  std::size_t block_count, std::size_t block_size, std::atomic<std::size_t>& counter,
                  const ProgressFunction& progress) override;
-    void finish() override {}
+    void finish() override;
+    std::size_t work_items(std::size_t point_count, unsigned threads) const override;
 
     const std::vector<vornVector>& samples(int patch) const { return samples_[patch]; }
     float weight(int patch) const { return weight_[patch]; }
 
 private:
+    // A patch's samples as a grid: rows x columns from sample `first` on, row by row, and the
+    // (rows / cell_side + 1) x (columns / cell_side + 1) corners of its cells.
+    struct Grid {
+        int rows = 0, columns = 0;
+        std::size_t first = 0;
+        std::vector<vornVector> corners;
+    };
+    // The patch's illuminance per unit radiance and transmission, per channel.
+    vornColor patch_light(vornRay& child, const render::SensorPointSample& s, int patch,
+                          std::size_t& rays) const;
+
     render::DcmRecordMatrix& matrix_;
     const render::PatchEmissionTable& table_;
+    const bool every_ray_;
     std::array<std::vector<vornVector>, render::dcm_patch_slots> samples_;
+    std::array<Grid, render::dcm_patch_slots> grids_;
     std::array<vornColor, render::dcm_patch_slots> radiance_{};
     std::array<float, render::dcm_patch_slots> weight_{};
+    ItemProgress done_;
+    std::atomic<std::size_t> rays_{0};
+    std::size_t* rays_out_;
 };
 
 extern template class DirectSkyDcmSimulation<3>;

@@ -43,8 +43,10 @@ constexpr int learning_strata = 8;
 // One in this many of the sources that were always blocked from the vertex's cell take their
 // shadow ray there.
 constexpr unsigned guided_stride = 16;
-// One in this many of those blocked for every one of at least 127 rays (a record's count).
-constexpr unsigned settled_stride = 64;
+// One in this many of those blocked for every one of at least 127 rays (a record's count): in the
+// open-plan floor of genzonedcm_bench one in 64 sent a quarter of all shadow rays for 254 passes
+// in 65 million (a few parts in 100,000 of the light), so they go far more rarely.
+constexpr unsigned settled_stride = 512;
 // Bytes the table's records may take (twice: what this round finds, and the guide).
 constexpr std::size_t visibility_budget = std::size_t{16} << 20;
 
@@ -116,7 +118,11 @@ bool diffuse_only(vornBSDF& bsdf) {
     return components > 0;
 }
 
-// One round: the chunks of the work list, taken by the threads from a shared counter.
+// One round: the chunks of the work list, each cut into items of one member's paths (all of them,
+// or a share of their strata rows when the round has few chunks), taken by the threads one at a
+// time from a shared counter, so that a group's chunk runs on as many threads as it has items and
+// no round waits long for its last chunk. Each item adds what its paths give every member into
+// its chunk's sums; the item that finishes a chunk last turns them into the members' chunk means.
 class ChunkSimulation : public sensor_point_simulation::Simulation {
 public:
     ChunkSimulation(const std::vector<vornVector>& positions, const std::vector<std::size_t>& normal_indices,
@@ -136,39 +142,52 @@ public:
           paths_(paths),
           table_(table),
           slots_(sources.size() + (ground ? 1 : 0)),
-          locks_(64) {}
+          locks_(64),
+          chunks_(work.size()) {
+        std::size_t member_paths = 0;
+        for (const Work& w : work) member_paths += w.members.size();
+        // About four items a worker at least, each of at least one row of strata.
+        const std::size_t wanted = 4 * static_cast<std::size_t>(std::max(1, renderer_thread_count()));
+        parts_ = static_cast<int>(std::clamp<std::size_t>(
+            (wanted + std::max<std::size_t>(1, member_paths) - 1) / std::max<std::size_t>(1, member_paths), 1,
+            static_cast<std::size_t>(learning_strata)));
+        first_item_.reserve(work.size() + 1);
+        std::size_t items = 0;
+        for (const Work& w : work) {
+            first_item_.push_back(items);
+            items += w.members.size() * static_cast<std::size_t>(parts_);
+        }
+        first_item_.push_back(items);
+    }
 
     bool prepare(vornScene& scene, std::size_t) override {
         scene_ = &scene;
         return true;
     }
 
+    std::size_t work_items(std::size_t, unsigned) const override { return first_item_.back(); }
+
     void compute(int, int, vornRay& ray, const std::vector<vornVector>&, const std::vector<std::size_t>&,
-                 const std::vector<vornVector>&, std::size_t, std::size_t, std::atomic<std::size_t>&,
-                 const ProgressFunction& progress) override {
+                 const std::vector<vornVector>&, std::size_t block_count, std::size_t,
+                 std::atomic<std::size_t>& counter, const ProgressFunction& progress) override {
         std::vector<std::vector<double>> sums;
         std::vector<double> tail(slots_, 0.0);
-        const std::size_t total = work_.size();
-        for (;;) {
-            const std::size_t k = next_.fetch_add(1);
-            if (k >= total || stop_requested(scene_)) break;
-            const Work& w = work_[k];
-            const std::vector<std::size_t>& members = w.members;
+        const std::size_t total = block_count;
+        const sensor_point_simulation::BlockRange range{total, total, 1, &counter};
+        for (sensor_point_simulation::BlockRange::Cursor item(range); !item.exhausted(); item.next()) {
+            if (item.end() == item.begin() || stop_requested(scene_)) break;
+            const std::size_t k = item.begin();
+            const std::size_t w = static_cast<std::size_t>(
+                std::upper_bound(first_item_.begin(), first_item_.end(), k) - first_item_.begin() - 1);
+            const std::vector<std::size_t>& members = work_[w].members;
+            const std::size_t m = (k - first_item_[w]) / static_cast<std::size_t>(parts_);
+            const int part = static_cast<int>((k - first_item_[w]) % static_cast<std::size_t>(parts_));
             if (sums.size() < members.size()) sums.resize(members.size(), std::vector<double>(slots_));
             for (std::size_t i = 0; i < members.size(); ++i) std::fill(sums[i].begin(), sums[i].end(), 0.0);
-            const int paths = chunk(ray, w, members, sums, tail, progress, total);
+            const int paths = member_paths(ray, work_[w], m, part, sums, tail, progress, total);
             if (paths < 0) break;  // stopped
-            paths_.fetch_add(static_cast<std::size_t>(paths) * members.size());
-            for (std::size_t i = 0; i < members.size(); ++i) {
-                std::lock_guard<std::mutex> lock(locks_[members[i] % locks_.size()]);
-                PointStatistics& s = statistics_[members[i]];
-                for (std::size_t j = 0; j < slots_; ++j) {
-                    const double mean = sums[i][j] / paths;
-                    s.sum[j] += mean;
-                    s.sum_squares[j] += mean * mean;
-                }
-                ++s.chunks;
-            }
+            paths_.fetch_add(static_cast<std::size_t>(paths));
+            add(w, members, sums);
             const std::size_t finished = done_.fetch_add(1) + 1;
             if (progress) progress(static_cast<double>(finished) / static_cast<double>(total));
         }
@@ -178,115 +197,155 @@ public:
     void finish() override {}
 
 private:
-    // The paths of one chunk, per member; their number, or -1 when a stop came. A path from a
-    // member whose first hit x is a diffuse surface adds its light to every member k in proportion
-    // to g_k = cos_k cos_x / d_k^2 where k sees x first (0 elsewhere): g_k / pi is the density
-    // with which member k's own cosine-weighted paths hit x first, so this is the balance
-    // heuristic over the members' samplings, and each member's sum stays unbiased. Other paths
-    // count for their own member only.
-    // A group's chunk reports progress after each member's paths, so that reports stay close.
-    int chunk(vornRay& ray, const Work& w, const std::vector<std::size_t>& members,
-              std::vector<std::vector<double>>& sums, std::vector<double>& tail,
-              const ProgressFunction& progress, std::size_t total) const {
+    // What the items of one chunk gave each member, until the chunk's last item is in.
+    struct ChunkSums {
+        std::mutex mutex;
+        std::vector<double> sums;  // members x slots
+        std::size_t items_in = 0;
+    };
+
+    int strata(const Work& w) const {
+        return w.chunk == 0 && sources_.first_round() == IndirectSources::FirstRound::learning_chunk
+                   ? std::min(learning_strata, std::max(1, settings_.strata))
+                   : std::max(1, settings_.strata);
+    }
+
+    // Adds one item's paths to its chunk; the last item in turns the chunk's sums into the
+    // members' chunk means (each member's paths of all the items, strata x strata).
+    void add(std::size_t w, const std::vector<std::size_t>& members,
+             const std::vector<std::vector<double>>& sums) {
+        ChunkSums& c = chunks_[w];
+        std::vector<double> complete;
+        {
+            std::lock_guard<std::mutex> lock(c.mutex);
+            if (c.sums.empty()) c.sums.assign(members.size() * slots_, 0.0);
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                double* to = c.sums.data() + i * slots_;
+                for (std::size_t j = 0; j < slots_; ++j) to[j] += sums[i][j];
+            }
+            if (++c.items_in < members.size() * static_cast<std::size_t>(parts_)) return;
+            complete.swap(c.sums);
+        }
+        const int side = strata(work_[w]);
+        const int paths = side * side;
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            std::lock_guard<std::mutex> lock(locks_[members[i] % locks_.size()]);
+            PointStatistics& s = statistics_[members[i]];
+            const double* from = complete.data() + i * slots_;
+            for (std::size_t j = 0; j < slots_; ++j) {
+                const double mean = from[j] / paths;
+                s.sum[j] += mean;
+                s.sum_squares[j] += mean * mean;
+            }
+            ++s.chunks;
+        }
+    }
+
+    // The paths of member m of a chunk in its rows of strata of the given part, added per member
+    // of the chunk; their number, or -1 when a stop came. A path whose first hit x is a diffuse surface adds
+    // its light to every member k in proportion to g_k = cos_k cos_x / d_k^2 where k sees x first (0
+    // elsewhere): g_k / pi is the density with which member k's own cosine-weighted paths hit x first, so
+    // this is the balance heuristic over the members' samplings, and each member's sum stays unbiased. Other
+    // paths count for their own member only.
+    int member_paths(vornRay& ray, const Work& w, std::size_t m, int part,
+                     std::vector<std::vector<double>>& sums, std::vector<double>& tail,
+                     const ProgressFunction& progress, std::size_t total) const {
+        const std::vector<std::size_t>& members = w.members;
         const std::size_t count = members.size();
         vornVector n = normals_[normal_indices_[members[0]]];
         n.normalize();
         vornVector t1, t2;
         vorn_frame(n, t1, t2);
-        // Each chunk its own stream, whatever thread runs it: the run repeats exactly.
-        if (ray.random)
-            ray.random->seed(
-                mix(settings_.seed ^ mix(groups_[w.group][0] * 1000003ULL + static_cast<uint64_t>(w.chunk))),
-                groups_[w.group][0]);
-        const int strata = w.chunk == 0 && table_ ? std::min(learning_strata, std::max(1, settings_.strata))
-                                                  : std::max(1, settings_.strata);
+        // Each item its own stream, whatever thread runs it: the run repeats exactly (up to the
+        // order of the sums).
+        if (ray.random) {
+            const uint64_t chunk_seed =
+                mix(settings_.seed ^ mix(groups_[w.group][0] * 1000003ULL + static_cast<uint64_t>(w.chunk)));
+            const uint64_t item = m * static_cast<uint64_t>(parts_) + static_cast<uint64_t>(part);
+            ray.random->seed(item == 0 ? chunk_seed : mix(chunk_seed + item), groups_[w.group][0]);
+        }
+        const int strata = this->strata(w);
+        const int rows_from = part * strata / parts_, rows_to = (part + 1) * strata / parts_;
         const size_t level = ray.scratch_level();
         std::vector<double> g(count);
         std::vector<std::size_t> lit;
         lit.reserve(slots_);
-        for (std::size_t m = 0; m < count; ++m) {
-            const vornVector origin = positions_[members[m]] + n * 1e-4;
-            // The workers pass on one report in so many calls: a call every few paths keeps the
-            // reports close when a round has few chunks a worker.
-            auto report_paths = [&](int done_paths) {
-                if (!progress || done_paths % 16 != 0 || done_paths >= strata * strata) return;
-                const double within = (static_cast<double>(m) + static_cast<double>(done_paths) /
-                                                                    static_cast<double>(strata * strata)) /
-                                      static_cast<double>(count);
-                progress((static_cast<double>(done_.load()) + within) / static_cast<double>(total));
-            };
-            for (int a = 0; a < strata; ++a)
-                for (int b = 0; b < strata; ++b) {
-                    if (stop_requested(scene_)) {
-                        ray.release_scratch_to(level);
-                        return -1;
-                    }
-                    const double u = (a + ray.uniform()) / strata,
-                                 phi = 2.0 * pi * (b + ray.uniform()) / strata;
-                    const double r = std::sqrt(u);
-                    vornVector d = t1 * (r * std::cos(phi)) + t2 * (r * std::sin(phi)) +
-                                   n * std::sqrt(std::max(0.0, 1.0 - u));
-                    d.normalize();
-                    if (count == 1) {
-                        path(ray, origin, d, sums[0], nullptr);
-                        ray.release_scratch_to(level);
-                        report_paths(a * strata + b + 1);
-                        continue;
-                    }
-                    FirstHit first;
-                    path(ray, origin, d, tail, &first);
-                    // Only the sources the path carried light of are shared out (a path that
-                    // carried none needs no visibility rays to share nothing).
-                    lit.clear();
-                    for (std::size_t j = 0; j < slots_; ++j)
-                        if (tail[j] != 0.0) lit.push_back(j);
-                    if (lit.empty()) {
-                        ray.release_scratch_to(level);
-                        report_paths(a * strata + b + 1);
-                        continue;
-                    }
-                    double weights = 0.0;
-                    if (first.shareable) {
-                        vornRay* probe = ray.new_ray(VORN_RAY_VISIBILITY);
-                        for (std::size_t k = 0; k < count; ++k) {
-                            g[k] = 0.0;
-                            const vornVector from = positions_[members[k]] + n * 1e-4;
-                            vornVector to = first.point - from;
-                            const double d2 = to.dot(to);
-                            if (!(d2 > 0.0)) continue;
-                            const double distance = std::sqrt(d2);
-                            to = to * (1.0 / distance);
-                            const double cos_k = n.dot(to), cos_x = -first.normal.dot(to);
-                            if (cos_k <= 0.0 || cos_x <= 0.0) continue;
-                            if (k != m) {
-                                // Member k sees x only with nothing in between.
-                                if (!probe || distance <= 2e-4) continue;
-                                aim(*probe, from, to, 1e-5, distance - 1e-4);
-                                if (probe->occluded()) continue;
-                            }
-                            g[k] = cos_k * cos_x / d2;
-                            weights += g[k];
-                        }
-                    }
-                    if (weights > 0.0 && g[m] > 0.0) {
-                        for (std::size_t k = 0; k < count; ++k) {
-                            if (g[k] <= 0.0) continue;
-                            const double f = g[k] / weights;
-                            double* to = sums[k].data();
-                            for (std::size_t j : lit) to[j] += f * tail[j];
-                        }
-                    } else {
-                        for (std::size_t j : lit) sums[m][j] += tail[j];
-                    }
-                    for (std::size_t j : lit) tail[j] = 0.0;
+        const vornVector origin = positions_[members[m]] + n * 1e-4;
+        // The workers pass on one report in so many calls: a call every few paths keeps the
+        // reports close when a round has few items a worker.
+        const int item_paths = (rows_to - rows_from) * strata;
+        auto report_paths = [&](int done_paths) {
+            if (!progress || done_paths % 16 != 0 || done_paths >= item_paths) return;
+            const double within = static_cast<double>(done_paths) / static_cast<double>(item_paths);
+            progress((static_cast<double>(done_.load()) + within) / static_cast<double>(total));
+        };
+        for (int a = rows_from; a < rows_to; ++a)
+            for (int b = 0; b < strata; ++b) {
+                if (stop_requested(scene_)) {
                     ray.release_scratch_to(level);
-                    report_paths(a * strata + b + 1);
+                    return -1;
                 }
-            if (progress && m + 1 < count)
-                progress((static_cast<double>(done_.load()) + static_cast<double>(m + 1) / count) /
-                         static_cast<double>(total));
-        }
-        return strata * strata;
+                const double u = (a + ray.uniform()) / strata, phi = 2.0 * pi * (b + ray.uniform()) / strata;
+                const double r = std::sqrt(u);
+                vornVector d = t1 * (r * std::cos(phi)) + t2 * (r * std::sin(phi)) +
+                               n * std::sqrt(std::max(0.0, 1.0 - u));
+                d.normalize();
+                if (count == 1) {
+                    path(ray, origin, d, sums[0], nullptr);
+                    ray.release_scratch_to(level);
+                    report_paths((a - rows_from) * strata + b + 1);
+                    continue;
+                }
+                FirstHit first;
+                path(ray, origin, d, tail, &first);
+                // Only the sources the path carried light of are shared out (a path that carried
+                // none needs no visibility rays to share nothing).
+                lit.clear();
+                for (std::size_t j = 0; j < slots_; ++j)
+                    if (tail[j] != 0.0) lit.push_back(j);
+                if (lit.empty()) {
+                    ray.release_scratch_to(level);
+                    report_paths((a - rows_from) * strata + b + 1);
+                    continue;
+                }
+                double weights = 0.0;
+                if (first.shareable) {
+                    vornRay* probe = ray.new_ray(VORN_RAY_VISIBILITY);
+                    for (std::size_t k = 0; k < count; ++k) {
+                        g[k] = 0.0;
+                        const vornVector from = positions_[members[k]] + n * 1e-4;
+                        vornVector to = first.point - from;
+                        const double d2 = to.dot(to);
+                        if (!(d2 > 0.0)) continue;
+                        const double distance = std::sqrt(d2);
+                        to = to * (1.0 / distance);
+                        const double cos_k = n.dot(to), cos_x = -first.normal.dot(to);
+                        if (cos_k <= 0.0 || cos_x <= 0.0) continue;
+                        if (k != m) {
+                            // Member k sees x only with nothing in between.
+                            if (!probe || distance <= 2e-4) continue;
+                            aim(*probe, from, to, 1e-5, distance - 1e-4);
+                            if (probe->occluded()) continue;
+                        }
+                        g[k] = cos_k * cos_x / d2;
+                        weights += g[k];
+                    }
+                }
+                if (weights > 0.0 && g[m] > 0.0) {
+                    for (std::size_t k = 0; k < count; ++k) {
+                        if (g[k] <= 0.0) continue;
+                        const double f = g[k] / weights;
+                        double* to = sums[k].data();
+                        for (std::size_t j : lit) to[j] += f * tail[j];
+                    }
+                } else {
+                    for (std::size_t j : lit) sums[m][j] += tail[j];
+                }
+                for (std::size_t j : lit) tail[j] = 0.0;
+                ray.release_scratch_to(level);
+                report_paths((a - rows_from) * strata + b + 1);
+            }
+        return item_paths;
     }
 
     // One path from the point (cosine-weighted first direction, so irradiance = pi x radiance).
@@ -382,8 +441,10 @@ private:
     VisibilityTable* table_;
     const std::size_t slots_;
     std::vector<std::mutex> locks_;
+    std::vector<ChunkSums> chunks_;
+    std::vector<std::size_t> first_item_;  // per chunk of the work list its first item, then the total
+    int parts_ = 1;                        // items per member and chunk
     vornScene* scene_ = nullptr;
-    std::atomic<std::size_t> next_{0};
     std::atomic<std::size_t> done_{0};
 };
 
@@ -534,7 +595,8 @@ void VisibilityTable::sort_guide() {
             if (!blocked(bytes[k])) order[n++] = static_cast<std::uint16_t>(k);
         counts_[2 * c] = static_cast<std::uint16_t>(n);
         for (std::size_t k = 0; k < sources_; ++k)
-            if (blocked(bytes[k]) && !blocked_throughout(bytes[k])) order[n++] = static_cast<std::uint16_t>(k);
+            if (blocked(bytes[k]) && !blocked_throughout(bytes[k]))
+                order[n++] = static_cast<std::uint16_t>(k);
         counts_[2 * c + 1] = static_cast<std::uint16_t>(n - counts_[2 * c]);
         for (std::size_t k = 0; k < sources_; ++k)
             if (blocked_throughout(bytes[k])) order[n++] = static_cast<std::uint16_t>(k);
@@ -665,7 +727,11 @@ void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornCo
 }
 
 IndirectDcmSettings indirect_dcm_settings(double quality) {
-    const double f = std::clamp(quality, 0.0, 1.0);
+    // Three steps over the render quality's eleven levels: 0 to 3, 4 to 7 and 8 to 10 are equal.
+    // Neighbouring levels of a finer scale differed by less than a run's own noise, so a level
+    // did not reliably come closer to the highest than the one below it.
+    const double q = std::clamp(quality, 0.0, 1.0);
+    const double f = q < 0.35 ? 0.0 : q < 0.75 ? 0.5 : 1.0;
     IndirectDcmSettings s;
     // The error halves from the lowest to the highest quality; the cost grows fourfold.
     s.error_target = 0.03 * (1.0 - f) + 0.015 * f;
@@ -694,11 +760,16 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
     }
     const int min_chunks = std::max(2, settings.min_chunks);
     const int max_chunks = std::max(min_chunks, settings.max_chunks);
-    // The first round is one small chunk per point (learning_strata): enough for the visibility
-    // table to learn where the sources are blocked, which every later round then uses (a first
-    // round of min_chunks sent nearly half of all shadow rays unguided).
-    const bool learning = sources.guided() && sources.size() > 0;
-    std::vector<int> wanted(n, learning ? 1 : min_chunks);
+    // With a table, the first round is one small chunk per point (learning_strata): enough for the
+    // visibility table to learn where the sources are blocked, which every later round then uses
+    // (a first round of min_chunks sent nearly half of all shadow rays unguided).
+    const IndirectSources::FirstRound first_round =
+        sources.size() > 0 ? sources.first_round() : IndirectSources::FirstRound::minimum;
+    const bool learning = first_round != IndirectSources::FirstRound::minimum;
+    const int first_chunks = first_round == IndirectSources::FirstRound::learning_chunk ? 1
+                             : first_round == IndirectSources::FirstRound::half ? std::max(1, min_chunks / 2)
+                                                                                : min_chunks;
+    std::vector<int> wanted(n, first_chunks);
     std::atomic<std::size_t> paths{0};
     std::unique_ptr<VisibilityTable> table;
     if (sources.guided() && sources.size() > 0)
@@ -740,12 +811,11 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
     // when they converge before.
     const double budget = static_cast<double>(groups.size()) * max_chunks;
     double done_before = 0.0, reported = 0.0;
+    // Every report of the workers goes on, an unchanged value too (a round's first reports, the
+    // learning round's), so that the caller hears from the run at the workers' pace.
     auto report = [&](double done) {
-        const double p = std::min(1.0, done / budget);
-        if (p > reported) {
-            reported = p;
-            if (progress) progress(p);
-        }
+        reported = std::max(reported, std::min(1.0, done / budget));
+        if (progress) progress(reported);
     };
 
     bool ok = true;
@@ -772,15 +842,10 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
         auto simulation =
             std::make_unique<ChunkSimulation>(positions, normal_indices, normals, sources, ground, settings,
                                               groups, work, points, paths, table.get());
-        // The threads take chunks, not blocks of points. The job sizes its threads by the list it
-        // is given, so a list of at least one entry per thread lets every renderer thread work
-        // however few the points and chunks.
-        const std::vector<vornVector> items(
-            std::max(work.size(), static_cast<std::size_t>(std::max(1, renderer_thread_count()))));
-        const std::vector<std::size_t> no_indices;
-        const std::vector<vornVector> no_normals;
+        // The threads take the chunks' items, not blocks of points, so every renderer thread
+        // works however few the points and chunks.
         const bool run =
-            run_simulation_thread(session, items, no_indices, no_normals, std::move(simulation), context,
+            run_simulation_thread(session, positions, normal_indices, normals, std::move(simulation), context,
                                   [&](double p) { report(done_before + p * round_chunks); });
         done_before += round_chunks;
         report(done_before);
@@ -796,18 +861,21 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
         // Ask each point for as many chunks as its error says it needs, at most four times what
         // it has; after a learning round, for the first min_chunks.
         bool more = false;
-        if (rounds == 1 && learning && min_chunks > 1) {
+        if (rounds == 1 && learning && min_chunks > first_chunks) {
             std::fill(wanted.begin(), wanted.end(), min_chunks);
             continue;
         }
         for (std::size_t i = 0; i < n; ++i) {
             const PointStatistics& s = points[i];
             const double e = relative_error(s);
-            const double target = i >= settings.relaxed_from ? settings.relaxed_error_target : settings.error_target;
-            if (e <= target || s.chunks >= max_chunks) continue;
+            const bool relaxed = i >= settings.relaxed_from;
+            const double target = relaxed ? settings.relaxed_error_target : settings.error_target;
+            const int cap = relaxed ? std::max(min_chunks, std::min(max_chunks, settings.relaxed_max_chunks))
+                                    : max_chunks;
+            if (e <= target || s.chunks >= cap) continue;
             const double need = std::ceil(s.chunks * 1.1 * (e / target) * (e / target));
-            wanted[i] = std::clamp(static_cast<int>(std::min(need, 1e6)), s.chunks + 1,
-                                   std::min(max_chunks, 4 * s.chunks));
+            wanted[i] =
+                std::clamp(static_cast<int>(std::min(need, 1e6)), s.chunks + 1, std::min(cap, 4 * s.chunks));
             more = true;
         }
         if (!more) break;

@@ -76,7 +76,9 @@ public:
     // A byte that says the source was always blocked from the cell, after enough rays.
     static bool blocked(std::uint8_t value) { return !(value & passed) && (value & count_mask) >= 32; }
     // A blocked byte that counts as many rays as a record holds.
-    static bool blocked_throughout(std::uint8_t value) { return !(value & passed) && (value & count_mask) == count_mask; }
+    static bool blocked_throughout(std::uint8_t value) {
+        return !(value & passed) && (value & count_mask) == count_mask;
+    }
 
     // A cell's guide with its sources sorted: first the `open` ones (not blocked), then the
     // `blocked` ones that are not blocked_throughout, then those that are. Order is null for a
@@ -129,6 +131,15 @@ public:
     }
     // Whether reflect_guided makes use of a table.
     virtual bool guided() const { return false; }
+    // What the first round of chunks takes. Sources that learn from a round what the next uses
+    // begin with less: with a table of the shadow rays (guided()), one small chunk per point,
+    // enough for the table; with a guide of their own, half the minimum chunks, so that a point
+    // whose chunks agree early (one of a group of points close together) still takes the rest
+    // with the guide.
+    enum class FirstRound { learning_chunk, half, minimum };
+    virtual FirstRound first_round() const {
+        return guided() ? FirstRound::learning_chunk : FirstRound::minimum;
+    }
     // After each round of chunks, while no thread traces (sources that learn from a round make
     // what it found their guide for the next).
     virtual void end_round() const {}
@@ -178,13 +189,16 @@ struct IndirectDcmSettings {
     double group_cell = 2.0;
     int group_size = 64;
     std::uint64_t seed = 1;
-    // Points from this index on aim at relaxed_error_target instead: the samples of zones, read
-    // together as a zone's grid and statistics rather than one by one.
+    // Points from this index on aim at relaxed_error_target within relaxed_max_chunks instead: the
+    // samples of zones, read together as a zone's grid and statistics rather than one by one, each
+    // a sample of the lowest quality (a higher quality makes a zone's grid finer).
     std::size_t relaxed_from = static_cast<std::size_t>(-1);
     double relaxed_error_target = 0.03;
+    int relaxed_max_chunks = 48;
 };
 
-// The settings of a render quality f in [0, 1].
+// The settings of a render quality f in [0, 1] (the render quality over 10), in three steps:
+// 0 to 0.3, 0.4 to 0.7 and 0.8 to 1 each take one.
 IndirectDcmSettings indirect_dcm_settings(double quality);
 
 // Statistics of the run, for the benchmark.

@@ -35,9 +35,12 @@ vornShader* environment_of(vornScene* scene) {
 // point, and the environment over the point's hemisphere in m x m cells of equal projected solid
 // angle (cosine-weighted: equal steps of sin^2 of the angle to the normal, and of azimuth), pi / m^2
 // times the sum of the cells' mean radiance times transmission of what the visibility rays
-// passed. A pilot ray a cell finds where visibility changes (the edges of openings): a cell whose
-// pilot differs from a neighbour's takes split x split stratified rays, every other cell one. The
-// pilot rays count for nothing but that choice, so every cell's mean stays unbiased.
+// passed. A pilot ray a cell finds where the light changes (the edges of openings, the horizon): a
+// cell whose pilot's light differs from a neighbour's by more than a tenth takes split x split
+// stratified rays, every other cell one. The pilot rays count for nothing but that choice, so every
+// cell's mean stays unbiased.
+// The work items are the points, each cut into bands of rows of its map when the points are few
+// (a band traces the pilots of the rows beside it as well, for its edges).
 class DirectPart : public sensor_point_simulation::Simulation {
 public:
     static constexpr int split = 4;
@@ -51,103 +54,150 @@ public:
         return environment_ != nullptr;
     }
 
+    std::size_t work_items(std::size_t point_count, unsigned threads) const override {
+        bands_ = bands(point_count, threads);
+        parts_.assign(point_count * static_cast<std::size_t>(bands_), vornColor());
+        return point_count * static_cast<std::size_t>(bands_);
+    }
+
     void compute(int, int, vornRay& ray, const std::vector<vornVector>& positions,
                  const std::vector<std::size_t>& normal_indices, const std::vector<vornVector>& normals,
-                 std::size_t block_count, std::size_t block_size, std::atomic<std::size_t>& counter,
+                 std::size_t block_count, std::size_t, std::atomic<std::size_t>& counter,
                  const ProgressFunction& progress) override {
         using sensor_point_simulation::BlockRange;
-        const BlockRange range{positions.size(), block_count, block_size, &counter};
+        const BlockRange range{block_count, block_count, 1, &counter};
         const int m = cells_;
-        std::vector<std::uint8_t> seen(static_cast<std::size_t>(m) * m);
-        for (BlockRange::Cursor block(range); !block.exhausted(); block.next()) {
-            for (std::size_t i = block.begin(); i < block.end(); ++i) {
-                if (vorn_stop_requested(ray.scene)) return;
-                const SensorPointSample s = sensor_point_sample(positions, normal_indices, normals, i);
-                // Each point its own stream, whichever worker takes it.
-                if (ray.random) ray.random->seed(mix(seed_ ^ mix(i * 1000003ULL + 17)), i);
-                vornVector t1, t2;
-                vorn_frame(s.normal, t1, t2);
-                const std::size_t level = ray.scratch_level();
+        std::vector<float> seen(static_cast<std::size_t>(m + 2) * m);
+        for (BlockRange::Cursor item(range); !item.exhausted(); item.next()) {
+            if (item.end() == item.begin() || vorn_stop_requested(ray.scene)) return;
+            const std::size_t i = item.begin() / static_cast<std::size_t>(bands_);
+            const int band = static_cast<int>(item.begin() % static_cast<std::size_t>(bands_));
+            const int first = band * m / bands_, last = (band + 1) * m / bands_;
+            const SensorPointSample s = sensor_point_sample(positions, normal_indices, normals, i);
+            // Each point (and band) its own stream, whichever worker takes it.
+            if (ray.random) {
+                const std::uint64_t point_seed = mix(seed_ ^ mix(i * 1000003ULL + 17));
+                ray.random->seed(band == 0 ? point_seed : mix(point_seed + static_cast<std::uint64_t>(band)),
+                                 i);
+            }
+            vornVector t1, t2;
+            vorn_frame(s.normal, t1, t2);
+            const std::size_t level = ray.scratch_level();
+            vornColor direct;
+            if (band == 0) {
                 ray.set_receiver(s.origin, s.normal);
-                vornColor direct;
                 vorn_compute_direct_irradiance(&ray, &direct);
                 ray.release_scratch_to(level);
-                vornRay* child = ray.new_ray(VORN_RAY_VISIBILITY);
-                const std::size_t inner = ray.scratch_level();
-                // The transmission towards (u, phi) of the cosine-weighted map; false when blocked.
-                auto towards = [&](double u, double phi, vornVector& d, vornColor& t) {
-                    const double r = std::sqrt(u);
-                    d = t1 * (r * std::cos(phi)) + t2 * (r * std::sin(phi)) +
-                        s.normal * std::sqrt(std::max(0.0, 1.0 - u));
-                    d.normalize();
-                    child->set_visibility(s.origin, d, static_cast<double>(1e-5f), 1e20);
-                    t = vornColor(1.0f);
-                    const bool through = child->visible(t);
-                    ray.release_scratch_to(inner);
-                    return through && t.max_component() > 0.0f;
-                };
-                const double block_points = static_cast<double>(block.end() - block.begin());
-                // A report a row: the workers pass on one in so many calls.
-                auto report = [&](double within) {
-                    if (progress) progress((static_cast<double>(i - block.begin()) + within) / block_points);
-                };
-                vornColor sky;
-                if (child) {
-                    for (int a = 0; a < m; ++a) {
-                        report(0.25 * a / m);
-                        for (int b = 0; b < m; ++b) {
-                            vornVector d;
-                            vornColor t;
-                            seen[static_cast<std::size_t>(a) * m + b] =
-                                towards((a + ray.uniform()) / m, 2.0 * pi * (b + ray.uniform()) / m, d, t)
-                                    ? 1
-                                    : 0;
-                        }
-                    }
-                    auto at = [&](int a, int b) {
-                        return seen[static_cast<std::size_t>(a) * m + ((b + m) % m)];
-                    };
-                    for (int a = 0; a < m; ++a) {
-                        report(0.25 + 0.75 * a / m);
-                        for (int b = 0; b < m; ++b) {
-                            const std::uint8_t here = at(a, b);
-                            const bool edge = at(a, b - 1) != here || at(a, b + 1) != here ||
-                                              (a > 0 && at(a - 1, b) != here) ||
-                                              (a + 1 < m && at(a + 1, b) != here);
-                            const int n = edge ? split : 1;
-                            vornColor cell;
-                            for (int p = 0; p < n; ++p)
-                                for (int q = 0; q < n; ++q) {
-                                    const double u = (a + (p + ray.uniform()) / n) / m;
-                                    const double phi = 2.0 * pi * (b + (q + ray.uniform()) / n) / m;
-                                    vornVector d;
-                                    vornColor t;
-                                    if (!towards(u, phi, d, t)) continue;
-                                    ray.set_receiver(s.origin, s.normal);
-                                    ray.direction = d;
-                                    vornColor c;
-                                    vorn_call_shader(&ray, environment_, &c);
-                                    ray.release_scratch_to(inner);
-                                    cell += c * t;
-                                }
-                            sky += cell * (1.0f / static_cast<float>(n * n));
-                        }
+            }
+            vornRay* child = ray.new_ray(VORN_RAY_VISIBILITY);
+            const std::size_t inner = ray.scratch_level();
+            // The transmission towards (u, phi) of the cosine-weighted map; false when blocked.
+            auto towards = [&](double u, double phi, vornVector& d, vornColor& t) {
+                const double r = std::sqrt(u);
+                d = t1 * (r * std::cos(phi)) + t2 * (r * std::sin(phi)) +
+                    s.normal * std::sqrt(std::max(0.0, 1.0 - u));
+                d.normalize();
+                child->set_visibility(s.origin, d, static_cast<double>(1e-5f), 1e20);
+                t = vornColor(1.0f);
+                const bool through = child->visible(t);
+                ray.release_scratch_to(inner);
+                return through && t.max_component() > 0.0f;
+            };
+            const double items = static_cast<double>(block_count);
+            // A report a row: the workers pass on one in so many calls.
+            auto report = [&](double within) {
+                if (progress) progress((static_cast<double>(done_.load()) + within) / items);
+            };
+            // The pilots of the band's rows and of the rows beside it (row a at a - first + 1).
+            const int from = std::max(0, first - 1), to = std::min(m, last + 1);
+            auto at = [&](int a, int b) {
+                return seen[static_cast<std::size_t>(a - first + 1) * m + ((b + m) % m)];
+            };
+            vornColor sky;
+            if (child) {
+                for (int a = from; a < to; ++a) {
+                    report(0.25 * (a - from) / (to - from));
+                    for (int b = 0; b < m; ++b) {
+                        vornVector d;
+                        vornColor t;
+                        float& pilot = seen[static_cast<std::size_t>(a - first + 1) * m + b];
+                        pilot = 0.0f;
+                        if (!towards((a + ray.uniform()) / m, 2.0 * pi * (b + ray.uniform()) / m, d, t))
+                            continue;
+                        pilot = luminance(sky_towards(ray, s, d, inner) * t);
                     }
                 }
-                ray.release_scratch_to(level);
-                out_[i] = direct + sky * static_cast<float>(pi / (static_cast<double>(m) * m));
-                report(1.0);
+                for (int a = first; a < last; ++a) {
+                    report(0.25 + 0.75 * (a - first) / std::max(1, last - first));
+                    for (int b = 0; b < m; ++b) {
+                        const float here = at(a, b);
+                        const bool edge = differ(at(a, b - 1), here) || differ(at(a, b + 1), here) ||
+                                          (a > 0 && differ(at(a - 1, b), here)) ||
+                                          (a + 1 < m && differ(at(a + 1, b), here));
+                        const int n = edge ? split : 1;
+                        vornColor cell;
+                        for (int p = 0; p < n; ++p)
+                            for (int q = 0; q < n; ++q) {
+                                const double u = (a + (p + ray.uniform()) / n) / m;
+                                const double phi = 2.0 * pi * (b + (q + ray.uniform()) / n) / m;
+                                vornVector d;
+                                vornColor t;
+                                if (!towards(u, phi, d, t)) continue;
+                                cell += sky_towards(ray, s, d, inner) * t;
+                            }
+                        sky += cell * (1.0f / static_cast<float>(n * n));
+                    }
+                }
             }
+            ray.release_scratch_to(level);
+            parts_[item.begin()] = direct + sky * static_cast<float>(pi / (static_cast<double>(m) * m));
+            done_.fetch_add(1);
+            report(0.0);
         }
     }
 
-    void finish() override {}
+    // Each point's bands in their order.
+    void finish() override {
+        for (std::size_t i = 0; i < out_.size(); ++i) {
+            vornColor sum;
+            for (int band = 0; band < bands_; ++band)
+                sum += parts_[i * static_cast<std::size_t>(bands_) + band];
+            out_[i] = sum;
+        }
+    }
 
 private:
+    // The environment's radiance towards d, seen from the point.
+    vornColor sky_towards(vornRay& ray, const SensorPointSample& s, const vornVector& d,
+                          std::size_t level) const {
+        ray.set_receiver(s.origin, s.normal);
+        ray.direction = d;
+        vornColor c;
+        vorn_call_shader(&ray, environment_, &c);
+        ray.release_scratch_to(level);
+        return c;
+    }
+    static float luminance(const vornColor& c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
+    // Whether two pilots' light differs by more than a tenth (one blocked and one not, or the sky
+    // and the ground on either side of the horizon).
+    static bool differ(float a, float b) { return std::fabs(a - b) > 0.1f * std::max(a, b); }
+
+    // Bands per point: about eight items a worker, each of at least four rows.
+    int bands(std::size_t point_count, unsigned threads) const {
+        if (point_count == 0) return 1;
+        const std::size_t wanted = (8 * static_cast<std::size_t>(threads) + point_count - 1) / point_count;
+        return static_cast<int>(
+            std::clamp<std::size_t>(wanted, 1, static_cast<std::size_t>(std::max(1, cells_ / 4))));
+    }
+
     std::vector<vornColor>& out_;
     const int cells_;
     const std::uint64_t seed_;
     vornShader* environment_ = nullptr;
+    // Set up with the items, before the workers start.
+    mutable int bands_ = 1;
+    mutable std::vector<vornColor> parts_;
+    std::atomic<std::size_t> done_{0};
 };
 
 // Where the sky lies from a surface, learnt as the paths go: the sphere of directions in bins of
@@ -220,6 +270,8 @@ public:
         }
     }
 
+    // The sky's guide comes from the rounds before.
+    FirstRound first_round() const override { return FirstRound::half; }
     void end_round() const override { guide_.snapshot(); }
 
     void escaped(vornRay& ray, const vornColor& throughput, bool covered, double* out) const override {
@@ -362,10 +414,12 @@ OneSkySettings one_sky_settings(double quality, std::uint64_t seed, std::size_t 
     s.reflected = indirect_dcm_settings(f);
     // One source, not a sky of them: the error of each point's own value.
     constexpr double kLowest = 0.015, kHighest = 0.006;
+    constexpr int kLowestChunks = 128, kHighestChunks = 512;
     s.reflected.error_target = kLowest * (1.0 - f) + kHighest * f;
     s.reflected.relaxed_from = zone_samples_from;
     s.reflected.relaxed_error_target = kLowest;
-    s.reflected.max_chunks = static_cast<int>(std::lround(128 * (1.0 - f) + 512 * f));
+    s.reflected.max_chunks = static_cast<int>(std::lround(kLowestChunks * (1.0 - f) + kHighestChunks * f));
+    s.reflected.relaxed_max_chunks = kLowestChunks;
     s.reflected.seed = mix(seed + 0x5eed);
     return s;
 }

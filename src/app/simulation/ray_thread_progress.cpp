@@ -13,13 +13,28 @@ VornRayThreadProgressEmitter::~VornRayThreadProgressEmitter() = default;
 
 template <class Change>
 void VornRayThreadProgressEmitter::update(int thread, Change change) {
+    bool ended = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (finished_) return;
         if (thread < 0 || static_cast<size_t>(thread) >= slots_.size()) return;
-        change(slots_[static_cast<size_t>(thread)]);
+        Slot& slot = slots_[static_cast<size_t>(thread)];
+        const bool before = slot.done || slot.failed;
+        change(slot);
+        // The report that ends the job is answered at once rather than at the next tick: a
+        // caller running jobs one after the other would otherwise wait up to a tick for each.
+        if (!before && (slot.done || slot.failed)) {
+            ended = slot.failed;
+            if (!ended) {
+                ended = true;
+                for (const Slot& s : slots_) ended = ended && s.done;
+            }
+            ended = ended && !end_posted_;
+            if (ended) end_posted_ = true;
+        }
     }
     emit emitInitialProgress();
+    if (ended) QMetaObject::invokeMethod(this, &VornRayThreadProgressEmitter::poll, Qt::QueuedConnection);
 }
 
 void VornRayThreadProgressEmitter::setThreadProgress(int thread, double fraction) {

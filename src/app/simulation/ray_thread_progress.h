@@ -1,8 +1,9 @@
 #pragma once
 // Progress of a job that runs on the renderer core's worker threads. Each worker reports its own
 // progress, completion or failure as often as it likes; the emitter gathers the reports under a
-// mutex and publishes one mean progress value every 100 ms and one completion signal, from a
-// timer in the thread that created it (the waiting caller's thread).
+// mutex and publishes one mean progress value every 100 ms, from a timer in the thread that
+// created it (the waiting caller's thread), and one completion signal there as soon as the last
+// worker is done or one failed.
 
 #include <QObject>
 #include <QTimer>
@@ -56,4 +57,5 @@ private:
     bool finished_ = false;
     bool failed_ = false;
     bool polling_ = false;
+    bool end_posted_ = false;  // the poll that ends the job was asked for
 };

@@ -110,7 +110,7 @@ bool compute_direct_sun_dcm(RenderSession& session, const EvaluationPointLists& 
 
 bool compute_direct_sky_dcm(RenderSession& session, const PatchEmissionTable& table,
                             const EvaluationPointLists& points, DcmRecordMatrix& direct_sky, QObject* context,
-                            const ProgressFunction& progress) {
+                            const ProgressFunction& progress, bool every_ray, std::size_t* rays) {
     DiscretizedUniformSkyShader* sky = uniform_sky(session);
     if (!session.scene || !sky) return false;
     if (!darken_sun(session)) return false;
@@ -121,7 +121,8 @@ bool compute_direct_sky_dcm(RenderSession& session, const PatchEmissionTable& ta
     reinitialize_shader(session, sky->shader());
     reset_illumination(session);
 
-    auto simulation = std::make_unique<sensor_point_simulation::DirectSkyDcmSimulation<3>>(direct_sky, table);
+    auto simulation = std::make_unique<sensor_point_simulation::DirectSkyDcmSimulation<3>>(direct_sky, table,
+                                                                                           every_ray, rays);
     VisibilityFlag flag(session.scene);
     return run_simulation_thread(session, points.positions, points.normal_indices, points.normals,
                                  std::move(simulation), context, progress);
@@ -206,6 +207,7 @@ bool compute_indirect_all_dcm(RenderSession& session, const EvaluationPointLists
     IndirectDcmSettings settings = indirect_dcm_settings(quality);
     settings.relaxed_from = zone_samples_from;
     settings.relaxed_error_target = indirect_dcm_settings(0.0).error_target;
+    settings.relaxed_max_chunks = indirect_dcm_settings(0.0).max_chunks;
     if (!compute_indirect_dcm(session, points.positions, points.normal_indices, points.normals, suns, true,
                               settings, coefficients, context, progress, statistics))
         return false;
@@ -240,12 +242,16 @@ bool compute_sensor_point_dcm(ExportModel& model, const std::vector<vornVector>&
     }
 
     const EvaluationPointLists points{positions, normal_indices, normals};
+    // Each stage reports its start and its end too: a short one (the direct sun takes a few
+    // milliseconds) has ended before its workers' first report could reach this thread.
+    if (progress) progress(0.0);
     DcmSession s(model, dc_scheme, points);
     if (!s.usable()) return false;
     if (options) options(&s.session().scene->options);
     const double quality = s.quality();
 
     const std::vector<ProgressFunction> ranges = split_progress(progress, {0.02, 0.04});
+    if (ranges[0]) ranges[0](0.0);
     if (!compute_direct_sun_dcm(s.session(), points, sun_directions, direct_sun, context, ranges[0])) {
         qDebug().noquote() << "Compute direct sun DCM failed";
         return false;
@@ -253,6 +259,7 @@ bool compute_sensor_point_dcm(ExportModel& model, const std::vector<vornVector>&
     // A stop ends the run between its stages as well as within them.
     if (vorn_stop_requested(s.session().scene)) return false;
     const PatchEmissionTable table = sky_patch_emission_table(s.session());
+    if (ranges[1]) ranges[1](0.0);
     if (!compute_direct_sky_dcm(s.session(), table, points, direct_sky, context, ranges[1])) {
         qDebug().noquote() << "Compute direct sky DCM failed";
         return false;
@@ -260,6 +267,7 @@ bool compute_sensor_point_dcm(ExportModel& model, const std::vector<vornVector>&
     if (vorn_stop_requested(s.session().scene)) return false;
     // The ground patch and the indirect sun at the patch centres come from one run of paths
     // shared by all 146 sources.
+    if (ranges[2]) ranges[2](0.0);
     if (!compute_indirect_all_dcm(s.session(), points, patch_centres, quality, indirect, indirect_sun,
                                   context, ranges[2], nullptr, zone_samples_from)) {
         qDebug().noquote() << "Compute indirect sun DCM failed";

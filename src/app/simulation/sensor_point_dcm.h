@@ -96,9 +96,12 @@ bool compute_direct_sun_dcm(RenderSession& session, const EvaluationPointLists& 
                             const std::vector<vornVector>& sun_directions,
                             DirectionCoefficientMatrix& direct_sun, QObject* context,
                             const ProgressFunction& progress);
+// The direct sky aims its rays at what each point sees (DirectSkyDcmSimulation); every_ray
+// traces every sample instead. rays (may be null) gets the number of rays traced.
 bool compute_direct_sky_dcm(RenderSession& session, const PatchEmissionTable& table,
                             const EvaluationPointLists& points, DcmRecordMatrix& direct_sky, QObject* context,
-                            const ProgressFunction& progress);
+                            const ProgressFunction& progress, bool every_ray = false,
+                            std::size_t* rays = nullptr);
 bool compute_indirect_ground_dcm(RenderSession& session, const PatchEmissionTable& table, double quality,
                                  const EvaluationPointLists& points, const SensorGeometry& geometry,
                                  DcmRecordMatrix& indirect, QObject* context,

@@ -65,7 +65,14 @@ Thread::~Thread() {
 }
 
 std::weak_ptr<VornRayThreadProgressProvider> Thread::start(vornScene& scene, unsigned thread_count) {
-    const BlockPlan plan = plan_blocks(positions_.size(), thread_count);
+    BlockPlan plan = plan_blocks(positions_.size(), thread_count);
+    const std::size_t items =
+        simulation_ ? simulation_->work_items(positions_.size(), std::max(1u, thread_count)) : 0;
+    if (items > 0) {
+        plan.threads = std::max(1u, thread_count);
+        plan.block_size = 1;
+        plan.block_count = items;
+    }
     thread_count_ = static_cast<int>(plan.threads);
     block_size_ = plan.block_size;
     block_count_ = plan.block_count;

@@ -91,6 +91,30 @@ public:
                          const ProgressFunction& progress) = 0;
     // Once, after the last worker left compute.
     virtual void finish() = 0;
+    // Work cut into items of the simulation's own (a point's share of its directions, say)
+    // instead of blocks of points: the number of items for so many points on so many workers, 0
+    // for blocks of points. With items, every worker starts, compute gets block size 1 and the
+    // items as the block count, and the workers take one item at a time from the shared counter:
+    // every worker has work however few the points, and none waits long for the last item.
+    // Asked once per run, before prepare.
+    virtual std::size_t work_items(std::size_t point_count, unsigned threads) const {
+        (void)point_count;
+        (void)threads;
+        return 0;
+    }
+};
+
+// The global fraction of a simulation's items done, for its workers' progress functions.
+class ItemProgress {
+public:
+    // One more item done: the fraction of all done so far.
+    double step(std::size_t items) {
+        const std::size_t done = done_.fetch_add(1, std::memory_order_relaxed) + 1;
+        return items ? static_cast<double>(done) / static_cast<double>(items) : 1.0;
+    }
+
+private:
+    std::atomic<std::size_t> done_{0};
 };
 
 // Runs a simulation over the evaluation points on the core's workers.

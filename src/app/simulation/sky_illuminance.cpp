@@ -154,6 +154,9 @@ bool compute_sensor_point_illuminance(ExportModel& model, const std::vector<vorn
     const float f = std::clamp(settings.quality / 10.0f, 0.0f, 1.0f);
     const bool daylight_factor = settings.result_type == 2;
 
+    // The start is reported before the session opens, and each stage's start: the first stages
+    // take a few hundredths of a second, less than the workers take to report at all.
+    if (progress) progress(0.0);
     RenderSession session = open_render_session(model, settings, sky, *sun, providers, photon_maps);
     if (!session.scene) return false;
     // A stop that came while the session opened ends the job before its first stage.
@@ -170,6 +173,7 @@ bool compute_sensor_point_illuminance(ExportModel& model, const std::vector<vorn
     };
 
     bool result = false;
+    if (progress) progress(0.0);
     {
         NormalVectorThread global(
             std::make_unique<daylight::GlobalHorizontalComponentSimulation>(f, &component_output),
@@ -198,11 +202,12 @@ bool compute_sensor_point_illuminance(ExportModel& model, const std::vector<vorn
         }
     }
     if (result && vorn_stop_requested(session.scene)) result = false;
+    if (result && progress) progress(0.1);
     if (result && !photon_maps) {
         std::vector<vornColor> irradiance;
-        result =
-            compute_one_sky_irradiance(session, positions, normal_indices, normals,
-                                       one_sky_settings(f, run.seed, run.zone_samples_from), irradiance, context, report(0.1, 0.9));
+        result = compute_one_sky_irradiance(session, positions, normal_indices, normals,
+                                            one_sky_settings(f, run.seed, run.zone_samples_from), irradiance,
+                                            context, report(0.1, 0.9));
         if (result) {
             values.resize(positions.size());
             std::atomic<std::size_t> counter{0};

@@ -36,6 +36,13 @@ int WorkPlaneIlluminance::bsdf(vornBSDF& bsdf, vornRay& ray) {
     return 1;
 }
 
+int WorkPlaneIlluminance::shadow(vornColor& out, vornRay& ray) {
+    const render::WorkplaneSamplerChoice choice =
+        render::workplane_sampler_choice(ray.type, ray.flags, indirect_illum_only != 0);
+    out = (choice.flag_word & VORN_BSDF_TRANSMIT) ? vornColor(1.0f) : vornColor();
+    return 1;
+}
+
 int vornIlluminance_sampler::sample(vornColor& out_weight, vornRay& ray, vornRay& out) {
     const render::IlluminanceSample s =
         render::sample_illuminance(normal, incident_cosine, color, [&ray] { return ray.uniform(); });

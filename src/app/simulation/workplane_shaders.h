@@ -29,6 +29,8 @@ public:
     bool supports(int query) override;
     // Camera rays get an irradiance gather, every other ray passes (see workplane_sampler_choice).
     int bsdf(vornBSDF& bsdf, vornRay& ray) override;
+    // What bsdf() would let a visibility ray through: all of it, as its passing component.
+    int shadow(vornColor& out, vornRay& ray) override;
     ~WorkPlaneIlluminance() override = default;
 
     int32_t indirect_illum_only = 0;

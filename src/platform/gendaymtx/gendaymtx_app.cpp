@@ -1,5 +1,6 @@
 #include "gendaymtx_app.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,94 @@
 #include "wea_reader.h"
 
 namespace gendaymtx {
+
+namespace {
+
+// Powers of ten from 1e-50 to 1e50: a float's scale lies within.
+const std::array<double, 101> powers_of_ten = [] {
+    std::array<double, 101> p{};
+    for (int k = -50; k <= 50; ++k) p[static_cast<std::size_t>(k + 50)] = std::pow(10.0, k);
+    return p;
+}();
+
+double ten(int k) {
+    return powers_of_ten[static_cast<std::size_t>(k + 50)];
+}
+
+}  // namespace
+
+// Three significant digits, as printf's "%.3g", without the cost of a general formatter (most of
+// the program's time): the value scaled to three digits in double precision, which holds a float's
+// value times a power of ten to about 1e-15, and rounded half to even; a scaled value within 1e-9
+// of a rounding boundary (where that error could matter) goes to the exact formatter.
+char* format_3g(char* out, float value) {
+    auto exact = [](char* at, float x) {
+        return std::to_chars(at, at + 32, x, std::chars_format::general, 3).ptr;
+    };
+    if (value == 0.0f) {
+        if (std::signbit(value)) *out++ = '-';
+        *out++ = '0';
+        return out;
+    }
+    if (!std::isfinite(value)) return exact(out, value);
+    double v = value;
+    if (v < 0.0) {
+        *out++ = '-';
+        v = -v;
+    }
+    // The decimal exponent from the binary one (log10 2 = 0.30103), put right below.
+    int binary = 0;
+    std::frexp(v, &binary);
+    int e = static_cast<int>(std::floor((binary - 1) * 0.30102999566398120));
+    double scaled = v * ten(2 - e);
+    while (scaled >= 1000.0) {
+        ++e;
+        scaled = v * ten(2 - e);
+    }
+    while (scaled < 100.0) {
+        --e;
+        scaled = v * ten(2 - e);
+    }
+    const double fraction = scaled - std::floor(scaled);
+    if (std::fabs(fraction - 0.5) < 1e-9) return exact(out, static_cast<float>(v));
+    int digits = static_cast<int>(std::nearbyint(scaled));
+    if (digits >= 1000) {
+        digits /= 10;
+        ++e;
+    }
+    char d[3] = {static_cast<char>('0' + digits / 100), static_cast<char>('0' + digits / 10 % 10),
+                 static_cast<char>('0' + digits % 10)};
+    int kept = 3;
+    while (kept > 1 && d[kept - 1] == '0') --kept;
+    if (e < -4 || e >= 3) {
+        *out++ = d[0];
+        if (kept > 1) {
+            *out++ = '.';
+            for (int k = 1; k < kept; ++k) *out++ = d[k];
+        }
+        *out++ = 'e';
+        *out++ = e < 0 ? '-' : '+';
+        const int a = e < 0 ? -e : e;
+        if (a >= 100) *out++ = static_cast<char>('0' + a / 100);
+        *out++ = static_cast<char>('0' + a / 10 % 10);
+        *out++ = static_cast<char>('0' + a % 10);
+        return out;
+    }
+    if (e < 0) {
+        *out++ = '0';
+        *out++ = '.';
+        for (int k = -1; k > e; --k) *out++ = '0';
+        for (int k = 0; k < kept; ++k) *out++ = d[k];
+        return out;
+    }
+    // e is 0, 1 or 2: e + 1 digits before the point.
+    for (int k = 0; k <= e; ++k) *out++ = d[k];
+    if (kept > e + 1) {
+        *out++ = '.';
+        for (int k = e + 1; k < kept; ++k) *out++ = d[k];
+    }
+    return out;
+}
 
 namespace {
 
@@ -80,9 +169,8 @@ bool parse_arguments(const std::vector<std::string>& arguments, Command& command
     return true;
 }
 
-// Three significant digits, as printf's "%.3g".
 char* append_value(char* out, float value) {
-    return std::to_chars(out, out + 32, value, std::chars_format::general, 3).ptr;
+    return format_3g(out, value);
 }
 
 std::string fixed8(double value) {

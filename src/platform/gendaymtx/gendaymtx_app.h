@@ -12,4 +12,8 @@ namespace gendaymtx {
 int run(const std::vector<std::string>& arguments, std::istream& standard_input, std::ostream& out,
         std::ostream& err);
 
+// Writes the value with three significant digits as printf's "%.3g" does; returns the end (at
+// most 16 characters).
+char* format_3g(char* out, float value);
+
 }  // namespace gendaymtx

@@ -35,6 +35,29 @@ struct HitContext {
     const PluginGeometry* best = nullptr;
     double best_t = 0.0;
     vornRay* best_local = nullptr;
+    struct TransmissionQuery* transmission = nullptr;  // set by visibility queries only
+};
+
+// A visibility query as one occlusion query: every surface that lets light straight through
+// (its shader's shadow() gives a colour) is passed by the filter with its transmission, the first
+// other surface ends the query. Embree reports hits in no particular order and, where a BVH
+// split a triangle, may report one twice; a hit on a surface already passed, or within the
+// step the hit-by-hit walk takes (the shared edge of two triangles of one pane), is passed again
+// without counting.
+struct TransmissionQuery {
+    static constexpr int capacity = 16;
+    const Accel* accel = nullptr;
+    vornRay* hit = nullptr;  // the query's ray, taking each hit's record for the shaders
+    bool started = false;    // hit holds the query's ray (copied at the first surface to shade)
+    vornColor transmission{1.0f, 1.0f, 1.0f};
+    struct Passed {
+        unsigned geometry, primitive;
+        float distance;
+    } passed[capacity];
+    int count = 0;
+    // A surface whose shader gives no transmission of its own, or too many layers: the query ended
+    // undecided and the caller walks the hits instead.
+    bool undecided = false;
 };
 
 // The object-space ray of pg for the world ray, bounded by bound.
@@ -121,6 +144,9 @@ public:
         }
         scene_ = rtcNewScene(device_);
         rtcSetSceneBuildQuality(scene_, RTC_BUILD_QUALITY_HIGH);
+        // Visibility queries pass transmitting surfaces by a filter of their own context.
+        filters_ = rtcGetDeviceProperty(device_, RTC_DEVICE_PROPERTY_FILTER_FUNCTION_SUPPORTED) != 0;
+        if (filters_) rtcSetSceneFlags(scene_, RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION);
         for (auto& rec : scene->impl->objects) {
             vornObject& o = rec->pub;
             if (o.flags & (VORN_OBJECT_HIDDEN | VORN_OBJECT_DELETED)) continue;
@@ -190,43 +216,33 @@ public:
             plugin_of_[rh.hit.instID[0]] && ctx.best)
             return finish_plugin_hit(*ctx.best, ctx.best_t, *ctx.best_local, ray);
 
-        const Mesh& m = meshes_[rh.hit.geomID];
-        ray.flags &= ~VORN_RAYFLAG_CURVE_HIT;
-        ray.hit = true;
-        ray.hit_distance = rh.ray.tfar;
-        ray.hit_point = ray.origin + ray.direction * ray.hit_distance;
-        ray.u = rh.hit.u;
-        ray.v = rh.hit.v;
-        ray.primitive = static_cast<int32_t>(rh.hit.primID);
-        ray.hit_object = m.object;
-        ray.hit_material = m.object->material;
-        ray.hit_slot = VORN_MATERIAL_SURFACE;
-        ray.hit_shader = ray.hit_material ? ray.hit_material->surface() : nullptr;
-
-        vornVector ng(rh.hit.Ng_x, rh.hit.Ng_y, rh.hit.Ng_z);
-        ng.normalize();
-        vornVector ns = ng;
-        if (!m.normals.empty()) {
-            const uint32_t* t = &m.indices[3 * rh.hit.primID];
-            const vornVector& n0 = m.normals[t[0]];
-            const vornVector& n1 = m.normals[t[1]];
-            const vornVector& n2 = m.normals[t[2]];
-            ns = n0 * (1.0 - ray.u - ray.v) + n1 * ray.u + n2 * ray.v;
-            if (ns.normalize() == 0.0) ns = ng;
-            if (ns.dot(ng) < 0.0) ns = -ns;
-        }
-        // Surfaces are two-sided: the normals face the side the ray came from.
-        ray.backside = ng.dot(ray.direction) > 0.0;
-        if (ray.backside) {
-            ng = -ng;
-            ns = -ns;
-        }
-        ray.geometric_normal = ng;
-        ray.normal = ns;
-        ray.surface_offset = offset_;
-        ray.cosine = static_cast<float>(-ray.direction.dot(ns));
+        mesh_hit(ray, rh.hit.geomID, rh.hit.primID, rh.hit.u, rh.hit.v,
+                 vornVector(rh.hit.Ng_x, rh.hit.Ng_y, rh.hit.Ng_z), rh.ray.tfar);
         (void)scene;
         return true;
+    }
+
+    // Visibility through what lets light pass in one occlusion query (TransmissionQuery): 1 when
+    // light passes (transmission multiplied in), 0 when blocked, -1 when this query cannot tell
+    // (plug-in geometry, a surface whose shader gives no transmission of its own, many layers) and
+    // the caller walks the hits. transmission is left alone unless the answer is 1.
+    int visible(const vornRay& ray, vornColor& transmission) const {
+        if (!filters_ || !plugins_.empty()) return -1;
+        static thread_local vornRay hit;
+        TransmissionQuery q;
+        q.accel = this;
+        q.hit = &hit;
+        HitContext ctx;
+        rtcInitIntersectContext(&ctx.embree);
+        ctx.embree.filter = transmission_filter;
+        ctx.world = &ray;
+        ctx.transmission = &q;
+        RTCRay r = embree_ray(ray);
+        rtcOccluded1(scene_, &ctx.embree, &r);
+        if (q.undecided) return -1;
+        if (r.tfar < 0.0f) return 0;
+        transmission *= q.transmission;
+        return 1;
     }
 
     // Whether anything lies along the ray within its bounds (any hit, not the closest).
@@ -239,6 +255,13 @@ public:
             local = ray;
             ctx.local = &local;
         }
+        RTCRay r = embree_ray(ray);
+        rtcOccluded1(scene_, &ctx.embree, &r);
+        return r.tfar < 0.0f;  // Embree marks a hit by tfar = -inf
+    }
+
+private:
+    static RTCRay embree_ray(const vornRay& ray) {
         RTCRay r;
         r.org_x = static_cast<float>(ray.origin.x);
         r.org_y = static_cast<float>(ray.origin.y);
@@ -253,11 +276,100 @@ public:
         r.mask = 0xFFFFFFFFu;
         r.id = 0;
         r.flags = 0;
-        rtcOccluded1(scene_, &ctx.embree, &r);
-        return r.tfar < 0.0f;  // Embree marks a hit by tfar = -inf
+        return r;
     }
 
-private:
+    // The hit record of triangle `primitive` of mesh `geometry` at distance t.
+    void mesh_hit(vornRay& ray, unsigned geometry, unsigned primitive, float u, float v, vornVector ng,
+                  float t) const {
+        const Mesh& m = meshes_[geometry];
+        ray.flags &= ~VORN_RAYFLAG_CURVE_HIT;
+        ray.hit = true;
+        ray.hit_distance = t;
+        ray.hit_point = ray.origin + ray.direction * ray.hit_distance;
+        ray.u = u;
+        ray.v = v;
+        ray.primitive = static_cast<int32_t>(primitive);
+        ray.hit_object = m.object;
+        ray.hit_material = m.object->material;
+        ray.hit_slot = VORN_MATERIAL_SURFACE;
+        ray.hit_shader = ray.hit_material ? ray.hit_material->surface() : nullptr;
+
+        ng.normalize();
+        vornVector ns = ng;
+        if (!m.normals.empty()) {
+            const uint32_t* i = &m.indices[3 * primitive];
+            const vornVector& n0 = m.normals[i[0]];
+            const vornVector& n1 = m.normals[i[1]];
+            const vornVector& n2 = m.normals[i[2]];
+            ns = n0 * (1.0 - ray.u - ray.v) + n1 * ray.u + n2 * ray.v;
+            if (ns.normalize() == 0.0) ns = ng;
+            if (ns.dot(ng) < 0.0) ns = -ns;
+        }
+        // Surfaces are two-sided: the normals face the side the ray came from.
+        ray.backside = ng.dot(ray.direction) > 0.0;
+        if (ray.backside) {
+            ng = -ng;
+            ns = -ns;
+        }
+        ray.geometric_normal = ng;
+        ray.normal = ns;
+        ray.surface_offset = offset_;
+        ray.cosine = static_cast<float>(-ray.direction.dot(ns));
+    }
+
+    // Each hit of a visibility query: a transmitting surface is passed (the hit rejected, so that
+    // Embree looks on) with its transmission multiplied in; anything else ends the query.
+    static void transmission_filter(const RTCFilterFunctionNArguments* args) {
+        auto* c = reinterpret_cast<HitContext*>(args->context);
+        TransmissionQuery* q = c->transmission;
+        if (!q || args->N != 1 || !args->valid[0]) return;
+        const float t = RTCRayN_tfar(args->ray, 1, 0);
+        const unsigned geometry = RTCHitN_geomID(args->hit, 1, 0);
+        const unsigned primitive = RTCHitN_primID(args->hit, 1, 0);
+        for (int i = 0; i < q->count; ++i) {
+            const TransmissionQuery::Passed& p = q->passed[i];
+            const float step = std::max(1e-5f, p.distance * 1e-6f);
+            if ((p.geometry == geometry && p.primitive == primitive) || std::fabs(t - p.distance) <= step) {
+                args->valid[0] = 0;
+                return;
+            }
+        }
+        const Accel& accel = *q->accel;
+        if (geometry >= accel.meshes_.size() || !accel.meshes_[geometry].object) {
+            q->undecided = true;
+            return;
+        }
+        const vornMaterial* material = accel.meshes_[geometry].object->material;
+        vornShader* shader = material ? material->surface() : nullptr;
+        if (!shader || shader->supports(VORN_QUERY_OPAQUE)) return;  // blocks
+        vornRay& hit = *q->hit;
+        if (!q->started) {
+            hit = *c->world;
+            hit.type = VORN_RAY_VISIBILITY;
+            hit.parent = const_cast<vornRay*>(c->world);
+            q->started = true;
+        }
+        accel.mesh_hit(hit, geometry, primitive, RTCHitN_u(args->hit, 1, 0), RTCHitN_v(args->hit, 1, 0),
+                       vornVector(RTCHitN_Ng_x(args->hit, 1, 0), RTCHitN_Ng_y(args->hit, 1, 0),
+                                  RTCHitN_Ng_z(args->hit, 1, 0)),
+                       t);
+        if (!hit.hit_shader) return;  // nothing to shade: blocks, as a surface without components
+        vornColor passes;
+        if (!hit.hit_shader->shadow(passes, hit)) {
+            q->undecided = true;
+            return;
+        }
+        if (!(passes.max_component() > 0.0f)) return;  // opaque
+        if (q->count == TransmissionQuery::capacity) {
+            q->undecided = true;
+            return;
+        }
+        q->passed[q->count++] = {geometry, primitive, t};
+        q->transmission *= passes;
+        args->valid[0] = 0;
+    }
+
     // The hit of a plug-in object completed by the object (on this thread) and taken to world
     // space; the normals face against the ray.
     bool finish_plugin_hit(const PluginGeometry& pg, double t, vornRay& local, vornRay& ray) const {
@@ -344,7 +456,8 @@ private:
         if (meshes_.size() <= id) meshes_.resize(id + 1);
         double lo[3], hi[3];
         if (o.bounds(lo, hi))
-            for (int k = 0; k < 3; ++k) extent_ = std::max(extent_, std::max(std::fabs(lo[k]), std::fabs(hi[k])));
+            for (int k = 0; k < 3; ++k)
+                extent_ = std::max(extent_, std::max(std::fabs(lo[k]), std::fabs(hi[k])));
         plugins_.push_back(std::move(pg));
     }
 
@@ -454,6 +567,7 @@ private:
     std::vector<const PluginGeometry*> plugin_of_;  // by geometry id of the top scene
     double extent_ = 0.0;
     float offset_ = 1e-5f;
+    bool filters_ = false;
 };
 
 void AccelDeleter::operator()(Accel* accel) const {
@@ -523,6 +637,17 @@ bool accel_occluded(vornScene* scene, const vornRay& ray) {
     }
     if (!scene->impl || !scene->impl->accel) return false;
     return scene->impl->accel->occluded(ray);
+}
+
+int accel_visible(vornScene* scene, const vornRay& ray, vornColor& transmission) {
+    // Refused as a miss, as by the hit-by-hit walk (whose closest-hit queries refuse it).
+    if (!ray_is_valid(ray)) {
+        report_invalid_ray(scene, ray);
+        return 1;
+    }
+    if (scene->impl && !scene->impl->pushed_layers.empty()) return -1;
+    if (!scene->impl || !scene->impl->accel) return 1;
+    return scene->impl->accel->visible(ray, transmission);
 }
 
 }  // namespace vorn::core

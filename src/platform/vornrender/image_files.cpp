@@ -1,8 +1,6 @@
-// Image files through OpenImageIO: reading with MIP levels into the scene's image base, and the
-// filtered lookups of modes 2 to 5 through OpenImageIO's texture system.
-
-#include <OpenImageIO/imageio.h>
-#include <OpenImageIO/texture.h>
+// Image files through OpenImageIO (in the image module, image_module.h): reading with MIP levels
+// into the scene's image base, and the filtered lookups of modes 2 to 5 through OpenImageIO's
+// texture system.
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +9,7 @@
 #include <new>
 
 #include "image_file.h"
+#include "image_module.h"
 #include "scene_impl.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
@@ -22,70 +21,20 @@ namespace vorn::core {
 
 namespace {
 
-OIIO::TextureSystem* texture_system() {
-    static OIIO::TextureSystem* ts = [] {
-        OIIO::TextureSystem* t = OIIO::TextureSystem::create(false);
-        // Files without levels are not filtered (initFiltering refuses them): no MIP levels of
-        // its own making.
-        t->attribute("automip", 0);
-        t->attribute("autotile", 0);
-        return t;
-    }();
-    return ts;
-}
-
-// Pixel values of a level as RGBA.
-void to_rgba(const std::vector<float>& in, int channels, size_t pixels, std::vector<float>& out) {
-    out.resize(pixels * 4);
-    for (size_t i = 0; i < pixels; ++i) {
-        const float* p = in.data() + i * static_cast<size_t>(channels);
-        float* q = out.data() + 4 * i;
-        if (channels >= 3) {
-            q[0] = p[0], q[1] = p[1], q[2] = p[2];
-            q[3] = channels >= 4 ? p[3] : 1.0f;
-        } else {
-            q[0] = q[1] = q[2] = p[0];
-            q[3] = channels == 2 ? p[1] : 1.0f;
-        }
-    }
-}
+// The reason given for image files when the module is missing.
+const char* const no_module = "image files cannot be read (the image module is missing)";
 
 }  // namespace
 
 FileImage* FileImage::read(const std::string& path, std::string& reason) {
-    auto in = OIIO::ImageInput::open(path);
-    if (!in) {
-        reason = OIIO::geterror();
-        if (reason.empty()) reason = "cannot be opened";
+    const ImageModule* images = image_module();
+    if (!images) {
+        reason = no_module;
         return nullptr;
     }
     std::vector<std::vector<float>> levels;
     int channels = 0, width = 0, height = 0;
-    std::vector<float> values;
-    for (int level = 0; in->seek_subimage(0, level); ++level) {
-        const OIIO::ImageSpec& spec = in->spec();
-        const int64_t w = spec.width, h = spec.height, c = spec.nchannels;
-        if (w <= 0 || h <= 0 || c <= 0 || w * h * std::max<int64_t>(c, 4) > VORN_IMAGE_MAX_VALUES) {
-            reason = w <= 0 || h <= 0 || c <= 0 ? "the image has no pixels" : "file too large";
-            return nullptr;
-        }
-        if (level == 0)
-            channels = static_cast<int>(c), width = static_cast<int>(w), height = static_cast<int>(h);
-        if (c != channels) break;
-        values.assign(static_cast<size_t>(w * h * c), 0.0f);
-        if (!in->read_image(0, level, 0, static_cast<int>(c), OIIO::TypeDesc::FLOAT, values.data())) {
-            reason = in->geterror();
-            if (reason.empty()) reason = "the file is damaged";
-            return nullptr;
-        }
-        levels.emplace_back();
-        to_rgba(values, channels, static_cast<size_t>(w * h), levels.back());
-    }
-    if (levels.empty()) {
-        reason = in->geterror();
-        if (reason.empty()) reason = "the file holds no image";
-        return nullptr;
-    }
+    if (!images->read(path, VORN_IMAGE_MAX_VALUES, levels, channels, width, height, reason)) return nullptr;
     void* memory = vorn_malloc(sizeof(FileImage));
     if (!memory) {
         reason = "out of memory";
@@ -123,7 +72,8 @@ bool FileImage::initFiltering(int mode) {
     if (mode == VORN_FILTER_NONE) return true;
     if (mode < VORN_FILTER_TRILINEAR || mode > VORN_FILTER_MODE5 || !(flags & VORN_IMAGE_FLAG_MIPMAP))
         return false;
-    return texture_system()->get_texture_handle(OIIO::ustring(path_)) != nullptr;
+    const ImageModule* images = image_module();
+    return images && images->init_filtering(path_);
 }
 
 bool FileImage::lookupBilinear(vornColor_rgba& out, const vornTex_area& area) {
@@ -139,35 +89,8 @@ bool FileImage::lookupBilinear(vornColor_rgba& out, const vornTex_area& area) {
 }
 
 bool FileImage::filtered(int mode, vornColor_rgba& out, const vornTex_area& area) const {
-    if (!std::isfinite(area.u) || !std::isfinite(area.v)) return false;
-    OIIO::TextureOpt opt;
-    opt.swrap = opt.twrap = OIIO::TextureOpt::WrapPeriodic;
-    opt.fill = 1.0f;  // the alpha of files without one
-    switch (mode) {
-        case VORN_FILTER_TRILINEAR:
-            opt.mipmode = OIIO::TextureOpt::MipModeTrilinear;
-            opt.interpmode = OIIO::TextureOpt::InterpBilinear;
-            break;
-        case VORN_FILTER_ANISOTROPIC:
-            opt.mipmode = OIIO::TextureOpt::MipModeAniso;
-            opt.interpmode = OIIO::TextureOpt::InterpBilinear;
-            break;
-        case VORN_FILTER_ELLIPTIC:
-            opt.mipmode = OIIO::TextureOpt::MipModeAniso;
-            opt.interpmode = OIIO::TextureOpt::InterpBicubic;
-            break;
-        default:
-            opt.mipmode = OIIO::TextureOpt::MipModeAniso;
-            opt.interpmode = OIIO::TextureOpt::InterpSmartBicubic;
-            break;
-    }
-    float result[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    // The texture system's t runs from the top row.
-    const bool ok = texture_system()->texture(OIIO::ustring(path_), opt, area.u, 1.0f - area.v, area.dudx,
-                                              -area.dvdx, area.dudy, -area.dvdy, 4, result);
-    if (!ok) return false;
-    out = {result[0], result[1], result[2], result[3]};
-    return true;
+    const ImageModule* images = image_module();
+    return images && images->texture(path_, mode, area, out);
 }
 
 bool FileImage::lookupTrilinear(vornColor_rgba& out, const vornTex_area& area) {

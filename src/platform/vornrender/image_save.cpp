@@ -20,10 +20,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "image_module.h"
 #include "vorn/atomic_file.h"
 #include "vorn/atomic_image_file.h"
 #include "vorn/messages.h"
@@ -142,20 +144,25 @@ bool save_exr(const char* file, const float* buffer, int64_t width, int64_t heig
 
 bool save_oiio(const char* file, const float* buffer, int64_t width, int64_t height, int64_t offset,
                int64_t components, int64_t stride, const vornSave_options& o) {
-    OIIO::TypeDesc format = OIIO::TypeDesc::FLOAT;
-    if (o.bits == 16) format = OIIO::TypeDesc::HALF;
-    if (o.bits == 8) format = OIIO::TypeDesc::UINT8;
-    OIIO::ImageSpec spec(static_cast<int>(width), static_cast<int>(height), static_cast<int>(components),
-                         format);
-    if (components == 1) spec.channelnames = {"Y"};
+    const vorn::core::ImageModule* images = vorn::core::image_module();
+    if (!images) {
+        vorn_critical("Failed to open '%s' for writing: image files cannot be written\n", file);
+        return false;
+    }
+    // The spec is made and freed in the module, which holds every call into OpenImageIO.
+    const std::unique_ptr<OIIO::ImageSpec, void (*)(OIIO::ImageSpec*)> spec(
+        images->new_spec(static_cast<int>(width), static_cast<int>(height), static_cast<int>(components),
+                         o.bits),
+        images->free_spec);
     vorn::out::atomicImageFile f;
-    if (!f.open(file, spec)) return false;
-    if (format == OIIO::TypeDesc::HALF) {
+    if (!f.open(file, *spec)) return false;
+    if (o.bits == 16) {
         std::vector<float> ranged(static_cast<size_t>(width * height * components));
         uint64_t repaired = 0;
         for (int64_t i = 0; i < width * height; ++i)
             for (int64_t c = 0; c < components; ++c)
-                ranged[static_cast<size_t>(i * components + c)] = halfRange(buffer[i * stride + offset + c], repaired);
+                ranged[static_cast<size_t>(i * components + c)] =
+                    halfRange(buffer[i * stride + offset + c], repaired);
         reportHalfRepairs(file, repaired);
         f.write_image(OIIO::TypeDesc::FLOAT, ranged.data());
         return f.commit();

@@ -11,6 +11,7 @@
 #include "vorn/illum.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
+#include "vorn/shader.h"
 #include "vorn/threads.h"
 
 namespace vorn::core {
@@ -192,25 +193,33 @@ bool vornRay::intersect_light() {
 
 bool vornRay::visible(vornColor& transmission) {
     if (!scene) return true;
-    // Walk through surfaces that let light pass; anything else blocks.
+    // One occlusion query where the surfaces' shaders tell their transmission themselves.
+    const int quick = vorn::core::accel_visible(scene, *this, transmission);
+    if (quick >= 0) return quick != 0;
+    // Otherwise walk through surfaces that let light pass; anything else blocks.
     vornRay probe = *this;
     probe.type = VORN_RAY_VISIBILITY;
     probe.parent = this;
     for (int step = 0; step < 64; ++step) {
         if (!vorn::core::accel_intersect(scene, probe)) return true;
-        const size_t mark = context ? context->arena_used : 0;
-        vornBSDF bsdf(probe);
-        vorn_shader_bsdf(bsdf, probe);
-        bool passes = false;
         vornColor t{0.0f, 0.0f, 0.0f};
-        for (int i = 0; i < bsdf.count(); ++i) {
-            const vornBSDF_sampler* s = bsdf.sampler(i);
-            if (s->flags & VORN_BSDF_TRANSMIT) {
-                passes = true;
-                t += s->color;
+        bool passes = false;
+        if (probe.hit_shader && probe.hit_shader->shadow(t, probe)) {
+            passes = t.max_component() > 0.0f;
+        } else {
+            const size_t mark = context ? context->arena_used : 0;
+            vornBSDF bsdf(probe);
+            vorn_shader_bsdf(bsdf, probe);
+            t = vornColor(0.0f);
+            for (int i = 0; i < bsdf.count(); ++i) {
+                const vornBSDF_sampler* s = bsdf.sampler(i);
+                if (s->flags & VORN_BSDF_TRANSMIT) {
+                    passes = true;
+                    t += s->color;
+                }
             }
+            if (context) context->arena_used = mark;
         }
-        if (context) context->arena_used = mark;
         if (!passes || t.max_component() <= 0.0f) return false;
         transmission *= t;
         probe.min_distance = probe.hit_distance + std::max(1e-5, probe.hit_distance * 1e-6);
@@ -331,7 +340,8 @@ void vorn_release_primary_ray(vornScene*, vornRay* ray) {
 void* vornBSDF_arena::alloc(size_t size) {
     size = size ? (size + 7) & ~size_t(7) : 8;
     if (!current || current->used + static_cast<int64_t>(size) > blockSize) {
-        const size_t bytes = std::max<size_t>(static_cast<size_t>(blockSize > 0 ? blockSize : 0), size) + sizeof(Block);
+        const size_t bytes =
+            std::max<size_t>(static_cast<size_t>(blockSize > 0 ? blockSize : 0), size) + sizeof(Block);
         auto* block = static_cast<Block*>(vorn_malloc(bytes));
         if (!block) return nullptr;
         block->previous = current;

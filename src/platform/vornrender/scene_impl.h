@@ -17,9 +17,9 @@
 
 #include "environment_light.h"
 #include "image_file.h"
-#include "vorn/bsdf.h"
 #include "vorn/animation.h"
 #include "vorn/archive.h"
+#include "vorn/bsdf.h"
 #include "vorn/camera.h"
 #include "vorn/gpu.h"
 #include "vorn/hierarchy.h"
@@ -64,7 +64,7 @@ struct ShaderNode {
     std::unique_ptr<vornMatrix> transform;
     std::string attributes;
     bool initialized = false;
-    int init_result = 0;  // what init answered; a second call before exit answers it again
+    int init_result = 0;    // what init answered; a second call before exit answers it again
     bool replaced = false;  // its installer's update defined a shader in its place
     // Animations given inside the shader's block: they write their values into its parameters.
     std::vector<vornAnimation*> animations;
@@ -139,7 +139,7 @@ struct MaterialRecord {
     std::string meta;
     bool has_meta = false;
     std::shared_ptr<const vorn::json_wrapper> meta_doc;  // the same meta data as a document
-    void publish();  // points pub's lists at the vectors
+    void publish();                                      // points pub's lists at the vectors
 };
 
 struct ObjectRecord {
@@ -163,7 +163,7 @@ struct ObjectRecord {
     std::vector<vornVectorf> vertices;
     std::vector<int32_t> indices;
     std::vector<vornVectorf> normals;
-    std::vector<float> uvs;  // two per vertex
+    std::vector<float> uvs;              // two per vertex
     std::vector<vornColor_rgba> colors;  // one per vertex, when given
     std::vector<vornMaterial*> material_slots;
     std::string geometry_type;
@@ -326,8 +326,8 @@ struct vornScene_impl {
     vornGPU_settings gpu_settings;
     vornCamera_state camera_state;
     vornGPU_changes gpu_changes;
-    std::shared_ptr<void> node_definer;     // vorn_get_scene_api: owns the nodes it defined
-    std::shared_ptr<void> sky;              // vorn_get_sky: the sky over the environment shader
+    std::shared_ptr<void> node_definer;  // vorn_get_scene_api: owns the nodes it defined
+    std::shared_ptr<void> sky;           // vorn_get_sky: the sky over the environment shader
     std::vector<std::unique_ptr<vorn::core::MaterialRecord>> extra_materials;      // material-file reads
     std::vector<std::unique_ptr<vorn::core::MaterialRecord>> temporary_materials;  // preview clones
     std::vector<std::unique_ptr<vorn::core::MaterialRecord>> removed_materials;    // kept alive
@@ -465,6 +465,9 @@ bool ray_is_valid(const vornRay& ray);
 bool accel_intersect(vornScene* scene, vornRay& ray);
 // Any hit within the ray's bounds; true (blocked) for an invalid ray.
 bool accel_occluded(vornScene* scene, const vornRay& ray);
+// Visibility through what lets light pass (vornRay::visible) in one query: 1 passes, 0 blocked,
+// -1 undecided (the caller walks the hits).
+int accel_visible(vornScene* scene, const vornRay& ray, vornColor& transmission);
 bool layer_intersect(vornObject& layer, vornRay& ray);  // the pushed preview sphere
 void collect_emitters(vornScene* scene);
 // Builds the environment light from the camera's environment (after its shader's init).

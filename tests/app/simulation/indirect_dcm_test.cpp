@@ -310,6 +310,45 @@ TEST_F(IndirectDcmAccuracy, DaylitRoomAgreesWithAConvergedRun) {
     expect_agreement(converged_reference);
 }
 
+// The direct sky aimed at what each point sees against every sample of every patch traced, in the
+// daylit room: points on the work plane near the opening and at the back, one facing the opening,
+// one facing away from it (which sees no sky) and one tilted towards it. Each point's sky (and
+// ground) sum agrees within 0.5 %, each coefficient within 0.01.
+TEST_F(IndirectDcmAccuracy, DirectSkyAimedAtWhatThePointsSeeAgreesWithEverySampleTraced) {
+    scene document;
+    document.render.quality = 0.0f;
+    document.render.new_rendering_method = 1;
+    Room room;
+    render::ExportModel model(document, room);
+    const double h = std::sqrt(0.5);
+    const std::vector<vornVector> positions{{1.0, 0.5, 0.8}, {3.0, 1.5, 0.8}, {5.5, 3.7, 0.8},
+                                            {3.0, 2.0, 1.5}, {2.0, 1.0, 1.2}, {4.0, 3.0, 1.0}};
+    const std::vector<std::size_t> indices{0, 0, 0, 1, 2, 3};
+    const std::vector<vornVector> normals{{0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {0, -h, h}};
+    const render::EvaluationPointLists points{positions, indices, normals};
+    render::DcmSession session(model, sky_division::patches_145_dc, points);
+    ASSERT_TRUE(session.usable());
+    QObject context;
+    const render::PatchEmissionTable table = render::sky_patch_emission_table(session.session());
+    render::DcmRecordMatrix aimed, every;
+    ASSERT_TRUE(render::compute_direct_sky_dcm(session.session(), table, points, aimed, &context, {}));
+    ASSERT_TRUE(render::compute_direct_sky_dcm(session.session(), table, points, every, &context, {}, true));
+    ASSERT_EQ(aimed.size(), positions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        double sky_aimed = 0.0, sky_every = 0.0;
+        for (int p = 1; p < render::dcm_patch_slots; ++p) {
+            const double omega = sky_division::patch_solid_angle(p, sky_division::patches_145_dc);
+            sky_aimed += aimed[i][p] * omega;
+            sky_every += every[i][p] * omega;
+            EXPECT_NEAR(aimed[i][p], every[i][p], 0.01) << "point " << i << " patch " << p;
+        }
+        // The point facing away from the opening sees no sky; the others do.
+        EXPECT_EQ(sky_every > 0.01, normals[indices[i]].y <= 0.0) << i;
+        EXPECT_NEAR(sky_aimed, sky_every, 0.005 * sky_every) << i;
+        EXPECT_NEAR(aimed[i][0], every[i][0], 0.005 * every[i][0] + 1e-6) << "ground of point " << i;
+    }
+}
+
 // The photon-map runs give the sun about 0.6 of what the paths find in this room, glazed or not
 // (where both meet the grey plane's closed form), and the ground patch about 0.85 behind the glass;
 // to be run again once they are mended.

@@ -82,6 +82,26 @@ TEST(ProgressEmitter, AFailedThreadEndsTheJobAndLaterReportsChangeNothing) {
     EXPECT_EQ(s.done.size(), 1u);
 }
 
+// The report that ends the job is answered by the next pass of the event loop, not at the next
+// tick of the progress timer (which restarts 100 ms after every progress value).
+TEST(ProgressEmitter, TheLastDoneIsAnsweredWithoutWaitingForTheTick) {
+    engine_test::ensure_application();
+    for (const bool fail : {false, true}) {
+        VornRayThreadProgressEmitter e(2);
+        Signals s;
+        s.watch(e);
+        e.setThreadProgress(0, 0.5);
+        ASSERT_TRUE(spin_until([&] { return !s.progress.empty(); }));
+        e.setThreadDone(1);
+        if (fail)
+            e.setThreadFailed(0);
+        else
+            e.setThreadDone(0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(s.done, std::vector<bool>{!fail}) << fail;
+    }
+}
+
 TEST(ProgressEmitter, AReceiverConnectingAfterTheEndStillHearsDone) {
     engine_test::ensure_application();
     VornRayThreadProgressEmitter e(2);

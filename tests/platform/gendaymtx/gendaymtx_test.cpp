@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <numbers>
 #include <sstream>
 #include <streambuf>
+#include <vector>
 
 #include "gendaymtx_app.h"
 #include "sky_column.h"
@@ -90,6 +93,40 @@ const char mannheim_header[] =
 double sun_altitude(const gendaymtx::WeaRecord& r) {
     gendaymtx::SkyColumn column{};
     return gendaymtx::compute_sky_column({49.52, -8.55, -15.0}, r, {}, column).sun_altitude;
+}
+
+// The matrix's numbers are written as printf's "%.3g" writes them, for every kind of float: powers
+// of ten and their neighbours, ties of the fourth digit, the smallest and largest, and random bit
+// patterns over the whole range.
+TEST(Command, ValuesAreWrittenAsThreeSignificantDigits) {
+    std::vector<float> values = {0.0f,    -0.0f,     1.0f,    0.5f,    12.25f, 12.35f,
+                                 0.125f,  999.5f,    9995.0f, 99.95f,  1e-5f,  9.995e-5f,
+                                 0.0001f, 123456.0f, 1.0e38f, 3.4e38f, 1e-38f, 1e-45f};
+    for (int k = -45; k <= 38; ++k)
+        for (float m : {1.0f, 0.9995f, 1.0005f, 9.995f, 2.5f, 0.1f}) {
+            const float v = m * std::pow(10.0f, static_cast<float>(k));
+            values.push_back(v);
+            values.push_back(std::nextafter(v, 0.0f));
+            values.push_back(std::nextafter(v, INFINITY));
+        }
+    uint32_t x = 12345;
+    for (int i = 0; i < 2000000; ++i) {
+        x = x * 1664525u + 1013904223u;
+        float v;
+        const uint32_t bits = x;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v)) values.push_back(v);
+    }
+    for (int i = 0; i < 200000; ++i) values.push_back(static_cast<float>(i) * 0.001f);
+    int mismatches = 0;
+    for (const float v : values) {
+        char expected[64], got[64];
+        std::snprintf(expected, sizeof expected, "%.3g", static_cast<double>(v));
+        *gendaymtx::format_3g(got, v) = '\0';
+        if (std::strcmp(expected, got) != 0 && ++mismatches <= 10)
+            ADD_FAILURE() << "value " << v << ": " << got << " instead of " << expected;
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(SkyPatches, OrderOfSkyDivisionScheme3) {

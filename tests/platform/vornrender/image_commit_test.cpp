@@ -265,7 +265,9 @@ TEST(ImageSave, HalfChannelsSaturateAndWriteNotANumberAsZero) {
         auto in = OIIO::ImageInput::open(file);
         ASSERT_TRUE(in);
         // OpenImageIO's TIFF writer keeps such a file in floats; the values are the same.
-        if (std::string(extension) == "exr") EXPECT_EQ(in->spec().format, OIIO::TypeDesc::HALF);
+        if (std::string(extension) == "exr") {
+            EXPECT_EQ(in->spec().format, OIIO::TypeDesc::HALF);
+        }
         std::vector<float> read(values.size());
         ASSERT_TRUE(in->read_image(0, 0, 0, 1, OIIO::TypeDesc::FLOAT, read.data()));
         for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(read[i], expected[i]) << "value " << i;

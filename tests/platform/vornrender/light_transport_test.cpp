@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "pane_optics.h"
@@ -711,6 +712,82 @@ TEST(Visibility, GlassLetsItsTransmittanceThrough) {
     }
     r->set_visibility({0, 0, 0}, {0, 0, -1}, 1e-5, 1e20);
     EXPECT_FALSE(r->occluded());
+}
+
+// A thin veil that lets half the light through by its components alone: it tells no
+// transmission of its own (shadow()), so visibility rays walk through it hit by hit.
+class VeilTransmit : public vornBSDF_sampler {
+public:
+    VeilTransmit() {
+        flags = VORN_BSDF_TRANSMIT;
+        color = vornColor(0.5f);
+        weight = 0.5f;
+    }
+};
+class Veil : public vornShader_class<vornColor> {
+public:
+    int bsdf(vornBSDF& bsdf, vornRay&) override {
+        if (auto* s = bsdf.make<VeilTransmit>()) bsdf.add_bsdf_sampler(s);
+        return 1;
+    }
+};
+const vornInstaller* veil_installer() {
+    static const vornParameter_info table[] = {{}};
+    static const vornInstaller_shader<Veil> i(table);
+    return &i;
+}
+
+// Layers along +z: a pane (0.8, 0.7, 0.6) at z = 1, a coat that lets half through at z = 2 (a
+// plastic's specular transmission, or the veil above), a clear pane (0.9) at z = 3, and an
+// opaque strip at z = 4 over x > 0.2. Light passes with the product of the layers' colours,
+// once per layer also along the shared edge of a pane's two triangles (x = y), whether the
+// surfaces tell their transmission themselves or only through their components.
+TEST(Visibility, LayersPassWithTheProductOfTheirTransmissionsAndAnOpaqueSurfaceBlocks) {
+    for (const char* coat : {"vorn_plastic", "test_veil"}) {
+        Session s;
+        Materials m(s);
+        vorn_register_shader(s.scene(), "test_veil", veil_installer());
+        auto pane = [&s](const char* name, const vornColor& tau) {
+            const int id = s.api().shader_new("vorn_thin_glass");
+            s.api().parameter("transmittance", VORN_TYPE_COLOR, &tau);
+            s.api().shader_end();
+            s.api().material_begin(name, false);
+            s.api().material_shader_id(1, id);
+            s.api().material_end();
+        };
+        pane("tinted", vornColor(0.8f, 0.7f, 0.6f));
+        pane("clear", vornColor(0.9f));
+        material(s.api(), "coat", coat,
+                 std::string(coat) == "vorn_plastic" ? "specular_transmission" : nullptr, vornColor(0.5f));
+        material(s.api(), "wall", "vorn_diffuse", "diffuse", vornColor(0.5f));
+        quad(s.api(), "a", "tinted", {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}});
+        quad(s.api(), "b", "coat", {{-1, -1, 2}, {1, -1, 2}, {1, 1, 2}, {-1, 1, 2}});
+        quad(s.api(), "c", "clear", {{-1, -1, 3}, {1, -1, 3}, {1, 1, 3}, {-1, 1, 3}});
+        quad(s.api(), "d", "wall", {{0.2f, -1, 4}, {1, -1, 4}, {1, 1, 4}, {0.2f, 1, 4}});
+        camera(s.api(), {0, 0, 9}, {0, 0, -1}, {}, false);
+        s.api().end_scene();
+        ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+        vornRay* r = vorn_get_primary_ray(s.scene(), 1, VORN_RAY_VISIBILITY);
+        const struct {
+            double x, y, far;
+            bool passes;
+            vornColor t;
+        } cases[] = {
+            {0.0, 0.0, 1e20, true, {0.8f * 0.5f * 0.9f, 0.7f * 0.5f * 0.9f, 0.6f * 0.5f * 0.9f}},
+            {-0.3, 0.4, 1e20, true, {0.8f * 0.5f * 0.9f, 0.7f * 0.5f * 0.9f, 0.6f * 0.5f * 0.9f}},
+            {-0.3, 0.4, 2.5, true, {0.8f * 0.5f, 0.7f * 0.5f, 0.6f * 0.5f}},
+            {0.5, 0.5, 3.5, true, {0.8f * 0.5f * 0.9f, 0.7f * 0.5f * 0.9f, 0.6f * 0.5f * 0.9f}},
+            {0.5, 0.5, 1e20, false, {}},
+            {0.5, -0.3, 1e20, false, {}},
+        };
+        for (const auto& c : cases) {
+            r->set_visibility({c.x, c.y, 0}, {0, 0, 1}, 1e-5, c.far);
+            vornColor t(1.0f);
+            ASSERT_EQ(r->visible(t), c.passes) << coat << " at " << c.x << " " << c.y << " to " << c.far;
+            if (!c.passes) continue;
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(t[k], c.t[k], 1e-5) << coat << " channel " << k;
+        }
+    }
 }
 
 // A horizontal pane (normal-incidence transmittance 0.6, index 1.52) high above a point on a black

@@ -155,6 +155,18 @@ std::vector<angles> patch_sample_angles(int patch, int rows, int columns, int sc
     return out;
 }
 
+vornVector patch_grid_direction(int patch, double row, double column, int rows, int columns, int scheme) {
+    const patch_range r = patch_bounds(patch, scheme);
+    const double cmin = std::cos(r.theta_min);
+    const double cmax = std::cos(r.theta_max);
+    const double phi_min = r.phi_min;
+    const double phi_max = r.phi_min > r.phi_max ? r.phi_max + two_pi_f : static_cast<double>(r.phi_max);
+    const double theta = std::acos(std::clamp(cmin - row / rows * (cmin - cmax), -1.0, 1.0));
+    double phi = column / columns * (phi_max - phi_min) + phi_min;
+    if (phi > two_pi_f) phi -= two_pi;
+    return direction(theta, phi);
+}
+
 vornVector direction(double theta, double phi) {
     vornVector d(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta));
     d.normalize();

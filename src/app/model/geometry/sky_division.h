@@ -63,6 +63,10 @@ patch_range patch_bounds(int patch, int scheme);
 // The zenith cap gets its centre first, the ground the nadir last.
 std::vector<angles> patch_sample_angles(int patch, int rows, int columns, int scheme);
 std::vector<vornVector> patch_sample_directions(int patch, int rows, int columns, int scheme);
+// The direction at grid coordinates (row, column), 0 to rows and 0 to columns, of the patch's
+// rows x columns grid of patch_sample_angles, whose sample (i, j) lies at (i + 0.5, j + 0.5):
+// the samples' cell corners, say.
+vornVector patch_grid_direction(int patch, double row, double column, int rows, int columns, int scheme);
 vornVector direction(double theta, double phi);
 
 }  // namespace sky_division

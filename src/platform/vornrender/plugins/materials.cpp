@@ -113,6 +113,20 @@ vornColor clamp01(const vornColor& c) {
     return {std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f), std::clamp(c.b, 0.0f, 1.0f)};
 }
 
+// A surface that lets nothing through (what its components would say to a visibility ray).
+int opaque(vornColor& out) {
+    out = vornColor();
+    return 1;
+}
+
+// A shader of a surface that never lets light straight through.
+template <class Base>
+class Opaque : public Base {
+public:
+    int shadow(vornColor& out, vornRay&) override { return opaque(out); }
+    bool supports(int query) override { return query == VORN_QUERY_OPAQUE || Base::supports(query); }
+};
+
 // ---- surface shaders ----
 
 constexpr vornParameter_info kPlasticTable[] = {
@@ -150,6 +164,15 @@ public:
         if (trans.max_component() > 0.0f)
             if (auto* s = bsdf.make<Transmit>(trans)) bsdf.add_bsdf_sampler(s);
         return 1;
+    }
+    // Only the coat's transmission passes straight through.
+    int shadow(vornColor& out, vornRay&) override {
+        const vornColor trans = clamp01(specular_transmission);
+        out = trans.max_component() > 0.0f ? trans : vornColor();
+        return 1;
+    }
+    bool supports(int query) override {
+        return query == VORN_QUERY_OPAQUE && !(clamp01(specular_transmission).max_component() > 0.0f);
     }
 
     vornColor diffuse{0.5f, 0.5f, 0.5f};
@@ -223,29 +246,88 @@ constexpr vornParameter_info kThinGlassTable[] = {
 // of that index lets through by its law (pane_optics.h): by default an absorbing slab, whose glass
 // absorbs more along the longer path of slanted light; law 1 scales by the faces' reflection
 // alone. It reflects what the law reflects.
-class ThinGlass : public vornShader_class<vornColor> {
+// The parameters of a pane, in table order; the window glass adds its own after them.
+struct ThinGlassParameters : public vornShader_class<vornColor> {
+    vornColor transmittance{0.8f, 0.8f, 0.8f};
+    float ior = 1.5f;
+    int32_t pane_law = pane::absorbing_slab;
+};
+struct WindowGlassParameters : public ThinGlassParameters {
+    int32_t two_sided = 1;
+};
+
+template <class Parameters>
+class Pane : public Parameters {
 public:
+    using Parameters::ior;
+    using Parameters::pane_law;
+    using Parameters::transmittance;
+
+    // The absorption of each channel depends only on the parameters: found once per rendering.
+    int init(vornRay&) override {
+        cache_ = key();
+        for (int k = 0; k < 3; ++k)
+            cache_.absorption[k] =
+                cache_.law == pane::absorbing_slab ? pane::absorption(cache_.tau[k], cache_.ior) : 0.0;
+        return 1;
+    }
     int bsdf(vornBSDF& bsdf, vornRay& ray) override {
-        const double n = ior > 1.0f ? ior : 1.5;
-        const pane::Law law = pane_law == pane::surfaces_only ? pane::surfaces_only : pane::absorbing_slab;
-        const double cos_i = std::fabs(static_cast<double>(ray.cosine));
-        const vornColor tau = clamp01(transmittance);
         vornColor t, r;
-        for (int k = 0; k < 3; ++k) {
-            const pane::Optics o = pane::optics(cos_i, tau[k], n, law);
-            t[k] = static_cast<float>(o.transmittance);
-            r[k] = static_cast<float>(o.reflectance);
-        }
+        optics(ray, t, &r);
         if (t.max_component() > 0.0f)
             if (auto* s = bsdf.make<Transmit>(t)) bsdf.add_bsdf_sampler(s);
         if (r.max_component() > 0.0f)
             if (auto* s = bsdf.make<Mirror>(r)) bsdf.add_bsdf_sampler(s);
         return 1;
     }
-    vornColor transmittance{0.8f, 0.8f, 0.8f};
-    float ior = 1.5f;
-    int32_t pane_law = pane::absorbing_slab;
+    // The transmittance alone, as bsdf() gives it.
+    int shadow(vornColor& out, vornRay& ray) override {
+        optics(ray, out, nullptr);
+        if (!(out.max_component() > 0.0f)) out = vornColor();
+        return 1;
+    }
+
+private:
+    struct Cache {
+        vornColor tau;
+        double ior = 0.0;
+        pane::Law law = pane::absorbing_slab;
+        double absorption[3] = {0.0, 0.0, 0.0};
+        bool valid = false;
+    };
+    Cache key() const {
+        Cache c;
+        c.tau = clamp01(transmittance);
+        c.ior = ior > 1.0f ? ior : 1.5;
+        c.law = pane_law == pane::surfaces_only ? pane::surfaces_only : pane::absorbing_slab;
+        c.valid = true;
+        return c;
+    }
+    // The pane's transmittance and reflectance per channel at the ray's angle; the channels of a
+    // grey pane are one. The absorption comes from the cache while the parameters are as init()
+    // found them (a caller may write new values without initialising the shader again).
+    void optics(const vornRay& ray, vornColor& t, vornColor* r) const {
+        const Cache now = key();
+        const bool cached = cache_.valid && cache_.tau.r == now.tau.r && cache_.tau.g == now.tau.g &&
+                            cache_.tau.b == now.tau.b && cache_.ior == now.ior && cache_.law == now.law;
+        const double cos_i = std::fabs(static_cast<double>(ray.cosine));
+        for (int k = 0; k < 3; ++k) {
+            if (k > 0 && now.tau[k] == now.tau[k - 1]) {
+                t[k] = t[k - 1];
+                if (r) (*r)[k] = (*r)[k - 1];
+                continue;
+            }
+            const pane::Optics o =
+                cached && now.law == pane::absorbing_slab
+                    ? pane::absorbing_slab_optics(cos_i, now.tau[k], now.ior, cache_.absorption[k])
+                    : pane::optics(cos_i, now.tau[k], now.ior, now.law);
+            t[k] = static_cast<float>(o.transmittance);
+            if (r) (*r)[k] = static_cast<float>(o.reflectance);
+        }
+    }
+    Cache cache_;
 };
+using ThinGlass = Pane<ThinGlassParameters>;
 VORN_STATIC_ASSERT_PARAMETER(kThinGlassTable, 1, ThinGlass, ior)
 VORN_STATIC_ASSERT_PARAMETER(kThinGlassTable, 2, ThinGlass, pane_law)
 
@@ -257,10 +339,7 @@ constexpr vornParameter_info kWindowGlassTable[] = {
     {},
 };
 
-class WindowGlass : public ThinGlass {
-public:
-    int32_t two_sided = 1;
-};
+using WindowGlass = Pane<WindowGlassParameters>;
 VORN_STATIC_ASSERT_PARAMETER(kWindowGlassTable, 3, WindowGlass, two_sided)
 
 constexpr vornParameter_info kDiffuserTable[] = {
@@ -315,6 +394,12 @@ class BumpMap : public vornShader_class<vornColor> {
 public:
     int evaluate(vornColor& out, vornRay& ray) override { return shader ? shader->evaluate(out, ray) : 0; }
     int bsdf(vornBSDF& bsdf, vornRay& ray) override { return shader ? shader->bsdf(bsdf, ray) : 0; }
+    int shadow(vornColor& out, vornRay& ray) override {
+        return shader ? shader->shadow(out, ray) : opaque(out);
+    }
+    bool supports(int query) override {
+        return query == VORN_QUERY_OPAQUE && (!shader || shader->supports(query));
+    }
     bool info(vornRay* ray, int query, void* answer) override {
         return shader ? shader->info(ray, query, answer) : false;
     }
@@ -390,13 +475,14 @@ const vornInstaller* installer(const vornParameter_info* table) {
 
 void register_surfaces(vornScene* scene) {
     vorn_register_shader(scene, "vorn_plastic", installer<Plastic>(kPlasticTable));
-    vorn_register_shader(scene, "vorn_diffuse", installer<Diffuse>(kDiffuseTable));
-    vorn_register_shader(scene, "vorn_metal", installer<Metal>(kMetalTable));
-    vorn_register_shader(scene, "vorn_mirror", installer<MirrorShader>(kMirrorTable));
+    vorn_register_shader(scene, "vorn_diffuse", installer<Opaque<Diffuse>>(kDiffuseTable));
+    vorn_register_shader(scene, "vorn_metal", installer<Opaque<Metal>>(kMetalTable));
+    vorn_register_shader(scene, "vorn_mirror", installer<Opaque<MirrorShader>>(kMirrorTable));
     vorn_register_shader(scene, "vorn_thin_glass", installer<ThinGlass>(kThinGlassTable));
     vorn_register_shader(scene, "vorn_window_glass", installer<WindowGlass>(kWindowGlassTable));
-    vorn_register_shader(scene, "vorn_light_diffuser", installer<LightDiffuser>(kDiffuserTable));
-    vorn_register_shader(scene, "vorn_rad_bsdf", installer<RadBsdf>(kRadBsdfTable));
+    // A diffuser's light is spread, not passed straight through.
+    vorn_register_shader(scene, "vorn_light_diffuser", installer<Opaque<LightDiffuser>>(kDiffuserTable));
+    vorn_register_shader(scene, "vorn_rad_bsdf", installer<Opaque<RadBsdf>>(kRadBsdfTable));
 }
 
 void register_nodes(vornScene* scene) {

@@ -88,6 +88,19 @@ inline Optics slab(double cos_i, double ior, double k) {
     return o;
 }
 
+// The absorbing slab of normal-incidence transmittance tau whose absorption k = absorption(tau,
+// ior) is known already.
+inline Optics absorbing_slab_optics(double cos_i, double tau, double ior, double k) {
+    tau = std::clamp(tau, 0.0, 1.0);
+    Optics o = slab(cos_i, ior, k);
+    if (k == 0.0) {
+        const double t0 = slab(1.0, ior, 0.0).transmittance;
+        if (t0 > 0.0) o.transmittance *= tau / t0;
+        o.reflectance = std::min(o.reflectance, 1.0 - o.transmittance);
+    }
+    return o;
+}
+
 // The pane of normal-incidence transmittance tau for light arriving at cos_i, by the given law.
 // A tau above what a lossless pane lets through keeps the lossless slab's angular fall-off, scaled
 // to tau at normal incidence.
@@ -98,14 +111,7 @@ inline Optics optics(double cos_i, double tau, double ior, Law law) {
         const double r = lossless_slab_reflectance(cos_i, ior);
         return {tau * std::clamp((1.0 - r) / (1.0 - r0), 0.0, 1.0), r};
     }
-    const double k = absorption(tau, ior);
-    Optics o = slab(cos_i, ior, k);
-    if (k == 0.0) {
-        const double t0 = slab(1.0, ior, 0.0).transmittance;
-        if (t0 > 0.0) o.transmittance *= tau / t0;
-        o.reflectance = std::min(o.reflectance, 1.0 - o.transmittance);
-    }
-    return o;
+    return absorbing_slab_optics(cos_i, tau, ior, absorption(tau, ior));
 }
 
 // The transmittance for light from a uniform sky over the pane's whole side: the cosine-weighted

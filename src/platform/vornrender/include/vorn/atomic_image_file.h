@@ -53,16 +53,14 @@ public:
     void fail(const char* what);
 
 private:
+    // The work is done in the core's image module, which holds the calls into OpenImageIO and is
+    // loaded on first use.
+    friend struct atomicImageFileWork;
     class proxy;
-    bool create(const std::string& target, int subimages);
-    bool opened(bool ok);
-    OIIO::ImageSpec prepared(const OIIO::ImageSpec& spec) const;
-    std::string reason(int error);
-    bool read_back();
 
     // In this order: the output writes through the proxy into the file as long as it lives.
     atomicFile file_;
-    std::unique_ptr<proxy> proxy_;
+    std::unique_ptr<proxy, void (*)(proxy*)> proxy_{nullptr, nullptr};
     std::unique_ptr<OIIO::ImageOutput> output_;
     std::string target_;
     bool by_name_ = false;  // the writer writes the temporary by its name

@@ -8,7 +8,7 @@
 #include "vorn/types.h"
 #include "vorn/vector.h"
 
-struct vornGPU_shader;           // vorn/gpu.h
+struct vornGPU_shader;          // vorn/gpu.h
 class vornGeometry_shader_api;  // the interface of geometry shading (declared only)
 
 // Information queries with a meaning in the core.
@@ -22,11 +22,14 @@ enum : int {
     VORN_QUERY_DISABLED = 4102,
     // 4109: a volume texture exports its grid densely into the caller's record.
     VORN_QUERY_DENSE_VOLUME_EXPORT = 4109,
-    VORN_QUERY_EMITS_LIGHT = 4099,       // a receiver / measurement surface
-    VORN_QUERY_IS_LIGHT = 4100,          // a light shader
-    VORN_QUERY_DIRECTIONAL = 4101,       // a directional light
-    VORN_QUERY_PASS_THROUGH = 4103,      // answer: int32 1 for a surface rays pass through
-    VORN_QUERY_LIGHT_POWER = 4104,       // answer: float power
+    VORN_QUERY_EMITS_LIGHT = 4099,   // a receiver / measurement surface
+    VORN_QUERY_IS_LIGHT = 4100,      // a light shader
+    VORN_QUERY_DIRECTIONAL = 4101,   // a directional light
+    VORN_QUERY_PASS_THROUGH = 4103,  // answer: int32 1 for a surface rays pass through
+    VORN_QUERY_LIGHT_POWER = 4104,   // answer: float power
+    // Yes when the surface lets nothing straight through for any ray as its parameters stand now
+    // (shadow() would answer black): a visibility query then ends at it without its hit record.
+    VORN_QUERY_OPAQUE = 4111,
     // Light-source data blocks, answered as a const void* the shader keeps: 10 an IES light's
     // photometric block (its first int32 is the block's byte size); 13 the mesh-sampling block of
     // an emitting mesh, for the object the ray points at: int32 n, float total area, two int32 0,
@@ -74,10 +77,14 @@ class VORN_API vornShader {
 public:
     virtual int evaluate(vornColor& out, vornRay& ray);      // 0: colour for the ray; base black, 0
     virtual int light_sample(vornRay& ray, vornColor& sum);  // 1: adds a light's contribution
-    virtual int shadow(vornColor& out, vornRay& ray);        // 2: base clears out, 0
-    virtual int volume(vornColor& out, vornRay& ray);        // 3: base clears out, 0
-    virtual int init(vornRay& ray);                          // 4: once per rendering; base 1
-    virtual void exit(vornRay* ray);                         // 5: end of a rendering
+    // 2: what a surface lets straight through at the ray's hit, for visibility rays: out the
+    // colour passed (black: it blocks), answered 1. Base clears out and answers 0: the core then
+    // builds the surface's components (bsdf) and takes the colours of those that transmit.
+    // Visibility queries call it during their traversal, so it must not trace rays itself.
+    virtual int shadow(vornColor& out, vornRay& ray);
+    virtual int volume(vornColor& out, vornRay& ray);  // 3: base clears out, 0
+    virtual int init(vornRay& ray);                    // 4: once per rendering; base 1
+    virtual void exit(vornRay* ray);                   // 5: end of a rendering
     // 6: answers a numbered query into answer; false = not answered. The base answers
     // supports(query) and writes nothing, so a shader that only says yes or no to queries may
     // override supports() instead of info(). Both conventions work.
@@ -143,11 +150,15 @@ VORN_API int vorn_call_init_shader(vornRay* ray, vornShader* shader);
 // the base's zero vector, and a null shader leaves out as the caller had it. Answers bump()'s result.
 VORN_API int vorn_call_bump_shader(vornVectorf& out, vornRay& ray, vornShader* shader);
 // A shader is its own instance in this core: the base of a shader is the shader.
-inline vornShader* vorn_shader_base_get(vornShader* shader) { return shader; }
+inline vornShader* vorn_shader_base_get(vornShader* shader) {
+    return shader;
+}
 inline int vorn_call_shader(vornColor* out, vornRay& ray, vornShader* shader) {
     return vorn_call_shader(&ray, shader, out);
 }
-inline int vorn_call_init_shader(vornRay& ray, vornShader* shader) { return vorn_call_init_shader(&ray, shader); }
+inline int vorn_call_init_shader(vornRay& ray, vornShader* shader) {
+    return vorn_call_init_shader(&ray, shader);
+}
 VORN_API void vorn_call_exit_shader(vornScene* scene, vornShader* shader);
 VORN_API void vorn_call_exit_shaders(vornScene* scene);
 // exit + init: after a caller wrote new values into the shader's parameter block.
