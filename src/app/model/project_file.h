@@ -10,7 +10,7 @@ class scene;
 
 namespace project_file {
 
-constexpr std::int32_t current_version = 1001;
+constexpr std::int32_t current_version = 1002;
 constexpr std::int32_t oldest_version = 9;
 
 // Loads the file into the scene (may be null: the container is only checked). False when the file

@@ -606,9 +606,9 @@ bool main_frame::import_model_file(const QString& path, bool update) {
         qCritical().noquote() << "Could not import converted OBJ file:" << job.path();
         return fail(problem);
     }
-    // The DWG/DXF and IFC converters write millimetres; SketchUp and OBJ files come in metres.
-    if (job.status() == model_import::from_dwg || job.status() == model_import::from_ifc)
-        model.set_scale(0.001f, true);
+    // The DWG/DXF converter writes millimetres; SketchUp and OBJ files come in metres, and IFC
+    // conversions say which they are in.
+    if (job.scale_to_metres() != 1.0f) model.set_scale(job.scale_to_metres(), true);
 
     if (!update) m_scene.reset();
     m_scene.imported = std::move(model);

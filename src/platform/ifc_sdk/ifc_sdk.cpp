@@ -4,39 +4,103 @@
 #include "ifc_sdk/ifc_sdk.h"
 
 #include <fcntl.h>
+#include <ifcpp/IFC4/include/IfcAdvancedBrep.h>
 #include <ifcpp/IFC4/include/IfcAxis2Placement3D.h>
+#include <ifcpp/IFC4/include/IfcBoolean.h>
+#include <ifcpp/IFC4/include/IfcBooleanClippingResult.h>
+#include <ifcpp/IFC4/include/IfcBooleanOperator.h>
+#include <ifcpp/IFC4/include/IfcBooleanResult.h>
+#include <ifcpp/IFC4/include/IfcBoxedHalfSpace.h>
 #include <ifcpp/IFC4/include/IfcCartesianPoint.h>
+#include <ifcpp/IFC4/include/IfcCartesianTransformationOperator.h>
+#include <ifcpp/IFC4/include/IfcClosedShell.h>
+#include <ifcpp/IFC4/include/IfcColourRgb.h>
+#include <ifcpp/IFC4/include/IfcConnectedFaceSet.h>
+#include <ifcpp/IFC4/include/IfcCurtainWall.h>
 #include <ifcpp/IFC4/include/IfcDimensionCount.h>
 #include <ifcpp/IFC4/include/IfcDirection.h>
+#include <ifcpp/IFC4/include/IfcDoor.h>
+#include <ifcpp/IFC4/include/IfcEdgeCurve.h>
+#include <ifcpp/IFC4/include/IfcEdgeLoop.h>
 #include <ifcpp/IFC4/include/IfcElement.h>
 #include <ifcpp/IFC4/include/IfcExtrudedAreaSolid.h>
+#include <ifcpp/IFC4/include/IfcFace.h>
+#include <ifcpp/IFC4/include/IfcFaceBasedSurfaceModel.h>
+#include <ifcpp/IFC4/include/IfcFaceBound.h>
+#include <ifcpp/IFC4/include/IfcFaceOuterBound.h>
+#include <ifcpp/IFC4/include/IfcFaceSurface.h>
+#include <ifcpp/IFC4/include/IfcFacetedBrep.h>
 #include <ifcpp/IFC4/include/IfcFeatureElementSubtraction.h>
 #include <ifcpp/IFC4/include/IfcGeometricProjectionEnum.h>
 #include <ifcpp/IFC4/include/IfcGeometricRepresentationContext.h>
 #include <ifcpp/IFC4/include/IfcGeometricRepresentationSubContext.h>
 #include <ifcpp/IFC4/include/IfcGloballyUniqueId.h>
+#include <ifcpp/IFC4/include/IfcHalfSpaceSolid.h>
 #include <ifcpp/IFC4/include/IfcIdentifier.h>
+#include <ifcpp/IFC4/include/IfcInteger.h>
 #include <ifcpp/IFC4/include/IfcLabel.h>
 #include <ifcpp/IFC4/include/IfcLengthMeasure.h>
 #include <ifcpp/IFC4/include/IfcLocalPlacement.h>
+#include <ifcpp/IFC4/include/IfcManifoldSolidBrep.h>
+#include <ifcpp/IFC4/include/IfcMappedItem.h>
+#include <ifcpp/IFC4/include/IfcMaterial.h>
+#include <ifcpp/IFC4/include/IfcMaterialConstituent.h>
+#include <ifcpp/IFC4/include/IfcMaterialConstituentSet.h>
+#include <ifcpp/IFC4/include/IfcMaterialDefinitionRepresentation.h>
+#include <ifcpp/IFC4/include/IfcMaterialLayer.h>
+#include <ifcpp/IFC4/include/IfcMaterialLayerSet.h>
+#include <ifcpp/IFC4/include/IfcMaterialLayerSetUsage.h>
+#include <ifcpp/IFC4/include/IfcMaterialList.h>
+#include <ifcpp/IFC4/include/IfcMaterialProfile.h>
+#include <ifcpp/IFC4/include/IfcMaterialProfileSet.h>
+#include <ifcpp/IFC4/include/IfcMaterialProfileSetUsage.h>
+#include <ifcpp/IFC4/include/IfcNonNegativeLengthMeasure.h>
+#include <ifcpp/IFC4/include/IfcNormalisedRatioMeasure.h>
+#include <ifcpp/IFC4/include/IfcOpeningElement.h>
+#include <ifcpp/IFC4/include/IfcOrientedEdge.h>
+#include <ifcpp/IFC4/include/IfcParameterValue.h>
+#include <ifcpp/IFC4/include/IfcPlane.h>
+#include <ifcpp/IFC4/include/IfcPlaneAngleMeasure.h>
+#include <ifcpp/IFC4/include/IfcPlate.h>
+#include <ifcpp/IFC4/include/IfcPolyLoop.h>
+#include <ifcpp/IFC4/include/IfcPolygonalBoundedHalfSpace.h>
+#include <ifcpp/IFC4/include/IfcPolyline.h>
 #include <ifcpp/IFC4/include/IfcPositiveLengthMeasure.h>
+#include <ifcpp/IFC4/include/IfcPositivePlaneAngleMeasure.h>
+#include <ifcpp/IFC4/include/IfcPositiveRatioMeasure.h>
+#include <ifcpp/IFC4/include/IfcPresentationStyleAssignment.h>
 #include <ifcpp/IFC4/include/IfcProduct.h>
 #include <ifcpp/IFC4/include/IfcProductDefinitionShape.h>
 #include <ifcpp/IFC4/include/IfcProfileTypeEnum.h>
 #include <ifcpp/IFC4/include/IfcProject.h>
+#include <ifcpp/IFC4/include/IfcRatioMeasure.h>
 #include <ifcpp/IFC4/include/IfcReal.h>
 #include <ifcpp/IFC4/include/IfcRectangleProfileDef.h>
+#include <ifcpp/IFC4/include/IfcRelAggregates.h>
+#include <ifcpp/IFC4/include/IfcRelAssociatesMaterial.h>
+#include <ifcpp/IFC4/include/IfcRelDefinesByType.h>
 #include <ifcpp/IFC4/include/IfcRelVoidsElement.h>
 #include <ifcpp/IFC4/include/IfcRepresentation.h>
+#include <ifcpp/IFC4/include/IfcRepresentationMap.h>
 #include <ifcpp/IFC4/include/IfcSIPrefix.h>
 #include <ifcpp/IFC4/include/IfcSIUnit.h>
 #include <ifcpp/IFC4/include/IfcSIUnitName.h>
 #include <ifcpp/IFC4/include/IfcShapeRepresentation.h>
+#include <ifcpp/IFC4/include/IfcShellBasedSurfaceModel.h>
+#include <ifcpp/IFC4/include/IfcStyledItem.h>
+#include <ifcpp/IFC4/include/IfcStyledRepresentation.h>
+#include <ifcpp/IFC4/include/IfcSurfaceCurveSweptAreaSolid.h>
+#include <ifcpp/IFC4/include/IfcSurfaceStyle.h>
+#include <ifcpp/IFC4/include/IfcSurfaceStyleRendering.h>
+#include <ifcpp/IFC4/include/IfcSurfaceStyleShading.h>
 #include <ifcpp/IFC4/include/IfcText.h>
+#include <ifcpp/IFC4/include/IfcTypeObject.h>
 #include <ifcpp/IFC4/include/IfcUnitAssignment.h>
 #include <ifcpp/IFC4/include/IfcUnitEnum.h>
+#include <ifcpp/IFC4/include/IfcVertexPoint.h>
 #include <ifcpp/IFC4/include/IfcWall.h>
 #include <ifcpp/IFC4/include/IfcWallTypeEnum.h>
+#include <ifcpp/IFC4/include/IfcWindow.h>
 #include <ifcpp/geometry/Carve/GeometryInputData.h>
 #include <ifcpp/geometry/Carve/RepresentationConverter.h>
 #include <ifcpp/model/AttributeObject.h>
@@ -49,14 +113,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <carve/triangulator.hpp>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <new>
+#include <optional>
 #include <sstream>
+#include <unordered_map>
 #include <unordered_set>
+
+#include "mesh_ops.h"
 
 namespace ifc_sdk {
 
@@ -64,6 +133,15 @@ namespace {
 
 // Larger files are refused before they are read into memory.
 constexpr std::int64_t max_file_size = std::int64_t(2) << 30;
+// Geometry nests deeper than this only in damaged files; IFC++ would recurse until the stack ends.
+constexpr int max_depth = 64;
+// Numbers of geometry beyond these (in the file's units, degrees or radians) are damage: their
+// products overflow, and angles this large make IFC++ build sweeps of millions of steps.
+constexpr double largest_length = 1e11;
+constexpr double largest_angle = 1e4;
+constexpr long long largest_integer = 1000000;
+// Reader problems kept for the user.
+constexpr std::size_t max_read_problems = 5;
 
 struct Runtime {
     HostServices* services = nullptr;
@@ -136,7 +214,11 @@ std::string header_schema(const std::string& content) {
     if (open == std::string::npos) return {};
     const std::size_t close = content.find('\'', open + 1);
     if (close == std::string::npos || close - open > 64) return {};
-    return upper(std::string_view(content).substr(open + 1, close - open - 1));
+    std::string name = upper(std::string_view(content).substr(open + 1, close - open - 1));
+    // Only printable text goes into a message.
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+    return name;
 }
 
 // The schemas the kit reads; the name the file is known by afterwards.
@@ -146,15 +228,90 @@ std::string supported_schema(const std::string& name) {
     return {};
 }
 
-bool complete_step_text(const std::string& content) {
+int line_at(const std::string& content, std::size_t offset) {
+    return 1 + static_cast<int>(std::count(
+                   content.begin(),
+                   content.begin() + static_cast<std::ptrdiff_t>(std::min(offset, content.size())), '\n'));
+}
+
+// Empty when the text is a whole STEP file; otherwise what is wrong, with its line.
+std::string step_text_problem(const std::string& content) {
     std::size_t begin = 0;
     while (begin < content.size() && std::isspace(static_cast<unsigned char>(content[begin]))) ++begin;
-    if (content.compare(begin, 13, "ISO-10303-21;") != 0) return false;
+    if (content.compare(begin, 13, "ISO-10303-21;") != 0)
+        return "line " + std::to_string(line_at(content, begin)) +
+               ": the file does not begin with ISO-10303-21;";
+    if (content.find("DATA;") == std::string::npos) return "the file has no DATA section";
     std::size_t end = content.size();
     while (end > begin && std::isspace(static_cast<unsigned char>(content[end - 1]))) --end;
     static constexpr std::string_view tail = "END-ISO-10303-21;";
-    return end - begin >= tail.size() && content.compare(end - tail.size(), tail.size(), tail) == 0 &&
-           content.find("DATA;") != std::string::npos;
+    if (end - begin < tail.size() || content.compare(end - tail.size(), tail.size(), tail) != 0)
+        return "line " + std::to_string(line_at(content, end)) +
+               ": the file breaks off before its closing END-ISO-10303-21;";
+    return {};
+}
+
+// Where each instance of the DATA section is defined, and how many instances its arguments refer
+// to: the reader drops a reference to an instance of the wrong type, which the count then shows.
+struct StepIndex {
+    std::unordered_map<int, int> line;
+    std::unordered_map<int, std::uint32_t> references;
+};
+
+void index_step(const std::string& s, StepIndex& index) {
+    std::size_t i = s.find("DATA;");
+    if (i == std::string::npos) return;
+    int line = line_at(s, i);
+    i += 5;
+    const std::size_t n = s.size();
+    while (i < n) {
+        const char c = s[i];
+        if (c == '\n') {
+            ++line, ++i;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+            const std::size_t e = s.find("*/", i + 2);
+            const std::size_t stop = e == std::string::npos ? n : e + 2;
+            line += static_cast<int>(std::count(s.begin() + static_cast<std::ptrdiff_t>(i),
+                                                s.begin() + static_cast<std::ptrdiff_t>(stop), '\n'));
+            i = stop;
+            continue;
+        }
+        if (c != '#') {
+            if (s.compare(i, 7, "ENDSEC;") == 0) return;
+            ++i;
+            continue;
+        }
+        // "#id =" then the arguments up to the ";" outside strings.
+        std::size_t k = i + 1;
+        long long id = 0;
+        while (k < n && std::isdigit(static_cast<unsigned char>(s[k])) && id < (1ll << 40))
+            id = id * 10 + (s[k++] - '0');
+        const int at_line = line;
+        std::uint32_t refs = 0;
+        bool in_string = false;
+        for (; k < n; ++k) {
+            const char d = s[k];
+            if (d == '\n') ++line;
+            if (in_string) {
+                if (d == '\'') in_string = false;  // '' reads as two strings, which is the same here
+                continue;
+            }
+            if (d == '\'') {
+                in_string = true;
+            } else if (d == ';') {
+                break;
+            } else if (d == '#' && k + 1 < n && std::isdigit(static_cast<unsigned char>(s[k + 1]))) {
+                ++refs;
+            }
+        }
+        if (id > 0 && id <= std::numeric_limits<int>::max()) {
+            index.line.emplace(static_cast<int>(id), at_line);
+            index.references.emplace(static_cast<int>(id), refs);
+        }
+        i = k + 1;
+    }
 }
 
 // A text value of an attribute: the IFC string types hold their text in m_value.
@@ -166,6 +323,18 @@ bool text_value(const shared_ptr<BuildingObject>& value, std::string& out) {
     if (auto v = dynamic_pointer_cast<IfcGloballyUniqueId>(value)) return out = to_utf8(v->m_value), true;
     if (auto v = dynamic_pointer_cast<StringAttribute>(value)) return out = to_utf8(v->m_value), true;
     return false;
+}
+
+bool integer_value(const shared_ptr<BuildingObject>& value, long long& out) {
+    if (!value) return false;
+    if (auto v = dynamic_pointer_cast<IfcDimensionCount>(value)) return out = v->m_value, true;
+    if (auto v = dynamic_pointer_cast<IfcInteger>(value)) return out = v->m_value, true;
+    if (auto v = dynamic_pointer_cast<IntegerAttribute>(value)) return out = v->m_value, true;
+    return false;
+}
+
+std::string label(const shared_ptr<IfcLabel>& l) {
+    return l ? to_utf8(l->m_value) : std::string();
 }
 
 // IFC++ keeps inverse attributes under their name with "_inverse" appended.
@@ -204,88 +373,1016 @@ private:
     int done_ = 0;
 };
 
+// What the reader tells while it composes the entities: progress for the meter, and the first
+// errors (with the line of the instance they concern) for the user.
+struct ReaderListener {
+    FractionMeter* meter = nullptr;
+    const StepIndex* index = nullptr;
+    std::vector<std::string>* problems = nullptr;
+    std::size_t more = 0;
+};
+
 void on_reader_message(void* target, shared_ptr<StatusCallback::Message> m) {
-    if (m && m->m_message_type == StatusCallback::MESSAGE_TYPE_PROGRESS_VALUE && m->m_progress_value >= 0)
-        static_cast<FractionMeter*>(target)->to(m->m_progress_value);
+    if (!m) return;
+    auto* l = static_cast<ReaderListener*>(target);
+    if (m->m_message_type == StatusCallback::MESSAGE_TYPE_PROGRESS_VALUE) {
+        if (m->m_progress_value >= 0 && l->meter) l->meter->to(m->m_progress_value);
+        return;
+    }
+    if (m->m_message_type != StatusCallback::MESSAGE_TYPE_ERROR || !l->problems) return;
+    if (l->problems->size() >= max_read_problems) {
+        ++l->more;
+        return;
+    }
+    std::string where;
+    if (m->m_entity && l->index) {
+        const auto it = l->index->line.find(m->m_entity->m_entity_id);
+        if (it != l->index->line.end()) where = "line " + std::to_string(it->second) + ": ";
+    }
+    std::string text = to_utf8(m->m_message_text);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    if (text.size() > 200) text.resize(200);
+    l->problems->push_back(where + text);
 }
 
 void swallow_message(void*, shared_ptr<StatusCallback::Message>) {}
 
+// ---- Checks before IFC++ sees an instance --------------------------------------------------
+
+// IFC++'s geometry dereferences what it expects without looking: a reference to an instance of
+// the wrong type (which its reader turns into null), a list with a hole, a cycle of references,
+// an absurd number. Every instance a product's geometry reaches is checked once.
+class Soundness {
+public:
+    explicit Soundness(const StepIndex& index) : index_(index) {}
+
+    bool sound(const shared_ptr<BuildingEntity>& root) {
+        if (!root) return true;
+        const auto known = state_.find(root.get());
+        if (known != state_.end()) return known->second == good;
+        // Depth-first, iteratively: the files decide the depth.
+        struct Frame {
+            BuildingEntity* entity;
+            std::vector<shared_ptr<BuildingEntity>> children;
+            std::size_t next = 0;
+            bool ok = true;
+        };
+        std::vector<Frame> stack;
+        const auto enter = [&](const shared_ptr<BuildingEntity>& e) {
+            Frame f{e.get(), {}, 0, true};
+            f.ok = examine(*e, f.children);
+            state_[e.get()] = visiting;
+            stack.push_back(std::move(f));
+        };
+        enter(root);
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.ok && top.next < top.children.size()) {
+                const shared_ptr<BuildingEntity> child = top.children[top.next++];
+                const auto it = state_.find(child.get());
+                if (it == state_.end()) {
+                    if (stack.size() >= static_cast<std::size_t>(max_depth)) {
+                        top.ok = false;
+                        continue;
+                    }
+                    enter(child);
+                } else if (it->second != good) {
+                    top.ok = false;  // a cycle, or known damage
+                }
+                continue;
+            }
+            const bool ok = top.ok;
+            state_[top.entity] = ok ? good : bad;
+            stack.pop_back();
+            if (!ok && !stack.empty()) stack.back().ok = false;
+        }
+        return state_[root.get()] == good;
+    }
+
+private:
+    enum State : std::uint8_t { visiting, good, bad };
+
+    static bool plausible(double v, double limit) { return std::isfinite(v) && std::fabs(v) <= limit; }
+
+    // Values of one attribute: entities go to the children, numbers are checked, lists must have
+    // no holes. Counts the references met.
+    static bool value(const shared_ptr<BuildingObject>& v, std::vector<shared_ptr<BuildingEntity>>& children,
+                      std::uint32_t& refs, int depth) {
+        if (!v) return true;
+        if (depth > 4) return false;
+        if (auto list = dynamic_pointer_cast<AttributeObjectVector>(v)) {
+            for (const auto& item : list->m_vec)
+                if (!item || !value(item, children, refs, depth + 1)) return false;
+            return true;
+        }
+        if (auto e = dynamic_pointer_cast<BuildingEntity>(v)) {
+            children.push_back(std::move(e));
+            ++refs;
+            return true;
+        }
+        if (auto x = dynamic_pointer_cast<IfcLengthMeasure>(v)) return plausible(x->m_value, largest_length);
+        if (auto x = dynamic_pointer_cast<IfcPositiveLengthMeasure>(v))
+            return plausible(x->m_value, largest_length);
+        if (auto x = dynamic_pointer_cast<IfcNonNegativeLengthMeasure>(v))
+            return plausible(x->m_value, largest_length);
+        if (auto x = dynamic_pointer_cast<IfcReal>(v)) return plausible(x->m_value, largest_length);
+        if (auto x = dynamic_pointer_cast<IfcParameterValue>(v)) return plausible(x->m_value, largest_length);
+        if (auto x = dynamic_pointer_cast<IfcRatioMeasure>(v)) return plausible(x->m_value, largest_length);
+        if (auto x = dynamic_pointer_cast<IfcPositiveRatioMeasure>(v))
+            return plausible(x->m_value, largest_length);
+        if (auto x = dynamic_pointer_cast<IfcNormalisedRatioMeasure>(v)) return plausible(x->m_value, 1e3);
+        if (auto x = dynamic_pointer_cast<IfcPlaneAngleMeasure>(v))
+            return plausible(x->m_value, largest_angle);
+        if (auto x = dynamic_pointer_cast<IfcPositivePlaneAngleMeasure>(v))
+            return plausible(x->m_value, largest_angle);
+        long long n = 0;
+        if (integer_value(v, n)) return n >= -largest_integer && n <= largest_integer;
+        return true;
+    }
+
+    bool examine(const BuildingEntity& e, std::vector<shared_ptr<BuildingEntity>>& children) const {
+        std::vector<std::pair<std::string, shared_ptr<BuildingObject>>> attributes;
+        e.getAttributes(attributes);
+        std::uint32_t refs = 0;
+        for (const auto& a : attributes)
+            if (!value(a.second, children, refs, 0)) return false;
+        // Fewer references than the file wrote: one of them named an instance of the wrong type.
+        const auto written = index_.references.find(e.m_entity_id);
+        return written == index_.references.end() || refs >= written->second;
+    }
+
+    const StepIndex& index_;
+    std::unordered_map<const BuildingEntity*, State> state_;
+};
+
 bool excluded_from_drawing(const shared_ptr<IfcProduct>& product) {
     // A space's body is the air of a room and virtual elements have no matter; openings are
-    // already cut from the elements they void.
+    // cut from the elements they void.
     if (dynamic_pointer_cast<IfcFeatureElementSubtraction>(product)) return true;
     const std::string_view type = product->className();
     return type == "IfcSpace" || type == "IfcOpeningElement" || type == "IfcOpeningStandardCase" ||
            type == "IfcVirtualElement";
 }
 
-// IFC++ dereferences an opening's placement without looking; such an element keeps its body whole.
-bool openings_usable(const shared_ptr<IfcElement>& element) {
-    for (const auto& weak : element->m_HasOpenings_inverse) {
-        const shared_ptr<IfcRelVoidsElement> rel = weak.lock();
-        if (!rel || !rel->m_RelatedOpeningElement) continue;
-        const auto& opening = rel->m_RelatedOpeningElement;
-        if (opening->m_Representation && !opening->m_ObjectPlacement) return false;
+// Representations that are no body of their product: boxes, axes, outlines and clearances.
+bool body_representation(const shared_ptr<IfcRepresentation>& r) {
+    static const char* const other[] = {"Box",     "Axis",     "FootPrint", "Annotation", "Clearance",
+                                        "Profile", "Lighting", "CoG",       "Reference"};
+    if (!r->m_RepresentationIdentifier) return true;
+    const std::string id = to_utf8(r->m_RepresentationIdentifier->m_value);
+    return std::none_of(std::begin(other), std::end(other), [&](const char* o) { return same_name(id, o); });
+}
+
+// ---- Geometry of one drawing pass ----------------------------------------------------------
+
+using mesh::Matrix;
+using mesh::MeshPtr;
+using mesh::Vec3;
+
+// What an item gives: closed solids and open surfaces, in the coordinates of the frame it is
+// asked in.
+struct Shape {
+    std::vector<MeshPtr> closed, open;
+    bool empty() const { return closed.empty() && open.empty(); }
+    void add(const MeshPtr& m) {
+        if (!m || m->meshes.empty()) return;
+        (mesh::closed(*m) ? closed : open).push_back(m);
     }
+    void take(ItemShapeData& data) {
+        for (const auto& m : data.m_meshsets) add(m);
+        for (const auto& m : data.m_meshsets_open) add(m);
+    }
+};
+
+struct ItemDrawing {
+    ObjectId item;
+    ObjectId representation;
+    SurfaceStyle style;
+    Shape shape;  // in the product's coordinates
+};
+
+// An item the kit gives up on; the reason goes to the user.
+struct Skip {
+    std::string reason;
+};
+
+carve::geom::vector<3> column(const Matrix& m, int c) {
+    return c == 0   ? carve::geom::VECTOR(m._11, m._12, m._13)
+           : c == 1 ? carve::geom::VECTOR(m._21, m._22, m._23)
+                    : carve::geom::VECTOR(m._31, m._32, m._33);
+}
+
+Matrix frame_matrix(const Vec3& x, const Vec3& y, const Vec3& z, const Vec3& origin) {
+    Matrix m = Matrix::IDENT();
+    m._11 = x.x, m._12 = x.y, m._13 = x.z;
+    m._21 = y.x, m._22 = y.y, m._23 = y.z;
+    m._31 = z.x, m._32 = z.y, m._33 = z.z;
+    m._41 = origin.x, m._42 = origin.y, m._43 = origin.z;
+    return m;
+}
+
+class Drawing {
+public:
+    Drawing(const File& file, BuildingModel& model, const std::unordered_set<int>& selection,
+            const StepIndex& index, DrawSink& sink)
+        : file_(file), selection_(selection), soundness_(index), sink_(sink) {
+        units_ = model.getUnitConverter();
+        length_ = units_ ? units_->getLengthInMeterFactor() : 1.0;
+        if (!std::isfinite(length_) || length_ <= 0) length_ = 1.0;
+        carve::setEpsilon(1.5e-05 * length_);
+        auto settings = std::make_shared<GeometrySettings>();
+        settings->resetNumVerticesPerCircle();
+        // Styles and layers are the kit's own business: IFC++ would only guess at them.
+        settings->setHandleStyledItems(false);
+        settings->setHandleLayerAssignments(false);
+        converter_ = std::make_shared<RepresentationConverter>(settings, units_);
+        converter_->setMessageCallBack(converter_.get(), &swallow_message);
+    }
+    ~Drawing() { converter_->clearCache(); }
+    Drawing(const Drawing&) = delete;
+    Drawing& operator=(const Drawing&) = delete;
+
+    void product(const shared_ptr<IfcProduct>& product);
+
+private:
+    ObjectId id(const BuildingEntity* e) const { return e ? file_.id(e->m_entity_id) : ObjectId{}; }
+    void note(DrawNote::Kind kind, const BuildingEntity* about, std::string reason) {
+        sink_.note(DrawNote{kind, id(product_), id(about), std::move(reason)});
+    }
+    bool selected(const shared_ptr<IfcRepresentation>& r) const {
+        return r && r->m_ContextOfItems && selection_.count(r->m_ContextOfItems->m_entity_id) &&
+               body_representation(r);
+    }
+
+    void representation(const shared_ptr<IfcRepresentation>& r, const Matrix& m, const SurfaceStyle* over,
+                        int depth, std::vector<ItemDrawing>& out);
+    void item(const shared_ptr<IfcRepresentationItem>& item, const Matrix& m, const SurfaceStyle* over,
+              int depth, const ObjectId& representation, std::vector<ItemDrawing>& out);
+    Shape geometry(const shared_ptr<IfcGeometricRepresentationItem>& item, int depth);
+    Shape operand(const shared_ptr<IfcBooleanOperand>& operand, int depth);
+    Shape boolean(const shared_ptr<IfcBooleanResult>& b, int depth);
+    Shape half_space_difference(const Shape& first, const shared_ptr<IfcHalfSpaceSolid>& h);
+    Shape faces(const std::vector<shared_ptr<IfcFace>>& faces, const BuildingEntity* owner);
+    Shape surface_sweep(const shared_ptr<IfcSurfaceCurveSweptAreaSolid>& s);
+    bool loop(const shared_ptr<IfcLoop>& loop, std::vector<Vec3>& points);
+    bool edge_points(const shared_ptr<IfcOrientedEdge>& edge, std::vector<Vec3>& points);
+    bool point(const shared_ptr<IfcPoint>& p, Vec3& out) const;
+    Matrix placement(const shared_ptr<IfcAxis2Placement3D>& p) const;
+    Matrix object_placement(const shared_ptr<IfcObjectPlacement>& p) const;
+    SurfaceStyle style_of(const IfcRepresentationItem& item) const;
+    SurfaceStyle material_style(const shared_ptr<IfcProduct>& product) const;
+    void cut_openings(const shared_ptr<IfcProduct>& product, const Matrix& product_matrix,
+                      std::vector<ItemDrawing>& items);
+    void emit(const Matrix& m, std::vector<ItemDrawing>& items);
+
+    const File& file_;
+    const std::unordered_set<int>& selection_;
+    Soundness soundness_;
+    DrawSink& sink_;
+    shared_ptr<UnitConverter> units_;
+    double length_ = 1.0;
+    shared_ptr<RepresentationConverter> converter_;
+    const IfcProduct* product_ = nullptr;
+};
+
+Matrix Drawing::placement(const shared_ptr<IfcAxis2Placement3D>& p) const {
+    if (!p) return Matrix::IDENT();
+    shared_ptr<TransformData> t;
+    converter_->getPlacementConverter()->convertIfcAxis2Placement3D(p, t);
+    return t ? t->m_matrix : Matrix::IDENT();
+}
+
+Matrix Drawing::object_placement(const shared_ptr<IfcObjectPlacement>& p) const {
+    if (!p) return Matrix::IDENT();
+    auto shape = std::make_shared<ProductShapeData>();
+    std::unordered_set<IfcObjectPlacement*> applied;
+    converter_->getPlacementConverter()->convertIfcObjectPlacement(p, shape, applied, false);
+    return shape->getTransform();
+}
+
+bool Drawing::point(const shared_ptr<IfcPoint>& p, Vec3& out) const {
+    const auto c = dynamic_pointer_cast<IfcCartesianPoint>(p);
+    return c && PointConverter::convertIfcCartesianPoint(c, out, length_);
+}
+
+// ---- Styles
+
+SurfaceStyle surface_style(const shared_ptr<IfcSurfaceStyle>& s, const File& file) {
+    SurfaceStyle out;
+    out.present = true;
+    out.name = label(s->m_Name);
+    out.id = file.id(s->m_entity_id);
+    for (const auto& element : s->m_Styles) {
+        const auto shading = dynamic_pointer_cast<IfcSurfaceStyleShading>(element);
+        if (!shading) continue;
+        if (const auto& c = shading->m_SurfaceColour; c && c->m_Red && c->m_Green && c->m_Blue) {
+            out.has_colour = true;
+            out.colour[0] = std::clamp(c->m_Red->m_value, 0.0, 1.0);
+            out.colour[1] = std::clamp(c->m_Green->m_value, 0.0, 1.0);
+            out.colour[2] = std::clamp(c->m_Blue->m_value, 0.0, 1.0);
+        }
+        if (shading->m_Transparency)
+            out.transparency = std::clamp(shading->m_Transparency->m_value, 0.0, 1.0);
+        break;
+    }
+    return out;
+}
+
+// The first surface style among a styled item's styles.
+std::optional<SurfaceStyle> styled_item_style(const IfcStyledItem& styled, const File& file) {
+    for (const auto& assignment : styled.m_Styles) {
+        if (const auto s = dynamic_pointer_cast<IfcSurfaceStyle>(assignment)) return surface_style(s, file);
+        if (const auto psa = dynamic_pointer_cast<IfcPresentationStyleAssignment>(assignment))
+            for (const auto& st : psa->m_Styles)
+                if (const auto s = dynamic_pointer_cast<IfcSurfaceStyle>(st)) return surface_style(s, file);
+    }
+    return std::nullopt;
+}
+
+SurfaceStyle Drawing::style_of(const IfcRepresentationItem& item) const {
+    for (const auto& weak : item.m_StyledByItem_inverse) {
+        const shared_ptr<IfcStyledItem> styled = weak.lock();
+        if (!styled) continue;
+        if (auto s = styled_item_style(*styled, file_)) return *s;
+    }
+    return {};
+}
+
+// Materials of a product (or its type), with the first one that has a style first.
+std::vector<shared_ptr<IfcMaterial>> materials_of(const IfcObjectDefinition& object) {
+    std::vector<shared_ptr<IfcMaterial>> out;
+    const auto add = [&out](const shared_ptr<IfcMaterial>& m) {
+        if (m) out.push_back(m);
+    };
+    for (const auto& weak : object.m_HasAssociations_inverse) {
+        const auto rel = dynamic_pointer_cast<IfcRelAssociatesMaterial>(weak.lock());
+        if (!rel || !rel->m_RelatingMaterial) continue;
+        const auto& sel = rel->m_RelatingMaterial;
+        if (const auto m = dynamic_pointer_cast<IfcMaterial>(sel)) add(m);
+        shared_ptr<IfcMaterialLayerSet> layers = dynamic_pointer_cast<IfcMaterialLayerSet>(sel);
+        if (const auto u = dynamic_pointer_cast<IfcMaterialLayerSetUsage>(sel)) layers = u->m_ForLayerSet;
+        if (layers)
+            for (const auto& l : layers->m_MaterialLayers)
+                if (l) add(l->m_Material);
+        if (const auto l = dynamic_pointer_cast<IfcMaterialLayer>(sel)) add(l->m_Material);
+        if (const auto list = dynamic_pointer_cast<IfcMaterialList>(sel))
+            for (const auto& m : list->m_Materials) add(m);
+        if (const auto set = dynamic_pointer_cast<IfcMaterialConstituentSet>(sel))
+            for (const auto& c : set->m_MaterialConstituents)
+                if (c) add(c->m_Material);
+        shared_ptr<IfcMaterialProfileSet> profiles = dynamic_pointer_cast<IfcMaterialProfileSet>(sel);
+        if (const auto u = dynamic_pointer_cast<IfcMaterialProfileSetUsage>(sel))
+            profiles = u->m_ForProfileSet;
+        if (profiles)
+            for (const auto& p : profiles->m_MaterialProfiles)
+                if (p) add(p->m_Material);
+    }
+    return out;
+}
+
+std::vector<shared_ptr<IfcMaterial>> product_materials(const IfcObject& object) {
+    std::vector<shared_ptr<IfcMaterial>> out = materials_of(object);
+    if (!out.empty()) return out;
+    for (const auto& weak : object.m_IsTypedBy_inverse)
+        if (const auto rel = weak.lock(); rel && rel->m_RelatingType)
+            return materials_of(*rel->m_RelatingType);
+    return out;
+}
+
+SurfaceStyle Drawing::material_style(const shared_ptr<IfcProduct>& product) const {
+    for (const auto& material : product_materials(*product))
+        for (const auto& weak : material->m_HasRepresentation_inverse) {
+            const auto rep = weak.lock();
+            if (!rep) continue;
+            for (const auto& r : rep->m_Representations)
+                if (const auto styled_rep = dynamic_pointer_cast<IfcStyledRepresentation>(r))
+                    for (const auto& i : styled_rep->m_Items)
+                        if (const auto styled = dynamic_pointer_cast<IfcStyledItem>(i))
+                            if (auto s = styled_item_style(*styled, file_)) return *s;
+        }
+    return {};
+}
+
+// ---- Items
+
+void Drawing::representation(const shared_ptr<IfcRepresentation>& r, const Matrix& m,
+                             const SurfaceStyle* over, int depth, std::vector<ItemDrawing>& out) {
+    for (const auto& i : r->m_Items) item(i, m, over, depth, id(r.get()), out);
+}
+
+void Drawing::item(const shared_ptr<IfcRepresentationItem>& it, const Matrix& m, const SurfaceStyle* over,
+                   int depth, const ObjectId& representation_id, std::vector<ItemDrawing>& out) {
+    if (!it) return;
+    if (depth > max_depth) {
+        note(DrawNote::item_skipped, it.get(), "its geometry nests too deeply");
+        return;
+    }
+    if (!soundness_.sound(it)) {
+        note(DrawNote::item_skipped, it.get(),
+             "it is damaged (a reference to an instance of the wrong type, "
+             "a cycle of references or a number out of range)");
+        return;
+    }
+    SurfaceStyle own = style_of(*it);
+    // The style of a mapped item replaces the styles of what it maps.
+    const SurfaceStyle* style = over ? over : (own.present ? &own : nullptr);
+    if (const auto mapped = dynamic_pointer_cast<IfcMappedItem>(it)) {
+        const auto& source = mapped->m_MappingSource;
+        if (!source || !source->m_MappedRepresentation) return;
+        Matrix origin = Matrix::IDENT(), target = Matrix::IDENT();
+        if (const auto p = dynamic_pointer_cast<IfcAxis2Placement3D>(source->m_MappingOrigin)) {
+            origin = placement(p);
+        } else if (const auto p2 = dynamic_pointer_cast<IfcPlacement>(source->m_MappingOrigin)) {
+            shared_ptr<TransformData> t;
+            converter_->getPlacementConverter()->convertIfcPlacement(p2, t);
+            if (t) origin = t->m_matrix;
+        }
+        if (mapped->m_MappingTarget) {
+            shared_ptr<TransformData> t;
+            converter_->getPlacementConverter()->convertTransformationOperator(mapped->m_MappingTarget, t);
+            if (t) target = t->m_matrix;
+        }
+        representation(source->m_MappedRepresentation, m * target * origin, style, depth + 1, out);
+        return;
+    }
+    const auto geom = dynamic_pointer_cast<IfcGeometricRepresentationItem>(it);
+    Shape shape;
+    try {
+        if (geom) {
+            shape = geometry(geom, depth);
+        } else if (const auto topo = dynamic_pointer_cast<IfcConnectedFaceSet>(it)) {
+            shape = faces(topo->m_CfsFaces, topo.get());
+        } else if (dynamic_pointer_cast<IfcTopologicalRepresentationItem>(it)) {
+            auto data = std::make_shared<ItemShapeData>();
+            converter_->convertTopologicalRepresentationItem(
+                dynamic_pointer_cast<IfcTopologicalRepresentationItem>(it), data);
+            shape.take(*data);
+        } else {
+            return;  // styled items and other presentation
+        }
+    } catch (const Skip& s) {
+        note(DrawNote::item_skipped, it.get(), s.reason);
+        return;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const OutOfMemoryException&) {
+        throw std::bad_alloc();
+    } catch (const std::exception& e) {
+        note(DrawNote::item_skipped, it.get(), std::string("it cannot be converted (") + e.what() + ")");
+        return;
+    } catch (...) {
+        note(DrawNote::item_skipped, it.get(), "it cannot be converted");
+        return;
+    }
+    if (shape.empty()) return;
+    ItemDrawing d{id(it.get()), representation_id, style ? *style : SurfaceStyle{}, {}};
+    const bool identity = GeomUtils::isMatrixIdentity(m);
+    for (const auto& s : shape.closed) d.shape.closed.push_back(identity ? s : mesh::transformed(*s, m));
+    for (const auto& s : shape.open) d.shape.open.push_back(identity ? s : mesh::transformed(*s, m));
+    out.push_back(std::move(d));
+}
+
+Shape Drawing::geometry(const shared_ptr<IfcGeometricRepresentationItem>& g, int depth) {
+    if (depth > max_depth) throw Skip{"its geometry nests too deeply"};
+    if (const auto b = dynamic_pointer_cast<IfcBooleanResult>(g)) return boolean(b, depth + 1);
+    if (const auto s = dynamic_pointer_cast<IfcSurfaceCurveSweptAreaSolid>(g)) return surface_sweep(s);
+    if (const auto brep = dynamic_pointer_cast<IfcManifoldSolidBrep>(g)) {
+        if (!brep->m_Outer) return {};
+        return faces(brep->m_Outer->m_CfsFaces, brep.get());
+    }
+    if (const auto fbsm = dynamic_pointer_cast<IfcFaceBasedSurfaceModel>(g)) {
+        Shape out;
+        for (const auto& set : fbsm->m_FbsmFaces) {
+            if (!set) continue;
+            Shape s = faces(set->m_CfsFaces, set.get());
+            out.closed.insert(out.closed.end(), s.closed.begin(), s.closed.end());
+            out.open.insert(out.open.end(), s.open.begin(), s.open.end());
+        }
+        return out;
+    }
+    if (const auto sbsm = dynamic_pointer_cast<IfcShellBasedSurfaceModel>(g)) {
+        Shape out;
+        for (const auto& shell : sbsm->m_SbsmBoundary) {
+            const auto set = dynamic_pointer_cast<IfcConnectedFaceSet>(shell);
+            if (!set) continue;
+            Shape s = faces(set->m_CfsFaces, set.get());
+            out.closed.insert(out.closed.end(), s.closed.begin(), s.closed.end());
+            out.open.insert(out.open.end(), s.open.begin(), s.open.end());
+        }
+        return out;
+    }
+    auto data = std::make_shared<ItemShapeData>();
+    converter_->convertIfcGeometricRepresentationItem(g, data);
+    Shape out;
+    out.take(*data);
+    return out;
+}
+
+Shape Drawing::operand(const shared_ptr<IfcBooleanOperand>& op, int depth) {
+    if (!op) return {};
+    if (const auto g = dynamic_pointer_cast<IfcGeometricRepresentationItem>(op)) return geometry(g, depth);
+    return {};
+}
+
+Shape Drawing::boolean(const shared_ptr<IfcBooleanResult>& b, int depth) {
+    if (!b->m_Operator || !b->m_FirstOperand || !b->m_SecondOperand)
+        throw Skip{"a Boolean result lacks an operand"};
+    Shape first = operand(b->m_FirstOperand, depth);
+    const auto op = b->m_Operator->m_enum;
+    if (const auto h = dynamic_pointer_cast<IfcHalfSpaceSolid>(b->m_SecondOperand)) {
+        if (op == IfcBooleanOperator::ENUM_DIFFERENCE) return half_space_difference(first, h);
+        return first;  // a union with or an intersection by a half-space is no solid of a building
+    }
+    const Shape second = operand(b->m_SecondOperand, depth);
+    const carve::csg::CSG::OP csg_op = op == IfcBooleanOperator::ENUM_UNION ? carve::csg::CSG::UNION
+                                       : op == IfcBooleanOperator::ENUM_INTERSECTION
+                                           ? carve::csg::CSG::INTERSECTION
+                                           : carve::csg::CSG::A_MINUS_B;
+    if (second.closed.empty()) return op == IfcBooleanOperator::ENUM_INTERSECTION ? Shape{} : first;
+    Shape out;
+    out.open = first.open;
+    for (MeshPtr a : first.closed) {
+        bool gone = false;
+        for (const MeshPtr& s : second.closed) {
+            MeshPtr r;
+            const auto result = mesh::boolean(a, s, csg_op, r);
+            if (result == mesh::BooleanResult::failed) {
+                note(DrawNote::item_skipped, b.get(), "a Boolean operation failed; its first operand stands");
+                continue;
+            }
+            if (result == mesh::BooleanResult::empty) {
+                gone = true;
+                break;
+            }
+            a = r;
+        }
+        if (!gone) out.closed.push_back(a);
+    }
+    if (op == IfcBooleanOperator::ENUM_UNION)
+        out.closed.insert(out.closed.end(), second.closed.begin(), second.closed.end());
+    return out;
+}
+
+// A - H for a half-space H: a plane cut for a plain (or boxed) half-space; for one bounded by a
+// polygon, the part of the half-space inside the polygon's prism is subtracted.
+Shape Drawing::half_space_difference(const Shape& first, const shared_ptr<IfcHalfSpaceSolid>& h) {
+    const auto plane = dynamic_pointer_cast<IfcPlane>(h->m_BaseSurface);
+    if (!plane || !h->m_AgreementFlag) throw Skip{"a half-space has no plane"};
+    const Matrix pm = placement(plane->m_Position);
+    Vec3 n = column(pm, 2);
+    if (n.length() < 1e-12) throw Skip{"a half-space has no plane"};
+    n.normalize();
+    const Vec3 o = carve::geom::VECTOR(pm._41, pm._42, pm._43);
+    // Agreement: the plane's normal points away from the half-space's material.
+    const Vec3 keep = h->m_AgreementFlag->m_value ? n : -n;
+    const double d = carve::geom::dot(keep, o);
+
+    const auto bounded = dynamic_pointer_cast<IfcPolygonalBoundedHalfSpace>(h);
+    Shape out;
+    out.open = first.open;
+    for (const MeshPtr& a : first.closed) {
+        if (!bounded) {
+            const auto cut = mesh::clip(*a, keep, d);
+            if (!cut) {
+                note(DrawNote::item_skipped, h.get(), "a clipping plane could not be applied");
+                out.closed.push_back(a);
+            } else if (*cut) {
+                out.closed.push_back(*cut);
+            }
+            continue;
+        }
+        // The removed part: the prism of the boundary, long enough to pass the solid, clipped
+        // to the material side of the plane.
+        const Matrix bm = placement(bounded->m_Position);
+        std::vector<Vec3> boundary;
+        std::vector<Vec3> starts;
+        converter_->getCurveConverter()->convertIfcCurve(bounded->m_PolygonalBoundary, boundary, starts);
+        std::vector<carve::geom2d::P2> loop;
+        for (const Vec3& p : boundary)
+            if (loop.empty() || (loop.back() - carve::geom::VECTOR(p.x, p.y)).length() > 1e-9)
+                loop.push_back(carve::geom::VECTOR(p.x, p.y));
+        while (loop.size() > 1 && (loop.front() - loop.back()).length() <= 1e-9) loop.pop_back();
+        if (loop.size() < 3) throw Skip{"a polygonal half-space has no boundary"};
+        const auto box = a->getAABB();
+        const Vec3 bo = carve::geom::VECTOR(bm._41, bm._42, bm._43);
+        const double reach = (box.pos - bo).length() + box.extent.length() * 2 + 1.0;
+        const MeshPtr prism = mesh::prism({loop}, bm, -reach, reach);
+        if (!prism) throw Skip{"a polygonal half-space cannot be built"};
+        const auto removed = mesh::clip(*prism, -keep, -d);
+        if (!removed) throw Skip{"a polygonal half-space cannot be built"};
+        if (!*removed) {
+            out.closed.push_back(a);
+            continue;
+        }
+        MeshPtr r;
+        const auto result = mesh::boolean(a, *removed, carve::csg::CSG::A_MINUS_B, r);
+        if (result == mesh::BooleanResult::failed) {
+            note(DrawNote::item_skipped, h.get(), "a clipping by a bounded half-space failed");
+            out.closed.push_back(a);
+        } else if (result == mesh::BooleanResult::ok) {
+            out.closed.push_back(r);
+        }
+    }
+    return out;
+}
+
+// ---- Faces of B-reps and surface models
+
+bool Drawing::edge_points(const shared_ptr<IfcOrientedEdge>& oriented, std::vector<Vec3>& points) {
+    shared_ptr<IfcEdge> edge = oriented->m_EdgeElement;
+    if (!edge) return false;
+    bool forward = !oriented->m_Orientation || oriented->m_Orientation->m_value;
+    const auto vertex = [this](const shared_ptr<IfcVertex>& v, Vec3& out) {
+        const auto vp = dynamic_pointer_cast<IfcVertexPoint>(v);
+        return vp && point(vp->m_VertexGeometry, out);
+    };
+    Vec3 a, b;
+    if (!vertex(edge->m_EdgeStart, a) || !vertex(edge->m_EdgeEnd, b)) return false;
+    std::vector<Vec3> run = {a};
+    if (const auto curve = dynamic_pointer_cast<IfcEdgeCurve>(edge); curve && curve->m_EdgeGeometry) {
+        // The part of the curve between the edge's vertices, in the edge's direction.
+        std::vector<Vec3> pts, starts;
+        converter_->getCurveConverter()->convertIfcCurve(curve->m_EdgeGeometry, pts, starts);
+        const bool same = !curve->m_SameSense || curve->m_SameSense->m_value;
+        if (!same) std::reverse(pts.begin(), pts.end());
+        if (pts.size() > 2) {
+            const auto nearest = [&pts](const Vec3& p) {
+                std::size_t best = 0;
+                for (std::size_t i = 1; i < pts.size(); ++i)
+                    if ((pts[i] - p).length2() < (pts[best] - p).length2()) best = i;
+                return best;
+            };
+            std::size_t i = nearest(a), j = nearest(b);
+            const bool closed_curve = (pts.front() - pts.back()).length() < 1e-9;
+            if (closed_curve && j <= i) j += pts.size() - 1;
+            for (std::size_t k = i + 1; k < j; ++k)
+                run.push_back(pts[k % (pts.size() - (closed_curve ? 1 : 0))]);
+        }
+    }
+    run.push_back(b);
+    if (!forward) std::reverse(run.begin(), run.end());
+    for (std::size_t k = 0; k + 1 < run.size(); ++k)
+        if (points.empty() || (points.back() - run[k]).length() > 1e-9) points.push_back(run[k]);
     return true;
 }
 
-class FaceEmitter {
-public:
-    FaceEmitter(DrawSink& sink, const carve::math::Matrix& transform, double to_millimetres)
-        : sink_(sink), transform_(transform), scale_(to_millimetres) {}
-
-    void meshset(const shared_ptr<carve::mesh::MeshSet<3>>& set) {
-        if (!set) return;
-        for (const auto* mesh : set->meshes)
-            for (const auto* face : mesh->faces) emit(face);
+bool Drawing::loop(const shared_ptr<IfcLoop>& l, std::vector<Vec3>& points) {
+    points.clear();
+    if (const auto poly = dynamic_pointer_cast<IfcPolyLoop>(l)) {
+        converter_->getCurveConverter()->convertIfcLoop(poly, points);
+    } else if (const auto edges = dynamic_pointer_cast<IfcEdgeLoop>(l)) {
+        for (const auto& e : edges->m_EdgeList)
+            if (!e || !edge_points(e, points)) return false;
+    } else {
+        return false;
     }
+    while (points.size() > 1 && (points.front() - points.back()).length() <= 1e-9) points.pop_back();
+    return points.size() >= 3;
+}
 
-private:
-    void emit(const carve::mesh::Face<3>* face) {
-        points_.clear();
-        projected_.clear();
-        const auto* edge = face->edge;
-        if (!edge) return;
-        std::size_t guard = face->nVertices();
-        do {
-            const carve::geom::vector<3>& local = edge->vert->v;
-            const carve::geom::vector<3> p = transform_ * local;
-            points_.push_back({p.x * scale_, p.y * scale_, p.z * scale_});
-            if (face->project) projected_.push_back(face->project(local));
-            edge = edge->next;
-        } while (edge && edge != face->edge && --guard > 0);
-        if (points_.size() < 3) return;
-        if (points_.size() == 3) {
-            sink_.polygon(3, points_.data(), nullptr);
-            return;
+double loop_area(const std::vector<Vec3>& loop) {
+    Vec3 n = carve::geom::VECTOR(0, 0, 0);
+    for (std::size_t i = 0; i < loop.size(); ++i)
+        n += carve::geom::cross(loop[i], loop[(i + 1) % loop.size()]);
+    return n.length() / 2;
+}
+
+bool planar(const std::vector<std::vector<Vec3>>& loops) {
+    const Vec3 n = GeomUtils::computePolygonNormal(loops.front());
+    if (n.length() < 0.5) return false;
+    const double d = carve::geom::dot(n, loops.front().front());
+    double size = 0;
+    for (const auto& l : loops)
+        for (const Vec3& p : l) size = std::max(size, (p - loops.front().front()).length());
+    for (const auto& l : loops)
+        for (const Vec3& p : l)
+            if (std::fabs(carve::geom::dot(n, p) - d) > 1e-3 * size + 1e-6) return false;
+    return true;
+}
+
+Shape Drawing::faces(const std::vector<shared_ptr<IfcFace>>& list, const BuildingEntity* owner) {
+    PolyInputCache3D cache;
+    std::size_t curved = 0, broken = 0;
+    for (const auto& face : list) {
+        if (!face) continue;
+        std::vector<std::vector<Vec3>> loops;
+        int outer = -1;
+        for (const auto& bound : face->m_Bounds) {
+            if (!bound) continue;
+            std::vector<Vec3> pts;
+            if (!loop(bound->m_Bound, pts)) continue;
+            if (bound->m_Orientation && !bound->m_Orientation->m_value) std::reverse(pts.begin(), pts.end());
+            if (dynamic_pointer_cast<IfcFaceOuterBound>(bound) && outer < 0)
+                outer = static_cast<int>(loops.size());
+            loops.push_back(std::move(pts));
         }
-        // Faces of four and more corners reach the sink as triangles.
-        triangles_.clear();
-        if (projected_.size() == points_.size()) {
-            try {
-                carve::triangulate::triangulate(projected_, triangles_);
-            } catch (...) {
-                triangles_.clear();
+        if (loops.empty()) {
+            if (!face->m_Bounds.empty()) ++broken;
+            continue;
+        }
+        // The outer boundary first: the one marked so, else the largest.
+        if (outer < 0) {
+            outer = 0;
+            for (std::size_t i = 1; i < loops.size(); ++i)
+                if (loop_area(loops[i]) > loop_area(loops[outer])) outer = static_cast<int>(i);
+        }
+        std::swap(loops[0], loops[static_cast<std::size_t>(outer)]);
+        if (const auto surface_face = dynamic_pointer_cast<IfcFaceSurface>(face);
+            surface_face && !dynamic_pointer_cast<IfcPlane>(surface_face->m_FaceSurface) && !planar(loops)) {
+            ++curved;  // a face on a curved surface: its boundary alone does not say where it lies
+            continue;
+        }
+        converter_->getSweeper()->createTriangulated3DFace(loops, face.get(), cache);
+    }
+    if (curved > 0)
+        note(DrawNote::item_skipped, owner,
+             std::to_string(curved) + " face(s) on curved surfaces (B-spline, cylinder, ...) are left out");
+    if (broken > 0)
+        note(DrawNote::item_skipped, owner, std::to_string(broken) + " face(s) without a usable boundary");
+    Shape out;
+    if (!cache.m_poly_data || cache.m_poly_data->getVertexCount() < 3 ||
+        cache.m_poly_data->getFaceCount() == 0)
+        return out;
+    try {
+        out.add(MeshPtr(cache.m_poly_data->createMesh(carve::input::opts())));
+    } catch (...) {
+        throw Skip{"its faces do not make a mesh"};
+    }
+    return out;
+}
+
+// ---- Sweeps along a curve on a surface
+
+Shape Drawing::surface_sweep(const shared_ptr<IfcSurfaceCurveSweptAreaSolid>& s) {
+    auto area = s->m_SweptArea;
+    const auto plane = dynamic_pointer_cast<IfcPlane>(s->m_ReferenceSurface);
+    if (!area || !s->m_Directrix) throw Skip{"a swept solid lacks its profile or its path"};
+    if (!plane) {
+        // Only planes are handled here; IFC++ sweeps along other surfaces as well as it can.
+        auto data = std::make_shared<ItemShapeData>();
+        converter_->getSolidConverter()->convertIfcSolidModel(s, data);
+        Shape out;
+        out.take(*data);
+        return out;
+    }
+    const auto profile = converter_->getProfileCache()->getProfileConverter(area);
+    if (!profile || profile->getCoordinates().empty()) throw Skip{"a swept solid has no profile"};
+    std::vector<std::vector<carve::geom2d::P2>> loops;
+    for (const auto& path : profile->getCoordinates()) {
+        std::vector<carve::geom2d::P2> l(path.begin(), path.end());
+        while (l.size() > 1 && (l.front() - l.back()).length() <= 1e-9) l.pop_back();
+        if (l.size() >= 3) loops.push_back(std::move(l));
+    }
+    std::vector<Vec3> raw, starts, path;
+    converter_->getCurveConverter()->convertIfcCurve(s->m_Directrix, raw, starts);
+    for (const Vec3& p : raw)
+        if (path.empty() || (path.back() - p).length() > 1e-9) path.push_back(p);
+    if (loops.empty() || path.size() < 2) throw Skip{"a swept solid has no profile or no path"};
+    // The profile's normal follows the path's tangent and its x axis the surface normal; at each
+    // corner the section lies in the plane halfway between the two segments.
+    Vec3 normal = column(placement(plane->m_Position), 2);
+    if (normal.length() < 1e-12) throw Skip{"a swept solid's surface has no normal"};
+    normal.normalize();
+    std::vector<Vec3> tangent;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) tangent.push_back((path[i + 1] - path[i]).normalized());
+    std::vector<Matrix> sections;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const Vec3 t = tangent[std::min(i, tangent.size() - 1)];
+        Vec3 x = normal - t * carve::geom::dot(normal, t);
+        if (x.length() < 1e-9) throw Skip{"a swept solid's path leaves its surface"};
+        x.normalize();
+        const Vec3 y = carve::geom::cross(t, x);
+        Matrix section = frame_matrix(x, y, t, path[i]);
+        if (i > 0 && i + 1 < path.size()) {
+            // Project the section of the incoming segment along it onto the mitre plane.
+            const Vec3 in = tangent[i - 1];
+            Vec3 xin = normal - in * carve::geom::dot(normal, in);
+            xin.normalize();
+            const Vec3 yin = carve::geom::cross(in, xin);
+            const Vec3 mitre = (in + t).normalized();
+            const double along = carve::geom::dot(in, mitre);
+            if (along < 1e-6) throw Skip{"a swept solid's path turns back on itself"};
+            const Vec3 xs = xin - in * (carve::geom::dot(xin, mitre) / along);
+            const Vec3 ys = yin - in * (carve::geom::dot(yin, mitre) / along);
+            section = frame_matrix(xs, ys, in, path[i]);
+        }
+        sections.push_back(section);
+    }
+    MeshPtr solid = mesh::sweep(loops, sections);
+    if (!solid) throw Skip{"a swept solid cannot be built"};
+    const Matrix position = placement(s->m_Position);
+    Shape out;
+    out.add(GeomUtils::isMatrixIdentity(position) ? solid : mesh::transformed(*solid, position));
+    return out;
+}
+
+// ---- Products
+
+// The inverse of a placement: a rotation (possibly scaled or mirrored) and a move.
+bool invert(const Matrix& m, Matrix& out) {
+    const double det = mesh::determinant(m);
+    if (!std::isfinite(det) || std::fabs(det) < 1e-18) return false;
+    const double a = m._11, b = m._21, c = m._31, d = m._12, e = m._22, f = m._32, g = m._13, h = m._23,
+                 i = m._33;
+    out = Matrix::IDENT();
+    out._11 = (e * i - f * h) / det, out._21 = (c * h - b * i) / det, out._31 = (b * f - c * e) / det;
+    out._12 = (f * g - d * i) / det, out._22 = (a * i - c * g) / det, out._32 = (c * d - a * f) / det;
+    out._13 = (d * h - e * g) / det, out._23 = (b * g - a * h) / det, out._33 = (a * e - b * d) / det;
+    const Vec3 t = carve::geom::VECTOR(m._41, m._42, m._43);
+    const Vec3 r = out * t;  // the linear part only, since out has no translation yet
+    out._41 = -r.x, out._42 = -r.y, out._43 = -r.z;
+    return true;
+}
+
+bool overlap(const carve::geom::aabb<3>& a, const carve::geom::aabb<3>& b) {
+    for (int k = 0; k < 3; ++k)
+        if (std::fabs(a.pos[k] - b.pos[k]) > a.extent[k] + b.extent[k] + 1e-9) return false;
+    return true;
+}
+
+bool has_body(const IfcProduct& p) {
+    static const char* const solid_types[] = {
+        "SweptSolid", "AdvancedSweptSolid", "Brep",         "AdvancedBrep", "CSG",
+        "Clipping",   "SurfaceModel",       "Tessellation", "SolidModel"};
+    if (!p.m_Representation) return false;
+    for (const auto& r : p.m_Representation->m_Representations) {
+        if (!r) continue;
+        if (r->m_RepresentationIdentifier) {
+            if (same_name(to_utf8(r->m_RepresentationIdentifier->m_value), "Body")) return true;
+            continue;
+        }
+        const std::string type = label(r->m_RepresentationType);
+        if (std::any_of(std::begin(solid_types), std::end(solid_types),
+                        [&](const char* t) { return same_name(type, t); }))
+            return true;
+    }
+    return false;
+}
+
+void Drawing::product(const shared_ptr<IfcProduct>& p) {
+    product_ = p.get();
+    if (!soundness_.sound(p->m_ObjectPlacement)) {
+        note(DrawNote::item_skipped, nullptr, "its placement is damaged");
+        return;
+    }
+    std::vector<ItemDrawing> items;
+    for (const auto& r : p->m_Representation->m_Representations)
+        if (selected(r)) representation(r, Matrix::IDENT(), nullptr, 0, items);
+    // Items without a style of their own take the style of the product's material.
+    std::optional<SurfaceStyle> material;
+    for (ItemDrawing& d : items) {
+        if (d.style.present) continue;
+        if (!material) material = material_style(p);
+        d.style = *material;
+    }
+    if (items.empty()) {
+        if (has_body(*p)) note(DrawNote::no_geometry, nullptr, "it drew nothing");
+        return;
+    }
+    const Matrix m = object_placement(p->m_ObjectPlacement);
+    cut_openings(p, m, items);
+    emit(m, items);
+}
+
+void Drawing::cut_openings(const shared_ptr<IfcProduct>& p, const Matrix& product_matrix,
+                           std::vector<ItemDrawing>& items) {
+    const auto element = dynamic_pointer_cast<IfcElement>(p);
+    if (!element) return;
+    // The element's openings, and those of the elements it is part of when they have no body of
+    // their own (a roof of slabs, a stair of flights): their parts carry the cut.
+    std::vector<shared_ptr<IfcFeatureElementSubtraction>> openings;
+    const auto collect = [&openings](const IfcElement& e) {
+        for (const auto& weak : e.m_HasOpenings_inverse)
+            if (const auto rel = weak.lock(); rel && rel->m_RelatedOpeningElement)
+                openings.push_back(rel->m_RelatedOpeningElement);
+    };
+    collect(*element);
+    const IfcObjectDefinition* part = element.get();
+    for (int level = 0; level < 4 && part; ++level) {
+        const IfcObjectDefinition* parent = nullptr;
+        for (const auto& weak : part->m_Decomposes_inverse) {
+            const auto rel = weak.lock();
+            if (!rel) continue;
+            const auto whole = dynamic_pointer_cast<IfcElement>(rel->m_RelatingObject);
+            if (!whole || has_body(*whole)) continue;
+            collect(*whole);
+            parent = whole.get();
+            break;
+        }
+        part = parent;
+    }
+    if (openings.empty()) return;
+    Matrix to_product;
+    if (!invert(product_matrix, to_product)) {
+        for (const auto& o : openings)
+            note(DrawNote::cut_failed, o.get(), "the element's placement cannot be inverted");
+        return;
+    }
+    bool open_host_told = false;
+    for (const auto& opening : openings) {
+        if (!opening->m_Representation) continue;
+        if (!soundness_.sound(opening->m_ObjectPlacement) || !soundness_.sound(opening->m_Representation)) {
+            note(DrawNote::cut_failed, opening.get(), "the opening is damaged");
+            continue;
+        }
+        const Matrix relative = to_product * object_placement(opening->m_ObjectPlacement);
+        std::vector<ItemDrawing> body;
+        const auto& reps = opening->m_Representation->m_Representations;
+        const bool any_selected =
+            std::any_of(reps.begin(), reps.end(), [this](const auto& r) { return selected(r); });
+        for (const auto& r : reps)
+            if (r && (any_selected ? selected(r) : body_representation(r)))
+                representation(r, relative, nullptr, 0, body);
+        std::vector<MeshPtr> cutters;
+        bool open_cutter = false;
+        for (const ItemDrawing& d : body) {
+            cutters.insert(cutters.end(), d.shape.closed.begin(), d.shape.closed.end());
+            open_cutter = open_cutter || !d.shape.open.empty();
+        }
+        if (cutters.empty()) {
+            if (open_cutter || !body.empty())
+                note(DrawNote::cut_failed, opening.get(), "the opening's body is not a closed solid");
+            continue;
+        }
+        bool failed = false;
+        for (ItemDrawing& d : items) {
+            std::vector<MeshPtr> kept;
+            for (MeshPtr a : d.shape.closed) {
+                bool gone = false;
+                for (const MeshPtr& b : cutters) {
+                    if (!overlap(a->getAABB(), b->getAABB())) continue;
+                    MeshPtr r;
+                    auto result = mesh::boolean(a, b, carve::csg::CSG::A_MINUS_B, r);
+                    if (result == mesh::BooleanResult::failed) {
+                        // Faces of the opening that lie in the host's faces are the usual trouble:
+                        // half a millimetre more on every side moves them off.
+                        const auto box = b->getAABB();
+                        Vec3 s;
+                        for (int k = 0; k < 3; ++k) s[k] = 1 + 5e-4 / std::max(box.extent[k], 1e-6);
+                        const Matrix grow =
+                            Matrix::TRANS(box.pos) * Matrix::SCALE(s) * Matrix::TRANS(-box.pos);
+                        result = mesh::boolean(a, mesh::transformed(*b, grow), carve::csg::CSG::A_MINUS_B, r);
+                    }
+                    if (result == mesh::BooleanResult::failed) {
+                        failed = true;
+                    } else if (result == mesh::BooleanResult::empty) {
+                        gone = true;
+                        break;
+                    } else {
+                        a = r;
+                    }
+                }
+                if (!gone) kept.push_back(a);
             }
+            d.shape.closed = std::move(kept);
+            if (!open_host_told)
+                for (const MeshPtr& o : d.shape.open)
+                    for (const MeshPtr& b : cutters)
+                        if (!open_host_told && overlap(o->getAABB(), b->getAABB())) {
+                            note(DrawNote::cut_failed, opening.get(),
+                                 "the element's body is not a closed solid");
+                            open_host_told = true;
+                        }
         }
-        if (triangles_.empty())
-            for (unsigned i = 1; i + 1 < points_.size(); ++i) triangles_.emplace_back(0u, i, i + 1);
-        for (const auto& t : triangles_) {
-            if (t.a >= points_.size() || t.b >= points_.size() || t.c >= points_.size()) continue;
-            const Point3d tri[3] = {points_[t.a], points_[t.b], points_[t.c]};
-            sink_.polygon(3, tri, nullptr);
+        if (failed)
+            note(DrawNote::cut_failed, opening.get(), "the cut failed; the element is drawn whole there");
+    }
+}
+
+void Drawing::emit(const Matrix& m, std::vector<ItemDrawing>& items) {
+    const bool mirrored = mesh::determinant(m) < 0;
+    const ObjectId product = id(product_);
+    sink_.beginDrawable(product);
+    std::size_t drawn = 0;
+    std::vector<mesh::Triangle> tris;
+    ObjectId open_representation;
+    for (ItemDrawing& d : items) {
+        if (d.representation != open_representation) {
+            if (!open_representation.isNull()) sink_.endDrawable(open_representation);
+            open_representation = d.representation;
+            sink_.beginDrawable(open_representation);
+        }
+        sink_.itemStyle(d.style);
+        for (const MeshPtr& s : d.shape.closed) mesh::orient_outward(*s);
+        tris.clear();
+        for (const MeshPtr& s : d.shape.closed) mesh::triangles(*s, tris);
+        for (const MeshPtr& s : d.shape.open) mesh::triangles(*s, tris);
+        for (const mesh::Triangle& t : tris) {
+            Point3d p[3];
+            for (int k = 0; k < 3; ++k) {
+                const Vec3 w = m * t[mirrored ? 2 - k : k];
+                p[k] = {w.x, w.y, w.z};
+            }
+            const Vec3 n = carve::geom::cross(t[1] - t[0], t[2] - t[0]);
+            if (!(n.length2() > 1e-24)) continue;  // no area: nothing to see, no direction
+            sink_.polygon(3, p, nullptr);
+            ++drawn;
         }
     }
-
-    DrawSink& sink_;
-    const carve::math::Matrix& transform_;
-    double scale_;
-    std::vector<Point3d> points_;
-    std::vector<carve::geom2d::P2> projected_;
-    std::vector<carve::triangulate::tri_idx> triangles_;
-};
+    if (!open_representation.isNull()) sink_.endDrawable(open_representation);
+    sink_.endDrawable(product);
+    if (drawn == 0 && has_body(*product_)) note(DrawNote::no_geometry, nullptr, "it drew nothing");
+}
 
 }  // namespace
 
@@ -313,7 +1410,8 @@ std::string describe(int code) {
 }
 
 Error::Error(int code) : code_(code), description_(describe(code)) {}
-Error::Error(int code, std::string description) : code_(code), description_(std::move(description)) {}
+Error::Error(int code, std::string description, std::string detail)
+    : code_(code), description_(std::move(description)), detail_(std::move(detail)) {}
 
 void registerStaticModules(const std::vector<std::string>& names) {
     for (const std::string& n : names)
@@ -369,6 +1467,8 @@ struct File::Impl {
     std::string schema;
     shared_ptr<BuildingModel> model;
     std::unordered_set<int> selection;
+    StepIndex index;
+    std::vector<std::string> problems;
 
     shared_ptr<BuildingEntity> entity(const File* self, const ObjectId& id) const {
         if (!model || id.file != self || id.handle <= 0 || id.handle > std::numeric_limits<int>::max())
@@ -380,13 +1480,19 @@ struct File::Impl {
 };
 
 File::File() : impl_(std::make_unique<Impl>()) {}
-File::~File() = default;
+File::~File() {
+    // The model's instances refer to each other; IFC++ breaks those links when it clears a model,
+    // which its destructor alone does not do.
+    if (impl_->model) impl_->model->clearIfcModel();
+}
 
 int File::readFile(const std::string& path) {
     if (!isInitialized()) throw Error(eNullPtr);
     impl_->content.clear();
     impl_->schema.clear();
     impl_->model.reset();
+    impl_->index = {};
+    impl_->problems.clear();
     const std::string resolved = runtime().services->findFile(path);
     const int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return eCantOpenFile;
@@ -411,9 +1517,13 @@ int File::readFile(const std::string& path) {
     ::close(fd);
     if (got != content.size()) return eCantOpenFile;
 
-    if (!complete_step_text(content)) throw Error(eFileInternalError);
-    const std::string schema = supported_schema(header_schema(content));
-    if (schema.empty()) throw Error(eInvalidFileVersion);
+    const std::string problem = step_text_problem(content);
+    if (!problem.empty()) throw Error(eFileInternalError, describe(eFileInternalError), problem);
+    const std::string named = header_schema(content);
+    const std::string schema = supported_schema(named);
+    if (schema.empty())
+        throw Error(eInvalidFileVersion, describe(eInvalidFileVersion),
+                    named.empty() ? std::string("the file names no schema") : named);
     impl_->content = std::move(content);
     impl_->schema = schema;
     return eOk;
@@ -421,11 +1531,13 @@ int File::readFile(const std::string& path) {
 
 int File::composeEntities() {
     if (impl_->content.empty()) return eNullPtr;
+    index_step(impl_->content, impl_->index);
     auto model = std::make_shared<BuildingModel>();
     {
         FractionMeter meter(L"Loading IFC file");
+        ReaderListener listener{&meter, &impl_->index, &impl_->problems, 0};
         ReaderSTEP reader;
-        reader.setMessageCallBack(&meter, &on_reader_message);
+        reader.setMessageCallBack(&listener, &on_reader_message);
         model->setMessageCallBack(&meter, &swallow_message);
         try {
             reader.loadModelFromString(impl_->content, model);
@@ -435,16 +1547,26 @@ int File::composeEntities() {
             throw std::bad_alloc();
         } catch (...) {
             impl_->content.clear();
+            model->clearIfcModel();
             return eFileInternalError;
         }
         meter.to(1.0);
         model->unsetMessageCallBack();
+        if (listener.more > 0) impl_->problems.push_back("and " + std::to_string(listener.more) + " more");
     }
     impl_->content.clear();
     impl_->content.shrink_to_fit();
-    if (model->getMapIfcEntities().empty()) return eFileInternalError;
+    if (model->getMapIfcEntities().empty()) {
+        model->clearIfcModel();
+        impl_->problems.insert(impl_->problems.begin(), "the file holds no instances");
+        return eFileInternalError;
+    }
     impl_->model = std::move(model);
     return eOk;
+}
+
+const std::vector<std::string>& File::readProblems() const {
+    return impl_->problems;
 }
 
 std::string File::schema() const {
@@ -478,6 +1600,16 @@ bool File::text(const ObjectId& id, std::string_view attribute, std::string& out
     return false;
 }
 
+bool File::integer(const ObjectId& id, std::string_view attribute, long long& out) const {
+    const auto e = impl_->entity(this, id);
+    if (!e) return false;
+    std::vector<std::pair<std::string, shared_ptr<BuildingObject>>> attributes;
+    e->getAttributes(attributes);
+    for (const auto& [name, value] : attributes)
+        if (same_name(name, attribute)) return integer_value(value, out);
+    return false;
+}
+
 bool File::idList(const ObjectId& id, std::string_view attribute, std::vector<ObjectId>& out) const {
     const auto e = impl_->entity(this, id);
     if (!e) return false;
@@ -497,6 +1629,32 @@ bool File::idList(const ObjectId& id, std::string_view attribute, std::vector<Ob
     return false;
 }
 
+bool File::isKindOf(const ObjectId& id, std::string_view type) const {
+    const auto e = impl_->entity(this, id);
+    if (!e) return false;
+    if (type == "IfcWindow") return dynamic_pointer_cast<IfcWindow>(e) != nullptr;
+    if (type == "IfcDoor") return dynamic_pointer_cast<IfcDoor>(e) != nullptr;
+    if (type == "IfcPlate") return dynamic_pointer_cast<IfcPlate>(e) != nullptr;
+    if (type == "IfcCurtainWall") return dynamic_pointer_cast<IfcCurtainWall>(e) != nullptr;
+    if (type == "IfcElement") return dynamic_pointer_cast<IfcElement>(e) != nullptr;
+    if (type == "IfcProduct") return dynamic_pointer_cast<IfcProduct>(e) != nullptr;
+    return e->className() == type;
+}
+
+std::vector<std::string> File::materialNames(const ObjectId& product) const {
+    std::vector<std::string> names;
+    const auto object = dynamic_pointer_cast<IfcObject>(impl_->entity(this, product));
+    if (!object) return names;
+    for (const auto& m : product_materials(*object)) names.push_back(label(m->m_Name));
+    return names;
+}
+
+int File::line(const ObjectId& id) const {
+    if (id.file != this || id.handle <= 0 || id.handle > std::numeric_limits<int>::max()) return 0;
+    const auto it = impl_->index.line.find(static_cast<int>(id.handle));
+    return it == impl_->index.line.end() ? 0 : it->second;
+}
+
 int File::setContextSelection(const std::vector<ObjectId>& contexts) {
     std::unordered_set<int> selection;
     for (const ObjectId& c : contexts) {
@@ -510,21 +1668,13 @@ int File::setContextSelection(const std::vector<ObjectId>& contexts) {
 void File::vectorize(DrawSink& sink) const {
     sink.beginUpdate();
     if (!impl_->model) return;
-    shared_ptr<BuildingModel> model = impl_->model;
-    shared_ptr<UnitConverter> units = model->getUnitConverter();
-    const double to_metres = units ? units->getLengthInMeterFactor() : 1.0;
-    carve::setEpsilon(1.5e-05 * to_metres);
-    auto settings = std::make_shared<GeometrySettings>();
-    settings->resetNumVerticesPerCircle();
-    auto converter = std::make_shared<RepresentationConverter>(settings, units);
-    converter->setMessageCallBack(converter.get(), &swallow_message);
-
     std::vector<shared_ptr<IfcProduct>> products;
-    for (const auto& [handle, e] : model->getMapIfcEntities())
+    for (const auto& [handle, e] : impl_->model->getMapIfcEntities())
         if (auto p = dynamic_pointer_cast<IfcProduct>(e);
             p && p->m_Representation && !excluded_from_drawing(p))
             products.push_back(std::move(p));
 
+    Drawing drawing(*this, *impl_->model, impl_->selection, impl_->index, sink);
     ProgressMeter* meter = runtime().services ? runtime().services->progressMeter() : nullptr;
     if (meter) {
         meter->start(L"Vectorizing");
@@ -532,60 +1682,18 @@ void File::vectorize(DrawSink& sink) const {
     }
     for (const auto& product : products) {
         if (meter) meter->step();
-        // Geometry of the selected contexts only.
-        std::vector<std::pair<int, shared_ptr<RepresentationData>>> drawn;
-        auto shape = std::make_shared<ProductShapeData>(product->m_entity_id);
-        shape->m_ifc_object_definition = product;
-        for (const auto& representation : product->m_Representation->m_Representations) {
-            if (!representation || !representation->m_ContextOfItems) continue;
-            if (!impl_->selection.count(representation->m_ContextOfItems->m_entity_id)) continue;
-            auto data = std::make_shared<RepresentationData>();
-            try {
-                converter->convertIfcRepresentation(representation, data);
-            } catch (const OutOfMemoryException&) {
-                throw std::bad_alloc();
-            } catch (const std::bad_alloc&) {
-                throw;
-            } catch (...) {
-                // An item the kit cannot build is left out, as the other items of the product are kept.
-            }
-            data->m_parent_product = shape;
-            shape->m_vec_representations.push_back(data);
-            drawn.emplace_back(representation->m_entity_id, data);
-        }
-        if (drawn.empty()) continue;
         try {
-            if (product->m_ObjectPlacement) {
-                std::unordered_set<IfcObjectPlacement*> applied;
-                converter->getPlacementConverter()->convertIfcObjectPlacement(product->m_ObjectPlacement,
-                                                                              shape, applied, false);
-            }
-            if (const auto element = dynamic_pointer_cast<IfcElement>(product);
-                element && openings_usable(element))
-                converter->subtractOpenings(element, shape);
+            drawing.product(product);
         } catch (const OutOfMemoryException&) {
             throw std::bad_alloc();
         } catch (const std::bad_alloc&) {
             throw;
         } catch (...) {
-            // A placement or cut that fails leaves the product where its items are.
+            sink.note(
+                DrawNote{DrawNote::item_skipped, id(product->m_entity_id), {}, "it cannot be converted"});
         }
-        const carve::math::Matrix transform = shape->getTransform();
-        FaceEmitter faces(sink, transform, 1000.0);
-        sink.beginDrawable(id(product->m_entity_id));
-        for (const auto& [representation, data] : drawn) {
-            sink.beginDrawable(id(representation));
-            for (const auto& item : data->m_vec_item_data) {
-                if (!item) continue;
-                for (const auto& set : item->m_meshsets) faces.meshset(set);
-                for (const auto& set : item->m_meshsets_open) faces.meshset(set);
-            }
-            sink.endDrawable(id(representation));
-        }
-        sink.endDrawable(id(product->m_entity_id));
     }
     if (meter) meter->stop();
-    converter->clearCache();
 }
 
 // ---- Writing -------------------------------------------------------------------------------

@@ -2,14 +2,39 @@
 
 namespace ifc_convert {
 
+namespace {
+
+bool same_style(const ifc_sdk::SurfaceStyle& a, const ifc_sdk::SurfaceStyle& b) {
+    return a.present == b.present && a.id == b.id && a.name == b.name && a.has_colour == b.has_colour &&
+           a.colour[0] == b.colour[0] && a.colour[1] == b.colour[1] && a.colour[2] == b.colour[2] &&
+           a.transparency == b.transparency;
+}
+
+}  // namespace
+
+IfcGeometryCollector::IfcGeometryCollector() {
+    clear();
+}
+
 void IfcGeometryCollector::beginEntity(const ifc_sdk::ObjectId& id) {
     stack_.push_back(id);
+    style_ = 0;
     first_.emplace(id, records_.size());
     records_.push_back(IfcEntityRecord{id, {}});
 }
 
 void IfcGeometryCollector::endEntity() {
     if (!stack_.empty()) stack_.pop_back();
+}
+
+void IfcGeometryCollector::setStyle(const ifc_sdk::SurfaceStyle& style) {
+    for (std::size_t i = 0; i < styles_.size(); ++i)
+        if (same_style(styles_[i], style)) {
+            style_ = static_cast<std::uint32_t>(i);
+            return;
+        }
+    style_ = static_cast<std::uint32_t>(styles_.size());
+    styles_.push_back(style);
 }
 
 void IfcGeometryCollector::addTriangle(const ifc_sdk::Point3d& p0, const ifc_sdk::Point3d& p1,
@@ -20,13 +45,14 @@ void IfcGeometryCollector::addTriangle(const ifc_sdk::Point3d& p0, const ifc_sdk
     IfcTriangle t;
     const ifc_sdk::Point3d* p[3] = {&p0, &p1, &p2};
     for (int i = 0; i < 3; ++i) {
-        t.v[i][0] = static_cast<float>(p[i]->x);
-        t.v[i][1] = static_cast<float>(p[i]->y);
-        t.v[i][2] = static_cast<float>(p[i]->z);
+        t.v[i][0] = p[i]->x;
+        t.v[i][1] = p[i]->y;
+        t.v[i][2] = p[i]->z;
     }
-    t.n[0] = static_cast<float>(normal.x);
-    t.n[1] = static_cast<float>(normal.y);
-    t.n[2] = static_cast<float>(normal.z);
+    t.n[0] = normal.x;
+    t.n[1] = normal.y;
+    t.n[2] = normal.z;
+    t.style = style_;
     records_[it->second].triangles.push_back(t);
 }
 
@@ -34,6 +60,9 @@ void IfcGeometryCollector::clear() {
     stack_.clear();
     records_.clear();
     first_.clear();
+    styles_.assign(1, ifc_sdk::SurfaceStyle{});
+    style_ = 0;
+    notes_.clear();
 }
 
 void IfcGeometryCollector::removeEmptyRecords() {

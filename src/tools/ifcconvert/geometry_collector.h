@@ -1,6 +1,8 @@
 #pragma once
-// The triangles of a drawing pass, one record per drawn IFC entity.
+// The triangles of a drawing pass, one record per drawn IFC entity, each triangle with the
+// surface style of the item it came from; and the kit's notes on what it could not draw.
 
+#include <cstdint>
 #include <deque>
 #include <unordered_map>
 #include <vector>
@@ -9,10 +11,13 @@
 
 namespace ifc_convert {
 
-// Three corners in the order delivered and the normal, as floats.
+// Three corners in the order delivered, the normal, and the index of the item's style in the
+// collector's style list. Coordinates stay in double precision: a model at surveyed coordinates
+// needs every digit.
 struct IfcTriangle {
-    float v[3][3];
-    float n[3];
+    double v[3][3];
+    double n[3];
+    std::uint32_t style = 0;
 };
 
 struct IfcEntityRecord {
@@ -22,22 +27,32 @@ struct IfcEntityRecord {
 
 class IfcGeometryCollector {
 public:
+    IfcGeometryCollector();
     // Opens a record for the entity now being drawn; entities nest.
     void beginEntity(const ifc_sdk::ObjectId& id);
     void endEntity();
+    // The style of the triangles that follow.
+    void setStyle(const ifc_sdk::SurfaceStyle& style);
     // Adds the triangle to the first record of the entity being drawn; dropped when no entity
     // is open.
     void addTriangle(const ifc_sdk::Point3d& p0, const ifc_sdk::Point3d& p1, const ifc_sdk::Point3d& p2,
                      const ifc_sdk::Vector3d& normal);
+    void addNote(const ifc_sdk::DrawNote& note) { notes_.push_back(note); }
     void clear();
     void removeEmptyRecords();
     const std::vector<IfcEntityRecord>& records() const { return records_; }
+    // Style 0 is "no style".
+    const std::vector<ifc_sdk::SurfaceStyle>& styles() const { return styles_; }
+    const std::vector<ifc_sdk::DrawNote>& notes() const { return notes_; }
 
 private:
     std::deque<ifc_sdk::ObjectId> stack_;
     std::vector<IfcEntityRecord> records_;
     // The first record of every id: the same answer as a search from the start of the list.
     std::unordered_map<ifc_sdk::ObjectId, std::size_t, ifc_sdk::ObjectIdHash> first_;
+    std::vector<ifc_sdk::SurfaceStyle> styles_;
+    std::uint32_t style_ = 0;
+    std::vector<ifc_sdk::DrawNote> notes_;
 };
 
 }  // namespace ifc_convert

@@ -1,5 +1,8 @@
 #include "ifc_output.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
@@ -15,19 +18,93 @@ std::string up_to_zero(std::string s) {
     return s;
 }
 
-struct Face {
-    std::uint64_t v1, v2, v3, n;
-};
+// Names go into lines of the file: a line break in one would end its line there.
+std::string one_line(std::string s) {
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return s;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// "Glass", "Glas", "Verglasung", "glazing".
+bool glass_name(const std::string& name) {
+    const std::string l = lower(name);
+    return l.find("glas") != std::string::npos || l.find("glaz") != std::string::npos;
+}
+
+bool carries_glazing(const ifc_sdk::ObjectId& product) {
+    if (!product.file) return false;
+    for (const char* type : {"IfcWindow", "IfcDoor", "IfcPlate", "IfcCurtainWall"})
+        if (product.file->isKindOf(product, type)) return true;
+    return false;
+}
+
+// The import reads a material with "glass" in its name and no entry of its own as glass: an
+// opaque one so named gets an entry.
+bool needs_entry(const ObjMaterial& m) {
+    return m.glazing ? m.transmittance > 0 : (m.has_colour || glass_name(m.name));
+}
 
 struct Group {
     std::string label;
-    std::vector<Face> faces;
+    std::size_t material = 0;
+    std::vector<std::uint64_t> triangles;  // 1-based numbers over the whole file
 };
 
-void append_number(std::string& out, float value) {
-    char buf[64];
-    const auto r =
-        std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::fixed, 10);
+struct Layout {
+    std::vector<Group> groups;
+    std::vector<ObjMaterial> materials;
+};
+
+// One group per record and style, in the order the styles first appear; the first opaque group
+// of a record carries the record's label, the others the label and their style's name.
+Layout make_layout(const std::vector<IfcEntityRecord>& records,
+                   const std::vector<ifc_sdk::SurfaceStyle>& styles) {
+    Layout out;
+    std::uint64_t number = 0;
+    for (const IfcEntityRecord& r : records) {
+        const std::string base = entityLabel(r.id);
+        std::vector<std::pair<std::uint32_t, std::size_t>> group_of_style;
+        int opaque = 0, glazed = 0;
+        for (const IfcTriangle& t : r.triangles) {
+            ++number;
+            auto it = std::find_if(group_of_style.begin(), group_of_style.end(),
+                                   [&](const auto& p) { return p.first == t.style; });
+            if (it == group_of_style.end()) {
+                const ifc_sdk::SurfaceStyle style =
+                    t.style < styles.size() ? styles[t.style] : ifc_sdk::SurfaceStyle{};
+                ObjMaterial m = material_for(r.id, style);
+                if (m.glazing) {
+                    m.name =
+                        base + " glass" + (glazed > 0 ? " " + std::to_string(glazed + 1) : std::string());
+                    ++glazed;
+                } else {
+                    m.name = opaque == 0 ? base
+                                         : base + " (" +
+                                               (style.name.empty() ? "style " + std::to_string(opaque + 1)
+                                                                   : one_line(up_to_zero(style.name))) +
+                                               ")";
+                    ++opaque;
+                }
+                out.groups.push_back(Group{m.name, out.materials.size(), {}});
+                out.materials.push_back(std::move(m));
+                group_of_style.emplace_back(t.style, out.groups.size() - 1);
+                it = group_of_style.end() - 1;
+            }
+            out.groups[it->second].triangles.push_back(number);
+        }
+    }
+    return out;
+}
+
+void append_number(std::string& out, double value, int decimals = 10) {
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
     out.append(buf, r.ec == std::errc() ? r.ptr : buf);
 }
 
@@ -35,6 +112,11 @@ void append_index(std::string& out, std::uint64_t value) {
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, value);
     out.append(buf, r.ptr);
+}
+
+std::string file_name(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -58,32 +140,60 @@ std::string entityTypeName(const ifc_sdk::ObjectId& id) {
 
 std::string entityLabel(const ifc_sdk::ObjectId& id) {
     const std::string name = up_to_zero(entityName(id));
-    return (name.empty() ? up_to_zero(entityTypeName(id)) : name) + ":" + up_to_zero(entityGlobalId(id));
+    return one_line((name.empty() ? up_to_zero(entityTypeName(id)) : name) + ":" +
+                    up_to_zero(entityGlobalId(id)));
 }
 
-std::string obj_number(float value) {
+ObjMaterial material_for(const ifc_sdk::ObjectId& product, const ifc_sdk::SurfaceStyle& style) {
+    ObjMaterial m;
+    m.has_colour = style.present && style.has_colour;
+    if (m.has_colour) std::copy(style.colour, style.colour + 3, m.colour);
+    if (!carries_glazing(product)) return m;
+    bool glass = style.transparency > 0 || (style.present && glass_name(style.name));
+    if (!style.present && product.file) {
+        // An item without a style is glass when everything the product is made of is glass.
+        const std::vector<std::string> materials = product.file->materialNames(product);
+        glass = !materials.empty() && std::all_of(materials.begin(), materials.end(), glass_name);
+    }
+    if (!glass) return m;
+    m.glazing = true;
+    // Normal transmittance from the style's transparency; without one the program's default glass.
+    if (style.transparency > 0) m.transmittance = std::clamp(style.transparency, 0.05, 0.95);
+    return m;
+}
+
+std::string obj_number(double value) {
     std::string s;
     append_number(s, value);
     return s;
 }
 
-void write_obj(const std::vector<IfcEntityRecord>& records,
-               const std::function<void(std::string_view)>& out) {
-    // The lists first, so that the entity texts are read before anything is written.
-    std::vector<Group> groups;
-    groups.reserve(records.size());
-    std::uint64_t vertices = 0, normals = 0;
-    for (const IfcEntityRecord& r : records) {
-        Group g{entityLabel(r.id), {}};
-        g.faces.reserve(r.triangles.size());
-        for (std::size_t t = 0; t < r.triangles.size(); ++t) {
-            vertices += 3;
-            normals += 1;
-            g.faces.push_back({vertices - 2, vertices - 1, vertices, normals});
+std::string mtl_text(const std::vector<IfcEntityRecord>& records,
+                     const std::vector<ifc_sdk::SurfaceStyle>& styles) {
+    const Layout layout = make_layout(records, styles);
+    std::string out;
+    for (const ObjMaterial& m : layout.materials) {
+        if (!needs_entry(m)) continue;
+        if (out.empty()) out = "# Materials of the IFC model's surface styles\n";
+        out += "newmtl " + m.name + "\nKd ";
+        for (int k = 0; k < 3; ++k) {
+            append_number(out, m.colour[k], 6);
+            out += k < 2 ? ' ' : '\n';
         }
-        groups.push_back(std::move(g));
+        if (m.glazing) {
+            // d is the opacity.
+            out += "d ";
+            append_number(out, 1.0 - m.transmittance, 6);
+            out += '\n';
+        }
     }
+    return out;
+}
 
+void write_obj(const std::vector<IfcEntityRecord>& records, const std::vector<ifc_sdk::SurfaceStyle>& styles,
+               const std::string& material_file, const std::function<void(std::string_view)>& out) {
+    // The lists first, so that the entity texts are read before anything is written.
+    const Layout layout = make_layout(records, styles);
     std::string buf;
     constexpr std::size_t chunk = 1 << 20;
     const auto flush = [&](bool force) {
@@ -97,6 +207,9 @@ void write_obj(const std::vector<IfcEntityRecord>& records,
     buf += "#########\n";
     buf += "## Generated with Vantor IFC to Obj Converter - Tarvell\n";
     buf += "#########\n";
+    buf += obj_unit_line;
+    buf += '\n';
+    if (!material_file.empty()) buf += "mtllib " + material_file + "\n";
     buf += "o IFC.obj\n";
     buf += "g default\n";
     for (const IfcEntityRecord& r : records)
@@ -122,42 +235,62 @@ void write_obj(const std::vector<IfcEntityRecord>& records,
             buf += '\n';
             flush(false);
         }
-    for (const Group& g : groups) {
+    for (const Group& g : layout.groups) {
         buf += "g " + g.label + "\nusemtl " + g.label + "\ns off\n";
-        for (const Face& f : g.faces) {
+        for (const std::uint64_t t : g.triangles) {
             buf += "f ";
-            append_index(buf, f.v1);
-            buf += "//";
-            append_index(buf, f.n);
-            buf += ' ';
-            append_index(buf, f.v2);
-            buf += "//";
-            append_index(buf, f.n);
-            buf += ' ';
-            append_index(buf, f.v3);
-            buf += "//";
-            append_index(buf, f.n);
-            buf += '\n';
+            for (std::uint64_t k = 3; k >= 1; --k) {
+                append_index(buf, 3 * t + 1 - k);
+                buf += "//";
+                append_index(buf, t);
+                buf += k > 1 ? ' ' : '\n';
+            }
             flush(false);
         }
     }
     flush(true);
 }
 
-std::string obj_text(const std::vector<IfcEntityRecord>& records) {
+std::string obj_text(const std::vector<IfcEntityRecord>& records,
+                     const std::vector<ifc_sdk::SurfaceStyle>& styles, const std::string& material_file) {
     std::string text;
-    write_obj(records, [&](std::string_view chunk_text) { text.append(chunk_text); });
+    write_obj(records, styles, material_file, [&](std::string_view chunk_text) { text.append(chunk_text); });
     return text;
 }
 
-void IfcObjOutput::write(const std::vector<IfcEntityRecord>& records) {
+std::string IfcObjOutput::materialPath(const std::string& obj_path) {
+    const std::size_t slash = obj_path.rfind('/');
+    const std::size_t dot = obj_path.rfind('.');
+    const bool has_suffix = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    return (has_suffix ? obj_path.substr(0, dot) : obj_path) + ".mtl";
+}
+
+void IfcObjOutput::write(const std::vector<IfcEntityRecord>& records,
+                         const std::vector<ifc_sdk::SurfaceStyle>& styles) {
+    // The material file first, so that the OBJ file never names one that is not there.
+    const std::string materials = mtl_text(records, styles);
+    const std::string mtl_path = materialPath(path_);
+    if (!materials.empty()) {
+        AtomicFile mtl(mtl_path);
+        const std::string failure = "Could not write " + mtl_path;
+        if (!mtl.open() || !mtl.write(materials) || !mtl.commit()) throw OutputError(failure);
+    }
+    const auto remove_materials = [&] {
+        if (!materials.empty()) ::unlink(mtl_path.c_str());
+    };
     AtomicFile file(path_);
     const std::string failure = "Could not write " + path_;
-    if (!file.open()) throw OutputError(failure);
-    write_obj(records, [&](std::string_view chunk_text) {
-        if (!file.write(chunk_text)) throw OutputError(failure);
-    });
-    if (!file.commit()) throw OutputError(failure);
+    if (!file.open()) {
+        remove_materials();
+        throw OutputError(failure);
+    }
+    bool ok = true;
+    write_obj(records, styles, materials.empty() ? std::string() : file_name(mtl_path),
+              [&](std::string_view chunk_text) { ok = ok && file.write(chunk_text); });
+    if (!ok || !file.commit()) {
+        remove_materials();
+        throw OutputError(failure);
+    }
 }
 
 }  // namespace ifc_convert

@@ -1,5 +1,7 @@
 #pragma once
-// The OBJ file of a conversion: one group per entity record, labelled "<Name or type>:<GlobalId>".
+// The OBJ file of a conversion, in metres: one group per entity record and material, labelled
+// "<Name or type>:<GlobalId>", and beside it a material file with the colours of the items'
+// surface styles and the transmittance of glazing.
 
 #include <functional>
 #include <stdexcept>
@@ -20,15 +22,20 @@ public:
 class IfcOutput {
 public:
     virtual ~IfcOutput() = default;
-    virtual void write(const std::vector<IfcEntityRecord>& records) = 0;
+    virtual void write(const std::vector<IfcEntityRecord>& records,
+                       const std::vector<ifc_sdk::SurfaceStyle>& styles) = 0;
 };
 
 class IfcObjOutput : public IfcOutput {
 public:
     explicit IfcObjOutput(std::string path) : path_(std::move(path)) {}
-    // Raises OutputError when the file cannot be written whole.
-    void write(const std::vector<IfcEntityRecord>& records) override;
+    // Writes the material file (when a material has values to give) and then the OBJ file; raises
+    // OutputError when either cannot be written whole, and then leaves neither behind.
+    void write(const std::vector<IfcEntityRecord>& records,
+               const std::vector<ifc_sdk::SurfaceStyle>& styles) override;
     const std::string& path() const { return path_; }
+    // The material file beside an OBJ file: its name with ".mtl" for the last suffix.
+    static std::string materialPath(const std::string& obj_path);
 
 private:
     std::string path_;
@@ -41,11 +48,33 @@ std::string entityName(const ifc_sdk::ObjectId& id);
 std::string entityTypeName(const ifc_sdk::ObjectId& id);
 std::string entityLabel(const ifc_sdk::ObjectId& id);
 
-// The OBJ text for the records, handed out in chunks.
-void write_obj(const std::vector<IfcEntityRecord>& records, const std::function<void(std::string_view)>& out);
+// How the triangles of one style of a product render.
+struct ObjMaterial {
+    std::string name;
+    bool glazing = false;
+    bool has_colour = false;
+    double colour[3] = {0.8, 0.8, 0.8};
+    double transmittance = -1;  // glazing: 0.05..0.95; -1: the program's default glass
+};
+// Glazing is what windows, doors, plates and curtain walls hold behind a transparent surface
+// style or in a material named as glass.
+ObjMaterial material_for(const ifc_sdk::ObjectId& product, const ifc_sdk::SurfaceStyle& style);
+
+// The unit line the import looks for.
+inline constexpr std::string_view obj_unit_line = "## Units: metres";
+
+// The OBJ text for the records, handed out in chunks; materials that have values to give go to
+// the material file named (none when the name is empty or no material needs it).
+void write_obj(const std::vector<IfcEntityRecord>& records, const std::vector<ifc_sdk::SurfaceStyle>& styles,
+               const std::string& material_file, const std::function<void(std::string_view)>& out);
+// The material file's text; empty when no material needs one.
+std::string mtl_text(const std::vector<IfcEntityRecord>& records,
+                     const std::vector<ifc_sdk::SurfaceStyle>& styles);
 // The whole OBJ text, as the file holds it.
-std::string obj_text(const std::vector<IfcEntityRecord>& records);
+std::string obj_text(const std::vector<IfcEntityRecord>& records,
+                     const std::vector<ifc_sdk::SurfaceStyle>& styles = {},
+                     const std::string& material_file = {});
 // A coordinate as the file writes it: fixed, ten decimals.
-std::string obj_number(float value);
+std::string obj_number(double value);
 
 }  // namespace ifc_convert

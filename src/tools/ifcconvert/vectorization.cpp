@@ -33,7 +33,8 @@ void SimpleView::beginUpdate() {
 void SimpleView::beginDrawable(const ifc_sdk::ObjectId& id) {
     // A drawable without an IFC instance behind it draws into whatever is open; a shape
     // representation draws into the product that owns it.
-    const bool opens = !id.isNull() && id.file->exists(id) && id.file->typeName(id) != "IfcShapeRepresentation";
+    const bool opens =
+        !id.isNull() && id.file->exists(id) && id.file->typeName(id) != "IfcShapeRepresentation";
     if (opens) collector_->beginEntity(id);
     opened_.push_back(opens);
 }

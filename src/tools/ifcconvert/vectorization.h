@@ -27,7 +27,8 @@ private:
 class GsSimpleDevice;
 
 // The view: opens an entity record per drawn IFC entity (shape representations draw into the
-// product around them) and empties the collector at the start of every pass.
+// product around them), passes item styles and the kit's notes to the collector, and empties it
+// at the start of every pass.
 class SimpleView : public ifc_sdk::DrawSink {
 public:
     SimpleView(std::shared_ptr<IfcGeometryCollector> collector,
@@ -36,8 +37,10 @@ public:
 
     void beginUpdate() override;
     void beginDrawable(const ifc_sdk::ObjectId& id) override;
+    void itemStyle(const ifc_sdk::SurfaceStyle& style) override { collector_->setStyle(style); }
     void polygon(int count, const ifc_sdk::Point3d* points, const ifc_sdk::Vector3d* normal) override;
     void endDrawable(const ifc_sdk::ObjectId& id) override;
+    void note(const ifc_sdk::DrawNote& note) override { collector_->addNote(note); }
 
     bool regenAbort() const { return false; }
     double deviation() const { return 0.8; }

@@ -35,7 +35,7 @@ protected:
 
 TEST_F(ProjectFile, EmptyContainerIsThirteenBytes) {
     ASSERT_TRUE(project_file::write(path("empty.vuo"), nullptr));
-    const QByteArray expected = QByteArray::fromHex("56554F3246494C4500E9030000");
+    const QByteArray expected = QByteArray::fromHex("56554F3246494C4500EA030000");
     EXPECT_EQ(file_bytes(path("empty.vuo")), expected);
 }
 
@@ -47,7 +47,8 @@ TEST_F(ProjectFile, AcceptedVersionsAndMagic) {
         {container_header(8), false},
         {container_header(9), true},
         {container_header(1001), true},
-        {container_header(1002), false},
+        {container_header(1002), true},
+        {container_header(1003), false},
         {container_header(-1), false},
         {QByteArray("VUO2FILE\x01", 9) + container_header(1001).mid(9), false},  // ninth byte not zero
         {QByteArray("VUO1FILE\0", 9) + container_header(1001).mid(9), false},

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -152,14 +153,46 @@ TEST(IfcGeometryCollector, KeepsTrianglesInTheFirstRecordOfTheEntityBeingDrawn) 
     }
     ifc_convert::IfcGeometryCollector g;
     g.beginEntity(a);
-    g.addTriangle(pt(0.1, -0.0, 1e20), pt(1, 2, 3), pt(4, 5, 6), {0.5, 0, 0});
+    g.addTriangle(pt(5439123.4567, -0.0, 1e20), pt(1, 2, 3), pt(4, 5, 6), {0.5, 0, 0});
     ASSERT_EQ(g.records().size(), 1u);
-    EXPECT_EQ(g.records()[0].triangles[0].v[0][0], 0.1f);  // stored as the nearest float
+    // Kept in double precision: surveyed coordinates keep their millimetres.
+    EXPECT_EQ(g.records()[0].triangles[0].v[0][0], 5439123.4567);
     EXPECT_TRUE(std::signbit(g.records()[0].triangles[0].v[0][1]));
     g.clear();
     EXPECT_TRUE(g.records().empty());
     tri(g);  // the stack went with the clear
     EXPECT_TRUE(g.records().empty());
+}
+
+TEST(IfcGeometryCollector, GivesEachTriangleTheStyleOfItsItem) {
+    ifc_sdk::File file;
+    ifc_convert::IfcGeometryCollector g;
+    ifc_sdk::SurfaceStyle frame, pane;
+    frame.present = pane.present = true;
+    frame.name = "Frame";
+    pane.name = "Pane";
+    pane.transparency = 0.7;
+    const auto tri = [&] { g.addTriangle(pt(0, 0, 0), pt(1, 0, 0), pt(0, 1, 0), {0, 0, 1}); };
+    g.beginEntity(file.id(1));
+    tri();  // before any style: style 0, none
+    g.setStyle(frame), tri();
+    g.setStyle(pane), tri();
+    g.setStyle(frame), tri();  // the same style again is the same entry
+    g.endEntity();
+    g.beginEntity(file.id(2));
+    tri();  // a new entity starts without a style
+    g.endEntity();
+    ASSERT_EQ(g.styles().size(), 3u);
+    EXPECT_FALSE(g.styles()[0].present);
+    std::vector<std::uint32_t> styles;
+    for (const auto& r : g.records())
+        for (const auto& t : r.triangles) styles.push_back(t.style);
+    EXPECT_EQ(styles, (std::vector<std::uint32_t>{0, 1, 2, 1, 0}));
+    g.addNote({ifc_sdk::DrawNote::cut_failed, file.id(1), file.id(9), "why"});
+    EXPECT_EQ(g.notes().size(), 1u);
+    g.clear();
+    EXPECT_TRUE(g.notes().empty());
+    EXPECT_EQ(g.styles().size(), 1u);
 }
 
 TEST(OdGiConveyorGeometryDumper, TurnsThreePointPolygonsIntoTriangles) {
@@ -178,10 +211,11 @@ TEST(OdGiConveyorGeometryDumper, TurnsThreePointPolygonsIntoTriangles) {
     sink->polygonOut(2, quad, nullptr);
     const auto& t = collector->records().at(0).triangles;
     ASSERT_EQ(t.size(), 3u);
-    EXPECT_EQ((std::array<float, 3>{t[0].n[0], t[0].n[1], t[0].n[2]}), (std::array<float, 3>{0, 0, 1}));
-    EXPECT_EQ((std::array<float, 3>{t[1].n[0], t[1].n[1], t[1].n[2]}), (std::array<float, 3>{0, 0, 0}));
-    EXPECT_EQ((std::array<float, 3>{t[2].n[0], t[2].n[1], t[2].n[2]}), (std::array<float, 3>{0, 3, 0}));
-    EXPECT_EQ(t[0].v[1][0], 2.0f);  // corners keep their order
+    using normal = std::array<double, 3>;
+    EXPECT_EQ((normal{t[0].n[0], t[0].n[1], t[0].n[2]}), (normal{0, 0, 1}));
+    EXPECT_EQ((normal{t[1].n[0], t[1].n[1], t[1].n[2]}), (normal{0, 0, 0}));
+    EXPECT_EQ((normal{t[2].n[0], t[2].n[1], t[2].n[2]}), (normal{0, 3, 0}));
+    EXPECT_EQ(t[0].v[1][0], 2.0);  // corners keep their order
 }
 
 TEST(OdExIfcHostAppProgressMeter, PrintsWhenTheStepPassesSevenTenthsOfAPercent) {
@@ -233,11 +267,12 @@ TEST_F(IfcKitFile, SelectsModelContextsAndBodySubContexts) {
     const Case cases[] = {
         // Axis, Body and Box beside a plan context: the model context and its Body.
         {"wall_ifc4_metre.ifc", {20, 24}},
-        // "model" in lower case is not selected, its Body is; "body" is not; a context without a
-        // readable type is skipped with its sub-contexts.
-        {"contexts_lowercase.ifc", {23}},
         {"contexts_two_models.ifc", {20, 24, 30, 31}},
         {"wall_ifc2x3.ifc", {20}},
+        // Without a context of type "Model" (here "model" and one without a type; older exports
+        // say "Design") every three-dimensional context is drawn with its Body sub-contexts.
+        {"contexts_lowercase.ifc", {20, 23, 24, 30, 31}},
+        {"contexts_design.ifc", {20}},
     };
     for (const Case& c : cases) {
         const auto f = load(c.file);
@@ -286,8 +321,8 @@ TEST_F(IfcKitFile, ShapeRepresentationsDrawIntoTheirProduct) {
     EXPECT_EQ(collector->records()[0].triangles.size(), 12u);
 }
 
-ifc_convert::IfcTriangle triangle(float a, float b, float c) {
-    return {{{a, b, c}, {a + 1, b, c}, {a, b + 1, c}}, {0, 0, 1}};
+ifc_convert::IfcTriangle triangle(double a, double b, double c, std::uint32_t style = 0) {
+    return {{{a, b, c}, {a + 1, b, c}, {a, b + 1, c}}, {0, 0, 1}, style};
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -301,35 +336,81 @@ std::vector<std::string> lines(const std::string& text) {
 
 TEST_F(IfcKitFile, WritesTheObjLayout) {
     const std::string head =
-        "\n#########\n## Generated with Vantor IFC to Obj Converter - Tarvell\n#########\no IFC.obj\ng "
-        "default\n";
+        "\n#########\n## Generated with Vantor IFC to Obj Converter - Tarvell\n#########\n## Units: "
+        "metres\no "
+        "IFC.obj\ng default\n";
     EXPECT_EQ(ifc_convert::obj_text({}), head);
 
     const auto f = load("wall_ifc4_metre.ifc");
-    std::vector<ifc_convert::IfcEntityRecord> records = {{f->id(40), {triangle(0.1f, -0.0f, 2)}},
+    std::vector<ifc_convert::IfcEntityRecord> records = {{f->id(40), {triangle(0.1, -0.0, 2)}},
                                                          {f->id(1), {triangle(3, 4, 5), triangle(-6, 7, 8)}}};
     const std::vector<std::string> l = lines(ifc_convert::obj_text(records));
-    ASSERT_EQ(l.size(), 27u);
+    ASSERT_EQ(l.size(), 28u);
     EXPECT_EQ(l[0], "");
-    EXPECT_EQ(l[4], "o IFC.obj");
-    EXPECT_EQ(l[5], "g default");
-    EXPECT_EQ(l[6], "v 0.1000000015 -0.0000000000 2.0000000000");
-    EXPECT_EQ(l[7], "v 1.1000000238 -0.0000000000 2.0000000000");
-    EXPECT_EQ(l[14], "v -6.0000000000 8.0000000000 8.0000000000");
-    for (int i = 6; i < 15; ++i) EXPECT_EQ(l[i].rfind("v ", 0), 0u) << i;
-    for (int i = 15; i < 18; ++i) EXPECT_EQ(l[i], "vn 0.0000000000 0.0000000000 1.0000000000") << i;
-    EXPECT_EQ(l[18], "g Wall A:2O2Fr$t4X7Zf8NOew3FLOH");
-    EXPECT_EQ(l[19], "usemtl Wall A:2O2Fr$t4X7Zf8NOew3FLOH");
-    EXPECT_EQ(l[20], "s off");
-    EXPECT_EQ(l[21], "f 1//1 2//1 3//1");
-    EXPECT_EQ(l[22], "g Project:0YvctVUKr0kugbFTf53O9L");
-    EXPECT_EQ(l[25], "f 4//2 5//2 6//2");
-    EXPECT_EQ(l[26], "f 7//3 8//3 9//3");
+    EXPECT_EQ(l[4], "## Units: metres");
+    EXPECT_EQ(l[5], "o IFC.obj");
+    EXPECT_EQ(l[6], "g default");
+    EXPECT_EQ(l[7], "v 0.1000000000 -0.0000000000 2.0000000000");
+    EXPECT_EQ(l[8], "v 1.1000000000 -0.0000000000 2.0000000000");
+    EXPECT_EQ(l[15], "v -6.0000000000 8.0000000000 8.0000000000");
+    for (int i = 7; i < 16; ++i) EXPECT_EQ(l[i].rfind("v ", 0), 0u) << i;
+    for (int i = 16; i < 19; ++i) EXPECT_EQ(l[i], "vn 0.0000000000 0.0000000000 1.0000000000") << i;
+    EXPECT_EQ(l[19], "g Wall A:2O2Fr$t4X7Zf8NOew3FLOH");
+    EXPECT_EQ(l[20], "usemtl Wall A:2O2Fr$t4X7Zf8NOew3FLOH");
+    EXPECT_EQ(l[21], "s off");
+    EXPECT_EQ(l[22], "f 1//1 2//1 3//1");
+    EXPECT_EQ(l[23], "g Project:0YvctVUKr0kugbFTf53O9L");
+    EXPECT_EQ(l[26], "f 4//2 5//2 6//2");
+    EXPECT_EQ(l[27], "f 7//3 8//3 9//3");
     EXPECT_EQ(ifc_convert::obj_text(records).find('\r'), std::string::npos);
 
-    EXPECT_EQ(ifc_convert::obj_number(-0.0f), "-0.0000000000");
-    EXPECT_EQ(ifc_convert::obj_number(12000.0f), "12000.0000000000");
-    EXPECT_EQ(ifc_convert::obj_number(1e20f), "100000002004087734272.0000000000");
+    EXPECT_EQ(ifc_convert::obj_number(-0.0), "-0.0000000000");
+    EXPECT_EQ(ifc_convert::obj_number(12000.0), "12000.0000000000");
+    // A point at surveyed coordinates, in metres, keeps its tenth of a millimetre.
+    EXPECT_EQ(ifc_convert::obj_number(5439123.4567), "5439123.4567000000");
+}
+
+// A window's items of two styles: the frame in the window's own group, the pane in a group of its
+// own whose material is glass; the material file has the frame's colour and the pane's opacity.
+TEST_F(IfcKitFile, WritesGlazingAsAGroupAndMaterialOfItsOwn) {
+    const auto f = load("wall_openings.ifc");
+    ifc_sdk::SurfaceStyle frame, pane, plain;
+    frame.present = pane.present = plain.present = true;
+    frame.has_colour = true;
+    frame.colour[0] = 0.25, frame.colour[1] = 0.5, frame.colour[2] = 1;
+    pane.transparency = 0.7;
+    plain.transparency = 0.999;  // clamped to what real glass lets through
+    const std::vector<ifc_sdk::SurfaceStyle> styles = {{}, frame, pane, plain};
+    const std::vector<ifc_convert::IfcEntityRecord> records = {
+        {f->id(145), {triangle(0, 0, 0, 1), triangle(1, 0, 0, 2), triangle(2, 0, 0, 1)}},
+        {f->id(189), {triangle(3, 0, 0, 0)}},  // the plate: glass by its material's name
+        {f->id(50), {triangle(4, 0, 0, 3)}},   // a wall is no glazing, whatever its style
+    };
+    const std::string obj = ifc_convert::obj_text(records, styles, "w.mtl");
+    EXPECT_NE(obj.find("\nmtllib w.mtl\n"), std::string::npos);
+    const std::string window = "Window B:3Wind00000000000000B01";
+    EXPECT_NE(
+        obj.find("g " + window + "\nusemtl " + window + "\ns off\nf 1//1 2//1 3//1\nf 7//3 8//3 9//3\n"),
+        std::string::npos)
+        << obj;
+    EXPECT_NE(obj.find("g " + window + " glass\nusemtl " + window + " glass\ns off\nf 4//2 5//2 6//2\n"),
+              std::string::npos);
+    EXPECT_NE(obj.find("g Glass plate:3Plat00000000000000C01 glass\n"), std::string::npos);
+    EXPECT_NE(obj.find("g Wall B:3Wall00000000000000B01\n"), std::string::npos);
+    EXPECT_EQ(ifc_convert::mtl_text(records, styles),
+              "# Materials of the IFC model's surface styles\n"
+              "newmtl " +
+                  window +
+                  "\nKd 0.250000 0.500000 1.000000\n"
+                  "newmtl " +
+                  window + " glass\nKd 0.800000 0.800000 0.800000\nd 0.300000\n");
+    // The plate's glass has no values of its own: the import takes its default glass for it.
+
+    const ifc_convert::ObjMaterial clear = ifc_convert::material_for(f->id(145), plain);
+    EXPECT_TRUE(clear.glazing);
+    EXPECT_DOUBLE_EQ(clear.transmittance, 0.95);
+    EXPECT_FALSE(ifc_convert::material_for(f->id(50), plain).glazing);
+    EXPECT_FALSE(ifc_convert::material_for(f->id(145), {}).glazing);  // a window's unstyled item
 }
 
 TEST_F(IfcKitFile, LabelsEntitiesByNameOrTypeAndGlobalId) {
@@ -351,7 +432,8 @@ TEST_F(IfcKitFile, ReportsFailuresWithTheirMessages) {
     const Case cases[] = {
         {dir.file("missing.ifc"), dir.file("a.obj"), "Error loading file: Can't open file"},
         {"-", dir.file("a.obj"), "Error loading file: Can't open file"},
-        {data("schema_ifc4x3.ifc"), dir.file("a.obj"), "Error loading file: Unsupported file version"},
+        {data("schema_ifc4x3.ifc"), dir.file("a.obj"),
+         "Error loading file: Unsupported file version (IFC4X3); IFC2X3 and IFC4 files can be read"},
         {data("wall_ifc4_metre.ifc"), dir.file("no/such/folder/a.obj"),
          QString::fromStdString("Error loading file: Could not write " + dir.file("no/such/folder/a.obj"))},
         // The target is a folder: the written file cannot take its place.
@@ -367,16 +449,33 @@ TEST_F(IfcKitFile, ReportsFailuresWithTheirMessages) {
         std::fclose(f);
     }
     const Case too_large = {big.file("huge.ifc"), dir.file("a.obj"), "Error loading file: File too large"};
+    // A damaged file is named with the line where it breaks.
+    const std::string wall = read_file(data("wall_ifc4_metre.ifc"));
+    const std::string cut = wall.substr(0, wall.size() * 2 / 3);
+    write_file(big.file("cut.ifc"), cut);
+    const int last_line = 1 + static_cast<int>(std::count(cut.begin(), cut.end(), '\n'));
+    const Case damaged = {
+        big.file("cut.ifc"), dir.file("a.obj"),
+        QStringLiteral("Error loading file: File internal error (line %1: the file breaks off "
+                       "before its closing END-ISO-10303-21;)")
+            .arg(last_line)};
+    write_file(
+        big.file("empty.ifc"),
+        "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n");
+    const Case empty = {big.file("empty.ifc"), dir.file("a.obj"),
+                        "Error loading file: File internal error (the file holds no instances)"};
     ifc_sdk::uninitialize();
     std::vector<Case> all(std::begin(cases), std::end(cases));
     all.push_back(too_large);
+    all.push_back(damaged);
+    all.push_back(empty);
     for (const Case& c : all) {
         ifc_convert::IfcObjOutput output(c.output);
         testing::internal::CaptureStdout();
         const ifc_convert::ConversionResult r = ifc_convert::convert_ifc(c.input, output);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(r.status, 1) << c.input;
-        EXPECT_EQ(r.message, c.message) << c.input;
+        EXPECT_EQ(r.message.toStdString(), c.message.toStdString()) << c.input;
         EXPECT_TRUE(dir.entries().empty()) << c.input;  // no OBJ and no partial file
     }
     EXPECT_FALSE(ifc_sdk::isInitialized());  // the kit was shut down after each failure

@@ -74,18 +74,19 @@ Obj parse_obj(const std::string& text) {
     return o;
 }
 
+// The converter writes metres, whatever the file's unit.
 void expect_wall_at_ten_metres(const Obj& o) {
     ASSERT_EQ(o.v.size(), 36u);
     EXPECT_EQ(o.faces, 12u);
     EXPECT_EQ(o.normals, 12u);
     for (const auto& p : o.v) {
-        EXPECT_TRUE(p[0] >= 8000 && p[0] <= 12000) << p[0];
-        EXPECT_TRUE(p[1] >= -100 && p[1] <= 100) << p[1];
-        EXPECT_TRUE(p[2] >= 0 && p[2] <= 3000) << p[2];
+        EXPECT_TRUE(p[0] >= 8 && p[0] <= 12) << p[0];
+        EXPECT_TRUE(p[1] >= -0.1 && p[1] <= 0.1) << p[1];
+        EXPECT_TRUE(p[2] >= 0 && p[2] <= 3) << p[2];
     }
     const auto [lo, hi] = std::minmax_element(o.v.begin(), o.v.end());
-    EXPECT_EQ((*lo)[0], 8000);
-    EXPECT_EQ((*hi)[0], 12000);
+    EXPECT_EQ((*lo)[0], 8);
+    EXPECT_EQ((*hi)[0], 12);
 }
 
 TEST(IfcConvertProgram, WithoutBothPathsEndsWithOneAndWritesNothing) {
@@ -165,7 +166,7 @@ TEST(IfcConvertProgram, LeavesNoPartialFileOnAFullDisk) {
     full_disk::expect_fails_on_full_tmpfs(disk, "out.obj", save);
 }
 
-TEST(IfcConvertProgram, ConvertsAWallInMetresToMillimetres) {
+TEST(IfcConvertProgram, ConvertsAWallToMetres) {
     TempFolder work;
     const ProcessResult r = run_process(
         converter, converter_arguments(data("wall_ifc4_metre.ifc"), work.file("wall.obj")), work.path());
@@ -209,31 +210,40 @@ TEST(IfcConvertProgram, ConvertsAFileOfTheKitsWriterWithPathsOfBlanksAndUmlauts)
     EXPECT_EQ(o.faces, 36u);
 }
 
-TEST(IfcConvertProgram, FailsOnFilesItCannotReadWithoutAWord) {
+// A refusal is one line on the error output: the schema by name, a damaged file with its line.
+TEST(IfcConvertProgram, RefusesFilesItCannotReadWithItsReason) {
     TempFolder work;
     const std::string wall = read_file(data("wall_ifc4_metre.ifc"));
-    write_file(work.file("cut.ifc"), wall.substr(0, wall.size() * 2 / 3));
+    const std::string cut = wall.substr(0, wall.size() * 2 / 3);
+    write_file(work.file("cut.ifc"), cut);
     std::mt19937 random(73);
     std::string noise(10000, '\0');
     for (char& ch : noise) ch = static_cast<char>(random());
+    noise[0] = '#';  // not a blank, so that the damage is on the first line
     write_file(work.file("noise.ifc"), noise);
     write_file(
         work.file("header_only.ifc"),
         "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n");
-    for (const std::string name : {"missing.ifc", "cut.ifc", "noise.ifc", "header_only.ifc"}) {
+    const std::string cut_line = std::to_string(1 + std::count(cut.begin(), cut.end(), '\n'));
+    const std::pair<std::string, std::string> cases[] = {
+        {work.file("missing.ifc"), "Error loading file: Can't open file\n"},
+        {work.file("cut.ifc"), "Error loading file: File internal error (line " + cut_line +
+                                   ": the file breaks off before its closing END-ISO-10303-21;)\n"},
+        {work.file("noise.ifc"),
+         "Error loading file: File internal error (line 1: the file does not begin with ISO-10303-21;)\n"},
+        {work.file("header_only.ifc"),
+         "Error loading file: File internal error (the file holds no instances)\n"},
+        {data("schema_ifc4x3.ifc"),
+         "Error loading file: Unsupported file version (IFC4X3); IFC2X3 and IFC4 files can be read\n"},
+    };
+    for (const auto& [input, reason] : cases) {
         TempFolder out;
         const ProcessResult r =
-            run_process(converter, converter_arguments(work.file(name), out.file("o.obj")), out.path());
-        EXPECT_EQ(r.exit_code, 1) << name;
-        expect_only_meter_lines(r);
-        EXPECT_TRUE(out.entries().empty()) << name;
+            run_process(converter, converter_arguments(input, out.file("o.obj")), out.path());
+        EXPECT_EQ(r.exit_code, 1) << input;
+        EXPECT_EQ(r.err, reason) << input;
+        EXPECT_TRUE(out.entries().empty()) << input;
     }
-    TempFolder out;
-    const ProcessResult r =
-        run_process(converter, converter_arguments(data("schema_ifc4x3.ifc"), out.file("o.obj")), out.path());
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out + r.err, "");
-    EXPECT_TRUE(out.entries().empty());
 }
 
 // The main program with the real converter in its folder.
@@ -256,10 +266,10 @@ TEST_F(ObrantIfcImport, ImportsAnIfcWallAsMetresThroughTheConverter) {
     const Obj o = parse_obj(read_file(output));
     EXPECT_EQ(o.groups, std::vector<std::string>{"Wall A:2O2Fr$t4X7Zf8NOew3FLOH"});
 
-    // The scale the main window applies to IFC imports.
+    // The output is in metres and says so: the main window applies no scale to it.
+    EXPECT_TRUE(obj_states_metres(QString::fromStdString(output)));
     imported_model model;
     ASSERT_TRUE(model.import_obj(QString::fromStdString(output)));
-    model.set_scale(0.001f, true);
     float centre[3], size[3];
     model.get_bounds(centre, size);
     EXPECT_NEAR(centre[0] - size[0] / 2, 8.0f, 1e-4);
@@ -274,9 +284,13 @@ TEST_F(ObrantIfcImport, ReportsAnUnreadableIfcFile) {
     const ProcessResult r = import(input, output);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find("Could not import model:"), std::string::npos) << r.err;
+    const std::string reason =
+        "Error loading file: File internal error (line 6: the file breaks off before its closing "
+        "END-ISO-10303-21;)";
+    EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
     EXPECT_FALSE(file_exists(output));
 
-    // The main window's import path tells the user the converter's code.
+    // The main window's import path tells the user the converter's reason and code.
     QStringList shown;
     set_program_folder(QString::fromStdString(SOLMERE_BIN_DIR));
     set_message_hook([&](message_kind, const QString&, const QString& text, void*) { shown << text; });
@@ -286,8 +300,9 @@ TEST_F(ObrantIfcImport, ReportsAnUnreadableIfcFile) {
     }
     set_message_hook(nullptr);
     set_program_folder(QString());
-    EXPECT_EQ(shown, QStringList{
-                         QStringLiteral("The importer failed to import the file!\nCode: 1, Exit status: 0")});
+    EXPECT_EQ(shown,
+              QStringList{QStringLiteral("The importer failed to import the file!\n") +
+                          QString::fromStdString(reason) + QStringLiteral("\nCode: 1, Exit status: 0")});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QObject>
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 #include "model/binary_stream.h"
@@ -13,6 +14,9 @@
 static_assert(sizeof(vornVectorf) == 12, "vertex lists are stored as packed float triples");
 static_assert(sizeof(imported_model::triangle_indices) == 12,
               "index lists are stored as packed int32 triples");
+
+// Project files from this version on keep the model's offset and source scale.
+constexpr std::int32_t offset_version = 1002;
 
 namespace {
 
@@ -186,6 +190,8 @@ imported_model::imported_model() {
 
 void imported_model::clear() {
     scale_ = 1.0f;
+    offset_[0] = offset_[1] = offset_[2] = 0.0;
+    source_scale_ = 1.0;
     units_ = 0;
     clear_geometry();
     materials_.clear();
@@ -355,8 +361,11 @@ void imported_model::material_from_obj(const QString& path, const obj_mesh& mesh
         out.specular = mtl->specular[0];
         out.ior = mtl->ior;
         out.texture_scale = 1.0f;
+        // The entry says whether light passes: an opaque one is no glass, whatever its name.
         if (out.transmittance[0] > 0 || out.transmittance[1] > 0 || out.transmittance[2] > 0)
             out.kind = glass_surface;
+        else if (out.kind == glass_surface)
+            out.kind = templates().reflectance.kind;
         auto locate = [&path](const std::string& map, std::string& target) {
             if (map.empty()) return;
             QString p = QString::fromUtf8(map.data(), static_cast<qsizetype>(map.size()));
@@ -405,6 +414,8 @@ void imported_model::take_geometry(const obj_mesh& mesh) {
         normals[i] = {mesh.normals[3 * i], mesh.normals[3 * i + 1], mesh.normals[3 * i + 2]};
     triangle_materials = mesh.triangle_materials;
     triangle_materials.resize(triangles, 0);
+    std::copy(std::begin(mesh.origin), std::end(mesh.origin), offset_);
+    source_scale_ = 1.0;
 }
 
 bool imported_model::import_obj(const QString& path) {
@@ -422,8 +433,21 @@ bool imported_model::import_obj(const QString& path) {
 bool imported_model::update_from_obj(const QString& path) {
     obj_mesh mesh;
     if (!mesh.read(path, true)) return false;
+    // A moved model stays where it was: the new geometry is put relative to the same point of the
+    // file's coordinates, so that views and sensor positions keep their meaning.
+    double frame[3] = {0, 0, 0};
+    const bool moved = offset_[0] != 0 || offset_[1] != 0 || offset_[2] != 0;
+    if (moved && source_scale_ != 0)
+        for (int a = 0; a < 3; ++a) frame[a] = offset_[a] / source_scale_;
     clear_geometry();
     take_geometry(mesh);
+    if (moved) {
+        const double shift[3] = {offset_[0] - frame[0], offset_[1] - frame[1], offset_[2] - frame[2]};
+        for (vornVectorf& v : vertices)
+            v = vornVectorf(static_cast<float>(v.x + shift[0]), static_cast<float>(v.y + shift[1]),
+                            static_cast<float>(v.z + shift[2]));
+        std::copy(std::begin(frame), std::end(frame), offset_);
+    }
     std::vector<imported_material> fresh = materials_from_obj(path, mesh);
     for (imported_material& m : fresh) {
         const auto old = std::find_if(materials_.begin(), materials_.end(),
@@ -440,6 +464,8 @@ void imported_model::set_scale(float factor, bool apply) {
     scale_ = factor;
     if (!apply) return;
     for (vornVectorf& v : vertices) v = v * factor;
+    for (double& o : offset_) o *= factor;
+    source_scale_ *= factor;
     update_bounds();
     rebuild_meshes();
 }
@@ -526,7 +552,7 @@ bool imported_model::indices_fit() const {
     return true;
 }
 
-bool imported_model::write(std::ostream& out, [[maybe_unused]] std::int32_t version) const {
+bool imported_model::write(std::ostream& out, std::int32_t version) const {
     // A record the reader would reject is never written.
     if (!indices_fit() || materials_.size() > static_cast<std::size_t>(INT32_MAX)) {
         out.setstate(std::ios::failbit);
@@ -546,6 +572,10 @@ bool imported_model::write(std::ostream& out, [[maybe_unused]] std::int32_t vers
     write_value(out, scale_);
     write_value(out, units_);
     write_material(out, ground_material, true);
+    if (version == 0 || version >= offset_version) {
+        for (double o : offset_) write_value(out, o);
+        write_value(out, source_scale_);
+    }
     return stream_ok(out);
 }
 
@@ -571,6 +601,16 @@ bool imported_model::read(std::istream& in, std::int32_t version) {
     read_value(in, scale_);
     read_value(in, units_);
     if (version >= 42) read_material(in, version, ground_material, true);
+    if (version >= offset_version) {
+        // Checked for finiteness only: surveyed coordinates in millimetres exceed what the
+        // checks of the stored numbers allow for a building's own lengths.
+        for (double& o : offset_) in.read(reinterpret_cast<char*>(&o), sizeof o);
+        in.read(reinterpret_cast<char*>(&source_scale_), sizeof source_scale_);
+        if (stream_ok(in) &&
+            !(std::isfinite(offset_[0]) && std::isfinite(offset_[1]) && std::isfinite(offset_[2]) &&
+              std::isfinite(source_scale_) && source_scale_ > 0))
+            in.setstate(std::ios::failbit);
+    }
     if (!stream_ok(in)) return false;
     // Indices that point past their lists mean a damaged record: using them would read out of bounds.
     if (!indices_fit()) {

@@ -76,13 +76,20 @@ public:
     bool update_from_obj(const QString& path);
 
     // The record of the project file. read takes the file's format version (31 and later) and
-    // fails on a short or damaged record; write always writes the newest layout and refuses a
-    // model whose indices do not fit its lists.
+    // fails on a short or damaged record; write writes the layout of the version (0: the newest)
+    // and refuses a model whose indices do not fit its lists.
     bool read(std::istream& in, std::int32_t version);
     bool write(std::ostream& out, std::int32_t version = 0) const;
 
-    // Stores the factor; with apply, multiplies the positions as they are (so twice is twice).
+    // Stores the factor; with apply, multiplies the positions (and the offset) as they are (so
+    // twice is twice).
     void set_scale(float factor, bool apply);
+    // Where the model's origin lies in the coordinates of the file it came from, in model units: a
+    // model far from the origin (surveyed coordinates) is kept near it, so that floats keep its
+    // detail. Zero for a model that stayed where its file put it.
+    const double* offset() const { return offset_; }
+    // Model units per unit of the file, as the applied scales made them.
+    double source_scale() const { return source_scale_; }
     float scale() const { return scale_; }
     void set_units(std::int32_t units) { units_ = units; }
     std::int32_t units() const { return units_; }
@@ -126,4 +133,6 @@ private:
     std::vector<material_mesh> meshes_;
     float scale_ = 1.0f;
     std::int32_t units_ = 0;
+    double offset_[3] = {0, 0, 0};
+    double source_scale_ = 1.0;
 };

@@ -30,6 +30,27 @@ void remove_logged(const QString& path) {
     if (!QFile::remove(path)) qCritical().noquote() << "Could not remove temporary import file: " + path;
 }
 
+// What a converter may say on its error output, at most.
+constexpr qsizetype max_said = 64 * 1024;
+
+// The converter's lines as the user reads them: its warnings without their prefix, at most a
+// screenful.
+QString said_lines(const QByteArray& bytes) {
+    QStringList lines;
+    for (const QString& raw : QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QString line = raw.trimmed();
+        if (line.startsWith(QLatin1String("Warning: "))) line = line.mid(9);
+        if (line.isEmpty()) continue;
+        if (line.size() > 400) line = line.left(400) + QStringLiteral("...");
+        if (lines.size() == 25) {
+            lines << QStringLiteral("...");
+            break;
+        }
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 // The busy cursor while the GUI thread waits; command modes without a GUI have no cursor.
 class busy_cursor {
 public:
@@ -113,6 +134,12 @@ model_import::~model_import() {
     // The private folder goes with everything else the converter may have left in it.
 }
 
+float model_import::scale_to_metres() const {
+    if (status_ == from_dwg) return 0.001f;
+    if (status_ == from_ifc) return obj_states_metres(path_) ? 1.0f : 0.001f;
+    return 1.0f;
+}
+
 QString model_import::take_path() {
     QString out = path_;
     reset();
@@ -161,10 +188,10 @@ bool run_converter(const QString& program, const QStringList& arguments, bool sh
 
     busy_cursor cursor;
     QProcess process;
-    // The converter's chatter is not shown; discarding it keeps a talkative converter from
-    // filling our memory while we wait.
+    // The converter's progress lines are not shown; its error output is, up to a bound, read as
+    // it comes so that a talkative converter cannot fill our memory while we wait.
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
+    process.setReadChannel(QProcess::StandardError);
     process.start(path, arguments, QIODevice::ReadWrite);
     if (!process.waitForStarted(-1)) {
         // A program that never ran has produced nothing; do not take its (zero) code for success.
@@ -174,18 +201,43 @@ bool run_converter(const QString& program, const QStringList& arguments, bool sh
         return false;
     }
     process.closeWriteChannel();
-    process.waitForFinished(-1);
+    QByteArray said;
+    const auto take = [&] {
+        const QByteArray chunk = process.readAllStandardError();
+        if (said.size() < max_said) said += chunk.left(max_said - said.size());
+    };
+    while (!process.waitForFinished(100)) {
+        if (process.state() == QProcess::NotRunning) break;
+        take();
+    }
+    take();
+    const QString text = said_lines(said);
 
     const int code = process.exitCode();
     const int status = process.exitStatus() == QProcess::CrashExit ? 1 : 0;
     if (code != 0 || status != 0) {
-        if (show_messages)
-            show_user_message(
-                message_kind::critical, QString(),
-                QStringLiteral("The importer failed to import the file!\nCode: %1, Exit status: %2")
-                    .arg(code)
-                    .arg(status));
+        if (show_messages) {
+            QString message = QStringLiteral("The importer failed to import the file!");
+            if (!text.isEmpty()) message += QLatin1Char('\n') + text;
+            message += QStringLiteral("\nCode: %1, Exit status: %2").arg(code).arg(status);
+            show_user_message(message_kind::critical, QString(), message);
+        }
         return false;
     }
+    if (show_messages && !text.isEmpty())
+        show_user_message(message_kind::warning, QString(),
+                          QStringLiteral("The model was imported with these remarks:\n") + text);
     return true;
+}
+
+bool obj_states_metres(const QString& obj_path) {
+    QFile file(obj_path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    // The unit line stands among the first lines of the file, before any geometry.
+    for (int i = 0; i < 16 && !file.atEnd(); ++i) {
+        const QByteArray line = file.readLine(256).trimmed();
+        if (line == "## Units: metres") return true;
+        if (line.startsWith("v ") || line.startsWith("f ")) break;
+    }
+    return false;
 }

@@ -29,6 +29,10 @@ public:
 
     bool succeeded() const { return status_ != failed && !path_.isEmpty(); }
     int status() const { return status_; }
+    // The factor that takes the OBJ file to metres: the DWG/DXF converter writes millimetres, and
+    // so did the IFC converter before it said otherwise in its file; SketchUp and OBJ files come
+    // in metres.
+    float scale_to_metres() const;
     // The OBJ file to load: the input itself, or the converted file.
     const QString& path() const { return path_; }
     // Hands the OBJ path to the caller; the job then removes no file of its own. A converted
@@ -53,5 +57,10 @@ bool run_marker_converter(const QString& program, const QString& input, const QS
 bool run_ifc_converter(const QString& program, const QString& input, const QString& output,
                        bool show_messages);
 // Runs one converter from the program's folder and waits for it; true when it ran and exited
-// normally with code 0 (the OBJ itself is not examined).
+// normally with code 0 (the OBJ itself is not examined). What the converter says on its error
+// output (the reason of a failure, the warnings of a conversion) reaches the user: with a
+// failure in the failure message, after a success as a warning.
 bool run_converter(const QString& program, const QStringList& arguments, bool show_messages);
+
+// Whether an OBJ file a converter wrote says that it is in metres.
+bool obj_states_metres(const QString& obj_path);

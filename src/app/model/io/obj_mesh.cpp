@@ -42,7 +42,8 @@ bool is_digit(char c) {
 
 // Reads up to max numbers separated by white space, as the "%f %f %f" input pattern does, but
 // independent of the process's locale. Stops at the first text that is not a number.
-int parse_floats(std::string_view s, float* out, int max) {
+template <typename T>
+int parse_numbers(std::string_view s, T* out, int max) {
     const char* p = s.data();
     const char* end = p + s.size();
     int n = 0;
@@ -51,24 +52,28 @@ int parse_floats(std::string_view s, float* out, int max) {
         if (p == end) break;
         const char* start = p;
         if (*start == '+' && start + 1 < end && start[1] != '-' && start[1] != '+') ++start;
-        float value = 0.0f;
+        T value = 0;
         const auto r = std::from_chars(start, end, value, std::chars_format::general);
         if (r.ec == std::errc::invalid_argument) break;
         if (r.ec == std::errc::result_out_of_range) {
-            // Beyond single precision: overflow gives the largest float of that sign, underflow 0.
-            double wide = 0.0;
+            // Beyond the type's range: overflow gives its largest value of that sign, underflow 0.
+            long double wide = 0.0;
             const std::string_view text(start, static_cast<std::size_t>(r.ptr - start));
             const auto e = text.find_first_of("eE");
             bool underflow = e != std::string_view::npos && e + 1 < text.size() && text[e + 1] == '-';
             if (std::from_chars(start, r.ptr, wide, std::chars_format::general).ec == std::errc())
                 underflow = std::fabs(wide) < 1.0;
-            const float largest = std::numeric_limits<float>::max();
-            value = underflow ? 0.0f : (text.front() == '-' ? -largest : largest);
+            const T largest = std::numeric_limits<T>::max();
+            value = underflow ? T(0) : (text.front() == '-' ? -largest : largest);
         }
         out[n++] = value;
         p = r.ptr;
     }
     return n;
+}
+
+int parse_floats(std::string_view s, float* out, int max) {
+    return parse_numbers(s, out, max);
 }
 
 std::string_view rest_after_separator(std::string_view s) {
@@ -80,9 +85,12 @@ QString from_utf8(std::string_view s) {
 }
 
 // Coordinates beyond this are taken for damage: products of them would overflow a float.
-constexpr float largest_coordinate = 1e18f;
+constexpr double largest_coordinate = 1e18;
+// A model whose box lies farther from the origin than this many times its size (surveyed
+// coordinates) is kept relative to a point near its box: floats there would lose its detail.
+constexpr double far_from_origin = 64;
 
-bool usable(const float* p) {
+bool usable(const double* p) {
     for (int k = 0; k < 3; ++k)
         if (!std::isfinite(p[k]) || std::fabs(p[k]) > largest_coordinate) return false;
     return true;
@@ -200,6 +208,8 @@ obj_mesh::~obj_mesh() {
 
 void obj_mesh::reset() {
     vertices.clear();
+    wide_vertices_.clear();
+    origin[0] = origin[1] = origin[2] = 0.0;
     vertex_colors.clear();
     texture_coordinates.clear();
     normals.clear();
@@ -278,6 +288,7 @@ bool obj_mesh::read(const QString& file_path, bool generate_texture_coordinates_
     }
     if (accepted) accepted = lines.finish(on_line);
     file.close();
+    finish_vertices();
     if (!accepted) return false;
 
     if (dropped_faces_ > 0)
@@ -298,12 +309,15 @@ void obj_mesh::parse_line(std::string_view line, const QString& folder, std::int
     switch (line.front()) {
         case 'v':
             if (second == ' ') {
-                float v[6] = {0, 0, 0, 0, 0, 0};
-                const int n = parse_floats(line.substr(2), v, 6);
-                vertices.insert(vertices.end(), {v[0], v[1], v[2]});
+                // Positions in double precision until the file is read: see finish_vertices.
+                double v[6] = {0, 0, 0, 0, 0, 0};
+                const int n = parse_numbers(line.substr(2), v, 6);
+                wide_vertices_.insert(wide_vertices_.end(), {v[0], v[1], v[2]});
                 if (n > 3) {
                     constexpr float by_255 = 0.003921569f;
-                    vertex_colors.insert(vertex_colors.end(), {v[3] * by_255, v[4] * by_255, v[5] * by_255});
+                    vertex_colors.insert(vertex_colors.end(), {static_cast<float>(v[3]) * by_255,
+                                                               static_cast<float>(v[4]) * by_255,
+                                                               static_cast<float>(v[5]) * by_255});
                 }
                 ++vertex_count;
             } else if (second == 'n') {
@@ -435,7 +449,7 @@ void obj_mesh::parse_face(std::string_view line, std::int64_t line_number) {
     if (corners.empty()) return;
     if (no_vertex) return;  // its warning named the line
     for (const face_corner& c : corners)
-        if (!usable(&vertices[static_cast<std::size_t>(c.vertex) * 3])) {
+        if (!usable(&wide_vertices_[static_cast<std::size_t>(c.vertex) * 3])) {
             ++dropped_faces_;  // told once, counted, at the end of the file
             return;
         }
@@ -479,7 +493,7 @@ void obj_mesh::parse_face(std::string_view line, std::int64_t line_number) {
     positions.clear();
     triangles.clear();
     for (const face_corner& c : corners) {
-        const float* p = &vertices[static_cast<std::size_t>(c.vertex) * 3];
+        const double* p = &wide_vertices_[static_cast<std::size_t>(c.vertex) * 3];
         positions.emplace_back(p[0], p[1], p[2]);
     }
     if (corners.size() > small_face) {
@@ -625,6 +639,35 @@ bool obj_mesh::read_mtl(const QString& mtl_path) {
     }
     lines.finish(on_line);
     return true;
+}
+
+void obj_mesh::finish_vertices() {
+    origin[0] = origin[1] = origin[2] = 0.0;
+    double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    bool any = false;
+    for (std::size_t i = 0; i + 2 < wide_vertices_.size(); i += 3) {
+        if (!usable(&wide_vertices_[i])) continue;
+        for (int a = 0; a < 3; ++a) {
+            const double v = wide_vertices_[i + static_cast<std::size_t>(a)];
+            lo[a] = any ? std::min(lo[a], v) : v;
+            hi[a] = any ? std::max(hi[a], v) : v;
+        }
+        any = true;
+    }
+    if (any) {
+        const double size = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+        for (int a = 0; a < 3; ++a)
+            if (std::max(std::fabs(lo[a]), std::fabs(hi[a])) > far_from_origin * size)
+                origin[a] = std::floor(lo[a]);
+    }
+    const double largest = std::numeric_limits<float>::max();
+    vertices.resize(wide_vertices_.size());
+    for (std::size_t i = 0; i < wide_vertices_.size(); ++i) {
+        const double v = wide_vertices_[i] - origin[i % 3];
+        vertices[i] = static_cast<float>(std::isfinite(v) ? std::clamp(v, -largest, largest) : v);
+    }
+    wide_vertices_.clear();
+    wide_vertices_.shrink_to_fit();
 }
 
 void obj_mesh::finish_normals() {

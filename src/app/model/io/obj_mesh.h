@@ -63,7 +63,11 @@ public:
     // is rejected as not OBJ text; what was read up to a rejection stays in the object.
     bool read(const QString& path, bool generate_texture_coordinates);
 
-    std::vector<float> vertices;                // x, y, z per v line
+    std::vector<float> vertices;  // x, y, z per v line, relative to origin
+    // The point of the file's coordinates that the vertices are relative to: zero, except for a
+    // model that lies far from the origin for its size (surveyed coordinates), whose vertices then
+    // start near zero, so that floats keep their detail. Whole units of the file.
+    double origin[3] = {0, 0, 0};
     std::vector<float> vertex_colors;           // r, g, b of the v lines that carry a colour
     std::vector<float> texture_coordinates;     // u, v of the vt lines, then the generated ones
     std::vector<float> normals;                 // the vn lines as written, then the computed ones
@@ -104,6 +108,7 @@ private:
     void close_part();
     void read_mtllib(std::string_view name, const QString& folder);
     bool read_mtl(const QString& mtl_path);
+    void finish_vertices();
     void finish_normals();
     void generate_texture_coordinates(bool requested);
     void sort_materials();
@@ -114,6 +119,7 @@ private:
     };
     std::unordered_map<std::string, std::uint16_t, string_hash, std::equal_to<>> numbers_by_name_;
     face_triangulator* triangulator_ = nullptr;  // made for the first face of more than three corners
+    std::vector<double> wide_vertices_;          // the v lines while the file is read
     bool warned_material_limit_ = false;
     std::int64_t dropped_faces_ = 0;  // faces with a corner that is not a finite number
 };

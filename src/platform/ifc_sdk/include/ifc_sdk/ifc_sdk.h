@@ -1,8 +1,10 @@
 #pragma once
 // Our IFC kit: reads IFC2X3 and IFC4 STEP files, answers attribute queries by name and draws
-// the products of chosen representation contexts into a sink, face by face as triangles. The
-// reading and the geometry are IFC++'s (with Carve); this header stays free of its types so
-// that only one source file pays for its headers.
+// the products of chosen representation contexts into a sink, face by face as triangles, with
+// the surface style of each item and notes on what could not be drawn as the file says. The
+// reading and most of the geometry are IFC++'s (with Carve); clipping by half-spaces, the cuts
+// of openings, sweeps along surface curves and B-rep faces are the kit's own. This header stays
+// free of IFC++'s types so that only one source file pays for its headers.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,18 +36,21 @@ std::string describe(int code);
 // The kit's wide text as UTF-8 (a code point it cannot hold becomes U+FFFD).
 std::string to_utf8(const std::wstring& text);
 
-// An error raised by the kit: a code and a description.
+// An error raised by the kit: a code, a description and what the kit found (the schema a file
+// names, the line where it is damaged), which may be empty.
 class Error : public std::exception {
 public:
     explicit Error(int code);
-    Error(int code, std::string description);
+    Error(int code, std::string description, std::string detail = {});
     int code() const { return code_; }
     const std::string& description() const { return description_; }
+    const std::string& detail() const { return detail_; }
     const char* what() const noexcept override { return description_.c_str(); }
 
 private:
     int code_;
     std::string description_;
+    std::string detail_;
 };
 
 class File;
@@ -107,20 +112,48 @@ struct Vector3d {
     double x = 0, y = 0, z = 0;
 };
 
+// The surface style of a representation item (its own, that of the mapped item around it, or
+// that of the product's material).
+struct SurfaceStyle {
+    bool present = false;
+    std::string name;  // the style's Name, UTF-8; may be empty
+    bool has_colour = false;
+    double colour[3] = {0.8, 0.8, 0.8};  // the surface colour, 0..1
+    double transparency = -1;            // 0 opaque .. 1 clear; -1 when the style gives none
+    ObjectId id;                         // the IfcSurfaceStyle
+};
+
+// Something the kit could not draw as the file says.
+struct DrawNote {
+    enum Kind {
+        cut_failed,    // an opening could not be cut: the product is drawn whole
+        item_skipped,  // an item gave nothing (damaged, or of a kind the kit cannot convert)
+        no_geometry,   // a product with a body drew nothing
+    };
+    Kind kind = item_skipped;
+    ObjectId product;
+    ObjectId about;  // the opening or the item; null when none
+    std::string reason;
+};
+
 // Receives what the kit draws: every drawable (a product, and inside it each of its shape
-// representations) between begin and end, and the polygons produced meanwhile. The normal is
-// optional (null when the kit does not give one).
+// representations) between begin and end, and the polygons produced meanwhile. Before the
+// polygons of each representation item comes its style. The normal is optional (null when the
+// kit does not give one).
 class DrawSink {
 public:
     virtual ~DrawSink() = default;
     // Start of a drawing pass.
     virtual void beginUpdate() {}
     virtual void beginDrawable(const ObjectId& id) = 0;
+    virtual void itemStyle(const SurfaceStyle&) {}
     virtual void polygon(int count, const Point3d* points, const Vector3d* normal) = 0;
     virtual void endDrawable(const ObjectId& id) = 0;
+    virtual void note(const DrawNote&) {}
 };
 
-// An IFC file. Coordinates handed to a sink are millimetres whatever the file's length unit.
+// An IFC file. Coordinates handed to a sink are metres, in double precision, whatever the file's
+// length unit; solids come with their faces pointing outwards.
 class File {
 public:
     File();
@@ -129,11 +162,14 @@ public:
     File& operator=(const File&) = delete;
 
     // Reads the file (after the host's file look-up): 0, or eCantOpenFile when it cannot be
-    // opened. Raises Error for an unsupported schema (eInvalidFileVersion), a file above 2 GiB
-    // (eFileTooLarge) and a file that is no complete STEP file (eFileInternalError).
+    // opened. Raises Error for an unsupported schema (eInvalidFileVersion, the schema named in
+    // the detail), a file above 2 GiB (eFileTooLarge) and a file that is no complete STEP file
+    // (eFileInternalError, the line in the detail).
     int readFile(const std::string& path);
     // Builds the entities of a read file: 0, eFileInternalError or eNullPtr.
     int composeEntities();
+    // What the reader refused while it composed the entities: "line N: ...", at most a few.
+    const std::vector<std::string>& readProblems() const;
 
     // The schema named in the file's header ("IFC2X3", "IFC4"), empty before a read.
     std::string schema() const;
@@ -149,12 +185,22 @@ public:
     bool text(const ObjectId& id, std::string_view attribute, std::string& out) const;
     // Attribute (or inverse attribute) by name as a list of instance ids.
     bool idList(const ObjectId& id, std::string_view attribute, std::vector<ObjectId>& out) const;
+    // Attribute by name as an integer (IfcDimensionCount, IfcInteger, ...).
+    bool integer(const ObjectId& id, std::string_view attribute, long long& out) const;
+    // Whether the instance is of the type or one of its subtypes; known types: IfcWindow, IfcDoor,
+    // IfcPlate, IfcCurtainWall, IfcElement, IfcProduct.
+    bool isKindOf(const ObjectId& id, std::string_view typeName) const;
+    // The names of the materials associated with a product or with its type, in file order.
+    std::vector<std::string> materialNames(const ObjectId& product) const;
+    // The line of the file where the instance is defined; 0 when unknown.
+    int line(const ObjectId& id) const;
 
     // Restricts drawing to representations of these contexts: 0, or non-zero when an id is no
     // representation context of this file.
     int setContextSelection(const std::vector<ObjectId>& contexts);
     // Draws every product with a representation in the selected contexts, in ascending STEP
-    // order. Spaces, openings and virtual elements are not drawn.
+    // order, with its openings cut. Spaces, openings and virtual elements are not drawn, nor
+    // representations that are no body (Box, Axis, FootPrint, Clearance, ...).
     void vectorize(DrawSink& sink) const;
 
     ObjectId id(std::int64_t handle) const { return ObjectId{this, handle}; }

@@ -1,0 +1,433 @@
+#include "mesh_ops.h"
+
+#include <algorithm>
+#include <carve/triangulator.hpp>
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace ifc_sdk::mesh {
+
+namespace {
+
+using carve::geom2d::P2;
+using Face = MeshSet::face_t;
+
+// Distances below this (metres) put a vertex on a cutting plane.
+constexpr double on_plane = 1e-9;
+
+double det3(const Vec3& a, const Vec3& b, const Vec3& c) {
+    return a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
+}
+
+// A face as indices into the set's vertex storage, and triangles of it in its plane.
+void face_triangles(const MeshSet& set, const Face* face, std::vector<std::array<int, 3>>& out) {
+    std::vector<int> loop;
+    std::vector<P2> projected;
+    const auto* edge = face->edge;
+    if (!edge) return;
+    std::size_t guard = face->nVertices();
+    do {
+        loop.push_back(static_cast<int>(edge->vert - set.vertex_storage.data()));
+        if (face->project) projected.push_back(face->project(edge->vert->v));
+        edge = edge->next;
+    } while (edge && edge != face->edge && --guard > 0);
+    if (loop.size() < 3) return;
+    if (loop.size() == 3) {
+        out.push_back({loop[0], loop[1], loop[2]});
+        return;
+    }
+    std::vector<carve::triangulate::tri_idx> tris;
+    if (projected.size() == loop.size()) {
+        try {
+            carve::triangulate::triangulate(projected, tris);
+        } catch (...) {
+            tris.clear();
+        }
+    }
+    if (tris.empty())
+        for (unsigned i = 1; i + 1 < loop.size(); ++i) tris.emplace_back(0u, i, i + 1);
+    for (const auto& t : tris)
+        if (t.a < loop.size() && t.b < loop.size() && t.c < loop.size())
+            out.push_back({loop[t.a], loop[t.b], loop[t.c]});
+}
+
+void indexed_triangles(const MeshSet& set, std::vector<std::array<int, 3>>& out) {
+    for (const auto* m : set.meshes)
+        for (const Face* f : m->faces) face_triangles(set, f, out);
+}
+
+double signed_area(const std::vector<P2>& loop) {
+    double a = 0;
+    for (std::size_t i = 0, n = loop.size(); i < n; ++i) {
+        const P2& p = loop[i];
+        const P2& q = loop[(i + 1) % n];
+        a += p.x * q.y - q.x * p.y;
+    }
+    return a / 2;
+}
+
+bool inside(const std::vector<P2>& loop, const P2& p) {
+    bool in = false;
+    for (std::size_t i = 0, n = loop.size(), j = n - 1; i < n; j = i++) {
+        const P2& a = loop[i];
+        const P2& b = loop[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
+    }
+    return in;
+}
+
+// Triangles of polygons with holes: loops are outer boundaries (positive area) and holes
+// (negative); every hole belongs to the smallest outer boundary around it. Triangles keep the
+// winding of the outer boundaries. False when a loop cannot be placed or triangulated.
+bool triangulate_loops(const std::vector<std::vector<P2>>& loops, std::vector<std::vector<int>>& ids,
+                       std::vector<std::array<int, 3>>& out) {
+    std::vector<std::size_t> outer, holes;
+    std::vector<double> area(loops.size());
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+        area[i] = signed_area(loops[i]);
+        if (area[i] > 0)
+            outer.push_back(i);
+        else if (area[i] < 0)
+            holes.push_back(i);
+    }
+    std::vector<std::vector<std::size_t>> holes_of(loops.size());
+    for (std::size_t h : holes) {
+        std::size_t best = loops.size();
+        for (std::size_t o : outer)
+            if (inside(loops[o], loops[h].front()) && (best == loops.size() || area[o] < area[best]))
+                best = o;
+        if (best == loops.size()) return false;
+        holes_of[best].push_back(h);
+    }
+    for (std::size_t o : outer) {
+        std::vector<std::vector<P2>> poly = {loops[o]};
+        std::vector<std::size_t> which = {o};
+        for (std::size_t h : holes_of[o]) {
+            poly.push_back(loops[h]);
+            which.push_back(h);
+        }
+        try {
+            const auto merged = carve::triangulate::incorporateHolesIntoPolygon(poly);
+            std::vector<P2> pts;
+            std::vector<int> merged_ids;
+            for (const auto& [loop, index] : merged) {
+                pts.push_back(poly[loop][index]);
+                merged_ids.push_back(ids[which[loop]][index]);
+            }
+            std::vector<carve::triangulate::tri_idx> tris;
+            carve::triangulate::triangulate(pts, tris);
+            for (const auto& t : tris) {
+                if (t.a >= pts.size() || t.b >= pts.size() || t.c >= pts.size()) return false;
+                const std::array<int, 3> tri = {merged_ids[t.a], merged_ids[t.b], merged_ids[t.c]};
+                if (tri[0] != tri[1] && tri[1] != tri[2] && tri[0] != tri[2]) out.push_back(tri);
+            }
+        } catch (...) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool closed(const MeshSet& set) {
+    bool any = false;
+    for (const auto* m : set.meshes) {
+        if (!m->isClosed()) return false;
+        any = any || !m->faces.empty();
+    }
+    return any;
+}
+
+double volume(const MeshSet& set) {
+    if (set.vertex_storage.empty()) return 0;
+    const Vec3 o = set.vertex_storage.front().v;
+    std::vector<std::array<int, 3>> tris;
+    indexed_triangles(set, tris);
+    double v = 0;
+    for (const auto& t : tris)
+        v += det3(set.vertex_storage[t[0]].v - o, set.vertex_storage[t[1]].v - o,
+                  set.vertex_storage[t[2]].v - o);
+    return v / 6;
+}
+
+void orient_outward(MeshSet& set) {
+    if (!closed(set) || volume(set) >= 0) return;
+    for (auto* m : set.meshes) m->invert();
+}
+
+double determinant(const Matrix& m) {
+    return det3(carve::geom::VECTOR(m._11, m._12, m._13), carve::geom::VECTOR(m._21, m._22, m._23),
+                carve::geom::VECTOR(m._31, m._32, m._33));
+}
+
+void triangles(const MeshSet& set, std::vector<Triangle>& out) {
+    std::vector<std::array<int, 3>> tris;
+    indexed_triangles(set, tris);
+    out.reserve(out.size() + tris.size());
+    for (const auto& t : tris)
+        out.push_back({set.vertex_storage[t[0]].v, set.vertex_storage[t[1]].v, set.vertex_storage[t[2]].v});
+}
+
+MeshPtr from_triangles(const std::vector<Vec3>& points, const std::vector<std::array<int, 3>>& faces) {
+    if (faces.empty()) return nullptr;
+    // Only the points the faces use go into the set.
+    std::vector<int> remap(points.size(), -1);
+    std::vector<Vec3> used;
+    std::vector<int> indices;
+    indices.reserve(faces.size() * 4);
+    for (const auto& f : faces) {
+        indices.push_back(3);
+        for (int v : f) {
+            if (v < 0 || static_cast<std::size_t>(v) >= points.size()) return nullptr;
+            if (remap[v] < 0) {
+                remap[v] = static_cast<int>(used.size());
+                used.push_back(points[v]);
+            }
+            indices.push_back(remap[v]);
+        }
+    }
+    try {
+        return std::make_shared<MeshSet>(used, faces.size(), indices);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+MeshPtr transformed(const MeshSet& set, const Matrix& m) {
+    MeshPtr copy(set.clone());
+    for (auto& v : copy->vertex_storage) v.v = m * v.v;
+    for (auto* mesh : copy->meshes) mesh->recalc();
+    if (determinant(m) < 0)
+        for (auto* mesh : copy->meshes) mesh->invert();
+    return copy;
+}
+
+std::optional<MeshPtr> clip(const MeshSet& set, const Vec3& normal, double d) {
+    const bool solid = closed(set);
+    std::vector<Vec3> pts;
+    std::vector<double> dist;
+    pts.reserve(set.vertex_storage.size());
+    for (const auto& v : set.vertex_storage) {
+        pts.push_back(v.v);
+        const double s = carve::geom::dot(normal, v.v) - d;
+        dist.push_back(std::fabs(s) < on_plane ? 0.0 : s);
+    }
+    std::vector<std::array<int, 3>> tris;
+    indexed_triangles(set, tris);
+
+    // A crossed edge gets one point, computed from its lower end so that both faces agree.
+    std::map<std::pair<int, int>, int> cut_points;
+    const auto cut = [&](int i, int j) {
+        if (i > j) std::swap(i, j);
+        const auto [it, fresh] = cut_points.emplace(std::make_pair(i, j), static_cast<int>(pts.size()));
+        if (fresh) {
+            const double t = dist[i] / (dist[i] - dist[j]);
+            pts.push_back(pts[i] + (pts[j] - pts[i]) * t);
+            dist.push_back(0);
+        }
+        return it->second;
+    };
+    std::vector<std::array<int, 3>> kept;
+    for (const auto& t : tris) {
+        bool positive = false, negative = false;
+        for (int v : t) {
+            positive = positive || dist[v] > 0;
+            negative = negative || dist[v] < 0;
+        }
+        if (!negative) {
+            if (!positive) {
+                // A face in the plane stays when it bounds the kept side.
+                const Vec3 n = carve::geom::cross(pts[t[1]] - pts[t[0]], pts[t[2]] - pts[t[0]]);
+                if (carve::geom::dot(n, normal) >= 0) continue;
+            }
+            kept.push_back(t);
+            continue;
+        }
+        if (!positive) continue;
+        std::vector<int> poly;
+        for (int k = 0; k < 3; ++k) {
+            const int i = t[k], j = t[(k + 1) % 3];
+            if (dist[i] >= 0) poly.push_back(i);
+            if ((dist[i] > 0 && dist[j] < 0) || (dist[i] < 0 && dist[j] > 0)) poly.push_back(cut(i, j));
+        }
+        for (std::size_t k = 1; k + 1 < poly.size(); ++k)
+            if (poly[0] != poly[k] && poly[k] != poly[k + 1] && poly[0] != poly[k + 1])
+                kept.push_back({poly[0], poly[k], poly[k + 1]});
+    }
+    if (kept.empty()) return MeshPtr();
+    if (!solid) {
+        MeshPtr open = from_triangles(pts, kept);
+        if (!open) return std::nullopt;
+        return open;
+    }
+
+    // The edges that lost their other side lie in the plane; reversed, they bound the caps.
+    std::map<std::pair<int, int>, int> edges;
+    for (const auto& t : kept)
+        for (int k = 0; k < 3; ++k) ++edges[{t[k], t[(k + 1) % 3]}];
+    std::multimap<int, int> cap_edges;
+    for (const auto& [e, count] : edges) {
+        const auto back = edges.find({e.second, e.first});
+        const int open = count - (back == edges.end() ? 0 : back->second);
+        for (int i = 0; i < open; ++i) cap_edges.emplace(e.second, e.first);
+    }
+    std::vector<std::vector<int>> loops;
+    while (!cap_edges.empty()) {
+        std::vector<int> loop;
+        auto it = cap_edges.begin();
+        const int start = it->first;
+        int at = start;
+        for (;;) {
+            if (it == cap_edges.end()) return std::nullopt;  // an open chain: not a manifold
+            loop.push_back(at);
+            at = it->second;
+            cap_edges.erase(it);
+            if (at == start) break;
+            it = cap_edges.find(at);
+        }
+        if (loop.size() >= 3) loops.push_back(std::move(loop));
+    }
+    if (!loops.empty()) {
+        // Plane axes with e1 x e2 = -normal: seen from outside the cap, outer loops run anticlockwise.
+        Vec3 e1 = std::fabs(normal.x) < 0.9 ? carve::geom::VECTOR(1, 0, 0) : carve::geom::VECTOR(0, 1, 0);
+        e1 = (e1 - normal * carve::geom::dot(e1, normal)).normalized();
+        const Vec3 e2 = carve::geom::cross(-normal, e1);
+        std::vector<std::vector<P2>> flat;
+        for (const auto& loop : loops) {
+            std::vector<P2> f;
+            for (int v : loop)
+                f.push_back(carve::geom::VECTOR(carve::geom::dot(pts[v], e1), carve::geom::dot(pts[v], e2)));
+            flat.push_back(std::move(f));
+        }
+        if (!triangulate_loops(flat, loops, kept)) return std::nullopt;
+    }
+    MeshPtr result = from_triangles(pts, kept);
+    if (!result || !closed(*result)) return std::nullopt;
+    return result;
+}
+
+MeshPtr sweep(const std::vector<std::vector<P2>>& input, const std::vector<Matrix>& sections) {
+    if (sections.size() < 2) return nullptr;
+    std::vector<std::vector<P2>> loops;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        std::vector<P2> loop = input[i];
+        // Outer loops anticlockwise, holes clockwise.
+        if ((signed_area(loop) < 0) == (i == 0)) std::reverse(loop.begin(), loop.end());
+        if (loop.size() >= 3 && signed_area(loop) != 0) loops.push_back(std::move(loop));
+    }
+    if (loops.empty() || signed_area(loops.front()) <= 0) return nullptr;
+    std::vector<std::vector<int>> ids;
+    std::size_t count = 0;
+    for (const auto& loop : loops) {
+        std::vector<int> id;
+        for (std::size_t k = 0; k < loop.size(); ++k) id.push_back(static_cast<int>(count++));
+        ids.push_back(std::move(id));
+    }
+    std::vector<Vec3> pts;
+    for (const Matrix& s : sections)
+        for (const auto& loop : loops)
+            for (const P2& p : loop) pts.push_back(s * carve::geom::VECTOR(p.x, p.y, 0.0));
+    std::vector<std::array<int, 3>> cap;
+    if (!triangulate_loops(loops, ids, cap)) return nullptr;
+    // Faces point out when the sweep runs along the polygon's normal; otherwise they are turned.
+    const Matrix& s0 = sections.front();
+    const Vec3 o0 = carve::geom::VECTOR(s0._41, s0._42, s0._43);
+    const Matrix& s1 = sections[1];
+    const Vec3 o1 = carve::geom::VECTOR(s1._41, s1._42, s1._43);
+    const Vec3 u0 = carve::geom::VECTOR(s0._11, s0._12, s0._13),
+               v0 = carve::geom::VECTOR(s0._21, s0._22, s0._23);
+    const bool along = carve::geom::dot(o1 - o0, carve::geom::cross(u0, v0)) >= 0;
+    const int n = static_cast<int>(count);
+    const int last = n * static_cast<int>(sections.size() - 1);
+    std::vector<std::array<int, 3>> faces;
+    const auto add = [&faces, along](int a, int b, int c) {
+        if (along)
+            faces.push_back({a, b, c});
+        else
+            faces.push_back({a, c, b});
+    };
+    for (const auto& t : cap) {
+        add(t[0] + last, t[1] + last, t[2] + last);
+        add(t[0], t[2], t[1]);
+    }
+    for (std::size_t s = 0; s + 1 < sections.size(); ++s) {
+        const int base = n * static_cast<int>(s);
+        for (const auto& id : ids)
+            for (std::size_t i = 0, m = id.size(); i < m; ++i) {
+                const int a = base + id[i], b = base + id[(i + 1) % m];
+                add(a, b, b + n);
+                add(a, b + n, a + n);
+            }
+    }
+    MeshPtr result = from_triangles(pts, faces);
+    if (result) orient_outward(*result);
+    return result;
+}
+
+MeshPtr prism(const std::vector<std::vector<P2>>& loops, const Matrix& frame, double z0, double z1) {
+    return sweep(loops, {frame * Matrix::TRANS(0, 0, z0), frame * Matrix::TRANS(0, 0, z1)});
+}
+
+BooleanResult boolean(const MeshPtr& a, const MeshPtr& b, carve::csg::CSG::OP op, MeshPtr& out) {
+    out.reset();
+    if (!a || !b || !closed(*a) || !closed(*b)) return BooleanResult::failed;
+    // Carve works best near the origin: far coordinates lose the digits its tests need.
+    const Vec3 shift = a->getAABB().pos;
+    const MeshPtr a0 = transformed(*a, Matrix::TRANS(-shift));
+    const MeshPtr b0 = transformed(*b, Matrix::TRANS(-shift));
+    orient_outward(*a0);
+    orient_outward(*b0);
+    const double va = volume(*a0), vb = volume(*b0);
+    try {
+        carve::csg::CSG csg;
+        MeshPtr r(csg.compute(a0.get(), b0.get(), op, nullptr, carve::csg::CSG::CLASSIFY_EDGE));
+        if (!r) return BooleanResult::failed;
+        // Nothing left of a is only believable when b covers it; Carve also answers so when it fails.
+        const auto covered = [&] {
+            const auto ba = a0->getAABB(), bb = b0->getAABB();
+            for (int k = 0; k < 3; ++k)
+                if (ba.pos[k] - ba.extent[k] < bb.pos[k] - bb.extent[k] - 1e-9 ||
+                    ba.pos[k] + ba.extent[k] > bb.pos[k] + bb.extent[k] + 1e-9)
+                    return false;
+            return vb >= va * (1 - 1e-9);
+        };
+        const auto empty = [&] {
+            return op != carve::csg::CSG::A_MINUS_B || covered() ? BooleanResult::empty
+                                                                 : BooleanResult::failed;
+        };
+        if (r->meshes.empty()) return empty();
+        if (!closed(*r)) return BooleanResult::failed;
+        const double vr = volume(*r);
+        const double tol = 1e-6 * (std::fabs(va) + std::fabs(vb)) + 1e-12;
+        bool plausible = vr > -tol;
+        if (op == carve::csg::CSG::A_MINUS_B)
+            plausible = plausible && vr <= va + tol && vr >= va - vb - tol;
+        else if (op == carve::csg::CSG::INTERSECTION)
+            plausible = plausible && vr <= std::min(va, vb) + tol;
+        else if (op == carve::csg::CSG::UNION)
+            plausible = plausible && vr >= std::max(va, vb) - tol && vr <= va + vb + tol;
+        if (!plausible) return BooleanResult::failed;
+        if (vr <= tol) return empty();
+        out = transformed(*r, Matrix::TRANS(shift));
+        return BooleanResult::ok;
+    } catch (...) {
+        return BooleanResult::failed;
+    }
+}
+
+double winding(const std::vector<Triangle>& tris, const Vec3& p) {
+    double w = 0;
+    for (const Triangle& t : tris) {
+        const Vec3 a = t[0] - p, b = t[1] - p, c = t[2] - p;
+        const double la = a.length(), lb = b.length(), lc = c.length();
+        const double num = det3(a, b, c);
+        const double den = la * lb * lc + carve::geom::dot(a, b) * lc + carve::geom::dot(b, c) * la +
+                           carve::geom::dot(c, a) * lb;
+        w += 2 * std::atan2(num, den);
+    }
+    return w / (4 * M_PI);
+}
+
+}  // namespace ifc_sdk::mesh

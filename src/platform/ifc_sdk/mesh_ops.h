@@ -1,0 +1,60 @@
+#pragma once
+// Operations of the kit on Carve meshes that IFC++ gets wrong or does not offer: clipping a solid
+// by a plane, Boolean operations that tell a failure from an empty result, orientation and
+// volume. Only Carve is needed here, not IFC++'s entities.
+
+#include <ifcpp/geometry/Carve/IncludeCarveHeaders.h>
+
+#include <array>
+#include <carve/csg.hpp>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ifc_sdk::mesh {
+
+using MeshSet = carve::mesh::MeshSet<3>;
+using MeshPtr = std::shared_ptr<MeshSet>;
+using Vec3 = carve::geom::vector<3>;
+using Matrix = carve::math::Matrix;
+using Triangle = std::array<Vec3, 3>;
+
+// Every mesh of the set is closed, and there is at least one face.
+bool closed(const MeshSet& set);
+// Enclosed volume of the closed meshes, by the divergence theorem over their faces (negative for
+// a solid whose faces point inwards).
+double volume(const MeshSet& set);
+// Turns the closed meshes whose faces point inwards.
+void orient_outward(MeshSet& set);
+double determinant(const Matrix& m);
+
+// The faces of the set as triangles, each face triangulated in its own plane, in face order.
+void triangles(const MeshSet& set, std::vector<Triangle>& out);
+// A mesh set of triangles over shared points; null when Carve cannot make one.
+MeshPtr from_triangles(const std::vector<Vec3>& points, const std::vector<std::array<int, 3>>& faces);
+
+// A copy moved by the matrix; a mirroring matrix turns the faces so that they keep pointing out.
+MeshPtr transformed(const MeshSet& set, const Matrix& m);
+
+// The part of the solid on the side the normal points to (normal . p >= d), closed by caps in
+// the plane; an open set is cut without caps. Null when nothing remains; no value when the cut
+// cannot be closed (a solid that is not a clean manifold).
+std::optional<MeshPtr> clip(const MeshSet& set, const Vec3& normal, double d);
+
+// A closed solid swept by a polygon (outer loop first, then holes; any winding) through
+// sections: each maps the polygon's x and y into space (its first two columns and translation);
+// consecutive sections are joined by the polygon's sides, the first and the last closed by caps.
+MeshPtr sweep(const std::vector<std::vector<carve::geom2d::P2>>& loops, const std::vector<Matrix>& sections);
+// A closed prism: the polygon in the x-y plane of the frame, from z0 to z1 along its z axis.
+MeshPtr prism(const std::vector<std::vector<carve::geom2d::P2>>& loops, const Matrix& frame, double z0,
+              double z1);
+
+enum class BooleanResult { ok, empty, failed };
+// a op b of two closed solids. A result that is not closed, or whose volume cannot be right, is a
+// failure; nothing left of a is "empty" (never the unchanged a).
+BooleanResult boolean(const MeshPtr& a, const MeshPtr& b, carve::csg::CSG::OP op, MeshPtr& out);
+
+// Winding number of the closed set about the point: 1 inside, 0 outside.
+double winding(const std::vector<Triangle>& triangles, const Vec3& p);
+
+}  // namespace ifc_sdk::mesh
