@@ -581,6 +581,22 @@ Matrix frame_matrix(const Vec3& x, const Vec3& y, const Vec3& z, const Vec3& ori
     return m;
 }
 
+// The inverse of a placement: a rotation (possibly scaled or mirrored) and a move.
+bool invert(const Matrix& m, Matrix& out) {
+    const double det = mesh::determinant(m);
+    if (!std::isfinite(det) || std::fabs(det) < 1e-18) return false;
+    const double a = m._11, b = m._21, c = m._31, d = m._12, e = m._22, f = m._32, g = m._13, h = m._23,
+                 i = m._33;
+    out = Matrix::IDENT();
+    out._11 = (e * i - f * h) / det, out._21 = (c * h - b * i) / det, out._31 = (b * f - c * e) / det;
+    out._12 = (f * g - d * i) / det, out._22 = (a * i - c * g) / det, out._32 = (c * d - a * f) / det;
+    out._13 = (d * h - e * g) / det, out._23 = (b * g - a * h) / det, out._33 = (a * e - b * d) / det;
+    const Vec3 t = carve::geom::VECTOR(m._41, m._42, m._43);
+    const Vec3 r = out * t;  // the linear part only, since out has no translation yet
+    out._41 = -r.x, out._42 = -r.y, out._43 = -r.z;
+    return true;
+}
+
 class Drawing {
 public:
     Drawing(const File& file, BuildingModel& model, const std::unordered_set<int>& selection,
@@ -629,6 +645,10 @@ private:
     bool point(const shared_ptr<IfcPoint>& p, Vec3& out) const;
     Matrix placement(const shared_ptr<IfcAxis2Placement3D>& p) const;
     Matrix object_placement(const shared_ptr<IfcObjectPlacement>& p) const;
+    std::vector<std::pair<const IfcObjectPlacement*, Matrix>> chain(
+        const shared_ptr<IfcObjectPlacement>& p) const;
+    Matrix relative_placement(const shared_ptr<IfcObjectPlacement>& p,
+                              const shared_ptr<IfcObjectPlacement>& base, const Matrix& to_base) const;
     SurfaceStyle style_of(const IfcRepresentationItem& item) const;
     SurfaceStyle material_style(const shared_ptr<IfcProduct>& product) const;
     void cut_openings(const shared_ptr<IfcProduct>& product, const Matrix& product_matrix,
@@ -650,6 +670,45 @@ Matrix Drawing::placement(const shared_ptr<IfcAxis2Placement3D>& p) const {
     shared_ptr<TransformData> t;
     converter_->getPlacementConverter()->convertIfcAxis2Placement3D(p, t);
     return t ? t->m_matrix : Matrix::IDENT();
+}
+
+// A placement chain, from the placement up to the world, with each step's own matrix.
+std::vector<std::pair<const IfcObjectPlacement*, Matrix>> Drawing::chain(
+    const shared_ptr<IfcObjectPlacement>& p) const {
+    std::vector<std::pair<const IfcObjectPlacement*, Matrix>> out;
+    std::unordered_set<const IfcObjectPlacement*> seen;
+    for (shared_ptr<IfcObjectPlacement> at = p; at && seen.insert(at.get()).second;) {
+        const auto local = dynamic_pointer_cast<IfcLocalPlacement>(at);
+        if (!local) return {};
+        Matrix m = Matrix::IDENT();
+        if (const auto rel = dynamic_pointer_cast<IfcPlacement>(local->m_RelativePlacement)) {
+            shared_ptr<TransformData> t;
+            converter_->getPlacementConverter()->convertIfcPlacement(rel, t);
+            if (t) m = t->m_matrix;
+        }
+        out.emplace_back(at.get(), m);
+        at = local->m_PlacementRelTo;
+    }
+    return out;
+}
+
+Matrix Drawing::relative_placement(const shared_ptr<IfcObjectPlacement>& p,
+                                   const shared_ptr<IfcObjectPlacement>& base, const Matrix& to_base) const {
+    // Through the placement both chains share: far coordinates of the way to the world (a site
+    // at surveyed coordinates) would cost digits on the way there and back.
+    const auto mine = chain(p), theirs = chain(base);
+    for (std::size_t i = 0; i <= mine.size(); ++i) {
+        const IfcObjectPlacement* at = i < mine.size() ? mine[i].first : nullptr;
+        const auto j =
+            std::find_if(theirs.begin(), theirs.end(), [at](const auto& s) { return s.first == at; });
+        if (j == theirs.end() && at) continue;
+        Matrix down = Matrix::IDENT(), base_down = Matrix::IDENT(), inverse;
+        for (std::size_t k = 0; k < i; ++k) down = mine[k].second * down;
+        for (auto k = theirs.begin(); k != j; ++k) base_down = k->second * base_down;
+        if (!invert(base_down, inverse)) break;
+        return inverse * down;
+    }
+    return to_base * object_placement(p);
 }
 
 Matrix Drawing::object_placement(const shared_ptr<IfcObjectPlacement>& p) const {
@@ -1178,22 +1237,6 @@ Shape Drawing::surface_sweep(const shared_ptr<IfcSurfaceCurveSweptAreaSolid>& s)
 
 // ---- Products
 
-// The inverse of a placement: a rotation (possibly scaled or mirrored) and a move.
-bool invert(const Matrix& m, Matrix& out) {
-    const double det = mesh::determinant(m);
-    if (!std::isfinite(det) || std::fabs(det) < 1e-18) return false;
-    const double a = m._11, b = m._21, c = m._31, d = m._12, e = m._22, f = m._32, g = m._13, h = m._23,
-                 i = m._33;
-    out = Matrix::IDENT();
-    out._11 = (e * i - f * h) / det, out._21 = (c * h - b * i) / det, out._31 = (b * f - c * e) / det;
-    out._12 = (f * g - d * i) / det, out._22 = (a * i - c * g) / det, out._32 = (c * d - a * f) / det;
-    out._13 = (d * h - e * g) / det, out._23 = (b * g - a * h) / det, out._33 = (a * e - b * d) / det;
-    const Vec3 t = carve::geom::VECTOR(m._41, m._42, m._43);
-    const Vec3 r = out * t;  // the linear part only, since out has no translation yet
-    out._41 = -r.x, out._42 = -r.y, out._43 = -r.z;
-    return true;
-}
-
 bool overlap(const carve::geom::aabb<3>& a, const carve::geom::aabb<3>& b) {
     for (int k = 0; k < 3; ++k)
         if (std::fabs(a.pos[k] - b.pos[k]) > a.extent[k] + b.extent[k] + 1e-9) return false;
@@ -1285,7 +1328,8 @@ void Drawing::cut_openings(const shared_ptr<IfcProduct>& p, const Matrix& produc
             note(DrawNote::cut_failed, opening.get(), "the opening is damaged");
             continue;
         }
-        const Matrix relative = to_product * object_placement(opening->m_ObjectPlacement);
+        const Matrix relative =
+            relative_placement(opening->m_ObjectPlacement, p->m_ObjectPlacement, to_product);
         std::vector<ItemDrawing> body;
         const auto& reps = opening->m_Representation->m_Representations;
         const bool any_selected =

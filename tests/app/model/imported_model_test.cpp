@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <cmath>
 #include <functional>
 
 #include "message_capture.h"
@@ -202,12 +203,16 @@ TEST_F(ImportedModel, MaterialFromMtlValues) {
         {"newmtl red\nKd 1 0 0\nTf 1 1 1\nd 1\n", plastic, 0.0f},
         {"newmtl red\nKd 1 0 0\nTf 0 0 0\nd 0.5\n", glass_surface, 0.5f},
         {"newmtl red\nKd 1 0 0\nTf xyz 0.5 0.5 0.5\nd 1\n", plastic, 0.0f},
+        // A material file that says a "glass" lets no light through makes it opaque.
+        {"newmtl red glass\nKd 1 0 0\n", plastic, 0.0f},
+        {"newmtl red glass\nKd 1 0 0\nd 0.25\n", glass_surface, 0.75f},
     };
     for (const Case& c : cases) {
         write("red.mtl", c.mtl);
+        const QByteArray name = QByteArray(c.mtl).mid(7).split('\n').front();
         imported_model m;
         ASSERT_TRUE(m.import_obj(
-            write("red.obj", "mtllib red.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n")));
+            write("red.obj", "mtllib red.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl " + name + "\nf 1 2 3\n")));
         ASSERT_EQ(m.materials().size(), 1u);
         const imported_material& red = m.materials()[0];
         EXPECT_EQ(red.kind, c.kind) << c.mtl;
@@ -284,6 +289,55 @@ TEST_F(ImportedModel, ScaleMultipliesThePositions) {
     empty.get_bounds(centre, size);
     expect_color(size, -2e8f, -2e8f, -2e8f, "empty size");
     expect_color(centre, 0, 0, 0, "empty centre");
+}
+
+// Surveyed coordinates: the model keeps near the origin, the offset in its record, the scale
+// applies to both, and an update keeps the frame of the model it updates.
+TEST_F(ImportedModel, FarModelsKeepTheirOffset) {
+    imported_model m;
+    ASSERT_TRUE(m.import_obj(write("far.obj",
+                                   "v 458000.25 5439000.5 0\nv 458010.25 5439000.5 0\n"
+                                   "v 458000.25 5439020.5 3\nf 1 2 3\n")));
+    EXPECT_EQ(m.offset()[0], 458000.0);
+    EXPECT_EQ(m.offset()[1], 5439000.0);
+    EXPECT_EQ(m.vertices[1].x, 10.25f);
+    m.set_scale(0.5f, true);
+    EXPECT_EQ(m.offset()[0], 229000.0);
+    EXPECT_EQ(m.source_scale(), 0.5);
+    EXPECT_EQ(m.vertices[1].x, 5.125f);
+
+    imported_model back;
+    ibinarystream in(record_of(m));
+    ASSERT_TRUE(back.read(in, project_file::current_version));
+    EXPECT_EQ(back.offset()[1], 2719500.0);
+    EXPECT_EQ(back.source_scale(), 0.5);
+    // Older files have no offset.
+    obinarystream old;
+    ASSERT_TRUE(m.write(old, 1001));
+    EXPECT_EQ(old.str().size() + 4 * 8, record_of(m).size());
+    imported_model older;
+    ibinarystream old_in(old.str());
+    ASSERT_TRUE(older.read(old_in, 1001));
+    EXPECT_EQ(older.offset()[0], 0.0);
+
+    // A newer version of the file a metre further east: same frame, in the file's units.
+    imported_model u;
+    ASSERT_TRUE(u.import_obj(write("far.obj",
+                                   "v 458000.25 5439000.5 0\nv 458010.25 5439000.5 0\n"
+                                   "v 458000.25 5439020.5 3\nf 1 2 3\n")));
+    ASSERT_TRUE(u.update_from_obj(write("far2.obj",
+                                        "v 458001.25 5439000.5 0\nv 458011.25 5439000.5 0\n"
+                                        "v 458001.25 5439020.5 3\nf 1 2 3\n")));
+    EXPECT_EQ(u.offset()[0], 458000.0);
+    EXPECT_EQ(u.vertices[0].x, 1.25f);
+
+    // Not finite: a damaged record.
+    std::string bad = record_of(m);
+    const double nan = std::nan("");
+    bad.replace(bad.size() - 32, 8, reinterpret_cast<const char*>(&nan), 8);
+    imported_model damaged;
+    ibinarystream bad_in(bad);
+    EXPECT_FALSE(damaged.read(bad_in, project_file::current_version));
 }
 
 TEST_F(ImportedModel, RecordRoundTripsByteForByte) {

@@ -289,6 +289,29 @@ TEST_F(ObjMesh, VertexLines) {
     EXPECT_EQ(m->texture_coordinate_count, 1);
 }
 
+// A model at surveyed coordinates (here millimetres, 5,439 km north) keeps its detail: the file's
+// numbers are read in double precision and kept relative to a whole-unit point near its box.
+TEST_F(ObjMesh, FarModelsAreKeptRelativeToAPointNearThem) {
+    auto far = read(
+        "v 458123456.25 5439123456.75 1000.5\nv 458133456.25 5439123456.75 1000.5\n"
+        "v 458123456.25 5439133456.75 4000.5\nf 1 2 3\n");
+    EXPECT_EQ(far->origin[0], 458123456.0);
+    EXPECT_EQ(far->origin[1], 5439123456.0);
+    EXPECT_EQ(far->origin[2], 0.0);  // heights of a building stay as they are
+    EXPECT_EQ(far->vertices, (std::vector<float>{0.25f, 0.75f, 1000.5f, 10000.25f, 0.75f, 1000.5f, 0.25f,
+                                                 10000.75f, 4000.5f}));
+    // Near the origin for its size, a model stays where the file puts it.
+    for (const char* text :
+         {"v 1 2 3\nv 4 5 6\n", "v 100 0 0\nv 101 0 0\nv 100 2 0\n", "v -500 0 0\nv 500 0 0\n"}) {
+        auto near = read(text);
+        EXPECT_EQ(near->origin[0], 0.0) << text;
+        EXPECT_EQ(near->origin[1], 0.0) << text;
+    }
+    auto small_far = read("v 1000 0 0\nv 1001 1 1\n");  // a metre-sized thing a kilometre away
+    EXPECT_EQ(small_far->origin[0], 1000.0);
+    EXPECT_EQ(small_far->vertices[3], 1.0f);
+}
+
 TEST_F(ObjMesh, MaterialNumbersAndOrder) {
     const QByteArray body =
         "v 0 0 0\nv 1 0 0\nv 0 1 0\n"

@@ -278,6 +278,37 @@ TEST_F(ObrantIfcImport, ImportsAnIfcWallAsMetresThroughTheConverter) {
     EXPECT_NEAR(size[2], 3.0f, 1e-4);
 }
 
+// Metres, the material file beside the output under its name, and the converter's remarks on the
+// error output.
+TEST_F(ObrantIfcImport, WritesMetresAndMaterialsAndTellsWhatCouldNotBeCut) {
+    const std::string input = home.file("walls.ifc"), output = home.file("Walls out.obj");
+    write_file(input, read_file(data("wall_openings.ifc")));
+    const ProcessResult r = import(input, output);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("The model was imported with these remarks:"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("is not cut into IfcWall \"Wall C\""), std::string::npos) << r.err;
+    const std::string obj = read_file(output);
+    EXPECT_NE(obj.find("\nmtllib Walls_out.mtl\n"), std::string::npos);
+    EXPECT_NE(read_file(home.file("Walls_out.mtl"))
+                  .find("newmtl Window B:3Wind00000000000000B01 glass\nKd 0.600000 "
+                        "0.800000 0.900000\nd 0.300000\n"),
+              std::string::npos);
+    imported_model model;
+    ASSERT_TRUE(model.import_obj(QString::fromStdString(output)));
+    float centre[3], size[3];
+    model.get_bounds(centre, size);
+    EXPECT_NEAR(size[2], 3.0f, 1e-5);  // metres
+    int glass = 0;
+    for (const imported_material& m : model.materials()) {
+        if (m.kind != glass_surface) continue;
+        ++glass;
+        // The pane's transparency; the plate, glass by its material's name, the default glass.
+        const float expected = m.name == "Window B:3Wind00000000000000B01 glass" ? 0.7f : 0.79f;
+        EXPECT_FLOAT_EQ(m.transmittance[0], expected) << m.name;
+    }
+    EXPECT_EQ(glass, 2);
+}
+
 TEST_F(ObrantIfcImport, ReportsAnUnreadableIfcFile) {
     const std::string input = home.file("broken.ifc"), output = home.file("out.obj");
     write_file(input, "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n#1=IFCWALL(");
@@ -306,3 +337,81 @@ TEST_F(ObrantIfcImport, ReportsAnUnreadableIfcFile) {
 }
 
 }  // namespace
+
+// The import with stand-in converters: what a converter says on its error output reaches the
+// user, bounded, and its output's unit decides the scale.
+class ConverterSays : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_program_folder(QString::fromStdString(programs.path()));
+        set_message_hook([this](message_kind kind, const QString&, const QString& text, void*) {
+            kinds.push_back(kind);
+            shown << text;
+        });
+    }
+    void TearDown() override {
+        set_message_hook(nullptr);
+        set_program_folder(QString());
+    }
+    // An "ifcconvert" that runs the shell lines with the output path in $out.
+    void converter(const std::string& body) {
+        const std::string path = programs.file("ifcconvert");
+        write_file(path, "#!/bin/sh\nout=$(printf '%s' \"$4\" | base64 -d | cut -d' ' -f2-)\n" + body + "\n");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        write_file(input, "ISO-10303-21;\n");
+    }
+    TempFolder programs, files;
+    const std::string input = files.file("model.ifc");
+    QStringList shown;
+    std::vector<message_kind> kinds;
+};
+
+TEST_F(ConverterSays, ItsReasonWithAFailure) {
+    converter(
+        "echo 'Error loading file: Unsupported file version (IFC4X3); IFC2X3 and IFC4 files can be read' "
+        ">&2\n"
+        "exit 1");
+    model_import job(QString::fromStdString(input), true);
+    EXPECT_FALSE(job.succeeded());
+    EXPECT_EQ(shown,
+              QStringList{QStringLiteral(
+                  "The importer failed to import the file!\nError loading file: Unsupported file version "
+                  "(IFC4X3); IFC2X3 and IFC4 files can be read\nCode: 1, Exit status: 0")});
+    EXPECT_EQ(kinds, std::vector<message_kind>{message_kind::critical});
+}
+
+TEST_F(ConverterSays, ItsWarningsAfterASuccess) {
+    converter(
+        "printf '\\n## Units: metres\\nv 0 0 0\\n' > \"$out\"\n"
+        "echo 'Warning: Opening \"O\" (GlobalId x) is not cut into IfcWall \"W\" (GlobalId y): why.' >&2");
+    model_import job(QString::fromStdString(input), true);
+    EXPECT_TRUE(job.succeeded());
+    EXPECT_EQ(job.scale_to_metres(), 1.0f);
+    EXPECT_EQ(shown,
+              QStringList{QStringLiteral("The model was imported with these remarks:\nOpening \"O\" "
+                                         "(GlobalId x) is not cut into IfcWall \"W\" (GlobalId y): why.")});
+    EXPECT_EQ(kinds, std::vector<message_kind>{message_kind::warning});
+}
+
+// What an older converter wrote has no unit line: millimetres, as the main window has always
+// scaled them.
+TEST_F(ConverterSays, NoUnitLineMeansMillimetres) {
+    converter("printf 'v 0 0 0\\nv 1000 0 0\\n' > \"$out\"");
+    model_import job(QString::fromStdString(input), true);
+    ASSERT_TRUE(job.succeeded());
+    EXPECT_EQ(job.scale_to_metres(), 0.001f);
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(ConverterSays, NoMoreThanAScreenful) {
+    converter(
+        "i=0; while [ $i -lt 20000 ]; do echo \"Warning: line $i of a talkative converter\" >&2; i=$((i+1)); "
+        "done\n"
+        "exit 1");
+    model_import job(QString::fromStdString(input), true);
+    ASSERT_EQ(shown.size(), 1);
+    const QStringList lines = shown[0].split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.size(), 1 + 25 + 1 + 1);  // the failure, 25 lines, "...", the code
+    EXPECT_EQ(lines[1], QStringLiteral("line 0 of a talkative converter"));
+    EXPECT_EQ(lines[26], QStringLiteral("..."));
+}

@@ -1,0 +1,207 @@
+// The kit's own geometry against closed forms: clipping by half-spaces, sweeps along a curve on a
+// surface, advanced B-reps, mirrored placements, the cuts of openings, item styles and what the
+// kit tells of items it cannot draw.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "convert_ifc.h"
+#include "ifc_sdk/ifc_sdk.h"
+#include "services.h"
+#include "solids.h"
+#include "solmere_test_paths.h"
+
+namespace {
+
+using solids::Triangle;
+
+// What the kit draws, per product.
+class Drawn : public ifc_sdk::DrawSink {
+public:
+    void beginDrawable(const ifc_sdk::ObjectId& id) override {
+        if (open_.empty()) product_ = id.handle;
+        open_.push_back(id.handle);
+    }
+    void itemStyle(const ifc_sdk::SurfaceStyle& style) override { style_ = style; }
+    void polygon(int count, const ifc_sdk::Point3d* p, const ifc_sdk::Vector3d*) override {
+        ASSERT_EQ(count, 3);
+        triangles[product_].push_back(
+            {{{p[0].x, p[0].y, p[0].z}, {p[1].x, p[1].y, p[1].z}, {p[2].x, p[2].y, p[2].z}}});
+        styles[product_].push_back(style_);
+    }
+    void endDrawable(const ifc_sdk::ObjectId&) override { open_.pop_back(); }
+    void note(const ifc_sdk::DrawNote& n) override { notes.push_back(n); }
+
+    std::map<std::int64_t, std::vector<Triangle>> triangles;
+    std::map<std::int64_t, std::vector<ifc_sdk::SurfaceStyle>> styles;
+    std::vector<ifc_sdk::DrawNote> notes;
+
+private:
+    std::vector<std::int64_t> open_;
+    std::int64_t product_ = 0;
+    ifc_sdk::SurfaceStyle style_;
+};
+
+class KitGeometry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        services.meter().setDisabled(true);
+        ifc_sdk::initialize(services);
+    }
+    void TearDown() override { ifc_sdk::uninitialize(); }
+    // Reads the fixture and draws it with the converter's context selection.
+    Drawn& draw(const std::string& name) {
+        file = std::make_unique<ifc_sdk::File>();
+        EXPECT_EQ(file->readFile(std::string(SOLMERE_TEST_DATA_DIR) + "/ifc/" + name), 0);
+        EXPECT_EQ(file->composeEntities(), 0);
+        const auto extent = file->extent("IfcGeometricRepresentationContext");
+        EXPECT_TRUE(extent);
+        EXPECT_EQ(file->setContextSelection(ifc_convert::select_contexts(*file, *extent)), 0);
+        file->vectorize(drawn);
+        return drawn;
+    }
+    ifc_convert::MyServices services;
+    std::unique_ptr<ifc_sdk::File> file;
+    Drawn drawn;
+};
+
+TEST_F(KitGeometry, ClipsByHalfSpacesBoundedOrNot) {
+    const Drawn& d = draw("geometry.ifc");
+    // A 4 m gable under planes through (0, 2), (2, 3) and (4, 2), 0.2 m thick.
+    const auto& gable = d.triangles.at(58);
+    EXPECT_NEAR(solids::volume(gable), 0.2 * (4 * 2 + 4 * 1 / 2.0), 1e-9);
+    EXPECT_NEAR(solids::area(gable), 2 * 10 + 0.8 + 2 * 2 * 0.2 + 2 * std::sqrt(5.0) * 0.2, 1e-9);
+    EXPECT_NEAR(solids::box(gable).hi[2], 3.0, 1e-12);
+    // A 4 x 4 m wall notched above 3 m only where the half-space's polygon reaches (x below 1).
+    const auto& notch = d.triangles.at(82);
+    EXPECT_NEAR(solids::volume(notch), 0.2 * (16 - 1), 1e-9);
+    EXPECT_NEAR(solids::box(notch).hi[2], 4.0, 1e-12);
+    EXPECT_TRUE(d.notes.empty());
+}
+
+// The profile's x axis follows the surface's normal: the 0.1 m side stands up from the ground
+// plane, the 0.05 m side lies across the path.
+TEST_F(KitGeometry, SweepsAlongACurveOnASurfaceWithTheProfileAsTheSchemaPlacesIt) {
+    const auto& sweep = draw("geometry.ifc").triangles.at(99);
+    const solids::Box b = solids::box(sweep);
+    EXPECT_NEAR(b.lo[2], -0.05, 1e-9);
+    EXPECT_NEAR(b.hi[2], 0.05, 1e-9);
+    EXPECT_NEAR(b.lo[1], 10 - 0.025, 1e-9);
+    EXPECT_NEAR(b.hi[0], 2.025, 1e-9);  // the mitred corner
+    EXPECT_NEAR(b.hi[1], 11, 1e-9);
+    // A mitred sweep holds the profile's area times the length of its path.
+    EXPECT_NEAR(solids::volume(sweep), 0.1 * 0.05 * 3, 1e-9);
+}
+
+TEST_F(KitGeometry, ReadsAdvancedBrepsOfPlanarFaces) {
+    const auto& cube = draw("geometry.ifc").triangles.at(254);
+    EXPECT_NEAR(solids::area(cube), 6, 1e-9);
+    EXPECT_NEAR(solids::volume(cube), 1, 1e-9);
+}
+
+// A box placed through a mirroring mapping keeps its faces pointing out.
+TEST_F(KitGeometry, TurnsTheFacesOfMirroredSolidsOutwards) {
+    const auto& box = draw("geometry.ifc").triangles.at(281);
+    EXPECT_NEAR(solids::volume(box), 6, 1e-9);
+    const solids::Box b = solids::box(box);
+    EXPECT_NEAR(b.lo[0], 19, 1e-12);
+    const solids::Point centre = {(b.lo[0] + b.hi[0]) / 2, (b.lo[1] + b.hi[1]) / 2, (b.lo[2] + b.hi[2]) / 2};
+    for (const Triangle& t : box) {
+        const solids::Point u = {t[1][0] - t[0][0], t[1][1] - t[0][1], t[1][2] - t[0][2]};
+        const solids::Point v = {t[2][0] - t[0][0], t[2][1] - t[0][1], t[2][2] - t[0][2]};
+        const solids::Point n = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                                 u[0] * v[1] - u[1] * v[0]};
+        const solids::Point out = {t[0][0] - centre[0], t[0][1] - centre[1], t[0][2] - centre[2]};
+        EXPECT_GT(n[0] * out[0] + n[1] * out[1] + n[2] * out[2], 0);
+    }
+}
+
+// Wall B loses a window and a door opening flush with both its faces; wall A, whose third
+// opening is the whole wall, is gone; wall C's opening is no solid, and the kit says so.
+TEST_F(KitGeometry, CutsEveryOpeningAndNamesTheOneItCannot) {
+    const Drawn& d = draw("wall_openings.ifc");
+    const auto& wall = d.triangles.at(50);
+    EXPECT_NEAR(solids::volume(wall), 0.2 * (12 - 1.2 - 0.9 * 2.1), 1e-9);
+    // Faces of the box, less the holes in the two big faces and the door's strip of the floor,
+    // plus the reveals (none under the door).
+    EXPECT_NEAR(
+        solids::area(wall),
+        2 * 12 + 2 * 0.8 + 2 * 0.6 - 2 * 1.2 - 2 * 1.89 - 0.18 + 0.2 * 2 * (1 + 1.2) + 0.2 * (2 * 2.1 + 0.9),
+        1e-9);
+    EXPECT_EQ(d.triangles.count(40), 0u);
+    EXPECT_EQ(solids::filling_points_in_host(d.triangles.at(145), wall), 0);
+    EXPECT_EQ(solids::filling_points_in_host(d.triangles.at(169), wall), 0);
+    // Wall C stays whole; moved onto wall B it shows that the check sees a filling in a solid.
+    std::vector<Triangle> whole = d.triangles.at(200);
+    EXPECT_NEAR(solids::volume(whole), 0.2 * 12, 1e-9);
+    for (Triangle& t : whole)
+        for (solids::Point& p : t) p[1] -= 10;
+    EXPECT_GT(solids::filling_points_in_host(d.triangles.at(145), whole), 0);
+
+    std::map<std::int64_t, ifc_sdk::DrawNote::Kind> notes;
+    for (const auto& n : d.notes) notes[n.product.handle] = n.kind;
+    EXPECT_EQ(notes, (std::map<std::int64_t, ifc_sdk::DrawNote::Kind>{{40, ifc_sdk::DrawNote::no_geometry},
+                                                                      {200, ifc_sdk::DrawNote::cut_failed}}));
+    for (const auto& n : d.notes)
+        if (n.kind == ifc_sdk::DrawNote::cut_failed) {
+            EXPECT_EQ(n.about.handle, 221);
+            EXPECT_EQ(n.reason, "the opening's body is not a closed solid");
+        }
+    const QStringList texts = ifc_convert::note_texts(d.notes);
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(
+        texts[0].toStdString(),
+        "Opening IfcOpeningElement \"C face\" (GlobalId 3Open00000000000000C01) is not cut into IfcWall "
+        "\"Wall C\" (GlobalId 3Wall00000000000000C01): the opening's body is not a closed solid.");
+    EXPECT_EQ(
+        texts[1].toStdString(),
+        "1 product(s) came out without geometry: IfcWall \"Wall A\" (GlobalId 3Wall00000000000000A01).");
+}
+
+TEST_F(KitGeometry, GivesEachItemItsSurfaceStyle) {
+    const Drawn& d = draw("wall_openings.ifc");
+    std::map<std::string, int> window;
+    for (const auto& s : d.styles.at(145)) ++window[s.name];
+    ASSERT_EQ(window.size(), 2u);  // the frame's and the pane's triangles
+    for (const auto& s : d.styles.at(145)) {
+        ASSERT_TRUE(s.present);
+        if (s.name == "Pane") {
+            EXPECT_DOUBLE_EQ(s.transparency, 0.7);
+            EXPECT_DOUBLE_EQ(s.colour[1], 0.8);
+        } else {
+            EXPECT_EQ(s.name, "Frame white");
+            EXPECT_LT(s.transparency, 0);
+            EXPECT_TRUE(s.has_colour);
+            EXPECT_DOUBLE_EQ(s.colour[0], 0.9);
+        }
+    }
+    EXPECT_FALSE(d.styles.at(189).front().present);
+    EXPECT_EQ(file->materialNames(file->id(189)), std::vector<std::string>{"Float glass"});
+    EXPECT_TRUE(file->isKindOf(file->id(145), "IfcWindow"));
+    EXPECT_FALSE(file->isKindOf(file->id(50), "IfcWindow"));
+}
+
+// A polyline whose first point is a direction: the item is left out with a note naming it and
+// its line, the sound slab beside it is drawn.
+TEST_F(KitGeometry, LeavesOutDamagedItemsWithANote) {
+    const Drawn& d = draw("damaged_polyline.ifc");
+    EXPECT_EQ(d.triangles.count(40), 0u);
+    EXPECT_NEAR(solids::volume(d.triangles.at(55)), 4 * 3 * 0.2, 1e-9);
+    ASSERT_GE(d.notes.size(), 1u);
+    EXPECT_EQ(d.notes[0].kind, ifc_sdk::DrawNote::item_skipped);
+    EXPECT_EQ(d.notes[0].product.handle, 40);
+    EXPECT_EQ(d.notes[0].about.handle, 37);
+    EXPECT_EQ(file->line(d.notes[0].about), 22);
+}
+
+TEST_F(KitGeometry, DrawsBodiesOfDesignContexts) {
+    const auto& wall = draw("contexts_design.ifc").triangles.at(40);
+    EXPECT_NEAR(solids::volume(wall), 4 * 0.2 * 3, 1e-9);  // millimetres in the file, metres drawn
+}
+
+}  // namespace
