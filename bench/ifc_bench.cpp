@@ -1,16 +1,23 @@
 // The IFC converter: one conversion of a file of 2,000 walls by the ifcconvert program (wall
-// time and the program's peak memory), and the collector's addTriangle for entities drawn in
-// order (time per triangle, which must not grow with the entity count).
+// time and the program's peak memory); the two reference models of the tests (an architect's
+// IFC4 house and an IFC2X3 duplex) converted and imported as the main program does (the time and
+// peak memory of each: the converter's own, and what the import adds to the program); and the collector's
+// addTriangle for entities drawn in order (time per triangle, which must not grow with the entity count).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QString>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +25,8 @@
 
 #include "geometry_collector.h"
 #include "ifc_sdk/ifc_sdk.h"
+#include "model/io/imported_model.h"
+#include "solmere_test_paths.h"
 
 extern char** environ;
 
@@ -25,6 +34,99 @@ namespace {
 
 std::string b64(const std::string& s) {
     return QByteArray(s.data(), static_cast<qsizetype>(s.size())).toBase64().toStdString();
+}
+
+struct Run {
+    double seconds = 0;
+    long peak_kib = 0;
+    bool ok = false;
+};
+
+std::filesystem::path program_folder() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
+
+// The high-water mark of a running program's resident memory, 0 when it cannot be read.
+long peak_of(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
+// Runs a program to its end with its output discarded: its wall time and peak memory. The peak is
+// read from the program itself while it runs, since the resource usage of a child spawned from
+// this process counts this process's memory too.
+Run measure(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    Run run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return run;
+    for (;;) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid)
+            break;
+        run.peak_kib = std::max(run.peak_kib, peak_of(pid));
+        usleep(2000);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+Run convert(const std::string& input, const std::string& output) {
+    return measure({(program_folder() / "ifcconvert").string(), b64("0 3"), b64("1 1"), b64("11 " + input),
+                    b64("12 " + output)});
+}
+
+long status_kib(const char* key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + std::strlen(key), nullptr, 10);
+    return 0;
+}
+
+// The import as the main program does it, in a forked copy of this process: its time, and the
+// memory it adds at its peak to what the process held before (the program's own libraries take
+// far more than the model, here as in the main program).
+Run import(const std::string& obj) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid < 0) return {};
+    if (pid == 0) {
+        close(pipe_fds[0]);
+        Run run;
+        const long before = status_kib("VmRSS:");
+        const auto start = std::chrono::steady_clock::now();
+        {
+            imported_model model;
+            run.ok = model.import_obj(QString::fromStdString(obj));
+            run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            run.peak_kib = status_kib("VmHWM:") - before;
+        }
+        const bool sent = write(pipe_fds[1], &run, sizeof run) == static_cast<ssize_t>(sizeof run);
+        _exit(sent ? 0 : 1);
+    }
+    close(pipe_fds[1]);
+    Run run;
+    if (read(pipe_fds[0], &run, sizeof run) != static_cast<ssize_t>(sizeof run)) run.ok = false;
+    close(pipe_fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return run;
 }
 
 struct WallFile {
@@ -51,37 +153,51 @@ struct WallFile {
 
 void BM_ConvertWalls(benchmark::State& state) {
     static const WallFile file;
-    // The converter lies beside the benchmark in the program folder.
-    const std::string program = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "ifcconvert").string();
-    std::vector<std::string> args = {program, b64("0 3"), b64("1 1"), b64("11 " + file.input),
-                                     b64("12 " + file.output)};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     long peak_kib = 0;
     for (auto _ : state) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("ifcconvert did not start");
-            break;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const Run run = convert(file.input, file.output);
+        if (!run.ok) {
             state.SkipWithError("ifcconvert failed");
             break;
         }
-        peak_kib = std::max(peak_kib, usage.ru_maxrss);
+        peak_kib = std::max(peak_kib, run.peak_kib);
     }
     state.counters["peak_MiB"] = static_cast<double>(peak_kib) / 1024.0;
     state.counters["obj_MiB"] = static_cast<double>(std::filesystem::file_size(file.output)) / (1 << 20);
 }
 BENCHMARK(BM_ConvertWalls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_ReferenceModel(benchmark::State& state, const char* name) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ifc_bench.XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    const std::filesystem::path folder = pattern;
+    const std::string input = std::string(SOLMERE_TEST_DATA_DIR) + "/ifc/" + name;
+    const std::string output = (folder / "model.obj").string();
+    Run converted, imported;
+    for (auto _ : state) {
+        converted = convert(input, output);
+        imported = converted.ok ? import(output) : Run{};
+        if (!converted.ok || !imported.ok) {
+            state.SkipWithError("the model was not converted and imported");
+            break;
+        }
+        state.SetIterationTime(converted.seconds + imported.seconds);
+    }
+    state.counters["convert_ms"] = converted.seconds * 1000;
+    state.counters["import_ms"] = imported.seconds * 1000;
+    state.counters["convert_peak_MiB"] = static_cast<double>(converted.peak_kib) / 1024.0;
+    state.counters["import_added_MiB"] = static_cast<double>(imported.peak_kib) / 1024.0;
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+BENCHMARK_CAPTURE(BM_ReferenceModel, fzk_haus_ifc4, "fzk_haus_ifc4.ifc")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_ReferenceModel, duplex_ifc2x3, "duplex_ifc2x3.ifc")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 // Entities drawn in order, twelve triangles each: the cost per triangle.
 void BM_AddTriangle(benchmark::State& state) {

@@ -515,6 +515,22 @@ private:
     std::unordered_map<const BuildingEntity*, State> state_;
 };
 
+// Instances that refer to each other in a ring (a damaged file can make one refer to itself)
+// would keep each other alive after the model is cleared: every instance first lets go of what
+// it refers to.
+void release(BuildingModel& model) {
+    const std::map<int, shared_ptr<BuildingEntity>> none;
+    for (const auto& [id, e] : model.getMapIfcEntities()) {
+        if (!e) continue;
+        try {
+            e->readStepArguments(std::vector<std::wstring>(e->getNumAttributes(), L"$"), none);
+        } catch (...) {
+            // An instance that cannot be emptied holds nothing a ring could be made of.
+        }
+    }
+    model.clearIfcModel();
+}
+
 bool excluded_from_drawing(const shared_ptr<IfcProduct>& product) {
     // A space's body is the air of a room and virtual elements have no matter; openings are
     // cut from the elements they void.
@@ -1525,9 +1541,9 @@ struct File::Impl {
 
 File::File() : impl_(std::make_unique<Impl>()) {}
 File::~File() {
-    // The model's instances refer to each other; IFC++ breaks those links when it clears a model,
-    // which its destructor alone does not do.
-    if (impl_->model) impl_->model->clearIfcModel();
+    // The model's instances refer to each other; IFC++ breaks those links only when it clears a
+    // model, which its destructor alone does not do.
+    if (impl_->model) release(*impl_->model);
 }
 
 int File::readFile(const std::string& path) {
@@ -1591,7 +1607,7 @@ int File::composeEntities() {
             throw std::bad_alloc();
         } catch (...) {
             impl_->content.clear();
-            model->clearIfcModel();
+            release(*model);
             return eFileInternalError;
         }
         meter.to(1.0);
@@ -1601,7 +1617,7 @@ int File::composeEntities() {
     impl_->content.clear();
     impl_->content.shrink_to_fit();
     if (model->getMapIfcEntities().empty()) {
-        model->clearIfcModel();
+        release(*model);
         impl_->problems.insert(impl_->problems.begin(), "the file holds no instances");
         return eFileInternalError;
     }

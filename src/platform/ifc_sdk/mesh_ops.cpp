@@ -6,6 +6,13 @@
 #include <map>
 #include <utility>
 
+// Carve's library makes the collector of an operation, but its header is not installed. The
+// operation that takes the kind of operation would make one itself and lose it when the
+// computation throws; made here, it is owned here.
+namespace carve::csg {
+CSG::Collector* makeCollector(CSG::OP op, const carve::mesh::MeshSet<3>* a, const carve::mesh::MeshSet<3>* b);
+}
+
 namespace ifc_sdk::mesh {
 
 namespace {
@@ -382,7 +389,10 @@ BooleanResult boolean(const MeshPtr& a, const MeshPtr& b, carve::csg::CSG::OP op
     const double va = volume(*a0), vb = volume(*b0);
     try {
         carve::csg::CSG csg;
-        MeshPtr r(csg.compute(a0.get(), b0.get(), op, nullptr, carve::csg::CSG::CLASSIFY_EDGE));
+        const std::unique_ptr<carve::csg::CSG::Collector> collector(
+            carve::csg::makeCollector(op, a0.get(), b0.get()));
+        if (!collector) return BooleanResult::failed;
+        MeshPtr r(csg.compute(a0.get(), b0.get(), *collector, nullptr, carve::csg::CSG::CLASSIFY_EDGE));
         if (!r) return BooleanResult::failed;
         // Nothing left of a is only believable when b covers it; Carve also answers so when it fails.
         const auto covered = [&] {
