@@ -1650,24 +1650,26 @@ std::string File::typeName(const ObjectId& id) const {
     return e ? std::string(e->className()) : std::string();
 }
 
-bool File::text(const ObjectId& id, std::string_view attribute, std::string& out) const {
-    const auto e = impl_->entity(this, id);
-    if (!e) return false;
+namespace {
+
+// An attribute's value by name, ignoring case; null when the instance or the attribute is missing.
+shared_ptr<BuildingObject> attribute_value(const shared_ptr<BuildingEntity>& e, std::string_view attribute) {
+    if (!e) return nullptr;
     std::vector<std::pair<std::string, shared_ptr<BuildingObject>>> attributes;
     e->getAttributes(attributes);
     for (const auto& [name, value] : attributes)
-        if (same_name(name, attribute)) return text_value(value, out);
-    return false;
+        if (same_name(name, attribute)) return value;
+    return nullptr;
+}
+
+}  // namespace
+
+bool File::text(const ObjectId& id, std::string_view attribute, std::string& out) const {
+    return text_value(attribute_value(impl_->entity(this, id), attribute), out);
 }
 
 bool File::integer(const ObjectId& id, std::string_view attribute, long long& out) const {
-    const auto e = impl_->entity(this, id);
-    if (!e) return false;
-    std::vector<std::pair<std::string, shared_ptr<BuildingObject>>> attributes;
-    e->getAttributes(attributes);
-    for (const auto& [name, value] : attributes)
-        if (same_name(name, attribute)) return integer_value(value, out);
-    return false;
+    return integer_value(attribute_value(impl_->entity(this, id), attribute), out);
 }
 
 bool File::idList(const ObjectId& id, std::string_view attribute, std::vector<ObjectId>& out) const {
