@@ -63,7 +63,9 @@ public:
         EXPECT_EQ(drawn[open.back()].handle, id.handle);
         open.pop_back();
     }
+    void note(const ifc_sdk::DrawNote&) override { ++notes; }
     std::vector<Drawable> drawn;
+    int notes = 0;
     std::vector<std::size_t> open;
     int passes = 0;
 };
@@ -132,7 +134,7 @@ TEST_F(IfcKit, AnswersAttributesByNameAsTextAndIdList) {
     EXPECT_FALSE(f->exists(other.id(40)));
 }
 
-TEST_F(IfcKit, DrawsProductsWithTheirShapeRepresentationsNestedInMillimetres) {
+TEST_F(IfcKit, DrawsProductsWithTheirShapeRepresentationsNestedInMetres) {
     const auto f = load(data("wall_ifc4_metre.ifc"));
     ASSERT_EQ(f->setContextSelection({f->id(20), f->id(24)}), 0);
     Recorder r;
@@ -147,19 +149,18 @@ TEST_F(IfcKit, DrawsProductsWithTheirShapeRepresentationsNestedInMillimetres) {
     ASSERT_EQ(r.drawn[1].triangles.size(), 12u);
     for (const auto& t : r.drawn[1].triangles)
         for (const auto& p : t) {
-            EXPECT_GE(p.x, 8000 - 1e-6);
-            EXPECT_LE(p.x, 12000 + 1e-6);
-            EXPECT_NEAR(std::abs(p.y), 100, 1e-6);
-            EXPECT_GE(p.z, -1e-6);
-            EXPECT_LE(p.z, 3000 + 1e-6);
+            EXPECT_GE(p.x, 8 - 1e-12);
+            EXPECT_LE(p.x, 12 + 1e-12);
+            EXPECT_NEAR(std::abs(p.y), 0.1, 1e-12);
+            EXPECT_GE(p.z, -1e-12);
+            EXPECT_LE(p.z, 3 + 1e-12);
         }
-    // The box (a taller solid here) is geometry too: only the selection keeps it out.
+    // The box (a taller solid here) is no body: not drawn even where its context is selected.
     ASSERT_EQ(f->setContextSelection({f->id(24), f->id(25)}), 0);
     Recorder boxed;
     f->vectorize(boxed);
-    ASSERT_EQ(boxed.drawn.size(), 3u);
-    EXPECT_EQ(boxed.drawn[2].handle, 70);
-    EXPECT_EQ(boxed.drawn[2].triangles.size(), 12u);
+    ASSERT_EQ(boxed.drawn.size(), 2u);
+    EXPECT_EQ(boxed.drawn[1].handle, 60);
     // Nothing selected, nothing drawn; an id that is no context is refused.
     ASSERT_EQ(f->setContextSelection({}), 0);
     Recorder none;
@@ -182,8 +183,8 @@ TEST_F(IfcKit, LoadsIfc2x3IntoTheSameGeometry) {
     double lo = 1e30, hi = -1e30;
     for (const auto& t : r.drawn[1].triangles)
         for (const auto& p : t) lo = std::min(lo, p.x), hi = std::max(hi, p.x);
-    EXPECT_NEAR(lo, 8000, 1e-6);
-    EXPECT_NEAR(hi, 12000, 1e-6);
+    EXPECT_NEAR(lo, 8, 1e-12);  // millimetres in the file
+    EXPECT_NEAR(hi, 12, 1e-12);
 }
 
 TEST_F(IfcKit, LeavesSpacesOpeningsAndVirtualElementsUndrawnAndCutsOpenings) {
@@ -198,7 +199,7 @@ TEST_F(IfcKit, LeavesSpacesOpeningsAndVirtualElementsUndrawnAndCutsOpenings) {
     EXPECT_EQ(r.drawn[1].other_polygons, 0);
     bool opening_edge = false;
     for (const auto& t : r.drawn[1].triangles)
-        for (const auto& p : t) opening_edge |= std::abs(std::abs(p.x) - 500) < 1e-6 && p.z > 400;
+        for (const auto& p : t) opening_edge |= std::abs(std::abs(p.x) - 0.5) < 1e-9 && p.z > 0.4;
     EXPECT_TRUE(opening_edge);
 }
 
@@ -221,14 +222,14 @@ TEST_F(IfcKit, TriangulatesFacesOfManyCorners) {
         std::int64_t product;
         double surface;
     };
-    const Expect expected[] = {{40, 2 * 6e6 + 14000.0 * 200}, {60, 6e6}};
+    const Expect expected[] = {{40, 2 * 6 + 14 * 0.2}, {60, 6}};
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(r.drawn[2 * i].handle, expected[i].product);
         const auto& d = r.drawn[2 * i + 1];
         EXPECT_EQ(d.other_polygons, 0);
         double sum = 0;
         for (const auto& t : d.triangles) sum += area(t);
-        EXPECT_NEAR(sum, expected[i].surface, 1e-3) << expected[i].product;
+        EXPECT_NEAR(sum, expected[i].surface, 1e-9) << expected[i].product;
     }
 }
 
@@ -292,7 +293,7 @@ TEST_F(IfcKit, ReadsBackWhatItsWriterWrote) {
     double ymax = -1e30;
     for (const auto& t : r.drawn[3].triangles)
         for (const auto& p : t) ymax = std::max(ymax, p.y);
-    EXPECT_NEAR(ymax, 5150, 1e-6);
+    EXPECT_NEAR(ymax, 5.15, 1e-12);
 }
 
 }  // namespace
@@ -339,11 +340,12 @@ TEST_F(IfcKit, SurvivesDamagedFiles) {
             Recorder r;
             f.vectorize(r);
             EXPECT_TRUE(r.open.empty());
-            drawn += !r.drawn.empty();
+            // What the kit does not draw of a file it read, it names.
+            drawn += !r.drawn.empty() || r.notes > 0;
         } catch (const ifc_sdk::Error&) {
         }
     }
-    EXPECT_GT(drawn, 100);  // most damage leaves something to draw
+    EXPECT_GT(drawn, 100);  // most damage leaves something to draw or to name
 }
 
 }  // namespace

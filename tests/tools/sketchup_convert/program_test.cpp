@@ -193,7 +193,13 @@ TEST_F(SketchUpImport, UnreadableModelsEndTheImportWithTheProgramsMessage) {
         shown.clear();
         model_import job(input, true);
         EXPECT_FALSE(job.succeeded());
-        EXPECT_EQ(shown, QStringList{"The importer failed to import the file!\nCode: 1, Exit status: 0"});
+        // The converter's reason between the failure and its code.
+        ASSERT_EQ(shown.size(), 1);
+        const QStringList lines = shown[0].split('\n');
+        ASSERT_EQ(lines.size(), 3) << shown[0].toStdString();
+        EXPECT_EQ(lines[0], "The importer failed to import the file!");
+        EXPECT_FALSE(lines[1].isEmpty());
+        EXPECT_EQ(lines[2], "Code: 1, Exit status: 0");
     }
 }
 
