@@ -256,6 +256,13 @@ std::string step_text_problem(const std::string& content) {
 struct StepIndex {
     std::unordered_map<int, int> line;
     std::unordered_map<int, std::uint32_t> references;
+    // Where each statement stands and the instances it names, in file order.
+    struct Statement {
+        int id;
+        std::size_t begin, end;  // from "#" to the closing ";"
+        std::vector<int> refers_to;
+    };
+    std::vector<Statement> statements;
 };
 
 void index_step(const std::string& s, StepIndex& index) {
@@ -289,7 +296,9 @@ void index_step(const std::string& s, StepIndex& index) {
         while (k < n && std::isdigit(static_cast<unsigned char>(s[k])) && id < (1ll << 40))
             id = id * 10 + (s[k++] - '0');
         const int at_line = line;
+        const std::size_t begin = i;
         std::uint32_t refs = 0;
+        std::vector<int> refers_to;
         bool in_string = false;
         for (; k < n; ++k) {
             const char d = s[k];
@@ -304,14 +313,90 @@ void index_step(const std::string& s, StepIndex& index) {
                 break;
             } else if (d == '#' && k + 1 < n && std::isdigit(static_cast<unsigned char>(s[k + 1]))) {
                 ++refs;
+                long long to = 0;
+                for (std::size_t t = k + 1;
+                     t < n && std::isdigit(static_cast<unsigned char>(s[t])) && to < (1ll << 40); ++t)
+                    to = to * 10 + (s[t] - '0');
+                if (to <= std::numeric_limits<int>::max()) refers_to.push_back(static_cast<int>(to));
             }
         }
         if (id > 0 && id <= std::numeric_limits<int>::max()) {
             index.line.emplace(static_cast<int>(id), at_line);
             index.references.emplace(static_cast<int>(id), refs);
+            index.statements.push_back(
+                {static_cast<int>(id), begin, std::min(k, n - 1), std::move(refers_to)});
         }
         i = k + 1;
     }
+}
+
+// Instances that refer to themselves, directly or through others, are damage (the references
+// of a sound file never come back to where they started). IFC++ would follow such a ring without
+// end in places, and keeps what it made of one alive for ever: they are blanked out of the text
+// (line breaks kept) before it reads it, and named.
+void blank_rings(std::string& s, const StepIndex& index, std::vector<std::string>& problems) {
+    std::unordered_map<int, std::size_t> at;
+    for (std::size_t k = 0; k < index.statements.size(); ++k) at.emplace(index.statements[k].id, k);
+    // Tarjan's strongly connected components, iteratively: the files decide the depth.
+    const std::size_t n = index.statements.size();
+    std::vector<int> order(n, -1), low(n, 0);
+    std::vector<bool> on_stack(n, false), ring(n, false);
+    std::vector<std::size_t> stack;
+    int counter = 0;
+    for (std::size_t root = 0; root < n; ++root) {
+        if (order[root] >= 0) continue;
+        std::vector<std::pair<std::size_t, std::size_t>> work = {{root, 0}};
+        order[root] = low[root] = counter++;
+        stack.push_back(root);
+        on_stack[root] = true;
+        while (!work.empty()) {
+            auto& [v, next] = work.back();
+            const auto& refs = index.statements[v].refers_to;
+            if (next < refs.size()) {
+                const auto target = at.find(refs[next++]);
+                if (target == at.end()) continue;
+                const std::size_t w = target->second;
+                if (w == v) ring[v] = true;
+                if (order[w] < 0) {
+                    order[w] = low[w] = counter++;
+                    stack.push_back(w);
+                    on_stack[w] = true;
+                    work.emplace_back(w, 0);
+                } else if (on_stack[w]) {
+                    low[v] = std::min(low[v], order[w]);
+                }
+                continue;
+            }
+            const std::size_t done = v;
+            work.pop_back();
+            if (!work.empty()) low[work.back().first] = std::min(low[work.back().first], low[done]);
+            if (low[done] != order[done]) continue;
+            std::vector<std::size_t> component;
+            for (;;) {
+                const std::size_t w = stack.back();
+                stack.pop_back();
+                on_stack[w] = false;
+                component.push_back(w);
+                if (w == done) break;
+            }
+            if (component.size() > 1)
+                for (std::size_t w : component) ring[w] = true;
+        }
+    }
+    std::size_t named = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!ring[k]) continue;
+        const StepIndex::Statement& st = index.statements[k];
+        for (std::size_t c = st.begin; c <= st.end && c < s.size(); ++c)
+            if (s[c] != '\n') s[c] = ' ';
+        if (named++ < max_read_problems) {
+            const auto line = index.line.find(st.id);
+            problems.push_back("line " + std::to_string(line == index.line.end() ? 0 : line->second) + ": #" +
+                               std::to_string(st.id) + " refers back to itself through its references");
+        }
+    }
+    if (named > max_read_problems)
+        problems.push_back("and " + std::to_string(named - max_read_problems) + " more");
 }
 
 // A text value of an attribute: the IFC string types hold their text in m_value.
@@ -394,12 +479,16 @@ void on_reader_message(void* target, shared_ptr<StatusCallback::Message> m) {
         ++l->more;
         return;
     }
+    std::string text = to_utf8(m->m_message_text);
+    // The instance the message is about: given, or named at its start ("#34=...").
+    int id = m->m_entity ? m->m_entity->m_entity_id : 0;
+    if (!id && text.size() > 1 && text[0] == '#')
+        id = static_cast<int>(std::strtol(text.c_str() + 1, nullptr, 10));
     std::string where;
-    if (m->m_entity && l->index) {
-        const auto it = l->index->line.find(m->m_entity->m_entity_id);
+    if (id > 0 && l->index) {
+        const auto it = l->index->line.find(id);
         if (it != l->index->line.end()) where = "line " + std::to_string(it->second) + ": ";
     }
-    std::string text = to_utf8(m->m_message_text);
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
     if (text.size() > 200) text.resize(200);
     l->problems->push_back(where + text);
@@ -514,22 +603,6 @@ private:
     const StepIndex& index_;
     std::unordered_map<const BuildingEntity*, State> state_;
 };
-
-// Instances that refer to each other in a ring (a damaged file can make one refer to itself)
-// would keep each other alive after the model is cleared: every instance first lets go of what
-// it refers to.
-void release(BuildingModel& model) {
-    const std::map<int, shared_ptr<BuildingEntity>> none;
-    for (const auto& [id, e] : model.getMapIfcEntities()) {
-        if (!e) continue;
-        try {
-            e->readStepArguments(std::vector<std::wstring>(e->getNumAttributes(), L"$"), none);
-        } catch (...) {
-            // An instance that cannot be emptied holds nothing a ring could be made of.
-        }
-    }
-    model.clearIfcModel();
-}
 
 bool excluded_from_drawing(const shared_ptr<IfcProduct>& product) {
     // A space's body is the air of a room and virtual elements have no matter; openings are
@@ -1541,9 +1614,9 @@ struct File::Impl {
 
 File::File() : impl_(std::make_unique<Impl>()) {}
 File::~File() {
-    // The model's instances refer to each other; IFC++ breaks those links only when it clears a
+    // The model's instances refer to each other; IFC++ breaks the inverse links when it clears a
     // model, which its destructor alone does not do.
-    if (impl_->model) release(*impl_->model);
+    if (impl_->model) impl_->model->clearIfcModel();
 }
 
 int File::readFile(const std::string& path) {
@@ -1592,6 +1665,7 @@ int File::readFile(const std::string& path) {
 int File::composeEntities() {
     if (impl_->content.empty()) return eNullPtr;
     index_step(impl_->content, impl_->index);
+    blank_rings(impl_->content, impl_->index, impl_->problems);
     auto model = std::make_shared<BuildingModel>();
     {
         FractionMeter meter(L"Loading IFC file");
@@ -1607,7 +1681,7 @@ int File::composeEntities() {
             throw std::bad_alloc();
         } catch (...) {
             impl_->content.clear();
-            release(*model);
+            model->clearIfcModel();
             return eFileInternalError;
         }
         meter.to(1.0);
@@ -1617,7 +1691,7 @@ int File::composeEntities() {
     impl_->content.clear();
     impl_->content.shrink_to_fit();
     if (model->getMapIfcEntities().empty()) {
-        release(*model);
+        model->clearIfcModel();
         impl_->problems.insert(impl_->problems.begin(), "the file holds no instances");
         return eFileInternalError;
     }

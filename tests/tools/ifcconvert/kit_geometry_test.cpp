@@ -199,6 +199,20 @@ TEST_F(KitGeometry, LeavesOutDamagedItemsWithANote) {
     EXPECT_EQ(file->line(d.notes[0].about), 22);
 }
 
+// A boolean that names itself as its operand, two contexts each the other's parent: left out
+// before IFC++ reads them, and named with their lines; the rest of the file is drawn.
+TEST_F(KitGeometry, LeavesOutInstancesThatReferBackToThemselves) {
+    const Drawn& d = draw("reference_rings.ifc");
+    const std::vector<std::string>& problems = file->readProblems();
+    ASSERT_EQ(problems.size(), 4u);
+    EXPECT_EQ(problems[0], "line 18: #33 refers back to itself through its references");
+    EXPECT_EQ(problems[1], "line 26: #60 refers back to itself through its references");
+    EXPECT_EQ(problems[2], "line 27: #61 refers back to itself through its references");
+    EXPECT_EQ(problems[3].rfind("line 19: #34", 0), 0u) << problems[3];  // what named the boolean
+    EXPECT_NEAR(solids::volume(d.triangles.at(40)), 4 * 3 * 0.2, 1e-9);
+    EXPECT_EQ(d.triangles.count(50), 0u);
+}
+
 TEST_F(KitGeometry, DrawsBodiesOfDesignContexts) {
     const auto& wall = draw("contexts_design.ifc").triangles.at(40);
     EXPECT_NEAR(solids::volume(wall), 4 * 0.2 * 3, 1e-9);  // millimetres in the file, metres drawn
