@@ -251,6 +251,25 @@ std::string step_text_problem(const std::string& content) {
     return {};
 }
 
+// The text as IFC++ reads it: it stops at a NUL byte and takes out everything from "/*" to the
+// next "*/" wherever it stands, inside strings too, and beyond the end of the text when the comment
+// is never closed. NULs become blanks and comments are blanked (line breaks kept) before it reads,
+// so that the kit indexes the very text IFC++ reads; the line of a comment never closed, or 0.
+int blank_comments(std::string& s) {
+    std::replace(s.begin(), s.end(), '\0', ' ');
+    std::size_t i = 0;
+    while ((i = s.find("/*", i)) != std::string::npos) {
+        // IFC++ closes the comment at the first "/" after the "*" that follows a "*": "/*/" is one.
+        std::size_t close = i + 2;
+        while (close < s.size() && !(s[close] == '/' && s[close - 1] == '*')) ++close;
+        if (close >= s.size()) return line_at(s, i);
+        for (std::size_t c = i; c <= close; ++c)
+            if (s[c] != '\n') s[c] = ' ';
+        i = close + 1;
+    }
+    return 0;
+}
+
 // Where each instance of the DATA section is defined, and how many instances its arguments refer
 // to: the reader drops a reference to an instance of the wrong type, which the count then shows.
 struct StepIndex {
@@ -258,75 +277,178 @@ struct StepIndex {
     std::unordered_map<int, std::uint32_t> references;
     // Where each statement stands and the instances it names, in file order.
     struct Statement {
-        int id;
+        int id, line;
         std::size_t begin, end;  // from "#" to the closing ";"
         std::vector<int> refers_to;
     };
     std::vector<Statement> statements;
+    // Text in the DATA section that is no instance ("text;" or an instance numbered beyond an
+    // int): the reader would take the rest of the section for part of it.
+    std::vector<Statement> strays;
 };
 
+// The end of the string opening at s[i], by IFC++'s rule: \\, \' and \X0\ (2, 4) are escapes, ''
+// is a quote inside the string but the whole of an empty one.
+std::size_t end_of_step_string(const std::string& s, std::size_t i) {
+    const std::size_t n = s.size();
+    const auto at = [&](std::size_t k) { return k < n ? s[k] : '\0'; };
+    std::size_t p = i + 1;
+    const std::size_t first = p;
+    while (p < n) {
+        if (s[p] == '\\') {
+            if (at(p + 1) == 'X' && (at(p + 2) == '0' || at(p + 2) == '2' || at(p + 2) == '4') &&
+                at(p + 3) == '\\') {
+                p += 4;
+                continue;
+            }
+            if (at(p + 1) == '\\' || at(p + 1) == '\'') {
+                p += 2;
+                continue;
+            }
+        }
+        if (s[p] == '\'') {
+            if (at(p + 1) == '\'' && p != first) {
+                p += 2;
+                continue;
+            }
+            return p + 1;
+        }
+        ++p;
+    }
+    return n;
+}
+
+// Splits the DATA section into statements as IFC++ does: from the first "#" after "DATA;", up to
+// each ";" outside strings, white space outside strings dropped (so "#1 2" is #12) and "!" at a
+// line's end too; a piece that does not begin with "#" is carried on into the next one.
 void index_step(const std::string& s, StepIndex& index) {
     std::size_t i = s.find("DATA;");
     if (i == std::string::npos) return;
+    i = s.find('#', i + 5);
+    if (i == std::string::npos) return;
     int line = line_at(s, i);
-    i += 5;
     const std::size_t n = s.size();
+    constexpr std::size_t none = std::string::npos;
+
+    std::size_t begin = none;  // where the piece being gathered begins
+    int begin_line = 0;
+    // The piece so far, as the reader sees it: its number, whether "=" followed it, the
+    // references in it, and the reference being read.
+    enum class Head { digits, equals, body } head = Head::digits;
+    long long id = 0;
+    bool id_digits = false, id_fits = true, bad_head = false;
+    std::uint32_t refs = 0;
+    std::vector<int> refers_to;
+    bool in_ref = false, ref_digits = false;
+    long long ref = 0;
+    std::string first_word;  // up to 8 letters, to know "ENDSEC"
+    const auto end_ref = [&] {
+        if (in_ref && ref_digits) {
+            ++refs;
+            if (ref <= std::numeric_limits<int>::max()) refers_to.push_back(static_cast<int>(ref));
+        }
+        in_ref = false;
+    };
+    const auto reset = [&] {
+        begin = none;
+        head = Head::digits;
+        id = 0;
+        id_digits = false, id_fits = true, bad_head = false;
+        refs = 0;
+        refers_to.clear();
+        in_ref = false;
+        first_word.clear();
+    };
     while (i < n) {
         const char c = s[i];
         if (c == '\n') {
             ++line, ++i;
             continue;
         }
-        if (c == '/' && i + 1 < n && s[i + 1] == '*') {
-            const std::size_t e = s.find("*/", i + 2);
-            const std::size_t stop = e == std::string::npos ? n : e + 2;
-            line += static_cast<int>(std::count(s.begin() + static_cast<std::ptrdiff_t>(i),
-                                                s.begin() + static_cast<std::ptrdiff_t>(stop), '\n'));
-            i = stop;
+        if (c == '!' && i + 1 < n && (s[i + 1] == '\n' || s[i + 1] == '\r')) {
+            if (s[i + 1] == '\n') ++line;
+            i += 2;
             continue;
         }
-        if (c != '#') {
-            if (s.compare(i, 7, "ENDSEC;") == 0) return;
+        if (std::isspace(static_cast<unsigned char>(c))) {
             ++i;
             continue;
         }
-        // "#id =" then the arguments up to the ";" outside strings.
-        std::size_t k = i + 1;
-        long long id = 0;
-        while (k < n && std::isdigit(static_cast<unsigned char>(s[k])) && id < (1ll << 40))
-            id = id * 10 + (s[k++] - '0');
-        const int at_line = line;
-        const std::size_t begin = i;
-        std::uint32_t refs = 0;
-        std::vector<int> refers_to;
-        bool in_string = false;
-        for (; k < n; ++k) {
-            const char d = s[k];
-            if (d == '\n') ++line;
-            if (in_string) {
-                if (d == '\'') in_string = false;  // '' reads as two strings, which is the same here
-                continue;
+        if (c == ';' && begin == none) {
+            ++i;
+            continue;
+        }
+        if (begin == none) {
+            begin = i;
+            begin_line = line;
+        }
+        if (c == '\'') {
+            end_ref();
+            const std::size_t e = end_of_step_string(s, i);
+            line += static_cast<int>(std::count(s.begin() + static_cast<std::ptrdiff_t>(i),
+                                                s.begin() + static_cast<std::ptrdiff_t>(e), '\n'));
+            if (head != Head::body) head = Head::body, bad_head = true;
+            i = e;
+            continue;
+        }
+        if (c == ';') {
+            end_ref();
+            if (s[begin] == '#') {
+                if (id_digits && !id_fits)
+                    index.strays.push_back({-1, begin_line, begin, i, {}});
+                else if (id_digits && head == Head::body && !bad_head) {
+                    index.line.emplace(static_cast<int>(id), begin_line);
+                    index.references.emplace(static_cast<int>(id), refs);
+                    index.statements.push_back({static_cast<int>(id), begin_line, begin, i, refers_to});
+                }
+                reset();
+            } else if (first_word == "ENDSEC") {
+                return;
+            } else {
+                index.strays.push_back({0, begin_line, begin, i, {}});
+                reset();
             }
-            if (d == '\'') {
-                in_string = true;
-            } else if (d == ';') {
+            ++i;
+            continue;
+        }
+        if (s[begin] != '#') {
+            if (first_word.size() < 8 && std::isalpha(static_cast<unsigned char>(c)) &&
+                first_word.size() == i - begin)
+                first_word += c;
+            else
+                first_word.assign(8, '?');
+            ++i;
+            continue;
+        }
+        if (i == begin) {  // the "#" that opens the statement
+            ++i;
+            continue;
+        }
+        switch (head) {
+            case Head::digits:
+                if (std::isdigit(static_cast<unsigned char>(c))) {
+                    id_digits = true;
+                    id = id * 10 + (c - '0');
+                    if (id > std::numeric_limits<int>::max()) id_fits = false, id = 0;
+                } else if (c == '=') {
+                    head = Head::equals;
+                } else {
+                    head = Head::body, bad_head = true;
+                }
                 break;
-            } else if (d == '#' && k + 1 < n && std::isdigit(static_cast<unsigned char>(s[k + 1]))) {
-                ++refs;
-                long long to = 0;
-                for (std::size_t t = k + 1;
-                     t < n && std::isdigit(static_cast<unsigned char>(s[t])) && to < (1ll << 40); ++t)
-                    to = to * 10 + (s[t] - '0');
-                if (to <= std::numeric_limits<int>::max()) refers_to.push_back(static_cast<int>(to));
-            }
+            case Head::equals:
+            case Head::body:
+                head = Head::body;
+                if (in_ref && std::isdigit(static_cast<unsigned char>(c))) {
+                    ref_digits = true;
+                    if (ref <= std::numeric_limits<int>::max()) ref = ref * 10 + (c - '0');
+                } else {
+                    end_ref();
+                    if (c == '#') in_ref = true, ref_digits = false, ref = 0;
+                }
+                break;
         }
-        if (id > 0 && id <= std::numeric_limits<int>::max()) {
-            index.line.emplace(static_cast<int>(id), at_line);
-            index.references.emplace(static_cast<int>(id), refs);
-            index.statements.push_back(
-                {static_cast<int>(id), begin, std::min(k, n - 1), std::move(refers_to)});
-        }
-        i = k + 1;
+        ++i;
     }
 }
 
@@ -335,10 +457,20 @@ void index_step(const std::string& s, StepIndex& index) {
 // end in places, and keeps what it made of one alive for ever: they are blanked out of the text
 // (line breaks kept) before it reads it, and named.
 void blank_rings(std::string& s, const StepIndex& index, std::vector<std::string>& problems) {
+    // One node per instance number; a number defined twice (damage too) gets the references of
+    // both definitions, whichever of them the reader keeps.
     std::unordered_map<int, std::size_t> at;
-    for (std::size_t k = 0; k < index.statements.size(); ++k) at.emplace(index.statements[k].id, k);
+    std::vector<std::vector<int>> node_refs;
+    std::vector<std::size_t> node_of(index.statements.size());
+    for (std::size_t k = 0; k < index.statements.size(); ++k) {
+        const auto [it, fresh] = at.emplace(index.statements[k].id, node_refs.size());
+        if (fresh) node_refs.emplace_back();
+        node_of[k] = it->second;
+        auto& refs = node_refs[it->second];
+        refs.insert(refs.end(), index.statements[k].refers_to.begin(), index.statements[k].refers_to.end());
+    }
     // Tarjan's strongly connected components, iteratively: the files decide the depth.
-    const std::size_t n = index.statements.size();
+    const std::size_t n = node_refs.size();
     std::vector<int> order(n, -1), low(n, 0);
     std::vector<bool> on_stack(n, false), ring(n, false);
     std::vector<std::size_t> stack;
@@ -351,7 +483,7 @@ void blank_rings(std::string& s, const StepIndex& index, std::vector<std::string
         on_stack[root] = true;
         while (!work.empty()) {
             auto& [v, next] = work.back();
-            const auto& refs = index.statements[v].refers_to;
+            const auto& refs = node_refs[v];
             if (next < refs.size()) {
                 const auto target = at.find(refs[next++]);
                 if (target == at.end()) continue;
@@ -384,16 +516,32 @@ void blank_rings(std::string& s, const StepIndex& index, std::vector<std::string
         }
     }
     std::size_t named = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-        if (!ring[k]) continue;
+    for (std::size_t k = 0; k < index.statements.size(); ++k) {
+        if (!ring[node_of[k]]) continue;
         const StepIndex::Statement& st = index.statements[k];
         for (std::size_t c = st.begin; c <= st.end && c < s.size(); ++c)
             if (s[c] != '\n') s[c] = ' ';
         if (named++ < max_read_problems) {
-            const auto line = index.line.find(st.id);
-            problems.push_back("line " + std::to_string(line == index.line.end() ? 0 : line->second) + ": #" +
-                               std::to_string(st.id) + " refers back to itself through its references");
+            problems.push_back("line " + std::to_string(st.line) + ": #" + std::to_string(st.id) +
+                               " refers back to itself through its references");
         }
+    }
+    if (named > max_read_problems)
+        problems.push_back("and " + std::to_string(named - max_read_problems) + " more");
+}
+
+// Text in the DATA section that is no instance is blanked out, so that the reader reads on past
+// it, and named; so is an instance numbered beyond what the reader holds (it would take it for
+// another).
+void blank_strays(std::string& s, const StepIndex& index, std::vector<std::string>& problems) {
+    std::size_t named = 0;
+    for (const StepIndex::Statement& st : index.strays) {
+        for (std::size_t c = st.begin; c <= st.end && c < s.size(); ++c)
+            if (s[c] != '\n') s[c] = ' ';
+        if (named++ < max_read_problems)
+            problems.push_back("line " + std::to_string(st.line) +
+                               (st.id < 0 ? ": an instance numbered beyond 2147483647 is left out"
+                                          : ": text that is no instance is left out"));
     }
     if (named > max_read_problems)
         problems.push_back("and " + std::to_string(named - max_read_problems) + " more");
@@ -1652,6 +1800,9 @@ int File::readFile(const std::string& path) {
 
     const std::string problem = step_text_problem(content);
     if (!problem.empty()) throw Error(eFileInternalError, describe(eFileInternalError), problem);
+    if (const int open = blank_comments(content))
+        throw Error(eFileInternalError, describe(eFileInternalError),
+                    "line " + std::to_string(open) + ": a comment opens here and is never closed");
     const std::string named = header_schema(content);
     const std::string schema = supported_schema(named);
     if (schema.empty())
@@ -1665,6 +1816,7 @@ int File::readFile(const std::string& path) {
 int File::composeEntities() {
     if (impl_->content.empty()) return eNullPtr;
     index_step(impl_->content, impl_->index);
+    blank_strays(impl_->content, impl_->index, impl_->problems);
     blank_rings(impl_->content, impl_->index, impl_->problems);
     auto model = std::make_shared<BuildingModel>();
     {

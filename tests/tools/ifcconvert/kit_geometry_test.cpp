@@ -213,6 +213,26 @@ TEST_F(KitGeometry, LeavesOutInstancesThatReferBackToThemselves) {
     EXPECT_EQ(d.triangles.count(50), 0u);
 }
 
+// The kit indexes the text IFC++ reads: a comment inside a label is taken out before the quote
+// in it could end the label, so the ring after it is found; text that is no instance and an
+// instance numbered beyond an int are left out and named, and what follows them is read.
+TEST_F(KitGeometry, IndexesTheTextAsIfcppReadsIt) {
+    const Drawn& d = draw("reading_rules.ifc");
+    const std::vector<std::string>& problems = file->readProblems();
+    ASSERT_EQ(problems.size(), 4u);
+    EXPECT_EQ(problems[0], "line 24: text that is no instance is left out");
+    EXPECT_EQ(problems[1], "line 25: an instance numbered beyond 2147483647 is left out");
+    EXPECT_EQ(problems[2], "line 22: #60 refers back to itself through its references");
+    EXPECT_EQ(problems[3], "line 23: #61 refers back to itself through its references");
+    std::string name;
+    EXPECT_TRUE(file->text(file->id(40), "Name", name));
+    EXPECT_EQ(name.substr(0, 5), "Sound");  // and blanks where the comment stood
+    EXPECT_EQ(name.find_first_not_of(' ', 5), std::string::npos) << name;
+    EXPECT_NEAR(solids::volume(d.triangles.at(40)), 4 * 3 * 0.2, 1e-9);
+    EXPECT_NEAR(solids::volume(d.triangles.at(70)), 4 * 3 * 0.2, 1e-9);
+    EXPECT_EQ(d.triangles.size(), 2u);
+}
+
 TEST_F(KitGeometry, DrawsBodiesOfDesignContexts) {
     const auto& wall = draw("contexts_design.ifc").triangles.at(40);
     EXPECT_NEAR(solids::volume(wall), 4 * 0.2 * 3, 1e-9);  // millimetres in the file, metres drawn

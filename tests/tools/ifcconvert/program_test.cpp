@@ -224,6 +224,12 @@ TEST(IfcConvertProgram, RefusesFilesItCannotReadWithItsReason) {
     write_file(
         work.file("header_only.ifc"),
         "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n");
+    // IFC++ takes a comment out to its close, inside strings too: one never closed is refused.
+    std::string open_comment = wall;
+    open_comment.insert(open_comment.find("DATA;\n") + 6, "\n\n/* never closed\n");
+    write_file(work.file("open_comment.ifc"), open_comment);
+    const std::string comment_line =
+        std::to_string(4 + std::count(wall.begin(), wall.begin() + wall.find("DATA;\n"), '\n'));
     const std::string cut_line = std::to_string(1 + std::count(cut.begin(), cut.end(), '\n'));
     const std::pair<std::string, std::string> cases[] = {
         {work.file("missing.ifc"), "Error loading file: Can't open file\n"},
@@ -231,6 +237,8 @@ TEST(IfcConvertProgram, RefusesFilesItCannotReadWithItsReason) {
                                    ": the file breaks off before its closing END-ISO-10303-21;)\n"},
         {work.file("noise.ifc"),
          "Error loading file: File internal error (line 1: the file does not begin with ISO-10303-21;)\n"},
+        {work.file("open_comment.ifc"), "Error loading file: File internal error (line " + comment_line +
+                                            ": a comment opens here and is never closed)\n"},
         {work.file("header_only.ifc"),
          "Error loading file: File internal error (the file holds no instances)\n"},
         {data("schema_ifc4x3.ifc"),
