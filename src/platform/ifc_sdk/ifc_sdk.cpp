@@ -13,6 +13,7 @@
 #include <ifcpp/IFC4/include/IfcBoxedHalfSpace.h>
 #include <ifcpp/IFC4/include/IfcCartesianPoint.h>
 #include <ifcpp/IFC4/include/IfcCartesianTransformationOperator.h>
+#include <ifcpp/IFC4/include/IfcCartesianTransformationOperator3D.h>
 #include <ifcpp/IFC4/include/IfcClosedShell.h>
 #include <ifcpp/IFC4/include/IfcColourRgb.h>
 #include <ifcpp/IFC4/include/IfcConnectedFaceSet.h>
@@ -1094,6 +1095,17 @@ void Drawing::item(const shared_ptr<IfcRepresentationItem>& it, const Matrix& m,
             if (t) origin = t->m_matrix;
         }
         if (mapped->m_MappingTarget) {
+            // IFC++ reads a third ratio of each axis of a 3D operator that has all three.
+            if (const auto op =
+                    dynamic_pointer_cast<IfcCartesianTransformationOperator3D>(mapped->m_MappingTarget);
+                op && op->m_Axis1 && op->m_Axis2 && op->m_Axis3) {
+                for (const auto& axis : {op->m_Axis1, op->m_Axis2, op->m_Axis3})
+                    if (axis->m_DirectionRatios.size() < 3) {
+                        note(DrawNote::item_skipped, it.get(),
+                             "an axis of its mapping has fewer than three ratios");
+                        return;
+                    }
+            }
             shared_ptr<TransformData> t;
             converter_->getPlacementConverter()->convertTransformationOperator(mapped->m_MappingTarget, t);
             if (t) target = t->m_matrix;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -186,17 +187,24 @@ TEST_F(KitGeometry, GivesEachItemItsSurfaceStyle) {
     EXPECT_FALSE(file->isKindOf(file->id(50), "IfcWindow"));
 }
 
-// A polyline whose first point is a direction: the item is left out with a note naming it and
-// its line, the sound slab beside it is drawn.
+// A polyline whose first point is a direction, a mapping whose third axis has two ratios: each
+// item is left out with a note naming it and its line, the sound slab beside them is drawn.
 TEST_F(KitGeometry, LeavesOutDamagedItemsWithANote) {
     const Drawn& d = draw("damaged_polyline.ifc");
     EXPECT_EQ(d.triangles.count(40), 0u);
+    EXPECT_EQ(d.triangles.count(68), 0u);
     EXPECT_NEAR(solids::volume(d.triangles.at(55)), 4 * 3 * 0.2, 1e-9);
     ASSERT_GE(d.notes.size(), 1u);
     EXPECT_EQ(d.notes[0].kind, ifc_sdk::DrawNote::item_skipped);
     EXPECT_EQ(d.notes[0].product.handle, 40);
     EXPECT_EQ(d.notes[0].about.handle, 37);
     EXPECT_EQ(file->line(d.notes[0].about), 22);
+    const auto mapped = std::find_if(d.notes.begin(), d.notes.end(),
+                                     [](const ifc_sdk::DrawNote& n) { return n.product.handle == 68; });
+    ASSERT_NE(mapped, d.notes.end());
+    EXPECT_EQ(mapped->kind, ifc_sdk::DrawNote::item_skipped);
+    EXPECT_EQ(mapped->about.handle, 65);
+    EXPECT_EQ(mapped->reason, "an axis of its mapping has fewer than three ratios");
 }
 
 // A boolean that names itself as its operand, two contexts each the other's parent: left out
