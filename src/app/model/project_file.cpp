@@ -160,7 +160,12 @@ bool write(const QString& path, const scene* source) {
     auto put = [&file](const void* data, qint64 size) {
         return file.write(static_cast<const char*>(data), size);
     };
-    const std::int32_t version = current_version;
+    // A project without a moved model is written as the version before, so programs that read
+    // only that one still open it; the model's offset needs the newer record.
+    const double* offset = source && source->imported_flag ? source->imported.offset() : nullptr;
+    const bool moved = offset && (offset[0] != 0 || offset[1] != 0 || offset[2] != 0 ||
+                                  source->imported.source_scale() != 1.0);
+    const std::int32_t version = moved ? current_version : current_version - 1;
     bool ok = put(magic, sizeof(magic)) && put(&version, sizeof(version));
 
     auto put_block = [&put](std::int32_t type, const std::string& payload) {

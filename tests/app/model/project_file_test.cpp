@@ -35,7 +35,7 @@ protected:
 
 TEST_F(ProjectFile, EmptyContainerIsThirteenBytes) {
     ASSERT_TRUE(project_file::write(path("empty.vuo"), nullptr));
-    const QByteArray expected = QByteArray::fromHex("56554F3246494C4500EA030000");
+    const QByteArray expected = QByteArray::fromHex("56554F3246494C4500E9030000");
     EXPECT_EQ(file_bytes(path("empty.vuo")), expected);
 }
 
@@ -131,6 +131,35 @@ TEST_F(ProjectFile, SaveLoadRoundTrip) {
     EXPECT_EQ(b.building.the_roof.type, 0);
     ASSERT_TRUE(project_file::write(path("again.vuo"), &b));
     EXPECT_EQ(file_bytes(path("again.vuo")), file_bytes(path("round.vuo")));
+}
+
+// Only a project whose imported model was moved off its surveyed coordinates needs the newer
+// version; every other project stays readable by programs that know only the version before.
+TEST_F(ProjectFile, OnlyAMovedModelTakesTheNewerVersion) {
+    const auto version_of = [this](const QString& name) {
+        const QByteArray bytes = file_bytes(path(name));
+        std::int32_t v = 0;
+        if (bytes.size() >= 13) std::memcpy(&v, bytes.constData() + 9, sizeof v);
+        return v;
+    };
+    scene plain;
+    ASSERT_TRUE(project_file::write(path("plain.vuo"), &plain));
+    EXPECT_EQ(version_of("plain.vuo"), project_file::current_version - 1);
+
+    const QString obj = path("far.obj");
+    QFile f(obj);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("v 458000.25 5439000.5 0\nv 458010.25 5439000.5 0\nv 458000.25 5439020.5 3\nf 1 2 3\n");
+    f.close();
+    scene far;
+    ASSERT_TRUE(far.imported.import_obj(obj));
+    far.imported_flag = 1;
+    ASSERT_TRUE(project_file::write(path("far.vuo"), &far));
+    EXPECT_EQ(version_of("far.vuo"), project_file::current_version);
+    scene back;
+    ASSERT_TRUE(project_file::read(path("far.vuo"), &back));
+    EXPECT_EQ(back.imported.offset()[0], 458000.0);
+    EXPECT_EQ(back.imported.offset()[1], 5439000.0);
 }
 
 TEST_F(ProjectFile, ExampleProjectRoundTripsByteForByte) {
