@@ -1,11 +1,12 @@
-// VDB volumes: the file read through the core's file access into OpenVDB, the grids of a file,
-// their samplers and dense copies, and the process-wide cache of volumes. All OpenVDB use of the
-// plug-in is in this file (its headers compile slowly).
+// VDB volumes: the file read through the core's file access, checked, and handed to OpenVDB; the
+// grids of a file, their samplers and dense copies, and the process-wide cache of volumes. All
+// OpenVDB use of the plug-in is in this file (its headers compile slowly).
 
 #include <openvdb/io/Stream.h>
 #include <openvdb/openvdb.h>
 #include <openvdb/tools/Interpolation.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "cache_paths.h"
+#include "vdb_check.h"
 #include "vdb_data.h"
 #include "vorn/archive.h"
 #include "vorn/memory.h"
@@ -41,13 +43,20 @@ protected:
         const std::ptrdiff_t kept = std::min<std::ptrdiff_t>(4, gptr() - eback());
         std::memmove(buffer_ + 4 - kept, gptr() - kept, static_cast<size_t>(kept));
         const size_t n = std::fread(buffer_ + 4, 1, sizeof buffer_ - 4, file_);
-        if (n == 0) return traits_type::eof();
+        if (n == 0) {
+            failed_ = std::ferror(file_) != 0;
+            return traits_type::eof();
+        }
         setg(buffer_ + 4 - kept, buffer_ + 4, buffer_ + 4 + n);
         return traits_type::to_int_type(*gptr());
     }
 
+public:
+    bool failed() const { return failed_; }
+
 private:
     FILE* file_;
+    bool failed_ = false;
     char buffer_[4 + 1024];
 };
 
@@ -67,11 +76,22 @@ public:
         if (file_) vorn_fclose(*scene_, file_);
     }
     bool isOpen() const { return buffer_ && file_; }
+    bool failed() const { return buffer_ && buffer_->failed(); }
 
 private:
     std::unique_ptr<vdbFileBuf> buffer_;
     FILE* file_ = nullptr;
     const vornScene* scene_;
+};
+
+// The bytes of a checked file as OpenVDB's reader sees them; it tells how far the reader went.
+class vdbBytesBuf : public std::streambuf {
+public:
+    explicit vdbBytesBuf(const std::string& bytes) {
+        char* p = const_cast<char*>(bytes.data());
+        setg(p, p, p + bytes.size());
+    }
+    size_t consumed() const { return size_t(gptr() - eback()); }
 };
 
 // A read file: OpenVDB's reader (owning the grids and the file metadata) and its name.
@@ -101,6 +121,9 @@ struct vdbFile {
     std::string fileName;
 };
 
+// Trees hold nodes only within 2^30 voxels of the origin (vdbCheckFile makes sure of it).
+constexpr double vdbIndexLimit = double(int64_t(1) << 30);
+
 template <typename GridT>
 class vdbGridSampler final : public vdbSamplerF {
 public:
@@ -116,7 +139,13 @@ public:
     ~vdbGridSampler() override { VornDeleter<Sampler>()(sampler); }
 
     float sample(const vornVectorf& p) override {
-        return static_cast<float>(sampler->wsSample(openvdb::Vec3d(double(p.x), double(p.y), double(p.z))));
+        const openvdb::Vec3d index =
+            grid->transform().worldToIndex(openvdb::Vec3d(double(p.x), double(p.y), double(p.z)));
+        // Far outside every node (or not a position at all) only the background is found; OpenVDB
+        // would turn such an index into an out-of-range integer coordinate.
+        for (int c = 0; c < 3; ++c)
+            if (!(std::abs(index[c]) < vdbIndexLimit)) return static_cast<float>(grid->background());
+        return static_cast<float>(sampler->isSample(index));
     }
 
 private:
@@ -212,9 +241,10 @@ public:
         }
         int64_t n[3];
         for (int c = 0; c < 3; ++c) n[c] = int64_t(box.max()[c]) - int64_t(box.min()[c]) + 1;
-        // One root tile alone spans 4096^3 voxels: the count is formed in 64 bits and bounded.
+        // One root tile alone spans 4096^3 voxels: the count is formed in 64 bits and bounded by
+        // the memory a volume may take.
         const double count = double(n[0]) * double(n[1]) * double(n[2]);
-        if (count > double(int64_t(1) << 31)) {
+        if (count * sizeof(float) > double(vdbMemoryCeiling)) {
             vorn_warning("VDB grid '%s' is too large for a dense copy (%lld x %lld x %lld)\n",
                          grid->getName().c_str(), (long long)n[0], (long long)n[1], (long long)n[2]);
             return false;
@@ -326,13 +356,49 @@ std::shared_ptr<openvdb::GridBase> vdbGridData::grid() const {
 }
 
 std::shared_ptr<const vdbData> vdbData::load(const vornScene* scene, std::string path) {
-    vdbFileIStream in(scene, path);
-    if (!in.isOpen()) {
-        vorn_critical("Error opening file %s", path.c_str());
+    std::string bytes;
+    {
+        vdbFileIStream in(scene, path);
+        if (!in.isOpen()) {
+            vorn_critical("Error opening file %s", path.c_str());
+            return nullptr;
+        }
+        char chunk[65536];
+        for (std::streamsize n; (n = in.rdbuf()->sgetn(chunk, sizeof chunk)) > 0;) {
+            if (bytes.size() + size_t(n) > vdbMemoryCeiling) {
+                vorn_critical("Cannot read VDB file %s: it is larger than the %llu MB a volume may take",
+                              path.c_str(), (unsigned long long)(vdbMemoryCeiling >> 20));
+                return nullptr;
+            }
+            bytes.append(chunk, size_t(n));
+        }
+        if (in.failed()) {
+            vorn_critical("Cannot read VDB file %s: reading it failed", path.c_str());
+            return nullptr;
+        }
+    }
+    return fromBytes(std::move(bytes), std::move(path), vdbMemoryCeiling);
+}
+
+std::shared_ptr<const vdbData> vdbData::fromBytes(std::string bytes, std::string path, uint64_t ceiling) {
+    const vdbCheckResult check =
+        vdbCheckFile(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), ceiling,
+                     [](const std::string& type) { return openvdb::Metadata::isRegisteredType(type); });
+    if (!check.ok) {
+        vorn_critical("Cannot read VDB file %s: %s", path.c_str(), check.reason.c_str());
         return nullptr;
     }
+    vdbBytesBuf buffer(bytes);
+    std::istream in(&buffer);
     try {
         auto file = std::allocate_shared<vdbFile>(VornAllocator<vdbFile>(), in, path);
+        // The reader must have stopped where the check did: otherwise they read the bytes
+        // differently and what the check bounded is not what was read.
+        if (buffer.consumed() != check.end || !in) {
+            vorn_critical("Cannot read VDB file %s: OpenVDB read it otherwise than it was checked",
+                          path.c_str());
+            return nullptr;
+        }
         const openvdb::GridPtrVecPtr list = file->gridList();
         if (!list || list->empty()) {
             vorn_critical("No grids found in file %s", path.c_str());
@@ -340,7 +406,7 @@ std::shared_ptr<const vdbData> vdbData::load(const vornScene* scene, std::string
         }
         return std::allocate_shared<vdbDataImpl>(VornAllocator<vdbDataImpl>(), file, *list);
     } catch (const std::exception& e) {
-        vorn_critical("%s", e.what());
+        vorn_critical("Cannot read VDB file %s: %s", path.c_str(), e.what());
         return nullptr;
     }
 }

@@ -28,6 +28,11 @@ namespace vorn {
 
 enum class vdbGridType : int { Other = 0, Vec3s = 1, Float = 3, Double = 4 };
 
+// The most memory one volume may take while it is read: the file's bytes and its decoded grids
+// together (a dense copy is bounded the same way). A file that claims more, or whose structure
+// does not hold, fails with a message naming it before OpenVDB reads a byte of it.
+constexpr uint64_t vdbMemoryCeiling = uint64_t(4) << 30;
+
 // A dense copy: x fastest, then y, then z. data is core memory (vorn_free) owned by the caller.
 struct vdbDenseGrid {
     float* data = nullptr;
@@ -95,6 +100,10 @@ public:
     // Reads the whole file through the scene's file access (forward only); empty on failure,
     // which is reported. OpenVDB must have been initialised (vdbLoad does it).
     static std::shared_ptr<const vdbData> load(const vornScene* scene, std::string path);
+    // The same for a file's bytes already in memory, named path in the messages, with a memory
+    // ceiling of the caller's.
+    static std::shared_ptr<const vdbData> fromBytes(std::string bytes, std::string path,
+                                                    uint64_t ceiling = vdbMemoryCeiling);
 };
 
 // The volume of a file name resolved through the scene, shared with every caller still holding

@@ -8,6 +8,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <thread>
 
 #include "vdb_data.h"
@@ -372,6 +375,220 @@ TEST_F(Vdb, VolumesInsideScenePackagesAndSystemFolders) {
     vorn_set_system_paths(nullptr, 0);
     ASSERT_TRUE(found);
     EXPECT_EQ(vdbLoad(session.scene(), "elsewhere.vdb"), nullptr);
+}
+
+// --- damaged and hostile files
+
+// The bytes of a file OpenVDB writes with the given compression.
+std::string vdbBytes(const TempDir& dir, const openvdb::GridPtrVec& grids,
+                     uint32_t compression = openvdb::io::COMPRESS_BLOSC | openvdb::io::COMPRESS_ACTIVE_MASK) {
+    openvdb::initialize();
+    const std::string path = dir.file("source.vdb");
+    openvdb::io::File file(path);
+    file.setCompression(compression);
+    file.write(grids);
+    file.close();
+    return cache_test::readAll(path);
+}
+
+template <typename T>
+T peek(const std::string& bytes, size_t at) {
+    T v;
+    std::memcpy(&v, bytes.data() + at, sizeof v);
+    return v;
+}
+template <typename T>
+void poke(std::string& bytes, size_t at, T v) {
+    std::memcpy(bytes.data() + at, &v, sizeof v);
+}
+
+// The offset of the size field of the file's last value block (the last leaf's values).
+size_t lastBlock(const std::string& bytes) {
+    for (size_t i = bytes.size() - 16; i > 0; --i)
+        if (peek<int64_t>(bytes, i) == int64_t(bytes.size() - i - 8)) return i;
+    return 0;
+}
+
+// The offset of the 32-bit length in front of a text the file holds.
+size_t lengthOf(const std::string& bytes, const std::string& text) {
+    const size_t at = bytes.find(text);
+    return at == std::string::npos ? 0 : at - 4;
+}
+
+class DamagedVdb : public Vdb {
+protected:
+    // Loading the bytes fails with one critical message that names the file and contains part.
+    void expectRefused(const std::string& bytes, const std::string& part, const std::string& label) {
+        const std::string path = dir.write("damaged.vdb", bytes);
+        MessageCapture messages;
+        EXPECT_FALSE(vdbData::load(session.scene(), path)) << label;
+        const auto critical = cache_test::at(messages, VORN_MSG_CRITICAL);
+        ASSERT_EQ(critical.size(), 1u) << label;
+        EXPECT_NE(critical[0].find("Cannot read VDB file " + path + ": "), std::string::npos) << critical[0];
+        EXPECT_NE(critical[0].find(part), std::string::npos) << label << ": " << critical[0];
+    }
+};
+
+TEST_F(DamagedVdb, ABloscLeafWhoseSizesLieIsRefused) {
+    const std::string good = vdbBytes(dir, {voxels({{{1, 2, 3}, 1.5f}})});
+    const size_t at = lastBlock(good);
+    ASSERT_GT(at, 0u);
+    const int64_t n = peek<int64_t>(good, at);  // the block of the leaf's one active value
+    ASSERT_EQ(good[size_t(at) + 8], 2);         // a blosc header follows
+    struct Case {
+        const char* label;
+        std::function<void(std::string&)> damage;
+        const char* part;
+    };
+    const Case cases[] = {
+        // Plain values 1,023 bytes longer than the leaf's buffer: OpenVDB read them into it.
+        {"plain size", [&](std::string& b) { poke<int64_t>(b, at, -int64_t(4 + 1023)); }, "plain bytes"},
+        {"compressed size beyond the file", [&](std::string& b) { poke<int64_t>(b, at, n + 100000); },
+         "more than the file holds"},
+        {"blosc's own plain size", [&](std::string& b) { poke<uint32_t>(b, at + 8 + 4, 4 + 1023); },
+         "damaged blosc block"},
+        {"blosc's own compressed size",
+         [&](std::string& b) { poke<uint32_t>(b, at + 8 + 12, uint32_t(n) + 1023); }, "damaged blosc block"},
+        {"smallest int64", [&](std::string& b) { poke<int64_t>(b, at, std::numeric_limits<int64_t>::min()); },
+         "plain bytes"},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = good;
+        c.damage(bytes);
+        expectRefused(bytes, c.part, c.label);
+    }
+}
+
+TEST_F(DamagedVdb, AHeaderClaimingHugeSizesIsRefusedBeforeAnythingIsAllocated) {
+    auto grid = voxels({{{1, 2, 3}, 1.5f}, {{100, 2, 3}, 2.5f}});
+    const std::string good = vdbBytes(dir, {grid});
+    const size_t gridCount = 8 + 4 + 8 + 1 + 36 + 4;  // header, the file's empty metadata
+    ASSERT_EQ(peek<int32_t>(good, gridCount), 1);
+    const size_t metaName = lengthOf(good, "file_compression");
+    const size_t mapName = lengthOf(good, "UniformScaleMap");
+    ASSERT_GT(metaName, 0u);
+    ASSERT_GT(mapName, 0u);
+    // The map's name, its 15 doubles, the buffer count and the background: then tiles, children.
+    const size_t tiles = mapName + 4 + 15 + 15 * 8 + 4 + 4;
+    ASSERT_EQ(peek<uint32_t>(good, tiles + 4), 1u);
+    struct Case {
+        const char* label;
+        size_t at;
+        uint32_t value;
+        const char* part;
+    };
+    const Case cases[] = {
+        {"grid count", gridCount, 0x7fffffff, "grids"},
+        {"negative grid count", gridCount, 0x80000000u, "grids"},
+        {"metadata name length", metaName, 0xffffffffu, "runs past the end"},
+        {"tile count", tiles, 0xfffffff0u, "tiles"},
+        {"child count", tiles + 4, 0xfffffff0u, "nodes"},
+        {"metadata count", lengthOf(good, "Tree_float_5_4_3") + 4 + 16 + 4 + 24 + 4, 0x40000000u, "metadata"},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = good;
+        poke<uint32_t>(bytes, c.at, c.value);
+        expectRefused(bytes, c.part, c.label);
+    }
+}
+
+TEST_F(DamagedVdb, EveryTruncationAndEveryFlippedByteFailsCleanlyOrReadsBack) {
+    auto grid = voxels({{{1, 2, 3}, 1.5f}, {{100, 2, 3}, 2.5f}, {{-9, 40, 7}, 0.5f}});
+    const std::string good = vdbBytes(dir, {grid});
+    for (size_t n = 0; n < good.size(); n += 7)
+        expectRefused(good.substr(0, n), "", "cut at " + std::to_string(n));
+    // Flipping any byte gives a volume or a message naming the file, never a crash.
+    const std::string path = dir.file("flipped.vdb");
+    for (size_t i = 0; i < good.size(); i += 3) {
+        std::string bytes = good;
+        bytes[i] = char(bytes[i] ^ 0x5a);
+        dir.write("flipped.vdb", bytes);
+        MessageCapture messages;
+        if (!vdbData::load(session.scene(), path)) {
+            EXPECT_EQ(messages.count_containing(path), 1) << "byte " << i;
+        }
+    }
+}
+
+TEST_F(DamagedVdb, AFileLargerThanItsCeilingIsRefused) {
+    auto grid = named<openvdb::FloatGrid>("density");
+    grid->tree().addTile(2, openvdb::Coord(0, 0, 0), 1.0f, true);
+    grid->tree().voxelizeActiveTiles();  // 4,096 leaves
+    const std::string bytes = vdbBytes(dir, {grid});
+    MessageCapture messages;
+    EXPECT_TRUE(vdbData::fromBytes(bytes, "big.vdb"));
+    EXPECT_FALSE(vdbData::fromBytes(bytes, "big.vdb", uint64_t(4) << 20));
+    EXPECT_EQ(messages.count_containing("Cannot read VDB file big.vdb: reading it would take more than 4 MB"),
+              1);
+}
+
+TEST_F(DamagedVdb, ValuesThatAreNotNumbersAreRefused) {
+    const std::string bytes = vdbBytes(dir, {voxels({{{1, 2, 3}, std::numeric_limits<float>::quiet_NaN()}})},
+                                       openvdb::io::COMPRESS_NONE);
+    expectRefused(bytes, "not a finite number", "NaN voxel");
+}
+
+// Everything OpenVDB writes in the forms it offers reads back, value for value.
+TEST_F(Vdb, EveryWrittenFormReadsBack) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    auto dense = named<openvdb::FloatGrid>("density", 0.25f);
+    auto vec = named<openvdb::Vec3DGrid>("velocity");
+    auto ids = named<openvdb::Int64Grid>("ids");
+    for (int z = 0; z < 20; ++z)
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                if ((x * 7 + y * 3 + z) % 5 == 0) continue;  // some inactive voxels in every leaf
+                dense->tree().setValue({x, y, z}, uniform(random));
+                vec->tree().setValue({x * 3, y, z}, openvdb::Vec3d(x, y, uniform(random)));
+                ids->tree().setValue({x, y * 5, -z}, int64_t(x) << 40);
+            }
+    dense->tree().addTile(2, openvdb::Coord(4096, 0, 0), 3.0f, true);
+    dense->tree().addTile(3, openvdb::Coord(-8192, 0, 0), -3.0f, true);
+    auto shared = dense->copyGrid();  // the same tree: written as an instance
+    shared->setName("shared");
+    auto frustum = voxels({{{1, 1, 1}, 1.0f}}, "frustum");
+    frustum->setTransform(openvdb::math::Transform::createFrustumTransform(
+        openvdb::BBoxd(openvdb::Vec3d(0, 0, 0), openvdb::Vec3d(10, 10, 10)), 0.5, 2.0, 1.0));
+    const uint32_t mask = openvdb::io::COMPRESS_ACTIVE_MASK, zip = openvdb::io::COMPRESS_ZIP,
+                   blosc = openvdb::io::COMPRESS_BLOSC;
+    for (const uint32_t compression : {0u, mask, zip | mask, zip, blosc | mask, blosc})
+        for (const bool half : {false, true}) {
+            dense->setSaveFloatAsHalf(half);
+            shared->setSaveFloatAsHalf(half);
+            vec->setSaveFloatAsHalf(half);
+            const std::string bytes = vdbBytes(dir, {dense, shared, vec, ids, frustum}, compression);
+            MessageCapture messages;
+            auto data = vdbData::fromBytes(bytes, "forms.vdb");
+            ASSERT_TRUE(data) << compression << " " << half << " "
+                              << (messages.messages().empty() ? "" : messages.messages().back().second);
+            auto read = openvdb::gridConstPtrCast<openvdb::FloatGrid>(data->grid("density")->grid());
+            auto again = openvdb::gridConstPtrCast<openvdb::FloatGrid>(data->grid("shared")->grid());
+            ASSERT_TRUE(read && again);
+            EXPECT_EQ(read->activeVoxelCount(), dense->activeVoxelCount());
+            EXPECT_EQ(&read->tree(), &again->tree());
+            for (auto it = dense->tree().cbeginValueOn(); it; ++it) {
+                const float expected = half ? float(openvdb::math::half(*it)) : *it;
+                ASSERT_EQ(read->tree().getValue(it.getCoord()), expected) << it.getCoord();
+            }
+            auto ints = openvdb::gridConstPtrCast<openvdb::Int64Grid>(data->grid("ids")->grid());
+            EXPECT_EQ(ints->tree().getValue({3, 10, -2}), int64_t(3) << 40);
+            EXPECT_EQ(data->grid("velocity")->grid()->activeVoxelCount(), vec->activeVoxelCount());
+        }
+}
+
+TEST_F(Vdb, SamplingFarOutsideOrAtNoPositionGivesTheBackground) {
+    auto grid = named<openvdb::FloatGrid>("density", 0.5f);
+    grid->tree().setValue({0, 0, 0}, 2.0f);
+    grid->setTransform(openvdb::math::Transform::createLinearTransform(1e-3));
+    auto data = load({grid});
+    auto sampler = data->densityGrid()->createSampler();
+    ASSERT_TRUE(sampler);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const vornVectorf p : {vornVectorf{1e30f, 0, 0}, vornVectorf{0, -1e12f, 0}, vornVectorf{inf, 0, 0},
+                                vornVectorf{0, 0, std::numeric_limits<float>::quiet_NaN()}})
+        EXPECT_EQ(sampler->sample(p), 0.5f) << p.x << " " << p.y << " " << p.z;
+    EXPECT_FLOAT_EQ(sampler->sample({0, 0, 0}), 2.0f);
 }
 
 }  // namespace
