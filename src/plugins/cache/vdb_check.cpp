@@ -420,6 +420,36 @@ private:
         return skip(stated - used, what);
     }
 
+    // What OpenVDB's asBool answers for a metadata value at the current position.
+    bool truth(bool known, const std::string& type, uint32_t stated) const {
+        if (!known || type == "string") return stated > 0;
+        if (type == "__delayedload") return false;
+        const auto fixed = fixedMetadata().find(type);
+        if (fixed == fixedMetadata().end() || stated != fixed->second || stated > left()) return false;
+        const unsigned char* p = data_ + pos_;
+        // Any component not zero (a NaN is not zero).
+        const bool real = type == "float" || type == "double" ||
+                          (type.size() > 4 && (type.back() == 's' || type.back() == 'd'));
+        const size_t component = type == "bool" ? 1
+                                 : real         ? (type == "float" || type.back() == 's' ? 4 : 8)
+                                                : (type == "int64" || type == "ptdataidx64" ? 8 : 4);
+        for (size_t i = 0; i < stated; i += component) {
+            if (real && component == 4) {
+                float v;
+                std::memcpy(&v, p + i, 4);
+                if (v != 0.0f) return true;
+            } else if (real) {
+                double v;
+                std::memcpy(&v, p + i, 8);
+                if (v != 0.0) return true;
+            } else {
+                for (size_t k = 0; k < component; ++k)
+                    if (p[i + k] != 0) return true;
+            }
+        }
+        return false;
+    }
+
     bool metadata(const std::string& owner) {
         uint32_t count = 0;
         if (!read(count, "the metadata count of " + owner)) return false;
@@ -442,6 +472,11 @@ private:
                 const auto [it, fresh] = types.emplace(name, type);
                 if (!fresh && it->second != type) return fail(what + " is given twice with different types");
             }
+            // OpenVDB reads the grid's values as half floats when this item is true, whatever the
+            // grid's type name says (its metadata replaces what the descriptor set).
+            if (name == "is_saved_as_half_float" && &owner != &fileOwner_ &&
+                (known || type.compare(0, 2, "__") != 0))
+                halfFloat_ = truth(known, type, stated);
             if (!known || type == "string") {
                 if (!skip(stated, what)) return false;
             } else if (type == "__delayedload") {
@@ -464,9 +499,10 @@ private:
 
     bool gridType(std::string type) {
         const std::string halfSuffix = "_HalfFloat";
-        halfFloat_ = type.size() >= halfSuffix.size() &&
-                     type.compare(type.size() - halfSuffix.size(), halfSuffix.size(), halfSuffix) == 0;
-        if (halfFloat_) type.resize(type.size() - halfSuffix.size());
+        // The suffix marks half floats, but what counts is the grid's metadata read next.
+        if (type.size() >= halfSuffix.size() &&
+            type.compare(type.size() - halfSuffix.size(), halfSuffix.size(), halfSuffix) == 0)
+            type.resize(type.size() - halfSuffix.size());
         for (const ValueKind& kind : valueKinds)
             if (type == std::string("Tree_") + kind.name + "_5_4_3") {
                 kind_ = &kind;
@@ -492,6 +528,7 @@ private:
             return fail("grid '" + grid_ + "' claims the unknown compression " +
                         std::to_string(compression_));
         if (!charge(gridOverhead)) return false;
+        halfFloat_ = false;
         if (!metadata("grid '" + grid_ + "'")) return false;
         if (!transform()) return false;
         if (!parent.empty()) {
@@ -528,7 +565,7 @@ private:
 
     bool file() {
         if (!charge(size_)) return false;  // the file's bytes are held while OpenVDB reads them
-        if (!header() || !metadata("the file")) return false;
+        if (!header() || !metadata(fileOwner_)) return false;
         int32_t count = 0;
         if (!read(count, "the grid count")) return false;
         // Each grid takes at least its descriptor, flags, metadata count and transform type.
@@ -564,6 +601,7 @@ private:
     uint64_t leaves_ = 0;
     std::set<std::array<int32_t, 3>> rootEntries_;
 
+    const std::string fileOwner_ = "the file";
     std::map<std::string, std::string> gridTypes_;  // by unique name
     std::vector<std::pair<std::string, std::string>> instances_;
     std::vector<unsigned char> scratch_;

@@ -510,6 +510,18 @@ TEST_F(DamagedVdb, EveryTruncationAndEveryFlippedByteFailsCleanlyOrReadsBack) {
     }
 }
 
+// Whether a grid's values are half floats is told by its metadata, not by its type name: a file
+// whose metadata denies what the type name says is read the metadata's way.
+TEST_F(DamagedVdb, TheHalfFloatFlagIsTakenFromTheGridsMetadata) {
+    auto grid = voxels({{{1, 2, 3}, 1.5f}});
+    grid->setSaveFloatAsHalf(true);
+    std::string bytes = vdbBytes(dir, {grid});
+    const size_t at = bytes.find("is_saved_as_half_float");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 4, "name");  // the grid no longer says it holds half floats
+    expectRefused(bytes, "value block", "half floats read as floats");
+}
+
 TEST_F(DamagedVdb, AFileLargerThanItsCeilingIsRefused) {
     auto grid = named<openvdb::FloatGrid>("density");
     grid->tree().addTile(2, openvdb::Coord(0, 0, 0), 1.0f, true);
