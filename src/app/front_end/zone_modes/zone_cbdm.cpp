@@ -5,8 +5,8 @@
 #include <QFileInfo>
 #include <cmath>
 
-#include "NSaveFile.h"
 #include "input_parser.h"
+#include "report_folder.h"
 #include "zone_annual_illuminance.h"
 #include "zone_dcm_file.h"
 #include "zone_metric_evaluation.h"
@@ -225,49 +225,6 @@ bool annualZones(const QString& zdcmPath, const ZoneCbdmInput& input, int orient
     return true;
 }
 
-bool prepareOutputFolder(const QString& path, QTextStream& out) {
-    const QString cleaned = QDir::cleanPath(path);
-    const QFileInfo info(cleaned);
-    if (!info.exists()) {
-        if (!QDir().mkdir(cleaned)) {
-            out << "Error: Could not create output folder " << path << Qt::endl;
-            return false;
-        }
-    } else {
-        const QString canonical = info.canonicalFilePath();
-        const bool protectedFolder = canonical == QDir::rootPath() ||
-                                     canonical == QFileInfo(QDir::homePath()).canonicalFilePath() ||
-                                     canonical == QFileInfo(QDir::currentPath()).canonicalFilePath();
-        QDir dir(cleaned);
-        const QStringList entries =
-            dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        const bool ours = entries.isEmpty() || entries.contains(QLatin1String(outputFolderMarker));
-        if (!info.isDir() || protectedFolder || !ours) {
-            out << "Error: Output folder exists and was not made by zonecbdm: " << path << Qt::endl;
-            return false;
-        }
-        // The earlier run's reports go; the mark stays.
-        for (const QFileInfo& entry :
-             dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-            if (entry.fileName() == QLatin1String(outputFolderMarker)) continue;
-            const bool removed = entry.isDir() && !entry.isSymLink()
-                                     ? QDir(entry.filePath()).removeRecursively()
-                                     : QFile::remove(entry.filePath());
-            if (!removed) {
-                out << "Error: Could not empty output folder " << path << Qt::endl;
-                return false;
-            }
-        }
-    }
-    const QString marker = cleaned + QLatin1Char('/') + QLatin1String(outputFolderMarker);
-    if (!QFile::exists(marker) &&
-        !NSaveFile::save(marker, QByteArrayLiteral("Reports written by zonecbdm.\n"))) {
-        out << "Error: Could not create output folder " << path << Qt::endl;
-        return false;
-    }
-    return true;
-}
-
 }  // namespace zone_modes
 
 ZoneCbdmOptions parseZoneCbdmOptions(int argc, char** argv, QTextStream& out) {
@@ -417,8 +374,10 @@ bool runZoneCbdm(const ZoneCbdmOptions& options, QTextStream& out) {
                                                 std::move(annual));
     if (options.occupancyFilter) evaluation.setOccupancy(options.occupancyFilter);
 
-    if (!zone_modes::prepareOutputFolder(options.outputPath, out)) return false;
-    const QString outputFolder = QFileInfo(QDir::cleanPath(options.outputPath)).absoluteFilePath();
+    // The reports are written aside and replace the earlier ones only when all are written.
+    zone_modes::ReportFolder reports;
+    if (!reports.prepare(options.outputPath, out)) return false;
+    const QString outputFolder = reports.path();
     const QString zdcmBaseName = QFileInfo(options.zdcmPath).baseName();
     const QString reportName = options.modelId.isEmpty() ? zdcmBaseName : options.modelId;
     const QString weatherName = QFileInfo(options.weatherPath).baseName();
@@ -460,12 +419,13 @@ bool runZoneCbdm(const ZoneCbdmOptions& options, QTextStream& out) {
             out << "Error: Could not create report." << Qt::endl << errorText << Qt::endl;
             return false;
         }
-        out << "Report: " << QDir::toNativeSeparators(page) << Qt::endl;
+        out << "Report: " << QDir::toNativeSeparators(reports.finalPath(page)) << Qt::endl;
     }
     if (!allWritten) {
         out << "Error: Not every report could be written to " << options.outputPath << Qt::endl;
         return false;
     }
+    if (!reports.commit(out)) return false;
     out << "Done! Reports saved to " << options.outputPath << Qt::endl;
     return true;
 }

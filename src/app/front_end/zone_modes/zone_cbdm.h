@@ -92,13 +92,4 @@ bool annualZones(const QString& zdcmPath, const ZoneCbdmInput& input, int orient
                  bool interpolateSunPosition, bool fixedDewPoint, QTextStream& out,
                  std::vector<Zone<std::vector<float>>>& annual);
 
-// Makes the report folder ready: created when missing (its parent must exist) and marked as made
-// by zonecbdm; an existing folder is emptied only when it is empty or carries that mark, and never
-// when it is the file-system root, the home folder or the current folder. False after printing
-// the reason; nothing is deleted then.
-bool prepareOutputFolder(const QString& path, QTextStream& out);
-
-// The file that marks a folder as made by zonecbdm.
-inline constexpr const char* outputFolderMarker = ".zonecbdm";
-
 }  // namespace zone_modes

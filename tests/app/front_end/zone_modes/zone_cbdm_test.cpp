@@ -5,21 +5,26 @@
 #include "zone_cbdm.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QUrl>
+#include <csignal>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ground_zone.h"
 #include "qt_test_application.h"
+#include "report_folder.h"
 #include "serialize.h"
 #include "solmere_test_paths.h"
 #include "zone_dcm_file.h"
@@ -291,33 +296,137 @@ TEST(ZoneTextReports, ReferenceOfNoZonesAndAFailedPicture) {
     EXPECT_EQ(linesOf(text), QStringList{"Error: Could not write zone image: " + image});
 }
 
-TEST(ZoneCbdmOutputFolder, OnlyFoldersOfEarlierRunsAreEmptied) {
+QStringList allEntries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// A run writes beside the output folder; its reports replace the earlier ones at the commit.
+TEST(ZoneCbdmOutputFolder, TheEarlierReportsGoOnlyAtTheCommit) {
     QTemporaryDir dir;
     QString text;
     QTextStream out(&text);
     const QString fresh = dir.filePath("fresh");
-    ASSERT_TRUE(zone_modes::prepareOutputFolder(fresh, out));
-    EXPECT_TRUE(QFile::exists(fresh + "/.zonecbdm"));
-    QDir(fresh).mkpath("Room/png");
-    QFile(fresh + "/old.txt").open(QIODevice::WriteOnly);
-    ASSERT_TRUE(zone_modes::prepareOutputFolder(fresh, out));
-    EXPECT_EQ(QDir(fresh).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{".zonecbdm"});
+    {
+        zone_modes::ReportFolder reports;
+        ASSERT_TRUE(reports.prepare(fresh, out));
+        EXPECT_FALSE(QFileInfo::exists(fresh));
+        EXPECT_TRUE(QFile::exists(reports.path() + "/.zonecbdm"));
+        EXPECT_EQ(QFileInfo(reports.path()).absolutePath(), dir.path());
+        QFile(reports.path() + "/old.txt").open(QIODevice::WriteOnly);
+        EXPECT_EQ(reports.finalPath(reports.path() + "/old.txt"), fresh + "/old.txt");
+        ASSERT_TRUE(reports.commit(out));
+    }
+    EXPECT_EQ(allEntries(fresh), (QStringList{".zonecbdm", "old.txt"}));
+    EXPECT_EQ(QFileInfo(fresh).permissions() & QFileDevice::ReadOther, QFileDevice::ReadOther);
+    {
+        zone_modes::ReportFolder reports;
+        ASSERT_TRUE(reports.prepare(fresh, out));
+        QFile(reports.path() + "/new.txt").open(QIODevice::WriteOnly);
+        EXPECT_EQ(allEntries(fresh), (QStringList{".zonecbdm", "old.txt"}));  // untouched until the commit
+        ASSERT_TRUE(reports.commit(out));
+    }
+    EXPECT_EQ(allEntries(fresh), (QStringList{".zonecbdm", "new.txt"}));
+    {
+        zone_modes::ReportFolder reports;  // a run that never commits
+        ASSERT_TRUE(reports.prepare(fresh, out));
+        QFile(reports.path() + "/partial.txt").open(QIODevice::WriteOnly);
+    }
+    EXPECT_EQ(allEntries(fresh), (QStringList{".zonecbdm", "new.txt"}));
+    EXPECT_EQ(allEntries(dir.path()), QStringList{"fresh"});  // no run folder stays behind
 
+    zone_modes::ReportFolder refused;
     const QString foreign = dir.filePath("mine");
     QDir().mkdir(foreign);
     QFile(foreign + "/thesis.tex").open(QIODevice::WriteOnly);
-    EXPECT_FALSE(zone_modes::prepareOutputFolder(foreign, out));
-    EXPECT_TRUE(QFile::exists(foreign + "/thesis.tex"));
-    EXPECT_FALSE(QFile::exists(foreign + "/.zonecbdm"));
+    EXPECT_FALSE(refused.prepare(foreign, out));
+    EXPECT_EQ(allEntries(foreign), QStringList{"thesis.tex"});
     // Never the root, the home or the current folder, marked or not.
     const QString home = QDir::homePath();
-    EXPECT_FALSE(zone_modes::prepareOutputFolder("/", out));
-    EXPECT_FALSE(zone_modes::prepareOutputFolder(home, out));
-    EXPECT_FALSE(zone_modes::prepareOutputFolder(".", out));
+    EXPECT_FALSE(refused.prepare("/", out));
+    EXPECT_FALSE(refused.prepare(home, out));
+    EXPECT_FALSE(refused.prepare(".", out));
+    EXPECT_FALSE(refused.prepare(dir.filePath("no/such/parent"), out));
     out.flush();
     EXPECT_EQ(linesOf(text).first(), "Error: Output folder exists and was not made by zonecbdm: " + foreign);
-    EXPECT_EQ(linesOf(text).size(), 4);
+    EXPECT_EQ(linesOf(text).last(),
+              "Error: Could not create output folder " + dir.filePath("no/such/parent"));
+    EXPECT_EQ(linesOf(text).size(), 5);
+    EXPECT_EQ(allEntries(dir.path()), (QStringList{"fresh", "mine"}));
+}
+
+// What a killed run leaves beside the output folder is cleared by the next run; earlier reports
+// that had stepped aside when it was killed come back.
+TEST(ZoneCbdmOutputFolder, AKilledRunsLeftoversAreClearedByTheNext) {
+    QTemporaryDir dir;
+    QString text;
+    QTextStream out(&text);
+    const QString output = dir.filePath("out");
+    const auto markedFolder = [](const QString& path, const char* file) {
+        QDir().mkpath(path);
+        QFile(path + "/.zonecbdm").open(QIODevice::WriteOnly);
+        QFile(path + "/" + file).open(QIODevice::WriteOnly);
+    };
+    markedFolder(dir.filePath(".out.zonecbdm-Ab12Cd"), "partial.txt");
+    markedFolder(dir.filePath(".out.zonecbdm-Ef34Gh-earlier"), "earlier.txt");
+    markedFolder(dir.filePath(".other.zonecbdm-Ij56Kl"), "theirs.txt");  // another output folder's
+    QDir().mkdir(dir.filePath(".out.zonecbdm-unmarked"));
+    zone_modes::ReportFolder reports;
+    ASSERT_TRUE(reports.prepare(output, out));
+    EXPECT_EQ(allEntries(output), (QStringList{".zonecbdm", "earlier.txt"}));
+    QStringList left = allEntries(dir.path());
+    left.removeAll(QFileInfo(reports.path()).fileName());
+    EXPECT_EQ(left, (QStringList{".other.zonecbdm-Ij56Kl", ".out.zonecbdm-unmarked", "out"}));
+}
+
+// A disk that fills up while the reports are written leaves the earlier reports byte for byte.
+TEST(ZoneCbdmRun, AFullDiskLeavesTheEarlierReportsWhole) {
+    QTemporaryDir dir;
+    const QString zdcm = dir.filePath("ground.zdcm");
+    writeGroundZone(zdcm, "Room");
+    ZoneCbdmOptions o;
+    o.weatherPath = SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw";
+    o.zdcmPath = zdcm;
+    o.outputPath = dir.filePath("out");
+    o.occupancyFilter = std::make_shared<cbdm::occupancy::DovuvudaHoursFilter>();
+    o.metrics = {TotalAnnualIlluminance{}, DovuvudaAutonomy(300)};
+    o.imageWidth = 120;
+    o.imageHeight = 80;
+    o.valid = true;
+    const auto snapshot = [&] {
+        std::map<QString, QByteArray> files;
+        QDirIterator it(o.outputPath, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            f.open(QIODevice::ReadOnly);
+            files[it.filePath()] = f.readAll();
+        }
+        return files;
+    };
+    for (const bool ascii : {false, true}) {
+        o.ascii = ascii;
+        QString text;
+        QTextStream out(&text);
+        ASSERT_TRUE(runZoneCbdm(o, out)) << text.toStdString();
+        const auto earlier = snapshot();
+        ASSERT_GE(earlier.size(), 3u);
+        o.metrics.push_back(TotalAnnualIlluminance{});  // the rerun writes more than the first
+        // Files may grow to 4 kB: every zone picture is larger, as on a nearly full disk.
+        struct rlimit old {};
+        getrlimit(RLIMIT_FSIZE, &old);
+        const struct rlimit small = {4096, old.rlim_max};
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+        const bool ran = runZoneCbdm(o, out);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        o.metrics.pop_back();
+        out.flush();
+        EXPECT_FALSE(ran) << text.toStdString();
+        EXPECT_TRUE(linesOf(text).filter("Done!").size() == 1) << text.toStdString();
+        EXPECT_EQ(snapshot(), earlier) << "ascii " << ascii;
+        EXPECT_EQ(allEntries(dir.path()), (QStringList{"ground.zdcm", "out"}));
+        QDir(o.outputPath).removeRecursively();
+    }
 }
 
 QStringList fileLines(const QString& path) {
