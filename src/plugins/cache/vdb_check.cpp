@@ -380,8 +380,9 @@ private:
         if (type != "NonlinearFrustumMap") return linearMap(type, what);
         double box[6], taperDepth[2];
         if (!doubles(box, 6, what) || !doubles(taperDepth, 2, what)) return false;
+        // OpenVDB refuses a box that is flat in any direction.
         for (int i = 0; i < 3; ++i)
-            if (!(box[i + 3] > box[i])) return fail(what + " has an empty frustum box");
+            if (!(box[i + 3] - box[i] >= 1e-3)) return fail(what + " has an empty frustum box");
         if (!(taperDepth[0] > 0) || !(taperDepth[1] > 0)) return fail(what + " has a degenerate frustum");
         std::string second;
         if (!text(second, what)) return false;

@@ -510,6 +510,42 @@ TEST_F(DamagedVdb, EveryTruncationAndEveryFlippedByteFailsCleanlyOrReadsBack) {
     }
 }
 
+TEST_F(DamagedVdb, TransformsOpenVdbCannotReadAreRefused) {
+    auto rotated = voxels({{{1, 2, 3}, 1.5f}});
+    auto m = openvdb::math::Mat4d::identity();
+    m.preRotate(openvdb::math::X_AXIS, 0.3);
+    rotated->setTransform(openvdb::math::Transform::createLinearTransform(m));
+    auto frustum = voxels({{{1, 1, 1}, 1.0f}});
+    frustum->setTransform(openvdb::math::Transform::createFrustumTransform(
+        openvdb::BBoxd(openvdb::Vec3d(0, 0, 0), openvdb::Vec3d(10, 10, 10)), 0.5, 2.0, 1.0));
+    const std::string affine = vdbBytes(dir, {rotated});
+    const std::string flat = vdbBytes(dir, {frustum});
+    const std::string scaled = vdbBytes(dir, {voxels({{{1, 2, 3}, 1.5f}})});
+    // The first number after a map's type name.
+    const auto numbers = [](const std::string& bytes, const std::string& type) {
+        return bytes.find(type) + type.size();
+    };
+    struct Case {
+        const char* label;
+        std::string bytes;
+        const char* part;
+    };
+    std::vector<Case> cases;
+    std::string b = affine;
+    for (int i = 0; i < 4; ++i) poke<double>(b, numbers(b, "AffineMap") + 8 * size_t(i), 0.0);
+    cases.push_back({"singular matrix", b, "is singular"});
+    b = flat;
+    poke<double>(b, numbers(b, "NonlinearFrustumMap") + 24, 0.0);  // the box's largest x: its smallest
+    cases.push_back({"flat frustum box", b, "empty frustum box"});
+    b = scaled;
+    poke<double>(b, numbers(b, "UniformScaleMap"), std::numeric_limits<double>::quiet_NaN());
+    cases.push_back({"a scale that is not a number", b, "not finite"});
+    b = scaled;
+    b[b.find("UniformScaleMap") + 14] = 'q';
+    cases.push_back({"unknown map", b, "unknown type 'UniformScaleMaq'"});
+    for (const Case& c : cases) expectRefused(c.bytes, c.part, c.label);
+}
+
 // Whether a grid's values are half floats is told by its metadata, not by its type name: a file
 // whose metadata denies what the type name says is read the metadata's way.
 TEST_F(DamagedVdb, TheHalfFloatFlagIsTakenFromTheGridsMetadata) {
