@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "link_protocol.h"
@@ -73,28 +72,6 @@ int element_int(const std::string& text, const std::string& tag, size_t from) {
 
 }  // namespace
 
-int vorn_link_detail::daemon_port() {
-    std::string folder;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
-        folder = config;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        folder = std::string(home) + "/.config";
-    else
-        return vorn_link_protocol::kDefaultDaemonPort;
-    std::ifstream in(folder + "/vantor/live_link.conf");
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos) continue;
-        std::string key = line.substr(0, equals);
-        while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
-        if (key != "daemon port") continue;
-        const int port = read_int(line, equals + 1, line.size());
-        if (port > 0 && port <= 65535) return port;
-    }
-    return vorn_link_protocol::kDefaultDaemonPort;
-}
-
 std::vector<unsigned char> vorn_link_detail::base64_decode(const char* text, size_t length) {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::vector<unsigned char> out;
@@ -130,6 +107,7 @@ vornQuery_impl::~vornQuery_impl() {
 
 const char* vornQuery_impl::instances() {
     instance_list_.clear();
+    vorn_link_detail::load_settings();
     vornSocket socket;
     if (!socket.bind_to("127.0.0.1", vorn_link_detail::daemon_port(), 1, 5000)) return nullptr;
     bool ok = false;
@@ -162,6 +140,12 @@ bool vornQuery_impl::select_instance(int process_id) {
     if (at != std::string::npos) {
         query_port_ = element_int(list, "query_port", at);
         livelink_port_ = element_int(list, "livelink_port", at);
+    }
+    // Ports the daemon lists are numbers of a peer: anything outside 1 to 65535 is none.
+    for (int* port : {&query_port_, &livelink_port_}) {
+        if (*port == -1 || vorn_link_detail::is_port(*port)) continue;
+        vorn_report_warning("The renderer's daemon listed the port %d, which is no port\n", *port);
+        *port = -1;
     }
     if (query_port_ == -1) {
         process_id_ = livelink_port_ = -1;

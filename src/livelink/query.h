@@ -6,14 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "link_settings.h"
 #include "live_link.h"
 
 class vornSocket;
 
 namespace vorn_link_detail {
-// The daemon's port from the user's settings ("daemon port" in live_link.conf under the user's
-// configuration folder), 3241 when missing or out of range.
-int daemon_port();
 // Standard Base64 up to the first '=' or other character outside the alphabet.
 std::vector<unsigned char> base64_decode(const char* text, size_t length);
 // Answer counts above this are refused.

@@ -7,6 +7,7 @@
 
 #include "link_protocol.h"
 #include "link_runtime.h"
+#include "link_settings.h"
 #include "vorn_socket.h"
 
 using namespace vorn_link_detail;
@@ -187,8 +188,16 @@ void vornScene_api_link::reset(FILE* stream, bool raw_arrays, bool hand_over) {
 
 // ---- packets ----
 
+bool vornScene_api_link::linked() {
+    if (socket_) return true;
+    if (!failed_peer_.empty())
+        vorn_report_warning("Not sent: the live link to %s is down since connecting to it failed\n",
+                            failed_peer_.c_str());
+    return false;
+}
+
 bool vornScene_api_link::send_frame(int32_t id, const void* payload, int64_t length) {
-    if (!socket_) return false;
+    if (!linked()) return false;
     const int64_t frame = frame_size(length);
     std::vector<char> bytes;
     bytes.reserve(static_cast<size_t>(frame));
@@ -239,14 +248,23 @@ bool vornScene_api_link::connect(const char* host, int port, int retries) {
         socket_->close(false);
         delete socket_;
     }
-    socket_ = new vornSocket;
+    vorn_link_detail::load_settings();
+    handshake_done_ = false;
+    peer_version_ = 0;
     const char* target = host ? host : "127.0.0.1";
+    failed_peer_ = std::string(target) + ":" + std::to_string(port);
+    socket_ = new vornSocket;
+    // A failed handshake leaves no socket: later calls report that the link is down until a
+    // connect succeeds (an unknown peer is never sent the scene).
+    const auto fail = [this](const char* warning) {
+        if (warning) vorn_report_warning("%s", warning);
+        socket_->close(false);
+        delete socket_;
+        socket_ = nullptr;
+        return false;
+    };
     while (!socket_->bind_to(target, port, retries > 0 ? 1 : 0, 5000)) {
-        if (retries <= 0) {
-            delete socket_;
-            socket_ = nullptr;
-            return false;
-        }
+        if (retries <= 0) return fail(nullptr);
         vorn_sleep(1000);
         --retries;
     }
@@ -255,31 +273,25 @@ bool vornScene_api_link::connect(const char* host, int port, int retries) {
     put32(hello, vorn_link_protocol::kLinkVersion);
     put32(hello, pending_);
     put_zeros(hello, 32);
-    if (!send_frame(kHello, hello.data(), static_cast<int64_t>(hello.size()))) {
-        vorn_report_warning("Failed sending initialization code\n");
-        return false;
-    }
+    if (!send_frame(kHello, hello.data(), static_cast<int64_t>(hello.size())))
+        return fail("Failed sending initialization code\n");
     unsigned char reply[64];
     if (socket_->read_n(reply, 64) != 64) {
         vorn_report_warning("Failed reading %d bytes\n", 64);
-        vorn_report_warning("Failed receiving initialization code\n");
-        return false;
+        return fail("Failed receiving initialization code\n");
     }
-    if (std::memcmp(reply + 8, vorn_link_protocol::kPeerIdentifier, 16) != 0) {
-        vorn_report_warning("Wrong identifier\n");
-        return false;
-    }
+    if (std::memcmp(reply + 8, vorn_link_protocol::kPeerIdentifier, 16) != 0)
+        return fail("Wrong identifier\n");
     const auto read32 = [&](int offset) {
         return static_cast<uint32_t>(reply[offset]) | static_cast<uint32_t>(reply[offset + 1]) << 8 |
                static_cast<uint32_t>(reply[offset + 2]) << 16 |
                static_cast<uint32_t>(reply[offset + 3]) << 24;
     };
-    if (static_cast<int32_t>(read32(24)) > vorn_link_protocol::kLinkVersion) {
-        vorn_report_warning("Incompatible link version\n");
-        return false;
-    }
+    if (static_cast<int32_t>(read32(24)) > vorn_link_protocol::kLinkVersion)
+        return fail("Incompatible link version\n");
     peer_version_ = read32(28);
     handshake_done_ = true;
+    failed_peer_.clear();
     return true;
 }
 
@@ -316,7 +328,7 @@ void vornScene_api_link::pop_transform() {
     if (!is_identity(transform_)) {
         std::vector<char> payload(sizeof(double) * 16 + 1, '\0');
         std::memcpy(payload.data(), transform_, sizeof(double) * 16);
-        if (socket_ && !send_frame(kMatrix, payload.data(), static_cast<int64_t>(payload.size())))
+        if (linked() && !send_frame(kMatrix, payload.data(), static_cast<int64_t>(payload.size())))
             vorn_report_warning("Failed writing %d bytes (set matrix))\n", 137);
     }
     if (transform_stack_.empty()) {
@@ -668,11 +680,11 @@ bool vornScene_api_link::set_options(int flags) {
 }
 
 void vornScene_api_link::message_50(int value) {
-    if (socket_) send_int(kMessage50, value);
+    if (linked()) send_int(kMessage50, value);
 }
 
 void vornScene_api_link::progress(const char* label, float fraction) {
-    if (!socket_) return;
+    if (!linked()) return;
     std::vector<char> payload;
     uint32_t bits;
     std::memcpy(&bits, &fraction, 4);
@@ -769,7 +781,7 @@ void vornScene_api_link::send_parameter(const char* name, int type, const void* 
         send_large(n, type, elements, count, element_size, padding);
         return;
     }
-    if (!socket_) return;
+    if (!linked()) return;
 
     // Texts and shader references are laid out in a buffer of their own; numbers are sent from
     // the caller's memory.
@@ -876,7 +888,7 @@ void vornScene_api_link::send_large(const char* name, int type, const char* elem
         print_parameter(name, base, &array);
         return;
     }
-    if (!socket_) return;
+    if (!linked()) return;
     const std::vector<uint64_t> plan = large_chunk_plan(count, element_size, large_limits().chunk_budget);
     const size_t name_field = std::strlen(name) + 1;
     uint64_t done = 0;

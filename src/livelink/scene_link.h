@@ -202,6 +202,8 @@ public:
 private:
     using Matrix = double[16];
 
+    // Whether packets can go out (reporting, after a failed connect, that the link is down).
+    bool linked();
     bool send_frame(int32_t id, const void* payload, int64_t length);
     bool send_text(int32_t id, const char* text);
     bool send_int(int32_t id, int32_t value);
@@ -229,6 +231,7 @@ private:
     void print_float(double value, double limit, const char* format, const char* warning);
 
     vornSocket* socket_ = nullptr;
+    std::string failed_peer_;  // "host:port" of a connect that failed, until one succeeds
     bool handshake_done_ = false;
     uint32_t peer_version_ = 0;
     int32_t pending_ = 0;

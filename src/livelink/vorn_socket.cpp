@@ -3,17 +3,20 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
-#include <sys/select.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 
 #include "link_runtime.h"
+#include "link_settings.h"
 
 namespace {
 
@@ -21,11 +24,20 @@ namespace {
 constexpr size_t kHostBuffer = 272;
 constexpr int kReadWaitMs = 4000;
 
-timeval as_timeval(int milliseconds) {
-    timeval time{};
-    time.tv_sec = milliseconds / 1000;
-    time.tv_usec = static_cast<suseconds_t>(milliseconds % 1000) * 1000;
-    return time;
+// Waits up to timeout_ms for the events on one descriptor (poll: any descriptor number works).
+// The events that came (0 when the time ran out, POLLNVAL for an error of poll itself).
+short wait_for(int descriptor, short events, int timeout_ms) {
+    if (descriptor < 0) return POLLNVAL;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+    for (;;) {
+        pollfd entry{descriptor, events, 0};
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const int ready = ::poll(&entry, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+        if (ready > 0) return entry.revents;
+        if (ready == 0) return 0;
+        if (errno != EINTR) return POLLNVAL;
+    }
 }
 
 bool set_blocking(int descriptor, bool blocking) {
@@ -61,7 +73,7 @@ vornSocket& vornSocket::operator=(const vornSocket& other) {
     return *this;
 }
 
-bool vornSocket::getraddr(sockaddr_in* address, const char* host, int port) const {
+bool vornSocket::getraddr(sockaddr_in* address, const char* host, int port, int* chosen) const {
     if (!host) return false;
     const size_t length = std::strcspn(host, ":[");
     if (length >= kHostBuffer) return false;  // a longer host does not fit the copy
@@ -90,18 +102,20 @@ bool vornSocket::getraddr(sockaddr_in* address, const char* host, int port) cons
         const char* digits = host + length + 1;
         if (std::isdigit(static_cast<unsigned char>(*digits))) {
             int value = 0;
+            // Past 65535 it is no port: the digits stop counting there (and fail the range).
             while (std::isdigit(static_cast<unsigned char>(*digits)) && value <= 65535)
                 value = value * 10 + (*digits++ - '0');
             port = value;
         }
     }
+    if (chosen) *chosen = port;
     address->sin_port = htons(static_cast<uint16_t>(port));
     return true;
 }
 
 bool vornSocket::bind_to(const char* host, int port, int quiet, int timeout_ms) {
     port_ = port;
-    connected_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    connected_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (connected_ < 0) {
         const int code = errno;
         connected_ = -1;
@@ -115,14 +129,20 @@ bool vornSocket::bind_to(const char* host, int port, int quiet, int timeout_ms) 
         return false;
     }
     sockaddr_in target{};
-    if (!getraddr(&target, host, port)) {
+    int target_port = 0;
+    if (!getraddr(&target, host, port, &target_port)) {
         if (!quiet) vorn_report_warning("Cannot resolve \"%s\"\n", host ? host : "");
         close_socket(connected_);
         return false;
     }
-    const int target_port = ntohs(target.sin_port);
-    if (timeout_ms > 0 && !set_blocking(connected_, false))
-        vorn_report_warning("Failed making the socket non blocking\n");
+    if (!vorn_link_detail::is_port(target_port)) {
+        if (!quiet) vorn_report_warning("Cannot connect to \"%s\": %d is not a port\n", host, target_port);
+        close_socket(connected_);
+        return false;
+    }
+    // Every connection attempt is bounded: without a time-out of the caller's, by the link's.
+    const int limit = timeout_ms > 0 ? timeout_ms : vorn_link_detail::wait_ms();
+    if (!set_blocking(connected_, false)) vorn_report_warning("Failed making the socket non blocking\n");
 
     bool pending = false;
     if (::connect(connected_, reinterpret_cast<const sockaddr*>(&target), sizeof target) < 0) {
@@ -135,35 +155,25 @@ bool vornSocket::bind_to(const char* host, int port, int quiet, int timeout_ms) 
             return false;
         }
     }
-    if (timeout_ms > 0 && pending) {
-        fd_set writable;
-        fd_set failed;
-        FD_ZERO(&writable);
-        FD_ZERO(&failed);
-        FD_SET(connected_, &writable);
-        FD_SET(connected_, &failed);
-        timeval wait = as_timeval(timeout_ms);
-        const int ready = ::select(connected_ + 1, nullptr, &writable, &failed, &wait);
-        if (ready == 0) {
-            if (!quiet) vorn_report_warning("Cannot connect to \"%s:%d\"\n", host, target_port);
-            close_socket(connected_);
-            return false;
-        }
-        if (ready < 0 || !FD_ISSET(connected_, &writable) || FD_ISSET(connected_, &failed)) {
-            close_socket(connected_);
-            if (!quiet) vorn_report_warning("Failed connecting to socket on \"%s:%d\"\n", host, target_port);
-            return false;
-        }
+    if (pending && wait_for(connected_, POLLOUT, limit) == 0) {
+        if (!quiet) vorn_report_warning("Cannot connect to \"%s:%d\"\n", host, target_port);
+        close_socket(connected_);
+        return false;
     }
     int pending_error = 0;
     socklen_t error_length = sizeof pending_error;
     if (::getsockopt(connected_, SOL_SOCKET, SO_ERROR, &pending_error, &error_length) != 0 ||
         pending_error != 0) {
         close_socket(connected_);
-        if (!quiet) vorn_report_warning("Failed connecting to socket on \"%s:%d\"\n", host, target_port);
+        // Without a time-out of the caller's the attempt stands for a plain connect: its refusal
+        // is reported with the error code, as the connect itself would have.
+        if (!quiet && timeout_ms <= 0 && pending_error != 0)
+            vorn_report_warning("Cannot connect to \"%s:%d\" [%d]\n", host, target_port, pending_error);
+        else if (!quiet)
+            vorn_report_warning("Failed connecting to socket on \"%s:%d\"\n", host, target_port);
         return false;
     }
-    if (timeout_ms > 0) set_blocking(connected_, true);
+    set_blocking(connected_, true);
     return true;
 }
 
@@ -177,7 +187,7 @@ bool vornSocket::listen_to(int port, bool verbose) {
 
 bool vornSocket::listen_to(const char* address, int port, bool verbose) {
     port_ = port;
-    listening_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    listening_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listening_ < 0) {
         listening_ = -1;
         vorn_report_warning("Could not create socket\n");
@@ -189,7 +199,12 @@ bool vornSocket::listen_to(const char* address, int port, bool verbose) {
             vorn_report_warning("Could not set options on socket\n");
     }
     sockaddr_in local{};
-    if (!getraddr(&local, address, port)) {
+    if (port < 0 || port > 65535) {
+        if (verbose) vorn_report_warning("Cannot get port %d\n", port);
+        close_socket(listening_);
+        return false;
+    }
+    if (!getraddr(&local, address, port, nullptr)) {
         if (verbose) vorn_report_warning("Cannot get port %d\n", port);
         close_socket(listening_);
         return false;
@@ -229,19 +244,12 @@ bool vornSocket::listen_to(const char* address, int port, bool verbose) {
 bool vornSocket::accept_connection(bool keep_listening, int timeout_ms) {
     if (listening_ < 0) return false;
     if (timeout_ms > 0) {
-        fd_set readable;
-        fd_set failed;
-        FD_ZERO(&readable);
-        FD_ZERO(&failed);
-        FD_SET(listening_, &readable);
-        FD_SET(listening_, &failed);
-        timeval wait = as_timeval(timeout_ms);
-        const int ready = ::select(listening_ + 1, &readable, nullptr, &failed, &wait);
+        const short ready = wait_for(listening_, POLLIN, timeout_ms);
         if (ready == 0) {
             if (!keep_listening) close_socket(listening_);
             return false;
         }
-        if (ready < 0 || !FD_ISSET(listening_, &readable) || FD_ISSET(listening_, &failed)) {
+        if (!(ready & POLLIN) || (ready & (POLLERR | POLLNVAL))) {
             if (!keep_listening) close_socket(listening_);
             vorn_report_warning("Failed getting incoming connection\n");
             return false;
@@ -249,7 +257,8 @@ bool vornSocket::accept_connection(bool keep_listening, int timeout_ms) {
     }
     for (;;) {
         socklen_t length = sizeof address_;
-        const int accepted = ::accept(listening_, reinterpret_cast<sockaddr*>(&address_), &length);
+        const int accepted =
+            ::accept4(listening_, reinterpret_cast<sockaddr*>(&address_), &length, SOCK_CLOEXEC);
         const int code = errno;
         address_length_ = length;
         if (!keep_listening) close_socket(listening_);
@@ -277,14 +286,23 @@ bool vornSocket::accept_connection(bool keep_listening, int timeout_ms) {
 
 namespace {
 
-// Reads exactly count bytes: with `debug` each receive is reported and there is no wait limit;
-// without, a peer silent for four seconds after the first chunk ends the read.
-int read_exactly(int descriptor, void* buffer, int count, bool debug,
-                 const std::function<bool(int)>& readable_in_time) {
+// Reads exactly count bytes. The first byte may take the link's time-out; after the first chunk a
+// peer silent for four seconds (or the time-out, when shorter) ends the read; with `debug` each
+// receive is reported and only the first byte is waited for.
+int read_exactly(int descriptor, void* buffer, int count, bool debug) {
     auto* bytes = static_cast<char*>(buffer);
+    const int limit = vorn_link_detail::wait_ms();
     int total = 0;
     while (total < count) {
-        if (!debug && total > 0 && !readable_in_time(kReadWaitMs)) return -1;
+        if (total == 0 || !debug) {
+            const short ready =
+                wait_for(descriptor, POLLIN, total == 0 ? limit : std::min(kReadWaitMs, limit));
+            if (ready == 0) {
+                if (total == 0) vorn_report_warning("The peer sent nothing for %d ms\n", limit);
+                return -1;
+            }
+            if (ready & POLLNVAL) return -1;
+        }
         const int wanted = count - total;
         const ssize_t got = ::recv(descriptor, bytes + total, static_cast<size_t>(wanted), 0);
         if (debug) vorn_report_debug("Got %d bytes of %d\n", static_cast<int>(got), wanted);
@@ -304,20 +322,33 @@ int read_exactly(int descriptor, void* buffer, int count, bool debug,
 }  // namespace
 
 int vornSocket::read_n(void* buffer, int count) const {
-    return read_exactly(connected_, buffer, count, false,
-                        [this](int milliseconds) { return has_data(connected_, milliseconds); });
+    return read_exactly(connected_, buffer, count, false);
 }
 
 int vornSocket::read_n_debug(void* buffer, int count) const {
-    return read_exactly(connected_, buffer, count, true, [](int) { return true; });
+    return read_exactly(connected_, buffer, count, true);
 }
 
 int vornSocket::write_n(const unsigned char* buffer, int count) const {
     int sent = 0;
+    const int limit = vorn_link_detail::wait_ms();
     while (sent < count) {
-        // MSG_NOSIGNAL: a peer that went away is an error code, never a SIGPIPE.
+        // A peer that takes no data for the link's time-out ends the write.
+        const short ready = wait_for(connected_, POLLOUT, limit);
+        if (ready == 0) {
+            vorn_report_warning(
+                "Failed writing to socket: the peer took nothing for %d ms (wrote %d of %d bytes)\n", limit,
+                sent, count);
+            return -1;
+        }
+        if (ready & POLLNVAL) {
+            vorn_report_warning("Failed writing to socket: bad file descriptor\n");
+            return -1;
+        }
+        // MSG_NOSIGNAL: a peer that went away is an error code, never a SIGPIPE; MSG_DONTWAIT: a
+        // send takes what fits and the wait above bounds the rest.
         const ssize_t put =
-            ::send(connected_, buffer + sent, static_cast<size_t>(count - sent), MSG_NOSIGNAL);
+            ::send(connected_, buffer + sent, static_cast<size_t>(count - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (put >= 0) {
             sent += static_cast<int>(put);
             continue;
@@ -356,12 +387,8 @@ bool vornSocket::has_data(int timeout_ms) const {
 }
 
 bool vornSocket::has_data(int descriptor, int timeout_ms) const {
-    if (descriptor < 0 || descriptor >= FD_SETSIZE) return false;
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(descriptor, &readable);
-    timeval wait = as_timeval(timeout_ms > 0 ? timeout_ms : 0);
-    return ::select(descriptor + 1, &readable, nullptr, nullptr, &wait) > 0;
+    const short ready = wait_for(descriptor, POLLIN, timeout_ms > 0 ? timeout_ms : 0);
+    return ready != 0 && !(ready & POLLNVAL);
 }
 
 void vornSocket::lock() {

@@ -15,8 +15,9 @@ public:
     ~vornSocket();
     vornSocket& operator=(const vornSocket& other);
 
-    // Connects to host ("name", "1.2.3.4", "1.2.3.4:port" or "name[port" overrides port);
-    // quiet suppresses the reports of failed resolution and connection.
+    // Connects to host ("name", "1.2.3.4", "1.2.3.4:port" or "name[port" overrides port), within
+    // timeout_ms or, when that is not above 0, the link's time-out (link_settings.h); a port
+    // outside 1 to 65535 fails. quiet suppresses the reports of failed resolution and connection.
     bool bind_to(const char* host, int port, int quiet, int timeout_ms);
     bool connect_to(const char* host, int port);
     // Listens on the loopback address.
@@ -24,6 +25,7 @@ public:
     // Listens on the given local IPv4 address (a dotted address or a name).
     bool listen_to(const char* address, int port, bool verbose);
     bool accept_connection(bool keep_listening, int timeout_ms);
+    // Every wait of a read and a write is bounded by the link's time-out (link_settings.h).
     int read_n(void* buffer, int count) const;
     int read_n_debug(void* buffer, int count) const;
     int write_n(const unsigned char* buffer, int count) const;
@@ -34,7 +36,8 @@ public:
 
 private:
     bool has_data(int descriptor, int timeout_ms) const;
-    bool getraddr(sockaddr_in* address, const char* host, int port) const;
+    // chosen receives the port the address got (the host text's or the argument).
+    bool getraddr(sockaddr_in* address, const char* host, int port, int* chosen) const;
     void close_socket(int& descriptor);
 
     int connected_ = -1;

@@ -1,0 +1,308 @@
+// The live link against scripted local peers that misbehave: silence, garbage, a wrong version, a
+// peer that takes no data, ports that are none, and a process with 1,100 descriptors open. Every
+// wait ends within the link's time-out (set low here), a failed handshake leaves no connection,
+// and later calls say that the link is down.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link_settings.h"
+#include "link_test_support.h"
+#include "query.h"
+#include "scene_link.h"
+#include "test_peer.h"
+#include "vorn_socket.h"
+
+using link_test::ServingPeer;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The link's settings in a folder of the test's: a time-out of 0.4 s.
+class Waits : public link_test::Runtime {
+protected:
+    void SetUp() override {
+        Runtime::SetUp();
+        folder_ = fs::temp_directory_path() / ("link_waits_" + std::to_string(getpid()));
+        fs::create_directories(folder_ / "vantor");
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        saved_ = old ? old : "";
+        had_ = old != nullptr;
+        setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+        write_settings("time-out = 0.4\n");
+    }
+    void TearDown() override {
+        if (had_)
+            setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        fs::remove_all(folder_);
+        vorn_link_detail::load_settings();
+        Runtime::TearDown();
+    }
+    void write_settings(const std::string& text) {
+        std::ofstream(folder_ / "vantor" / "live_link.conf") << text;
+        vorn_link_detail::load_settings();
+    }
+    bool warned(const std::string& part) {
+        for (const auto& e : reporter.entries())
+            if (e.level == 'w' && e.text.find(part) != std::string::npos) return true;
+        return false;
+    }
+    fs::path folder_;
+    std::string saved_;
+    bool had_ = false;
+};
+
+// A peer that reads the hello and then does what `after` says; it records whether the client
+// closed the connection (the peer's read ends) and how many bytes came after the hello.
+struct HandshakePeer {
+    explicit HandshakePeer(std::function<void(int fd)> after)
+        : peer([this, after](int fd) {
+              char hello[64];
+              if (!link_test::read_all(fd, hello, 64)) return;
+              after(fd);
+              char byte;
+              while (::recv(fd, &byte, 1, 0) == 1) ++bytes_after;
+              closed_by_client = true;
+          }) {}
+    std::atomic<int> bytes_after{0};
+    std::atomic<bool> closed_by_client{false};
+    ServingPeer peer;
+};
+
+std::string reply_frame(const std::string& identifier, int32_t version) {
+    std::string answer;
+    link_test::put32(answer, 34);
+    link_test::put32(answer, 24);
+    answer += identifier;
+    link_test::put32(answer, version);
+    link_test::put32(answer, 0);
+    answer.resize(64, '\0');
+    return answer;
+}
+
+TEST_F(Waits, AFailedHandshakeClosesTheSocketAndLaterCallsSayTheLinkIsDown) {
+    std::mt19937 random(11);
+    std::string garbage(64, '\0');
+    for (char& c : garbage) c = static_cast<char>(random());
+    const struct {
+        const char* label;
+        std::function<void(int)> answer;
+        const char* warning;
+    } cases[] = {
+        {"silence", [](int) {}, "The peer sent nothing for 400 ms"},
+        {"garbage", [&](int fd) { link_test::write_all(fd, garbage); }, "Wrong identifier"},
+        {"a wrong version",
+         [](int fd) { link_test::write_all(fd, reply_frame(vorn_link_protocol::kPeerIdentifier, 2)); },
+         "Incompatible link version"},
+        {"half a reply", [](int fd) { link_test::write_all(fd, std::string(20, 'x')); }, "Failed receiving"},
+    };
+    for (const auto& c : cases) {
+        reporter.clear();
+        HandshakePeer peer(c.answer);
+        vornScene_api_link link;
+        const auto start = Clock::now();
+        EXPECT_FALSE(link.connect(nullptr, peer.peer.port(), 0)) << c.label;
+        EXPECT_LT(seconds_since(start), 5.0) << c.label;
+        EXPECT_TRUE(warned(c.warning)) << c.label;
+        int major = 0, minor = 0, patch = 0;
+        EXPECT_FALSE(link.peer_version(major, minor, patch)) << c.label;
+        // Nothing more goes to that peer; every call that would send says why.
+        reporter.clear();
+        link.object_begin("chair", true);
+        link.translate(1.0, 2.0, 3.0);
+        link.object_end();
+        const int32_t value = 3;
+        link.parameter("samples", VORN_LINK_INT, &value);
+        EXPECT_EQ(reporter.entries().size(), 4u) << c.label;
+        for (const auto& e : reporter.entries())
+            EXPECT_NE(
+                e.text.find("the live link to 127.0.0.1:" + std::to_string(peer.peer.port()) + " is down"),
+                std::string::npos)
+                << e.text;
+        for (int i = 0; i < 100 && !peer.closed_by_client; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(peer.closed_by_client) << c.label << ": the socket was closed";
+        EXPECT_EQ(peer.bytes_after.load(), 0) << c.label;
+    }
+
+    // Connecting again to a renderer that answers makes the link whole.
+    link_test::RendererPeer good;
+    vornScene_api_link link;
+    EXPECT_FALSE(link.connect(nullptr, link_test::LoopbackListener().port, 0));
+    ASSERT_TRUE(link.connect(nullptr, good.port(), 0));
+    reporter.clear();
+    link.object_begin("chair", true);
+    link.object_end();
+    EXPECT_EQ(reporter.size(), 0u);
+    link.disconnect();
+    EXPECT_EQ(good.finish().size(), 2u);
+}
+
+TEST_F(Waits, SilentOrGarbledDaemonsAndQueryPortsEndWithinTheTimeOut) {
+    std::atomic<bool> done{false};
+    const auto hold = [&done](int) {
+        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    ServingPeer silent(hold);
+    ServingPeer garbled([](int fd) {
+        char marker[17];
+        link_test::read_all(fd, marker, 17);
+        link_test::write_all(fd, std::string(20, '?'));
+    });
+    ServingPeer huge_count([](int fd) {
+        char marker[17];
+        link_test::read_all(fd, marker, 17);
+        link_test::write_all(fd, std::string(vorn_link_protocol::kDaemonAnswer, 20));
+        char head[9 + 23];
+        link_test::read_all(fd, head, sizeof head);
+        link_test::write_all(fd, "HDR01\xff\xff\xff\x7f");
+    });
+    for (const ServingPeer* daemon : {&silent, &garbled, &huge_count}) {
+        std::ofstream(folder_ / "vantor" / "live_link.conf")
+            << "time-out = 0.4\ndaemon port = " << daemon->port() << "\n";
+        vornQuery_impl query;
+        const auto start = Clock::now();
+        EXPECT_EQ(query.instances(), nullptr);
+        EXPECT_LT(seconds_since(start), 5.0);
+        EXPECT_FALSE(query.select_instance(0));
+    }
+    EXPECT_TRUE(warned("The peer sent nothing for 400 ms"));
+    EXPECT_TRUE(warned("announced an answer of 2147483647 bytes"));
+
+    // A query port that never answers.
+    ServingPeer daemon(link_test::daemon_handler("<process_id>7</process_id><query_port>" +
+                                                 std::to_string(silent.port()) + "</query_port>"));
+    std::ofstream(folder_ / "vantor" / "live_link.conf")
+        << "time-out = 0.4\ndaemon port = " << daemon.port() << "\n";
+    vornQuery_impl query;
+    ASSERT_TRUE(query.select_instance(7));
+    const auto start = Clock::now();
+    EXPECT_EQ(query.active_camera(), nullptr);
+    EXPECT_EQ(query.material_rendering(3, 2), nullptr);
+    EXPECT_LT(seconds_since(start), 5.0);
+    query.close_instance();
+    done = true;
+}
+
+TEST_F(Waits, PortsFromTheDaemonAndTheHostTextAreCheckedToBePorts) {
+    ServingPeer query_port(link_test::query_handler({}));
+    ServingPeer daemon(link_test::daemon_handler(
+        "<process_id>7</process_id><query_port>112778</query_port><livelink_port>5000</livelink_port>"
+        "<process_id>8</process_id><query_port>-5</query_port>"
+        "<process_id>9</process_id><query_port>" +
+        std::to_string(query_port.port()) + "</query_port><livelink_port>70000</livelink_port>"));
+    std::ofstream(folder_ / "vantor" / "live_link.conf") << "daemon port = " << daemon.port() << "\n";
+    vornQuery_impl query;
+    for (int id : {7, 8}) {
+        EXPECT_FALSE(query.select_instance(id)) << id;
+        EXPECT_EQ(query.query_port(), -1) << id;
+    }
+    EXPECT_TRUE(warned("listed the port 112778, which is no port"));
+    EXPECT_TRUE(warned("listed the port -5, which is no port"));
+    EXPECT_TRUE(query.select_instance(9));
+    EXPECT_EQ(query.livelink_port(), -1);
+    EXPECT_TRUE(warned("listed the port 70000, which is no port"));
+    query.close_instance();
+
+    vornSocket socket;
+    for (const auto& [host, port] : std::vector<std::pair<std::string, int>>{
+             {"127.0.0.1", 0}, {"127.0.0.1", 70000}, {"127.0.0.1", -1}, {"127.0.0.1:112778", 80}}) {
+        reporter.clear();
+        EXPECT_FALSE(socket.bind_to(host.c_str(), port, 0, 200)) << host << " " << port;
+        EXPECT_TRUE(warned("is not a port")) << host << " " << port;
+    }
+    EXPECT_FALSE(socket.listen_to(70000, true));
+}
+
+TEST_F(Waits, APeerThatTakesNoDataEndsTheWrite) {
+    std::atomic<bool> done{false};
+    link_test::LoopbackListener listener;
+    vornSocket socket;
+    ASSERT_TRUE(socket.bind_to("127.0.0.1", listener.port, 0, 1000));
+    const int peer = ::accept(listener.fd, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    std::vector<unsigned char> bytes(64 << 20, 1);
+    const auto start = Clock::now();
+    EXPECT_EQ(socket.write_n(bytes.data(), static_cast<int>(bytes.size())), -1);
+    EXPECT_LT(seconds_since(start), 5.0);
+    EXPECT_TRUE(warned("the peer took nothing for 400 ms"));
+    socket.close(false);
+    ::close(peer);
+    done = true;
+}
+
+// select() cannot watch a descriptor of 1,024 or above; with 1,100 open every wait must still work.
+TEST_F(Waits, EveryWaitWorksWithElevenHundredDescriptorsOpen) {
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_cur < 1400) {
+        if (limit.rlim_max < 1400) GTEST_SKIP() << "the process may not open 1,400 descriptors";
+        rlimit raised = limit;
+        raised.rlim_cur = 1400;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
+    }
+    std::vector<int> open;
+    for (int i = 0; i < 1100; ++i) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        open.push_back(fd);
+    }
+    {
+        link_test::RendererPeer renderer;
+        vornScene_api_link link;
+        ASSERT_TRUE(link.connect(nullptr, renderer.port(), 0));
+        link.object_begin("chair", true);
+        link.object_end();
+        link.disconnect();
+        EXPECT_EQ(renderer.finish().size(), 2u);
+
+        ServingPeer query_port(link_test::query_handler({{"<get_object_list/>", {"<objects/>"}}}));
+        ServingPeer daemon(link_test::daemon_handler("<process_id>7</process_id><query_port>" +
+                                                     std::to_string(query_port.port()) + "</query_port>"));
+        std::ofstream(folder_ / "vantor" / "live_link.conf") << "daemon port = " << daemon.port() << "\n";
+        vornQuery_impl query;
+        ASSERT_TRUE(query.select_instance(7));
+        EXPECT_STREQ(query.object_list(), "<objects/>");
+        query.close_instance();
+
+        vornSocket server;
+        ASSERT_TRUE(server.listen_to(0, false));
+        EXPECT_FALSE(server.accept_connection(true, 50));
+        server.close(false);
+    }
+    for (int fd : open) ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+TEST_F(Waits, TheTimeOutIsASettingOfTenSecondsByDefault) {
+    write_settings("");
+    EXPECT_EQ(vorn_link_detail::wait_ms(), 10000);
+    write_settings("time-out = 2.5\n");
+    EXPECT_EQ(vorn_link_detail::wait_ms(), 2500);
+    for (const char* bad : {"0", "-1", "soon", "1e9", "nan"}) {
+        write_settings(std::string("time-out = ") + bad + "\n");
+        EXPECT_EQ(vorn_link_detail::wait_ms(), 10000) << bad;
+    }
+    EXPECT_TRUE(warned("Ignoring the live link's time-out \"soon\""));
+}
+
+}  // namespace
