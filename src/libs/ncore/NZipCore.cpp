@@ -4,6 +4,8 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipfileinfo.h>
 #include <quazip/quazipnewinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <QCoreApplication>
@@ -42,17 +44,53 @@ QString normalised(const QString& path) {
     return QDir::cleanPath(QDir::toNativeSeparators(text));
 }
 
-// The canonical form of the nearest existing ancestor of path (or of path itself).
-QString canonicalOfExisting(const QString& path) {
-    QString current = QFileInfo(path).absoluteFilePath();
-    while (!current.isEmpty()) {
-        const QFileInfo info(current);
-        if (info.exists()) return info.canonicalFilePath();
-        const QString parent = info.path();
-        if (parent == current) break;
-        current = parent;
+// The most links one path may pass through (the system's own limit is of this order).
+constexpr int maxLinks = 40;
+
+QString joined(const QString& folder, const QString& name) {
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+// Follows `path` from the physical folder `from` component by component, as the system will
+// when the path is used: a component that exists is taken through its links, one that does not
+// exist yet is taken as a name, ".." goes to the physical parent. `..` after a name is refused
+// (where it lands depends on what the name will be, and a later entry may make it a link), as
+// are loops of links. The physical path reached, or empty.
+QString followPath(QString from, const QString& path, int& links) {
+    QString current = path.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : from;
+    bool named = false;
+    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".")) continue;
+        if (part == QLatin1String("..")) {
+            if (named) return QString();
+            current = QFileInfo(current).path();
+            continue;
+        }
+        named = true;
+        const QString next = joined(current, part);
+        const QByteArray native = QFile::encodeName(next);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            if (++links > maxLinks) return QString();
+            QByteArray target(4096, '\0');
+            const ssize_t n = ::readlink(native.constData(), target.data(), size_t(target.size()));
+            if (n <= 0 || n >= target.size()) return QString();
+            target.resize(int(n));
+            current = followPath(current, QFile::decodeName(target), links);
+            if (current.isEmpty()) return QString();
+        } else {
+            current = next;
+        }
     }
-    return QString();
+    return current;
+}
+
+// The physical form of a path the caller gave (absolute, or relative to the current folder;
+// its own ".." taken as written), or empty.
+QString physical(const QString& path) {
+    int links = 0;
+    const QString absolute = QFileInfo(path.isEmpty() ? QStringLiteral(".") : path).absoluteFilePath();
+    return followPath(QDir::currentPath(), QDir::cleanPath(absolute), links);
 }
 }  // namespace
 
@@ -77,7 +115,8 @@ NZipCore::NZipCore(const QString& zipFileName, bool processEvents, bool excludeU
     initialize(processEvents, excludeUserInput);
 }
 
-NZipCore::NZipCore(QIODevice* device, bool processEvents, bool excludeUserInput) : archive(new QuaZip(device)) {
+NZipCore::NZipCore(QIODevice* device, bool processEvents, bool excludeUserInput)
+    : archive(new QuaZip(device)) {
     // The device is the caller's: it is neither closed nor committed here.
     archive->setAutoClose(false);
     initialize(processEvents, excludeUserInput);
@@ -155,8 +194,7 @@ bool NZipCore::prepareCompression() {
     errorCode = NoError;
     errorText.clear();
     const QuaZip::Mode mode = archive->getMode();
-    if (archive->isOpen() &&
-        (mode == QuaZip::mdCreate || mode == QuaZip::mdAdd || mode == QuaZip::mdAppend))
+    if (archive->isOpen() && (mode == QuaZip::mdCreate || mode == QuaZip::mdAdd || mode == QuaZip::mdAppend))
         return true;
     if (archive->isOpen()) archive->close();
     const QString name = archive->getZipName();
@@ -277,25 +315,40 @@ bool NZipCore::isInsideDir(const QString& path, const QString& folder) const {
     return d.endsWith(QLatin1Char('/')) && p.startsWith(d, pathCase);
 }
 
-bool NZipCore::isOutputAllowed(const QString& outputPath, const QString& destination) const {
-    if (allowOutside) return true;
-    if (!isInsideDir(outputPath, destination)) return false;
-    // Links already on disk (from this archive or not) must not carry the output elsewhere.
-    const QString dest = canonicalOfExisting(destination.isEmpty() ? QStringLiteral(".") : destination);
-    const QString reached = canonicalOfExisting(QFileInfo(outputPath).absolutePath());
-    return isInsideDir(reached, dest);
+QString NZipCore::resolveOutput(const QString& entryName, const QString& destination) const {
+    const QString lexical = QDir::cleanPath(destination + QDir::separator() + entryName);
+    if (allowOutside) return lexical;
+    // Where the entry lands when every existing component is taken through its links: its folder
+    // must be inside the destination; the entry's own name is never followed (an existing link of
+    // that name is replaced).
+    const QString dest = physical(destination);
+    QStringList parts = entryName.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (dest.isEmpty() || parts.isEmpty()) return QString();
+    const QString name = parts.takeLast();
+    if (name == QLatin1String("..")) return QString();
+    int links = 0;
+    const QString folder = followPath(dest, parts.join(QLatin1Char('/')), links);
+    if (folder.isEmpty() || !isInsideDir(folder, dest)) return QString();
+    return name == QLatin1String(".") ? folder : joined(folder, name);
 }
 
-bool NZipCore::isLinkAllowed(const QString& outputPath, const QString& target, const QString& destination) const {
+bool NZipCore::isOutputAllowed(const QString& outputPath, const QString& destination) const {
     if (allowOutside) return true;
-    const QString full = QDir::isAbsolutePath(target)
-                             ? target
-                             : QFileInfo(outputPath).absolutePath() + QLatin1Char('/') + target;
-    const QString dest = QFileInfo(destination.isEmpty() ? QStringLiteral(".") : destination).absoluteFilePath();
-    if (!isInsideDir(full, dest)) return false;
-    // Resolve what exists of the target, so a chain of links cannot lead out.
-    const QString reached = canonicalOfExisting(QDir::cleanPath(full));
-    return isInsideDir(reached, canonicalOfExisting(dest));
+    const QString dest = physical(destination);
+    const QString folder = physical(QFileInfo(outputPath).absolutePath());
+    return !dest.isEmpty() && !folder.isEmpty() && isInsideDir(folder, dest);
+}
+
+bool NZipCore::isLinkAllowed(const QString& outputPath, const QString& target,
+                             const QString& destination) const {
+    if (allowOutside) return true;
+    // The target as the system will follow it from the link's own (physical) folder.
+    const QString dest = physical(destination);
+    const QString folder = physical(QFileInfo(outputPath).absolutePath());
+    if (dest.isEmpty() || folder.isEmpty() || target.isEmpty()) return false;
+    int links = 0;
+    const QString reached = followPath(folder, target, links);
+    return !reached.isEmpty() && isInsideDir(reached, dest);
 }
 
 bool NZipCore::createSubDirsToFile(const QString& outputPath, const QString& destination) {
@@ -312,7 +365,8 @@ bool NZipCore::createSubDirsToFile(const QString& outputPath, const QString& des
 bool NZipCore::writeLink(const QString& outputPath, const QByteArray& target, const QString& destination) {
     const QString text = QString::fromUtf8(target);
     if (!isLinkAllowed(outputPath, text, destination)) {
-        qWarning() << "Zip: Ignoring extraction of" << outputPath << "which is outside destination:" << destination;
+        qWarning() << "Zip: Ignoring extraction of" << outputPath
+                   << "which is outside destination:" << destination;
         return false;
     }
     const QFileInfo existing(outputPath);
@@ -356,8 +410,10 @@ bool NZipCore::addDir(const QString& folderPath, bool recursive, const QString& 
     qint64 processed = 0;
     if (!add(entry, processed, QFileInfo(entry).size(), QString(), -1)) return false;
 
-    const QFileInfoList items = QDir(folderPath).entryInfoList(
-        QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Unsorted);
+    const QFileInfoList items =
+        QDir(folderPath)
+            .entryInfoList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                           QDir::Unsorted);
     for (const QFileInfo& item : items) {
         qint64 count = 0;
         bool ok;
@@ -460,7 +516,8 @@ bool NZipCore::add(const QString& path, qint64& processed, qint64 total, const Q
             }
             const qint64 n = entry.write(chunk);
             if (n < chunk.size()) {
-                setError(WriteFailed, tr("Failed writing file data to archive %1: %2").arg(path, entry.errorString()));
+                setError(WriteFailed,
+                         tr("Failed writing file data to archive %1: %2").arg(path, entry.errorString()));
                 return false;
             }
             written += n;
@@ -498,14 +555,15 @@ QString NZipCore::getMetaData() {
 
 bool NZipCore::hasEntriesOutsideDestination(const QString& destination) {
     for (const ZipEntry& entry : list()) {
-        const QString path = destination.isEmpty() ? entry.name : destination + QDir::separator() + entry.name;
+        const QString path =
+            destination.isEmpty() ? entry.name : destination + QDir::separator() + entry.name;
         if (!isInsideDir(path, destination)) return true;
     }
     return false;
 }
 
-NZipCore::CopyResult NZipCore::copyEntryData(QuaZipFile& entry, QFile& output, qint64& processed, qint64 total,
-                                             int& last, bool stoppable) {
+NZipCore::CopyResult NZipCore::copyEntryData(QuaZipFile& entry, QFile& output, qint64& processed,
+                                             qint64 total, int& last, bool stoppable) {
     const qint64 size = entry.size();
     qint64 copied = 0;
     QByteArray chunk = entry.read(chunkSize);
@@ -515,7 +573,8 @@ NZipCore::CopyResult NZipCore::copyEntryData(QuaZipFile& entry, QFile& output, q
             return CopyResult::Stopped;
         }
         // Bounded by the declared size: data beyond it is a damaged or hostile entry.
-        if (output.write(chunk) != chunk.size() || copied + chunk.size() > size) return CopyResult::WriteFailed;
+        if (output.write(chunk) != chunk.size() || copied + chunk.size() > size)
+            return CopyResult::WriteFailed;
         copied += chunk.size();
         processed += chunk.size();
         progress(processed, total, last, false);
@@ -530,7 +589,8 @@ bool NZipCore::extract(const QString& entryName, const QString& destination, boo
     if (!prepareDecompression()) return false;
     bool found = false;
     int seen = 0;
-    for (bool more = archive->goToFirstFile(); more && seen < maxEntries; more = archive->goToNextFile(), ++seen) {
+    for (bool more = archive->goToFirstFile(); more && seen < maxEntries;
+         more = archive->goToNextFile(), ++seen) {
         QuaZipFileInfo64 info;
         if (!archive->getCurrentFileInfo(&info) || info.name != entryName) continue;
         found = true;
@@ -539,11 +599,12 @@ bool NZipCore::extract(const QString& entryName, const QString& destination, boo
                      tr("Damaged zip entry %1: it claims more data than it can hold.").arg(info.name));
             return false;
         }
-        QString outputPath = QDir::cleanPath(destination + QDir::separator() +
-                                             (flatten ? QFileInfo(info.name).fileName() : info.name));
-        if (!isOutputAllowed(outputPath, destination)) {
-            qWarning() << "Zip: Ignoring extraction of" << outputPath << "which is outside destination:"
-                       << destination;
+        const QString name = flatten ? QFileInfo(info.name).fileName() : info.name;
+        QString outputPath = resolveOutput(name, destination);
+        if (outputPath.isEmpty()) {
+            qWarning() << "Zip: Ignoring extraction of"
+                       << QDir::cleanPath(destination + QDir::separator() + name)
+                       << "which is outside destination:" << destination;
             continue;
         }
         if (!createSubDirsToFile(outputPath, destination)) continue;
@@ -574,14 +635,16 @@ bool NZipCore::extract(const QString& entryName, const QString& destination, boo
         output.setPermissions(synthMinimumPerms(permissions | info.getPermissions()));
         qint64 copied = 0;
         int last = 0;
-        const CopyResult copy = copyEntryData(entry, output, copied, qint64(info.uncompressedSize), last, true);
+        const CopyResult copy =
+            copyEntryData(entry, output, copied, qint64(info.uncompressedSize), last, true);
         if (copy == CopyResult::Stopped) return false;
         if (copy != CopyResult::Copied) {
             // A write that failed is the disk's; bytes that could not be read (a wrong password,
             // a damaged entry) are the entry's.
             if (copy == CopyResult::WriteFailed)
-                setError(ExtractWriteFailed,
-                         tr("Failed to extract all data of %1: %2").arg(output.fileName(), output.errorString()));
+                setError(
+                    ExtractWriteFailed,
+                    tr("Failed to extract all data of %1: %2").arg(output.fileName(), output.errorString()));
             else
                 setError(EntryReadFailed, tr("Could not read internal zip file: %1.").arg(info.name));
             output.close();
@@ -609,9 +672,11 @@ bool NZipCore::extract(const QString& destination, bool overwrite, const QString
 
     qint64 total = 0;
     int seen = 0;
-    for (bool more = archive->goToFirstFile(); more && seen < maxEntries; more = archive->goToNextFile(), ++seen) {
+    for (bool more = archive->goToFirstFile(); more && seen < maxEntries;
+         more = archive->goToNextFile(), ++seen) {
         QuaZipFileInfo64 info;
-        if (!archive->getCurrentFileInfo(&info) || excluded(info.name) || info.name.endsWith(QLatin1Char('/')))
+        if (!archive->getCurrentFileInfo(&info) || excluded(info.name) ||
+            info.name.endsWith(QLatin1Char('/')))
             continue;
         QuaZipFile entry(archive);
         if (!entry.open(QIODevice::ReadOnly, pw)) {
@@ -626,7 +691,8 @@ bool NZipCore::extract(const QString& destination, bool overwrite, const QString
     qint64 processed = 0;
     int last = 0;
     seen = 0;
-    for (bool more = archive->goToFirstFile(); more && seen < maxEntries; more = archive->goToNextFile(), ++seen) {
+    for (bool more = archive->goToFirstFile(); more && seen < maxEntries;
+         more = archive->goToNextFile(), ++seen) {
         QuaZipFileInfo64 info;
         if (!archive->getCurrentFileInfo(&info)) continue;
         if (excluded(info.name)) {
@@ -638,10 +704,11 @@ bool NZipCore::extract(const QString& destination, bool overwrite, const QString
                      tr("Damaged zip entry %1: it claims more data than it can hold.").arg(info.name));
             continue;
         }
-        QString outputPath = QDir::cleanPath(destination + QDir::separator() + info.name);
-        if (!isOutputAllowed(outputPath, destination)) {
-            qWarning() << "Zip: Ignoring extraction of" << outputPath << "which is outside destination:"
-                       << destination;
+        QString outputPath = resolveOutput(info.name, destination);
+        if (outputPath.isEmpty()) {
+            qWarning() << "Zip: Ignoring extraction of"
+                       << QDir::cleanPath(destination + QDir::separator() + info.name)
+                       << "which is outside destination:" << destination;
             continue;
         }
         if (!createSubDirsToFile(outputPath, destination)) continue;

@@ -122,6 +122,9 @@ private:
     bool containsDir(const QString& name);
     bool createSubDirsToFile(const QString& outputPath, const QString& destination);
     bool isInsideDir(const QString& path, const QString& folder) const;
+    // Where an entry of that name is written: its folder followed through every existing link,
+    // inside the destination; empty when it would land outside (or cannot be followed).
+    QString resolveOutput(const QString& entryName, const QString& destination) const;
     bool isOutputAllowed(const QString& outputPath, const QString& destination) const;
     bool isLinkAllowed(const QString& outputPath, const QString& target, const QString& destination) const;
     bool exists(const QString& path);

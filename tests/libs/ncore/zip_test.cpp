@@ -1,6 +1,9 @@
 // Zip archives: passwords and comments checked with the outside Info-ZIP programs, the
 // destination rule against hostile entry names and links, and the writing rules.
 #include <gtest/gtest.h>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -10,9 +13,6 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
 
 #include "NZipCore.h"
 #include "test_support.h"
@@ -34,7 +34,8 @@ run_result run(const QString& program, const QStringList& arguments, const QStri
 }
 
 bool have_info_zip() {
-    return !QStandardPaths::findExecutable("zip").isEmpty() && !QStandardPaths::findExecutable("unzip").isEmpty();
+    return !QStandardPaths::findExecutable("zip").isEmpty() &&
+           !QStandardPaths::findExecutable("unzip").isEmpty();
 }
 
 void put(const QString& path, const QByteArray& bytes) {
@@ -100,10 +101,12 @@ TEST_F(Zip, PasswordsTakeTheBase64FormAndPlainArchivesStillOpen) {
     MessageLog log;
     NZipCore plain(path("plain.zip"), false, false);
     plain.setPassword("secret");
-    ASSERT_TRUE(plain.extract(path("out"), true, QString(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(
+        plain.extract(path("out"), true, QString(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_EQ(QFileInfo(path("out/a.txt")).size(), 5000);
     EXPECT_TRUE(has_message(log, "Zip: Validated local 8bit pw"));
-    for (const QString& m : log.messages()) EXPECT_FALSE(m.contains("secret")) << "passwords are never logged";
+    for (const QString& m : log.messages())
+        EXPECT_FALSE(m.contains("secret")) << "passwords are never logged";
 
     MessageLog wrong_log;
     NZipCore wrong(path("plain.zip"), false, false);
@@ -151,7 +154,8 @@ TEST_F(Zip, NothingIsUnpackedOutsideTheDestination) {
         EXPECT_TRUE(QFile::exists(out + "/fine/ok.txt"));
         EXPECT_FALSE(QFile::exists(path("work/x.txt")));
         EXPECT_FALSE(QFile::exists(path("work/outside2/x.txt")));
-        EXPECT_FALSE(QFile::exists(path("work/OUT/x.txt"))) << "a sibling differing only in case is outside too";
+        EXPECT_FALSE(QFile::exists(path("work/OUT/x.txt")))
+            << "a sibling differing only in case is outside too";
         EXPECT_FALSE(QFileInfo(out + "/lib").isSymLink());
         int ignored = 0;
         for (const QString& m : log.messages()) ignored += m.contains("Zip: Ignoring extraction of") ? 1 : 0;
@@ -168,12 +172,71 @@ TEST_F(Zip, NothingIsUnpackedOutsideTheDestination) {
 
     write_raw_archive(path("link.zip"), {{"sub/file.txt", "target", {}}, {"lnk", {}, "sub/file.txt"}});
     NZipCore links(path("link.zip"), false, false);
-    ASSERT_TRUE(links.extract(path("links"), true, QString(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(
+        links.extract(path("links"), true, QString(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_TRUE(QFileInfo(path("links/lnk")).isSymLink());
 
     write_raw_archive(path("empty.zip"), {});
     NZipCore empty(path("empty.zip"), false, false);
     EXPECT_FALSE(empty.hasEntriesOutsideDestination(out));
+}
+
+// Links are followed component by component before anything is decided: a link that is inside
+// by its text but leads out through another link is neither made nor followed, and one that looks
+// outside by its text but stays inside when followed is made.
+TEST_F(Zip, LinksAreFollowedBeforeTheDestinationRuleIsApplied) {
+    const QString work = path("links_work");
+    const QString out = work + "/out";
+    ASSERT_TRUE(QDir().mkpath(out));
+    // A link of the destination's own, leading out (not from the archive).
+    ASSERT_TRUE(QFile::link("../elsewhere", out + "/away"));
+    ASSERT_TRUE(QDir().mkpath(work + "/elsewhere"));
+    write_raw_archive(path("chain.zip"), {
+                                             {"d", {}, "."},
+                                             {"d/l", {}, "../escaped_target"},
+                                             {"d/../../x.txt", "up", {}},
+                                             {"away/file.txt", "no", {}},
+                                             {"sub/sub2/f.txt", "f", {}},
+                                             {"deep", {}, "sub/sub2"},
+                                             {"deep/back", {}, "../../sub/sub2/f.txt"},
+                                             {"sub/lib", {}, "../deep/f.txt"},
+                                             {"named", {}, "sub/../sub/sub2"},
+                                             {"a", {}, "b"},
+                                             {"b", {}, "c"},
+                                             {"c", {}, ".."},
+                                             {"a/y.txt", "y", {}},
+                                         });
+    MessageLog log;
+    NZipCore zip(path("chain.zip"), false, false);
+    zip.extract(out, true, QString(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_TRUE(QFileInfo(out + "/d").isSymLink());
+    EXPECT_FALSE(QFileInfo(out + "/l").isSymLink()) << "d/l lies in the destination itself: ../ leads out";
+    EXPECT_FALSE(QFileInfo(work + "/escaped_target").exists());
+    EXPECT_FALSE(QFileInfo(work + "/x.txt").exists());
+    EXPECT_FALSE(QFileInfo(work + "/elsewhere/file.txt").exists())
+        << "not through the destination's own link";
+    // Followed, these stay inside although their text climbs.
+    EXPECT_TRUE(QFileInfo(out + "/sub/sub2/back").isSymLink());
+    EXPECT_EQ(QFileInfo(out + "/deep/back").canonicalFilePath(),
+              QFileInfo(out + "/sub/sub2/f.txt").canonicalFilePath());
+    EXPECT_TRUE(QFileInfo(out + "/sub/lib").isSymLink());
+    // ".." after a name depends on what the name becomes: refused.
+    EXPECT_FALSE(QFileInfo(out + "/named").isSymLink());
+    // A chain whose last link leads out is cut there, and nothing is written through it.
+    EXPECT_TRUE(QFileInfo(out + "/a").isSymLink());
+    EXPECT_FALSE(QFileInfo(out + "/c").isSymLink());
+    EXPECT_FALSE(QFileInfo(work + "/y.txt").exists());
+    const QStringList left = QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    EXPECT_EQ(left, (QStringList{"elsewhere", "out"}));
+
+    // The single-entry form follows the same way.
+    const QString single = work + "/single";
+    ASSERT_TRUE(QDir().mkpath(single));
+    NZipCore one(path("chain.zip"), false, false);
+    EXPECT_TRUE(one.extract("d", single, true, false, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    one.extract("d/l", single, true, false, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_FALSE(QFileInfo(single + "/l").isSymLink());
+    EXPECT_FALSE(QFileInfo(work + "/escaped_target").isSymLink());
 }
 
 TEST_F(Zip, WritingRules) {
