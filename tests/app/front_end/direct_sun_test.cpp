@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "direction_sets.h"
@@ -153,9 +154,14 @@ TEST(DirectSun, AMissingDewPointTakesTheLastValidHour) {
     const epw_read_result clean =
         read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
     const epw_read_result missing = read_epw_file(damaged);
-    ASSERT_EQ(clean.status, missing.status) << missing.message.toStdString();
     ASSERT_EQ(missing.weather.time_stamps.size(), 8760u);
-    ASSERT_TRUE(std::isnan(missing.weather.dew_point_temperature[std::size_t(changed - 8)]));
+    // The reader fills the hour from its neighbours and names the line.
+    ASSERT_EQ(missing.filled.size(), 1u) << missing.message.toStdString();
+    EXPECT_EQ(missing.filled[0].line, changed + 1);
+    const std::size_t hour = std::size_t(changed - 8);
+    EXPECT_FLOAT_EQ(missing.weather.dew_point_temperature[hour],
+                    0.5f * (clean.weather.dew_point_temperature[hour - 1] +
+                            clean.weather.dew_point_temperature[hour + 1]));
 
     const SphericalPointSet suns{sky_division::patch_centres(3)};
     const double expected = annualTotal(clean.weather, suns);
@@ -168,6 +174,7 @@ TEST(DirectSun, AMissingDewPointTakesTheLastValidHour) {
     weather_data odd = clean.weather;
     odd.dew_point_temperature[100] = 250.0f;
     odd.dew_point_temperature[101] = -150.0f;
+    odd.dew_point_temperature[hour] = std::numeric_limits<float>::quiet_NaN();  // kept missing in memory
     EXPECT_NEAR(annualTotal(odd, suns), expected, expected * 1e-3);
     weather_data none = clean.weather;
     std::fill(none.dew_point_temperature.begin(), none.dew_point_temperature.end(),

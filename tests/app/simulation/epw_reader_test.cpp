@@ -374,13 +374,13 @@ QString record_with(int field, const QString& text) {
     return fields.join(QLatin1Char(','));
 }
 
-TEST_F(EpwFiles, BadNumbersTimesAndMissingRadiationMakeTheRecordInvalid) {
+TEST_F(EpwFiles, ATimeThatDoesNotReadOrExistMakesTheRecordInvalid) {
     const struct {
         int field;
         const char* text;
     } bad[] = {
-        {14, "abc"}, {15, "1e999"}, {7, "nan"}, {18, "inf"}, {0, "abc"},   {1, "13"},    {1, "0"}, {2, "32"},
-        {2, "0"},    {3, "0"},      {3, "25"},  {4, "61"},   {14, "9999"}, {15, "9999"}, {2, "x"}, {4, "nan"},
+        {0, "abc"}, {1, "13"}, {1, "0"},  {2, "32"}, {2, "0"},
+        {3, "0"},   {3, "25"}, {4, "61"}, {2, "x"},  {4, "nan"},
     };
     for (const auto& b : bad) {
         const QStringList records = {record_line(QDate(2001, 3, 1), 1), record_with(b.field, b.text),
@@ -399,6 +399,91 @@ TEST_F(EpwFiles, BadNumbersTimesAndMissingRadiationMakeTheRecordInvalid) {
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(r.weather.time_stamps.size(), 1u);
     EXPECT_EQ(r.weather.time_stamps[0].time(), QTime(23, 0));
+}
+
+// A missing value (the field's missing code, a value the field cannot take, or no number) in a
+// field the computations use is filled from the neighbouring hours, and the line is named.
+TEST_F(EpwFiles, MissingValuesOfUsedFieldsAreFilledFromTheNeighbouringHours) {
+    const struct {
+        int field;
+        const char* text;
+        std::vector<float> weather_data::*series;
+        const char* name;
+    } missing[] = {
+        {14, "9999", &weather_data::direct_normal_radiation, "direct normal radiation"},
+        {14, "abc", &weather_data::direct_normal_radiation, "direct normal radiation"},
+        {14, "-5", &weather_data::direct_normal_radiation, "direct normal radiation"},
+        {15, "9999", &weather_data::diffuse_horizontal_radiation, "diffuse horizontal radiation"},
+        {15, "1e999", &weather_data::diffuse_horizontal_radiation, "diffuse horizontal radiation"},
+        {7, "nan", &weather_data::dew_point_temperature, "dew point temperature"},
+        {7, "99.9", &weather_data::dew_point_temperature, "dew point temperature"},
+        {18, "inf", &weather_data::diffuse_horizontal_illuminance, "diffuse horizontal illuminance"},
+        {18, "999999", &weather_data::diffuse_horizontal_illuminance, "diffuse horizontal illuminance"},
+    };
+    for (const auto& m : missing) {
+        const QString what = QStringLiteral("field %1 = %2").arg(m.field).arg(m.text);
+        // Hours 1, 2 (the missing value) and 3: the value of field i at hour h is i + h / 100.
+        const QStringList records = {record_line(QDate(2001, 3, 1), 1),
+                                     record_with(m.field, m.text).replace(",5,0,", ",2,0,"),
+                                     record_line(QDate(2001, 3, 1), 3)};
+        const epw_read_result r = read_epw_file(write(header_lines() + records));
+        EXPECT_EQ(r.status, 1) << what.toStdString();
+        EXPECT_EQ(r.message, "Filled missing values of 1 records from the neighbouring hours: 10")
+            << what.toStdString() << r.message.toStdString();
+        expect_series_length(r.weather, 3);
+        EXPECT_NEAR((r.weather.*m.series)[1], m.field + 0.02, 1e-4) << what.toStdString();
+        ASSERT_EQ(r.filled.size(), 1u) << what.toStdString();
+        EXPECT_EQ(r.filled[0].line, 10);
+        EXPECT_EQ(r.filled[0].reason,
+                  QStringLiteral("the missing %1 filled from the neighbouring hours").arg(m.name));
+        EXPECT_TRUE(r.refused.empty());
+    }
+    // At the ends the nearest hour stands in; two fields of one line are named in one note.
+    QStringList first = record_line(QDate(2001, 3, 1), 1).split(',');
+    first[14] = "9999";
+    first[7] = "nan";
+    const epw_read_result r = read_epw_file(
+        write(header_lines() + QStringList{first.join(','), record_line(QDate(2001, 3, 1), 2)}));
+    EXPECT_FLOAT_EQ(r.weather.direct_normal_radiation[0], 14.02f);
+    EXPECT_FLOAT_EQ(r.weather.dew_point_temperature[0], 7.02f);
+    ASSERT_EQ(r.filled.size(), 1u);
+    EXPECT_EQ(r.filled[0].reason,
+              "the missing dew point temperature, direct normal radiation filled from the "
+              "neighbouring hours");
+}
+
+// A used field missing in every record is named once: the dew point and the diffuse illuminance
+// have stand-ins, the radiation that makes the sky has none.
+TEST_F(EpwFiles, AFieldMissingInEveryRecordIsNamedOnce) {
+    const struct {
+        int field;
+        const char* code;
+        int status;
+        const char* problem;
+    } cases[] = {
+        {7, "99.9", 1,
+         "The dew point temperature is missing in every record: the fixed dew point of 11 C is taken."},
+        {18, "999999", 1,
+         "The diffuse horizontal illuminance is missing in every record: 120 lm/W of the diffuse horizontal "
+         "radiation is taken."},
+        {14, "9999", 2, "The direct normal radiation is missing in every record."},
+        {15, "9999", 2, "The diffuse horizontal radiation is missing in every record."},
+    };
+    for (const auto& c : cases) {
+        QStringList records;
+        for (int h = 1; h <= 48; ++h) {
+            QStringList fields =
+                record_line(QDate(2001, 3, 1).addDays((h - 1) / 24), (h - 1) % 24 + 1).split(',');
+            fields[c.field] = c.code;
+            records << fields.join(',');
+        }
+        const epw_read_result r = read_epw_file(write(header_lines() + records));
+        EXPECT_EQ(r.status, c.status) << c.field;
+        EXPECT_EQ(r.message, QString::fromLatin1(c.problem)) << c.field << r.message.toStdString();
+        EXPECT_TRUE(r.filled.empty()) << c.field;
+        if (c.field == 18) EXPECT_FLOAT_EQ(r.weather.diffuse_horizontal_illuminance[0], 120.0f * 15.01f);
+        if (c.field == 7) EXPECT_TRUE(std::isnan(r.weather.dew_point_temperature[0]));
+    }
 }
 
 // A field the computations never use cannot cost the record: what does not read is missing.

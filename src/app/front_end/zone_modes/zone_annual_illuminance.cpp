@@ -15,6 +15,9 @@ ZoneCbdmInput loadZoneCbdmInput(const QString& weatherPath, int orientation, boo
     for (const epw_refused_line& refused : read.refused)
         out << "Warning: Weather file " << weatherPath << ", line " << refused.line << ": " << refused.reason
             << Qt::endl;
+    for (const epw_refused_line& filled : read.filled)
+        out << "Warning: Weather file " << weatherPath << ", line " << filled.line << ": " << filled.reason
+            << Qt::endl;
     if (read.status == 2) {
         for (const QString& problem : read.message.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             out << "Error: Weather file " << weatherPath << ": " << problem << Qt::endl;
@@ -23,7 +26,8 @@ ZoneCbdmInput loadZoneCbdmInput(const QString& weatherPath, int orientation, boo
     }
     if (read.status == 1) {
         for (const QString& problem : read.message.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            if (!problem.startsWith(QLatin1String("Found ")))  // the refused lines are named above
+            // The refused and filled lines are named above.
+            if (!problem.startsWith(QLatin1String("Found ")) && !problem.startsWith(QLatin1String("Filled ")))
                 out << "Warning: Weather file " << weatherPath << ": " << problem << Qt::endl;
     }
     // The annual metrics count a whole year of hours.

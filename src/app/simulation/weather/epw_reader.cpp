@@ -383,13 +383,9 @@ constexpr missing_code missing_codes[35] = {
 constexpr int direct_normal_field = 14;
 constexpr int diffuse_horizontal_field = 15;
 
-// The fields the daylight computations use: the time stamp, the dew point (for the sun's
-// turbidity), the radiation that sets up the sky and the diffuse horizontal illuminance (the
-// daylight hours). Only these can make a line no record; any other field that is not a finite
-// number is kept as missing.
-bool field_is_used(int index) {
-    return index <= 4 || index == 7 || index == direct_normal_field || index == diffuse_horizontal_field ||
-           index == 18;
+// The time stamp: a line whose time does not read is no record of an hour.
+bool is_time_field(int index) {
+    return index <= 4;
 }
 
 bool is_missing(int index, double value) {
@@ -408,9 +404,10 @@ bool epw_read_record(const QStringList& fields, weather_data& weather, QString* 
     };
     if (fields.size() < 35) return refuse(QStringLiteral("%1 fields, a record has 35").arg(fields.size()));
 
-    // Every number field is read before anything is stored: a line with a used field that is not
-    // a finite number, a time that does not exist, or no radiation for the sky is not a record,
-    // and nothing of it enters the series, so that no made-up value is ever used as data.
+    // Every number field is read before anything is stored: a line whose time stamp is not a
+    // finite number or does not exist is not a record, and nothing of it enters the series. Any
+    // other field that does not read is missing (NaN); the reader fills the missing values the
+    // computations use from the neighbouring hours.
     double values[35] = {};
     for (int i = 0; i < 35; ++i) {
         if (i == 5) continue;  // the flags are text
@@ -418,7 +415,7 @@ bool epw_read_record(const QStringList& fields, weather_data& weather, QString* 
         values[i] = field_number(i, QStringLiteral("field %1").arg(i), fields, &ok);
         if (!ok || !std::isfinite(values[i])) {
             qCDebug(lcEpw).noquote().nospace() << "Record field " << i << " is not a number: " << fields[i];
-            if (!field_is_used(i)) {
+            if (!is_time_field(i)) {
                 values[i] = std::numeric_limits<double>::quiet_NaN();  // missing
                 continue;
             }
@@ -437,11 +434,6 @@ bool epw_read_record(const QStringList& fields, weather_data& weather, QString* 
         qCDebug(lcEpw).noquote().nospace() << "Record time does not exist: " << fields.mid(0, 5).join(',');
         return refuse(QStringLiteral("the time %1 does not exist").arg(fields.mid(0, 5).join(',').left(60)));
     }
-    if (is_missing(direct_normal_field, values[direct_normal_field]) ||
-        is_missing(diffuse_horizontal_field, values[diffuse_horizontal_field])) {
-        qCDebug(lcEpw) << "Record without direct normal or diffuse horizontal radiation";
-        return refuse(QStringLiteral("no direct normal or diffuse horizontal radiation"));
-    }
 
     // The file's hour ends at h:00; the record keeps the start of its interval.
     const int offset_seconds = truncate_to<int>(static_cast<double>(weather.time_zone * 3600.0f));
@@ -453,8 +445,9 @@ bool epw_read_record(const QStringList& fields, weather_data& weather, QString* 
     // Other fields that hold their missing-value code are kept as missing (NaN).
     auto f = [&](int index, const char* label) {
         qCDebug(lcEpw).noquote().nospace() << "Field " << label << ": " << fields[index];
-        return is_missing(index, values[index]) ? std::numeric_limits<float>::quiet_NaN()
-                                                : static_cast<float>(values[index]);
+        return std::isnan(values[index]) || is_missing(index, values[index])
+                   ? std::numeric_limits<float>::quiet_NaN()
+                   : static_cast<float>(values[index]);
     };
     auto u = [&](int index, const char*) { return truncate_to<uint32_t>(values[index]); };
     weather.dry_bulb_temperature.push_back(f(6, "dry bulb temperature"));
@@ -491,6 +484,67 @@ bool epw_read_record(const QStringList& fields, weather_data& weather, QString* 
     return true;
 }
 
+namespace {
+
+// A series the daylight computations use, with the range its values can take; a value outside it
+// counts as missing, as the weather file's missing code does.
+struct used_series {
+    std::vector<float> weather_data::*series;
+    const char* name;
+    float lowest, highest;
+};
+const used_series used_fields[] = {
+    {&weather_data::dew_point_temperature, "dew point temperature", -70.0f, 70.0f},
+    {&weather_data::direct_normal_radiation, "direct normal radiation", 0.0f, 9998.0f},
+    {&weather_data::diffuse_horizontal_radiation, "diffuse horizontal radiation", 0.0f, 9998.0f},
+    {&weather_data::diffuse_horizontal_illuminance, "diffuse horizontal illuminance", 0.0f, 999899.0f},
+};
+
+// Fills the missing values of the used series the way the weather file's convention allows: from
+// the neighbouring hours (linearly between the nearest hours that have a value; before the first
+// or after the last such hour, that hour's value). filled[record] receives the names of what was
+// filled in that record; a series missing in every record is left as it is and named in `empty`.
+void fill_missing(weather_data& weather, std::vector<QStringList>& filled, QStringList& empty) {
+    const size_t n = weather.time_stamps.size();
+    filled.assign(n, {});
+    for (const used_series& used : used_fields) {
+        std::vector<float>& series = weather.*used.series;
+        const auto valid = [&](size_t i) {
+            return i < series.size() && series[i] >= used.lowest && series[i] <= used.highest;
+        };
+        size_t before = n;  // the last hour with a value so far
+        bool any = false;
+        for (size_t i = 0; i < n; ++i) {
+            if (valid(i)) {
+                before = i;
+                any = true;
+                continue;
+            }
+            size_t after = i + 1;
+            while (after < n && !valid(after)) ++after;
+            if (before == n && after == n) break;  // nothing to fill from
+            float value;
+            if (before == n) {
+                value = series[after];
+            } else if (after == n) {
+                value = series[before];
+            } else {
+                const float t = float(i - before) / float(after - before);
+                value = series[before] + t * (series[after] - series[before]);
+            }
+            if (i >= series.size()) series.resize(n, std::numeric_limits<float>::quiet_NaN());
+            series[i] = value;
+            filled[i] << QString::fromLatin1(used.name);
+        }
+        if (!any && n > 0) {
+            series.assign(n, std::numeric_limits<float>::quiet_NaN());
+            empty << QString::fromLatin1(used.name);
+        }
+    }
+}
+
+}  // namespace
+
 epw_read_result read_epw_file(const QString& path) {
     epw_read_result result;
     QFile file(path);
@@ -521,6 +575,7 @@ epw_read_result read_epw_file(const QString& path) {
     bool complete[SectionCount] = {};
     bool records_found = false;
     std::vector<int> invalid_lines;
+    std::vector<int> record_lines;  // the line of each record
 
     auto read_section = [&](Section section, bool ok) {
         present[section] = true;
@@ -560,13 +615,29 @@ epw_read_result read_epw_file(const QString& path) {
             read_section(DataPeriods, epw_read_data_periods(fields, weather));
         } else {
             QString why;
+            const size_t before = weather.time_stamps.size();
             if (epw_read_record(fields, weather, &why)) {
                 records_found = true;
+                record_lines.push_back(line_number);
             } else {
+                // A line of too many fields still adds its values: it is a record all the same.
+                if (weather.time_stamps.size() > before) record_lines.push_back(line_number);
                 invalid_lines.push_back(line_number);
                 result.refused.push_back({line_number, why});
             }
         }
+    }
+
+    std::vector<QStringList> filled;
+    QStringList empty;
+    fill_missing(weather, filled, empty);
+    std::vector<int> filled_lines;
+    for (size_t i = 0; i < filled.size() && i < record_lines.size(); ++i) {
+        if (filled[i].isEmpty()) continue;
+        filled_lines.push_back(record_lines[i]);
+        result.filled.push_back(
+            {record_lines[i], QStringLiteral("the missing %1 filled from the neighbouring hours")
+                                  .arg(filled[i].join(QStringLiteral(", ")))});
     }
 
     QStringList problems;
@@ -609,6 +680,38 @@ epw_read_result read_epw_file(const QString& path) {
         QString list = numbers.join(QStringLiteral(", "));
         if (invalid_lines.size() > 5) list += QStringLiteral("...");
         problems << QStringLiteral("Found %1 invalid records: %2").arg(invalid_lines.size()).arg(list);
+    }
+
+    if (!filled_lines.empty()) {
+        QStringList numbers;
+        for (size_t i = 0; i < filled_lines.size() && i < 5; ++i) numbers << QString::number(filled_lines[i]);
+        QString list = numbers.join(QStringLiteral(", "));
+        if (filled_lines.size() > 5) list += QStringLiteral("...");
+        problems << QStringLiteral("Filled missing values of %1 records from the neighbouring hours: %2")
+                        .arg(filled_lines.size())
+                        .arg(list);
+    }
+    // A series missing in every record is named once. Without radiation there is no sky; the
+    // sun's light takes the fixed dew point of 11 degrees Celsius; the diffuse illuminance is
+    // taken as 120 lm/W of the diffuse radiation, the efficacy the sky is given without Perez.
+    for (const QString& name : empty) {
+        if (name.endsWith(QLatin1String("radiation"))) {
+            problems << QStringLiteral("The %1 is missing in every record.").arg(name);
+            fatal = true;
+        } else if (name.startsWith(QLatin1String("dew point"))) {
+            problems << QStringLiteral(
+                            "The %1 is missing in every record: the fixed dew point of 11 C is taken.")
+                            .arg(name);
+        } else {
+            std::vector<float>& illuminance = weather.diffuse_horizontal_illuminance;
+            for (size_t i = 0; i < illuminance.size() && i < weather.diffuse_horizontal_radiation.size(); ++i)
+                illuminance[i] = 120.0f * weather.diffuse_horizontal_radiation[i];
+            problems
+                << QStringLiteral(
+                       "The %1 is missing in every record: 120 lm/W of the diffuse horizontal radiation is "
+                       "taken.")
+                       .arg(name);
+        }
     }
 
     if (fatal) {

@@ -9,7 +9,8 @@
 
 #include "weather_data.h"
 
-// A line of the file that is neither a header nor a record: its number (from 1) and why.
+// A line of the file (its number, from 1) and what is said of it: why it is neither a header nor a
+// record, or which of its values were filled in.
 struct epw_refused_line {
     int line = 0;
     QString reason;
@@ -21,6 +22,8 @@ struct epw_read_result {
     QString message;         // problem lines joined by "\n"
     weather_data weather;
     std::vector<epw_refused_line> refused;  // every line that was not read, in file order
+    // Every record with a missing value filled in from the neighbouring hours, in file order.
+    std::vector<epw_refused_line> filled;
 };
 
 epw_read_result read_epw_file(const QString& path);

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include "dcm_sky_illuminance.h"
 #include "direction_sets.h"
@@ -168,6 +171,41 @@ TEST(ZoneCbdmInputLoading, AnUnreadableWeatherFileIsReported) {
     const QString path = dir.filePath("none.epw");
     EXPECT_EQ(text, "Error: Weather file " + path + ": Could not find: " + path +
                         "\nError: Could not read weather file.\n");
+}
+
+// One missing radiation value or one "nan" does not cost the year: the values are filled from the
+// neighbouring hours and each line is named in a warning.
+TEST(ZoneCbdmInputLoading, MissingValuesAreFilledAndTheYearIsKept) {
+    QFile source(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw");
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = source.readAll().split('\n');
+    // Lines 1000 and 4000 (from 1): records of the year.
+    for (const auto& [line, field, text] : std::vector<std::tuple<int, int, QByteArray>>{
+             {1000, 14, "9999"}, {4000, 15, "nan"}, {4000, 7, "nan"}}) {
+        QList<QByteArray> fields = lines[line - 1].split(',');
+        ASSERT_EQ(fields.size(), 35);
+        fields[field] = text;
+        lines[line - 1] = fields.join(',');
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("gaps.epw");
+    QFile gaps(path);
+    ASSERT_TRUE(gaps.open(QIODevice::WriteOnly));
+    gaps.write(lines.join('\n'));
+    gaps.close();
+    QString text;
+    QTextStream out(&text);
+    const ZoneCbdmInput input = loadZoneCbdmInput(path, 0, true, out);
+    out.flush();
+    ASSERT_TRUE(input.ok) << text.toStdString();
+    EXPECT_EQ(input.weather.time_stamps.size(), 8760u);
+    EXPECT_EQ(text,
+              "Warning: Weather file " + path +
+                  ", line 1000: the missing direct normal radiation filled from the neighbouring hours\n"
+                  "Warning: Weather file " +
+                  path +
+                  ", line 4000: the missing dew point temperature, diffuse horizontal radiation filled "
+                  "from the neighbouring hours\n");
 }
 
 }  // namespace

@@ -619,8 +619,8 @@ TEST_F(ZoneCbdmProgram, AbsurdOptionsAndDamagedInputsEndItWithTheirOwnMessage) {
     ASSERT_TRUE(day.open(QIODevice::WriteOnly));
     day.write(lines.mid(0, 8 + 24).join('\n') + '\n');
     day.close();
-    // A number that cannot be read in a field the computation uses (direct normal radiation)
-    // costs the record; in one it does not use (wind direction) it is only missing.
+    // A number that cannot be read in a field the computation uses (direct normal radiation) is
+    // filled from the neighbouring hours; in one it does not use (wind direction) it is only missing.
     const auto write_with = [&](const QString& name, int field) {
         QList<QByteArray> changed = lines;
         QList<QByteArray> fields = changed[8 + 100].split(',');
@@ -683,8 +683,6 @@ TEST_F(ZoneCbdmProgram, AbsurdOptionsAndDamagedInputsEndItWithTheirOwnMessage) {
          "finite"},
         {{"zonecbdm", "-w", "day.epw", "-i", "ground.zdcm", "-o", "out", "-tai"},
          "Error: Could not read weather file."},
-        {{"zonecbdm", "-w", "bad_record.epw", "-i", "ground.zdcm", "-o", "out", "-tai"},
-         "Error: Could not read weather file."},
     };
     for (const Case& c : cases) {
         const Run r = run(c.arguments);
@@ -697,13 +695,14 @@ TEST_F(ZoneCbdmProgram, AbsurdOptionsAndDamagedInputsEndItWithTheirOwnMessage) {
     Run r = run({"zonecbdm", "-w", "day.epw", "-i", "ground.zdcm", "-o", "out", "-tai"});
     EXPECT_TRUE(r.lines.contains("Error: Weather file day.epw holds 24 hourly records; a year needs 8760."))
         << r.lines.join('\n').toStdString();
+    // One missing value does not cost the year: it is filled, and its line named.
     r = run({"zonecbdm", "-w", "bad_record.epw", "-i", "ground.zdcm", "-o", "out", "-tai"});
+    EXPECT_EQ(r.code, 0) << r.lines.join('\n').toStdString();
     EXPECT_TRUE(
-        r.lines.contains("Warning: Weather file bad_record.epw, line 109: field 15 is not a finite "
-                         "number: \"nan\""))
+        r.lines.contains("Warning: Weather file bad_record.epw, line 109: the missing direct normal "
+                         "radiation filled from the neighbouring hours"))
         << r.lines.join('\n').toStdString();
-    EXPECT_TRUE(
-        r.lines.contains("Error: Weather file bad_record.epw holds 8759 hourly records; a year needs 8760."));
+    EXPECT_EQ(r.lines.filter("Warning: Weather file").size(), 1);
     // The unused field's year is whole: the totals are those of the clean file.
     r = run({"zonecbdm", "-w", "unused_field.epw", "-i", "ground.zdcm", "-o", "out", "-tai", "-ascii",
              "-model_id", "m", "-image_width", "300", "-image_height", "200"});
