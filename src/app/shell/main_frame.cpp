@@ -134,8 +134,19 @@ main_frame::main_frame(const QString& title, const QString& start_file)
 
 void main_frame::start_import_server() {
     using namespace plugin::livelink::server;
+    // The per-user setting "import_server_port" chooses another port: 0 lets the system pick a
+    // free one, a negative value turns the server off (so copies of the program, a test's among
+    // them, need not share one port).
+    int port = import_server_port;
+    config::instance()->try_get_int(QStringLiteral("import_server_port"), port);
+    if (port < 0) return;
+    if (port > 65535) {
+        qWarning().noquote() << QStringLiteral("The import server port %1 is no port; the window goes on without it")
+                                    .arg(port);
+        return;
+    }
     auto server = std::make_unique<Server>();
-    if (!server->listen(import_server_port)) return;  // the window goes on without remote imports
+    if (!server->listen(quint16(port))) return;  // the window goes on without remote imports
     m_model_receiver = std::make_shared<ObjReceiver>();
     connect(m_model_receiver.get(), &ObjReceiver::importObj, this,
             [this](const QString& path) { on_import_request(path, false); });

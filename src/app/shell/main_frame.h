@@ -64,7 +64,8 @@ public:
     QAction* update_project_action() const { return m_update_project_action; }
     QAction* grid_spacing_action() const { return m_grid_spacing_action; }
 
-    // The TCP port the import server is asked to listen on (tests set 0: any free port).
+    // The TCP port the import server is asked to listen on (tests set 0: any free port), unless
+    // the per-user setting "import_server_port" gives another (0: any free port; negative: none).
     static quint16 import_server_port;
     // The port the import server listens on; 0 when it could not start.
     quint16 import_server_listening_port() const;

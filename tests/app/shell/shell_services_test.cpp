@@ -140,6 +140,32 @@ TEST_F(ShellServices, AModelSentToTheWindowIsImported) {
     EXPECT_NEAR(doc.current_camera.position_y(), doc.imported.centre[1], 1e-3);
 }
 
+// The per-user setting chooses the import server's port: 0 any free one, a negative value none.
+TEST_F(ShellServices, TheImportServerPortIsASetting) {
+    config::instance()->set_int(QStringLiteral("import_server_port"), -1);
+    {
+        main_frame window(title, QString());
+        EXPECT_EQ(window.import_server(), nullptr);
+        EXPECT_EQ(window.import_server_listening_port(), 0);
+    }
+    config::instance()->set_int(QStringLiteral("import_server_port"), 0);
+    {
+        main_frame first(title, QString());
+        main_frame second(title, QString());
+        EXPECT_NE(first.import_server_listening_port(), 0);
+        EXPECT_NE(second.import_server_listening_port(), 0);
+        EXPECT_NE(first.import_server_listening_port(), second.import_server_listening_port());
+    }
+    config::instance()->set_int(QStringLiteral("import_server_port"), 70000);
+    {
+        testing::internal::CaptureStderr();
+        main_frame window(title, QString());
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(window.import_server(), nullptr);
+        EXPECT_NE(log.find("The import server port 70000 is no port"), std::string::npos) << log;
+    }
+}
+
 namespace {
 
 // The resident memory of this process, KiB.
