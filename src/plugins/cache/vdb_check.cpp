@@ -35,12 +35,23 @@ struct ValueKind {
     const char* name;
     size_t size;      // bytes of a value
     int components;   // 1 or 3
-    size_t realSize;  // bytes of a real component (4 or 8), 0 for integers
+    size_t realSize;  // bytes of a real component (4 or 8), 0 for integers and truth values
+    // How its leaves store their values: compressed values (the number types), a mask of truth
+    // values beside the value mask (bool), or the value mask alone (mask). Values of the last two
+    // are truth values, one byte each.
+    enum Leaf { Values, Bools, MaskOnly } leaf = Values;
 };
 
 constexpr ValueKind valueKinds[] = {
-    {"float", 4, 1, 4},  {"double", 8, 1, 8}, {"int32", 4, 1, 0},  {"int64", 8, 1, 0},
-    {"vec3s", 12, 3, 4}, {"vec3d", 24, 3, 8}, {"vec3i", 12, 3, 0},
+    {"float", 4, 1, 4},
+    {"double", 8, 1, 8},
+    {"int32", 4, 1, 0},
+    {"int64", 8, 1, 0},
+    {"vec3s", 12, 3, 4},
+    {"vec3d", 24, 3, 8},
+    {"vec3i", 12, 3, 0},
+    {"bool", 1, 1, 0, ValueKind::Bools},
+    {"mask", 1, 1, 0, ValueKind::MaskOnly},
 };
 
 // Metadata types OpenVDB reads with a fixed size (it reads that many bytes whatever size the
@@ -150,6 +161,12 @@ private:
     // --- values
 
     bool finite(const unsigned char* p, uint64_t count, bool half) const {
+        if (kind_->leaf != ValueKind::Values) {
+            // OpenVDB reads these bytes as bool: anything but 0 and 1 is no value.
+            for (uint64_t i = 0; i < count; ++i)
+                if (p[i] > 1) return false;
+            return true;
+        }
         if (kind_->realSize == 0) return true;
         const uint64_t components = count * uint64_t(kind_->components);
         for (uint64_t i = 0; i < components; ++i) {
@@ -163,14 +180,14 @@ private:
 
     bool value(const std::string& what) {
         if (!need(kind_->size, what)) return false;
-        if (!finite(data_ + pos_, 1, false)) return fail(what + " is not a finite number");
+        if (!finite(data_ + pos_, 1, false)) return fail(what + " is not a value of its type");
         pos_ += kind_->size;
         return true;
     }
 
     bool finiteOrFail(const unsigned char* p, uint64_t count, bool half) {
         if (finite(p, count, half)) return true;
-        return fail("grid '" + grid_ + "' holds a value that is not a finite number");
+        return fail("grid '" + grid_ + "' holds a value that is not a finite number or truth value");
     }
 
     // One block of values as OpenVDB's readData reads it: blosc, zip or raw, by the grid's flags.
@@ -256,7 +273,11 @@ private:
     }
 
     // An internal node of 2^(3 * log2Dim) entries: child and value masks, values, then children.
-    bool internal(int log2Dim, bool lowest) {
+    using Origin = std::array<int32_t, 3>;
+
+    // An internal node of 2^(3 * log2Dim) entries at `at`: child and value masks, values, then
+    // children. The origins of its leaves are added to `leaves` in the order OpenVDB reads them.
+    bool internal(int log2Dim, bool lowest, const Origin& at, std::vector<Origin>& leaves) {
         const uint64_t entries = uint64_t(1) << (3 * log2Dim);
         const size_t words = size_t(entries / 64);
         std::vector<uint64_t> children, active;
@@ -266,21 +287,45 @@ private:
             if (children[i] & active[i]) return fail(what + " marks a child as a value");
         if (!charge(entries * unionSize(*kind_) + 2 * entries / 8 + 64)) return false;
         if (!nodeValues(entries, bits(active))) return false;
-        const uint64_t n = bits(children);
-        for (uint64_t i = 0; i < n; ++i) {
+        // A child's origin: its offset's three coordinates (x slowest) times the child's span.
+        const int childShift = lowest ? 3 : 7;
+        for (uint64_t n = 0; n < entries; ++n) {
+            if (!(children[n / 64] >> (n % 64) & 1)) continue;
+            const Origin child{at[0] + int32_t(n >> (2 * log2Dim) << childShift),
+                               at[1] + int32_t((n >> log2Dim & ((1u << log2Dim) - 1)) << childShift),
+                               at[2] + int32_t((n & ((1u << log2Dim) - 1)) << childShift)};
             if (lowest) {
                 // A leaf's topology is its value mask; its buffer comes later.
                 if (!skip(64, "a leaf of grid '" + grid_ + "'")) return false;
-                if (!charge(128 + 512 * kind_->size + 32)) return false;
-                ++leaves_;
-            } else if (!internal(4, true)) {
+                if (!charge(kind_->leaf == ValueKind::Values ? 128 + 512 * kind_->size + 32 : 256))
+                    return false;
+                leaves.push_back(child);
+            } else if (!internal(4, true, child, leaves)) {
                 return false;
             }
         }
         return true;
     }
 
-    bool origin(std::array<int32_t, 3>& c, const std::string& what) {
+    // The buffer of one leaf.
+    bool leafBuffer(const Origin& expected) {
+        const std::string what = "a leaf buffer of grid '" + grid_ + "'";
+        std::vector<uint64_t> on;
+        if (!mask(8, on, what)) return false;
+        if (kind_->leaf == ValueKind::Values) return nodeValues(512, bits(on));
+        // Truth-value leaves repeat their origin (which OpenVDB takes), then bool ones their values.
+        Origin stated{};
+        for (int32_t& v : stated)
+            if (!read(v, what)) return false;
+        if (stated != expected)
+            return fail(what + " claims the origin " + std::to_string(stated[0]) + " " +
+                        std::to_string(stated[1]) + " " + std::to_string(stated[2]) + " where it lies at " +
+                        std::to_string(expected[0]) + " " + std::to_string(expected[1]) + " " +
+                        std::to_string(expected[2]));
+        return kind_->leaf == ValueKind::MaskOnly || skip(64, what);
+    }
+
+    bool origin(Origin& c, const std::string& what) {
         for (int32_t& v : c)
             if (!read(v, what)) return false;
         for (int32_t v : c) {
@@ -309,27 +354,26 @@ private:
             return fail("grid '" + grid_ + "' claims " + std::to_string(children) +
                         " nodes, more than the file holds");
         rootEntries_.clear();
-        leaves_ = 0;
         if (tiles == 0 && children == 0) return true;
         for (uint32_t i = 0; i < tiles; ++i) {
-            std::array<int32_t, 3> c{};
+            Origin c{};
             if (!origin(c, "a tile of grid '" + grid_ + "'")) return false;
             if (!value("a tile value of grid '" + grid_ + "'")) return false;
             uint8_t on = 0;
             if (!read(on, "a tile of grid '" + grid_ + "'")) return false;
             if (on > 1) return fail("a tile of grid '" + grid_ + "' has the state " + std::to_string(on));
         }
+        // The root's children by origin: OpenVDB reads their buffers in that order.
+        std::map<Origin, std::vector<Origin>> leaves;
         for (uint32_t i = 0; i < children; ++i) {
-            std::array<int32_t, 3> c{};
+            Origin c{};
             if (!origin(c, "a node of grid '" + grid_ + "'")) return false;
-            if (!internal(5, false)) return false;
+            if (!internal(5, false, c, leaves[c])) return false;
         }
         // The buffers: per leaf its value mask again and its values.
-        std::vector<uint64_t> on;
-        for (uint64_t i = 0; i < leaves_; ++i) {
-            if (!mask(8, on, "a leaf buffer of grid '" + grid_ + "'")) return false;
-            if (!nodeValues(512, bits(on))) return false;
-        }
+        for (const auto& [root, inside] : leaves)
+            for (const Origin& leaf : inside)
+                if (!leafBuffer(leaf)) return false;
         return true;
     }
 
@@ -599,7 +643,6 @@ private:
     const ValueKind* kind_ = nullptr;
     bool halfFloat_ = false;
     uint32_t compression_ = 0;
-    uint64_t leaves_ = 0;
     std::set<std::array<int32_t, 3>> rootEntries_;
 
     const std::string fileOwner_ = "the file";

@@ -7,10 +7,11 @@
 // on the way and adds up the memory the decoded grids will take.
 //
 // What is read: file format versions 222 to 224 (OpenVDB 3 and later), grids of the tree
-// configuration 5-4-3 with the value types float, double, int32, int64, vec3s, vec3d and vec3i
-// (saved as half floats or not), instances, the linear transforms and the frustum, metadata of the
-// types OpenVDB registers (others as raw bytes, the way OpenVDB keeps them). Values of real types
-// must be finite; tree nodes lie within 2^30 voxels of the origin.
+// configuration 5-4-3 with the value types float, double, int32, int64, vec3s, vec3d, vec3i, bool
+// and mask (saved as half floats or not), instances, the linear transforms and the frustum,
+// metadata of the types OpenVDB registers (others as raw bytes, the way OpenVDB keeps them).
+// Values of real types must be finite, truth values 0 or 1; tree nodes lie within 2^30 voxels of
+// the origin. Point grids are not read.
 
 #include <cstddef>
 #include <cstdint>

@@ -546,6 +546,25 @@ TEST_F(DamagedVdb, TransformsOpenVdbCannotReadAreRefused) {
     for (const Case& c : cases) expectRefused(c.bytes, c.part, c.label);
 }
 
+// A leaf of truth values repeats its origin in its buffer, and OpenVDB takes it: one that claims
+// another place than where the tree has it, or a truth value other than 0 and 1, is refused.
+TEST_F(DamagedVdb, TruthValueLeavesMustLieWhereTheTreeHasThem) {
+    auto flags = named<openvdb::BoolGrid>("flags");
+    flags->tree().setValue({17, 2, 3}, true);
+    const std::string good = vdbBytes(dir, {flags});
+    // The leaf buffer at the end: value mask, origin (16, 0, 0), the mask of values.
+    const size_t origin = good.size() - 64 - 12;
+    ASSERT_EQ(peek<int32_t>(good, origin), 16);
+    std::string moved = good;
+    poke<int32_t>(moved, origin, 2147483640);
+    expectRefused(moved, "claims the origin 2147483640 0 0 where it lies at 16 0 0", "moved leaf");
+    std::string truth = good;
+    const size_t background = lengthOf(good, "UniformScaleMap") + 4 + 15 + 15 * 8 + 4;
+    ASSERT_EQ(good[background], 0);
+    truth[background] = 2;
+    expectRefused(truth, "is not a value of its type", "background 2");
+}
+
 // Whether a grid's values are half floats is told by its metadata, not by its type name: a file
 // whose metadata denies what the type name says is read the metadata's way.
 TEST_F(DamagedVdb, TheHalfFloatFlagIsTakenFromTheGridsMetadata) {
@@ -595,6 +614,13 @@ TEST_F(Vdb, EveryWrittenFormReadsBack) {
     dense->tree().addTile(3, openvdb::Coord(-8192, 0, 0), -3.0f, true);
     auto shared = dense->copyGrid();  // the same tree: written as an instance
     shared->setName("shared");
+    auto flags = named<openvdb::BoolGrid>("flags");
+    flags->tree().setValue({1, 2, 3}, true);
+    flags->tree().setValueOn({-40, 7, 1}, false);
+    flags->tree().addTile(1, openvdb::Coord(4096, 8, 0), true, true);
+    auto marks = named<openvdb::MaskGrid>("marks");
+    marks->tree().setValueOn({5, 5, 5});
+    marks->tree().setValueOn({-5000, 0, 9});
     auto frustum = voxels({{{1, 1, 1}, 1.0f}}, "frustum");
     frustum->setTransform(openvdb::math::Transform::createFrustumTransform(
         openvdb::BBoxd(openvdb::Vec3d(0, 0, 0), openvdb::Vec3d(10, 10, 10)), 0.5, 2.0, 1.0));
@@ -605,7 +631,8 @@ TEST_F(Vdb, EveryWrittenFormReadsBack) {
             dense->setSaveFloatAsHalf(half);
             shared->setSaveFloatAsHalf(half);
             vec->setSaveFloatAsHalf(half);
-            const std::string bytes = vdbBytes(dir, {dense, shared, vec, ids, frustum}, compression);
+            const std::string bytes =
+                vdbBytes(dir, {dense, shared, vec, ids, flags, marks, frustum}, compression);
             MessageCapture messages;
             auto data = vdbData::fromBytes(bytes, "forms.vdb");
             ASSERT_TRUE(data) << compression << " " << half << " "
@@ -622,6 +649,12 @@ TEST_F(Vdb, EveryWrittenFormReadsBack) {
             auto ints = openvdb::gridConstPtrCast<openvdb::Int64Grid>(data->grid("ids")->grid());
             EXPECT_EQ(ints->tree().getValue({3, 10, -2}), int64_t(3) << 40);
             EXPECT_EQ(data->grid("velocity")->grid()->activeVoxelCount(), vec->activeVoxelCount());
+            auto bools = openvdb::gridConstPtrCast<openvdb::BoolGrid>(data->grid("flags")->grid());
+            EXPECT_TRUE(bools->tree().getValue({1, 2, 3}));
+            EXPECT_TRUE(bools->tree().isValueOn({-40, 7, 1}));
+            EXPECT_FALSE(bools->tree().getValue({-40, 7, 1}));
+            EXPECT_EQ(bools->activeVoxelCount(), flags->activeVoxelCount());
+            EXPECT_EQ(data->grid("marks")->grid()->activeVoxelCount(), 2u);
         }
 }
 
