@@ -2,7 +2,11 @@
 // A started live-link runtime with its reports captured, for the runtime's own tests.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -70,6 +74,40 @@ protected:
         vorn_runtime_exit();
     }
     CapturingReporter reporter;
+};
+
+// A started runtime whose user configuration folder is a private folder of the test: the live
+// link's settings file lies in its "vantor" folder.
+class SettingsFolder : public Runtime {
+protected:
+    void SetUp() override {
+        Runtime::SetUp();
+        std::string pattern = (std::filesystem::temp_directory_path() / "link_settings_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        std::filesystem::create_directories(folder_ / "vantor");
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        saved_ = old ? old : "";
+        had_ = old != nullptr;
+        setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (had_)
+            setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        std::filesystem::remove_all(folder_);
+        Runtime::TearDown();
+    }
+    // Replaces the settings file.
+    void write_settings(const std::string& text) {
+        std::ofstream(folder_ / "vantor" / "live_link.conf") << text;
+    }
+    std::filesystem::path folder_;
+
+private:
+    std::string saved_;
+    bool had_ = false;
 };
 
 }  // namespace link_test

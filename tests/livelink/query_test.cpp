@@ -14,35 +14,12 @@ using link_test::ServingPeer;
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// Points the user's configuration folder at a test folder holding the daemon port (or none).
-class Query : public Runtime {
+// The user's configuration folder is a test folder holding the daemon port (or none).
+class Query : public link_test::SettingsFolder {
 protected:
-    void SetUp() override {
-        Runtime::SetUp();
-        folder_ = fs::temp_directory_path() / ("link_query_" + std::to_string(getpid()));
-        fs::create_directories(folder_ / "vantor");
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        saved_ = old ? old : "";
-        had_ = old != nullptr;
-        setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
-    }
-    void TearDown() override {
-        if (had_)
-            setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-        fs::remove_all(folder_);
-        Runtime::TearDown();
-    }
     void set_daemon_port(const std::string& value) {
-        std::ofstream(folder_ / "vantor" / "live_link.conf")
-            << "# live link\ndaemon port = " << value << "\n";
+        write_settings("# live link\ndaemon port = " + value + "\n");
     }
-    fs::path folder_;
-    std::string saved_;
-    bool had_ = false;
 };
 
 std::string two_instances(int query_a, int link_a, int query_b, int link_b) {

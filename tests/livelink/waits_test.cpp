@@ -10,8 +10,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -28,7 +26,6 @@ using link_test::ServingPeer;
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) {
@@ -36,29 +33,18 @@ double seconds_since(Clock::time_point start) {
 }
 
 // The link's settings in a folder of the test's: a time-out of 0.4 s.
-class Waits : public link_test::Runtime {
+class Waits : public link_test::SettingsFolder {
 protected:
     void SetUp() override {
-        Runtime::SetUp();
-        folder_ = fs::temp_directory_path() / ("link_waits_" + std::to_string(getpid()));
-        fs::create_directories(folder_ / "vantor");
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        saved_ = old ? old : "";
-        had_ = old != nullptr;
-        setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
-        write_settings("time-out = 0.4\n");
+        SettingsFolder::SetUp();
+        use_settings("time-out = 0.4\n");
     }
     void TearDown() override {
-        if (had_)
-            setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-        fs::remove_all(folder_);
+        SettingsFolder::TearDown();
         vorn_link_detail::load_settings();
-        Runtime::TearDown();
     }
-    void write_settings(const std::string& text) {
-        std::ofstream(folder_ / "vantor" / "live_link.conf") << text;
+    void use_settings(const std::string& text) {
+        write_settings(text);
         vorn_link_detail::load_settings();
     }
     bool warned(const std::string& part) {
@@ -66,9 +52,6 @@ protected:
             if (e.level == 'w' && e.text.find(part) != std::string::npos) return true;
         return false;
     }
-    fs::path folder_;
-    std::string saved_;
-    bool had_ = false;
 };
 
 // A peer that reads the hello and then does what `after` says; it records whether the client
@@ -177,8 +160,7 @@ TEST_F(Waits, SilentOrGarbledDaemonsAndQueryPortsEndWithinTheTimeOut) {
         link_test::write_all(fd, "HDR01\xff\xff\xff\x7f");
     });
     for (const ServingPeer* daemon : {&silent, &garbled, &huge_count}) {
-        std::ofstream(folder_ / "vantor" / "live_link.conf")
-            << "time-out = 0.4\ndaemon port = " << daemon->port() << "\n";
+        write_settings("time-out = 0.4\ndaemon port = " + std::to_string(daemon->port()) + "\n");
         vornQuery_impl query;
         const auto start = Clock::now();
         EXPECT_EQ(query.instances(), nullptr);
@@ -191,8 +173,7 @@ TEST_F(Waits, SilentOrGarbledDaemonsAndQueryPortsEndWithinTheTimeOut) {
     // A query port that never answers.
     ServingPeer daemon(link_test::daemon_handler("<process_id>7</process_id><query_port>" +
                                                  std::to_string(silent.port()) + "</query_port>"));
-    std::ofstream(folder_ / "vantor" / "live_link.conf")
-        << "time-out = 0.4\ndaemon port = " << daemon.port() << "\n";
+    write_settings("time-out = 0.4\ndaemon port = " + std::to_string(daemon.port()) + "\n");
     vornQuery_impl query;
     ASSERT_TRUE(query.select_instance(7));
     const auto start = Clock::now();
@@ -210,7 +191,7 @@ TEST_F(Waits, PortsFromTheDaemonAndTheHostTextAreCheckedToBePorts) {
         "<process_id>8</process_id><query_port>-5</query_port>"
         "<process_id>9</process_id><query_port>" +
         std::to_string(query_port.port()) + "</query_port><livelink_port>70000</livelink_port>"));
-    std::ofstream(folder_ / "vantor" / "live_link.conf") << "daemon port = " << daemon.port() << "\n";
+    write_settings("daemon port = " + std::to_string(daemon.port()) + "\n");
     vornQuery_impl query;
     for (int id : {7, 8}) {
         EXPECT_FALSE(query.select_instance(id)) << id;
@@ -278,7 +259,7 @@ TEST_F(Waits, EveryWaitWorksWithElevenHundredDescriptorsOpen) {
         ServingPeer query_port(link_test::query_handler({{"<get_object_list/>", {"<objects/>"}}}));
         ServingPeer daemon(link_test::daemon_handler("<process_id>7</process_id><query_port>" +
                                                      std::to_string(query_port.port()) + "</query_port>"));
-        std::ofstream(folder_ / "vantor" / "live_link.conf") << "daemon port = " << daemon.port() << "\n";
+        write_settings("daemon port = " + std::to_string(daemon.port()) + "\n");
         vornQuery_impl query;
         ASSERT_TRUE(query.select_instance(7));
         EXPECT_STREQ(query.object_list(), "<objects/>");
@@ -294,12 +275,12 @@ TEST_F(Waits, EveryWaitWorksWithElevenHundredDescriptorsOpen) {
 }
 
 TEST_F(Waits, TheTimeOutIsASettingOfTenSecondsByDefault) {
-    write_settings("");
+    use_settings("");
     EXPECT_EQ(vorn_link_detail::wait_ms(), 10000);
-    write_settings("time-out = 2.5\n");
+    use_settings("time-out = 2.5\n");
     EXPECT_EQ(vorn_link_detail::wait_ms(), 2500);
     for (const char* bad : {"0", "-1", "soon", "1e9", "nan"}) {
-        write_settings(std::string("time-out = ") + bad + "\n");
+        use_settings(std::string("time-out = ") + bad + "\n");
         EXPECT_EQ(vorn_link_detail::wait_ms(), 10000) << bad;
     }
     EXPECT_TRUE(warned("Ignoring the live link's time-out \"soon\""));

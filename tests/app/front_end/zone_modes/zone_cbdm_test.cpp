@@ -378,9 +378,9 @@ TEST(ZoneCbdmOutputFolder, AKilledRunsLeftoversAreClearedByTheNext) {
     EXPECT_EQ(left, (QStringList{".other.zonecbdm-Ij56Kl", ".out.zonecbdm-unmarked", "out"}));
 }
 
-// A disk that fills up while the reports are written leaves the earlier reports byte for byte.
-TEST(ZoneCbdmRun, AFullDiskLeavesTheEarlierReportsWhole) {
-    QTemporaryDir dir;
+// The options of an in-process run on one ground zone "Room" and the delivered weather file,
+// writing into dir's folder "out".
+ZoneCbdmOptions groundRun(const QTemporaryDir& dir, std::vector<CbdmMetric> metrics, bool ascii) {
     const QString zdcm = dir.filePath("ground.zdcm");
     writeGroundZone(zdcm, "Room");
     ZoneCbdmOptions o;
@@ -388,10 +388,18 @@ TEST(ZoneCbdmRun, AFullDiskLeavesTheEarlierReportsWhole) {
     o.zdcmPath = zdcm;
     o.outputPath = dir.filePath("out");
     o.occupancyFilter = std::make_shared<cbdm::occupancy::DovuvudaHoursFilter>();
-    o.metrics = {TotalAnnualIlluminance{}, DovuvudaAutonomy(300)};
+    o.metrics = std::move(metrics);
+    o.ascii = ascii;
     o.imageWidth = 120;
     o.imageHeight = 80;
     o.valid = true;
+    return o;
+}
+
+// A disk that fills up while the reports are written leaves the earlier reports byte for byte.
+TEST(ZoneCbdmRun, AFullDiskLeavesTheEarlierReportsWhole) {
+    QTemporaryDir dir;
+    ZoneCbdmOptions o = groundRun(dir, {TotalAnnualIlluminance{}, DovuvudaAutonomy(300)}, false);
     const auto snapshot = [&] {
         std::map<QString, QByteArray> files;
         QDirIterator it(o.outputPath, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -517,18 +525,7 @@ TEST(ZoneCbdmRun, HtmlReportsArePrintedNotOpened) {
 
 TEST(ZoneCbdmRun, AFailedTextReportEndsTheRunAsFailed) {
     QTemporaryDir dir;
-    const QString zdcm = dir.filePath("ground.zdcm");
-    writeGroundZone(zdcm, "Room");
-    ZoneCbdmOptions o;
-    o.weatherPath = SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw";
-    o.zdcmPath = zdcm;
-    o.outputPath = dir.filePath("out");
-    o.occupancyFilter = std::make_shared<cbdm::occupancy::DovuvudaHoursFilter>();
-    o.metrics = {TotalAnnualIlluminance{}, DovuvudaAutonomy(300)};
-    o.ascii = true;
-    o.imageWidth = 120;
-    o.imageHeight = 80;
-    o.valid = true;
+    ZoneCbdmOptions o = groundRun(dir, {TotalAnnualIlluminance{}, DovuvudaAutonomy(300)}, true);
     QString text;
     QTextStream out(&text);
     // A report name that makes every picture's file name too long for the file system.
