@@ -141,7 +141,8 @@ void main_frame::start_import_server() {
     config::instance()->try_get_int(QStringLiteral("import_server_port"), port);
     if (port < 0) return;
     if (port > 65535) {
-        qWarning().noquote() << QStringLiteral("The import server port %1 is no port; the window goes on without it")
+        qWarning().noquote() << QStringLiteral(
+                                    "The import server port %1 is no port; the window goes on without it")
                                     .arg(port);
         return;
     }
