@@ -93,6 +93,21 @@ bool atomicFile::create(const std::string& target) {
         vorn_critical("Failed to open '%s' for writing: not a file name\n", target.c_str());
         return false;
     }
+    // A device or a pipe (/dev/null, a FIFO a reader waits on) is written in place: a file put
+    // aside and renamed onto it would replace the device itself.
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            vorn_critical("Failed to open '%s' for writing: %s\n", target.c_str(), std::strerror(errno));
+            return false;
+        }
+        fd_ = fd;
+        temp_ = target;
+        in_place_ = true;
+        sequential_ = ::lseek(fd, 0, SEEK_CUR) < 0;
+        return true;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = target + kSuffix + random_chars();
         const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -130,11 +145,16 @@ void atomicFile::fail(const char* what, const std::string& reason) {
 
 bool atomicFile::write_locked(uint64_t offset, const void* data, size_t size, const char* what) {
     if (fd_ < 0 || failed_) return false;
+    if (sequential_ && offset != size_) {
+        fail_locked(what, "a pipe takes its bytes only in their order");
+        return false;
+    }
     const char* p = static_cast<const char*>(data);
     uint64_t at = offset;
     size_t left = size;
     while (left > 0) {
-        const ssize_t n = ::pwrite(fd_, p, left, static_cast<off_t>(at));
+        const ssize_t n =
+            sequential_ ? ::write(fd_, p, left) : ::pwrite(fd_, p, left, static_cast<off_t>(at));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             fail_locked(what, n < 0 ? std::strerror(errno) : "the disk took no more bytes");
@@ -202,6 +222,13 @@ bool atomicFile::commit(bool check_size) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (fd_ < 0) return false;
     flush_locked();
+    if (in_place_) {
+        if (::close(fd_) != 0 && !failed_) fail_locked("closing", std::strerror(errno));
+        fd_ = -1;
+        in_place_ = sequential_ = false;
+        temp_.clear();
+        return !failed_;
+    }
     if (!failed_ && ::fsync(fd_) != 0) fail_locked("syncing", std::strerror(errno));
     struct stat st {};
     if (!failed_ && ::fstat(fd_, &st) != 0) fail_locked("checking its size", std::strerror(errno));
@@ -234,10 +261,11 @@ void atomicFile::discard() {
     buffer_.clear();
     if (fd_ >= 0) {
         // Removed while still locked, so no other save takes it for a stale one meanwhile.
-        ::unlink(temp_.c_str());
+        if (!in_place_) ::unlink(temp_.c_str());
         ::close(fd_);
         fd_ = -1;
     }
+    in_place_ = sequential_ = false;
     temp_.clear();
 }
 

@@ -481,8 +481,12 @@ TEST_F(EpwFiles, AFieldMissingInEveryRecordIsNamedOnce) {
         EXPECT_EQ(r.status, c.status) << c.field;
         EXPECT_EQ(r.message, QString::fromLatin1(c.problem)) << c.field << r.message.toStdString();
         EXPECT_TRUE(r.filled.empty()) << c.field;
-        if (c.field == 18) EXPECT_FLOAT_EQ(r.weather.diffuse_horizontal_illuminance[0], 120.0f * 15.01f);
-        if (c.field == 7) EXPECT_TRUE(std::isnan(r.weather.dew_point_temperature[0]));
+        if (c.field == 18) {
+            EXPECT_FLOAT_EQ(r.weather.diffuse_horizontal_illuminance[0], 120.0f * 15.01f);
+        }
+        if (c.field == 7) {
+            EXPECT_TRUE(std::isnan(r.weather.dew_point_temperature[0]));
+        }
     }
 }
 

@@ -4,17 +4,21 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "small_disk.h"
@@ -242,12 +246,51 @@ TEST(ImageCommit, EveryWriteAfterTheFirstFailureIsRefused) {
     EXPECT_TRUE(small_disk::entries(dir.path()).empty());
 }
 
+// A pipe or a device as the target (a benchmark's /dev/null) is written in place: putting a file
+// aside and renaming it onto the target would replace the pipe, or the machine's /dev/null.
+TEST(ImageCommit, APipeAsTheTargetIsWrittenInPlaceAndStaysAPipe) {
+    small_disk::folder dir;
+    ASSERT_TRUE(dir.valid());
+    const std::string pipe = dir.file("sink");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] {
+        std::ifstream in(pipe, std::ios::binary);
+        received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    });
+    {
+        vorn::out::atomicFile f;
+        ASSERT_TRUE(f.create(pipe));
+        EXPECT_TRUE(f.append("abc", 3));
+        EXPECT_TRUE(f.write_at(3, "def", 3));
+        EXPECT_TRUE(f.commit());
+    }
+    reader.join();
+    EXPECT_EQ(received, "abcdef");
+    struct stat st {};
+    ASSERT_EQ(::stat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(small_disk::entries(dir.path()), std::vector<std::string>{"sink"});
+
+    // A copy of the null device, where the process may make one (as root).
+    const std::string null_device = dir.file("null");
+    if (::mknod(null_device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return;
+    vorn::out::atomicFile f;
+    ASSERT_TRUE(f.create(null_device));
+    EXPECT_TRUE(f.write_at(4096, "abc", 3));
+    EXPECT_TRUE(f.commit());
+    ASSERT_EQ(::stat(null_device.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(small_disk::entries(dir.path()), (std::vector<std::string>{"null", "sink"}));
+}
+
 // Half files hold nothing beyond 65504: a baked glint saturates with its sign (baked normals
 // need theirs) and not-a-number becomes 0, with one warning for the image.
 TEST(ImageSave, HalfChannelsSaturateAndWriteNotANumberAsZero) {
     const float inf = std::numeric_limits<float>::infinity();
     const std::vector<float> values = {65504.0f, 70000.0f, 1e9f, inf, std::nanf(""), -1e6f, -0.5f, 0.25f};
-    const std::vector<float> expected = {65504.0f, 65504.0f, 65504.0f, 65504.0f, 0.0f, -65504.0f, -0.5f, 0.25f};
+    const std::vector<float> expected = {65504.0f, 65504.0f,  65504.0f, 65504.0f,
+                                         0.0f,     -65504.0f, -0.5f,    0.25f};
     small_disk::folder dir;
     ASSERT_TRUE(dir.valid());
     for (const char* extension : {"exr", "tif"}) {

@@ -7,6 +7,8 @@
 // write, so a writer library learns of a full disk at its next write; the temporary is removed
 // and an older file of the target's name stays as it was.
 //
+// A target that is a device or a pipe (/dev/null, a FIFO) is written in place, never replaced.
+//
 // A temporary is locked while its writer lives. A process killed while writing leaves an
 // unlocked one behind, which the next successful save of the same target removes.
 
@@ -66,6 +68,8 @@ private:
     std::string target_, temp_;
     int fd_ = -1;
     bool failed_ = false;
+    bool in_place_ = false;     // the target is a device or a pipe, written directly
+    bool sequential_ = false;   // ... and takes no positioned writes (a pipe)
     uint64_t size_ = 0;         // end of the furthest write
     uint64_t append_end_ = 0;   // where the next append goes (after the buffer)
     std::vector<char> buffer_;  // appended bytes not yet written
