@@ -12,7 +12,6 @@
 
 #include "image_convert.h"
 #include "image_file.h"
-#include "vorn/installer.h"
 #include "vorn/output_driver.h"
 
 namespace vorn::out {
@@ -74,22 +73,6 @@ private:
     std::string folder_;  // private folder of the layer files
     std::vector<record> records_;
     valueRepairs repairs_;  // reported once, at exit
-};
-
-class imageInstaller final : public vornInstaller {
-public:
-    imageInstaller(OIIO::TypeDesc format, bool jpeg) : format_(format), jpeg_(jpeg) {}
-    size_t instance_size() const override { return sizeof(imageDriver); }
-    void* construct(vornScene*, void* memory) const override {
-        return static_cast<vornOutput_driver*>(new (memory) imageDriver(format_, jpeg_));
-    }
-    const vornParameter_info* parameter_info() const override;
-    int parameter_offset() const override;
-    unsigned flags() const override { return 0; }
-
-private:
-    OIIO::TypeDesc format_;
-    bool jpeg_;
 };
 
 // The text after the last dot of the name, lower-cased (the whole name when it has none).

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "bloom_driver.h"
-#include "image_driver.h"
+#include "image_driver_proxy.h"
 #include "output_drivers.h"
 #include "psd_driver.h"
 #include "vorn/output_driver.h"
@@ -30,7 +30,7 @@ constexpr int kPicFlush = static_cast<int>(offsetof(picDriver, flush));
 constexpr int kTextureTemporary = static_cast<int>(offsetof(textureDriver, temporary));
 constexpr int kGammaGamma = static_cast<int>(offsetof(gammaDriver, gamma));
 constexpr int kRawBuffer = static_cast<int>(offsetof(rawDriver, buffer));
-constexpr int kImageAlpha = static_cast<int>(offsetof(imageDriver, alpha));
+constexpr int kImageAlpha = static_cast<int>(offsetof(imageDriverProxy, alpha));
 constexpr int kBloomRadius = static_cast<int>(offsetof(bloomDriver, radius));
 constexpr int kPsdAlpha = static_cast<int>(offsetof(psdDriver, alpha));
 static_assert(offsetof(bloomDriver, ca_color) - offsetof(bloomDriver, radius) == 7 * sizeof(float),
@@ -101,10 +101,10 @@ int imageInstaller::parameter_offset() const {
 }
 
 void registerImageFormats(vornScene* scene) {
-    static const imageInstaller half(OIIO::TypeDesc::HALF, false);
-    static const imageInstaller bytes(OIIO::TypeDesc::UINT8, false);
-    static const imageInstaller jpeg(OIIO::TypeDesc::UINT8, true);
-    static const imageInstaller floats(OIIO::TypeDesc::FLOAT, false);
+    static const imageInstaller half(16, false);
+    static const imageInstaller bytes(8, false);
+    static const imageInstaller jpeg(8, true);
+    static const imageInstaller floats(32, false);
     vorn_register_output(scene, "exr", &half);
     vorn_register_output(scene, "png", &bytes);
     vorn_register_output(scene, "jpeg", &jpeg);

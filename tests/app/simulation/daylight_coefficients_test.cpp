@@ -4,6 +4,7 @@
 // the points, the patch bookkeeping and the set-up checks. The indirect parts trace their own
 // paths and never ask the photon-mapping module.
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,10 +22,10 @@
 #include "plugin_folder.h"
 #include "sensor_point_dcm.h"
 #include "simulation_test_support.h"
+#include "solmere_test_paths.h"
 #include "vorn/plugin.h"
 #include "vorn/scene.h"
 #include "vorn/shader.h"
-#include "solmere_test_paths.h"
 
 using namespace sim_test;
 
@@ -45,8 +46,7 @@ void ensure_application() {
 // The build's plug-ins with the stand-in photon module as "vornappm.so".
 class PluginFolder : public vorn_test::DeliveredPluginsWithAppm {
 public:
-    PluginFolder()
-        : DeliveredPluginsWithAppm(QStringLiteral(SOLMERE_TEST_BIN_DIR "/vornsim_test_appm.so")) {}
+    PluginFolder() : DeliveredPluginsWithAppm(QStringLiteral(SOLMERE_TEST_BIN_DIR "/vornsim_test_appm.so")) {}
 };
 
 std::vector<vornVector> patch_centres() {
@@ -357,6 +357,59 @@ TEST(DaylightCoefficientParts, DirectSkySamplesCoverEachPatchWithItsSolidAngle) 
     sensor_point_simulation::DirectSunDcmSimulation direct_sun(sun, directions);
     EXPECT_TRUE(direct_sun.prepare(scene, 2));
     EXPECT_EQ(sun, (render::DirectionCoefficientMatrix{{0.0f, 0.0f}, {0.0f, 0.0f}}));
+}
+
+// Whether a shared library whose file name contains `part` is loaded into the process.
+bool library_loaded(const char* part) {
+    struct Search {
+        const char* part;
+        bool found = false;
+    } search{part};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* s = static_cast<Search*>(data);
+            if (info->dlpi_name && std::strstr(info->dlpi_name, s->part)) s->found = true;
+            return 0;
+        },
+        &search);
+    return search.found;
+}
+
+// A computation writes no image file: its session loads the output plug-in (every new scene
+// does) but not the image writers and OpenImageIO behind them. In a process of its own, since
+// other tests may have written image files.
+TEST(DaylightCoefficientLibraries, ASessionLoadsNoImageLibrary) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [] {
+        ensure_application();
+        const auto bin = [](const char* name) { return QStringLiteral(SOLMERE_BIN_DIR "/") + name; };
+        vorn_test::LinkedPluginFolder plugins(
+            {{"vornbsdf.so", bin("vornbsdf.so")},
+             {"vornObrant_materials.so", bin("vornObrant_materials.so")},
+             {"vornObrant_dovuvuda.so", bin("vornObrant_dovuvuda.so")},
+             {"vornoutput.so", bin("vornoutput.so")},
+             {"vornoutput_images.so", bin("vornoutput_images.so")},
+             {"vornappm.so", QStringLiteral(SOLMERE_TEST_BIN_DIR "/vornsim_test_appm.so")}});
+        if (!plugins.valid()) std::_Exit(2);
+        scene document;
+        document.render.quality = 0.0f;
+        document.render.new_rendering_method = 1;
+        TestGeometry geometry;
+        render::ExportModel model(document, geometry);
+        const std::vector<vornVector> positions{{0.0, 0.0, 0.8}};
+        const std::vector<std::size_t> indices{0};
+        const std::vector<vornVector> normals{{0.0, 0.0, 1.0}};
+        const render::EvaluationPointLists points{positions, indices, normals};
+        render::DcmSession dcm(model, dc, points);
+        if (!dcm.usable()) std::_Exit(3);
+        QObject context;
+        render::DirectionCoefficientMatrix direct_sun;
+        if (!render::compute_direct_sun_dcm(dcm.session(), points, {{0, 0, 1}}, direct_sun, &context, {}))
+            std::_Exit(4);
+        if (!library_loaded("/vornoutput.so")) std::_Exit(5);
+        std::_Exit(library_loaded("libOpenImageIO") || library_loaded("vornoutput_images") ? 6 : 0);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -26,14 +26,16 @@ namespace output_test {
 
 using vorn_test::MessageCapture;
 
-// A started render object created while the program folder is the build's: the core loads
-// the output plug-in into its scene by itself. Further plug-ins come from the same folder.
+// A started render object created while the program folder is the build's (or the one given):
+// the core loads the output plug-in into its scene by itself. Further plug-ins come from the
+// same folder.
 struct CoreSession {
     vornCore* core = nullptr;
     vornRender* render = nullptr;
 
-    explicit CoreSession(std::initializer_list<const char*> plugins = {}) {
-        vorn_set_program_folder(SOLMERE_BIN_DIR);
+    explicit CoreSession(std::initializer_list<const char*> plugins = {},
+                         const char* folder = SOLMERE_BIN_DIR) {
+        vorn_set_program_folder(folder);
         core = vorn_init();
         render = vorn_get_render(core);
         if (render) {

@@ -2,8 +2,11 @@
 // their installers, tables and flags.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "output_session.h"
@@ -106,6 +109,40 @@ TEST(PluginEntry, AnIncompatibleApiRegistersNothing) {
 TEST(PluginEntry, ThePluginsTextureServes) {
     CoreSession s;
     EXPECT_EQ(vorn_parameter_find(find(s, "texture"), "temporary"), 0);
+}
+
+// The image formats' writers come from a module beside the plug-in, loaded on the first image
+// file: without it an image output fails at init, naming the file and the module. In a process
+// of its own, since the plug-in looks for the module once.
+TEST(PluginEntry, WithoutTheImageWriterModuleAnImageOutputFailsWithTheReason) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [] {
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("vornoutput_no_images_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        std::error_code error;
+        std::filesystem::create_symlink(SOLMERE_BIN_DIR "/vornoutput.so", folder / "vornoutput.so", error);
+        int code = error ? 2 : 0;
+        if (!code) {
+            MessageCapture log;
+            CoreSession s({}, folder.c_str());
+            Driver d(s.scene(), "png");
+            const std::string file = (folder / "x.png").string();
+            if (!d)
+                code = 3;
+            else if (d->init(s.scene(), 4, 4, 1.0f, file.c_str(), 0, 3))
+                code = 4;
+            else if (log.count_containing(
+                         "Failed to open '" + file + "' for writing: the image writer module \"" +
+                         (folder / "vornoutput_images.so").string() + "\" could not be loaded") != 1)
+                code = 5;
+            else if (std::filesystem::exists(file))
+                code = 6;
+        }
+        std::filesystem::remove_all(folder, error);
+        std::_Exit(code);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
