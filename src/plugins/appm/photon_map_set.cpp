@@ -234,7 +234,8 @@ uint8_t direction_bit(const vornVector& n) {
 
 void PhotonMapSet::mark_visible(const vornVector& position, const vornVector& geometric_normal,
                                 float radius) {
-    if (!grid_) return;
+    // Without the filter no photon asks where the camera looked.
+    if (!grid_ || !visibility_filter_) return;
     const uint8_t bit = direction_bit(geometric_normal);
     const double P[3] = {position.x, position.y, position.z};
     const double N[3] = {std::fabs(geometric_normal.x), std::fabs(geometric_normal.y),
@@ -260,7 +261,8 @@ void PhotonMapSet::mark_visible(const vornVector& position, const vornVector& ge
             for (int x = lo[0]; x <= hi[0]; ++x) {
                 // Render threads mark the grid together: a lost bit would drop the photons there.
                 uint8_t& c = grid_[x + kGrid * (y + kGrid * z)];
-                if (!(__atomic_load_n(&c, __ATOMIC_RELAXED) & bit)) __atomic_fetch_or(&c, bit, __ATOMIC_RELAXED);
+                if (!(__atomic_load_n(&c, __ATOMIC_RELAXED) & bit))
+                    __atomic_fetch_or(&c, bit, __ATOMIC_RELAXED);
             }
 }
 
