@@ -1,11 +1,13 @@
 #include "render_output.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <map>
 
 #include "vorn/installer.h"
 #include "vorn/messages.h"
 #include "vorn/scene.h"
+#include "workplane_filter.h"
 
 // ---- emitters ------------------------------------------------------------------------------------
 
@@ -82,7 +84,39 @@ void vuo2Output_driver::deliver(const vornImage_block* block) const {
     out.pixels.reserve(n);
     const float* pixel = block->pixels();
     for (size_t i = 0; i < n; ++i, pixel += stride_) out.pixels.push_back(map(pixel));
+    spread(out);
     emit emitter_->putBlock(out, vorn_progress_get(scene_));
+}
+
+void vuo2Output_driver::spread(RenderJobOutput::ImageBlock& block) const {
+    if (!shown_ || !scene_ || shown_->blocks_at_shown_size.load()) return;
+    const int rendered_width = scene_->options.width, rendered_height = scene_->options.height;
+    const int shown_width = shown_->width, shown_height = shown_->height;
+    if (rendered_width <= 0 || rendered_height <= 0 || shown_width <= 0 || shown_height <= 0 ||
+        (rendered_width == shown_width && rendered_height == shown_height))
+        return;
+    using render::first_shown_pixel;
+    using render::nearest_rendered_pixel;
+    const int x0 = first_shown_pixel(block.x, rendered_width, shown_width);
+    const int x1 = first_shown_pixel(block.x + block.width, rendered_width, shown_width);
+    const int y0 = first_shown_pixel(block.y, rendered_height, shown_height);
+    const int y1 = first_shown_pixel(block.y + block.height, rendered_height, shown_height);
+    RenderJobOutput::ImageBlock out;
+    out.x = x0;
+    out.y = y0;
+    out.width = std::max(0, x1 - x0);
+    out.height = std::max(0, y1 - y0);
+    out.pixels.reserve(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
+    for (int y = y0; y < y1; ++y) {
+        const int v = std::clamp(nearest_rendered_pixel(y, rendered_height, shown_height) - block.y, 0,
+                                 std::max(0, block.height - 1));
+        for (int x = x0; x < x1; ++x) {
+            const int u = std::clamp(nearest_rendered_pixel(x, rendered_width, shown_width) - block.x, 0,
+                                     std::max(0, block.width - 1));
+            out.pixels.push_back(block.pixels[static_cast<size_t>(v) * block.width + u]);
+        }
+    }
+    block = std::move(out);
 }
 
 void vuo2Output_driver::output_constant_block(const vornImage_constant_block* block) {
@@ -95,6 +129,7 @@ void vuo2Output_driver::output_constant_block(const vornImage_constant_block* bl
     const size_t n = static_cast<size_t>(out.width) * static_cast<size_t>(out.height);
     const RenderJobOutput::Pixel value = block->value ? map(block->value) : RenderJobOutput::Pixel{};
     out.pixels.assign(n, value);
+    spread(out);
     emit emitter_->putBlock(out, vorn_progress_get(scene_));
 }
 
@@ -111,7 +146,7 @@ void vuo2Output_driver::show_block(const vornImage_block* block) const {
 // ---- installer and registration -------------------------------------------------------------------
 
 void* outfx_installer::construct(vornScene*, void* memory) const {
-    return new (memory) vuo2Output_driver(emitter_, mapper_);
+    return new (memory) vuo2Output_driver(emitter_, mapper_, shown_);
 }
 
 const vornParameter_info* outfx_installer::parameter_info() const {
@@ -136,10 +171,17 @@ Installers& installers() {
 }  // namespace
 
 void register_output_drivers(vornScene* scene, std::shared_ptr<RenderOutputEmitter> emitter,
-                             std::unique_ptr<RenderOutputMapper> mapper) {
+                             std::unique_ptr<RenderOutputMapper> mapper, int shown_width, int shown_height) {
     if (!scene) return;
     std::shared_ptr<const RenderOutputMapper> shared(std::move(mapper));
-    auto installer = std::make_unique<outfx_installer>(std::move(emitter), std::move(shared));
+    std::shared_ptr<OutputShownSize> shown;
+    if (shown_width > 0 && shown_height > 0) {
+        shown = std::make_shared<OutputShownSize>();
+        shown->width = shown_width;
+        shown->height = shown_height;
+    }
+    auto installer =
+        std::make_unique<outfx_installer>(std::move(emitter), std::move(shared), std::move(shown));
     const outfx_installer* address = installer.get();
     {
         Installers& all = installers();
@@ -148,6 +190,14 @@ void register_output_drivers(vornScene* scene, std::shared_ptr<RenderOutputEmitt
     }
     vorn_register_output(scene, "glgui", address);
     vorn_register_output(scene, "gfx", address);
+}
+
+void send_blocks_at_shown_size(vornScene* scene) {
+    Installers& all = installers();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    auto it = all.by_scene.find(scene);
+    if (it != all.by_scene.end() && it->second->shown())
+        it->second->shown()->blocks_at_shown_size.store(true);
 }
 
 void release_output_drivers(vornScene* scene) {

@@ -127,11 +127,20 @@ private:
 
 // ---- the output driver ---------------------------------------------------------------------------
 
+// The size the job shows where the core renders a work plane's plan picture at fewer pixels
+// (plan_picture_render_size): the drivers spread each rendered block over the shown pixels, each
+// taking the nearest rendered pixel, until the task sends the finished picture at the shown size.
+struct OutputShownSize {
+    int width = 0, height = 0;  // 0: blocks are shown as they come
+    std::atomic<bool> blocks_at_shown_size{false};
+};
+
 class vuo2Output_driver : public vornOutput_driver {
 public:
     vuo2Output_driver(std::shared_ptr<RenderOutputEmitter> emitter,
-                      std::shared_ptr<const RenderOutputMapper> mapper)
-        : emitter_(std::move(emitter)), mapper_(std::move(mapper)) {}
+                      std::shared_ptr<const RenderOutputMapper> mapper,
+                      std::shared_ptr<const OutputShownSize> shown = nullptr)
+        : emitter_(std::move(emitter)), mapper_(std::move(mapper)), shown_(std::move(shown)) {}
 
     // The first element is where the three channels of the job's values begin in a pixel.
     bool init(vornScene* scene, int width, int height, float display_gamma, const char* file_name,
@@ -150,9 +159,12 @@ private:
     bool wanted() const;
     void deliver(const vornImage_block* block) const;
     RenderJobOutput::Pixel map(const float* pixel) const;
+    // The block spread over the shown picture, where that is larger than the rendered one.
+    void spread(RenderJobOutput::ImageBlock& block) const;
 
     std::shared_ptr<RenderOutputEmitter> emitter_;
     std::shared_ptr<const RenderOutputMapper> mapper_;
+    std::shared_ptr<const OutputShownSize> shown_;
     int element_offset_ = 0;
     int stride_ = VORN_PIXEL_FLOATS;
     vornScene* scene_ = nullptr;
@@ -161,17 +173,20 @@ private:
 class outfx_installer : public vornInstaller {
 public:
     outfx_installer(std::shared_ptr<RenderOutputEmitter> emitter,
-                    std::shared_ptr<const RenderOutputMapper> mapper)
-        : emitter_(std::move(emitter)), mapper_(std::move(mapper)) {}
+                    std::shared_ptr<const RenderOutputMapper> mapper,
+                    std::shared_ptr<OutputShownSize> shown = nullptr)
+        : emitter_(std::move(emitter)), mapper_(std::move(mapper)), shown_(std::move(shown)) {}
     ~outfx_installer() override = default;
     size_t instance_size() const override { return sizeof(vuo2Output_driver); }
     void* construct(vornScene*, void* memory) const override;
     const vornParameter_info* parameter_info() const override;
     int parameter_offset() const override { return 0; }
+    OutputShownSize* shown() const { return shown_.get(); }
 
 private:
     std::shared_ptr<RenderOutputEmitter> emitter_;
     std::shared_ptr<const RenderOutputMapper> mapper_;
+    std::shared_ptr<OutputShownSize> shown_;
 };
 
 namespace render {
@@ -179,8 +194,13 @@ namespace render {
 // Registers "glgui" and "gfx" on the scene, both building drivers over the emitter and mapper.
 // The installer is kept for the scene until release_output_drivers, so sessions running at the
 // same time never share one.
+// With a shown size (width and height above 0) the drivers spread the rendered blocks over it.
 void register_output_drivers(vornScene* scene, std::shared_ptr<RenderOutputEmitter> emitter,
-                             std::unique_ptr<RenderOutputMapper> mapper);
+                             std::unique_ptr<RenderOutputMapper> mapper, int shown_width = 0,
+                             int shown_height = 0);
+// From now on the scene's drivers take blocks as the job shows them (the finished picture,
+// spread over the shown size by the task).
+void send_blocks_at_shown_size(vornScene* scene);
 // Frees the scene's installer; call after the scene's render object is gone.
 void release_output_drivers(vornScene* scene);
 

@@ -95,7 +95,13 @@ bool RenderTask::openSession() {
     render_ = render;
     core_ = core;
     std::shared_ptr<RenderOutputEmitter> inner = emitter_ ? emitter_->outputEmitter() : nullptr;
-    render::install_output_mapper(render_->scene(), *render_->scene_api(), *export_, inner);
+    // A work plane's plan picture rendered at fewer pixels reaches the window at its own size.
+    const render_settings& settings = export_->settings();
+    int width = 0, height = 0;
+    render::plan_picture_render_size(*export_, settings, true, false, width, height);
+    const bool fewer = width != settings.width || height != settings.height;
+    render::install_output_mapper(render_->scene(), *render_->scene_api(), *export_, inner,
+                                  fewer ? settings.width : 0, fewer ? settings.height : 0);
     return true;
 }
 
@@ -144,15 +150,14 @@ bool RenderTask::renderFrame(int frame) {
         vorn_warning("Stopped!\n");
         return false;
     }
-    filterWorkplanePicture();
+    finishWorkplanePicture();
     if (emitter_) emit emitter_->completedFrame(frame);
     return true;
 }
 
-void RenderTask::filterWorkplanePicture() {
+void RenderTask::finishWorkplanePicture() {
     const render_settings& settings = export_->settings();
-    if ((settings.result_type != 1 && settings.result_type != 2) || export_->project_camera().type != 0)
-        return;
+    if (!render::is_workplane_picture(settings, export_->project_camera().type)) return;
     vornScene* scene = render_->scene();
     vornImage_sampler* sampler = vorn_get_image_sampler(scene);
     vornFrame frame;
@@ -162,24 +167,37 @@ void RenderTask::filterWorkplanePicture() {
     const double pixel = render::plan_pixel_size(*export_, frame.width, frame.height);
     const int radius = render::workplane_filter_radius(scene->options.samples, pixel);
     const int wide_radius = render::workplane_filter_wide_radius(scene->options.samples, pixel);
-    if (radius <= 0 || stride < 4) {
+    const bool fewer = frame.width != settings.width || frame.height != settings.height;
+    if ((radius <= 0 && !fewer) || stride < 4 || settings.width <= 0 || settings.height <= 0) {
         sampler->release_frame(frame);
         return;
     }
-    // The whole picture once more, filtered, in bands of rows.
+    // The whole picture once more, filtered and spread over the shown pixels, in bands of rows.
     const size_t row = static_cast<size_t>(frame.width) * static_cast<size_t>(stride);
     std::vector<float> pixels(frame.pixels, frame.pixels + row * static_cast<size_t>(frame.height));
-    const int width = frame.width, height = frame.height;
+    int width = frame.width, height = frame.height;
     sampler->release_frame(frame);
-    render::filter_workplane_picture(pixels.data(), width, height, stride, radius, wide_radius);
+    if (radius > 0)
+        render::filter_workplane_picture(pixels.data(), width, height, stride, radius, wide_radius);
+    if (fewer) {
+        std::vector<float> shown(static_cast<size_t>(settings.width) * static_cast<size_t>(settings.height) *
+                                 static_cast<size_t>(stride));
+        render::upsample_workplane_picture(pixels.data(), width, height, stride, shown.data(), settings.width,
+                                           settings.height);
+        pixels = std::move(shown);
+        width = settings.width;
+        height = settings.height;
+        render::send_blocks_at_shown_size(scene);
+    }
+    const size_t shown_row = static_cast<size_t>(width) * static_cast<size_t>(stride);
     constexpr int kBand = 64;
     for (int y = 0; y < height; y += kBand) {
         const int h = std::min(kBand, height - y);
-        const size_t floats = row * static_cast<size_t>(h);
+        const size_t floats = shown_row * static_cast<size_t>(h);
         std::vector<float> memory(floats + sizeof(vornImage_block) / sizeof(float));
         auto* block = reinterpret_cast<vornImage_block*>(memory.data());
         *block = vornImage_block{0, y, width, h};
-        std::copy_n(pixels.data() + row * static_cast<size_t>(y), floats, block->pixels());
+        std::copy_n(pixels.data() + shown_row * static_cast<size_t>(y), floats, block->pixels());
         vorn_output_block(scene, block);
     }
 }

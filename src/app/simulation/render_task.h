@@ -48,8 +48,9 @@ protected:
     // False when the frame was stopped.
     bool renderFrame(int frame);
     // A plan view of illuminance or daylight factors: the finished picture once more, its noise
-    // filtered on the work plane (workplane_filter.h).
-    void filterWorkplanePicture();
+    // filtered on the work plane and spread over the shown pixels where it was rendered at fewer
+    // (workplane_filter.h).
+    void finishWorkplanePicture();
     void closeSession();
 
     // The export's view of the project; null (after reporting) when there is none.

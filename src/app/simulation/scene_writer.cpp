@@ -17,9 +17,9 @@
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
 #include "vorn/messages.h"
-#include "workplane_filter.h"
 #include "vorn/scene_api.h"
 #include "vorn/types.h"
+#include "workplane_filter.h"
 
 namespace render {
 
@@ -77,6 +77,28 @@ double plan_pixel_size(ExportModel& model, int width, int height) {
     model.view_frame(eye, direction, up, window_width, window_height, near_distance, field_of_view,
                      projection);
     return std::max(double(window_width) / width, double(window_height) / height);
+}
+
+bool is_workplane_picture(const render_settings& settings, int camera_type) {
+    return (settings.result_type == 1 || settings.result_type == 2) && camera_type == 0;
+}
+
+int plan_picture_step(double pixel_size) {
+    if (!(pixel_size > 0.0)) return 1;
+    // Pixel sizes come from single-precision extents, as in the filter.
+    return std::max(1, static_cast<int>(std::floor(kPlanPictureDetail / pixel_size + 1e-4)));
+}
+
+void plan_picture_render_size(ExportModel& model, const render_settings& settings, bool new_method, bool link,
+                              int& width, int& height) {
+    width = settings.width;
+    height = settings.height;
+    if (!new_method || link || width <= 0 || height <= 0 ||
+        !is_workplane_picture(settings, model.project_camera().type))
+        return;
+    const int step = plan_picture_step(plan_pixel_size(model, width, height));
+    width = (width + step - 1) / step;
+    height = (height + step - 1) / step;
 }
 
 void write_options(vornScene_api& api, const render_settings& settings, bool new_method) {
@@ -174,9 +196,10 @@ void write_image(vornScene* scene, vornScene_api& api, const render_settings& se
     param_int(api, "width", settings.width);
     param_int(api, "height", settings.height);
     const bool new_method = settings.new_rendering_method != 0;
-    const bool workplane_picture = (settings.result_type == 1 || settings.result_type == 2) && camera_type == 0;
-    const int samples = new_method && workplane_picture ? workplane_picture_samples(settings.quality, pixel_size)
-                                                        : image_samples(settings.quality, new_method);
+    const bool workplane_picture = is_workplane_picture(settings, camera_type);
+    const int samples = new_method && workplane_picture
+                            ? workplane_picture_samples(settings.quality, pixel_size)
+                            : image_samples(settings.quality, new_method);
     if (new_method) vorn_info("samples: %d\n", samples);
     param_int(api, "samples", samples);
     param_float(api, "gamma", 2.0f);
@@ -271,8 +294,11 @@ void write_scene(vornScene* scene, vornScene_api& api, ExportModel& model, const
 
     write_options(api, settings, new_method);
     write_cameras(api, model, settings, sky, link);
-    write_image(scene, api, settings, model.project_camera().type, link,
-                plan_pixel_size(model, settings.width, settings.height));
+    // A work plane's plan picture may be rendered at fewer pixels than it is shown.
+    render_settings rendered = settings;
+    plan_picture_render_size(model, settings, new_method, link, rendered.width, rendered.height);
+    write_image(scene, api, rendered, model.project_camera().type, link,
+                plan_pixel_size(model, rendered.width, rendered.height));
     api.accel_begin("auto2");
     api.accel_end();
     write_workplane_materials(api);

@@ -52,4 +52,20 @@ int workplane_picture_samples(float quality, double pixel_size);
 // the view window's two extents over its pixels.
 double plan_pixel_size(ExportModel& model, int width, int height);
 
+// An illuminance or daylight-factor picture of the plan view: the light on the work plane.
+bool is_workplane_picture(const render_settings& settings, int camera_type);
+
+// The work plane's plan picture is rendered at pixels of about kPlanPictureDetail and spread over
+// the shown pixels (upsample_workplane_picture): the work-plane filter averages the light over
+// kWorkplaneFilterReach either side anyway, and at four rendered pixels either side its window
+// still holds as many samples as at the shown pixels.
+inline constexpr double kPlanPictureDetail = 0.025;  // metres
+// How many shown pixels of `pixel_size` metres a rendered pixel spans each way: 1 where they are
+// that large already, or the size is not known (0).
+int plan_picture_step(double pixel_size);
+// The size at which the picture of `settings` (shown at their width x height) is rendered: fewer
+// pixels for a work plane's plan picture of the new method outside the live link, else the same.
+void plan_picture_render_size(ExportModel& model, const render_settings& settings, bool new_method, bool link,
+                              int& width, int& height);
+
 }  // namespace render

@@ -113,7 +113,7 @@ SkyIlluminance compute_sky_illuminance(ExportModel& model) {
 }
 
 void install_output_mapper(vornScene* scene, vornScene_api& api, ExportModel& model,
-                           std::shared_ptr<RenderOutputEmitter> emitter) {
+                           std::shared_ptr<RenderOutputEmitter> emitter, int shown_width, int shown_height) {
     std::unique_ptr<RenderOutputMapper> mapper;
     if (model.settings().result_type == 2) {
         SkyIlluminance record;
@@ -124,7 +124,7 @@ void install_output_mapper(vornScene* scene, vornScene_api& api, ExportModel& mo
         }
     }
     if (!mapper) mapper = std::make_unique<RenderOutputPassThroughMapper>();
-    register_output_drivers(scene, std::move(emitter), std::move(mapper));
+    register_output_drivers(scene, std::move(emitter), std::move(mapper), shown_width, shown_height);
 }
 
 // ---- illuminance at points ---------------------------------------------------------------------------

@@ -40,9 +40,11 @@ SkyIlluminance compute_sky_illuminance(ExportModel& model);
 bool evaluate_sky_illuminance(vornScene* scene, vornScene_api& api, ExportModel& model, SkyIlluminance& out);
 
 // Daylight-factor results get the daylight-factor mapper (pass-through when the reference cannot
-// be had), all others pass-through; then the drivers are registered with the emitter.
+// be had), all others pass-through; then the drivers are registered with the emitter, spreading
+// the rendered blocks over the shown size where one is given.
 void install_output_mapper(vornScene* scene, vornScene_api& api, ExportModel& model,
-                           std::shared_ptr<RenderOutputEmitter> emitter);
+                           std::shared_ptr<RenderOutputEmitter> emitter, int shown_width = 0,
+                           int shown_height = 0);
 
 // How a sensor-point run samples. The default is the program's: paths traced from the points
 // (one_sky_points.h) with the fixed seed. With photon_maps the points are read through the

@@ -273,3 +273,75 @@ void filter_workplane_picture(float* pixels, int width, int height, int stride, 
 }
 
 }  // namespace render
+
+namespace render {
+
+int nearest_rendered_pixel(int index, int rendered, int shown) {
+    if (rendered <= 0 || shown <= 0) return 0;
+    const long long k = (2LL * index + 1) * rendered / (2LL * shown);
+    return static_cast<int>(std::clamp<long long>(k, 0, rendered - 1));
+}
+
+int first_shown_pixel(int index, int rendered, int shown) {
+    if (index <= 0) return 0;
+    if (index >= rendered) return shown;
+    // The smallest k with (2k + 1) rendered >= 2 index shown.
+    const long long k = (2LL * index * shown - rendered + 2LL * rendered - 1) / (2LL * rendered);
+    return static_cast<int>(std::clamp<long long>(k, 0, shown));
+}
+
+void upsample_workplane_picture(const float* pixels, int width, int height, int stride, float* out,
+                                int shown_width, int shown_height) {
+    if (!pixels || !out || width <= 0 || height <= 0 || stride < 4 || shown_width <= 0 || shown_height <= 0)
+        return;
+    const size_t step = static_cast<size_t>(stride);
+    auto at = [&](int x, int y) { return pixels + (static_cast<size_t>(y) * width + x) * step; };
+    auto on_plane = [](const float* p) {
+        return p[3] > 0.0f && std::isfinite(p[3]) && std::isfinite(p[0]) && std::isfinite(p[1]) &&
+               std::isfinite(p[2]);
+    };
+    auto lit = [](const float* p) { return p[0] > 0.0f || p[1] > 0.0f || p[2] > 0.0f; };
+    // The two rendered pixels about a shown one along a line and the weight of the second.
+    struct Span {
+        int a, b;
+        double t;
+    };
+    auto spans = [](int rendered, int shown) {
+        std::vector<Span> s(static_cast<size_t>(shown));
+        for (int i = 0; i < shown; ++i) {
+            const double u = (i + 0.5) * rendered / shown - 0.5;
+            const int a = static_cast<int>(std::floor(u));
+            s[static_cast<size_t>(i)] = {std::clamp(a, 0, rendered - 1), std::clamp(a + 1, 0, rendered - 1),
+                                         u - a};
+        }
+        return s;
+    };
+    const std::vector<Span> columns = spans(width, shown_width), rows = spans(height, shown_height);
+    for_lines(shown_height, [&](int y) {
+        const Span& r = rows[static_cast<size_t>(y)];
+        const int ny = nearest_rendered_pixel(y, height, shown_height);
+        for (int x = 0; x < shown_width; ++x) {
+            const Span& c = columns[static_cast<size_t>(x)];
+            const float* nearest = at(nearest_rendered_pixel(x, width, shown_width), ny);
+            float* o = out + (static_cast<size_t>(y) * shown_width + x) * step;
+            std::copy_n(nearest, step, o);
+            if (!on_plane(nearest)) continue;
+            const bool nearest_lit = lit(nearest);
+            const float* corners[4] = {at(c.a, r.a), at(c.b, r.a), at(c.a, r.b), at(c.b, r.b)};
+            const double weights[4] = {(1 - c.t) * (1 - r.t), c.t * (1 - r.t), (1 - c.t) * r.t, c.t * r.t};
+            double sum[3] = {0, 0, 0}, coverage = 0.0;
+            for (int k = 0; k < 4; ++k) {
+                const float* p = corners[k];
+                if (!(weights[k] > 0.0) || !on_plane(p) || lit(p) != nearest_lit) continue;
+                for (int ch = 0; ch < 3; ++ch) sum[ch] += weights[k] * p[ch];
+                coverage += weights[k] * p[3];
+            }
+            // The pixels' light is their samples' mean, off-plane samples counted as dark: the
+            // light on the plane is that over the coverage, shown at the nearest pixel's coverage.
+            if (!(coverage > 0.0)) continue;
+            for (int ch = 0; ch < 3; ++ch) o[ch] = static_cast<float>(sum[ch] / coverage * nearest[3]);
+        }
+    });
+}
+
+}  // namespace render

@@ -34,3 +34,23 @@ void filter_workplane_picture(float* pixels, int width, int height, int stride, 
                               int wide_radius = 0);
 
 }  // namespace render
+
+namespace render {
+
+// The work plane's picture rendered at `width` x `height` pixels (`stride` floats each, the fourth
+// the coverage) spread over `shown_width` x `shown_height` pixels of the same view, written to
+// `out`. Each shown pixel takes the coverage and the further floats of the rendered pixel nearest
+// to it; its light is interpolated between the four rendered pixels about it, weighted by their
+// coverage, from those that are on the plane and, like the nearest, lit or unlit (where a wall or
+// the inside of a cupboard crosses the plane): light is never carried into pixels off the plane
+// or across an unlit line, and a pixel off the plane stays off.
+void upsample_workplane_picture(const float* pixels, int width, int height, int stride, float* out,
+                                int shown_width, int shown_height);
+
+// The first shown pixel (of `shown` along a line) whose nearest rendered pixel (of `rendered`)
+// is `index` or later; `shown` for index `rendered`.
+int first_shown_pixel(int index, int rendered, int shown);
+// The rendered pixel nearest to shown pixel `index`.
+int nearest_rendered_pixel(int index, int rendered, int shown);
+
+}  // namespace render

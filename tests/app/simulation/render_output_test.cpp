@@ -36,9 +36,10 @@ protected:
     void TearDown() override {
         if (driver) driver->~vornOutput_driver();
     }
-    vornOutput_driver* make_driver(std::unique_ptr<RenderOutputMapper> mapper, int element_offset = 0) {
+    vornOutput_driver* make_driver(std::unique_ptr<RenderOutputMapper> mapper, int element_offset = 0,
+                                   std::shared_ptr<OutputShownSize> shown = nullptr) {
         std::shared_ptr<const RenderOutputMapper> shared(std::move(mapper));
-        installer = std::make_unique<outfx_installer>(inner, shared);
+        installer = std::make_unique<outfx_installer>(inner, shared, std::move(shown));
         memory.resize(installer->instance_size() + 16);
         driver = static_cast<vornOutput_driver*>(installer->construct(session.scene(), memory.data()));
         session.scene()->options.floats_per_pixel = 7;
@@ -122,6 +123,50 @@ TEST_F(DriverTest, EmptyAndConstantBlocks) {
         EXPECT_FLOAT_EQ(p.r, 0.1f);
         EXPECT_FLOAT_EQ(p.b, 0.3f);
     }
+}
+
+// A picture rendered at 4 x 3 pixels and shown at 12 x 9: each block reaches the window over the
+// shown pixels it covers, each the nearest rendered pixel, until the finished picture comes at
+// the shown size.
+TEST_F(DriverTest, BlocksOfAPictureRenderedAtFewerPixelsAreSpreadOverTheShownOnes) {
+    auto shown = std::make_shared<OutputShownSize>();
+    shown->width = 12;
+    shown->height = 9;
+    make_driver(std::make_unique<RenderOutputPassThroughMapper>(), 0, shown);
+    session.scene()->options.width = 4;
+    session.scene()->options.height = 3;
+    std::vector<float> b = block(2, 2);
+    const int32_t head[4] = {1, 1, 2, 2};
+    std::memcpy(b.data(), head, sizeof head);
+    driver->output_block(as_block(b));
+    const float pixel[7] = {0.5f, 0.25f, 0.125f, 1.0f, 0, 0, 0};
+    const vornImage_constant_block constant{3, 2, 1, 1, pixel};
+    driver->output_constant_block(&constant);
+    ASSERT_EQ(received.blocks.size(), 2u);
+    const RenderOutputImageBlock& got = received.blocks[0];
+    EXPECT_EQ(got.x, 3);
+    EXPECT_EQ(got.y, 3);
+    EXPECT_EQ(got.width, 6);
+    EXPECT_EQ(got.height, 6);
+    ASSERT_EQ(got.pixels.size(), 36u);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(got.pixels[static_cast<size_t>(y * 6 + x)].r, float((y / 3) * 2 + x / 3))
+                << x << " " << y;
+    const RenderOutputImageBlock& corner = received.blocks[1];
+    EXPECT_EQ(corner.x, 9);
+    EXPECT_EQ(corner.y, 6);
+    EXPECT_EQ(corner.width, 3);
+    EXPECT_EQ(corner.height, 3);
+    ASSERT_EQ(corner.pixels.size(), 9u);
+    EXPECT_EQ(corner.pixels[8].g, 0.25f);
+
+    shown->blocks_at_shown_size = true;
+    driver->output_block(as_block(b));
+    ASSERT_EQ(received.blocks.size(), 3u);
+    EXPECT_EQ(received.blocks[2].x, 1);
+    EXPECT_EQ(received.blocks[2].width, 2);
+    EXPECT_EQ(received.blocks[2].pixels.size(), 4u);
 }
 
 TEST_F(DriverTest, AfterDisconnectTheNextBlockStopsTheCoreOnceAndEmitsNothing) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <tuple>
+#include <utility>
 
 #include "geometry_providers.h"
 #include "simulation_test_support.h"
@@ -103,8 +104,9 @@ TEST_F(SceneWriter, QualityGivesTraceLevelsAmbientValuesAndSamples) {
     // far as those samples want (1 cm pixels); at coarser pixels, with the pixel size unknown and
     // in other views the image's levels hold.
     for (const auto& [quality, type, camera, pixel, samples] :
-         {std::tuple{0.0f, 2, 0, 0.01, 16}, std::tuple{5.0f, 2, 0, 0.01, 45}, std::tuple{10.0f, 1, 0, 0.01, 128},
-          std::tuple{5.0f, 2, 0, 0.05, 512}, std::tuple{10.0f, 2, 0, 0.1, 2048}, std::tuple{10.0f, 2, 0, 0.0, 2048},
+         {std::tuple{0.0f, 2, 0, 0.01, 16}, std::tuple{5.0f, 2, 0, 0.01, 45},
+          std::tuple{10.0f, 1, 0, 0.01, 128}, std::tuple{5.0f, 2, 0, 0.05, 512},
+          std::tuple{10.0f, 2, 0, 0.1, 2048}, std::tuple{10.0f, 2, 0, 0.0, 2048},
           std::tuple{10.0f, 2, 1, 0.01, 2048}, std::tuple{10.0f, 0, 0, 0.01, 2048}}) {
         SCOPED_TRACE(testing::Message() << quality << " " << type << " " << camera << " " << pixel);
         document.render.quality = quality;
@@ -126,6 +128,34 @@ TEST_F(SceneWriter, QualityGivesTraceLevelsAmbientValuesAndSamples) {
     EXPECT_EQ(r.find("options", "caustics")->values[0], 0);
     EXPECT_EQ(r.find("image", "samples")->values[0], 16);
     EXPECT_EQ(r.find("image", "block size")->values[0], 8);
+}
+
+// The plan view's work-plane pictures are rendered at pixels of no less than about 2.5 cm, the
+// shown pixels being smaller; other views, the old method and the live link at the shown size.
+TEST_F(SceneWriter, PlanPicturesOfSmallPixelsAreRenderedAtFewer) {
+    const std::pair<double, int> steps[] = {{0.007, 3}, {0.0125, 2}, {0.025f, 1},
+                                            {0.1, 1},   {0.005, 5},  {0.0, 1}};
+    for (const auto& [pixel, step] : steps) EXPECT_EQ(render::plan_picture_step(pixel), step) << pixel;
+    document.render.width = 2560;
+    document.render.height = 1600;
+    const int step = render::plan_picture_step(render::plan_pixel_size(model, 2560, 1600));
+    ASSERT_GT(step, 1) << render::plan_pixel_size(model, 2560, 1600) << " m";
+    for (const auto& [type, camera, method, fewer] :
+         {std::tuple{2, 0, 1, true}, std::tuple{1, 0, 1, true}, std::tuple{0, 0, 1, false},
+          std::tuple{2, 1, 1, false}, std::tuple{2, 0, 0, false}}) {
+        SCOPED_TRACE(testing::Message() << type << " " << camera << " " << method);
+        set_view(type, camera);
+        document.render.new_rendering_method = method;
+        Recorder r;
+        render::build_render_scene(nullptr, r, model, method != 0, false);
+        EXPECT_EQ(r.find("image", "width")->values[0], fewer ? (2560 + step - 1) / step : 2560);
+        EXPECT_EQ(r.find("image", "height")->values[0], fewer ? (1600 + step - 1) / step : 1600);
+    }
+    int width = 0, height = 0;
+    set_view(2, 0);
+    render::plan_picture_render_size(model, document.render, true, true, width, height);
+    EXPECT_EQ(width, 2560) << "the live link";
+    EXPECT_EQ(height, 1600);
 }
 
 TEST_F(SceneWriter, PlanViewIlluminanceLooksThroughTheRoofAtTheWorkplane) {

@@ -248,4 +248,96 @@ TEST(WorkplaneFilter, EvenGradientKeepsItsValues) {
     }
 }
 
+// Each shown pixel has one nearest rendered pixel, and the shown pixels of rendered pixel i begin
+// at first_shown_pixel(i): the spans of the rendered pixels cover the shown line once.
+TEST(WorkplanePicture, ShownPixelsSpanTheirNearestRenderedPixel) {
+    const int sizes[][2] = {{4, 12}, {183, 1280}, {427, 1280}, {267, 800}, {5, 5}, {3, 7}, {1, 4}};
+    for (const auto& size : sizes) {
+        const int rendered = size[0], shown = size[1];
+        EXPECT_EQ(render::first_shown_pixel(0, rendered, shown), 0);
+        EXPECT_EQ(render::first_shown_pixel(rendered, rendered, shown), shown);
+        for (int i = 0; i < rendered; ++i) {
+            const int a = render::first_shown_pixel(i, rendered, shown);
+            const int b = render::first_shown_pixel(i + 1, rendered, shown);
+            ASSERT_LE(a, b) << rendered << " to " << shown;
+            for (int k = a; k < b; ++k)
+                EXPECT_EQ(render::nearest_rendered_pixel(k, rendered, shown), i)
+                    << rendered << " to " << shown;
+            // The shown pixel's centre lies within its nearest rendered pixel.
+            for (int k = a; k < b; ++k) {
+                const double centre = (k + 0.5) * rendered / shown;
+                EXPECT_GE(centre, i) << k;
+                EXPECT_LE(centre, i + 1) << k;
+            }
+        }
+    }
+}
+
+// A 12 x 9 picture rendered at 4 x 3 pixels of 5 floats (coverage fourth, a pass fifth) and
+// spread over the shown pixels.
+class SpreadPicture : public ::testing::Test {
+protected:
+    static constexpr int w = 4, h = 3, W = 12, H = 9, S = 5;
+    void set(int x, int y, float light, float coverage, float pass = 0.0f) {
+        float* p = &rendered[static_cast<size_t>((y * w + x) * S)];
+        p[0] = light, p[1] = 2.0f * light, p[2] = 3.0f * light, p[3] = coverage, p[4] = pass;
+    }
+    const float* shown_at(int x, int y) const { return &shown[static_cast<size_t>((y * W + x) * S)]; }
+    void spread() {
+        shown.assign(static_cast<size_t>(W * H * S), -1.0f);
+        render::upsample_workplane_picture(rendered.data(), w, h, S, shown.data(), W, H);
+    }
+    std::vector<float> rendered = std::vector<float>(static_cast<size_t>(w * h * S), 0.0f);
+    std::vector<float> shown;
+};
+
+// Light that changes evenly is interpolated between the rendered pixels' centres.
+TEST_F(SpreadPicture, EvenLightIsInterpolated) {
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) set(x, y, 1.0f + 0.5f * x + 0.25f * y, 1.0f, 7.0f);
+    spread();
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const double u = std::clamp((x + 0.5) * w / W - 0.5, 0.0, w - 1.0);
+            const double v = std::clamp((y + 0.5) * h / H - 0.5, 0.0, h - 1.0);
+            EXPECT_NEAR(shown_at(x, y)[0], 1.0 + 0.5 * u + 0.25 * v, 1e-5) << x << " " << y;
+            EXPECT_NEAR(shown_at(x, y)[2], 3.0 * (1.0 + 0.5 * u + 0.25 * v), 1e-5) << x << " " << y;
+            EXPECT_EQ(shown_at(x, y)[3], 1.0f);
+            EXPECT_EQ(shown_at(x, y)[4], 7.0f) << "the nearest pixel's other floats";
+        }
+}
+
+// Light 2 on the plane; column 1 off the plane (under a cupboard) and row 2 of columns 2 and 3 a
+// wall the plane runs under (no light); pixel (3, 0) half covered at the edge of a desk. The
+// shown pixels nearest to the cupboard stay off, those of the wall dark, and every lit one shows
+// the plane's light 2 (at its nearest pixel's coverage): nothing of the cupboard, the wall or
+// the desk is mixed into them.
+TEST_F(SpreadPicture, NoLightCrossesTheEdgesOfThePlane) {
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) set(x, y, 2.0f, 1.0f);
+    for (int y = 0; y < h; ++y) set(1, y, 0.0f, 0.0f);
+    set(2, 2, 0.0f, 1.0f);
+    set(3, 2, 0.0f, 1.0f);
+    set(3, 0, 1.0f, 0.5f);  // its samples' mean: half of them on the plane
+    spread();
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const int nx = render::nearest_rendered_pixel(x, w, W),
+                      ny = render::nearest_rendered_pixel(y, h, H);
+            const float* p = shown_at(x, y);
+            if (nx == 1) {
+                EXPECT_EQ(p[3], 0.0f) << x << " " << y;
+                EXPECT_EQ(p[0], 0.0f) << x << " " << y;
+            } else if (ny == 2 && nx >= 2) {
+                EXPECT_EQ(p[0], 0.0f) << "the wall, " << x << " " << y;
+                EXPECT_EQ(p[3], 1.0f);
+            } else {
+                const float coverage = nx == 3 && ny == 0 ? 0.5f : 1.0f;
+                EXPECT_EQ(p[3], coverage) << x << " " << y;
+                EXPECT_NEAR(p[0], 2.0f * coverage, 1e-5) << x << " " << y;
+                EXPECT_NEAR(p[1], 4.0f * coverage, 1e-5) << x << " " << y;
+            }
+        }
+}
+
 }  // namespace
