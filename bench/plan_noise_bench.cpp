@@ -10,6 +10,11 @@
 // in lux.
 // BM_WorkplaneFilter: the filter alone on a picture of that size, narrow only and with the wider
 // windows.
+// With SOLMERE_PLAN_NOISE_REFERENCE=<folder> the first run's values are kept there (as
+// "plan_df.f32" or "plan_illuminance.f32") when none are, and otherwise read and compared: ref_rms
+// is the root mean square of |a - ref| / (sqrt(2) (a + ref) / 2) over the pixels above the
+// threshold in both (as spread_rms, so that two pictures differing by noise alone give about the
+// spread), ref_mean the ratio of their means over those pixels.
 // With SOLMERE_PLAN_NOISE_PICTURE=<folder> the first run's picture is written there as
 // "plan_df.png" (grey, 0 to 10 % daylight factor from black to white) or "plan_illuminance.png"
 // (0 to 2000 lux).
@@ -18,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QObject>
 #include <algorithm>
@@ -84,6 +90,39 @@ void write_picture(const Picture& p, const QString& path, float white) {
     image.save(path);
 }
 
+// The picture's values against those kept in `path` (kept there when the file does not exist).
+void compare_with_reference(benchmark::State& state, const Picture& p, double threshold,
+                            const QString& path) {
+    QFile file(path);
+    const qint64 bytes = static_cast<qint64>(p.df.size() * sizeof(float));
+    if (!file.exists()) {
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(reinterpret_cast<const char*>(p.df.data()), bytes) != bytes)
+            state.SkipWithError("the reference picture could not be written");
+        return;
+    }
+    std::vector<float> ref(p.df.size());
+    if (!file.open(QIODevice::ReadOnly) || file.size() != bytes ||
+        file.read(reinterpret_cast<char*>(ref.data()), bytes) != bytes) {
+        state.SkipWithError("the reference picture does not match this picture's size");
+        return;
+    }
+    double squares = 0.0, sum = 0.0, sum_ref = 0.0;
+    size_t n = 0;
+    for (size_t i = 0; i < ref.size(); ++i) {
+        if (!(p.df[i] > threshold) || !(ref[i] > threshold)) continue;
+        const double m = 0.5 * (p.df[i] + ref[i]);
+        const double s = std::fabs(p.df[i] - ref[i]) / (std::sqrt(2.0) * m);
+        squares += s * s;
+        sum += p.df[i];
+        sum_ref += ref[i];
+        ++n;
+    }
+    state.counters["ref_rms"] = n ? 100.0 * std::sqrt(squares / double(n)) : 0.0;
+    state.counters["ref_mean"] = sum_ref > 0.0 ? sum / sum_ref : 0.0;
+    state.counters["ref_pixels"] = static_cast<double>(n);
+}
+
 // The example house's plan view rendered twice; the spread read over the pixels above `threshold`
 // (in the picture's units: percent of daylight factor, or lux).
 void plan_view_noise(benchmark::State& state, int result_type, double threshold, const char* picture) {
@@ -137,6 +176,10 @@ void plan_view_noise(benchmark::State& state, int result_type, double threshold,
     state.counters["mean_df_picture"] = whole / (2.0 * static_cast<double>(a.df.size()));
     state.counters["cpu_s"] = a.cpu_seconds;
     state.counters["wall_s"] = a.wall_seconds;
+    if (const char* folder = std::getenv("SOLMERE_PLAN_NOISE_REFERENCE"))
+        compare_with_reference(state, a, threshold,
+                               QDir(QString::fromLocal8Bit(folder))
+                                   .filePath(QString::fromLatin1(picture).replace(".png", ".f32")));
     if (const char* folder = std::getenv("SOLMERE_PLAN_NOISE_PICTURE"))
         write_picture(a, QDir(QString::fromLocal8Bit(folder)).filePath(QString::fromLatin1(picture)),
                       result_type == 1 ? 2000.0f : 10.0f);
