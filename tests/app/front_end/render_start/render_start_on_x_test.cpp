@@ -920,12 +920,16 @@ TEST_F(RenderStartOnX, ExampleHousePlanDaylightFactorPictureIsSmooth) {
     doc.current_camera.type = 0;
     doc.current_camera.plan_area.set = 0;
     const std::size_t before = opened.size();
+    QElapsedTimer clock;
+    clock.start();
     QTest::mouseClick(tb->render_button, Qt::LeftButton);
     ASSERT_TRUE(wait_for([&] { return opened.size() > before; }, 120000)) << "a results window opens";
     Window* still = opened.back();
     ASSERT_NE(still, nullptr);
     ASSERT_NE(still->cameraManager(), nullptr);
     ASSERT_TRUE(wait_for([&] { return still->cameraManager()->isFinished(); }, 300000));
+    // From the click to the finished picture: what the designer waits for (recorded, not judged).
+    RecordProperty("seconds_to_picture", std::to_string(clock.elapsed() / 1000.0));
     ASSERT_TRUE(still->cameraManager()->isImageReady(0));
     const render_output::MeasureData data = still->cameraManager()->measureData(0);
     ASSERT_NE(data.pixels, nullptr);
