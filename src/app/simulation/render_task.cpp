@@ -131,6 +131,12 @@ bool RenderTask::buildScene() {
         vornIllum_val keep_all = 0;
         scene->illum->set_options(*scene, 2, keep_all);
     }
+    // A plan picture rendered at fewer pixels than shown draws the sky as densely over the plane as
+    // the shown picture would.
+    int width = 0, height = 0;
+    vornIllum_val step =
+        render::plan_picture_render_size(*export_, export_->settings(), true, false, width, height);
+    if (scene->illum && step > 1) scene->illum->set_options(*scene, 4, step);
     if (seed_ != 0) {
         scene->options.image_seed = seed_;
         vornIllum_val seed = static_cast<vornIllum_val>(seed_);

@@ -89,16 +89,19 @@ int plan_picture_step(double pixel_size) {
     return std::max(1, static_cast<int>(std::floor(kPlanPictureDetail / pixel_size + 1e-4)));
 }
 
-void plan_picture_render_size(ExportModel& model, const render_settings& settings, bool new_method, bool link,
-                              int& width, int& height) {
+int plan_picture_render_size(ExportModel& model, const render_settings& settings, bool new_method, bool link,
+                             int& width, int& height) {
     width = settings.width;
     height = settings.height;
-    if (!new_method || link || width <= 0 || height <= 0 ||
+    // Only the daylight factor: its overcast sky lights the plane smoothly, where the edges of sun
+    // patches in an illuminance picture need the shown pixels.
+    if (!new_method || link || width <= 0 || height <= 0 || settings.result_type != 2 ||
         !is_workplane_picture(settings, model.project_camera().type))
-        return;
+        return 1;
     const int step = plan_picture_step(plan_pixel_size(model, width, height));
     width = (width + step - 1) / step;
     height = (height + step - 1) / step;
+    return step;
 }
 
 void write_options(vornScene_api& api, const render_settings& settings, bool new_method) {

@@ -55,7 +55,7 @@ double plan_pixel_size(ExportModel& model, int width, int height);
 // An illuminance or daylight-factor picture of the plan view: the light on the work plane.
 bool is_workplane_picture(const render_settings& settings, int camera_type);
 
-// The work plane's plan picture is rendered at pixels of about kPlanPictureDetail and spread over
+// The work plane's daylight-factor picture is rendered at pixels of about kPlanPictureDetail and spread over
 // the shown pixels (upsample_workplane_picture): the work-plane filter averages the light over
 // kWorkplaneFilterReach either side anyway, and at four rendered pixels either side its window
 // still holds as many samples as at the shown pixels.
@@ -64,8 +64,9 @@ inline constexpr double kPlanPictureDetail = 0.025;  // metres
 // that large already, or the size is not known (0).
 int plan_picture_step(double pixel_size);
 // The size at which the picture of `settings` (shown at their width x height) is rendered: fewer
-// pixels for a work plane's plan picture of the new method outside the live link, else the same.
-void plan_picture_render_size(ExportModel& model, const render_settings& settings, bool new_method, bool link,
-                              int& width, int& height);
+// pixels for a daylight-factor plan picture of the new method outside the live link, else the same.
+// Returns the shown pixels a rendered one spans each way (plan_picture_step, or 1).
+int plan_picture_render_size(ExportModel& model, const render_settings& settings, bool new_method, bool link,
+                             int& width, int& height);
 
 }  // namespace render

@@ -217,14 +217,19 @@ int IllumModule::init(vornScene& scene) {
     delete direct_sampler;
     direct_sampler = vorn_get_direct_hybrid_sampler();
     if (!direct_sampler) return 0;
+    apply_environment_strata(scene);
+    return direct_sampler->init(scene);
+}
+
+void IllumModule::apply_environment_strata(const vornScene& scene) {
+    if (!direct_sampler) return;
     // Sky through a window is a small part of the hemisphere: stratified draws at the camera's
     // hits find it in every pixel.
-    direct_sampler->camera_environment_strata =
-        camera_environment_strata(scene.options.samples, scene.options.width, scene.options.height);
+    direct_sampler->camera_environment_strata = camera_environment_strata(
+        scene.options.samples, scene.options.width, scene.options.height, picture_step);
     // The gathers of a measuring surface (the work plane of an illuminance rendering) draw the sky
     // at their hits from the same budget, at most 4 strata a side (32 directions).
     direct_sampler->measuring_environment_strata = std::min(4, direct_sampler->camera_environment_strata);
-    return direct_sampler->init(scene);
 }
 
 void IllumModule::exit(vornScene& scene) {
@@ -284,7 +289,7 @@ void IllumModule::set_frame(vornScene& scene, int new_frame) {
     frame = new_frame - 1;
 }
 
-int IllumModule::set_options(vornScene&, vornIllum_option option, vornIllum_val& value) {
+int IllumModule::set_options(vornScene& scene, vornIllum_option option, vornIllum_val& value) {
     switch (option) {
         case 0:
             environment_ambient = value;
@@ -299,6 +304,10 @@ int IllumModule::set_options(vornScene&, vornIllum_option option, vornIllum_val&
         case 3:
             random_seed = static_cast<uint32_t>(value);
             apply_photon_options();
+            return 1;
+        case 4:
+            picture_step = static_cast<int32_t>(std::clamp<vornIllum_val>(value, 1, 64));
+            apply_environment_strata(scene);
             return 1;
         default:
             return 0;

@@ -37,6 +37,15 @@ inline int camera_environment_strata(int samples_per_pixel, int width, int heigh
     const double draws = kCameraEnvironmentDrawsPerFrame / hits;
     return std::clamp(static_cast<int>(std::lround(std::sqrt(0.5 * draws))), 1, 16);
 }
+// The same for a picture rendered at fewer pixels than it is shown, `step` shown pixels a rendered
+// one each way: the environment is drawn as densely over the view as in the shown picture.
+inline int camera_environment_strata(int samples_per_pixel, int width, int height, int step) {
+    step = std::max(1, step);
+    if (step == 1) return camera_environment_strata(samples_per_pixel, width, height);
+    const int shown = camera_environment_strata(samples_per_pixel, width * step, height * step);
+    const double per_hit = (shown > 1 ? 2.0 * shown * shown : 1.0) * step * step;
+    return std::clamp(static_cast<int>(std::lround(std::sqrt(0.5 * per_hit))), 1, 16);
+}
 
 // Search radius, in pixel footprints, of the photon pass with this index.
 inline float indirect_radius_factor(int pass_index) {
@@ -85,9 +94,10 @@ public:
     bool use_photon_map_deep = true;
     bool initialized = false;
     // Option 2: the photon visibility filter (1 on, 0 keeps every photon); option 3: the seed
-    // the photon chains start from.
+    // the photon chains start from; option 4: shown pixels a rendered one spans each way.
     bool photon_visibility_filter = true;
     uint32_t random_seed = 0;
+    int32_t picture_step = 1;
     bool environment_lookup = false;
     bool smooth_first_bounce = false;
     bool caches_created = false;
@@ -120,6 +130,7 @@ private:
     void update_clamp_buffer(vornScene& scene);
     void free_maps(vornScene* scene);
     void apply_photon_options();
+    void apply_environment_strata(const vornScene& scene);
 
     vornScene* scene_ = nullptr;
     // First-pass indirect sums of all render threads, for the clamp's reference level.

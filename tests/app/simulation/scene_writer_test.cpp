@@ -130,8 +130,9 @@ TEST_F(SceneWriter, QualityGivesTraceLevelsAmbientValuesAndSamples) {
     EXPECT_EQ(r.find("image", "block size")->values[0], 8);
 }
 
-// The plan view's work-plane pictures are rendered at pixels of no less than about 2.5 cm, the
-// shown pixels being smaller; other views, the old method and the live link at the shown size.
+// The plan view's daylight-factor pictures are rendered at pixels of no less than about 2.5 cm,
+// the shown pixels being smaller; illuminance (sun patches), other views, the old method and the
+// live link at the shown size.
 TEST_F(SceneWriter, PlanPicturesOfSmallPixelsAreRenderedAtFewer) {
     const std::pair<double, int> steps[] = {{0.007, 3}, {0.0125, 2}, {0.025f, 1},
                                             {0.1, 1},   {0.005, 5},  {0.0, 1}};
@@ -141,7 +142,7 @@ TEST_F(SceneWriter, PlanPicturesOfSmallPixelsAreRenderedAtFewer) {
     const int step = render::plan_picture_step(render::plan_pixel_size(model, 2560, 1600));
     ASSERT_GT(step, 1) << render::plan_pixel_size(model, 2560, 1600) << " m";
     for (const auto& [type, camera, method, fewer] :
-         {std::tuple{2, 0, 1, true}, std::tuple{1, 0, 1, true}, std::tuple{0, 0, 1, false},
+         {std::tuple{2, 0, 1, true}, std::tuple{1, 0, 1, false}, std::tuple{0, 0, 1, false},
           std::tuple{2, 1, 1, false}, std::tuple{2, 0, 0, false}}) {
         SCOPED_TRACE(testing::Message() << type << " " << camera << " " << method);
         set_view(type, camera);
@@ -153,7 +154,9 @@ TEST_F(SceneWriter, PlanPicturesOfSmallPixelsAreRenderedAtFewer) {
     }
     int width = 0, height = 0;
     set_view(2, 0);
-    render::plan_picture_render_size(model, document.render, true, true, width, height);
+    EXPECT_EQ(render::plan_picture_render_size(model, document.render, true, false, width, height), step);
+    EXPECT_EQ(width, (2560 + step - 1) / step);
+    EXPECT_EQ(render::plan_picture_render_size(model, document.render, true, true, width, height), 1);
     EXPECT_EQ(width, 2560) << "the live link";
     EXPECT_EQ(height, 1600);
 }

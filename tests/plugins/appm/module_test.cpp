@@ -91,8 +91,17 @@ TEST(AppmModule, OptionCalls) {
     value = 7;
     EXPECT_EQ(m->set_options(*s.scene(), 3, value), 1);
     EXPECT_EQ(m->random_seed, 7u);
+    // 4: shown pixels a rendered one spans each way, kept within 1 to 64.
+    EXPECT_EQ(m->picture_step, 1);
+    value = 3;
+    EXPECT_EQ(m->set_options(*s.scene(), 4, value), 1);
+    EXPECT_EQ(m->picture_step, 3);
+    value = 0;
+    EXPECT_EQ(m->set_options(*s.scene(), 4, value), 1);
+    EXPECT_EQ(m->picture_step, 1);
     value = 9;
-    EXPECT_EQ(m->set_options(*s.scene(), 4, value), 0);
+    EXPECT_EQ(m->set_options(*s.scene(), 5, value), 0);
+    EXPECT_EQ(m->picture_step, 1);
     EXPECT_EQ(m->environment_ambient, 3);
     EXPECT_TRUE(m->use_photon_map_deep);
     EXPECT_FALSE(m->photon_visibility_filter);
@@ -140,6 +149,19 @@ TEST(AppmModule, CameraEnvironmentStrataShareTheFrameBudget) {
                          Case{16, 640, 480, 2}, Case{2048, 1000, 1000, 1}, Case{0, 0, 0, 16}})
         EXPECT_EQ(camera_environment_strata(c.samples, c.width, c.height), c.strata)
             << c.samples << " samples, " << c.width << " x " << c.height;
+}
+
+// A picture rendered at fewer pixels than shown draws the sky as densely over the view as the
+// shown one: a 1280 x 800 plan at 16 samples (one draw a hit) rendered at a third of its pixels
+// each way draws nine a hit (2 strata a side), not the frame's whole budget (3).
+TEST(AppmModule, CameraEnvironmentStrataOfAPictureRenderedAtFewerPixels) {
+    struct Case {
+        int samples, width, height, step, strata;
+    };
+    for (const Case c : {Case{16, 427, 267, 3, 2}, Case{16, 427, 267, 1, 3}, Case{16, 640, 480, 1, 2},
+                         Case{16, 320, 240, 2, 4}, Case{16, 256, 160, 5, 4}, Case{16, 40, 40, 4, 16}})
+        EXPECT_EQ(camera_environment_strata(c.samples, c.width, c.height, c.step), c.strata)
+            << c.samples << " samples, " << c.width << " x " << c.height << ", step " << c.step;
 }
 
 TEST(AppmModule, InitWritesTheSettingsAndExitClearsThem) {
