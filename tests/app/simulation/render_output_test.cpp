@@ -21,6 +21,14 @@ struct Received {
     std::vector<float> progress;
 };
 
+// The block's place and size in the picture.
+void expect_place(const RenderOutputImageBlock& b, int x, int y, int width, int height) {
+    EXPECT_EQ(b.x, x);
+    EXPECT_EQ(b.y, y);
+    EXPECT_EQ(b.width, width);
+    EXPECT_EQ(b.height, height);
+}
+
 // A driver built the way the core builds it, over a fresh scene of a core session.
 class DriverTest : public ::testing::Test {
 protected:
@@ -94,10 +102,7 @@ TEST_F(DriverTest, BlockPixelsAreReadAtTheElementOffsetAndMapped) {
         driver->output_block(as_block(b));
         ASSERT_EQ(received.blocks.size(), 1u);
         const RenderOutputImageBlock& got = received.blocks[0];
-        EXPECT_EQ(got.x, 3);
-        EXPECT_EQ(got.y, 5);
-        EXPECT_EQ(got.width, 3);
-        EXPECT_EQ(got.height, 2);
+        expect_place(got, 3, 5, 3, 2);
         ASSERT_EQ(got.pixels.size(), 6u);
         const float scale = offset == 0 ? 1.0f : 10.0f;
         EXPECT_FLOAT_EQ(got.pixels[5].r, 5.0f * scale / 2.0f);
@@ -144,28 +149,21 @@ TEST_F(DriverTest, BlocksOfAPictureRenderedAtFewerPixelsAreSpreadOverTheShownOne
     driver->output_constant_block(&constant);
     ASSERT_EQ(received.blocks.size(), 2u);
     const RenderOutputImageBlock& got = received.blocks[0];
-    EXPECT_EQ(got.x, 3);
-    EXPECT_EQ(got.y, 3);
-    EXPECT_EQ(got.width, 6);
-    EXPECT_EQ(got.height, 6);
+    expect_place(got, 3, 3, 6, 6);
     ASSERT_EQ(got.pixels.size(), 36u);
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 6; ++x)
             EXPECT_EQ(got.pixels[static_cast<size_t>(y * 6 + x)].r, float((y / 3) * 2 + x / 3))
                 << x << " " << y;
     const RenderOutputImageBlock& corner = received.blocks[1];
-    EXPECT_EQ(corner.x, 9);
-    EXPECT_EQ(corner.y, 6);
-    EXPECT_EQ(corner.width, 3);
-    EXPECT_EQ(corner.height, 3);
+    expect_place(corner, 9, 6, 3, 3);
     ASSERT_EQ(corner.pixels.size(), 9u);
     EXPECT_EQ(corner.pixels[8].g, 0.25f);
 
     shown->blocks_at_shown_size = true;
     driver->output_block(as_block(b));
     ASSERT_EQ(received.blocks.size(), 3u);
-    EXPECT_EQ(received.blocks[2].x, 1);
-    EXPECT_EQ(received.blocks[2].width, 2);
+    expect_place(received.blocks[2], 1, 1, 2, 2);
     EXPECT_EQ(received.blocks[2].pixels.size(), 4u);
 }
 
