@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -18,6 +20,8 @@
 
 namespace {
 constexpr qint64 chunkSize = 65536;
+// A password is tested on a whole entry up to this size (else on its first this many bytes).
+constexpr qint64 wholePasswordTest = qint64(16) << 20;
 
 bool isLinkEntry(const QuaZipFileInfo64& info) {
     return ((info.externalAttr >> 16) & 0xF000) == 0xA000;
@@ -262,10 +266,24 @@ bool NZipCore::testPassword(const QByteArray& bytes) {
         setError(OpenFailed, tr("Could not open file to test password"));
         return false;
     }
-    char byte = 0;
-    const bool ok = entry.read(&byte, 1) == 1;
+    // The encryption header's check byte lets one wrong password in 256 through, and a byte or two
+    // of garbage often still inflates: the entry is read whole and its checksum decides (for a
+    // large entry a first part, which garbage rarely survives).
+    const qint64 limit =
+        info.uncompressedSize <= wholePasswordTest ? info.uncompressedSize + 1 : wholePasswordTest;
+    QByteArray chunk(chunkSize, '\0');
+    qint64 total = 0;
+    bool ok = true;
+    while (ok && total < limit) {
+        const qint64 got = entry.read(chunk.data(), std::min<qint64>(chunk.size(), limit - total));
+        if (got < 0) ok = false;
+        if (got <= 0) break;
+        total += got;
+    }
     entry.close();
-    return ok;
+    if (info.uncompressedSize <= wholePasswordTest)
+        ok = ok && total == static_cast<qint64>(info.uncompressedSize) && entry.getZipError() == UNZ_OK;
+    return ok && total > 0;
 }
 
 bool NZipCore::testPassword(const QString& text) {
@@ -573,7 +591,17 @@ NZipCore::CopyResult NZipCore::copyEntryData(QuaZipFile& entry, QFile& output, q
         progress(processed, total, last, false);
         chunk = entry.read(chunkSize);
     }
-    return copied == size ? CopyResult::Copied : CopyResult::ShortRead;
+    if (copied != size) return CopyResult::ShortRead;
+    entry.close();
+    return entry.getZipError() == UNZ_OK ? CopyResult::Copied : CopyResult::BadChecksum;
+}
+
+QString NZipCore::unreadableEntry(const QString& name, CopyResult copy) {
+    if (copy == CopyResult::BadChecksum)
+        return tr("Could not read internal zip file: %1: its checksum does not match (a wrong password or "
+                  "damaged data).")
+            .arg(name);
+    return tr("Could not read internal zip file: %1.").arg(name);
 }
 
 bool NZipCore::extract(const QString& entryName, const QString& destination, bool overwrite, bool flatten,
@@ -636,13 +664,12 @@ bool NZipCore::extract(const QString& entryName, const QString& destination, boo
                 setError(ExtractWriteFailed,
                          tr("Failed to extract all data of %1: %2").arg(output.fileName(), output.errorString()));
             else
-                setError(EntryReadFailed, tr("Could not read internal zip file: %1.").arg(info.name));
+                setError(EntryReadFailed, unreadableEntry(info.name, copy));
             output.close();
             output.remove();
             return false;
         }
         output.close();
-        entry.close();
     }
     if (!found) {
         setError(FileNotInArchive, tr("Did not find file in archive: %1").arg(entryName));
@@ -738,16 +765,15 @@ bool NZipCore::extract(const QString& destination, bool overwrite, const QString
             output.remove();
             return false;
         }
-        if (copy == CopyResult::ShortRead) {
+        if (copy == CopyResult::ShortRead || copy == CopyResult::BadChecksum) {
             // Unreadable bytes (a wrong password, a damaged entry) fail this entry only.
-            setError(EntryReadFailed, tr("Could not read internal zip file: %1.").arg(info.name));
+            setError(EntryReadFailed, unreadableEntry(info.name, copy));
             output.close();
             output.remove();
-            entry.close();
+            if (entry.isOpen()) entry.close();
             continue;
         }
         output.close();
-        entry.close();
         written << outputPath;
     }
 

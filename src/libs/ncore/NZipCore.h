@@ -136,7 +136,10 @@ private:
     bool writeLink(const QString& outputPath, const QByteArray& target, const QString& destination);
     // Copies an open entry into an open output in chunks, adding to `processed` and reporting
     // progress against `total`. `stoppable` lets a stop request end the copy.
-    enum class CopyResult { Copied, WriteFailed, ShortRead, Stopped };
+    // BadChecksum: every byte came but they are not the entry's (a wrong password, damaged data);
+    // a copy that gets that far closes the entry, since closing is where the checksum is checked.
+    enum class CopyResult { Copied, WriteFailed, ShortRead, BadChecksum, Stopped };
+    static QString unreadableEntry(const QString& name, CopyResult copy);
     CopyResult copyEntryData(QuaZipFile& entry, QFile& output, qint64& processed, qint64 total, int& last,
                              bool stoppable);
 

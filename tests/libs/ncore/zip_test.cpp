@@ -113,6 +113,29 @@ TEST_F(Zip, PasswordsTakeTheBase64FormAndPlainArchivesStillOpen) {
     EXPECT_EQ(wrong.lastError(), EntryReadFailed);
 }
 
+// The reader does not check the encryption header, so a wrong key reads garbage: for a stored
+// entry every byte of it, which only the checksum tells from the content.
+TEST_F(Zip, AWrongPasswordIsRefusedForStoredAndDeflatedEntries) {
+    if (!have_info_zip()) GTEST_SKIP() << "zip and unzip are needed";
+    for (const char* level : {"-0", "-6"}) {
+        const QString name = QStringLiteral("level%1.zip").arg(level);
+        ASSERT_EQ(run("zip", {level, "-P", "secret", "-j", name, "in/a.txt"}, dir.path()).code, 0);
+        for (const char* password : {"wrong", "secreT", "s", "secret secret"}) {
+            MessageLog log;
+            NZipCore zip(path(name), false, false);
+            zip.setPassword(password);
+            EXPECT_FALSE(zip.extract(path("wrong"), true, QString(), QFileDevice::ReadOwner))
+                << level << password;
+            EXPECT_TRUE(has_message(log, "Zip: Incorrect Password")) << level << password;
+        }
+        NZipCore zip(path(name), false, false);
+        zip.setPassword("secret");
+        EXPECT_TRUE(zip.extract(path(QStringLiteral("right%1").arg(level)), true, QString(),
+                                QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        EXPECT_EQ(QFileInfo(path(QStringLiteral("right%1/a.txt").arg(level))).size(), 5000) << level;
+    }
+}
+
 TEST_F(Zip, TheCommentHoldsUpTo65513Characters) {
     if (!have_info_zip()) GTEST_SKIP() << "zip and unzip are needed";
     const QString longest(65513, 'm');
