@@ -2,10 +2,10 @@
 // The live link's settings, read from live_link.conf in the user's configuration folder
 // ($XDG_CONFIG_HOME/vantor, else ~/.config/vantor): lines "key = value", others ignored.
 //   daemon port = 3241   the port of the renderer's local daemon (1 to 65535)
-//   time-out = 10        seconds any wait of the link may last: a connection without a time-out
-//                        of its own, the first byte of a handshake reply or an answer, a write
-//                        the peer takes no data for; the wait between the chunks of one answer
-//                        is four seconds, or this when shorter. From 0.01 to 3600.
+//   time-out = 10        seconds any wait of the link may last: a connection (a shorter time-out
+//                        of the caller's holds), the first byte of a handshake reply or an
+//                        answer, a write the peer takes no data for; the wait between the chunks
+//                        of one answer is four seconds, or this when shorter. From 0.01 to 3600.
 
 #include <string>
 

@@ -140,8 +140,9 @@ bool vornSocket::bind_to(const char* host, int port, int quiet, int timeout_ms) 
         close_socket(connected_);
         return false;
     }
-    // Every connection attempt is bounded: without a time-out of the caller's, by the link's.
-    const int limit = timeout_ms > 0 ? timeout_ms : vorn_link_detail::wait_ms();
+    // Every connection attempt is bounded by the link's time-out, or the caller's when shorter.
+    const int limit =
+        timeout_ms > 0 ? std::min(timeout_ms, vorn_link_detail::wait_ms()) : vorn_link_detail::wait_ms();
     if (!set_blocking(connected_, false)) vorn_report_warning("Failed making the socket non blocking\n");
 
     bool pending = false;

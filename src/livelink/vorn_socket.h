@@ -16,7 +16,7 @@ public:
     vornSocket& operator=(const vornSocket& other);
 
     // Connects to host ("name", "1.2.3.4", "1.2.3.4:port" or "name[port" overrides port), within
-    // timeout_ms or, when that is not above 0, the link's time-out (link_settings.h); a port
+    // the link's time-out (link_settings.h) or timeout_ms when that is above 0 and shorter; a port
     // outside 1 to 65535 fails. quiet suppresses the reports of failed resolution and connection.
     bool bind_to(const char* host, int port, int quiet, int timeout_ms);
     bool connect_to(const char* host, int port);

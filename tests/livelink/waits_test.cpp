@@ -3,7 +3,10 @@
 // wait ends within the link's time-out (set low here), a failed handshake leaves no connection,
 // and later calls say that the link is down.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -229,6 +232,40 @@ TEST_F(Waits, APeerThatTakesNoDataEndsTheWrite) {
     socket.close(false);
     ::close(peer);
     done = true;
+}
+
+// A listener whose queue of connections is full takes no more: the next connection stays pending.
+TEST_F(Waits, AConnectionThatIsNeverTakenEndsWithinTheTimeOut) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::vector<int> queued;
+    bool full = false;
+    while (!full && queued.size() < 16) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        queued.push_back(fd);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) continue;
+        pollfd entry{fd, POLLOUT, 0};
+        full = ::poll(&entry, 1, 200) == 0;
+    }
+    if (full) {
+        vornScene_api_link link;
+        const auto start = Clock::now();
+        EXPECT_FALSE(link.connect(nullptr, ntohs(address.sin_port), 0));
+        // The scene link asks for five seconds; the link's time-out is shorter.
+        EXPECT_LT(seconds_since(start), 4.0);
+        EXPECT_TRUE(warned("Cannot connect to \"127.0.0.1:" + std::to_string(ntohs(address.sin_port))));
+    }
+    for (int fd : queued) ::close(fd);
+    ::close(listener);
+    if (!full) GTEST_SKIP() << "the system took every connection into the listener's queue";
 }
 
 // select() cannot watch a descriptor of 1,024 or above; with 1,100 open every wait must still work.
