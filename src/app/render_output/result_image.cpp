@@ -14,6 +14,36 @@
 #include "NSaveFile.h"
 #include "render_output/color_legend.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define SOLMERE_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SOLMERE_TSAN 1
+#endif
+#endif
+#ifdef SOLMERE_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
+
+namespace {
+
+// Qt's thread pool hands the tasks over and waits for them in code built without ThreadSanitizer,
+// which so sees no order between the setup, the tasks and the result: it is told. Without the
+// order every pixel showed up as a race, each report costing far more than the pixel.
+void handOver([[maybe_unused]] void* token) {
+#ifdef SOLMERE_TSAN
+    __tsan_release(token);
+#endif
+}
+
+void takeOver([[maybe_unused]] void* token) {
+#ifdef SOLMERE_TSAN
+    __tsan_acquire(token);
+#endif
+}
+
+}  // namespace
+
 namespace render_output {
 
 LegendDescription::LegendDescription(QString title_, QString unit_, int mode_, FalseColorMap map_,
@@ -81,7 +111,9 @@ DisplayImage renderDisplayImage(const std::vector<Rgb>& pixels, unsigned width, 
     const std::size_t count = std::min<std::size_t>(pixels.size(), std::size_t(width) * height);
     const Rgb* const base = pixels.data();
 
+    int order = 0;
     auto mapPixel = [&](const Rgb& pixel) {
+        takeOver(&order);
         const std::size_t i = std::size_t(&pixel - base);
         const int x = int(i % width);
         const int y = int(i / width);
@@ -99,8 +131,11 @@ DisplayImage renderDisplayImage(const std::vector<Rgb>& pixels, unsigned width, 
                 p[2] = uchar(qBlue(o));
             }
         }
+        handOver(&order);
     };
+    handOver(&order);
     QtConcurrent::blockingMap(pixels.begin(), pixels.begin() + std::ptrdiff_t(count), mapPixel);
+    takeOver(&order);
     out.pixmap = QPixmap::fromImage(out.image);
     return out;
 }
