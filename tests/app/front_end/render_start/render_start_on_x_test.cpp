@@ -28,9 +28,11 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 #include "annual_illuminance.h"
 #include "annual_window_room.h"
@@ -303,10 +305,8 @@ TEST_F(RenderStartOnX, SimulateThenRenderTheWindowRoom) {
     }
 }
 
-// Shots of a walk, saved when SOLMERE_WALK_SHOTS names a folder, for a look by eye.
-// What the screen shows over the widget's window, its OpenGL views included.
-void shoot(QWidget* widget, const char* name, bool raise = true) {
-    const QString folder = qEnvironmentVariable("SOLMERE_WALK_SHOTS");
+// What the screen shows over the widget's window, its OpenGL views included, as folder/name.png.
+void shoot_into(const QString& folder, QWidget* widget, const char* name, bool raise = true) {
     if (folder.isEmpty() || !widget) return;
     QDir().mkpath(folder);
     QWidget* window = widget->window();
@@ -321,6 +321,11 @@ void shoot(QWidget* widget, const char* name, bool raise = true) {
     EXPECT_TRUE(screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
                     .save(QDir(folder).filePath(QString::fromLatin1(name) + ".png")))
         << name;
+}
+
+// Shots of a walk, saved when SOLMERE_WALK_SHOTS names a folder, for a look by eye.
+void shoot(QWidget* widget, const char* name, bool raise = true) {
+    shoot_into(qEnvironmentVariable("SOLMERE_WALK_SHOTS"), widget, name, raise);
 }
 
 // The designer's walk over the smaller faults: the sensor points on the plan and their values in
@@ -952,6 +957,137 @@ TEST_F(RenderStartOnX, ExampleHousePlanDaylightFactorPictureIsSmooth) {
     EXPECT_LT(differences[differences.size() * 99 / 100], 0.1) << "99th percentile";
     QTest::qWait(200);
     shoot(still, "house_plan_daylight_factor");
+    EXPECT_TRUE(prompts->boxes.empty())
+        << prompts->boxes.front().title.toStdString() << ": " << prompts->boxes.front().text.toStdString();
+}
+
+// The user guide's pictures: the main path of a daylight design on the example house through the
+// program's own window and look, on the real photon module, saved as PNG files of fixed sizes into
+// the folder SOLMERE_GUIDE_SHOTS names (scripts/screenshots sets it and checks the files).
+TEST_F(RenderStartOnX, GuidePicturesOfTheExampleHouse) {
+    const QString folder = qEnvironmentVariable("SOLMERE_GUIDE_SHOTS");
+    if (folder.isEmpty()) GTEST_SKIP() << "only run by scripts/screenshots";
+    ASSERT_TRUE(apply_style_sheet(QStringLiteral(":dark.style")));
+    vorn_test::DeliveredPluginsWithAppm plugins(QStringLiteral(SOLMERE_BIN_DIR "/vornappm.so"));
+    ASSERT_TRUE(plugins.valid()) << "the daylight plug-ins are built";
+    const QString path = home.filePath("house.vuo");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
+    frame = &window;
+    ASSERT_NO_FATAL_FAILURE(show_main_window(window));
+    window.move(0, 0);
+    window.resize(1280, 800);
+    window.on_load_model(path);
+    prompts->boxes.clear();
+    scene& doc = window.document();
+    ASSERT_EQ(doc.project_path, path);
+    const auto open_tab = [&](MainToolBar::Tab tab) {
+        MainToolBar* tools = window.tool_bar();
+        QTabBar* bar = tools->tab_bar();
+        const int index = static_cast<int>(tools->tabs().indexOf(tab));
+        ASSERT_GE(index, 0);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+        QTRY_COMPARE_WITH_TIMEOUT(doc.edit_mode_number, static_cast<int>(tab), 5000);
+        QTest::qWait(300);
+    };
+    const auto shoot_main = [&](const char* name) {
+        ASSERT_EQ(window.size(), QSize(1280, 800));
+        shoot_into(folder, &window, name);
+    };
+    const auto shoot_results = [&](Window* w, const char* name) {
+        w->move(0, 0);
+        w->resize(1280, 800);
+        QTest::qWait(400);
+        ASSERT_EQ(w->size(), QSize(1280, 800));
+        shoot_into(folder, w, name);
+    };
+
+    // The model: the floor plan with its walls, the roof, the openings. The house opens locked
+    // (its products placed), and the walls' and roof's steps would ask to unlock it by removing
+    // them: here the steps are only shown.
+    doc.set_step_flags(doc.step_flags() & ~design_step::model_locked);
+    ASSERT_NO_FATAL_FAILURE(open_tab(MainToolBar::FloorWalls));
+    ASSERT_NO_FATAL_FAILURE(shoot_main("guide-1-floor-plan"));
+    ASSERT_NO_FATAL_FAILURE(open_tab(MainToolBar::RoofCeiling));
+    ASSERT_NO_FATAL_FAILURE(shoot_main("guide-2-roof"));
+    ASSERT_NO_FATAL_FAILURE(open_tab(MainToolBar::WindowsDoors));
+    ASSERT_NO_FATAL_FAILURE(shoot_main("guide-3-openings"));
+
+    // The site and its weather year.
+    doc.location.latitude = 49.52f;
+    doc.location.longitude = -8.55f;
+    ASSERT_TRUE(doc.weather_record.import_epw(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"),
+                                              nullptr));
+    ASSERT_NO_FATAL_FAILURE(open_tab(MainToolBar::LocationWeather));
+    ASSERT_NO_FATAL_FAILURE(shoot_main("guide-4-location-weather"));
+
+    // A daylight-factor plan under the overcast sky.
+    render_toolbox* tb = open_render_step(window);
+    ASSERT_NE(tb, nullptr) << "the example house is ready to render";
+    QTest::mouseClick(tb->still_button, Qt::LeftButton);
+    QTest::qWait(20);
+    tb->render_type_combo->setCurrentIndex(2);
+    doc.render.quality = 0.0f;
+    doc.render.width = 960;
+    doc.render.height = 600;
+    doc.current_camera.type = 0;
+    doc.current_camera.plan_area.set = 0;
+    std::size_t before = opened.size();
+    QTest::mouseClick(tb->render_button, Qt::LeftButton);
+    ASSERT_TRUE(wait_for([&] { return opened.size() > before; }, 120000)) << "a results window opens";
+    Window* still = opened.back();
+    ASSERT_NE(still, nullptr);
+    ASSERT_TRUE(
+        wait_for([&] { return still->cameraManager() && still->cameraManager()->isFinished(); }, 300000));
+    ASSERT_NO_FATAL_FAILURE(shoot_results(still, "guide-5-daylight-factor-plan"));
+    still->close();
+
+    // Sensor points from a file: under each facade window and at the back of each room.
+    const std::array<float, 4> box = render_start::workplane_rectangle(doc, nullptr);
+    const float x0 = box[0], x1 = box[1], y0 = box[2], y1 = box[3];
+    const QString points = home.filePath("house_points.csv");
+    {
+        QFile f(points);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (const auto& [u, v] : {std::pair{0.3f, 0.15f}, std::pair{0.72f, 0.15f}, std::pair{0.25f, 0.8f},
+                                   std::pair{0.75f, 0.8f}})
+            f.write(QStringLiteral("%1;%2;0.85;0;0;1\n")
+                        .arg(double(x0 + u * (x1 - x0)))
+                        .arg(double(y0 + v * (y1 - y0)))
+                        .toLatin1());
+    }
+    prompts->open_path = points;
+    window.on_load_sensor_points();
+    prompts->boxes.clear();
+    ASSERT_EQ(doc.kept_sensor_points.size(), 4u);
+    tb = open_render_step(window);
+    ASSERT_NE(tb, nullptr);
+    QTest::mouseClick(tb->annual_simulation_button, Qt::LeftButton);
+    QTest::qWait(300);
+    ASSERT_NO_FATAL_FAILURE(shoot_main("guide-6-sensor-points"));
+
+    // The annual simulation: daylight autonomy over the plan and the zones, the points' report.
+    doc.render.quality = 0.0f;
+    doc.render.width = 960;
+    doc.render.height = 600;
+    before = opened.size();
+    QTest::mouseClick(tb->simulate_button, Qt::LeftButton);
+    ASSERT_TRUE(wait_for([&] { return opened.size() > before; }, 300000)) << "a results window opens";
+    Window* annual = opened.back();
+    ASSERT_NE(annual, nullptr);
+    ASSERT_TRUE(
+        wait_for([&] { return annual->zoneManager() && annual->zoneManager()->isGenerated(); }, 60000));
+    ASSERT_TRUE(wait_for([&] { return annual->cameraManager()->currentImage().image.width() > 0; }, 60000));
+    ASSERT_NO_FATAL_FAILURE(shoot_results(annual, "guide-7-annual-daylight-autonomy"));
+    const auto reports = top_level<SensorPointReportWindow>("Sensor Point Report Export");
+    ASSERT_EQ(reports.size(), 1u);
+    SensorPointReportWindow* report = reports.front();
+    report->move(0, 0);
+    report->resize(1000, 640);
+    QTest::qWait(300);
+    ASSERT_EQ(report->size(), QSize(1000, 640));
+    shoot_into(folder, report, "guide-8-sensor-point-report");
     EXPECT_TRUE(prompts->boxes.empty())
         << prompts->boxes.front().title.toStdString() << ": " << prompts->boxes.front().text.toStdString();
 }
