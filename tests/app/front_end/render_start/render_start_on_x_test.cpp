@@ -1050,7 +1050,7 @@ TEST_F(RenderStartOnX, GuidePicturesOfTheExampleHouse) {
     {
         QFile f(points);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        for (const auto& [u, v] : {std::pair{0.3f, 0.15f}, std::pair{0.72f, 0.15f}, std::pair{0.25f, 0.8f},
+        for (const auto& [u, v] : {std::pair{0.3f, 0.15f}, std::pair{0.72f, 0.15f}, std::pair{0.12f, 0.8f},
                                    std::pair{0.75f, 0.8f}})
             f.write(QStringLiteral("%1;%2;0.85;0;0;1\n")
                         .arg(double(x0 + u * (x1 - x0)))
