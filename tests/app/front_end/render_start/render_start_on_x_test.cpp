@@ -207,6 +207,27 @@ protected:
         return mode ? mode->controller() : nullptr;
     }
 
+    // A still picture of the result type (the render type's index) over the whole plan at quality
+    // 0: the results window it opens, null when none opens within two minutes. A clock, when
+    // given, starts at the click on Render.
+    Window* render_still_plan(render_toolbox* tb, int result_type, int width, int height,
+                              QElapsedTimer* clock = nullptr) {
+        scene& doc = frame->document();
+        QTest::mouseClick(tb->still_button, Qt::LeftButton);
+        QTest::qWait(20);
+        tb->render_type_combo->setCurrentIndex(result_type);
+        doc.render.quality = 0.0f;
+        doc.render.width = width;
+        doc.render.height = height;
+        doc.current_camera.type = 0;
+        doc.current_camera.plan_area.set = 0;
+        const std::size_t before = opened.size();
+        if (clock) clock->start();
+        QTest::mouseClick(tb->render_button, Qt::LeftButton);
+        if (!wait_for([&] { return opened.size() > before; }, 120000)) return nullptr;
+        return opened.back();
+    }
+
     main_frame* frame = nullptr;
     std::vector<QPointer<Window>> opened;
     std::vector<bool> main_window_enabled_at_open;
@@ -915,22 +936,10 @@ TEST_F(RenderStartOnX, ExampleHousePlanDaylightFactorPictureIsSmooth) {
     scene& doc = window.document();
     render_toolbox* tb = open_render_step(window);
     ASSERT_NE(tb, nullptr) << "the example house is ready to render";
-    QTest::mouseClick(tb->still_button, Qt::LeftButton);
-    QTest::qWait(20);
-    tb->render_type_combo->setCurrentIndex(2);
-    ASSERT_EQ(doc.render.result_type, 2);
-    doc.render.quality = 0.0f;
-    doc.render.width = 1280;
-    doc.render.height = 800;
-    doc.current_camera.type = 0;
-    doc.current_camera.plan_area.set = 0;
-    const std::size_t before = opened.size();
     QElapsedTimer clock;
-    clock.start();
-    QTest::mouseClick(tb->render_button, Qt::LeftButton);
-    ASSERT_TRUE(wait_for([&] { return opened.size() > before; }, 120000)) << "a results window opens";
-    Window* still = opened.back();
-    ASSERT_NE(still, nullptr);
+    Window* still = render_still_plan(tb, 2, 1280, 800, &clock);
+    ASSERT_NE(still, nullptr) << "a results window opens";
+    ASSERT_EQ(doc.render.result_type, 2);
     ASSERT_NE(still->cameraManager(), nullptr);
     ASSERT_TRUE(wait_for([&] { return still->cameraManager()->isFinished(); }, 300000));
     // From the click to the finished picture: what the designer waits for (recorded, not judged).
@@ -1025,19 +1034,8 @@ TEST_F(RenderStartOnX, GuidePicturesOfTheExampleHouse) {
     // A daylight-factor plan under the overcast sky.
     render_toolbox* tb = open_render_step(window);
     ASSERT_NE(tb, nullptr) << "the example house is ready to render";
-    QTest::mouseClick(tb->still_button, Qt::LeftButton);
-    QTest::qWait(20);
-    tb->render_type_combo->setCurrentIndex(2);
-    doc.render.quality = 0.0f;
-    doc.render.width = 960;
-    doc.render.height = 600;
-    doc.current_camera.type = 0;
-    doc.current_camera.plan_area.set = 0;
-    std::size_t before = opened.size();
-    QTest::mouseClick(tb->render_button, Qt::LeftButton);
-    ASSERT_TRUE(wait_for([&] { return opened.size() > before; }, 120000)) << "a results window opens";
-    Window* still = opened.back();
-    ASSERT_NE(still, nullptr);
+    Window* still = render_still_plan(tb, 2, 960, 600);
+    ASSERT_NE(still, nullptr) << "a results window opens";
     ASSERT_TRUE(
         wait_for([&] { return still->cameraManager() && still->cameraManager()->isFinished(); }, 300000));
     ASSERT_NO_FATAL_FAILURE(shoot_results(still, "guide-5-daylight-factor-plan"));
@@ -1071,7 +1069,7 @@ TEST_F(RenderStartOnX, GuidePicturesOfTheExampleHouse) {
     doc.render.quality = 0.0f;
     doc.render.width = 960;
     doc.render.height = 600;
-    before = opened.size();
+    const std::size_t before = opened.size();
     QTest::mouseClick(tb->simulate_button, Qt::LeftButton);
     ASSERT_TRUE(wait_for([&] { return opened.size() > before; }, 300000)) << "a results window opens";
     Window* annual = opened.back();
