@@ -4,6 +4,9 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "geometry_providers.h"
 #include "render_session.h"
@@ -213,13 +216,61 @@ constexpr double guide_bin_solid_angle = 4.0 * pi / guide_bins;
 // Cells the guide may hold (512 bytes each, twice).
 constexpr std::size_t guide_cells = std::size_t{1} << 15;
 
+// The sines and cosines of the column bounds over half a turn (k pi / 16).
+struct ColumnBounds {
+    double c[guide_columns / 2], s[guide_columns / 2];
+    ColumnBounds() {
+        for (int k = 0; k < guide_columns / 2; ++k) {
+            c[k] = std::cos(2.0 * pi * k / guide_columns);
+            s[k] = std::sin(2.0 * pi * k / guide_columns);
+        }
+    }
+};
+const ColumnBounds column_bounds;
+
+// The column of azimuth atan2(y, x) + pi, without the arc tangent (the commonest call of a
+// path's vertex): the bounds below the direction's angle in its half plane, found by halving.
+int guide_column(double x, double y) {
+    const bool lower = y < 0.0;
+    if (lower) y = -y;
+    // Bounds k in 1..15 with k pi / 16 at most the angle: their sine towards it is not negative.
+    int below = 0;
+    for (int step = guide_columns / 4; step > 0; step /= 2) {
+        const int k = below + step;
+        if (k < guide_columns / 2 && column_bounds.c[k] * y - column_bounds.s[k] * x >= 0.0) below = k;
+    }
+    return lower ? guide_columns / 2 - 1 - below : guide_columns / 2 + below;
+}
+
 int guide_bin(const vornVector& d) {
     const int row =
         std::clamp(static_cast<int>(std::floor((d.z + 1.0) * 0.5 * guide_rows)), 0, guide_rows - 1);
-    const double azimuth = std::atan2(d.y, d.x) + pi;
-    const int column =
-        std::clamp(static_cast<int>(std::floor(azimuth / (2.0 * pi) * guide_columns)), 0, guide_columns - 1);
-    return row * guide_columns + column;
+    return row * guide_columns + guide_column(d.x, d.y);
+}
+
+// The counts of a guide's bins row by row (the low seven bits of each byte), and their total.
+unsigned row_counts(const std::uint8_t* guide, std::array<unsigned, guide_rows>& rows) {
+    unsigned counted = 0;
+    for (int row = 0; row < guide_rows; ++row) {
+        const std::uint8_t* bins = guide + row * guide_columns;
+        unsigned sum = 0;
+#if defined(__SSE2__)
+        // Sixteen bytes a step: this runs at every vertex of every path.
+        static_assert(guide_columns % 16 == 0);
+        const __m128i mask = _mm_set1_epi8(static_cast<char>(VisibilityTable::count_mask));
+        __m128i acc = _mm_setzero_si128();
+        for (int c = 0; c < guide_columns; c += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bins + c));
+            acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_and_si128(v, mask), _mm_setzero_si128()));
+        }
+        sum = static_cast<unsigned>(_mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8)));
+#else
+        for (int c = 0; c < guide_columns; ++c) sum += bins[c] & VisibilityTable::count_mask;
+#endif
+        rows[row] = sum;
+        counted += sum;
+    }
+    return counted;
 }
 
 // Cells of the guide: VisibilityTable's cells four times as wide (1 m), since the way to a window
@@ -280,8 +331,9 @@ public:
         // belongs to other work.)
         const vornRay* from = ray.parent;
         if (from && from->parent && from->hit && from->type != VORN_RAY_VISIBILITY) {
-            const std::uint64_t key = guide_cell(from->hit_point, from->geometric_normal);
-            learn(guide_.record(key), guide_.guide(key), ray.direction);
+            VisibilityTable::Sorted cell;
+            std::uint8_t* record = guide_.record(guide_cell(from->hit_point, from->geometric_normal), &cell);
+            learn(record, cell.guide, guide_bin(ray.direction));
         }
         if (covered || !environment_) return;
         vornColor c;
@@ -295,20 +347,13 @@ private:
         const vornVector ng = vertex.geometric_normal;
         const vornVector n = vertex.normal;
         const std::uint64_t key = guide_cell(p, ng);
-        const std::uint8_t* guide = guide_.guide(key);
-        std::uint8_t* record = guide_.record(key);
+        // One look-up for the cell's record and its guide.
+        VisibilityTable::Sorted cell;
+        std::uint8_t* record = guide_.record(key, &cell);
+        const std::uint8_t* guide = cell.guide;
         // Row sums first (short integer loops), then a bin by row and column.
         std::array<unsigned, guide_rows> rows{};
-        unsigned counted = 0;
-        if (guide) {
-            for (int row = 0; row < guide_rows; ++row) {
-                unsigned sum = 0;
-                const std::uint8_t* bins = guide + row * guide_columns;
-                for (int c = 0; c < guide_columns; ++c) sum += bins[c] & VisibilityTable::count_mask;
-                rows[row] = sum;
-                counted += sum;
-            }
-        }
+        const unsigned counted = guide ? row_counts(guide, rows) : 0;
         const double total = counted;
         // A surface that takes direct light through its back too gets its cosine draws on both
         // sides.
@@ -317,12 +362,14 @@ private:
             const unsigned flags = bsdf.sampler(i)->flags;
             if ((flags & VORN_BSDF_DIRECT) && (flags & VORN_BSDF_TRANSMIT)) both_sides = true;
         }
-        auto density = [&](const vornVector& d, double& cosine_pdf, double& guide_pdf) {
+        auto density = [&](const vornVector& d, int bin, double& cosine_pdf, double& guide_pdf) {
             cosine_pdf = both_sides ? 0.5 * std::fabs(d.dot(n)) / pi : std::max(0.0, d.dot(n)) / pi;
-            guide_pdf = total > 0.0 ? (guide[guide_bin(d)] & VisibilityTable::count_mask) / total /
-                                          guide_bin_solid_angle
-                                    : 0.0;
+            guide_pdf = total > 0.0
+                            ? (guide[bin] & VisibilityTable::count_mask) / total / guide_bin_solid_angle
+                            : 0.0;
         };
+        vornVector t1, t2;
+        vorn_frame(n, t1, t2);
         vornColor sum;
         const bool guided = total > 0.0;
         const int draws = guided ? 2 * pairs : pairs;
@@ -334,8 +381,6 @@ private:
             const double u1 = vertex.uniform();
             if (by_cosine) {
                 u0 = (stratum + u0) / pairs;
-                vornVector t1, t2;
-                vorn_frame(n, t1, t2);
                 const double r = std::sqrt(u0), phi = 2.0 * pi * u1;
                 const double up = both_sides && vertex.uniform() < 0.5 ? -1.0 : 1.0;
                 towards = t1 * (r * std::cos(phi)) + t2 * (r * std::sin(phi)) +
@@ -354,8 +399,9 @@ private:
                     below += bins[column++] & VisibilityTable::count_mask;
                 towards = guide_direction(row * guide_columns + column, u0, u1);
             }
+            const int bin = guide_bin(towards);
             double cosine_pdf = 0.0, guide_pdf = 0.0;
-            density(towards, cosine_pdf, guide_pdf);
+            density(towards, bin, cosine_pdf, guide_pdf);
             // The balance heuristic over pairs draws of each kind.
             const double pdf = pairs * (cosine_pdf + guide_pdf);
             if (!(pdf > 0.0)) continue;
@@ -375,7 +421,7 @@ private:
             vornColor t(1.0f);
             const bool through = probe.visible(t) && t.max_component() > 0.0f;
             if (!through) continue;
-            learn(record, guide, towards);
+            learn(record, guide, bin);
             const int type = probe.type;
             probe.type = VORN_RAY_DIFFUSE;
             probe.direction = towards;
@@ -387,8 +433,7 @@ private:
         return sum;
     }
 
-    static void learn(std::uint8_t* record, const std::uint8_t* guide, const vornVector& towards) {
-        const int bin = guide_bin(towards);
+    static void learn(std::uint8_t* record, const std::uint8_t* guide, int bin) {
         if (record && !VisibilityTable::settled(guide, static_cast<std::size_t>(bin), true))
             VisibilityTable::note(record + bin, true);
     }
