@@ -466,6 +466,11 @@ OneSkySettings one_sky_settings(double quality, std::uint64_t seed, std::size_t 
     s.reflected.max_chunks = static_cast<int>(std::lround(kLowestChunks * (1.0 - f) + kHighestChunks * f));
     s.reflected.relaxed_max_chunks = kLowestChunks;
     s.reflected.seed = mix(seed + 0x5eed);
+    // Larger groups than the coefficients': the one sky's paths carry light from most first hits,
+    // so sharing them over a room's samples pays more than their visibility rays cost (a house's
+    // zones took two thirds of the paths and a quarter less time with 4 m and 128 than 2 m and 64).
+    s.reflected.group_cell = 4.0;
+    s.reflected.group_size = 128;
     return s;
 }
 
