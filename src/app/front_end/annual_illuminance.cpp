@@ -1,10 +1,11 @@
 #include "annual_illuminance.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrent>
+#include <condition_variable>
+#include <mutex>
 
 #include "dcm_sky_illuminance.h"
 #include "direction_sets.h"
@@ -128,17 +129,16 @@ QString ComponentAnnualIlluminanceCalculation::failureMessage() const {
 sky_matrix::Result ComponentAnnualIlluminanceCalculation::createSkyMatrix(const weather_data& weather,
                                                                           float rotationDegrees) {
     // The sun enters through the direct-sun accumulation, so the matrix holds the sky alone. The
-    // stop is looked at every few hundredths of a second while the matrix is made and read: the
-    // progress's start is reported from there, at most every 50 ms.
-    QElapsedTimer since;
-    since.start();
-    return sky_matrix::create(weather, rotationDegrees, sky_matrix::SkyOnly, visible_, [this, &since] {
-        if (matrixProgress_ && since.elapsed() >= 50) {
-            matrixProgress_(0.0);
-            since.restart();
-        }
-        return render::stop_requested_here();
+    // stop is looked at every few hundredths of a second while the matrix is made and read. The
+    // weather outlives the thread: evaluate waits for the matrix before it returns.
+    const std::shared_ptr<render::StopToken> stop = skyMatrixStop_;
+    const bool visible = visible_;
+    pendingSkyMatrix_ = std::async(std::launch::async, [&weather, rotationDegrees, visible, stop] {
+        return sky_matrix::create(weather, rotationDegrees, sky_matrix::SkyOnly, visible, [stop] {
+            return render::all_sessions_stopping() || (stop && stop->requested());
+        });
     });
+    return {};
 }
 
 bool ComponentAnnualIlluminanceCalculation::computeCoefficients(
@@ -157,6 +157,52 @@ bool ComponentAnnualIlluminanceCalculation::computeCoefficients(
         [&sessionValue](vornOptions* options) { sessionValue = sessionValueOf(options); });
 }
 
+namespace {
+
+// The other side of a coefficient run that goes along with the sky matrix: it waits for the
+// matrix, makes what the combination reads of the weather, and passes the job's stop (or a
+// failed matrix) on to the coefficients' own stop until they are done.
+class SkySide {
+public:
+    SkySide(std::shared_ptr<render::StopToken> job, std::shared_ptr<render::StopToken> coefficients)
+        : job_(std::move(job)), coefficients_(std::move(coefficients)) {}
+
+    bool jobStopping() const { return render::all_sessions_stopping() || (job_ && job_->requested()); }
+
+    // Runs on its own thread; the matrix's status.
+    sky_matrix::Status run(std::future<sky_matrix::Result>* matrix, sky_matrix::Result& sky,
+                           const std::function<void()>& weatherInputs) {
+        sky = matrix->get();
+        const sky_matrix::Status status = sky.status;
+        if (status != sky_matrix::Status::Ok) {
+            coefficients_->request();
+        } else {
+            weatherInputs();
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!done_) {
+            if (jobStopping()) coefficients_->request();
+            wake_.wait_for(lock, std::chrono::milliseconds(5));
+        }
+        return status;
+    }
+
+    void coefficientsDone() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_ = true;
+        wake_.notify_all();
+    }
+
+private:
+    std::shared_ptr<render::StopToken> job_;
+    std::shared_ptr<render::StopToken> coefficients_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+};
+
+}  // namespace
+
 EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evaluate(
     scene* document, const std::vector<vornVector>& positions, const std::vector<std::size_t>& normalIndex,
     const std::vector<vornVector>& normals, const StatusFunction& status,
@@ -165,13 +211,19 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
         if (status) status(qobjectText(text));
     };
     say("Processing weather file.");
-    matrixProgress_ = progress;
-    const sky_matrix::Result sky = createSkyMatrix(weather_, northAngle_);
-    matrixProgress_ = {};
-    // A stop while the matrix was made ends the run before the renderer's session opens.
-    if (render::stop_requested_here()) return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
-    if (sky.status != sky_matrix::Status::Ok)
+    const std::shared_ptr<render::StopToken> job = render::current_stop_token();
+    skyMatrixStop_ = job;
+    sky_matrix::Result sky = createSkyMatrix(weather_, northAngle_);
+    skyMatrixStop_.reset();
+    std::future<sky_matrix::Result> pending = std::move(pendingSkyMatrix_);
+    const auto skyFailed = [this] {
         return EvaluationResult<AnnualIlluminance>::failed(qobjectText("Could not create sky matrix."));
+    };
+    if (!pending.valid()) {
+        // A stop while the matrix was made ends the run before the renderer's session opens.
+        if (render::stop_requested_here()) return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
+        if (sky.status != sky_matrix::Status::Ok) return skyFailed();
+    }
 
     say("Computing annual illuminance.");
     const ProgressFunction report = progress ? progress : ProgressFunction([](double) {});
@@ -183,11 +235,11 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
     const std::vector<vornVector> patchCentres = sky_division::patch_centres(3);
 
     // What the combination reads besides the coefficients (the sky matrix as luminance, the sun's
-    // hours on both direction sets) depends on the weather alone: it is made on a pool thread while
-    // this one computes the coefficients.
+    // hours on both direction sets) depends on the weather alone: it is made on another thread
+    // while this one computes the coefficients.
     AnnualInputs inputs;
     SkyLuminanceMatrix skyLuminance;
-    QFuture<void> weatherInputs = QtConcurrent::run(QThreadPool::globalInstance(), [&] {
+    const auto makeWeatherInputs = [&] {
         skyLuminance = SkyLuminanceMatrix(sky.columns, weather_);
         SphericalPointSet sunSet;
         sunSet.points = sunDirections;
@@ -197,13 +249,35 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
                                                    visible_, sunPositionApproximation_, fixedDewPoint_);
         inputs.indirectSunPlan = cbdm::planDirectSun(weather_, latitude_, longitude_, northAngle_, patchSet,
                                                      visible_, sunPositionApproximation_, fixedDewPoint_);
-    });
+    };
 
     Coefficients coefficients;
-    const bool computed = computeCoefficients(document, positions, normalIndex, normals, sunDirections,
-                                              patchCentres, coefficients, parts[0], result.sessionValue);
-    // The pool thread writes into this frame: it ends before anything returns.
-    weatherInputs.waitForFinished();
+    bool computed = false;
+    if (pending.valid()) {
+        // The coefficients run under a stop of their own: a failed matrix ends them without
+        // stopping the job, and the job's stop reaches them through the other side.
+        const auto coefficientsStop = std::make_shared<render::StopToken>();
+        SkySide side(job, coefficientsStop);
+        std::future<sky_matrix::Status> skyStatus =
+            std::async(std::launch::async, [&] { return side.run(&pending, sky, makeWeatherInputs); });
+        {
+            render::CurrentStopToken current(coefficientsStop);
+            if (!side.jobStopping())
+                computed = computeCoefficients(document, positions, normalIndex, normals, sunDirections,
+                                               patchCentres, coefficients, parts[0], result.sessionValue);
+        }
+        side.coefficientsDone();
+        // The other thread writes into this frame: it ends before anything returns.
+        const sky_matrix::Status status = skyStatus.get();
+        if (render::stop_requested_here()) return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
+        if (status != sky_matrix::Status::Ok) return skyFailed();
+    } else {
+        QFuture<void> weatherInputs = QtConcurrent::run(QThreadPool::globalInstance(), makeWeatherInputs);
+        computed = computeCoefficients(document, positions, normalIndex, normals, sunDirections, patchCentres,
+                                       coefficients, parts[0], result.sessionValue);
+        // The pool thread writes into this frame: it ends before anything returns.
+        weatherInputs.waitForFinished();
+    }
     if (!computed) return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
     if (render::stop_requested_here()) return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
     parts[0](1.0);

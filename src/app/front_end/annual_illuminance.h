@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,10 @@
 #include "progress.h"
 #include "sky_matrix.h"
 #include "weather_data.h"
+
+namespace render {
+class StopToken;
+}
 
 namespace sensor_point_evaluation {
 
@@ -78,6 +83,9 @@ public:
 
 protected:
     // The engine's parts, replaceable so the combination can be exercised without them.
+    // The matrix, or a failure known at once. The engine's version returns at once with the status
+    // Ok and no columns: it makes the matrix on a pool thread (pendingSkyMatrix_) while the
+    // coefficients are computed, watching the stop it is handed.
     virtual sky_matrix::Result createSkyMatrix(const weather_data& weather, float rotationDegrees);
     virtual bool computeCoefficients(scene* document, const std::vector<vornVector>& positions,
                                      const std::vector<std::size_t>& normalIndex,
@@ -87,9 +95,9 @@ protected:
                                      const ProgressFunction& progress, std::int32_t& sessionValue);
 
 private:
-    // While the sky matrix is made: the evaluation's progress, kept at its start (0) now and then
-    // so that a caller waiting for reports hears the run is alive.
-    ProgressFunction matrixProgress_;
+    // The stop the matrix is made under (the evaluation's job) while createSkyMatrix runs.
+    std::shared_ptr<render::StopToken> skyMatrixStop_;
+    std::future<sky_matrix::Result> pendingSkyMatrix_;
     weather_data weather_;
     float longitude_;
     float latitude_;
