@@ -131,14 +131,19 @@ sky_matrix::Result ComponentAnnualIlluminanceCalculation::createSkyMatrix(const 
     // The sun enters through the direct-sun accumulation, so the matrix holds the sky alone. The
     // stop is looked at every few hundredths of a second while the matrix is made and read. The
     // weather outlives the thread: evaluate waits for the matrix before it returns.
-    const std::shared_ptr<render::StopToken> stop = skyMatrixStop_;
     const bool visible = visible_;
-    pendingSkyMatrix_ = std::async(std::launch::async, [&weather, rotationDegrees, visible, stop] {
-        return sky_matrix::create(weather, rotationDegrees, sky_matrix::SkyOnly, visible, [stop] {
-            return render::all_sessions_stopping() || (stop && stop->requested());
-        });
+    makeSkyMatrixAlongside([&weather, rotationDegrees, visible](const sky_matrix::StopCheck& stopped) {
+        return sky_matrix::create(weather, rotationDegrees, sky_matrix::SkyOnly, visible, stopped);
     });
     return {};
+}
+
+void ComponentAnnualIlluminanceCalculation::makeSkyMatrixAlongside(
+    std::function<sky_matrix::Result(const sky_matrix::StopCheck&)> make) {
+    const std::shared_ptr<render::StopToken> stop = skyMatrixStop_;
+    pendingSkyMatrix_ = std::async(std::launch::async, [make = std::move(make), stop] {
+        return make([stop] { return render::all_sessions_stopping() || (stop && stop->requested()); });
+    });
 }
 
 bool ComponentAnnualIlluminanceCalculation::computeCoefficients(
@@ -221,7 +226,8 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
     };
     if (!pending.valid()) {
         // A stop while the matrix was made ends the run before the renderer's session opens.
-        if (render::stop_requested_here()) return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
+        if (render::stop_requested_here())
+            return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
         if (sky.status != sky_matrix::Status::Ok) return skyFailed();
     }
 
@@ -269,7 +275,8 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
         side.coefficientsDone();
         // The other thread writes into this frame: it ends before anything returns.
         const sky_matrix::Status status = skyStatus.get();
-        if (render::stop_requested_here()) return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
+        if (render::stop_requested_here())
+            return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
         if (status != sky_matrix::Status::Ok) return skyFailed();
     } else {
         QFuture<void> weatherInputs = QtConcurrent::run(QThreadPool::globalInstance(), makeWeatherInputs);

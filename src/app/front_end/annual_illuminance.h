@@ -84,9 +84,12 @@ public:
 protected:
     // The engine's parts, replaceable so the combination can be exercised without them.
     // The matrix, or a failure known at once. The engine's version returns at once with the status
-    // Ok and no columns: it makes the matrix on a pool thread (pendingSkyMatrix_) while the
-    // coefficients are computed, watching the stop it is handed.
+    // Ok and no columns, having handed the work to makeSkyMatrixAlongside.
     virtual sky_matrix::Result createSkyMatrix(const weather_data& weather, float rotationDegrees);
+    // For createSkyMatrix: make runs on a thread of its own while the coefficients are computed,
+    // with a check that answers true once the job is stopped. A failed matrix stops the
+    // coefficients and ends the run with its message.
+    void makeSkyMatrixAlongside(std::function<sky_matrix::Result(const sky_matrix::StopCheck&)> make);
     virtual bool computeCoefficients(scene* document, const std::vector<vornVector>& positions,
                                      const std::vector<std::size_t>& normalIndex,
                                      const std::vector<vornVector>& normals,

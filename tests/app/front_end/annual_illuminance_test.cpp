@@ -10,11 +10,15 @@
 #include <QThread>
 #include <QTimeZone>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <future>
 #include <numeric>
+#include <thread>
 
 #include "direction_sets.h"
 #include "epw_reader.h"
+#include "job_stop.h"
 #include "solmere_test_paths.h"
 
 using namespace sensor_point_evaluation;
@@ -267,4 +271,81 @@ TEST(AnnualIlluminance, MannheimYearGivesFiveSeriesOf8760Hours) {
     const auto& first = (*run.result.values)[0];
     EXPECT_GT(*std::max_element(first.directSky.begin(), first.directSky.end()), 0.0f);
     EXPECT_GT(*std::max_element(first.directSun.begin(), first.directSun.end()), 0.0f);
+}
+
+namespace {
+
+// Test doubles whose matrix is made alongside the coefficients: the matrix waits until the
+// coefficients have started, then fails or waits for the job's stop; the coefficients wait for
+// a stop of their own (each gives up after 10 s so that a fault fails instead of hanging).
+class AlongsideCalculation : public FakeCalculation {
+public:
+    AlongsideCalculation(const weather_data& w, sky_matrix::Status late)
+        : FakeCalculation(w, true), late_(late) {}
+
+    std::promise<void> coefficientsStarted;
+    std::atomic<bool> coefficientsRunning{false}, coefficientsSawStop{false}, skySawStop{false};
+
+protected:
+    sky_matrix::Result createSkyMatrix(const weather_data&, float) override {
+        makeSkyMatrixAlongside([this](const sky_matrix::StopCheck& stopped) {
+            coefficientsStarted.get_future().wait();
+            sky_matrix::Result r;
+            r.status = late_;
+            if (late_ == sky_matrix::Status::Stopped) skySawStop = waitFor(stopped);
+            return r;
+        });
+        return {};
+    }
+    bool computeCoefficients(scene*, const std::vector<vornVector>&, const std::vector<std::size_t>&,
+                             const std::vector<vornVector>&, const std::vector<vornVector>&,
+                             const std::vector<vornVector>&, Coefficients&, const ProgressFunction&,
+                             std::int32_t& sessionValue) override {
+        coefficientsComputed = true;
+        coefficientsRunning = true;
+        coefficientsStarted.set_value();
+        coefficientsSawStop = waitFor([] { return render::stop_requested_here(); });
+        sessionValue = 7;
+        return true;
+    }
+
+private:
+    static bool waitFor(const std::function<bool()>& stopped) {
+        for (int i = 0; i < 2000 && !stopped(); ++i) QThread::msleep(5);
+        return stopped();
+    }
+    sky_matrix::Status late_;
+};
+
+}  // namespace
+
+TEST(AnnualIlluminance, LateSkyMatrixFailureStopsTheCoefficientsAndEndsWithItsMessage) {
+    AlongsideCalculation calculation(twoDays(), sky_matrix::Status::GendaymtxFailed);
+    const AnnualRun run = evaluate(calculation, 3);
+    EXPECT_TRUE(calculation.coefficientsSawStop);
+    EXPECT_EQ(run.result.errorMessage, QStringLiteral("Could not create sky matrix."));
+    ASSERT_TRUE(run.result.values);
+    EXPECT_TRUE(run.result.values->empty());
+    EXPECT_EQ(run.result.sessionValue, 0);
+}
+
+TEST(AnnualIlluminance, JobStopReachesTheSkyMatrixAndTheCoefficients) {
+    AlongsideCalculation calculation(twoDays(), sky_matrix::Status::Stopped);
+    const auto job = std::make_shared<render::StopToken>();
+    std::thread stopper([&calculation, job] {
+        // Coefficients started means the matrix is being made as well.
+        while (!calculation.coefficientsRunning) QThread::msleep(1);
+        job->request();
+    });
+    AnnualRun run;
+    {
+        render::CurrentStopToken current(job);
+        run = evaluate(calculation, 3);
+    }
+    stopper.join();
+    EXPECT_TRUE(calculation.skySawStop);
+    EXPECT_TRUE(calculation.coefficientsSawStop);
+    EXPECT_EQ(run.result.errorMessage, calculation.failureMessage());
+    ASSERT_TRUE(run.result.values);
+    EXPECT_TRUE(run.result.values->empty());
 }
