@@ -152,14 +152,16 @@ bool ComponentAnnualIlluminanceCalculation::computeCoefficients(
     const std::vector<vornVector>& patchCentres, Coefficients& out, const ProgressFunction& progress,
     std::int32_t& sessionValue) {
     if (!document || !pointsArePlaceable(positions, normalIndex, normals)) return false;
-    // The engine's view of the project, made the way render tasks make it.
+    // The engine's view of the project, made the way render tasks make it. Zone and work-plane
+    // samples take the precision the other evaluations give them.
     const auto geometry = render::make_geometry_source(*document);
     if (!geometry) return false;
     render::ExportModel model(*document, *geometry);
     return render::compute_sensor_point_dcm(
         model, positions, normalIndex, normals, sunDirections, patchCentres, out.directSun, out.indirectSun,
         out.directSky, out.indirectSky, this, progress,
-        [&sessionValue](vornOptions* options) { sessionValue = sessionValueOf(options); });
+        [&sessionValue](vornOptions* options) { sessionValue = sessionValueOf(options); },
+        sensorPointCount());
 }
 
 namespace {
