@@ -1090,6 +1090,47 @@ TEST_F(RenderStartOnX, GuidePicturesOfTheExampleHouse) {
         << prompts->boxes.front().title.toStdString() << ": " << prompts->boxes.front().text.toStdString();
 }
 
+// The annual simulation of the example house at its own quality with the real photon module,
+// started from the tool box as the designer starts it: it ends in a results window whose zones
+// are made, with no message on the way.
+TEST_F(RenderStartOnX, ExampleHouseAnnualSimulationOpensItsResults) {
+    vorn_test::DeliveredPluginsWithAppm plugins(QStringLiteral(SOLMERE_BIN_DIR "/vornappm.so"));
+    ASSERT_TRUE(plugins.valid()) << "the daylight plug-ins are built";
+    const QString path = home.filePath("house.vuo");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), path));
+    main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
+    frame = &window;
+    ASSERT_NO_FATAL_FAILURE(show_main_window(window));
+    window.on_load_model(path);
+    prompts->boxes.clear();
+    scene& doc = window.document();
+    if (doc.weather_record.path().empty())
+        ASSERT_TRUE(doc.weather_record.import_epw(
+            QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"), nullptr));
+    render_toolbox* tb = open_render_step(window);
+    ASSERT_NE(tb, nullptr) << "the example house is ready to render";
+    QTest::mouseClick(tb->annual_simulation_button, Qt::LeftButton);
+    QTest::qWait(20);
+    ASSERT_TRUE(tb->simulate_button->isVisible());
+    const std::size_t before = opened.size();
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(tb->simulate_button, Qt::LeftButton);
+    ASSERT_TRUE(wait_for([&] { return opened.size() > before; }, 300000)) << "a results window opens";
+    Window* annual = opened.back();
+    ASSERT_NE(annual, nullptr);
+    ASSERT_NE(annual->zoneManager(), nullptr);
+    ASSERT_TRUE(wait_for([&] { return annual->zoneManager()->isGenerated(); }, 60000));
+    // From the click to the finished results: what the designer waits for (recorded, not judged).
+    RecordProperty("seconds_to_results", std::to_string(clock.elapsed() / 1000.0));
+    ASSERT_GE(annual->zoneManager()->zoneCount(), 1u);
+    const value_statistics& da = annual->zoneManager()->zoneInfo(0).statistics;
+    EXPECT_GE(da.minimum(), 0.0f);
+    EXPECT_LE(da.maximum(), 1.0f);
+    EXPECT_TRUE(prompts->boxes.empty())
+        << prompts->boxes.front().title.toStdString() << ": " << prompts->boxes.front().text.toStdString();
+}
+
 // How a running evaluation is stopped from the progress dialog.
 enum class StopBy { CancelButton, CloseButton };
 
