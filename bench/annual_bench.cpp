@@ -232,7 +232,8 @@ double processSeconds() {
 // One whole annual evaluation of a grid of points at work-plane height in the window room:
 // sky matrix (gendaymtx), the daylight coefficients (direct sun at the hemisphere rings, direct
 // sky, and the indirect part), then the per-point combination. Wall and CPU time (CPU / wall =
-// cores used; the machine may be shared) and the wall time of each stage.
+// cores used; the machine may be shared) and the wall time of each stage. The matrix is made
+// alongside the coefficients: sky_matrix_s is the wait before they start.
 void BM_WindowRoomAnnualEvaluation(benchmark::State& state) {
     const int columns = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
     const epw_read_result read = read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
