@@ -1127,6 +1127,10 @@ TEST_F(RenderStartOnX, ExampleHouseAnnualSimulationOpensItsResults) {
     const value_statistics& da = annual->zoneManager()->zoneInfo(0).statistics;
     EXPECT_GE(da.minimum(), 0.0f);
     EXPECT_LE(da.maximum(), 1.0f);
+    std::string means;
+    for (std::size_t z = 0; z < annual->zoneManager()->zoneCount(); ++z)
+        means += std::to_string(annual->zoneManager()->zoneInfo(z).statistics.mean()) + " ";
+    RecordProperty("zone_mean_da", means);
     EXPECT_TRUE(prompts->boxes.empty())
         << prompts->boxes.front().title.toStdString() << ": " << prompts->boxes.front().text.toStdString();
 }
