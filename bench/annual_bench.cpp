@@ -20,12 +20,14 @@
 #include <mutex>
 #include <numeric>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "annual_illuminance.h"
 #include "dcm_sky_illuminance.h"
 #include "direction_sets.h"
 #include "epw_reader.h"
+#include "job_stop.h"
 #include "model/scene.h"
 #include "render_session.h"
 #include "renderer_bench_main.h"
@@ -407,6 +409,65 @@ void BM_QualityScale(benchmark::State& state) {
 BENCHMARK(BM_QualityScale)
     ->DenseRange(0, 10, 1)
     ->ArgName("quality")
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// How long the annual evaluation of the 165 points takes to end after a stop requested by another
+// thread the given number of milliseconds after its start, while the sky matrix and the
+// coefficients are both under way.
+void BM_WindowRoomAnnualStop(benchmark::State& state) {
+    const epw_read_result read = read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
+    QTemporaryDir dir;
+    scene document;
+    if (read.status >= 2 || !dir.isValid() ||
+        !front_end_test::load_window_room(dir.filePath("window_room.vuo"), document)) {
+        state.SkipWithError("the weather file or the window room could not be read");
+        return;
+    }
+    document.render.quality = 0.0f;
+    std::vector<vornVector> positions;
+    for (int i = 0; i < 15; ++i)
+        for (int j = 0; j < 11; ++j)
+            positions.emplace_back(0.3 + 5.4 * (i + 0.5) / 15, 0.3 + 3.4 * (j + 0.5) / 11, 0.85);
+    const std::vector<std::size_t> normalIndex(positions.size(), 0);
+    const std::vector<vornVector> normals{{0.0, 0.0, 1.0}};
+    const auto at = std::chrono::milliseconds(state.range(0));
+    double latency = -1.0;
+    for (auto _ : state) {
+        sensor_point_evaluation::ComponentAnnualIlluminanceCalculation calculation(
+            read.weather, -8.55f, 49.52f, 0.0f, true, false, false);
+        using Clock = std::chrono::steady_clock;
+        const auto token = std::make_shared<render::StopToken>();
+        Clock::time_point requested;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(at);
+            requested = Clock::now();
+            token->request();
+        });
+        QFutureWatcher<sensor_point_evaluation::EvaluationResult<sensor_point_evaluation::AnnualIlluminance>>
+            watcher;
+        QEventLoop loop;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(QtConcurrent::run([&] {
+            const render::CurrentStopToken scope(token);
+            return calculation.evaluate(&document, positions, normalIndex, normals, {}, {});
+        }));
+        if (!watcher.isFinished()) loop.exec();
+        const Clock::time_point end = Clock::now();
+        stopper.join();
+        if (watcher.result().errorMessage.isEmpty()) {
+            state.SkipWithError("the run ended before the stop");
+            break;
+        }
+        latency = std::chrono::duration<double>(end - requested).count();
+    }
+    state.counters["stop_latency_s"] = latency;
+}
+BENCHMARK(BM_WindowRoomAnnualStop)
+    ->Arg(20)
+    ->Arg(150)
+    ->ArgName("stop_ms")
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);
