@@ -223,7 +223,7 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
     sky_matrix::Result sky = createSkyMatrix(weather_, northAngle_);
     skyMatrixStop_.reset();
     std::future<sky_matrix::Result> pending = std::move(pendingSkyMatrix_);
-    const auto skyFailed = [this] {
+    const auto skyFailed = [] {
         return EvaluationResult<AnnualIlluminance>::failed(qobjectText("Could not create sky matrix."));
     };
     if (!pending.valid()) {
@@ -276,10 +276,10 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
         }
         side.coefficientsDone();
         // The other thread writes into this frame: it ends before anything returns.
-        const sky_matrix::Status status = skyStatus.get();
+        const sky_matrix::Status made = skyStatus.get();
         if (render::stop_requested_here())
             return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
-        if (status != sky_matrix::Status::Ok) return skyFailed();
+        if (made != sky_matrix::Status::Ok) return skyFailed();
     } else {
         QFuture<void> weatherInputs = QtConcurrent::run(QThreadPool::globalInstance(), makeWeatherInputs);
         computed = computeCoefficients(document, positions, normalIndex, normals, sunDirections, patchCentres,
