@@ -1104,9 +1104,10 @@ TEST_F(RenderStartOnX, ExampleHouseAnnualSimulationOpensItsResults) {
     window.on_load_model(path);
     prompts->boxes.clear();
     scene& doc = window.document();
-    if (doc.weather_record.path().empty())
+    if (doc.weather_record.path().empty()) {
         ASSERT_TRUE(doc.weather_record.import_epw(
             QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"), nullptr));
+    }
     render_toolbox* tb = open_render_step(window);
     ASSERT_NE(tb, nullptr) << "the example house is ready to render";
     QTest::mouseClick(tb->annual_simulation_button, Qt::LeftButton);
