@@ -5,6 +5,7 @@
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrent>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 
 #include "dcm_sky_illuminance.h"
@@ -129,21 +130,9 @@ QString ComponentAnnualIlluminanceCalculation::failureMessage() const {
 sky_matrix::Result ComponentAnnualIlluminanceCalculation::createSkyMatrix(const weather_data& weather,
                                                                           float rotationDegrees) {
     // The sun enters through the direct-sun accumulation, so the matrix holds the sky alone. The
-    // stop is looked at every few hundredths of a second while the matrix is made and read. The
-    // weather outlives the thread: evaluate waits for the matrix before it returns.
-    const bool visible = visible_;
-    makeSkyMatrixAlongside([&weather, rotationDegrees, visible](const sky_matrix::StopCheck& stopped) {
-        return sky_matrix::create(weather, rotationDegrees, sky_matrix::SkyOnly, visible, stopped);
-    });
-    return {};
-}
-
-void ComponentAnnualIlluminanceCalculation::makeSkyMatrixAlongside(
-    std::function<sky_matrix::Result(const sky_matrix::StopCheck&)> make) {
-    const std::shared_ptr<render::StopToken> stop = skyMatrixStop_;
-    pendingSkyMatrix_ = std::async(std::launch::async, [make = std::move(make), stop] {
-        return make([stop] { return render::all_sessions_stopping() || (stop && stop->requested()); });
-    });
+    // stop is looked at every few hundredths of a second while the matrix is made and read.
+    return sky_matrix::create(weather, rotationDegrees, sky_matrix::SkyOnly, visible_,
+                              [this] { return skyMatrixStopped(); });
 }
 
 bool ComponentAnnualIlluminanceCalculation::computeCoefficients(
@@ -164,11 +153,9 @@ bool ComponentAnnualIlluminanceCalculation::computeCoefficients(
         sensorPointCount());
 }
 
-namespace {
-
-// The other side of a coefficient run that goes along with the sky matrix: it waits for the
-// matrix, makes what the combination reads of the weather, and passes the job's stop (or a
-// failed matrix) on to the coefficients' own stop until they are done.
+// The matrix's thread beside the coefficients: it tells when the matrix is under way or made,
+// makes what the combination reads of the weather, and passes the job's stop (or a failed
+// matrix) on to the coefficients' own stop until they are done.
 class SkySide {
 public:
     SkySide(std::shared_ptr<render::StopToken> job, std::shared_ptr<render::StopToken> coefficients)
@@ -176,22 +163,33 @@ public:
 
     bool jobStopping() const { return render::all_sessions_stopping() || (job_ && job_->requested()); }
 
-    // Runs on its own thread; the matrix's status.
-    sky_matrix::Status run(std::future<sky_matrix::Result>* matrix, sky_matrix::Result& sky,
-                           const std::function<void()>& weatherInputs) {
-        sky = matrix->get();
-        const sky_matrix::Status status = sky.status;
-        if (status != sky_matrix::Status::Ok) {
-            coefficients_->request();
-        } else {
-            weatherInputs();
-        }
+    bool lookedAt() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        underWay_ = true;
+        wake_.notify_all();
+        return jobStopping();
+    }
+
+    void matrixMade(sky_matrix::Status status) {
+        if (status != sky_matrix::Status::Ok) coefficients_->request();
+        std::lock_guard<std::mutex> lock(mutex_);
+        made_ = true;
+        wake_.notify_all();
+    }
+
+    // True when the matrix is under way, false when it was made first.
+    bool awaitStart() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [this] { return underWay_ || made_; });
+        return !made_;
+    }
+
+    void watchUntilCoefficientsDone() {
         std::unique_lock<std::mutex> lock(mutex_);
         while (!done_) {
             if (jobStopping()) coefficients_->request();
             wake_.wait_for(lock, std::chrono::milliseconds(5));
         }
-        return status;
     }
 
     void coefficientsDone() {
@@ -205,10 +203,12 @@ private:
     std::shared_ptr<render::StopToken> coefficients_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    bool done_ = false;
+    bool underWay_ = false, made_ = false, done_ = false;
 };
 
-}  // namespace
+bool ComponentAnnualIlluminanceCalculation::skyMatrixStopped() {
+    return skySide_ ? skySide_->lookedAt() : render::stop_requested_here();
+}
 
 EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evaluate(
     scene* document, const std::vector<vornVector>& positions, const std::vector<std::size_t>& normalIndex,
@@ -218,19 +218,56 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
         if (status) status(qobjectText(text));
     };
     say("Processing weather file.");
-    const std::shared_ptr<render::StopToken> job = render::current_stop_token();
-    skyMatrixStop_ = job;
-    sky_matrix::Result sky = createSkyMatrix(weather_, northAngle_);
-    skyMatrixStop_.reset();
-    std::future<sky_matrix::Result> pending = std::move(pendingSkyMatrix_);
+    const std::vector<vornVector> sunDirections =
+        sunPositionApproximation_ ? sky_division::patch_centres(3) : hemisphere_ring_directions(28);
+    const std::vector<vornVector> patchCentres = sky_division::patch_centres(3);
+
+    // What the combination reads besides the coefficients (the sky matrix as luminance, the sun's
+    // hours on both direction sets) depends on the weather alone: the matrix's thread makes it
+    // while this one computes the coefficients.
+    AnnualInputs inputs;
+    SkyLuminanceMatrix skyLuminance;
+    sky_matrix::Result sky;
+    // The coefficients run under a stop of their own: a failed matrix ends them without stopping
+    // the job, and the job's stop reaches them through the matrix's thread.
+    const auto coefficientsStop = std::make_shared<render::StopToken>();
+    SkySide side(render::current_stop_token(), coefficientsStop);
+    skySide_ = &side;
+    std::future<void> skyThread = std::async(std::launch::async, [&] {
+        sky = createSkyMatrix(weather_, northAngle_);
+        side.matrixMade(sky.status);
+        if (sky.status == sky_matrix::Status::Ok) {
+            skyLuminance = SkyLuminanceMatrix(sky.columns, weather_);
+            SphericalPointSet sunSet;
+            sunSet.points = sunDirections;
+            SphericalPointSet patchSet;
+            patchSet.points = patchCentres;
+            inputs.directSunPlan = cbdm::planDirectSun(weather_, latitude_, longitude_, northAngle_, sunSet,
+                                                       visible_, sunPositionApproximation_, fixedDewPoint_);
+            inputs.indirectSunPlan =
+                cbdm::planDirectSun(weather_, latitude_, longitude_, northAngle_, patchSet, visible_,
+                                    sunPositionApproximation_, fixedDewPoint_);
+        }
+        side.watchUntilCoefficientsDone();
+    });
+    // The thread writes into this frame: it ends before anything returns.
+    const auto endSkyThread = [&] {
+        side.coefficientsDone();
+        skyThread.get();
+        skySide_ = nullptr;
+    };
     const auto skyFailed = [] {
         return EvaluationResult<AnnualIlluminance>::failed(qobjectText("Could not create sky matrix."));
     };
-    if (!pending.valid()) {
-        // A stop while the matrix was made ends the run before the renderer's session opens.
-        if (render::stop_requested_here())
-            return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
-        if (sky.status != sky_matrix::Status::Ok) return skyFailed();
+    if (!side.awaitStart()) {
+        // A matrix made before it was under way ends a run it fails before the renderer's
+        // session opens, as does a stop while it was made.
+        if (render::stop_requested_here() || sky.status != sky_matrix::Status::Ok) {
+            endSkyThread();
+            if (render::stop_requested_here())
+                return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
+            return skyFailed();
+        }
     }
 
     say("Computing annual illuminance.");
@@ -238,55 +275,17 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
     const std::vector<ProgressFunction> parts = split_progress_at(report, 0.95);
 
     EvaluationResult<AnnualIlluminance> result;
-    const std::vector<vornVector> sunDirections =
-        sunPositionApproximation_ ? sky_division::patch_centres(3) : hemisphere_ring_directions(28);
-    const std::vector<vornVector> patchCentres = sky_division::patch_centres(3);
-
-    // What the combination reads besides the coefficients (the sky matrix as luminance, the sun's
-    // hours on both direction sets) depends on the weather alone: it is made on another thread
-    // while this one computes the coefficients.
-    AnnualInputs inputs;
-    SkyLuminanceMatrix skyLuminance;
-    const auto makeWeatherInputs = [&] {
-        skyLuminance = SkyLuminanceMatrix(sky.columns, weather_);
-        SphericalPointSet sunSet;
-        sunSet.points = sunDirections;
-        SphericalPointSet patchSet;
-        patchSet.points = patchCentres;
-        inputs.directSunPlan = cbdm::planDirectSun(weather_, latitude_, longitude_, northAngle_, sunSet,
-                                                   visible_, sunPositionApproximation_, fixedDewPoint_);
-        inputs.indirectSunPlan = cbdm::planDirectSun(weather_, latitude_, longitude_, northAngle_, patchSet,
-                                                     visible_, sunPositionApproximation_, fixedDewPoint_);
-    };
-
     Coefficients coefficients;
     bool computed = false;
-    if (pending.valid()) {
-        // The coefficients run under a stop of their own: a failed matrix ends them without
-        // stopping the job, and the job's stop reaches them through the other side.
-        const auto coefficientsStop = std::make_shared<render::StopToken>();
-        SkySide side(job, coefficientsStop);
-        std::future<sky_matrix::Status> skyStatus =
-            std::async(std::launch::async, [&] { return side.run(&pending, sky, makeWeatherInputs); });
-        {
-            render::CurrentStopToken current(coefficientsStop);
-            if (!side.jobStopping())
-                computed = computeCoefficients(document, positions, normalIndex, normals, sunDirections,
-                                               patchCentres, coefficients, parts[0], result.sessionValue);
-        }
-        side.coefficientsDone();
-        // The other thread writes into this frame: it ends before anything returns.
-        const sky_matrix::Status made = skyStatus.get();
-        if (render::stop_requested_here())
-            return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
-        if (made != sky_matrix::Status::Ok) return skyFailed();
-    } else {
-        QFuture<void> weatherInputs = QtConcurrent::run(QThreadPool::globalInstance(), makeWeatherInputs);
-        computed = computeCoefficients(document, positions, normalIndex, normals, sunDirections, patchCentres,
-                                       coefficients, parts[0], result.sessionValue);
-        // The pool thread writes into this frame: it ends before anything returns.
-        weatherInputs.waitForFinished();
+    {
+        render::CurrentStopToken current(coefficientsStop);
+        if (!side.jobStopping())
+            computed = computeCoefficients(document, positions, normalIndex, normals, sunDirections,
+                                           patchCentres, coefficients, parts[0], result.sessionValue);
     }
+    endSkyThread();
+    if (render::stop_requested_here()) return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
+    if (sky.status != sky_matrix::Status::Ok) return skyFailed();
     if (!computed) return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
     if (render::stop_requested_here()) return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
     parts[0](1.0);

@@ -6,7 +6,6 @@
 
 #include <QObject>
 #include <functional>
-#include <future>
 #include <memory>
 #include <vector>
 
@@ -50,6 +49,8 @@ void mapPointsWithProgress(const std::vector<vornVector>& positions,
                            const std::function<AnnualIlluminance(std::size_t)>& combine,
                            std::vector<AnnualIlluminance>& output, const EvaluationProgress& progress);
 
+class SkySide;
+
 class ComponentAnnualIlluminanceCalculation : public Evaluation<AnnualIlluminance> {
 public:
     // longitude west-positive, latitude north-positive and the north angle, all in degrees, as the
@@ -83,13 +84,13 @@ public:
 
 protected:
     // The engine's parts, replaceable so the combination can be exercised without them.
-    // The matrix, or a failure known at once. The engine's version returns at once with the status
-    // Ok and no columns, having handed the work to makeSkyMatrixAlongside.
+    // createSkyMatrix runs on a thread of its own. Once it looks at skyMatrixStopped, the matrix
+    // counts as under way and the coefficients are computed alongside it (a failed matrix then
+    // stops them and ends the run with its message); a matrix that ends without looking is
+    // awaited before the coefficients start.
     virtual sky_matrix::Result createSkyMatrix(const weather_data& weather, float rotationDegrees);
-    // For createSkyMatrix: make runs on a thread of its own while the coefficients are computed,
-    // with a check that answers true once the job is stopped. A failed matrix stops the
-    // coefficients and ends the run with its message.
-    void makeSkyMatrixAlongside(std::function<sky_matrix::Result(const sky_matrix::StopCheck&)> make);
+    // True once the job is stopped; for createSkyMatrix, from its thread.
+    bool skyMatrixStopped();
     virtual bool computeCoefficients(scene* document, const std::vector<vornVector>& positions,
                                      const std::vector<std::size_t>& normalIndex,
                                      const std::vector<vornVector>& normals,
@@ -98,9 +99,8 @@ protected:
                                      const ProgressFunction& progress, std::int32_t& sessionValue);
 
 private:
-    // The stop the matrix is made under (the evaluation's job) while createSkyMatrix runs.
-    std::shared_ptr<render::StopToken> skyMatrixStop_;
-    std::future<sky_matrix::Result> pendingSkyMatrix_;
+    // The other side of a run while its matrix is made (set for the run's life).
+    SkySide* skySide_ = nullptr;
     weather_data weather_;
     float longitude_;
     float latitude_;

@@ -275,9 +275,9 @@ TEST(AnnualIlluminance, MannheimYearGivesFiveSeriesOf8760Hours) {
 
 namespace {
 
-// Test doubles whose matrix is made alongside the coefficients: the matrix waits until the
-// coefficients have started, then fails or waits for the job's stop; the coefficients wait for
-// a stop of their own (each gives up after 10 s so that a fault fails instead of hanging).
+// Test doubles whose matrix is made alongside the coefficients: the matrix says it is under way,
+// waits until the coefficients have started, then fails or waits for the job's stop; the coefficients wait
+// for a stop of their own (each gives up after 10 s so that a fault fails instead of hanging).
 class AlongsideCalculation : public FakeCalculation {
 public:
     AlongsideCalculation(const weather_data& w, sky_matrix::Status late)
@@ -288,14 +288,12 @@ public:
 
 protected:
     sky_matrix::Result createSkyMatrix(const weather_data&, float) override {
-        makeSkyMatrixAlongside([this](const sky_matrix::StopCheck& stopped) {
-            coefficientsStarted.get_future().wait();
-            sky_matrix::Result r;
-            r.status = late_;
-            if (late_ == sky_matrix::Status::Stopped) skySawStop = waitFor(stopped);
-            return r;
-        });
-        return {};
+        skyMatrixStopped();  // under way
+        coefficientsStarted.get_future().wait();
+        sky_matrix::Result r;
+        r.status = late_;
+        if (late_ == sky_matrix::Status::Stopped) skySawStop = waitFor([this] { return skyMatrixStopped(); });
+        return r;
     }
     bool computeCoefficients(scene*, const std::vector<vornVector>&, const std::vector<std::size_t>&,
                              const std::vector<vornVector>&, const std::vector<vornVector>&,

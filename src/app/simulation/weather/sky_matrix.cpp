@@ -199,13 +199,14 @@ Result runProgram(const QString& program, const QString& weaPath, float rotation
     if (process.waitForStarted(-1)) {
         process.closeWriteChannel();
         // The job that waits for the matrix may be stopped meanwhile: the program goes with it.
-        while (!process.waitForFinished(50)) {
-            if (process.state() == QProcess::NotRunning) break;
+        // The first look comes as soon as it runs, which tells the caller the matrix is under way.
+        for (;;) {
             if (stopped && stopped()) {
                 process.kill();
                 process.waitForFinished(-1);
                 return failure(Status::Stopped);
             }
+            if (process.waitForFinished(50) || process.state() == QProcess::NotRunning) break;
         }
         if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
             return failure(Status::GendaymtxFailed);
