@@ -32,9 +32,9 @@ constexpr std::int32_t sensor_point_layout = 1;
 bool write_sensor_points(obinarystream& s, const scene& source) {
     // The file is read again: what it holds now is what the evaluations would use.
     const QString& path = source.sensor_point_file_path;
-    const sensor_point_set current(path, source.kept_sensor_points_of(path));
-    static const std::vector<sensor_point_set::point> none;
     const std::vector<sensor_point_set::point>* kept = source.kept_sensor_points_of(path);
+    const sensor_point_set current(path, kept);
+    static const std::vector<sensor_point_set::point> none;
     const std::vector<sensor_point_set::point>& points = current.valid() ? current.points()
                                                          : kept          ? *kept
                                                                          : none;
@@ -162,9 +162,7 @@ bool write(const QString& path, const scene* source) {
     };
     // A project without a moved model is written as the version before, so programs that read
     // only that one still open it; the model's offset needs the newer record.
-    const double* offset = source && source->imported_flag ? source->imported.offset() : nullptr;
-    const bool moved = offset && (offset[0] != 0 || offset[1] != 0 || offset[2] != 0 ||
-                                  source->imported.source_scale() != 1.0);
+    const bool moved = source && source->imported_flag && source->imported.left_source_frame();
     const std::int32_t version = moved ? current_version : current_version - 1;
     bool ok = put(magic, sizeof(magic)) && put(&version, sizeof(version));
 

@@ -90,6 +90,11 @@ public:
     const double* offset() const { return offset_; }
     // Model units per unit of the file, as the applied scales made them.
     double source_scale() const { return source_scale_; }
+    // Whether the model left its file's frame (moved or scaled): only then does its record need
+    // the project version that stores the offset.
+    bool left_source_frame() const {
+        return offset_[0] != 0 || offset_[1] != 0 || offset_[2] != 0 || source_scale_ != 1.0;
+    }
     float scale() const { return scale_; }
     void set_units(std::int32_t units) { units_ = units; }
     std::int32_t units() const { return units_; }
