@@ -620,7 +620,8 @@ bool main_frame::import_model_file(const QString& path, bool update) {
     }
     // The DWG/DXF converter writes millimetres; SketchUp and OBJ files come in metres, and IFC
     // conversions say which they are in.
-    if (job.scale_to_metres() != 1.0f) model.set_scale(job.scale_to_metres(), true);
+    // (Asked once: for an IFC conversion the answer reads the converted file.)
+    if (const float to_metres = job.scale_to_metres(); to_metres != 1.0f) model.set_scale(to_metres, true);
 
     if (!update) m_scene.reset();
     m_scene.imported = std::move(model);

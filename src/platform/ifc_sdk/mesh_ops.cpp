@@ -159,9 +159,12 @@ double volume(const MeshSet& set) {
     return v / 6;
 }
 
-void orient_outward(MeshSet& set) {
-    if (!closed(set) || volume(set) >= 0) return;
+double orient_outward(MeshSet& set) {
+    if (!closed(set)) return 0;
+    const double v = volume(set);
+    if (v >= 0) return v;
     for (auto* m : set.meshes) m->invert();
+    return -v;
 }
 
 double determinant(const Matrix& m) {
@@ -384,9 +387,7 @@ BooleanResult boolean(const MeshPtr& a, const MeshPtr& b, carve::csg::CSG::OP op
     const Vec3 shift = a->getAABB().pos;
     const MeshPtr a0 = transformed(*a, Matrix::TRANS(-shift));
     const MeshPtr b0 = transformed(*b, Matrix::TRANS(-shift));
-    orient_outward(*a0);
-    orient_outward(*b0);
-    const double va = volume(*a0), vb = volume(*b0);
+    const double va = orient_outward(*a0), vb = orient_outward(*b0);
     try {
         carve::csg::CSG csg;
         const std::unique_ptr<carve::csg::CSG::Collector> collector(
@@ -425,19 +426,6 @@ BooleanResult boolean(const MeshPtr& a, const MeshPtr& b, carve::csg::CSG::OP op
     } catch (...) {
         return BooleanResult::failed;
     }
-}
-
-double winding(const std::vector<Triangle>& tris, const Vec3& p) {
-    double w = 0;
-    for (const Triangle& t : tris) {
-        const Vec3 a = t[0] - p, b = t[1] - p, c = t[2] - p;
-        const double la = a.length(), lb = b.length(), lc = c.length();
-        const double num = det3(a, b, c);
-        const double den = la * lb * lc + carve::geom::dot(a, b) * lc + carve::geom::dot(b, c) * la +
-                           carve::geom::dot(c, a) * lb;
-        w += 2 * std::atan2(num, den);
-    }
-    return w / (4 * M_PI);
 }
 
 }  // namespace ifc_sdk::mesh

@@ -24,8 +24,8 @@ bool closed(const MeshSet& set);
 // Enclosed volume of the closed meshes, by the divergence theorem over their faces (negative for
 // a solid whose faces point inwards).
 double volume(const MeshSet& set);
-// Turns the closed meshes whose faces point inwards.
-void orient_outward(MeshSet& set);
+// Turns the closed meshes whose faces point inwards; their volume then (0 for a set not closed).
+double orient_outward(MeshSet& set);
 double determinant(const Matrix& m);
 
 // The faces of the set as triangles, each face triangulated in its own plane, in face order.
@@ -53,8 +53,5 @@ enum class BooleanResult { ok, empty, failed };
 // a op b of two closed solids. A result that is not closed, or whose volume cannot be right, is a
 // failure; nothing left of a is "empty" (never the unchanged a).
 BooleanResult boolean(const MeshPtr& a, const MeshPtr& b, carve::csg::CSG::OP op, MeshPtr& out);
-
-// Winding number of the closed set about the point: 1 inside, 0 outside.
-double winding(const std::vector<Triangle>& triangles, const Vec3& p);
 
 }  // namespace ifc_sdk::mesh

@@ -52,7 +52,6 @@ bool needs_entry(const ObjMaterial& m) {
 
 struct Group {
     std::string label;
-    std::size_t material = 0;
     std::vector<std::uint64_t> triangles;  // 1-based numbers over the whole file
 };
 
@@ -91,7 +90,7 @@ Layout make_layout(const std::vector<IfcEntityRecord>& records,
                                                ")";
                     ++opaque;
                 }
-                out.groups.push_back(Group{m.name, out.materials.size(), {}});
+                out.groups.push_back(Group{m.name, {}});
                 out.materials.push_back(std::move(m));
                 group_of_style.emplace_back(t.style, out.groups.size() - 1);
                 it = group_of_style.end() - 1;
@@ -168,9 +167,9 @@ std::string obj_number(double value) {
     return s;
 }
 
-std::string mtl_text(const std::vector<IfcEntityRecord>& records,
-                     const std::vector<ifc_sdk::SurfaceStyle>& styles) {
-    const Layout layout = make_layout(records, styles);
+namespace {
+
+std::string mtl_text_of(const Layout& layout) {
     std::string out;
     for (const ObjMaterial& m : layout.materials) {
         if (!needs_entry(m)) continue;
@@ -190,10 +189,8 @@ std::string mtl_text(const std::vector<IfcEntityRecord>& records,
     return out;
 }
 
-void write_obj(const std::vector<IfcEntityRecord>& records, const std::vector<ifc_sdk::SurfaceStyle>& styles,
-               const std::string& material_file, const std::function<void(std::string_view)>& out) {
-    // The lists first, so that the entity texts are read before anything is written.
-    const Layout layout = make_layout(records, styles);
+void write_obj_of(const Layout& layout, const std::vector<IfcEntityRecord>& records,
+                  const std::string& material_file, const std::function<void(std::string_view)>& out) {
     std::string buf;
     constexpr std::size_t chunk = 1 << 20;
     const auto flush = [&](bool force) {
@@ -251,6 +248,19 @@ void write_obj(const std::vector<IfcEntityRecord>& records, const std::vector<if
     flush(true);
 }
 
+}  // namespace
+
+std::string mtl_text(const std::vector<IfcEntityRecord>& records,
+                     const std::vector<ifc_sdk::SurfaceStyle>& styles) {
+    return mtl_text_of(make_layout(records, styles));
+}
+
+void write_obj(const std::vector<IfcEntityRecord>& records, const std::vector<ifc_sdk::SurfaceStyle>& styles,
+               const std::string& material_file, const std::function<void(std::string_view)>& out) {
+    // The lists first, so that the entity texts are read before anything is written.
+    write_obj_of(make_layout(records, styles), records, material_file, out);
+}
+
 std::string obj_text(const std::vector<IfcEntityRecord>& records,
                      const std::vector<ifc_sdk::SurfaceStyle>& styles, const std::string& material_file) {
     std::string text;
@@ -267,8 +277,10 @@ std::string IfcObjOutput::materialPath(const std::string& obj_path) {
 
 void IfcObjOutput::write(const std::vector<IfcEntityRecord>& records,
                          const std::vector<ifc_sdk::SurfaceStyle>& styles) {
-    // The material file first, so that the OBJ file never names one that is not there.
-    const std::string materials = mtl_text(records, styles);
+    // The lists once, read before anything is written; the material file first, so that the OBJ
+    // file never names one that is not there.
+    const Layout layout = make_layout(records, styles);
+    const std::string materials = mtl_text_of(layout);
     const std::string mtl_path = materialPath(path_);
     if (!materials.empty()) {
         AtomicFile mtl(mtl_path);
@@ -285,8 +297,8 @@ void IfcObjOutput::write(const std::vector<IfcEntityRecord>& records,
         throw OutputError(failure);
     }
     bool ok = true;
-    write_obj(records, styles, materials.empty() ? std::string() : file_name(mtl_path),
-              [&](std::string_view chunk_text) { ok = ok && file.write(chunk_text); });
+    write_obj_of(layout, records, materials.empty() ? std::string() : file_name(mtl_path),
+                 [&](std::string_view chunk_text) { ok = ok && file.write(chunk_text); });
     if (!ok || !file.commit()) {
         remove_materials();
         throw OutputError(failure);
