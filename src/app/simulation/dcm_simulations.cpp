@@ -124,25 +124,20 @@ DirectSkyDcmSimulation<Scheme>::DirectSkyDcmSimulation(render::DcmRecordMatrix& 
     : matrix_(matrix), table_(table), every_ray_(every_ray), rays_out_(rays) {
     // The ground: the lower hemisphere in cells of equal solid angle (equal steps of the cosine).
     const int side = ground_samples_per_side;
-    samples_[0].reserve(static_cast<std::size_t>(side) * side);
-    for (int i = 0; i < side; ++i) {
-        const double z = -(i + 0.5) / side;
+    // The direction at row i and column j of the ground's grid (fractions for cell centres).
+    const auto ground_direction = [side](double i, double j) {
+        const double z = -i / side;
         const double r = std::sqrt(std::max(0.0, 1.0 - z * z));
-        for (int j = 0; j < side; ++j) {
-            const double phi = 2.0 * M_PI * (j + 0.5) / side;
-            samples_[0].emplace_back(r * std::cos(phi), r * std::sin(phi), z);
-        }
-    }
+        const double phi = 2.0 * M_PI * j / side;
+        return vornVector(r * std::cos(phi), r * std::sin(phi), z);
+    };
+    samples_[0].reserve(static_cast<std::size_t>(side) * side);
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j) samples_[0].push_back(ground_direction(i + 0.5, j + 0.5));
     Grid& ground = grids_[0];
     ground.rows = ground.columns = side;
-    for (int i = 0; i <= side; i += cell_side) {
-        const double z = -static_cast<double>(i) / side;
-        const double r = std::sqrt(std::max(0.0, 1.0 - z * z));
-        for (int j = 0; j <= side; j += cell_side) {
-            const double phi = 2.0 * M_PI * j / side;
-            ground.corners.emplace_back(r * std::cos(phi), r * std::sin(phi), z);
-        }
-    }
+    for (int i = 0; i <= side; i += cell_side)
+        for (int j = 0; j <= side; j += cell_side) ground.corners.push_back(ground_direction(i, j));
     // Counted per unit emission whatever the sky shows below the horizon.
     radiance_[0] = vornColor(static_cast<float>(1.0 / (2.0 * M_PI)));
     weight_[0] = static_cast<float>(2.0 * M_PI) / static_cast<float>(samples_[0].size());

@@ -188,8 +188,8 @@ public:
             if (paths < 0) break;  // stopped
             paths_.fetch_add(static_cast<std::size_t>(paths));
             add(w, members, sums);
-            const std::size_t finished = done_.fetch_add(1) + 1;
-            if (progress) progress(static_cast<double>(finished) / static_cast<double>(total));
+            const double fraction = done_.step(total);
+            if (progress) progress(fraction);
         }
         if (progress) progress(1.0);
     }
@@ -277,7 +277,7 @@ private:
         auto report_paths = [&](int done_paths) {
             if (!progress || done_paths % 16 != 0 || done_paths >= item_paths) return;
             const double within = static_cast<double>(done_paths) / static_cast<double>(item_paths);
-            progress((static_cast<double>(done_.load()) + within) / static_cast<double>(total));
+            progress(done_.at(total, within));
         };
         for (int a = rows_from; a < rows_to; ++a)
             for (int b = 0; b < strata; ++b) {
@@ -445,7 +445,7 @@ private:
     std::vector<std::size_t> first_item_;  // per chunk of the work list its first item, then the total
     int parts_ = 1;                        // items per member and chunk
     vornScene* scene_ = nullptr;
-    std::atomic<std::size_t> done_{0};
+    sensor_point_simulation::ItemProgress done_;
 };
 
 // The relative standard error of a point's coefficients: root mean square over the slot_count that

@@ -106,10 +106,9 @@ public:
                 ray.release_scratch_to(inner);
                 return through && t.max_component() > 0.0f;
             };
-            const double items = static_cast<double>(block_count);
             // A report a row: the workers pass on one in so many calls.
             auto report = [&](double within) {
-                if (progress) progress((static_cast<double>(done_.load()) + within) / items);
+                if (progress) progress(done_.at(block_count, within));
             };
             // The pilots of the band's rows and of the rows beside it (row a at a - first + 1).
             const int from = std::max(0, first - 1), to = std::min(m, last + 1);
@@ -154,8 +153,8 @@ public:
             }
             ray.release_scratch_to(level);
             parts_[item.begin()] = direct + sky * static_cast<float>(pi / (static_cast<double>(m) * m));
-            done_.fetch_add(1);
-            report(0.0);
+            const double fraction = done_.step(block_count);
+            if (progress) progress(fraction);
         }
     }
 
@@ -200,7 +199,7 @@ private:
     // Set up with the items, before the workers start.
     mutable int bands_ = 1;
     mutable std::vector<vornColor> parts_;
-    std::atomic<std::size_t> done_{0};
+    sensor_point_simulation::ItemProgress done_;
 };
 
 // Where the sky lies from a surface, learnt as the paths go: the sphere of directions in bins of

@@ -112,6 +112,11 @@ public:
         const std::size_t done = done_.fetch_add(1, std::memory_order_relaxed) + 1;
         return items ? static_cast<double>(done) / static_cast<double>(items) : 1.0;
     }
+    // The fraction done with the current item `within` done.
+    double at(std::size_t items, double within) const {
+        const double done = static_cast<double>(done_.load(std::memory_order_relaxed)) + within;
+        return items ? done / static_cast<double>(items) : 1.0;
+    }
 
 private:
     std::atomic<std::size_t> done_{0};

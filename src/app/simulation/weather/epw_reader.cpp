@@ -514,14 +514,17 @@ void fill_missing(weather_data& weather, std::vector<QStringList>& filled, QStri
         };
         size_t before = n;  // the last hour with a value so far
         bool any = false;
+        size_t after = 0;  // the next hour with a value, found once for the whole gap
         for (size_t i = 0; i < n; ++i) {
             if (valid(i)) {
                 before = i;
                 any = true;
                 continue;
             }
-            size_t after = i + 1;
-            while (after < n && !valid(after)) ++after;
+            if (after <= i) {
+                after = i + 1;
+                while (after < n && !valid(after)) ++after;
+            }
             if (before == n && after == n) break;  // nothing to fill from
             float value;
             if (before == n) {
