@@ -30,60 +30,6 @@ using VornAllocator = CoreAllocator<T>;
 
 namespace {
 
-// A read-only stream buffer over a core file handle: four bytes of put-back, then the read area.
-// Seeking is not offered, so the stream must be read forward.
-class vdbFileBuf : public std::streambuf {
-public:
-    explicit vdbFileBuf(FILE* file) : file_(file) { setg(buffer_ + 4, buffer_ + 4, buffer_ + 4); }
-    ~vdbFileBuf() override = default;
-
-protected:
-    int_type underflow() override {
-        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-        const std::ptrdiff_t kept = std::min<std::ptrdiff_t>(4, gptr() - eback());
-        std::memmove(buffer_ + 4 - kept, gptr() - kept, static_cast<size_t>(kept));
-        const size_t n = std::fread(buffer_ + 4, 1, sizeof buffer_ - 4, file_);
-        if (n == 0) {
-            failed_ = std::ferror(file_) != 0;
-            return traits_type::eof();
-        }
-        setg(buffer_ + 4 - kept, buffer_ + 4, buffer_ + 4 + n);
-        return traits_type::to_int_type(*gptr());
-    }
-
-public:
-    bool failed() const { return failed_; }
-
-private:
-    FILE* file_;
-    bool failed_ = false;
-    char buffer_[4 + 1024];
-};
-
-// An input stream over a file the scene opens (a package entry or a file of the file system).
-class vdbFileIStream : public std::istream {
-public:
-    vdbFileIStream(const vornScene* scene, const std::string& path) : std::istream(nullptr), scene_(scene) {
-        if (scene_) file_ = vorn_fopen(*scene_, path.c_str(), "rb");
-        if (file_) {
-            buffer_ = std::make_unique<vdbFileBuf>(file_);
-            rdbuf(buffer_.get());
-        }
-    }
-    ~vdbFileIStream() override {
-        rdbuf(nullptr);
-        buffer_.reset();
-        if (file_) vorn_fclose(*scene_, file_);
-    }
-    bool isOpen() const { return buffer_ && file_; }
-    bool failed() const { return buffer_ && buffer_->failed(); }
-
-private:
-    std::unique_ptr<vdbFileBuf> buffer_;
-    FILE* file_ = nullptr;
-    const vornScene* scene_;
-};
-
 // The bytes of a checked file as OpenVDB's reader sees them; it tells how far the reader went.
 class vdbBytesBuf : public std::streambuf {
 public:
@@ -357,25 +303,26 @@ std::shared_ptr<openvdb::GridBase> vdbGridData::grid() const {
 
 std::shared_ptr<const vdbData> vdbData::load(const vornScene* scene, std::string path) {
     std::string bytes;
-    {
-        vdbFileIStream in(scene, path);
-        if (!in.isOpen()) {
-            vorn_critical("Error opening file %s", path.c_str());
+    FILE* file = scene ? vorn_fopen(*scene, path.c_str(), "rb") : nullptr;
+    if (!file) {
+        vorn_critical("Error opening file %s", path.c_str());
+        return nullptr;
+    }
+    char chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+        if (bytes.size() + n > vdbMemoryCeiling) {
+            vorn_fclose(*scene, file);
+            vorn_critical("Cannot read VDB file %s: it is larger than the %llu MB a volume may take",
+                          path.c_str(), (unsigned long long)(vdbMemoryCeiling >> 20));
             return nullptr;
         }
-        char chunk[65536];
-        for (std::streamsize n; (n = in.rdbuf()->sgetn(chunk, sizeof chunk)) > 0;) {
-            if (bytes.size() + size_t(n) > vdbMemoryCeiling) {
-                vorn_critical("Cannot read VDB file %s: it is larger than the %llu MB a volume may take",
-                              path.c_str(), (unsigned long long)(vdbMemoryCeiling >> 20));
-                return nullptr;
-            }
-            bytes.append(chunk, size_t(n));
-        }
-        if (in.failed()) {
-            vorn_critical("Cannot read VDB file %s: reading it failed", path.c_str());
-            return nullptr;
-        }
+        bytes.append(chunk, n);
+    }
+    const bool failed = std::ferror(file) != 0;
+    vorn_fclose(*scene, file);
+    if (failed) {
+        vorn_critical("Cannot read VDB file %s: reading it failed", path.c_str());
+        return nullptr;
     }
     return fromBytes(std::move(bytes), std::move(path), vdbMemoryCeiling);
 }
