@@ -2,13 +2,12 @@
 
 #include "image_driver_proxy.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
 #include <string>
 
 #include "image_writer_module.h"
 #include "vorn/messages.h"
+#include "vorn/module_beside.h"
 
 namespace vorn::out {
 
@@ -20,25 +19,15 @@ const imageWriterModule* writer_module(std::string& why) {
     static const imageWriterModule* module = nullptr;
     static std::string reason;
     std::call_once(once, [] {
-        Dl_info info{};
-        std::string folder = ".";
-        if (::dladdr(reinterpret_cast<void*>(&writer_module), &info) && info.dli_fname) {
-            const std::string self = info.dli_fname;
-            const std::size_t slash = self.rfind('/');
-            if (slash != std::string::npos) folder = self.substr(0, slash);
-        }
-        const std::string path = folder + "/vornoutput_images.so";
-        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* error = ::dlerror();
-            reason = "the image writer module \"" + path +
-                     "\" could not be loaded: " + (error ? error : "unknown error");
-            return;
-        }
         using Entry = const imageWriterModule* (*)();
-        auto entry = reinterpret_cast<Entry>(::dlsym(handle, "vorn_output_images_entry"));
+        auto entry = reinterpret_cast<Entry>(
+            vorn::module_entry_beside(reinterpret_cast<const void*>(&writer_module), "vornoutput_images.so",
+                                      "vorn_output_images_entry", reason));
         module = entry ? entry() : nullptr;
-        if (!module) reason = "the image writer module \"" + path + "\" has no entry point";
+        if (module)
+            reason.clear();
+        else
+            reason = "the image writer module " + (reason.empty() ? std::string("gave no module") : reason);
     });
     why = reason;
     return module;
