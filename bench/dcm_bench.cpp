@@ -21,7 +21,7 @@
 #include "export_model.h"
 #include "indirect_dcm.h"
 #include "job_stop.h"
-#include "model/geometry/sky_division.h"
+#include "weather/sky_division.h"
 #include "model/scene.h"
 #include "render_session.h"
 #include "renderer_bench_main.h"

@@ -20,7 +20,7 @@
 #include <mutex>
 #include <string>
 
-#include "model/geometry/sky_division.h"
+#include "weather/sky_division.h"
 #include "model/project_file.h"
 #include "model/scene.h"
 #include "one_room_house.h"

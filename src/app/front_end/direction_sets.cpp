@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "model/geometry/sky_division.h"
+#include "weather/sky_division.h"
 
 namespace sky_division {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "geometry_providers.h"
-#include "model/geometry/sky_division.h"
+#include "weather/sky_division.h"
 #include "render_session.h"
 #include "sky_sun.h"
 #include "vorn/ray.h"

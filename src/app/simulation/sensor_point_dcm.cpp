@@ -6,7 +6,7 @@
 #include "export_model.h"
 #include "indirect_dcm.h"
 #include "irradiance_simulation.h"
-#include "model/geometry/sky_division.h"
+#include "weather/sky_division.h"
 #include "model/render_settings.h"
 #include "progress.h"
 #include "render_session.h"

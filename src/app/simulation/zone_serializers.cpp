@@ -4,7 +4,7 @@
 #include <QtGlobal>
 #include <cstring>
 
-#include "model/geometry/sky_division.h"
+#include "weather/sky_division.h"
 
 namespace serialize {
 

@@ -1,6 +1,6 @@
 #include "sky_patches.h"
 
-#include "model/geometry/sky_division.h"
+#include "weather/sky_division.h"
 
 #include <cmath>
 #include <numbers>

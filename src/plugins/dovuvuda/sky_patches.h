@@ -1,12 +1,12 @@
 #pragma once
 // Sky patches as the sky shaders see them. The band tables are the program's own sky division
-// (model/geometry/sky_division.h), so the plug-in and the daylight-coefficient files number the
+// (weather/sky_division.h), so the plug-in and the daylight-coefficient files number the
 // patches identically; this file adds what only the shaders need: centres by band and index and
 // the test whether a direction lies inside a patch.
 
 #include <vector>
 
-#include "model/geometry/sky_division.h"
+#include "weather/sky_division.h"
 #include "vorn/vector.h"
 
 namespace vorn::dovuvuda {

@@ -20,7 +20,7 @@
 #include "annual_window_room.h"
 #include "dcm_sky_illuminance.h"
 #include "dovuvuda_metric.h"
-#include "model/geometry/sky_division.h"
+#include "weather/sky_division.h"
 #include "perez_efficacy.h"
 #include "qt_test_application.h"
 #include "render_output/color_mapper.h"

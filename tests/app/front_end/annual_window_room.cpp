@@ -13,7 +13,7 @@
 #include "epw_reader.h"
 #include "evaluation_task.h"
 #include "export_model.h"
-#include "model/geometry/sky_division.h"
+#include "weather/sky_division.h"
 #include "model/project_file.h"
 #include "model/scene.h"
 #include "occupancy_filter.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "dcm_simulations.h"
-#include "model/geometry/sky_division.h"
+#include "weather/sky_division.h"
 #include "plugin_folder.h"
 #include "sensor_point_dcm.h"
 #include "simulation_test_support.h"

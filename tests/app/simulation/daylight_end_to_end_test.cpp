@@ -12,7 +12,7 @@
 
 #include "engine_test_support.h"
 #include "export_model.h"
-#include "model/geometry/sky_division.h"
+#include "weather/sky_division.h"
 #include "render_output.h"
 #include "render_task.h"
 #include "sensor_point_dcm.h"

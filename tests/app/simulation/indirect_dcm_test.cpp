@@ -24,7 +24,7 @@
 
 #include "engine_test_support.h"
 #include "export_model.h"
-#include "model/geometry/sky_division.h"
+#include "weather/sky_division.h"
 #include "model/scene.h"
 #include "one_sky_points.h"
 #include "render_session.h"

@@ -10,7 +10,7 @@
 
 #include "dcm_data.h"
 #include "model/binary_stream.h"
-#include "model/geometry/sky_division.h"
+#include "weather/sky_division.h"
 #include "serialize_test_support.h"
 #include "zone_serializers.h"
 

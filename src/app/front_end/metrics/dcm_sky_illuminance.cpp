@@ -4,7 +4,7 @@
 #include <array>
 #include <cstddef>
 
-#include "model/geometry/sky_division.h"
+#include "weather/sky_division.h"
 
 namespace sensor_point_evaluation {
 

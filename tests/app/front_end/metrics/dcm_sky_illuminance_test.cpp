@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "model/geometry/sky_division.h"
+#include "weather/sky_division.h"
 
 using namespace sensor_point_evaluation;
 

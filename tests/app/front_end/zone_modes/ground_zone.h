@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "direction_sets.h"
-#include "model/geometry/sky_division.h"
+#include "weather/sky_division.h"
 #include "serialize.h"
 #include "zone_dcm_file.h"
 

@@ -1,4 +1,4 @@
-#include "model/geometry/sky_division.h"
+#include "weather/sky_division.h"
 
 #include <gtest/gtest.h>
 
