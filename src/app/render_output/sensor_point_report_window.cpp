@@ -21,6 +21,7 @@
 #include "render_output/occupancy_schedule_widget.h"
 #include "render_output/tool_containers.h"
 #include "render_output/udi_toolset.h"
+#include "sensor_point_report.h"
 #include "user_prompts.h"
 
 namespace render_output {
@@ -382,8 +383,8 @@ void SensorPointReportWindow::write_report() {
     const QList<float> list = future.results();
     const std::vector<float> percentages(list.begin(), list.end());
     const bool written =
-        sensorPoints_.writeReport(file, projectName_, dm::toMetric(currentMetric_), 0.0f, percentages.data(),
-                                  percentages.data() + percentages.size());
+        sensor_point_report::write(sensorPoints_, file, projectName_, dm::toMetric(currentMetric_), 0.0f,
+                                   percentages.data(), percentages.data() + percentages.size());
     if (written)
         QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     else

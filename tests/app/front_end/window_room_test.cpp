@@ -20,6 +20,7 @@
 #include "model/scene.h"
 #include "point_evaluations.h"
 #include "run_task.h"
+#include "sensor_point_report.h"
 #include "solmere_test_paths.h"
 #include "vorn/plugin.h"
 
@@ -141,8 +142,8 @@ TEST(WindowRoom, SensorPointReportOfTheIlluminance) {
     const sensor_point_set set(points);
     ASSERT_TRUE(set.valid());
     const QString page = dir.filePath("report.html");
-    set.writeReport(page, QStringLiteral("window_room"), dovuvuda_metric::Illuminance{},
-                    result->externalIlluminance, values.data(), values.data() + values.size());
+    sensor_point_report::write(set, page, QStringLiteral("window_room"), dovuvuda_metric::Illuminance{},
+                               result->externalIlluminance, values.data(), values.data() + values.size());
     QFile file(page);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());

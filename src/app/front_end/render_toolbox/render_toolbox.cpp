@@ -34,6 +34,7 @@
 #include "point_evaluations.h"
 #include "render_edit.h"
 #include "render_start_hooks.h"
+#include "sensor_point_report.h"
 #include "small_widgets.h"
 #include "toolbox_widget.h"
 #include "user_prompts.h"
@@ -1075,9 +1076,9 @@ void render_toolbox::write_sensor_point_report(const std::vector<float>& values,
         (!scene_->project_path.isEmpty() && QFileInfo(path) == QFileInfo(scene_->project_path)))
         return;
     // A failed write keeps an older report: open only what this evaluation wrote.
-    if (!points.writeReport(path, scene_->project_name(),
-                            dovuvuda_metric::metricForRenderType(scene_->render.result_type), externalIlluminance,
-                            values.data(), values.data() + values.size()))
+    if (!sensor_point_report::write(points, path, scene_->project_name(),
+                                    dovuvuda_metric::metricForRenderType(scene_->render.result_type),
+                                    externalIlluminance, values.data(), values.data() + values.size()))
         return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

@@ -9,8 +9,6 @@
 #include <array>
 #include <vector>
 
-#include "dovuvuda_metric.h"
-
 class sensor_point_set {
 public:
     using point = std::array<double, 6>;  // position x, y, z, direction x, y, z
@@ -40,13 +38,6 @@ public:
     // and what was done; empty when nothing was.
     const QString& note() const { return note_; }
     const std::vector<point>& points() const { return points_; }
-
-    // Writes the HTML report of the values (value i belongs to point i; with differing counts the
-    // pairs up to the smaller count): rows, statistics and a plan overview. Nothing is written
-    // when there are no points or no values; a failed write keeps any old report at path. True
-    // only when the page was written whole.
-    bool writeReport(const QString& path, const QString& projectName, const dovuvuda_metric::Metric& metric,
-                     float externalIlluminance, const float* valuesFirst, const float* valuesLast) const;
 
 private:
     QString path_;

@@ -1,4 +1,5 @@
-// The sensor-point report: a self-contained HTML page filled from the templates in the resources.
+#include "sensor_point_report.h"
+
 #include <QDebug>
 #include <QSaveFile>
 #include <algorithm>
@@ -18,12 +19,13 @@ QByteArray number_text(double value) {
 
 }  // namespace
 
-bool sensor_point_set::writeReport(const QString& path, const QString& projectName,
-                                   const dovuvuda_metric::Metric& metric, float externalIlluminance,
-                                   const float* valuesFirst, const float* valuesLast) const {
-    if (points_.empty() || !valuesFirst || valuesLast <= valuesFirst) return false;
+bool sensor_point_report::write(const sensor_point_set& set, const QString& path, const QString& projectName,
+                                const dovuvuda_metric::Metric& metric, float externalIlluminance,
+                                const float* valuesFirst, const float* valuesLast) {
+    const std::vector<sensor_point_set::point>& points = set.points();
+    if (points.empty() || !valuesFirst || valuesLast <= valuesFirst) return false;
     // A sensor-point file changed after the evaluation: pair what there is.
-    const size_t n = std::min(points_.size(), static_cast<size_t>(valuesLast - valuesFirst));
+    const size_t n = std::min(points.size(), static_cast<size_t>(valuesLast - valuesFirst));
     const std::vector<float> values(valuesFirst, valuesFirst + n);
 
     QByteArray page = html_template::loadResource(QStringLiteral(":/SensorReport.html"));
@@ -93,7 +95,7 @@ bool sensor_point_set::writeReport(const QString& path, const QString& projectNa
     QByteArray rows;
     for (size_t i = 0; i < n; ++i) {
         QByteArray row = pointRow;
-        for (int k = 0; k < 6; ++k) insertBytes(row, QLatin1String(pointKeys[k]), number_text(points_[i][k]));
+        for (int k = 0; k < 6; ++k) insertBytes(row, QLatin1String(pointKeys[k]), number_text(points[i][k]));
         insertBytes(row, QStringLiteral("measurement"), number_text(values[i]));
         rows += row;
     }
@@ -103,8 +105,8 @@ bool sensor_point_set::writeReport(const QString& path, const QString& projectNa
     std::map<float, std::map<float, float>> byY;
     std::vector<float> xs;
     for (size_t i = 0; i < n; ++i) {
-        const float x = static_cast<float>(points_[i][0]);
-        const float y = static_cast<float>(points_[i][1]);
+        const float x = static_cast<float>(points[i][0]);
+        const float y = static_cast<float>(points[i][1]);
         byY[y][x] = values[i];
         xs.push_back(x);
     }

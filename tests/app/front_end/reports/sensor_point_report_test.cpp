@@ -10,15 +10,12 @@
 
 #include "message_capture.h"
 #include "model/io/sensor_point_set.h"
+#include "sensor_point_report.h"
 #include "test_util.h"
 
-// The report pages are a resource bundle of their own; taking it away shows a missing template.
-void unload_report_pages() {
-    Q_CLEANUP_RESOURCE(obrant_report_pages);
-}
-void load_report_pages() {
-    Q_INIT_RESOURCE(obrant_report_pages);
-}
+// Beside the zone report tests: take the report pages away and bring them back.
+void unload_report_pages();
+void load_report_pages();
 
 namespace {
 
@@ -55,7 +52,8 @@ protected:
     QByteArray report(const sensor_point_set& set, const std::vector<float>& values,
                       const dovuvuda_metric::Metric& metric = dovuvuda_metric::Illuminance{},
                       const QString& project = QStringLiteral("house")) {
-        set.writeReport(path(), project, metric, 10000.0f, values.data(), values.data() + values.size());
+        sensor_point_report::write(set, path(), project, metric, 10000.0f, values.data(),
+                                   values.data() + values.size());
         QFile f(path());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
@@ -173,9 +171,8 @@ TEST_F(SensorPointReport, UnwritablePathIsLoggedAndKeepsNothingHalfWritten) {
     message_capture capture;
     const QString blocked = dir.filePath(QStringLiteral("missing/report.html"));
     const std::vector<float> values{1, 2, 3};
-    EXPECT_FALSE(points(threePoints)
-                     .writeReport(blocked, QStringLiteral("house"), dovuvuda_metric::Illuminance{}, 0.0f,
-                                  values.data(), values.data() + 3));
+    EXPECT_FALSE(sensor_point_report::write(points(threePoints), blocked, QStringLiteral("house"),
+                                            dovuvuda_metric::Illuminance{}, 0.0f, values.data(), values.data() + 3));
     EXPECT_EQ(capture.criticals(),
               QStringList{QStringLiteral("Could not open file for writing: %1").arg(blocked)});
     EXPECT_FALSE(QFile::exists(blocked));
@@ -188,9 +185,9 @@ TEST_F(SensorPointReport, FailedWriteKeepsTheOldReport) {
     {
         const file_size_limit limit(64);
         const std::vector<float> values{4, 5, 6};
-        EXPECT_FALSE(points(threePoints)
-                         .writeReport(path(), QStringLiteral("house"), dovuvuda_metric::Illuminance{}, 0.0f,
-                                      values.data(), values.data() + 3));
+        EXPECT_FALSE(sensor_point_report::write(points(threePoints), path(), QStringLiteral("house"),
+                                                dovuvuda_metric::Illuminance{}, 0.0f, values.data(),
+                                                values.data() + 3));
     }
     QFile f(path());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
