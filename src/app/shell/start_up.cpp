@@ -32,7 +32,7 @@
 #include "location_struct.h"
 #include "main_frame.h"
 #include "model/diagnostics.h"
-#include "model/plan/plan_gl.h"
+#include "plan/plan_gl.h"
 #include "model/render_settings.h"
 #include "nstylesheets.h"
 #include "platform_display.h"

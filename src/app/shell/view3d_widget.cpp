@@ -15,9 +15,9 @@
 #include "model/house.h"
 #include "model/io/imported_model.h"
 #include "model/mesh/model_mesh.h"
-#include "model/plan/model_paint.h"
-#include "model/plan/plan_gl.h"
-#include "model/plan/plan_painter.h"
+#include "plan/model_paint.h"
+#include "plan/plan_gl.h"
+#include "plan/plan_painter.h"
 #include "model/scene.h"
 #include "model/wall.h"
 

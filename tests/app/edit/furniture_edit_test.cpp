@@ -10,7 +10,7 @@
 #include "catalogue/ui/vuo_db_dialog.h"
 #include "mode_test_support.h"
 #include "model/furniture_item.h"
-#include "model/plan/model_paint.h"
+#include "plan/model_paint.h"
 #include "model/product_model.h"
 #include "small_widgets.h"
 

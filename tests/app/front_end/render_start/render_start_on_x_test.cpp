@@ -44,7 +44,7 @@
 #include "model/custom_object.h"
 #include "model/furniture_item.h"
 #include "model/io/sensor_point_set.h"
-#include "model/plan/plan_gl.h"
+#include "plan/plan_gl.h"
 #include "model/product_model.h"
 #include "model/project_file.h"
 #include "model/scene.h"

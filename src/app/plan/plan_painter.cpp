@@ -1,4 +1,4 @@
-#include "model/plan/plan_painter.h"
+#include "plan/plan_painter.h"
 
 #include <GL/freeglut.h>
 #include <GL/gl.h>
@@ -16,7 +16,7 @@
 #include "model/geometry/polygon.h"
 #include "model/house.h"
 #include "model/opening.h"
-#include "model/plan/model_paint.h"
+#include "plan/model_paint.h"
 #include "model/roof.h"
 #include "model/scene.h"
 #include "model/wall.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "model/plan/plan_gl.h"
-#include "model/plan/plan_painter.h"
+#include "plan/plan_gl.h"
+#include "plan/plan_painter.h"
 #include "model/scene.h"
 #include "plan_test_util.h"
 

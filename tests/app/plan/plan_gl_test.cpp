@@ -1,4 +1,4 @@
-#include "model/plan/plan_gl.h"
+#include "plan/plan_gl.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 #include <QOpenGLContext>
 #include <memory>
 
-#include "model/plan/model_paint.h"
-#include "model/plan/plan_painter.h"
+#include "plan/model_paint.h"
+#include "plan/plan_painter.h"
 #include "model/product_model.h"
 #include "model/scene.h"
 #include "plan_test_util.h"

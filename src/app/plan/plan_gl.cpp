@@ -1,4 +1,4 @@
-#include "model/plan/plan_gl.h"
+#include "plan/plan_gl.h"
 
 #include <GL/gl.h>
 

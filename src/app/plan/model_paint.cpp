@@ -1,4 +1,4 @@
-#include "model/plan/model_paint.h"
+#include "plan/model_paint.h"
 
 #include <GL/gl.h>
 
@@ -6,7 +6,7 @@
 
 #include "model/furniture_item.h"
 #include "model/io/imported_model.h"
-#include "model/plan/plan_gl.h"
+#include "plan/plan_gl.h"
 #include "model/product_model.h"
 
 namespace {
