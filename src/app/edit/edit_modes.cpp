@@ -1,13 +1,9 @@
 #include "edit_modes.h"
 
-#include <QCursor>
-#include <QMetaObject>
-
 #include "camera_edit.h"
 #include "dimensions_edit.h"
 #include "floor_plan_edit.h"
 #include "furniture_edit.h"
-#include "gl_view.h"
 #include "grid_spacing_dialog.h"
 #include "location_weather_edit.h"
 #include "model/scene.h"
@@ -42,20 +38,6 @@ void install_edit_modes() {
                 return nullptr;  // the scene's inert mode until the others exist
         }
     });
-
-    // The modes use the plan canvas only as a widget: its update slot, found by name, and its
-    // rectangle.
-    base_edit::view_access access;
-    access.repaint = [](gl_view* view) { QMetaObject::invokeMethod(static_cast<QObject*>(view), "update"); };
-    access.pointer = [](gl_view* view, int& px, int& py) {
-        auto* widget = static_cast<QWidget*>(view);
-        const QPoint p = widget->mapFromGlobal(QCursor::pos());
-        if (!widget->rect().contains(p)) return false;
-        px = p.x();
-        py = p.y();
-        return true;
-    };
-    base_edit::set_view_access(std::move(access));
 
     qt_user_prompts::set_grid_spacing_dialog(&grid_spacing_dialog::ask);
 }

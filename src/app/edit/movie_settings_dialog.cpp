@@ -9,22 +9,10 @@
 #include <QPushButton>
 
 #include "international_double_spin_box.h"
-#include "main_frame.h"
 #include "model/scene.h"
 #include "p_widgets.h"
 #include "small_widgets.h"
 #include "user_prompts.h"
-
-movie_settings_dialog::project_access movie_settings_dialog::window_access(main_frame* window) {
-    project_access access;
-    if (!window) return access;
-    access.has_project_name = [window] { return window->has_project_name(); };
-    access.save_project = [window] { window->on_save_model(); };
-    return access;
-}
-
-movie_settings_dialog::movie_settings_dialog(scene* owner, main_frame* window, QWidget* parent)
-    : movie_settings_dialog(owner, window_access(window), parent ? parent : static_cast<QWidget*>(window)) {}
 
 movie_settings_dialog::movie_settings_dialog(scene* owner, project_access project, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint) {

@@ -13,7 +13,6 @@ class QGridLayout;
 class QLineEdit;
 class QPushButton;
 class SpinBox;
-class main_frame;
 class scene;
 
 class movie_settings_dialog : public QDialog {
@@ -26,10 +25,8 @@ public:
         std::function<bool()> has_project_name;
         std::function<void()> save_project;
     };
-    static project_access window_access(main_frame* window);
 
     movie_settings_dialog(scene* owner, project_access project, QWidget* parent = nullptr);
-    movie_settings_dialog(scene* owner, main_frame* window, QWidget* parent = nullptr);
     ~movie_settings_dialog() override;
 
     QString movie_file_name() const { return m_movie_file; }

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "location_weather_toolbox.h"
+#include "model/location_struct.h"
 #include "report_fragments.h"
 #include "zone_info.h"
 
@@ -59,12 +59,12 @@ void InfoWidget::setWeatherSite(float latitude, float longitude) {
 }
 
 void InfoWidget::setLocation(float latitude, float longitude) {
-    QString city = location_weather_toolbox::city_name_at(latitude, longitude);
+    QString city = location_struct::city_name_at(latitude, longitude);
     // A site taken from a weather file is that file's place, not a custom one; a place of the
     // user's far from where the file was recorded keeps its own name.
     const bool atWeatherSite = !weatherSitePlaced_ || (std::fabs(latitude - weatherLatitude_) < 0.1f &&
                                                        std::fabs(longitude - weatherLongitude_) < 0.1f);
-    if (city == location_weather_toolbox::city_name_at(1000.0, 1000.0) && !weatherSite_.isEmpty() &&
+    if (city == location_struct::city_name_at(1000.0, 1000.0) && !weatherSite_.isEmpty() &&
         atWeatherSite)
         city = weatherSite_;
     const QString value = QStringLiteral("%1, %2 %3 %4, %5 %6 %7")
@@ -77,7 +77,7 @@ void InfoWidget::setLocation(float latitude, float longitude) {
 
 void InfoWidget::setTime(int month, int hour, int minute) {
     const QString value = QStringLiteral("%1 %2 %3:%4")
-                              .arg(location_weather_toolbox::month_name(month), tr("at"))
+                              .arg(location_struct::month_name(month), tr("at"))
                               .arg(hour, 2, 10, QLatin1Char('0'))
                               .arg(minute, 2, 10, QLatin1Char('0'));
     setRow(2, tr("Time"), value);

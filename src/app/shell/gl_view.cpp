@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <QCursor>
 #include <QFontMetrics>
 #include <QGraphicsTextItem>
 #include <QGuiApplication>
@@ -13,8 +14,10 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QSurfaceFormat>
+#include <utility>
 
 #include "debug_trace.h"
+#include "model/base_edit.h"
 #include "gl_support.h"
 
 #ifndef GL_MAX_SAMPLES
@@ -105,7 +108,28 @@ void gl_view::set_sample_count_override(int samples) {
     sample_override = samples;
 }
 
+namespace {
+
+// The edit modes hold their canvas only as a gl_view pointer: what they do with it (repaint it,
+// ask where the pointer is over it) goes through base_edit's view access, handed down once.
+void install_edit_view_access() {
+    base_edit::view_access access;
+    access.repaint = [](gl_view* view) { view->update(); };
+    access.pointer = [](gl_view* view, int& px, int& py) {
+        const QPoint p = view->mapFromGlobal(QCursor::pos());
+        if (!view->rect().contains(p)) return false;
+        px = p.x();
+        py = p.y();
+        return true;
+    };
+    base_edit::set_view_access(std::move(access));
+}
+
+}  // namespace
+
 gl_view::gl_view(int kind, QWidget* parent) : QGraphicsView(parent), m_kind(kind) {
+    static const bool edit_access_installed = (install_edit_view_access(), true);
+    (void)edit_access_installed;
     m_scene = new gl_scene(this);
 
     if (gl_widgets_available()) {

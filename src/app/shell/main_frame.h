@@ -9,6 +9,7 @@
 
 #include "main_tool_bar.h"
 #include "model/scene.h"
+#include "project_window.h"
 
 class QAction;
 namespace plugin::livelink::server {
@@ -24,7 +25,7 @@ class update_dialog;
 class main_panel;
 class QProgressDialog;
 
-class main_frame : public QMainWindow {
+class main_frame : public QMainWindow, public project_window {
     Q_OBJECT
 
 public:
@@ -37,9 +38,12 @@ public:
     QWidget* panel() const { return m_panel; }
 
     // Locks or unlocks the editor (tab bar and panel) while a job runs.
-    void set_central_widget_enabled(bool enabled);
+    void set_central_widget_enabled(bool enabled) override;
     // True when the project has a file name of its own.
-    bool has_project_name() const;
+    bool has_project_name() const override;
+    QWidget* window_widget() override { return this; }
+    const scene& shown_document() const override { return m_scene; }
+    void save_project() override { on_save_model(); }
     // Enables the tabs the design steps have reached; an imported model gets all.
     void update_toolbar_tabs();
     // A new tab bar for the scene's model kind over the (new or kept) panel.

@@ -29,7 +29,7 @@
 #include "edit_modes.h"
 #include "job_stop.h"
 #include "languages.h"
-#include "location_struct.h"
+#include "model/location_struct.h"
 #include "main_frame.h"
 #include "model/diagnostics.h"
 #include "plan/plan_gl.h"

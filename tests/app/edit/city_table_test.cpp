@@ -2,7 +2,7 @@
 
 #include <QVariant>
 
-#include "location_struct.h"
+#include "model/location_struct.h"
 #include "location_weather_toolbox.h"
 
 namespace {

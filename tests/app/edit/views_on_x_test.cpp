@@ -20,7 +20,7 @@
 #include "edit_modes.h"
 #include "edit_test_support.h"
 #include "gl_view.h"
-#include "location_struct.h"
+#include "model/location_struct.h"
 #include "location_weather_edit.h"
 #include "location_weather_toolbox.h"
 #include "main_frame.h"

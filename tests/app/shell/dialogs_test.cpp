@@ -10,7 +10,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 
-#include "location_struct.h"
+#include "model/location_struct.h"
 #include "model/scene.h"
 #include "project_properties_dialog.h"
 #include "shortcuts_dialog.h"

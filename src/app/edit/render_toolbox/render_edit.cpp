@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 
 #include "model/scene.h"
-#include "render_toolbox.h"
 
 render_edit::render_edit(scene* owner) : base_edit(owner) {}
 
@@ -24,13 +23,6 @@ void render_edit::update_toolbox() {
 
 void render_edit::refresh_toolbox() {
     if (toolbox_ && owner()->sky_types_changed) toolbox_->update_render_type_availability();
-}
-
-QString render_edit::month_name(int month) {
-    static const char* const names[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                          "July",    "August",   "September", "October", "November", "December"};
-    if (month < 1 || month > 12) return QCoreApplication::translate("render_edit", "Unknown");
-    return QCoreApplication::translate("render_edit", names[month - 1]);
 }
 
 QString render_edit::help_text(int simulation_kind) {

@@ -6,10 +6,9 @@
 #include <memory>
 
 #include "model/base_edit.h"
+#include "render_toolbox.h"
 
-class render_toolbox;
-
-class render_edit : public base_edit {
+class render_edit : public base_edit, public render_mode {
 public:
     explicit render_edit(scene* owner);
     ~render_edit() override;
@@ -19,14 +18,12 @@ public:
 
     // The help text of a simulation kind (rich text), and showing the current kind's.
     static QString help_text(int simulation_kind);
-    void show_help();
+    void show_help() override;
     // After the preferences were accepted: the sky list follows changed sky types.
     void refresh_toolbox();
     // The project changed under the tool box (a sensor-point file loaded or cleared): the
     // offered results follow at once.
     void update_toolbox() override;
-
-    static QString month_name(int month);
 
     render_toolbox* controller() const { return toolbox_.get(); }
 

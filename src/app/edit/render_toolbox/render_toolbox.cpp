@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,6 @@
 #include "p_time_edit.h"
 #include "p_widgets.h"
 #include "point_evaluations.h"
-#include "render_edit.h"
 #include "render_start_hooks.h"
 #include "sensor_point_report.h"
 #include "small_widgets.h"
@@ -40,6 +40,14 @@
 #include "user_prompts.h"
 
 namespace {
+
+// The time-of-year entries' month names (their translations are the render mode's).
+QString month_name(int month) {
+    static const char* const names[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                          "July",    "August",   "September", "October", "November", "December"};
+    if (month < 1 || month > 12) return QCoreApplication::translate("render_edit", "Unknown");
+    return QCoreApplication::translate("render_edit", names[month - 1]);
+}
 
 const ResolutionStruct still_presets[4] = {
     {0, 1280, 800, 0.0f}, {1, 1680, 1050, 0.25f}, {2, 1920, 1200, 0.5f}, {3, 0, 0, 0.0f}};
@@ -96,7 +104,7 @@ QString render_toolbox::sky_name(int type) {
     return tr("Sunny");
 }
 
-render_toolbox::render_toolbox(render_edit* edit, scene* s, toolbox_widget* container)
+render_toolbox::render_toolbox(render_mode* edit, scene* s, toolbox_widget* container)
     : edit_(edit), scene_(s), container_(container) {
     qRegisterMetaType<ResolutionStruct>();
     qRegisterMetaType<time_of_year_struct>();
@@ -371,7 +379,7 @@ void render_toolbox::fill_combo_boxes() {
     for (int i = 0; i < 12; ++i) {
         const time_of_year_struct entry{i, i + 1, 21};
         const QString text =
-            render_edit::month_name(entry.month) + QStringLiteral(" (%1/%2)").arg(entry.day).arg(entry.month);
+            month_name(entry.month) + QStringLiteral(" (%1/%2)").arg(entry.day).arg(entry.month);
         time_of_year_combo->addItem(text, QVariant::fromValue(entry));
     }
     time_of_year_combo->setCurrentIndex(scene_->location.month - 1);

@@ -26,7 +26,6 @@ class PSlider;
 class PTimeEdit;
 class SpinBox;
 class ToolBoxButton;
-class render_edit;
 class scene;
 namespace render {
 class StopToken;
@@ -50,11 +49,18 @@ struct time_of_year_struct {
 };
 Q_DECLARE_METATYPE(time_of_year_struct)
 
+// What the tool box asks of its edit mode: showing the help of the kind of output just chosen.
+class render_mode {
+public:
+    virtual ~render_mode() = default;
+    virtual void show_help() = 0;
+};
+
 class render_toolbox : public QWidget {
     Q_OBJECT
 
 public:
-    render_toolbox(render_edit* edit, scene* scene, toolbox_widget* container);
+    render_toolbox(render_mode* mode, scene* scene, toolbox_widget* container);
     ~render_toolbox() override;
 
     // The four presets of a simulation kind (animations have their own, smaller ones).
@@ -202,7 +208,7 @@ private:
     template <typename T, typename V>
     void store(T& field, V value);
 
-    render_edit* edit_;
+    render_mode* edit_;
     scene* scene_;
     toolbox_widget* container_;
     QPointer<QProgressDialog> progress_dialog;

@@ -9,12 +9,12 @@
 #include <cmath>
 
 #include "export_model.h"
-#include "main_frame.h"
 #include "model/io/sensor_point_set.h"
 #include "plan/plan_gl.h"
 #include "plan/plan_painter.h"
 #include "model/scene.h"
 #include "movie_settings_dialog.h"
+#include "project_window.h"
 #include "render_job.h"
 #include "render_output/annual_overview_image_manager.h"
 #include "render_output/cbdm_zone_manager.h"
@@ -96,15 +96,16 @@ std::array<float, 3> triple(const float values[3]) {
 // first time it is shown.
 void open_window(scene& document, const QString& title, bool perspective,
                  std::unique_ptr<CameraImageManager> camera, std::unique_ptr<ZoneManager> zones) {
-    main_frame* frame = render_start::window_of(document);
+    project_window* frame = render_start::window_of(document);
+    QWidget* parent = frame ? frame->window_widget() : nullptr;
     auto* window =
-        new Window(title, document.project_name(), perspective, std::move(camera), std::move(zones), frame);
+        new Window(title, document.project_name(), perspective, std::move(camera), std::move(zones), parent);
     if (frame) {
         QObject::connect(
-            window, &Window::startEvaluation, frame, [frame] { frame->set_central_widget_enabled(false); },
+            window, &Window::startEvaluation, parent, [frame] { frame->set_central_widget_enabled(false); },
             Qt::DirectConnection);
         QObject::connect(
-            window, &Window::doneEvaluation, frame, [frame] { frame->set_central_widget_enabled(true); },
+            window, &Window::doneEvaluation, parent, [frame] { frame->set_central_widget_enabled(true); },
             Qt::DirectConnection);
     }
     last_opened() = window;
@@ -134,9 +135,9 @@ std::function<void(Window&)>& render_start::window_observer() {
     return observer;
 }
 
-main_frame* render_start::window_of(const scene& document) {
+project_window* render_start::window_of(const scene& document) {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* frame = qobject_cast<main_frame*>(w); frame && &frame->document() == &document)
+        if (auto* frame = dynamic_cast<project_window*>(w); frame && &frame->shown_document() == &document)
             return frame;
     return nullptr;
 }
@@ -147,16 +148,21 @@ Window* render_start::last_window() {
 
 void render_start::set_main_window_enabled(render_toolbox& box, bool enabled) {
     if (box.document())
-        if (main_frame* frame = window_of(*box.document())) frame->setEnabled(enabled);
+        if (project_window* frame = window_of(*box.document())) frame->window_widget()->setEnabled(enabled);
 }
 
 void render_start::set_central_widget_enabled(render_toolbox& box, bool enabled) {
     if (box.document())
-        if (main_frame* frame = window_of(*box.document())) frame->set_central_widget_enabled(enabled);
+        if (project_window* frame = window_of(*box.document())) frame->set_central_widget_enabled(enabled);
 }
 
 bool render_start::movie_settings(render_toolbox& box, scene& document, movie_choice& choice) {
-    movie_settings_dialog dialog(&document, window_of(document), &box);
+    movie_settings_dialog::project_access project;
+    if (project_window* frame = window_of(document)) {
+        project.has_project_name = [frame] { return frame->has_project_name(); };
+        project.save_project = [frame] { frame->save_project(); };
+    }
+    movie_settings_dialog dialog(&document, std::move(project), &box);
     if (user_prompts::current().run(&dialog) != QDialog::Accepted) return false;
     choice.movie_file = dialog.movie_file_name();
     choice.frame_rate = dialog.frame_rate();
@@ -241,8 +247,8 @@ void render_start::open_annual_results(render_toolbox& box, scene& document, Ann
     const bool hasPoints = result.points && !result.points->empty();
     const bool hasZones = result.zones && !result.zones->empty();
     const bool hasWorkplane = result.workplaneZones && !result.workplaneZones->empty();
-    main_frame* frame = window_of(document);
-    QWidget* parent = frame ? static_cast<QWidget*>(frame) : static_cast<QWidget*>(&box);
+    project_window* frame = window_of(document);
+    QWidget* parent = frame ? frame->window_widget() : static_cast<QWidget*>(&box);
 
     if (hasPoints) {
         const sensor_point_set points(document.sensor_point_file_path,

@@ -8,7 +8,7 @@
 
 #include "render_start_hooks.h"
 
-class main_frame;
+class project_window;
 class scene;
 
 namespace render_output {
@@ -18,7 +18,7 @@ class Window;
 class render_start : public render_start_hooks {
 public:
     // The main window showing the scene, or null.
-    static main_frame* window_of(const scene& document);
+    static project_window* window_of(const scene& document);
     // The results window last opened by Render or Simulate (null when closed).
     static render_output::Window* last_window();
     // Called with every results window just before it is shown (tests watch its managers).

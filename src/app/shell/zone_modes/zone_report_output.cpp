@@ -36,9 +36,4 @@ bool writeCbdmZoneReport(const QString& projectName, const QString& htmlPath,
     return errorText.isEmpty();
 }
 
-bool writeZoneImage(const QString& path, int kind, const QImage& image, const LegendDescription& legend) {
-    if (image.isNull()) return false;
-    return saveImageWithLegend(path, kind, image, legend);
-}
-
 }  // namespace render_output

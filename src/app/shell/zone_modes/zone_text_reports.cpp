@@ -7,7 +7,6 @@
 
 #include "NSaveFile.h"
 #include "zone_metric_evaluation.h"
-#include "zone_report_output.h"
 
 namespace zone_modes {
 
@@ -188,3 +187,12 @@ bool writeZoneTextReports(const QString& reportName, const dovuvuda_metric::Cbdm
 }
 
 }  // namespace zone_modes
+
+namespace render_output {
+
+bool writeZoneImage(const QString& path, int kind, const QImage& image, const LegendDescription& legend) {
+    if (image.isNull()) return false;
+    return saveImageWithLegend(path, kind, image, legend);
+}
+
+}  // namespace render_output

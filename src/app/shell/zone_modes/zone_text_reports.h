@@ -2,14 +2,17 @@
 // Text reports of zone metrics: per zone a PNG plan picture and a column of statistics, per
 // metric one reference file naming the zones and the meaning of each line of the columns. File
 // names carry the model, zone, metric, orientation, occupancy and weather, so that the files of
-// many runs can be collected side by side.
+// many runs can be collected side by side. The zone pictures (of the HTML report too) are written
+// here with their colour legend.
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
 #include <QTime>
 
 #include "dovuvuda_metric.h"
+#include "render_output/result_image.h"
 
 namespace zone_modes {
 
@@ -49,3 +52,11 @@ bool writeZoneTextReports(const QString& reportName, const dovuvuda_metric::Cbdm
                           const QString& outputFolder, QTextStream& out);
 
 }  // namespace zone_modes
+
+namespace render_output {
+
+// Writes the picture with its legend strip; kind 0 JPEG, 1 PNG, 2 OpenEXR. False when the
+// file cannot be written.
+bool writeZoneImage(const QString& path, int kind, const QImage& image, const LegendDescription& legend);
+
+}  // namespace render_output

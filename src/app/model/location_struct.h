@@ -16,6 +16,10 @@ struct location_struct {
     static void init_city_table();
     // The meta-type id under which a location travels as combo-box item data.
     static int meta_type_id();
+    // The first built-in city within 0.001 degrees in both coordinates, else "Custom".
+    static QString city_name_at(double latitude, double longitude);
+    // The translated name of month 1 to 12, "Unknown" for any other number.
+    static QString month_name(int month);
 };
 
 Q_DECLARE_METATYPE(location_struct)
