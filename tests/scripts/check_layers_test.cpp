@@ -39,9 +39,11 @@ const Files kClean = {
     {"shell/util.h", "#pragma once\n"},
     {"shell/main.cpp", "#include \"util.h\"\n#include \"floor_plan.cpp\"\n#include \"vorn/types.h\"\n"},
     {"model/CMakeLists.txt", "add_library(low_lib STATIC house.h)\n"},
-    {"edit/CMakeLists.txt", "add_library(mid_lib STATIC floor_plan.cpp)\n"
-                            "target_link_libraries(mid_lib\n  PUBLIC low_lib Qt6::Core)\n"},
-    {"shell/CMakeLists.txt", "add_library(top_lib STATIC main.cpp)\ntarget_link_libraries(top_lib PUBLIC mid_lib)\n"},
+    {"edit/CMakeLists.txt",
+     "add_library(mid_lib STATIC floor_plan.cpp)\n"
+     "target_link_libraries(mid_lib\n  PUBLIC low_lib Qt6::Core)\n"},
+    {"shell/CMakeLists.txt",
+     "add_library(top_lib STATIC main.cpp)\ntarget_link_libraries(top_lib PUBLIC mid_lib)\n"},
 };
 
 struct CheckRun {
@@ -96,14 +98,18 @@ TEST(CheckLayers, NamesEachFaultByFileAndLine) {
         {"circle between two units of one rank",
          {{"edit/tools/tool.h", "#pragma once\n#include \"mode.h\"\n"}, {"edit/mode.h", "#pragma once\n"}},
          1,
-         {"circle between units: edit -> edit/tools -> edit",
-          "  edit -> edit/tools: src/app/edit/mode.cpp:1", "  edit/tools -> edit: src/app/edit/tools/tool.h:2"}},
+         {"circle between units: edit -> edit/tools -> edit", "  edit -> edit/tools: src/app/edit/mode.cpp:1",
+          "  edit/tools -> edit: src/app/edit/tools/tool.h:2"}},
         {"upward link",
-         {{"model/CMakeLists.txt", "# the model\nadd_library(low_lib STATIC house.h)\n\n"
-                                   "target_link_libraries(low_lib PUBLIC Qt6::Core\n  top_lib)\n"}},
+         {{"model/CMakeLists.txt",
+           "# the model\nadd_library(low_lib STATIC house.h)\n\n"
+           "target_link_libraries(low_lib PUBLIC Qt6::Core\n  top_lib)\n"}},
          1,
          {"src/app/model/CMakeLists.txt:4: low_lib (model, rank 0) links top_lib (shell, rank 2)"}},
-        {"file outside the table", {{"tools/probe.cpp", "\n"}}, 1, {"src/app/tools/probe.cpp: lies in no folder"}},
+        {"file outside the table",
+         {{"tools/probe.cpp", "\n"}},
+         1,
+         {"src/app/tools/probe.cpp: lies in no folder"}},
     };
     for (const Case& c : cases) {
         const CheckRun run = check(c.changes);

@@ -16,8 +16,8 @@
 #include <cmath>
 
 #include "geometry_utils.h"
-#include "model/location_struct.h"
 #include "location_weather_edit.h"
+#include "model/location_struct.h"
 #include "model/scene.h"
 #include "simulation/locale_numbers.h"
 #include "small_widgets.h"
@@ -62,7 +62,9 @@ QString location_weather_toolbox::city_name_at(double latitude, double longitude
     return location_struct::city_name_at(latitude, longitude);
 }
 
-QString location_weather_toolbox::month_name(int month) { return location_struct::month_name(month); }
+QString location_weather_toolbox::month_name(int month) {
+    return location_struct::month_name(month);
+}
 
 void location_weather_toolbox::build() {
     if (m_container) m_container->set_title(tr("Location and Weather"));

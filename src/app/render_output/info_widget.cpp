@@ -64,8 +64,7 @@ void InfoWidget::setLocation(float latitude, float longitude) {
     // user's far from where the file was recorded keeps its own name.
     const bool atWeatherSite = !weatherSitePlaced_ || (std::fabs(latitude - weatherLatitude_) < 0.1f &&
                                                        std::fabs(longitude - weatherLongitude_) < 0.1f);
-    if (city == location_struct::city_name_at(1000.0, 1000.0) && !weatherSite_.isEmpty() &&
-        atWeatherSite)
+    if (city == location_struct::city_name_at(1000.0, 1000.0) && !weatherSite_.isEmpty() && atWeatherSite)
         city = weatherSite_;
     const QString value = QStringLiteral("%1, %2 %3 %4, %5 %6 %7")
                               .arg(city, tr("lat"), locale().toString(std::fabs(latitude), 'f', 1),

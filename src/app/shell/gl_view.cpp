@@ -17,8 +17,8 @@
 #include <utility>
 
 #include "debug_trace.h"
-#include "model/base_edit.h"
 #include "gl_support.h"
+#include "model/base_edit.h"
 
 #ifndef GL_MAX_SAMPLES
 #define GL_MAX_SAMPLES 0x8D57

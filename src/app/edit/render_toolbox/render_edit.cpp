@@ -15,7 +15,9 @@ void render_edit::activate() {
     show_help();
 }
 
-void render_edit::show_help() { owner()->set_information_text(help_text(owner()->render.simulation_kind)); }
+void render_edit::show_help() {
+    owner()->set_information_text(help_text(owner()->render.simulation_kind));
+}
 
 void render_edit::update_toolbox() {
     if (toolbox_) toolbox_->sensor_points_changed();

@@ -43,8 +43,9 @@ namespace {
 
 // The time-of-year entries' month names (their translations are the render mode's).
 QString month_name(int month) {
-    static const char* const names[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                          "July",    "August",   "September", "October", "November", "December"};
+    static const char* const names[12] = {"January",   "February", "March",    "April",
+                                          "May",       "June",     "July",     "August",
+                                          "September", "October",  "November", "December"};
     if (month < 1 || month > 12) return QCoreApplication::translate("render_edit", "Unknown");
     return QCoreApplication::translate("render_edit", names[month - 1]);
 }
