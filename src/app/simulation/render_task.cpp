@@ -136,7 +136,14 @@ bool RenderTask::buildScene() {
     int width = 0, height = 0;
     vornIllum_val step =
         render::plan_picture_render_size(*export_, export_->settings(), true, false, width, height);
-    if (scene->illum && step > 1) scene->illum->set_options(*scene, 4, step);
+    if (scene->illum && step > 1) {
+        scene->illum->set_options(*scene, 4, step);
+        // Fewer camera samples, each drawing more of the sky, and fewer caustic photons.
+        vornIllum_val strata = render::kPlanPictureSkyStrata;
+        scene->illum->set_options(*scene, 5, strata);
+        vornIllum_val caustic = render::kPlanPictureCausticPhotons;
+        scene->illum->set_options(*scene, 6, caustic);
+    }
     if (seed_ != 0) {
         scene->options.image_seed = seed_;
         vornIllum_val seed = static_cast<vornIllum_val>(seed_);

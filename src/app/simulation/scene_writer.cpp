@@ -104,6 +104,10 @@ int plan_picture_render_size(ExportModel& model, const render_settings& settings
     return step;
 }
 
+int plan_picture_samples(int workplane_samples) {
+    return std::max(1, (3 * workplane_samples + 2) / 4);
+}
+
 void write_options(vornScene_api& api, const render_settings& settings, bool new_method) {
     const float q = settings.quality;
     const int t = photonmap_trace_level(q);
@@ -193,16 +197,17 @@ void write_cameras(vornScene_api& api, ExportModel& model, const render_settings
 }
 
 void write_image(vornScene* scene, vornScene_api& api, const render_settings& settings, int camera_type,
-                 bool link, double pixel_size) {
+                 bool link, double pixel_size, int picture_step) {
     vorn_note("setup image\n");
     api.image_begin();
     param_int(api, "width", settings.width);
     param_int(api, "height", settings.height);
     const bool new_method = settings.new_rendering_method != 0;
     const bool workplane_picture = is_workplane_picture(settings, camera_type);
-    const int samples = new_method && workplane_picture
-                            ? workplane_picture_samples(settings.quality, pixel_size)
-                            : image_samples(settings.quality, new_method);
+    int samples = new_method && workplane_picture ? workplane_picture_samples(settings.quality, pixel_size)
+                                                  : image_samples(settings.quality, new_method);
+    if (new_method && workplane_picture && settings.result_type == 2 && picture_step > 1)
+        samples = plan_picture_samples(samples);
     if (new_method) vorn_info("samples: %d\n", samples);
     param_int(api, "samples", samples);
     param_float(api, "gamma", 2.0f);
@@ -299,9 +304,10 @@ void write_scene(vornScene* scene, vornScene_api& api, ExportModel& model, const
     write_cameras(api, model, settings, sky, link);
     // A work plane's plan picture may be rendered at fewer pixels than it is shown.
     render_settings rendered = settings;
-    plan_picture_render_size(model, settings, new_method, link, rendered.width, rendered.height);
+    const int step =
+        plan_picture_render_size(model, settings, new_method, link, rendered.width, rendered.height);
     write_image(scene, api, rendered, model.project_camera().type, link,
-                plan_pixel_size(model, rendered.width, rendered.height));
+                plan_pixel_size(model, rendered.width, rendered.height), step);
     api.accel_begin("auto2");
     api.accel_end();
     write_workplane_materials(api);

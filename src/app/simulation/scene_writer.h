@@ -31,9 +31,10 @@ void write_scene(vornScene* scene, vornScene_api& api, ExportModel& model, const
 void write_options(vornScene_api& api, const render_settings& settings, bool new_method);
 void write_cameras(vornScene_api& api, ExportModel& model, const render_settings& settings, SkyShader* sky,
                    bool link);
-// pixel_size: metres a pixel of the plan view's picture (plan_pixel_size), 0 when not known.
+// pixel_size: metres a pixel of the plan view's picture (plan_pixel_size), 0 when not known;
+// picture_step: shown pixels a rendered one spans each way (plan_picture_render_size).
 void write_image(vornScene* scene, vornScene_api& api, const render_settings& settings, int camera_type,
-                 bool link, double pixel_size = 0.0);
+                 bool link, double pixel_size = 0.0, int picture_step = 1);
 void write_workplane_materials(vornScene_api& api);
 void write_sun_object(const SunHolder* sun, vornScene_api& api);
 
@@ -68,5 +69,19 @@ int plan_picture_step(double pixel_size);
 // Returns the shown pixels a rendered one spans each way (plan_picture_step, or 1).
 int plan_picture_render_size(ExportModel& model, const render_settings& settings, bool new_method, bool link,
                              int& width, int& height);
+
+// A daylight-factor plan picture rendered at fewer pixels trades camera samples for sky draws:
+// three quarters of the work plane's samples (plan_picture_samples), each camera hit drawing the
+// sky on kPlanPictureSkyStrata x kPlanPictureSkyStrata strata (twice that many directions; the
+// illumination module's option 5) where the frame's budget gave 2 x 2. The sky seen through the
+// windows is most of a pixel's noise and a shadow ray costs little beside a camera path with its
+// photon passes: on the example house at 1280 x 800 and quality 0, 12 samples and 3 x 3 strata
+// spread by 2.97 % between two runs against 3.03 % for 16 and 2 x 2, at four fifths of the time.
+inline constexpr int kPlanPictureSkyStrata = 3;
+int plan_picture_samples(int workplane_samples);
+// Photons a pass of its caustic map (option 6; 500,000 otherwise): under the overcast sky the
+// light that reaches the plane by a glossy bounce is faint and smooth, and of half a million
+// paths a pass about 300 were kept; a fifth of them leave the picture's spread as it was.
+inline constexpr int kPlanPictureCausticPhotons = 100000;
 
 }  // namespace render

@@ -111,7 +111,7 @@ void IllumModule::refresh_settings(vornScene& scene) {
             caustic_map->clear(&scene);
             delete caustic_map;
             caustic_map =
-                new PhotonMapSet(&scene, photon_tls, o.preview ? 50000u : 500000u, o.caustics_seen ? 5u : 1u);
+                new PhotonMapSet(&scene, photon_tls, caustic_photons_per_pass(o), o.caustics_seen ? 5u : 1u);
             caustic_map->set_trace_depth(static_cast<int>(o.trace_depth));
             apply_photon_options();
         }
@@ -210,7 +210,7 @@ int IllumModule::init(vornScene& scene) {
         new PhotonMapSet(&scene, photon_tls, static_cast<uint32_t>((o.preview ? 1 : 4) * photon_count), 0);
     indirect_map->set_trace_depth(o.indirect_depth);
     caustic_map =
-        new PhotonMapSet(&scene, photon_tls, o.preview ? 50000u : 500000u, o.caustics_seen ? 5u : 1u);
+        new PhotonMapSet(&scene, photon_tls, caustic_photons_per_pass(o), o.caustics_seen ? 5u : 1u);
     caustic_map->set_trace_depth(static_cast<int>(o.trace_depth));
     apply_photon_options();
 
@@ -225,11 +225,17 @@ void IllumModule::apply_environment_strata(const vornScene& scene) {
     if (!direct_sampler) return;
     // Sky through a window is a small part of the hemisphere: stratified draws at the camera's
     // hits find it in every pixel.
-    direct_sampler->camera_environment_strata = camera_environment_strata(
-        scene.options.samples, scene.options.width, scene.options.height, picture_step);
+    const int budget = camera_environment_strata(scene.options.samples, scene.options.width,
+                                                 scene.options.height, picture_step);
+    direct_sampler->camera_environment_strata = camera_strata > 0 ? camera_strata : budget;
     // The gathers of a measuring surface (the work plane of an illuminance rendering) draw the sky
     // at their hits from the same budget, at most 4 strata a side (32 directions).
-    direct_sampler->measuring_environment_strata = std::min(4, direct_sampler->camera_environment_strata);
+    direct_sampler->measuring_environment_strata = std::min(4, budget);
+}
+
+uint32_t IllumModule::caustic_photons_per_pass(const vornOptions& o) const {
+    if (caustic_photons > 0) return caustic_photons;
+    return o.preview ? 50000u : 500000u;
 }
 
 void IllumModule::exit(vornScene& scene) {
@@ -268,7 +274,7 @@ void IllumModule::reset(vornScene& scene, unsigned flags) {
     if (!keep && running && direct_sampler) direct_sampler->reset(scene);
     o.caustics_by_module = caustics_on ? 1 : 0;
     if (caustic_map && caustics_on) {
-        caustic_map->set_photon_count(&scene, o.preview ? 50000u : 500000u);
+        caustic_map->set_photon_count(&scene, caustic_photons_per_pass(o));
         caustic_map->set_trace_depth(static_cast<int>(o.trace_depth));
     }
     if (running) {
@@ -308,6 +314,15 @@ int IllumModule::set_options(vornScene& scene, vornIllum_option option, vornIllu
         case 4:
             picture_step = static_cast<int32_t>(std::clamp<vornIllum_val>(value, 1, 64));
             apply_environment_strata(scene);
+            return 1;
+        case 5:
+            camera_strata = static_cast<int32_t>(std::clamp<vornIllum_val>(value, 0, 16));
+            apply_environment_strata(scene);
+            return 1;
+        case 6:
+            caustic_photons = static_cast<uint32_t>(std::clamp<vornIllum_val>(value, 0, 100000000));
+            if (caustic_map && caustics_on)
+                caustic_map->set_photon_count(&scene, caustic_photons_per_pass(scene.options));
             return 1;
         default:
             return 0;

@@ -94,10 +94,14 @@ public:
     bool use_photon_map_deep = true;
     bool initialized = false;
     // Option 2: the photon visibility filter (1 on, 0 keeps every photon); option 3: the seed
-    // the photon chains start from; option 4: shown pixels a rendered one spans each way.
+    // the photon chains start from; option 4: shown pixels a rendered one spans each way;
+    // option 5: environment strata a side at the camera's hits (0: from the frame's budget,
+    // camera_environment_strata); option 6: photons a pass of the caustic map (0: the default).
     bool photon_visibility_filter = true;
     uint32_t random_seed = 0;
     int32_t picture_step = 1;
+    int32_t camera_strata = 0;
+    uint32_t caustic_photons = 0;
     bool environment_lookup = false;
     bool smooth_first_bounce = false;
     bool caches_created = false;
@@ -131,6 +135,7 @@ private:
     void free_maps(vornScene* scene);
     void apply_photon_options();
     void apply_environment_strata(const vornScene& scene);
+    uint32_t caustic_photons_per_pass(const vornOptions& o) const;
 
     vornScene* scene_ = nullptr;
     // First-pass indirect sums of all render threads, for the clamp's reference level.

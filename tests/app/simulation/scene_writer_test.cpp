@@ -115,6 +115,18 @@ TEST_F(SceneWriter, QualityGivesTraceLevelsAmbientValuesAndSamples) {
         render::write_image(nullptr, r, document.render, camera, false, pixel);
         EXPECT_EQ(r.find("image", "samples")->values[0], samples);
     }
+    // A daylight-factor plan picture rendered at fewer pixels than shown takes three quarters of
+    // them (its camera hits draw more of the sky); an illuminance picture keeps them all.
+    for (const auto& [quality, type, step, samples] :
+         {std::tuple{0.0f, 2, 3, 12}, std::tuple{5.0f, 2, 2, 34}, std::tuple{0.0f, 2, 1, 16},
+          std::tuple{0.0f, 1, 3, 16}}) {
+        SCOPED_TRACE(testing::Message() << quality << " " << type << " " << step);
+        document.render.quality = quality;
+        document.render.result_type = type;
+        Recorder r;
+        render::write_image(nullptr, r, document.render, 0, false, 0.01, step);
+        EXPECT_EQ(r.find("image", "samples")->values[0], samples);
+    }
     document.render.result_type = 0;
     // Without the new method the old fixed levels apply.
     document.render.quality = 10;

@@ -99,8 +99,23 @@ TEST(AppmModule, OptionCalls) {
     value = 0;
     EXPECT_EQ(m->set_options(*s.scene(), 4, value), 1);
     EXPECT_EQ(m->picture_step, 1);
+    // 5: environment strata at the camera's hits (0: the frame's budget), within 0 to 16; 6: the
+    // caustic map's photons a pass (0: the default).
+    EXPECT_EQ(m->camera_strata, 0);
+    value = 3;
+    EXPECT_EQ(m->set_options(*s.scene(), 5, value), 1);
+    EXPECT_EQ(m->camera_strata, 3);
+    value = 40;
+    EXPECT_EQ(m->set_options(*s.scene(), 5, value), 1);
+    EXPECT_EQ(m->camera_strata, 16);
+    value = -1;
+    EXPECT_EQ(m->set_options(*s.scene(), 5, value), 1);
+    EXPECT_EQ(m->camera_strata, 0);
+    value = 100000;
+    EXPECT_EQ(m->set_options(*s.scene(), 6, value), 1);
+    EXPECT_EQ(m->caustic_photons, 100000u);
     value = 9;
-    EXPECT_EQ(m->set_options(*s.scene(), 5, value), 0);
+    EXPECT_EQ(m->set_options(*s.scene(), 7, value), 0);
     EXPECT_EQ(m->picture_step, 1);
     EXPECT_EQ(m->environment_ambient, 3);
     EXPECT_TRUE(m->use_photon_map_deep);
@@ -200,6 +215,13 @@ TEST(AppmModule, InitWritesTheSettingsAndExitClearsThem) {
     EXPECT_EQ(m->frame, -1);
     m->reset(*s.scene(), 0);
     EXPECT_EQ(o.caustics_by_module, 1);
+    EXPECT_EQ(m->caustic_map->photons_per_pass(), 500000u);
+    // The caustic map's photons a pass follow option 6, and a reset keeps them.
+    vornIllum_val caustic = 100000;
+    m->set_options(*s.scene(), 6, caustic);
+    EXPECT_EQ(m->caustic_map->photons_per_pass(), 100000u);
+    m->reset(*s.scene(), 0);
+    EXPECT_EQ(m->caustic_map->photons_per_pass(), 100000u);
     // Toggling caustics rebuilds the caustic set without its media store.
     o.caustics = 0;
     m->reset(*s.scene(), 0);
