@@ -21,25 +21,67 @@ vornVector direction_of(double z, double phi) {
     return {s * std::cos(phi), s * std::sin(phi), z};
 }
 
-// Index of the bin of `sums` (running sums, sums[0] = 0) that holds `target`, and the position
-// of the target within that bin in [0, 1).
-int find_bin(const double* sums, int bins, double target, double& within) {
-    const double* end = sums + bins + 1;
-    const double* it = std::upper_bound(sums + 1, end, target);
-    int bin = static_cast<int>(it - sums) - 1;
-    bin = std::clamp(bin, 0, bins - 1);
+// atan(z) for z in [0, 1] within 2e-6.
+double atan_unit(double z) {
+    const double z2 = z * z;
+    return z * (0.99997726 +
+                z2 * (-0.33262347 +
+                      z2 * (0.19354346 + z2 * (-0.11643287 + z2 * (0.05265332 + z2 * -0.01172120)))));
+}
+
+// The column of the azimuth atan2(y, x) in [0, 2 pi) among `columns`, as std::atan2 gives it:
+// the polynomial's column unless the azimuth lies within a thousandth of a column (25 times its
+// error) of a bound, or the direction is the pole.
+int azimuth_column(double x, double y, int columns) {
+    const double ax = std::fabs(x), ay = std::fabs(y);
+    if (ax + ay > 1e-9) {
+        double a = ax >= ay ? atan_unit(ay / ax) : 0.5 * M_PI - atan_unit(ax / ay);
+        if (x < 0.0) a = M_PI - a;
+        if (y < 0.0) a = kTwoPi - a;
+        const double t = a / kTwoPi * columns;
+        const double f = t - std::floor(t);
+        if (f > 1e-3 && f < 1.0 - 1e-3) return std::clamp(static_cast<int>(t), 0, columns - 1);
+    }
+    double phi = std::atan2(y, x);
+    if (phi < 0.0) phi += kTwoPi;
+    return std::clamp(static_cast<int>(phi / kTwoPi * columns), 0, columns - 1);
+}
+
+}  // namespace
+
+// The bin of `sums` (running sums, sums[0] = 0) that holds `target`, as the first sum above it
+// gives it (the last bin for the total and above), and the target's position within that bin in
+// [0, 1).
+int EnvironmentLight::find_bin(const double* sums, int bins, const std::uint8_t* guide, double target,
+                               double& within) {
+    const double total = sums[bins];
+    const int step = total > 0.0 ? std::clamp(static_cast<int>(target / total * kGuides), 0, kGuides - 1) : 0;
+    int bin = guide[step];
+    while (bin < bins - 1 && !(sums[bin + 1] > target)) ++bin;
+    while (bin > 0 && sums[bin] > target) --bin;
     const double width = sums[bin + 1] - sums[bin];
     within = width > 0.0 ? std::clamp((target - sums[bin]) / width, 0.0, 1.0 - 1e-12) : 0.5;
     return bin;
 }
 
-}  // namespace
+void EnvironmentLight::make_guide(const double* sums, int bins, std::uint8_t* guide) {
+    const double total = sums[bins];
+    int bin = 0;
+    for (int k = 0; k < kGuides; ++k) {
+        const double target = total * k / kGuides;
+        while (bin < bins - 1 && !(sums[bin + 1] > target)) ++bin;
+        guide[k] = static_cast<std::uint8_t>(bin);
+    }
+}
 
 void EnvironmentLight::clear() {
     shader_ = nullptr;
     rows_.clear();
     columns_.clear();
     weights_.clear();
+    density_.clear();
+    row_guide_.clear();
+    column_guide_.clear();
     total_ = 0.0;
 }
 
@@ -82,6 +124,15 @@ void EnvironmentLight::build(vornShader* shader, vornRay& probe) {
         rows_[r + 1] = rows_[r] + row[kColumns];
     }
     total_ = rows_[kRows];
+    density_.resize(weights_.size());
+    for (size_t i = 0; i < weights_.size(); ++i)
+        density_[i] = weights_[i] / total_ * (kRows * kColumns) / (4.0 * M_PI);
+    row_guide_.resize(kGuides);
+    make_guide(rows_.data(), kRows, row_guide_.data());
+    column_guide_.resize(static_cast<size_t>(kRows) * kGuides);
+    for (int r = 0; r < kRows; ++r)
+        make_guide(&columns_[static_cast<size_t>(r) * (kColumns + 1)], kColumns,
+                   &column_guide_[static_cast<size_t>(r) * kGuides]);
     shader_ = shader;
 }
 
@@ -89,10 +140,11 @@ vornVector EnvironmentLight::sample(double u0, double u1, double& pdf) const {
     pdf = 0.0;
     if (!ready()) return {0.0, 0.0, 1.0};
     double fz = 0.0, fphi = 0.0;
-    const int r = find_bin(rows_.data(), kRows, u0 * total_, fz);
+    const int r = find_bin(rows_.data(), kRows, row_guide_.data(), u0 * total_, fz);
     const double* row = &columns_[static_cast<size_t>(r) * (kColumns + 1)];
-    const int c = find_bin(row, kColumns, u1 * row[kColumns], fphi);
-    pdf = weights_[static_cast<size_t>(r) * kColumns + c] / total_ * (kRows * kColumns) / (4.0 * M_PI);
+    const int c =
+        find_bin(row, kColumns, &column_guide_[static_cast<size_t>(r) * kGuides], u1 * row[kColumns], fphi);
+    pdf = density_[static_cast<size_t>(r) * kColumns + c];
     return direction_of(-1.0 + 2.0 * (r + fz) / kRows, kTwoPi * (c + fphi) / kColumns);
 }
 
@@ -100,10 +152,7 @@ double EnvironmentLight::pdf(const vornVector& d) const {
     if (!ready()) return 0.0;
     const int r =
         std::clamp(static_cast<int>((std::clamp(d.z, -1.0, 1.0) + 1.0) * 0.5 * kRows), 0, kRows - 1);
-    double phi = std::atan2(d.y, d.x);
-    if (phi < 0.0) phi += kTwoPi;
-    const int c = std::clamp(static_cast<int>(phi / kTwoPi * kColumns), 0, kColumns - 1);
-    return weights_[static_cast<size_t>(r) * kColumns + c] / total_ * (kRows * kColumns) / (4.0 * M_PI);
+    return density_[static_cast<size_t>(r) * kColumns + azimuth_column(d.x, d.y, kColumns)];
 }
 
 }  // namespace vorn::core

@@ -2,6 +2,7 @@
 // The environment as a light of the direct sampler: a map of its brightness over the sphere of
 // directions, drawn from in proportion to that brightness. Private to the core library.
 
+#include <cstdint>
 #include <vector>
 
 #include "vorn/types.h"
@@ -18,6 +19,7 @@ class EnvironmentLight {
 public:
     static constexpr int kColumns = 128;
     static constexpr int kRows = 64;
+    static_assert(kColumns <= 256 && kRows <= 256, "bins fit the guides' bytes");
 
     // Looks at the environment shader from every cell (with the given ray for its calls); a
     // black or missing environment leaves the light off.
@@ -33,10 +35,21 @@ public:
     double pdf(const vornVector& direction) const;
 
 private:
+    // Each run of sums cut into kGuides equal steps of its total: the bin where each step begins,
+    // so that a draw finds its bin a step or two from there instead of by halving (the draws run
+    // at every diffuse vertex of a picture's camera paths).
+    static constexpr int kGuides = 256;
+    static void make_guide(const double* sums, int bins, std::uint8_t* guide);
+    static int find_bin(const double* sums, int bins, const std::uint8_t* guide, double target,
+                        double& within);
+
     vornShader* shader_ = nullptr;
-    std::vector<double> rows_;     // running sums of the rows' weights, kRows + 1
-    std::vector<double> columns_;  // running sums within each row, kRows x (kColumns + 1)
-    std::vector<float> weights_;   // kRows x kColumns
+    std::vector<double> rows_;                // running sums of the rows' weights, kRows + 1
+    std::vector<double> columns_;             // running sums within each row, kRows x (kColumns + 1)
+    std::vector<float> weights_;              // kRows x kColumns
+    std::vector<double> density_;             // kRows x kColumns: the density in solid angle of each cell
+    std::vector<std::uint8_t> row_guide_;     // kGuides
+    std::vector<std::uint8_t> column_guide_;  // kRows x kGuides
     double total_ = 0.0;
 };
 
