@@ -58,6 +58,36 @@ vornImage_sampler::~vornImage_sampler() = default;
 namespace vorn::core {
 namespace {
 
+// Zeroed memory for a frame's sums and means, taken from calloc: an evaluation's session sets
+// its image up without rendering it, and writing zeros into a 1280 x 800 frame's 85 MB was most
+// of that session's set-up (and unmapping them a good part of its end); the pages of calloc's
+// large blocks are zero until a rendering first writes them.
+template <typename T>
+class ZeroedBuffer {
+public:
+    ZeroedBuffer() = default;
+    ZeroedBuffer(const ZeroedBuffer&) = delete;
+    ZeroedBuffer& operator=(const ZeroedBuffer&) = delete;
+    ~ZeroedBuffer() { vorn_free(data_); }
+
+    // False when the memory could not be had (the buffer is then empty).
+    bool assign_zeros(size_t n) {
+        vorn_free(data_);
+        data_ = n ? static_cast<T*>(vorn_calloc(n, sizeof(T))) : nullptr;
+        size_ = data_ ? n : 0;
+        return data_ || n == 0;
+    }
+    bool empty() const { return size_ == 0; }
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    T& operator[](size_t i) { return data_[i]; }
+    const T& operator[](size_t i) const { return data_[i]; }
+
+private:
+    T* data_ = nullptr;
+    size_t size_ = 0;
+};
+
 // One sample per pixel and pass; a pass is cut into blocks, each block rendered by one thread,
 // so a pixel is only ever touched by one thread within a frame. After each block its running
 // mean goes to the output drivers: as a display update (show_block) in the passes before the
@@ -77,17 +107,23 @@ public:
         y1_ = y1 < 0 ? height_ : std::clamp(y1, y0_, height_);
         stride_ = std::max<int>(VORN_PIXEL_FLOATS, o.floats_per_pixel);
         const size_t n = static_cast<size_t>(width_) * static_cast<size_t>(height_);
-        sum_.assign(n * static_cast<size_t>(stride_), 0.0);
-        mean_.assign(n * static_cast<size_t>(stride_), 0.0f);
         pass_ = 0;
         final_sent_.clear();
+        if (!sum_.assign_zeros(n * static_cast<size_t>(stride_)) ||
+            !mean_.assign_zeros(n * static_cast<size_t>(stride_))) {
+            sum_.assign_zeros(0);
+            mean_.assign_zeros(0);
+            vorn_error("No memory for a frame of %d x %d pixels\n", width_, height_);
+            return false;
+        }
         return true;
     }
 
     void update(vornScene& scene) override { init(scene); }
 
     bool render(vornScene& scene) override {
-        if (scene_ != &scene || sum_.empty()) init(scene);
+        // Without its frame the rendering ends as if stopped.
+        if ((scene_ != &scene || sum_.empty()) && !init(scene)) return true;
         const int passes = std::max(1, scene.options.samples);
         for (int pass = pass_; pass < passes; ++pass) {
             if (!render_frame(scene, pass, false)) {
@@ -329,8 +365,8 @@ private:
     int pass_ = 0;
     int final_block_ = 1, final_bx_ = 1;
     std::vector<char> final_sent_;
-    std::vector<double> sum_;
-    std::vector<float> mean_;
+    ZeroedBuffer<double> sum_;
+    ZeroedBuffer<float> mean_;
     std::vector<unsigned char> bytes_;
     std::vector<int> slots_;
 };

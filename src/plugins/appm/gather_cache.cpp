@@ -72,9 +72,9 @@ bool GatherCache::create(const vornVector& eye, float s0, float s1) {
     destroy();
     grid_scale_ = 8;
     search_scale_ = 12.0f;
-    cells_ = static_cast<GatherCell*>(vorn_malloc(sizeof(GatherCell) * kCells));
+    // Zeroed by calloc: most evaluations never use the cache.
+    cells_ = static_cast<GatherCell*>(vorn_calloc(kCells, sizeof(GatherCell)));
     if (!cells_) return false;
-    std::memset(cells_, 0, sizeof(GatherCell) * kCells);
     set_view(eye, s0, s1);
     mean_brightness_ = new_records_ = 0.0f;
     return true;

@@ -167,9 +167,9 @@ void IllumModule::update_clamp_buffer(vornScene& scene) {
     pixel_clamp_count = 0;
     region_width = width;
     if (pixels <= 0) return;
-    pixel_clamp = static_cast<float*>(vorn_malloc(static_cast<size_t>(pixels) * 6 * sizeof(float)));
+    // Zeroed by calloc: pages a session that renders no image never touches cost nothing.
+    pixel_clamp = static_cast<float*>(vorn_calloc(static_cast<size_t>(pixels) * 6, sizeof(float)));
     if (!pixel_clamp) return;
-    std::memset(pixel_clamp, 0, static_cast<size_t>(pixels) * 6 * sizeof(float));
     pixel_clamp_count = pixels;
 }
 
