@@ -91,26 +91,22 @@ TEST(AppmModule, OptionCalls) {
     value = 7;
     EXPECT_EQ(m->set_options(*s.scene(), 3, value), 1);
     EXPECT_EQ(m->random_seed, 7u);
-    // 4: shown pixels a rendered one spans each way, kept within 1 to 64.
+    // 4: shown pixels a rendered one spans each way, kept within 1 to 64; 5: environment strata
+    // at the camera's hits (0: the frame's budget), within 0 to 16.
     EXPECT_EQ(m->picture_step, 1);
-    value = 3;
-    EXPECT_EQ(m->set_options(*s.scene(), 4, value), 1);
-    EXPECT_EQ(m->picture_step, 3);
-    value = 0;
-    EXPECT_EQ(m->set_options(*s.scene(), 4, value), 1);
-    EXPECT_EQ(m->picture_step, 1);
-    // 5: environment strata at the camera's hits (0: the frame's budget), within 0 to 16; 6: the
-    // caustic map's photons a pass (0: the default).
     EXPECT_EQ(m->camera_strata, 0);
-    value = 3;
-    EXPECT_EQ(m->set_options(*s.scene(), 5, value), 1);
-    EXPECT_EQ(m->camera_strata, 3);
-    value = 40;
-    EXPECT_EQ(m->set_options(*s.scene(), 5, value), 1);
-    EXPECT_EQ(m->camera_strata, 16);
-    value = -1;
-    EXPECT_EQ(m->set_options(*s.scene(), 5, value), 1);
-    EXPECT_EQ(m->camera_strata, 0);
+    using Field = int32_t IllumModule::*;
+    for (const auto& [option, given, field, kept] :
+         {std::tuple<int, int, Field, int>{4, 3, &IllumModule::picture_step, 3},
+          {4, 0, &IllumModule::picture_step, 1},
+          {5, 3, &IllumModule::camera_strata, 3},
+          {5, 40, &IllumModule::camera_strata, 16},
+          {5, -1, &IllumModule::camera_strata, 0}}) {
+        value = given;
+        EXPECT_EQ(m->set_options(*s.scene(), option, value), 1);
+        EXPECT_EQ(m->*field, kept) << "option " << option << " given " << given;
+    }
+    // 6: the caustic map's photons a pass (0: the default).
     value = 100000;
     EXPECT_EQ(m->set_options(*s.scene(), 6, value), 1);
     EXPECT_EQ(m->caustic_photons, 100000u);
