@@ -21,6 +21,33 @@ vornVector direction_of(double z, double phi) {
     return {s * std::cos(phi), s * std::sin(phi), z};
 }
 
+// The cosines and sines of the columns' bounds, 2 pi c / columns.
+template <int columns>
+struct ColumnBounds {
+    double c[columns + 1], s[columns + 1];
+    ColumnBounds() {
+        for (int k = 0; k <= columns; ++k) {
+            c[k] = std::cos(kTwoPi * k / columns);
+            s[k] = std::sin(kTwoPi * k / columns);
+        }
+    }
+};
+
+// The direction at z and azimuth 2 pi (column + within) / columns: the bound's cosine and sine
+// turned by the angle within the column (under 0.05 rad, where a few terms of the series are exact
+// to 1e-12), without a sine and cosine of its own for every draw.
+template <int columns>
+vornVector direction_in_column(double z, int column, double within) {
+    static const ColumnBounds<columns> bounds;
+    const double a = kTwoPi * within / columns, a2 = a * a;
+    const double ca = 1.0 - a2 * (0.5 - a2 * (1.0 / 24.0 - a2 / 720.0));
+    const double sa = a * (1.0 - a2 * (1.0 / 6.0 - a2 * (1.0 / 120.0 - a2 / 5040.0)));
+    z = std::clamp(z, -1.0, 1.0);
+    const double r = std::sqrt(std::max(0.0, 1.0 - z * z));
+    const double c = bounds.c[column], s = bounds.s[column];
+    return {r * (c * ca - s * sa), r * (s * ca + c * sa), z};
+}
+
 // atan(z) for z in [0, 1] within 2e-6.
 double atan_unit(double z) {
     const double z2 = z * z;
@@ -145,7 +172,7 @@ vornVector EnvironmentLight::sample(double u0, double u1, double& pdf) const {
     const int c =
         find_bin(row, kColumns, &column_guide_[static_cast<size_t>(r) * kGuides], u1 * row[kColumns], fphi);
     pdf = density_[static_cast<size_t>(r) * kColumns + c];
-    return direction_of(-1.0 + 2.0 * (r + fz) / kRows, kTwoPi * (c + fphi) / kColumns);
+    return direction_in_column<kColumns>(-1.0 + 2.0 * (r + fz) / kRows, c, fphi);
 }
 
 double EnvironmentLight::pdf(const vornVector& d) const {
