@@ -10,6 +10,7 @@
 #include <mutex>
 #include <tuple>
 
+#include "geometry_providers.h"
 #include "render_session.h"
 #include "sensor_point_simulation.h"
 #include "vorn/bsdf.h"
@@ -270,7 +271,10 @@ private:
         std::vector<double> g(count);
         std::vector<std::size_t> lit;
         lit.reserve(slots_);
-        const vornVector origin = positions_[members[m]] + n * 1e-4;
+        // From the point's sample origin, where its square lies: a path that began below the
+        // square (away from the scene's origin the square stands off the point by more than
+        // 1e-4 m) met the square first, and then shared nothing with the group.
+        const vornVector origin = sample_origin(members[m]);
         // The workers pass on one report in so many calls: a call every few paths keeps the
         // reports close when a round has few items a worker.
         const int item_paths = (rows_to - rows_from) * strata;
@@ -313,7 +317,7 @@ private:
                     vornRay* probe = ray.new_ray(VORN_RAY_VISIBILITY);
                     for (std::size_t k = 0; k < count; ++k) {
                         g[k] = 0.0;
-                        const vornVector from = positions_[members[k]] + n * 1e-4;
+                        const vornVector from = sample_origin(members[k]);
                         vornVector to = first.point - from;
                         const double d2 = to.dot(to);
                         if (!(d2 > 0.0)) continue;
@@ -346,6 +350,10 @@ private:
                 report_paths((a - rows_from) * strata + b + 1);
             }
         return item_paths;
+    }
+
+    vornVector sample_origin(std::size_t i) const {
+        return sensor_point_sample(positions_, normal_indices_, normals_, i).origin;
     }
 
     // One path from the point (cosine-weighted first direction, so irradiance = pi x radiance).
