@@ -125,6 +125,15 @@ public:
         horizontal(floor_, -half, -half, half, half, 0);
     }
 
+    // The whole room moved by (dx, dy) on the ground.
+    void shift(double dx, double dy) {
+        for (TriangleList* list : {&floor_, &ceiling_, &walls_, &glass_})
+            for (vornVector& v : *list) {
+                v.x += dx;
+                v.y += dy;
+            }
+    }
+
 private:
     bool opening_;
     float grey_;
@@ -470,6 +479,46 @@ TEST_F(IndirectDcmAccuracy, SharedPathsAgreeWithEachPointsOwnInTheDaylitRoom) {
             EXPECT_NEAR(b, a, 0.06 * a) << i << " " << k;
         }
     EXPECT_NEAR(shared / own, 1.0, 0.015);
+}
+
+// Points far from the scene's origin, whose squares stand off them by more than near ones', share
+// their paths as near ones do: a group of work-plane points in the daylit room, and the same in the
+// room moved 40 m away, take about as many paths and agree.
+TEST_F(IndirectDcmAccuracy, PointsFarFromTheOriginShareTheirPathsAsNearOnesDo) {
+    const Case c;
+    std::vector<std::vector<float>> runs[2];
+    render::IndirectDcmStatistics statistics[2];
+    for (int far = 0; far < 2; ++far) {
+        const double offset = far ? 40.0 : 0.0;
+        scene document;
+        Room room;
+        room.shift(offset, offset);
+        render::ExportModel model(document, room);
+        Points points{{}, {}, {{0.0, 0.0, 1.0}}};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                points.positions.push_back({offset + 2.7 + 0.3 * i, offset + 2.1 + 0.3 * j, 0.8});
+                points.indices.push_back(0);
+            }
+        render::DcmSession session(model, sky_division::patches_145_dc, points.lists());
+        ASSERT_TRUE(session.usable());
+        render::IndirectDcmSettings settings;
+        settings.error_target = 0.02;
+        settings.max_chunks = 400;
+        QObject context;
+        ASSERT_TRUE(render::compute_indirect_dcm(session.session(), points.positions, points.indices,
+                                                 points.normals, render::SunDirections(c.suns), true,
+                                                 settings, runs[far], &context, {}, &statistics[far]));
+    }
+    EXPECT_LT(static_cast<double>(statistics[1].paths), 1.5 * static_cast<double>(statistics[0].paths))
+        << statistics[0].paths;
+    double near_sum = 0.0, far_sum = 0.0;
+    for (std::size_t i = 0; i < runs[0].size(); ++i)
+        for (std::size_t k = 0; k < runs[0][i].size(); ++k) {
+            near_sum += runs[0][i][k];
+            far_sum += runs[1][i][k];
+        }
+    EXPECT_NEAR(far_sum / near_sum, 1.0, 0.03);
 }
 
 // A point facing down over a large grey plane of reflectance rho in the sun at elevation a gets
