@@ -271,9 +271,9 @@ private:
         std::vector<double> g(count);
         std::vector<std::size_t> lit;
         lit.reserve(slots_);
-        // From the point's sample origin, where its square lies: a path that began below the
-        // square (away from the scene's origin the square stands off the point by more than
-        // 1e-4 m) met the square first, and then shared nothing with the group.
+        // Never below the point's square: a path that began below it (away from the scene's
+        // origin the square stands off the point by more than 1e-4 m) met the square first, and
+        // then shared nothing with the group.
         const vornVector origin = sample_origin(members[m]);
         // The workers pass on one report in so many calls: a call every few paths keeps the
         // reports close when a round has few items a worker.
@@ -352,8 +352,11 @@ private:
         return item_paths;
     }
 
+    // 1e-4 m off the point along its normal, or where its square lies when that stands off it
+    // by more (away from the scene's origin).
     vornVector sample_origin(std::size_t i) const {
-        return sensor_point_sample(positions_, normal_indices_, normals_, i).origin;
+        const SensorPointSample s = sensor_point_sample(positions_, normal_indices_, normals_, i);
+        return positions_[i] + s.normal * std::max(1e-4, (s.origin - positions_[i]).dot(s.normal));
     }
 
     // One path from the point (cosine-weighted first direction, so irradiance = pi x radiance).
