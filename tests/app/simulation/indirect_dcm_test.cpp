@@ -24,7 +24,6 @@
 
 #include "engine_test_support.h"
 #include "export_model.h"
-#include "weather/sky_division.h"
 #include "model/scene.h"
 #include "one_sky_points.h"
 #include "render_session.h"
@@ -35,6 +34,7 @@
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
 #include "vorn/types.h"
+#include "weather/sky_division.h"
 
 namespace {
 
