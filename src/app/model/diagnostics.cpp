@@ -17,6 +17,10 @@ message_hook& hook() {
     static message_hook h;
     return h;
 }
+busy_hook& busy() {
+    static busy_hook b;
+    return b;
+}
 QString& folder() {
     static QString f;
     return f;
@@ -55,6 +59,18 @@ void show_user_message(message_kind kind, const QString& title, const QString& t
         return;
     }
     std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+}
+
+void set_busy_hook(busy_hook b) {
+    busy() = std::move(b);
+}
+
+busy_scope::busy_scope() {
+    if (busy()) busy()(true);
+}
+
+busy_scope::~busy_scope() {
+    if (busy()) busy()(false);
 }
 
 QString program_folder() {

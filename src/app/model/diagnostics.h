@@ -19,6 +19,19 @@ using message_hook =
 void set_message_hook(message_hook hook);
 void show_user_message(message_kind kind, const QString& title, const QString& text, void* parent = nullptr);
 
+// While the model makes the user wait (an import's converter runs) it says so through a hook the
+// application installs at start-up (a wait cursor); without one nothing shows.
+using busy_hook = std::function<void(bool busy)>;
+void set_busy_hook(busy_hook hook);
+// Tells the hook busy while it lives.
+class busy_scope {
+public:
+    busy_scope();
+    ~busy_scope();
+    busy_scope(const busy_scope&) = delete;
+    busy_scope& operator=(const busy_scope&) = delete;
+};
+
 // The program's folder, recorded at start-up; falls back to the running executable's folder.
 QString program_folder();
 void set_program_folder(const QString& folder);

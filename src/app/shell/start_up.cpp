@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -231,6 +232,16 @@ void set_up_logging(const QStringList& arguments) {
     set_model_trace_sink(model_trace_line);
 }
 
+void show_model_waits() {
+    set_busy_hook([](bool busy) {
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+        if (busy)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        else
+            QGuiApplication::restoreOverrideCursor();
+    });
+}
+
 int run_program(int argc, char** argv) {
     serialize::registerSerializers();  // before the command modes, which read and write zone files
     // Projects name their false-colour map: the known names must be in place before any is read.
@@ -311,6 +322,7 @@ int run_program(int argc, char** argv) {
     app.setOrganizationName(QStringLiteral("Skorbel"));
     app.setApplicationName(QStringLiteral("Obrant%1").arg(3));
     config::delete_on_quit(&app);
+    show_model_waits();
     render_settings::set_config_reader(
         [](const QString& key, int fallback) { return config::instance()->get_int(key, fallback); });
 

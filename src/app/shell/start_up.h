@@ -39,6 +39,10 @@ void end_running_jobs(int code, int grace_ms = 1500);
 // the exit code is 128 plus the signal's number. Needs the application object.
 void quit_on_termination_signals();
 
+// The model's waits (an import's converter runs) show the wait cursor over the program's windows.
+// Needs the GUI application object; installed once it exists.
+void show_model_waits();
+
 // The whole program: a command mode, or the main window until it is closed. The result is the
 // process's exit code.
 int run_program(int argc, char** argv);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <vector>
 
 #include "message_capture.h"
 #include "model/diagnostics.h"
@@ -117,6 +118,21 @@ TEST_F(ModelImport, MissingConverterIsNamedInTheMessage) {
     model_import quiet(files.filePath(QStringLiteral("Model.skp")), false);
     EXPECT_FALSE(quiet.succeeded());
     EXPECT_TRUE(shown.texts.isEmpty());
+}
+
+TEST_F(ModelImport, ShowsBusyOnlyWhileAConverterRuns) {
+    struct Case {
+        const char* program;
+        std::vector<bool> calls;
+    };
+    const Case cases[] = {{"/bin/true", {true, false}}, {"/nonexistent/converter", {}}};
+    for (const Case& c : cases) {
+        std::vector<bool> calls;
+        set_busy_hook([&calls](bool busy) { calls.push_back(busy); });
+        run_converter(QLatin1String(c.program), {}, false);
+        set_busy_hook(nullptr);
+        EXPECT_EQ(calls, c.calls) << c.program;
+    }
 }
 
 TEST_F(ModelImport, TakePathLeavesNothingForTheJob) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -13,6 +15,7 @@
 
 #include "epw_reader.h"
 #include "languages.h"
+#include "model/diagnostics.h"
 #include "model/project_file.h"
 #include "model/scene.h"
 #include "solmere_test_paths.h"
@@ -108,6 +111,17 @@ TEST(LoggingRules, SetOnceAtStartUpAndKeptAfterAWeatherFileIsRead) {
     read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
     EXPECT_TRUE(developer.isDebugEnabled());
     set_up_logging({});
+}
+
+TEST(Program, ModelWaitsShowTheWaitCursor) {
+    show_model_waits();
+    {
+        const busy_scope busy;
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    set_busy_hook(nullptr);
 }
 
 TEST(Program, BadVersionArgumentEndsWithCodeOne) {

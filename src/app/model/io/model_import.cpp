@@ -1,12 +1,10 @@
 #include "model/io/model_import.h"
 
-#include <QCursor>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -50,22 +48,6 @@ QString said_lines(const QByteArray& bytes) {
     }
     return lines.join(QLatin1Char('\n'));
 }
-
-// The busy cursor while the GUI thread waits; command modes without a GUI have no cursor.
-class busy_cursor {
-public:
-    busy_cursor() : on_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-        if (on_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~busy_cursor() {
-        if (on_) QGuiApplication::restoreOverrideCursor();
-    }
-    busy_cursor(const busy_cursor&) = delete;
-    busy_cursor& operator=(const busy_cursor&) = delete;
-
-private:
-    bool on_;
-};
 
 }  // namespace
 
@@ -186,7 +168,7 @@ bool run_converter(const QString& program, const QStringList& arguments, bool sh
         return false;
     }
 
-    busy_cursor cursor;
+    const busy_scope busy;  // the GUI thread waits here
     QProcess process;
     // The converter's progress lines are not shown; its error output is, up to a bound, read as
     // it comes so that a talkative converter cannot fill our memory while we wait.
