@@ -6,11 +6,10 @@
 #include <QString>
 #include <memory>
 
+#include "camera_toolbox.h"
 #include "model/base_edit.h"
 
-class camera_toolbox;
-
-class camera_edit : public base_edit {
+class camera_edit : public base_edit, public camera_toolbox_mode {
 public:
     explicit camera_edit(scene* owner);
     ~camera_edit() override;
@@ -23,8 +22,8 @@ public:
 
     // The help text for a view type, and showing the current camera's.
     static QString help_text(int view_type);
-    void show_help();
-    void repaint() const { update_view(); }
+    void show_help() override;
+    void repaint() const override { update_view(); }
 
     camera_toolbox* controller() const { return toolbox_.get(); }
     bool moving_camera() const { return moving_; }

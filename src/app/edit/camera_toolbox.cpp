@@ -12,7 +12,6 @@
 #include <cmath>
 #include <limits>
 
-#include "camera_edit.h"
 #include "geometry_utils.h"
 #include "model/io/sensor_point_set.h"
 #include "model/scene.h"
@@ -59,7 +58,7 @@ QVBoxLayout* stacked(std::initializer_list<QWidget*> widgets) {
 
 }  // namespace
 
-camera_toolbox::camera_toolbox(camera_edit* mode, scene* owner, toolbox_widget* container)
+camera_toolbox::camera_toolbox(camera_toolbox_mode* mode, scene* owner, toolbox_widget* container)
     : QWidget(nullptr), m_mode(mode), m_scene(owner), m_container(container) {}
 
 camera_toolbox::~camera_toolbox() {

@@ -9,9 +9,19 @@ class QListWidgetItem;
 class QPushButton;
 class SpinBox;
 class ToolBoxButton;
-class camera_edit;
 class scene;
 class toolbox_widget;
+
+// What the views tool box asks of its mode. The tool box shows the camera and takes the typed
+// values; the mode decides what the plan shows.
+class camera_toolbox_mode {
+public:
+    virtual void show_help() = 0;
+    virtual void repaint() const = 0;
+
+protected:
+    ~camera_toolbox_mode() = default;
+};
 
 // The views mode's tool box. The controller itself is never shown (it parents the mode's dialogs);
 // its controls live in the content widget it installs in the tool box container.
@@ -19,7 +29,7 @@ class camera_toolbox : public QWidget {
     Q_OBJECT
 
 public:
-    camera_toolbox(camera_edit* mode, scene* owner, toolbox_widget* container);
+    camera_toolbox(camera_toolbox_mode* mode, scene* owner, toolbox_widget* container);
     ~camera_toolbox() override;
 
     void build();
@@ -78,7 +88,7 @@ private:
     bool ask_view_name(const QString& title, const QString& initial, QString& name);
     void warn(const QString& text);
 
-    camera_edit* m_mode;
+    camera_toolbox_mode* m_mode;
     scene* m_scene;
     toolbox_widget* m_container;
     QWidget* m_content = nullptr;

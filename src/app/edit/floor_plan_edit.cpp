@@ -407,7 +407,21 @@ int floor_plan_edit::items_outside(const house& h) {
     return count;
 }
 
-void floor_plan_edit::report_refused_wall_change() {
+bool floor_plan_edit::resize_outer_wall(wall* w, float length) {
+    house& h = owner()->building;
+    const int outside_before = items_outside(h);
+    h.save_outer_walls();
+    if (!h.set_wall_length(w, length)) {
+        h.restore_outer_walls();
+    } else if (items_outside(h) > outside_before) {
+        h.restore_outer_walls();
+        h.update_wall_faces();
+        return false;
+    }
+    return true;
+}
+
+void floor_plan_edit::report_refused_wall_change() const {
     user_prompts::current().warning(
         QApplication::activeWindow(), QObject::tr("Obrant"),
         QObject::tr("The outer wall was not changed: inner walls, custom objects or openings would end up "

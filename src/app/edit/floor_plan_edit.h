@@ -7,17 +7,15 @@
 #include <memory>
 
 #include "model/base_edit.h"
+#include "floor_plan_toolbox.h"
 #include "model/custom_object.h"
 
-class floor_plan_toolbox;
 class house;
 class wall;
 
-class floor_plan_edit : public base_edit {
+// The sub-modes (outer_walls, inner_walls, custom_objects) come with the tool box's interface.
+class floor_plan_edit : public base_edit, public floor_plan_toolbox_mode {
 public:
-    // The scene's floor_plan_target values.
-    enum sub_mode { outer_walls = 0, inner_walls = 1, custom_objects = 2 };
-
     explicit floor_plan_edit(scene* owner);
     ~floor_plan_edit() override;
 
@@ -37,7 +35,7 @@ public:
     void show_help();
 
     // The tool box's sub-mode buttons.
-    void select_sub_mode(int sub_mode);
+    void select_sub_mode(int sub_mode) override;
 
     // Snapping. An outer corner goes to a nearby wall end (within the marker size) or the grid;
     // an inner wall end to the half grid, just inside a nearby outer wall; false when it would
@@ -47,13 +45,14 @@ public:
     bool snap_inner_point(float& x, float& y) const;
     float inner_snap_offset(float px, float py, float& ox, float& oy) const;
 
-    bool outline_closed() const;
+    bool outline_closed() const override;
+    bool resize_outer_wall(wall* w, float length) override;
+    void repaint() const override { update_view(); }
 
     // Inner walls, custom objects and wall openings that lie outside the house or beyond their
     // wall: an outer-wall change that adds to them is refused.
     static int items_outside(const house& h);
-    // Tells the user that an outer-wall change was refused, and why.
-    static void report_refused_wall_change();
+    void report_refused_wall_change() const override;
 
     wall* drawn_wall() const { return drawn_; }
     floor_plan_toolbox* controller() const { return toolbox_.get(); }
@@ -76,7 +75,7 @@ private:
     // The steps after the outline closes: orientation, centring, design step, section lines and
     // camera.
     void finish_outline();
-    void refresh_inner_handles() const;
+    void refresh_inner_handles() const override;
     bool object_hit(const custom_object& o, float x, float y) const;
     bool rotation_handle_hit(const custom_object& o, float x, float y) const;
     void clear_object_picks();
@@ -90,6 +89,4 @@ private:
     bool rotating_ = false;
     bool creating_ = false;
     bool wall_change_refused_ = false;  // during the current drag
-
-    friend class floor_plan_toolbox;
 };

@@ -7,14 +7,13 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "floor_plan_edit.h"
 #include "geometry_utils.h"
 #include "model/scene.h"
 #include "model/wall.h"
 #include "small_widgets.h"
 #include "toolbox_widget.h"
 
-floor_plan_toolbox::floor_plan_toolbox(floor_plan_edit* mode, scene* owner, toolbox_widget* container)
+floor_plan_toolbox::floor_plan_toolbox(floor_plan_toolbox_mode* mode, scene* owner, toolbox_widget* container)
     : QWidget(nullptr), m_mode(mode), m_scene(owner), m_container(container) {}
 
 floor_plan_toolbox::~floor_plan_toolbox() {
@@ -141,7 +140,7 @@ void floor_plan_toolbox::refresh() {
     ++m_refreshing;
     const int sub_mode = m_scene->floor_plan_target;
     const wall* selected = m_scene->current_wall;
-    if (sub_mode == floor_plan_edit::custom_objects) {
+    if (sub_mode == floor_plan_toolbox_mode::custom_objects) {
         set_title(tr("Custom object properties"));
         m_length_label->setText(tr("Length (mm):"));
         m_height_label->setText(tr("Height (mm):"));
@@ -183,7 +182,7 @@ void floor_plan_toolbox::refresh() {
     m_length->setEnabled(true);
     m_thickness->setEnabled(true);
     const house& h = m_scene->building;
-    if (sub_mode == floor_plan_edit::custom_objects) {
+    if (sub_mode == floor_plan_toolbox_mode::custom_objects) {
         m_height->setEnabled(true);
         const custom_object* o = m_scene->custom_pick;
         for (QWidget* w : {static_cast<QWidget*>(m_length), static_cast<QWidget*>(m_thickness),
@@ -199,7 +198,7 @@ void floor_plan_toolbox::refresh() {
             m_above_ground->setValue(millimetres(shown.z));
             m_rotation->setValue(static_cast<int>(shown.rotation));
         }
-    } else if (sub_mode == floor_plan_edit::outer_walls) {
+    } else if (sub_mode == floor_plan_toolbox_mode::outer_walls) {
         m_height->setEnabled(true);
         const float thickness = h.wall_thickness, height = h.wall_height;
         m_thickness->setValue(millimetres(thickness));
@@ -217,15 +216,15 @@ void floor_plan_toolbox::user_edit() {
 }
 
 void floor_plan_toolbox::outer_walls_selected() {
-    m_mode->select_sub_mode(floor_plan_edit::outer_walls);
+    m_mode->select_sub_mode(floor_plan_toolbox_mode::outer_walls);
 }
 
 void floor_plan_toolbox::inner_walls_selected() {
-    m_mode->select_sub_mode(floor_plan_edit::inner_walls);
+    m_mode->select_sub_mode(floor_plan_toolbox_mode::inner_walls);
 }
 
 void floor_plan_toolbox::custom_objects_selected() {
-    m_mode->select_sub_mode(floor_plan_edit::custom_objects);
+    m_mode->select_sub_mode(floor_plan_toolbox_mode::custom_objects);
 }
 
 void floor_plan_toolbox::length_updated(int value) {
@@ -248,25 +247,17 @@ void floor_plan_toolbox::length_updated(int value) {
             w->start_x += delta;
         }
         m_mode->refresh_inner_handles();
-    } else {
-        const int outside_before = floor_plan_edit::items_outside(h);
-        h.save_outer_walls();
-        if (!h.set_wall_length(w, v)) {
-            h.restore_outer_walls();
-        } else if (floor_plan_edit::items_outside(h) > outside_before) {
-            h.restore_outer_walls();
-            h.update_wall_faces();
-            {
-                const QSignalBlocker quiet(m_length);
-                m_length->setValue(millimetres(w->length()));
-            }
-            m_mode->update_view();
-            floor_plan_edit::report_refused_wall_change();
-            return;
+    } else if (!m_mode->resize_outer_wall(w, v)) {
+        {
+            const QSignalBlocker quiet(m_length);
+            m_length->setValue(millimetres(w->length()));
         }
+        m_mode->repaint();
+        m_mode->report_refused_wall_change();
+        return;
     }
     h.update_wall_faces();
-    m_mode->update_view();
+    m_mode->repaint();
     user_edit();
 }
 
@@ -274,7 +265,7 @@ void floor_plan_toolbox::height_updated(int value) {
     const float v = static_cast<float>(value) / 1000.0f;
     m_height->setValue(millimetres(v));
     if (custom_object* o = m_scene->custom_pick) o->height = v;
-    if (m_scene->floor_plan_target != floor_plan_edit::custom_objects) {
+    if (m_scene->floor_plan_target != floor_plan_toolbox_mode::custom_objects) {
         house& h = m_scene->building;
         h.wall_height = v;
         for (wall* head : {h.outer_walls, h.inner_walls}) {
@@ -287,7 +278,7 @@ void floor_plan_toolbox::height_updated(int value) {
         // sloping tops again (the inner walls follow it when the mesh is rebuilt).
         if (h.the_roof.type != 3 && h.outer_walls) h.the_roof.build(*m_scene, false);
     }
-    m_mode->update_view();
+    m_mode->repaint();
     user_edit();
 }
 
@@ -296,16 +287,16 @@ void floor_plan_toolbox::thickness_updated(int value) {
     m_thickness->setValue(millimetres(v));
     house& h = m_scene->building;
     const int sub_mode = m_scene->floor_plan_target;
-    if (sub_mode == floor_plan_edit::outer_walls) h.wall_thickness = v;
+    if (sub_mode == floor_plan_toolbox_mode::outer_walls) h.wall_thickness = v;
     if (custom_object* o = m_scene->custom_pick) o->thickness = v;
-    if (sub_mode == floor_plan_edit::outer_walls) {
+    if (sub_mode == floor_plan_toolbox_mode::outer_walls) {
         for (wall* w = h.outer_walls; w; w = w->next) w->thickness = v;
         h.update_wall_faces();
-    } else if (sub_mode == floor_plan_edit::inner_walls && m_scene->current_wall) {
+    } else if (sub_mode == floor_plan_toolbox_mode::inner_walls && m_scene->current_wall) {
         m_scene->current_wall->thickness = v;
         m_mode->refresh_inner_handles();
     }
-    m_mode->update_view();
+    m_mode->repaint();
     user_edit();
 }
 
@@ -313,7 +304,7 @@ void floor_plan_toolbox::height_above_ground_updated(int value) {
     custom_object* o = m_scene->custom_pick;
     if (!o) return;
     o->z = static_cast<float>(value) / 1000.0f;
-    m_mode->update_view();
+    m_mode->repaint();
     user_edit();
 }
 
@@ -321,6 +312,6 @@ void floor_plan_toolbox::rotation_updated(int value) {
     custom_object* o = m_scene->custom_pick;
     if (!o) return;
     o->rotation = static_cast<float>(value);
-    m_mode->update_view();
+    m_mode->repaint();
     user_edit();
 }

@@ -6,9 +6,31 @@ class QFrame;
 class QLabel;
 class SpinBox;
 class ToolBoxButton;
-class floor_plan_edit;
 class scene;
 class toolbox_widget;
+class wall;
+
+// What the floor-plan tool box asks of its mode: the tool box shows the sizes and writes the typed
+// ones; the mode decides the sub-mode and whether an outer wall may change.
+class floor_plan_toolbox_mode {
+public:
+    // The scene's floor_plan_target values.
+    enum sub_mode { outer_walls = 0, inner_walls = 1, custom_objects = 2 };
+
+    virtual bool outline_closed() const = 0;
+    virtual void select_sub_mode(int sub_mode) = 0;
+    // Gives an outer wall a new length. False, with the walls as they were, when the change would
+    // leave inner walls, custom objects or openings outside the house.
+    virtual bool resize_outer_wall(wall* w, float length) = 0;
+    // Tells the user that an outer-wall change was refused, and why.
+    virtual void report_refused_wall_change() const = 0;
+    // The handles of the inner walls after one of them changed.
+    virtual void refresh_inner_handles() const = 0;
+    virtual void repaint() const = 0;
+
+protected:
+    ~floor_plan_toolbox_mode() = default;
+};
 
 // The floor-plan mode's tool box: the three sub-mode buttons and the boxes for wall and object
 // sizes, in millimetres. The controller itself is never shown; its controls live in the content
@@ -17,7 +39,7 @@ class floor_plan_toolbox : public QWidget {
     Q_OBJECT
 
 public:
-    floor_plan_toolbox(floor_plan_edit* mode, scene* owner, toolbox_widget* container);
+    floor_plan_toolbox(floor_plan_toolbox_mode* mode, scene* owner, toolbox_widget* container);
     ~floor_plan_toolbox() override;
 
     // Makes the controls and installs them in the container.
@@ -54,7 +76,7 @@ private:
     void user_edit();
     void set_box_range(SpinBox* box, int minimum, int step);
 
-    floor_plan_edit* m_mode;
+    floor_plan_toolbox_mode* m_mode;
     scene* m_scene;
     toolbox_widget* m_container;
     QWidget* m_content = nullptr;

@@ -4,11 +4,10 @@
 
 #include <memory>
 
+#include "location_weather_toolbox.h"
 #include "model/base_edit.h"
 
-class location_weather_toolbox;
-
-class location_weather_edit : public base_edit {
+class location_weather_edit : public base_edit, public location_weather_toolbox_mode {
 public:
     explicit location_weather_edit(scene* owner);
     ~location_weather_edit() override;
@@ -19,7 +18,7 @@ public:
 
     location_weather_toolbox* controller() const { return toolbox_.get(); }
     // Repaints the plan and, when there is one, the cross-section canvas.
-    void repaint_views() const;
+    void repaint_views() const override;
 
 private:
     // North towards the point, seen from the centre of the visible plan.

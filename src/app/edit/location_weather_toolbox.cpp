@@ -16,7 +16,6 @@
 #include <cmath>
 
 #include "geometry_utils.h"
-#include "location_weather_edit.h"
 #include "model/location_struct.h"
 #include "model/scene.h"
 #include "simulation/locale_numbers.h"
@@ -49,7 +48,7 @@ QString custom_name() {
 
 }  // namespace
 
-location_weather_toolbox::location_weather_toolbox(location_weather_edit* mode, scene* owner,
+location_weather_toolbox::location_weather_toolbox(location_weather_toolbox_mode* mode, scene* owner,
                                                    toolbox_widget* container)
     : QWidget(nullptr), m_mode(mode), m_scene(owner), m_container(container) {}
 

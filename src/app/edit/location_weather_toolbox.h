@@ -8,9 +8,18 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class SpinBox;
-class location_weather_edit;
 class scene;
 class toolbox_widget;
+
+// What the location tool box asks of its mode: the tool box writes the site and north it is given;
+// the mode shows them in the views.
+class location_weather_toolbox_mode {
+public:
+    virtual void repaint_views() const = 0;
+
+protected:
+    ~location_weather_toolbox_mode() = default;
+};
 
 // The location mode's tool box: the city list with the custom coordinates, the north orientation
 // and the weather file. The controller itself is never shown; its controls live in the content
@@ -19,7 +28,7 @@ class location_weather_toolbox : public QWidget {
     Q_OBJECT
 
 public:
-    location_weather_toolbox(location_weather_edit* mode, scene* owner, toolbox_widget* container);
+    location_weather_toolbox(location_weather_toolbox_mode* mode, scene* owner, toolbox_widget* container);
     ~location_weather_toolbox() override;
 
     // The first built-in city within 0.001 degrees in both coordinates, else "Custom".
@@ -61,7 +70,7 @@ private:
     void set_coordinate_controls_enabled(bool enabled);
     QString formatted(double value) const;
 
-    location_weather_edit* m_mode;
+    location_weather_toolbox_mode* m_mode;
     scene* m_scene;
     toolbox_widget* m_container;
     QWidget* m_content = nullptr;

@@ -10,13 +10,13 @@
 #include "catalogue/catalogue_constraints.h"
 #include "model/base_edit.h"
 #include "model/wall_hole.h"
+#include "opening_toolbox.h"
 
 class VuoDBElement;
 class opening;
-class opening_toolbox;
 class wall;
 
-class opening_edit : public base_edit {
+class opening_edit : public base_edit, public opening_toolbox_mode {
 public:
     explicit opening_edit(scene* owner);
     ~opening_edit() override;
@@ -32,13 +32,13 @@ public:
     // What the product dialog is told about the house; kinds are the product families offered.
     catalogue_constraints make_constraints(int kinds) const;
 
-    void add_facade_product();
-    void add_roof_product();
+    void add_facade_product() override;
+    void add_roof_product() override;
     // False (after telling the user) when the house has no inner wall.
-    bool add_hole();
-    void edit_product(opening* o);
-    void delete_selected();
-    void update_help_text();
+    bool add_hole() override;
+    void edit_product(opening* o) override;
+    void delete_selected() override;
+    void update_help_text() override;
 
     bool pick_facade_opening(float x, float y);
     bool pick_roof_product(float x, float y);
@@ -47,7 +47,7 @@ public:
     void drag_wall_hole(float x, float y);
 
     opening_toolbox* controller() const { return toolbox_.get(); }
-    void repaint() const { update_view(); }
+    void repaint() const override { update_view(); }
     const opening* clipboard_opening() const { return clip_opening_.get(); }
     const wall_hole* clipboard_hole() const { return clip_hole_.get(); }
 

@@ -16,7 +16,6 @@
 #include "model/opening.h"
 #include "model/scene.h"
 #include "model/wall.h"
-#include "opening_edit.h"
 #include "small_widgets.h"
 #include "toolbox_widget.h"
 
@@ -70,7 +69,7 @@ void opening_toolbox::forget_selection() {
     remembered_hole = nullptr;
 }
 
-opening_toolbox::opening_toolbox(opening_edit* mode, scene* owner, toolbox_widget* container)
+opening_toolbox::opening_toolbox(opening_toolbox_mode* mode, scene* owner, toolbox_widget* container)
     : QWidget(nullptr), m_mode(mode), m_scene(owner), m_container(container) {
     m_title = tr("Define windows and doors");
     if (m_container) m_container->set_title(m_title);

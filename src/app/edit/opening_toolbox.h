@@ -13,10 +13,26 @@ class QPushButton;
 class SpinBox;
 class ToolBoxButton;
 class opening;
-class opening_edit;
 class scene;
 class toolbox_widget;
 class wall;
+
+// What the openings tool box asks of its mode: the tool box shows the openings and takes the
+// typed placement; the mode adds, edits and deletes them.
+class opening_toolbox_mode {
+public:
+    virtual void add_facade_product() = 0;
+    virtual void add_roof_product() = 0;
+    // False (after telling the user) when the house has no inner wall.
+    virtual bool add_hole() = 0;
+    virtual void edit_product(opening* o) = 0;
+    virtual void delete_selected() = 0;
+    virtual void update_help_text() = 0;
+    virtual void repaint() const = 0;
+
+protected:
+    ~opening_toolbox_mode() = default;
+};
 
 // The openings mode's tool box: the three ways to add an opening, the list of every opening and
 // hole of the house, and the selected object's placement in millimetres. Every edit goes into
@@ -33,7 +49,7 @@ public:
         wall* holder = nullptr;  // null for roof products
     };
 
-    opening_toolbox(opening_edit* mode, scene* owner, toolbox_widget* container);
+    opening_toolbox(opening_toolbox_mode* mode, scene* owner, toolbox_widget* container);
     ~opening_toolbox() override;
 
     void build();
@@ -99,7 +115,7 @@ private:
     void show_shaft_distances();
     void edited();
 
-    opening_edit* m_mode;
+    opening_toolbox_mode* m_mode;
     scene* m_scene;
     toolbox_widget* m_container;
     QString m_title;

@@ -8,12 +8,12 @@
 #include <memory>
 
 #include "model/base_edit.h"
+#include "roof_toolbox.h"
 #include "vorn/vector.h"
 
-class roof_toolbox;
 class wall;
 
-class roof_edit : public base_edit {
+class roof_edit : public base_edit, public roof_toolbox_mode {
 public:
     explicit roof_edit(scene* owner);
     ~roof_edit() override;
@@ -38,15 +38,15 @@ public:
     void align_median_end_to_wall(vornVector& p, vornVector& q) const;
 
     static QString help_text(int roof_type);
-    void update_help_text();
+    void update_help_text() override;
 
     bool drawing() const { return drawing_; }
-    void set_drawing(bool on) { drawing_ = on; }
+    void set_drawing(bool on) override { drawing_ = on; }
     // The outer wall whose overhang is being edited (the scene's roof pick), or null.
-    wall* overhang_wall() const;
+    wall* overhang_wall() const override;
     void set_overhang_wall(wall* w);
     roof_toolbox* controller() const { return toolbox_.get(); }
-    void repaint() const { update_view(); }
+    void repaint() const override { update_view(); }
 
 private:
     bool preview_inside() const;

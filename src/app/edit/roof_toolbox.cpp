@@ -11,7 +11,6 @@
 #include "geometry_utils.h"
 #include "model/scene.h"
 #include "model/wall.h"
-#include "roof_edit.h"
 #include "small_widgets.h"
 #include "toolbox_widget.h"
 
@@ -60,7 +59,7 @@ float greatest_overhang(const house& h) {
 
 }  // namespace
 
-roof_toolbox::roof_toolbox(roof_edit* mode, scene* owner, toolbox_widget* container)
+roof_toolbox::roof_toolbox(roof_toolbox_mode* mode, scene* owner, toolbox_widget* container)
     : QWidget(nullptr), m_mode(mode), m_scene(owner), m_container(container) {
     m_title = tr("Roof type");
     if (m_container) m_container->set_title(m_title);

@@ -7,9 +7,23 @@ class QLabel;
 class QRadioButton;
 class SpinBox;
 class ToolBoxButton;
-class roof_edit;
 class scene;
 class toolbox_widget;
+class wall;
+
+// What the roof tool box asks of its mode: the tool box writes the typed roof values; the mode
+// keeps the drawing state and the picked wall and shows them.
+class roof_toolbox_mode {
+public:
+    // The outer wall whose overhang is being edited, or null.
+    virtual wall* overhang_wall() const = 0;
+    virtual void set_drawing(bool on) = 0;
+    virtual void update_help_text() = 0;
+    virtual void repaint() const = 0;
+
+protected:
+    ~roof_toolbox_mode() = default;
+};
 
 // The roof mode's tool box: the roof type, thickness, pitch, ridge height, overhang and ceiling,
 // in millimetres and degrees. Every change goes into the model at once and rebuilds the roof.
@@ -20,7 +34,7 @@ class roof_toolbox : public QWidget {
 
 public:
     // Builds the controls and, for a roof that already has a type, shows its values.
-    roof_toolbox(roof_edit* mode, scene* owner, toolbox_widget* container);
+    roof_toolbox(roof_toolbox_mode* mode, scene* owner, toolbox_widget* container);
     ~roof_toolbox() override;
 
     void build();
@@ -71,7 +85,7 @@ private:
     void show_groups(bool median, bool ceiling);
     void user_edit();
 
-    roof_edit* m_mode;
+    roof_toolbox_mode* m_mode;
     scene* m_scene;
     toolbox_widget* m_container;
     QWidget* m_content = nullptr;

@@ -22,7 +22,7 @@ void surface_edit::activate() {
     scene& s = *owner();
     // The old controller's widgets go with the container's content; the controller goes here.
     toolbox_.reset();
-    auto made = std::make_unique<surface_toolbox>(this, &s, toolbox());
+    auto made = std::make_unique<surface_toolbox>(&s, toolbox());
     surface_toolbox* t = made.get();
     if (toolbox()) toolbox()->set_title(QObject::tr("Define surfaces"));
     t->build();

@@ -19,7 +19,6 @@
 #include "model/surface_material.h"
 #include "p_widgets.h"
 #include "small_widgets.h"
-#include "surface_edit.h"
 #include "toolbox_widget.h"
 #include "user_prompts.h"
 
@@ -69,8 +68,8 @@ void take_entry(imported_material& element, const imported_material& entry) {
 
 }  // namespace
 
-surface_toolbox::surface_toolbox(surface_edit* mode, scene* owner, toolbox_widget* container)
-    : QWidget(nullptr), m_mode(mode), m_scene(owner), m_container(container) {}
+surface_toolbox::surface_toolbox(scene* owner, toolbox_widget* container)
+    : QWidget(nullptr), m_scene(owner), m_container(container) {}
 
 surface_toolbox::~surface_toolbox() {
     // Installed content belongs to the container, which replaces it on the next activation.

@@ -15,7 +15,6 @@ class QPushButton;
 class ToolBoxButton;
 class glass_material;
 class scene;
-class surface_edit;
 class surface_material;
 class toolbox_widget;
 struct imported_material;
@@ -54,7 +53,7 @@ public:
         std::int32_t mask = 511;
     };
 
-    surface_toolbox(surface_edit* mode, scene* owner, toolbox_widget* container);
+    surface_toolbox(scene* owner, toolbox_widget* container);
     ~surface_toolbox() override;
 
     void build();
@@ -114,7 +113,6 @@ private:
     void repaint_preview_view();
     void user_edit();
 
-    surface_edit* m_mode;
     scene* m_scene;
     toolbox_widget* m_container;
     int m_element_type = 0;
