@@ -21,7 +21,6 @@
 #include "export_model.h"
 #include "indirect_dcm.h"
 #include "job_stop.h"
-#include "weather/sky_division.h"
 #include "model/scene.h"
 #include "render_session.h"
 #include "renderer_bench_main.h"
@@ -31,6 +30,7 @@
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
 #include "vorn/types.h"
+#include "weather/sky_division.h"
 
 namespace {
 

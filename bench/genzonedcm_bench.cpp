@@ -20,11 +20,11 @@
 #include <mutex>
 #include <string>
 
-#include "weather/sky_division.h"
 #include "model/project_file.h"
 #include "model/scene.h"
 #include "one_room_house.h"
 #include "serialize.h"
+#include "weather/sky_division.h"
 #include "zone_dcm_file.h"
 #include "zone_modes.h"
 

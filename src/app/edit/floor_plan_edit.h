@@ -6,8 +6,8 @@
 #include <QString>
 #include <memory>
 
-#include "model/base_edit.h"
 #include "floor_plan_toolbox.h"
+#include "model/base_edit.h"
 #include "model/custom_object.h"
 
 class house;

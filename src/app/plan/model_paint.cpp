@@ -6,8 +6,8 @@
 
 #include "model/furniture_item.h"
 #include "model/io/imported_model.h"
-#include "plan/plan_gl.h"
 #include "model/product_model.h"
+#include "plan/plan_gl.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "model/geometry/polygon.h"
 #include "model/house.h"
 #include "model/opening.h"
-#include "plan/model_paint.h"
 #include "model/roof.h"
 #include "model/scene.h"
 #include "model/wall.h"
+#include "plan/model_paint.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <QStringList>
 
 struct start_arguments {
-    QString start_file;  // empty when none was named
-    bool valid = true;   // false: a "-V" was not followed by an integer
-    bool debug_view = false;  // "-x" was given: scene-text copies and the plan's wall normals
+    QString start_file;          // empty when none was named
+    bool valid = true;           // false: a "-V" was not followed by an integer
+    bool debug_view = false;     // "-x" was given: scene-text copies and the plan's wall normals
     bool has_verbosity = false;  // "-V" was given
     int verbosity = 0;           // the number after the last "-V"
 };

@@ -15,11 +15,11 @@
 #include "model/house.h"
 #include "model/io/imported_model.h"
 #include "model/mesh/model_mesh.h"
+#include "model/scene.h"
+#include "model/wall.h"
 #include "plan/model_paint.h"
 #include "plan/plan_gl.h"
 #include "plan/plan_painter.h"
-#include "model/scene.h"
-#include "model/wall.h"
 
 namespace {
 
@@ -257,7 +257,8 @@ void view3d_widget::draw_model(const scene& s, bool shaded) {
     glPushAttrib(GL_CURRENT_BIT);
     for (const auto& piece : s.building.furniture)
         if (piece)
-            draw_furniture_item(*piece, s.edit_mode_number != 6, piece.get() == s.current_furniture, false, 1, false);
+            draw_furniture_item(*piece, s.edit_mode_number != 6, piece.get() == s.current_furniture, false, 1,
+                                false);
     glPopAttrib();
 }
 

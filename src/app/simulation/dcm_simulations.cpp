@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "geometry_providers.h"
-#include "weather/sky_division.h"
 #include "render_session.h"
 #include "sky_sun.h"
 #include "vorn/ray.h"
 #include "vorn/scene.h"
 #include "vorn/shader.h"
+#include "weather/sky_division.h"
 
 namespace render {
 namespace {

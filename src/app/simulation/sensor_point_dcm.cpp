@@ -6,7 +6,6 @@
 #include "export_model.h"
 #include "indirect_dcm.h"
 #include "irradiance_simulation.h"
-#include "weather/sky_division.h"
 #include "model/render_settings.h"
 #include "progress.h"
 #include "render_session.h"
@@ -14,6 +13,7 @@
 #include "sky_sun.h"
 #include "vorn/messages.h"
 #include "vorn/scene.h"
+#include "weather/sky_division.h"
 
 namespace render {
 namespace {

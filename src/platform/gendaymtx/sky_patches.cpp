@@ -1,9 +1,9 @@
 #include "sky_patches.h"
 
-#include "weather/sky_division.h"
-
 #include <cmath>
 #include <numbers>
+
+#include "weather/sky_division.h"
 
 namespace gendaymtx {
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "weather/sky_division.h"
 #include "vorn/vector.h"
+#include "weather/sky_division.h"
 
 namespace vorn::dovuvuda {
 

@@ -10,8 +10,8 @@
 #include "catalogue/ui/vuo_db_dialog.h"
 #include "mode_test_support.h"
 #include "model/furniture_item.h"
-#include "plan/model_paint.h"
 #include "model/product_model.h"
+#include "plan/model_paint.h"
 #include "small_widgets.h"
 
 namespace {

@@ -20,7 +20,6 @@
 #include "annual_window_room.h"
 #include "dcm_sky_illuminance.h"
 #include "dovuvuda_metric.h"
-#include "weather/sky_division.h"
 #include "perez_efficacy.h"
 #include "qt_test_application.h"
 #include "render_output/color_mapper.h"
@@ -29,6 +28,7 @@
 #include "render_output/zone_image_generator.h"
 #include "sun_position.h"
 #include "value_statistics.h"
+#include "weather/sky_division.h"
 #include "zone_info.h"
 #include "zone_report.h"
 

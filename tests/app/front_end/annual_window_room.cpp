@@ -13,7 +13,6 @@
 #include "epw_reader.h"
 #include "evaluation_task.h"
 #include "export_model.h"
-#include "weather/sky_division.h"
 #include "model/project_file.h"
 #include "model/scene.h"
 #include "occupancy_filter.h"
@@ -25,6 +24,7 @@
 #include "solmere_test_paths.h"
 #include "task_receivers.h"
 #include "vorn/plugin.h"
+#include "weather/sky_division.h"
 #include "window_room.h"
 
 namespace front_end_test {
@@ -79,8 +79,7 @@ protected:
 class BlackIndirectPlugins : public vorn_test::DeliveredPluginsWithAppm {
 public:
     BlackIndirectPlugins()
-        : DeliveredPluginsWithAppm(
-              QStringLiteral(SOLMERE_TEST_BIN_DIR "/vornfront_test_black_appm.so")) {}
+        : DeliveredPluginsWithAppm(QStringLiteral(SOLMERE_TEST_BIN_DIR "/vornfront_test_black_appm.so")) {}
 };
 
 // Loads the project into the document; false when it cannot be read.

@@ -8,10 +8,10 @@
 #include <QOpenGLContext>
 #include <memory>
 
-#include "plan/model_paint.h"
-#include "plan/plan_painter.h"
 #include "model/product_model.h"
 #include "model/scene.h"
+#include "plan/model_paint.h"
+#include "plan/plan_painter.h"
 #include "plan_test_util.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "model/scene.h"
 #include "plan/plan_gl.h"
 #include "plan/plan_painter.h"
-#include "model/scene.h"
 #include "plan_test_util.h"
 
 namespace {

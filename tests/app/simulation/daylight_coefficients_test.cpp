@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "dcm_simulations.h"
-#include "weather/sky_division.h"
 #include "plugin_folder.h"
 #include "sensor_point_dcm.h"
 #include "simulation_test_support.h"
@@ -26,6 +25,7 @@
 #include "vorn/plugin.h"
 #include "vorn/scene.h"
 #include "vorn/shader.h"
+#include "weather/sky_division.h"
 
 using namespace sim_test;
 

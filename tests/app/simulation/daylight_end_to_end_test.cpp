@@ -12,12 +12,12 @@
 
 #include "engine_test_support.h"
 #include "export_model.h"
-#include "weather/sky_division.h"
 #include "render_output.h"
 #include "render_task.h"
 #include "sensor_point_dcm.h"
 #include "sky_illuminance.h"
 #include "sky_sun.h"
+#include "weather/sky_division.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "dcm_data.h"
 #include "model/binary_stream.h"
-#include "weather/sky_division.h"
 #include "serialize_test_support.h"
+#include "weather/sky_division.h"
 #include "zone_serializers.h"
 
 using sensor_point_evaluation::DCMData;

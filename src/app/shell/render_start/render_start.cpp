@@ -10,10 +10,10 @@
 
 #include "export_model.h"
 #include "model/io/sensor_point_set.h"
-#include "plan/plan_gl.h"
-#include "plan/plan_painter.h"
 #include "model/scene.h"
 #include "movie_settings_dialog.h"
+#include "plan/plan_gl.h"
+#include "plan/plan_painter.h"
 #include "project_window.h"
 #include "render_job.h"
 #include "render_output/annual_overview_image_manager.h"

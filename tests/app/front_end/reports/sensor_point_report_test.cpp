@@ -1,16 +1,16 @@
+#include "sensor_point_report.h"
+
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <csignal>
 #include <limits>
 #include <vector>
 
 #include "message_capture.h"
 #include "model/io/sensor_point_set.h"
-#include "sensor_point_report.h"
+#include "small_disk.h"
 #include "test_util.h"
 
 // Beside the zone report tests: take the report pages away and bring them back.
@@ -21,26 +21,7 @@ namespace {
 
 // Files larger than a few bytes cannot be written while it lives (root included), so that a
 // write fails after the file was opened.
-class file_size_limit {
-public:
-    explicit file_size_limit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        previous_signal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~file_size_limit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previous_signal_);
-    }
-    file_size_limit(const file_size_limit&) = delete;
-    file_size_limit& operator=(const file_size_limit&) = delete;
-
-private:
-    rlimit previous_{};
-    void (*previous_signal_)(int) = nullptr;
-};
+using small_disk::file_size_limit;
 
 class SensorPointReport : public ::testing::Test {
 protected:
@@ -172,7 +153,8 @@ TEST_F(SensorPointReport, UnwritablePathIsLoggedAndKeepsNothingHalfWritten) {
     const QString blocked = dir.filePath(QStringLiteral("missing/report.html"));
     const std::vector<float> values{1, 2, 3};
     EXPECT_FALSE(sensor_point_report::write(points(threePoints), blocked, QStringLiteral("house"),
-                                            dovuvuda_metric::Illuminance{}, 0.0f, values.data(), values.data() + 3));
+                                            dovuvuda_metric::Illuminance{}, 0.0f, values.data(),
+                                            values.data() + 3));
     EXPECT_EQ(capture.criticals(),
               QStringList{QStringLiteral("Could not open file for writing: %1").arg(blocked)});
     EXPECT_FALSE(QFile::exists(blocked));

@@ -1,7 +1,6 @@
 #include "zone_report.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QDesktopServices>
 #include <QDir>
@@ -10,10 +9,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <csignal>
 #include <limits>
 
 #include "builtin_tables.h"
+#include "small_disk.h"
 
 // The report pages are a resource bundle of their own; taking it away shows a missing template.
 void unload_report_pages() {
@@ -27,26 +26,7 @@ namespace {
 
 // Files larger than a few bytes cannot be written while it lives (root included), so that a
 // write fails after the file was opened.
-class file_size_limit {
-public:
-    explicit file_size_limit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        previous_signal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~file_size_limit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previous_signal_);
-    }
-    file_size_limit(const file_size_limit&) = delete;
-    file_size_limit& operator=(const file_size_limit&) = delete;
-
-private:
-    rlimit previous_{};
-    void (*previous_signal_)(int) = nullptr;
-};
+using small_disk::file_size_limit;
 
 class url_receiver : public QObject {
     Q_OBJECT

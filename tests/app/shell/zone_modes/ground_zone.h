@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "direction_sets.h"
-#include "weather/sky_division.h"
 #include "serialize.h"
+#include "weather/sky_division.h"
 #include "zone_dcm_file.h"
 
 // change (when given) alters the sample before it is written.
