@@ -39,6 +39,7 @@ CbdmZoneManager::CbdmZoneManager(int width, int height, const weather_data& weat
       udi_(std::move(udi)),
       totalAnnualIlluminance_(std::move(totalAnnualIlluminance)),
       currentToolset_(dovuvudaAutonomy_.get()),
+      shownToolset_(currentToolset_),
       framing_(ZoneImageFraming::fit(0.9)),
       info_{weather.city, weather.country, latitude, longitude, int(orientation)} {
     // A record without its station's place (all zero) names no site.
@@ -103,7 +104,7 @@ dovuvuda_metric::CbdmMetric CbdmZoneManager::currentMetric() const {
 }
 
 LegendDescription CbdmZoneManager::legendDescription() const {
-    return currentToolset_ ? currentToolset_->legendDescription() : LegendDescription::none();
+    return shownToolset_ ? shownToolset_->legendDescription() : LegendDescription::none();
 }
 
 void CbdmZoneManager::setGamma(float gamma) {
@@ -115,17 +116,18 @@ DisplayImage CbdmZoneManager::zoneImage(std::size_t index) const {
     if (!generated_ || index >= zones_.size())
         return blankDisplayImage(unsigned(std::max(0, width_)), unsigned(std::max(0, height_)));
     std::unique_ptr<ColorMapper> chain =
-        currentToolset_
-            ? currentToolset_->colorMapper(gamma_, &zoneImages_[index], &zoneMasks_[index], width_, height_)
+        shownToolset_
+            ? shownToolset_->colorMapper(gamma_, &zoneImages_[index], &zoneMasks_[index], width_, height_)
             : std::make_unique<DirectColorMapper>();
     return renderDisplayImage(zoneImages_[index], unsigned(width_), unsigned(height_), *chain,
                               backgroundImages_);
 }
 
 MeasureData CbdmZoneManager::zoneMeasureData(std::size_t index) const {
-    if (!currentToolset_ || index >= zones_.size()) return {nullptr, 0, 0, dovuvuda_metric::Undefined{}};
+    if (!shownToolset_ || index >= zones_.size()) return {nullptr, 0, 0, dovuvuda_metric::Undefined{}};
+    // The pictures hold the values of the evaluation on show, whatever has been chosen since.
     MeasureData data{&zoneImages_[index], std::uint32_t(width_), std::uint32_t(height_),
-                     dovuvuda_metric::toMetric(currentToolset_->metric())};
+                     dovuvuda_metric::toMetric(generated_ ? shownMetric_ : shownToolset_->metric())};
     data.metresPerPixel = zonePictureMetresPerPixel(zones_[index], width_, height_, framing_);
     return data;
 }
@@ -218,6 +220,7 @@ void CbdmZoneManager::startEvaluation() {
     evaluating_ = true;
     requestPending_ = false;
     evaluatedMetric_ = currentMetric();
+    evaluatedToolset_ = currentToolset_;
     evaluatedHours_ = occupiedHours_;
     qDebug() << "Starting timer for " << this;
     emit toolEnable(false);
@@ -237,6 +240,10 @@ void CbdmZoneManager::onGenerationProgress(double progress, bool done) {
     evaluation_.waitForFinished();
     zoneInfos_ = evaluateZoneInfos(evaluatedMetric_, evaluatedHours_, zones_, hourTimes_, hourDiffuse_,
                                    halfFractions_);
+    // Only now do the pictures hold the chosen metric: until here the legend, the colours and the
+    // measurements stay with the evaluation on show, not with a choice still being evaluated.
+    shownToolset_ = evaluatedToolset_;
+    shownMetric_ = evaluatedMetric_;
     // Total annual illuminance spans orders of magnitude between climates and rooms: the colours
     // follow the data until the user sets a range.
     if (totalAnnualIlluminance_ && dovuvuda_metric::isTotalAnnualIlluminance(evaluatedMetric_)) {

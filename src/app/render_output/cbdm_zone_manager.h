@@ -85,7 +85,10 @@ public:
 
     float gamma() const { return gamma_; }
     const std::vector<std::size_t>& occupiedHours() const { return occupiedHours_; }
+    // The tool set chosen for the next evaluation, and the one whose evaluation is on show (its
+    // legend, colours and measured metric), which follows the chosen one at the completion.
     const CbdmToolset* currentToolset() const { return currentToolset_; }
+    const CbdmToolset* shownToolset() const { return shownToolset_; }
     const CbdmWeatherInfo& weatherInfo() const { return info_; }
     const ZoneImageFraming& framing() const { return framing_; }
     // Whether an evaluation runs (from its start until its completion).
@@ -124,6 +127,7 @@ private:
     std::shared_ptr<UdiToolset> udi_;
     std::shared_ptr<TotalAnnualIlluminanceToolset> totalAnnualIlluminance_;
     CbdmToolset* currentToolset_ = nullptr;
+    CbdmToolset* shownToolset_ = nullptr;
     ZoneImageFraming framing_;
     ZoneMeasurementImageGenerator generator_;
     bool generated_ = false;
@@ -135,6 +139,9 @@ private:
     // The metric and hours of the running evaluation: its statistics match its pictures even when
     // a change arrives meanwhile.
     dovuvuda_metric::CbdmMetric evaluatedMetric_ = dovuvuda_metric::Undefined{};
+    CbdmToolset* evaluatedToolset_ = nullptr;
+    // The metric of the completed evaluation the pictures hold.
+    dovuvuda_metric::CbdmMetric shownMetric_ = dovuvuda_metric::Undefined{};
     std::vector<std::size_t> evaluatedHours_;
     bool evaluating_ = false;
     // A change that arrived while an evaluation ran; it starts when that one has completed.

@@ -199,6 +199,57 @@ TEST(CbdmZoneManager, MetricAndScheduleChangesEvaluateAgainKeepingTheHalfDayligh
     EXPECT_EQ(done.count(), 1);
 }
 
+// A metric chosen is shown only once it is evaluated: until then the legend, the colours and the
+// measured metric stay with the pictures on show.
+TEST(CbdmZoneManager, AChosenMetricShowsOnlyOnceEvaluated) {
+    Fixture f;
+    auto m = f.twoZones();
+    CbdmZoneManagerCli cli;
+    CbdmZoneManager::connectCli(*m, cli);
+    QSignalSpy done(m.get(), &ZoneManager::doneGeneratingZones);
+    m->start();
+    ASSERT_TRUE(waitFor(done));
+    const QImage daPicture = m->zoneImage(0).image;
+    const auto showsDaylightAutonomy = [&] {
+        const LegendDescription legend = m->legendDescription();
+        EXPECT_EQ(legend.title, QStringLiteral("DA"));
+        EXPECT_FLOAT_EQ(legend.maximum, 100.0f);
+        EXPECT_TRUE(std::holds_alternative<dm::DovuvudaAutonomy>(m->zoneMeasureData(0).metric));
+        EXPECT_EQ(m->zoneImage(0).image, daPicture);
+    };
+
+    QSignalSpy changed(m.get(), &ZoneManager::currentZoneChanged);
+    QList<bool> enabledStates;
+    QObject::connect(m.get(), &CbdmZoneManager::toolEnable, m.get(), [&](bool on) {
+        enabledStates << on;
+        if (!on) {
+            SCOPED_TRACE("evaluating");
+            showsDaylightAutonomy();
+        }
+    });
+    emit cli.changeMetric(dm::TotalAnnualIlluminance{});
+    EXPECT_NE(m->currentToolset(), m->shownToolset());
+    {
+        SCOPED_TRACE("chosen");
+        showsDaylightAutonomy();
+    }
+    ASSERT_TRUE(waitFor(changed));
+    EXPECT_EQ(enabledStates, (QList<bool>{false, true}));
+
+    EXPECT_EQ(m->shownToolset(), m->currentToolset());
+    std::vector<float> all;
+    for (std::size_t z = 0; z < m->zoneCount(); ++z) {
+        const ZoneInfo info = m->zoneInfo(z);
+        all.insert(all.end(), info.statistics.samples().begin(), info.statistics.samples().end());
+    }
+    const LegendDescription legend = m->legendDescription();
+    EXPECT_EQ(legend.title, QStringLiteral("TAI"));
+    EXPECT_FLOAT_EQ(legend.minimum, 0.0f);
+    EXPECT_FLOAT_EQ(legend.maximum, niceRangeMaximum(all));
+    EXPECT_TRUE(std::holds_alternative<dm::TotalAnnualIlluminance>(m->zoneMeasureData(0).metric));
+    EXPECT_NE(m->zoneImage(0).image, daPicture);
+}
+
 TEST(CbdmZoneManager, ChangesThatNeedNoEvaluation) {
     Fixture f;
     auto m = f.twoZones();
