@@ -222,7 +222,6 @@ void CbdmZoneManager::startEvaluation() {
     evaluatedMetric_ = currentMetric();
     evaluatedToolset_ = currentToolset_;
     evaluatedHours_ = occupiedHours_;
-    qDebug() << "Starting timer for " << this;
     emit toolEnable(false);
     evaluation_ = QtConcurrent::run([this, metric = evaluatedMetric_, hours = evaluatedHours_]() mutable {
         const SampleEvaluator evaluator = makeSampleEvaluator(metric, std::move(hours));
