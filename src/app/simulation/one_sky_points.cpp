@@ -295,6 +295,9 @@ vornVector guide_direction(int bin, double u, double v) {
 // mirror or a refraction takes the sky it meets.
 class OneSkySources : public IndirectSources {
 public:
+    // The share of cosine draws into bins without sky in the guide that are traced.
+    static constexpr double kept_unseen = 0.5;
+
     explicit OneSkySources(vornShader* environment)
         : lights_(vorn_get_direct_hybrid_sampler()),
           environment_(environment),
@@ -402,8 +405,15 @@ private:
             double cosine_pdf = 0.0, guide_pdf = 0.0;
             density(towards, bin, cosine_pdf, guide_pdf);
             // The balance heuristic over pairs draws of each kind.
-            const double pdf = pairs * (cosine_pdf + guide_pdf);
+            double pdf = pairs * (cosine_pdf + guide_pdf);
             if (!(pdf > 0.0)) continue;
+            // A cosine draw into a bin where the cell's guide never saw the sky mostly meets a
+            // wall: only the share kept_unseen of them goes on, weighted up by as much, so the mean stays
+            // unbiased at a fraction of the shadow rays.
+            if (by_cosine && guided && (guide[bin] & VisibilityTable::count_mask) == 0) {
+                if (vertex.uniform() >= kept_unseen) continue;
+                pdf *= kept_unseen;
+            }
             vornDirection_record d;
             d.direction = -towards;
             vornColor f;
