@@ -120,7 +120,7 @@ QString location_struct::city_name_at(double latitude, double longitude) {
     return QObject::tr("Custom");
 }
 
-QString location_struct::month_name(int month) {
+QString location_struct::month_name(int month, const char* context) {
     static const char* const names[] = {
         QT_TRANSLATE_NOOP("QObject", "January"),   QT_TRANSLATE_NOOP("QObject", "February"),
         QT_TRANSLATE_NOOP("QObject", "March"),     QT_TRANSLATE_NOOP("QObject", "April"),
@@ -129,6 +129,7 @@ QString location_struct::month_name(int month) {
         QT_TRANSLATE_NOOP("QObject", "September"), QT_TRANSLATE_NOOP("QObject", "October"),
         QT_TRANSLATE_NOOP("QObject", "November"),  QT_TRANSLATE_NOOP("QObject", "December"),
     };
-    if (month < 1 || month > 12) return QObject::tr("Unknown");
-    return QObject::tr(names[month - 1]);
+    static const char* const unknown = QT_TRANSLATE_NOOP("QObject", "Unknown");
+    if (month < 1 || month > 12) return QCoreApplication::translate(context, unknown);
+    return QCoreApplication::translate(context, names[month - 1]);
 }

@@ -19,7 +19,8 @@ struct location_struct {
     // The first built-in city within 0.001 degrees in both coordinates, else "Custom".
     static QString city_name_at(double latitude, double longitude);
     // The translated name of month 1 to 12, "Unknown" for any other number.
-    static QString month_name(int month);
+    // The month's name translated in `context` (the render mode keeps translations of its own).
+    static QString month_name(int month, const char* context = "QObject");
 };
 
 Q_DECLARE_METATYPE(location_struct)

@@ -271,10 +271,12 @@ private:
         std::vector<double> g(count);
         std::vector<std::size_t> lit;
         lit.reserve(slots_);
-        // Never below the point's square: a path that began below it (away from the scene's
+        // Never below a point's square: a path that began below it (away from the scene's
         // origin the square stands off the point by more than 1e-4 m) met the square first, and
-        // then shared nothing with the group.
-        const vornVector origin = sample_origin(members[m]);
+        // then shared nothing with the group. The members' origins once for all the item's paths.
+        std::vector<vornVector> origins(count);
+        for (std::size_t k = 0; k < count; ++k) origins[k] = sample_origin(members[k]);
+        const vornVector origin = origins[m];
         // The workers pass on one report in so many calls: a call every few paths keeps the
         // reports close when a round has few items a worker.
         const int item_paths = (rows_to - rows_from) * strata;
@@ -317,7 +319,7 @@ private:
                     vornRay* probe = ray.new_ray(VORN_RAY_VISIBILITY);
                     for (std::size_t k = 0; k < count; ++k) {
                         g[k] = 0.0;
-                        const vornVector from = sample_origin(members[k]);
+                        const vornVector& from = origins[k];
                         vornVector to = first.point - from;
                         const double d2 = to.dot(to);
                         if (!(d2 > 0.0)) continue;

@@ -105,7 +105,6 @@ void EnvironmentLight::clear() {
     shader_ = nullptr;
     rows_.clear();
     columns_.clear();
-    weights_.clear();
     density_.clear();
     row_guide_.clear();
     column_guide_.clear();
@@ -115,7 +114,8 @@ void EnvironmentLight::clear() {
 void EnvironmentLight::build(vornShader* shader, vornRay& probe) {
     clear();
     if (!shader) return;
-    weights_.assign(static_cast<size_t>(kRows) * kColumns, 0.0f);
+    // Each cell's weight: the brightest of nine looks at the environment across it.
+    std::vector<float> weights(static_cast<size_t>(kRows) * kColumns, 0.0f);
     probe.reset();
     probe.type = VORN_RAY_DIFFUSE;
     double sum = 0.0;
@@ -131,29 +131,26 @@ void EnvironmentLight::build(vornShader* shader, vornRay& probe) {
                     const float m = L.max_component();
                     if (std::isfinite(m)) brightest = std::max(brightest, m);
                 }
-            weights_[static_cast<size_t>(r) * kColumns + c] = brightest;
+            weights[static_cast<size_t>(r) * kColumns + c] = brightest;
             sum += brightest;
         }
-    if (!(sum > 0.0)) {
-        weights_.clear();
-        return;
-    }
+    if (!(sum > 0.0)) return;
     const auto floor = static_cast<float>(kFloorShare * sum / (kRows * kColumns));
     rows_.assign(kRows + 1, 0.0);
     columns_.assign(static_cast<size_t>(kRows) * (kColumns + 1), 0.0);
     for (int r = 0; r < kRows; ++r) {
         double* row = &columns_[static_cast<size_t>(r) * (kColumns + 1)];
         for (int c = 0; c < kColumns; ++c) {
-            float& w = weights_[static_cast<size_t>(r) * kColumns + c];
+            float& w = weights[static_cast<size_t>(r) * kColumns + c];
             w += floor;
             row[c + 1] = row[c] + w;
         }
         rows_[r + 1] = rows_[r] + row[kColumns];
     }
     total_ = rows_[kRows];
-    density_.resize(weights_.size());
-    for (size_t i = 0; i < weights_.size(); ++i)
-        density_[i] = weights_[i] / total_ * (kRows * kColumns) / (4.0 * M_PI);
+    density_.resize(weights.size());
+    for (size_t i = 0; i < weights.size(); ++i)
+        density_[i] = weights[i] / total_ * (kRows * kColumns) / (4.0 * M_PI);
     row_guide_.resize(kGuides);
     make_guide(rows_.data(), kRows, row_guide_.data());
     column_guide_.resize(static_cast<size_t>(kRows) * kGuides);

@@ -46,7 +46,6 @@ private:
     vornShader* shader_ = nullptr;
     std::vector<double> rows_;                // running sums of the rows' weights, kRows + 1
     std::vector<double> columns_;             // running sums within each row, kRows x (kColumns + 1)
-    std::vector<float> weights_;              // kRows x kColumns
     std::vector<double> density_;             // kRows x kColumns: the density in solid angle of each cell
     std::vector<std::uint8_t> row_guide_;     // kGuides
     std::vector<std::uint8_t> column_guide_;  // kRows x kGuides

@@ -29,6 +29,7 @@
 #include "evaluation_task.h"
 #include "job_stop.h"
 #include "model/io/sensor_point_set.h"
+#include "model/location_struct.h"
 #include "model/scene.h"
 #include "p_time_edit.h"
 #include "p_widgets.h"
@@ -40,15 +41,6 @@
 #include "user_prompts.h"
 
 namespace {
-
-// The time-of-year entries' month names (their translations are the render mode's).
-QString month_name(int month) {
-    static const char* const names[12] = {"January",   "February", "March",    "April",
-                                          "May",       "June",     "July",     "August",
-                                          "September", "October",  "November", "December"};
-    if (month < 1 || month > 12) return QCoreApplication::translate("render_edit", "Unknown");
-    return QCoreApplication::translate("render_edit", names[month - 1]);
-}
 
 const ResolutionStruct still_presets[4] = {
     {0, 1280, 800, 0.0f}, {1, 1680, 1050, 0.25f}, {2, 1920, 1200, 0.5f}, {3, 0, 0, 0.0f}};
@@ -379,8 +371,8 @@ void render_toolbox::fill_combo_boxes() {
 
     for (int i = 0; i < 12; ++i) {
         const time_of_year_struct entry{i, i + 1, 21};
-        const QString text =
-            month_name(entry.month) + QStringLiteral(" (%1/%2)").arg(entry.day).arg(entry.month);
+        const QString text = location_struct::month_name(entry.month, "render_edit") +
+                             QStringLiteral(" (%1/%2)").arg(entry.day).arg(entry.month);
         time_of_year_combo->addItem(text, QVariant::fromValue(entry));
     }
     time_of_year_combo->setCurrentIndex(scene_->location.month - 1);
