@@ -111,29 +111,38 @@ void EnvironmentLight::clear() {
     total_ = 0.0;
 }
 
+void EnvironmentLight::measure_row(vornShader* shader, vornRay& probe, int row, float* weights) {
+    probe.reset();
+    probe.type = VORN_RAY_DIFFUSE;
+    constexpr double kLooks[3] = {1.0 / 6.0, 0.5, 5.0 / 6.0};
+    for (int c = 0; c < kColumns; ++c) {
+        float brightest = 0.0f;
+        for (double a : kLooks)
+            for (double b : kLooks) {
+                probe.direction = direction_of(-1.0 + 2.0 * (row + a) / kRows, kTwoPi * (c + b) / kColumns);
+                vornColor L;
+                shader->evaluate(L, probe);
+                const float m = L.max_component();
+                if (std::isfinite(m)) brightest = std::max(brightest, m);
+            }
+        weights[c] = brightest;
+    }
+}
+
 void EnvironmentLight::build(vornShader* shader, vornRay& probe) {
     clear();
     if (!shader) return;
-    // Each cell's weight: the brightest of nine looks at the environment across it.
     std::vector<float> weights(static_cast<size_t>(kRows) * kColumns, 0.0f);
-    probe.reset();
-    probe.type = VORN_RAY_DIFFUSE;
-    double sum = 0.0;
-    constexpr double kLooks[3] = {1.0 / 6.0, 0.5, 5.0 / 6.0};
     for (int r = 0; r < kRows; ++r)
-        for (int c = 0; c < kColumns; ++c) {
-            float brightest = 0.0f;
-            for (double a : kLooks)
-                for (double b : kLooks) {
-                    probe.direction = direction_of(-1.0 + 2.0 * (r + a) / kRows, kTwoPi * (c + b) / kColumns);
-                    vornColor L;
-                    shader->evaluate(L, probe);
-                    const float m = L.max_component();
-                    if (std::isfinite(m)) brightest = std::max(brightest, m);
-                }
-            weights[static_cast<size_t>(r) * kColumns + c] = brightest;
-            sum += brightest;
-        }
+        measure_row(shader, probe, r, &weights[static_cast<size_t>(r) * kColumns]);
+    build(shader, std::move(weights));
+}
+
+void EnvironmentLight::build(vornShader* shader, std::vector<float> weights) {
+    clear();
+    if (!shader || weights.size() != static_cast<size_t>(kRows) * kColumns) return;
+    double sum = 0.0;
+    for (float w : weights) sum += w;
     if (!(sum > 0.0)) return;
     const auto floor = static_cast<float>(kFloorShare * sum / (kRows * kColumns));
     rows_.assign(kRows + 1, 0.0);

@@ -24,6 +24,10 @@ public:
     // Looks at the environment shader from every cell (with the given ray for its calls); a
     // black or missing environment leaves the light off.
     void build(vornShader* shader, vornRay& probe);
+    // The same from the cells' weights (kRows x kColumns), each row measured by measure_row
+    // (rows may be measured on several threads, each with a ray of its own).
+    void build(vornShader* shader, std::vector<float> weights);
+    static void measure_row(vornShader* shader, vornRay& probe, int row, float* weights);
     void clear();
     bool ready() const { return shader_ != nullptr; }
     vornShader* shader() const { return shader_; }

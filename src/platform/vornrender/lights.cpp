@@ -3,6 +3,7 @@
 #include "vorn/lights.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "vorn/camera.h"
 #include "vorn/messages.h"
 #include "vorn/ray.h"
+#include "vorn/ray_thread.h"
 
 namespace vorn::core {
 
@@ -75,11 +77,44 @@ void collect_emitters(vornScene* scene) {
     }
 }
 
+namespace {
+
+// The environment's rows looked at on the workers: some seventy thousand evaluations of a sky
+// would otherwise hold up every session's set-up by several milliseconds.
+class EnvironmentRows : public vornRay_thread {
+public:
+    EnvironmentRows(vornShader* shader, std::vector<float>& weights) : shader_(shader), weights_(weights) {}
+    void run(vornRay& ray, int) override {
+        for (int r; (r = next_.fetch_add(1)) < EnvironmentLight::kRows;)
+            EnvironmentLight::measure_row(shader_, ray, r,
+                                          &weights_[static_cast<size_t>(r) * EnvironmentLight::kColumns]);
+    }
+    int rows_done() const { return std::min(next_.load(), EnvironmentLight::kRows); }
+
+private:
+    vornShader* shader_;
+    std::vector<float>& weights_;
+    std::atomic<int> next_{0};
+};
+
+}  // namespace
+
 void build_environment_light(vornScene* scene) {
     EnvironmentLight& light = scene->impl->environment_light;
     light.clear();
     vornCamera* camera = vorn_camera_get(scene);
     if (!camera || !camera->environment) return;
+    std::vector<float> weights(static_cast<size_t>(EnvironmentLight::kRows) * EnvironmentLight::kColumns,
+                               0.0f);
+    {
+        EnvironmentRows rows(camera->environment, weights);
+        if (rows.start_threads(*scene, 0)) rows.wait_for_threads();
+        if (rows.rows_done() == EnvironmentLight::kRows) {
+            light.build(camera->environment, std::move(weights));
+            return;
+        }
+    }
+    // No worker could start: the rows here, one after the other.
     vornRay* ray = vorn_get_primary_ray(scene, 1, VORN_RAY_DIFFUSE);
     if (!ray) return;
     light.build(camera->environment, *ray);

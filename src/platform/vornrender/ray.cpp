@@ -22,6 +22,22 @@ void ContextDeleter::operator()(vornThread_context* c) const {
     delete c;
 }
 
+void reset_thread_context(vornThread_context& c) {
+    c.arena_used = 0;
+    c.rng.seed(static_cast<uint64_t>(c.slot) * 0x9E3779B97F4A7C15ULL, static_cast<uint64_t>(c.slot));
+    c.primary = vornRay();
+    c.primary.scene = c.scene;
+    c.primary.thread_id = c.slot;
+    c.primary.thread_data = c.data;
+    c.primary.context = &c;
+    c.primary.random = &c.rng;
+    c.next_ray_id = 1;
+    c.next_hit_stamp = 0;
+    c.sampling_mode = 0;
+    c.sample_dimension = 0;
+    c.bsdf_arena.reset();
+}
+
 vornThread_context* thread_context(vornScene* scene, int slot) {
     if (!scene || !scene->impl || slot <= 0) return nullptr;
     vornScene_impl& impl = *scene->impl;
@@ -39,12 +55,7 @@ vornThread_context* thread_context(vornScene* scene, int slot) {
     c->arena.reset(new (std::nothrow) unsigned char[kArenaBytes]);
     if (!c->arena) return nullptr;
     c->arena_size = kArenaBytes;
-    c->rng.seed(static_cast<uint64_t>(slot) * 0x9E3779B97F4A7C15ULL, static_cast<uint64_t>(slot));
-    c->primary.scene = scene;
-    c->primary.thread_id = slot;
-    c->primary.thread_data = c->data;
-    c->primary.context = c.get();
-    c->primary.random = &c->rng;
+    reset_thread_context(*c);
     std::lock_guard<std::mutex> lock(impl.slot_mutex);
     auto& cell = impl.contexts[slot];
     if (!cell) cell = std::move(c);

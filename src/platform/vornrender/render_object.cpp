@@ -19,6 +19,7 @@
 #include "vorn/plugin.h"
 #include "vorn/ray.h"
 #include "vorn/threads.h"
+#include "worker_pool.h"
 
 namespace {
 
@@ -201,6 +202,8 @@ bool RenderObject::setup(int frame) {
         return false;
     }
     vorn_mode_set(scene_, "Setup");
+    // The workers start while the scene is set up.
+    vorn::core::warm_workers(static_cast<unsigned>(vorn_thread_count(scene_)));
     vornScene_impl& impl = *scene_->impl;
     vorn_stop_clear(scene_);
     vorn_progress_set(scene_, 0.0f);

@@ -410,6 +410,7 @@ struct vornScene_impl {
     std::mutex slot_mutex;
     std::map<int, std::unique_ptr<vorn::core::ThreadSlot>> slots;
     int next_slot = 1;
+    std::set<int> spare_worker_slots;  // set up, with their contexts, for the next ray-thread job
     int32_t tls_used = vorn::core::kFirstTlsOffset;
     std::unique_ptr<vorn::core::TaskPool> tasks;
     std::mutex task_mutex;
@@ -473,6 +474,14 @@ void collect_emitters(vornScene* scene);
 // Builds the environment light from the camera's environment (after its shader's init).
 void build_environment_light(vornScene* scene);
 vornThread_context* thread_context(vornScene* scene, int slot);
+// Slots of the ray-thread workers, kept between jobs with their blocks and contexts: a fresh
+// slot costs a zeroed block and a scratch arena its worker faults in anew, and a daylight
+// computation runs dozens of jobs. A slot taken is as a fresh one (zeroed block, context as
+// new); -1 when none can be set up.
+int take_worker_slot(vornScene* scene);
+void give_back_worker_slot(vornScene* scene, int slot);
+// Puts a context back as thread_context made it.
+void reset_thread_context(vornThread_context& context);
 bool scene_box(vornScene* scene, vornVector& lo, vornVector& hi);
 }  // namespace vorn::core
 

@@ -96,7 +96,41 @@ void vorn_scene_thread_exit(vornScene* scene, int id) {
         slot = std::move(it->second);
         impl.slots.erase(it);
     }
+    impl.spare_worker_slots.erase(id);
 }
+
+namespace vorn::core {
+
+int take_worker_slot(vornScene* scene) {
+    if (!scene || !scene->impl) return -1;
+    vornScene_impl& impl = *scene->impl;
+    int id = -1;
+    vornThread_context* context = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(impl.slot_mutex);
+        if (!impl.spare_worker_slots.empty()) {
+            id = *impl.spare_worker_slots.begin();
+            impl.spare_worker_slots.erase(impl.spare_worker_slots.begin());
+            if (auto it = impl.contexts.find(id); it != impl.contexts.end()) context = it->second.get();
+        }
+    }
+    if (id < 0) {
+        id = vorn_thread_id_get(scene);
+        return id > 0 && vorn_scene_thread_init(scene, id) ? id : -1;
+    }
+    // Only its taker reaches a slot taken from the spares.
+    if (!vorn_scene_thread_init(scene, id)) return -1;
+    if (context) reset_thread_context(*context);
+    return id;
+}
+
+void give_back_worker_slot(vornScene* scene, int slot) {
+    if (!scene || !scene->impl || slot <= 0) return;
+    std::lock_guard<std::mutex> lock(scene->impl->slot_mutex);
+    if (scene->impl->slots.count(slot)) scene->impl->spare_worker_slots.insert(slot);
+}
+
+}  // namespace vorn::core
 
 int32_t vorn_tls_alloc(vornScene* scene, size_t bytes) {
     if (!scene || !scene->impl) return -1;

@@ -127,7 +127,7 @@ PhotonMapSet::PhotonMapSet(vornScene* scene, int thread_block_offset, uint32_t p
         media_->minimum_count = 4;
         media_->radius_factor = 8.0f;
     }
-    grid_ = static_cast<uint8_t*>(vorn_malloc(size_t(kGrid) * kGrid * kGrid));
+    grid_ = static_cast<uint8_t*>(vorn_calloc(size_t(kGrid) * kGrid * kGrid, 1));
     if (grid_) reset_grid(scene);
     chains_ = static_cast<PhotonChain*>(vorn_malloc_aligned(sizeof(PhotonChain) * kChainCount, 64));
     if (chains_)
@@ -211,7 +211,7 @@ void PhotonMapSet::reset_grid(vornScene* scene) {
         grid_origin_[a] = static_cast<float>(box[a] - f / 2.0);
         grid_inv_size_[a] = static_cast<float>(1.0 / (box[3 + a] - box[a] + f));
     }
-    std::memset(grid_, 0, size_t(kGrid) * kGrid * kGrid);
+    if (grid_marked_.exchange(false)) std::memset(grid_, 0, size_t(kGrid) * kGrid * kGrid);
 }
 
 uint32_t PhotonMapSet::cell(const vornVector& p) const {
@@ -236,6 +236,7 @@ void PhotonMapSet::mark_visible(const vornVector& position, const vornVector& ge
                                 float radius) {
     // Without the filter no photon asks where the camera looked.
     if (!grid_ || !visibility_filter_) return;
+    if (!grid_marked_.load(std::memory_order_relaxed)) grid_marked_.store(true, std::memory_order_relaxed);
     const uint8_t bit = direction_bit(geometric_normal);
     const double P[3] = {position.x, position.y, position.z};
     const double N[3] = {std::fabs(geometric_normal.x), std::fabs(geometric_normal.y),

@@ -114,6 +114,9 @@ private:
     uint32_t requested_photons_ = 0;
     int thread_block_offset_;
     uint8_t* grid_ = nullptr;
+    // Whether a bit was set since the grid was last cleared: a session that never marks it
+    // (no visibility filter, or no rendering at all) never touches its two megabytes.
+    std::atomic<bool> grid_marked_{false};
     float grid_origin_[3] = {0, 0, 0}, grid_inv_size_[3] = {0, 0, 0};
     PhotonChain* chains_ = nullptr;
     std::vector<float> light_table_;

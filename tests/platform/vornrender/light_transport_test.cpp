@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -29,6 +32,7 @@
 #include "vorn/scene_api.h"
 #include "vorn/shader.h"
 #include "vorn/sky.h"
+#include "vorn/threads.h"
 #include "vorn_test_support.h"
 
 using vorn_test::MessageCapture;
@@ -660,6 +664,56 @@ TEST(RayThreads, EveryWorkerRunsOnceWithItsOwnRay) {
     EXPECT_EQ(indices, (std::set<int>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(slots.size(), 6u);
     EXPECT_FALSE(job.bad);
+}
+
+// Jobs one after the other, as the daylight computations run them: every job's workers run at
+// the same time (a worker waits here for all the others), and each finds its thread data zeroed
+// and its random numbers as a fresh slot's, whatever the job before it left there.
+class TogetherJob : public vornRay_thread {
+public:
+    TogetherJob(int workers, int32_t offset) : workers_(workers), offset_(offset) {}
+    void run(vornRay& ray, int) override {
+        char* data = vorn_tls_get(ray, offset_);
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!data || *data != 0) dirty = true;
+        if (data) *data = 1;
+        first_draw[ray.thread_id] = ray.random ? ray.random->next() : 0;
+        // Garbage for the next job: a used random generator and sample dimension.
+        if (ray.random) ray.random->next();
+        if (++arrived_ == workers_) all_here_.notify_all();
+        if (!all_here_.wait_for(lock, std::chrono::seconds(30), [this] { return arrived_ == workers_; }))
+            alone = true;
+    }
+    std::mutex mutex;
+    std::map<int, uint32_t> first_draw;
+    bool dirty = false, alone = false;
+
+private:
+    std::condition_variable all_here_;
+    const int workers_;
+    const int32_t offset_;
+    int arrived_ = 0;
+};
+
+TEST(RayThreads, RepeatedJobsRunTogetherOnSlotsAsFresh) {
+    Session s;
+    const int32_t offset = vorn_tls_alloc(s.scene(), 8);
+    ASSERT_GT(offset, 0);
+    std::map<int, uint32_t> first_draw;
+    for (int job = 0; job < 4; ++job) {
+        TogetherJob together(6, offset);
+        ASSERT_TRUE(together.start_threads(*s.scene(), 6));
+        together.wait_for_threads();
+        EXPECT_FALSE(together.alone) << "job " << job << ": a worker waited for one that never came";
+        EXPECT_FALSE(together.dirty) << "job " << job << ": thread data left from the job before";
+        ASSERT_EQ(together.first_draw.size(), 6u);
+        for (auto [slot, draw] : together.first_draw) {
+            const auto [it, first] = first_draw.emplace(slot, draw);
+            if (!first) {
+                EXPECT_EQ(it->second, draw) << "job " << job << ", slot " << slot;
+            }
+        }
+    }
 }
 
 // ---- visibility and bounds ----
