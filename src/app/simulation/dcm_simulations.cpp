@@ -118,42 +118,61 @@ void DirectSunDcmSimulation::compute(int, int thread_count, vornRay& ray,
 }
 
 template <int Scheme>
+const typename DirectSkyDcmSimulation<Scheme>::Directions& DirectSkyDcmSimulation<Scheme>::directions() {
+    // The same for every run: made once (some 135,000 directions took 10 ms of every run's start).
+    static const Directions made = [] {
+        Directions d;
+        // The ground: the lower hemisphere in cells of equal solid angle (equal steps of the cosine).
+        const int side = ground_samples_per_side;
+        // The direction at row i and column j of the ground's grid (fractions for cell centres).
+        const auto ground_direction = [side](double i, double j) {
+            const double z = -i / side;
+            const double r = std::sqrt(std::max(0.0, 1.0 - z * z));
+            const double phi = 2.0 * M_PI * j / side;
+            return vornVector(r * std::cos(phi), r * std::sin(phi), z);
+        };
+        d.samples[0].reserve(static_cast<std::size_t>(side) * side);
+        for (int i = 0; i < side; ++i)
+            for (int j = 0; j < side; ++j) d.samples[0].push_back(ground_direction(i + 0.5, j + 0.5));
+        Grid& ground = d.grids[0];
+        ground.rows = ground.columns = side;
+        for (int i = 0; i <= side; i += cell_side)
+            for (int j = 0; j <= side; j += cell_side) ground.corners.push_back(ground_direction(i, j));
+        const int top = sky_division::patch_count(Scheme);
+        for (int p = 1; p < render::dcm_patch_slots; ++p) {
+            d.samples[p] =
+                sky_division::patch_sample_directions(p, samples_per_side, samples_per_side, Scheme);
+            Grid& g = d.grids[p];
+            g.rows = g.columns = samples_per_side;
+            // The zenith cap's centre comes first, outside the grid.
+            g.first = p == top ? 1 : 0;
+            for (int i = 0; i <= g.rows; i += cell_side)
+                for (int j = 0; j <= g.columns; j += cell_side)
+                    g.corners.push_back(
+                        sky_division::patch_grid_direction(p, i, j, g.rows, g.columns, Scheme));
+        }
+        return d;
+    }();
+    return made;
+}
+
+template <int Scheme>
 DirectSkyDcmSimulation<Scheme>::DirectSkyDcmSimulation(render::DcmRecordMatrix& matrix,
                                                        const render::PatchEmissionTable& table,
                                                        bool every_ray, std::size_t* rays)
-    : matrix_(matrix), table_(table), every_ray_(every_ray), rays_out_(rays) {
-    // The ground: the lower hemisphere in cells of equal solid angle (equal steps of the cosine).
-    const int side = ground_samples_per_side;
-    // The direction at row i and column j of the ground's grid (fractions for cell centres).
-    const auto ground_direction = [side](double i, double j) {
-        const double z = -i / side;
-        const double r = std::sqrt(std::max(0.0, 1.0 - z * z));
-        const double phi = 2.0 * M_PI * j / side;
-        return vornVector(r * std::cos(phi), r * std::sin(phi), z);
-    };
-    samples_[0].reserve(static_cast<std::size_t>(side) * side);
-    for (int i = 0; i < side; ++i)
-        for (int j = 0; j < side; ++j) samples_[0].push_back(ground_direction(i + 0.5, j + 0.5));
-    Grid& ground = grids_[0];
-    ground.rows = ground.columns = side;
-    for (int i = 0; i <= side; i += cell_side)
-        for (int j = 0; j <= side; j += cell_side) ground.corners.push_back(ground_direction(i, j));
+    : matrix_(matrix),
+      table_(table),
+      every_ray_(every_ray),
+      samples_(directions().samples),
+      grids_(directions().grids),
+      rays_out_(rays) {
     // Counted per unit emission whatever the sky shows below the horizon.
     radiance_[0] = vornColor(static_cast<float>(1.0 / (2.0 * M_PI)));
     weight_[0] = static_cast<float>(2.0 * M_PI) / static_cast<float>(samples_[0].size());
-    const int top = sky_division::patch_count(Scheme);
     for (int p = 1; p < render::dcm_patch_slots; ++p) {
-        samples_[p] = sky_division::patch_sample_directions(p, samples_per_side, samples_per_side, Scheme);
         const float omega = static_cast<float>(sky_division::patch_solid_angle(p, Scheme));
         radiance_[p] = table[p] / omega;
         weight_[p] = samples_[p].empty() ? 0.0f : omega / static_cast<float>(samples_[p].size());
-        Grid& g = grids_[p];
-        g.rows = g.columns = samples_per_side;
-        // The zenith cap's centre comes first, outside the grid.
-        g.first = p == top ? 1 : 0;
-        for (int i = 0; i <= g.rows; i += cell_side)
-            for (int j = 0; j <= g.columns; j += cell_side)
-                g.corners.push_back(sky_division::patch_grid_direction(p, i, j, g.rows, g.columns, Scheme));
     }
 }
 
@@ -205,8 +224,61 @@ bool uniform(const Pilot* const* pilots, int count, vornColor& mean) {
 }  // namespace
 
 template <int Scheme>
+float DirectSkyDcmSimulation<Scheme>::cell_cosines(int patch, const vornVector& normal, int a, int b,
+                                                   float* cosines) const {
+    const std::vector<vornVector>& samples = samples_[patch];
+    const Grid& g = grids_[patch];
+    float cosine_sum = 0.0f;
+    for (int i = 0; i < cell_side; ++i)
+        for (int j = 0; j < cell_side; ++j) {
+            const std::size_t k =
+                g.first + static_cast<std::size_t>(a * cell_side + i) * g.columns + b * cell_side + j;
+            const float c = static_cast<float>(normal.dot(samples[k]));
+            cosines[i * cell_side + j] = c;
+            if (c > 0.0f) cosine_sum += c;
+        }
+    return cosine_sum;
+}
+
+template <int Scheme>
+void DirectSkyDcmSimulation<Scheme>::keep_cell_sums(const std::vector<std::size_t>& normal_indices,
+                                                    std::size_t normal_count) const {
+    std::call_once(keep_once_, [&] {
+        // A normal of one point alone would be kept for nothing.
+        std::vector<unsigned char> points(normal_count, 0);
+        for (std::size_t n : normal_indices)
+            if (n < normal_count && points[n] < 2) ++points[n];
+        kept_.resize(normal_count);
+        for (std::size_t n = 0; n < normal_count; ++n)
+            if (points[n] >= 2) kept_[n] = std::make_unique<CellSums[]>(render::dcm_patch_slots);
+    });
+}
+
+template <int Scheme>
+const float* DirectSkyDcmSimulation<Scheme>::cell_sums(std::size_t normal_index, int patch,
+                                                       const vornVector& normal) const {
+    if (normal_index >= kept_.size() || !kept_[normal_index]) return nullptr;
+    CellSums& kept = kept_[normal_index][static_cast<std::size_t>(patch)];
+    int state = kept.state.load(std::memory_order_acquire);
+    if (state == 2) return kept.sums.get();
+    // Another worker is making them: this point takes its own.
+    if (state != 0 || !kept.state.compare_exchange_strong(state, 1, std::memory_order_acq_rel))
+        return nullptr;
+    const Grid& g = grids_[patch];
+    const int cell_rows = g.rows / cell_side, cell_columns = g.columns / cell_side;
+    auto sums = std::make_unique<float[]>(static_cast<std::size_t>(cell_rows) * cell_columns);
+    float cosines[cell_side * cell_side];
+    for (int a = 0; a < cell_rows; ++a)
+        for (int b = 0; b < cell_columns; ++b)
+            sums[a * cell_columns + b] = cell_cosines(patch, normal, a, b, cosines);
+    kept.sums = std::move(sums);
+    kept.state.store(2, std::memory_order_release);
+    return kept.sums.get();
+}
+
+template <int Scheme>
 vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const render::SensorPointSample& s,
-                                                      int patch, std::size_t& rays) const {
+                                                      int patch, const float* sums, std::size_t& rays) const {
     const std::vector<vornVector>& samples = samples_[patch];
     const Grid& g = grids_[patch];
     auto trace = [&](const vornVector& d, Pilot& out) {
@@ -232,15 +304,9 @@ vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const rend
         for (int b = 0; b < cell_columns; ++b) {
             // The cosines of the cell's samples; a cell wholly behind the surface gives nothing.
             float cosines[cell_side * cell_side];
-            float cosine_sum = 0.0f;
-            for (int i = 0; i < cell_side; ++i)
-                for (int j = 0; j < cell_side; ++j) {
-                    const std::size_t k =
-                        g.first + static_cast<std::size_t>(a * cell_side + i) * g.columns + b * cell_side + j;
-                    const float c = static_cast<float>(s.normal.dot(samples[k]));
-                    cosines[i * cell_side + j] = c;
-                    if (c > 0.0f) cosine_sum += c;
-                }
+            bool have_cosines = !sums;
+            const float cosine_sum =
+                sums ? sums[a * cell_columns + b] : cell_cosines(patch, s.normal, a, b, cosines);
             if (!(cosine_sum > 0.0f)) continue;
             auto sample = [&](int i, int j) -> const vornVector& {
                 return samples[g.first + static_cast<std::size_t>(a * cell_side + i) * g.columns +
@@ -264,6 +330,7 @@ vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const rend
                     continue;
                 }
             }
+            if (!have_cosines) cell_cosines(patch, s.normal, a, b, cosines);
             for (int i = 0; i < cell_side; ++i)
                 for (int j = 0; j < cell_side; ++j) {
                     const float c = cosines[i * cell_side + j];
@@ -288,15 +355,18 @@ void DirectSkyDcmSimulation<Scheme>::compute(int, int, vornRay& ray, const std::
                                              const ProgressFunction& progress) {
     const BlockRange range{block_count, block_count, 1, &counter};
     std::size_t rays = 0;
+    keep_cell_sums(normal_indices, normals.size());
     for (BlockRange::Cursor item(range); !item.exhausted(); item.next()) {
         if (item.end() == item.begin() || vorn_stop_requested(ray.scene)) break;
-        const std::size_t i = item.begin() / render::dcm_patch_slots;
-        const int p = static_cast<int>(item.begin() % render::dcm_patch_slots);
+        // Patch by patch: the workers take the points of one patch together, whose 900 directions
+        // then stay in the caches (point by point, every point read all 3 MB of them anew).
+        const std::size_t i = item.begin() % positions.size();
+        const int p = static_cast<int>(item.begin() / positions.size());
         const render::SensorPointSample s =
             render::sensor_point_sample(positions, normal_indices, normals, i);
         vornColor acc;
         if (vornRay* child = ray.new_ray(VORN_RAY_VISIBILITY))
-            acc = patch_light(*child, s, p, rays) * radiance_[p];
+            acc = patch_light(*child, s, p, cell_sums(normal_indices[i], p, s.normal), rays) * radiance_[p];
         const vornColor e = p == 0 ? vornColor(1.0f) : table_[p];
         matrix_[i][p] = weight_[p] * (0.299f * ratio(acc.r, e.r) + 0.587f * ratio(acc.g, e.g) +
                                       0.114f * ratio(acc.b, e.b));

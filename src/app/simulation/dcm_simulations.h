@@ -7,6 +7,8 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "geometry_providers.h"
@@ -96,7 +98,7 @@ public:
 
     // Added records are zero; existing records keep their values.
     bool prepare(vornScene& scene, std::size_t point_count) override;
-    // One item per point and patch (the ground included).
+    // One item per point and patch (the ground included), patch by patch.
     void compute(int thread, int thread_count, vornRay& ray, const std::vector<vornVector>& positions,
                  const std::vector<std::size_t>& normal_indices, const std::vector<vornVector>& normals,
                  std::size_t block_count, std::size_t block_size, std::atomic<std::size_t>& counter,
@@ -105,9 +107,9 @@ public:
     std::size_t work_items(std::size_t point_count, unsigned threads) const override;
 
     const std::vector<vornVector>& samples(int patch) const { return samples_[patch]; }
+
     float weight(int patch) const { return weight_[patch]; }
 
-private:
     // A patch's samples as a grid: rows x columns from sample `first` on, row by row, and the
     // (rows / cell_side + 1) x (columns / cell_side + 1) corners of its cells.
     struct Grid {
@@ -115,19 +117,43 @@ private:
         std::size_t first = 0;
         std::vector<vornVector> corners;
     };
-    // The patch's illuminance per unit radiance and transmission, per channel.
-    vornColor patch_light(vornRay& child, const render::SensorPointSample& s, int patch,
+    // Every patch's sample directions and cell grid, the same for every run: made on first use.
+    struct Directions {
+        std::array<std::vector<vornVector>, render::dcm_patch_slots> samples;
+        std::array<Grid, render::dcm_patch_slots> grids;
+    };
+    static const Directions& directions();
+
+private:
+    // The patch's illuminance per unit radiance and transmission, per channel. sums: each
+    // cell's cosine sum for the point's normal (cell_sums), or null to take them here.
+    vornColor patch_light(vornRay& child, const render::SensorPointSample& s, int patch, const float* sums,
                           std::size_t& rays) const;
+    // The cosines of cell (a, b)'s samples to the normal, and the sum of those in front of it.
+    float cell_cosines(int patch, const vornVector& normal, int a, int b, float* cosines) const;
+
+    // Each cell's cosine sum is the same for every point facing the same way, and reading a
+    // patch's 900 directions for every point took a third of the stage: the sums of the normals
+    // that several points share are kept, made by the first worker that needs them.
+    struct CellSums {
+        std::atomic<int> state{0};  // 0 none, 1 being made, 2 ready
+        std::unique_ptr<float[]> sums;
+    };
+    // The cell sums of the normal and patch, or null when not kept (yet).
+    const float* cell_sums(std::size_t normal_index, int patch, const vornVector& normal) const;
+    void keep_cell_sums(const std::vector<std::size_t>& normal_indices, std::size_t normal_count) const;
 
     render::DcmRecordMatrix& matrix_;
     const render::PatchEmissionTable& table_;
     const bool every_ray_;
-    std::array<std::vector<vornVector>, render::dcm_patch_slots> samples_;
-    std::array<Grid, render::dcm_patch_slots> grids_;
+    const std::array<std::vector<vornVector>, render::dcm_patch_slots>& samples_;
+    const std::array<Grid, render::dcm_patch_slots>& grids_;
     std::array<vornColor, render::dcm_patch_slots> radiance_{};
     std::array<float, render::dcm_patch_slots> weight_{};
     ItemProgress done_;
     std::atomic<std::size_t> rays_{0};
+    mutable std::once_flag keep_once_;
+    mutable std::vector<std::unique_ptr<CellSums[]>> kept_;  // per normal: null, or one per patch
     std::size_t* rays_out_;
 };
 

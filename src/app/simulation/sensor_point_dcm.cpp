@@ -2,7 +2,10 @@
 
 #include <QDebug>
 #include <algorithm>
+#include <future>
+#include <system_error>
 
+#include "dcm_simulations.h"
 #include "export_model.h"
 #include "indirect_dcm.h"
 #include "irradiance_simulation.h"
@@ -245,6 +248,14 @@ bool compute_sensor_point_dcm(ExportModel& model, const std::vector<vornVector>&
     // Each stage reports its start and its end too: a short one (the direct sun takes a few
     // milliseconds) has ended before its workers' first report could reach this thread.
     if (progress) progress(0.0);
+    // The direct sky's sample directions are made while the session opens (once a process).
+    std::future<void> directions;
+    try {
+        directions = std::async(std::launch::async,
+                                [] { sensor_point_simulation::DirectSkyDcmSimulation<3>::directions(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the direct sky makes them when it starts.
+    }
     DcmSession s(model, dc_scheme, points);
     if (!s.usable()) return false;
     if (options) options(&s.session().scene->options);

@@ -177,7 +177,35 @@ std::vector<vornVector> patch_sample_directions(int patch, int rows, int columns
     const std::vector<angles> a = patch_sample_angles(patch, rows, columns, scheme);
     std::vector<vornVector> out;
     out.reserve(a.size());
-    for (const angles& s : a) out.push_back(direction(s.theta, s.phi));
+    // The grid's rows share their zenith angle and its columns their azimuth: each sine and cosine
+    // is taken once a row or column (the same values direction() takes for every sample).
+    const std::size_t first = patch == patch_count(scheme) ? 1 : 0;
+    const std::size_t grid = rows > 0 && columns > 0 ? static_cast<std::size_t>(rows) * columns : 0;
+    std::vector<double> phi(static_cast<std::size_t>(std::max(columns, 0))), cos_phi(phi.size()),
+        sin_phi(phi.size());
+    double theta = 0.0, sin_theta = 0.0, cos_theta = 1.0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        const angles& s = a[k];
+        if (k < first || k >= first + grid) {
+            out.push_back(direction(s.theta, s.phi));
+            continue;
+        }
+        const std::size_t i = (k - first) / static_cast<std::size_t>(columns);
+        const std::size_t j = (k - first) % static_cast<std::size_t>(columns);
+        if (j == 0 || s.theta != theta) {
+            theta = s.theta;
+            sin_theta = std::sin(theta);
+            cos_theta = std::cos(theta);
+        }
+        if (i == 0 || s.phi != phi[j]) {
+            phi[j] = s.phi;
+            cos_phi[j] = std::cos(s.phi);
+            sin_phi[j] = std::sin(s.phi);
+        }
+        vornVector d(sin_theta * cos_phi[j], sin_theta * sin_phi[j], cos_theta);
+        d.normalize();
+        out.push_back(d);
+    }
     return out;
 }
 

@@ -163,6 +163,19 @@ TEST(SkyDivision, Directions) {
         EXPECT_NEAR(d[i].length(), 1.0, 1e-12);
         EXPECT_NEAR(std::acos(d[i].z), a[i].theta, 1e-7);
     }
+    // Every patch's directions (the ground's, the zenith cap's and the grids') are exactly those
+    // of its angles, however the sines and cosines are shared.
+    for (int scheme : {2, 3})
+        for (int p = 0; p <= patch_count(scheme); ++p) {
+            const std::vector<vornVector> all = patch_sample_directions(p, 30, 30, scheme);
+            const std::vector<angles> at = patch_sample_angles(p, 30, 30, scheme);
+            ASSERT_EQ(all.size(), at.size());
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                const vornVector e = direction(at[i].theta, at[i].phi);
+                ASSERT_TRUE(all[i].x == e.x && all[i].y == e.y && all[i].z == e.z)
+                    << "scheme " << scheme << ", patch " << p << ", sample " << i;
+            }
+        }
     // The first patch of scheme 3 faces +y.
     const angles c = patch_centre(1, 3);
     EXPECT_NEAR(direction(c.theta, c.phi).y, std::sin(84 * deg), 1e-12);
