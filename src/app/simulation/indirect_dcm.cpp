@@ -658,9 +658,14 @@ void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornCo
     // The components that take direct light, once for all sources.
     vornBSDF_sampler* lit[vornBSDF::kMaxSamplers];
     int lit_count = 0;
+    // Diffuse components (nearly every surface of a building) are evaluated here, as they
+    // would evaluate themselves, without a call for every source.
+    bool lambert = true;
     for (int i = 0; i < bsdf.count(); ++i) {
         vornBSDF_sampler* s = bsdf.sampler(i);
-        if (s->flags & VORN_BSDF_DIRECT) lit[lit_count++] = s;
+        if (!(s->flags & VORN_BSDF_DIRECT)) continue;
+        lit[lit_count++] = s;
+        lambert = lambert && (s->flags & VORN_BSDF_LAMBERT);
     }
     if (lit_count == 0) return;
 
@@ -670,9 +675,16 @@ void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornCo
         vornDirection_record direction;
         direction.direction = -d;
         vornColor f;
-        for (int i = 0; i < lit_count; ++i) {
-            vornColor value;
-            if (lit[i]->evaluate(value, direction)) f += value;
+        if (lambert) {
+            for (int i = 0; i < lit_count; ++i) {
+                const double c = -direction.direction.dot(lit[i]->normal);
+                if (c > 0.0) f += lit[i]->color * static_cast<float>(c / pi);
+            }
+        } else {
+            for (int i = 0; i < lit_count; ++i) {
+                vornColor value;
+                if (lit[i]->evaluate(value, direction)) f += value;
+            }
         }
         // Once a ray passed from the cell, the record has nothing more to learn of the source.
         const bool learnt = guide && (guide[k] & VisibilityTable::passed);

@@ -71,8 +71,8 @@ namespace {
 thread_local vornRandom t_fallback_random;
 }  // namespace
 
-float vornRay::uniform() {
-    return random ? random->uniform() : t_fallback_random.uniform();
+float vornRay::fallback_uniform() {
+    return t_fallback_random.uniform();
 }
 
 void vornRay::reset_samples(uint64_t seed) {

@@ -542,6 +542,52 @@ TEST(Environment, StratifiedCameraDrawsFindASkylight) {
     }
 }
 
+// A component flagged as ideal diffuse evaluates exactly as the flag says (the coefficients take
+// it so without the call): colour times c / pi for c = -d . n > 0, nothing behind the surface.
+TEST(Materials, DiffuseComponentsEvaluateAsTheirFlagSays) {
+    Session s;
+    Materials m(s);
+    material(s.api(), "grey", "vorn_diffuse", "diffuse", vornColor(0.3f, 0.5f, 0.7f));
+    quad(s.api(), "plane", "grey", {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}});
+    material(s.api(), "coat", "vorn_plastic", "diffuse", vornColor(0.6f));
+    quad(s.api(), "wall", "coat", {{-1, 3, 0}, {1, 3, 0}, {1, 3, 2}, {-1, 3, 2}});
+    camera(s.api(), {0, 0, 5}, {0, 0, -1}, {}, false);
+    s.api().end_scene();
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    vornRay* r = vorn_get_primary_ray(s.scene(), 1, VORN_RAY_CAMERA);
+    int flagged = 0;
+    for (const auto& [from, towards] : {std::pair<vornVector, vornVector>{{0.2, 0.1, 1}, {0, 0, -1}},
+                                        std::pair<vornVector, vornVector>{{0.3, 0, 1}, {0, 1, 0.1}}}) {
+        r->reset();
+        r->origin = from;
+        r->direction = towards;
+        r->direction.normalize();
+        ASSERT_TRUE(r->intersect());
+        vornBSDF bsdf(*r);
+        vorn_shader_bsdf(bsdf, *r);
+        for (int i = 0; i < bsdf.count(); ++i) {
+            vornBSDF_sampler* sampler = bsdf.sampler(i);
+            if (!(sampler->flags & VORN_BSDF_LAMBERT)) continue;
+            ++flagged;
+            for (int k = 0; k < 200; ++k) {
+                const double a = 0.0314 * k, b = 0.0471 * k;
+                vornDirection_record d;
+                d.direction = {std::sin(a) * std::cos(b), std::sin(a) * std::sin(b), std::cos(a)};
+                vornColor value;
+                const int lit = sampler->evaluate(value, d);
+                const double c = -d.direction.dot(sampler->normal);
+                const vornColor expected =
+                    c > 0.0 ? sampler->color * static_cast<float>(c / kPi) : vornColor();
+                EXPECT_EQ(lit != 0, c > 0.0) << "direction " << k;
+                EXPECT_TRUE(value.r == expected.r && value.g == expected.g && value.b == expected.b)
+                    << "direction " << k;
+            }
+        }
+    }
+    vorn_release_primary_ray(s.scene(), r);
+    EXPECT_EQ(flagged, 2);
+}
+
 // ---- what rays carry ----
 
 // Records the path weights of the rays that reach it; it scatters nothing.

@@ -23,7 +23,7 @@ constexpr double kPi = 3.14159265358979323846;
 class Lambert : public vornBSDF_sampler {
 public:
     Lambert(const vornColor& albedo, const vornVector& n, bool transmit) : transmit_(transmit) {
-        flags = VORN_BSDF_DIRECT | VORN_BSDF_PHOTONS;
+        flags = VORN_BSDF_DIRECT | VORN_BSDF_PHOTONS | VORN_BSDF_LAMBERT;
         color = albedo;
         weight = albedo.max_component();
         normal = transmit ? -n : n;

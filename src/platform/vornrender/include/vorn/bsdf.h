@@ -27,6 +27,10 @@ enum : uint32_t {
     VORN_BSDF_REPLACE_DIFFUSE = 0x400,
     VORN_BSDF_PHOTONS = 0x800,    // photons are stored here
     VORN_BSDF_COMPUTED = 0x1000,  // the value comes from the sample operation
+    // Ideal diffuse: evaluate() gives exactly color * (c / pi) for c = -direction . normal > 0
+    // (c computed in double, the factor taken to float), and nothing otherwise; callers that
+    // evaluate many directions may take it so without the call.
+    VORN_BSDF_LAMBERT = 0x2000,
 };
 
 // A photon start of an emitter.

@@ -145,9 +145,12 @@ public:
     // The cosine between the incoming ray and the shading normal into `cosine` (positive when
     // the ray arrives against the normal).
     void compute_cosi() { cosine = static_cast<float>(-direction.dot(normal)); }
-    float uniform();  // uniform in [0, 1) from the ray's generator
+    // Uniform in [0, 1) from the ray's generator (inline: the paths draw several at every vertex).
+    float uniform() { return random ? random->uniform() : fallback_uniform(); }
     // Restarts the sample counter and seeds the thread's generator.
     void reset_samples(uint64_t seed);
+    // A ray without a generator draws from one of its thread's.
+    static float fallback_uniform();
 
     // A child ray from the thread's ray stack: same thread, parent = this, the given type.
     // Released with the scratch memory of this ray.
@@ -224,11 +227,11 @@ public:
     void set_curve_tangent(const vornVector& t) { curve_tangent = t; }
     vornVector get_curve_tangent() const { return curve_tangent; }
     vornVector curve_tangent;
-    int32_t shading_id = 0;        // the curve's shading id
-    int32_t curve_tag = 0;         // the curve's tag (its flags shifted right by 8)
-    float curve_arc_length = 0.0f; // length along the curve from its start to the hit
-    float curve_length = 0.0f;     // the whole curve's length
-    float curve_radius = 0.0f;     // radius (half-width) at the hit
+    int32_t shading_id = 0;         // the curve's shading id
+    int32_t curve_tag = 0;          // the curve's tag (its flags shifted right by 8)
+    float curve_arc_length = 0.0f;  // length along the curve from its start to the hit
+    float curve_length = 0.0f;      // the whole curve's length
+    float curve_radius = 0.0f;      // radius (half-width) at the hit
 
     // ---- the triangle under a point that is no traced hit ----
     // Corners (object space) of the triangle a shader is called on when the point was not
