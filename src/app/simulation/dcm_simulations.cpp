@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "geometry_providers.h"
 #include "render_session.h"
@@ -244,13 +245,23 @@ template <int Scheme>
 void DirectSkyDcmSimulation<Scheme>::keep_cell_sums(const std::vector<std::size_t>& normal_indices,
                                                     std::size_t normal_count) const {
     std::call_once(keep_once_, [&] {
-        // A normal of one point alone would be kept for nothing.
-        std::vector<unsigned char> points(normal_count, 0);
+        // A normal of one point alone would be kept for nothing; of the others (a point file may
+        // give every few points a normal of their own) the most shared, so that the sums take
+        // at most some 5 MB.
+        constexpr std::size_t most = 256;
+        std::vector<std::uint32_t> points(normal_count, 0);
         for (std::size_t n : normal_indices)
-            if (n < normal_count && points[n] < 2) ++points[n];
-        kept_.resize(normal_count);
+            if (n < normal_count) ++points[n];
+        std::vector<std::size_t> shared;
         for (std::size_t n = 0; n < normal_count; ++n)
-            if (points[n] >= 2) kept_[n] = std::make_unique<CellSums[]>(render::dcm_patch_slots);
+            if (points[n] >= 2) shared.push_back(n);
+        if (shared.size() > most) {
+            std::nth_element(shared.begin(), shared.begin() + most, shared.end(),
+                             [&](std::size_t a, std::size_t b) { return points[a] > points[b]; });
+            shared.resize(most);
+        }
+        kept_.resize(normal_count);
+        for (std::size_t n : shared) kept_[n] = std::make_unique<CellSums[]>(render::dcm_patch_slots);
     });
 }
 

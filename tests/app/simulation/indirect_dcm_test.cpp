@@ -322,7 +322,8 @@ TEST_F(IndirectDcmAccuracy, DaylitRoomAgreesWithAConvergedRun) {
 // The direct sky aimed at what each point sees against every sample of every patch traced, in the
 // daylit room: points on the work plane near the opening and at the back, one facing the opening,
 // one facing away from it (which sees no sky) and one tilted towards it. Each point's sky (and
-// ground) sum agrees within 0.5 %, each coefficient within 0.01.
+// ground) sum agrees within 0.5 %, each coefficient within 0.01; points sharing a normal get what
+// each would alone.
 TEST_F(IndirectDcmAccuracy, DirectSkyAimedAtWhatThePointsSeeAgreesWithEverySampleTraced) {
     scene document;
     document.render.quality = 0.0f;
@@ -343,6 +344,15 @@ TEST_F(IndirectDcmAccuracy, DirectSkyAimedAtWhatThePointsSeeAgreesWithEverySampl
     ASSERT_TRUE(render::compute_direct_sky_dcm(session.session(), table, points, aimed, &context, {}));
     ASSERT_TRUE(render::compute_direct_sky_dcm(session.session(), table, points, every, &context, {}, true));
     ASSERT_EQ(aimed.size(), positions.size());
+    // The cells' cosine sums kept for a normal several points share are those each point takes
+    // for itself: the same points, each with a normal of its own, get the same records.
+    std::vector<vornVector> own_normals;
+    for (std::size_t n : indices) own_normals.push_back(normals[n]);
+    const std::vector<std::size_t> own{0, 1, 2, 3, 4, 5};
+    render::DcmRecordMatrix alone;
+    ASSERT_TRUE(render::compute_direct_sky_dcm(session.session(), table, {positions, own, own_normals}, alone,
+                                               &context, {}));
+    for (std::size_t i = 0; i < positions.size(); ++i) EXPECT_EQ(alone[i], aimed[i]) << "point " << i;
     for (std::size_t i = 0; i < positions.size(); ++i) {
         double sky_aimed = 0.0, sky_every = 0.0;
         for (int p = 1; p < render::dcm_patch_slots; ++p) {
