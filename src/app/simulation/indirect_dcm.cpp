@@ -291,10 +291,11 @@ private:
                     ray.release_scratch_to(level);
                     return -1;
                 }
-                const double u = (a + ray.uniform()) / strata, phi = 2.0 * pi * (b + ray.uniform()) / strata;
+                const double u = (a + ray.uniform()) / strata, turns = (b + ray.uniform()) / strata;
                 const double r = std::sqrt(u);
-                vornVector d = t1 * (r * std::cos(phi)) + t2 * (r * std::sin(phi)) +
-                               n * std::sqrt(std::max(0.0, 1.0 - u));
+                double sine, cosine;
+                vorn_sincos_turns(turns, sine, cosine);
+                vornVector d = t1 * (r * cosine) + t2 * (r * sine) + n * std::sqrt(std::max(0.0, 1.0 - u));
                 d.normalize();
                 if (count == 1) {
                     path(ray, origin, d, sums[0], nullptr);

@@ -94,11 +94,13 @@ public:
             }
             vornRay* child = ray.new_ray(VORN_RAY_VISIBILITY);
             const std::size_t inner = ray.scratch_level();
-            // The transmission towards (u, phi) of the cosine-weighted map; false when blocked.
-            auto towards = [&](double u, double phi, vornVector& d, vornColor& t) {
+            // The transmission towards (u, turns) of the cosine-weighted map (turns: the azimuth
+            // as a fraction of the circle); false when blocked.
+            auto towards = [&](double u, double turns, vornVector& d, vornColor& t) {
                 const double r = std::sqrt(u);
-                d = t1 * (r * std::cos(phi)) + t2 * (r * std::sin(phi)) +
-                    s.normal * std::sqrt(std::max(0.0, 1.0 - u));
+                double sine, cosine;
+                vorn_sincos_turns(turns, sine, cosine);
+                d = t1 * (r * cosine) + t2 * (r * sine) + s.normal * std::sqrt(std::max(0.0, 1.0 - u));
                 d.normalize();
                 child->set_visibility(s.origin, d, static_cast<double>(1e-5f), 1e20);
                 t = vornColor(1.0f);
@@ -124,8 +126,7 @@ public:
                         vornColor t;
                         float& pilot = seen[static_cast<std::size_t>(a - first + 1) * m + b];
                         pilot = 0.0f;
-                        if (!towards((a + ray.uniform()) / m, 2.0 * pi * (b + ray.uniform()) / m, d, t))
-                            continue;
+                        if (!towards((a + ray.uniform()) / m, (b + ray.uniform()) / m, d, t)) continue;
                         pilot = luminance(sky_towards(ray, s, d, inner) * t);
                     }
                 }
@@ -141,10 +142,10 @@ public:
                         for (int p = 0; p < n; ++p)
                             for (int q = 0; q < n; ++q) {
                                 const double u = (a + (p + ray.uniform()) / n) / m;
-                                const double phi = 2.0 * pi * (b + (q + ray.uniform()) / n) / m;
+                                const double turns = (b + (q + ray.uniform()) / n) / m;
                                 vornVector d;
                                 vornColor t;
-                                if (!towards(u, phi, d, t)) continue;
+                                if (!towards(u, turns, d, t)) continue;
                                 cell += sky_towards(ray, s, d, inner) * t;
                             }
                         sky += cell * (1.0f / static_cast<float>(n * n));
@@ -281,9 +282,11 @@ std::uint64_t guide_cell(const vornVector& p, const vornVector& ng) {
 vornVector guide_direction(int bin, double u, double v) {
     const int row = bin / guide_columns, column = bin % guide_columns;
     const double z = std::clamp(-1.0 + 2.0 * (row + u) / guide_rows, -1.0, 1.0);
-    const double azimuth = 2.0 * pi * (column + v) / guide_columns - pi;
+    // The azimuth 2 pi (column + v) / guide_columns - pi, in turns.
+    double sine, cosine;
+    vorn_sincos_turns((column + v) / guide_columns - 0.5, sine, cosine);
     const double r = std::sqrt(std::max(0.0, 1.0 - z * z));
-    return vornVector(r * std::cos(azimuth), r * std::sin(azimuth), z);
+    return vornVector(r * cosine, r * sine, z);
 }
 
 // The session's sun and sky as the one source of the reflected part, per channel (three slots).
@@ -383,10 +386,11 @@ private:
             const double u1 = vertex.uniform();
             if (by_cosine) {
                 u0 = (stratum + u0) / pairs;
-                const double r = std::sqrt(u0), phi = 2.0 * pi * u1;
+                const double r = std::sqrt(u0);
+                double sine, cosine;
+                vorn_sincos_turns(u1, sine, cosine);
                 const double up = both_sides && vertex.uniform() < 0.5 ? -1.0 : 1.0;
-                towards = t1 * (r * std::cos(phi)) + t2 * (r * std::sin(phi)) +
-                          n * (up * std::sqrt(std::max(0.0, 1.0 - u0)));
+                towards = t1 * (r * cosine) + t2 * (r * sine) + n * (up * std::sqrt(std::max(0.0, 1.0 - u0)));
                 towards.normalize();
             } else {
                 // A bin by its count, then a direction uniform over it.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -188,6 +189,36 @@ TEST(Transform, InterpolateClampsItsWeight) {
     vornMatrix half;
     half.rotate_axis_deg(30.0, {0, 0, 1});
     expect_matrix_near(quat_to_matrix(h.rotation), half, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// The sine and cosine of a number of turns against the long-double library's, over the whole
+// circle, negative turns and several turns round, and exactly at the quarter turns.
+TEST(Turns, SineAndCosineWithinAFewUnitsInTheLastPlace) {
+    constexpr long double two_pi = 6.283185307179586476925286766559L;
+    double worst = 0.0;
+    for (int k = -20000; k <= 60000; ++k) {
+        const double t = k * 1.0e-4 + 1.0e-9 * (k % 7);
+        double s = 0.0, c = 0.0;
+        vorn_sincos_turns(t, s, c);
+        const long double angle = two_pi * static_cast<long double>(t);
+        worst = std::max({worst, std::fabs(s - static_cast<double>(std::sin(angle))),
+                          std::fabs(c - static_cast<double>(std::cos(angle)))});
+    }
+    EXPECT_LT(worst, 1e-15);
+    struct Quarter {
+        double t, s, c;
+    };
+    for (const Quarter q : {Quarter{0.0, 0.0, 1.0}, Quarter{0.25, 1.0, 0.0}, Quarter{0.5, 0.0, -1.0},
+                            Quarter{0.75, -1.0, 0.0}, Quarter{1.0, 0.0, 1.0}, Quarter{-0.25, -1.0, 0.0}}) {
+        double s = 2.0, c = 2.0;
+        vorn_sincos_turns(q.t, s, c);
+        EXPECT_EQ(s, q.s) << q.t;
+        EXPECT_EQ(c, q.c) << q.t;
+    }
 }
 
 }  // namespace

@@ -31,9 +31,11 @@ public:
     int sample(vornColor& w, vornRay& ray, vornRay& out) override {
         vornVector t1, t2;
         vorn_frame(normal, t1, t2);
-        const double u = ray.uniform(), phi = 2.0 * kPi * ray.uniform();
+        const double u = ray.uniform();
+        double sine, cosine;
+        vorn_sincos_turns(ray.uniform(), sine, cosine);
         const double r = std::sqrt(u), z = std::sqrt(std::max(0.0, 1.0 - u));
-        out.direction = t1 * (r * std::cos(phi)) + t2 * (r * std::sin(phi)) + normal * z;
+        out.direction = t1 * (r * cosine) + t2 * (r * sine) + normal * z;
         out.direction.normalize();
         const vornVector side = transmit_ ? -ray.geometric_normal : ray.geometric_normal;
         out.origin = ray.hit_point + side * ray.surface_offset;
