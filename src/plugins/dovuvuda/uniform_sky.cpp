@@ -115,6 +115,11 @@ int UniformSky::init(vornRay& ray) {
     for (int i = 0; i < kImageHeight; ++i) {
         const double theta = (180.0 - (i + 0.5)) / 180.0 * kPi;
         for (int j = 0; j < kImageWidth; ++j) {
+            // The whole sky shows one radiance everywhere: no direction to place.
+            if (patch_index == -1) {
+                *vorn_image_float_pixel(image_, j, i) = luminance_;
+                continue;
+            }
             const double phi = (j + offset) / 360.0 * 2 * kPi;
             *vorn_image_float_pixel(image_, j, i) = radiance_of(
                 {std::cos(phi) * std::sin(theta), std::sin(phi) * std::sin(theta), std::cos(theta)});
