@@ -126,6 +126,16 @@ void plugin_occluded(const RTCOccludedFunctionNArguments* args) {
 
 }  // namespace
 
+// One Embree device for the process, made on first use and never released: a new device for
+// every scene set its thread arena up again, reading the process's whole memory map
+// (2-3 ms of every session's set-up, on the caller's thread).
+namespace {
+RTCDevice shared_device() {
+    static const RTCDevice device = rtcNewDevice(nullptr);
+    return device;
+}
+}  // namespace
+
 class Accel {
 public:
     Accel() = default;
@@ -137,11 +147,15 @@ public:
     }
 
     bool build(vornScene* scene, std::string& error) {
-        device_ = rtcNewDevice(nullptr);
+        device_ = shared_device();
         if (!device_) {
             error = "Embree could not start";
             return false;
         }
+        rtcRetainDevice(device_);
+        // The device outlives the scenes: an error an earlier build on this thread left
+        // unread is not this build's.
+        (void)rtcGetDeviceError(device_);
         scene_ = rtcNewScene(device_);
         rtcSetSceneBuildQuality(scene_, RTC_BUILD_QUALITY_HIGH);
         // Visibility queries pass transmitting surfaces by a filter of their own context.
