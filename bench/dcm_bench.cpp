@@ -251,10 +251,11 @@ BENCHMARK(BM_SensorPointDcm)
 
 // The same computation step by step, as the call above makes it, with each stage's wall time
 // (seconds), the cores it kept busy (CPU time over wall time) and the paths of the indirect run.
+// The direct stage is the direct sun's and the direct sky's items in one job.
 void BM_SensorPointDcmStages(benchmark::State& state) {
     Study study(state.range(0), state.range(1));
     const render::EvaluationPointLists points = study.points();
-    double t[4] = {0, 0, 0, 0}, c[4] = {0, 0, 0, 0};
+    double t[3] = {0, 0, 0}, c[3] = {0, 0, 0};
     render::IndirectDcmStatistics statistics;
     double longest_gap = 0.0;
 
@@ -274,12 +275,10 @@ void BM_SensorPointDcmStages(benchmark::State& state) {
             break;
         }
         lap(0);
-        bool ok = render::compute_direct_sun_dcm(session.session(), points, study.centres, direct_sun,
-                                                 &context, {});
-        lap(1);
         const render::PatchEmissionTable table = render::sky_patch_emission_table(session.session());
-        ok = ok && render::compute_direct_sky_dcm(session.session(), table, points, direct_sky, &context, {});
-        lap(2);
+        bool ok = render::compute_direct_dcm(session.session(), table, points, study.centres, direct_sun,
+                                             direct_sky, &context, {});
+        lap(1);
         // The longest wait between two progress reports of the indirect part.
         Clock since_report;
         const ProgressFunction report = [&](double) {
@@ -289,16 +288,16 @@ void BM_SensorPointDcmStages(benchmark::State& state) {
         ok = ok &&
              render::compute_indirect_all_dcm(session.session(), points, study.centres, session.quality(),
                                               indirect, indirect_sun, &context, report, &statistics);
-        lap(3);
+        lap(2);
         if (!ok) {
             state.SkipWithError("the daylight coefficients could not be computed");
             break;
         }
         benchmark::DoNotOptimize(indirect.data());
     }
-    const char* names[4] = {"session", "direct_sun", "direct_sky", "indirect"};
+    const char* names[3] = {"session", "direct", "indirect"};
     double wall = 0.0, cpu = 0.0;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 3; ++i) {
         state.counters[std::string(names[i]) + "_s"] = t[i];
         state.counters[std::string(names[i]) + "_cores"] = t[i] > 0.0 ? c[i] / t[i] : 0.0;
         wall += t[i];

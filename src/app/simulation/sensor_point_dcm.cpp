@@ -67,6 +67,13 @@ double dcm_quality(float render_quality) {
 }
 
 DcmSession::DcmSession(ExportModel& model, int scheme, const EvaluationPointLists& points) {
+    // The direct sky's sample directions are made while the session opens (once a process).
+    try {
+        directions_ = std::async(std::launch::async,
+                                 [] { sensor_point_simulation::DirectSkyDcmSimulation<3>::directions(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the direct sky makes them when it starts.
+    }
     render_settings settings = model.settings();
     settings.result_type = 2;
     quality_ = dcm_quality(settings.quality);
@@ -111,9 +118,10 @@ bool compute_direct_sun_dcm(RenderSession& session, const EvaluationPointLists& 
                                  std::move(simulation), context, progress);
 }
 
-bool compute_direct_sky_dcm(RenderSession& session, const PatchEmissionTable& table,
-                            const EvaluationPointLists& points, DcmRecordMatrix& direct_sky, QObject* context,
-                            const ProgressFunction& progress, bool every_ray, std::size_t* rays) {
+namespace {
+
+// The whole sky shown, the sun dark: what the direct sky's rays see.
+bool show_whole_sky(RenderSession& session) {
     DiscretizedUniformSkyShader* sky = uniform_sky(session);
     if (!session.scene || !sky) return false;
     if (!darken_sun(session)) return false;
@@ -123,12 +131,34 @@ bool compute_direct_sky_dcm(RenderSession& session, const PatchEmissionTable& ta
     }
     reinitialize_shader(session, sky->shader());
     reset_illumination(session);
+    return true;
+}
 
+}  // namespace
+
+bool compute_direct_sky_dcm(RenderSession& session, const PatchEmissionTable& table,
+                            const EvaluationPointLists& points, DcmRecordMatrix& direct_sky, QObject* context,
+                            const ProgressFunction& progress, bool every_ray, std::size_t* rays) {
+    if (!show_whole_sky(session)) return false;
     auto simulation = std::make_unique<sensor_point_simulation::DirectSkyDcmSimulation<3>>(direct_sky, table,
                                                                                            every_ray, rays);
     VisibilityFlag flag(session.scene);
     return run_simulation_thread(session, points.positions, points.normal_indices, points.normals,
                                  std::move(simulation), context, progress);
+}
+
+bool compute_direct_dcm(RenderSession& session, const PatchEmissionTable& table,
+                        const EvaluationPointLists& points, const std::vector<vornVector>& sun_directions,
+                        DirectionCoefficientMatrix& direct_sun, DcmRecordMatrix& direct_sky, QObject* context,
+                        const ProgressFunction& progress) {
+    // The sun's visibility rays see no shader's light: the sky's set-up serves both.
+    if (!show_whole_sky(session)) return false;
+    auto both = std::make_unique<sensor_point_simulation::SimulationChain>(
+        std::make_unique<sensor_point_simulation::DirectSunDcmSimulation>(direct_sun, sun_directions),
+        std::make_unique<sensor_point_simulation::DirectSkyDcmSimulation<3>>(direct_sky, table));
+    VisibilityFlag flag(session.scene);
+    return run_simulation_thread(session, points.positions, points.normal_indices, points.normals,
+                                 std::move(both), context, progress);
 }
 
 bool compute_indirect_ground_dcm(RenderSession& session, const PatchEmissionTable&, double quality,
@@ -248,39 +278,26 @@ bool compute_sensor_point_dcm(ExportModel& model, const std::vector<vornVector>&
     // Each stage reports its start and its end too: a short one (the direct sun takes a few
     // milliseconds) has ended before its workers' first report could reach this thread.
     if (progress) progress(0.0);
-    // The direct sky's sample directions are made while the session opens (once a process).
-    std::future<void> directions;
-    try {
-        directions = std::async(std::launch::async,
-                                [] { sensor_point_simulation::DirectSkyDcmSimulation<3>::directions(); });
-    } catch (const std::system_error&) {
-        // No thread to spare: the direct sky makes them when it starts.
-    }
     DcmSession s(model, dc_scheme, points);
     if (!s.usable()) return false;
     if (options) options(&s.session().scene->options);
     const double quality = s.quality();
 
-    const std::vector<ProgressFunction> ranges = split_progress(progress, {0.02, 0.04});
+    const std::vector<ProgressFunction> ranges = split_progress(progress, {0.06});
+    const PatchEmissionTable table = sky_patch_emission_table(s.session());
     if (ranges[0]) ranges[0](0.0);
-    if (!compute_direct_sun_dcm(s.session(), points, sun_directions, direct_sun, context, ranges[0])) {
-        qDebug().noquote() << "Compute direct sun DCM failed";
+    if (!compute_direct_dcm(s.session(), table, points, sun_directions, direct_sun, direct_sky, context,
+                            ranges[0])) {
+        qDebug().noquote() << "Compute direct DCM failed";
         return false;
     }
     // A stop ends the run between its stages as well as within them.
     if (vorn_stop_requested(s.session().scene)) return false;
-    const PatchEmissionTable table = sky_patch_emission_table(s.session());
-    if (ranges[1]) ranges[1](0.0);
-    if (!compute_direct_sky_dcm(s.session(), table, points, direct_sky, context, ranges[1])) {
-        qDebug().noquote() << "Compute direct sky DCM failed";
-        return false;
-    }
-    if (vorn_stop_requested(s.session().scene)) return false;
     // The ground patch and the indirect sun at the patch centres come from one run of paths
     // shared by all 146 sources.
-    if (ranges[2]) ranges[2](0.0);
+    if (ranges[1]) ranges[1](0.0);
     if (!compute_indirect_all_dcm(s.session(), points, patch_centres, quality, indirect, indirect_sun,
-                                  context, ranges[2], nullptr, zone_samples_from)) {
+                                  context, ranges[1], nullptr, zone_samples_from)) {
         qDebug().noquote() << "Compute indirect sun DCM failed";
         return false;
     }

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -89,6 +90,7 @@ private:
     std::vector<std::unique_ptr<GeometryProvider>> providers_;
     RenderSession session_;
     double quality_ = 0.0;
+    std::future<void> directions_;  // waited for when the session goes
 };
 
 // The steps, on an open session whose sky is a DiscretizedUniformSkyShader.
@@ -102,6 +104,12 @@ bool compute_direct_sky_dcm(RenderSession& session, const PatchEmissionTable& ta
                             const EvaluationPointLists& points, DcmRecordMatrix& direct_sky, QObject* context,
                             const ProgressFunction& progress, bool every_ray = false,
                             std::size_t* rays = nullptr);
+// Both direct parts as one job (the direct sun's items, then the direct sky's, without a wait
+// between them): what the two calls above give.
+bool compute_direct_dcm(RenderSession& session, const PatchEmissionTable& table,
+                        const EvaluationPointLists& points, const std::vector<vornVector>& sun_directions,
+                        DirectionCoefficientMatrix& direct_sun, DcmRecordMatrix& direct_sky, QObject* context,
+                        const ProgressFunction& progress);
 bool compute_indirect_ground_dcm(RenderSession& session, const PatchEmissionTable& table, double quality,
                                  const EvaluationPointLists& points, const SensorGeometry& geometry,
                                  DcmRecordMatrix& indirect, QObject* context,

@@ -111,6 +111,58 @@ void Thread::run(vornRay& ray, int index) {
     if (++finished_ == count && simulation_) simulation_->finish();
 }
 
+SimulationChain::SimulationChain(std::unique_ptr<Simulation> first, std::unique_ptr<Simulation> second)
+    : first_(std::move(first)), second_(std::move(second)) {
+    counters_[0].store(0);
+    counters_[1].store(0);
+}
+
+std::size_t SimulationChain::work_items(std::size_t point_count, unsigned threads) const {
+    items_[0] = first_->work_items(point_count, threads);
+    items_[1] = second_->work_items(point_count, threads);
+    return std::max<std::size_t>(1, items_[0] + items_[1]);
+}
+
+bool SimulationChain::prepare(vornScene& scene, std::size_t point_count) {
+    counters_[0].store(0);
+    counters_[1].store(0);
+    left_first_.store(0);
+    first_finished_.store(false);
+    return first_->prepare(scene, point_count) && second_->prepare(scene, point_count);
+}
+
+void SimulationChain::finish_first() {
+    if (!first_finished_.exchange(true)) first_->finish();
+}
+
+void SimulationChain::compute(int thread, int thread_count, vornRay& ray,
+                              const std::vector<vornVector>& positions,
+                              const std::vector<std::size_t>& normal_indices,
+                              const std::vector<vornVector>& normals, std::size_t, std::size_t,
+                              std::atomic<std::size_t>& counter, const ProgressFunction& progress) {
+    const double total = static_cast<double>(std::max<std::size_t>(1, items_[0] + items_[1]));
+    const double share = static_cast<double>(items_[0]) / total;
+    const ProgressFunction first_progress = [&progress, share](double f) {
+        if (progress) progress(share * f);
+    };
+    const ProgressFunction second_progress = [&progress, share](double f) {
+        if (progress) progress(share + (1.0 - share) * f);
+    };
+    first_->compute(thread, thread_count, ray, positions, normal_indices, normals, items_[0], 1, counters_[0],
+                    first_progress);
+    // The last worker out of the first finishes it (or finish() does, should a worker not start).
+    if (left_first_.fetch_add(1) + 1 == thread_count) finish_first();
+    // A stopped job gives the second nothing more.
+    if (counter.load() >= BlockRange::stopped_mark) return;
+    second_->compute(thread, thread_count, ray, positions, normal_indices, normals, items_[1], 1,
+                     counters_[1], second_progress);
+}
+
+void SimulationChain::finish() {
+    finish_first();
+    second_->finish();
+}
+
 }  // namespace sensor_point_simulation
 
 namespace render {

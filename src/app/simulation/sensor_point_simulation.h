@@ -122,6 +122,32 @@ private:
     std::atomic<std::size_t> done_{0};
 };
 
+// Two item simulations over the same points as one job: each worker goes on to the second's
+// items as soon as the first has none left for it, so neither waits for the other's slowest
+// item (a job of a millisecond, the direct sun's, kept 16 threads waking and parting for
+// itself). The first finishes once the last worker has left it; progress runs over both by
+// their items.
+class SimulationChain : public Simulation {
+public:
+    SimulationChain(std::unique_ptr<Simulation> first, std::unique_ptr<Simulation> second);
+    bool prepare(vornScene& scene, std::size_t point_count) override;
+    void compute(int thread, int thread_count, vornRay& ray, const std::vector<vornVector>& positions,
+                 const std::vector<std::size_t>& normal_indices, const std::vector<vornVector>& normals,
+                 std::size_t block_count, std::size_t block_size, std::atomic<std::size_t>& counter,
+                 const ProgressFunction& progress) override;
+    void finish() override;
+    std::size_t work_items(std::size_t point_count, unsigned threads) const override;
+
+private:
+    void finish_first();
+
+    std::unique_ptr<Simulation> first_, second_;
+    mutable std::size_t items_[2] = {0, 0};  // set by work_items, asked once before prepare
+    std::atomic<std::size_t> counters_[2];
+    std::atomic<int> left_first_{0};
+    std::atomic<bool> first_finished_{false};
+};
+
 // Runs a simulation over the evaluation points on the core's workers.
 class Thread : public VornRayThreadWithProgress {
 public:

@@ -323,7 +323,7 @@ TEST_F(IndirectDcmAccuracy, DaylitRoomAgreesWithAConvergedRun) {
 // daylit room: points on the work plane near the opening and at the back, one facing the opening,
 // one facing away from it (which sees no sky) and one tilted towards it. Each point's sky (and
 // ground) sum agrees within 0.5 %, each coefficient within 0.01; points sharing a normal get what
-// each would alone.
+// each would alone, and the direct sun and sky in one job what each gives alone.
 TEST_F(IndirectDcmAccuracy, DirectSkyAimedAtWhatThePointsSeeAgreesWithEverySampleTraced) {
     scene document;
     document.render.quality = 0.0f;
@@ -353,6 +353,19 @@ TEST_F(IndirectDcmAccuracy, DirectSkyAimedAtWhatThePointsSeeAgreesWithEverySampl
     ASSERT_TRUE(render::compute_direct_sky_dcm(session.session(), table, {positions, own, own_normals}, alone,
                                                &context, {}));
     for (std::size_t i = 0; i < positions.size(); ++i) EXPECT_EQ(alone[i], aimed[i]) << "point " << i;
+    // Both direct parts in one job give what each gives alone.
+    const std::vector<vornVector> suns{{0.0, -0.6, 0.8}, {0.3, -0.9, 0.3}, {0.0, 0.6, 0.8}, {0.5, -0.5, 0.7}};
+    render::DirectionCoefficientMatrix sun_alone, sun_both;
+    render::DcmRecordMatrix sky_both;
+    ASSERT_TRUE(render::compute_direct_sun_dcm(session.session(), points, suns, sun_alone, &context, {}));
+    ASSERT_TRUE(
+        render::compute_direct_dcm(session.session(), table, points, suns, sun_both, sky_both, &context, {}));
+    EXPECT_EQ(sun_both, sun_alone);
+    EXPECT_EQ(sky_both, aimed);
+    double lit = 0.0;
+    for (const std::vector<float>& point : sun_both)
+        for (float v : point) lit += v;
+    EXPECT_GT(lit, 0.0);  // some sun reaches some point
     for (std::size_t i = 0; i < positions.size(); ++i) {
         double sky_aimed = 0.0, sky_every = 0.0;
         for (int p = 1; p < render::dcm_patch_slots; ++p) {
