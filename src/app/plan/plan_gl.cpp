@@ -60,6 +60,16 @@ plan_extent plan_view_extent(const scene& s) {
     return {x0, x0 + fw, y0, y0 + fh};
 }
 
+void gl_plan_line_state() {
+    if (!gl_context_current()) return;
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+}
+
 void gl_begin_plan_projection(scene& s, const plan_extent& r) {
     if (!gl_context_current()) return;
     glPushAttrib(0xFFFFF);
@@ -67,12 +77,7 @@ void gl_begin_plan_projection(scene& s, const plan_extent& r) {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
-    glDisable(GL_LINE_SMOOTH);
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    gl_plan_line_state();
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
     glDepthFunc(GL_NEVER);

@@ -21,6 +21,8 @@ plan_extent plan_view_extent(const scene& s);
 // viewport of the render output size, cleared to transparent white. Updates the plan markers.
 void gl_begin_plan_projection(scene& s, const plan_extent& r);
 void gl_end_plan_projection();
+// The plan's line drawing: blended outlines, no smoothing, no texture.
+void gl_plan_line_state();
 
 // A filled triangle fan of `segments` + 1 rim points (5 gives a diamond).
 void gl_draw_disc(float x, float y, float radius, int segments);

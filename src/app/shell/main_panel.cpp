@@ -561,12 +561,7 @@ void main_panel::on_gl_canvas_paint(QPainter* painter) {
                  static_cast<float>(m_view_background.blueF()), 1.0f);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
-    glDisable(GL_LINE_SMOOTH);
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    gl_plan_line_state();
     if (s.imported_flag) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);

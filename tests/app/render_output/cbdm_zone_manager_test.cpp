@@ -58,6 +58,14 @@ AnnualZone squareZone(const QString& name, double x0, float dayLux, float nightL
     return z;
 }
 
+// Waits for the signal behind `spy` to reach `count`.
+bool waitFor(QSignalSpy& spy, int count = 1) {
+    QElapsedTimer timer;
+    timer.start();
+    while (spy.count() < count && timer.elapsed() < 20000) spy.wait(50);
+    return spy.count() >= count;
+}
+
 struct Fixture {
     false_color_settings scale;
     render_settings settings;
@@ -79,15 +87,16 @@ struct Fixture {
     std::unique_ptr<CbdmZoneManager> twoZones() {
         return manager({squareZone("window", 0.0, 1000.0f), squareZone("back", 2.0, 200.0f)});
     }
+    // The two zones with the command line connected, their first evaluation done; null when it
+    // did not finish.
+    std::unique_ptr<CbdmZoneManager> evaluatedTwoZones(CbdmZoneManagerCli& cli) {
+        auto m = twoZones();
+        CbdmZoneManager::connectCli(*m, cli);
+        QSignalSpy done(m.get(), &ZoneManager::doneGeneratingZones);
+        m->start();
+        return waitFor(done) ? std::move(m) : nullptr;
+    }
 };
-
-// Waits for the signal behind `spy` to reach `count`.
-bool waitFor(QSignalSpy& spy, int count = 1) {
-    QElapsedTimer timer;
-    timer.start();
-    while (spy.count() < count && timer.elapsed() < 20000) spy.wait(50);
-    return spy.count() >= count;
-}
 
 bool allBlack(const QImage& image) {
     for (int y = 0; y < image.height(); ++y)
@@ -203,12 +212,9 @@ TEST(CbdmZoneManager, MetricAndScheduleChangesEvaluateAgainKeepingTheHalfDayligh
 // measured metric stay with the pictures on show.
 TEST(CbdmZoneManager, AChosenMetricShowsOnlyOnceEvaluated) {
     Fixture f;
-    auto m = f.twoZones();
     CbdmZoneManagerCli cli;
-    CbdmZoneManager::connectCli(*m, cli);
-    QSignalSpy done(m.get(), &ZoneManager::doneGeneratingZones);
-    m->start();
-    ASSERT_TRUE(waitFor(done));
+    auto m = f.evaluatedTwoZones(cli);
+    ASSERT_TRUE(m);
     const QImage daPicture = m->zoneImage(0).image;
     const auto showsDaylightAutonomy = [&] {
         const LegendDescription legend = m->legendDescription();
@@ -252,12 +258,9 @@ TEST(CbdmZoneManager, AChosenMetricShowsOnlyOnceEvaluated) {
 
 TEST(CbdmZoneManager, ChangesThatNeedNoEvaluation) {
     Fixture f;
-    auto m = f.twoZones();
     CbdmZoneManagerCli cli;
-    CbdmZoneManager::connectCli(*m, cli);
-    QSignalSpy done(m.get(), &ZoneManager::doneGeneratingZones);
-    m->start();
-    ASSERT_TRUE(waitFor(done));
+    auto m = f.evaluatedTwoZones(cli);
+    ASSERT_TRUE(m);
 
     QSignalSpy changed(m.get(), &ZoneManager::currentZoneChanged);
     QSignalSpy newZone(m.get(), &ZoneManager::newCurrentZone);
