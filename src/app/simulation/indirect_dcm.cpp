@@ -44,10 +44,11 @@ constexpr int learning_strata = 8;
 // One in this many of the sources that were always blocked from the vertex's cell take their
 // shadow ray there.
 constexpr unsigned guided_stride = 16;
-// One in this many of those blocked for every one of at least 127 rays (a record's count): in the
-// open-plan floor of genzonedcm_bench one in 64 sent a quarter of all shadow rays for 254 passes
-// in 65 million (a few parts in 100,000 of the light), so they go far more rarely.
-constexpr unsigned settled_stride = 512;
+// One in this many of those blocked throughout (for every one of at least
+// VisibilityTable::settled_after rays): in the open-plan floor of genzonedcm_bench one in 64 sent a
+// quarter of all shadow rays for 254 passes in 65 million (a few parts in 100,000 of the light),
+// so they go far more rarely.
+constexpr unsigned settled_stride = 256;
 // Bytes the table's records may take (twice: what this round finds, and the guide).
 constexpr std::size_t visibility_budget = std::size_t{16} << 20;
 
@@ -720,7 +721,7 @@ void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornCo
     }
     // The sources always blocked from here before take their rays in turn: every guided_stride-th
     // of them from a random start, so that each has the same chance at one draw per vertex.
-    // Those blocked for as many rays as a record counts take every settled_stride-th instead, in
+    // Those blocked throughout take every settled_stride-th instead, in
     // a turn of their own.
     auto start = [&vertex](unsigned stride) {
         return std::min(stride - 1, static_cast<unsigned>(vertex.uniform() * stride));

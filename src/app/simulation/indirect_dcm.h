@@ -73,11 +73,21 @@ public:
     static bool settled(const std::uint8_t* guide, std::size_t k, bool through) {
         return guide && (guide[k] & count_mask) == count_mask && ((guide[k] & passed) || !through);
     }
+    // Rays, none of them passing, after which a source counts as blocked from a cell, and after
+    // which it counts as blocked throughout. In the window room's annual evaluation the blocked
+    // sources' turns took a quarter of all shadow rays for one pass in 60,000 while blocked
+    // throughout waited for a record's full count (127); fewer rays to count a source blocked
+    // (8 or 24) let a cell's rare passes through the edge of a window weigh so much that points
+    // of a room took up to six times the paths.
+    static constexpr std::uint8_t blocked_after = 32;
+    static constexpr std::uint8_t settled_after = 48;
     // A byte that says the source was always blocked from the cell, after enough rays.
-    static bool blocked(std::uint8_t value) { return !(value & passed) && (value & count_mask) >= 32; }
-    // A blocked byte that counts as many rays as a record holds.
+    static bool blocked(std::uint8_t value) {
+        return !(value & passed) && (value & count_mask) >= blocked_after;
+    }
+    // A blocked byte that counts many rays more.
     static bool blocked_throughout(std::uint8_t value) {
-        return !(value & passed) && (value & count_mask) == count_mask;
+        return !(value & passed) && (value & count_mask) >= settled_after;
     }
 
     // A cell's guide with its sources sorted: first the `open` ones (not blocked), then the

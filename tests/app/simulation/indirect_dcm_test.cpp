@@ -730,7 +730,7 @@ TEST(VisibilityTable, RecordsOutcomesInAnyOrderAndGuidesFromTheSnapshot) {
 }
 
 // The sorted guide: a cell's sources open first (passed, or too few rays to tell), then those
-// blocked, then those blocked for as many rays as a record counts, each class in source order;
+// blocked, then those blocked throughout (for many rays more), each class in source order;
 // the record's look-up hands out the same; a cell made after the snapshot has no guide.
 TEST(VisibilityTable, SortsEachCellsSourcesOpenBlockedAndBlockedThroughout) {
     using render::VisibilityTable;
