@@ -136,18 +136,17 @@ void BM_SkyPassesBlocked(benchmark::State& state) {
 }
 BENCHMARK(BM_SkyPassesBlocked)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The whole per-point combination of an annual calculation: the sun's hours and the sky's
-// luminance matrix found once for all points, then per point two sun accumulations and both sky
-// passes in one over the matrix, summed into the total.
-void BM_AnnualCombinationPerPoint(benchmark::State& state) {
-    const int points = static_cast<int>(state.range(0));
-    static const auto data = [points] {
-        struct Data {
-            weather_data weather;
-            std::vector<sky_matrix::Column> matrix;
-            render::DirectionCoefficientMatrix directSun, indirectSun;
-            render::DcmRecordMatrix directSky, indirectSky;
-        } d;
+// Synthetic coefficients of `points` points for the whole combination, made once.
+struct CombinationData {
+    weather_data weather;
+    std::vector<sky_matrix::Column> matrix;
+    render::DirectionCoefficientMatrix directSun, indirectSun;
+    render::DcmRecordMatrix directSky, indirectSky;
+};
+
+const CombinationData& combinationData(int points) {
+    static const CombinationData data = [points] {
+        CombinationData d;
         const AnnualInput& in = input(points);
         d.weather = in.weather;
         d.matrix = in.matrix;
@@ -175,33 +174,60 @@ void BM_AnnualCombinationPerPoint(benchmark::State& state) {
         }
         return d;
     }();
+    return data;
+}
+
+// The combination stage of an annual calculation: with the sun's hours and the sky's luminance
+// matrix ready (the evaluation makes them while the coefficients are computed), per point two sun
+// accumulations and both sky passes summed into the total, each point's series written in place.
+// Blocked (arg 1): the points in blocks as the evaluation takes them (one pass over the matrix for
+// all points of a block); otherwise each point alone.
+void BM_AnnualCombination(benchmark::State& state) {
+    const int points = static_cast<int>(state.range(0));
+    const bool blocked = state.range(1) != 0;
+    const CombinationData& data = combinationData(points);
     SphericalPointSet patchSet{sky_division::patch_centres(3)};
-    std::vector<int> indices(points);
-    std::iota(indices.begin(), indices.end(), 0);
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    const std::size_t block = blocked ? sensor_point_evaluation::combinationBlock(points, threads) : 1;
+    std::vector<int> firsts;
+    for (int p = 0; p < points; p += static_cast<int>(block)) firsts.push_back(p);
+    sensor_point_evaluation::AnnualInputs inputs;
+    inputs.weather = &data.weather;
+    inputs.skyMatrix = &data.matrix;
+    const sensor_point_evaluation::SkyLuminanceMatrix skyLuminance(data.matrix, data.weather);
+    inputs.skyLuminance = &skyLuminance;
+    inputs.directSunPlan =
+        cbdm::planDirectSun(data.weather, 49.52f, -8.55f, 0.0f, patchSet, true, true, true);
+    inputs.indirectSunPlan = inputs.directSunPlan;
+    inputs.directSun = &data.directSun;
+    inputs.indirectSun = &data.indirectSun;
+    inputs.directSky = &data.directSky;
+    inputs.indirectSky = &data.indirectSky;
     const double cpuStart = cpuSeconds();
+    const auto wallStart = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        sensor_point_evaluation::AnnualInputs inputs;
-        inputs.weather = &data.weather;
-        inputs.skyMatrix = &data.matrix;
-        const sensor_point_evaluation::SkyLuminanceMatrix skyLuminance(data.matrix, data.weather);
-        inputs.skyLuminance = &skyLuminance;
-        inputs.directSunPlan =
-            cbdm::planDirectSun(data.weather, 49.52f, -8.55f, 0.0f, patchSet, true, true, true);
-        inputs.indirectSunPlan = inputs.directSunPlan;
-        inputs.directSun = &data.directSun;
-        inputs.indirectSun = &data.indirectSun;
-        inputs.directSky = &data.directSky;
-        inputs.indirectSky = &data.indirectSky;
-        const QList<sensor_point_evaluation::AnnualIlluminance> results =
-            QtConcurrent::blockingMapped<QList<sensor_point_evaluation::AnnualIlluminance>>(
-                indices, [&inputs](int p) { return sensor_point_evaluation::combinePoint(inputs, p); });
+        std::vector<sensor_point_evaluation::AnnualIlluminance> results(static_cast<std::size_t>(points));
+        QtConcurrent::blockingMap(firsts, [&inputs, &results, block, points](int first) {
+            const std::size_t count = std::min<std::size_t>(block, static_cast<std::size_t>(points - first));
+            sensor_point_evaluation::combinePointsInto(inputs, static_cast<std::size_t>(first), count,
+                                                       results.data() + first);
+        });
         benchmark::DoNotOptimize(results.front().total.data());
     }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const double cpu = cpuSeconds() - cpuStart;
     state.SetItemsProcessed(state.iterations() * points * hoursPerYear);
     state.counters["points"] = points;
-    state.counters["cpu_s"] = (cpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
+    state.counters["block"] = static_cast<double>(block);
+    state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());
+    state.counters["cores"] = wall > 0.0 ? cpu / wall : 0.0;
 }
-BENCHMARK(BM_AnnualCombinationPerPoint)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AnnualCombination)
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->ArgNames({"points", "blocked"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // What the sun costs per calculation: its place every hour of the Mannheim year and its nearest
 // direction among the 2,056 hemisphere rings (approximation off) or the four nearest of the 145

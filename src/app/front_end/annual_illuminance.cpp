@@ -44,47 +44,86 @@ void addTo(std::vector<float>& total, const std::vector<float>& part) {
 }  // namespace
 
 AnnualIlluminance combinePoint(const AnnualInputs& inputs, std::size_t n) {
-    AnnualIlluminance result;
-    if (!inputs.weather) return result;
-    const std::size_t hours = inputs.weather->time_stamps.size();
-    result.directSun = cbdm::directSunIlluminance(inputs.directSunPlan, sunCoefficients(inputs.directSun, n));
-    result.indirectSun =
-        cbdm::directSunIlluminance(inputs.indirectSunPlan, sunCoefficients(inputs.indirectSun, n));
-    result.directSun.resize(hours, 0.0f);
-    result.indirectSun.resize(hours, 0.0f);
-    // One value per hour: a matrix shorter than the weather leaves the remaining hours dark.
-    result.directSky.assign(hours, 0.0f);
-    result.indirectSky.assign(hours, 0.0f);
-    if (inputs.skyLuminance) {
-        // Both passes over the matrix at once.
-        const float* coefficients[2] = {skyCoefficients(inputs.directSky, n),
-                                        skyCoefficients(inputs.indirectSky, n)};
-        float* outputs[2] = {result.directSky.data(), result.indirectSky.data()};
-        accumulateSkyIlluminance(*inputs.skyLuminance, coefficients, outputs, 2, hours);
-    } else if (inputs.skyMatrix) {
-        accumulateSkyIlluminance(result.directSky, *inputs.skyMatrix, *inputs.weather,
-                                 skyCoefficients(inputs.directSky, n));
-        accumulateSkyIlluminance(result.indirectSky, *inputs.skyMatrix, *inputs.weather,
-                                 skyCoefficients(inputs.indirectSky, n));
-    }
-    result.total.assign(hours, 0.0f);
-    addTo(result.total, result.directSun);
-    addTo(result.total, result.indirectSun);
-    addTo(result.total, result.directSky);
-    addTo(result.total, result.indirectSky);
-    return result;
+    std::vector<AnnualIlluminance> one = combinePoints(inputs, n, 1);
+    return one.empty() ? AnnualIlluminance{} : std::move(one.front());
 }
 
-void mapPointsWithProgress(const std::vector<vornVector>& positions,
-                           const std::function<AnnualIlluminance(std::size_t)>& combine,
-                           std::vector<AnnualIlluminance>& output, const EvaluationProgress& progress) {
-    const vornVector* first = positions.data();
-    std::function<AnnualIlluminance(const vornVector&)> map = [first, &combine](const vornVector& position) {
-        return combine(static_cast<std::size_t>(&position - first));
+std::vector<AnnualIlluminance> combinePoints(const AnnualInputs& inputs, std::size_t first,
+                                             std::size_t count) {
+    std::vector<AnnualIlluminance> results(count);
+    combinePointsInto(inputs, first, count, results.data());
+    return results;
+}
+
+void combinePointsInto(const AnnualInputs& inputs, std::size_t first, std::size_t count,
+                       AnnualIlluminance* results) {
+    if (!inputs.weather) return;
+    const std::size_t hours = inputs.weather->time_stamps.size();
+    std::vector<const float*> coefficients;
+    std::vector<float*> outputs;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t n = first + i;
+        AnnualIlluminance& result = results[i];
+        // Into the series' own memory: a caller may have made room for them (see reserveSeries).
+        result.directSun.assign(inputs.directSunPlan.length, 0.0f);
+        cbdm::accumulateDirectSunIlluminance(result.directSun, inputs.directSunPlan,
+                                             sunCoefficients(inputs.directSun, n));
+        result.indirectSun.assign(inputs.indirectSunPlan.length, 0.0f);
+        cbdm::accumulateDirectSunIlluminance(result.indirectSun, inputs.indirectSunPlan,
+                                             sunCoefficients(inputs.indirectSun, n));
+        result.directSun.resize(hours, 0.0f);
+        result.indirectSun.resize(hours, 0.0f);
+        // One value per hour: a matrix shorter than the weather leaves the remaining hours dark.
+        result.directSky.assign(hours, 0.0f);
+        result.indirectSky.assign(hours, 0.0f);
+        if (inputs.skyLuminance) {
+            coefficients.push_back(skyCoefficients(inputs.directSky, n));
+            outputs.push_back(result.directSky.data());
+            coefficients.push_back(skyCoefficients(inputs.indirectSky, n));
+            outputs.push_back(result.indirectSky.data());
+        } else if (inputs.skyMatrix) {
+            accumulateSkyIlluminance(result.directSky, *inputs.skyMatrix, *inputs.weather,
+                                     skyCoefficients(inputs.directSky, n));
+            accumulateSkyIlluminance(result.indirectSky, *inputs.skyMatrix, *inputs.weather,
+                                     skyCoefficients(inputs.indirectSky, n));
+        }
+    }
+    // Both passes of every point at once.
+    if (inputs.skyLuminance && !coefficients.empty())
+        accumulateSkyIlluminance(*inputs.skyLuminance, coefficients.data(), outputs.data(),
+                                 coefficients.size(), hours);
+    for (std::size_t i = 0; i < count; ++i) {
+        AnnualIlluminance& result = results[i];
+        result.total.assign(hours, 0.0f);
+        addTo(result.total, result.directSun);
+        addTo(result.total, result.indirectSun);
+        addTo(result.total, result.directSky);
+        addTo(result.total, result.indirectSky);
+    }
+}
+
+std::size_t combinationBlock(std::size_t points, int threads) {
+    const std::size_t wanted = 4 * static_cast<std::size_t>(std::max(1, threads));
+    return std::clamp<std::size_t>(points / wanted, 1, 16);
+}
+
+void mapPointBlocksWithProgress(
+    std::size_t points, std::size_t block,
+    const std::function<void(std::size_t, std::size_t, AnnualIlluminance*)>& combine,
+    std::vector<AnnualIlluminance>& output, const EvaluationProgress& progress) {
+    block = std::max<std::size_t>(1, block);
+    // Each block writes its points' series in place: results handed back through the future were
+    // copied, series by series, on this thread.
+    output.assign(points, AnnualIlluminance{});
+    std::vector<std::size_t> firsts;
+    for (std::size_t first = 0; first < points; first += block) firsts.push_back(first);
+    AnnualIlluminance* out = output.data();
+    const auto map = [points, block, out, &combine](std::size_t& first) {
+        combine(first, std::min(block, points - first), out + first);
     };
 
     // The watcher reports on this thread: it runs an event loop of its own until the map is done.
-    QFutureWatcher<AnnualIlluminance> watcher;
+    QFutureWatcher<void> watcher;
     int minimum = 0;
     int maximum = 100;
     QObject::connect(&watcher, &QFutureWatcherBase::progressRangeChanged, [&](int low, int high) {
@@ -97,16 +136,10 @@ void mapPointsWithProgress(const std::vector<vornVector>& positions,
     });
     QEventLoop loop;
     QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    QFuture<AnnualIlluminance> future =
-        QtConcurrent::mapped(QThreadPool::globalInstance(), positions.begin(), positions.end(), map);
+    QFuture<void> future = QtConcurrent::map(QThreadPool::globalInstance(), firsts, map);
     watcher.setFuture(future);
     if (!watcher.isFinished()) loop.exec();
     future.waitForFinished();
-
-    output.clear();
-    output.reserve(positions.size());
-    const int count = future.resultCount();
-    for (int i = 0; i < count; ++i) output.push_back(future.resultAt(i));
     if (progress) progress(1.0);
 }
 
@@ -300,11 +333,11 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
 
     // The combination runs on other threads: they look at this thread's job directly.
     const std::shared_ptr<render::StopToken> token = render::current_stop_token();
-    mapPointsWithProgress(
-        positions,
-        [&inputs, token](std::size_t n) {
-            if ((token && token->requested()) || render::all_sessions_stopping()) return AnnualIlluminance{};
-            return combinePoint(inputs, n);
+    mapPointBlocksWithProgress(
+        positions.size(), combinationBlock(positions.size(), QThreadPool::globalInstance()->maxThreadCount()),
+        [&inputs, token](std::size_t first, std::size_t count, AnnualIlluminance* out) {
+            if ((token && token->requested()) || render::all_sessions_stopping()) return;
+            combinePointsInto(inputs, first, count, out);
         },
         *result.values, parts[1]);
     if (render::stop_requested_here()) return EvaluationResult<AnnualIlluminance>::failed(failureMessage());

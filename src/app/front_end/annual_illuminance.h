@@ -42,12 +42,26 @@ struct AnnualInputs {
 // The five series of point n. A point without coefficients (beyond the end of a list) counts as
 // having zero coefficients there.
 AnnualIlluminance combinePoint(const AnnualInputs& inputs, std::size_t n);
+// The same for the points first to first + count - 1, in that order, with one pass over the sky's
+// luminance matrix for all of them (each point's own pass read the whole matrix again). The
+// series are exactly those combinePoint gives.
+std::vector<AnnualIlluminance> combinePoints(const AnnualInputs& inputs, std::size_t first,
+                                             std::size_t count);
+// The same into out[0] to out[count - 1].
+void combinePointsInto(const AnnualInputs& inputs, std::size_t first, std::size_t count,
+                       AnnualIlluminance* out);
 
-// Runs combine(n) for every position on the global thread pool, reporting progress in [0, 1];
-// the results come in position order.
-void mapPointsWithProgress(const std::vector<vornVector>& positions,
-                           const std::function<AnnualIlluminance(std::size_t)>& combine,
-                           std::vector<AnnualIlluminance>& output, const EvaluationProgress& progress);
+// Points a block of the combination takes: enough blocks to keep `threads` busy (four each), at
+// most 16 points a block.
+std::size_t combinationBlock(std::size_t points, int threads);
+
+// Makes `output` `points` empty series and runs combine(first, count, &output[first]) over
+// consecutive blocks of `block` points on the global thread pool, each block filling its points in
+// place, reporting progress in [0, 1].
+void mapPointBlocksWithProgress(
+    std::size_t points, std::size_t block,
+    const std::function<void(std::size_t, std::size_t, AnnualIlluminance*)>& combine,
+    std::vector<AnnualIlluminance>& output, const EvaluationProgress& progress);
 
 class SkySide;
 

@@ -13,9 +13,12 @@
 #include <atomic>
 #include <cmath>
 #include <future>
+#include <mutex>
 #include <numeric>
 #include <thread>
 
+#include "dcm_sky_illuminance.h"
+#include "direct_sun.h"
 #include "direction_sets.h"
 #include "epw_reader.h"
 #include "job_stop.h"
@@ -227,24 +230,94 @@ TEST(AnnualIlluminance, PointsWithoutCoefficientsStayDark) {
 
 TEST(AnnualIlluminance, MappingKeepsPointOrderWhateverFinishesFirst) {
     ensureApplication();
-    const std::vector<vornVector> positions(8, vornVector(0, 0, 0));
     std::vector<AnnualIlluminance> output(3);  // replaced, not appended to
+    output[0].total = {42.0f};
     std::vector<double> progress;
-    mapPointsWithProgress(
-        positions,
-        [](std::size_t n) {
-            // Early points finish last.
-            QThread::msleep(static_cast<unsigned long>(5 * (8 - n)));
-            AnnualIlluminance a;
-            a.total = {static_cast<float>(n)};
-            return a;
+    std::vector<std::pair<std::size_t, std::size_t>> blocks;
+    std::mutex mutex;
+    // Eight points in blocks of three: the last block is short.
+    mapPointBlocksWithProgress(
+        8, 3,
+        [&](std::size_t first, std::size_t count, AnnualIlluminance* out) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                blocks.emplace_back(first, count);
+            }
+            // Early blocks finish last.
+            QThread::msleep(static_cast<unsigned long>(10 * (8 - first)));
+            for (std::size_t i = 0; i < count; ++i) out[i].total = {static_cast<float>(first + i)};
         },
         output, [&progress](double p) { progress.push_back(p); });
     ASSERT_EQ(output.size(), 8u);
     for (std::size_t n = 0; n < 8; ++n) EXPECT_EQ(output[n].total, std::vector<float>{static_cast<float>(n)});
+    std::sort(blocks.begin(), blocks.end());
+    EXPECT_EQ(blocks, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 3}, {3, 3}, {6, 2}}));
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), 1.0);
     for (double p : progress) EXPECT_TRUE(p >= 0.0 && p <= 1.0);
+    // Many points take blocks of at most 16, with four blocks a thread where they can.
+    EXPECT_EQ(combinationBlock(165, 16), 2u);
+    EXPECT_EQ(combinationBlock(10000, 16), 16u);
+    EXPECT_EQ(combinationBlock(3, 16), 1u);
+}
+
+// A block of points combined with one pass over the sky's luminance matrix gives each point
+// exactly its own combination, points beyond the coefficient lists included.
+TEST(AnnualIlluminance, ABlockOfPointsCombinesAsEachPointAlone) {
+    const weather_data weather = twoDays();
+    std::vector<sky_matrix::Column> matrix;
+    for (int h = 0; h < 48; ++h) {
+        sky_matrix::Column c;
+        for (std::size_t j = 0; j < c.size(); ++j) c[j] = static_cast<float>((h * 37 + j * 11) % 97);
+        matrix.push_back(c);
+    }
+    const SkyLuminanceMatrix luminance(matrix, weather);
+    SphericalPointSet suns{sky_division::patch_centres(3)};
+    AnnualInputs inputs;
+    inputs.weather = &weather;
+    inputs.skyMatrix = &matrix;
+    inputs.skyLuminance = &luminance;
+    inputs.directSunPlan = cbdm::planDirectSun(weather, 49.52f, -8.55f, 0.0f, suns, true, true, true);
+    inputs.indirectSunPlan = inputs.directSunPlan;
+    render::DirectionCoefficientMatrix directSun, indirectSun;
+    render::DcmRecordMatrix directSky, indirectSky;
+    for (int p = 0; p < 3; ++p) {
+        std::vector<float> sun(suns.points.size()), patches(suns.points.size());
+        for (std::size_t j = 0; j < sun.size(); ++j) {
+            sun[j] = 0.001f * static_cast<float>((p * 13 + j * 7) % 29);
+            patches[j] = 0.0005f * static_cast<float>((p * 5 + j * 3) % 31);
+        }
+        directSun.push_back(sun);
+        indirectSun.push_back(patches);
+        render::DcmRecord direct{}, indirect{};
+        for (std::size_t j = 0; j < direct.size(); ++j) {
+            direct[j] = 0.002f * static_cast<float>((p * 3 + j) % 17);
+            indirect[j] = 0.001f * static_cast<float>((p * 7 + j * 5) % 23);
+        }
+        directSky.push_back(direct);
+        indirectSky.push_back(indirect);
+    }
+    inputs.directSun = &directSun;
+    inputs.indirectSun = &indirectSun;
+    inputs.directSky = &directSky;
+    inputs.indirectSky = &indirectSky;
+
+    const std::vector<AnnualIlluminance> block = combinePoints(inputs, 0, 5);
+    ASSERT_EQ(block.size(), 5u);
+    for (std::size_t n = 0; n < 5; ++n) {
+        const AnnualIlluminance alone = combinePoint(inputs, n);
+        EXPECT_EQ(block[n].directSun, alone.directSun) << n;
+        EXPECT_EQ(block[n].indirectSun, alone.indirectSun) << n;
+        EXPECT_EQ(block[n].directSky, alone.directSky) << n;
+        EXPECT_EQ(block[n].indirectSky, alone.indirectSky) << n;
+        EXPECT_EQ(block[n].total, alone.total) << n;
+        ASSERT_EQ(alone.total.size(), 48u);
+        const float sum = std::accumulate(alone.total.begin(), alone.total.end(), 0.0f);
+        if (n < 3)
+            EXPECT_GT(sum, 0.0f) << n;
+        else
+            EXPECT_EQ(sum, 0.0f) << n;
+    }
 }
 
 TEST(AnnualIlluminance, MannheimYearGivesFiveSeriesOf8760Hours) {
