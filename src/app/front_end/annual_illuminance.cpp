@@ -64,7 +64,6 @@ void combinePointsInto(const AnnualInputs& inputs, std::size_t first, std::size_
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t n = first + i;
         AnnualIlluminance& result = results[i];
-        // Into the series' own memory: a caller may have made room for them (see reserveSeries).
         result.directSun.assign(inputs.directSunPlan.length, 0.0f);
         cbdm::accumulateDirectSunIlluminance(result.directSun, inputs.directSunPlan,
                                              sunCoefficients(inputs.directSun, n));
