@@ -315,7 +315,6 @@ vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const rend
         for (int b = 0; b < cell_columns; ++b) {
             // The cosines of the cell's samples; a cell wholly behind the surface gives nothing.
             float cosines[cell_side * cell_side];
-            bool have_cosines = !sums;
             const float cosine_sum =
                 sums ? sums[a * cell_columns + b] : cell_cosines(patch, s.normal, a, b, cosines);
             if (!(cosine_sum > 0.0f)) continue;
@@ -341,7 +340,8 @@ vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const rend
                     continue;
                 }
             }
-            if (!have_cosines) cell_cosines(patch, s.normal, a, b, cosines);
+            // Kept sums left the cosines themselves to take.
+            if (sums) cell_cosines(patch, s.normal, a, b, cosines);
             for (int i = 0; i < cell_side; ++i)
                 for (int j = 0; j < cell_side; ++j) {
                     const float c = cosines[i * cell_side + j];
