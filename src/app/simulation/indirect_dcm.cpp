@@ -796,6 +796,13 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
     const int first_chunks = first_round == IndirectSources::FirstRound::learning_chunk ? 1
                              : first_round == IndirectSources::FirstRound::half ? std::max(1, min_chunks / 2)
                                                                                 : min_chunks;
+    // After the table's learning chunk, one chunk more on its guide before the rest of min_chunks:
+    // the learning chunk sends too few rays from most cells to tell a blocked source
+    // (VisibilityTable::blocked_after), so a whole round on its guide still sent most of its
+    // shadow rays towards sources that then turned out blocked. The chunk in between counts them
+    // for the rounds after it.
+    const bool staged =
+        first_round == IndirectSources::FirstRound::learning_chunk && min_chunks > first_chunks + 1;
     std::vector<int> wanted(n, first_chunks);
     std::atomic<std::size_t> paths{0};
     std::unique_ptr<VisibilityTable> table;
@@ -886,10 +893,10 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
             break;
         }
         // Ask each point for as many chunks as its error says it needs, at most four times what
-        // it has; after a learning round, for the first min_chunks.
+        // it has; after a learning round, for the first min_chunks (staged: one chunk first).
         bool more = false;
-        if (rounds == 1 && learning && min_chunks > first_chunks) {
-            std::fill(wanted.begin(), wanted.end(), min_chunks);
+        if (learning && rounds <= (staged ? 2 : 1) && min_chunks > first_chunks) {
+            std::fill(wanted.begin(), wanted.end(), staged && rounds == 1 ? first_chunks + 1 : min_chunks);
             continue;
         }
         for (std::size_t i = 0; i < n; ++i) {
