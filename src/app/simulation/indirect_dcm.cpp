@@ -83,9 +83,12 @@ inline void aim(vornRay& ray, const vornVector& from, const vornVector& unit, do
 }
 
 // Running sums of one point's chunk means.
+// Per source the sums of a point's chunk means and of their squares, each weighted by its
+// chunk's share of a full chunk's paths (a learning chunk has fewer), and the weights' sum.
 struct PointStatistics {
     std::vector<double> sum, sum_squares;
     int chunks = 0;
+    double weight = 0.0;
 };
 
 // A chunk of a group of neighbouring points: each member sends its paths, and every path whose
@@ -228,18 +231,21 @@ private:
             if (++c.items_in < members.size() * static_cast<std::size_t>(parts_)) return;
             complete.swap(c.sums);
         }
-        const int side = strata(work_[w]);
+        const int side = strata(work_[w]), full = std::max(1, settings_.strata);
         const int paths = side * side;
+        // A chunk of fewer paths is a noisier mean: it weighs as its share of the paths.
+        const double weight = static_cast<double>(paths) / (full * full);
         for (std::size_t i = 0; i < members.size(); ++i) {
             std::lock_guard<std::mutex> lock(locks_[members[i] % locks_.size()]);
             PointStatistics& s = statistics_[members[i]];
             const double* from = complete.data() + i * slots_;
             for (std::size_t j = 0; j < slots_; ++j) {
                 const double mean = from[j] / paths;
-                s.sum[j] += mean;
-                s.sum_squares[j] += mean * mean;
+                s.sum[j] += weight * mean;
+                s.sum_squares[j] += weight * mean * mean;
             }
             ++s.chunks;
+            s.weight += weight;
         }
     }
 
@@ -466,8 +472,9 @@ private:
 // The relative standard error of a point's coefficients: root mean square over the slot_count that
 // carry at least a tenth of the brightest. 0 for a point that sees nothing.
 double relative_error(const PointStatistics& s) {
-    if (s.chunks < 2) return 1e9;
-    const double c = s.chunks;
+    if (s.chunks < 2 || !(s.weight > 0.0)) return 1e9;
+    // The weighted mean's variance: sum_j w_j (m_j - mean)^2 / (chunks - 1) over the weights.
+    const double c = s.weight;
     double brightest = 0.0;
     for (double v : s.sum) brightest = std::max(brightest, v / c);
     if (!(brightest > 0.0)) return 0.0;
@@ -476,7 +483,7 @@ double relative_error(const PointStatistics& s) {
     for (std::size_t j = 0; j < s.sum.size(); ++j) {
         const double mean = s.sum[j] / c;
         if (mean < 0.1 * brightest) continue;
-        const double variance = std::max(0.0, s.sum_squares[j] / c - mean * mean) / (c - 1.0);
+        const double variance = std::max(0.0, s.sum_squares[j] / c - mean * mean) / (s.chunks - 1.0);
         sum += variance / (mean * mean);
         ++count;
     }
@@ -917,9 +924,9 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
 
     for (std::size_t i = 0; i < n; ++i) {
         const PointStatistics& s = points[i];
-        if (s.chunks == 0) continue;
+        if (s.chunks == 0 || !(s.weight > 0.0)) continue;
         for (std::size_t j = 0; j < slot_count; ++j)
-            coefficients[i][j] = static_cast<float>(s.sum[j] / s.chunks);
+            coefficients[i][j] = static_cast<float>(s.sum[j] / s.weight);
     }
     if (statistics) {
         statistics->paths = paths.load();
