@@ -68,10 +68,12 @@ public:
     void snapshot();
     // Adds a ray's outcome to a record byte (thread-safe; the result does not depend on order).
     static void note(std::uint8_t* record, bool through);
-    // Whether the guide's byte of source k already counts as many rays as a record holds and
-    // would not change by another ray's outcome (so the shared record need not be touched).
+    // Whether another ray's outcome would not change what the guide's byte of source k tells
+    // (so the shared record need not be touched): it already counts as many rays as a record
+    // holds, or the source counts as blocked throughout and the ray was blocked again.
     static bool settled(const std::uint8_t* guide, std::size_t k, bool through) {
-        return guide && (guide[k] & count_mask) == count_mask && ((guide[k] & passed) || !through);
+        return guide && (((guide[k] & count_mask) == count_mask && ((guide[k] & passed) || !through)) ||
+                         (!through && blocked_throughout(guide[k])));
     }
     // Rays, none of them passing, after which a source counts as blocked from a cell, and after
     // which it counts as blocked throughout. In the window room's annual evaluation the blocked

@@ -754,6 +754,10 @@ TEST(VisibilityTable, SortsEachCellsSourcesOpenBlockedAndBlockedThroughout) {
     EXPECT_EQ(order, (std::vector<int>{1, 3, 2, 0, 4}));
     EXPECT_TRUE(VisibilityTable::blocked_throughout(s.guide[0]));
     EXPECT_FALSE(VisibilityTable::blocked_throughout(s.guide[2]));
+    // Another blocked ray changes nothing a guide blocked throughout tells; a pass would.
+    EXPECT_TRUE(VisibilityTable::settled(s.guide, 0, false));
+    EXPECT_FALSE(VisibilityTable::settled(s.guide, 0, true));
+    EXPECT_FALSE(VisibilityTable::settled(s.guide, 2, false));
 
     VisibilityTable::Sorted looked_up;
     EXPECT_EQ(table.record(key, &looked_up), r);
