@@ -82,7 +82,6 @@ inline void aim(vornRay& ray, const vornVector& from, const vornVector& unit, do
     ray.type = VORN_RAY_VISIBILITY;
 }
 
-// Running sums of one point's chunk means.
 // Per source the sums of a point's chunk means and of their squares, each weighted by its
 // chunk's share of a full chunk's paths (a learning chunk has fewer), and the weights' sum.
 struct PointStatistics {
