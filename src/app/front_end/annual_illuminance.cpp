@@ -44,8 +44,9 @@ void addTo(std::vector<float>& total, const std::vector<float>& part) {
 }  // namespace
 
 AnnualIlluminance combinePoint(const AnnualInputs& inputs, std::size_t n) {
-    std::vector<AnnualIlluminance> one = combinePoints(inputs, n, 1);
-    return one.empty() ? AnnualIlluminance{} : std::move(one.front());
+    AnnualIlluminance result;
+    combinePointsInto(inputs, n, 1, &result);
+    return result;
 }
 
 std::vector<AnnualIlluminance> combinePoints(const AnnualInputs& inputs, std::size_t first,
