@@ -347,6 +347,14 @@ int vornDirect_sampler::surface(vornColor& out, vornRay& ray, vornBSDF& bsdf, co
         vornVector t1, t2;
         vorn_frame(n, t1, t2);
         vornColor env_sum;
+        // One visibility ray for all the draws, aimed anew for each.
+        vornRay probe;
+        probe.scene = ray.scene;
+        probe.context = ray.context;
+        probe.random = ray.random;
+        probe.thread_id = ray.thread_id;
+        probe.thread_data = ray.thread_data;
+        probe.parent = &ray;
         for (int k = 0; k < draws; ++k) {
             const bool by_cosine =
                 m > 0 ? per_cell == 2 && k % 2 == 0 : cosine_half && rng.uniform_double() < 0.5;
@@ -359,34 +367,51 @@ int vornDirect_sampler::surface(vornColor& out, vornRay& ray, vornBSDF& bsdf, co
             vornVector towards;
             double pdf = 0.0;
             if (by_cosine) {
-                const double r = std::sqrt(u0), phi = 2.0 * M_PI * u1;
-                towards = t1 * (r * std::cos(phi)) + t2 * (r * std::sin(phi)) +
-                          n * std::sqrt(std::max(0.0, 1.0 - u0));
+                const double r = std::sqrt(u0);
+                double sine, cosine;
+                vorn_sincos_turns(u1, sine, cosine);
+                towards = t1 * (r * cosine) + t2 * (r * sine) + n * std::sqrt(std::max(0.0, 1.0 - u0));
                 towards.normalize();
             } else {
                 towards = env.sample(u0, u1, pdf);
             }
-            pdf = env.pdf(towards);
-            if (cosine_half) pdf = 0.5 * pdf + 0.5 * std::max(0.0, towards.dot(n)) / M_PI;
-            if (!(pdf > 0.0)) continue;
+            // Unweighted, the components need no density, and neither is needed for a draw that
+            // does not reach the sky (most of a room's): the density is found after the shadow
+            // ray, and so are the components for a cosine draw, which lies on their side of the
+            // surface (a draw by brightness may not, and is tested before its ray).
+            auto density = [&] {
+                const double p = env.pdf(towards);
+                return cosine_half ? 0.5 * p + 0.5 * std::max(0.0, towards.dot(n)) / M_PI : p;
+            };
+            if (weigh) {
+                pdf = density();
+                if (!(pdf > 0.0)) continue;
+            }
             vornDirection_record d;
             d.direction = -towards;
-            const vornColor value = evaluate_all(d, pdf);
-            if (value.is_black()) continue;
-            vornRay probe;
-            probe.scene = ray.scene;
-            probe.context = ray.context;
-            probe.random = ray.random;
-            probe.thread_id = ray.thread_id;
-            probe.thread_data = ray.thread_data;
-            probe.parent = &ray;
+            const bool components_first = weigh || !by_cosine;
+            vornColor value;
+            if (components_first) {
+                value = evaluate_all(d, pdf);
+                if (value.is_black()) continue;
+            }
+            probe.reset();
             probe.type = VORN_RAY_VISIBILITY;
+            probe.depth = 0;
             probe.origin = leave_point(towards);
             probe.direction = towards;
             probe.min_distance = 1e-5;
             probe.max_distance = 1e20;
             vornColor t(1.0f);
             if (!probe.visible(t)) continue;
+            if (!components_first) {
+                value = evaluate_all(d, pdf);
+                if (value.is_black()) continue;
+            }
+            if (!weigh) {
+                pdf = density();
+                if (!(pdf > 0.0)) continue;
+            }
             probe.type = VORN_RAY_DIFFUSE;
             probe.depth = ray.depth + 1;
             vornColor L;

@@ -17,11 +17,15 @@ constexpr float kFourPi = 12.566370614359172f;
 constexpr uint32_t kEmitterFlags = 8320;  // light and photon emitter
 constexpr uint32_t kPlainEmitterFlags = 64;
 
-// Direction (travelling into the scene) of continuous image coordinates (x, y).
+// Direction (travelling into the scene) of continuous image coordinates (x, y): azimuth 2 pi x,
+// elevation (y - 0.5) pi, their sines and cosines from the series in turns (every photon takes
+// one).
 vornVector image_direction(float x, float y, double& cos_elevation) {
-    const double e = (y - 0.5) * kPi, a = 2 * kPi * x;
-    cos_elevation = std::cos(e);
-    return -vornVector(std::cos(a) * cos_elevation, std::sin(a) * cos_elevation, std::sin(e));
+    double sin_e, cos_e, sin_a, cos_a;
+    vorn_sincos_turns(0.5 * (static_cast<double>(y) - 0.5), sin_e, cos_e);
+    vorn_sincos_turns(static_cast<double>(x), sin_a, cos_a);
+    cos_elevation = cos_e;
+    return -vornVector(cos_a * cos_elevation, sin_a * cos_elevation, sin_e);
 }
 
 // Draws from the sky's importance sampler, as emitted light: direction, densities and colour.
@@ -77,9 +81,10 @@ public:
         const EmitterDraw d = draw(sky_, area, u, v);
         vornVector t1, t2;
         vorn_frame(d.direction, t1, t2);
-        const double r = std::sqrt(ray.uniform()) * radius_, angle = 2 * kPi * ray.uniform();
-        out.origin =
-            centre_ - d.direction * (2 * radius_) + t1 * (r * std::cos(angle)) + t2 * (r * std::sin(angle));
+        const double r = std::sqrt(ray.uniform()) * radius_;
+        double sine, cosine;
+        vorn_sincos_turns(ray.uniform(), sine, cosine);
+        out.origin = centre_ - d.direction * (2 * radius_) + t1 * (r * cosine) + t2 * (r * sine);
         out.direction = d.direction;
         out.power = d.color;
         return 1;
