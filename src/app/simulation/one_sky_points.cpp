@@ -275,10 +275,10 @@ unsigned row_counts(const std::uint8_t* guide, std::array<unsigned, guide_rows>&
 
 // Cells of the guide: 1.5 m wide (six of VisibilityTable's), since the way to a window changes
 // slowly along a surface and a cell then learns from more paths. Against 1 m cells, the example
-// house's zones took 8 % less time and the 100 points of a side-lit room 6 % fewer paths, and over
-// 40 seeds the grey room's points scattered no more (at the back 1.0 % instead of 1.3 %, the
-// largest error 2.4 % instead of 11 %); 2 m cells saved a little more but scattered more at the
-// room's middle.
+// house's zones took 2 % fewer paths and 4-8 % less time, the 100 points of a side-lit room 6 %
+// fewer paths, and over 40 seeds the grey room's points scattered no more (at the back 1.0 %
+// instead of 1.3 %, the largest error 2.4 % instead of 11 %); 2 m cells saved a little more but
+// scattered more at the room's middle.
 constexpr double guide_cell_side = 1.5;  // metres
 std::uint64_t guide_cell(const vornVector& p, const vornVector& ng) {
     return VisibilityTable::cell(p, ng, guide_cell_side);
