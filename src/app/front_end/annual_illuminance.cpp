@@ -49,13 +49,6 @@ AnnualIlluminance combinePoint(const AnnualInputs& inputs, std::size_t n) {
     return result;
 }
 
-std::vector<AnnualIlluminance> combinePoints(const AnnualInputs& inputs, std::size_t first,
-                                             std::size_t count) {
-    std::vector<AnnualIlluminance> results(count);
-    combinePointsInto(inputs, first, count, results.data());
-    return results;
-}
-
 void combinePointsInto(const AnnualInputs& inputs, std::size_t first, std::size_t count,
                        AnnualIlluminance* results) {
     if (!inputs.weather) return;

@@ -42,12 +42,9 @@ struct AnnualInputs {
 // The five series of point n. A point without coefficients (beyond the end of a list) counts as
 // having zero coefficients there.
 AnnualIlluminance combinePoint(const AnnualInputs& inputs, std::size_t n);
-// The same for the points first to first + count - 1, in that order, with one pass over the sky's
-// luminance matrix for all of them (each point's own pass read the whole matrix again). The
-// series are exactly those combinePoint gives.
-std::vector<AnnualIlluminance> combinePoints(const AnnualInputs& inputs, std::size_t first,
-                                             std::size_t count);
-// The same into out[0] to out[count - 1].
+// The same for the points first to first + count - 1, into out[0] to out[count - 1], with one
+// pass over the sky's luminance matrix for all of them (each point's own pass read the whole
+// matrix again). The series are exactly those combinePoint gives.
 void combinePointsInto(const AnnualInputs& inputs, std::size_t first, std::size_t count,
                        AnnualIlluminance* out);
 

@@ -923,7 +923,7 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
 
     for (std::size_t i = 0; i < n; ++i) {
         const PointStatistics& s = points[i];
-        if (s.chunks == 0 || !(s.weight > 0.0)) continue;
+        if (!(s.weight > 0.0)) continue;  // no chunk
         for (std::size_t j = 0; j < slot_count; ++j)
             coefficients[i][j] = static_cast<float>(s.sum[j] / s.weight);
     }

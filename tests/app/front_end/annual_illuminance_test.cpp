@@ -302,7 +302,8 @@ TEST(AnnualIlluminance, ABlockOfPointsCombinesAsEachPointAlone) {
     inputs.directSky = &directSky;
     inputs.indirectSky = &indirectSky;
 
-    const std::vector<AnnualIlluminance> block = combinePoints(inputs, 0, 5);
+    std::vector<AnnualIlluminance> block(5);
+    combinePointsInto(inputs, 0, 5, block.data());
     ASSERT_EQ(block.size(), 5u);
     for (std::size_t n = 0; n < 5; ++n) {
         const AnnualIlluminance alone = combinePoint(inputs, n);
