@@ -385,6 +385,7 @@ private:
         const int draws = guided ? 2 * pairs : pairs;
         for (int k = 0; k < draws; ++k) {
             vornVector towards;
+            int bin = 0;
             const bool by_cosine = !guided || k % 2 == 0;
             const int stratum = guided ? k / 2 : k;
             double u0 = vertex.uniform();
@@ -397,6 +398,7 @@ private:
                 const double up = both_sides && vertex.uniform() < 0.5 ? -1.0 : 1.0;
                 towards = t1 * (r * cosine) + t2 * (r * sine) + n * (up * std::sqrt(std::max(0.0, 1.0 - u0)));
                 towards.normalize();
+                bin = guide_bin(towards);
             } else {
                 // A bin by its count, then a direction uniform over it.
                 const unsigned pick = std::min(counted - 1, static_cast<unsigned>(vertex.uniform() * total));
@@ -408,9 +410,10 @@ private:
                 while (column < guide_columns - 1 &&
                        below + (bins[column] & VisibilityTable::count_mask) <= pick)
                     below += bins[column++] & VisibilityTable::count_mask;
-                towards = guide_direction(row * guide_columns + column, u0, u1);
+                // Drawn within the bin: its bin is known.
+                bin = row * guide_columns + column;
+                towards = guide_direction(bin, u0, u1);
             }
-            const int bin = guide_bin(towards);
             double cosine_pdf = 0.0, guide_pdf = 0.0;
             density(towards, bin, cosine_pdf, guide_pdf);
             // The balance heuristic over pairs draws of each kind.

@@ -6,6 +6,7 @@
 #include <embree3/rtcore.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -236,6 +237,21 @@ public:
         return true;
     }
 
+    // Which meshes block every visibility ray by their shader's own word (VORN_QUERY_OPAQUE),
+    // asked once a set-up, after the shaders' init and links: the filter then ends a query at such
+    // a mesh without reaching its object, material and shader, three reads from cold memory for
+    // nearly every blocked ray of a building. A structure built since (before its set-up) asks at
+    // every hit, as before.
+    void note_opacity() {
+        opaque_.assign(meshes_.size(), 0);
+        for (size_t i = 0; i < meshes_.size(); ++i) {
+            const vornObject* o = meshes_[i].object;
+            if (!o) continue;
+            vornShader* shader = o->material ? o->material->surface() : nullptr;
+            opaque_[i] = !shader || shader->supports(VORN_QUERY_OPAQUE) ? 1 : 0;
+        }
+    }
+
     // Visibility through what lets light pass in one occlusion query (TransmissionQuery): 1 when
     // light passes (transmission multiplied in), 0 when blocked, -1 when this query cannot tell
     // (plug-in geometry, a surface whose shader gives no transmission of its own, many layers) and
@@ -350,6 +366,7 @@ private:
             }
         }
         const Accel& accel = *q->accel;
+        if (geometry < accel.opaque_.size() && accel.opaque_[geometry]) return;  // blocks
         if (geometry >= accel.meshes_.size() || !accel.meshes_[geometry].object) {
             q->undecided = true;
             return;
@@ -577,6 +594,7 @@ private:
     RTCDevice device_ = nullptr;
     RTCScene scene_ = nullptr;
     std::vector<Mesh> meshes_;
+    std::vector<std::uint8_t> opaque_;  // by mesh, from note_opacity (empty before it)
     std::vector<std::unique_ptr<PluginGeometry>> plugins_;
     std::vector<const PluginGeometry*> plugin_of_;  // by geometry id of the top scene
     double extent_ = 0.0;
@@ -593,6 +611,10 @@ bool build_accel(vornScene* scene, std::string& error) {
     if (!accel->build(scene, error)) return false;
     scene->impl->accel = std::move(accel);
     return true;
+}
+
+void note_accel_opacity(vornScene* scene) {
+    if (scene && scene->impl && scene->impl->accel) scene->impl->accel->note_opacity();
 }
 
 namespace {

@@ -282,6 +282,8 @@ bool RenderObject::setup(int frame) {
             scene_->illum->init(*scene_);
         }
     }
+    // Every set-up, a restart too: a material's transmission may have been edited since.
+    vorn::core::note_accel_opacity(scene_);
     if (!impl.image_sampler) impl.image_sampler = impl.progressive.get();
     if (!impl.image_sampler->init(*scene_)) {
         last_error_ = "The image sampler failed to start";

@@ -457,6 +457,9 @@ void register_core_shaders(vornScene* scene);
 void register_core_outputs(vornScene* scene);   // "texture"
 void create_render_services(vornScene* scene);  // "progressive", the core module "pt"
 bool build_accel(vornScene* scene, std::string& error);
+// Notes which of the structure's meshes are opaque to visibility rays; called at the end of a
+// set-up, once the shaders are initialised and linked.
+void note_accel_opacity(vornScene* scene);
 // Runs the geometry shaders of the objects of `only` (all materials when null) before the
 // acceleration structure is built; answers how many ran.
 int run_geometry_shaders(vornScene* scene, const vornMaterial* only);

@@ -646,7 +646,10 @@ int vorn_reinitialize_shader(vornRay* ray, vornShader* shader) {
     if (!node) return shader->init(*ray);
     if (node->initialized) shader->exit(ray);
     node->initialized = false;
-    return vorn_call_init_shader(ray, shader);
+    const int ok = vorn_call_init_shader(ray, shader);
+    // Its new values may let light through where it blocked, or block where it let through.
+    vorn::core::note_accel_opacity(ray->scene);
+    return ok;
 }
 
 const char* vorn_shader_definition(const vornShader* shader, const vornInstaller** installer) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstddef>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,8 @@
 #include "vorn/image.h"
 #include "vorn/image_sampler.h"
 #include "vorn/installer.h"
+#include "vorn/material.h"
+#include "vorn/hierarchy.h"
 #include "vorn/lights.h"
 #include "vorn/output_driver.h"
 #include "vorn/plugin.h"
@@ -888,6 +891,67 @@ TEST(Visibility, LayersPassWithTheProductOfTheirTransmissionsAndAnOpaqueSurfaceB
             for (int k = 0; k < 3; ++k) EXPECT_NEAR(t[k], c.t[k], 1e-5) << coat << " channel " << k;
         }
     }
+}
+
+// A coat's transmission edited after the scene was set up: visibility follows it at the next
+// set-up (a restart of the rendering) and at once when the shader is initialised anew, both
+// ways, and so does a surface given another material.
+TEST(Visibility, EditedTransmissionIsFollowedBothWays) {
+    Session s;
+    Materials m(s);
+    material(s.api(), "coat", "vorn_plastic", "specular_transmission", vornColor(0.0f));
+    material(s.api(), "grey", "vorn_diffuse", "diffuse", vornColor(0.5f));
+    quad(s.api(), "layer", "coat", {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}});
+    camera(s.api(), {0, 0, 5}, {0, 0, -1}, {}, false);
+    s.api().end_scene();
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    vornMaterial* coat = vorn_material_find(s.scene(), "coat");
+    ASSERT_NE(coat, nullptr);
+    vornShader* shader = coat->surface();
+    int offset = -1;
+    ASSERT_TRUE(vorn_shader_parameter_data(shader, vorn_shader_parameter_find(shader, "specular_transmission"),
+                                           nullptr, nullptr, &offset));
+    auto set_transmission = [&](float value) {
+        const float c[3] = {value, value, value};
+        std::memcpy(reinterpret_cast<char*>(shader) + offset, c, sizeof c);
+    };
+    vornRay* r = vorn_get_primary_ray(s.scene(), 1, VORN_RAY_VISIBILITY);
+    auto passes = [&](float& through) {
+        r->set_visibility({0, 0, 0}, {0, 0, 1}, 1e-5, 1e20);
+        vornColor t(1.0f);
+        const bool visible = r->visible(t);
+        through = t.g;
+        return visible;
+    };
+    float t = 0.0f;
+    EXPECT_FALSE(passes(t));
+
+    set_transmission(0.5f);
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_RESET_RENDER));
+    ASSERT_TRUE(passes(t));
+    EXPECT_NEAR(t, 0.5f, 1e-5);
+
+    auto reinitialize = [&] {
+        vornRay* init_ray = vorn_get_primary_ray(s.scene(), 0, VORN_RAY_DIFFUSE);
+        ASSERT_NE(init_ray, nullptr);
+        vorn_reinitialize_shader(init_ray, shader);
+        vorn_release_primary_ray(s.scene(), init_ray);
+    };
+    set_transmission(0.0f);
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_RESET_RENDER));
+    EXPECT_FALSE(passes(t));
+    set_transmission(0.25f);
+    reinitialize();
+    ASSERT_TRUE(passes(t));
+    EXPECT_NEAR(t, 0.25f, 1e-5);
+
+    vorn_object_find(s.scene(), "layer")->material = vorn_material_find(s.scene(), "grey");
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_RESET_RENDER));
+    EXPECT_FALSE(passes(t));
+    vorn_object_find(s.scene(), "layer")->material = coat;
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_RESET_RENDER));
+    ASSERT_TRUE(passes(t));
+    EXPECT_NEAR(t, 0.25f, 1e-5);
 }
 
 // A horizontal pane (normal-incidence transmittance 0.6, index 1.52) high above a point on a black
