@@ -355,18 +355,47 @@ int vornDirect_sampler::surface(vornColor& out, vornRay& ray, vornBSDF& bsdf, co
         probe.thread_id = ray.thread_id;
         probe.thread_data = ray.thread_data;
         probe.parent = &ray;
+        // On strata, the draws' numbers come first and the draws by brightness are found before
+        // any shadow ray: each waits on the light's tables in memory, and those waits then overlap
+        // instead of following a ray each. The numbers are drawn in the same order either way.
+        constexpr int kDrawnAhead = 32;
+        struct Ahead {
+            double u0, u1, pdf;
+            vornVector towards;
+        };
+        Ahead ahead[kDrawnAhead];
+        const bool drawn_ahead = m > 0 && draws <= kDrawnAhead;
+        if (drawn_ahead)
+            for (int k = 0; k < draws; ++k) {
+                Ahead& a = ahead[k];
+                const int cell = k / per_cell;
+                a.u0 = (cell % m + rng.uniform_double()) / m;
+                a.u1 = (cell / m + rng.uniform_double()) / m;
+                a.pdf = 0.0;
+                if (!(per_cell == 2 && k % 2 == 0)) a.towards = env.sample(a.u0, a.u1, a.pdf);
+            }
         for (int k = 0; k < draws; ++k) {
             const bool by_cosine =
                 m > 0 ? per_cell == 2 && k % 2 == 0 : cosine_half && rng.uniform_double() < 0.5;
-            double u0 = rng.uniform_double(), u1 = rng.uniform_double();
-            if (m > 0) {
-                const int cell = k / per_cell;
-                u0 = (cell % m + u0) / m;
-                u1 = (cell / m + u1) / m;
+            double u0, u1;
+            if (drawn_ahead) {
+                u0 = ahead[k].u0;
+                u1 = ahead[k].u1;
+            } else {
+                u0 = rng.uniform_double();
+                u1 = rng.uniform_double();
+                if (m > 0) {
+                    const int cell = k / per_cell;
+                    u0 = (cell % m + u0) / m;
+                    u1 = (cell / m + u1) / m;
+                }
             }
             vornVector towards;
             double pdf = 0.0;
-            if (by_cosine) {
+            if (drawn_ahead && !by_cosine) {
+                towards = ahead[k].towards;
+                pdf = ahead[k].pdf;
+            } else if (by_cosine) {
                 const double r = std::sqrt(u0);
                 double sine, cosine;
                 vorn_sincos_turns(u1, sine, cosine);
