@@ -400,16 +400,25 @@ private:
                 towards.normalize();
                 bin = guide_bin(towards);
             } else {
-                // A bin by its count, then a direction uniform over it.
+                // A bin by its count, then a direction uniform over it. The row is the number of
+                // rows whose running sum ends at or below the pick, the column likewise within the
+                // row: counted whole, without a branch the processor would guess at (the sums only
+                // grow, so this is where a walk along them would stop).
                 const unsigned pick = std::min(counted - 1, static_cast<unsigned>(vertex.uniform() * total));
                 unsigned below = 0;
                 int row = 0;
-                while (row < guide_rows - 1 && below + rows[row] <= pick) below += rows[row++];
+                for (int r = 0; r < guide_rows - 1; ++r) {
+                    below += rows[r];
+                    row += below <= pick ? 1 : 0;
+                }
+                below = 0;
+                for (int r = 0; r < row; ++r) below += rows[r];
                 const std::uint8_t* bins = guide + row * guide_columns;
                 int column = 0;
-                while (column < guide_columns - 1 &&
-                       below + (bins[column] & VisibilityTable::count_mask) <= pick)
-                    below += bins[column++] & VisibilityTable::count_mask;
+                for (int c = 0; c < guide_columns - 1; ++c) {
+                    below += bins[c] & VisibilityTable::count_mask;
+                    column += below <= pick ? 1 : 0;
+                }
                 // Drawn within the bin: its bin is known.
                 bin = row * guide_columns + column;
                 towards = guide_direction(bin, u0, u1);
