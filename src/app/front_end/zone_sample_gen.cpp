@@ -9,6 +9,7 @@
 
 #include "model/furniture_item.h"
 #include "model/geometry/polygon.h"
+#include "model/mesh/model_mesh.h"
 #include "model/product_model.h"
 #include "model/scene.h"
 #include "model/wall.h"
@@ -450,10 +451,15 @@ SampleSet zonesFromImport(EvaluationPoints& points, const imported_model& model,
 
 SampleSet workplaneFromHouse(EvaluationPoints& points, scene& document, double workplaneHeight,
                              const WorkplaneArea* area, double quality, const Progress& progress) {
-    document.building.mesh.build_floor(document.building);
+    std::vector<ZoneOutline> outlines;
+    {
+        // On the evaluation's thread, while the window may draw from the floor or rebuild it.
+        std::lock_guard<std::recursive_mutex> lock(house_geometry_mutex());
+        document.building.mesh.build_floor(document.building);
+        outlines = houseWorkplaneOutline(document, area, workplaneHeight);
+    }
     const std::size_t first = points.positions.size();
-    SampleSet set = sampleZones(points, houseWorkplaneOutline(document, area, workplaneHeight),
-                                Spacing{0.1, 0.3}, quality, progress);
+    SampleSet set = sampleZones(points, std::move(outlines), Spacing{0.1, 0.3}, quality, progress);
     keepClearOfWalls(points, first, document.building);
     dropCoveredSamples(points, set, first, document.building);
     return set;

@@ -15,6 +15,7 @@
 #include "model/furniture_item.h"
 #include "model/geometry/polygon.h"
 #include "model/house.h"
+#include "model/mesh/model_mesh.h"
 #include "model/opening.h"
 #include "model/roof.h"
 #include "model/scene.h"
@@ -743,6 +744,8 @@ QImage render_offscreen(int width, int height, Draw draw) {
 }  // namespace
 
 QImage render_plan_image(scene& s, int width, int height, plan_style style) {
+    // The walls' placement checks read what a task's export may be building.
+    std::lock_guard<std::recursive_mutex> lock(house_geometry_mutex());
     return render_offscreen(width, height, [&] {
         gl_begin_plan_projection(s, plan_view_extent(s));
         glLineWidth(1.0f);

@@ -24,6 +24,7 @@
 #include "model/diagnostics.h"
 #include "model/house.h"
 #include "model/io/sensor_point_set.h"
+#include "model/mesh/model_mesh.h"
 #include "model/scene.h"
 #include "model/wall.h"
 #include "plan/plan_gl.h"
@@ -549,6 +550,8 @@ QString main_panel::draw_measure_overlay(QPainter* painter, QPoint start, QPoint
 void main_panel::on_gl_canvas_paint(QPainter* painter) {
     (void)painter;
     if (!gl_context_current()) return;
+    // A simulation or rendering task may be building the house's lists for its export.
+    std::lock_guard<std::recursive_mutex> lock(house_geometry_mutex());
     scene& s = *m_scene;
     // The drawing modes (floor plan, openings, roof) change the house: its mesh is rebuilt here,
     // in the other modes only when it has none yet; then the plan checks the placements again.
@@ -897,6 +900,7 @@ QPoint main_panel::section_model_to_pixel(double x, double y) const {
 void main_panel::on_gl_cross_paint(QPainter* painter) {
     (void)painter;
     if (!gl_context_current()) return;
+    std::lock_guard<std::recursive_mutex> lock(house_geometry_mutex());
     glClearColor(static_cast<float>(m_view_background.redF()), static_cast<float>(m_view_background.greenF()),
                  static_cast<float>(m_view_background.blueF()), 1.0f);
     glPushAttrib(0xFFFFF);
@@ -1159,6 +1163,7 @@ void main_panel::on_gl_cross_mouse_move(QMouseEvent* event) {
 void main_panel::on_gl_preview_paint(QPainter* painter) {
     (void)painter;
     if (!gl_context_current()) return;
+    std::lock_guard<std::recursive_mutex> lock(house_geometry_mutex());
     scene& s = *m_scene;
     glClearColor(static_cast<float>(m_view_background.redF()), static_cast<float>(m_view_background.greenF()),
                  static_cast<float>(m_view_background.blueF()), 1.0f);

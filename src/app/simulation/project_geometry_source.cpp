@@ -26,11 +26,16 @@ ProjectGeometrySource::ProjectGeometrySource(scene& document, ModelMaterialDefin
     : document_(document), materials_(materials), build_mesh_(std::move(build_mesh)) {}
 
 void ProjectGeometrySource::build_house_mesh() {
-    if (build_mesh_) build_mesh_(document_);
+    if (!build_mesh_) return;
+    // A task thread builds while the window may draw from the same lists, or rebuild them.
+    std::lock_guard<std::recursive_mutex> lock(house_geometry_mutex());
+    build_mesh_(document_);
+    exported_ = document_.building.mesh;
+    built_ = true;
 }
 
 HouseMeshView ProjectGeometrySource::house_mesh() const {
-    return house_mesh_view(document_.building.mesh);
+    return house_mesh_view(built_ ? exported_ : document_.building.mesh);
 }
 
 int ProjectGeometrySource::define_surface_material(vornScene_api& api, HouseSurface surface) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "export_model.h"
+#include "model/mesh/model_mesh.h"
 
 class scene;
 class surface_material;
@@ -33,7 +34,9 @@ public:
 
 class ProjectGeometrySource : public ModelGeometrySource {
 public:
-    // build_mesh rebuilds the house's triangle lists from the house before each export.
+    // build_mesh rebuilds the house's triangle lists from the house before each export; the export
+    // then reads a copy of them, since the window may rebuild the house's own while a task exports.
+    // Without it the export reads the house's lists as they are.
     ProjectGeometrySource(scene& document, ModelMaterialDefinitions& materials,
                           std::function<void(scene&)> build_mesh = {});
 
@@ -57,6 +60,8 @@ private:
     scene& document_;
     ModelMaterialDefinitions& materials_;
     std::function<void(scene&)> build_mesh_;
+    model_mesh exported_;
+    bool built_ = false;
 };
 
 }  // namespace render

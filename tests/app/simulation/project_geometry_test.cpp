@@ -4,12 +4,15 @@
 
 #include <QString>
 #include <set>
+#include <thread>
 
 #include "house_session.h"
 #include "model/furniture_item.h"
+#include "model/mesh/model_mesh.h"
 #include "model/project_file.h"
 #include "model/surface_material.h"
 #include "project_geometry_source.h"
+#include "render_task.h"
 #include "rt_session.h"
 #include "rt_thread_state.h"
 #include "scene_writer.h"
@@ -86,6 +89,53 @@ TEST(ProjectGeometry, HouseMeshFurnitureAndMaterialsOfTheDocument) {
     EXPECT_EQ(definitions.asked[0], "surface 0.250000");
     EXPECT_EQ(definitions.asked[6], "glass 0.750000");
     EXPECT_FLOAT_EQ(r.find("shader cie2003_sky", "ground_albedo")->values[1], 0.125f);
+}
+
+// Whether a thread other than the caller could take the house geometry lock now.
+bool house_lock_free_elsewhere() {
+    bool free = false;
+    std::thread other([&free] {
+        free = house_geometry_mutex().try_lock();
+        if (free) house_geometry_mutex().unlock();
+    });
+    other.join();
+    return free;
+}
+
+// A task thread builds the house's lists for its export while the window goes on drawing from
+// them, and rebuilding them: it builds under the house geometry lock, and its export reads a copy
+// that a later rebuild of the house's own lists leaves as it was.
+TEST(ProjectGeometry, TheExportBuildsTheHouseUnderItsLockAndReadsItsOwnCopy) {
+    scene document;
+    ASSERT_TRUE(project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &document));
+    Definitions definitions;
+    bool free_while_building = true;
+    render::ProjectGeometrySource source(document, definitions, [&](scene& project) {
+        free_while_building = house_lock_free_elsewhere();
+        project.building.mesh.build(project.building);
+    });
+    source.build_house_mesh();
+    EXPECT_FALSE(free_while_building);
+    EXPECT_TRUE(house_lock_free_elsewhere());
+    const render::HouseMeshView view = source.house_mesh();
+    ASSERT_NE(view.outer_walls, nullptr);
+    EXPECT_NE(view.outer_walls, &document.building.mesh.outer_walls);
+    const std::size_t walls = view.outer_walls->size(), floor = view.floor->size();
+    ASSERT_GT(walls, 0u);
+    EXPECT_EQ(walls, document.building.mesh.outer_walls.size());
+    EXPECT_EQ(floor, document.building.mesh.floor.size());
+    document.building.mesh.clear();
+    EXPECT_EQ(view.outer_walls->size(), walls);
+    EXPECT_EQ(view.floor->size(), floor);
+
+    // The program's own source does the same.
+    render::set_geometry_source_factory({});
+    const std::unique_ptr<render::ModelGeometrySource> made = render::make_geometry_source(document);
+    ASSERT_NE(made, nullptr);
+    made->build_house_mesh();
+    const render::HouseMeshView own = made->house_mesh();
+    EXPECT_NE(own.outer_walls, &document.building.mesh.outer_walls);
+    EXPECT_EQ(own.outer_walls->size(), walls);
 }
 
 TEST(ProjectGeometry, ImportedObjModelWithoutItsZoneLayer) {

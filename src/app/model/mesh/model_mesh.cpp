@@ -78,6 +78,11 @@ void model_mesh::clear() {
     std::vector<custom_object_mesh>().swap(custom_objects);
 }
 
+std::recursive_mutex& house_geometry_mutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
 void model_mesh::build(house& h) {
     clear();
     build_floor(h);

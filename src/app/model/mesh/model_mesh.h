@@ -6,10 +6,13 @@
 //
 // The builders also write working values into the openings (mounting pitch and depth, footprint
 // in the roof plane, light-shaft holes, fitted product vertices) and recompute the inner walls'
-// heights and normals, so build() runs the builders in a fixed order and on the GUI thread only.
+// heights and normals, so build() runs the builders in a fixed order. It runs on the GUI thread,
+// which draws from all of that, and on the task threads that export the house while the window
+// keeps drawing: both hold house_geometry_mutex() while they build or read it.
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "model/geometry/polygon.h"
@@ -103,6 +106,11 @@ public:
 private:
     void trim_ceiling(const house& h, const std::vector<vornVector>& outline, std::vector<vornVector>& poly);
 };
+
+// Held around building the house's triangle lists and around reading them or the builders'
+// working values while a task thread may build them: by the window for a whole paint, by a task
+// while it builds and copies the lists it exports. Recursive, for paints that nest.
+std::recursive_mutex& house_geometry_mutex();
 
 // Appends the triangles (a, b, c) and (c, d, a).
 void add_quad(const vornVector& a, const vornVector& b, const vornVector& c, const vornVector& d,
