@@ -3,6 +3,7 @@
 // results window and starts the matching render task on the global thread pool.
 
 #include <QString>
+#include <QThread>
 #include <QThreadPool>
 #include <memory>
 
@@ -27,7 +28,7 @@ template <class Task>
 class RenderTaskJob : public RenderJob {
 public:
     RenderTaskJob(const QString& name, scene* model)
-        : name_(name), scene_(model), emitter_(std::make_shared<RenderJobOutputEmitter>()) {}
+        : name_(name), scene_(model), emitter_(new RenderJobOutputEmitter, deleteOnItsThread) {}
     ~RenderTaskJob() override { emitter_->disconnect(); }
 
     std::shared_ptr<RenderJobOutputProvider> outputProvider() override { return emitter_; }
@@ -35,6 +36,16 @@ public:
     bool stop() override { return emitter_->disconnect(); }
 
 private:
+    // A window closed while its job renders leaves the task the last owner of the emitter: the
+    // task's thread must not delete an object of the GUI thread, where the task's last signals
+    // to it may still wait or be running.
+    static void deleteOnItsThread(RenderJobOutputEmitter* emitter) {
+        if (emitter->thread() == QThread::currentThread())
+            delete emitter;
+        else
+            emitter->deleteLater();
+    }
+
     QString name_;
     scene* scene_;
     std::shared_ptr<RenderJobOutputEmitter> emitter_;

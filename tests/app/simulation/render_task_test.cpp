@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QThread>
+#include <thread>
 
 #include "engine_test_support.h"
 #include "export_model.h"
+#include "render_job.h"
 #include "render_output.h"
 #include "vorn/scene.h"
 
@@ -184,6 +189,31 @@ TEST_F(RenderTaskTest, AFailingTaskRestoresTheTimeAndStillFinishes) {
     RenderTaskImage still("render_task", &project.document, emitter);
     still.run();
     EXPECT_EQ(journal.events, (std::vector<std::string>{"started", "failed", "finished"}));
+}
+
+// A window closed while its job renders leaves the task, on its pool thread, the last owner of
+// the job's emitter: the emitter still goes on the thread it lives on, once that thread gets to it.
+TEST(RenderTaskJob, EmitterReleasedLastOnAnotherThreadIsDeletedOnItsOwn) {
+    engine_test::ensure_application();
+    auto job = std::make_unique<RenderTaskJob<RenderTaskImage>>(QStringLiteral("job"), nullptr);
+    std::shared_ptr<RenderJobOutputProvider> provider = job->outputProvider();
+    QPointer<RenderJobOutputProvider> emitter = provider.get();
+    QThread* deletedOn = nullptr;
+    QObject::connect(provider.get(), &QObject::destroyed,
+                     [&deletedOn] { deletedOn = QThread::currentThread(); });
+    job.reset();
+    std::thread task([last = std::move(provider)]() mutable { last.reset(); });
+    task.join();
+    EXPECT_FALSE(emitter.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(emitter.isNull());
+    EXPECT_EQ(deletedOn, QThread::currentThread());
+
+    // Released on its own thread it goes at once.
+    auto here = std::make_unique<RenderTaskJob<RenderTaskImage>>(QStringLiteral("job"), nullptr);
+    QPointer<RenderJobOutputProvider> other = here->outputProvider().get();
+    here.reset();
+    EXPECT_TRUE(other.isNull());
 }
 
 }  // namespace
