@@ -200,14 +200,14 @@ void send_blocks_at_shown_size(vornScene* scene) {
         it->second->shown()->blocks_at_shown_size.store(true);
 }
 
-void release_output_drivers(vornScene* scene) {
+std::unique_ptr<outfx_installer> take_output_drivers(vornScene* scene) {
     Installers& all = installers();
-    std::unique_ptr<outfx_installer> gone;
     std::lock_guard<std::mutex> lock(all.mutex);
     auto it = all.by_scene.find(scene);
-    if (it == all.by_scene.end()) return;
-    gone = std::move(it->second);
+    if (it == all.by_scene.end()) return nullptr;
+    std::unique_ptr<outfx_installer> taken = std::move(it->second);
     all.by_scene.erase(it);
+    return taken;
 }
 
 }  // namespace render

@@ -192,7 +192,7 @@ private:
 namespace render {
 
 // Registers "glgui" and "gfx" on the scene, both building drivers over the emitter and mapper.
-// The installer is kept for the scene until release_output_drivers, so sessions running at the
+// The installer is kept for the scene until take_output_drivers, so sessions running at the
 // same time never share one.
 // With a shown size (width and height above 0) the drivers spread the rendered blocks over it.
 void register_output_drivers(vornScene* scene, std::shared_ptr<RenderOutputEmitter> emitter,
@@ -201,7 +201,9 @@ void register_output_drivers(vornScene* scene, std::shared_ptr<RenderOutputEmitt
 // From now on the scene's drivers take blocks as the job shows them (the finished picture,
 // spread over the shown size by the task).
 void send_blocks_at_shown_size(vornScene* scene);
-// Frees the scene's installer; call after the scene's render object is gone.
-void release_output_drivers(vornScene* scene);
+// Takes the scene's installer out of the registry, while the scene still lives: a session
+// opened later may get a scene at the same address and register its own. The installer goes with
+// the handle (null when the scene had none), which must outlive the scene's render object.
+std::unique_ptr<outfx_installer> take_output_drivers(vornScene* scene);
 
 }  // namespace render

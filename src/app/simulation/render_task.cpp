@@ -218,9 +218,10 @@ void RenderTask::finishWorkplanePicture() {
 void RenderTask::closeSession() {
     vornScene* scene = render_ ? render_->scene() : nullptr;
     if (render_) render_->finish();
+    // Out of the registry before the scene goes (another session's scene may take its address);
+    // the installer itself goes after the drivers, which go with the render object.
+    const std::unique_ptr<outfx_installer> installer = scene ? render::take_output_drivers(scene) : nullptr;
     render::release_renderer(render_, core_);
-    // The drivers are gone with the render object; now their installer may go too.
-    if (scene) render::release_output_drivers(scene);
 }
 
 void RenderTaskImage::run() {

@@ -149,9 +149,9 @@ TEST_F(SkyIlluminanceTest, DaylightFactorRenderingsMapByTheSkysDiffuseIrradiance
         const float want = result_type == 2 ? 1.0f : diffuse_pi;
         EXPECT_NEAR(blocks[0].pixels[0].g, want, 1e-5f);
         EXPECT_NEAR(blocks[1].pixels[0].r, want, 1e-5f);
-        vornScene* scene = render->scene();
+        const auto installer = render::take_output_drivers(render->scene());
+        EXPECT_NE(installer, nullptr);
         render::release_renderer(render, core);
-        render::release_output_drivers(scene);
     }
 }
 
