@@ -7,17 +7,19 @@
 namespace vorn::dovuvuda {
 namespace {
 
-// First index in [0, n) whose value is above target; n - 1 when none is.
+// First index in [0, n) whose value is above target; n - 1 when none is. Halving without a
+// branch (the step taken by a conditional move): every photon draws twice from the sky's tables,
+// and each halving step had been a guess the processor lost half the time.
 unsigned first_above(const float* values, unsigned n, float target) {
-    unsigned lo = 0, hi = n - 1;
-    while (lo < hi) {
-        const unsigned mid = lo + (hi - lo) / 2;
-        if (values[mid] > target)
-            hi = mid;
-        else
-            lo = mid + 1;
+    const float* base = values;
+    unsigned len = n;
+    while (len > 1) {
+        const unsigned half = len / 2;
+        base = base[half] <= target ? base + half : base;
+        len -= half;
     }
-    return lo;
+    const unsigned i = static_cast<unsigned>(base - values) + (*base <= target ? 1u : 0u);
+    return i < n ? i : n - 1;
 }
 
 // Position inside the segment (previous, current] that target falls on, 0..1.
