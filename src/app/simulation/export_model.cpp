@@ -10,11 +10,7 @@ const TriangleList& HouseMeshView::list(const TriangleList* l) {
 }
 
 const location_settings& ExportModel::location() const {
-    return document_.location;
-}
-
-location_settings& ExportModel::location() {
-    return document_.location;
+    return location_ ? *location_ : document_.location;
 }
 
 const camera& ExportModel::project_camera() const {

@@ -140,8 +140,9 @@ public:
 
     scene& document() { return document_; }
     ModelGeometrySource& geometry() { return geometry_; }
+    // The project's location, or the one a render task keeps for its frames (set_location).
     const location_settings& location() const;
-    location_settings& location();
+    void set_location(const location_settings* location) { location_ = location; }
     const camera& project_camera() const;
     const render_settings& settings() const;
     bool uses_imported_model() const;
@@ -154,6 +155,7 @@ public:
 private:
     scene& document_;
     ModelGeometrySource& geometry_;
+    const location_settings* location_ = nullptr;
 };
 
 }  // namespace render

@@ -55,7 +55,9 @@ std::unique_ptr<ModelGeometrySource> make_geometry_source(scene& document) {
 }  // namespace render
 
 RenderTask::RenderTask(const QString& name, scene* model, std::shared_ptr<RenderJobOutputEmitter> emitter)
-    : name_(name), model_(model), emitter_(std::move(emitter)) {}
+    : name_(name), model_(model), emitter_(std::move(emitter)) {
+    if (model_) location_ = model_->location;
+}
 
 RenderTask::~RenderTask() {
     closeSession();
@@ -78,6 +80,7 @@ bool RenderTask::prepareModel() {
         return false;
     }
     export_ = std::make_unique<render::ExportModel>(*model_, *geometry_);
+    export_->set_location(&location_);
     return true;
 }
 
@@ -241,16 +244,14 @@ void RenderTaskMovie::run() {
     if (model_) {
         const render_settings& settings = model_->render;
         const int n = settings.frame_rate * settings.duration;
-        location_settings& location = model_->location;
-        const int saved_hour = location.hour, saved_minute = location.minute;
         for (int i = 1; i <= n; ++i) {
             // The frame's time is set before its session opens: the daylight-factor reference is
             // computed while the session starts and must see the frame's sky, not the last one.
             const int s = frameSeconds(settings.range_from_hour, settings.range_from_minute,
                                        settings.range_to_hour, settings.range_to_minute, n, i);
-            location.hour = s / 3600;
-            location.minute = (s - location.hour * 3600) / 60;
-            location.second = s - (location.hour * 60 + location.minute) * 60;
+            location_.hour = s / 3600;
+            location_.minute = (s - location_.hour * 3600) / 60;
+            location_.second = s - (location_.hour * 60 + location_.minute) * 60;
             if (!openSession()) break;
             vorn_info("Render scene\n");
             if (!buildScene()) break;
@@ -258,11 +259,7 @@ void RenderTaskMovie::run() {
             closeSession();
             if (!completed) break;
         }
-        // Also after a failed frame: the project never keeps a frame's time.
         closeSession();
-        location.hour = saved_hour;
-        location.minute = saved_minute;
-        location.second = 0;
     }
     if (emitter_) emit emitter_->renderJobFinished();
 }
@@ -270,11 +267,9 @@ void RenderTaskMovie::run() {
 void RenderTaskAnnualOverview::run() {
     if (emitter_) emit emitter_->renderJobStarted();
     if (model_) {
-        location_settings& location = model_->location;
-        const int saved_month = location.month;
         for (int k = 0; k < 12; ++k) {
             if (emitter_ && !emitter_->isActive()) break;
-            location.month = k + 1;  // before the session, as for movies
+            location_.month = k + 1;  // before the session, as for movies
             if (!openSession()) break;
             vorn_info("Render scene\n");
             if (!buildScene()) break;
@@ -283,7 +278,6 @@ void RenderTaskAnnualOverview::run() {
             if (!completed) break;
         }
         closeSession();
-        location.month = saved_month;
     }
     if (emitter_) emit emitter_->renderJobFinished();
 }

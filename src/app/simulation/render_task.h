@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+#include "model/location_settings.h"
+
 class scene;
 class vornRender;
 class RenderJobOutputEmitter;
@@ -55,11 +57,15 @@ protected:
 
     // The export's view of the project; null (after reporting) when there is none.
     bool prepareModel();
-    // A frame could not be made: tells the job why. The caller still restores and finishes.
+    // A frame could not be made: tells the job why. The caller still finishes.
     void fail(const QString& message);
 
     QString name_;
     scene* model_;
+    // The time and place the frames render at: the project's location as the task was made, on
+    // the window's thread. Movies and annual overviews set each frame's time here, never on the
+    // project, which the window goes on drawing and saving while the frames render.
+    location_settings location_;
     vornRender* render_ = nullptr;
     vornCore* core_ = nullptr;
     std::shared_ptr<RenderJobOutputEmitter> emitter_;

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QThread>
+#include <array>
 #include <thread>
 
 #include "engine_test_support.h"
@@ -132,6 +133,37 @@ TEST_F(RenderTaskTest, MovieRendersEachFramesTimeAndRestoresTheProjectsTime) {
     EXPECT_EQ(project.document.location.hour, 11);
     EXPECT_EQ(project.document.location.minute, 30);
     EXPECT_EQ(project.document.location.second, 0);
+}
+
+// The window draws and may save the project while a movie or an annual overview renders on its
+// pool thread: the frames' times are the task's own, the project's stays as it was throughout.
+TEST_F(RenderTaskTest, FramesRenderAtTheirOwnTimesWhileTheProjectKeepsItsTime) {
+    ASSERT_TRUE(folder.valid());
+    project.document.render.frame_rate = 1;
+    project.document.render.duration = 2;
+    project.document.render.width = 2;
+    project.document.render.height = 2;
+    const location_settings& where = project.document.location;
+    std::vector<std::array<int, 4>> seen;  // month, hour, minute, second at each frame
+    const auto watched = [&] {
+        auto e = std::make_shared<RenderJobOutputEmitter>();
+        QObject::connect(e.get(), &RenderJobOutputProvider::renderingFrame, [&](int) {
+            seen.push_back({where.month, where.hour, where.minute, where.second});
+        });
+        return e;
+    };
+    sim_test::MessageCapture log;
+    RenderTaskMovie movie("scene", &project.document, watched());
+    movie.run();
+    RenderTaskAnnualOverview overview("scene", &project.document, watched());
+    overview.run();
+    ASSERT_EQ(seen.size(), 2u + 12u);
+    for (const auto& at : seen) EXPECT_EQ(at, (std::array<int, 4>{6, 11, 30, 0}));
+    const auto times = sky_times(log);
+    ASSERT_EQ(times.size(), 2u + 12u);
+    EXPECT_NEAR(times[0].second, 12.0, 1e-3);
+    EXPECT_NEAR(times[1].second, 16.0, 1e-3);
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(times[std::size_t(2 + k)].first, k + 1);
 }
 
 TEST_F(RenderTaskTest, MovieWithoutFramesOpensNoSession) {
