@@ -1,6 +1,7 @@
 #include "main_frame.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -159,8 +160,7 @@ void main_frame::start_import_server() {
 
 void main_frame::on_import_request(const QString& path, bool update) {
     // A running job holds the editor; the request would replace the model under it.
-    const QWidget* central = centralWidget();
-    if (central && !central->isEnabled()) return;
+    if (editor_held()) return;
     // A question here would run a nested event loop inside the server's request, and the next
     // request would be served from it. The unsaved work is kept and the request refused: saving
     // could itself ask for a name, and discarding would lose the work.
@@ -232,13 +232,14 @@ void main_frame::create_menus() {
     new_project->setStatusTip(tr("Make new Obrant project."));
     connect(new_project, &QAction::triggered, this, [this](bool checked) { on_new_layout(checked); });
     file->addSeparator();
-    add(file, tr("Project properties"), tr("Show project properties."), &main_frame::on_project_properties);
+    QAction* properties = add(file, tr("Project properties"), tr("Show project properties."),
+                              &main_frame::on_project_properties);
     file->addSeparator();
-    add(
+    QAction* open = add(
         file, tr("Open"), tr("Open Obrant model."), [this] { on_load_model(QString()); },
         QKeySequence(QKeySequence::Open));
-    add(file, tr("Import project"), tr("Import new Obrant model."), &main_frame::on_import_project,
-        QKeySequence(QStringLiteral("Ctrl+I")));
+    QAction* import = add(file, tr("Import project"), tr("Import new Obrant model."),
+                          &main_frame::on_import_project, QKeySequence(QStringLiteral("Ctrl+I")));
     m_update_project_action =
         add(file, tr("Update project"), tr("Update imported Obrant model."), &main_frame::on_update_project,
             QKeySequence(QStringLiteral("Ctrl+Shift+I")));
@@ -251,24 +252,34 @@ void main_frame::create_menus() {
     m_eic_export_action =
         add(file, tr("Export to EIC Obrant"), tr("Export to EIC Obrant."), &main_frame::on_eic_export);
     file->addSeparator();
-    add(file, tr("Select sensor points file"),
-        tr("Load sensor points which can be used in plan view/cross section renderings with daylight factor "
-           "or "
-           "illuminance."),
-        &main_frame::on_load_sensor_points);
-    add(file, tr("Clear sensor points"), tr("Clear selected sensor points."),
-        &main_frame::on_clear_sensor_points);
+    QAction* load_points =
+        add(file, tr("Select sensor points file"),
+            tr("Load sensor points which can be used in plan view/cross section renderings with daylight "
+               "factor or illuminance."),
+            &main_frame::on_load_sensor_points);
+    QAction* clear_points = add(file, tr("Clear sensor points"), tr("Clear selected sensor points."),
+                                &main_frame::on_clear_sensor_points);
     file->addSeparator();
     add(file, tr("Exit"), tr("Quit this program."), &main_frame::on_quit, QKeySequence(QKeySequence::Quit));
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     add(edit, tr("&Copy"), tr("Copy."), &main_frame::on_copy, QKeySequence(QKeySequence::Copy));
-    add(edit, tr("&Paste"), tr("Paste."), &main_frame::on_paste, QKeySequence(QKeySequence::Paste));
+    QAction* paste =
+        add(edit, tr("&Paste"), tr("Paste."), &main_frame::on_paste, QKeySequence(QKeySequence::Paste));
     m_grid_spacing_action = add(edit, tr("Grid spacing") + QStringLiteral("...\tCtrl+G"), tr("Grid spacing."),
                                 &main_frame::on_modify_layout, QKeySequence(QStringLiteral("Ctrl+G")));
     edit->addSeparator();
-    add(edit, tr("Preferences") + QStringLiteral("...\tCtrl+P"), tr("Preferences."),
-        &main_frame::on_modify_preferences, QKeySequence(QStringLiteral("Ctrl+P")));
+    QAction* preferences = add(edit, tr("Preferences") + QStringLiteral("...\tCtrl+P"), tr("Preferences."),
+                               &main_frame::on_modify_preferences, QKeySequence(QStringLiteral("Ctrl+P")));
+
+    // What replaces or changes the project goes off with the editor while a job holds it: the
+    // job's thread reads the project (house, furniture, sensor points, settings) as it runs.
+    // An action the window itself has switched off stays off when the group comes back.
+    m_document_actions = new QActionGroup(this);
+    m_document_actions->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+    for (QAction* action : {new_project, properties, open, import, m_update_project_action, load_points,
+                            clear_points, paste, m_grid_spacing_action, preferences})
+        m_document_actions->addAction(action);
 
     QMenu* help = menuBar()->addMenu(tr("Help"));
     add(help, tr("Online tutorials"), tr("Online tutorials."), &main_frame::on_tutorials);
@@ -322,6 +333,12 @@ void main_frame::build_central_widget(bool create_panel) {
 
 void main_frame::set_central_widget_enabled(bool enabled) {
     if (QWidget* central = centralWidget()) central->setEnabled(enabled);
+    if (m_document_actions) m_document_actions->setEnabled(enabled);
+}
+
+bool main_frame::editor_held() const {
+    const QWidget* central = centralWidget();
+    return central && !central->isEnabled();
 }
 
 bool main_frame::has_project_name() const {
@@ -470,8 +487,8 @@ void main_frame::on_load_model(const QString& filename) {
 
 bool main_frame::save_before_replacing(const QString& question) {
     if (m_pristine || m_saved) return true;
-    const auto answer = prompts().ask(
-        this, {QMessageBox::Question, tr("Obrant"), question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel});
+    const auto answer = prompts().ask(this, {QMessageBox::Question, tr("Obrant"), question,
+                                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel});
     if (answer == QMessageBox::No) return true;
     if (answer != QMessageBox::Yes) return false;
     on_save_model();
@@ -661,6 +678,14 @@ bool main_frame::import_model_file(const QString& path, bool update) {
 
 void main_frame::on_qapp_file_opened(const QString& filename) {
     debug_trace("QApplication file open: %s\n", qPrintable(filename));
+    if (editor_held()) {
+        // The running job reads the project: it is not replaced under it.
+        prompts().warning(this, QString(),
+                          tr("Could not open \"%1\": an evaluation or rendering is running. Open the file "
+                             "again once it has ended.")
+                              .arg(QDir::toNativeSeparators(filename)));
+        return;
+    }
     if (m_start_file.isEmpty()) m_start_file = filename;
     if (!save_before_replacing(tr("Do you want to save before opening a project?"))) return;
     open_project(filename);
@@ -730,9 +755,9 @@ void main_frame::on_eic_export() {
 }
 
 void main_frame::on_load_sensor_points() {
-    const QString path = prompts().open_file_name(this, tr("Open Sensor Points file"),
-                                                  folder_setting(QStringLiteral("sensor_path")),
-                                                  tr("Sensor Points (*.csv)"));
+    const QString path =
+        prompts().open_file_name(this, tr("Open Sensor Points file"),
+                                 folder_setting(QStringLiteral("sensor_path")), tr("Sensor Points (*.csv)"));
     if (path.isEmpty()) return;
     remember_folder(QStringLiteral("sensor_path"), path);
     const sensor_point_set points(path);
@@ -839,7 +864,8 @@ void main_frame::on_modify_preferences() {
         m_scene.render.sky_types[i] = chosen[i];
     }
     apply_sky_group_rule(m_scene.render.sky_types);
-    for (int i = 0; i < 16; ++i) settings->set_int(QStringLiteral("cie%1").arg(i), m_scene.render.sky_types[i]);
+    for (int i = 0; i < 16; ++i)
+        settings->set_int(QStringLiteral("cie%1").arg(i), m_scene.render.sky_types[i]);
 
     if (dialog.sun_approximation() != m_scene.render.cbdm_sun_pos_approximation) {
         m_scene.render.cbdm_sun_pos_approximation = dialog.sun_approximation();
@@ -853,9 +879,10 @@ void main_frame::on_modify_preferences() {
         restart_bound.append(tr("High DPI mode"));
     }
     if (!restart_bound.isEmpty())
-        prompts().information(this, QString(),
-                              tr("The following settings will be applied the next time you start the program: ") +
-                                  restart_bound.join(QStringLiteral(", ")));
+        prompts().information(
+            this, QString(),
+            tr("The following settings will be applied the next time you start the program: ") +
+                restart_bound.join(QStringLiteral(", ")));
     // The render mode offers the render types the chosen skies allow.
     if (m_scene.edit_mode_number == 8) m_scene.refresh_tool_box();
 }

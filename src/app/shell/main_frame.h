@@ -12,6 +12,7 @@
 #include "project_window.h"
 
 class QAction;
+class QActionGroup;
 namespace plugin::livelink::server {
 class Server;
 class ObjReceiver;
@@ -37,8 +38,11 @@ public:
     toolbox_widget* tool_box() const { return m_tool_box; }
     QWidget* panel() const { return m_panel; }
 
-    // Locks or unlocks the editor (tab bar and panel) while a job runs.
+    // Locks or unlocks the editor (tab bar and panel), and the menu entries that replace or
+    // change the project, while a job runs.
     void set_central_widget_enabled(bool enabled) override;
+    // True while a job holds the editor.
+    bool editor_held() const;
     // True when the project has a file name of its own.
     bool has_project_name() const override;
     QWidget* window_widget() override { return this; }
@@ -162,6 +166,7 @@ private:
     QAction* m_eic_export_action = nullptr;
     QAction* m_grid_spacing_action = nullptr;
     QAction* m_update_project_action = nullptr;
+    QActionGroup* m_document_actions = nullptr;  // off while a job holds the editor
     QString m_start_file;
     QStringList m_recent_files;
 };

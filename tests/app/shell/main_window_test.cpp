@@ -6,6 +6,8 @@
 #include <QFileOpenEvent>
 #include <QGraphicsScene>
 #include <QListWidget>
+#include <QMap>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QSignalSpy>
@@ -536,6 +538,47 @@ TEST_F(MainWindow, CentralWidgetLockAndMenus) {
     QStringList menus;
     for (QAction* a : window.menuBar()->actions()) menus.append(a->text());
     EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "Help"}));
+}
+
+// A simulation or rendering task reads the project on its own thread while it runs: what would
+// replace or change the project goes off with the editor, what reads it or quits stays on, and
+// each entry comes back as the window had it (Update project only for an imported model).
+TEST_F(MainWindow, AJobHoldingTheEditorTurnsOffWhatChangesTheProject) {
+    const QString other = write_project("other.vuo");
+    main_frame window(title, QString());
+    QMap<QString, QAction*> entries;
+    for (QAction* menu : window.menuBar()->actions())
+        for (QAction* a : menu->menu()->actions())
+            if (!a->isSeparator()) entries[a->text()] = a;
+    const QStringList changing = {"New project",
+                                  "Project properties",
+                                  "Open",
+                                  "Import project",
+                                  "Update project",
+                                  "Select sensor points file",
+                                  "Clear sensor points",
+                                  "&Paste",
+                                  "Grid spacing...\tCtrl+G",
+                                  "Preferences...\tCtrl+P"};
+    const QStringList staying = {"Save", "Save as", "Export to EIC Obrant", "Exit", "&Copy", "About"};
+    for (const QString& name : changing + staying) ASSERT_TRUE(entries.contains(name)) << name.toStdString();
+
+    window.set_central_widget_enabled(false);
+    for (const QString& name : changing) EXPECT_FALSE(entries[name]->isEnabled()) << name.toStdString();
+    for (const QString& name : staying) EXPECT_TRUE(entries[name]->isEnabled()) << name.toStdString();
+    // A file handed to the program meanwhile is refused, and the user told which and why.
+    QFileOpenEvent event(other);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &event);
+    EXPECT_NE(window.document().project_path, other);
+    ASSERT_EQ(prompts->asked.size(), 1);
+    EXPECT_TRUE(prompts->asked[0].text.contains(QDir::toNativeSeparators(other)))
+        << prompts->asked[0].text.toStdString();
+    EXPECT_TRUE(prompts->asked[0].text.contains("is running")) << prompts->asked[0].text.toStdString();
+
+    window.set_central_widget_enabled(true);
+    for (const QString& name : changing)
+        EXPECT_EQ(entries[name]->isEnabled(), name != "Update project") << name.toStdString();
+    for (const QString& name : staying) EXPECT_TRUE(entries[name]->isEnabled()) << name.toStdString();
 }
 
 }  // namespace
