@@ -5,10 +5,12 @@
 #include <cctype>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "model/camera.h"
+#include "model/mesh/model_mesh.h"
 #include "model/product_model.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
@@ -283,12 +285,17 @@ void write_house(vornScene_api& api, ExportModel& model, bool link) {
 
     vorn_info("Furniture\n");
     api.text("// furniture\n");
-    for (size_t i = 0; i < g.furniture_count(); ++i) {
-        const FurnitureView item = g.furniture(i);
-        vorn_info("Furniture %p\n", item.item);
-        char name[64];
-        std::snprintf(name, sizeof name, "furniture%zu", i);
-        write_furniture_item(api, item, name);
+    {
+        // The window's views draw the same product models while a task exports them, and both
+        // give a missing material name its default entry: under the lock the views' paints hold.
+        std::lock_guard<std::recursive_mutex> lock(house_geometry_mutex());
+        for (size_t i = 0; i < g.furniture_count(); ++i) {
+            const FurnitureView item = g.furniture(i);
+            vorn_info("Furniture %p\n", item.item);
+            char name[64];
+            std::snprintf(name, sizeof name, "furniture%zu", i);
+            write_furniture_item(api, item, name);
+        }
     }
     vorn_info("Furniture done\n");
 

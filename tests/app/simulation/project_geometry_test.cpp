@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <set>
-#include <thread>
 
 #include "house_session.h"
 #include "model/furniture_item.h"
@@ -89,17 +88,6 @@ TEST(ProjectGeometry, HouseMeshFurnitureAndMaterialsOfTheDocument) {
     EXPECT_EQ(definitions.asked[0], "surface 0.250000");
     EXPECT_EQ(definitions.asked[6], "glass 0.750000");
     EXPECT_FLOAT_EQ(r.find("shader cie2003_sky", "ground_albedo")->values[1], 0.125f);
-}
-
-// Whether a thread other than the caller could take the house geometry lock now.
-bool house_lock_free_elsewhere() {
-    bool free = false;
-    std::thread other([&free] {
-        free = house_geometry_mutex().try_lock();
-        if (free) house_geometry_mutex().unlock();
-    });
-    other.join();
-    return free;
 }
 
 // A task thread builds the house's lists for its export while the window goes on drawing from

@@ -107,6 +107,28 @@ TEST_F(SceneExport, TriangleMeshesNeverShareVertices) {
     EXPECT_FLOAT_EQ(v->values[3], 2.0f);
 }
 
+// The window's views draw a task's furniture meanwhile and fill in a missing material name's
+// defaults, as the export does: the export writes the furniture under the lock the paints hold.
+TEST(SceneExportFurniture, IsWrittenUnderTheLockTheWindowsPaintsHold) {
+    struct Watched : TestGeometry {
+        std::vector<bool> lock_free;
+        render::FurnitureView furniture(std::size_t i) override {
+            lock_free.push_back(house_lock_free_elsewhere());
+            return TestGeometry::furniture(i);
+        }
+    };
+    scene document;
+    Watched geometry;
+    geometry.add_furniture({"oak"}, 0, 0, 0, 0);
+    geometry.add_furniture({"undefined", "steel"}, 1, 1, 0, 0);
+    render::ExportModel model(document, geometry);
+    Recorder r;
+    render::write_house(r, model, false);
+    EXPECT_EQ(geometry.lock_free, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(house_lock_free_elsewhere());
+    EXPECT_EQ(r.count("object furniture1"), 2);
+}
+
 TEST_F(SceneExport, FurnitureObjectsAndMaterials) {
     geometry.add_furniture({"undefined", "CHROME", "chromed"}, 2, 3, 0.4f, 45);
     geometry.add_furniture({"wood"}, 0, 0, 0, 0);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <thread>
 
+#include "model/mesh/model_mesh.h"
 #include "vorn/output_driver.h"
 #include "vorn/shader.h"
 #include "vorn/types.h"
@@ -368,6 +370,16 @@ void fill_small_house(TestGeometry& g) {
         g.outer_walls.insert(g.outer_walls.end(), w.begin(), w.end());
     g.outer_wall_windows = {{1, 0, 0.9}, {2.2, 0, 0.9}, {2.2, 0, 2.3},
                             {1, 0, 0.9}, {2.2, 0, 2.3}, {1, 0, 2.3}};
+}
+
+bool house_lock_free_elsewhere() {
+    bool free = false;
+    std::thread other([&free] {
+        free = house_geometry_mutex().try_lock();
+        if (free) house_geometry_mutex().unlock();
+    });
+    other.join();
+    return free;
 }
 
 }  // namespace sim_test

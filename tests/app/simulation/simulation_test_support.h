@@ -169,4 +169,7 @@ render::TriangleList rectangle(double x0, double y0, double x1, double y1, doubl
 // A small house: a 4 m x 3 m floor, four walls 2.5 m high, a window, a flat roof and a ceiling.
 void fill_small_house(TestGeometry& g);
 
+// Whether a thread other than the caller could take the house geometry lock now.
+bool house_lock_free_elsewhere();
+
 }  // namespace sim_test
