@@ -405,14 +405,15 @@ private:
                 // row: counted whole, without a branch the processor would guess at (the sums only
                 // grow, so this is where a walk along them would stop).
                 const unsigned pick = std::min(counted - 1, static_cast<unsigned>(vertex.uniform() * total));
-                unsigned below = 0;
+                unsigned below = 0, before_row = 0;
                 int row = 0;
                 for (int r = 0; r < guide_rows - 1; ++r) {
                     below += rows[r];
-                    row += below <= pick ? 1 : 0;
+                    const bool past = below <= pick;
+                    row += past ? 1 : 0;
+                    before_row = past ? below : before_row;
                 }
-                below = 0;
-                for (int r = 0; r < row; ++r) below += rows[r];
+                below = before_row;
                 const std::uint8_t* bins = guide + row * guide_columns;
                 int column = 0;
                 for (int c = 0; c < guide_columns - 1; ++c) {

@@ -365,30 +365,33 @@ int vornDirect_sampler::surface(vornColor& out, vornRay& ray, vornBSDF& bsdf, co
         };
         Ahead ahead[kDrawnAhead];
         const bool drawn_ahead = m > 0 && draws <= kDrawnAhead;
+        // On strata, the even draws of a cell follow the cosine when both kinds are in use.
+        auto stratum_by_cosine = [per_cell](int k) { return per_cell == 2 && k % 2 == 0; };
+        // Draw k's two numbers, on its stratum's cell when there are strata.
+        auto numbers = [&](int k, double& u0, double& u1) {
+            u0 = rng.uniform_double();
+            u1 = rng.uniform_double();
+            if (m > 0) {
+                const int cell = k / per_cell;
+                u0 = (cell % m + u0) / m;
+                u1 = (cell / m + u1) / m;
+            }
+        };
         if (drawn_ahead)
             for (int k = 0; k < draws; ++k) {
                 Ahead& a = ahead[k];
-                const int cell = k / per_cell;
-                a.u0 = (cell % m + rng.uniform_double()) / m;
-                a.u1 = (cell / m + rng.uniform_double()) / m;
+                numbers(k, a.u0, a.u1);
                 a.pdf = 0.0;
-                if (!(per_cell == 2 && k % 2 == 0)) a.towards = env.sample(a.u0, a.u1, a.pdf);
+                if (!stratum_by_cosine(k)) a.towards = env.sample(a.u0, a.u1, a.pdf);
             }
         for (int k = 0; k < draws; ++k) {
-            const bool by_cosine =
-                m > 0 ? per_cell == 2 && k % 2 == 0 : cosine_half && rng.uniform_double() < 0.5;
+            const bool by_cosine = m > 0 ? stratum_by_cosine(k) : cosine_half && rng.uniform_double() < 0.5;
             double u0, u1;
             if (drawn_ahead) {
                 u0 = ahead[k].u0;
                 u1 = ahead[k].u1;
             } else {
-                u0 = rng.uniform_double();
-                u1 = rng.uniform_double();
-                if (m > 0) {
-                    const int cell = k / per_cell;
-                    u0 = (cell % m + u0) / m;
-                    u1 = (cell / m + u1) / m;
-                }
+                numbers(k, u0, u1);
             }
             vornVector towards;
             double pdf = 0.0;
