@@ -3,7 +3,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <mutex>
+
+#include <sys/mman.h>
 
 #include "scene_impl.h"
 #include "vorn/messages.h"
@@ -30,6 +33,17 @@ void* vorn_malloc(size_t bytes) {
 
 void* vorn_calloc(size_t n, size_t bytes) {
     void* p = std::calloc(n ? n : 1, bytes ? bytes : 1);
+    // A large zeroed block (a frame's sums, the photon module's buffers) is first touched by
+    // every render thread at once, a 4 KB page at a time: on a virtual machine those page faults
+    // had taken over a quarter of a plan picture's CPU. Its whole 2 MB pages may come as huge
+    // pages where the system allows it for the asking (a stretch never touched still takes none).
+    const size_t total = (n ? n : 1) * (bytes ? bytes : 1);  // calloc has refused an overflow
+    constexpr size_t huge = size_t{2} << 20;
+    if (p && total >= 4 * huge) {
+        const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + huge - 1) & ~(huge - 1);
+        const uintptr_t e = (reinterpret_cast<uintptr_t>(p) + total) & ~(huge - 1);
+        if (e > a) madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
+    }
     count(p, 1);
     return p;
 }
