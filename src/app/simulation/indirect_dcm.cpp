@@ -82,6 +82,27 @@ inline void aim(vornRay& ray, const vornVector& from, const vornVector& unit, do
     ray.type = VORN_RAY_VISIBILITY;
 }
 
+// The visibility rays from a group's members towards one path's first hit.
+struct MemberProbes {
+    std::vector<std::size_t> members;
+    std::vector<vornVector> origins, directions;
+    std::vector<double> far;
+    std::vector<std::uint8_t> blocked;
+    void clear() {
+        members.clear();
+        origins.clear();
+        directions.clear();
+        far.clear();
+    }
+    void add(std::size_t member, const vornVector& from, const vornVector& unit, double far_distance) {
+        members.push_back(member);
+        origins.push_back(from);
+        directions.push_back(unit);
+        far.push_back(far_distance);
+        blocked.resize(members.size());
+    }
+};
+
 // Per source the sums of a point's chunk means and of their squares, each weighted by its
 // chunk's share of a full chunk's paths (a learning chunk has fewer), and the weights' sum.
 struct PointStatistics {
@@ -275,6 +296,7 @@ private:
         const int rows_from = part * strata / parts_, rows_to = (part + 1) * strata / parts_;
         const size_t level = ray.scratch_level();
         std::vector<double> g(count);
+        MemberProbes probes;
         std::vector<std::size_t> lit;
         lit.reserve(slots_);
         // Never below a point's square: a path that began below it (away from the scene's
@@ -324,6 +346,10 @@ private:
                 double weights = 0.0;
                 if (first.shareable) {
                     vornRay* probe = ray.new_ray(VORN_RAY_VISIBILITY);
+                    // The members facing x on its front; each other one sees x only with nothing
+                    // in between, asked for all of them at once (their rays end at x, close
+                    // together, and are traced together).
+                    probes.clear();
                     for (std::size_t k = 0; k < count; ++k) {
                         g[k] = 0.0;
                         const vornVector& from = origins[k];
@@ -335,14 +361,20 @@ private:
                         const double cos_k = n.dot(to), cos_x = -first.normal.dot(to);
                         if (cos_k <= 0.0 || cos_x <= 0.0) continue;
                         if (k != m) {
-                            // Member k sees x only with nothing in between.
                             if (!probe || distance <= 2e-4) continue;
-                            aim(*probe, from, to, 1e-5, distance - 1e-4);
-                            if (probe->occluded()) continue;
+                            probes.add(k, from, to, distance - 1e-4);
                         }
                         g[k] = cos_k * cos_x / d2;
-                        weights += g[k];
                     }
+                    if (!probes.members.empty()) {
+                        aim(*probe, origin, n, 1e-5, 1e20);
+                        probe->occluded_many(probes.members.size(), probes.origins.data(),
+                                             probes.directions.data(), probes.far.data(),
+                                             probes.blocked.data());
+                        for (std::size_t i = 0; i < probes.members.size(); ++i)
+                            if (probes.blocked[i]) g[probes.members[i]] = 0.0;
+                    }
+                    for (std::size_t k = 0; k < count; ++k) weights += g[k];
                 }
                 if (weights > 0.0 && g[m] > 0.0) {
                     for (std::size_t k = 0; k < count; ++k) {

@@ -290,7 +290,19 @@ public:
         return r.tfar < 0.0f;  // Embree marks a hit by tfar = -inf
     }
 
-private:
+    // occluded() for many rays in one stream, which Embree traces in packets where they run
+    // close (many points towards one): each ray's tfar becomes negative where it is blocked. False,
+    // and nothing traced, where plug-in geometry lies in the scene (its callback takes one ray at
+    // a time).
+    bool occluded_stream(RTCRay* rays, std::size_t count) const {
+        if (!plugins_.empty()) return false;
+        RTCIntersectContext ctx;
+        rtcInitIntersectContext(&ctx);
+        ctx.flags = RTC_INTERSECT_CONTEXT_FLAG_COHERENT;
+        rtcOccluded1M(scene_, &ctx, rays, static_cast<unsigned>(count), sizeof(RTCRay));
+        return true;
+    }
+
     static RTCRay embree_ray(const vornRay& ray) {
         RTCRay r;
         r.org_x = static_cast<float>(ray.origin.x);
@@ -309,6 +321,7 @@ private:
         return r;
     }
 
+private:
     // The hit record of triangle `primitive` of mesh `geometry` at distance t.
     void mesh_hit(vornRay& ray, unsigned geometry, unsigned primitive, float u, float v, vornVector ng,
                   float t) const {
@@ -673,6 +686,45 @@ bool accel_occluded(vornScene* scene, const vornRay& ray) {
     }
     if (!scene->impl || !scene->impl->accel) return false;
     return scene->impl->accel->occluded(ray);
+}
+
+void accel_occluded_many(vornScene* scene, const vornRay& like, std::size_t count, const vornVector* origins,
+                         const vornVector* directions, const double* far_distances, std::uint8_t* blocked) {
+    vornRay ray = like;
+    const bool streamed =
+        scene->impl && scene->impl->pushed_layers.empty() && scene->impl->accel && count > 1;
+    if (streamed) {
+        static thread_local std::vector<RTCRay> rays;
+        rays.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            ray.origin = origins[i];
+            ray.direction = directions[i];
+            ray.max_distance = far_distances[i];
+            if (!ray_is_valid(ray)) {
+                // Blocked, as accel_occluded says; Embree leaves a ray whose near bound lies past
+                // its far one alone.
+                report_invalid_ray(scene, ray);
+                rays[i] = Accel::embree_ray(like);
+                rays[i].tnear = 1.0f;
+                rays[i].tfar = 0.0f;
+                blocked[i] = 1;
+                continue;
+            }
+            rays[i] = Accel::embree_ray(ray);
+            blocked[i] = 0;
+        }
+        if (scene->impl->accel->occluded_stream(rays.data(), count)) {
+            for (std::size_t i = 0; i < count; ++i)
+                if (rays[i].tfar < 0.0f) blocked[i] = 1;
+            return;
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        ray.origin = origins[i];
+        ray.direction = directions[i];
+        ray.max_distance = far_distances[i];
+        blocked[i] = accel_occluded(scene, ray) ? 1 : 0;
+    }
 }
 
 int accel_visible(vornScene* scene, const vornRay& ray, vornColor& transmission) {

@@ -181,6 +181,15 @@ bool vornRay::occluded() const {
     return vorn::core::accel_occluded(scene, *this);
 }
 
+void vornRay::occluded_many(std::size_t count, const vornVector* origins, const vornVector* directions,
+                            const double* far_distances, std::uint8_t* blocked) const {
+    if (!scene) {
+        std::fill(blocked, blocked + count, std::uint8_t{0});
+        return;
+    }
+    vorn::core::accel_occluded_many(scene, *this, count, origins, directions, far_distances, blocked);
+}
+
 bool vornRay::make_primary_ray(double x, double y, double dx, double dy) {
     if (!scene) return false;
     const vornColor keep = weight;

@@ -469,6 +469,10 @@ bool ray_is_valid(const vornRay& ray);
 bool accel_intersect(vornScene* scene, vornRay& ray);
 // Any hit within the ray's bounds; true (blocked) for an invalid ray.
 bool accel_occluded(vornScene* scene, const vornRay& ray);
+// accel_occluded for count rays like `like` (its bounds' near end) from origins[i] along the unit
+// directions[i] up to far_distances[i]: blocked[i] 1 or 0.
+void accel_occluded_many(vornScene* scene, const vornRay& like, std::size_t count, const vornVector* origins,
+                         const vornVector* directions, const double* far_distances, std::uint8_t* blocked);
 // Visibility through what lets light pass (vornRay::visible) in one query: 1 passes, 0 blocked,
 // -1 undecided (the caller walks the hits).
 int accel_visible(vornScene* scene, const vornRay& ray, vornColor& transmission);

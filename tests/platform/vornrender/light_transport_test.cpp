@@ -817,6 +817,48 @@ TEST(Visibility, GlassLetsItsTransmittanceThrough) {
     EXPECT_FALSE(r->occluded());
 }
 
+// Rays traced together answer as each alone: from a grid of points below a pane towards one
+// point above it, some passing the pane's edge, some ending short of it, one without a direction.
+TEST(Visibility, RaysTracedTogetherAnswerAsOneByOne) {
+    Session s;
+    Materials m(s);
+    material(s.api(), "grey", "vorn_diffuse", "diffuse", vornColor(0.5f));
+    quad(s.api(), "pane", "grey", {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}});
+    camera(s.api(), {0, 0, 5}, {0, 0, -1}, {}, false);
+    s.api().end_scene();
+    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    vornRay* r = vorn_get_primary_ray(s.scene(), 1, VORN_RAY_VISIBILITY);
+    const vornVector x{0.5, 0.0, 2.0};
+    std::vector<vornVector> origins, directions;
+    std::vector<double> far;
+    for (int i = -6; i <= 6; ++i)
+        for (int j = -3; j <= 3; ++j) {
+            const vornVector from{0.5 * i, 0.5 * j, 0.0};
+            vornVector d = x - from;
+            const double length = d.normalize();
+            origins.push_back(from);
+            directions.push_back(d);
+            // Every third ray ends before the pane.
+            far.push_back((i + j) % 3 == 0 ? 0.4 * length : length - 1e-4);
+        }
+    origins.push_back({0, 0, 0});
+    directions.push_back({std::nan(""), 0, 1});
+    far.push_back(5.0);
+    std::vector<std::uint8_t> together(origins.size(), 7);
+    r->set_visibility({0, 0, 0}, {0, 0, 1}, 1e-5, 1e20);
+    r->occluded_many(origins.size(), origins.data(), directions.data(), far.data(), together.data());
+    int blocked = 0, open = 0;
+    for (std::size_t i = 0; i < origins.size(); ++i) {
+        r->set_visibility(origins[i], directions[i], 1e-5, far[i]);
+        const bool alone = r->occluded();
+        EXPECT_EQ(together[i], alone ? 1 : 0) << i;
+        (alone ? blocked : open) += 1;
+    }
+    EXPECT_EQ(together.back(), 1);  // refused: blocked, as alone
+    EXPECT_GT(blocked, 10);
+    EXPECT_GT(open, 10);
+}
+
 // A thin veil that lets half the light through by its components alone: it tells no
 // transmission of its own (shadow()), so visibility rays walk through it hit by hit.
 class VeilTransmit : public vornBSDF_sampler {

@@ -199,6 +199,15 @@ TEST(NurbsSceneObjects, BilinearPatchFromStatementsIsHitOnBothSides) {
     shadow.max_distance = 10.0;
     shadow.origin = {2.5, 1.5, 5};
     EXPECT_FALSE(shadow.occluded());
+    // Several rays at once: the patch's own test takes them one by one.
+    const vornVector origins[3] = {{0.5, 1.5, 5}, {0.5, 1.5, 5}, {2.5, 1.5, 5}};
+    const vornVector directions[3] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+    const double far[3] = {10.0, 4.9, 10.0};
+    std::uint8_t blocked[3] = {7, 7, 7};
+    shadow.occluded_many(3, origins, directions, far, blocked);
+    EXPECT_EQ(blocked[0], 1);
+    EXPECT_EQ(blocked[1], 0);
+    EXPECT_EQ(blocked[2], 0);
 }
 
 TEST(NurbsSceneObjects, RefusedSurfaceMakesNoObject) {
