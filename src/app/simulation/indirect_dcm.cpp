@@ -99,7 +99,6 @@ struct MemberProbes {
         origins.push_back(from);
         directions.push_back(unit);
         far.push_back(far_distance);
-        blocked.resize(members.size());
     }
 };
 
@@ -367,6 +366,7 @@ private:
                         g[k] = cos_k * cos_x / d2;
                     }
                     if (!probes.members.empty()) {
+                        probes.blocked.resize(probes.members.size());
                         aim(*probe, origin, n, 1e-5, 1e20);
                         probe->occluded_many(probes.members.size(), probes.origins.data(),
                                              probes.directions.data(), probes.far.data(),

@@ -691,27 +691,30 @@ bool accel_occluded(vornScene* scene, const vornRay& ray) {
 void accel_occluded_many(vornScene* scene, const vornRay& like, std::size_t count, const vornVector* origins,
                          const vornVector* directions, const double* far_distances, std::uint8_t* blocked) {
     vornRay ray = like;
+    auto aimed = [&](std::size_t i) -> const vornRay& {
+        ray.origin = origins[i];
+        ray.direction = directions[i];
+        ray.max_distance = far_distances[i];
+        return ray;
+    };
     const bool streamed =
         scene->impl && scene->impl->pushed_layers.empty() && scene->impl->accel && count > 1;
     if (streamed) {
         static thread_local std::vector<RTCRay> rays;
         rays.resize(count);
         for (std::size_t i = 0; i < count; ++i) {
-            ray.origin = origins[i];
-            ray.direction = directions[i];
-            ray.max_distance = far_distances[i];
-            if (!ray_is_valid(ray)) {
-                // Blocked, as accel_occluded says; Embree leaves a ray whose near bound lies past
-                // its far one alone.
-                report_invalid_ray(scene, ray);
-                rays[i] = Accel::embree_ray(like);
-                rays[i].tnear = 1.0f;
-                rays[i].tfar = 0.0f;
-                blocked[i] = 1;
+            blocked[i] = 0;
+            if (ray_is_valid(aimed(i))) {
+                rays[i] = Accel::embree_ray(ray);
                 continue;
             }
-            rays[i] = Accel::embree_ray(ray);
-            blocked[i] = 0;
+            // Blocked, as accel_occluded says; Embree leaves a ray whose near bound lies past its
+            // far one alone.
+            report_invalid_ray(scene, ray);
+            rays[i] = RTCRay{};
+            rays[i].tnear = 1.0f;
+            rays[i].tfar = 0.0f;
+            blocked[i] = 1;
         }
         if (scene->impl->accel->occluded_stream(rays.data(), count)) {
             for (std::size_t i = 0; i < count; ++i)
@@ -719,12 +722,7 @@ void accel_occluded_many(vornScene* scene, const vornRay& like, std::size_t coun
             return;
         }
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        ray.origin = origins[i];
-        ray.direction = directions[i];
-        ray.max_distance = far_distances[i];
-        blocked[i] = accel_occluded(scene, ray) ? 1 : 0;
-    }
+    for (std::size_t i = 0; i < count; ++i) blocked[i] = accel_occluded(scene, aimed(i)) ? 1 : 0;
 }
 
 int accel_visible(vornScene* scene, const vornRay& ray, vornColor& transmission) {
