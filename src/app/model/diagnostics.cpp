@@ -9,6 +9,7 @@
 unsigned char model_checks_enabled = 1;
 
 namespace {
+bool details = false;
 trace_sink& sink() {
     static trace_sink s;
     return s;
@@ -47,6 +48,14 @@ void model_trace(const char* format, ...) {
     }
     va_end(args);
     sink()(line);
+}
+
+void set_developer_details(bool on) {
+    details = on;
+}
+
+bool developer_details() {
+    return details;
 }
 
 void set_message_hook(message_hook h) {

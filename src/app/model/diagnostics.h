@@ -12,6 +12,11 @@ using trace_sink = std::function<void(const std::string& line)>;
 void set_model_trace_sink(trace_sink sink);
 void model_trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Whether messages to the user carry their developer details (a converter's exit code and
+// status): on with the debug view ("-x"), off otherwise.
+void set_developer_details(bool on);
+bool developer_details();
+
 enum class message_kind { critical, warning };
 // parent is the widget the box belongs to (null: no parent window).
 using message_hook =

@@ -28,6 +28,7 @@
 #include "config.h"
 #include "debug_trace.h"
 #include "edit_modes.h"
+#include "input_parser.h"
 #include "job_stop.h"
 #include "languages.h"
 #include "main_frame.h"
@@ -40,6 +41,7 @@
 #include "render_output/false_color_map.h"
 #include "render_session.h"
 #include "serialize.h"
+#include "solmere_version.h"
 #include "startup_values.h"
 #include "vorn/messages.h"
 #include "vuo_application.h"
@@ -47,8 +49,6 @@
 #include "zone_modes.h"
 
 namespace {
-
-const QString program_title = QStringLiteral("Skorbel Solmere %1").arg(QStringLiteral("3.1"));
 
 bool is_integer(const QString& text) {
     bool ok = false;
@@ -170,6 +170,19 @@ start_arguments parse_start_arguments(const QStringList& arguments) {
     return result;
 }
 
+namespace {
+
+// Qt takes its options with one dash or two ("-platform", "--platform").
+QString single_dash(const QString& argument) {
+    return argument.startsWith(QLatin1String("--")) && argument.size() > 2 ? argument.mid(1) : argument;
+}
+
+bool names_option(const QString& argument) {
+    return argument.startsWith(QLatin1Char('-'));
+}
+
+}  // namespace
+
 QStringList without_qt_options(const QStringList& arguments) {
     static const QStringList with_value = {
         QStringLiteral("-platform"),        QStringLiteral("-platformpluginpath"),
@@ -185,15 +198,69 @@ QStringList without_qt_options(const QStringList& arguments) {
                                       QStringLiteral("-widgetcount")};
     QStringList kept;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& a = arguments.at(i);
+        const QString a = single_dash(arguments.at(i));
         if (with_value.contains(a)) {
             ++i;
             continue;
         }
         if (alone.contains(a)) continue;
-        kept.append(a);
+        kept.append(arguments.at(i));
     }
     return kept;
+}
+
+QString unknown_option(const QStringList& arguments) {
+    const QStringList own = without_qt_options(arguments);
+    for (qsizetype i = 0; i < own.size(); ++i) {
+        const QString& a = own.at(i);
+        if (a == QLatin1String("-x")) continue;
+        if (a == QLatin1String("-V")) {
+            ++i;  // its number may be negative
+            continue;
+        }
+        if (names_option(a)) return a;
+    }
+    return {};
+}
+
+QString program_title() {
+    return QStringLiteral("Skorbel Solmere %1").arg(QStringLiteral(SOLMERE_VERSION));
+}
+
+QStringList program_usage() {
+    // One line a mode or option; docs/command-line.md holds the same lines (a test compares them).
+    return {
+        QStringLiteral("Usage: obrant [-x] [-V <level>] [<project.vuo> | <model.obj|.ifc|.skp>]"),
+        QStringLiteral("       obrant <command mode> <arguments>"),
+        QStringLiteral(
+            "Opens the project, or imports the model, in the main window (which needs a display)."),
+        QStringLiteral("A command mode runs without a window, prints its result and ends."),
+        QString(),
+        QStringLiteral("Command modes:"),
+        QStringLiteral(
+            "  -testloadsave <project.vuo>        load, save a temporary copy, load it and compare"),
+        QStringLiteral(
+            "  -import <model> <out.obj>          convert an IFC, SketchUp or OBJ model to OBJ and MTL"),
+        QStringLiteral("  -dumpjson <model.obj> <out.json>   the counts of an OBJ model as JSON"),
+        QStringLiteral(
+            "  genzonedcm -i <project.vuo> -o <zones.zdcm> [-q 0-100] [-spc]   zone daylight coefficients"),
+        QStringLiteral(
+            "  zonecbdm -w <weather.epw> -i <zones.zdcm> -o <folder> <metric>...   annual zone reports"),
+        QStringLiteral("  viewzonecbdm -w <weather.epw> -i <zones.zdcm>   the results window on the zones"),
+        QStringLiteral(
+            "  (genzonedcm, zonecbdm and viewzonecbdm come first; each lists its options with -h)"),
+        QString(),
+        QStringLiteral("Options:"),
+        QStringLiteral("  -x                                 debug view: developer traces, scene-text "
+                       "copies, wall normals"),
+        QStringLiteral(
+            "  -V <level>                         the renderer's verbosity level in the window (an integer)"),
+        QStringLiteral("  -h, --help                         this help"),
+        QStringLiteral("  --version                          the program's version"),
+        QStringLiteral("  Qt's own options (-platform <name>, -style <name>, ...) go to Qt."),
+        QString(),
+        QStringLiteral("Exit codes: 0 success, 1 failure, 2 an unknown option or missing arguments."),
+    };
 }
 
 bool display_available(const QStringList& arguments, bool& x_server, QString& reason) {
@@ -230,6 +297,8 @@ void set_up_logging(const QStringList& arguments) {
                                          : QStringLiteral("*.debug=false"));
     vorn_set_message_hook(renderer_message, nullptr);
     set_model_trace_sink(model_trace_line);
+    // A converter's exit code in an import failure is for developers too.
+    set_developer_details(arguments.contains(QStringLiteral("-x")));
 }
 
 void show_model_waits() {
@@ -242,6 +311,30 @@ void show_model_waits() {
     });
 }
 
+namespace {
+
+void print_lines(std::FILE* stream, const QStringList& lines) {
+    for (const QString& line : lines) std::fprintf(stream, "%s\n", qPrintable(line));
+    std::fflush(stream);
+}
+
+bool names_zone_mode(int argc, char** argv) {
+    if (argc < 2) return false;
+    const QByteArray first(argv[1]);
+    return first == "genzonedcm" || first == "zonecbdm" || first == "viewzonecbdm";
+}
+
+// Why the start file named on the command line cannot be opened; empty when it can be.
+QString start_file_problem(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) return QStringLiteral("the file does not exist");
+    if (info.isDir()) return QStringLiteral("it is a folder, not a file");
+    if (!info.isReadable()) return QStringLiteral("the file cannot be read");
+    return {};
+}
+
+}  // namespace
+
 int run_program(int argc, char** argv) {
     serialize::registerSerializers();  // before the command modes, which read and write zone files
     // Projects name their false-colour map: the known names must be in place before any is read.
@@ -249,6 +342,19 @@ int run_program(int argc, char** argv) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
     set_up_logging(arguments);
+
+    // The help and the version need neither a display nor an application object. A zone mode
+    // answers its own "-h".
+    if (!names_zone_mode(argc, argv)) {
+        if (arguments.contains(QStringLiteral("-h")) || arguments.contains(QStringLiteral("--help"))) {
+            print_lines(stdout, program_usage());
+            return 0;
+        }
+        if (arguments.contains(QStringLiteral("--version"))) {
+            print_lines(stdout, {program_title()});
+            return 0;
+        }
+    }
 
     // The zone modes are named by the first argument only, so a project named like one still opens.
     if (argc > 1 && QByteArray(argv[1]) == "genzonedcm") {
@@ -270,6 +376,12 @@ int run_program(int argc, char** argv) {
     const bool view_zone_cbdm = argc > 1 && QByteArray(argv[1]) == "viewzonecbdm";
     const QString caller_folder = QDir::currentPath();  // the application object moves away from it
     if (view_zone_cbdm) {
+        // Its help needs no window.
+        if (zone_modes::helpWanted(InputParser(argc, argv, true))) {
+            QCoreApplication app(argc, argv);
+            showViewZoneCbdmHelp(argc, argv);
+            return 0;
+        }
         bool x_server = false;
         QString reason;
         // A window nobody sees could never be closed: the offscreen platforms are no display.
@@ -277,7 +389,7 @@ int run_program(int argc, char** argv) {
         const bool invisible = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
         if (invisible || !display_available(arguments, x_server, reason)) {
             release_x_probe();
-            std::fprintf(stdout, "Error: viewzonecbdm needs a graphical display.\n");
+            std::fprintf(stderr, "Error: viewzonecbdm needs a graphical display.\n");
             return 1;
         }
     }
@@ -293,11 +405,28 @@ int run_program(int argc, char** argv) {
         qWarning("Argument for -V must be an integer!");
         return 1;
     }
+    if (!view_zone_cbdm) {
+        const QString unknown = unknown_option(arguments);
+        if (!unknown.isEmpty()) {
+            std::fprintf(stderr, "obrant: unknown option \"%s\"\n\n", qPrintable(unknown));
+            print_lines(stderr, program_usage());
+            return 2;
+        }
+    }
     debug_view_enabled = start.debug_view;
     render::set_scene_text_copy(start.debug_view);
     if (start.has_verbosity) render::set_verbosity_level(static_cast<int16_t>(start.verbosity));
     // The application object moves to the program's folder: a relative name must not follow.
-    if (!start.start_file.isEmpty()) start.start_file = QFileInfo(start.start_file).absoluteFilePath();
+    if (!start.start_file.isEmpty() && !view_zone_cbdm) {
+        start.start_file = QFileInfo(start.start_file).absoluteFilePath();
+        // Refused here, before any window: the window would only say so after opening.
+        const QString problem = start_file_problem(start.start_file);
+        if (!problem.isEmpty()) {
+            std::fprintf(stderr, "obrant: Could not open \"%s\": %s.\n",
+                         qPrintable(QDir::toNativeSeparators(start.start_file)), qPrintable(problem));
+            return 1;
+        }
+    }
 
     bool x_server = false;
     QString reason;
@@ -305,7 +434,7 @@ int run_program(int argc, char** argv) {
         release_x_probe();
         std::fprintf(stderr,
                      "obrant: %s. The main window needs a graphical display; command modes such as "
-                     "-testloadsave <project.vuo> run without one.\n",
+                     "-testloadsave <project.vuo> run without one (obrant -h lists them).\n",
                      qPrintable(reason));
         return 1;
     }
@@ -346,7 +475,7 @@ int run_program(int argc, char** argv) {
     }
 
     quit_on_termination_signals();
-    main_frame window(program_title, start.start_file);
+    main_frame window(program_title(), start.start_file);
     QTimer::singleShot(1, &window, &QWidget::show);
     const int code = app.exec();
     end_running_jobs(code);

@@ -18,8 +18,18 @@ struct start_arguments {
 start_arguments parse_start_arguments(const QStringList& arguments);
 
 // The arguments without the options Qt's application object takes for itself ("-platform xcb",
-// "-style fusion", "-reverse", ...), which are not the program's.
+// "-style fusion", "-reverse", ..., also written with two dashes), which are not the program's.
 QStringList without_qt_options(const QStringList& arguments);
+
+// The first argument of the window's command line that looks like an option ("-..." or "--...")
+// and is none of the program's ("-x", "-V <n>") nor Qt's; empty when there is none.
+QString unknown_option(const QStringList& arguments);
+
+// "obrant -h": every mode and option of the program, one line each.
+QStringList program_usage();
+
+// "Skorbel Solmere 3.1": the window's title and the answer to --version.
+QString program_title();
 
 // Whether the window system Qt would use is reachable. The X11 platform needs an X server that
 // answers; the offscreen platform needs none. `x_server` tells whether an X server answered
@@ -43,11 +53,13 @@ void quit_on_termination_signals();
 // Needs the GUI application object; installed once it exists.
 void show_model_waits();
 
-// The whole program: a command mode, or the main window until it is closed. The result is the
-// process's exit code.
+// The whole program: the usage (-h, --help) or the version (--version), a command mode, or the
+// main window until it is closed. The result is the process's exit code: 0 success, 1 failure,
+// 2 an option the program does not know or a command mode without its arguments.
 int run_program(int argc, char** argv);
 
 // The logging of the whole session, set up once at start-up: the filter rules (developer traces
 // only with "-x", the weather reader's field-by-field trace never; nothing else sets rules) and
-// the renderer's and the model's trace sinks, which write to the terminal only errors.
+// the renderer's and the model's trace sinks, which write to the terminal only errors; with "-x"
+// also the developer details of the model's messages (a converter's exit code).
 void set_up_logging(const QStringList& arguments);

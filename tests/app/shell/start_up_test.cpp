@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -19,6 +20,7 @@
 #include "model/project_file.h"
 #include "model/scene.h"
 #include "solmere_test_paths.h"
+#include "solmere_version.h"
 #include "test_support.h"
 #include "usage_pings.h"
 
@@ -60,12 +62,35 @@ TEST(StartArguments, StartFileRule) {
     EXPECT_EQ(without_qt_options(
                   {"-platform", "offscreen", "-reverse", "a.vuo", "-style", "fusion", "-x", "b.vuo"}),
               (QStringList{"a.vuo", "-x", "b.vuo"}));
+    // Qt takes its options with two dashes as well.
+    EXPECT_EQ(without_qt_options({"--platform", "offscreen", "--reverse", "a.vuo"}), QStringList{"a.vuo"});
+}
+
+// The window's command line knows "-x", "-V <n>" and Qt's options; anything else that looks like
+// an option is named.
+TEST(StartArguments, UnknownOptionIsNamed) {
+    struct Case {
+        QStringList arguments;
+        QString unknown;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"a.vuo", "-x", "-V", "-4", "-platform", "xcb"}, {}},
+        {{"--style", "fusion", "a.vuo"}, {}},
+        {{"-bogus"}, "-bogus"},
+        {{"a.vuo", "--bogus"}, "--bogus"},
+        {{"-x", "-", "a.vuo"}, "-"},
+        {{"-V", "2", "-q", "a.vuo"}, "-q"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(unknown_option(c.arguments), c.unknown) << c.arguments.join(' ').toStdString();
 }
 
 // Runs the program without any display.
 struct run_result {
     int exit_code = -1;
-    QString output;
+    QString output;  // both channels
+    QString out, err;
 };
 
 run_result run_obrant(const QStringList& arguments, const QString& home,
@@ -76,7 +101,6 @@ run_result run_obrant(const QStringList& arguments, const QString& home,
     for (const auto& [name, value] : extra) env.insert(name, value);
     QProcess process;
     process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral(SOLMERE_BIN_DIR "/obrant"), arguments);
     run_result result;
     if (!process.waitForFinished(60000)) {
@@ -84,9 +108,15 @@ run_result run_obrant(const QStringList& arguments, const QString& home,
         process.waitForFinished();
         return result;
     }
-    result.output = QString::fromLocal8Bit(process.readAll());
+    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    result.output = result.out + result.err;
     result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     return result;
+}
+
+QString lines_text(const QStringList& lines) {
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
 // The rules start-up sets hold for the whole session: reading a weather file changes none of them.
@@ -135,20 +165,86 @@ TEST(Program, BadVersionArgumentEndsWithCodeOne) {
 
 TEST(Program, WithoutADisplaySaysSoInsteadOfCrashing) {
     QTemporaryDir home;
-    const run_result r = run_obrant({"a.vuo", "-x", "b.vuo"}, home.path());
+    const run_result r = run_obrant({"a.vuo", "-x", SOLMERE_SOURCE_DIR "/examples/house.vuo"}, home.path());
     EXPECT_EQ(r.exit_code, 1);  // a normal exit, not a signal
     EXPECT_TRUE(r.output.contains("no display")) << r.output.toStdString();
+    EXPECT_TRUE(r.output.contains("obrant -h lists them")) << r.output.toStdString();
 }
 
 // A Wayland display name without a compositor (or without Qt's Wayland platform) is no display
 // either: the program says so and ends normally instead of aborting in the platform.
 TEST(Program, AWaylandNameWithoutACompositorIsNoDisplay) {
     QTemporaryDir home;
-    const run_result r = run_obrant({"a.vuo"}, home.path(),
+    const run_result r = run_obrant({SOLMERE_SOURCE_DIR "/examples/house.vuo"}, home.path(),
                                     {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_RUNTIME_DIR", home.path()}});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_TRUE(r.output.contains("no display")) << r.output.toStdString();
     EXPECT_TRUE(r.output.contains("wayland-0")) << r.output.toStdString();
+}
+
+// The help and the version need no display, and none is touched for them (a display name that
+// cannot be reached is not tried): each mode and option has its line, and the exit code is 0.
+TEST(Program, HelpAndVersionWithOrWithoutADisplay) {
+    QTemporaryDir home;
+    const QStringList usage = program_usage();
+    for (const char* mode : {"-testloadsave", "-import", "-dumpjson", "genzonedcm", "zonecbdm",
+                             "viewzonecbdm", "-x", "-V", "--version"})
+        EXPECT_EQ(usage
+                      .filter(QRegularExpression(QStringLiteral("^ +") + QRegularExpression::escape(mode) +
+                                                 QStringLiteral(" ")))
+                      .size(),
+                  1)
+            << mode;
+    for (const QList<QPair<QString, QString>>& display :
+         {QList<QPair<QString, QString>>{}, QList<QPair<QString, QString>>{{"DISPLAY", ":97"}}}) {
+        for (const QStringList& arguments :
+             {QStringList{"-h"}, QStringList{"--help"}, QStringList{"-x", "house.vuo", "-h"}}) {
+            const run_result r = run_obrant(arguments, home.path(), display);
+            EXPECT_EQ(r.exit_code, 0) << r.err.toStdString();
+            EXPECT_EQ(r.out, lines_text(usage));
+            EXPECT_EQ(r.err, QString());
+        }
+        const run_result version = run_obrant({"--version"}, home.path(), display);
+        EXPECT_EQ(version.exit_code, 0);
+        EXPECT_EQ(version.out, QStringLiteral("Skorbel Solmere " SOLMERE_VERSION "\n"));
+    }
+    EXPECT_EQ(program_title(), QStringLiteral("Skorbel Solmere 3.1"));
+}
+
+// An option the program does not know ends it with code 2 and the usage on the error output,
+// before any window; so does nothing else of the command line.
+TEST(Program, AnUnknownOptionEndsWithTwoAndTheUsage) {
+    QTemporaryDir home;
+    for (const QStringList& arguments : {QStringList{"-bogus"}, QStringList{"--bogus", "house.vuo"},
+                                         QStringList{"-x", SOLMERE_SOURCE_DIR "/examples/house.vuo", "-q"}}) {
+        const run_result r = run_obrant(arguments, home.path());
+        EXPECT_EQ(r.exit_code, 2) << arguments.join(' ').toStdString();
+        EXPECT_EQ(r.out, QString());
+        const QString unknown = unknown_option(arguments);
+        EXPECT_EQ(r.err, QStringLiteral("obrant: unknown option \"%1\"\n\n").arg(unknown) +
+                             lines_text(program_usage()));
+    }
+}
+
+// A start file named on the command line that cannot be opened is refused before any window
+// (and before the display is asked for), naming the file and the reason.
+TEST(Program, AStartFileThatCannotBeOpenedIsRefusedBeforeTheWindow) {
+    QTemporaryDir home;
+    struct Case {
+        QString file;
+        QString reason;
+    };
+    const Case cases[] = {{home.filePath("missing.vuo"), "the file does not exist"},
+                          {home.path(), "it is a folder, not a file"}};
+    for (const Case& c : cases) {
+        for (const QList<QPair<QString, QString>>& display :
+             {QList<QPair<QString, QString>>{},
+              QList<QPair<QString, QString>>{{"QT_QPA_PLATFORM", "offscreen"}}}) {
+            const run_result r = run_obrant({"-x", c.file}, home.path(), display);
+            EXPECT_EQ(r.exit_code, 1);
+            EXPECT_EQ(r.err, QStringLiteral("obrant: Could not open \"%1\": %2.\n").arg(c.file, c.reason));
+        }
+    }
 }
 
 // Loading the example project writes no developer trace (they come with "-x").

@@ -13,6 +13,7 @@
 
 #include "evaluation_task.h"
 #include "input_parser.h"
+#include "mode_output.h"
 #include "model/project_file.h"
 #include "model/scene.h"
 #include "point_evaluations.h"
@@ -22,14 +23,45 @@
 
 namespace zone_modes {
 
+bool helpWanted(const InputParser& parser) {
+    return parser.tokens().isEmpty() || parser.optionExists(QStringLiteral("-h")) ||
+           parser.optionExists(QStringLiteral("--help"));
+}
+
 bool bannerAndHelp(QTextStream& out, const QString& mode, const InputParser& parser,
                    const QStringList& help) {
     out << "Skorbel Solmere - " << mode << Qt::endl;
-    const bool wanted = parser.tokens().isEmpty() || parser.optionExists(QStringLiteral("-h")) ||
-                        parser.optionExists(QStringLiteral("--help"));
-    if (!wanted) return false;
+    if (!helpWanted(parser)) return false;
     for (const QString& line : help) out << line << Qt::endl;
     return true;
+}
+
+bool refuseUnknownOptions(const InputParser& parser, const QString& mode,
+                          const std::vector<OptionSpec>& options, QTextStream& out) {
+    const auto find = [&options](const QString& token) -> const OptionSpec* {
+        for (const OptionSpec& o : options)
+            if (token == QLatin1String(o.name)) return &o;
+        return nullptr;
+    };
+    const QStringList& tokens = parser.tokens();
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const OptionSpec* option = find(tokens.at(i));
+        if (!option) {
+            const QString& token = tokens.at(i);
+            out << "Error: "
+                << (token.startsWith(QLatin1Char('-')) ? "Unknown option" : "Unexpected argument") << " \""
+                << token << "\". obrant " << mode << " -h lists the options." << Qt::endl;
+            return false;
+        }
+        for (int v = 0; v < option->values && i + 1 < tokens.size() && !find(tokens.at(i + 1)); ++v) ++i;
+    }
+    return true;
+}
+
+const std::vector<OptionSpec>& genZoneDcmOptions() {
+    static const std::vector<OptionSpec> options = {{"-h", 0}, {"--help", 0}, {"-spc", 0},
+                                                    {"-q", 1}, {"-i", 1},     {"-o", 1}};
+    return options;
 }
 
 QStringList genZoneDcmHelp() {
@@ -120,7 +152,8 @@ bool computeZoneDcm(scene& document, bool usePatchCentres, QTextStream& out, Dcm
 }  // namespace zone_modes
 
 bool genZoneDcm(int argc, char** argv) {
-    QTextStream out(stdout);
+    zone_modes::ModeOutput device;
+    QTextStream out(&device);
     const bool ok = genZoneDcm(argc, argv, out);
     out.flush();
     return ok;
@@ -131,6 +164,9 @@ bool genZoneDcm(int argc, char** argv, QTextStream& out) {
     const InputParser parser(argc, argv, true);
     if (zone_modes::bannerAndHelp(out, QStringLiteral("genzonedcm"), parser, zone_modes::genZoneDcmHelp()))
         return true;
+    if (!zone_modes::refuseUnknownOptions(parser, QStringLiteral("genzonedcm"),
+                                          zone_modes::genZoneDcmOptions(), out))
+        return false;
 
     if (!parser.optionExists(QStringLiteral("-i"))) {
         out << "Error: No vuo scene provided. Please use -i option." << Qt::endl;

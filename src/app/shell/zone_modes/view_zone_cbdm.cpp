@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "input_parser.h"
+#include "mode_output.h"
 #include "render_output/cbdm_zone_manager.h"
 #include "render_output/dovuvuda_autonomy_toolset.h"
 #include "render_output/false_color_map.h"
@@ -33,10 +34,26 @@ QStringList viewZoneCbdmHelp() {
             QStringLiteral("    -i: zdcm file generated with genzonedcm")};
 }
 
+const std::vector<OptionSpec>& viewZoneCbdmOptions() {
+    static const std::vector<OptionSpec> options = {
+        {"-h", 0},           {"--help", 0}, {"-isp", 0}, {"-fle", 0}, {"-image_height", 1},
+        {"-image_width", 1}, {"-w", 1},     {"-r", 1},   {"-i", 1}};
+    return options;
+}
+
 }  // namespace zone_modes
 
+bool showViewZoneCbdmHelp(int argc, char** argv) {
+    zone_modes::ModeOutput device;
+    QTextStream out(&device);
+    const InputParser parser(argc, argv, true);
+    return zone_modes::bannerAndHelp(out, QStringLiteral("viewzonecbdm"), parser,
+                                     zone_modes::viewZoneCbdmHelp());
+}
+
 bool viewZoneCbdm(QApplication& app, int argc, char** argv) {
-    QTextStream out(stdout);
+    zone_modes::ModeOutput device;
+    QTextStream out(&device);
     const bool ok = viewZoneCbdm(app, argc, argv, out);
     out.flush();
     return ok;
@@ -46,6 +63,9 @@ bool viewZoneCbdm(QApplication& app, int argc, char** argv, QTextStream& out) {
     const InputParser parser(argc, argv, true);
     if (zone_modes::bannerAndHelp(out, QStringLiteral("viewzonecbdm"), parser,
                                   zone_modes::viewZoneCbdmHelp()))
+        return true;
+    if (!zone_modes::refuseUnknownOptions(parser, QStringLiteral("viewzonecbdm"),
+                                          zone_modes::viewZoneCbdmOptions(), out))
         return false;
     if (!parser.optionExists(QStringLiteral("-w"))) {
         out << "Error: No weather file provided. See -w option." << Qt::endl;

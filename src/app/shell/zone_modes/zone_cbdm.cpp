@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "input_parser.h"
+#include "mode_output.h"
 #include "report_folder.h"
 #include "zone_annual_illuminance.h"
 #include "zone_dcm_file.h"
@@ -99,6 +100,30 @@ QStringList zoneCbdmHelp() {
             QStringLiteral("    -ascii: Output an ASCII report."),
             QStringLiteral("  Report Naming:"),
             QStringLiteral("    -model_id: Model id used when naming reports. Defaults to project name.")};
+}
+
+const std::vector<OptionSpec>& zoneCbdmOptions() {
+    static const std::vector<OptionSpec> options = {{"-h", 0},
+                                                    {"--help", 0},
+                                                    {"-isp", 0},
+                                                    {"-fle", 0},
+                                                    {"-image_height", 1},
+                                                    {"-image_width", 1},
+                                                    {"-w", 1},
+                                                    {"-r", 1},
+                                                    {"-ocp", 2},
+                                                    {"-i", 1},
+                                                    {"-o", 1},
+                                                    {"-da", 1},
+                                                    {"-udi_insufficient", 1},
+                                                    {"-udi_supplementary", 2},
+                                                    {"-udi_autonomous", 2},
+                                                    {"-udi_exceeded", 1},
+                                                    {"-tai", 0},
+                                                    {"-tai_mapping_range", 2},
+                                                    {"-ascii", 0},
+                                                    {"-model_id", 1}};
+    return options;
 }
 
 std::optional<std::array<double, 3>> udiTargetValues(const UsefulDovuvudaIlluminance& udi) {
@@ -232,6 +257,9 @@ ZoneCbdmOptions parseZoneCbdmOptions(int argc, char** argv, QTextStream& out) {
     const InputParser parser(argc, argv, true);
     if (zone_modes::bannerAndHelp(out, QStringLiteral("zonecbdm"), parser, zone_modes::zoneCbdmHelp()))
         return o;
+    if (!zone_modes::refuseUnknownOptions(parser, QStringLiteral("zonecbdm"), zone_modes::zoneCbdmOptions(),
+                                          out))
+        return o;
     const auto has = [&parser](const char* option) { return parser.optionExists(QLatin1String(option)); };
     const auto value = [&parser](const char* option, int index = 0) {
         return parser.optionValue(QLatin1String(option), index);
@@ -346,7 +374,8 @@ ZoneCbdmOptions parseZoneCbdmOptions(int argc, char** argv, QTextStream& out) {
 }
 
 bool zoneCbdm(int argc, char** argv) {
-    QTextStream out(stdout);
+    zone_modes::ModeOutput device;
+    QTextStream out(&device);
     const bool ok = zoneCbdm(argc, argv, out);
     out.flush();
     return ok;
@@ -416,7 +445,9 @@ bool runZoneCbdm(const ZoneCbdmOptions& options, QTextStream& out) {
         QString errorText;
         const QString page = folder + QLatin1Char('/') + folderName + QStringLiteral(".html");
         if (!render_output::writeCbdmZoneReport(zdcmBaseName, page, evaluation, errorText)) {
-            out << "Error: Could not create report." << Qt::endl << errorText << Qt::endl;
+            out << "Error: Could not create report." << Qt::endl;
+            zone_modes::nextLineIsError(out);
+            out << errorText << Qt::endl;
             return false;
         }
         out << "Report: " << QDir::toNativeSeparators(reports.finalPath(page)) << Qt::endl;

@@ -59,9 +59,12 @@ bool runZoneCbdm(const ZoneCbdmOptions& options, QTextStream& out);
 
 // viewzonecbdm -w <weather.epw> -i <zones.zdcm>: the zones' annual illuminance in the results
 // window, under the application's event loop until the window is closed. True when that loop
-// ended normally.
+// ended normally, or after the help.
 bool viewZoneCbdm(QApplication& app, int argc, char** argv);
 bool viewZoneCbdm(QApplication& app, int argc, char** argv, QTextStream& out);
+// viewzonecbdm's banner and help, with no window and no display: true when the help was wanted
+// (and shown).
+bool showViewZoneCbdmHelp(int argc, char** argv);
 
 namespace zone_modes {
 

@@ -1,12 +1,15 @@
 #pragma once
 // Command modes that do the zone daylight work without the main window. Each writes its banner,
-// shows its help when asked (or when no option follows the mode name), prints every message as
-// one line on the standard output and returns whether it succeeded (the process's exit code).
+// shows its help when asked (or when no option follows the mode name), refuses an option it does
+// not know, prints every message as one line (errors on the standard error, everything else on
+// the standard output, see mode_output.h) and returns whether it succeeded (the process's exit
+// code).
 
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
 #include <functional>
+#include <vector>
 
 #include "zone_dcm_file.h"
 
@@ -15,9 +18,30 @@ class scene;
 
 namespace zone_modes {
 
-// Writes "Skorbel Solmere - <mode>"; then, when the parser holds no token or "-h"/"--help" is
-// among them, writes the help lines and returns true (the mode then stops).
+// True when the parser holds no token or "-h"/"--help" is among them.
+bool helpWanted(const InputParser& parser);
+
+// Writes "Skorbel Solmere - <mode>"; then, when help is wanted, writes the help lines and returns
+// true (the mode then stops).
 bool bannerAndHelp(QTextStream& out, const QString& mode, const InputParser& parser, const QStringList& help);
+
+// An option of a mode and the number of values that follow it.
+struct OptionSpec {
+    const char* name;
+    int values;
+};
+
+// The options of genzonedcm, zonecbdm and viewzonecbdm, as their help lists them.
+const std::vector<OptionSpec>& genZoneDcmOptions();
+const std::vector<OptionSpec>& zoneCbdmOptions();
+const std::vector<OptionSpec>& viewZoneCbdmOptions();
+
+// False after printing "Error: Unknown option ..." (or "Unexpected argument ...") for the first
+// token that is neither one of the options nor one of their values. An option takes its values
+// from the tokens after it up to the next option's name, so a missing value is left for the
+// option's own message, and a negative number is a value.
+bool refuseUnknownOptions(const InputParser& parser, const QString& mode,
+                          const std::vector<OptionSpec>& options, QTextStream& out);
 
 // The help lines of genzonedcm.
 QStringList genZoneDcmHelp();

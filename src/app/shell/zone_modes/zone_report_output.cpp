@@ -11,7 +11,10 @@ namespace render_output {
 
 bool writeCbdmZoneReport(const QString& projectName, const QString& htmlPath,
                          const zone_modes::ZoneReportSource& source, QString& errorText) {
-    const QString folder = QFileInfo(htmlPath).absolutePath();
+    const QFileInfo page(htmlPath);
+    const QString folder = page.absolutePath();
+    // The pictures carry their page's name: two pages in one folder keep their own pictures.
+    const QString stem = page.completeBaseName();
     std::vector<ZoneInfo> zones;
     QStringList names;
     for (int i = 0; i < source.zoneCount(); ++i) {
@@ -22,7 +25,8 @@ bool writeCbdmZoneReport(const QString& projectName, const QString& htmlPath,
     const LegendDescription legend = source.legendDescription();
     QStringList imagePaths;
     for (int i = 0; i < source.zoneCount(); ++i) {
-        const QString path = folder + QLatin1Char('/') + fileNames.at(i) + QStringLiteral(".png");
+        const QString path =
+            folder + QLatin1Char('/') + stem + QLatin1Char('-') + fileNames.at(i) + QStringLiteral(".png");
         if (!writeZoneImage(path, 1, source.zoneImage(i), legend)) {
             errorText =
                 QCoreApplication::translate("zone_report", "Could not write zone image: %1").arg(path);

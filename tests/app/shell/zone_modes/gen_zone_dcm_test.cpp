@@ -162,6 +162,8 @@ TEST(GenZoneDcm, TheProgramWritesAZoneFileWithoutADisplay) {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
     env.insert("HOME", dir.path());
     env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    // The lines on the standard output; the error lines come on the standard error.
+    QStringList errors;
     const auto run = [&](const QString& output, int& code) {
         QProcess program;
         program.setProcessEnvironment(env);
@@ -169,6 +171,7 @@ TEST(GenZoneDcm, TheProgramWritesAZoneFileWithoutADisplay) {
         program.start(QStringLiteral(SOLMERE_BIN_DIR "/obrant"), {"genzonedcm", "-i", project, "-o", output});
         EXPECT_TRUE(program.waitForFinished(60000));
         code = program.exitCode();
+        errors = QString::fromUtf8(program.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
         return QString::fromUtf8(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     };
 
@@ -178,6 +181,7 @@ TEST(GenZoneDcm, TheProgramWritesAZoneFileWithoutADisplay) {
     EXPECT_EQ(code, 0) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains("Warning: No zones in vuo scene.")) << lines.join('\n').toStdString();
     EXPECT_EQ(lines.last(), "Done! Zone dcm file saved to " + output);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     serialize::registerSerializers();
     DcmZoneList zones(1);
     EXPECT_TRUE(readZoneDcmFile(output, zones));
@@ -186,7 +190,8 @@ TEST(GenZoneDcm, TheProgramWritesAZoneFileWithoutADisplay) {
     const QString unwritable = dir.filePath("no/such/folder/out.zdcm");
     lines = run(unwritable, code);
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(lines.last(), "Error: Could not write zone dcm file " + unwritable);
+    EXPECT_EQ(errors, QStringList{"Error: Could not write zone dcm file " + unwritable});
+    EXPECT_EQ(lines.filter("Error:").size(), 0);
 
     // An absurd quality ends the program at once with the option's message, before any work.
     for (const char* quality : {"inf", "1e38", "nan", "-1", "101", "x"}) {
@@ -197,10 +202,9 @@ TEST(GenZoneDcm, TheProgramWritesAZoneFileWithoutADisplay) {
                       {"genzonedcm", "-i", project, "-o", refused, "-q", quality});
         ASSERT_TRUE(program.waitForFinished(60000)) << quality;
         EXPECT_EQ(program.exitCode(), 1) << quality;
-        const QStringList out =
-            QString::fromUtf8(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        ASSERT_FALSE(out.isEmpty());
-        EXPECT_EQ(out.last(), "Error: Could not parse quality, a number in [0, 100]. See -q option.")
+        const QStringList err =
+            QString::fromUtf8(program.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(err, QStringList{"Error: Could not parse quality, a number in [0, 100]. See -q option."})
             << quality;
         EXPECT_FALSE(QFile::exists(refused));
     }

@@ -124,7 +124,7 @@ TEST_F(ViewZoneCbdm, OpensTheResultsWindowOnTheZones) {
 // Help and failures end the mode before any window; no display is needed for them.
 TEST_F(ViewZoneCbdm, HelpAndFailuresOpenNoWindow) {
     QStringList lines;
-    EXPECT_FALSE(view({}, lines));
+    EXPECT_TRUE(view({}, lines));  // the help is a success
     QStringList expected = zone_modes::viewZoneCbdmHelp();
     EXPECT_EQ(expected.size(), 11);
     expected.prepend("Skorbel Solmere - viewzonecbdm");
@@ -142,7 +142,9 @@ TEST_F(ViewZoneCbdm, HelpAndFailuresOpenNoWindow) {
         {{"-w", weather.toStdString(), "-image_width", "0", "-i", zdcm.toStdString()},
          "Error: Could not parse image width. See -image_width option."},
         {{"-w", weather.toStdString(), "-i", missing},
-         "Error: Could not read zdcm file " + QString::fromStdString(missing)}};
+         "Error: Could not read zdcm file " + QString::fromStdString(missing)},
+        {{"-w", weather.toStdString(), "-i", zdcm.toStdString(), "-tai"},
+         "Error: Unknown option \"-tai\". obrant viewzonecbdm -h lists the options."}};
     for (const Case& c : cases) {
         EXPECT_FALSE(view(c.tokens, lines));
         ASSERT_FALSE(lines.isEmpty());

@@ -539,12 +539,14 @@ TEST(ZoneCbdmRun, AFailedTextReportEndsTheRunAsFailed) {
     EXPECT_TRUE(lines.filter("Done!").isEmpty());
 }
 
-// The program itself, without a display, in a folder of its own.
+// The program itself, without a display, in a folder of its own. Its error lines come on the
+// standard error, every other line on the standard output.
 class ZoneCbdmProgram : public ::testing::Test {
 protected:
     struct Run {
         int code;
-        QStringList lines;
+        QStringList lines;   // standard output
+        QStringList errors;  // standard error
     };
     Run run(const QStringList& arguments) {
         QProcess program;
@@ -556,7 +558,10 @@ protected:
         program.setWorkingDirectory(dir.path());
         program.start(QStringLiteral(SOLMERE_BIN_DIR "/obrant"), arguments);
         EXPECT_TRUE(program.waitForFinished(120000));
-        return {program.exitCode(), linesOf(QString::fromUtf8(program.readAllStandardOutput()))};
+        Run r{program.exitCode(), linesOf(QString::fromUtf8(program.readAllStandardOutput())),
+              linesOf(QString::fromUtf8(program.readAllStandardError()))};
+        for (const QString& line : r.lines) EXPECT_FALSE(line.startsWith("Error:")) << line.toStdString();
+        return r;
     }
     QTemporaryDir dir;
 };
@@ -585,14 +590,15 @@ TEST_F(ZoneCbdmProgram, TotalAnnualIlluminanceReports) {
              "300", "-image_height", "200"});
     EXPECT_EQ(r.code, 0) << r.lines.join('\n').toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath("out/ground_TAI/ground_TAI.html")));
-    EXPECT_TRUE(QFile::exists(dir.filePath("out/ground_TAI/Room.png")));
+    // The pictures carry their page's name.
+    EXPECT_TRUE(QFile::exists(dir.filePath("out/ground_TAI/ground_TAI-Room.png")));
     EXPECT_FALSE(QFile::exists(dir.filePath("out/reference_TAI.txt")));
 
     QDir().mkdir(dir.filePath("foreign"));
     QFile(dir.filePath("foreign/keep.txt")).open(QIODevice::WriteOnly);
     r = run({"zonecbdm", "-w", "mannheim.epw", "-i", "ground.zdcm", "-o", "foreign", "-tai"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.lines.last(), "Error: Output folder exists and was not made by zonecbdm: foreign");
+    EXPECT_EQ(r.errors.last(), "Error: Output folder exists and was not made by zonecbdm: foreign");
     EXPECT_TRUE(QFile::exists(dir.filePath("foreign/keep.txt")));
 }
 
@@ -684,14 +690,14 @@ TEST_F(ZoneCbdmProgram, AbsurdOptionsAndDamagedInputsEndItWithTheirOwnMessage) {
     for (const Case& c : cases) {
         const Run r = run(c.arguments);
         EXPECT_EQ(r.code, 1) << c.arguments.join(' ').toStdString();
-        ASSERT_FALSE(r.lines.isEmpty());
-        EXPECT_EQ(r.lines.last(), c.last) << c.arguments.join(' ').toStdString();
+        ASSERT_FALSE(r.errors.isEmpty());
+        EXPECT_EQ(r.errors.last(), c.last) << c.arguments.join(' ').toStdString();
         EXPECT_FALSE(QFile::exists(dir.filePath("out"))) << c.arguments.join(' ').toStdString();
     }
     // The weather file's refusals name the line and the reason.
     Run r = run({"zonecbdm", "-w", "day.epw", "-i", "ground.zdcm", "-o", "out", "-tai"});
-    EXPECT_TRUE(r.lines.contains("Error: Weather file day.epw holds 24 hourly records; a year needs 8760."))
-        << r.lines.join('\n').toStdString();
+    EXPECT_TRUE(r.errors.contains("Error: Weather file day.epw holds 24 hourly records; a year needs 8760."))
+        << r.errors.join('\n').toStdString();
     // One missing value does not cost the year: it is filled, and its line named.
     r = run({"zonecbdm", "-w", "bad_record.epw", "-i", "ground.zdcm", "-o", "out", "-tai"});
     EXPECT_EQ(r.code, 0) << r.lines.join('\n').toStdString();
@@ -719,11 +725,46 @@ TEST_F(ZoneCbdmProgram, HelpAndNoDisplay) {
     EXPECT_EQ(r.lines.first(), "Skorbel Solmere - zonecbdm");
     r = run({"viewzonecbdm", "-w", "mannheim.epw", "-i", "ground.zdcm"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.lines, QStringList{"Error: viewzonecbdm needs a graphical display."});
+    EXPECT_EQ(r.errors, QStringList{"Error: viewzonecbdm needs a graphical display."});
     // A window on the offscreen platform could never be closed.
     r = run({"viewzonecbdm", "-w", "mannheim.epw", "-i", "ground.zdcm", "-platform", "offscreen"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.lines, QStringList{"Error: viewzonecbdm needs a graphical display."});
+    EXPECT_EQ(r.errors, QStringList{"Error: viewzonecbdm needs a graphical display."});
+    // Its help needs no window.
+    for (const QStringList& help : {QStringList{"viewzonecbdm"}, QStringList{"viewzonecbdm", "-h"}}) {
+        r = run(help);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.lines, QStringList{"Skorbel Solmere - viewzonecbdm"} + zone_modes::viewZoneCbdmHelp());
+        EXPECT_TRUE(r.errors.isEmpty());
+    }
+}
+
+// Each zone mode refuses an option it does not know, naming it on the error output, before any
+// work; a negative number is a value, and a value left out is the option's own message.
+TEST_F(ZoneCbdmProgram, UnknownOptionsAreRefusedByName) {
+    struct Case {
+        QStringList arguments;
+        QString error;
+    };
+    const Case cases[] = {
+        {{"genzonedcm", "-bogus"},
+         "Error: Unknown option \"-bogus\". obrant genzonedcm -h lists the options."},
+        {{"genzonedcm", "-i", "a.vuo", "-o", "a.zdcm", "-q", "30", "stray"},
+         "Error: Unexpected argument \"stray\". obrant genzonedcm -h lists the options."},
+        {{"zonecbdm", "-w", "w.epw", "-i", "z.zdcm", "-o", "out", "-tai", "-da300"},
+         "Error: Unknown option \"-da300\". obrant zonecbdm -h lists the options."},
+        {{"zonecbdm", "-w", "w.epw", "-r", "-90", "-i", "z.zdcm", "-o", "out", "-udi_autonomous", "100",
+          "2000", "-ocp", "8:00", "17:00", "9:00"},
+         "Error: Unexpected argument \"9:00\". obrant zonecbdm -h lists the options."},
+        {{"zonecbdm", "-w", "w.epw", "-ocp", "8:00", "-i", "z.zdcm", "-o", "out", "-tai"},
+         "Error: Could not parse occupancy schedule end time. Check format hh:mm."},
+    };
+    for (const Case& c : cases) {
+        const Run r = run(c.arguments);
+        EXPECT_EQ(r.code, 1) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(r.errors.value(0), c.error) << r.errors.join('\n').toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("out")));
 }
 
 // Hourly series of a year for the zone reports: the colours of total annual illuminance follow
