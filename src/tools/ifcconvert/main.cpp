@@ -12,8 +12,13 @@ int main(int argc, char** argv) {
     ifc_convert::set_geometry_heap(&ifc_convert::use_fixed_heap);
     const ifc_convert::ImportArgs args(argc, argv);
     // Without both paths there is nothing to read or nowhere to write: the run ends before the
-    // kit starts, and no file named "-" appears.
-    if (!args.hasKey(11) || !args.hasKey(12)) return 1;
+    // kit starts, and no file named "-" appears. Whoever started it by hand learns who does.
+    if (!args.hasKey(11) || !args.hasKey(12)) {
+        std::fprintf(stderr,
+                     "ifcconvert converts an IFC model to OBJ for the program, which starts it: use "
+                     "\"obrant -import <model.ifc> <out.obj>\" or File > Import.\n");
+        return 1;
+    }
     const std::string input = args.getString(11, "-");
     const std::string output_path = args.getString(12, "-");
     ifc_convert::IfcObjOutput output(output_path);

@@ -110,9 +110,12 @@ TEST_F(ModelImport, MissingConverterIsNamedInTheMessage) {
         EXPECT_TRUE(job.path().isEmpty());
         ASSERT_EQ(shown.texts.size(), 1) << c.file;
         // The converter's name only: the program's folder is not shown to the user.
-        EXPECT_EQ(shown.texts.at(0), QStringLiteral("Could not locate %1 executable!").arg(c.program));
+        EXPECT_EQ(
+            shown.texts.at(0),
+            QStringLiteral("Could not import \"%1\": its converter %2 is not installed beside the program.")
+                .arg(files.filePath(QLatin1String(c.file)), c.program));
         EXPECT_FALSE(shown.texts.at(0).contains(programs.path()));
-        EXPECT_TRUE(shown.titles.at(0).isEmpty());
+        EXPECT_EQ(shown.titles.at(0), "Import failed");
     }
     shown.texts.clear();
     model_import quiet(files.filePath(QStringLiteral("Model.skp")), false);

@@ -144,25 +144,42 @@ TEST_F(Converters, IfcConverterGetsTheEncodedArgumentSet) {
     EXPECT_FALSE(QFileInfo::exists(job.path()));
 }
 
+// A failure is told with a title and a sentence naming the model; the converter's exit code and
+// status follow only with the developer details of the debug view ("-x").
 TEST_F(Converters, FailuresAreToldOnlyWithMessages) {
     struct Case {
         QByteArray behaviour;
-        QString message;
+        QString sentence;
+        QString developer;
     };
     const Case cases[] = {
-        {"2", "Code: 2, Exit status: 0"},
-        {"crash", "Exit status: 1"},
+        {"2", "could not convert it.", "Code: 2, Exit status: 0"},
+        {"crash", "stopped unexpectedly.", "Exit status: 1"},
     };
+    QStringList titles;
+    set_message_hook([&](message_kind, const QString& title, const QString& text, void*) {
+        titles << title;
+        shown << text;
+    });
     for (const Case& c : cases) {
         behave(c.behaviour);
-        shown.clear();
-        model_import job(input("m.skp"), true);
-        EXPECT_EQ(job.status(), model_import::failed);
-        EXPECT_TRUE(job.path().isEmpty());
-        ASSERT_EQ(shown.size(), 1) << c.behaviour.constData();
-        EXPECT_TRUE(shown[0].startsWith("The importer failed to import the file!\nCode: "))
-            << c.behaviour.constData();
-        EXPECT_TRUE(shown[0].endsWith(c.message)) << shown[0].toStdString();
+        for (const bool details : {false, true}) {
+            set_developer_details(details);
+            shown.clear();
+            titles.clear();
+            model_import job(input("m.skp"), true);
+            EXPECT_EQ(job.status(), model_import::failed);
+            EXPECT_TRUE(job.path().isEmpty());
+            ASSERT_EQ(shown.size(), 1) << c.behaviour.constData();
+            EXPECT_EQ(titles, QStringList{"Import failed"});
+            const QStringList lines = shown[0].split('\n');
+            EXPECT_EQ(lines.value(0), QStringLiteral("Could not import \"%1\": its converter %2 %3")
+                                          .arg(input("m.skp"), sketchup_converter_name(), c.sentence));
+            EXPECT_EQ(lines.value(1), "The converter gave no reason.");
+            EXPECT_EQ(lines.size(), details ? 3 : 2) << shown[0].toStdString();
+            if (details) EXPECT_TRUE(lines.last().endsWith(c.developer)) << shown[0].toStdString();
+        }
+        set_developer_details(false);
         shown.clear();
         model_import quiet(input("m.ifc"), false);
         EXPECT_FALSE(quiet.succeeded());
@@ -174,7 +191,8 @@ TEST_F(Converters, FailuresAreToldOnlyWithMessages) {
     model_import job(input("m.skp"), true);
     EXPECT_FALSE(job.succeeded());
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].startsWith("Could not start ")) << shown[0].toStdString();
+    EXPECT_EQ(shown[0], QStringLiteral("Could not import \"%1\": its converter %2 could not be started.")
+                            .arg(input("m.skp"), sketchup_converter_name()));
 }
 
 TEST_F(Converters, ImportModePutsTheObjInPlace) {
@@ -314,7 +332,10 @@ TEST_F(Converters, MainWindowImportsAndScales) {
     main_frame second(QStringLiteral("t"), QString());  // installs the window's own message boxes
     behave("5");
     EXPECT_FALSE(second.import_model_file(input("m.skp"), false));
-    EXPECT_TRUE(prompts->texts().contains("The importer failed to import the file!\nCode: 5, Exit status: 0"))
+    EXPECT_TRUE(
+        prompts->texts().contains(QStringLiteral("Could not import \"%1\": its converter %2 could not "
+                                                 "convert it.\nThe converter gave no reason.")
+                                      .arg(input("m.skp"), sketchup_converter_name())))
         << prompts->texts().join('|').toStdString();
 }
 
@@ -410,6 +431,8 @@ TEST(DumpJson, StatisticsOfAnObjFile) {
     EXPECT_EQ(o["nv"].toInt(), 8);
     EXPECT_EQ(o["ntri"].toInt(), 14);
     EXPECT_EQ(o["mats"].toArray().size(), 5);
+    EXPECT_EQ(o["nmat"].toInt(), 5);
+    EXPECT_EQ(o["nobj"].toInt(), 5);
 
     EXPECT_EQ(dumpjson_mode(dir.filePath("missing.obj"), out), 1);
     EXPECT_EQ(o, QJsonDocument::fromJson(read_all(out)).object());  // untouched

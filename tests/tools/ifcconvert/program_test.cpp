@@ -100,7 +100,11 @@ TEST(IfcConvertProgram, WithoutBothPathsEndsWithOneAndWritesNothing) {
     for (const auto& args : lists) {
         const ProcessResult r = run_process(converter, args, work.path());
         EXPECT_EQ(r.exit_code, 1);
-        EXPECT_EQ(r.out + r.err, "");
+        // One line says who starts it.
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err,
+                  "ifcconvert converts an IFC model to OBJ for the program, which starts it: use "
+                  "\"obrant -import <model.ifc> <out.obj>\" or File > Import.\n");
         EXPECT_TRUE(work.entries().empty());
     }
 }
@@ -339,9 +343,10 @@ TEST_F(ObrantIfcImport, ReportsAnUnreadableIfcFile) {
     }
     set_message_hook(nullptr);
     set_program_folder(QString());
-    EXPECT_EQ(shown,
-              QStringList{QStringLiteral("The importer failed to import the file!\n") +
-                          QString::fromStdString(reason) + QStringLiteral("\nCode: 1, Exit status: 0")});
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Could not import \"%1\": its converter ifcconvert could not "
+                                                "convert it.\n")
+                                     .arg(QString::fromStdString(input)) +
+                                 QString::fromStdString(reason)});
 }
 
 }  // namespace
@@ -381,10 +386,10 @@ TEST_F(ConverterSays, ItsReasonWithAFailure) {
         "exit 1");
     model_import job(QString::fromStdString(input), true);
     EXPECT_FALSE(job.succeeded());
-    EXPECT_EQ(shown,
-              QStringList{QStringLiteral(
-                  "The importer failed to import the file!\nError loading file: Unsupported file version "
-                  "(IFC4X3); IFC2X3 and IFC4 files can be read\nCode: 1, Exit status: 0")});
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Could not import \"%1\": its converter ifcconvert could not "
+                                                "convert it.\nError loading file: Unsupported file version "
+                                                "(IFC4X3); IFC2X3 and IFC4 files can be read")
+                                     .arg(QString::fromStdString(input))});
     EXPECT_EQ(kinds, std::vector<message_kind>{message_kind::critical});
 }
 
@@ -419,7 +424,7 @@ TEST_F(ConverterSays, NoMoreThanAScreenful) {
     model_import job(QString::fromStdString(input), true);
     ASSERT_EQ(shown.size(), 1);
     const QStringList lines = shown[0].split(QLatin1Char('\n'));
-    EXPECT_EQ(lines.size(), 1 + 25 + 1 + 1);  // the failure, 25 lines, "...", the code
+    EXPECT_EQ(lines.size(), 1 + 25 + 1);  // the failure, 25 lines, "..."
     EXPECT_EQ(lines[1], QStringLiteral("line 0 of a talkative converter"));
     EXPECT_EQ(lines[26], QStringLiteral("..."));
 }

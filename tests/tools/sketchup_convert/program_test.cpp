@@ -90,7 +90,10 @@ TEST_F(ConverterProgram, RunsOnlyWithTheProgramsMarker) {
         SCOPED_TRACE(c.name);
         const run_result r = run(converter, c.arguments, dir.path());
         EXPECT_EQ(r.code, 255);  // -1 as the shell sees it
-        EXPECT_TRUE(r.errors.isEmpty()) << r.errors.toStdString();
+        // One line says who starts it.
+        EXPECT_TRUE(r.errors.endsWith("use \"obrant -import <model.skp> <out.obj>\" or File > Import.\n"))
+            << r.errors.toStdString();
+        EXPECT_EQ(r.errors.count('\n'), 1);
         EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
     }
     // The marker itself, with an argument more, which is ignored.
@@ -193,13 +196,13 @@ TEST_F(SketchUpImport, UnreadableModelsEndTheImportWithTheProgramsMessage) {
         shown.clear();
         model_import job(input, true);
         EXPECT_FALSE(job.succeeded());
-        // The converter's reason between the failure and its code.
+        // The sentence, then the converter's reason; its exit code only for developers.
         ASSERT_EQ(shown.size(), 1);
         const QStringList lines = shown[0].split('\n');
-        ASSERT_EQ(lines.size(), 3) << shown[0].toStdString();
-        EXPECT_EQ(lines[0], "The importer failed to import the file!");
-        EXPECT_FALSE(lines[1].isEmpty());
-        EXPECT_EQ(lines[2], "Code: 1, Exit status: 0");
+        ASSERT_EQ(lines.size(), 2) << shown[0].toStdString();
+        EXPECT_EQ(lines[0], "Could not import \"" + input +
+                                "\": its converter Obrant_geometry_sketchup could not convert it.");
+        EXPECT_TRUE(lines[1].startsWith("Could not read " + input)) << lines[1].toStdString();
     }
 }
 

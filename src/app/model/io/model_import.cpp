@@ -1,5 +1,6 @@
 #include "model/io/model_import.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -12,6 +13,10 @@
 #include "model/io/import_args.h"
 
 namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("model_import", text);
+}
 
 // Windows builds name the converters with ".exe"; here they carry the plain name.
 QString executable(const char* name) {
@@ -148,24 +153,33 @@ QStringList ifc_converter_arguments(const QString& input, const QString& output)
 
 bool run_marker_converter(const QString& program, const QString& input, const QString& output,
                           bool show_messages) {
-    return run_converter(program, marker_converter_arguments(input, output), show_messages);
+    return run_converter(program, marker_converter_arguments(input, output), show_messages, input);
 }
 
 bool run_ifc_converter(const QString& program, const QString& input, const QString& output,
                        bool show_messages) {
-    return run_converter(program, ifc_converter_arguments(input, output), show_messages);
+    return run_converter(program, ifc_converter_arguments(input, output), show_messages, input);
 }
 
-bool run_converter(const QString& program, const QStringList& arguments, bool show_messages) {
+QString import_failure_title() {
+    return tr("Import failed");
+}
+
+bool run_converter(const QString& program, const QStringList& arguments, bool show_messages,
+                   const QString& input) {
     const QString path = QFileInfo(QDir(program_folder()).absoluteFilePath(program)).absoluteFilePath();
     // The user is told the converter's name; where the program keeps it is no business of theirs.
     const QString name = QFileInfo(path).fileName();
-    if (!QFileInfo(path).isFile()) {
-        qWarning().noquote() << "Converter not found:" << path;
-        if (show_messages)
-            show_user_message(message_kind::critical, QString(),
-                              QStringLiteral("Could not locate %1 executable!").arg(name));
+    const QString model =
+        input.isEmpty() ? tr("the model") : QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(input));
+    const auto fail = [&](const QString& sentence) {
+        if (show_messages) show_user_message(message_kind::critical, import_failure_title(), sentence);
         return false;
+    };
+    if (!QFileInfo(path).isFile()) {
+        model_trace("Converter not found: %s", qPrintable(path));
+        return fail(tr("Could not import %1: its converter %2 is not installed beside the program.")
+                        .arg(model, name));
     }
 
     const busy_scope busy;  // the GUI thread waits here
@@ -177,10 +191,8 @@ bool run_converter(const QString& program, const QStringList& arguments, bool sh
     process.start(path, arguments, QIODevice::ReadWrite);
     if (!process.waitForStarted(-1)) {
         // A program that never ran has produced nothing; do not take its (zero) code for success.
-        if (show_messages)
-            show_user_message(message_kind::critical, QString(),
-                              QStringLiteral("Could not start %1 executable!").arg(name));
-        return false;
+        model_trace("Converter did not start: %s: %s", qPrintable(path), qPrintable(process.errorString()));
+        return fail(tr("Could not import %1: its converter %2 could not be started.").arg(model, name));
     }
     process.closeWriteChannel();
     QByteArray said;
@@ -198,17 +210,18 @@ bool run_converter(const QString& program, const QStringList& arguments, bool sh
     const int code = process.exitCode();
     const int status = process.exitStatus() == QProcess::CrashExit ? 1 : 0;
     if (code != 0 || status != 0) {
-        if (show_messages) {
-            QString message = QStringLiteral("The importer failed to import the file!");
-            if (!text.isEmpty()) message += QLatin1Char('\n') + text;
+        // The sentence, the converter's own reason, and with the debug view its exit code and status.
+        QString message =
+            status != 0 ? tr("Could not import %1: its converter %2 stopped unexpectedly.").arg(model, name)
+                        : tr("Could not import %1: its converter %2 could not convert it.").arg(model, name);
+        message += QLatin1Char('\n') + (text.isEmpty() ? tr("The converter gave no reason.") : text);
+        if (developer_details())
             message += QStringLiteral("\nCode: %1, Exit status: %2").arg(code).arg(status);
-            show_user_message(message_kind::critical, QString(), message);
-        }
-        return false;
+        return fail(message);
     }
     if (show_messages && !text.isEmpty())
-        show_user_message(message_kind::warning, QString(),
-                          QStringLiteral("The model was imported with these remarks:\n") + text);
+        show_user_message(message_kind::warning, tr("Imported with remarks"),
+                          tr("The model was imported with these remarks:") + QLatin1Char('\n') + text);
     return true;
 }
 

@@ -59,8 +59,14 @@ bool run_ifc_converter(const QString& program, const QString& input, const QStri
 // Runs one converter from the program's folder and waits for it; true when it ran and exited
 // normally with code 0 (the OBJ itself is not examined). What the converter says on its error
 // output (the reason of a failure, the warnings of a conversion) reaches the user: with a
-// failure in the failure message, after a success as a warning.
-bool run_converter(const QString& program, const QStringList& arguments, bool show_messages);
+// failure in the failure message (titled "Import failed", naming input, the model file), after
+// a success as a warning. The converter's exit code and status follow the reason only with the
+// developer details on (the debug view "-x", see diagnostics.h).
+bool run_converter(const QString& program, const QStringList& arguments, bool show_messages,
+                   const QString& input = QString());
+
+// The title of every import failure message.
+QString import_failure_title();
 
 // Whether an OBJ file a converter wrote says that it is in metres.
 bool obj_states_metres(const QString& obj_path);
