@@ -117,10 +117,10 @@ TEST(ModelStatistics, TwoTrianglesInOneGroup) {
     obj_mesh mesh;
     ASSERT_TRUE(mesh.read(path, false));
     const QByteArray text = model_statistics_json(mesh);
-    // Keys sorted, four-blank indentation, a blank after each colon; the reader numbers materials
-    // from 0 and names a part after its material.
+    // Keys sorted, four-blank indentation, a blank after each colon; a part is named after its
+    // material, and the counts are counts (one material, one object).
     EXPECT_EQ(text.toStdString(),
-              "{\n    \"mats\": [\n        \"grey\"\n    ],\n    \"nmat\": 0,\n    \"nobj\": 1,\n"
+              "{\n    \"mats\": [\n        \"grey\"\n    ],\n    \"nmat\": 1,\n    \"nobj\": 1,\n"
               "    \"ntri\": 2,\n    \"nv\": 4,\n    \"objs\": [\n        {\n"
               "            \"name\": \"grey\",\n            \"norms\": true,\n"
               "            \"ntri\": 2,\n            \"uv\": false\n        }\n    ]\n}\n");
@@ -129,7 +129,12 @@ TEST(ModelStatistics, TwoTrianglesInOneGroup) {
 TEST(ModelStatistics, BuildingFixtureCounts) {
     const QJsonObject o = statistics(QStringLiteral(SOLMERE_TEST_DATA_DIR "/obj/building.obj"));
     EXPECT_EQ(o.value(QStringLiteral("nv")).toInt(), 8);
-    EXPECT_EQ(o.value(QStringLiteral("nobj")).toInt(), 4);
+    // Five objects (the panes' group holds two materials, so two parts) and five materials: the
+    // counts of the two lists.
+    EXPECT_EQ(o.value(QStringLiteral("nobj")).toInt(), 5);
+    EXPECT_EQ(o.value(QStringLiteral("nobj")).toInt(), o.value(QStringLiteral("objs")).toArray().size());
+    EXPECT_EQ(o.value(QStringLiteral("nmat")).toInt(), 5);
+    EXPECT_EQ(o.value(QStringLiteral("nmat")).toInt(), o.value(QStringLiteral("mats")).toArray().size());
     // Four walls and the roof as quads, the floor quad and two pane triangles.
     EXPECT_EQ(o.value(QStringLiteral("ntri")).toInt(), 14);
     QStringList mats;

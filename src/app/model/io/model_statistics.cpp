@@ -27,9 +27,10 @@ QByteArray model_statistics_json(const obj_mesh& mesh) {
 
     QJsonObject root;
     root.insert(QStringLiteral("ntri"), mesh.triangle_count);
-    root.insert(QStringLiteral("nobj"), mesh.group_count);
+    // Counts of the two lists below: "nobj" objects, "nmat" material names.
+    root.insert(QStringLiteral("nobj"), static_cast<int>(objects.size()));
     root.insert(QStringLiteral("nv"), mesh.vertex_count);
-    root.insert(QStringLiteral("nmat"), mesh.max_material_number);
+    root.insert(QStringLiteral("nmat"), static_cast<int>(materials.size()));
     root.insert(QStringLiteral("objs"), objects);
     root.insert(QStringLiteral("mats"), materials);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
