@@ -203,7 +203,8 @@ bool mode_arguments(const QStringList& arguments, const QString& mode, int count
                     QStringList& out) {
     const qsizetype at = arguments.indexOf(mode);
     if (at + count >= arguments.size()) {
-        qCritical().noquote() << mode << "needs" << what;
+        qCritical().noquote() << mode << "needs"
+                              << what + QStringLiteral(" (obrant -h lists the command modes)");
         return false;
     }
     out = arguments.mid(at + 1, count);

@@ -220,7 +220,7 @@ bool run_converter(const QString& program, const QStringList& arguments, bool sh
         return fail(message);
     }
     if (show_messages && !text.isEmpty())
-        show_user_message(message_kind::warning, tr("Imported with remarks"),
+        show_user_message(message_kind::warning, tr("Import"),
                           tr("The model was imported with these remarks:") + QLatin1Char('\n') + text);
     return true;
 }

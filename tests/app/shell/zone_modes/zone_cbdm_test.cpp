@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "doc_blocks.h"
 #include "ground_zone.h"
 #include "qt_test_application.h"
 #include "report_folder.h"
@@ -521,6 +523,44 @@ TEST(ZoneCbdmRun, HtmlReportsArePrintedNotOpened) {
     ASSERT_EQ(pages.size(), 1) << text.toStdString();
     EXPECT_TRUE(pages[0].endsWith(".html"));
     EXPECT_TRUE(QFile::exists(pages[0])) << pages[0].toStdString();
+}
+
+// docs/formats.md lists what a run writes, with and without "-ascii", and the size of its pictures.
+TEST(ZoneCbdmRun, WritesTheFilesTheFormatsDocumentLists) {
+    const QMap<QString, QString> blocks = doc_blocks::read("docs/formats.md", "files");
+    ASSERT_TRUE(blocks.contains("zonecbdm") && blocks.contains("zonecbdm -ascii"))
+        << blocks.keys().join(',').toStdString();
+    for (const bool ascii : {false, true}) {
+        QTemporaryDir dir;
+        ZoneCbdmOptions o = groundRun(dir, {DovuvudaAutonomy(300), TotalAnnualIlluminance{}}, ascii);
+        o.modelId = QStringLiteral("m");
+        o.imageWidth = 300;
+        o.imageHeight = 200;
+        QString text;
+        QTextStream out(&text);
+        ASSERT_TRUE(runZoneCbdm(o, out)) << text.toStdString();
+        QStringList written;
+        QDirIterator it(o.outputPath, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            written << QStringLiteral("out") + path.mid(o.outputPath.size());
+            // The given size and a legend strip of 7 % of the width.
+            if (path.endsWith(QLatin1String(".png")))
+                EXPECT_EQ(QImage(path).size(), QSize(321, 200)) << path.toStdString();
+        }
+        written.sort();
+        const QStringList listed = doc_blocks::expand(blocks[ascii ? "zonecbdm -ascii" : "zonecbdm"],
+                                                      {{"folder", {"out"}},
+                                                       {"zones", {"ground"}},
+                                                       {"metric", {"DA_300", "TAI"}},
+                                                       {"zone", {"Room"}},
+                                                       {"report", {"m"}},
+                                                       {"tag", {"SDA-300", "TAI"}},
+                                                       {"orientation", {"000"}},
+                                                       {"occupancy", {"00h00-24h00"}},
+                                                       {"weather", {"mannheim"}}});
+        EXPECT_EQ(written, listed) << "ascii " << ascii;
+    }
 }
 
 TEST(ZoneCbdmRun, AFailedTextReportEndsTheRunAsFailed) {
