@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSet>
 #include <QTemporaryDir>
 
 #include "solmere_test_paths.h"
@@ -53,16 +52,18 @@ bool is_elf(const QString& path) {
 }
 
 // The programs, libraries and plug-ins of the build's program folder that are delivered: all but
-// the benchmarks and the tools the build itself runs.
-QSet<QString> delivered_in_build() {
-    QSet<QString> names;
+// the benchmarks and the tools the build itself runs (other files there, a test's pictures, are
+// none of them).
+QStringList delivered_in_build() {
+    QStringList names;
     for (const QFileInfo& f : QDir(QStringLiteral(SOLMERE_BIN_DIR)).entryInfoList(QDir::Files)) {
         const QString name = f.fileName();
-        if (name.endsWith(QLatin1String("_bench")) || name == QLatin1String("make_product_models") ||
-            name == QLatin1String("ptx_pack"))
+        if (!is_elf(f.filePath()) || name.endsWith(QLatin1String("_bench")) ||
+            name == QLatin1String("make_product_models") || name == QLatin1String("ptx_pack"))
             continue;
-        names.insert(name);
+        names << name;
     }
+    names.sort();
     return names;
 }
 
@@ -86,9 +87,10 @@ TEST(InstalledTree, RunsWhereverItIsMovedWithACleanEnvironment) {
     const QString program_folder = tree.filePath("lib/solmere");
 
     // The program's folder holds what the build's holds (its gendaymtx.exe is a link there).
-    QSet<QString> installed;
-    for (const QFileInfo& f : QDir(program_folder).entryInfoList(QDir::Files)) installed.insert(f.fileName());
-    EXPECT_EQ(installed, delivered_in_build());
+    QStringList installed;
+    for (const QFileInfo& f : QDir(program_folder).entryInfoList(QDir::Files)) installed << f.fileName();
+    installed.sort();
+    EXPECT_EQ(installed.join(' ').toStdString(), delivered_in_build().join(' ').toStdString());
     EXPECT_EQ(QFileInfo(tree.filePath("bin/obrant")).symLinkTarget(),
               QFileInfo(program_folder + "/obrant").absoluteFilePath());
 
