@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "full_disk.h"
 #include "model/binary_stream.h"
@@ -249,6 +251,54 @@ TEST_F(ProjectFile, AFifoOrAFolderFailsAtOnceWithTheReason) {
     EXPECT_TRUE(reason.contains("is a FIFO")) << reason.toStdString();
     EXPECT_FALSE(project_file::read(dir.path(), &s, &reason));
     EXPECT_TRUE(reason.contains("is a folder")) << reason.toStdString();
+}
+
+// A save onto a device or a pipe writes in place and leaves it what it is; through a link it
+// writes the project the link names; a link to anything but a file is refused.
+TEST_F(ProjectFile, ASaveLeavesDevicesPipesAndLinksWhatTheyAre) {
+    scene s;
+    s.set_step_flags(5);
+    ASSERT_TRUE(project_file::write(path("plain.vuo"), &s));
+    const QByteArray project = file_bytes(path("plain.vuo"));
+
+    const QString pipe = path("pipe.vuo");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QByteArray received;
+    std::thread reader([&] {
+        QFile in(pipe);
+        if (in.open(QIODevice::ReadOnly)) received = in.readAll();
+    });
+    EXPECT_TRUE(project_file::write(pipe, &s));
+    reader.join();
+    EXPECT_EQ(received, project);
+    EXPECT_TRUE(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+
+    const QString null = path("null");
+    const bool device = mknod(QFile::encodeName(null).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    if (device) {
+        EXPECT_TRUE(project_file::write(null, &s));
+        struct stat st {};
+        ASSERT_EQ(lstat(QFile::encodeName(null).constData(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device was replaced";
+    }
+
+    ASSERT_TRUE(QDir(dir.path()).mkdir("elsewhere"));
+    ASSERT_TRUE(put_file(path("elsewhere/real.vuo"), "old"));
+    ASSERT_TRUE(QFile::link(path("elsewhere/real.vuo"), path("link.vuo")));
+    EXPECT_TRUE(project_file::write(path("link.vuo"), &s));
+    EXPECT_TRUE(QFileInfo(path("link.vuo")).isSymLink());
+    EXPECT_EQ(file_bytes(path("elsewhere/real.vuo")), project);
+
+    for (const QString& to : {pipe, device ? null : dir.path()}) {
+        const QString link = path("to-" + QFileInfo(to).fileName() + ".vuo");
+        ASSERT_TRUE(QFile::link(to, link));
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(project_file::write(link, &s)) << to.toStdString();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("it is a symbolic link to "), std::string::npos) << said;
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+    EXPECT_EQ(QDir(path("elsewhere")).entryList(QDir::Files | QDir::Hidden), QStringList{"real.vuo"});
 }
 
 TEST_F(ProjectFile, AFullDiskFailsTheSaveAndKeepsTheOldFile) {

@@ -185,8 +185,10 @@ bool genZoneDcm(int argc, char** argv, QTextStream& out) {
     }
     // A project without zones still gets a valid file: a reader then finds an empty zone list.
     if (zones.empty()) out << "Warning: No zones in vuo scene." << Qt::endl;
-    if (!writeZoneDcmFile(outputPath, zones)) {
-        out << "Error: Could not write zone dcm file " << outputPath << Qt::endl;
+    QString why;
+    if (!writeZoneDcmFile(outputPath, zones, &why)) {
+        out << "Error: Could not write zone dcm file " << outputPath
+            << (why.isEmpty() ? QString() : ": " + why) << Qt::endl;
         return false;
     }
     document->reset();
