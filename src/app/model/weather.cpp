@@ -32,8 +32,11 @@ bool weather::read(std::istream& in, std::int32_t version) {
     reset();
     if (version >= 1000) read_length_prefixed_string(in, path_);
     if (!stream_ok(in)) path_.clear();
-    if (!path_.empty() && !import_epw(QString::fromStdString(path_), nullptr)) reset();
     return true;
+}
+
+void weather::import_stored() {
+    if (!path_.empty() && !import_epw(QString::fromStdString(path_), nullptr)) reset();
 }
 
 bool weather::write(std::ostream& out, std::int32_t) const {

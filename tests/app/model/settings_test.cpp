@@ -299,6 +299,9 @@ TEST_F(WeatherRecord, ReadImportsTheFileAgain) {
     ibinarystream in(bytes);
     EXPECT_TRUE(r.read(in, 1001));
     EXPECT_EQ(r.path(), w.path());
+    EXPECT_TRUE(r.data().time_stamps.empty()) << "the record alone reads no file";
+    r.import_stored();
+    EXPECT_EQ(r.path(), w.path());
     EXPECT_EQ(r.data().time_stamps.size(), w.data().time_stamps.size());
 
     // Older projects have no weather record.
@@ -315,6 +318,7 @@ TEST_F(WeatherRecord, MissingFileOpensWithoutWeatherOrMessage) {
     write_length_prefixed_string(out, dir.filePath("deleted.epw").toStdString());
     ibinarystream in(out.str());
     EXPECT_TRUE(w.read(in, 1001));
+    w.import_stored();
     EXPECT_FALSE(w.has_weather_file());
     EXPECT_TRUE(w.data().time_stamps.empty());
     EXPECT_TRUE(shown.empty());
@@ -323,6 +327,7 @@ TEST_F(WeatherRecord, MissingFileOpensWithoutWeatherOrMessage) {
     weather d;
     ibinarystream damaged(std::string("\xff\xff\xff\x7f", 4));
     EXPECT_TRUE(d.read(damaged, 1001));
+    d.import_stored();
     EXPECT_FALSE(d.has_weather_file());
 }
 
