@@ -148,7 +148,9 @@ bool genZoneDcm(int argc, char** argv, QTextStream& out) {
     const bool usePatchCentres = parser.optionExists(QStringLiteral("-spc"));
 
     auto document = std::make_unique<scene>();
-    if (projectPath.isEmpty() || !project_file::read(projectPath, document.get())) {
+    // The coefficients need no weather: the project's weather file is not read.
+    if (projectPath.isEmpty() ||
+        !project_file::read(projectPath, document.get(), nullptr, project_file::weather_file::keep_path)) {
         out << "Error: Could not load vuo scene " << projectPath << Qt::endl;
         return false;
     }
