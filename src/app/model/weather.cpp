@@ -15,9 +15,12 @@ bool weather::import_epw(const QString& path, void* parent) {
     epw_read_result result = read_epw_file(path);
     if (result.status == 2) {
         if (parent) {
-            const QString text = result.error_kind == 1   ? QObject::tr("File not found.")
-                                 : result.error_kind == 2 ? QObject::tr("File is not a valid EPW file.")
-                                                          : QObject::tr("Unknown error.");
+            QString text = result.error_kind == 1   ? QObject::tr("File not found.")
+                           : result.error_kind == 2 ? QObject::tr("File is not a valid EPW file.")
+                                                    : QObject::tr("Unknown error.");
+            // The reader's own lines say why (a section missing, a month without its radiation).
+            if (result.error_kind == 2 && !result.message.isEmpty())
+                text += QStringLiteral("\n\n") + result.message;
             show_user_message(message_kind::warning, QObject::tr("Import failed"), text, parent);
         }
         return false;

@@ -344,8 +344,13 @@ TEST_F(WeatherRecord, FailedImportKeepsTheFormerWeather) {
     EXPECT_FALSE(w.import_epw(dir.filePath("nowhere.epw"), &parent));
     EXPECT_FALSE(w.import_epw(dir.filePath("quiet.epw"), nullptr));
     EXPECT_EQ(w.path(), before);
-    EXPECT_EQ(shown, (std::vector<QString>{"Import failed|File is not a valid EPW file.",
-                                           "Import failed|File not found."}));
+    EXPECT_EQ(shown,
+              (std::vector<QString>{"Import failed|File is not a valid EPW file.\n\nLocation is missing.\n"
+                                    "Design conditions are missing.\nTypical/extreme periods are missing.\n"
+                                    "Ground temperatures are missing.\nHolidays/daylight savings are "
+                                    "missing.\nComments 1 is missing.\nComments 2 is missing.\nPeriods are "
+                                    "missing.\nRecords are missing.",
+                                    "Import failed|File not found."}));
 }
 
 }  // namespace
