@@ -1024,7 +1024,8 @@ epw_read_result read_epw_file(const QString& path) {
     }
     problems << refusals;
 
-    if (!named.isEmpty())
+    // A refused file is filled by nobody: its gaps are named above.
+    if (!named.isEmpty() && refusals.isEmpty())
         problems << QStringLiteral("Filled missing values (%1 %2): %3.")
                         .arg(filled_hours)
                         .arg(filled_hours == 1 ? QStringLiteral("hour") : QStringLiteral("hours"))

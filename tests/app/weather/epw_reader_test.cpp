@@ -659,6 +659,7 @@ TEST_F(EpwFiles, AMonthMostlyWithoutRadiationIsRefusedNamingTheGap) {
     const QStringList problems = r.message.split('\n');
     const QStringList refused = problems.filter("The radiation is missing");
     ASSERT_EQ(refused.size(), 1) << r.message.toStdString();
+    EXPECT_TRUE(problems.filter("Filled").isEmpty()) << "a refused file is filled by nobody";
     EXPECT_EQ(
         refused[0],
         QStringLiteral("The radiation is missing for 744 of the 744 hours of 2005-07 (100 %): a month with "
