@@ -19,7 +19,7 @@ class file;
 // on any failure it returns false, the half-written copy is removed and the old file stays as it
 // was. A device or a pipe is written in place, a pipe without a reader fails after the pipe wait,
 // a symbolic link to a regular file writes that file and a link to anything else is refused.
-// Every file the program saves goes through this class.
+// The program's Qt code saves its files through this class.
 class NCORE_EXPORT NSaveFile {
 public:
     explicit NSaveFile(const QString& path);
