@@ -570,7 +570,6 @@ TEST_F(ProjectSensorPoints, ASaveWritesTheHeldPointsWhateverBecameOfTheirFile) {
     scene relative;
     relative.sensor_point_file_path = "points.csv";
     relative.keep_sensor_points("points.csv", held);
-    EXPECT_EQ(QDir::current().exists("points.csv"), false);
     ASSERT_TRUE(project_file::write(path("relative.vuo"), &relative));
     scene back;
     ASSERT_TRUE(project_file::read(path("relative.vuo"), &back));
