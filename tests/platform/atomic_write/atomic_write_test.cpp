@@ -182,7 +182,8 @@ TEST(AtomicWrite, APipeWithoutAWorkingReaderFailsWithAMessage) {
             while (!done) std::this_thread::sleep_for(5ms);
             ::close(fd);
         });
-        s = save(pipe, big, 200ms);
+        // A reader that closes is noticed at once; the wait only has to outlast a busy machine.
+        s = save(pipe, big, closes ? 30s : 200ms);
         done = true;
         reader.join();
         EXPECT_FALSE(s.ok);
