@@ -115,6 +115,12 @@ bool scene::read(std::istream& in, std::int32_t version) {
     if (version >= 48) {
         for (std::int32_t& v : creator_version) read_value(in, v);
         if (!stream_ok(in)) return false;
+        if (!creator_version_plausible()) {
+            // A damaged block (or one whose header names the wrong format version), not a
+            // project of a newer program: the project reader says so.
+            in.setstate(std::ios::failbit);
+            return false;
+        }
         qDebug().noquote() << "Created by Pelk version"
                            << QStringLiteral("%1.%2.%3")
                                   .arg(creator_version[0])

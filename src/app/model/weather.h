@@ -1,6 +1,6 @@
 #pragma once
 // The project's weather file: its path, saved with the project, and the data parsed from it,
-// which is read again from that path whenever the project is opened.
+// which is read again from that path whenever the project is opened for its weather.
 
 #include <QString>
 #include <cstdint>
@@ -23,8 +23,12 @@ public:
     // the user is told why.
     bool import_epw(const QString& path, void* parent);
 
-    // A missing or invalid file never fails a project load: the project opens without weather.
+    // Reads the stored path only (the project reader then reads the file with import_stored(),
+    // unless its caller does not use the weather).
     bool read(std::istream& in, std::int32_t version);
+    // Reads the file of the stored path again, silently. A missing or invalid file never fails a
+    // project load: the project opens without weather (empty path and record).
+    void import_stored();
     bool write(std::ostream& out, std::int32_t version) const;
 
 private:

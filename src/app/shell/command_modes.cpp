@@ -21,7 +21,8 @@
 int testloadsave_mode(const QString& path) {
     auto first = std::make_unique<scene>();
     QString reason;
-    if (!project_file::read(path, first.get(), &reason)) {
+    // The round trip needs no weather: the weather file's path is kept, the file not read.
+    if (!project_file::read(path, first.get(), &reason, project_file::weather_file::keep_path)) {
         qCritical().noquote() << "Could not load file:" << path << reason;
         return 1;
     }
@@ -37,7 +38,7 @@ int testloadsave_mode(const QString& path) {
         return 1;
     }
     auto second = std::make_unique<scene>();
-    if (!project_file::read(copy, second.get())) {
+    if (!project_file::read(copy, second.get(), nullptr, project_file::weather_file::keep_path)) {
         qCritical().noquote() << "Could not load file (2):" << copy;
         return 1;
     }

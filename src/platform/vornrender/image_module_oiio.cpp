@@ -230,6 +230,12 @@ struct atomicImageFileWork {
             f.output_.reset();
             return false;
         }
+        if (f.by_name_ && f.file_.in_place()) {
+            // Written by name, with seeks, and read back: a device or a pipe can take neither.
+            f.file_.fail("opening it", "a multi-part OpenEXR file cannot be written into a device or a pipe");
+            discard(f);
+            return false;
+        }
         if (f.by_name_) return true;
         f.proxy_ = std::unique_ptr<atomicImageFile::proxy, void (*)(atomicImageFile::proxy*)>(
             new atomicImageFile::proxy(f.file_), [](atomicImageFile::proxy* p) { delete p; });

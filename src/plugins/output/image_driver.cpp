@@ -95,6 +95,7 @@ imageDriver::~imageDriver() {
 bool imageDriver::init(vornScene* scene, int width, int height, float, const char* file_name,
                        int first_element, int element_count) {
     if (!scene || !file_name || width <= 0 || height <= 0) return false;
+    scene_ = scene;
     OIIO::attribute("threads", 1);
     OIIO::attribute("exr_threads", -1);
     OIIO::attribute("openexr:lineOrder", "randomY");
@@ -377,7 +378,8 @@ bool imageDriver::write_untiled(record& r) {
 void imageDriver::save_image() {
     if (tiled_) return;
     for (record& r : records_)
-        if (!r.path.empty() && (!r.bytes.empty() || !r.floats.empty())) write_untiled(r);
+        if (!r.path.empty() && (!r.bytes.empty() || !r.floats.empty()) && !write_untiled(r))
+            vorn_output_save_failed(scene_);
 }
 
 void imageDriver::join_layers() {

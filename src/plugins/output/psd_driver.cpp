@@ -173,6 +173,7 @@ std::vector<Psd::LayerSpec> psdDriver::document_order() const {
 bool psdDriver::init(vornScene* scene, int width, int height, float, const char* file_name, int first_element,
                      int element_count) {
     if (!scene || !file_name || width <= 0 || height <= 0) return false;
+    scene_ = scene;
     const vornOptions& o = scene->options;
     width_ = width;
     height_ = height;
@@ -327,8 +328,10 @@ void psdDriver::add_layers() {
 void psdDriver::save_image() {
     if (streaming_ || !document_) return;
     add_layers();
-    if (!document_->save(file_name_, Psd::Raw))
+    if (!document_->save(file_name_, Psd::Raw)) {
         vorn_critical("Cannot write psd file \"%s\"\n", file_name_.c_str());
+        vorn_output_save_failed(scene_);
+    }
     document_->close();
 }
 

@@ -58,6 +58,7 @@ private:
     void add_layers();
 
     int depth_;
+    vornScene* scene_ = nullptr;  // told of a document that could not be saved
     int width_ = 0, height_ = 0, stride_ = 0, first_ = 0;
     bool psb_ = false, streaming_ = false;
     std::unique_ptr<Psd::Document> document_;

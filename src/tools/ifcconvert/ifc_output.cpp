@@ -1,12 +1,10 @@
 #include "ifc_output.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 
-#include "atomic_file.h"
+#include "atomic_write.h"
 
 namespace ifc_convert {
 
@@ -277,32 +275,27 @@ std::string IfcObjOutput::materialPath(const std::string& obj_path) {
 
 void IfcObjOutput::write(const std::vector<IfcEntityRecord>& records,
                          const std::vector<ifc_sdk::SurfaceStyle>& styles) {
-    // The lists once, read before anything is written; the material file first, so that the OBJ
-    // file never names one that is not there.
+    // The lists once, read before anything is written. Both files are written whole before either
+    // replaces its older one, so a failed run leaves the earlier OBJ and MTL files as they were;
+    // the material file goes in place first, so that the OBJ file never names one that is not there.
     const Layout layout = make_layout(records, styles);
     const std::string materials = mtl_text_of(layout);
     const std::string mtl_path = materialPath(path_);
-    if (!materials.empty()) {
-        AtomicFile mtl(mtl_path);
-        const std::string failure = "Could not write " + mtl_path;
-        if (!mtl.open() || !mtl.write(materials) || !mtl.commit()) throw OutputError(failure);
-    }
-    const auto remove_materials = [&] {
-        if (!materials.empty()) ::unlink(mtl_path.c_str());
+    const auto failure = [](const atomic_write::file& f) {
+        return OutputError("Could not write " + f.target() +
+                           (f.failed() ? ": " + f.reason() : std::string()));
     };
-    AtomicFile file(path_);
-    const std::string failure = "Could not write " + path_;
-    if (!file.open()) {
-        remove_materials();
-        throw OutputError(failure);
-    }
+    atomic_write::file mtl, file;
+    if (!materials.empty() && !(mtl.create(mtl_path) && mtl.append(materials) && mtl.finish()))
+        throw failure(mtl);
+    if (!file.create(path_)) throw failure(file);
     bool ok = true;
-    write_obj_of(layout, records, materials.empty() ? std::string() : file_name(mtl_path),
-                 [&](std::string_view chunk_text) { ok = ok && file.write(chunk_text); });
-    if (!ok || !file.commit()) {
-        remove_materials();
-        throw OutputError(failure);
-    }
+    write_obj_of(
+        layout, records, materials.empty() ? std::string() : file_name(mtl_path),
+        [&](std::string_view chunk_text) { ok = ok && file.append(chunk_text.data(), chunk_text.size()); });
+    if (!ok || !file.finish()) throw failure(file);
+    if (!materials.empty() && !mtl.commit()) throw failure(mtl);
+    if (!file.commit()) throw failure(file);
 }
 
 }  // namespace ifc_convert

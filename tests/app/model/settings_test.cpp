@@ -299,6 +299,9 @@ TEST_F(WeatherRecord, ReadImportsTheFileAgain) {
     ibinarystream in(bytes);
     EXPECT_TRUE(r.read(in, 1001));
     EXPECT_EQ(r.path(), w.path());
+    EXPECT_TRUE(r.data().time_stamps.empty()) << "the record alone reads no file";
+    r.import_stored();
+    EXPECT_EQ(r.path(), w.path());
     EXPECT_EQ(r.data().time_stamps.size(), w.data().time_stamps.size());
 
     // Older projects have no weather record.
@@ -315,6 +318,7 @@ TEST_F(WeatherRecord, MissingFileOpensWithoutWeatherOrMessage) {
     write_length_prefixed_string(out, dir.filePath("deleted.epw").toStdString());
     ibinarystream in(out.str());
     EXPECT_TRUE(w.read(in, 1001));
+    w.import_stored();
     EXPECT_FALSE(w.has_weather_file());
     EXPECT_TRUE(w.data().time_stamps.empty());
     EXPECT_TRUE(shown.empty());
@@ -323,6 +327,7 @@ TEST_F(WeatherRecord, MissingFileOpensWithoutWeatherOrMessage) {
     weather d;
     ibinarystream damaged(std::string("\xff\xff\xff\x7f", 4));
     EXPECT_TRUE(d.read(damaged, 1001));
+    d.import_stored();
     EXPECT_FALSE(d.has_weather_file());
 }
 
@@ -339,8 +344,13 @@ TEST_F(WeatherRecord, FailedImportKeepsTheFormerWeather) {
     EXPECT_FALSE(w.import_epw(dir.filePath("nowhere.epw"), &parent));
     EXPECT_FALSE(w.import_epw(dir.filePath("quiet.epw"), nullptr));
     EXPECT_EQ(w.path(), before);
-    EXPECT_EQ(shown, (std::vector<QString>{"Import failed|File is not a valid EPW file.",
-                                           "Import failed|File not found."}));
+    EXPECT_EQ(shown,
+              (std::vector<QString>{"Import failed|File is not a valid EPW file.\n\nLocation is missing.\n"
+                                    "Design conditions are missing.\nTypical/extreme periods are missing.\n"
+                                    "Ground temperatures are missing.\nHolidays/daylight savings are "
+                                    "missing.\nComments 1 is missing.\nComments 2 is missing.\nPeriods are "
+                                    "missing.\nRecords are missing.",
+                                    "Import failed|File not found."}));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "model/io/model_import.h"
 #include "process.h"
 #include "services.h"
+#include "small_disk.h"
 #include "solmere_test_paths.h"
 #include "vectorization.h"
 
@@ -413,6 +414,45 @@ TEST_F(IfcKitFile, WritesGlazingAsAGroupAndMaterialOfItsOwn) {
     EXPECT_FALSE(ifc_convert::material_for(f->id(145), {}).glazing);  // a window's unstyled item
 }
 
+// Both files are written whole before either replaces its older one: a rerun that fails on the
+// OBJ leaves the earlier OBJ and the MTL it names as they were, and nothing beside them.
+TEST_F(IfcKitFile, AFailedRerunLeavesTheEarlierObjAndMtlAsTheyWere) {
+    const auto f = load("wall_openings.ifc");
+    ifc_sdk::SurfaceStyle frame;
+    frame.present = frame.has_colour = true;
+    const std::vector<ifc_sdk::SurfaceStyle> styles = {{}, frame};
+    const std::vector<ifc_convert::IfcEntityRecord> records = {
+        {f->id(145), {triangle(0, 0, 0, 1), triangle(1, 0, 0, 1), triangle(2, 0, 0, 1)}}};
+    const std::size_t mtl_bytes = ifc_convert::mtl_text(records, styles).size();
+    const std::size_t obj_bytes = ifc_convert::obj_text(records, styles, "a.mtl").size();
+    ASSERT_LT(mtl_bytes, obj_bytes);
+
+    TempFolder dir;
+    write_file(dir.file("a.obj"), "mtllib a.mtl\n");
+    write_file(dir.file("a.mtl"), "newmtl earlier\n");
+    ifc_convert::IfcObjOutput output(dir.file("a.obj"));
+    std::string failure;
+    {
+        small_disk::file_size_limit limit((mtl_bytes + obj_bytes) / 2);  // the MTL fits, the OBJ not
+        ASSERT_TRUE(limit.active());
+        try {
+            output.write(records, styles);
+        } catch (const ifc_convert::OutputError& e) {
+            failure = e.what();
+        }
+    }
+    EXPECT_EQ(failure, "Could not write " + dir.file("a.obj") + ": File too large");
+    EXPECT_EQ(read_file(dir.file("a.obj")), "mtllib a.mtl\n");
+    EXPECT_EQ(read_file(dir.file("a.mtl")), "newmtl earlier\n");
+    std::vector<std::string> left = dir.entries();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a.mtl", "a.obj"}));
+
+    output.write(records, styles);
+    EXPECT_EQ(read_file(dir.file("a.mtl")), ifc_convert::mtl_text(records, styles));
+    EXPECT_EQ(read_file(dir.file("a.obj")), ifc_convert::obj_text(records, styles, "a.mtl"));
+}
+
 TEST_F(IfcKitFile, LabelsEntitiesByNameOrTypeAndGlobalId) {
     const auto wall4 = load("wall_ifc4_metre.ifc");
     const auto wall2 = load("wall_ifc2x3.ifc");
@@ -435,10 +475,11 @@ TEST_F(IfcKitFile, ReportsFailuresWithTheirMessages) {
         {data("schema_ifc4x3.ifc"), dir.file("a.obj"),
          "Error loading file: Unsupported file version (IFC4X3); IFC2X3 and IFC4 files can be read"},
         {data("wall_ifc4_metre.ifc"), dir.file("no/such/folder/a.obj"),
-         QString::fromStdString("Error loading file: Could not write " + dir.file("no/such/folder/a.obj"))},
+         QString::fromStdString("Error loading file: Could not write " + dir.file("no/such/folder/a.obj") +
+                                ": No such file or directory")},
         // The target is a folder: the written file cannot take its place.
         {data("wall_ifc4_metre.ifc"), dir.path(),
-         QString::fromStdString("Error loading file: Could not write " + dir.path())},
+         QString::fromStdString("Error loading file: Could not write " + dir.path() + ": it is a folder")},
     };
     // Larger than the kit reads: refused before it is read (a sparse file costs no space).
     TempFolder big;
