@@ -74,9 +74,10 @@ protected:
 TEST_F(KitGeometry, ClipsByHalfSpacesBoundedOrNot) {
     const Drawn& d = draw("geometry.ifc");
     // A 4 m gable under planes through (0, 2), (2, 3) and (4, 2), 0.2 m thick.
+    // (Drawn corners lie on a micrometre grid of the solid's frame.)
     const auto& gable = d.triangles.at(58);
-    EXPECT_NEAR(solids::volume(gable), 0.2 * (4 * 2 + 4 * 1 / 2.0), 1e-9);
-    EXPECT_NEAR(solids::area(gable), 2 * 10 + 0.8 + 2 * 2 * 0.2 + 2 * std::sqrt(5.0) * 0.2, 1e-9);
+    EXPECT_NEAR(solids::volume(gable), 0.2 * (4 * 2 + 4 * 1 / 2.0), 1e-6);
+    EXPECT_NEAR(solids::area(gable), 2 * 10 + 0.8 + 2 * 2 * 0.2 + 2 * std::sqrt(5.0) * 0.2, 1e-5);
     EXPECT_NEAR(solids::box(gable).hi[2], 3.0, 1e-12);
     // A 4 x 4 m wall notched above 3 m only where the half-space's polygon reaches (x below 1).
     const auto& notch = d.triangles.at(82);

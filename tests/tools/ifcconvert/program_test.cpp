@@ -149,6 +149,7 @@ TEST(IfcConvertProgram, ReadsItsPathsFromTheItemsAsDecoded) {
             EXPECT_EQ(parse_obj(read_file(out)).faces, 12u) << c.what;
         }
         std::filesystem::remove(out);
+        std::filesystem::remove(out.substr(0, out.size() - 4) + ".mtl");
         EXPECT_EQ(work.entries(), std::vector<std::string>{"11"}) << c.what;
     }
 }

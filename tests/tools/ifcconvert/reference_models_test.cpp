@@ -199,6 +199,21 @@ std::string convert(const std::string& input, const std::string& output) {
     return r.err;
 }
 
+// The remarks of a conversion but the one on design reflectances (neither file states any).
+std::string other_remarks(const std::string& err) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < err.size()) {
+        std::size_t end = err.find('\n', at);
+        if (end == std::string::npos) end = err.size();
+        const std::string line = err.substr(at, end - at);
+        if (line.find("surfaces state no reflectance and take design values") == std::string::npos)
+            out += line + "\n";
+        at = end + 1;
+    }
+    return out;
+}
+
 // Each model converted and imported once for all the tests.
 const Imported& converted(const std::string& name) {
     static TempFolder folder;
@@ -207,7 +222,8 @@ const Imported& converted(const std::string& name) {
     if (!slot) {
         slot = std::make_unique<Imported>();
         const std::string obj = folder.file(name + ".obj");
-        EXPECT_EQ(convert(data(name), obj), "");  // no warnings: every opening cut, every item drawn
+        // No other remarks: every opening cut, every item drawn.
+        EXPECT_EQ(other_remarks(convert(data(name), obj)), "");
         import(obj, *slot);
         slot->obj = read_file(obj);
         slot->mtl = read_file(folder.file(name + ".mtl"));
@@ -331,7 +347,7 @@ TEST_P(ReferenceModel, ImportsTheSameAtSurveyedCoordinates) {
     const std::string text = moved_by_its_site(read_file(data(y.file)), 458000, 5439000);
     TempFolder work;
     write_file(work.file("moved.ifc"), text);
-    EXPECT_EQ(convert(work.file("moved.ifc"), work.file("moved.obj")), "");
+    EXPECT_EQ(other_remarks(convert(work.file("moved.ifc"), work.file("moved.obj"))), "");
     Imported moved;
     import(work.file("moved.obj"), moved);
     EXPECT_GT(moved.model.offset()[1], 5e6);  // kept near the origin, the offset in its record
