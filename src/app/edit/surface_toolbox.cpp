@@ -571,6 +571,7 @@ void surface_toolbox::custom_button_clicked() {
             if (user_prompts::current().run(&dialog) != QDialog::Accepted) return;
             *m = copy;
             m->custom = 1;
+            m->has_shown_color = 0;  // the designer's colour is what the views paint now
             m->library_name = tr("Custom").toUtf8().toStdString();
             if (m == &m_scene->imported.ground_material) copy_ground_colour(*m);
         }
@@ -640,6 +641,8 @@ void surface_toolbox::update_properties() {
                 text = QStringLiteral("%1: %2\n%3: %4\n%5: %6")
                            .arg(tr("Reflectance"), number(weighted(m->color)), tr("Roughness"),
                                 number(m->roughness), tr("Specularity"), number(m->specular));
+            // A surface of an imported model that stated no reflectance.
+            if (is_design_value(*m)) text += QLatin1Char('\n') + QString::fromUtf8(m->library_name.c_str());
         }
     } else if (element) {
         const element_targets t = targets_of(element);

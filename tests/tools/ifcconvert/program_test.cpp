@@ -40,9 +40,12 @@ std::vector<std::string> converter_arguments(const std::string& input, const std
     return out;
 }
 
-// Every line a run prints is one of the progress meter's.
+// Every line a run prints is one of the progress meter's; on the error output only the remark on
+// design reflectances (the small fixtures state none).
 void expect_only_meter_lines(const ProcessResult& r) {
-    EXPECT_EQ(r.err, "");
+    static const std::regex design(R"(Warning: \d+ of \d+ surfaces state no reflectance and take design values .*)");
+    std::istringstream err(r.err);
+    for (std::string line; std::getline(err, line);) EXPECT_TRUE(std::regex_match(line, design)) << line;
     static const std::regex meter(
         R"(------- Started .*|------- Stopped|Meter Limit: -?\d+|Progress: *\d+\.\d\d%)");
     std::istringstream in(r.out);
@@ -177,7 +180,7 @@ TEST(IfcConvertProgram, ConvertsAWallToMetres) {
     const Obj o = parse_obj(read_file(work.file("wall.obj")));
     EXPECT_EQ(o.groups, std::vector<std::string>{"Wall A:2O2Fr$t4X7Zf8NOew3FLOH"});
     expect_wall_at_ten_metres(o);
-    EXPECT_EQ(work.entries(), std::vector<std::string>{"wall.obj"});
+    EXPECT_EQ(work.entries(), (std::vector<std::string>{"wall.mtl", "wall.obj"}));
 }
 
 TEST(IfcConvertProgram, ConvertsAnIfc2x3WallStandardCaseWithoutName) {
