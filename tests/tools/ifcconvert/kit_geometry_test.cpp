@@ -247,4 +247,16 @@ TEST_F(KitGeometry, DrawsBodiesOfDesignContexts) {
     EXPECT_NEAR(solids::volume(wall), 4 * 0.2 * 3, 1e-9);  // millimetres in the file, metres drawn
 }
 
+// A common IFC2X3 export: a "Model" context (with Axis and Box sub-contexts only) beside a
+// "Design" context that holds the walls' and openings' bodies. The wall comes from the Design
+// context with its opening cut; the slab, whose body lies in the Model context, from there.
+TEST_F(KitGeometry, TakesBodiesFromAnotherContextWhereTheModelContextHoldsNone) {
+    const Drawn& d = draw("contexts_design_and_model.ifc");
+    ASSERT_TRUE(d.triangles.count(40));
+    EXPECT_NEAR(solids::volume(d.triangles.at(40)), 0.2 * (4 * 3 - 1.5 * 1.2), 1e-6);
+    ASSERT_TRUE(d.triangles.count(80));
+    EXPECT_NEAR(solids::volume(d.triangles.at(80)), 4 * 3 * 0.2, 1e-6);
+    EXPECT_TRUE(d.notes.empty());
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <random>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -215,6 +216,70 @@ TEST(IfcConvertProgram, ConvertsAFileOfTheKitsWriterWithPathsOfBlanksAndUmlauts)
 }
 
 // A refusal is one line on the error output: the schema by name, a damaged file with its line.
+// Entries of a material file by name.
+std::map<std::string, std::string> mtl_entries(const std::string& text) {
+    std::map<std::string, std::string> out;
+    std::string name;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("newmtl ", 0) == 0)
+            name = line.substr(7);
+        else if (!name.empty())
+            out[name] += line + "\n";
+    }
+    return out;
+}
+
+// Opaque surfaces take their design values by kind; a pane told only by a material list is glass;
+// two windows of one GlobalId and name keep their own panes; a product placed on a grid is left
+// out with a note.
+TEST(IfcConvertProgram, GivesEachSurfaceItsOwnMaterial) {
+    TempFolder work;
+    const ProcessResult r =
+        run_process(converter, converter_arguments(data("windows_and_grid.ifc"), work.file("w.obj")), work.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::map<std::string, std::string> mtl = mtl_entries(read_file(work.file("w.mtl")));
+    const auto entry = [&](const std::string& name) {
+        const auto it = mtl.find(name);
+        return it == mtl.end() ? std::string("(none)") : it->second;
+    };
+    EXPECT_EQ(entry("List window:3WinList00000000000001"), "Kd 0.500000 0.500000 0.500000\nreflectance design frame\n");
+    // The default glass of the import: no entry, "glass" in the name.
+    EXPECT_EQ(entry("List window:3WinList00000000000001 glass"), "(none)");
+    EXPECT_NE(read_file(work.file("w.obj")).find("\ng List window:3WinList00000000000001 glass\n"), std::string::npos);
+    EXPECT_EQ(entry("Twin:3WinSame00000000000001 glass"), "Kd 0.500000 0.600000 0.700000\nd 0.700000\n");
+    EXPECT_EQ(entry("Twin:3WinSame00000000000001 glass #2"), "Kd 0.500000 0.600000 0.700000\nd 0.400000\n");
+    const std::string white = "colour 1.000000 1.000000 1.000000\n";
+    EXPECT_EQ(entry("Floor:3SlabFloor000000000001 top"), "Kd 0.200000 0.200000 0.200000\n" + white + "reflectance design floor\n");
+    EXPECT_EQ(entry("Floor:3SlabFloor000000000001 underside"),
+              "Kd 0.700000 0.700000 0.700000\n" + white + "reflectance design ceiling\n");
+    EXPECT_EQ(entry("Floor:3SlabFloor000000000001"), "Kd 0.500000 0.500000 0.500000\n" + white + "reflectance design wall\n");
+    EXPECT_EQ(entry("Ceiling:3CoverCeil00000000001"), "Kd 0.700000 0.700000 0.700000\n" + white + "reflectance design ceiling\n");
+    EXPECT_NE(r.err.find("Warning: IfcColumn \"Grid column\" (GlobalId 3ColGrid00000000000001) is left out: it is "
+                         "placed on a grid (IfcGridPlacement)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("Warning: 5 of 5 surfaces state no reflectance and take design values"), std::string::npos);
+}
+
+// Booleans (openings cut, clippings): the same bytes from a run under an address-space limit (as
+// containers and CI jobs set) and an allocator that hands out other addresses.
+TEST(IfcConvertProgram, WritesTheSameBytesWhateverTheAddresses) {
+    const std::map<std::string, std::string> other_addresses = {
+        {"GLIBC_TUNABLES", "glibc.malloc.tcache_count=0:glibc.malloc.mmap_threshold=4096"},
+        {"MALLOC_PERTURB_", "165"}};
+    if (!file_exists("/usr/bin/prlimit")) GTEST_SKIP() << "prlimit is not installed";
+    for (const char* name : {"wall_openings.ifc", "geometry.ifc"}) {
+        TempFolder a, b;
+        ASSERT_EQ(run_process(converter, converter_arguments(data(name), a.file("m.obj")), a.path()).exit_code, 0);
+        std::vector<std::string> limited = {"--as=16000000000", "--", converter};
+        for (const std::string& item : converter_arguments(data(name), b.file("m.obj"))) limited.push_back(item);
+        ASSERT_EQ(run_process("/usr/bin/prlimit", limited, b.path(), other_addresses).exit_code, 0);
+        EXPECT_TRUE(read_file(a.file("m.obj")) == read_file(b.file("m.obj"))) << name;
+        EXPECT_TRUE(read_file(a.file("m.mtl")) == read_file(b.file("m.mtl"))) << name;
+    }
+}
+
 TEST(IfcConvertProgram, RefusesFilesItCannotReadWithItsReason) {
     TempFolder work;
     const std::string wall = read_file(data("wall_ifc4_metre.ifc"));

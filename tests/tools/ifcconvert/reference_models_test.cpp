@@ -189,12 +189,21 @@ void import(const std::string& obj_path, Imported& out) {
 }
 
 // Runs the converter as the main program does.
-std::string convert(const std::string& input, const std::string& output) {
+std::string convert(const std::string& input, const std::string& output,
+                    const std::map<std::string, std::string>& environment = {}) {
     std::vector<std::string> args;
     for (const QString& a :
          ifc_converter_arguments(QString::fromStdString(input), QString::fromStdString(output)))
         args.push_back(a.toStdString());
-    const ProcessResult r = run_process(std::string(SOLMERE_BIN_DIR) + "/ifcconvert", args, "");
+    // With other addresses, under an address-space limit too (as containers and CI jobs set).
+    const std::string program = std::string(SOLMERE_BIN_DIR) + "/ifcconvert";
+    if (!environment.empty() && file_exists("/usr/bin/prlimit")) {
+        args.insert(args.begin(), {"--as=16000000000", "--", program});
+        const ProcessResult r = run_process("/usr/bin/prlimit", args, "", environment);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        return r.err;
+    }
+    const ProcessResult r = run_process(program, args, "", environment);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     return r.err;
 }
@@ -332,10 +341,15 @@ TEST_P(ReferenceModel, CutsEveryOpening) {
     EXPECT_EQ(checked, y.fillings);
 }
 
+// The second run under an allocator that hands out other addresses (no thread cache, every
+// block above a page mapped on its own, fresh memory filled): the output depends on the input only.
+const std::map<std::string, std::string> other_addresses = {
+    {"GLIBC_TUNABLES", "glibc.malloc.tcache_count=0:glibc.malloc.mmap_threshold=4096"}, {"MALLOC_PERTURB_", "165"}};
+
 TEST_P(ReferenceModel, TwoRunsWriteTheSameBytes) {
     const Yardstick& y = GetParam();
     TempFolder again;
-    convert(data(y.file), again.file(std::string(y.file) + ".obj"));
+    convert(data(y.file), again.file(std::string(y.file) + ".obj"), other_addresses);
     EXPECT_TRUE(read_file(again.file(std::string(y.file) + ".obj")) == converted(y.file).obj);
     EXPECT_TRUE(read_file(again.file(std::string(y.file) + ".mtl")) == converted(y.file).mtl);
 }
