@@ -10,6 +10,9 @@
 #include <ifcpp/IFC4/include/IfcBooleanClippingResult.h>
 #include <ifcpp/IFC4/include/IfcBooleanOperator.h>
 #include <ifcpp/IFC4/include/IfcBooleanResult.h>
+#include <ifcpp/IFC4/include/IfcBSplineSurface.h>
+#include <ifcpp/IFC4/include/IfcBSplineSurfaceWithKnots.h>
+#include <ifcpp/IFC4/include/IfcRationalBSplineSurfaceWithKnots.h>
 #include <ifcpp/IFC4/include/IfcBoxedHalfSpace.h>
 #include <ifcpp/IFC4/include/IfcCartesianPoint.h>
 #include <ifcpp/IFC4/include/IfcCartesianTransformationOperator.h>
@@ -129,6 +132,7 @@
 #include <unordered_set>
 
 #include "mesh_ops.h"
+#include "spline_patch.h"
 #include "surface_triangles.h"
 
 namespace ifc_sdk {
@@ -747,6 +751,17 @@ private:
         std::uint32_t refs = 0;
         for (const auto& a : attributes)
             if (!value(a.second, children, refs, 0)) return false;
+        // IFC++ leaves a list of lists of instances out of the attributes it lists: the control
+        // points of a B-spline surface are counted and checked here.
+        if (const auto* surface = dynamic_cast<const IfcBSplineSurface*>(&e);
+            surface && std::none_of(attributes.begin(), attributes.end(),
+                                    [](const auto& a) { return same_name(a.first, "ControlPointsList"); }))
+            for (const auto& row : surface->m_ControlPointsList)
+                for (const auto& point : row) {
+                    if (!point) return false;
+                    children.push_back(point);
+                    ++refs;
+                }
         // Fewer references than the file wrote: one of them named an instance of the wrong type.
         const auto written = index_.references.find(e.m_entity_id);
         return written == index_.references.end() || refs >= written->second;
@@ -897,6 +912,7 @@ private:
     Shape boolean(const shared_ptr<IfcBooleanResult>& b, int depth);
     Shape half_space_difference(const Shape& first, const shared_ptr<IfcHalfSpaceSolid>& h);
     Shape faces(const std::vector<shared_ptr<IfcFace>>& faces, const BuildingEntity* owner);
+    bool spline_patch(const IfcBSplineSurfaceWithKnots& s, mesh::SplinePatch& patch) const;
     Shape surface_sweep(const shared_ptr<IfcSurfaceCurveSweptAreaSolid>& s);
     bool loop(const shared_ptr<IfcLoop>& loop, std::vector<Vec3>& points);
     bool edge_points(const shared_ptr<IfcOrientedEdge>& edge, std::vector<Vec3>& points);
@@ -1404,9 +1420,47 @@ bool planar(const std::vector<std::vector<Vec3>>& loops) {
     return true;
 }
 
+// The numbers of a B-spline surface in the kit's units; false when they make no surface.
+bool Drawing::spline_patch(const IfcBSplineSurfaceWithKnots& s, mesh::SplinePatch& patch) const {
+    if (!s.m_UDegree || !s.m_VDegree) return false;
+    patch.degree_u = static_cast<int>(std::clamp<long long>(s.m_UDegree->m_value, 0, 64));
+    patch.degree_v = static_cast<int>(std::clamp<long long>(s.m_VDegree->m_value, 0, 64));
+    patch.points.clear();
+    for (const auto& row : s.m_ControlPointsList) {
+        std::vector<Vec3> r;
+        for (const auto& c : row) {
+            Vec3 p;
+            if (!point(c, p)) return false;
+            r.push_back(p);
+        }
+        patch.points.push_back(std::move(r));
+    }
+    const auto knots = [](const std::vector<shared_ptr<IfcParameterValue>>& values,
+                          const std::vector<shared_ptr<IfcInteger>>& multiplicities, std::vector<double>& out) {
+        out.clear();
+        if (values.size() != multiplicities.size()) return false;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (!values[i] || !multiplicities[i] || multiplicities[i]->m_value < 1 || multiplicities[i]->m_value > 64)
+                return false;
+            out.insert(out.end(), static_cast<std::size_t>(multiplicities[i]->m_value), values[i]->m_value);
+        }
+        return true;
+    };
+    if (!knots(s.m_UKnots, s.m_UMultiplicities, patch.knots_u) || !knots(s.m_VKnots, s.m_VMultiplicities, patch.knots_v))
+        return false;
+    patch.weights.clear();
+    if (const auto* rational = dynamic_cast<const IfcRationalBSplineSurfaceWithKnots*>(&s))
+        for (const auto& row : rational->m_WeightsData) {
+            std::vector<double> r;
+            for (const auto& w : row) r.push_back(w ? w->m_value : 0.0);
+            patch.weights.push_back(std::move(r));
+        }
+    return mesh::valid(patch);
+}
+
 Shape Drawing::faces(const std::vector<shared_ptr<IfcFace>>& list, const BuildingEntity* owner) {
     PolyInputCache3D cache;
-    std::size_t curved = 0, broken = 0;
+    std::size_t curved = 0, trimmed = 0, broken = 0;
     for (const auto& face : list) {
         if (!face) continue;
         std::vector<std::vector<Vec3>> loops;
@@ -1432,15 +1486,35 @@ Shape Drawing::faces(const std::vector<shared_ptr<IfcFace>>& list, const Buildin
         }
         std::swap(loops[0], loops[static_cast<std::size_t>(outer)]);
         if (const auto surface_face = dynamic_pointer_cast<IfcFaceSurface>(face);
-            surface_face && !dynamic_pointer_cast<IfcPlane>(surface_face->m_FaceSurface) && !planar(loops)) {
-            ++curved;  // a face on a curved surface: its boundary alone does not say where it lies
-            continue;
+            surface_face && !dynamic_pointer_cast<IfcPlane>(surface_face->m_FaceSurface)) {
+            mesh::SplinePatch patch;
+            if (const auto spline = dynamic_pointer_cast<IfcBSplineSurfaceWithKnots>(surface_face->m_FaceSurface);
+                spline && spline_patch(*spline, patch)) {
+                // A B-spline face bounded by its whole patch is drawn from the surface; one whose
+                // control points lie in a plane is flat and drawn from its boundary like a plane.
+                if (!mesh::flat(patch)) {
+                    std::vector<mesh::Triangle> tris;
+                    if (loops.size() != 1 || !mesh::tessellate(patch, loops.front(), tris)) {
+                        ++trimmed;
+                        continue;
+                    }
+                    for (const mesh::Triangle& t : tris)
+                        converter_->getSweeper()->createTriangulated3DFace({{t[0], t[1], t[2]}}, face.get(), cache);
+                    continue;
+                }
+            } else if (!planar(loops)) {
+                ++curved;  // a face on a curved surface: its boundary alone does not say where it lies
+                continue;
+            }
         }
         converter_->getSweeper()->createTriangulated3DFace(loops, face.get(), cache);
     }
     if (curved > 0)
         note(DrawNote::item_skipped, owner,
-             std::to_string(curved) + " face(s) on curved surfaces (B-spline, cylinder, ...) are left out");
+             std::to_string(curved) + " face(s) on curved surfaces (cylinder, cone, ...) are left out");
+    if (trimmed > 0)
+        note(DrawNote::item_skipped, owner,
+             std::to_string(trimmed) + " face(s) on B-spline surfaces trimmed by curves across them are left out");
     if (broken > 0)
         note(DrawNote::item_skipped, owner, std::to_string(broken) + " face(s) without a usable boundary");
     Shape out;

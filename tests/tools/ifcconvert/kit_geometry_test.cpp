@@ -247,6 +247,20 @@ TEST_F(KitGeometry, DrawsBodiesOfDesignContexts) {
     EXPECT_NEAR(solids::volume(wall), 4 * 0.2 * 3, 1e-9);  // millimetres in the file, metres drawn
 }
 
+// Advanced B-reps whose top faces lie on B-spline surfaces: a flat one is drawn from its
+// boundary, a curved one (a biquadratic patch whose middle control point is 0.6 m up) from the
+// surface, so the cube holds 1 + 0.6 / 9 m3 and reaches 1.15 m; neither is taken for damage.
+TEST_F(KitGeometry, DrawsBSplineFacesOfAdvancedBreps) {
+    const Drawn& d = draw("bspline_brep.ifc");
+    EXPECT_TRUE(d.notes.empty());
+    ASSERT_TRUE(d.triangles.count(254));
+    EXPECT_NEAR(solids::volume(d.triangles.at(254)), 1, 1e-6);
+    EXPECT_NEAR(solids::area(d.triangles.at(254)), 6, 1e-6);
+    ASSERT_TRUE(d.triangles.count(1254));
+    EXPECT_NEAR(solids::volume(d.triangles.at(1254)), 1 + 0.6 / 9, 1e-3);  // 16 steps of the patch
+    EXPECT_NEAR(solids::box(d.triangles.at(1254)).hi[2], 1.15, 1e-3);
+}
+
 // A common IFC2X3 export: a "Model" context (with Axis and Box sub-contexts only) beside a
 // "Design" context that holds the walls' and openings' bodies. The wall comes from the Design
 // context with its opening cut; the slab, whose body lies in the Model context, from there.
