@@ -185,10 +185,16 @@ ConversionResult convert_ifc(const std::string& input, IfcOutput& output) {
             collector->removeEmptyRecords();
         }
         result.warnings << note_texts(collector->notes());
+        // A file that drew nothing is no model to import: the notes say why.
+        const bool drawn = !collector->records().empty();
+        if (!drawn) {
+            result.status = 1;
+            result.message = QStringLiteral("Error loading file: no product of the model could be drawn");
+        }
         if (const QString design = design_value_text(reflectance_summary(collector->records(), collector->styles()));
             !design.isEmpty())
             result.warnings << design;
-        output.write(collector->records(), collector->styles());
+        if (drawn) output.write(collector->records(), collector->styles());
         collector.reset();
         file.reset();
     } catch (const ifc_sdk::Error& e) {

@@ -262,6 +262,17 @@ TEST(IfcConvertProgram, GivesEachSurfaceItsOwnMaterial) {
     EXPECT_NE(r.err.find("Warning: 5 of 5 surfaces state no reflectance and take design values"), std::string::npos);
 }
 
+// A model of which nothing can be drawn is no success: the converter says why and writes nothing.
+TEST(IfcConvertProgram, FailsWhenNothingCanBeDrawn) {
+    TempFolder work;
+    const ProcessResult r =
+        run_process(converter, converter_arguments(data("grid_only.ifc"), work.file("g.obj")), work.path());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("placed on a grid (IfcGridPlacement)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Error loading file: no product of the model could be drawn"), std::string::npos) << r.err;
+    EXPECT_TRUE(work.entries().empty());
+}
+
 // Booleans (openings cut, clippings): the same bytes from a run under an address-space limit (as
 // containers and CI jobs set) and an allocator that hands out other addresses.
 TEST(IfcConvertProgram, WritesTheSameBytesWhateverTheAddresses) {
