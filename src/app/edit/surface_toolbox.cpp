@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -144,6 +145,10 @@ void surface_toolbox::build() {
     properties_layout->addWidget(bold_label(tr("Properties")));
     properties_layout->addWidget(m_properties);
     if (model) {
+        // Room for the note under an imported surface's values that they are design values.
+        const QFontMetrics metrics(m_properties->font());
+        m_properties->setMinimumSize(metrics.horizontalAdvance(tr("Design value for furniture")) + 4,
+                                     4 * metrics.lineSpacing());
         properties_layout->addStretch();
         properties_layout->addWidget(m_zone);
     } else {
