@@ -28,41 +28,22 @@ bool plugins_present() {
     return file_exists(bin + "/vornObrant_dovuvuda.so") && file_exists(bin + "/vornappm.so");
 }
 
-TEST(ImportedIfcDaylight, TheRoomGetsDaylightThroughItsWindow) {
-    if (!plugins_present()) GTEST_SKIP() << "the daylight plug-ins are not built";
+// The IFC file through the converter and the import, for daylight factors under the overcast sky
+// at the lowest quality.
+void import_for_daylight(const std::string& ifc, scene& document) {
     vorn_set_program_folder(SOLMERE_BIN_DIR);
     TempFolder work;
     std::vector<std::string> args;
     for (const QString& a :
-         ifc_converter_arguments(QStringLiteral(SOLMERE_TEST_DATA_DIR "/ifc/window_room.ifc"),
-                                 QString::fromStdString(work.file("room.obj"))))
+         ifc_converter_arguments(QString::fromStdString(ifc), QString::fromStdString(work.file("model.obj"))))
         args.push_back(a.toStdString());
-    const ProcessResult converted =
-        run_process(std::string(SOLMERE_BIN_DIR) + "/ifcconvert", args, work.path());
+    const ProcessResult converted = run_process(std::string(SOLMERE_BIN_DIR) + "/ifcconvert", args, work.path());
     ASSERT_EQ(converted.exit_code, 0) << converted.err;
-
-    scene document;
-    ASSERT_TRUE(document.imported.import_obj(QString::fromStdString(work.file("room.obj"))));
+    ASSERT_TRUE(document.imported.import_obj(QString::fromStdString(work.file("model.obj"))));
     document.imported_flag = 1;
     document.location.sky_type = 16;  // CIE overcast
     document.render.result_type = 2;  // daylight factor
     document.render.quality = 0.0f;
-    render::ModelRendererMaterials materials;
-    render::ProjectGeometrySource source(document, materials);
-    render::ExportModel model(document, source);
-    // Facing up at desk height: behind the window, and in the far corner.
-    const std::vector<vornVector> points = {{2.0, 1.0, 0.85}, {3.5, 3.5, 0.85}};
-    const std::vector<std::size_t> normal_of(points.size(), 0);
-    const std::vector<vornVector> up = {{0, 0, 1}};
-    std::vector<float> df;
-    float diffuse[3] = {0, 0, 0}, sky = 0;
-    ASSERT_TRUE(render::compute_sensor_point_illuminance(model, points, normal_of, up, df, diffuse, sky,
-                                                         nullptr, {}, {}));
-    ASSERT_EQ(df.size(), points.size());
-    // Through a 1.5 x 1.2 m pane of 70 % a metre away the sky alone gives some per cent.
-    EXPECT_GT(df[0], 0.5f);
-    EXPECT_LT(df[0], 20.0f);
-    EXPECT_LT(df[1], df[0]);
 }
 
 // The products of an IFC file by GlobalId: their types as the file spells them.
@@ -93,28 +74,29 @@ std::vector<float> daylight_factors(scene& document, const std::vector<vornVecto
     return df;
 }
 
+TEST(ImportedIfcDaylight, TheRoomGetsDaylightThroughItsWindow) {
+    if (!plugins_present()) GTEST_SKIP() << "the daylight plug-ins are not built";
+    scene document;
+    ASSERT_NO_FATAL_FAILURE(import_for_daylight(SOLMERE_TEST_DATA_DIR "/ifc/window_room.ifc", document));
+    // Facing up at desk height: behind the window, and in the far corner.
+    const std::vector<vornVector> points = {{2.0, 1.0, 0.85}, {3.5, 3.5, 0.85}};
+    const std::vector<float> df = daylight_factors(document, points);
+    ASSERT_EQ(df.size(), points.size());
+    // Through a 1.5 x 1.2 m pane of 70 % a metre away the sky alone gives some per cent.
+    EXPECT_GT(df[0], 0.5f);
+    EXPECT_LT(df[0], 20.0f);
+    EXPECT_LT(df[1], df[0]);
+}
+
 // The architect's house: its opaque surfaces state no reflectance (only a viewer's colours, white
 // for the walls), so they come in with the design values, walls 0.5 and floors 0.2; behind its
 // north window the daylight factor is within 10 % of the same house with the values of its kinds
 // of surface set by hand, and below what the viewer's colours taken as reflectances gave.
 TEST(ImportedIfcDaylight, TheArchitectsHouseReadsAsWithTheDesignValuesSetByHand) {
     if (!plugins_present()) GTEST_SKIP() << "the daylight plug-ins are not built";
-    vorn_set_program_folder(SOLMERE_BIN_DIR);
-    TempFolder work;
     const std::string ifc = SOLMERE_TEST_DATA_DIR "/ifc/fzk_haus_ifc4.ifc";
-    std::vector<std::string> args;
-    for (const QString& a :
-         ifc_converter_arguments(QString::fromStdString(ifc), QString::fromStdString(work.file("house.obj"))))
-        args.push_back(a.toStdString());
-    const ProcessResult converted = run_process(std::string(SOLMERE_BIN_DIR) + "/ifcconvert", args, work.path());
-    ASSERT_EQ(converted.exit_code, 0) << converted.err;
-
     scene document;
-    ASSERT_TRUE(document.imported.import_obj(QString::fromStdString(work.file("house.obj"))));
-    document.imported_flag = 1;
-    document.location.sky_type = 16;  // CIE overcast
-    document.render.result_type = 2;  // daylight factor
-    document.render.quality = 0.0f;
+    ASSERT_NO_FATAL_FAILURE(import_for_daylight(ifc, document));
     const std::map<std::string, std::string> types = types_by_guid(read_file(ifc));
     auto& list = document.imported.materials();
     const auto& meshes = document.imported.meshes();
