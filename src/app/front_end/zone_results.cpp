@@ -9,7 +9,8 @@
 namespace sensor_point_evaluation {
 
 std::size_t appendSensorPointFile(EvaluationPoints& points, const QString& path, QString* error,
-                                  const std::vector<std::array<double, 6>>* kept, const double* model_offset) {
+                                  const std::vector<std::array<double, 6>>* kept,
+                                  const double* model_offset) {
     const sensor_point_set set(path, kept, model_offset);
     if (error) *error = set.error();
     const auto& loaded = set.points();

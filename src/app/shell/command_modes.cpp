@@ -135,7 +135,8 @@ bool place_converted(const QString& converted, const QString& output) {
         while (i < n && ok) {
             if (at == state::copying) {
                 const void* nl = std::memchr(data + i, '\n', n - i);
-                const std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - data) + 1 : n;
+                const std::size_t end =
+                    nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - data) + 1 : n;
                 put(data + i, end - i);
                 i = end;
                 if (nl) at = state::line_start;
@@ -152,7 +153,8 @@ bool place_converted(const QString& converted, const QString& output) {
                 }
             } else {
                 const void* nl = std::memchr(data + i, '\n', n - i);
-                const std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - data) : n;
+                const std::size_t end =
+                    nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - data) : n;
                 pending.append(data + i, end - i);
                 i = end;
                 if (pending.size() > longest_reference) {

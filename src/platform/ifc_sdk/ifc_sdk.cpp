@@ -6,13 +6,12 @@
 #include <fcntl.h>
 #include <ifcpp/IFC4/include/IfcAdvancedBrep.h>
 #include <ifcpp/IFC4/include/IfcAxis2Placement3D.h>
+#include <ifcpp/IFC4/include/IfcBSplineSurface.h>
+#include <ifcpp/IFC4/include/IfcBSplineSurfaceWithKnots.h>
 #include <ifcpp/IFC4/include/IfcBoolean.h>
 #include <ifcpp/IFC4/include/IfcBooleanClippingResult.h>
 #include <ifcpp/IFC4/include/IfcBooleanOperator.h>
 #include <ifcpp/IFC4/include/IfcBooleanResult.h>
-#include <ifcpp/IFC4/include/IfcBSplineSurface.h>
-#include <ifcpp/IFC4/include/IfcBSplineSurfaceWithKnots.h>
-#include <ifcpp/IFC4/include/IfcRationalBSplineSurfaceWithKnots.h>
 #include <ifcpp/IFC4/include/IfcBoxedHalfSpace.h>
 #include <ifcpp/IFC4/include/IfcCartesianPoint.h>
 #include <ifcpp/IFC4/include/IfcCartesianTransformationOperator.h>
@@ -79,6 +78,7 @@
 #include <ifcpp/IFC4/include/IfcProfileTypeEnum.h>
 #include <ifcpp/IFC4/include/IfcProject.h>
 #include <ifcpp/IFC4/include/IfcRatioMeasure.h>
+#include <ifcpp/IFC4/include/IfcRationalBSplineSurfaceWithKnots.h>
 #include <ifcpp/IFC4/include/IfcReal.h>
 #include <ifcpp/IFC4/include/IfcRectangleProfileDef.h>
 #include <ifcpp/IFC4/include/IfcRelAggregates.h>
@@ -1436,17 +1436,20 @@ bool Drawing::spline_patch(const IfcBSplineSurfaceWithKnots& s, mesh::SplinePatc
         patch.points.push_back(std::move(r));
     }
     const auto knots = [](const std::vector<shared_ptr<IfcParameterValue>>& values,
-                          const std::vector<shared_ptr<IfcInteger>>& multiplicities, std::vector<double>& out) {
+                          const std::vector<shared_ptr<IfcInteger>>& multiplicities,
+                          std::vector<double>& out) {
         out.clear();
         if (values.size() != multiplicities.size()) return false;
         for (std::size_t i = 0; i < values.size(); ++i) {
-            if (!values[i] || !multiplicities[i] || multiplicities[i]->m_value < 1 || multiplicities[i]->m_value > 64)
+            if (!values[i] || !multiplicities[i] || multiplicities[i]->m_value < 1 ||
+                multiplicities[i]->m_value > 64)
                 return false;
             out.insert(out.end(), static_cast<std::size_t>(multiplicities[i]->m_value), values[i]->m_value);
         }
         return true;
     };
-    if (!knots(s.m_UKnots, s.m_UMultiplicities, patch.knots_u) || !knots(s.m_VKnots, s.m_VMultiplicities, patch.knots_v))
+    if (!knots(s.m_UKnots, s.m_UMultiplicities, patch.knots_u) ||
+        !knots(s.m_VKnots, s.m_VMultiplicities, patch.knots_v))
         return false;
     patch.weights.clear();
     if (const auto* rational = dynamic_cast<const IfcRationalBSplineSurfaceWithKnots*>(&s))
@@ -1488,7 +1491,8 @@ Shape Drawing::faces(const std::vector<shared_ptr<IfcFace>>& list, const Buildin
         if (const auto surface_face = dynamic_pointer_cast<IfcFaceSurface>(face);
             surface_face && !dynamic_pointer_cast<IfcPlane>(surface_face->m_FaceSurface)) {
             mesh::SplinePatch patch;
-            if (const auto spline = dynamic_pointer_cast<IfcBSplineSurfaceWithKnots>(surface_face->m_FaceSurface);
+            if (const auto spline =
+                    dynamic_pointer_cast<IfcBSplineSurfaceWithKnots>(surface_face->m_FaceSurface);
                 spline && spline_patch(*spline, patch)) {
                 // A B-spline face bounded by its whole patch is drawn from the surface; one whose
                 // control points lie in a plane is flat and drawn from its boundary like a plane.
@@ -1499,7 +1503,8 @@ Shape Drawing::faces(const std::vector<shared_ptr<IfcFace>>& list, const Buildin
                         continue;
                     }
                     for (const mesh::Triangle& t : tris)
-                        converter_->getSweeper()->createTriangulated3DFace({{t[0], t[1], t[2]}}, face.get(), cache);
+                        converter_->getSweeper()->createTriangulated3DFace({{t[0], t[1], t[2]}}, face.get(),
+                                                                           cache);
                     continue;
                 }
             } else if (!planar(loops)) {
@@ -1514,7 +1519,8 @@ Shape Drawing::faces(const std::vector<shared_ptr<IfcFace>>& list, const Buildin
              std::to_string(curved) + " face(s) on curved surfaces (cylinder, cone, ...) are left out");
     if (trimmed > 0)
         note(DrawNote::item_skipped, owner,
-             std::to_string(trimmed) + " face(s) on B-spline surfaces trimmed by curves across them are left out");
+             std::to_string(trimmed) +
+                 " face(s) on B-spline surfaces trimmed by curves across them are left out");
     if (broken > 0)
         note(DrawNote::item_skipped, owner, std::to_string(broken) + " face(s) without a usable boundary");
     Shape out;
@@ -1707,7 +1713,8 @@ void Drawing::product(const shared_ptr<IfcProduct>& p) {
     // three-dimensional "Body" representation of another context: exports that carry both a
     // "Design" and a "Model" context keep many bodies in the first.
     // An empty selection draws nothing.
-    const bool any_selected = std::any_of(reps.begin(), reps.end(), [this](const auto& r) { return selected(r); });
+    const bool any_selected =
+        std::any_of(reps.begin(), reps.end(), [this](const auto& r) { return selected(r); });
     for (const auto& r : reps)
         if (any_selected ? selected(r) : !selection_.empty() && other_context_body(r))
             representation(r, Matrix::IDENT(), nullptr, 0, items);
@@ -2094,7 +2101,8 @@ bool File::text(const ObjectId& id, std::string_view attribute, std::string& out
 
 bool File::enumeration(const ObjectId& id, std::string_view attribute, std::string& out) const {
     const auto value = attribute_value(impl_->entity(this, id), attribute);
-    if (!value || dynamic_pointer_cast<BuildingEntity>(value) || dynamic_pointer_cast<AttributeObjectVector>(value))
+    if (!value || dynamic_pointer_cast<BuildingEntity>(value) ||
+        dynamic_pointer_cast<AttributeObjectVector>(value))
         return false;
     std::stringstream step;
     value->getStepParameter(step, false);

@@ -63,13 +63,15 @@ bool valid(const SplinePatch& patch) {
     if (nv < 2) return false;
     for (const auto& row : patch.points)
         if (row.size() != nv) return false;
-    if (nu <= static_cast<std::size_t>(patch.degree_u) || nv <= static_cast<std::size_t>(patch.degree_v)) return false;
+    if (nu <= static_cast<std::size_t>(patch.degree_u) || nv <= static_cast<std::size_t>(patch.degree_v))
+        return false;
     if (patch.knots_u.size() != nu + patch.degree_u + 1 || patch.knots_v.size() != nv + patch.degree_v + 1)
         return false;
     for (const auto* knots : {&patch.knots_u, &patch.knots_v})
         for (std::size_t i = 1; i < knots->size(); ++i)
             if (!((*knots)[i] >= (*knots)[i - 1])) return false;
-    if (!(patch.knots_u[nu] > patch.knots_u[patch.degree_u]) || !(patch.knots_v[nv] > patch.knots_v[patch.degree_v]))
+    if (!(patch.knots_u[nu] > patch.knots_u[patch.degree_u]) ||
+        !(patch.knots_v[nv] > patch.knots_v[patch.degree_v]))
         return false;
     if (!patch.weights.empty()) {
         if (patch.weights.size() != nu) return false;
@@ -151,7 +153,8 @@ bool tessellate(const SplinePatch& patch, const std::vector<Vec3>& boundary, std
     for (const Vec3& corner : {grid[0][0], grid[0][steps_v], grid[steps_u][0], grid[steps_u][steps_v]}) {
         double nearest = 1e300;
         for (std::size_t k = 0; k < boundary.size(); ++k)
-            nearest = std::min(nearest, distance_to_segment(corner, boundary[k], boundary[(k + 1) % boundary.size()]));
+            nearest = std::min(nearest,
+                               distance_to_segment(corner, boundary[k], boundary[(k + 1) % boundary.size()]));
         if (nearest > tolerance) return false;
     }
 

@@ -12,9 +12,9 @@ namespace ifc_sdk::mesh {
 
 struct SplinePatch {
     int degree_u = 1, degree_v = 1;
-    std::vector<std::vector<Vec3>> points;      // [i][j]: i along u, j along v
-    std::vector<std::vector<double>> weights;   // the same shape; empty for a non-rational surface
-    std::vector<double> knots_u, knots_v;       // each knot as often as its multiplicity says
+    std::vector<std::vector<Vec3>> points;     // [i][j]: i along u, j along v
+    std::vector<std::vector<double>> weights;  // the same shape; empty for a non-rational surface
+    std::vector<double> knots_u, knots_v;      // each knot as often as its multiplicity says
 };
 
 // Whether the numbers make a surface: enough control points for the degrees, knot vectors of the

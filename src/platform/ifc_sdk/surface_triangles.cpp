@@ -147,7 +147,8 @@ bool triangulate_polygon(const std::vector<P2>& pts, const std::vector<std::vect
             const P2& p = pts[ring[k]];
             return (p.x - m.x) * (p.x - m.x) + (p.y - m.y) * (p.y - m.y);
         };
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return dist(a) < dist(b); });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return dist(a) < dist(b); });
         std::size_t bridge = ring.size();
         for (std::size_t k : order) {
             const P2& p = pts[ring[k]];
@@ -163,7 +164,8 @@ bool triangulate_polygon(const std::vector<P2>& pts, const std::vector<std::vect
                     if (segments_meet(p, m, pts[loop[e]], pts[loop[(e + 1) % loop.size()]])) blocked = true;
             };
             check(ring);
-            for (std::size_t other = hi; other < holes.size() && !blocked; ++other) check(loops[holes[other]]);
+            for (std::size_t other = hi; other < holes.size() && !blocked; ++other)
+                check(loops[holes[other]]);
             if (!blocked) {
                 bridge = k;
                 break;
@@ -211,9 +213,9 @@ void clean_loop(std::vector<Vec3>& loop) {
             const Vec3& c = loop[(i + 1) % n];
             const Vec3 ab = b - a, bc = c - b;
             const double lab = ab.length(), lbc = bc.length();
-            const bool straight = lab == 0 || lbc == 0 ||
-                                  (carve::geom::cross(ab, bc).length() <= 1e-9 * lab * lbc &&
-                                   carve::geom::dot(ab, bc) > 0);
+            const bool straight =
+                lab == 0 || lbc == 0 ||
+                (carve::geom::cross(ab, bc).length() <= 1e-9 * lab * lbc && carve::geom::dot(ab, bc) > 0);
             if (straight) {
                 loop.erase(loop.begin() + static_cast<std::ptrdiff_t>(i));
                 changed = true;
@@ -387,9 +389,8 @@ void surface_triangles(const std::vector<MeshPtr>& sets, std::vector<Triangle>& 
             if (!followed) break;
         }
         Vec3 n = carve::geom::VECTOR(0, 0, 0);
-        std::sort(region.loops.begin(), region.loops.end(), [](const auto& a, const auto& b) {
-            return less_point(a.front(), b.front());
-        });
+        std::sort(region.loops.begin(), region.loops.end(),
+                  [](const auto& a, const auto& b) { return less_point(a.front(), b.front()); });
         for (const auto& l : region.loops) n += newell(l);
         region.normal = n;
         if (followed && corners <= largest_polygon && !region.loops.empty() && n.length2() > 0 &&

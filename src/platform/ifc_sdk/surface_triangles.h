@@ -21,7 +21,7 @@ void surface_triangles(const std::vector<MeshPtr>& sets, std::vector<Triangle>& 
 // holes, each of at least three points, any winding. Indices into `points`, counter-clockwise.
 // False when the polygon cannot be triangulated (its loops cross or touch in ways ear clipping
 // cannot follow); `out` is then unchanged.
-bool triangulate_polygon(const std::vector<carve::geom2d::P2>& points, const std::vector<std::vector<int>>& loops,
-                         std::vector<std::array<int, 3>>& out);
+bool triangulate_polygon(const std::vector<carve::geom2d::P2>& points,
+                         const std::vector<std::vector<int>>& loops, std::vector<std::array<int, 3>>& out);
 
 }  // namespace ifc_sdk::mesh

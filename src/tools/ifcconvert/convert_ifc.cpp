@@ -191,7 +191,8 @@ ConversionResult convert_ifc(const std::string& input, IfcOutput& output) {
             result.status = 1;
             result.message = QStringLiteral("Error loading file: no product of the model could be drawn");
         }
-        if (const QString design = design_value_text(reflectance_summary(collector->records(), collector->styles()));
+        if (const QString design =
+                design_value_text(reflectance_summary(collector->records(), collector->styles()));
             !design.isEmpty())
             result.warnings << design;
         if (drawn) output.write(collector->records(), collector->styles());

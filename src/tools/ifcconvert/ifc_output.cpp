@@ -99,7 +99,8 @@ Layout make_layout(const std::vector<IfcEntityRecord>& records,
             }
             ObjMaterial m = known->second;
             int kind = -1;
-            if (!m.glazing && !m.stated && surfaces.by_direction()) kind = static_cast<int>(surfaces.kind(t.n));
+            if (!m.glazing && !m.stated && surfaces.by_direction())
+                kind = static_cast<int>(surfaces.kind(t.n));
             auto it = std::find_if(group_of.begin(), group_of.end(),
                                    [&](const Key& k) { return k.style == t.style && k.kind == kind; });
             if (it == group_of.end()) {
@@ -117,8 +118,10 @@ Layout make_layout(const std::vector<IfcEntityRecord>& records,
                     const std::string style_part =
                         opaque == 0 || style_seen
                             ? std::string()
-                            : " (" + (style.name.empty() ? "style " + std::to_string(opaque + 1)
-                                                         : one_line(up_to_zero(style.name))) + ")";
+                            : " (" +
+                                  (style.name.empty() ? "style " + std::to_string(opaque + 1)
+                                                      : one_line(up_to_zero(style.name))) +
+                                  ")";
                     m.name = base + style_part;
                     if (opaque > 0 && style_seen) m.name += std::string(" ") + side_word(m.kind);
                     ++opaque;
@@ -184,12 +187,13 @@ ObjMaterial material_for(const ifc_sdk::ObjectId& product, const ifc_sdk::Surfac
     m.kind = ProductSurfaces(product).kind(nullptr);  // by direction: set per face
     m.stated = style.present && style.has_reflectance;
     if (m.stated)
-        for (int k = 0; k < 3; ++k) m.reflectance[k] = std::clamp(style.reflectance[k], 0.0, largest_reflectance);
+        for (int k = 0; k < 3; ++k)
+            m.reflectance[k] = std::clamp(style.reflectance[k], 0.0, largest_reflectance);
     else
         for (double& c : m.reflectance) c = design_reflectance(m.kind);
     if (!carries_glazing(product)) return m;
-    bool glass = style.transparency > 0 ||
-                 (style.present && (glass_name(style.name) || glass_name(style.material)));
+    bool glass =
+        style.transparency > 0 || (style.present && (glass_name(style.name) || glass_name(style.material)));
     if (!style.present && product.file) {
         // An item without a style is glass when everything the product is made of is glass.
         const std::vector<std::string> materials = product.file->materialNames(product);

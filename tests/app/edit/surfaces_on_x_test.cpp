@@ -436,12 +436,14 @@ TEST_F(SurfacesOnX, ImportedModelMaterialsAreAssignedAndKept) {
 // An IFC conversion's surface without a stated reflectance: the tool box shows its design value
 // and says it is one, the views paint the style's colour; once a material is chosen the note goes.
 TEST_F(SurfacesOnX, ConvertedIfcSurfacesShowTheirDesignValues) {
-    ASSERT_TRUE(write_text(home.filePath("ifc.mtl"), "newmtl Wall:2O2Fr$t4X7Zf8NOew3FLOH\nKd 0.5 0.5 0.5\n"
-                                                    "colour 1 0.9 0.8\nreflectance design wall\n"));
+    ASSERT_TRUE(write_text(home.filePath("ifc.mtl"),
+                           "newmtl Wall:2O2Fr$t4X7Zf8NOew3FLOH\nKd 0.5 0.5 0.5\n"
+                           "colour 1 0.9 0.8\nreflectance design wall\n"));
     const QString obj = home.filePath("ifc.obj");
-    ASSERT_TRUE(write_text(obj, "\n#########\n## Generated with Vantor IFC to Obj Converter - Tarvell\n#########\n"
-                               "mtllib ifc.mtl\nv 0 0 0\nv 4 0 0\nv 4 0 3\nv 0 0 3\n"
-                               "g Wall:2O2Fr$t4X7Zf8NOew3FLOH\nusemtl Wall:2O2Fr$t4X7Zf8NOew3FLOH\nf 1 2 3 4\n"));
+    ASSERT_TRUE(write_text(obj,
+                           "\n#########\n## Generated with Vantor IFC to Obj Converter - Tarvell\n#########\n"
+                           "mtllib ifc.mtl\nv 0 0 0\nv 4 0 0\nv 4 0 3\nv 0 0 3\n"
+                           "g Wall:2O2Fr$t4X7Zf8NOew3FLOH\nusemtl Wall:2O2Fr$t4X7Zf8NOew3FLOH\nf 1 2 3 4\n"));
     main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
     ASSERT_NO_FATAL_FAILURE(show_main_window(window));
     ASSERT_TRUE(window.import_model_file(obj, false));

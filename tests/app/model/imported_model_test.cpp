@@ -231,9 +231,11 @@ TEST_F(ImportedModel, MaterialFromMtlValues) {
 // colour as Kd, and no entry for unstyled surfaces: neither comes in brighter than the design
 // value of walls. Any other OBJ keeps its Kd as it is.
 TEST_F(ImportedModel, ConvertedIfcSurfacesTakeTheirReflectanceNotTheViewersColour) {
-    const QByteArray faces = "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl wall\nf 1 2 3\nusemtl floor\nf 1 2 3\n"
-                             "usemtl brick\nf 1 2 3\nusemtl unstyled\nf 1 2 3\nusemtl Window glass\nf 1 2 3\n";
-    const QByteArray header = "\n#########\n## Generated with Vantor IFC to Obj Converter - Tarvell\n#########\n";
+    const QByteArray faces =
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl wall\nf 1 2 3\nusemtl floor\nf 1 2 3\n"
+        "usemtl brick\nf 1 2 3\nusemtl unstyled\nf 1 2 3\nusemtl Window glass\nf 1 2 3\n";
+    const QByteArray header =
+        "\n#########\n## Generated with Vantor IFC to Obj Converter - Tarvell\n#########\n";
     write("now.mtl",
           "newmtl wall\nKd 0.5 0.5 0.5\ncolour 1 1 1\nreflectance design wall\n"
           "newmtl floor\nKd 0.2 0.2 0.2\ncolour 0.9 0.8 0.7\nreflectance design floor\n"
@@ -260,8 +262,8 @@ TEST_F(ImportedModel, ConvertedIfcSurfacesTakeTheirReflectanceNotTheViewersColou
     expect_color(material_named(old, "wall")->color, 0.5f, 0.5f, 0.5f, "older white");
     expect_color(material_named(old, "wall")->view_color(), 1, 1, 1, "older white shown");
     const imported_material* old_floor = material_named(old, "floor");
-    EXPECT_NEAR(0.265f * old_floor->color[0] + 0.67f * old_floor->color[1] + 0.065f * old_floor->color[2], 0.5f,
-                1e-6);
+    EXPECT_NEAR(0.265f * old_floor->color[0] + 0.67f * old_floor->color[1] + 0.065f * old_floor->color[2],
+                0.5f, 1e-6);
     EXPECT_GT(old_floor->color[0], old_floor->color[2]);  // the hue stays
     expect_color(material_named(old, "brick")->color, 0.3f, 0.1f, 0.1f, "older dark");
     expect_color(material_named(old, "unstyled")->color, 0.5f, 0.5f, 0.5f, "older without entry");

@@ -5,9 +5,9 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include "model/io/imported_model.h"
 #include "model/io/model_statistics.h"
 #include "model/io/obj_mesh.h"
-#include "model/io/imported_model.h"
 #include "model/io/sensor_point_set.h"
 #include "model/scene.h"
 #include "solmere_test_paths.h"

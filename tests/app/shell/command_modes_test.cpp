@@ -54,7 +54,8 @@ const QByteArray stand_in =
     "     printf 'newmtl a\\nKd 1 1 1\\n' > \"${3%.obj}.mtl\"\n"
     "     exit 0 ;;\n"
     "  long) { head -c 1048573 /dev/zero | tr '\\000' '#'; printf '\\nmtllib %s\\nmtllibx keep\\n' "
-    "\"$(basename \"${3%.obj}\").mtl\"; printf 'v 0 0 0\\nv 1 0 0\\nv 0 1 0\\nusemtl a\\nf 1 2 3'; } > \"$3\"\n"
+    "\"$(basename \"${3%.obj}\").mtl\"; printf 'v 0 0 0\\nv 1 0 0\\nv 0 1 0\\nusemtl a\\nf 1 2 3'; } > "
+    "\"$3\"\n"
     "     printf 'newmtl a\\nKd 1 1 1\\n' > \"${3%.obj}.mtl\"\n"
     "     exit 0 ;;\n"
     "  *) exit \"$b\" ;;\n"
@@ -205,7 +206,8 @@ TEST_F(Converters, ImportModePutsTheObjInPlace) {
     const QByteArray placed = read_all(big);
     EXPECT_EQ(placed.size(), 1048573 + 69);
     EXPECT_EQ(placed.left(1048573), QByteArray(1048573, '#'));
-    EXPECT_EQ(placed.mid(1048573), "\nmtllib big.mtl\nmtllibx keep\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3");
+    EXPECT_EQ(placed.mid(1048573),
+              "\nmtllib big.mtl\nmtllibx keep\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3");
     EXPECT_EQ(read_all(home.filePath("big.mtl")), "newmtl a\nKd 1 1 1\n");
     behave("0");
 

@@ -37,7 +37,8 @@ void import_for_daylight(const std::string& ifc, scene& document) {
     for (const QString& a :
          ifc_converter_arguments(QString::fromStdString(ifc), QString::fromStdString(work.file("model.obj"))))
         args.push_back(a.toStdString());
-    const ProcessResult converted = run_process(std::string(SOLMERE_BIN_DIR) + "/ifcconvert", args, work.path());
+    const ProcessResult converted =
+        run_process(std::string(SOLMERE_BIN_DIR) + "/ifcconvert", args, work.path());
     ASSERT_EQ(converted.exit_code, 0) << converted.err;
     ASSERT_TRUE(document.imported.import_obj(QString::fromStdString(work.file("model.obj"))));
     document.imported_flag = 1;
@@ -50,7 +51,8 @@ void import_for_daylight(const std::string& ifc, scene& document) {
 std::map<std::string, std::string> types_by_guid(const std::string& text) {
     std::map<std::string, std::string> out;
     static const std::regex instance(R"(#\d+\s*=\s*(IFC\w+)\('([0-9A-Za-z_$]{22})')");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), instance); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), instance); it != std::sregex_iterator();
+         ++it)
         out[(*it)[2]] = (*it)[1];
     return out;
 }
@@ -69,8 +71,8 @@ std::vector<float> daylight_factors(scene& document, const std::vector<vornVecto
     const std::vector<vornVector> up = {{0, 0, 1}};
     std::vector<float> df;
     float diffuse[3] = {0, 0, 0}, sky = 0;
-    EXPECT_TRUE(render::compute_sensor_point_illuminance(model, points, normal_of, up, df, diffuse, sky, nullptr,
-                                                         {}, {}));
+    EXPECT_TRUE(render::compute_sensor_point_illuminance(model, points, normal_of, up, df, diffuse, sky,
+                                                         nullptr, {}, {}));
     return df;
 }
 

@@ -398,15 +398,16 @@ TEST_F(IfcKitFile, WritesGlazingAsAGroupAndMaterialOfItsOwn) {
               std::string::npos);
     EXPECT_NE(obj.find("g Glass plate:3Plat00000000000000C01 glass\n"), std::string::npos);
     EXPECT_NE(obj.find("g Wall B:3Wall00000000000000B01\n"), std::string::npos);
-    EXPECT_EQ(ifc_convert::mtl_text(records, styles),
-              "# Materials of the IFC model's surface styles\n"
-              "newmtl " +
-                  window +
-                  "\nKd 0.500000 0.500000 0.500000\ncolour 0.250000 0.500000 1.000000\nreflectance design frame\n"
-                  "newmtl " +
-                  window +
-                  " glass\nKd 0.800000 0.800000 0.800000\nd 0.300000\n"
-                  "newmtl Wall B:3Wall00000000000000B01\nKd 0.500000 0.500000 0.500000\nreflectance design wall\n");
+    EXPECT_EQ(
+        ifc_convert::mtl_text(records, styles),
+        "# Materials of the IFC model's surface styles\n"
+        "newmtl " +
+            window +
+            "\nKd 0.500000 0.500000 0.500000\ncolour 0.250000 0.500000 1.000000\nreflectance design frame\n"
+            "newmtl " +
+            window +
+            " glass\nKd 0.800000 0.800000 0.800000\nd 0.300000\n"
+            "newmtl Wall B:3Wall00000000000000B01\nKd 0.500000 0.500000 0.500000\nreflectance design wall\n");
     // The plate's glass has no values of its own: the import takes its default glass for it.
 
     const ifc_convert::ObjMaterial clear = ifc_convert::material_for(f->id(145), plain);

@@ -8,8 +8,8 @@
 #include <QString>
 #include <algorithm>
 #include <filesystem>
-#include <random>
 #include <map>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -44,7 +44,8 @@ std::vector<std::string> converter_arguments(const std::string& input, const std
 // Every line a run prints is one of the progress meter's; on the error output only the remark on
 // design reflectances (the small fixtures state none).
 void expect_only_meter_lines(const ProcessResult& r) {
-    static const std::regex design(R"(Warning: \d+ of \d+ surfaces state no reflectance and take design values .*)");
+    static const std::regex design(
+        R"(Warning: \d+ of \d+ surfaces state no reflectance and take design values .*)");
     std::istringstream err(r.err);
     for (std::string line; std::getline(err, line);) EXPECT_TRUE(std::regex_match(line, design)) << line;
     static const std::regex meter(
@@ -235,31 +236,38 @@ std::map<std::string, std::string> mtl_entries(const std::string& text) {
 // out with a note.
 TEST(IfcConvertProgram, GivesEachSurfaceItsOwnMaterial) {
     TempFolder work;
-    const ProcessResult r =
-        run_process(converter, converter_arguments(data("windows_and_grid.ifc"), work.file("w.obj")), work.path());
+    const ProcessResult r = run_process(
+        converter, converter_arguments(data("windows_and_grid.ifc"), work.file("w.obj")), work.path());
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::map<std::string, std::string> mtl = mtl_entries(read_file(work.file("w.mtl")));
     const auto entry = [&](const std::string& name) {
         const auto it = mtl.find(name);
         return it == mtl.end() ? std::string("(none)") : it->second;
     };
-    EXPECT_EQ(entry("List window:3WinList00000000000001"), "Kd 0.500000 0.500000 0.500000\nreflectance design frame\n");
+    EXPECT_EQ(entry("List window:3WinList00000000000001"),
+              "Kd 0.500000 0.500000 0.500000\nreflectance design frame\n");
     // The default glass of the import: no entry, "glass" in the name.
     EXPECT_EQ(entry("List window:3WinList00000000000001 glass"), "(none)");
-    EXPECT_NE(read_file(work.file("w.obj")).find("\ng List window:3WinList00000000000001 glass\n"), std::string::npos);
+    EXPECT_NE(read_file(work.file("w.obj")).find("\ng List window:3WinList00000000000001 glass\n"),
+              std::string::npos);
     EXPECT_EQ(entry("Twin:3WinSame00000000000001 glass"), "Kd 0.500000 0.600000 0.700000\nd 0.700000\n");
     EXPECT_EQ(entry("Twin:3WinSame00000000000001 glass #2"), "Kd 0.500000 0.600000 0.700000\nd 0.400000\n");
     const std::string white = "colour 1.000000 1.000000 1.000000\n";
-    EXPECT_EQ(entry("Floor:3SlabFloor000000000001 top"), "Kd 0.200000 0.200000 0.200000\n" + white + "reflectance design floor\n");
+    EXPECT_EQ(entry("Floor:3SlabFloor000000000001 top"),
+              "Kd 0.200000 0.200000 0.200000\n" + white + "reflectance design floor\n");
     EXPECT_EQ(entry("Floor:3SlabFloor000000000001 underside"),
               "Kd 0.700000 0.700000 0.700000\n" + white + "reflectance design ceiling\n");
-    EXPECT_EQ(entry("Floor:3SlabFloor000000000001"), "Kd 0.500000 0.500000 0.500000\n" + white + "reflectance design wall\n");
-    EXPECT_EQ(entry("Ceiling:3CoverCeil00000000001"), "Kd 0.700000 0.700000 0.700000\n" + white + "reflectance design ceiling\n");
-    EXPECT_NE(r.err.find("Warning: IfcColumn \"Grid column\" (GlobalId 3ColGrid00000000000001) is left out: it is "
-                         "placed on a grid (IfcGridPlacement)"),
-              std::string::npos)
+    EXPECT_EQ(entry("Floor:3SlabFloor000000000001"),
+              "Kd 0.500000 0.500000 0.500000\n" + white + "reflectance design wall\n");
+    EXPECT_EQ(entry("Ceiling:3CoverCeil00000000001"),
+              "Kd 0.700000 0.700000 0.700000\n" + white + "reflectance design ceiling\n");
+    EXPECT_NE(
+        r.err.find("Warning: IfcColumn \"Grid column\" (GlobalId 3ColGrid00000000000001) is left out: it is "
+                   "placed on a grid (IfcGridPlacement)"),
+        std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("Warning: 5 of 5 surfaces state no reflectance and take design values"), std::string::npos);
+    EXPECT_NE(r.err.find("Warning: 5 of 5 surfaces state no reflectance and take design values"),
+              std::string::npos);
 }
 
 // A model of which nothing can be drawn is no success: the converter says why and writes nothing.
@@ -269,7 +277,8 @@ TEST(IfcConvertProgram, FailsWhenNothingCanBeDrawn) {
         run_process(converter, converter_arguments(data("grid_only.ifc"), work.file("g.obj")), work.path());
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find("placed on a grid (IfcGridPlacement)"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("Error loading file: no product of the model could be drawn"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Error loading file: no product of the model could be drawn"), std::string::npos)
+        << r.err;
     EXPECT_TRUE(work.entries().empty());
 }
 
@@ -282,9 +291,11 @@ TEST(IfcConvertProgram, WritesTheSameBytesWhateverTheAddresses) {
     if (!file_exists("/usr/bin/prlimit")) GTEST_SKIP() << "prlimit is not installed";
     for (const char* name : {"wall_openings.ifc", "geometry.ifc"}) {
         TempFolder a, b;
-        ASSERT_EQ(run_process(converter, converter_arguments(data(name), a.file("m.obj")), a.path()).exit_code, 0);
+        ASSERT_EQ(
+            run_process(converter, converter_arguments(data(name), a.file("m.obj")), a.path()).exit_code, 0);
         std::vector<std::string> limited = {"--as=16000000000", "--", converter};
-        for (const std::string& item : converter_arguments(data(name), b.file("m.obj"))) limited.push_back(item);
+        for (const std::string& item : converter_arguments(data(name), b.file("m.obj")))
+            limited.push_back(item);
         ASSERT_EQ(run_process("/usr/bin/prlimit", limited, b.path(), other_addresses).exit_code, 0);
         EXPECT_TRUE(read_file(a.file("m.obj")) == read_file(b.file("m.obj"))) << name;
         EXPECT_TRUE(read_file(a.file("m.mtl")) == read_file(b.file("m.mtl"))) << name;

@@ -344,7 +344,8 @@ TEST_P(ReferenceModel, CutsEveryOpening) {
 // The second run under an allocator that hands out other addresses (no thread cache, every
 // block above a page mapped on its own, fresh memory filled): the output depends on the input only.
 const std::map<std::string, std::string> other_addresses = {
-    {"GLIBC_TUNABLES", "glibc.malloc.tcache_count=0:glibc.malloc.mmap_threshold=4096"}, {"MALLOC_PERTURB_", "165"}};
+    {"GLIBC_TUNABLES", "glibc.malloc.tcache_count=0:glibc.malloc.mmap_threshold=4096"},
+    {"MALLOC_PERTURB_", "165"}};
 
 TEST_P(ReferenceModel, TwoRunsWriteTheSameBytes) {
     const Yardstick& y = GetParam();

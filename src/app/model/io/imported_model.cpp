@@ -181,7 +181,7 @@ constexpr std::string_view design_value_name = "Design value";
 // The library name of a design value for the converter's kind of surface ("wall", "floor", ...).
 std::string design_value_for(std::string_view kind) {
     static const std::pair<std::string_view, std::string_view> plural[] = {
-        {"floor", "floors"}, {"wall", "walls"},         {"ceiling", "ceilings"},
+        {"floor", "floors"}, {"wall", "walls"},          {"ceiling", "ceilings"},
         {"roof", "roofs"},   {"furniture", "furniture"}, {"frame", "frames"}};
     for (const auto& [word, words] : plural)
         if (word == kind) return std::string(design_value_name) + " for " + std::string(words);
@@ -206,7 +206,8 @@ void older_conversion_fallback(imported_material& m, bool has_entry) {
         const float factor = y > older_conversion_reflectance ? older_conversion_reflectance / y : 1.0f;
         for (float& c : m.color) c = std::min(c * factor, largest_reflectance);
     } else {
-        set3(m.color, older_conversion_reflectance, older_conversion_reflectance, older_conversion_reflectance);
+        set3(m.color, older_conversion_reflectance, older_conversion_reflectance,
+             older_conversion_reflectance);
     }
     m.custom = 1;
     m.library_name = std::string(design_value_name) + " (older conversion)";

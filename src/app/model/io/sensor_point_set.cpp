@@ -50,7 +50,8 @@ void sensor_point_set::move_with_model(const double* offset) {
     // the file's coordinates; a survey puts the two kilometres apart.
     double centre[3] = {0, 0, 0};
     for (const point& p : points_)
-        for (int k = 0; k < 3; ++k) centre[k] += p[static_cast<std::size_t>(k)] / static_cast<double>(points_.size());
+        for (int k = 0; k < 3; ++k)
+            centre[k] += p[static_cast<std::size_t>(k)] / static_cast<double>(points_.size());
     double to_file = 0, to_model = 0;
     for (int k = 0; k < 3; ++k) {
         to_file += (centre[k] - offset[k]) * (centre[k] - offset[k]);
