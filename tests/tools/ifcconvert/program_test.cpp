@@ -231,7 +231,8 @@ std::map<std::string, std::string> mtl_entries(const std::string& text) {
     return out;
 }
 
-// Opaque surfaces take their design values by kind; a pane told only by a material list is glass;
+// Opaque surfaces take the reflectance their style states, else their design values by kind; a
+// pane told only by a material list is glass;
 // two windows of one GlobalId and name keep their own panes; a product placed on a grid is left
 // out with a note.
 TEST(IfcConvertProgram, GivesEachSurfaceItsOwnMaterial) {
@@ -266,8 +267,13 @@ TEST(IfcConvertProgram, GivesEachSurfaceItsOwnMaterial) {
                    "placed on a grid (IfcGridPlacement)"),
         std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("Warning: 5 of 5 surfaces state no reflectance and take design values"),
-              std::string::npos);
+    // A stated diffuse reflectance stands; a diffuse factor of the viewer's white is no statement.
+    EXPECT_EQ(entry("Rendered:3WallRender00000000001"),
+              "Kd 0.600000 0.500000 0.400000\n" + white + "reflectance stated\n");
+    EXPECT_EQ(entry("Lit:3WallLight000000000001"), "Kd 0.300000 0.300000 0.300000\n" + white + "reflectance stated\n");
+    EXPECT_EQ(entry("Painted:3WallFactor0000000001"),
+              "Kd 0.500000 0.500000 0.500000\n" + white + "reflectance design wall\n");
+    EXPECT_NE(r.err.find("Warning: 6 of 8 surfaces state no reflectance and take design values"), std::string::npos);
 }
 
 // A model of which nothing can be drawn is no success: the converter says why and writes nothing.
