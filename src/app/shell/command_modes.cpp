@@ -6,7 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "NFileCheck.h"
 #include "NSaveFile.h"
@@ -78,6 +82,9 @@ bool replace_file(const QString& source, const QString& target) {
 // job: the MTL file goes beside the output under the output's name (blanks, which would split the
 // reference, become underscores), and the output's mtllib line names it. The MTL file is in place
 // before the OBJ that names it. Without a material file the OBJ is copied as it is.
+// The OBJ is copied in large blocks: only the first characters of each line are looked at, and
+// only an mtllib line is gathered whole, so the time is linear in the file's size and a line
+// costs no allocation.
 bool place_converted(const QString& converted, const QString& output) {
     QFile in(converted);
     if (!NFileCheck::isRegularFile(converted) || !in.open(QIODevice::ReadOnly)) return false;
@@ -86,30 +93,96 @@ bool place_converted(const QString& converted, const QString& output) {
     QString mtl_name = target.completeBaseName() + QStringLiteral(".mtl");
     for (QChar& c : mtl_name)
         if (c.isSpace()) c = QLatin1Char('_');
-    bool placed = false;
     NSaveFile out(output);
     if (!out.open()) return false;
-    while (!in.atEnd()) {
-        QByteArray line = in.readLine(1 << 20);
-        if (line.isEmpty() && in.error() != QFileDevice::NoError) {
+
+    static constexpr std::string_view key = "mtllib ";
+    // An mtllib line longer than this is no reference a converter writes: it is copied as it is.
+    constexpr std::size_t longest_reference = 64 * 1024;
+    bool placed = false;
+    bool ok = true;
+    enum class state { line_start, copying, reference } at = state::line_start;
+    std::string pending;  // the start of a line that may be an mtllib line, or the whole of one
+    pending.reserve(256);
+    const auto put = [&](const char* data, std::size_t size) {
+        ok = ok && (size == 0 || out.write(data, static_cast<qint64>(size)));
+    };
+    const auto reference_line = [&] {
+        // pending holds the line without its line end.
+        const QString named = QString::fromUtf8(pending.data() + key.size(),
+                                                static_cast<qsizetype>(pending.size() - key.size()))
+                                  .trimmed();
+        const QString source = from.filePath(QFileInfo(named).fileName());
+        if (!named.isEmpty() && NFileCheck::isRegularFile(source)) {
+            if (!placed && !replace_file(source, target.absoluteDir().filePath(mtl_name))) return false;
+            placed = true;
+            pending = "mtllib ";
+            pending += mtl_name.toUtf8().toStdString();
+        }
+        return true;
+    };
+
+    std::vector<char> block(1 << 20);
+    for (;;) {
+        const qint64 got = in.read(block.data(), static_cast<qint64>(block.size()));
+        if (got < 0) {
             out.cancel();
             return false;
         }
-        if (line.startsWith("mtllib ")) {
-            const QString named = QString::fromUtf8(line.mid(7).trimmed());
-            const QString source = from.filePath(QFileInfo(named).fileName());
-            if (!named.isEmpty() && NFileCheck::isRegularFile(source)) {
-                if (!placed && !replace_file(source, target.absoluteDir().filePath(mtl_name))) {
-                    out.cancel();
-                    return false;
+        if (got == 0) break;
+        const char* data = block.data();
+        const std::size_t n = static_cast<std::size_t>(got);
+        std::size_t i = 0;
+        while (i < n && ok) {
+            if (at == state::copying) {
+                const void* nl = std::memchr(data + i, '\n', n - i);
+                const std::size_t end =
+                    nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - data) + 1 : n;
+                put(data + i, end - i);
+                i = end;
+                if (nl) at = state::line_start;
+            } else if (at == state::line_start) {
+                while (i < n && pending.size() < key.size() && data[i] != '\n' &&
+                       data[i] == key[pending.size()])
+                    pending += data[i++];
+                if (pending.size() == key.size()) {
+                    at = state::reference;
+                } else if (i < n) {  // the line is no mtllib line
+                    put(pending.data(), pending.size());
+                    pending.clear();
+                    at = state::copying;
                 }
-                placed = true;
-                line = "mtllib " + mtl_name.toUtf8() + "\n";
+            } else {
+                const void* nl = std::memchr(data + i, '\n', n - i);
+                const std::size_t end =
+                    nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - data) : n;
+                pending.append(data + i, end - i);
+                i = end;
+                if (pending.size() > longest_reference) {
+                    put(pending.data(), pending.size());
+                    pending.clear();
+                    at = state::copying;
+                } else if (nl) {
+                    if (!reference_line()) {
+                        out.cancel();
+                        return false;
+                    }
+                    pending += '\n';
+                    put(pending.data(), pending.size());
+                    pending.clear();
+                    ++i;
+                    at = state::line_start;
+                }
             }
         }
-        if (!out.write(line)) return false;
+        if (!ok) return false;
     }
-    return out.commit();
+    if (at == state::reference && !reference_line()) {
+        out.cancel();
+        return false;
+    }
+    put(pending.data(), pending.size());
+    return ok && out.commit();
 }
 
 }  // namespace

@@ -760,7 +760,8 @@ void main_frame::on_load_sensor_points() {
                                  folder_setting(QStringLiteral("sensor_path")), tr("Sensor Points (*.csv)"));
     if (path.isEmpty()) return;
     remember_folder(QStringLiteral("sensor_path"), path);
-    const sensor_point_set points(path);
+    // A file in the surveyed coordinates of a moved imported model comes in moved with it.
+    const sensor_point_set points(path, m_scene);
     if (!points.valid()) {
         // The reader's reason names the line that stopped it.
         QString text =

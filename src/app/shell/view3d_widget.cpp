@@ -99,8 +99,9 @@ void shaded_imported(const imported_model& model) {
             p[c] = vornVector(v.x, v.y, v.z);
         }
         const float shade = view3d_widget::face_shade(p[0], p[1], p[2]);
-        const float r = material ? material->color[0] : 0.8f, g = material ? material->color[1] : 0.8f,
-                    b = material ? material->color[2] : 0.8f;
+        const float* colour = material ? material->view_color() : nullptr;
+        const float r = colour ? colour[0] : 0.8f, g = colour ? colour[1] : 0.8f,
+                    b = colour ? colour[2] : 0.8f;
         glColor3f(r * shade, g * shade, b * shade);
         for (const vornVector& q : p) glVertex3d(q.x, q.y, q.z);
     }

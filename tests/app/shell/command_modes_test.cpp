@@ -36,8 +36,9 @@ bool write_all(const QString& path, const QByteArray& bytes) {
 }
 
 // A stand-in converter: records its name and its arguments, one a line, and behaves as the file "behaviour"
-// beside it says: "0" writes an OBJ (and its MTL) to its third argument, a number exits with
-// that code, "crash" ends by a signal, "silent" exits with 0 and writes nothing.
+// beside it says: "0" writes an OBJ (and its MTL) to its third argument, "long" one whose mtllib
+// line follows a comment line of a MiB, a number exits with that code, "crash" ends by a signal,
+// "silent" exits with 0 and writes nothing.
 const QByteArray stand_in =
     "#!/bin/sh\n"
     "here=$(dirname \"$0\")\n"
@@ -50,6 +51,11 @@ const QByteArray stand_in =
     "  silent) exit 0 ;;\n"
     "  0) printf 'mtllib %s\\nv 0 0 0\\nv 1000 0 0\\nv 0 1000 0\\nusemtl a\\nf 1 2 3\\n' "
     "\"$(basename \"${3%.obj}\").mtl\" > \"$3\"\n"
+    "     printf 'newmtl a\\nKd 1 1 1\\n' > \"${3%.obj}.mtl\"\n"
+    "     exit 0 ;;\n"
+    "  long) { head -c 1048573 /dev/zero | tr '\\000' '#'; printf '\\nmtllib %s\\nmtllibx keep\\n' "
+    "\"$(basename \"${3%.obj}\").mtl\"; printf 'v 0 0 0\\nv 1 0 0\\nv 0 1 0\\nusemtl a\\nf 1 2 3'; } > "
+    "\"$3\"\n"
     "     printf 'newmtl a\\nKd 1 1 1\\n' > \"${3%.obj}.mtl\"\n"
     "     exit 0 ;;\n"
     "  *) exit \"$b\" ;;\n"
@@ -209,6 +215,19 @@ TEST_F(Converters, ImportModePutsTheObjInPlace) {
     imported_model model;
     ASSERT_TRUE(model.import_obj(blanks));
     EXPECT_EQ(read_all(home.filePath("my_house.mtl")), "newmtl a\nKd 1 1 1\n");
+
+    // Copied in blocks: an mtllib line across the first block's end is found and renamed, a line
+    // that only begins like one is not, and a last line without a line end stays whole.
+    behave("long");
+    const QString big = home.filePath("big.obj");
+    EXPECT_EQ(import_mode(input("house.skp"), big), 0);
+    const QByteArray placed = read_all(big);
+    EXPECT_EQ(placed.size(), 1048573 + 69);
+    EXPECT_EQ(placed.left(1048573), QByteArray(1048573, '#'));
+    EXPECT_EQ(placed.mid(1048573),
+              "\nmtllib big.mtl\nmtllibx keep\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3");
+    EXPECT_EQ(read_all(home.filePath("big.mtl")), "newmtl a\nKd 1 1 1\n");
+    behave("0");
 
     // A failed conversion leaves the old output alone.
     behave("3");

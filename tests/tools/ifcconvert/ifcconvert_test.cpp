@@ -372,7 +372,8 @@ TEST_F(IfcKitFile, WritesTheObjLayout) {
 }
 
 // A window's items of two styles: the frame in the window's own group, the pane in a group of its
-// own whose material is glass; the material file has the frame's colour and the pane's opacity.
+// own whose material is glass; the material file has the frame's design reflectance beside its
+// colour, and the pane's opacity.
 TEST_F(IfcKitFile, WritesGlazingAsAGroupAndMaterialOfItsOwn) {
     const auto f = load("wall_openings.ifc");
     ifc_sdk::SurfaceStyle frame, pane, plain;
@@ -398,13 +399,16 @@ TEST_F(IfcKitFile, WritesGlazingAsAGroupAndMaterialOfItsOwn) {
               std::string::npos);
     EXPECT_NE(obj.find("g Glass plate:3Plat00000000000000C01 glass\n"), std::string::npos);
     EXPECT_NE(obj.find("g Wall B:3Wall00000000000000B01\n"), std::string::npos);
-    EXPECT_EQ(ifc_convert::mtl_text(records, styles),
-              "# Materials of the IFC model's surface styles\n"
-              "newmtl " +
-                  window +
-                  "\nKd 0.250000 0.500000 1.000000\n"
-                  "newmtl " +
-                  window + " glass\nKd 0.800000 0.800000 0.800000\nd 0.300000\n");
+    EXPECT_EQ(
+        ifc_convert::mtl_text(records, styles),
+        "# Materials of the IFC model's surface styles\n"
+        "newmtl " +
+            window +
+            "\nKd 0.500000 0.500000 0.500000\ncolour 0.250000 0.500000 1.000000\nreflectance design frame\n"
+            "newmtl " +
+            window +
+            " glass\nKd 0.800000 0.800000 0.800000\nd 0.300000\n"
+            "newmtl Wall B:3Wall00000000000000B01\nKd 0.500000 0.500000 0.500000\nreflectance design wall\n");
     // The plate's glass has no values of its own: the import takes its default glass for it.
 
     const ifc_convert::ObjMaterial clear = ifc_convert::material_for(f->id(145), plain);
@@ -474,8 +478,9 @@ TEST_F(IfcKitFile, ReportsFailuresWithTheirMessages) {
         {"-", dir.file("a.obj"), "Error loading file: Can't open file"},
         {data("schema_ifc4x3.ifc"), dir.file("a.obj"),
          "Error loading file: Unsupported file version (IFC4X3); IFC2X3 and IFC4 files can be read"},
+        // The material file is written first.
         {data("wall_ifc4_metre.ifc"), dir.file("no/such/folder/a.obj"),
-         QString::fromStdString("Error loading file: Could not write " + dir.file("no/such/folder/a.obj") +
+         QString::fromStdString("Error loading file: Could not write " + dir.file("no/such/folder/a.mtl") +
                                 ": No such file or directory")},
         // The target is a folder: the written file cannot take its place.
         {data("wall_ifc4_metre.ifc"), dir.path(),
@@ -527,7 +532,7 @@ TEST_F(IfcKitFile, ReportsFailuresWithTheirMessages) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.message.isEmpty());
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"wall.obj"});
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"wall.mtl", "wall.obj"}));
     ifc_sdk::initialize(services);
 }
 

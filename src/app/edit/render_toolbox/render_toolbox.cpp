@@ -858,8 +858,7 @@ bool render_toolbox::zones_available() const {
 bool render_toolbox::sensor_point_file_usable() {
     // The file is read again here: it may have changed since it was chosen. A file that has gone
     // gives no points, as the evaluation would find.
-    const sensor_point_set points(scene_->sensor_point_file_path,
-                                  scene_->kept_sensor_points_of(scene_->sensor_point_file_path));
+    const sensor_point_set points(scene_->sensor_point_file_path, *scene_);
     if (points.valid() || points.error().isEmpty()) return true;
     user_prompts::current().warning(this, tr("Evaluation failed"), points.error());
     return false;
@@ -1069,8 +1068,7 @@ void render_toolbox::sensorPointEvaluationFinished() {
 }
 
 void render_toolbox::write_sensor_point_report(const std::vector<float>& values, float externalIlluminance) {
-    const sensor_point_set points(scene_->sensor_point_file_path,
-                                  scene_->kept_sensor_points_of(scene_->sensor_point_file_path));
+    const sensor_point_set points(scene_->sensor_point_file_path, *scene_);
     if (!points.valid()) return;
     const QString path = sensor_point_report_path(scene_->project_path);
     if (path.isEmpty() ||

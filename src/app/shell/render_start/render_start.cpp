@@ -251,8 +251,7 @@ void render_start::open_annual_results(render_toolbox& box, scene& document, Ann
     QWidget* parent = frame ? frame->window_widget() : static_cast<QWidget*>(&box);
 
     if (hasPoints) {
-        const sensor_point_set points(document.sensor_point_file_path,
-                                      document.kept_sensor_points_of(document.sensor_point_file_path));
+        const sensor_point_set points(document.sensor_point_file_path, document);
         if (points.valid()) {
             const weather_data& weather = document.weather_record.data();
             auto* report = new SensorPointReportWindow(
