@@ -28,6 +28,9 @@ constexpr char magic[9] = {'V', 'U', 'O', '2', 'F', 'I', 'L', 'E', '\0'};
 // the scene block skip it, and the scene block's reset cannot clear what it holds.
 constexpr std::int32_t sensor_point_block = 1;
 constexpr std::int32_t sensor_point_layout = 1;
+// Each kind of result's colour range, in a block of its own for the same reason: the scene block
+// holds only the range of the project's render type.
+constexpr std::int32_t colour_range_block = 2;
 
 bool write_sensor_points(obinarystream& s, const scene& source) {
     // The file is read again: what it holds now is what the evaluations would use.
@@ -124,9 +127,16 @@ bool read(const QString& path, scene* target, QString* error) {
         if (length > 0 && !read_exactly(file, payload.data(), static_cast<qint64>(length)))
             return fail_read("Truncated block in vuo file.\n");
 
-        if (!target || (type != 0 && type != sensor_point_block)) continue;
+        if (!target || (type != 0 && type != sensor_point_block && type != colour_range_block)) continue;
         ibinarystream stream(payload);
         stream.number_limit = largest_stored_number;
+        if (type == colour_range_block) {
+            if (!target->colour_scale.read_ranges(stream))
+                return fail_read("Failed to load block in vuo file.\n", error,
+                                 QStringLiteral("%1: the colour ranges kept with the project are damaged")
+                                     .arg(QDir::toNativeSeparators(path)));
+            continue;
+        }
         if (type == sensor_point_block) {
             if (!read_sensor_points(stream, path, *target))
                 return fail_read("Failed to load block in vuo file.\n", error,
@@ -175,6 +185,12 @@ bool write(const QString& path, const scene* source) {
     if (ok && source) {
         obinarystream stream;
         ok = source->write(stream, version) && put_block(0, stream.str());
+    }
+    if (ok && source &&
+        source->colour_scale.needs_ranges_block(
+            false_color_settings::scale_of_result_type(source->render.result_type))) {
+        obinarystream stream;
+        ok = source->colour_scale.write_ranges(stream) && put_block(colour_range_block, stream.str());
     }
     // Only a project with sensor points gets their block: others stay as they always were.
     if (ok && source && !source->sensor_point_file_path.isEmpty()) {

@@ -1,7 +1,9 @@
 #pragma once
 // The project file (".vuo"): the magic "VUO2FILE" with a zero byte, an int32 format version and
-// typed, length-prefixed blocks. Block type 0 holds the scene, type 1 (written after it, only when
-// the project has a sensor-point file) the sensor points; other types are skipped.
+// typed, length-prefixed blocks. Block type 0 holds the scene, type 2 (written after it, only when a
+// kind of result other than the render type has a colour range of its own) every kind's colour
+// range, type 1 (last, only when the project has a sensor-point file) the sensor points; other
+// types are skipped.
 
 #include <QString>
 #include <cstdint>

@@ -35,7 +35,7 @@ void scene::reset() {
     current_camera.reset();
     render.reset();
     imported.clear();
-    colour_scale.reset_illuminance();
+    colour_scale.reset_all();
     weather_record.reset();
     if (current_camera.type == 0) render.result_type = 1;
     clear_selections();

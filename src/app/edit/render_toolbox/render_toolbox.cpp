@@ -442,9 +442,7 @@ void render_toolbox::still_selected() {
 }
 
 void render_toolbox::annualEvaluation_selected() {
-    const double lo = scene_->colour_scale.minimum(), hi = scene_->colour_scale.maximum();
-    scene_->colour_scale.reset_percent();
-    if (lo != scene_->colour_scale.minimum() || hi != scene_->colour_scale.maximum()) scene_->mark_modified();
+    // The annual metrics keep ranges of their own: the still image's scale stays as it is.
     switch_mode(3);
 }
 
@@ -693,10 +691,9 @@ void render_toolbox::type_changed(int value) {
     store(r.result_type, type);
     store(scene_->location.sky_type, sky_combo->count() > 0 ? sky_combo->currentData().toInt() : 0);
     check_render_results();
-    const double lo = scene_->colour_scale.minimum(), hi = scene_->colour_scale.maximum();
-    const QString map = scene_->colour_scale.map_name();
+    // Each render type keeps its own colour range (and the map stays the designer's): a change
+    // of type shows the range that type had, never a reset one.
     if (type == 2) {
-        scene_->colour_scale.reset_dovuvuda_factor();
         time_of_year_combo->setCurrentIndex(2);
         time_of_day_edit->setTime(QTime(12, 0));
         sunlight_check->setChecked(false);
@@ -704,14 +701,10 @@ void render_toolbox::type_changed(int value) {
         time_of_year_combo->setEnabled(false);
         if (r.simulation_kind != 2) time_of_day_edit->setEnabled(false);
     } else {
-        scene_->colour_scale.reset_illuminance();
         update_sunlight_enabled();
         time_of_year_combo->setEnabled(true);
         if (r.simulation_kind != 2) time_of_day_edit->setEnabled(true);
     }
-    if (lo != scene_->colour_scale.minimum() || hi != scene_->colour_scale.maximum() ||
-        map != scene_->colour_scale.map_name())
-        scene_->mark_modified();
     rebuild_sky_combo();
     select_sky_entry();
     rebuild_resolution_combo();

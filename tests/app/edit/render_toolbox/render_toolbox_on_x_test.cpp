@@ -136,8 +136,10 @@ TEST_F(RenderStepOnX, HighAnnualSimulationIsKeptInTheProject) {
     EXPECT_EQ(doc.render.height, 1200);
     EXPECT_FLOAT_EQ(doc.render.quality, 5.0f);
     EXPECT_EQ(doc.render.simulation_kind, 3);
-    EXPECT_EQ(doc.colour_scale.minimum(), 0.0);
-    EXPECT_EQ(doc.colour_scale.maximum(), 100.0);
+    // The annual step keeps the still image's scale: the daylight factor's stays at 0 to 8 %.
+    EXPECT_EQ(doc.colour_scale.minimum(false_color_settings::daylight_factor), 0.0);
+    EXPECT_EQ(doc.colour_scale.maximum(false_color_settings::daylight_factor), 8.0);
+    EXPECT_EQ(doc.colour_scale.maximum(false_color_settings::daylight_autonomy), 100.0);
 
     render_toolbox* tb = open_render_step(window);
     ASSERT_NE(tb, nullptr);
