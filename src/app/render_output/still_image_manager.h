@@ -55,6 +55,10 @@ public:
     const RenderInfo& renderInfo() const { return info_; }
     ColorMappingToolset& toolset() const { return *toolset_; }
 
+    // The hatch of what the picture does not compute (LeftOutAreas::overlay); drawn under the
+    // overlay and named in the legend. A null image: none.
+    void setLeftOut(const QImage& hatch);
+
     // Copies a block of the renderer into the frame buffer; parts outside the image are dropped.
     void putBlock(const RenderJobOutput::ImageBlock& block);
 
@@ -74,6 +78,7 @@ private:
     std::vector<Rgb> frame_;
     std::vector<bool> mask_;
     std::vector<QImage> overlays_;
+    bool leftOut_ = false;
     std::unique_ptr<ColorMappingToolset> toolset_;
     RenderInfo info_;
     std::vector<QMetaObject::Connection> connections_;

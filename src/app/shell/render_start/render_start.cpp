@@ -20,6 +20,7 @@
 #include "render_output/cbdm_zone_manager.h"
 #include "render_output/color_mapping_toolset.h"
 #include "render_output/dovuvuda_autonomy_toolset.h"
+#include "render_output/left_out_areas.h"
 #include "render_output/movie_image_manager.h"
 #include "render_output/movie_job_parameters.h"
 #include "render_output/sensor_point_report_window.h"
@@ -80,6 +81,16 @@ float camera_radians_per_pixel(const scene& document) {
     const double fov = double(c.field_of_view()) * 3.14159265358979 / 180.0;
     if (c.type != 2 || width <= 0 || !(fov > 0.0) || !(fov < 3.1)) return 0.0f;
     return float(2.0 * std::tan(fov / 2.0) / double(width));
+}
+
+// What the plan pictures leave out at the work plane's height. The annual work plane is cut to
+// the camera's output area when one is set.
+LeftOutAreas left_out_areas(scene& document, bool cut_to_area) {
+    const output_area& a = document.current_camera.plan_area;
+    const float area[4] = {std::min(a.x1, a.x2), std::max(a.x1, a.x2), std::min(a.y1, a.y2),
+                           std::max(a.y1, a.y2)};
+    return LeftOutAreas::ofScene(document, document.current_camera.plan_view_height,
+                                 cut_to_area && a.set ? area : nullptr);
 }
 
 template <typename Manager>
@@ -208,12 +219,17 @@ void render_start::open_still_results(render_toolbox&, scene& document, bool pla
 
     std::array<float, 3> imageSky{0.0f, 0.0f, 0.0f};
     float imageExternal = 0.0f;
+    // Only a plan view shows the plane from above.
+    const LeftOutAreas leftOut =
+        document.current_camera.type == 0 ? left_out_areas(document, false) : LeftOutAreas();
     std::unique_ptr<ZoneManager> zones;
     if (result.zones && !result.zones->empty()) {
-        zones = std::make_unique<SensorPointZoneManager>(
+        auto manager = std::make_unique<SensorPointZoneManager>(
             r.result_type, triple(result.diffuseHorizontal), result.externalIlluminance, document.location,
             r.width, r.height, std::make_unique<ColorMappingToolset>(document.colour_scale, document.render),
             std::move(*result.zones));
+        manager->setLeftOutAreas(leftOut);
+        zones = std::move(manager);
         imageSky = triple(result.diffuseHorizontal);
         imageExternal = result.externalIlluminance;
     }
@@ -232,11 +248,16 @@ void render_start::open_still_results(render_toolbox&, scene& document, bool pla
             // Nothing else has measured the sky: the information panel would read 0 lux.
             imageExternal = sky_record(document).global_horizontal;
         }
-        camera = std::make_unique<StillImageManager>(
+        auto still = std::make_unique<StillImageManager>(
             r.result_type, imageSky, imageExternal, document.location, r.width, r.height,
             std::make_unique<ColorMappingToolset>(document.colour_scale, document.render), std::move(job),
             std::move(plan));
-        set_picture_scale(*camera, document);
+        const plan_extent frame = plan_view_extent(document);
+        still->setLeftOut(leftOut.overlay(
+            LeftOutAreas::renderedPicture(frame.x0, frame.x1, frame.y0, frame.y1, r.width, r.height), r.width,
+            r.height, true));
+        set_picture_scale(*still, document);
+        camera = std::move(still);
     }
     if (!camera && !zones) return;
     open_window(document, QObject::tr("Render"), render_start::perspective_flag(document), std::move(camera),
@@ -289,18 +310,21 @@ void render_start::open_annual_results(render_toolbox& box, scene& document, Ann
             std::make_unique<DovuvudaAutonomyToolset>(document.colour_scale, document.render),
             std::make_unique<UdiToolset>(document.colour_scale, document.render),
             std::make_unique<TotalAnnualIlluminanceToolset>(document.colour_scale, document.render), plan);
+        manager->setLeftOutAreas(left_out_areas(document, true));
         content = std::make_unique<ZoneImageManagerWrapper>(std::move(manager));
         content->setMetresPerPixel(metres_per_pixel(area, r));
     }
     std::unique_ptr<ZoneManager> zones;
     if (hasZones) {
-        zones = std::make_unique<CbdmZoneManager>(
+        auto manager = std::make_unique<CbdmZoneManager>(
             r.width, r.height, weather, document.location,
             sensor_point_evaluation::toHourlyZones(*result.zones),
             std::make_unique<DovuvudaAutonomyToolset>(document.colour_scale, document.render),
             std::make_unique<UdiToolset>(document.colour_scale, document.render),
             std::make_unique<TotalAnnualIlluminanceToolset>(document.colour_scale, document.render),
             QImage());
+        manager->setLeftOutAreas(left_out_areas(document, false));
+        zones = std::move(manager);
     }
     open_window(document, QStringLiteral("Render"), false, std::move(content), std::move(zones));
 }
