@@ -141,11 +141,13 @@ TEST(Camera, ViewFrames) {
     s.building.the_roof.type = 0;
     s.building.the_roof.rise = 0.5f;
 
-    // Plan: the 10 x 4 box widened to the 2:1 aspect, plus twice the wall thickness.
+    // Plan: the 10 x 4 box and twice the wall thickness about it, widened to the picture's 2:1,
+    // so that a metre spans as many pixels across as up.
     Frame plan = frame_of(s);
     EXPECT_EQ(plan.kind, 2);
     EXPECT_FLOAT_EQ(plan.w, 10.6f);
-    EXPECT_FLOAT_EQ(plan.h, 5.6f);
+    EXPECT_FLOAT_EQ(plan.h, 5.3f);
+    EXPECT_FLOAT_EQ(plan.w / plan.h, float(s.render.width) / float(s.render.height));
     expect_near(plan.eye, {5, 2, 1.5 + 9});
     expect_near(plan.dir, {0, 0, -1});
     expect_near(plan.up, {0, 1, 0});
