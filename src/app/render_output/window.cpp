@@ -72,18 +72,29 @@ QStringList imageSavePaths(const QString& chosen, std::size_t count, int& fileTy
     return paths;
 }
 
-QStringList zoneImageFileNames(const QStringList& zoneNames) {
+namespace {
+
+// A name from a model or a user as part of a file name: no separators, no "..", no leading dot.
+QString safeFileNamePart(QString base) {
     static const QRegularExpression unsafe(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]"));
+    base.replace(unsafe, QStringLiteral("_"));
+    base.replace(QStringLiteral(".."), QStringLiteral("_"));
+    base = base.trimmed();
+    // No hidden files and nothing that reads as the folder itself.
+    while (base.startsWith(QLatin1Char('.'))) base.remove(0, 1);
+    return base;
+}
+
+}  // namespace
+
+QStringList zoneImageFileNames(const QStringList& zoneNames, const QString& reportName) {
+    const QString report = safeFileNamePart(reportName);
     QStringList names;
     QSet<QString> taken;
     for (const QString& zone : zoneNames) {
-        QString base = zone;
-        base.replace(unsafe, QStringLiteral("_"));
-        base.replace(QStringLiteral(".."), QStringLiteral("_"));
-        base = base.trimmed();
-        // No hidden files and nothing that reads as the folder itself.
-        while (base.startsWith(QLatin1Char('.'))) base.remove(0, 1);
+        QString base = safeFileNamePart(zone);
         if (base.isEmpty()) base = QStringLiteral("zone");
+        if (!report.isEmpty()) base = report + QStringLiteral(" - ") + base;
         QString candidate = base;
         for (int n = 2; taken.contains(candidate.toLower()); ++n)
             candidate = QStringLiteral("%1_%2").arg(base).arg(n);
@@ -101,7 +112,7 @@ QString writeZoneReport(const QString& projectName, const QString& reportPath, c
         infos.push_back(zones.zoneInfo(i));
         zoneNames << infos.back().name;
     }
-    const QStringList files = zoneImageFileNames(zoneNames);
+    const QStringList files = zoneImageFileNames(zoneNames, QFileInfo(reportPath).completeBaseName());
     const LegendDescription legend = zones.legendDescription();
     QStringList paths;
     QStringList failed;

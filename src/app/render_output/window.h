@@ -38,11 +38,13 @@ class ToolboxWidget;
 QStringList imageSavePaths(const QString& chosen, std::size_t count, int& fileType);
 
 // File names (without folder) for zone pictures: no separators or "..", never empty, unique
-// without regard to case, each ending in ".png".
-QStringList zoneImageFileNames(const QStringList& zoneNames);
+// without regard to case, each ending in ".png". A report's name comes first ("study - Kitchen.png"
+// for the report "study.html"), so that reports written into one folder keep their own pictures.
+QStringList zoneImageFileNames(const QStringList& zoneNames, const QString& reportName = QString());
 
-// Writes one PNG per zone next to the report and the report itself; an error text, empty on
-// success. Zone pictures that could not be written are named in the text.
+// Writes one PNG per zone next to the report, named after the report and the zone, and the report
+// itself; an error text, empty on success. Zone pictures that could not be written are named in
+// the text.
 QString writeZoneReport(const QString& projectName, const QString& reportPath, const ZoneManager& zones);
 
 class Window : public QMainWindow {
