@@ -36,6 +36,7 @@
 #include "manip_button.h"
 #include "model/diagnostics.h"
 #include "model/io/eic_export.h"
+#include "model/io/imported_floor.h"
 #include "model/io/model_import.h"
 #include "model/io/sensor_point_set.h"
 #include "model/project_file.h"
@@ -654,10 +655,11 @@ bool main_frame::import_model_file(const QString& path, bool update) {
         build_central_widget(false);
         update_toolbar_tabs();
         select_edit_mode(MainToolBar::ScaleUnits);
-        // The camera stands at the model's centre, never below the ground.
+        // The camera stands at the model's centre; the plan cuts the model at the work plane
+        // above its lowest floor (the model's centre would lie above the ground floor's windows).
         float c[3], size[3];
         m_scene.imported.get_bounds(c, size);
-        const float z = std::max(0.0f, c[2]);
+        const float z = lowest_floor_height(m_scene.imported) + m_scene.current_camera.plan_view_height;
         m_scene.current_camera.set_position_x(c[0]);
         m_scene.current_camera.set_position_y(c[1]);
         m_scene.current_camera.section_height = m_scene.current_camera.plan_view_height =
