@@ -1,5 +1,6 @@
 #include "model/scene.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QObject>
@@ -224,6 +225,14 @@ vornVector scene::section_to_plan(float horizontal, float height) const {
 QString scene::project_name() const {
     const QString name = QFileInfo(project_path).baseName();
     return name.isEmpty() ? QStringLiteral("untitled") : name;
+}
+
+QString scene::dialog_folder() const {
+    if (!project_path.isEmpty() && project_path != default_file_name()) {
+        const QFileInfo project(project_path);
+        if (project.absoluteDir().exists()) return project.absolutePath();
+    }
+    return QDir::homePath();
 }
 
 QString scene::default_file_name() {

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
@@ -140,6 +141,7 @@ Window::Window(const QString& title, const QString& projectName, bool measureGri
                QWidget* parent)
     : QMainWindow(parent),
       projectName_(projectName),
+      dialogFolder_(QDir::homePath()),
       measureGrid_(measureGrid),
       camera_(std::move(camera)),
       zones_(std::move(zones)) {
@@ -732,6 +734,21 @@ void Window::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
+void keepWindowOnScreen(QWidget& window) {
+    QScreen* shown = window.screen();
+    if (!shown) return;
+    const QRect area = shown->availableGeometry();
+    // The window manager's frame is not known before the window is mapped: a title bar's worth.
+    const QRect outer = window.frameGeometry();
+    const QSize frame = outer.size() != window.size() ? outer.size() - window.size() : QSize(0, 32);
+    const QSize fitting = window.size().boundedTo(area.size() - frame).expandedTo(window.minimumSizeHint());
+    if (fitting != window.size()) window.resize(fitting);
+    const QSize whole = fitting + frame;
+    const int x = std::clamp(outer.x(), area.left(), std::max(area.left(), area.right() + 1 - whole.width()));
+    const int y = std::clamp(outer.y(), area.top(), std::max(area.top(), area.bottom() + 1 - whole.height()));
+    if (x != outer.x() || y != outer.y()) window.move(x, y);
+}
+
 void Window::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (firstShown_) return;
@@ -784,10 +801,10 @@ void Window::saveImage() {
     const std::size_t n = camera_->imageCount();
     const QString caption = tr("Save image in PNG, JPG or OpenEXR format.");
     const QString filter = QStringLiteral("PNG Image (*.png);; JPEG Image (*.jpg);; OpenEXR Image (*.exr)");
-    const QString chosen =
-        n > 1 ? user_prompts::current().save_file_name_no_overwrite_question(this, caption, QDir::homePath(),
-                                                                             filter)
-              : user_prompts::current().save_file_name(this, caption, QDir::homePath(), filter);
+    const QString chosen = n > 1
+                               ? user_prompts::current().save_file_name_no_overwrite_question(
+                                     this, caption, dialogFolder_, filter)
+                               : user_prompts::current().save_file_name(this, caption, dialogFolder_, filter);
     if (chosen.isEmpty()) return;
     int fileType = 2;
     const QStringList paths = imageSavePaths(chosen, n, fileType);
@@ -809,7 +826,7 @@ void Window::saveImage() {
 }
 
 void Window::saveZoneReport() {
-    QString path = user_prompts::current().save_file_name(this, tr("Generate zone report."), QDir::homePath(),
+    QString path = user_prompts::current().save_file_name(this, tr("Generate zone report."), dialogFolder_,
                                                           QStringLiteral("HTML file (*.html)"));
     if (path.isEmpty()) return;
     // The report is a web page whatever the name typed: "plan.png" becomes "plan.png.html".

@@ -47,6 +47,10 @@ QStringList zoneImageFileNames(const QStringList& zoneNames, const QString& repo
 // the text.
 QString writeZoneReport(const QString& projectName, const QString& reportPath, const ZoneManager& zones);
 
+// Shrinks and moves a top-level window, frame and all, into the available area of its screen: a
+// results window opened over the main window would otherwise reach below a small screen.
+void keepWindowOnScreen(QWidget& window);
+
 class Window : public QMainWindow {
     Q_OBJECT
 public:
@@ -57,6 +61,9 @@ public:
     ~Window() override;
 
     const QString& projectName() const { return projectName_; }
+    // Where the save dialogs start: the project's folder (the home folder until set).
+    void setDialogFolder(const QString& folder) { dialogFolder_ = folder; }
+    const QString& dialogFolder() const { return dialogFolder_; }
     float zoom() const { return zoom_; }
     bool overviewShown() const { return overview_ != nullptr; }
     const ImageOverview* overview() const { return overview_.get(); }
@@ -124,6 +131,7 @@ private:
     void onRenderJobFailed(const QString& message);
 
     QString projectName_;
+    QString dialogFolder_;
     bool measureGrid_;
     std::unique_ptr<CameraImageManager> camera_;
     std::unique_ptr<ZoneManager> zones_;

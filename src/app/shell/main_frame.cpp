@@ -65,8 +65,8 @@ user_prompts& prompts() {
     return user_prompts::current();
 }
 
-QString folder_setting(const QString& key) {
-    return config::instance()->get_string(key, QDir::homePath());
+QString folder_setting(const QString& key, const QString& fallback = QDir::homePath()) {
+    return config::instance()->get_string(key, fallback);
 }
 
 void remember_folder(const QString& key, const QString& file) {
@@ -723,8 +723,11 @@ void main_frame::on_save_model() {
 }
 
 void main_frame::on_save_as_model() {
+    // A saved project is saved again beside itself; an untitled one where the last save went.
+    const bool titled = m_scene.project_path != scene::default_file_name();
     QString path = prompts().save_file_name(
-        this, tr("Save Obrant model"), folder_setting(QStringLiteral("save_model_path")), project_filter);
+        this, tr("Save Obrant model"),
+        titled ? m_scene.dialog_folder() : folder_setting(QStringLiteral("save_model_path")), project_filter);
     if (path.isEmpty()) return;
     if (!path.endsWith(project_suffix)) path += project_suffix;
     remember_folder(QStringLiteral("save_model_path"), path);
@@ -748,8 +751,8 @@ void main_frame::on_save_as_model() {
 }
 
 void main_frame::on_eic_export() {
-    const QString path =
-        prompts().save_file_name(this, tr("Export to EIC Obrant"), QDir::homePath(), tr("EIC model (*.exp)"));
+    const QString path = prompts().save_file_name(this, tr("Export to EIC Obrant"), m_scene.dialog_folder(),
+                                                  tr("EIC model (*.exp)"));
     if (path.isEmpty()) return;
     const QString target = path.endsWith(QStringLiteral(".exp")) ? path : path + QStringLiteral(".exp");
     if (!eic_export::write_file(target.toUtf8().constData(), m_scene))
@@ -759,7 +762,8 @@ void main_frame::on_eic_export() {
 void main_frame::on_load_sensor_points() {
     const QString path =
         prompts().open_file_name(this, tr("Open Sensor Points file"),
-                                 folder_setting(QStringLiteral("sensor_path")), tr("Sensor Points (*.csv)"));
+                                 folder_setting(QStringLiteral("sensor_path"), m_scene.dialog_folder()),
+                                 sensor_point_set::file_filter());
     if (path.isEmpty()) return;
     remember_folder(QStringLiteral("sensor_path"), path);
     const sensor_point_set points(path);

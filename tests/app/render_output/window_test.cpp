@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -340,6 +341,22 @@ TEST(ResultsWindow, TwoZoneReportsInOneFolderKeepTheirOwnPictures) {
         EXPECT_TRUE(text.contains(QString::fromLatin1(page) + " - Zone 1.png")) << page;
         EXPECT_FALSE(text.contains(other + " - Zone")) << page;
     }
+}
+
+TEST(ResultsWindow, AWindowLargerThanTheScreenIsFittedIntoIt) {
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect area = window.screen()->availableGeometry();
+    window.resize(area.width() + 400, area.height() + 300);
+    window.move(area.left() + 200, area.top() + 150);
+    keepWindowOnScreen(window);
+    const QSize frame = window.frameGeometry().size() != window.size()
+                            ? window.frameGeometry().size() - window.size()
+                            : QSize(0, 32);
+    EXPECT_TRUE(area.contains(QRect(window.frameGeometry().topLeft(), window.size() + frame)))
+        << window.x() << "," << window.y() << " " << window.width() << "x" << window.height();
+    EXPECT_GE(window.width() + frame.width(), area.width() - 1) << "as large as the screen allows";
 }
 
 TEST(ResultsWindow, ZoomStopsAtItsLimits) {

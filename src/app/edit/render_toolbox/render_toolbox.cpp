@@ -346,6 +346,7 @@ QWidget* render_toolbox::build_content() {
         const bool zones_ok = !scene_->imported_flag || scene_->imported.has_zone_materials();
         zones->setEnabled(zones_ok);
         zones->setChecked(zones_ok);
+        zones->setToolTip(zones_ok ? QString() : imported_zones_missing());
         const bool points_ok = !scene_->sensor_point_file_path.isEmpty();
         points->setEnabled(points_ok);
         points->setChecked(points_ok && scene_->sensor_point_simulation_output);
@@ -366,6 +367,12 @@ void render_toolbox::fill_combo_boxes() {
     render_type_combo->addItem(tr("Luminance"));
     render_type_combo->addItem(tr("Illuminance"));
     render_type_combo->addItem(tr("Daylight factor"));
+    // The program's style reserves less than its arrow takes: leave room for the longest entry.
+    int longest = 0;
+    for (int i = 0; i < render_type_combo->count(); ++i)
+        longest = std::max(
+            longest, render_type_combo->fontMetrics().horizontalAdvance(render_type_combo->itemText(i)));
+    render_type_combo->setMinimumWidth(longest + 40);
     const int type = scene_->render.result_type;
     render_type_combo->setCurrentIndex(type == 1 || type == 2 ? type : 0);
 
@@ -545,6 +552,8 @@ void render_toolbox::show_progress_dialog(
     auto* dialog = new QProgressDialog(label, tr("Cancel"), 0, 1000, this);
     dialog->setWindowFlags(Qt::Window | Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
                            Qt::WindowCloseButtonHint);
+    // Untitled, the window system would show the program's internal name.
+    dialog->setWindowTitle(tr("Solmere"));
     // The Cancel button, the window's close button and Escape all end up here.
     connect(dialog, &QProgressDialog::canceled, this, &render_toolbox::cancel_evaluation);
     dialog->setMinimumWidth(300);
@@ -871,9 +880,25 @@ void render_toolbox::check_render_results() {
     render_results->button(2)->setChecked(sensor_points_available() && scene_->sensor_point_render_output);
 }
 
+QString render_toolbox::imported_zones_missing() {
+    return tr(
+        "This imported model names no zones. Zones come from surfaces whose material name "
+        "begins with \"w_\" (an OBJ file's \"usemtl w_kitchen\"); the plan view and the sensor "
+        "points work without them.");
+}
+
+QString render_toolbox::zones_unavailable_reason() const {
+    if (scene_->imported_flag && !scene_->imported.has_zone_materials()) return imported_zones_missing();
+    if (scene_->current_camera.type != 0) return tr("Zones are evaluated in the plan view (Camera step).");
+    const int type = scene_->render.result_type;
+    if (type != 1 && type != 2) return tr("Zones are evaluated for illuminance and daylight factor.");
+    return {};
+}
+
 void render_toolbox::enable_render_results(bool flag) {
     render_results->button(0)->setEnabled(flag);
     render_results->button(1)->setEnabled(flag && zones_available());
+    render_results->button(1)->setToolTip(zones_unavailable_reason());
     render_results->button(2)->setEnabled(flag && sensor_points_available());
 }
 

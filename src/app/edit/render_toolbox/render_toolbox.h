@@ -189,6 +189,9 @@ private:
 
     void switch_mode(int kind);
     bool zones_available() const;
+    // Why "Zones" is off, for its tool tip (empty when it is on).
+    QString zones_unavailable_reason() const;
+    static QString imported_zones_missing();
     bool sensor_points_available() const;
     // False, after saying why (the file and the line), when the sensor-point file holds a line
     // that does not read: nothing is evaluated then.

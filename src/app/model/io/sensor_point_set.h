@@ -17,6 +17,9 @@ public:
     // are given (the ones a project holds), the set takes those, valid, with a note saying so.
     explicit sensor_point_set(const QString& path, const std::vector<point>* kept = nullptr);
 
+    // The file dialogs' filter: CSV files first, then every file (any text file of points reads).
+    static QString file_filter();
+
     // Reads the file afresh: valid only when the whole file was read; a bad line ends reading and
     // keeps the points before it (error() names the file, the line and why); a missing or
     // unreadable file leaves the set invalid and empty.

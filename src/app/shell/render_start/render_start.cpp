@@ -111,6 +111,7 @@ void open_window(scene& document, const QString& title, bool perspective,
     QWidget* parent = frame ? frame->window_widget() : nullptr;
     auto* window =
         new Window(title, document.project_name(), perspective, std::move(camera), std::move(zones), parent);
+    window->setDialogFolder(document.dialog_folder());
     if (frame) {
         QObject::connect(
             window, &Window::startEvaluation, parent, [frame] { frame->set_central_widget_enabled(false); },
@@ -122,6 +123,7 @@ void open_window(scene& document, const QString& title, bool perspective,
     last_opened() = window;
     if (render_start::window_observer()) render_start::window_observer()(*window);
     window->show();
+    keepWindowOnScreen(*window);
 }
 
 }  // namespace
@@ -281,7 +283,9 @@ void render_start::open_annual_results(render_toolbox& box, scene& document, Ann
                 SensorPointReportWindow::HourTable{weather.time_stamps,
                                                    weather.diffuse_horizontal_illuminance},
                 points, std::move(*result.points), parent);
+            report->setDialogFolder(document.dialog_folder());
             report->show();
+            keepWindowOnScreen(*report);
         } else {
             user_prompts::current().warning(parent, QObject::tr("Sensor Point Simulation failed"),
                                             QObject::tr("Could not read sensor points."));

@@ -31,6 +31,7 @@
 #include "render_toolbox.h"
 #include "small_widgets.h"
 #include "solmere_test_paths.h"
+#include "start_up.h"
 #include "toolbox_widget.h"
 #include "user_prompts.h"
 
@@ -153,6 +154,36 @@ TEST_F(RenderStepOnX, HighAnnualSimulationIsKeptInTheProject) {
     EXPECT_EQ(doc.render.simulation_kind, 3);
     EXPECT_EQ(doc.render.width, 1920);
     EXPECT_EQ(doc.render.height, 1200);
+}
+
+// In the program's own style the render-type list shows "Daylight factor" whole.
+TEST_F(RenderStepOnX, RenderTypeListShowsItsLongestEntryWhole) {
+    ASSERT_TRUE(apply_style_sheet(QStringLiteral(":dark.style")));
+    const QString path = home.filePath("house.vuo");
+    {
+        scene example;
+        ASSERT_TRUE(project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &example));
+        example.set_step_flags(design_step::outline_closed | design_step::roof_made |
+                               design_step::model_locked | design_step::products_placed |
+                               design_step::camera_set);
+        example.current_camera.type = 0;
+        example.render.result_type = 2;
+        ASSERT_TRUE(project_file::write(path, &example));
+    }
+    main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
+    ASSERT_NO_FATAL_FAILURE(show_main_window(window));
+    window.on_load_model(path);
+    render_toolbox* tb = open_render_step(window);
+    ASSERT_NE(tb, nullptr);
+    QComboBox* types = tb->render_type_combo;
+    ASSERT_EQ(types->currentText(), QStringLiteral("Daylight factor"));
+    // The style's arrow takes about 25 pixels at the right, its frame a few at the left.
+    const int text = types->fontMetrics().horizontalAdvance(types->currentText());
+    EXPECT_GE(types->width(), text + 35) << text << " in " << types->width();
+    // A picture of the tool box for a look by eye, when asked for.
+    if (const QString folder = qEnvironmentVariable("SOLMERE_WALK_SHOTS"); !folder.isEmpty())
+        window.grab().save(folder + QStringLiteral("/render_step_still.png"));
+    qApp->setStyleSheet(QString());
 }
 
 }  // namespace

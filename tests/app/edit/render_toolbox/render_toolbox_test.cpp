@@ -211,6 +211,13 @@ TEST_F(Fixture, ResultChecksEnableTheCommandButtons) {
     tb.render_results->button(0)->setChecked(true);
     EXPECT_TRUE(tb.render_button->isEnabled());
     EXPECT_FALSE(tb.evaluation_results->button(1)->isEnabled());
+    // Both "Zones" say why they are off: the model names no zones, and how one would.
+    for (QButtonGroup* group : {tb.render_results, tb.evaluation_results}) {
+        EXPECT_FALSE(group->button(1)->isEnabled());
+        EXPECT_TRUE(group->button(1)->toolTip().contains("names no zones"))
+            << group->button(1)->toolTip().toStdString();
+        EXPECT_TRUE(group->button(1)->toolTip().contains("w_"));
+    }
     EXPECT_FALSE(tb.evaluation_results->button(2)->isEnabled());
     tb.evaluation_results->button(0)->setChecked(false);
     EXPECT_FALSE(tb.simulate_button->isEnabled());
