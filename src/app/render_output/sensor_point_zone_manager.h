@@ -54,6 +54,13 @@ public:
     int resultType() const { return resultType_; }
     float gamma() const { return gamma_; }
     const RenderInfo& renderInfo() const { return info_; }
+    // The project's weather file (city; latitude and longitude, north and east positive): its
+    // city names the location in the information panel.
+    void setWeatherSite(const QString& city, float latitude, float longitude) {
+        info_.weatherCity = city;
+        info_.weatherLatitude = latitude;
+        info_.weatherLongitude = -longitude;  // the panel counts west positive
+    }
     ColorMappingToolset& toolset() const { return *toolset_; }
 
 signals:

@@ -53,6 +53,13 @@ public:
     float gamma() const { return gamma_; }
     const std::vector<Rgb>& frameBuffer() const { return frame_; }
     const RenderInfo& renderInfo() const { return info_; }
+    // The project's weather file (city; latitude and longitude, north and east positive): its
+    // city names the location in the information panel.
+    void setWeatherSite(const QString& city, float latitude, float longitude) {
+        info_.weatherCity = city;
+        info_.weatherLatitude = latitude;
+        info_.weatherLongitude = -longitude;  // the panel counts west positive
+    }
     ColorMappingToolset& toolset() const { return *toolset_; }
 
     // The hatch of what the picture does not compute (LeftOutAreas::overlay); drawn under the

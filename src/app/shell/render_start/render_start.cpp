@@ -93,6 +93,14 @@ LeftOutAreas left_out_areas(scene& document, bool cut_to_area) {
                                  cut_to_area && a.set ? area : nullptr);
 }
 
+// A project with a weather file names its site after the file's city.
+template <typename Manager>
+void name_weather_site(Manager& manager, const scene& document) {
+    if (document.weather_record.path().empty()) return;
+    const weather_data& weather = document.weather_record.data();
+    if (!weather.city.isEmpty()) manager.setWeatherSite(weather.city, weather.latitude, weather.longitude);
+}
+
 template <typename Manager>
 void set_picture_scale(Manager& manager, const scene& document) {
     manager.setMetresPerPixel(camera_metres_per_pixel(document));
@@ -231,6 +239,7 @@ void render_start::open_still_results(render_toolbox&, scene& document, bool pla
             r.width, r.height, std::make_unique<ColorMappingToolset>(document.colour_scale, document.render),
             std::move(*result.zones));
         manager->setLeftOutAreas(leftOut);
+        name_weather_site(*manager, document);
         zones = std::move(manager);
         imageSky = triple(result.diffuseHorizontal);
         imageExternal = result.externalIlluminance;
@@ -259,6 +268,7 @@ void render_start::open_still_results(render_toolbox&, scene& document, bool pla
             LeftOutAreas::renderedPicture(frame.x0, frame.x1, frame.y0, frame.y1, r.width, r.height), r.width,
             r.height, true));
         set_picture_scale(*still, document);
+        name_weather_site(*still, document);
         camera = std::move(still);
     }
     if (!camera && !zones) return;
