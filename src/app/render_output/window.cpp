@@ -327,6 +327,12 @@ void Window::buildLayout() {
     statusLabel_->setStyleSheet(QStringLiteral("background-color:black; color : white;"));
     statusLabel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     statusLabel_->hide();
+    noteLabel_ = new QLabel;
+    noteLabel_->setAlignment(Qt::AlignHCenter);
+    noteLabel_->setWordWrap(true);
+    noteLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    noteLabel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    noteLabel_->hide();
 
     // The user waits here while the picture renders: its progress and a way out.
     renderProgressRow_ = new QWidget;
@@ -349,6 +355,7 @@ void Window::buildLayout() {
     picture->addWidget(renderProgressRow_);
     picture->addWidget(statusLabel_);
     picture->addWidget(scroll_);
+    picture->addWidget(noteLabel_);
     auto* middleRow = new QHBoxLayout;
     middleRow->setContentsMargins(0, 0, 0, 0);
     middleRow->setSpacing(0);
@@ -758,6 +765,11 @@ void Window::showEvent(QShowEvent* event) {
     if (camera_) camera_->start();
     modeBar_->announceMode(camera_ ? ModeBar::Camera : ModeBar::Zones, true);
     setZoom(1.0f, true);
+}
+
+void Window::setNote(const QString& note) {
+    noteLabel_->setText(note);
+    noteLabel_->setVisible(!note.isEmpty());
 }
 
 void Window::cancelRendering() {

@@ -78,6 +78,9 @@ public:
     QLabel* imageLabel() const { return imageLabel_; }
     QLabel* legendLabel() const { return legendLabel_; }
     QLabel* statusLabel() const { return statusLabel_; }
+    // A line under the picture about what else the work wrote (empty: none).
+    void setNote(const QString& note);
+    QLabel* noteLabel() const { return noteLabel_; }
     QScrollArea* scrollArea() const { return scroll_; }
     QPushButton* clearButton() const { return clearButton_; }
     QPushButton* saveButton() const { return saveButton_; }
@@ -160,6 +163,7 @@ private:
     QLabel* imageLabel_ = nullptr;
     QLabel* legendLabel_ = nullptr;
     QLabel* statusLabel_ = nullptr;
+    QLabel* noteLabel_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QPushButton* clearButton_ = nullptr;
     QPushButton* saveButton_ = nullptr;

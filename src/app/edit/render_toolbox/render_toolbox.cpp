@@ -1077,11 +1077,18 @@ void render_toolbox::sensorPointEvaluationFinished() {
     // Finished just as the user stopped it: what was asked to stop opens nothing.
     if (evaluation_stopped()) return;
 
+    written_report_.clear();
     if (result.points && !result.points->empty())
         write_sensor_point_report(*result.points, result.externalIlluminance);
 
     const bool planView = render_results->button(0)->isChecked();
-    if (!planView && (!result.zones || result.zones->empty())) return;
+    if (!planView && (!result.zones || result.zones->empty())) {
+        // No results window opens to say where the values went.
+        if (!written_report_.isEmpty())
+            user_prompts::current().information(this, tr("Sensor point report"),
+                                                sensor_point_report_note(written_report_));
+        return;
+    }
     if (render_start_hooks* hooks = start_hooks())
         hooks->open_still_results(*this, *scene_, planView, std::move(result));
 }
@@ -1099,7 +1106,14 @@ void render_toolbox::write_sensor_point_report(const std::vector<float>& values,
                                     dovuvuda_metric::metricForRenderType(scene_->render.result_type),
                                     externalIlluminance, values.data(), values.data() + values.size()))
         return;
+    written_report_ = path;
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+QString render_toolbox::sensor_point_report_note(const QString& path) {
+    return tr("The sensor points' values are in %1, opened in the web browser; each still image with "
+              "sensor points writes it anew.")
+        .arg(QDir::toNativeSeparators(path));
 }
 
 void render_toolbox::sensorPointAnnualIlluminanceCalculationFinished() {

@@ -114,12 +114,14 @@ std::array<float, 3> triple(const float values[3]) {
 // The results window over the main window; it deletes itself when closed and starts its job the
 // first time it is shown.
 void open_window(scene& document, const QString& title, bool perspective,
-                 std::unique_ptr<CameraImageManager> camera, std::unique_ptr<ZoneManager> zones) {
+                 std::unique_ptr<CameraImageManager> camera, std::unique_ptr<ZoneManager> zones,
+                 const QString& note = QString()) {
     project_window* frame = render_start::window_of(document);
     QWidget* parent = frame ? frame->window_widget() : nullptr;
     auto* window =
         new Window(title, document.project_name(), perspective, std::move(camera), std::move(zones), parent);
     window->setDialogFolder(document.dialog_folder());
+    window->setNote(note);
     if (frame) {
         QObject::connect(
             window, &Window::startEvaluation, parent, [frame] { frame->set_central_widget_enabled(false); },
@@ -221,7 +223,8 @@ void render_start::start_movie(render_toolbox&, scene& document) {
     open_window(document, QObject::tr("Render"), false, std::move(manager), nullptr);
 }
 
-void render_start::open_still_results(render_toolbox&, scene& document, bool planView, InstantResult result) {
+void render_start::open_still_results(render_toolbox& box, scene& document, bool planView,
+                                      InstantResult result) {
     const render_settings& r = document.render;
     std::unique_ptr<RenderJob> job;
     if (planView)
@@ -272,8 +275,10 @@ void render_start::open_still_results(render_toolbox&, scene& document, bool pla
         camera = std::move(still);
     }
     if (!camera && !zones) return;
+    const QString report = box.written_sensor_point_report();
     open_window(document, QObject::tr("Render"), render_start::perspective_flag(document), std::move(camera),
-                std::move(zones));
+                std::move(zones),
+                report.isEmpty() ? QString() : render_toolbox::sensor_point_report_note(report));
 }
 
 void render_start::open_annual_results(render_toolbox& box, scene& document, AnnualResult result) {

@@ -310,6 +310,10 @@ TEST_F(RenderStartOnX, SimulateThenRenderTheWindowRoom) {
     EXPECT_EQ(html.count(QStringLiteral("<td class=\"right\">")), 3) << "three point rows";
     Window* still = opened.back();
     ASSERT_NE(still, nullptr);
+    // The window says where the values went, once, under the picture: not a box each time.
+    EXPECT_TRUE(still->noteLabel()->isVisibleTo(still));
+    EXPECT_TRUE(still->noteLabel()->text().contains(QDir::toNativeSeparators(report)))
+        << still->noteLabel()->text().toStdString();
     ASSERT_NE(still->cameraManager(), nullptr);
     ASSERT_TRUE(wait_for([&] { return still->cameraManager()->isFinished(); }, 20000));
     EXPECT_TRUE(still->cameraManager()->isImageReady(0));
