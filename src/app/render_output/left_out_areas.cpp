@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QCoreApplication>
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QPolygonF>
 #include <algorithm>
 #include <cmath>
@@ -44,6 +45,7 @@ void addRectangle(QPainterPath& path, double x0, double y0, double x1, double y1
 LeftOutAreas LeftOutAreas::ofScene(scene& document, double planeHeight, const float* area) {
     LeftOutAreas areas;
     areas.plane_.setFillRule(Qt::WindingFill);
+    areas.walls_.setFillRule(Qt::WindingFill);
     areas.covered_.setFillRule(Qt::WindingFill);
     if (document.imported_flag != 0) {
         using namespace sensor_point_evaluation::zone_sample_gen;
@@ -71,9 +73,9 @@ LeftOutAreas LeftOutAreas::ofScene(scene& document, double planeHeight, const fl
     for (const wall* w = building.inner_walls; w; w = w->next) {
         const double half = w->thickness / 2.0;
         if (std::fabs(w->start_y - w->end_y) < 0.001)
-            addRectangle(areas.covered_, w->start_x, w->start_y - half, w->end_x, w->start_y + half);
+            addRectangle(areas.walls_, w->start_x, w->start_y - half, w->end_x, w->start_y + half);
         else
-            addRectangle(areas.covered_, w->start_x - half, w->start_y, w->start_x + half, w->end_y);
+            addRectangle(areas.walls_, w->start_x - half, w->start_y, w->start_x + half, w->end_y);
     }
     // The plan outline of what rises above the plane: the faces of a body with a corner above it.
     for (const object_body& body : bodies) {
@@ -95,18 +97,32 @@ LeftOutAreas LeftOutAreas::ofScene(scene& document, double planeHeight, const fl
 QImage LeftOutAreas::overlay(const QTransform& planToImage, int width, int height, bool wholePlan) const {
     if (width <= 0 || height <= 0) return {};
     const bool offPlane = wholePlan && !plane_.isEmpty();
-    if (!offPlane && covered_.isEmpty()) return {};
+    if (!offPlane && covered_.isEmpty() && walls_.isEmpty()) return {};
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(Qt::NoPen);
+        // The plan's walls are drawn over the hatch, their edges rasterised their own way: the
+        // hatch about the plane's edge and the inner walls keeps a pixel and a half back, or a
+        // dashed sliver of it would line the walls' faces.
+        QPainterPathStroker edge;
+        edge.setWidth(3.0);
         // Mapped into pixels first: the hatch then lies on the pixel grid in every picture.
         if (offPlane) {
+            const QPainterPath plane = planToImage.map(plane_);
             painter.fillRect(image.rect(), hatch());
             painter.setCompositionMode(QPainter::CompositionMode_Clear);
-            painter.fillPath(planToImage.map(plane_), Qt::black);
+            painter.fillPath(plane, Qt::black);
+            painter.fillPath(edge.createStroke(plane), Qt::black);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+        if (!walls_.isEmpty()) {
+            const QPainterPath walls = planToImage.map(walls_);
+            painter.fillPath(walls, hatch());
+            painter.setCompositionMode(QPainter::CompositionMode_Clear);
+            painter.fillPath(edge.createStroke(walls), Qt::black);
             painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         }
         if (!covered_.isEmpty()) painter.fillPath(planToImage.map(covered_), hatch());

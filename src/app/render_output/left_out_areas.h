@@ -27,7 +27,7 @@ public:
     // the plane are not.
     static LeftOutAreas ofScene(scene& document, double planeHeight, const float* area = nullptr);
 
-    bool empty() const { return plane_.isEmpty() && covered_.isEmpty(); }
+    bool empty() const { return plane_.isEmpty() && walls_.isEmpty() && covered_.isEmpty(); }
 
     // The hatch of the left-out areas, transparent elsewhere, for a picture of `width` x `height`
     // pixels whose plan points `planToImage` maps into pixel coordinates (a pixel spans one unit).
@@ -60,7 +60,8 @@ public:
 
 private:
     QPainterPath plane_;    // the computed work plane; empty when it is not known
-    QPainterPath covered_;  // always left out
+    QPainterPath walls_;    // inner walls: left out, and drawn over by the plan's walls
+    QPainterPath covered_;  // objects over the plane: always left out
 };
 
 // Whether any of the pictures' hatches holds something.
