@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <unordered_map>
 
+#include "model/io/imported_model.h"
 #include "model/mesh/model_mesh.h"
 #include "model/mesh/object_bodies.h"
 #include "model/scene.h"
@@ -40,6 +42,79 @@ void addRectangle(QPainterPath& path, double x0, double y0, double x1, double y1
         QRectF(QPointF(std::min(x0, x1), std::min(y0, y1)), QPointF(std::max(x0, x1), std::max(y0, y1))));
 }
 
+// The closed loops in which the plane at `z` cuts the model's triangles, as polygons: the cross
+// sections of its walls and other solids there. Chains that do not close (open meshes) are left
+// out; zone layers, which are not rendered, too.
+void addSectionLoops(QPainterPath& path, const imported_model& model, double z) {
+    struct Segment {
+        QPointF a, b;
+        std::int64_t ka, kb;
+    };
+    std::vector<Segment> segments;
+    auto key = [](const QPointF& p) {  // 0.1 mm cells
+        return (std::llround(p.x() * 1e4) * 73856093) ^ (std::llround(p.y() * 1e4) * 19349663);
+    };
+    const auto& materials = model.materials();
+    for (std::size_t t = 0; t < model.vertex_indices.size() && t < model.triangle_materials.size(); ++t) {
+        const std::size_t m = model.triangle_materials[t];
+        if (m < materials.size() && materials[m].zone != 0) continue;
+        const auto& vi = model.vertex_indices[t];
+        if (std::any_of(vi.begin(), vi.end(), [&](std::int32_t v) {
+                return v < 0 || static_cast<std::size_t>(v) >= model.vertices.size();
+            }))
+            continue;
+        QPointF crossings[3];
+        int n = 0;
+        for (int e = 0; e < 3; ++e) {
+            const vornVectorf& p = model.vertices[std::size_t(vi[e])];
+            const vornVectorf& q = model.vertices[std::size_t(vi[(e + 1) % 3])];
+            const double dp = double(p.z) - z, dq = double(q.z) - z;
+            // A corner on the plane counts as above it, so that a cut through it is made once.
+            if ((dp < 0.0) == (dq < 0.0)) continue;
+            const double f = dp / (dp - dq);
+            if (n < 3) crossings[n++] = QPointF(p.x + f * (q.x - p.x), p.y + f * (q.y - p.y));
+        }
+        if (n != 2) continue;
+        segments.push_back({crossings[0], crossings[1], key(crossings[0]), key(crossings[1])});
+    }
+    std::unordered_multimap<std::int64_t, std::size_t> at;
+    at.reserve(segments.size() * 2);
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        at.emplace(segments[i].ka, i);
+        at.emplace(segments[i].kb, i);
+    }
+    std::vector<bool> used(segments.size(), false);
+    for (std::size_t first = 0; first < segments.size(); ++first) {
+        if (used[first]) continue;
+        used[first] = true;
+        QPolygonF loop;
+        loop << segments[first].a << segments[first].b;
+        const std::int64_t start = segments[first].ka;
+        std::int64_t end = segments[first].kb;
+        bool closed = false;
+        while (true) {
+            if (end == start) {
+                closed = true;
+                break;
+            }
+            std::size_t next = segments.size();
+            const auto range = at.equal_range(end);
+            for (auto it = range.first; it != range.second; ++it)
+                if (!used[it->second]) {
+                    next = it->second;
+                    break;
+                }
+            if (next == segments.size()) break;  // an open chain
+            used[next] = true;
+            const Segment& s = segments[next];
+            const bool forward = s.ka == end;
+            loop << (forward ? s.b : s.a);
+            end = forward ? s.kb : s.ka;
+        }
+        if (closed && loop.size() >= 4) path.addPolygon(loop);
+    }
+}
+
 }  // namespace
 
 LeftOutAreas LeftOutAreas::ofScene(scene& document, double planeHeight, const float* area) {
@@ -56,8 +131,11 @@ LeftOutAreas LeftOutAreas::ofScene(scene& document, double planeHeight, const fl
         if (plane.boundsMax.x > plane.boundsMin.x && plane.boundsMax.y > plane.boundsMin.y)
             addRectangle(areas.plane_, plane.boundsMin.x, plane.boundsMin.y, plane.boundsMax.x,
                          plane.boundsMax.y);
+        areas.cut_.setFillRule(Qt::OddEvenFill);
+        addSectionLoops(areas.cut_, document.imported, planeHeight);
         return areas;
     }
+    areas.wallsDrawnOver_ = true;
     house& building = document.building;
     std::vector<object_body> bodies;
     {
@@ -97,16 +175,16 @@ LeftOutAreas LeftOutAreas::ofScene(scene& document, double planeHeight, const fl
 QImage LeftOutAreas::overlay(const QTransform& planToImage, int width, int height, bool wholePlan) const {
     if (width <= 0 || height <= 0) return {};
     const bool offPlane = wholePlan && !plane_.isEmpty();
-    if (!offPlane && covered_.isEmpty() && walls_.isEmpty()) return {};
+    if (!offPlane && covered_.isEmpty() && walls_.isEmpty() && cut_.isEmpty()) return {};
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(Qt::NoPen);
-        // The plan's walls are drawn over the hatch, their edges rasterised their own way: the
-        // hatch about the plane's edge and the inner walls keeps a pixel and a half back, or a
-        // dashed sliver of it would line the walls' faces.
+        // A drawn house's walls are drawn over the hatch, their edges rasterised their own way:
+        // the hatch about the plane's edge and the inner walls keeps a pixel and a half back, or
+        // a dashed sliver of it would line the walls' faces.
         QPainterPathStroker edge;
         edge.setWidth(3.0);
         // Mapped into pixels first: the hatch then lies on the pixel grid in every picture.
@@ -115,7 +193,7 @@ QImage LeftOutAreas::overlay(const QTransform& planToImage, int width, int heigh
             painter.fillRect(image.rect(), hatch());
             painter.setCompositionMode(QPainter::CompositionMode_Clear);
             painter.fillPath(plane, Qt::black);
-            painter.fillPath(edge.createStroke(plane), Qt::black);
+            if (wallsDrawnOver_) painter.fillPath(edge.createStroke(plane), Qt::black);
             painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         }
         if (!walls_.isEmpty()) {
@@ -126,6 +204,7 @@ QImage LeftOutAreas::overlay(const QTransform& planToImage, int width, int heigh
             painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         }
         if (!covered_.isEmpty()) painter.fillPath(planToImage.map(covered_), hatch());
+        if (!cut_.isEmpty()) painter.fillPath(planToImage.map(cut_), hatch());
     }
     for (int y = 0; y < height; ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));

@@ -27,7 +27,9 @@ public:
     // the plane are not.
     static LeftOutAreas ofScene(scene& document, double planeHeight, const float* area = nullptr);
 
-    bool empty() const { return plane_.isEmpty() && walls_.isEmpty() && covered_.isEmpty(); }
+    bool empty() const {
+        return plane_.isEmpty() && walls_.isEmpty() && covered_.isEmpty() && cut_.isEmpty();
+    }
 
     // The hatch of the left-out areas, transparent elsewhere, for a picture of `width` x `height`
     // pixels whose plan points `planToImage` maps into pixel coordinates (a pixel spans one unit).
@@ -62,6 +64,8 @@ private:
     QPainterPath plane_;    // the computed work plane; empty when it is not known
     QPainterPath walls_;    // inner walls: left out, and drawn over by the plan's walls
     QPainterPath covered_;  // objects over the plane: always left out
+    QPainterPath cut_;      // an imported model's solids where the plane cuts them (even-odd)
+    bool wallsDrawnOver_ = false;  // a drawn house's plan draws its walls over the pictures
 };
 
 // Whether any of the pictures' hatches holds something.

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <set>
 
 #include "../model/plan_test_util.h"
@@ -105,6 +107,50 @@ TEST(LeftOutAreas, RenderedPlanHatchesOffTheFloorInnerWallsAndWhatRisesAboveTheP
     scene bare;
     plan_test_rectangle(bare.building, false);
     EXPECT_TRUE(LeftOutAreas::ofScene(bare, 0.85).overlay(toImage, kWidth, kHeight, false).isNull());
+}
+
+// An imported model has no walls of its own kind: where the plane cuts its solids (a wall here)
+// is left out, and so is what lies off its work plane; the room beside the wall is computed.
+TEST(LeftOutAreas, ImportedSolidsCutByThePlaneAreLeftOut) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString obj = dir.filePath("wall.obj");
+    {
+        QFile f(obj);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // Two walls 0.3 x 4 x 2.5 m, at x 0..0.3 and 5.7..6, and a floor between them.
+        int first = 1;
+        for (const double x0 : {0.0, 5.7}) {
+            const double x1 = x0 + 0.3;
+            for (int k = 0; k < 8; ++k)
+                f.write(QStringLiteral("v %1 %2 %3\n")
+                            .arg(k & 1 ? x1 : x0)
+                            .arg(k & 2 ? 4.0 : 0.0)
+                            .arg(k & 4 ? 2.5 : 0.0)
+                            .toLatin1());
+            const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                     {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+            for (const auto& q : faces)
+                f.write(QStringLiteral("f %1 %2 %3 %4\n")
+                            .arg(first + q[0])
+                            .arg(first + q[1])
+                            .arg(first + q[2])
+                            .arg(first + q[3])
+                            .toLatin1());
+            first += 8;
+        }
+        f.write("v 0 0 0\nv 6 0 0\nv 6 4 0\nv 0 4 0\nf 17 18 19 20\n");
+    }
+    scene document;
+    ASSERT_TRUE(document.imported.import_obj(obj));
+    document.imported_flag = 1;
+    const LeftOutAreas areas = LeftOutAreas::ofScene(document, 0.85);
+    const QTransform toImage = LeftOutAreas::renderedPicture(-1.0, 11.0, -2.5, 6.5, kWidth, kHeight);
+    const QImage hatch = areas.overlay(toImage, kWidth, kHeight, true).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(hatch.isNull());
+    EXPECT_TRUE(isHatch(hatch.pixel(pixelOf(0.15, 2.0)))) << "inside the wall";
+    EXPECT_EQ(qAlpha(hatch.pixel(pixelOf(3.0, 2.0))), 0) << "the room";
+    EXPECT_TRUE(isHatch(hatch.pixel(pixelOf(8.0, 2.0)))) << "off the work plane";
 }
 
 TEST(LeftOutAreas, TheHatchIsNoColourOfAnyMap) {
