@@ -178,10 +178,11 @@ void camera::view_frame(const scene& s, vornVector& eye, vornVector& direction, 
             cy = box_centre[1];
         }
         float framed_w = w, framed_h = h;
-        if (!s.imported_flag) {
-            // The walls' bodies lie outside their reference lines. The margin is added before
-            // the frame is fitted to the picture's shape: added after, it would stretch the plan
-            // (a metre would span more pixels across than up).
+        if (!s.imported_flag && !plan_area.set) {
+            // The walls' bodies lie outside their reference lines (an output area is the
+            // designer's own frame). The margin is added before the frame is fitted to the
+            // picture's shape: added after, it would stretch the plan (a metre would span more
+            // pixels across than up).
             float thickest = 0.0f;
             for (const wall* wl = s.building.outer_walls; wl; wl = wl->next)
                 thickest = std::max(thickest, wl->thickness);

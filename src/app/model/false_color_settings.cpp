@@ -61,6 +61,10 @@ void false_color_settings::reset_all() {
     map_name_ = first_map_name();
 }
 
+void false_color_settings::reset_map() {
+    map_name_ = first_map_name();
+}
+
 void false_color_settings::reset_illuminance() {
     ranges_[luminance] = default_range(luminance);
     ranges_[illuminance] = default_range(illuminance);

@@ -51,6 +51,8 @@ public:
 
     const QString& map_name() const { return map_name_; }
     void set_map_name(const QString& name) { map_name_ = name; }
+    // The first predefined map, every range as it is.
+    void reset_map();
 
     // The scene block's record: one range and the map. It carries the range of `shown`, the
     // project's render type, so that programs that know one range see that type's; read puts the

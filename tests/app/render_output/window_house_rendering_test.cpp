@@ -60,17 +60,25 @@ private:
     QStringList* warnings_;
 };
 
+bool pluginsBuilt() {
+    const QString bin = QStringLiteral(SOLMERE_BIN_DIR);
+    return QFile::exists(bin + "/vornObrant_dovuvuda.so") && QFile::exists(bin + "/vornappm.so");
+}
+
+// The example house with the program's colour maps.
+void loadExample(scene& document) {
+    installPredefinedFalseColorMapNames();
+    ASSERT_TRUE(project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &document));
+}
+
 }  // namespace
 
 TEST(HouseRenderingInTheWindow, RendersMeasuresAndSaves) {
-    const QString bin = QStringLiteral(SOLMERE_BIN_DIR);
-    if (!QFile::exists(bin + "/vornObrant_dovuvuda.so") || !QFile::exists(bin + "/vornappm.so"))
-        GTEST_SKIP() << "the daylight plug-ins are not built";
+    if (!pluginsBuilt()) GTEST_SKIP() << "the daylight plug-ins are not built";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    installPredefinedFalseColorMapNames();
     scene document;
-    ASSERT_TRUE(project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &document));
+    ASSERT_NO_FATAL_FAILURE(loadExample(document));
     document.render.simulation_kind = 0;
     document.render.result_type = 1;  // illuminance
     document.render.quality = 0.0f;
@@ -193,14 +201,11 @@ std::pair<int, int> litSpan(int count, const std::function<bool(int)>& lit) {
 // A plan picture keeps the model's shape: the example house's interior spans as many pixels a
 // metre across as up, in the renderer's own picture and in the picture saved from the window.
 TEST(HouseRenderingInTheWindow, SavedPlanKeepsTheModelsShape) {
-    const QString bin = QStringLiteral(SOLMERE_BIN_DIR);
-    if (!QFile::exists(bin + "/vornObrant_dovuvuda.so") || !QFile::exists(bin + "/vornappm.so"))
-        GTEST_SKIP() << "the daylight plug-ins are not built";
+    if (!pluginsBuilt()) GTEST_SKIP() << "the daylight plug-ins are not built";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    installPredefinedFalseColorMapNames();
     scene document;
-    ASSERT_TRUE(project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &document));
+    ASSERT_NO_FATAL_FAILURE(loadExample(document));
     constexpr int W = 960, H = 600;
     document.render.simulation_kind = 0;
     document.render.result_type = 2;  // daylight factor

@@ -700,8 +700,11 @@ void render_toolbox::type_changed(int value) {
     store(r.result_type, type);
     store(scene_->location.sky_type, sky_combo->count() > 0 ? sky_combo->currentData().toInt() : 0);
     check_render_results();
-    // Each render type keeps its own colour range (and the map stays the designer's): a change
-    // of type shows the range that type had, never a reset one.
+    // Each render type keeps its own colour range: a change of type shows the range that type
+    // had, never a reset one. The map starts again from the first.
+    const QString map = scene_->colour_scale.map_name();
+    scene_->colour_scale.reset_map();
+    if (map != scene_->colour_scale.map_name()) scene_->mark_modified();
     if (type == 2) {
         time_of_year_combo->setCurrentIndex(2);
         time_of_day_edit->setTime(QTime(12, 0));

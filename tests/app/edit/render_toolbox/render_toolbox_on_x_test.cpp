@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <functional>
 #include <memory>
 
 #include "config.h"
@@ -74,17 +75,20 @@ QAbstractButton* button_with_text(const QButtonGroup* group, const QString& text
     return nullptr;
 }
 
+// The example house with every design step done up to the camera, so Render is open, saved at
+// path after `adjust` has had its say.
+void write_ready_example(const QString& path, const std::function<void(scene&)>& adjust = {}) {
+    scene example;
+    ASSERT_TRUE(project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &example));
+    example.set_step_flags(design_step::outline_closed | design_step::roof_made | design_step::model_locked |
+                           design_step::products_placed | design_step::camera_set);
+    if (adjust) adjust(example);
+    ASSERT_TRUE(project_file::write(path, &example));
+}
+
 TEST_F(RenderStepOnX, HighAnnualSimulationIsKeptInTheProject) {
     const QString path = home.filePath("house.vuo");
-    {
-        // The example house with every design step done up to the camera, so Render is open.
-        scene example;
-        ASSERT_TRUE(project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &example));
-        example.set_step_flags(design_step::outline_closed | design_step::roof_made |
-                               design_step::model_locked | design_step::products_placed |
-                               design_step::camera_set);
-        ASSERT_TRUE(project_file::write(path, &example));
-    }
+    ASSERT_NO_FATAL_FAILURE(write_ready_example(path));
     {
         main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
         ASSERT_NO_FATAL_FAILURE(show_main_window(window));
@@ -160,16 +164,10 @@ TEST_F(RenderStepOnX, HighAnnualSimulationIsKeptInTheProject) {
 TEST_F(RenderStepOnX, RenderTypeListShowsItsLongestEntryWhole) {
     ASSERT_TRUE(apply_style_sheet(QStringLiteral(":dark.style")));
     const QString path = home.filePath("house.vuo");
-    {
-        scene example;
-        ASSERT_TRUE(project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &example));
-        example.set_step_flags(design_step::outline_closed | design_step::roof_made |
-                               design_step::model_locked | design_step::products_placed |
-                               design_step::camera_set);
+    ASSERT_NO_FATAL_FAILURE(write_ready_example(path, [](scene& example) {
         example.current_camera.type = 0;
         example.render.result_type = 2;
-        ASSERT_TRUE(project_file::write(path, &example));
-    }
+    }));
     main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
     ASSERT_NO_FATAL_FAILURE(show_main_window(window));
     window.on_load_model(path);
