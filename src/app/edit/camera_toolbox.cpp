@@ -344,7 +344,7 @@ void camera_toolbox::set_sensor_file(const QString& path) {
 
 void camera_toolbox::sensorPointSelectClicked() {
     const QString path = user_prompts::current().open_file_name(
-        this, tr("Open Sensor Points file"), QDir::homePath(), tr("Sensor Points (*.csv)"));
+        this, tr("Open Sensor Points file"), m_scene->dialog_folder(), sensor_point_set::file_filter());
     if (!path.isEmpty()) {
         const QString before = m_scene->sensor_point_file_path;
         set_sensor_file(path);

@@ -30,6 +30,9 @@ constexpr char magic[9] = {'V', 'U', 'O', '2', 'F', 'I', 'L', 'E', '\0'};
 // block's reset cannot clear what it holds.
 constexpr std::int32_t sensor_point_block = 1;
 constexpr std::int32_t sensor_point_layout = 1;
+// Each kind of result's colour range, in a block of its own for the same reason: the scene block
+// holds only the range of the project's render type.
+constexpr std::int32_t colour_range_block = 2;
 
 bool write_sensor_points(obinarystream& s, const scene& source) {
     // The points the project holds: the file they came from is only noted, never read again here
@@ -211,6 +214,8 @@ bool read(const QString& path, scene* target, QString* error, weather_file weath
     bool scene_read = false;
     std::string sensor_payload;  // applied after the scene, whose reset would clear it
     qint64 sensor_start = -1;
+    std::string colour_payload;  // likewise
+    qint64 colour_start = -1;
     while (!file.atEnd()) {
         // A block cut short, or one whose length runs past the end of the file, is a damaged
         // file: it fails the load rather than being read as zeros.
@@ -243,6 +248,11 @@ bool read(const QString& path, scene* target, QString* error, weather_file weath
                               .arg(block_at)
                               .arg(file.errorString()));
 
+        if (type == colour_range_block) {
+            colour_payload = std::move(payload);
+            colour_start = start;
+            continue;
+        }
         if (type == sensor_point_block) {
             sensor_payload = std::move(payload);
             sensor_start = start;
@@ -274,6 +284,13 @@ bool read(const QString& path, scene* target, QString* error, weather_file weath
                       blocks == 0
                           ? QStringLiteral("it holds no model: the file ends after its header")
                           : QStringLiteral("it holds no model: none of its %1 blocks is one").arg(blocks));
+    if (target && colour_start >= 0) {
+        ibinarystream stream(colour_payload);
+        stream.number_limit = largest_stored_number;
+        if (!target->colour_scale.read_ranges(stream))
+            return refuse("Failed to load block in vuo file.\n",
+                          QStringLiteral("the colour ranges kept with the project are damaged"));
+    }
     if (target && sensor_start >= 0) {
         ibinarystream stream(sensor_payload);
         stream.number_limit = largest_stored_number;
@@ -307,8 +324,15 @@ bool write(const QString& path, const scene* source) {
         return put(&type, sizeof(type)) && put(&length, sizeof(length)) &&
                put(payload.data(), static_cast<qint64>(payload.size()));
     };
-    // Only a project with sensor points gets their block, before the scene's: a file cut at the
-    // end of the scene block would otherwise open without them.
+    // The blocks beside the scene's go before it: a file cut at the end of the scene block would
+    // otherwise open without them. Only a project with sensor points gets their block, and only
+    // one with a colour range set besides the render type's gets the ranges' block.
+    if (ok && source &&
+        source->colour_scale.needs_ranges_block(
+            false_color_settings::scale_of_result_type(source->render.result_type))) {
+        obinarystream stream;
+        ok = source->colour_scale.write_ranges(stream) && put_block(colour_range_block, stream.str());
+    }
     if (ok && source && !source->sensor_point_file_path.isEmpty()) {
         obinarystream stream;
         ok = write_sensor_points(stream, *source) && put_block(sensor_point_block, stream.str());

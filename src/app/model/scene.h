@@ -95,6 +95,9 @@ public:
     void bounding_box(float centre[3], float size[3]) const;
     QString project_name() const;
     static QString default_file_name();
+    // Where file dialogs about this project start: the saved project's folder, else the home
+    // folder.
+    QString dialog_folder() const;
 
     // The scene block of the project file.
     bool read(std::istream& in, std::int32_t version);

@@ -91,6 +91,7 @@ SensorPointReportWindow::SensorPointReportWindow(const QString& title, const QSt
                                                  AnnualIlluminanceResults&& results, QWidget* parent)
     : QMainWindow(parent),
       projectName_(projectName),
+      dialogFolder_(QDir::homePath()),
       sensorPoints_(sensorPoints),
       results_(std::make_shared<const AnnualIlluminanceResults>(std::move(results))),
       occupancyFilter_(std::make_shared<cbdm::occupancy::DovuvudaHoursFilter>()),
@@ -372,8 +373,8 @@ void SensorPointReportWindow::write_report() {
         emit toolEnable(true);
         return;
     }
-    const QString file = user_prompts::current().save_file_name(
-        this, tr("Save Sensor Point CBDM Report"), QDir::home().absolutePath(), tr("Html file (*.html)"));
+    const QString file = user_prompts::current().save_file_name(this, tr("Save Sensor Point CBDM Report"),
+                                                                dialogFolder_, tr("Html file (*.html)"));
     if (file.isEmpty()) {
         emit toolEnable(true);
         return;
@@ -394,7 +395,7 @@ void SensorPointReportWindow::write_report() {
 
 void SensorPointReportWindow::export_hourly_csv() {
     const QString folder = user_prompts::current().existing_folder(
-        this, tr("Save Sensor Point Hourly Annual Illuminance"), QDir::home().absolutePath());
+        this, tr("Save Sensor Point Hourly Annual Illuminance"), dialogFolder_);
     if (folder.isEmpty()) return;
     emit toolEnable(false);
     const QDir dir(folder);

@@ -144,8 +144,12 @@ std::vector<preview_triangles> view3d_widget::house_triangles(const scene& s) {
     };
     const model_mesh& m = h.mesh;
     if (!m.outer_walls.empty()) {
+        // Floor and ceiling reach into the walls, whose faces they then cut edge-on: drawn behind
+        // the walls, their edges no longer show through as a light dashed line along a gable.
         add(m.floor, 0.75f, 0.7f, 0.6f);
+        if (!m.floor.empty()) lists.back().recessed = lists.back().behind_outer_walls = true;
         add(m.ceiling, 0.9f, 0.9f, 0.9f);
+        if (!m.ceiling.empty()) lists.back().recessed = lists.back().behind_outer_walls = true;
         add(m.outer_walls, 0.85f, 0.85f, 0.85f);
         if (!lists.empty() && !m.outer_walls.empty()) lists.back().recessed = true;
         add(m.inner_walls, 0.8f, 0.8f, 0.8f);
@@ -244,7 +248,7 @@ void view3d_widget::draw_model(const scene& s, bool shaded) {
         if (list.recessed) {
             glEnable(GL_POLYGON_OFFSET_FILL);
             if (list.behind_outer_walls)
-                glPolygonOffset(2.0f, 8.0f);
+                glPolygonOffset(3.0f, 16.0f);
             else
                 glPolygonOffset(1.0f, 2.0f);
         }

@@ -418,7 +418,8 @@ TEST_F(Converters, FailedImportsSayWhyAndKeepTheProject) {
 }
 
 // An imported model is fitted into the plan with square cells, shown in the "Scale/Units" mode,
-// with the camera at its centre.
+// with the camera at its centre and the plan at the work plane above its lowest floor (here,
+// with nothing horizontal, above its bottom).
 TEST_F(Converters, ImportFramesTheModel) {
     const QString good = home.filePath("far.obj");
     ASSERT_TRUE(write_all(good, "v 100 50 -1\nv 140 50 -1\nv 100 60 5\nf 1 2 3\n"));
@@ -436,7 +437,8 @@ TEST_F(Converters, ImportFramesTheModel) {
     EXPECT_GE(s.y_offset + s.visible_height, 60.0f);
     EXPECT_FLOAT_EQ(s.current_camera.position_x(), 120.0f);
     EXPECT_FLOAT_EQ(s.current_camera.position_y(), 55.0f);
-    EXPECT_FLOAT_EQ(s.current_camera.section_height, 2.0f);
+    EXPECT_FLOAT_EQ(s.current_camera.section_height, -1.0f + 0.85f);
+    EXPECT_FLOAT_EQ(s.current_camera.plan_view_height, -1.0f + 0.85f);
     EXPECT_FALSE(window.grid_spacing_action()->isEnabled());
 }
 

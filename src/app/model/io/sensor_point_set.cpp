@@ -156,3 +156,8 @@ bool sensor_point_set::check_file(const QString& path, int* count) {
     }
     return set.valid();
 }
+
+QString sensor_point_set::file_filter() {
+    return QCoreApplication::translate("sensor_point_set", "Sensor Points (*.csv)") + QStringLiteral(";;") +
+           QCoreApplication::translate("sensor_point_set", "All files (*)");
+}

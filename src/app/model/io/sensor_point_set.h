@@ -25,6 +25,9 @@ public:
     // The project's file: its kept points and its imported model's offset.
     sensor_point_set(const QString& path, const scene& project);
 
+    // The file dialogs' filter: CSV files first, then every file (any text file of points reads).
+    static QString file_filter();
+
     // Reads the file afresh: valid only when the whole file was read; a bad line ends reading and
     // keeps the points before it (error() names the file, the line and why); a missing or
     // unreadable file leaves the set invalid and empty.
