@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "model/io/converter_marker.h"
+#include "converter_marker.h"
 #include "sketchup_convert.h"
 
 namespace {

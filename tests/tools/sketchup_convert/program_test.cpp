@@ -14,7 +14,7 @@
 
 #include "full_disk.h"
 #include "model/diagnostics.h"
-#include "model/io/converter_marker.h"
+#include "converter_marker.h"
 #include "model/io/imported_model.h"
 #include "model/io/model_import.h"
 #include "solmere_test_paths.h"

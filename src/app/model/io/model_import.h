@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "model/io/converter_marker.h"
+#include "converter_marker.h"
 
 class QTemporaryDir;
 
