@@ -1,6 +1,7 @@
 // scripts/check_layers on small trees of its own (scripts/test runs it on the source tree): a clean
 // tree passes; an upward include, a circle between two units of one rank and an upward link fail,
-// each named by file and line.
+// and so do an include or a link into a higher tier of src/ or a tier beside, each named by file
+// and line.
 
 #include <gtest/gtest.h>
 
@@ -17,33 +18,50 @@
 
 namespace {
 
-// Three ranks; "edit/tools" is a unit of its own at the rank of "edit".
+// Three tiers, the plug-ins beside the program; three ranks of the program's folders, "edit/tools"
+// a unit of its own at the rank of "edit".
 const char* const kTable =
+    "tier 0 platform   the core\n"
+    "tier 1 libs\n"
+    "tier 2 app\n"
+    "tier 2 plugins\n"
     "# rank folder libraries\n"
     "0 model  low_lib\n"
     "1 edit   mid_lib\n"
     "1 edit/tools\n"
     "2 shell  top_lib\n";
 
-using Files = std::vector<std::pair<QString, QString>>;  // src/app-relative path, text
+using Files = std::vector<std::pair<QString, QString>>;  // src-relative path, text
 
 // Files every case starts from: the shell uses the edit modes, which use the model; "util.h"
-// exists twice and each includer gets its own folder's.
+// exists twice and each includer gets its own folder's. The program and the plug-in use the
+// library, which uses the core.
 const Files kClean = {
-    {"model/house.h", "#pragma once\n#include \"util.h\"\n"},
-    {"model/util.h", "#pragma once\n"},
-    {"model/geometry/polygon.h", "#pragma once\n#include \"../house.h\"\n"},
-    {"edit/floor_plan.cpp", "#include \"model/house.h\"\n#include \"polygon.h\"\n#include <QString>\n"},
-    {"edit/tools/tool.h", "#pragma once\n#include \"model/util.h\"\n"},
-    {"edit/mode.cpp", "#include \"tool.h\"\n"},
-    {"shell/util.h", "#pragma once\n"},
-    {"shell/main.cpp", "#include \"util.h\"\n#include \"floor_plan.cpp\"\n#include \"vorn/types.h\"\n"},
-    {"model/CMakeLists.txt", "add_library(low_lib STATIC house.h)\n"},
-    {"edit/CMakeLists.txt",
+    {"app/model/house.h", "#pragma once\n#include \"util.h\"\n"},
+    {"app/model/util.h", "#pragma once\n"},
+    {"app/model/geometry/polygon.h", "#pragma once\n#include \"../house.h\"\n"},
+    {"app/edit/floor_plan.cpp", "#include \"model/house.h\"\n#include \"polygon.h\"\n#include <QString>\n"},
+    {"app/edit/tools/tool.h", "#pragma once\n#include \"model/util.h\"\n"},
+    {"app/edit/mode.cpp", "#include \"tool.h\"\n"},
+    {"app/shell/util.h", "#pragma once\n"},
+    {"app/shell/main.cpp",
+     "#include \"util.h\"\n#include \"floor_plan.cpp\"\n#include \"vorn/types.h\"\n#include \"sky.h\"\n"},
+    {"app/model/CMakeLists.txt", "add_library(low_lib STATIC house.h)\ntarget_link_libraries(low_lib sky_lib)\n"},
+    {"app/edit/CMakeLists.txt",
      "add_library(mid_lib STATIC floor_plan.cpp)\n"
      "target_link_libraries(mid_lib\n  PUBLIC low_lib Qt6::Core)\n"},
-    {"shell/CMakeLists.txt",
+    {"app/shell/CMakeLists.txt",
      "add_library(top_lib STATIC main.cpp)\ntarget_link_libraries(top_lib PUBLIC mid_lib)\n"},
+    {"platform/core/include/vorn/types.h", "#pragma once\n"},
+    {"platform/core/CMakeLists.txt", "add_library(core_lib SHARED types.cpp)\n"},
+    {"libs/weather/sky.h", "#pragma once\n#include \"vorn/types.h\"\n"},
+    {"libs/weather/CMakeLists.txt",
+     "add_library(sky_lib STATIC sky.h)\ntarget_link_libraries(sky_lib PUBLIC core_lib)\n"},
+    {"plugins/sun/sun.cpp", "#include \"weather/sky.h\"\n#include \"util.h\"\n"},
+    {"plugins/sun/util.h", "#pragma once\n"},
+    {"plugins/sun/CMakeLists.txt",
+     "solmere_add_plugin(sun_plugin SOURCES sun.cpp)\n"
+     "target_link_libraries(sun_plugin PRIVATE \"$<LINK_LIBRARY:WHOLE_ARCHIVE,sky_lib>\")\n"},
 };
 
 struct CheckRun {
@@ -63,8 +81,8 @@ CheckRun check(const Files& changes) {
         file.write(text.toUtf8());
     };
     write(QStringLiteral("scripts/layers.txt"), QString::fromLatin1(kTable));
-    for (const auto& [path, text] : kClean) write(QStringLiteral("src/app/") + path, text);
-    for (const auto& [path, text] : changes) write(QStringLiteral("src/app/") + path, text);
+    for (const auto& [path, text] : kClean) write(QStringLiteral("src/") + path, text);
+    for (const auto& [path, text] : changes) write(QStringLiteral("src/") + path, text);
 
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -88,28 +106,51 @@ TEST(CheckLayers, NamesEachFaultByFileAndLine) {
     const std::vector<Case> cases = {
         {"clean tree", {}, 0, {"every include and link goes down"}},
         {"upward include",
-         {{"model/house.cpp", "#include \"house.h\"\n#include \"shell/util.h\"\n"}},
+         {{"app/model/house.cpp", "#include \"house.h\"\n#include \"shell/util.h\"\n"}},
          1,
          {"src/app/model/house.cpp:2: model (rank 0) includes shell (rank 2): shell/util.h"}},
         {"upward include of a bare name found among the files",
-         {{"edit/tools/tool.h", "#pragma once\n\n#include \"main.cpp\"\n"}},
+         {{"app/edit/tools/tool.h", "#pragma once\n\n#include \"main.cpp\"\n"}},
          1,
          {"src/app/edit/tools/tool.h:3: edit/tools (rank 1) includes shell (rank 2): main.cpp"}},
         {"circle between two units of one rank",
-         {{"edit/tools/tool.h", "#pragma once\n#include \"mode.h\"\n"}, {"edit/mode.h", "#pragma once\n"}},
+         {{"app/edit/tools/tool.h", "#pragma once\n#include \"mode.h\"\n"}, {"app/edit/mode.h", "#pragma once\n"}},
          1,
          {"circle between units: edit -> edit/tools -> edit", "  edit -> edit/tools: src/app/edit/mode.cpp:1",
           "  edit/tools -> edit: src/app/edit/tools/tool.h:2"}},
         {"upward link",
-         {{"model/CMakeLists.txt",
+         {{"app/model/CMakeLists.txt",
            "# the model\nadd_library(low_lib STATIC house.h)\n\n"
            "target_link_libraries(low_lib PUBLIC Qt6::Core\n  top_lib)\n"}},
          1,
          {"src/app/model/CMakeLists.txt:4: low_lib (model, rank 0) links top_lib (shell, rank 2)"}},
         {"file outside the table",
-         {{"tools/probe.cpp", "\n"}},
+         {{"app/tools/probe.cpp", "\n"}},
          1,
          {"src/app/tools/probe.cpp: lies in no folder"}},
+        {"include into a higher tier",
+         {{"libs/weather/sky.cpp", "#include \"sky.h\"\n#include \"model/house.h\"\n"}},
+         1,
+         {"src/libs/weather/sky.cpp:2: libs (tier 1) includes app (tier 2): model/house.h"}},
+        {"include into a tier beside",
+         {{"plugins/sun/sun.cpp", "#include \"util.h\"\n#include \"shell/util.h\"\n"}},
+         1,
+         {"src/plugins/sun/sun.cpp:2: plugins (tier 2) includes app (tier 2, beside it): shell/util.h"}},
+        {"link into a higher tier",
+         {{"platform/core/CMakeLists.txt",
+           "add_library(core_lib SHARED types.cpp)\n\ntarget_link_libraries(core_lib PRIVATE sky_lib)\n"}},
+         1,
+         {"src/platform/core/CMakeLists.txt:3: core_lib (platform, tier 0) links sky_lib (libs, tier 1)"}},
+        {"link into a tier beside",
+         {{"plugins/sun/CMakeLists.txt",
+           "solmere_add_plugin(sun_plugin SOURCES sun.cpp)\n"
+           "target_link_libraries(sun_plugin PRIVATE \"$<LINK_LIBRARY:WHOLE_ARCHIVE,low_lib>\")\n"}},
+         1,
+         {"src/plugins/sun/CMakeLists.txt:2: sun_plugin (plugins, tier 2) links low_lib (app, tier 2, beside it)"}},
+        {"folder in no tier",
+         {{"extras/probe.cpp", "\n"}},
+         1,
+         {"src/extras: lies in no tier"}},
     };
     for (const Case& c : cases) {
         const CheckRun run = check(c.changes);
