@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "rt_api_entry.h"
 #include "vorn/rt_api.h"
 
 class rt_thread_state;

@@ -10,6 +10,7 @@
 
 #include "ray_thread_progress.h"
 #include "render_session.h"
+#include "rt_api_entry.h"
 #include "vorn/messages.h"
 #include "vorn/ray.h"
 #include "vorn/render.h"

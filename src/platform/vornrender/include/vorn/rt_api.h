@@ -5,7 +5,8 @@
 //
 // vornRT_api is a binary contract with plug-ins of other deliverables: its operations keep their
 // order (slot numbers in the comments) and it has no virtual destructor. Sessions are made and
-// released only through vorn_rt_api_init and vorn_rt_api_exit, which the program exports.
+// released only by the program (vorn_rt_api_init and vorn_rt_api_exit, declared in its own
+// rt_api_entry.h); plug-ins reach a session through its scene (vorn_get_rt_api).
 //
 // Other names for the same things, as some callers spell them: slot 21 call_back_post is
 // "post_main_thread_callback", slot 84 node_edit_set is "node_parameters_apply", and the record
@@ -785,12 +786,6 @@ public:
     virtual void scene_update_class_set(scene_update_class* update_class) = 0;              // 125
     virtual scene_update_class* scene_update_class_get() = 0;                               // 126
 };
-
-// Made and released only by the program (exported from the executable).
-extern "C" {
-VORN_API vornRT_api* vorn_rt_api_init();
-VORN_API void vorn_rt_api_exit(vornRT_api* session);
-}
 
 // ---- scene services a session relies on ----
 // The session registered with a scene (null when none).
