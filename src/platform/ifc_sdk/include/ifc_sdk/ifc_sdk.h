@@ -4,7 +4,7 @@
 // the surface style of each item and notes on what could not be drawn as the file says. The
 // reading and most of the geometry are IFC++'s (with Carve); clipping by half-spaces, the cuts
 // of openings, sweeps along surface curves and B-rep faces are the kit's own. This header stays
-// free of IFC++'s types so that only one source file pays for its headers.
+// free of IFC++'s types so that only the kit's own sources pay for its headers.
 
 #include <cstddef>
 #include <cstdint>

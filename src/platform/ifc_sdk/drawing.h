@@ -1,0 +1,128 @@
+#pragma once
+// One drawing pass over the products of a file: each product's body representations in the chosen
+// contexts, their items turned into meshes (drawing_geometry.cpp), styled (styles.cpp), cut by the
+// openings and handed to the sink (drawing_products.cpp).
+
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "ifc_sdk/ifc_sdk.h"
+#include "ifcpp_model.h"
+#include "kit_text.h"
+#include "mesh_ops.h"
+#include "soundness.h"
+#include "spline_patch.h"
+
+class ItemShapeData;
+class RepresentationConverter;
+
+namespace ifc_sdk::detail {
+
+struct StepIndex;
+
+// A context of three dimensions; a sub-context has those of its parent.
+bool three_dimensional(const shared_ptr<IfcRepresentationContext>& context);
+// Spaces, openings and virtual elements: nothing of them is drawn.
+bool excluded_from_drawing(const shared_ptr<IfcProduct>& product);
+// Representations that are no body of their product: boxes, axes, outlines and clearances.
+bool body_representation(const shared_ptr<IfcRepresentation>& r);
+
+using mesh::Matrix;
+using mesh::MeshPtr;
+using mesh::Vec3;
+
+// What an item gives: closed solids and open surfaces, in the coordinates of the frame it is
+// asked in.
+struct Shape {
+    std::vector<MeshPtr> closed, open;
+    bool empty() const { return closed.empty() && open.empty(); }
+    void add(const MeshPtr& m) {
+        if (!m || m->meshes.empty()) return;
+        (mesh::closed(*m) ? closed : open).push_back(m);
+    }
+    // What IFC++'s geometry made of an item.
+    void take(ItemShapeData& data);
+};
+
+struct ItemDrawing {
+    ObjectId item;
+    ObjectId representation;
+    SurfaceStyle style;
+    Shape shape;  // in the product's coordinates
+};
+
+// An item the kit gives up on; the reason goes to the user.
+struct Skip {
+    std::string reason;
+};
+
+carve::geom::vector<3> column(const Matrix& m, int c);
+Matrix frame_matrix(const Vec3& x, const Vec3& y, const Vec3& z, const Vec3& origin);
+// The inverse of a placement: a rotation (possibly scaled or mirrored) and a move.
+bool invert(const Matrix& m, Matrix& out);
+
+class Drawing {
+public:
+    Drawing(const File& file, BuildingModel& model, const std::unordered_set<int>& selection,
+            const StepIndex& index, DrawSink& sink);
+    ~Drawing();
+    Drawing(const Drawing&) = delete;
+    Drawing& operator=(const Drawing&) = delete;
+
+    void product(const shared_ptr<IfcProduct>& product);
+
+private:
+    ObjectId id(const BuildingEntity* e) const { return e ? file_.id(e->m_entity_id) : ObjectId{}; }
+    void note(DrawNote::Kind kind, const BuildingEntity* about, std::string reason) {
+        sink_.note(DrawNote{kind, id(product_), id(about), std::move(reason)});
+    }
+    bool selected(const shared_ptr<IfcRepresentation>& r) const {
+        return r && r->m_ContextOfItems && selection_.count(r->m_ContextOfItems->m_entity_id) &&
+               body_representation(r);
+    }
+    static bool other_context_body(const shared_ptr<IfcRepresentation>& r) {
+        return r && r->m_RepresentationIdentifier &&
+               same_name(to_utf8(r->m_RepresentationIdentifier->m_value), "Body") &&
+               three_dimensional(r->m_ContextOfItems);
+    }
+
+    void representation(const shared_ptr<IfcRepresentation>& r, const Matrix& m, const SurfaceStyle* over,
+                        int depth, std::vector<ItemDrawing>& out);
+    void item(const shared_ptr<IfcRepresentationItem>& item, const Matrix& m, const SurfaceStyle* over,
+              int depth, const ObjectId& representation, std::vector<ItemDrawing>& out);
+    Shape geometry(const shared_ptr<IfcGeometricRepresentationItem>& item, int depth);
+    Shape operand(const shared_ptr<IfcBooleanOperand>& operand, int depth);
+    Shape boolean(const shared_ptr<IfcBooleanResult>& b, int depth);
+    Shape half_space_difference(const Shape& first, const shared_ptr<IfcHalfSpaceSolid>& h);
+    Shape faces(const std::vector<shared_ptr<IfcFace>>& faces, const BuildingEntity* owner);
+    bool spline_patch(const IfcBSplineSurfaceWithKnots& s, mesh::SplinePatch& patch) const;
+    Shape surface_sweep(const shared_ptr<IfcSurfaceCurveSweptAreaSolid>& s);
+    bool loop(const shared_ptr<IfcLoop>& loop, std::vector<Vec3>& points);
+    bool edge_points(const shared_ptr<IfcOrientedEdge>& edge, std::vector<Vec3>& points);
+    bool point(const shared_ptr<IfcPoint>& p, Vec3& out) const;
+    Matrix placement(const shared_ptr<IfcAxis2Placement3D>& p) const;
+    Matrix object_placement(const shared_ptr<IfcObjectPlacement>& p) const;
+    std::vector<std::pair<const IfcObjectPlacement*, Matrix>> chain(
+        const shared_ptr<IfcObjectPlacement>& p) const;
+    Matrix relative_placement(const shared_ptr<IfcObjectPlacement>& p,
+                              const shared_ptr<IfcObjectPlacement>& base, const Matrix& to_base) const;
+    SurfaceStyle style_of(const IfcRepresentationItem& item) const;
+    SurfaceStyle material_style(const std::vector<shared_ptr<IfcMaterial>>& materials) const;
+    void style_unstyled_items(const shared_ptr<IfcProduct>& p, std::vector<ItemDrawing>& items) const;
+    void cut_openings(const shared_ptr<IfcProduct>& product, const Matrix& product_matrix,
+                      std::vector<ItemDrawing>& items);
+    void emit(const Matrix& m, std::vector<ItemDrawing>& items);
+
+    const File& file_;
+    const std::unordered_set<int>& selection_;
+    Soundness soundness_;
+    DrawSink& sink_;
+    shared_ptr<UnitConverter> units_;
+    double length_ = 1.0;
+    shared_ptr<RepresentationConverter> converter_;
+    const IfcProduct* product_ = nullptr;
+};
+
+}  // namespace ifc_sdk::detail

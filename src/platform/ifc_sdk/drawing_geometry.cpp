@@ -1,0 +1,621 @@
+// The geometry of one drawing pass: placements, representation items (mapped items, Booleans,
+// half-spaces), faces of B-reps and surface models, sweeps along a curve on a surface.
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <new>
+
+#include <ifcpp/geometry/Carve/GeometryInputData.h>
+#include <ifcpp/geometry/Carve/RepresentationConverter.h>
+
+#include "drawing.h"
+#include "reader_messages.h"
+#include "step_prescan.h"
+
+namespace ifc_sdk::detail {
+
+Drawing::Drawing(const File& file, BuildingModel& model, const std::unordered_set<int>& selection,
+                 const StepIndex& index, DrawSink& sink)
+    : file_(file), selection_(selection), soundness_(index), sink_(sink) {
+    units_ = model.getUnitConverter();
+    length_ = units_ ? units_->getLengthInMeterFactor() : 1.0;
+    if (!std::isfinite(length_) || length_ <= 0) length_ = 1.0;
+    carve::setEpsilon(1.5e-05 * length_);
+    auto settings = std::make_shared<GeometrySettings>();
+    settings->resetNumVerticesPerCircle();
+    // Styles and layers are the kit's own business: IFC++ would only guess at them.
+    settings->setHandleStyledItems(false);
+    settings->setHandleLayerAssignments(false);
+    converter_ = std::make_shared<RepresentationConverter>(settings, units_);
+    converter_->setMessageCallBack(converter_.get(), &swallow_message);
+}
+
+Drawing::~Drawing() {
+    converter_->clearCache();
+}
+
+void Shape::take(ItemShapeData& data) {
+    for (const auto& m : data.m_meshsets) add(m);
+    for (const auto& m : data.m_meshsets_open) add(m);
+}
+
+carve::geom::vector<3> column(const Matrix& m, int c) {
+    return c == 0   ? carve::geom::VECTOR(m._11, m._12, m._13)
+           : c == 1 ? carve::geom::VECTOR(m._21, m._22, m._23)
+                    : carve::geom::VECTOR(m._31, m._32, m._33);
+}
+
+Matrix frame_matrix(const Vec3& x, const Vec3& y, const Vec3& z, const Vec3& origin) {
+    Matrix m = Matrix::IDENT();
+    m._11 = x.x, m._12 = x.y, m._13 = x.z;
+    m._21 = y.x, m._22 = y.y, m._23 = y.z;
+    m._31 = z.x, m._32 = z.y, m._33 = z.z;
+    m._41 = origin.x, m._42 = origin.y, m._43 = origin.z;
+    return m;
+}
+
+bool invert(const Matrix& m, Matrix& out) {
+    const double det = mesh::determinant(m);
+    if (!std::isfinite(det) || std::fabs(det) < 1e-18) return false;
+    const double a = m._11, b = m._21, c = m._31, d = m._12, e = m._22, f = m._32, g = m._13, h = m._23,
+                 i = m._33;
+    out = Matrix::IDENT();
+    out._11 = (e * i - f * h) / det, out._21 = (c * h - b * i) / det, out._31 = (b * f - c * e) / det;
+    out._12 = (f * g - d * i) / det, out._22 = (a * i - c * g) / det, out._32 = (c * d - a * f) / det;
+    out._13 = (d * h - e * g) / det, out._23 = (b * g - a * h) / det, out._33 = (a * e - b * d) / det;
+    const Vec3 t = carve::geom::VECTOR(m._41, m._42, m._43);
+    const Vec3 r = out * t;  // the linear part only, since out has no translation yet
+    out._41 = -r.x, out._42 = -r.y, out._43 = -r.z;
+    return true;
+}
+
+Matrix Drawing::placement(const shared_ptr<IfcAxis2Placement3D>& p) const {
+    if (!p) return Matrix::IDENT();
+    shared_ptr<TransformData> t;
+    converter_->getPlacementConverter()->convertIfcAxis2Placement3D(p, t);
+    return t ? t->m_matrix : Matrix::IDENT();
+}
+
+// A placement chain, from the placement up to the world, with each step's own matrix.
+std::vector<std::pair<const IfcObjectPlacement*, Matrix>> Drawing::chain(
+    const shared_ptr<IfcObjectPlacement>& p) const {
+    std::vector<std::pair<const IfcObjectPlacement*, Matrix>> out;
+    std::unordered_set<const IfcObjectPlacement*> seen;
+    for (shared_ptr<IfcObjectPlacement> at = p; at && seen.insert(at.get()).second;) {
+        const auto local = dynamic_pointer_cast<IfcLocalPlacement>(at);
+        if (!local) return {};
+        Matrix m = Matrix::IDENT();
+        if (const auto rel = dynamic_pointer_cast<IfcPlacement>(local->m_RelativePlacement)) {
+            shared_ptr<TransformData> t;
+            converter_->getPlacementConverter()->convertIfcPlacement(rel, t);
+            if (t) m = t->m_matrix;
+        }
+        out.emplace_back(at.get(), m);
+        at = local->m_PlacementRelTo;
+    }
+    return out;
+}
+
+Matrix Drawing::relative_placement(const shared_ptr<IfcObjectPlacement>& p,
+                                   const shared_ptr<IfcObjectPlacement>& base, const Matrix& to_base) const {
+    // Through the placement both chains share: far coordinates of the way to the world (a site
+    // at surveyed coordinates) would cost digits on the way there and back.
+    const auto mine = chain(p), theirs = chain(base);
+    for (std::size_t i = 0; i <= mine.size(); ++i) {
+        const IfcObjectPlacement* at = i < mine.size() ? mine[i].first : nullptr;
+        const auto j =
+            std::find_if(theirs.begin(), theirs.end(), [at](const auto& s) { return s.first == at; });
+        if (j == theirs.end() && at) continue;
+        Matrix down = Matrix::IDENT(), base_down = Matrix::IDENT(), inverse;
+        for (std::size_t k = 0; k < i; ++k) down = mine[k].second * down;
+        for (auto k = theirs.begin(); k != j; ++k) base_down = k->second * base_down;
+        if (!invert(base_down, inverse)) break;
+        return inverse * down;
+    }
+    return to_base * object_placement(p);
+}
+
+Matrix Drawing::object_placement(const shared_ptr<IfcObjectPlacement>& p) const {
+    if (!p) return Matrix::IDENT();
+    auto shape = std::make_shared<ProductShapeData>();
+    std::unordered_set<IfcObjectPlacement*> applied;
+    converter_->getPlacementConverter()->convertIfcObjectPlacement(p, shape, applied, false);
+    return shape->getTransform();
+}
+
+bool Drawing::point(const shared_ptr<IfcPoint>& p, Vec3& out) const {
+    const auto c = dynamic_pointer_cast<IfcCartesianPoint>(p);
+    return c && PointConverter::convertIfcCartesianPoint(c, out, length_);
+}
+
+// ---- Items
+
+void Drawing::representation(const shared_ptr<IfcRepresentation>& r, const Matrix& m,
+                             const SurfaceStyle* over, int depth, std::vector<ItemDrawing>& out) {
+    for (const auto& i : r->m_Items) item(i, m, over, depth, id(r.get()), out);
+}
+
+void Drawing::item(const shared_ptr<IfcRepresentationItem>& it, const Matrix& m, const SurfaceStyle* over,
+                   int depth, const ObjectId& representation_id, std::vector<ItemDrawing>& out) {
+    if (!it) return;
+    if (depth > max_depth) {
+        note(DrawNote::item_skipped, it.get(), "its geometry nests too deeply");
+        return;
+    }
+    if (!soundness_.sound(it)) {
+        note(DrawNote::item_skipped, it.get(),
+             "it is damaged (a reference to an instance of the wrong type, "
+             "a cycle of references or a number out of range)");
+        return;
+    }
+    SurfaceStyle own = style_of(*it);
+    // The style of a mapped item replaces the styles of what it maps.
+    const SurfaceStyle* style = over ? over : (own.present ? &own : nullptr);
+    if (const auto mapped = dynamic_pointer_cast<IfcMappedItem>(it)) {
+        const auto& source = mapped->m_MappingSource;
+        if (!source || !source->m_MappedRepresentation) return;
+        Matrix origin = Matrix::IDENT(), target = Matrix::IDENT();
+        if (const auto p = dynamic_pointer_cast<IfcAxis2Placement3D>(source->m_MappingOrigin)) {
+            origin = placement(p);
+        } else if (const auto p2 = dynamic_pointer_cast<IfcPlacement>(source->m_MappingOrigin)) {
+            shared_ptr<TransformData> t;
+            converter_->getPlacementConverter()->convertIfcPlacement(p2, t);
+            if (t) origin = t->m_matrix;
+        }
+        if (mapped->m_MappingTarget) {
+            // IFC++ reads a third ratio of each axis of a 3D operator that has all three.
+            if (const auto op =
+                    dynamic_pointer_cast<IfcCartesianTransformationOperator3D>(mapped->m_MappingTarget);
+                op && op->m_Axis1 && op->m_Axis2 && op->m_Axis3) {
+                for (const auto& axis : {op->m_Axis1, op->m_Axis2, op->m_Axis3})
+                    if (axis->m_DirectionRatios.size() < 3) {
+                        note(DrawNote::item_skipped, it.get(),
+                             "an axis of its mapping has fewer than three ratios");
+                        return;
+                    }
+            }
+            shared_ptr<TransformData> t;
+            converter_->getPlacementConverter()->convertTransformationOperator(mapped->m_MappingTarget, t);
+            if (t) target = t->m_matrix;
+        }
+        representation(source->m_MappedRepresentation, m * target * origin, style, depth + 1, out);
+        return;
+    }
+    const auto geom = dynamic_pointer_cast<IfcGeometricRepresentationItem>(it);
+    Shape shape;
+    try {
+        if (geom) {
+            shape = geometry(geom, depth);
+        } else if (const auto topo = dynamic_pointer_cast<IfcConnectedFaceSet>(it)) {
+            shape = faces(topo->m_CfsFaces, topo.get());
+        } else if (dynamic_pointer_cast<IfcTopologicalRepresentationItem>(it)) {
+            auto data = std::make_shared<ItemShapeData>();
+            converter_->convertTopologicalRepresentationItem(
+                dynamic_pointer_cast<IfcTopologicalRepresentationItem>(it), data);
+            shape.take(*data);
+        } else {
+            return;  // styled items and other presentation
+        }
+    } catch (const Skip& s) {
+        note(DrawNote::item_skipped, it.get(), s.reason);
+        return;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const OutOfMemoryException&) {
+        throw std::bad_alloc();
+    } catch (const std::exception& e) {
+        note(DrawNote::item_skipped, it.get(), std::string("it cannot be converted (") + e.what() + ")");
+        return;
+    } catch (...) {
+        note(DrawNote::item_skipped, it.get(), "it cannot be converted");
+        return;
+    }
+    if (shape.empty()) return;
+    ItemDrawing d{id(it.get()), representation_id, style ? *style : SurfaceStyle{}, {}};
+    const bool identity = GeomUtils::isMatrixIdentity(m);
+    for (const auto& s : shape.closed) d.shape.closed.push_back(identity ? s : mesh::transformed(*s, m));
+    for (const auto& s : shape.open) d.shape.open.push_back(identity ? s : mesh::transformed(*s, m));
+    out.push_back(std::move(d));
+}
+
+Shape Drawing::geometry(const shared_ptr<IfcGeometricRepresentationItem>& g, int depth) {
+    if (depth > max_depth) throw Skip{"its geometry nests too deeply"};
+    if (const auto b = dynamic_pointer_cast<IfcBooleanResult>(g)) return boolean(b, depth + 1);
+    if (const auto s = dynamic_pointer_cast<IfcSurfaceCurveSweptAreaSolid>(g)) return surface_sweep(s);
+    if (const auto brep = dynamic_pointer_cast<IfcManifoldSolidBrep>(g)) {
+        if (!brep->m_Outer) return {};
+        return faces(brep->m_Outer->m_CfsFaces, brep.get());
+    }
+    if (const auto fbsm = dynamic_pointer_cast<IfcFaceBasedSurfaceModel>(g)) {
+        Shape out;
+        for (const auto& set : fbsm->m_FbsmFaces) {
+            if (!set) continue;
+            Shape s = faces(set->m_CfsFaces, set.get());
+            out.closed.insert(out.closed.end(), s.closed.begin(), s.closed.end());
+            out.open.insert(out.open.end(), s.open.begin(), s.open.end());
+        }
+        return out;
+    }
+    if (const auto sbsm = dynamic_pointer_cast<IfcShellBasedSurfaceModel>(g)) {
+        Shape out;
+        for (const auto& shell : sbsm->m_SbsmBoundary) {
+            const auto set = dynamic_pointer_cast<IfcConnectedFaceSet>(shell);
+            if (!set) continue;
+            Shape s = faces(set->m_CfsFaces, set.get());
+            out.closed.insert(out.closed.end(), s.closed.begin(), s.closed.end());
+            out.open.insert(out.open.end(), s.open.begin(), s.open.end());
+        }
+        return out;
+    }
+    auto data = std::make_shared<ItemShapeData>();
+    converter_->convertIfcGeometricRepresentationItem(g, data);
+    Shape out;
+    out.take(*data);
+    return out;
+}
+
+Shape Drawing::operand(const shared_ptr<IfcBooleanOperand>& op, int depth) {
+    if (!op) return {};
+    if (const auto g = dynamic_pointer_cast<IfcGeometricRepresentationItem>(op)) return geometry(g, depth);
+    return {};
+}
+
+Shape Drawing::boolean(const shared_ptr<IfcBooleanResult>& b, int depth) {
+    if (!b->m_Operator || !b->m_FirstOperand || !b->m_SecondOperand)
+        throw Skip{"a Boolean result lacks an operand"};
+    Shape first = operand(b->m_FirstOperand, depth);
+    const auto op = b->m_Operator->m_enum;
+    if (const auto h = dynamic_pointer_cast<IfcHalfSpaceSolid>(b->m_SecondOperand)) {
+        if (op == IfcBooleanOperator::ENUM_DIFFERENCE) return half_space_difference(first, h);
+        return first;  // a union with or an intersection by a half-space is no solid of a building
+    }
+    const Shape second = operand(b->m_SecondOperand, depth);
+    const carve::csg::CSG::OP csg_op = op == IfcBooleanOperator::ENUM_UNION ? carve::csg::CSG::UNION
+                                       : op == IfcBooleanOperator::ENUM_INTERSECTION
+                                           ? carve::csg::CSG::INTERSECTION
+                                           : carve::csg::CSG::A_MINUS_B;
+    if (second.closed.empty()) return op == IfcBooleanOperator::ENUM_INTERSECTION ? Shape{} : first;
+    Shape out;
+    out.open = first.open;
+    for (MeshPtr a : first.closed) {
+        bool gone = false;
+        for (const MeshPtr& s : second.closed) {
+            MeshPtr r;
+            const auto result = mesh::boolean(a, s, csg_op, r);
+            if (result == mesh::BooleanResult::failed) {
+                note(DrawNote::item_skipped, b.get(), "a Boolean operation failed; its first operand stands");
+                continue;
+            }
+            if (result == mesh::BooleanResult::empty) {
+                gone = true;
+                break;
+            }
+            a = r;
+        }
+        if (!gone) out.closed.push_back(a);
+    }
+    if (op == IfcBooleanOperator::ENUM_UNION)
+        out.closed.insert(out.closed.end(), second.closed.begin(), second.closed.end());
+    return out;
+}
+
+// A - H for a half-space H: a plane cut for a plain (or boxed) half-space; for one bounded by a
+// polygon, the part of the half-space inside the polygon's prism is subtracted.
+Shape Drawing::half_space_difference(const Shape& first, const shared_ptr<IfcHalfSpaceSolid>& h) {
+    const auto plane = dynamic_pointer_cast<IfcPlane>(h->m_BaseSurface);
+    if (!plane || !h->m_AgreementFlag) throw Skip{"a half-space has no plane"};
+    const Matrix pm = placement(plane->m_Position);
+    Vec3 n = column(pm, 2);
+    if (n.length() < 1e-12) throw Skip{"a half-space has no plane"};
+    n.normalize();
+    const Vec3 o = carve::geom::VECTOR(pm._41, pm._42, pm._43);
+    // Agreement: the plane's normal points away from the half-space's material.
+    const Vec3 keep = h->m_AgreementFlag->m_value ? n : -n;
+    const double d = carve::geom::dot(keep, o);
+
+    const auto bounded = dynamic_pointer_cast<IfcPolygonalBoundedHalfSpace>(h);
+    Shape out;
+    out.open = first.open;
+    for (const MeshPtr& a : first.closed) {
+        if (!bounded) {
+            const auto cut = mesh::clip(*a, keep, d);
+            if (!cut) {
+                note(DrawNote::item_skipped, h.get(), "a clipping plane could not be applied");
+                out.closed.push_back(a);
+            } else if (*cut) {
+                out.closed.push_back(*cut);
+            }
+            continue;
+        }
+        // The removed part: the prism of the boundary, long enough to pass the solid, clipped
+        // to the material side of the plane.
+        const Matrix bm = placement(bounded->m_Position);
+        std::vector<Vec3> boundary;
+        std::vector<Vec3> starts;
+        converter_->getCurveConverter()->convertIfcCurve(bounded->m_PolygonalBoundary, boundary, starts);
+        std::vector<carve::geom2d::P2> loop;
+        for (const Vec3& p : boundary)
+            if (loop.empty() || (loop.back() - carve::geom::VECTOR(p.x, p.y)).length() > 1e-9)
+                loop.push_back(carve::geom::VECTOR(p.x, p.y));
+        while (loop.size() > 1 && (loop.front() - loop.back()).length() <= 1e-9) loop.pop_back();
+        if (loop.size() < 3) throw Skip{"a polygonal half-space has no boundary"};
+        const auto box = a->getAABB();
+        const Vec3 bo = carve::geom::VECTOR(bm._41, bm._42, bm._43);
+        const double reach = (box.pos - bo).length() + box.extent.length() * 2 + 1.0;
+        const MeshPtr prism = mesh::prism({loop}, bm, -reach, reach);
+        if (!prism) throw Skip{"a polygonal half-space cannot be built"};
+        const auto removed = mesh::clip(*prism, -keep, -d);
+        if (!removed) throw Skip{"a polygonal half-space cannot be built"};
+        if (!*removed) {
+            out.closed.push_back(a);
+            continue;
+        }
+        MeshPtr r;
+        const auto result = mesh::boolean(a, *removed, carve::csg::CSG::A_MINUS_B, r);
+        if (result == mesh::BooleanResult::failed) {
+            note(DrawNote::item_skipped, h.get(), "a clipping by a bounded half-space failed");
+            out.closed.push_back(a);
+        } else if (result == mesh::BooleanResult::ok) {
+            out.closed.push_back(r);
+        }
+    }
+    return out;
+}
+
+// ---- Faces of B-reps and surface models
+
+bool Drawing::edge_points(const shared_ptr<IfcOrientedEdge>& oriented, std::vector<Vec3>& points) {
+    shared_ptr<IfcEdge> edge = oriented->m_EdgeElement;
+    if (!edge) return false;
+    bool forward = !oriented->m_Orientation || oriented->m_Orientation->m_value;
+    const auto vertex = [this](const shared_ptr<IfcVertex>& v, Vec3& out) {
+        const auto vp = dynamic_pointer_cast<IfcVertexPoint>(v);
+        return vp && point(vp->m_VertexGeometry, out);
+    };
+    Vec3 a, b;
+    if (!vertex(edge->m_EdgeStart, a) || !vertex(edge->m_EdgeEnd, b)) return false;
+    std::vector<Vec3> run = {a};
+    if (const auto curve = dynamic_pointer_cast<IfcEdgeCurve>(edge); curve && curve->m_EdgeGeometry) {
+        // The part of the curve between the edge's vertices, in the edge's direction.
+        std::vector<Vec3> pts, starts;
+        converter_->getCurveConverter()->convertIfcCurve(curve->m_EdgeGeometry, pts, starts);
+        const bool same = !curve->m_SameSense || curve->m_SameSense->m_value;
+        if (!same) std::reverse(pts.begin(), pts.end());
+        if (pts.size() > 2) {
+            const auto nearest = [&pts](const Vec3& p) {
+                std::size_t best = 0;
+                for (std::size_t i = 1; i < pts.size(); ++i)
+                    if ((pts[i] - p).length2() < (pts[best] - p).length2()) best = i;
+                return best;
+            };
+            std::size_t i = nearest(a), j = nearest(b);
+            const bool closed_curve = (pts.front() - pts.back()).length() < 1e-9;
+            if (closed_curve && j <= i) j += pts.size() - 1;
+            for (std::size_t k = i + 1; k < j; ++k)
+                run.push_back(pts[k % (pts.size() - (closed_curve ? 1 : 0))]);
+        }
+    }
+    run.push_back(b);
+    if (!forward) std::reverse(run.begin(), run.end());
+    for (std::size_t k = 0; k + 1 < run.size(); ++k)
+        if (points.empty() || (points.back() - run[k]).length() > 1e-9) points.push_back(run[k]);
+    return true;
+}
+
+bool Drawing::loop(const shared_ptr<IfcLoop>& l, std::vector<Vec3>& points) {
+    points.clear();
+    if (const auto poly = dynamic_pointer_cast<IfcPolyLoop>(l)) {
+        converter_->getCurveConverter()->convertIfcLoop(poly, points);
+    } else if (const auto edges = dynamic_pointer_cast<IfcEdgeLoop>(l)) {
+        for (const auto& e : edges->m_EdgeList)
+            if (!e || !edge_points(e, points)) return false;
+    } else {
+        return false;
+    }
+    while (points.size() > 1 && (points.front() - points.back()).length() <= 1e-9) points.pop_back();
+    return points.size() >= 3;
+}
+
+double loop_area(const std::vector<Vec3>& loop) {
+    Vec3 n = carve::geom::VECTOR(0, 0, 0);
+    for (std::size_t i = 0; i < loop.size(); ++i)
+        n += carve::geom::cross(loop[i], loop[(i + 1) % loop.size()]);
+    return n.length() / 2;
+}
+
+bool planar(const std::vector<std::vector<Vec3>>& loops) {
+    const Vec3 n = GeomUtils::computePolygonNormal(loops.front());
+    if (n.length() < 0.5) return false;
+    const double d = carve::geom::dot(n, loops.front().front());
+    double size = 0;
+    for (const auto& l : loops)
+        for (const Vec3& p : l) size = std::max(size, (p - loops.front().front()).length());
+    for (const auto& l : loops)
+        for (const Vec3& p : l)
+            if (std::fabs(carve::geom::dot(n, p) - d) > 1e-3 * size + 1e-6) return false;
+    return true;
+}
+
+// The numbers of a B-spline surface in the kit's units; false when they make no surface.
+bool Drawing::spline_patch(const IfcBSplineSurfaceWithKnots& s, mesh::SplinePatch& patch) const {
+    if (!s.m_UDegree || !s.m_VDegree) return false;
+    patch.degree_u = static_cast<int>(std::clamp<long long>(s.m_UDegree->m_value, 0, 64));
+    patch.degree_v = static_cast<int>(std::clamp<long long>(s.m_VDegree->m_value, 0, 64));
+    patch.points.clear();
+    for (const auto& row : s.m_ControlPointsList) {
+        std::vector<Vec3> r;
+        for (const auto& c : row) {
+            Vec3 p;
+            if (!point(c, p)) return false;
+            r.push_back(p);
+        }
+        patch.points.push_back(std::move(r));
+    }
+    const auto knots = [](const std::vector<shared_ptr<IfcParameterValue>>& values,
+                          const std::vector<shared_ptr<IfcInteger>>& multiplicities,
+                          std::vector<double>& out) {
+        out.clear();
+        if (values.size() != multiplicities.size()) return false;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (!values[i] || !multiplicities[i] || multiplicities[i]->m_value < 1 ||
+                multiplicities[i]->m_value > 64)
+                return false;
+            out.insert(out.end(), static_cast<std::size_t>(multiplicities[i]->m_value), values[i]->m_value);
+        }
+        return true;
+    };
+    if (!knots(s.m_UKnots, s.m_UMultiplicities, patch.knots_u) ||
+        !knots(s.m_VKnots, s.m_VMultiplicities, patch.knots_v))
+        return false;
+    patch.weights.clear();
+    if (const auto* rational = dynamic_cast<const IfcRationalBSplineSurfaceWithKnots*>(&s))
+        for (const auto& row : rational->m_WeightsData) {
+            std::vector<double> r;
+            for (const auto& w : row) r.push_back(w ? w->m_value : 0.0);
+            patch.weights.push_back(std::move(r));
+        }
+    return mesh::valid(patch);
+}
+
+Shape Drawing::faces(const std::vector<shared_ptr<IfcFace>>& list, const BuildingEntity* owner) {
+    PolyInputCache3D cache;
+    std::size_t curved = 0, trimmed = 0, broken = 0;
+    for (const auto& face : list) {
+        if (!face) continue;
+        std::vector<std::vector<Vec3>> loops;
+        int outer = -1;
+        for (const auto& bound : face->m_Bounds) {
+            if (!bound) continue;
+            std::vector<Vec3> pts;
+            if (!loop(bound->m_Bound, pts)) continue;
+            if (bound->m_Orientation && !bound->m_Orientation->m_value) std::reverse(pts.begin(), pts.end());
+            if (dynamic_pointer_cast<IfcFaceOuterBound>(bound) && outer < 0)
+                outer = static_cast<int>(loops.size());
+            loops.push_back(std::move(pts));
+        }
+        if (loops.empty()) {
+            if (!face->m_Bounds.empty()) ++broken;
+            continue;
+        }
+        // The outer boundary first: the one marked so, else the largest.
+        if (outer < 0) {
+            outer = 0;
+            for (std::size_t i = 1; i < loops.size(); ++i)
+                if (loop_area(loops[i]) > loop_area(loops[outer])) outer = static_cast<int>(i);
+        }
+        std::swap(loops[0], loops[static_cast<std::size_t>(outer)]);
+        if (const auto surface_face = dynamic_pointer_cast<IfcFaceSurface>(face);
+            surface_face && !dynamic_pointer_cast<IfcPlane>(surface_face->m_FaceSurface)) {
+            mesh::SplinePatch patch;
+            if (const auto spline =
+                    dynamic_pointer_cast<IfcBSplineSurfaceWithKnots>(surface_face->m_FaceSurface);
+                spline && spline_patch(*spline, patch)) {
+                // A B-spline face bounded by its whole patch is drawn from the surface; one whose
+                // control points lie in a plane is flat and drawn from its boundary like a plane.
+                if (!mesh::flat(patch)) {
+                    std::vector<mesh::Triangle> tris;
+                    if (loops.size() != 1 || !mesh::tessellate(patch, loops.front(), tris)) {
+                        ++trimmed;
+                        continue;
+                    }
+                    for (const mesh::Triangle& t : tris)
+                        converter_->getSweeper()->createTriangulated3DFace({{t[0], t[1], t[2]}}, face.get(),
+                                                                           cache);
+                    continue;
+                }
+            } else if (!planar(loops)) {
+                ++curved;  // a face on a curved surface: its boundary alone does not say where it lies
+                continue;
+            }
+        }
+        converter_->getSweeper()->createTriangulated3DFace(loops, face.get(), cache);
+    }
+    if (curved > 0)
+        note(DrawNote::item_skipped, owner,
+             std::to_string(curved) + " face(s) on curved surfaces (cylinder, cone, ...) are left out");
+    if (trimmed > 0)
+        note(DrawNote::item_skipped, owner,
+             std::to_string(trimmed) +
+                 " face(s) on B-spline surfaces trimmed by curves across them are left out");
+    if (broken > 0)
+        note(DrawNote::item_skipped, owner, std::to_string(broken) + " face(s) without a usable boundary");
+    Shape out;
+    if (!cache.m_poly_data || cache.m_poly_data->getVertexCount() < 3 ||
+        cache.m_poly_data->getFaceCount() == 0)
+        return out;
+    try {
+        out.add(MeshPtr(cache.m_poly_data->createMesh(carve::input::opts())));
+    } catch (...) {
+        throw Skip{"its faces do not make a mesh"};
+    }
+    return out;
+}
+
+// ---- Sweeps along a curve on a surface
+
+Shape Drawing::surface_sweep(const shared_ptr<IfcSurfaceCurveSweptAreaSolid>& s) {
+    auto area = s->m_SweptArea;
+    const auto plane = dynamic_pointer_cast<IfcPlane>(s->m_ReferenceSurface);
+    if (!area || !s->m_Directrix) throw Skip{"a swept solid lacks its profile or its path"};
+    if (!plane) {
+        // Only planes are handled here; IFC++ sweeps along other surfaces as well as it can.
+        auto data = std::make_shared<ItemShapeData>();
+        converter_->getSolidConverter()->convertIfcSolidModel(s, data);
+        Shape out;
+        out.take(*data);
+        return out;
+    }
+    const auto profile = converter_->getProfileCache()->getProfileConverter(area);
+    if (!profile || profile->getCoordinates().empty()) throw Skip{"a swept solid has no profile"};
+    std::vector<std::vector<carve::geom2d::P2>> loops;
+    for (const auto& path : profile->getCoordinates()) {
+        std::vector<carve::geom2d::P2> l(path.begin(), path.end());
+        while (l.size() > 1 && (l.front() - l.back()).length() <= 1e-9) l.pop_back();
+        if (l.size() >= 3) loops.push_back(std::move(l));
+    }
+    std::vector<Vec3> raw, starts, path;
+    converter_->getCurveConverter()->convertIfcCurve(s->m_Directrix, raw, starts);
+    for (const Vec3& p : raw)
+        if (path.empty() || (path.back() - p).length() > 1e-9) path.push_back(p);
+    if (loops.empty() || path.size() < 2) throw Skip{"a swept solid has no profile or no path"};
+    // The profile's normal follows the path's tangent and its x axis the surface normal; at each
+    // corner the section lies in the plane halfway between the two segments.
+    Vec3 normal = column(placement(plane->m_Position), 2);
+    if (normal.length() < 1e-12) throw Skip{"a swept solid's surface has no normal"};
+    normal.normalize();
+    std::vector<Vec3> tangent;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) tangent.push_back((path[i + 1] - path[i]).normalized());
+    std::vector<Matrix> sections;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const Vec3 t = tangent[std::min(i, tangent.size() - 1)];
+        Vec3 x = normal - t * carve::geom::dot(normal, t);
+        if (x.length() < 1e-9) throw Skip{"a swept solid's path leaves its surface"};
+        x.normalize();
+        const Vec3 y = carve::geom::cross(t, x);
+        Matrix section = frame_matrix(x, y, t, path[i]);
+        if (i > 0 && i + 1 < path.size()) {
+            // Project the section of the incoming segment along it onto the mitre plane.
+            const Vec3 in = tangent[i - 1];
+            Vec3 xin = normal - in * carve::geom::dot(normal, in);
+            xin.normalize();
+            const Vec3 yin = carve::geom::cross(in, xin);
+            const Vec3 mitre = (in + t).normalized();
+            const double along = carve::geom::dot(in, mitre);
+            if (along < 1e-6) throw Skip{"a swept solid's path turns back on itself"};
+            const Vec3 xs = xin - in * (carve::geom::dot(xin, mitre) / along);
+            const Vec3 ys = yin - in * (carve::geom::dot(yin, mitre) / along);
+            section = frame_matrix(xs, ys, in, path[i]);
+        }
+        sections.push_back(section);
+    }
+    MeshPtr solid = mesh::sweep(loops, sections);
+    if (!solid) throw Skip{"a swept solid cannot be built"};
+    const Matrix position = placement(s->m_Position);
+    Shape out;
+    out.add(GeomUtils::isMatrixIdentity(position) ? solid : mesh::transformed(*solid, position));
+    return out;
+}
+
+}  // namespace ifc_sdk::detail
