@@ -1,9 +1,11 @@
 #pragma once
 // The main window's central panel: the plan, 3D preview and cross-section canvases, the tool box
-// host of the edit modes and the information text. It turns the canvases' input into plan
-// coordinates, modifier bits and key codes for the scene (and so the current edit mode), and does
-// all view navigation itself: pan, zoom, fit, measuring, orbiting, section-line and output-area
-// dragging. It owns the colours the plan drawing reads.
+// host of the edit modes and the information text. It lays out the three canvases and hands each
+// one's input to its view controller (plan_view_controller, section_view_controller,
+// preview_view_controller), which turns it into plan coordinates, modifier bits and key codes for
+// the scene (and so the current edit mode) and does that view's navigation: pan, zoom, fit,
+// measuring, orbiting, section-line and output-area dragging. The panel draws the plan
+// (main_panel_drawing.cpp) and owns the colours the plan drawing reads.
 
 #include <QColor>
 #include <QDateTime>
@@ -11,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "manip_button.h"
@@ -19,7 +22,11 @@ class QEnterEvent;
 class QSplitter;
 class QTextEdit;
 class gl_view;
+class panel_views;
+class plan_view_controller;
+class preview_view_controller;
 class scene;
+class section_view_controller;
 class toolbox_widget;
 class view3d_widget;
 
@@ -52,9 +59,9 @@ public:
     void reset_interaction_state();
     void refresh_preview_camera();
 
-    gl_view* plan_view() const { return m_plan_view; }
-    gl_view* preview_view() const { return m_preview_view; }
-    gl_view* section_view() const { return m_section_view; }
+    gl_view* plan_view() const;
+    gl_view* preview_view() const;
+    gl_view* section_view() const;
     toolbox_widget* tool_box() const { return m_tool_box; }
     QTextEdit* information() const { return m_information; }
     view3d_widget& preview() const;
@@ -75,15 +82,15 @@ public:
     // Modifier bits of a mouse event: 1 Alt, 2 Ctrl or Meta, 4 Shift, 16 left button.
     static unsigned mouse_modifier_bits(const QMouseEvent* event);
 
-    // Interaction state, read by tests and the main window.
-    bool plan_pan_mode() const { return m_plan_pan_mode; }
-    bool plan_measure_mode() const { return m_plan_measure_mode; }
-    bool section_pan_mode() const { return m_section_pan_mode; }
-    bool section_measure_mode() const { return m_section_measure_mode; }
-    bool plan_measuring() const { return m_plan_measuring; }
-    QPoint drag_start() const { return m_drag_start; }
-    QPoint drag_end() const { return m_drag_end; }
-    float measured_distance() const { return m_distance; }
+    // Interaction state, read by tests and the main window (the drag is the plan's).
+    bool plan_pan_mode() const;
+    bool plan_measure_mode() const;
+    bool section_pan_mode() const;
+    bool section_measure_mode() const;
+    bool plan_measuring() const;
+    QPoint drag_start() const;
+    QPoint drag_end() const;
+    float measured_distance() const;
 
     QColor disabledCrossSectionColor() const { return m_disabled_cross; }
     void setDisabledCrossSectionColor(const QColor& c) { m_disabled_cross = c; }
@@ -150,34 +157,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void plan_point(const QMouseEvent* event, float& x, float& y) const;
     double pixel_ratio() const;
-    void update_plan_markers();
-    void escape_all();
-    void apply_plan_cursor();
-    void zoom_section(float factor);
 
     scene* m_scene;
-    gl_view* m_plan_view;
-    gl_view* m_preview_view;
-    gl_view* m_section_view;
+    // Declared before the controllers, which hold references to it.
+    std::unique_ptr<panel_views> m_views;
+    std::unique_ptr<preview_view_controller> m_preview;
+    std::unique_ptr<plan_view_controller> m_plan;
+    std::unique_ptr<section_view_controller> m_section;
     toolbox_widget* m_tool_box;
     QTextEdit* m_information;
-    bool m_section_measuring = false;
-    bool m_plan_measuring = false;
-    QPoint m_drag_start;
-    QPoint m_drag_end;
-    float m_distance = 0.0f;
-    bool m_dragging_section_line = false;
-    bool m_pointer_in_section = false;
-    bool m_plan_pan_mode = false, m_plan_measure_mode = false;
-    bool m_section_pan_mode = false, m_section_measure_mode = false;
-    bool m_near_vertical = false, m_near_horizontal = false;
-    bool m_plan_left = false, m_plan_right = false;
-    bool m_section_left = false, m_section_right = false;
-    bool m_dragging_area_edge = false;
-    int m_hovered_area_edge = -1;
-    bool m_preview_left = false, m_preview_right = false;
     QColor m_disabled_cross{QStringLiteral("#80808080")};
     QColor m_active_cross{QStringLiteral("#FF4DB4FF")};
     QColor m_normal_cross{QStringLiteral("#CC80B4FF")};
