@@ -5,10 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,26 +13,16 @@
 #include <QProgressDialog>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
-#include <QStandardPaths>
-#include <QTemporaryFile>
-#include <QThreadPool>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
-#include "annual_illuminance.h"
-#include "dovuvuda_metric.h"
-#include "evaluation_task.h"
 #include "job_stop.h"
-#include "model/io/sensor_point_set.h"
 #include "model/location_struct.h"
 #include "model/scene.h"
 #include "p_time_edit.h"
 #include "p_widgets.h"
-#include "point_evaluations.h"
 #include "render_start_hooks.h"
-#include "sensor_point_report.h"
 #include "small_widgets.h"
 #include "toolbox_widget.h"
 #include "user_prompts.h"
@@ -98,7 +85,7 @@ QString render_toolbox::sky_name(int type) {
 }
 
 render_toolbox::render_toolbox(render_mode* edit, scene* s, toolbox_widget* container)
-    : edit_(edit), scene_(s), container_(container) {
+    : edit_(edit), scene_(s), container_(container), runner_(s) {
     qRegisterMetaType<ResolutionStruct>();
     qRegisterMetaType<time_of_year_struct>();
 
@@ -106,11 +93,6 @@ render_toolbox::render_toolbox(render_mode* edit, scene* s, toolbox_widget* cont
     render_results->setExclusive(false);
     evaluation_results = new QButtonGroup(this);
     evaluation_results->setExclusive(false);
-    evaluation_progress = std::make_shared<sensor_point_evaluation::TaskProgressReceiver>();
-    evaluation_result = std::make_shared<sensor_point_evaluation::TaskResultReceiver<float>>();
-    annual_progress = std::make_shared<sensor_point_evaluation::TaskProgressReceiver>();
-    annual_result = std::make_shared<
-        sensor_point_evaluation::TaskResultReceiver<sensor_point_evaluation::AnnualIlluminance>>();
 
     if (container_) container_->set_title(tr("Render specifications"));
     QWidget* content = build_content();
@@ -124,13 +106,13 @@ render_toolbox::render_toolbox(render_mode* edit, scene* s, toolbox_widget* cont
     update_render_type_availability();
 
     using sensor_point_evaluation::TaskProgressReceiver;
-    TaskProgressReceiver* ev = evaluation_progress.get();
+    TaskProgressReceiver* ev = runner_.still_progress().get();
     connect(ev, &TaskProgressReceiver::done, this, &render_toolbox::sensorPointEvaluationFinished);
     connect(ev, &TaskProgressReceiver::done, this, &render_toolbox::sensorPointEvaluationDone);
     connect(ev, &TaskProgressReceiver::progress, this, &render_toolbox::sensorPointEvaluationProgress);
     connect(ev, &TaskProgressReceiver::error, this, &render_toolbox::sensorPointEvaluationErrorOccured);
     connect(ev, &TaskProgressReceiver::cancelled, this, &render_toolbox::sensorPointEvaluationCancelled);
-    TaskProgressReceiver* an = annual_progress.get();
+    TaskProgressReceiver* an = runner_.annual_progress().get();
     connect(an, &TaskProgressReceiver::done, this,
             &render_toolbox::sensorPointAnnualIlluminanceCalculationFinished);
     connect(an, &TaskProgressReceiver::done, this, &render_toolbox::sensorPointEvaluationDone);
@@ -154,8 +136,7 @@ render_toolbox::render_toolbox(render_mode* edit, scene* s, toolbox_widget* cont
 }
 
 render_toolbox::~render_toolbox() {
-    // A task still running has nobody left to report to: it stops.
-    if (running_stop_) running_stop_->request();
+    // A task still running has nobody left to report to: the runner stops it as it goes.
     if (progress_dialog) progress_dialog->deleteLater();
 }
 
@@ -466,11 +447,6 @@ std::unique_ptr<render_start_hooks>& installed_hooks() {
     return hooks;
 }
 
-std::function<void(QRunnable*)>& installed_launcher() {
-    static std::function<void(QRunnable*)> launcher;
-    return launcher;
-}
-
 }  // namespace
 
 void render_toolbox::set_start_hooks(std::unique_ptr<render_start_hooks> hooks) {
@@ -482,15 +458,7 @@ render_start_hooks* render_toolbox::start_hooks() {
 }
 
 void render_toolbox::set_task_launcher(std::function<void(QRunnable*)> launcher) {
-    installed_launcher() = std::move(launcher);
-}
-
-void render_toolbox::launch(QRunnable* task) {
-    if (installed_launcher()) {
-        installed_launcher()(task);
-        return;
-    }
-    QThreadPool::globalInstance()->start(task, 0);
+    sensor_point_evaluation::EvaluationRunner::set_task_launcher(std::move(launcher));
 }
 
 void render_toolbox::set_central_widget_enabled(bool enabled) {
@@ -498,42 +466,11 @@ void render_toolbox::set_central_widget_enabled(bool enabled) {
 }
 
 QString render_toolbox::sensor_point_report_path(const QString& projectPath) {
-    if (projectPath.isEmpty()) {
-        // An untitled project: a fresh name in the user's own cache folder, never a fixed name in
-        // the shared temporary folder that another user could have placed there.
-        QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-        if (folder.isEmpty()) folder = QDir::homePath() + QStringLiteral("/.cache/solmere");
-        folder += QStringLiteral("/reports");
-        if (!QDir().mkpath(folder)) return {};
-        QFile::setPermissions(folder,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QTemporaryFile reserve(folder + QStringLiteral("/untitled-XXXXXX.sensor_points.html"));
-        reserve.setAutoRemove(false);
-        if (!reserve.open()) return {};
-        return reserve.fileName();
-    }
-    static const QString suffix = QStringLiteral(".sensor_points.html");
-    const QFileInfo info(projectPath);
-    const QString name = info.fileName();
-    QString base = name;
-    if (name.endsWith(QStringLiteral(".vuo"), Qt::CaseInsensitive)) base.chop(4);
-    if (base.isEmpty()) base = name;
-    const int slash = projectPath.lastIndexOf(QLatin1Char('/'));
-    const QString folder = slash >= 0 ? projectPath.left(slash + 1) : QString();
-    return folder + base + suffix;
-}
-
-std::shared_ptr<render::StopToken> render_toolbox::new_stop_token() {
-    running_stop_ = std::make_shared<render::StopToken>();
-    return running_stop_;
-}
-
-bool render_toolbox::evaluation_stopped() const {
-    return running_stop_ && running_stop_->requested();
+    return sensor_point_evaluation::EvaluationRunner::sensor_point_report_path(projectPath);
 }
 
 void render_toolbox::cancel_evaluation() {
-    if (running_stop_) running_stop_->request();
+    runner_.stop();
     // The dialog goes at once; the editor stays locked until the task has really ended.
     if (progress_dialog) {
         progress_dialog->setLabelText(tr("Cancelling..."));
@@ -593,16 +530,9 @@ void render_toolbox::render_selected() {
     // the end of that evaluation opens the results window.
     const bool points = sensor_points_available() && render_results->button(2)->isChecked();
     if (points && !sensor_point_file_usable()) return;
-    auto* task =
-        new sensor_point_evaluation::Task<float>(scene_, new sensor_point_evaluation::DefaultEvaluation);
-    task->evaluateSensorPoints = points;
-    task->evaluateZones = zones_available() && render_results->button(1)->isChecked();
-    task->progressReceiver = evaluation_progress;
-    task->resultReceiver = evaluation_result;
-    task->stopToken = new_stop_token();
-    if (task->evaluateSensorPoints || task->evaluateZones)
-        show_progress_dialog(tr("Simulating sensor points..."), evaluation_progress);
-    launch(task);
+    runner_.start_still(points, zones_available() && render_results->button(1)->isChecked(), [this] {
+        show_progress_dialog(tr("Simulating sensor points..."), runner_.still_progress());
+    });
 }
 
 void render_toolbox::start_animation() {
@@ -661,35 +591,14 @@ void render_toolbox::simulateCBDM_selected() {
     if (evaluation_results->button(2)->isChecked() && !scene_->sensor_point_file_path.isEmpty() &&
         !sensor_point_file_usable())
         return;
-    const bool approximation = scene_->render.cbdm_sun_pos_approximation == 1;
-    const location_settings& where = scene_->location;
-    auto* calculation = new sensor_point_evaluation::ComponentAnnualIlluminanceCalculation(
-        scene_->weather_record.data(), where.longitude, where.latitude, where.north_angle, true,
-        approximation, approximation);
-    auto* task =
-        new sensor_point_evaluation::Task<sensor_point_evaluation::AnnualIlluminance>(scene_, calculation);
-    if (evaluation_results->button(0)->isChecked()) {
-        task->evaluateWorkplane = true;
-        const output_area& area = scene_->current_camera.plan_area;
-        if (area.set) {
-            // The camera keeps two corners; the workplane wants left, right, top, bottom.
-            task->hasWorkplaneArea = true;
-            task->workplaneArea.left = std::min(area.x1, area.x2);
-            task->workplaneArea.right = std::max(area.x1, area.x2);
-            task->workplaneArea.top = std::max(area.y1, area.y2);
-            task->workplaneArea.bottom = std::min(area.y1, area.y2);
-        }
-    }
-    if (evaluation_results->button(1)->isChecked() &&
-        (scene_->imported_flag == 0 || scene_->imported.has_zone_materials()))
-        task->evaluateZones = true;
-    if (evaluation_results->button(2)->isChecked() && !scene_->sensor_point_file_path.isEmpty())
-        task->evaluateSensorPoints = true;
-    task->progressReceiver = annual_progress;
-    task->resultReceiver = annual_result;
-    task->stopToken = new_stop_token();
-    show_progress_dialog(tr("Simulating annual illuminance"), annual_progress);
-    launch(task);
+    sensor_point_evaluation::AnnualChoice what;
+    what.workplane = evaluation_results->button(0)->isChecked();
+    what.zones = evaluation_results->button(1)->isChecked() &&
+                 (scene_->imported_flag == 0 || scene_->imported.has_zone_materials());
+    what.sensor_points = evaluation_results->button(2)->isChecked() && !scene_->sensor_point_file_path.isEmpty();
+    runner_.start_annual(what, [this] {
+        show_progress_dialog(tr("Simulating annual illuminance"), runner_.annual_progress());
+    });
 }
 
 // --- render type, sky and availability ------------------------------------------------------
@@ -861,11 +770,9 @@ bool render_toolbox::zones_available() const {
 }
 
 bool render_toolbox::sensor_point_file_usable() {
-    // The file is read again here: it may have changed since it was chosen. A file that has gone
-    // gives no points, as the evaluation would find.
-    const sensor_point_set points(scene_->sensor_point_file_path, *scene_);
-    if (points.valid() || points.error().isEmpty()) return true;
-    user_prompts::current().warning(this, tr("Evaluation failed"), points.error());
+    const QString problem = runner_.sensor_point_file_problem();
+    if (problem.isEmpty()) return true;
+    user_prompts::current().warning(this, tr("Evaluation failed"), problem);
     return false;
 }
 
@@ -1055,60 +962,20 @@ void render_toolbox::sensor_preview_finished(int) {
     if (QObject* s = sender()) s->deleteLater();
 }
 
-namespace {
-
-// Moves the result out of its receiver, which is left empty.
-template <typename T>
-sensor_point_evaluation::TaskResultReceiver<T> take_result(
-    sensor_point_evaluation::TaskResultReceiver<T>& from) {
-    sensor_point_evaluation::TaskResultReceiver<T> taken = std::move(from);
-    from.points.reset();
-    from.zones.reset();
-    from.workplaneZones.reset();
-    from.hasResult = false;
-    taken.hasResult = false;
-    return taken;
-}
-
-}  // namespace
-
 void render_toolbox::sensorPointEvaluationFinished() {
     set_central_widget_enabled(true);
-    if (!evaluation_result || !evaluation_result->hasResult) return;
-    sensor_point_evaluation::TaskResultReceiver<float> result = take_result(*evaluation_result);
-    // Finished just as the user stopped it: what was asked to stop opens nothing.
-    if (evaluation_stopped()) return;
-
-    written_report_.clear();
-    if (result.points && !result.points->empty())
-        write_sensor_point_report(*result.points, result.externalIlluminance);
-
+    std::optional<sensor_point_evaluation::TaskResultReceiver<float>> result = runner_.finish_still();
+    if (!result) return;
     const bool planView = render_results->button(0)->isChecked();
-    if (!planView && (!result.zones || result.zones->empty())) {
+    if (!planView && (!result->zones || result->zones->empty())) {
         // No results window opens to say where the values went.
-        if (!written_report_.isEmpty())
+        if (!runner_.written_report().isEmpty())
             user_prompts::current().information(this, tr("Sensor point report"),
-                                                sensor_point_report_note(written_report_));
+                                                sensor_point_report_note(runner_.written_report()));
         return;
     }
     if (render_start_hooks* hooks = start_hooks())
-        hooks->open_still_results(*this, *scene_, planView, std::move(result));
-}
-
-void render_toolbox::write_sensor_point_report(const std::vector<float>& values, float externalIlluminance) {
-    const sensor_point_set points(scene_->sensor_point_file_path, *scene_);
-    if (!points.valid()) return;
-    const QString path = sensor_point_report_path(scene_->project_path);
-    if (path.isEmpty() ||
-        (!scene_->project_path.isEmpty() && QFileInfo(path) == QFileInfo(scene_->project_path)))
-        return;
-    // A failed write keeps an older report: open only what this evaluation wrote.
-    if (!sensor_point_report::write(points, path, scene_->project_name(),
-                                    dovuvuda_metric::metricForRenderType(scene_->render.result_type),
-                                    externalIlluminance, values.data(), values.data() + values.size()))
-        return;
-    written_report_ = path;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        hooks->open_still_results(*this, *scene_, planView, std::move(*result));
 }
 
 QString render_toolbox::sensor_point_report_note(const QString& path) {
@@ -1119,11 +986,10 @@ QString render_toolbox::sensor_point_report_note(const QString& path) {
 
 void render_toolbox::sensorPointAnnualIlluminanceCalculationFinished() {
     set_central_widget_enabled(true);
-    if (!annual_result || !annual_result->hasResult) return;
-    auto result = take_result(*annual_result);
-    if (evaluation_stopped()) return;
+    auto result = runner_.finish_annual();
+    if (!result) return;
     if (render_start_hooks* hooks = start_hooks())
-        hooks->open_annual_results(*this, *scene_, std::move(result));
+        hooks->open_annual_results(*this, *scene_, std::move(*result));
 }
 
 void render_toolbox::sensorPointEvaluationProgress(double progress) {

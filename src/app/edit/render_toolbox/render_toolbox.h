@@ -1,7 +1,9 @@
 #pragma once
 // The render step's tool box: still image, animation or annual simulation, with the render type,
 // sky, time, resolution, quality and sunlight. It keeps no settings of its own: every control
-// writes straight into the scene's render settings and location.
+// writes straight into the scene's render settings and location. The evaluations that Render and
+// Simulate start run in the front end (sensor_point_evaluation::EvaluationRunner); the tool box
+// shows their progress and messages and opens their results through the start hooks.
 
 #include <QMetaType>
 #include <QPointer>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "evaluation.h"
+#include "evaluation_runner.h"
 #include "task_receivers.h"
 
 class QButtonGroup;
@@ -95,23 +98,23 @@ public:
                               const std::shared_ptr<sensor_point_evaluation::TaskProgressReceiver>& receiver);
     QProgressDialog* current_progress_dialog() const;
     // The stop request of the evaluation last started (null before the first).
-    const std::shared_ptr<render::StopToken>& running_evaluation() const { return running_stop_; }
+    const std::shared_ptr<render::StopToken>& running_evaluation() const { return runner_.running(); }
     scene* document() const { return scene_; }
     // The sensor-point report the still-image evaluation last wrote and opened (empty: none).
-    const QString& written_sensor_point_report() const { return written_report_; }
+    const QString& written_sensor_point_report() const { return runner_.written_report(); }
     const std::shared_ptr<sensor_point_evaluation::TaskProgressReceiver>& instant_progress() const {
-        return evaluation_progress;
+        return runner_.still_progress();
     }
     const std::shared_ptr<sensor_point_evaluation::TaskResultReceiver<float>>& instant_result() const {
-        return evaluation_result;
+        return runner_.still_result();
     }
     const std::shared_ptr<sensor_point_evaluation::TaskProgressReceiver>& annual_progress_receiver() const {
-        return annual_progress;
+        return runner_.annual_progress();
     }
     const std::shared_ptr<
         sensor_point_evaluation::TaskResultReceiver<sensor_point_evaluation::AnnualIlluminance>>&
     annual_result_receiver() const {
-        return annual_result;
+        return runner_.annual_result();
     }
 
     // The controls, for the render mode and the tests.
@@ -184,12 +187,6 @@ private:
     void connect_controls();
     void start_animation();
     void set_central_widget_enabled(bool enabled);
-    void write_sensor_point_report(const std::vector<float>& values, float externalIlluminance);
-    static void launch(QRunnable* task);
-    // A fresh stop request for a task about to start.
-    std::shared_ptr<render::StopToken> new_stop_token();
-    // True when the user stopped the evaluation whose end is being reported.
-    bool evaluation_stopped() const;
 
     void switch_mode(int kind);
     bool zones_available() const;
@@ -219,12 +216,5 @@ private:
     scene* scene_;
     toolbox_widget* container_;
     QPointer<QProgressDialog> progress_dialog;
-    std::shared_ptr<render::StopToken> running_stop_;
-    QString written_report_;
-
-    std::shared_ptr<sensor_point_evaluation::TaskProgressReceiver> evaluation_progress;
-    std::shared_ptr<sensor_point_evaluation::TaskResultReceiver<float>> evaluation_result;
-    std::shared_ptr<sensor_point_evaluation::TaskProgressReceiver> annual_progress;
-    std::shared_ptr<sensor_point_evaluation::TaskResultReceiver<sensor_point_evaluation::AnnualIlluminance>>
-        annual_result;
+    sensor_point_evaluation::EvaluationRunner runner_;
 };
