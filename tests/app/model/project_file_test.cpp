@@ -210,6 +210,75 @@ TEST_F(ProjectFile, TheWeatherFileIsReadOnlyWhenAsked) {
     EXPECT_EQ(file_bytes(path("again.vuo")), file_bytes(path("w.vuo")));
 }
 
+// A weather file that cannot be used when the project opens (a month's radiation missing, cut,
+// gone) leaves the project without weather, says why, and keeps its path: saved and opened again,
+// the project names it as before (it once lost the path at the next save), and uses it once it
+// reads again.
+TEST_F(ProjectFile, ARefusedWeatherFileKeepsItsPlaceInTheProject) {
+    QFile clean(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
+    ASSERT_TRUE(clean.open(QIODevice::ReadOnly));
+    const QByteArray year = clean.readAll();
+    QList<QByteArray> lines = year.split('\n');
+    for (QByteArray& line : lines) {  // July's radiation missing
+        QList<QByteArray> fields = line.split(',');
+        if (fields.size() >= 35 && fields[1] == "7") {
+            fields[14] = fields[15] = "9999";
+            line = fields.join(',');
+        }
+    }
+    const QByteArray no_july = lines.join('\n');
+    const QString epw = path("site.epw");
+    ASSERT_TRUE(put_file(epw, year));
+    scene a;
+    ASSERT_TRUE(a.weather_record.import_epw(epw, nullptr));
+    a.set_step_flags(9);
+    ASSERT_TRUE(project_file::write(path("w.vuo"), &a));
+    const QByteArray saved = file_bytes(path("w.vuo"));
+    const std::string stored = a.weather_record.path();
+
+    const struct {
+        const char* name;
+        QByteArray bytes;  // empty: the file is gone
+        const char* says;
+    } cases[] = {
+        {"a month missing", no_july, "The radiation is missing for 744 of the 744 hours of 2005-07"},
+        {"cut", year.left(300), "File is not a valid EPW file."},
+        {"gone", QByteArray(), "File not found."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(epw);
+        if (!c.bytes.isEmpty()) ASSERT_TRUE(put_file(epw, c.bytes));
+        scene b;
+        ASSERT_TRUE(project_file::read(path("w.vuo"), &b));
+        EXPECT_FALSE(b.weather_record.has_weather_file());
+        EXPECT_TRUE(b.weather_record.data().time_stamps.empty());
+        EXPECT_EQ(b.weather_record.refused_path(), stored);
+        EXPECT_TRUE(b.weather_record.refusal().contains(c.says)) << b.weather_record.refusal().toStdString();
+        ASSERT_TRUE(project_file::write(path("again.vuo"), &b));
+        EXPECT_EQ(file_bytes(path("again.vuo")), saved);
+        scene kept;
+        ASSERT_TRUE(
+            project_file::read(path("again.vuo"), &kept, nullptr, project_file::weather_file::keep_path));
+        EXPECT_EQ(kept.weather_record.path(), stored);
+    }
+    // Mended, the file is used again; chosen anew or cleared, the refused one goes.
+    ASSERT_TRUE(put_file(epw, year));
+    scene c;
+    ASSERT_TRUE(project_file::read(path("again.vuo"), &c));
+    EXPECT_EQ(c.weather_record.data().time_stamps.size(), 8760u);
+    EXPECT_TRUE(c.weather_record.refusal().isEmpty());
+    QFile::remove(epw);
+    scene d;
+    ASSERT_TRUE(project_file::read(path("again.vuo"), &d));
+    d.weather_record.reset();
+    EXPECT_TRUE(d.weather_record.refused_path().empty());
+    ASSERT_TRUE(project_file::write(path("cleared.vuo"), &d));
+    scene e;
+    ASSERT_TRUE(project_file::read(path("cleared.vuo"), &e, nullptr, project_file::weather_file::keep_path));
+    EXPECT_TRUE(e.weather_record.path().empty());
+}
+
 TEST_F(ProjectFile, SaveLoadRoundTrip) {
     scene a;
     a.set_step_flags(9);
