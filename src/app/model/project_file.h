@@ -1,9 +1,10 @@
 #pragma once
 // The project file (".vuo"): the magic "VUO2FILE" with a zero byte, an int32 format version and
 // typed, length-prefixed blocks. Block type 0 holds the scene, type 1 (only when the project has
-// sensor points) the sensor points it holds; other types are skipped. The sensor points are
-// written before the scene, so that a file cut anywhere lacks its scene block or is cut inside a
-// block, and is refused; they are read in either order.
+// sensor points) the sensor points it holds, type 3 (only when some have one) the colours the views
+// paint for the imported model's materials; other types are skipped. These are written before the
+// scene, so that a file cut anywhere lacks its scene block or is cut inside a block, and is
+// refused; they are read in either order.
 
 #include <QString>
 #include <cstdint>
