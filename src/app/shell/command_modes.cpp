@@ -26,8 +26,9 @@ int testloadsave_mode(const QString& path) {
     auto first = std::make_unique<scene>();
     QString reason;
     // The round trip needs no weather: the weather file's path is kept, the file not read.
+    // The reader's reason begins with the file's name.
     if (!project_file::read(path, first.get(), &reason, project_file::weather_file::keep_path)) {
-        qCritical().noquote() << "Could not load file:" << path << reason;
+        qCritical().noquote() << "Could not load file:" << (reason.isEmpty() ? path : reason);
         return 1;
     }
     // The copy goes to a private folder of its own, never to a shared, predictable path.
@@ -42,8 +43,8 @@ int testloadsave_mode(const QString& path) {
         return 1;
     }
     auto second = std::make_unique<scene>();
-    if (!project_file::read(copy, second.get(), nullptr, project_file::weather_file::keep_path)) {
-        qCritical().noquote() << "Could not load file (2):" << copy;
+    if (!project_file::read(copy, second.get(), &reason, project_file::weather_file::keep_path)) {
+        qCritical().noquote() << "Could not load file (2):" << (reason.isEmpty() ? copy : reason);
         return 1;
     }
     const bool same = first->step_flags() == second->step_flags() &&

@@ -519,6 +519,26 @@ TEST(DumpJson, TheProgramRunsItWithoutADisplay) {
     EXPECT_EQ(QJsonDocument::fromJson(read_all(out)).object()["nv"].toInt(), 8);
 }
 
+// A project that does not load is named once, with the reason (its name was once printed twice).
+TEST(CommandModes, TestLoadSaveNamesTheFileOnceWithItsReason) {
+    QTemporaryDir dir;
+    const QString text = dir.filePath("notes.md"), gone = dir.filePath("gone.vuo");
+    ASSERT_TRUE(write_all(text, "# Notes\n"));
+    const struct {
+        QString path;
+        QString says;
+    } cases[] = {
+        {text, "not a project file: it does not begin with the mark \"VUO2FILE\""},
+        {gone, "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        message_capture log;
+        EXPECT_EQ(testloadsave_mode(c.path), 1);
+        EXPECT_EQ(log.criticals(),
+                  QStringList{"Could not load file: " + QDir::toNativeSeparators(c.path) + ": " + c.says});
+    }
+}
+
 // A command mode on a good input writes its files and prints nothing.
 TEST(CommandModes, AGoodInputLeavesTheTerminalQuiet) {
     QTemporaryDir dir;
