@@ -553,7 +553,8 @@ protected:
     QTemporaryDir dir;
 };
 
-// Where the scene block begins in a file whose first block is the sensor points.
+// Where the scene block begins in a file whose first block is the sensor points (or the shown
+// colours).
 qsizetype scene_block_at(const QByteArray& file) {
     std::uint32_t length = 0;
     std::memcpy(&length, file.constData() + 13 + 4, 4);
@@ -784,13 +785,6 @@ protected:
     QTemporaryDir dir;
 };
 
-// Where the block after the first one begins.
-qsizetype second_block_at(const QByteArray& file) {
-    std::uint32_t length = 0;
-    std::memcpy(&length, file.constData() + 13 + 4, 4);
-    return 13 + 8 + static_cast<qsizetype>(length);
-}
-
 }  // namespace
 
 // The colours the views paint for an imported model's materials come back with the project (the
@@ -817,7 +811,7 @@ TEST_F(ProjectShownColours, SaveAndReopenRestoresThem) {
     for (imported_material& m : a.imported.materials()) m.has_shown_color = 0;
     ASSERT_TRUE(project_file::write(path("plain.vuo"), &a));
     const QByteArray without = file_bytes(path("plain.vuo"));
-    EXPECT_EQ(with.mid(second_block_at(with)), without.mid(13));
+    EXPECT_EQ(with.mid(scene_block_at(with)), without.mid(13));
 
     // An older file, without the block, opens as it did: the views paint the reflectances.
     scene older;
@@ -826,7 +820,7 @@ TEST_F(ProjectShownColours, SaveAndReopenRestoresThem) {
         EXPECT_EQ((std::array<float, 3>{c[0], c[1], c[2]}), (std::array<float, 3>{c[3], c[4], c[5]}));
 
     // The scene block first, then the colours: the scene's reset does not drop them.
-    const qsizetype scene_at = second_block_at(with);
+    const qsizetype scene_at = scene_block_at(with);
     ASSERT_TRUE(
         put_file(path("swapped.vuo"), with.left(13) + with.mid(scene_at) + with.mid(13, scene_at - 13)));
     scene swapped;
