@@ -553,6 +553,15 @@ protected:
     QTemporaryDir dir;
 };
 
+// A file of these bytes is refused with "<file>: <reason>".
+void expect_refused(const QString& file, const QByteArray& bytes, const QString& reason) {
+    ASSERT_TRUE(put_file(file, bytes));
+    scene s;
+    QString error;
+    EXPECT_FALSE(project_file::read(file, &s, &error));
+    EXPECT_EQ(error, QDir::toNativeSeparators(file) + ": " + reason);
+}
+
 // Where the scene block begins in a file whose first block is the sensor points (or the shown
 // colours).
 qsizetype scene_block_at(const QByteArray& file) {
@@ -711,14 +720,9 @@ TEST_F(ProjectSensorPoints, ADamagedBlockFailsTheLoadWithTheReason) {
         {not_finite, "are damaged: point 1 of 1 holds a number that is not finite or beyond 1e+07"},
         {later, "are stored in layout 2, which this program does not read (a later program wrote them)"},
     };
-    for (const auto& c : cases) {
-        ASSERT_TRUE(put_file(path("bad.vuo"), c.bytes));
-        scene s;
-        QString error;
-        EXPECT_FALSE(project_file::read(path("bad.vuo"), &s, &error));
-        EXPECT_EQ(error, QDir::toNativeSeparators(path("bad.vuo")) +
-                             ": the sensor points kept with the project " + c.says);
-    }
+    for (const auto& c : cases)
+        expect_refused(path("bad.vuo"), c.bytes,
+                       QStringLiteral("the sensor points kept with the project ") + c.says);
 }
 
 // Every cut of a project with sensor points is refused with the reason (none opens without its
@@ -855,12 +859,7 @@ TEST_F(ProjectShownColours, ADamagedBlockFailsTheLoadWithTheReason) {
         {with(16 + 4, std::nanf("")),
          "are damaged: entry 1 of 2 holds a number that is not finite or beyond 1e+07"},
     };
-    for (const auto& c : cases) {
-        ASSERT_TRUE(put_file(path("bad.vuo"), c.bytes));
-        scene s;
-        QString error;
-        EXPECT_FALSE(project_file::read(path("bad.vuo"), &s, &error));
-        EXPECT_EQ(error, QDir::toNativeSeparators(path("bad.vuo")) +
-                             ": the shown colours of the imported model's materials " + c.says);
-    }
+    for (const auto& c : cases)
+        expect_refused(path("bad.vuo"), c.bytes,
+                       QStringLiteral("the shown colours of the imported model's materials ") + c.says);
 }
