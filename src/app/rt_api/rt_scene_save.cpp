@@ -4,7 +4,6 @@
 #include "rt_scene_save.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -609,12 +608,10 @@ bool scene_save(rt_thread_state& state, vornScene* scene, const char* path, cons
     int code = 0;
     const bool writer_failed = writer->error_get(&code) && code != 0;
     delete writer;
-    // The writer's failure (or the file's, already told with its reason) keeps the older file.
+    // The writer's failure, or the file's (told already with its reason, "No space left on
+    // device" for a full disk), keeps the older file.
     if (writer_failed || !file.commit()) {
-        if (writer_failed && code == ENOSPC)
-            vorn_critical("Failed saving file \"%s\" (out of space)\n", path);
-        else
-            vorn_critical("Failed saving file \"%s\"\n", path);
+        vorn_critical("Failed saving file \"%s\"\n", path);
         return false;
     }
     return true;
