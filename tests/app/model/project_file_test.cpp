@@ -863,3 +863,48 @@ TEST_F(ProjectShownColours, ADamagedBlockFailsTheLoadWithTheReason) {
         expect_refused(path("bad.vuo"), c.bytes,
                        QStringLiteral("the shown colours of the imported model's materials ") + c.says);
 }
+
+// Every block beside the scene's at once: each comes back as its own (they once shared the
+// reader's slots), whatever their order, and a file cut anywhere is refused.
+TEST_F(ProjectShownColours, SensorPointsRangesAndColoursComeBackTogether) {
+    using fc = false_color_settings;
+    scene a;
+    import(a);
+    ASSERT_TRUE(put_file(path("p.csv"), "1 2 0.85 0 0 1\n"));
+    a.sensor_point_file_path = path("p.csv");
+    a.keep_sensor_points(path("p.csv"), sensor_point_set(path("p.csv")).points());
+    a.render.result_type = 2;  // daylight factor
+    ASSERT_TRUE(a.colour_scale.set_range(fc::illuminance, 0.0, 900.0));
+    ASSERT_TRUE(a.colour_scale.set_range(fc::daylight_factor, 0.0, 6.0));
+    const colours shown = of(a);
+    ASSERT_TRUE(project_file::write(path("all.vuo"), &a));
+    const QByteArray good = file_bytes(path("all.vuo"));
+
+    // The blocks in the order written, and with the scene's moved to the front.
+    std::vector<QByteArray> blocks;
+    for (qsizetype at = 13; at < good.size();) {
+        std::uint32_t length = 0;
+        std::memcpy(&length, good.constData() + at + 4, 4);
+        blocks.push_back(good.mid(at, 8 + static_cast<qsizetype>(length)));
+        at += 8 + static_cast<qsizetype>(length);
+    }
+    ASSERT_EQ(blocks.size(), 4u);
+    QByteArray scene_first = good.left(13) + blocks.back();
+    for (std::size_t i = 0; i + 1 < blocks.size(); ++i) scene_first += blocks[i];
+    for (const QByteArray& bytes : {good, scene_first}) {
+        ASSERT_TRUE(put_file(path("b.vuo"), bytes));
+        scene b;
+        ASSERT_TRUE(project_file::read(path("b.vuo"), &b));
+        EXPECT_EQ(of(b), shown);
+        ASSERT_EQ(b.kept_sensor_points.size(), 1u);
+        EXPECT_EQ(b.colour_scale.maximum(fc::illuminance), 900.0);
+        EXPECT_EQ(b.colour_scale.maximum(fc::daylight_factor), 6.0);
+    }
+    testing::internal::CaptureStderr();
+    for (qsizetype n = 13; n < good.size(); ++n) {
+        ASSERT_TRUE(put_file(path("cut.vuo"), good.left(n)));
+        scene s;
+        EXPECT_FALSE(project_file::read(path("cut.vuo"), &s)) << n;
+    }
+    testing::internal::GetCapturedStderr();
+}
