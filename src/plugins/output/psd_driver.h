@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "psd.h"
-#include "value_repairs.h"
 #include "vorn/installer.h"
 #include "vorn/output_driver.h"
+#include "vorn/value_repairs.h"
 
 namespace vorn::out {
 
