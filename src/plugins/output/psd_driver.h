@@ -56,6 +56,7 @@ private:
     void plan_layers(vornScene* scene, int first_element, int elements);
     std::vector<Psd::LayerSpec> document_order() const;
     void add_layers();
+    void describe_document(float dpi);
 
     int depth_;
     vornScene* scene_ = nullptr;  // told of a document that could not be saved
