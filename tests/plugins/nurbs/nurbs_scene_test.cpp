@@ -79,13 +79,8 @@ Hit trace(vornScene* scene, vornVector origin, vornVector direction) {
     return h;
 }
 
-// Rotation about z by 30 degrees, then a translation (points are row vectors).
 vornMatrix placement() {
-    vornMatrix m;
-    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
-    m.e[0] = c, m.e[1] = s, m.e[4] = -s, m.e[5] = c;
-    m.e[12] = 0.5, m.e[13] = -1.0, m.e[14] = 0.25;
-    return m;
+    return nurbs_test::turned_and_moved(0.5, -1.0, 0.25);
 }
 
 // The analytic hit of a world ray on the placed quarter cylinder: distance and world normal

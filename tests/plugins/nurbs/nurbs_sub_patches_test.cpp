@@ -183,16 +183,6 @@ TEST(NurbsWatertight, RaysThroughSharedEdgesAndCornersHitExactlyOnce) {
 
 namespace {
 
-// The sweep's surfaces: the bump, the quilt, and the quilt turned and moved away from the origin
-// (rotation about z by 30 degrees, then x + 12, y - 7, z + 3).
-vornMatrix sweep_placement() {
-    vornMatrix m;
-    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
-    m.e[0] = c, m.e[1] = s, m.e[4] = -s, m.e[5] = c;
-    m.e[12] = 12.0, m.e[13] = -7.0, m.e[14] = 3.0;
-    return m;
-}
-
 void normalise(double v[3]) {
     const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     for (int c = 0; c < 3; ++c) v[c] /= l;
@@ -264,7 +254,8 @@ TEST(NurbsWatertight, TracedRaysThroughCornersAndAlongEdgesNeverMiss) {
         for (int factor = 1; factor <= 20; ++factor) {
             SCOPED_TRACE(testing::Message() << "factor " << factor << " shape " << shape);
             FactorSession s(static_cast<float>(factor));
-            const vornMatrix placement = sweep_placement();
+            // The quilt also turned and moved away from the origin.
+            const vornMatrix placement = nurbs_test::turned_and_moved(12.0, -7.0, 3.0);
             nurbs_test::add_surface(s.api(), "surface", shape ? quilt() : bump(),
                                     shape == 2 ? &placement : nullptr);
             s.api().end_scene();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -106,6 +107,15 @@ inline void add_surface(vornScene_api& api, const char* name, const Surface& s, 
     api.geometry_end();
     if (material) api.material_use(material);
     api.object_end();
+}
+
+// Rotation about z by 30 degrees, then a translation by (x, y, z) (points are row vectors).
+inline vornMatrix turned_and_moved(double x, double y, double z) {
+    vornMatrix m;
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+    m.e[0] = c, m.e[1] = s, m.e[4] = -s, m.e[5] = c;
+    m.e[12] = x, m.e[13] = y, m.e[14] = z;
+    return m;
 }
 
 // The plug-in's object behind a scene item, found through its parameter block (info 118).
