@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -111,6 +113,99 @@ bool read_sensor_points(ibinarystream& s, const QString& project_path, scene& ta
     return true;
 }
 
+// The colours the views paint for the imported model's materials where they are not the
+// reflectances (an IFC surface style's colour) ride in a block of their own, written before the
+// scene block and applied after it whatever the order, as the sensor points are: readers that know
+// only the scene block skip it and paint the reflectances, as they did.
+constexpr std::int32_t shown_colour_block = 3;
+constexpr std::int32_t shown_colour_layout = 1;
+
+bool has_shown_colours(const scene& source) {
+    if (!source.imported_flag) return false;
+    const auto& materials = source.imported.materials();
+    return std::any_of(materials.begin(), materials.end(),
+                       [](const imported_material& m) { return m.has_shown_color != 0; });
+}
+
+// Layout, the model's material count, the count of entries, and per entry the material's index
+// and its colour.
+bool write_shown_colours(obinarystream& s, const scene& source) {
+    const auto& materials = source.imported.materials();
+    if (materials.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
+    const auto shown = std::count_if(materials.begin(), materials.end(),
+                                     [](const imported_material& m) { return m.has_shown_color != 0; });
+    write_value(s, shown_colour_layout);
+    write_value(s, static_cast<std::int32_t>(materials.size()));
+    write_value(s, static_cast<std::int32_t>(shown));
+    for (std::size_t i = 0; i < materials.size(); ++i) {
+        if (!materials[i].has_shown_color) continue;
+        write_value(s, static_cast<std::int32_t>(i));
+        for (float c : materials[i].shown_color) write_value(s, c);
+    }
+    return stream_ok(s);
+}
+
+// Reads the shown colours into the loaded model; false with `why` saying what is damaged.
+bool read_shown_colours(ibinarystream& s, scene& target, QString& why) {
+    const QString what = QStringLiteral("the shown colours of the imported model's materials");
+    std::int32_t layout = 0, materials = 0, count = 0;
+    read_value(s, layout);
+    if (!stream_ok(s)) {
+        why = what + QStringLiteral(" are damaged: their block is cut short");
+        return false;
+    }
+    // A later layout would be lost at the next save: refused rather than passed over.
+    if (layout != shown_colour_layout) {
+        why = what + QStringLiteral(
+                         " are stored in layout %1, which this program does not read (a later program wrote "
+                         "them)")
+                         .arg(layout);
+        return false;
+    }
+    read_value(s, materials);
+    if (!stream_ok(s) || !read_count(s, count, sizeof(std::int32_t) + 3 * sizeof(float))) {
+        why = what +
+              QStringLiteral(" are damaged: their block is cut short or claims more entries than it holds");
+        return false;
+    }
+    std::vector<imported_material>& model = target.imported.materials();
+    const std::size_t held = target.imported_flag ? model.size() : 0;
+    if (materials < 0 || static_cast<std::size_t>(materials) != held) {
+        why = what + QStringLiteral(" are damaged: they are for %1 materials, but the model holds %2")
+                         .arg(materials)
+                         .arg(held);
+        return false;
+    }
+    std::vector<std::pair<std::size_t, std::array<float, 3>>> entries(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::int32_t index = -1;
+        read_value(s, index);
+        for (float& c : entries[i].second) read_value(s, c);
+        if (!stream_ok(s)) {
+            why = what + QStringLiteral(
+                             " are damaged: entry %1 of %2 holds a number that is not finite or beyond %3")
+                             .arg(i + 1)
+                             .arg(count)
+                             .arg(largest_stored_number, 0, 'g');
+            return false;
+        }
+        if (index < 0 || static_cast<std::size_t>(index) >= held) {
+            why = what + QStringLiteral(" are damaged: entry %1 of %2 names material %3 of %4")
+                             .arg(i + 1)
+                             .arg(count)
+                             .arg(index)
+                             .arg(held);
+            return false;
+        }
+        entries[i].first = static_cast<std::size_t>(index);
+    }
+    for (const auto& [index, colour] : entries) {
+        model[index].has_shown_color = 1;
+        std::copy(colour.begin(), colour.end(), model[index].shown_color);
+    }
+    return true;
+}
+
 bool fail_read(const char* trace, QString* error, const QString& reason) {
     if (trace) model_trace("%s", trace);
     if (error) *error = reason;
@@ -125,6 +220,7 @@ bool read_exactly(QFile& file, char* data, qint64 size) {
 QString block_name(std::int32_t type, int index) {
     if (type == 0) return QStringLiteral("block %1 (the model)").arg(index);
     if (type == sensor_point_block) return QStringLiteral("block %1 (the sensor points)").arg(index);
+    if (type == shown_colour_block) return QStringLiteral("block %1 (the shown colours)").arg(index);
     return QStringLiteral("block %1 (of type %2)").arg(index).arg(type);
 }
 
@@ -212,10 +308,9 @@ bool read(const QString& path, scene* target, QString* error, weather_file weath
 
     int blocks = 0;
     bool scene_read = false;
-    std::string sensor_payload;  // applied after the scene, whose reset would clear it
-    qint64 sensor_start = -1;
-    std::string colour_payload;  // likewise
-    qint64 colour_start = -1;
+    // Applied after the scene, whose reset would clear them.
+    std::string sensor_payload, range_payload, colour_payload;
+    qint64 sensor_start = -1, range_start = -1, colour_start = -1;
     while (!file.atEnd()) {
         // A block cut short, or one whose length runs past the end of the file, is a damaged
         // file: it fails the load rather than being read as zeros.
@@ -249,13 +344,18 @@ bool read(const QString& path, scene* target, QString* error, weather_file weath
                               .arg(file.errorString()));
 
         if (type == colour_range_block) {
-            colour_payload = std::move(payload);
-            colour_start = start;
+            range_payload = std::move(payload);
+            range_start = start;
             continue;
         }
         if (type == sensor_point_block) {
             sensor_payload = std::move(payload);
             sensor_start = start;
+            continue;
+        }
+        if (type == shown_colour_block) {
+            colour_payload = std::move(payload);
+            colour_start = start;
             continue;
         }
         if (type != 0) continue;
@@ -284,8 +384,8 @@ bool read(const QString& path, scene* target, QString* error, weather_file weath
                       blocks == 0
                           ? QStringLiteral("it holds no model: the file ends after its header")
                           : QStringLiteral("it holds no model: none of its %1 blocks is one").arg(blocks));
-    if (target && colour_start >= 0) {
-        ibinarystream stream(colour_payload);
+    if (target && range_start >= 0) {
+        ibinarystream stream(range_payload);
         stream.number_limit = largest_stored_number;
         if (!target->colour_scale.read_ranges(stream))
             return refuse("Failed to load block in vuo file.\n",
@@ -295,6 +395,12 @@ bool read(const QString& path, scene* target, QString* error, weather_file weath
         ibinarystream stream(sensor_payload);
         stream.number_limit = largest_stored_number;
         if (!read_sensor_points(stream, path, *target, why))
+            return refuse("Failed to load block in vuo file.\n", why);
+    }
+    if (target && colour_start >= 0) {
+        ibinarystream stream(colour_payload);
+        stream.number_limit = largest_stored_number;
+        if (!read_shown_colours(stream, *target, why))
             return refuse("Failed to load block in vuo file.\n", why);
     }
     if (target && weather == weather_file::read) target->weather_record.import_stored();
@@ -336,6 +442,11 @@ bool write(const QString& path, const scene* source) {
     if (ok && source && !source->sensor_point_file_path.isEmpty()) {
         obinarystream stream;
         ok = write_sensor_points(stream, *source) && put_block(sensor_point_block, stream.str());
+    }
+    // So are the shown colours, only for a model that has some.
+    if (ok && source && has_shown_colours(*source)) {
+        obinarystream stream;
+        ok = write_shown_colours(stream, *source) && put_block(shown_colour_block, stream.str());
     }
     if (ok && source) {
         obinarystream stream;

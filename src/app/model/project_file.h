@@ -2,9 +2,10 @@
 // The project file (".vuo"): the magic "VUO2FILE" with a zero byte, an int32 format version and
 // typed, length-prefixed blocks. Block type 0 holds the scene; type 1 (only when the project has
 // sensor points) the sensor points it holds; type 2 (only when a kind of result other than the
-// render type has a colour range of its own) every kind's colour range; other types are skipped.
-// The blocks beside the scene's are written before it, so that a file cut anywhere lacks its scene
-// block or is cut inside a block, and is refused; they are read in either order.
+// render type has a colour range of its own) every kind's colour range; type 3 (only when some
+// have one) the colours the views paint for the imported model's materials; other types are
+// skipped. The blocks beside the scene's are written before it, so that a file cut anywhere lacks
+// its scene block or is cut inside a block, and is refused; they are read in either order.
 
 #include <QString>
 #include <cstdint>

@@ -6,7 +6,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTableWidget>
 #include <QUrl>
@@ -16,6 +15,7 @@
 #include <charconv>
 #include <numeric>
 
+#include "NSaveFile.h"
 #include "render_output/cbdm_metric_selection_widget.h"
 #include "render_output/dovuvuda_autonomy_toolset.h"
 #include "render_output/occupancy_schedule_widget.h"
@@ -404,15 +404,11 @@ void SensorPointReportWindow::export_hourly_csv() {
     for (std::size_t i = 0; i < results_->size(); ++i) {
         const QString path = dir.filePath(QStringLiteral("spnt%1.csv").arg(i));
         const QByteArray text = hourlyComponentsCsv((*results_)[i]);
-        // Whole or not at all; a failed flush must not pass as a commit.
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.flush() &&
-            file.commit()) {
+        QString why;
+        if (NSaveFile::save(path, text, &why))
             ++written;
-        } else {
-            failed << tr("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-            file.cancelWriting();
-        }
+        else
+            failed << tr("%1: %2").arg(QDir::toNativeSeparators(path), why);
     }
     if (!failed.isEmpty())
         warnOutputFailed(tr("Could not write these files:\n%1").arg(failed.join(QLatin1Char('\n'))));

@@ -547,6 +547,16 @@ bool main_frame::open_project(const QString& path) {
 
     m_scene.project_path = path;
     build_central_widget(false);
+    if (const weather& w = m_scene.weather_record; !w.refusal().isEmpty()) {
+        // The project opens without it; its name stays with the project for the next save.
+        end_busy();
+        prompts().warning(
+            this, tr("Weather file not used"),
+            tr("The project's weather file \"%1\" cannot be used, so the project opens without weather. "
+               "The file stays named in the project until another one is chosen under Location/Weather.")
+                    .arg(QDir::toNativeSeparators(QString::fromStdString(w.refused_path()))) +
+                QStringLiteral("\n\n") + w.refusal());
+    }
     if (m_scene.old_two_slope_roof) {
         m_scene.reset_step_flags();
         update_toolbar_tabs();

@@ -106,6 +106,13 @@ void NSaveFile::fail(const QString& reason) {
     setError(reason);
 }
 
+bool NSaveFile::finish() {
+    if (!file_->is_open()) return setError(QStringLiteral("The file is not open for writing"));
+    if (failed_) return false;
+    if (!file_->finish()) return takeError();
+    return true;
+}
+
 bool NSaveFile::commit() {
     if (!file_->is_open()) return setError(QStringLiteral("The file is not open for writing"));
     device_->close();

@@ -41,7 +41,11 @@ public:
     bool setPermissions(QFileDevice::Permissions permissions);
     // Marks the save as failed (a caller's own check went wrong); commit() then cancels.
     void fail(const QString& reason);
-    // Syncs, checks the size on disk and only then replaces the target. False (and the old file
+    // Everything of the commit that can fail but the rename: the file synced and its size on disk
+    // checked. Files that must be replaced together are all finished before the first is
+    // committed, so that one that fails leaves every older one as it was.
+    bool finish();
+    // Finishes (when not done yet) and only then replaces the target. False (and the old file
     // untouched) on any failure.
     bool commit();
     void cancel();

@@ -76,6 +76,10 @@ void atomicFile::fail(const char* what, const std::string& reason) {
     file_->fail(what, reason);
 }
 
+bool atomicFile::finish(bool check_size) {
+    return file_->finish(check_size);
+}
+
 bool atomicFile::commit(bool check_size) {
     return file_->commit(check_size);
 }

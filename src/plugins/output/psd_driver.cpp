@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "vorn/gamma_profile.h"
 #include "vorn/messages.h"
 #include "vorn/rt_api.h"
 #include "vorn/scene.h"
@@ -227,19 +228,28 @@ bool psdDriver::init(vornScene* scene, int width, int height, float, const char*
         document_ =
             Psd::createDocument(static_cast<uint32_t>(width), static_cast<uint32_t>(height), depth_, psb_);
         if (!document_) return false;
-        document_->resolution().setResolution(o.dpi);
+        describe_document(o.dpi);
         return true;
     }
     document_ = Psd::createDocument(static_cast<uint32_t>(width), static_cast<uint32_t>(height), depth_,
                                     document_order(), psb_);
     if (!document_) return false;
-    document_->resolution().setResolution(o.dpi);
+    describe_document(o.dpi);
     if (!document_->beginSave(file_name_, Psd::Raw)) {
         vorn_critical("Cannot write psd file \"%s\"\n", file_name_.c_str());
         document_.reset();
         return false;
     }
     return true;
+}
+
+// The print resolution, and the profile of the samples' colours: 8 and 16-bit samples are
+// x^(1 / gamma) of the linear values (the tone conversion), 32-bit ones linear. Without it readers
+// take the samples as sRGB.
+void psdDriver::describe_document(float dpi) {
+    document_->resolution().setResolution(dpi);
+    const float gamma = depth_ == 32 ? 1.0f : 1.0f / exponent_;
+    document_->iccProfile().bytes = gammaProfile(gamma, 3);
 }
 
 void psdDriver::output_block(const vornImage_block* block) {

@@ -210,6 +210,75 @@ TEST_F(ProjectFile, TheWeatherFileIsReadOnlyWhenAsked) {
     EXPECT_EQ(file_bytes(path("again.vuo")), file_bytes(path("w.vuo")));
 }
 
+// A weather file that cannot be used when the project opens (a month's radiation missing, cut,
+// gone) leaves the project without weather, says why, and keeps its path: saved and opened again,
+// the project names it as before (it once lost the path at the next save), and uses it once it
+// reads again.
+TEST_F(ProjectFile, ARefusedWeatherFileKeepsItsPlaceInTheProject) {
+    QFile clean(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
+    ASSERT_TRUE(clean.open(QIODevice::ReadOnly));
+    const QByteArray year = clean.readAll();
+    QList<QByteArray> lines = year.split('\n');
+    for (QByteArray& line : lines) {  // July's radiation missing
+        QList<QByteArray> fields = line.split(',');
+        if (fields.size() >= 35 && fields[1] == "7") {
+            fields[14] = fields[15] = "9999";
+            line = fields.join(',');
+        }
+    }
+    const QByteArray no_july = lines.join('\n');
+    const QString epw = path("site.epw");
+    ASSERT_TRUE(put_file(epw, year));
+    scene a;
+    ASSERT_TRUE(a.weather_record.import_epw(epw, nullptr));
+    a.set_step_flags(9);
+    ASSERT_TRUE(project_file::write(path("w.vuo"), &a));
+    const QByteArray saved = file_bytes(path("w.vuo"));
+    const std::string stored = a.weather_record.path();
+
+    const struct {
+        const char* name;
+        QByteArray bytes;  // empty: the file is gone
+        const char* says;
+    } cases[] = {
+        {"a month missing", no_july, "The radiation is missing for 744 of the 744 hours of 2005-07"},
+        {"cut", year.left(300), "File is not a valid EPW file."},
+        {"gone", QByteArray(), "File not found."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(epw);
+        if (!c.bytes.isEmpty()) ASSERT_TRUE(put_file(epw, c.bytes));
+        scene b;
+        ASSERT_TRUE(project_file::read(path("w.vuo"), &b));
+        EXPECT_FALSE(b.weather_record.has_weather_file());
+        EXPECT_TRUE(b.weather_record.data().time_stamps.empty());
+        EXPECT_EQ(b.weather_record.refused_path(), stored);
+        EXPECT_TRUE(b.weather_record.refusal().contains(c.says)) << b.weather_record.refusal().toStdString();
+        ASSERT_TRUE(project_file::write(path("again.vuo"), &b));
+        EXPECT_EQ(file_bytes(path("again.vuo")), saved);
+        scene kept;
+        ASSERT_TRUE(
+            project_file::read(path("again.vuo"), &kept, nullptr, project_file::weather_file::keep_path));
+        EXPECT_EQ(kept.weather_record.path(), stored);
+    }
+    // Mended, the file is used again; chosen anew or cleared, the refused one goes.
+    ASSERT_TRUE(put_file(epw, year));
+    scene c;
+    ASSERT_TRUE(project_file::read(path("again.vuo"), &c));
+    EXPECT_EQ(c.weather_record.data().time_stamps.size(), 8760u);
+    EXPECT_TRUE(c.weather_record.refusal().isEmpty());
+    QFile::remove(epw);
+    scene d;
+    ASSERT_TRUE(project_file::read(path("again.vuo"), &d));
+    d.weather_record.reset();
+    EXPECT_TRUE(d.weather_record.refused_path().empty());
+    ASSERT_TRUE(project_file::write(path("cleared.vuo"), &d));
+    scene e;
+    ASSERT_TRUE(project_file::read(path("cleared.vuo"), &e, nullptr, project_file::weather_file::keep_path));
+    EXPECT_TRUE(e.weather_record.path().empty());
+}
+
 TEST_F(ProjectFile, SaveLoadRoundTrip) {
     scene a;
     a.set_step_flags(9);
@@ -484,7 +553,17 @@ protected:
     QTemporaryDir dir;
 };
 
-// Where the scene block begins in a file whose first block is the sensor points.
+// A file of these bytes is refused with "<file>: <reason>".
+void expect_refused(const QString& file, const QByteArray& bytes, const QString& reason) {
+    ASSERT_TRUE(put_file(file, bytes));
+    scene s;
+    QString error;
+    EXPECT_FALSE(project_file::read(file, &s, &error));
+    EXPECT_EQ(error, QDir::toNativeSeparators(file) + ": " + reason);
+}
+
+// Where the scene block begins in a file whose first block is the sensor points (or the shown
+// colours).
 qsizetype scene_block_at(const QByteArray& file) {
     std::uint32_t length = 0;
     std::memcpy(&length, file.constData() + 13 + 4, 4);
@@ -641,14 +720,9 @@ TEST_F(ProjectSensorPoints, ADamagedBlockFailsTheLoadWithTheReason) {
         {not_finite, "are damaged: point 1 of 1 holds a number that is not finite or beyond 1e+07"},
         {later, "are stored in layout 2, which this program does not read (a later program wrote them)"},
     };
-    for (const auto& c : cases) {
-        ASSERT_TRUE(put_file(path("bad.vuo"), c.bytes));
-        scene s;
-        QString error;
-        EXPECT_FALSE(project_file::read(path("bad.vuo"), &s, &error));
-        EXPECT_EQ(error, QDir::toNativeSeparators(path("bad.vuo")) +
-                             ": the sensor points kept with the project " + c.says);
-    }
+    for (const auto& c : cases)
+        expect_refused(path("bad.vuo"), c.bytes,
+                       QStringLiteral("the sensor points kept with the project ") + c.says);
 }
 
 // Every cut of a project with sensor points is refused with the reason (none opens without its
@@ -685,4 +759,152 @@ TEST_F(ProjectSensorPoints, EveryCutIsRefusedAndEitherOrderIsRead) {
     ASSERT_TRUE(project_file::read(path("swapped.vuo"), &s));
     EXPECT_EQ(s.kept_sensor_points.size(), 2u);
     EXPECT_EQ(s.step_flags(), 3);
+}
+
+namespace {
+
+class ProjectShownColours : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return dir.filePath(name); }
+    // An imported model whose styled materials show colours other than their reflectances.
+    void import(scene& s) {
+        ASSERT_TRUE(put_file(path("m.mtl"),
+                             "newmtl wall\nKd 0.5 0.5 0.5\ncolour 1 1 1\nreflectance design wall\n"
+                             "newmtl plain\nKd 0.4 0.4 0.4\n"
+                             "newmtl floor\nKd 0.2 0.2 0.2\ncolour 0.9 0.8 0.7\nreflectance design floor\n"));
+        ASSERT_TRUE(put_file(path("m.obj"),
+                             "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl wall\nf 1 2 3\n"
+                             "usemtl plain\nf 1 2 3\nusemtl floor\nf 1 2 3\n"));
+        ASSERT_TRUE(s.imported.import_obj(path("m.obj")));
+        s.imported_flag = 1;
+    }
+    using colours = std::vector<std::array<float, 6>>;  // reflectance, then the colour shown
+    static colours of(const scene& s) {
+        colours c;
+        for (const imported_material& m : s.imported.materials())
+            c.push_back({m.color[0], m.color[1], m.color[2], m.view_color()[0], m.view_color()[1],
+                         m.view_color()[2]});
+        return c;
+    }
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+// The colours the views paint for an imported model's materials come back with the project (the
+// views once painted the reflectances after a reopen), in a block before the scene's that older
+// programs pass over; a file without it opens as before.
+TEST_F(ProjectShownColours, SaveAndReopenRestoresThem) {
+    scene a;
+    import(a);
+    const colours before = of(a);
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_NE(before[0][3], before[0][0]);  // shown white, reflectance 0.5
+    ASSERT_TRUE(project_file::write(path("a.vuo"), &a));
+    scene b;
+    ASSERT_TRUE(project_file::read(path("a.vuo"), &b));
+    EXPECT_EQ(of(b), before);
+    ASSERT_TRUE(project_file::write(path("again.vuo"), &b));
+    EXPECT_EQ(file_bytes(path("again.vuo")), file_bytes(path("a.vuo")));
+
+    // The first block is the colours'; what follows is what the project holds without them.
+    const QByteArray with = file_bytes(path("a.vuo"));
+    std::int32_t type = -1;
+    std::memcpy(&type, with.constData() + 13, 4);
+    EXPECT_EQ(type, 3);
+    for (imported_material& m : a.imported.materials()) m.has_shown_color = 0;
+    ASSERT_TRUE(project_file::write(path("plain.vuo"), &a));
+    const QByteArray without = file_bytes(path("plain.vuo"));
+    EXPECT_EQ(with.mid(scene_block_at(with)), without.mid(13));
+
+    // An older file, without the block, opens as it did: the views paint the reflectances.
+    scene older;
+    ASSERT_TRUE(project_file::read(path("plain.vuo"), &older));
+    for (const auto& c : of(older))
+        EXPECT_EQ((std::array<float, 3>{c[0], c[1], c[2]}), (std::array<float, 3>{c[3], c[4], c[5]}));
+
+    // The scene block first, then the colours: the scene's reset does not drop them.
+    const qsizetype scene_at = scene_block_at(with);
+    ASSERT_TRUE(
+        put_file(path("swapped.vuo"), with.left(13) + with.mid(scene_at) + with.mid(13, scene_at - 13)));
+    scene swapped;
+    ASSERT_TRUE(project_file::read(path("swapped.vuo"), &swapped));
+    EXPECT_EQ(of(swapped), before);
+}
+
+// A damaged block fails the load and says what is damaged; a later layout is refused too (passed
+// over, its colours would be lost at the next save).
+TEST_F(ProjectShownColours, ADamagedBlockFailsTheLoadWithTheReason) {
+    scene a;
+    import(a);
+    ASSERT_TRUE(project_file::write(path("a.vuo"), &a));
+    const QByteArray good = file_bytes(path("a.vuo"));
+    // The block: layout, materials, entries, then per entry an index and three floats.
+    const qsizetype at = 13 + 8;
+    const auto with = [&](qsizetype offset, const auto value) {
+        QByteArray bytes = good;
+        std::memcpy(bytes.data() + at + offset, &value, sizeof value);
+        return bytes;
+    };
+    const struct {
+        QByteArray bytes;
+        const char* says;
+    } cases[] = {
+        {with(0, std::int32_t{2}),
+         "are stored in layout 2, which this program does not read (a later program wrote them)"},
+        {with(4, std::int32_t{4}), "are damaged: they are for 4 materials, but the model holds 3"},
+        {with(8, std::int32_t{1 << 28}),
+         "are damaged: their block is cut short or claims more entries than it holds"},
+        {with(12, std::int32_t{3}), "are damaged: entry 1 of 2 names material 3 of 3"},
+        {with(16 + 4, std::nanf("")),
+         "are damaged: entry 1 of 2 holds a number that is not finite or beyond 1e+07"},
+    };
+    for (const auto& c : cases)
+        expect_refused(path("bad.vuo"), c.bytes,
+                       QStringLiteral("the shown colours of the imported model's materials ") + c.says);
+}
+
+// Every block beside the scene's at once: each comes back as its own (they once shared the
+// reader's slots), whatever their order, and a file cut anywhere is refused.
+TEST_F(ProjectShownColours, SensorPointsRangesAndColoursComeBackTogether) {
+    using fc = false_color_settings;
+    scene a;
+    import(a);
+    ASSERT_TRUE(put_file(path("p.csv"), "1 2 0.85 0 0 1\n"));
+    a.sensor_point_file_path = path("p.csv");
+    a.keep_sensor_points(path("p.csv"), sensor_point_set(path("p.csv")).points());
+    a.render.result_type = 2;  // daylight factor
+    ASSERT_TRUE(a.colour_scale.set_range(fc::illuminance, 0.0, 900.0));
+    ASSERT_TRUE(a.colour_scale.set_range(fc::daylight_factor, 0.0, 6.0));
+    const colours shown = of(a);
+    ASSERT_TRUE(project_file::write(path("all.vuo"), &a));
+    const QByteArray good = file_bytes(path("all.vuo"));
+
+    // The blocks in the order written, and with the scene's moved to the front.
+    std::vector<QByteArray> blocks;
+    for (qsizetype at = 13; at < good.size();) {
+        std::uint32_t length = 0;
+        std::memcpy(&length, good.constData() + at + 4, 4);
+        blocks.push_back(good.mid(at, 8 + static_cast<qsizetype>(length)));
+        at += 8 + static_cast<qsizetype>(length);
+    }
+    ASSERT_EQ(blocks.size(), 4u);
+    QByteArray scene_first = good.left(13) + blocks.back();
+    for (std::size_t i = 0; i + 1 < blocks.size(); ++i) scene_first += blocks[i];
+    for (const QByteArray& bytes : {good, scene_first}) {
+        ASSERT_TRUE(put_file(path("b.vuo"), bytes));
+        scene b;
+        ASSERT_TRUE(project_file::read(path("b.vuo"), &b));
+        EXPECT_EQ(of(b), shown);
+        ASSERT_EQ(b.kept_sensor_points.size(), 1u);
+        EXPECT_EQ(b.colour_scale.maximum(fc::illuminance), 900.0);
+        EXPECT_EQ(b.colour_scale.maximum(fc::daylight_factor), 6.0);
+    }
+    testing::internal::CaptureStderr();
+    for (qsizetype n = 13; n < good.size(); ++n) {
+        ASSERT_TRUE(put_file(path("cut.vuo"), good.left(n)));
+        scene s;
+        EXPECT_FALSE(project_file::read(path("cut.vuo"), &s)) << n;
+    }
+    testing::internal::GetCapturedStderr();
 }

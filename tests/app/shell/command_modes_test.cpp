@@ -20,7 +20,9 @@
 #include "model/diagnostics.h"
 #include "model/io/imported_model.h"
 #include "model/io/model_import.h"
+#include "small_disk.h"
 #include "solmere_test_paths.h"
+#include "special_targets.h"
 #include "test_support.h"
 
 namespace {
@@ -270,6 +272,49 @@ TEST_F(Converters, ImportAndDumpJsonOnAFullDiskFailAndKeepTheOldFile) {
     full_disk::expect_fails_on_full_tmpfs(disk, "stats.json", dump);
 }
 
+// The converted OBJ and its materials are placed as every save is: a pipe or a device in place,
+// through a link the file it names, a link to anything else refused, a full disk failing.
+TEST_F(Converters, ImportModeWritesDevicesPipesAndLinksWhereTheyLead) {
+    message_capture log;
+    QTemporaryDir dir;
+    special_targets::expect_kept(dir.path().toStdString(), "out.obj", [&](const std::string& path) {
+        return import_mode(input("house.skp"), QString::fromStdString(path)) == 0;
+    });
+    EXPECT_EQ(read_all(dir.filePath("pipe/out.mtl")), "newmtl a\nKd 1 1 1\n");
+    EXPECT_TRUE(log.criticals().join('|').contains(
+        QStringLiteral("Could not write '%1': it is a symbolic link to a pipe, not to a regular file")
+            .arg(dir.filePath("to-pipe/out.obj"))))
+        << log.criticals().join('|').toStdString();
+}
+
+// Both files are whole before either replaces its older one: a run whose OBJ cannot be written
+// leaves the earlier OBJ and MTL files as they were (the MTL file was once replaced first, and the
+// old OBJ then named new materials).
+TEST_F(Converters, AFailedPlacementKeepsTheEarlierPair) {
+    // An output whose long name makes the placed OBJ longer than the converter's own: under a
+    // file-size limit between the two, the converter and the materials succeed and the OBJ fails.
+    const QString output = home.filePath(QString(200, 'n') + ".obj");
+    const QString mtl = home.filePath(QString(200, 'n') + ".mtl");
+    ASSERT_EQ(import_mode(input("house.skp"), output), 0);
+    const qint64 placed = QFileInfo(output).size();
+    ASSERT_GT(placed, 200);
+    ASSERT_TRUE(write_all(output, "old obj") && write_all(mtl, "old mtl"));
+    message_capture log;
+    int code = 0;
+    {
+        const small_disk::file_size_limit limit(placed - 100);
+        ASSERT_TRUE(limit.active());
+        code = import_mode(input("house.skp"), output);
+    }
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(read_all(output), "old obj");
+    EXPECT_EQ(read_all(mtl), "old mtl");
+    EXPECT_TRUE(log.criticals().join('|').contains(
+        QStringLiteral("Could not write '%1': File too large").arg(output)))
+        << log.criticals().join('|').toStdString();
+    EXPECT_EQ(QDir(home.path()).entryList({"nnnn*"}, QDir::Files | QDir::Hidden).size(), 2);
+}
+
 // The command modes refuse what the window refuses, with the window's reason, and exit 1.
 TEST_F(Converters, ModesRefuseAModelTheWindowRefuses) {
     struct Case {
@@ -474,6 +519,26 @@ TEST(DumpJson, TheProgramRunsItWithoutADisplay) {
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitCode(), 0) << program.readAll().constData();
     EXPECT_EQ(QJsonDocument::fromJson(read_all(out)).object()["nv"].toInt(), 8);
+}
+
+// A project that does not load is named once, with the reason (its name was once printed twice).
+TEST(CommandModes, TestLoadSaveNamesTheFileOnceWithItsReason) {
+    QTemporaryDir dir;
+    const QString text = dir.filePath("notes.md"), gone = dir.filePath("gone.vuo");
+    ASSERT_TRUE(write_all(text, "# Notes\n"));
+    const struct {
+        QString path;
+        QString says;
+    } cases[] = {
+        {text, "not a project file: it does not begin with the mark \"VUO2FILE\""},
+        {gone, "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        message_capture log;
+        EXPECT_EQ(testloadsave_mode(c.path), 1);
+        EXPECT_EQ(log.criticals(),
+                  QStringList{"Could not load file: " + QDir::toNativeSeparators(c.path) + ": " + c.says});
+    }
 }
 
 // A command mode on a good input writes its files and prints nothing.

@@ -145,7 +145,8 @@ TEST(LoggingRules, SetOnceAtStartUpAndKeptAfterAWeatherFileIsRead) {
     EXPECT_FALSE(epw.isDebugEnabled());
     read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
     EXPECT_TRUE(developer.isDebugEnabled());
-    set_up_logging({});
+    // The process's rules go back to Qt's own, for the tests that run after this one.
+    QLoggingCategory::setFilterRules(QString());
 }
 
 TEST(Program, ModelWaitsShowTheWaitCursor) {

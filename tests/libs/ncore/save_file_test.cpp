@@ -63,6 +63,38 @@ TEST(SaveFile, AFailedOrCancelledSaveKeepsTheOldFile) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
 }
 
+// A pair replaced together: both finished before either is committed, so that the second's failure
+// leaves the first's older file as it was; a finished file replaces nothing until its commit.
+TEST(SaveFile, FinishedFilesReplaceNothingUntilCommitted) {
+    QTemporaryDir dir;
+    const QString first = dir.filePath("a.mtl"), second = dir.filePath("a.obj");
+    ASSERT_TRUE(full_disk::put(first, "old a") && full_disk::put(second, "old b"));
+    {
+        NSaveFile a(first), b(second);
+        ASSERT_TRUE(a.open() && a.write(QByteArray("new a")) && a.finish());
+        EXPECT_EQ(full_disk::bytes_of(first), QByteArray("old a"));
+        ASSERT_TRUE(b.open() && b.write(QByteArray("new b")));
+        b.fail("the second went wrong");
+        EXPECT_FALSE(b.finish());
+        EXPECT_FALSE(b.commit());
+    }  // the finished first goes uncommitted
+    EXPECT_EQ(full_disk::bytes_of(first), QByteArray("old a"));
+    EXPECT_EQ(full_disk::bytes_of(second), QByteArray("old b"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.mtl", "a.obj"}));
+
+    NSaveFile a(first);
+    ASSERT_TRUE(a.open() && a.write(QByteArray("new a")) && a.finish());
+    EXPECT_TRUE(a.commit()) << a.errorString().toStdString();
+    EXPECT_EQ(full_disk::bytes_of(first), QByteArray("new a"));
+    // On a full disk the finish fails, and so does the commit.
+    full_disk::expect_fails_with_size_limit(dir.path(), "full", [](const QString& path) {
+        NSaveFile file(path);
+        const bool finished = file.open() && file.write(QByteArray("x")) && file.finish();
+        EXPECT_FALSE(file.errorString().isEmpty() && !finished);
+        return file.commit() || finished;
+    });
+}
+
 // Small writes stay in the buffer until the last flush: that flush failing must fail the save.
 TEST(SaveFile, AFullDiskFailsTheSave) {
     QTemporaryDir dir;

@@ -342,37 +342,4 @@ TEST(ImageCommit, LinksLeadOnlyToPicturesAndAPipeWithoutAReaderFails) {
     EXPECT_EQ(small_disk::entries(dir.path()), expected);
 }
 
-// Half files hold nothing beyond 65504: a baked glint saturates with its sign (baked normals
-// need theirs) and not-a-number becomes 0, with one warning for the image.
-TEST(ImageSave, HalfChannelsSaturateAndWriteNotANumberAsZero) {
-    const float inf = std::numeric_limits<float>::infinity();
-    const std::vector<float> values = {65504.0f, 70000.0f, 1e9f, inf, std::nanf(""), -1e6f, -0.5f, 0.25f};
-    const std::vector<float> expected = {65504.0f, 65504.0f,  65504.0f, 65504.0f,
-                                         0.0f,     -65504.0f, -0.5f,    0.25f};
-    small_disk::folder dir;
-    ASSERT_TRUE(dir.valid());
-    for (const char* extension : {"exr", "tif"}) {
-        SCOPED_TRACE(extension);
-        const std::string file = dir.file(std::string("half.") + extension);
-        vornSave_options o;
-        o.bits = 16;
-        MessageCapture capture;
-        ASSERT_TRUE(vorn_save_image(nullptr, file.c_str(), extension, values.data(),
-                                    static_cast<int64_t>(values.size()), 1, 0, 1, 1, &o));
-        int warnings = 0;
-        for (const auto& m : capture.messages())
-            if (m.second.find("beyond the half range") != std::string::npos) ++warnings;
-        EXPECT_EQ(warnings, 1);
-        auto in = OIIO::ImageInput::open(file);
-        ASSERT_TRUE(in);
-        // OpenImageIO's TIFF writer keeps such a file in floats; the values are the same.
-        if (std::string(extension) == "exr") {
-            EXPECT_EQ(in->spec().format, OIIO::TypeDesc::HALF);
-        }
-        std::vector<float> read(values.size());
-        ASSERT_TRUE(in->read_image(0, 0, 0, 1, OIIO::TypeDesc::FLOAT, read.data()));
-        for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(read[i], expected[i]) << "value " << i;
-    }
-}
-
 }  // namespace

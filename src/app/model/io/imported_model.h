@@ -51,7 +51,8 @@ struct imported_material {
     std::uint8_t custom = 0;  // 1: user-defined values, not refreshed from the library
     std::uint8_t zone = 0;    // 1: zone layer
     // The colour the views paint where it is not the reflectance (an IFC surface style's colour,
-    // which is what a viewer paints); not kept in the project file.
+    // which is what a viewer paints); kept in a block of the project file of its own, outside the
+    // material's record.
     std::uint8_t has_shown_color = 0;
     float shown_color[3] = {0.8f, 0.8f, 0.8f};
 

@@ -62,6 +62,10 @@ public:
     // Records a failure found by the caller (a writer library's error); reported once.
     void fail(const char* what, const std::string& reason);
 
+    // Everything of the commit that can fail but the rename: the file synced and its size on disk
+    // checked. Files that must be replaced together are all finished before the first is
+    // committed, so that one that fails leaves every older one as it was.
+    bool finish(bool check_size = true);
     // Syncs, checks the size on disk (unless a library wrote the temporary by its name; the
     // caller then has checked the file), closes and renames onto the target; then removes stale
     // temporaries of the target. False when the file failed; nothing is left beside it then.
