@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "edit_modes.h"
+#include "model/mesh/model_mesh.h"
 #include "model/opening.h"
 #include "model/scene.h"
 #include "model/wall.h"
@@ -62,7 +63,7 @@ struct house_with_products {
             place_roof_product(*doc, *o);
         }
         dragged = h.the_roof.openings;
-        h.mesh.build(h);
+        h.mesh().build(h);
     }
 };
 
@@ -84,7 +85,7 @@ void BM_RoofProductDragStep(benchmark::State& state) {
         const float dx = 0.37f * static_cast<float>(step % 8);
         ++step;
         doc.mouse_move(x0 + dx, y0 + 0.5f * dx, edit_input::left_button);
-        doc.building.mesh.build(doc.building);
+        doc.building.mesh().build(doc.building);
         benchmark::DoNotOptimize(o.x);
     }
 }

@@ -179,7 +179,7 @@ std::vector<ZoneOutline> houseZoneOutlines(const scene& document, double height)
 std::vector<ZoneOutline> houseWorkplaneOutline(const scene& document, const WorkplaneArea* area,
                                                double height) {
     const house& building = document.building;
-    const auto& floor = building.mesh.floor;
+    const auto& floor = building.mesh().floor;
     if (floor.size() < 3) return {};
     QRegion region;
     for (std::size_t t = 0; t + 2 < floor.size(); t += 3)
@@ -383,7 +383,7 @@ SampleSet workplaneFromHouse(EvaluationPoints& points, scene& document, double w
     {
         // On the evaluation's thread, while the window may draw from the floor or rebuild it.
         std::lock_guard<std::recursive_mutex> lock(house_geometry_mutex());
-        document.building.mesh.build_floor(document.building);
+        document.building.mesh().build_floor(document.building);
         outlines = houseWorkplaneOutline(document, area, workplaneHeight);
     }
     const std::size_t first = points.positions.size();

@@ -80,8 +80,8 @@ float grid_steps(float v) {
 
 }  // namespace
 
-house::~house() {
-    clear();
+house::operator house_shell() const {
+    return {outer_walls, the_roof, floor_triangles()};
 }
 
 void house::delete_walls() {
@@ -102,7 +102,7 @@ void house::clear() {
     overhang_height = 2.5f;
     overhang = 0.0f;
     has_overhang = 0;
-    mesh.clear();
+    clear_mesh();
     std::vector<wall_backup_entry>().swap(wall_backup);
 }
 
@@ -481,7 +481,7 @@ float house::update_bounds() {
 
 float house::floor_area() const {
     float area = 0.0f;
-    const auto& f = mesh.floor;
+    const auto& f = floor_triangles();
     auto side = [](const vornVector& a, const vornVector& b) {
         const float dx = static_cast<float>(a.x - b.x), dy = static_cast<float>(a.y - b.y);
         return std::sqrt(dx * dx + dy * dy);

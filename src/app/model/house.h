@@ -11,12 +11,13 @@
 
 #include "model/custom_object.h"
 #include "model/furniture_item.h"
-#include "model/mesh/model_mesh.h"
+#include "model/house_shell.h"
 #include "model/roof.h"
 #include "model/surface_material.h"
 #include "model/wall_hole.h"
 #include "vorn/vector.h"
 
+class model_mesh;
 class opening;
 class wall;
 
@@ -31,7 +32,7 @@ public:
         std::vector<vornVector> top_points;
     };
 
-    house() { clear(); }
+    house();
     ~house();
     house(const house&) = delete;
     house& operator=(const house&) = delete;
@@ -93,6 +94,13 @@ public:
     bool read(std::istream& in, std::int32_t version);
     bool write(std::ostream& out, std::int32_t version) const;
 
+    // What the walls, openings and roof see of the house.
+    operator house_shell() const;
+
+    // The triangle lists built from the house.
+    model_mesh& mesh() { return *mesh_; }
+    const model_mesh& mesh() const { return *mesh_; }
+
     wall* outer_walls = nullptr;
     wall* inner_walls = nullptr;
     std::vector<std::unique_ptr<furniture_item>> furniture;
@@ -106,6 +114,12 @@ public:
     std::int32_t has_overhang;
     float centre[3] = {0, 0, 0};
     float size[3] = {0, 0, 0};
-    model_mesh mesh;
     std::vector<wall_backup_entry> wall_backup;
+
+private:
+    // The mesh's type is known only where the house makes, empties and reads it (house_mesh.cpp).
+    void clear_mesh();
+    const std::vector<vornVector>& floor_triangles() const;
+
+    std::unique_ptr<model_mesh> mesh_;
 };

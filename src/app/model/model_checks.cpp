@@ -63,7 +63,7 @@ plan_rect wall::roof_part_rect(const opening& o) const {
     return r;
 }
 
-bool wall::roof_part_fits(const opening& o, const house& h) const {
+bool wall::roof_part_fits(const opening& o, const house_shell& h) const {
     if (!model_checks_enabled) return true;
     float left = 0.0f, right = 0.0f;
     o.wall_heights_at_edges(*this, left, right);
@@ -111,7 +111,7 @@ bool wall::roof_part_fits(const opening& o, const house& h) const {
     return true;
 }
 
-bool wall::opening_fits(opening& o, const house& h) const {
+bool wall::opening_fits(opening& o, const house_shell& h) const {
     if (!model_checks_enabled) return true;
     plan_rect r{o.x, o.y, o.width, o.height};
     const std::vector<vornVector> face = face_outline();
@@ -194,12 +194,12 @@ bool house::hole_fits_wall(const wall_hole& hole, const wall& w) const {
     return true;
 }
 
-bool opening::placement_valid(const house& h) const {
+bool opening::placement_valid(const house_shell& h) const {
     if (!model_checks_enabled) return true;
     plan_rect r;
     footprint_rect(h, r);
-    std::vector<vornVector> outline = h.outline_points();
-    for (vornVector& p : outline) p.z = 0;
+    std::vector<vornVector> outline;
+    for (const wall* w = h.outer_walls; w; w = w->next) outline.emplace_back(w->start_x, w->start_y, 0.0);
     if (!footprint_inside(h, outline)) return false;
 
     const roof& rf = h.the_roof;
@@ -221,7 +221,7 @@ bool opening::placement_valid(const house& h) const {
             if (kind & 0x40) {
                 if (roof_height(lower) - hc < 0.0 || roof_height(upper) - hc < 0.0) return false;
                 const plan_rect shaft{shaft_x, shaft_y, shaft_width, shaft_depth};
-                if (!polygon::contains_rect(h.mesh.floor, shaft)) return false;
+                if (!polygon::contains_rect(h.floor, shaft)) return false;
                 for (const opening* p = rf.openings; p; p = p->next) {
                     if (p == this || !(p->kind & 0x40)) continue;
                     if (rect_overlaps(shaft,

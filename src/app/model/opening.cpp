@@ -6,8 +6,8 @@
 #include "catalogue/product_codes.h"
 #include "model/binary_stream.h"
 #include "model/geometry/plan_math.h"
-#include "model/house.h"
-#include "model/scene.h"
+#include "model/house_shell.h"
+#include "model/roof.h"
 #include "model/wall.h"
 
 opening::opening(const opening& o) {
@@ -16,7 +16,7 @@ opening::opening(const opening& o) {
     mount_wall = nullptr;
 }
 
-bool opening::footprint_rect(const house&, plan_rect& r) const {
+bool opening::footprint_rect(const house_shell&, plan_rect& r) const {
     if (footprint_state == 0) {
         r = {x, y, width, height};
         return true;
@@ -33,7 +33,7 @@ bool opening::footprint_rect(const house&, plan_rect& r) const {
     return true;
 }
 
-bool opening::footprint(const house& h, float& fx, float& fy, float& fw, float& fd) const {
+bool opening::footprint(const house_shell& h, float& fx, float& fy, float& fw, float& fd) const {
     plan_rect r;
     footprint_rect(h, r);
     fx = static_cast<float>(r.x);
@@ -47,7 +47,7 @@ float opening::glass_area() const {
     return (height + extra_height + height_inset - frame_height) * (width + width_inset - frame_width);
 }
 
-void opening::nearest_walls(const house& h, wall*& bottom, float& bottom_distance, wall*& side,
+void opening::nearest_walls(const house_shell& h, wall*& bottom, float& bottom_distance, wall*& side,
                             float& side_distance) const {
     bottom = side = nullptr;
     bottom_distance = side_distance = 1e10f;
@@ -76,7 +76,7 @@ void opening::nearest_walls(const house& h, wall*& bottom, float& bottom_distanc
     }
 }
 
-const wall* opening::horizontal_wall(const house& h, float fx, float fy) const {
+const wall* opening::horizontal_wall(const house_shell& h, float fx, float fy) const {
     const wall* best = nullptr;
     float best_distance = 1e10f;
     for (const wall* w = h.outer_walls; w; w = w->next) {
@@ -91,7 +91,7 @@ const wall* opening::horizontal_wall(const house& h, float fx, float fy) const {
     return best;
 }
 
-const wall* opening::vertical_wall(const house& h, float fx, float fy) const {
+const wall* opening::vertical_wall(const house_shell& h, float fx, float fy) const {
     const wall* best = nullptr;
     float best_distance = 1e10f;
     for (const wall* w = h.outer_walls; w; w = w->next) {
@@ -106,7 +106,7 @@ const wall* opening::vertical_wall(const house& h, float fx, float fy) const {
     return best;
 }
 
-bool opening::distance_to_horizontal_wall(const house& h, float& distance) const {
+bool opening::distance_to_horizontal_wall(const house_shell& h, float& distance) const {
     float fx, fy, fw, fd;
     footprint(h, fx, fy, fw, fd);
     const wall* w = horizontal_wall(h, fx, fy);
@@ -115,7 +115,7 @@ bool opening::distance_to_horizontal_wall(const house& h, float& distance) const
     return true;
 }
 
-bool opening::distance_to_vertical_wall(const house& h, float& distance) const {
+bool opening::distance_to_vertical_wall(const house_shell& h, float& distance) const {
     float fx, fy, fw, fd;
     footprint(h, fx, fy, fw, fd);
     const wall* w = vertical_wall(h, fx, fy);
@@ -124,7 +124,7 @@ bool opening::distance_to_vertical_wall(const house& h, float& distance) const {
     return true;
 }
 
-bool opening::set_distance_to_horizontal_wall(const house& h, float distance) {
+bool opening::set_distance_to_horizontal_wall(const house_shell& h, float distance) {
     float fx, fy, fw, fd;
     footprint(h, fx, fy, fw, fd);
     const wall* w = horizontal_wall(h, fx, fy);
@@ -133,7 +133,7 @@ bool opening::set_distance_to_horizontal_wall(const house& h, float distance) {
     return true;
 }
 
-bool opening::set_distance_to_vertical_wall(const house& h, float distance, float visible_width) {
+bool opening::set_distance_to_vertical_wall(const house_shell& h, float distance, float visible_width) {
     float fx, fy, fw, fd;
     footprint(h, fx, fy, fw, fd);
     const wall* w = vertical_wall(h, fx, fy);
@@ -156,7 +156,7 @@ void opening::wall_heights_at_edges(const wall& w, float& left, float& right) co
     }
 }
 
-bool opening::footprint_inside(const house& h, const std::vector<vornVector>& poly) const {
+bool opening::footprint_inside(const house_shell& h, const std::vector<vornVector>& poly) const {
     plan_rect r;
     footprint_rect(h, r);
     const vornVector anchor(r.x, r.y, 0);
@@ -169,7 +169,7 @@ bool opening::footprint_inside(const house& h, const std::vector<vornVector>& po
     return true;
 }
 
-bool opening::footprint_contains(const house& h, float px, float py) const {
+bool opening::footprint_contains(const house_shell& h, float px, float py) const {
     plan_rect r;
     footprint_rect(h, r);
     vornVector p(px, py, 0);
@@ -291,7 +291,7 @@ namespace {
 constexpr double shaft_flare_tan = 0.17632698070846498;  // tan(10 degrees)
 
 // The plane of the roof over the plan point: face 0 when no face lies there.
-bool roof_plane_at(const house& h, double px, double py, vornVector& o, float& sx, float& sy) {
+bool roof_plane_at(const house_shell& h, double px, double py, vornVector& o, float& sx, float& sy) {
     std::int32_t face = h.the_roof.face_at(px, py);
     if (face < 0) face = 0;
     vornVector u, v, n;
@@ -300,7 +300,7 @@ bool roof_plane_at(const house& h, double px, double py, vornVector& o, float& s
 
 }  // namespace
 
-bool opening::height_above_floor(const house& h, float& height_out) const {
+bool opening::height_above_floor(const house_shell& h, float& height_out) const {
     if (!wall::chain_contains_point(h.outer_walls, x, y)) return false;
     vornVector o;
     float sx = 0.0f, sy = 0.0f;
@@ -321,7 +321,7 @@ bool opening::height_above_floor(const house& h, float& height_out) const {
     return true;
 }
 
-bool opening::set_height_above_floor(const house& h, float height_in) {
+bool opening::set_height_above_floor(const house_shell& h, float height_in) {
     if (!wall::chain_contains_point(h.outer_walls, x, y) || h.the_roof.type == 0) return false;
     vornVector o;
     float sx = 0.0f, sy = 0.0f;
@@ -344,7 +344,7 @@ bool opening::set_height_above_floor(const house& h, float height_in) {
     return true;
 }
 
-void opening::update_shaft_rect(const house& h) {
+void opening::update_shaft_rect(const house_shell& h) {
     if (!auto_shaft) return;
     if (!wall::chain_contains_point(h.outer_walls, x, y) ||
         !wall::chain_contains_point(h.outer_walls, x + width, y + height))
@@ -385,42 +385,6 @@ void opening::update_shaft_rect(const house& h) {
             const double w = std::tan(theta) * d;
             shaft_x = static_cast<float>(x - w);
             shaft_width = static_cast<float>(e * t + k * w_ + w);
-        }
-    }
-}
-
-void opening::snap_to_walls(const house& h, const scene* editor) {
-    float fx, fy, fw, fd;
-    footprint(h, fx, fy, fw, fd);
-    const float r = editor ? 0.2f * editor->plan.grid_step : 0.001f;
-    const bool shaft = (kind & 0x40) != 0;
-    for (const wall* w = h.outer_walls; w; w = w->next) {
-        if (w->runs_along_x()) {
-            if (fx < std::min(w->start_x, w->end_x) - 0.001f &&
-                fx + fw > std::max(w->start_x, w->end_x) + 0.001f)
-                continue;
-            const float y1 = w->start_y;
-            const bool face_above = w->outer_face[0].y > y1;
-            if (std::fabs(fy + 0.001f - y1) < r) y = face_above ? y1 - 1e-4f : y1 + 1e-4f;
-            if (std::fabs(fy + fd + 0.001f - y1) < r && face_above) y = y1 - fd - 1e-4f + (y - fy);
-            if (shaft) {
-                if (std::fabs(shaft_y + 0.001f - y1) < r) shaft_y = face_above ? y1 - 1e-4f : y1 + 1e-4f;
-                if (std::fabs(shaft_y + shaft_depth + 0.001f - y1) < r && face_above)
-                    shaft_y = y1 - shaft_depth - 1e-4f;
-            }
-        } else {
-            if (fy < std::min(w->start_y, w->end_y) - 0.001f &&
-                fy + fd > std::max(w->start_y, w->end_y) + 0.001f)
-                continue;
-            const float x1 = w->start_x;
-            const bool face_right = w->outer_face[0].x > x1;
-            if (std::fabs(fx + 0.001f - x1) < r) x = face_right ? x1 - 1e-4f : x1 + 1e-4f;
-            if (std::fabs(fx + fw + 0.001f - x1) < r && face_right) x = x1 - fw - 1e-4f + (x - fx);
-            if (shaft) {
-                if (std::fabs(shaft_x + 0.001f - x1) < r) shaft_x = face_right ? x1 - 1e-4f : x1 + 1e-4f;
-                if (std::fabs(shaft_x + shaft_width + 0.001f - x1) < r && face_right)
-                    shaft_x = x1 - shaft_width - 1e-4f;
-            }
         }
     }
 }

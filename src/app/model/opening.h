@@ -11,7 +11,7 @@
 #include "model/product_model.h"
 #include "vorn/vector.h"
 
-class house;
+struct house_shell;
 class scene;
 class wall;
 
@@ -23,33 +23,33 @@ public:
 
     // The plan footprint (x, y, width, depth); the plain rectangle until the model mesh has
     // computed the footprint along the roof slope.
-    bool footprint_rect(const house& h, plan_rect& r) const;
-    bool footprint(const house& h, float& x, float& y, float& width, float& depth) const;
+    bool footprint_rect(const house_shell& h, plan_rect& r) const;
+    bool footprint(const house_shell& h, float& x, float& y, float& width, float& depth) const;
     float glass_area() const;
     // For a light shaft: the outer walls nearest to its ceiling rectangle, below it and to its left.
-    void nearest_walls(const house& h, wall*& bottom, float& bottom_distance, wall*& side,
+    void nearest_walls(const house_shell& h, wall*& bottom, float& bottom_distance, wall*& side,
                        float& side_distance) const;
-    bool distance_to_horizontal_wall(const house& h, float& distance) const;
-    bool distance_to_vertical_wall(const house& h, float& distance) const;
-    bool set_distance_to_horizontal_wall(const house& h, float distance);
+    bool distance_to_horizontal_wall(const house_shell& h, float& distance) const;
+    bool distance_to_vertical_wall(const house_shell& h, float& distance) const;
+    bool set_distance_to_horizontal_wall(const house_shell& h, float distance);
     // visible_width is the scene's visible plan width: the product must stay left of it.
-    bool set_distance_to_vertical_wall(const house& h, float distance, float visible_width);
+    bool set_distance_to_vertical_wall(const house_shell& h, float distance, float visible_width);
     void wall_heights_at_edges(const wall& w, float& left, float& right) const;
     // The height of a roof product's lower edge above the floor; moving it along the slope so that
     // the height becomes the given one. False outside the outline or without a roof plane there.
-    bool height_above_floor(const house& h, float& height_out) const;
-    bool set_height_above_floor(const house& h, float height_in);
+    bool height_above_floor(const house_shell& h, float& height_out) const;
+    bool set_height_above_floor(const house_shell& h, float height_in);
     // For a light shaft that follows its roof window: the ceiling rectangle from the roof.
-    void update_shaft_rect(const house& h);
+    void update_shaft_rect(const house_shell& h);
     // Moves a roof product whose footprint edge comes near an outer wall line to just inside it
     // (a light shaft's ceiling rectangle too). The snap distance is a fifth of the editor's grid
     // step, or 1 mm without an editor.
-    void snap_to_walls(const house& h, const scene* editor);
+    void snap_to_walls(const house_shell& h, const scene* editor);
     // Model check for a roof product: it lies inside the outline, on one roof face within its
     // pitch range, fits its ceiling (a light shaft: the floor) and overlaps no other product.
-    bool placement_valid(const house& h) const;
-    bool footprint_inside(const house& h, const std::vector<vornVector>& poly) const;
-    bool footprint_contains(const house& h, float x, float y) const;
+    bool placement_valid(const house_shell& h) const;
+    bool footprint_inside(const house_shell& h, const std::vector<vornVector>& poly) const;
+    bool footprint_contains(const house_shell& h, float x, float y) const;
 
     bool read(std::istream& in, std::int32_t version);
     bool write(std::ostream& out, std::int32_t version) const;
@@ -87,6 +87,6 @@ public:
 private:
     opening& operator=(const opening&) = default;
     // The outer wall whose line the footprint's corner looks at, as the distance queries use it.
-    const wall* horizontal_wall(const house& h, float fx, float fy) const;
-    const wall* vertical_wall(const house& h, float fx, float fy) const;
+    const wall* horizontal_wall(const house_shell& h, float fx, float fy) const;
+    const wall* vertical_wall(const house_shell& h, float fx, float fy) const;
 };

@@ -6,19 +6,12 @@
 #include "model/binary_stream.h"
 #include "model/diagnostics.h"
 #include "model/geometry/polygon_with_holes.h"
-#include "model/geometry/roof_builder.h"
-#include "model/house.h"
 #include "model/opening.h"
-#include "model/scene.h"
 #include "model/wall.h"
 
 namespace {
 
 constexpr float pi_f = 3.14159265f;
-
-// A ridge-height correction moves the eaves by the same amount, so one round normally settles
-// it; the limit only stops a model whose heights never settle (a damaged file).
-constexpr int max_ridge_rounds = 16;
 
 bool inside(const wall* walls, double x, double y) {
     return wall::chain_contains_point(walls, static_cast<float>(x), static_cast<float>(y));
@@ -47,53 +40,6 @@ void roof::clear_openings() {
         openings = o->next;
         delete o;
     }
-}
-
-bool roof::build(scene& s, bool keep_ridge) {
-    house& h = s.building;
-    for (int round = 0; round < max_ridge_rounds; ++round) {
-        if (type == 0 || type == 1) {
-            for (wall* w = h.outer_walls; w; w = w->next) w->top_points.clear();
-            build_planar(s.raise_wall, h.wall_height, pitch, h.outer_walls);
-            return true;
-        }
-        if (type != 2 || ridge.empty()) return false;
-
-        simplify_ridge();
-        faces.clear();
-        std::vector<polygon> wall_lines;
-        if (!roof_builder::build_two_slope_faces(h.outline_points(), ridge, pitch, wall_lines, faces))
-            return false;
-
-        double lowest = 1e8;
-        std::size_t i = 0;
-        for (wall* w = h.outer_walls; w && i < wall_lines.size(); w = w->next, ++i) {
-            const polygon& line = wall_lines[i];
-            if (line.empty()) continue;
-            w->start_x = static_cast<float>(line.front().x);
-            w->start_y = static_cast<float>(line.front().y);
-            w->start_height = static_cast<float>(line.front().z);
-            w->end_x = static_cast<float>(line.back().x);
-            w->end_y = static_cast<float>(line.back().y);
-            w->end_height = static_cast<float>(line.back().z);
-            if (line.size() > 2) w->top_points.assign(line.begin() + 1, line.end() - 1);
-            lowest =
-                std::min({lowest, static_cast<double>(w->start_height), static_cast<double>(w->end_height)});
-            for (std::size_t k = 1; k + 1 < line.size(); ++k) lowest = std::min(lowest, line[k].z);
-        }
-
-        if (keep_ridge && lowest >= 0.0) {
-            h.wall_height = static_cast<float>(lowest);
-            return true;
-        }
-        const float d = h.wall_height - static_cast<float>(std::max(lowest, 0.0));
-        if (std::fabs(d) < 0.01f) return true;
-        ridge_height += d;
-        for (vornVector& p : ridge) p.z = ridge_height;
-        keep_ridge = false;
-    }
-    model_trace("Roof heights do not settle\n");
-    return true;
 }
 
 void roof::build_planar(wall* raise, float base_height, float pitch_degrees, wall* first) {

@@ -5,8 +5,9 @@
 #include <functional>
 
 #include "model/binary_stream.h"
-#include "model/house.h"
+#include "model/house_shell.h"
 #include "model/opening.h"
+#include "model/roof.h"
 
 wall::wall(float x, float y, float height)
     : start_x(x), start_y(y), start_height(height), end_x(x), end_y(y), end_height(height) {
@@ -253,7 +254,8 @@ bool wall::read(std::istream& in, std::int32_t version) {
     return stream_ok(in);
 }
 
-bool wall::roof_slope_direction(const house& h, bool& across, float& rise_angle, float& side_angle) const {
+bool wall::roof_slope_direction(const house_shell& h, bool& across, float& rise_angle,
+                                float& side_angle) const {
     const roof& r = h.the_roof;
     if (r.type == 0) {
         across = true;
@@ -322,7 +324,7 @@ bool wall::roof_slope_direction(const house& h, bool& across, float& rise_angle,
     return true;
 }
 
-void wall::opening_edges_at_height(std::vector<float>& edges, float height, const house& h) const {
+void wall::opening_edges_at_height(std::vector<float>& edges, float height, const house_shell& h) const {
     edges.clear();
     const bool along_x = runs_along_x();
     const float span = along_x ? end_x - start_x : end_y - start_y;

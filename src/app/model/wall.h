@@ -12,7 +12,7 @@
 #include "model/wall_hole.h"
 #include "vorn/vector.h"
 
-class house;
+struct house_shell;
 class opening;
 
 class wall {
@@ -49,10 +49,10 @@ public:
     // How the roof meets this wall: whether it slopes straight across it (across), the angle at
     // which it rises from the wall into the building (positive for an eave wall) and the angle
     // signed by the side on which the building lies.
-    bool roof_slope_direction(const house& h, bool& across, float& rise_angle, float& side_angle) const;
+    bool roof_slope_direction(const house_shell& h, bool& across, float& rise_angle, float& side_angle) const;
     // The positions along the wall's axis of the side edges of the wall's fitting openings that the
     // horizontal line at the height crosses, sorted along the wall's direction.
-    void opening_edges_at_height(std::vector<float>& edges, float height, const house& h) const;
+    void opening_edges_at_height(std::vector<float>& edges, float height, const house_shell& h) const;
 
     // Chain checks of a wall list (from its first wall).
     static bool chain_is_closed(const wall* first);
@@ -63,9 +63,9 @@ public:
     // Model checks, suspended while model_checks_enabled is 0. A product in this wall fits the
     // wall's face, the ceiling and the wall's other products; an opening exactly as wide as the
     // wall is made 0.1 mm narrower.
-    bool opening_fits(opening& o, const house& h) const;
+    bool opening_fits(opening& o, const house_shell& h) const;
     // The roof part of a wall-mounted roof-window combination fits under the roof.
-    bool roof_part_fits(const opening& o, const house& h) const;
+    bool roof_part_fits(const opening& o, const house_shell& h) const;
     // The plan rectangle that the roof part of a wall-mounted combination covers.
     plan_rect roof_part_rect(const opening& o) const;
 

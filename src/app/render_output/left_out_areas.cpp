@@ -141,8 +141,8 @@ LeftOutAreas LeftOutAreas::ofScene(scene& document, double planeHeight, const fl
     {
         // The window may draw from the floor or rebuild it meanwhile.
         std::lock_guard<std::recursive_mutex> lock(house_geometry_mutex());
-        building.mesh.build_floor(building);
-        const auto& floor = building.mesh.floor;
+        building.mesh().build_floor(building);
+        const auto& floor = building.mesh().floor;
         for (std::size_t t = 0; t + 2 < floor.size(); t += 3)
             addTriangle(areas.plane_, floor[t], floor[t + 1], floor[t + 2]);
         bodies = object_bodies(building);

@@ -252,8 +252,8 @@ void main_panel::on_gl_canvas_paint(QPainter* painter) {
     // The drawing modes (floor plan, openings, roof) change the house: its mesh is rebuilt here,
     // in the other modes only when it has none yet; then the plan checks the placements again.
     const int mode = s.edit_mode_number;
-    if (mode == 1 || mode == 2 || mode == 4 || s.building.mesh.floor.empty())
-        s.building.mesh.build(s.building);
+    if (mode == 1 || mode == 2 || mode == 4 || s.building.mesh().floor.empty())
+        s.building.mesh().build(s.building);
     model_checks_enabled = 1;
 
     glClearColor(static_cast<float>(m_view_background.redF()), static_cast<float>(m_view_background.greenF()),

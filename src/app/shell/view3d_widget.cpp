@@ -142,7 +142,7 @@ std::vector<preview_triangles> view3d_widget::house_triangles(const scene& s) {
         list.colour[0] = r, list.colour[1] = g, list.colour[2] = b;
         lists.push_back(std::move(list));
     };
-    const model_mesh& m = h.mesh;
+    const model_mesh& m = h.mesh();
     if (!m.outer_walls.empty()) {
         // Floor and ceiling reach into the walls, whose faces they then cut edge-on: drawn behind
         // the walls, their edges no longer show through as a light dashed line along a gable.

@@ -30,12 +30,12 @@ void ProjectGeometrySource::build_house_mesh() {
     // A task thread builds while the window may draw from the same lists, or rebuild them.
     std::lock_guard<std::recursive_mutex> lock(house_geometry_mutex());
     build_mesh_(document_);
-    exported_ = document_.building.mesh;
+    exported_ = document_.building.mesh();
     built_ = true;
 }
 
 HouseMeshView ProjectGeometrySource::house_mesh() const {
-    return house_mesh_view(built_ ? exported_ : document_.building.mesh);
+    return house_mesh_view(built_ ? exported_ : document_.building.mesh());
 }
 
 int ProjectGeometrySource::define_surface_material(vornScene_api& api, HouseSurface surface) {

@@ -49,7 +49,7 @@ std::unique_ptr<ModelGeometrySource> make_geometry_source(scene& document) {
     static ModelRendererMaterials materials;
     // The house's triangle lists are rebuilt from the house before every export.
     return std::make_unique<ProjectGeometrySource>(
-        document, materials, [](scene& project) { project.building.mesh.build(project.building); });
+        document, materials, [](scene& project) { project.building.mesh().build(project.building); });
 }
 
 }  // namespace render

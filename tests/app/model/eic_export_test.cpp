@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/mesh/model_mesh.h"
 #include "model/scene.h"
 #include "plan_test_util.h"
 
@@ -77,8 +78,9 @@ TEST_F(Eic, InnerWallAreaCeilingAndOverhangFromTheMesh) {
     s.building.the_roof.flat_ceiling = 1;
     s.building.the_roof.ceiling_height = 2.4f;
     // A 3-4-5 triangle (area 6) and a degenerate one (area 0).
-    s.building.mesh.inner_walls = {{0, 0, 0}, {3, 0, 0}, {0, 4, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
-    s.building.mesh.overhang = {{0, 0, 2.5}, {1, 0, 2.5}, {0, 1, 2.5}, {1, 1, 2.5}, {2, 1, 2.5}, {1, 2, 2.5}};
+    s.building.mesh().inner_walls = {{0, 0, 0}, {3, 0, 0}, {0, 4, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    s.building.mesh().overhang = {{0, 0, 2.5}, {1, 0, 2.5}, {0, 1, 2.5},
+                                  {1, 1, 2.5}, {2, 1, 2.5}, {1, 2, 2.5}};
     const auto lines = lines_of(eic_export::text(s, "stamp"));
     EXPECT_EQ(count_prefix(lines, "intarea 6.000000"), 1);
     EXPECT_EQ(count_prefix(lines, "ceil 2.400000"), 1);

@@ -11,6 +11,7 @@
 
 #include "model/binary_stream.h"
 #include "model/diagnostics.h"
+#include "model/mesh/model_mesh.h"
 #include "model/opening.h"
 #include "model/product_model.h"
 #include "model/scene.h"
@@ -293,7 +294,7 @@ TEST(House, ChainChecks) {
 TEST(House, FloorAreaAndSnapping) {
     house h;
     rectangle(h);
-    h.mesh.floor = {{0, 0, 0}, {0, 4, 0}, {10, 4, 0}, {0, 0, 0}, {10, 4, 0}, {10, 0, 0}};
+    h.mesh().floor = {{0, 0, 0}, {0, 4, 0}, {10, 4, 0}, {0, 0, 0}, {10, 4, 0}, {10, 0, 0}};
     EXPECT_NEAR(h.floor_area(), 40.0f, 1e-4);
 
     float x = 0, y = 0, d = 0;

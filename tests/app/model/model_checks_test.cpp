@@ -6,6 +6,7 @@
 
 #include "model/diagnostics.h"
 #include "model/house.h"
+#include "model/mesh/model_mesh.h"
 #include "model/opening.h"
 #include "model/scene.h"
 #include "model/wall.h"
@@ -173,7 +174,7 @@ TEST(ModelChecks, RoofProductPlacement) {
     shaft->kind = 0x41;
     shaft->update_shaft_rect(h);
     EXPECT_FALSE(shaft->placement_valid(h));  // no floor built yet
-    h.mesh.floor = {{0, 0, 0}, {0, 4, 0}, {10, 4, 0}, {10, 0, 0}};
+    h.mesh().floor = {{0, 0, 0}, {0, 4, 0}, {10, 4, 0}, {10, 0, 0}};
     EXPECT_TRUE(shaft->placement_valid(h));
     opening* second = roof_window(h, 7, 2.1f);
     second->kind = 0x41;

@@ -620,7 +620,7 @@ TEST(ModelMesh, SurfaceAreasOfASimpleHouse) {
     box.x = 4, box.y = 3, box.length = 0.5f, box.height = 0.75f, box.thickness = 0.25f, box.rotation = 0;
     h.custom_objects.push_back(box);
 
-    model_mesh& m = h.mesh;
+    model_mesh& m = h.mesh();
     m.build(h);
     const double windows = 1.25 * 1.5 + 1.5 * 1.25;
     const double door = 1.0 * 2.0;
@@ -673,7 +673,7 @@ TEST(ModelMesh, LightShaftFromRoofToCeiling) {
     std::copy(outer, outer + 4, pm.lining_partners);
     pm.high_pair = 2;
 
-    model_mesh& m = h.mesh;
+    model_mesh& m = h.mesh();
     m.build(h);
     EXPECT_NEAR(area(m.ceiling), 16.0 - 1.2 * 1.6, 1e-6);
     // From the ceiling corner (0.8, 0.8, 2.0) towards the outer lining corner (1, 1, 2.9), meeting

@@ -217,8 +217,8 @@ TEST(HouseRenderingInTheWindow, SavedPlanKeepsTheModelsShape) {
     document.location.sky_type = 1;
 
     // The known room: the house's floor inside its outer walls.
-    document.building.mesh.build_floor(document.building);
-    const auto& floor = document.building.mesh.floor;
+    document.building.mesh().build_floor(document.building);
+    const auto& floor = document.building.mesh().floor;
     ASSERT_GE(floor.size(), 3u);
     double fx0 = 1e9, fx1 = -1e9, fy0 = 1e9, fy1 = -1e9;
     for (const vornVector& p : floor) {

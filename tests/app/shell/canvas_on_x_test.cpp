@@ -20,6 +20,7 @@
 #include "gl_view.h"
 #include "main_panel.h"
 #include "model/house.h"
+#include "model/mesh/model_mesh.h"
 #include "model/project_file.h"
 #include "model/scene.h"
 #include "model/wall.h"
@@ -153,9 +154,9 @@ TEST(PreviewOnX, InnerWallStaysUnderTheRoof) {
     h.the_roof.type = 0;
     doc.raise_wall = h.outer_walls;
     ASSERT_TRUE(h.the_roof.build(doc, false));
-    h.mesh.build(h);
-    ASSERT_FALSE(h.mesh.inner_walls.empty());
-    ASSERT_FALSE(h.mesh.roof.empty());
+    h.mesh().build(h);
+    ASSERT_FALSE(h.mesh().inner_walls.empty());
+    ASSERT_FALSE(h.mesh().roof.empty());
 
     QOpenGLFramebufferObject target(1000, 400, QOpenGLFramebufferObject::Depth);
     ASSERT_TRUE(target.bind());

@@ -238,8 +238,8 @@ TEST_F(Panel, SectionThroughAWallShowsItsOutlineOnly) {
     doc->building.append_inner_wall(inner);
     doc->building.the_roof.type = 3;
     doc->building.update_wall_faces();
-    doc->building.mesh.build(doc->building);
-    const auto& slab = doc->building.mesh.inner_walls;
+    doc->building.mesh().build(doc->building);
+    const auto& slab = doc->building.mesh().inner_walls;
     ASSERT_GT(slab.size(), 3u * 12u);
     std::vector<vornVector> lines;
     view3d_widget::section_cut_lines(slab, false, 4.0f, lines);

@@ -402,7 +402,7 @@ protected:
             [](scene& project) -> std::unique_ptr<render::ModelGeometrySource> {
                 static FresnelPaneMaterials materials;
                 return std::make_unique<render::ProjectGeometrySource>(
-                    project, materials, [](scene& p) { p.building.mesh.build(p.building); });
+                    project, materials, [](scene& p) { p.building.mesh().build(p.building); });
             });
         rows = read_grey_room();
         ASSERT_EQ(rows.size(), 6u) << "tests/data/grey_room.csv";

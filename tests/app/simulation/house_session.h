@@ -36,7 +36,7 @@ struct HouseSession {
         if (!project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &document)) return;
         if (prepare) prepare(document);
         source = std::make_unique<render::ProjectGeometrySource>(
-            document, materials, [](scene& project) { project.building.mesh.build(project.building); });
+            document, materials, [](scene& project) { project.building.mesh().build(project.building); });
         model = std::make_unique<render::ExportModel>(document, *source);
         session = vorn_rt_api_init();
         vornRT_init_options options;

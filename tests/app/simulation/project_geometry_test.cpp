@@ -55,7 +55,7 @@ private:
 
 TEST(ProjectGeometry, HouseMeshFurnitureAndMaterialsOfTheDocument) {
     scene document;
-    document.building.mesh.floor = rectangle(0, 0, 4, 3, 0);
+    document.building.mesh().floor = rectangle(0, 0, 4, 3, 0);
     document.building.surface_materials.surfaces[surface_material_set::floor].colour[0] = 0.25f;
     document.building.surface_materials.surfaces[surface_material_set::exterior_ground].colour[1] = 0.125f;
     document.building.surface_materials.glass[surface_material_set::facade_pane].transmittance[0] = 0.75f;
@@ -100,19 +100,19 @@ TEST(ProjectGeometry, TheExportBuildsTheHouseUnderItsLockAndReadsItsOwnCopy) {
     bool free_while_building = true;
     render::ProjectGeometrySource source(document, definitions, [&](scene& project) {
         free_while_building = house_lock_free_elsewhere();
-        project.building.mesh.build(project.building);
+        project.building.mesh().build(project.building);
     });
     source.build_house_mesh();
     EXPECT_FALSE(free_while_building);
     EXPECT_TRUE(house_lock_free_elsewhere());
     const render::HouseMeshView view = source.house_mesh();
     ASSERT_NE(view.outer_walls, nullptr);
-    EXPECT_NE(view.outer_walls, &document.building.mesh.outer_walls);
+    EXPECT_NE(view.outer_walls, &document.building.mesh().outer_walls);
     const std::size_t walls = view.outer_walls->size(), floor = view.floor->size();
     ASSERT_GT(walls, 0u);
-    EXPECT_EQ(walls, document.building.mesh.outer_walls.size());
-    EXPECT_EQ(floor, document.building.mesh.floor.size());
-    document.building.mesh.clear();
+    EXPECT_EQ(walls, document.building.mesh().outer_walls.size());
+    EXPECT_EQ(floor, document.building.mesh().floor.size());
+    document.building.mesh().clear();
     EXPECT_EQ(view.outer_walls->size(), walls);
     EXPECT_EQ(view.floor->size(), floor);
 
@@ -122,7 +122,7 @@ TEST(ProjectGeometry, TheExportBuildsTheHouseUnderItsLockAndReadsItsOwnCopy) {
     ASSERT_NE(made, nullptr);
     made->build_house_mesh();
     const render::HouseMeshView own = made->house_mesh();
-    EXPECT_NE(own.outer_walls, &document.building.mesh.outer_walls);
+    EXPECT_NE(own.outer_walls, &document.building.mesh().outer_walls);
     EXPECT_EQ(own.outer_walls->size(), walls);
 }
 
@@ -165,7 +165,7 @@ TEST(ProjectGeometry, EveryItemOfTheExampleHouseSceneIsFoundByItsId) {
     ASSERT_TRUE(project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &document));
     render::ModelRendererMaterials materials;
     render::ProjectGeometrySource source(
-        document, materials, [](scene& project) { project.building.mesh.build(project.building); });
+        document, materials, [](scene& project) { project.building.mesh().build(project.building); });
     render::ExportModel model(document, source);
     Session s;
     register_stand_ins(s.scene());

@@ -8,6 +8,7 @@
 
 #include "NSaveFile.h"
 #include "model/house.h"
+#include "model/mesh/model_mesh.h"
 #include "model/opening.h"
 #include "model/roof.h"
 #include "model/scene.h"
@@ -181,7 +182,7 @@ std::string text(const scene& s, const std::string& stamp) {
                 static_cast<double>(w.values[1]), static_cast<double>(w.values[2]),
                 static_cast<double>(w.values[3]));
 
-    const model_mesh& mesh = s.building.mesh;
+    const model_mesh& mesh = s.building.mesh();
     double area = 0.0;
     for (std::size_t i = 0; i + 2 < mesh.inner_walls.size(); i += 3)
         area += heron(mesh.inner_walls[i], mesh.inner_walls[i + 1], mesh.inner_walls[i + 2]);
