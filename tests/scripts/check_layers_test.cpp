@@ -1,7 +1,8 @@
 // scripts/check_layers on small trees of its own (scripts/test runs it on the source tree): a clean
 // tree passes; an upward include, a circle between two units of one rank and an upward link fail,
 // and so do an include or a link into a higher tier of src/ or a tier beside, each named by file
-// and line.
+// and line; so does a circle of files within a unit (a file and its header counting as one),
+// unless the table lists exactly that circle.
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,8 @@ struct CheckRun {
     QString output;
 };
 
-CheckRun check(const Files& changes) {
+// listed: further lines of the table (the circles of files still to take apart).
+CheckRun check(const Files& changes, const char* listed) {
     QTemporaryDir root;
     EXPECT_TRUE(root.isValid());
     const QDir dir(root.path());
@@ -80,7 +82,7 @@ CheckRun check(const Files& changes) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
         file.write(text.toUtf8());
     };
-    write(QStringLiteral("scripts/layers.txt"), QString::fromLatin1(kTable));
+    write(QStringLiteral("scripts/layers.txt"), QString::fromLatin1(kTable) + QString::fromLatin1(listed));
     for (const auto& [path, text] : kClean) write(QStringLiteral("src/") + path, text);
     for (const auto& [path, text] : changes) write(QStringLiteral("src/") + path, text);
 
@@ -100,6 +102,7 @@ struct Case {
     Files changes;
     int exit_code;
     std::vector<const char*> expected;  // lines of the output, each a substring
+    const char* listed = "";
 };
 
 TEST(CheckLayers, NamesEachFaultByFileAndLine) {
@@ -118,6 +121,29 @@ TEST(CheckLayers, NamesEachFaultByFileAndLine) {
          1,
          {"circle between units: edit -> edit/tools -> edit", "  edit -> edit/tools: src/app/edit/mode.cpp:1",
           "  edit/tools -> edit: src/app/edit/tools/tool.h:2"}},
+        {"circle of files within a unit",
+         {{"app/model/house.cpp", "#include \"house.h\"\n#include \"geometry/polygon.h\"\n"}},
+         1,
+         {"circle of files in model: model/geometry/polygon -> model/house -> model/geometry/polygon",
+          "  model/geometry/polygon -> model/house: src/app/model/geometry/polygon.h:2",
+          "  model/house -> model/geometry/polygon: src/app/model/house.cpp:2"}},
+        {"listed circle of files",
+         {{"app/model/house.cpp", "#include \"house.h\"\n#include \"geometry/polygon.h\"\n"}},
+         0,
+         {"1 listed circle(s) of files still to take apart"},
+         "circle model/house model/geometry/polygon.h\n"},
+        {"listed circle of files that grew",
+         {{"app/model/house.cpp", "#include \"house.h\"\n#include \"geometry/polygon.h\"\n"},
+          {"app/model/util.h", "#pragma once\n#include \"geometry/polygon.h\"\n"}},
+         1,
+         {"circle of files in model: model/geometry/polygon -> model/house -> model/geometry/polygon",
+          "scripts/layers.txt:10: the listed circle of model/geometry/polygon, model/house is no longer one"},
+         "circle model/house model/geometry/polygon\n"},
+        {"listed circle of files that went",
+         {},
+         1,
+         {"scripts/layers.txt:10: the listed circle of model/geometry/polygon, model/house is no longer one"},
+         "circle model/house model/geometry/polygon\n"},
         {"upward link",
          {{"app/model/CMakeLists.txt",
            "# the model\nadd_library(low_lib STATIC house.h)\n\n"
@@ -153,7 +179,7 @@ TEST(CheckLayers, NamesEachFaultByFileAndLine) {
          {"src/extras: lies in no tier"}},
     };
     for (const Case& c : cases) {
-        const CheckRun run = check(c.changes);
+        const CheckRun run = check(c.changes, c.listed);
         EXPECT_EQ(run.exit_code, c.exit_code) << c.what << "\n" << run.output.toStdString();
         for (const char* line : c.expected)
             EXPECT_TRUE(run.output.contains(QString::fromUtf8(line))) << c.what << ": " << line << "\n"
