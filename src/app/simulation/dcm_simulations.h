@@ -32,6 +32,16 @@ using DcmRecordMatrix = std::vector<DcmRecord>;
 // Per point, one coefficient per direction, in the order of the directions.
 using DirectionCoefficientMatrix = std::vector<std::vector<float>>;
 
+// The two lowest bands of the division (patches 1 to 60, up to 24 degrees), where the sky's
+// luminance changes most within a patch (under the overcast sky by a third from the horizon to
+// 12 degrees): their indirect coefficients' first moments in altitude, per patch the mean over
+// it of the light per unit patch emission times the direction's altitude above the patch
+// centre's (radians). Combined with the sky's gradient in altitude they give the light of a patch
+// whose luminance is not uniform.
+constexpr int dcm_moment_patches = 60;
+using DcmMoments = std::array<float, dcm_moment_patches>;
+using DcmMomentMatrix = std::vector<DcmMoments>;
+
 // The emission of every patch under the session's sky: entry p (1 to 145) is the radiance
 // towards the zenith times the patch's solid angle, entry 0 the radiance towards the nadir times
 // the ground's 2 pi. Under the uniform sky showing all patches this is each patch's emission.

@@ -69,7 +69,7 @@ protected:
         const render::PatchEmissionTable table = render::sky_patch_emission_table(session.session());
         if (!render::compute_direct_sky_dcm(session.session(), table, points, out.directSky, this, parts[1]))
             return false;
-        out.indirectSun.assign(positions.size(), std::vector<float>(patchCentres.size(), 0.0f));
+        out.indirectSun.assign(positions.size(), std::vector<float>(sunDirections.size(), 0.0f));
         out.indirectSky.assign(positions.size(), render::DcmRecord{});
         return true;
     }

@@ -29,6 +29,26 @@ double solidAngle(int patch) {
     return sky_division::patch_solid_angle(patch, sky_division::patches_145_dc);
 }
 
+// The integral of the cosine of the zenith angle over a patch (its projected solid angle on a
+// horizontal plane).
+double projectedSolidAngle(int patch) {
+    const sky_division::patch_range r = sky_division::patch_bounds(patch, sky_division::patches_145_dc);
+    double width = static_cast<double>(r.phi_max) - r.phi_min;
+    if (width <= 0.0) width += 2.0 * M_PI;
+    const double high = std::cos(static_cast<double>(r.theta_min)), low = std::cos(static_cast<double>(r.theta_max));
+    return width * (high * high - low * low) / 2.0;
+}
+
+double centreCosine(int patch) {
+    return std::cos(sky_division::patch_centre(patch, sky_division::patches_145_dc).theta);
+}
+
+// The solid angle a patch's luminance of the matrix stands for: the matrix is scaled so that each
+// patch seen from its centre lights a horizontal plane, the coefficients integrate over the patch.
+double matrixSolidAngle(int patch) {
+    return solidAngle(patch) * solidAngle(patch) * centreCosine(patch) / projectedSolidAngle(patch);
+}
+
 // A column whose sky is dark and whose ground row is a ground of reflectance 0.2 under the
 // given global horizontal illuminance, as gendaymtx writes it.
 sky_matrix::Column groundOnly(double globalHorizontal) {
@@ -65,26 +85,35 @@ TEST(DcmSkyIlluminance, GreyPatchAddsLuminanceTimesCoefficientTimesSolidAngle) {
         for (int k = 0; k < 3; ++k) column[3 * patch + k] = 2500.0f;
         const auto series = skyIlluminanceSeries({column}, diffuseWeather({0.0f}), d.data());
         ASSERT_EQ(series.size(), 1u);
-        EXPECT_NEAR(series[0], 2500.0 * 0.37 * solidAngle(patch), 1e-5 * series[0]) << patch;
+        EXPECT_NEAR(series[0], 2500.0 * 0.37 * matrixSolidAngle(patch), 1e-5 * series[0]) << patch;
     }
+    // A band 12 degrees high: the centre's cosine over the patch's mean, 1 / cos 6 degrees.
+    EXPECT_NEAR(matrixSolidAngle(30) / solidAngle(30), 1.0 / std::cos(6.0 * M_PI / 180.0), 1e-6);
     // A coloured patch counts by its luminance weights.
     Coefficients d{};
     d[5] = 1.0f;
     sky_matrix::Column red{};
     red[3 * 5] = 1000.0f;
-    EXPECT_NEAR(skyIlluminanceSeries({red}, diffuseWeather({0.0f}), d.data())[0], 299.0 * solidAngle(5),
+    EXPECT_NEAR(skyIlluminanceSeries({red}, diffuseWeather({0.0f}), d.data())[0], 299.0 * matrixSolidAngle(5),
                 1e-3);
 }
 
+// A uniform sky as the matrix holds it (scaled so that the patches seen from their centres give
+// pi L on a horizontal plane), on the coefficients of an unobstructed point facing up (each the
+// mean cosine over its patch, as the simulations give it): exactly pi L. The plain solid angles
+// read it 0.55 % low.
 TEST(DcmSkyIlluminance, UniformSkyOnHorizontalPointGivesPiL) {
-    // Unobstructed and facing up, each patch's coefficient is the cosine of its zenith angle.
     Coefficients d{};
-    for (int j = 1; j < 146; ++j)
-        d[j] =
-            static_cast<float>(std::cos(sky_division::patch_centre(j, sky_division::patches_145_dc).theta));
-    const float luminance = 1000.0f;
+    double centres = 0.0, plain = 0.0;
+    for (int j = 1; j < 146; ++j) {
+        d[j] = static_cast<float>(projectedSolidAngle(j) / solidAngle(j));
+        centres += solidAngle(j) * centreCosine(j);
+    }
+    const float luminance = static_cast<float>(1000.0 * M_PI / centres);
+    for (int j = 1; j < 146; ++j) plain += d[j] * solidAngle(j) * luminance;
     const auto series = skyIlluminanceSeries({greySky(luminance)}, diffuseWeather({0.0f}), d.data());
-    EXPECT_NEAR(series[0], M_PI * luminance, 0.01 * M_PI * luminance);
+    EXPECT_NEAR(series[0], M_PI * 1000.0, 1e-4 * M_PI * 1000.0);
+    EXPECT_NEAR(plain / (M_PI * 1000.0), 0.9945, 0.0005);
 }
 
 TEST(DcmSkyIlluminance, EmptyMatrix) {
