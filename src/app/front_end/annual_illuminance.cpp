@@ -20,6 +20,9 @@
 
 namespace sensor_point_evaluation {
 
+static_assert(SkyLuminanceMatrix::momentPatches == render::dcm_moment_patches,
+              "the combination reads as many moments as the coefficients hold");
+
 namespace {
 
 QString qobjectText(const char* text) {
@@ -71,7 +74,9 @@ void combinePointsInto(const AnnualInputs& inputs, std::size_t first, std::size_
         result.indirectSky.assign(hours, 0.0f);
         if (inputs.skyLuminance) {
             coefficients.push_back(skyCoefficients(inputs.directSky, n));
-            moments.push_back(nullptr);
+            moments.push_back(inputs.directSkyMoments && n < inputs.directSkyMoments->size()
+                                  ? (*inputs.directSkyMoments)[n].data()
+                                  : nullptr);
             outputs.push_back(result.directSky.data());
             coefficients.push_back(skyCoefficients(inputs.indirectSky, n));
             moments.push_back(inputs.indirectSkyMoments && n < inputs.indirectSkyMoments->size()
@@ -189,7 +194,7 @@ bool ComponentAnnualIlluminanceCalculation::computeCoefficients(
         model, positions, normalIndex, normals, sunDirections, patchCentres, out.directSun, indirectSun,
         out.directSky, out.indirectSky, this, progress,
         [&sessionValue](vornOptions* options) { sessionValue = sessionValueOf(options); }, sensorPointCount(),
-        &used, &out.indirectSkyMoments);
+        &used, &out.indirectSkyMoments, &out.directSkyMoments);
     out.indirectSun.assign(indirectSun.size(), std::vector<float>(sunDirections.size(), 0.0f));
     for (std::size_t n = 0; n < indirectSun.size(); ++n)
         for (std::size_t j = 0; j < usedIndex.size() && j < indirectSun[n].size(); ++j)
@@ -340,6 +345,7 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
     inputs.indirectSun = &coefficients.indirectSun;
     inputs.directSky = &coefficients.directSky;
     inputs.indirectSky = &coefficients.indirectSky;
+    inputs.directSkyMoments = &coefficients.directSkyMoments;
     inputs.indirectSkyMoments = &coefficients.indirectSkyMoments;
 
     // The combination runs on other threads: they look at this thread's job directly.

@@ -38,7 +38,8 @@ struct AnnualInputs {
     const render::DirectionCoefficientMatrix* indirectSun = nullptr;
     const render::DcmRecordMatrix* directSky = nullptr;
     const render::DcmRecordMatrix* indirectSky = nullptr;
-    // The indirect records' first moments of the two lowest bands (may be null or short: none).
+    // The records' first moments in altitude (may be null or short: none).
+    const render::DcmMomentMatrix* directSkyMoments = nullptr;
     const render::DcmMomentMatrix* indirectSkyMoments = nullptr;
 };
 
@@ -94,6 +95,7 @@ public:
         render::DirectionCoefficientMatrix indirectSun;
         render::DcmRecordMatrix directSky;
         render::DcmRecordMatrix indirectSky;
+        render::DcmMomentMatrix directSkyMoments;
         render::DcmMomentMatrix indirectSkyMoments;
     };
 

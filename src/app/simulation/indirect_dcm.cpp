@@ -869,12 +869,19 @@ void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornCo
         }
     };
     // All sources of a byte of the table, or one of them by chance (weighted up by their number).
+    // An open patch: its own ray, and one of its sun directions by chance, weighted up by their
+    // number (each sun direction takes a ray at one vertex in so many).
     auto take = [&](std::size_t g, double weight) {
         if (members_.empty()) {
             consider(g, weight);
             return;
         }
-        for (const std::uint32_t k : members_[g]) consider(k, weight);
+        const std::vector<std::uint32_t>& m = members_[g];
+        consider(m[0], weight);
+        if (m.size() < 2) return;
+        const std::size_t suns = m.size() - 1;
+        const std::size_t i = std::min(suns - 1, static_cast<std::size_t>(vertex.uniform() * suns));
+        consider(m[1 + i], weight * static_cast<double>(suns));
     };
     auto pick = [&](std::size_t g, double weight) {
         if (members_.empty()) {
@@ -997,13 +1004,25 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
             slot_count > 1024 ? 1 : static_cast<std::size_t>(std::max(1, settings.group_size));
         std::map<std::tuple<bool, std::size_t, long long, long long, long long>, std::vector<std::size_t>>
             cells;
+        // Points group by the normal itself, not its index: a file of sensor points gives every
+        // point a normal of its own, and then the example house's points shared nothing.
+        std::map<std::tuple<double, double, double>, std::size_t> same_normal;
+        std::vector<std::size_t> normal_of(normals.size());
+        for (std::size_t k = 0; k < normals.size(); ++k) {
+            vornVector u = normals[k];
+            u.normalize();
+            normal_of[k] = same_normal.emplace(std::make_tuple(u.x, u.y, u.z), k).first->second;
+        }
         for (std::size_t i = 0; i < n; ++i) {
             const vornVector& p = positions[i];
             // Points of the two kinds are grouped apart where their cells differ.
             const bool relaxed = i >= settings.relaxed_from && settings.relaxed_group_cell != settings.group_cell;
             const double side = relaxed ? settings.relaxed_group_cell : settings.group_cell;
             const double cell = side > 0.0 ? side : 1.0;
-            const auto key = std::make_tuple(relaxed, i < normal_indices.size() ? normal_indices[i] : 0,
+            const std::size_t normal = i < normal_indices.size() && normal_indices[i] < normal_of.size()
+                                           ? normal_of[normal_indices[i]]
+                                           : 0;
+            const auto key = std::make_tuple(relaxed, normal,
                                              static_cast<long long>(std::floor(p.x / cell)),
                                              static_cast<long long>(std::floor(p.y / cell)),
                                              static_cast<long long>(std::floor(p.z / cell)));

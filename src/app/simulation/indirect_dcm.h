@@ -202,9 +202,13 @@ public:
     // The patches of a scheme of the sky division (1 to its patch count).
     static std::vector<Patch> sky_patches(int scheme);
     std::size_t size() const override { return directions_.size() + patches_.size() + moments_; }
-    // The moments' slots carry signed light: they do not count in the run's error.
+    // The moments' slots carry signed light: they do not count in the run's error; with patches,
+    // neither do the sun directions (they take the patches' paths, a ray at one vertex in as many
+    // as their patch holds, and their error follows the patches').
     bool counts(std::size_t slot) const override {
-        return slot < directions_.size() + patches_.size() || slot >= size();
+        if (slot >= size()) return true;
+        if (patches_.empty()) return true;
+        return slot >= directions_.size() && slot < directions_.size() + patches_.size();
     }
     void reflect(vornRay& vertex, vornBSDF& bsdf, const vornColor& throughput, vornRay& probe,
                  double* out) const override;

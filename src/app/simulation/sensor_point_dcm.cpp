@@ -138,10 +138,11 @@ bool show_whole_sky(RenderSession& session) {
 
 bool compute_direct_sky_dcm(RenderSession& session, const PatchEmissionTable& table,
                             const EvaluationPointLists& points, DcmRecordMatrix& direct_sky, QObject* context,
-                            const ProgressFunction& progress, bool every_ray, std::size_t* rays) {
+                            const ProgressFunction& progress, bool every_ray, std::size_t* rays,
+                            DcmMomentMatrix* moments) {
     if (!show_whole_sky(session)) return false;
-    auto simulation = std::make_unique<sensor_point_simulation::DirectSkyDcmSimulation<3>>(direct_sky, table,
-                                                                                           every_ray, rays);
+    auto simulation = std::make_unique<sensor_point_simulation::DirectSkyDcmSimulation<3>>(
+        direct_sky, table, every_ray, rays, moments);
     VisibilityFlag flag(session.scene);
     return run_simulation_thread(session, points.positions, points.normal_indices, points.normals,
                                  std::move(simulation), context, progress);
@@ -150,12 +151,13 @@ bool compute_direct_sky_dcm(RenderSession& session, const PatchEmissionTable& ta
 bool compute_direct_dcm(RenderSession& session, const PatchEmissionTable& table,
                         const EvaluationPointLists& points, const std::vector<vornVector>& sun_directions,
                         DirectionCoefficientMatrix& direct_sun, DcmRecordMatrix& direct_sky, QObject* context,
-                        const ProgressFunction& progress) {
+                        const ProgressFunction& progress, DcmMomentMatrix* direct_moments) {
     // The sun's visibility rays see no shader's light: the sky's set-up serves both.
     if (!show_whole_sky(session)) return false;
     auto both = std::make_unique<sensor_point_simulation::SimulationChain>(
         std::make_unique<sensor_point_simulation::DirectSunDcmSimulation>(direct_sun, sun_directions),
-        std::make_unique<sensor_point_simulation::DirectSkyDcmSimulation<3>>(direct_sky, table));
+        std::make_unique<sensor_point_simulation::DirectSkyDcmSimulation<3>>(direct_sky, table, false, nullptr,
+                                                                             direct_moments));
     VisibilityFlag flag(session.scene);
     return run_simulation_thread(session, points.positions, points.normal_indices, points.normals,
                                  std::move(both), context, progress);
@@ -279,7 +281,7 @@ bool compute_sensor_point_dcm(ExportModel& model, const std::vector<vornVector>&
                               DcmRecordMatrix& indirect, QObject* context, const ProgressFunction& progress,
                               const OptionsCallback& options, std::size_t zone_samples_from,
                               const std::vector<vornVector>* indirect_sun_directions,
-                              DcmMomentMatrix* indirect_moments) {
+                              DcmMomentMatrix* indirect_moments, DcmMomentMatrix* direct_moments) {
     // The indirect records hold one coefficient per sky patch at the patch's number; other
     // directions would not fit them.
     const std::size_t sky_patches = static_cast<std::size_t>(sky_division::patch_count(dc_scheme));
@@ -304,7 +306,7 @@ bool compute_sensor_point_dcm(ExportModel& model, const std::vector<vornVector>&
     const PatchEmissionTable table = sky_patch_emission_table(s.session());
     if (ranges[0]) ranges[0](0.0);
     if (!compute_direct_dcm(s.session(), table, points, sun_directions, direct_sun, direct_sky, context,
-                            ranges[0])) {
+                            ranges[0], direct_moments)) {
         qDebug().noquote() << "Compute direct DCM failed";
         return false;
     }

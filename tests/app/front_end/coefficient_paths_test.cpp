@@ -162,7 +162,7 @@ protected:
     struct Coefficients {
         render::DirectionCoefficientMatrix direct_sun, indirect_sun;
         render::DcmRecordMatrix direct_sky, indirect_sky;
-        render::DcmMomentMatrix moments;
+        render::DcmMomentMatrix moments, direct_moments;
     };
     bool coefficients(const std::vector<vornVector>& at, const std::vector<std::size_t>& indices,
                       const std::vector<vornVector>& directions, const std::vector<vornVector>& suns,
@@ -173,7 +173,7 @@ protected:
         QObject context;
         const render::PatchEmissionTable table = render::sky_patch_emission_table(session.session());
         if (!render::compute_direct_dcm(session.session(), table, lists, suns, out.direct_sun, out.direct_sky,
-                                        &context, {}))
+                                        &context, {}, &out.direct_moments))
             return false;
         render::IndirectDcmSettings settings = render::indirect_dcm_settings(session.quality());
         if (converged) {
@@ -198,9 +198,10 @@ protected:
 // Before, each sky patch's indirect light came from a sun at its centre and the matrix's patches
 // were read as uniform over their plain solid angles. At the test's precision (the highest
 // quality's coefficients) the rows scatter by up to 0.7 %: the test holds them to 1 %, the
-// accuracy run (SOLMERE_ACCURACY_PRECISE) to 0.5 %. The direct parts agree as far as the patch
-// division allows (1.5 %: far from the window the points see a strip of sky low over the horizon,
-// where a patch's luminance is not uniform).
+// accuracy run (SOLMERE_ACCURACY_PRECISE) to 0.5 %. The direct parts agree within 0.5 % too: with
+// the patches read as uniform they were 1.3 % apart far from the window, where the points see a
+// strip of sky low over the horizon (a patch's darker part), and the interreflected 1 % (the
+// walls deep in the room see it so).
 TEST_F(CoefficientPaths, OvercastSkyThroughTheCoefficientsMatchesTheTracedPaths) {
     const Precision p = precision();
     const std::vector<std::size_t> indices(points.size(), 0);
@@ -239,7 +240,7 @@ TEST_F(CoefficientPaths, OvercastSkyThroughTheCoefficientsMatchesTheTracedPaths)
         const double direct = 100.0 * luminance(statistics.direct[i]) / open;
         traced_direct.push_back(direct);
         traced_inter.push_back(values[i] - direct);
-        coefficient_direct.push_back(applied(c.direct_sky[i], nullptr));
+        coefficient_direct.push_back(applied(c.direct_sky[i], &c.direct_moments[i]));
         coefficient_inter.push_back(applied(c.indirect_sky[i], &c.moments[i]));
         uniform_patches.push_back(applied(c.indirect_sky[i], nullptr));
     }
@@ -256,7 +257,7 @@ TEST_F(CoefficientPaths, OvercastSkyThroughTheCoefficientsMatchesTheTracedPaths)
                         direct[k].a / direct[k].n, direct[k].b / direct[k].n,
                         100.0 * (direct[k].a / direct[k].b - 1.0));
         EXPECT_NEAR(inter[k].a, inter[k].b, tolerance * inter[k].b) << "interreflected, row y " << inter[k].y;
-        EXPECT_NEAR(direct[k].a, direct[k].b, 0.015 * direct[k].b) << "direct, row y " << direct[k].y;
+        EXPECT_NEAR(direct[k].a, direct[k].b, 0.005 * direct[k].b) << "direct, row y " << direct[k].y;
     }
 }
 

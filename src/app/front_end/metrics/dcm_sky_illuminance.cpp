@@ -17,16 +17,23 @@ constexpr double groundSolidAngle = 6.283185307179586;
 constexpr double pi = 3.141592653589793;
 
 // The geometry of the patches, once: solid angle, the sine of the centre's altitude, the integral
-// of the sine over the patch (its projected solid angle on a horizontal plane), and for the two
-// lowest bands the integral of the sine times the altitude above the centre's.
+// of the sine over the patch (its projected solid angle on a horizontal plane), and for the
+// patches with moments the integral of the sine times the altitude above the centre's, the
+// neighbouring bands' luminance at the patch's azimuth (two patches of each and the share of the
+// second) and the altitude between them.
 struct PatchGeometry {
     std::array<double, patchCount> solid{}, centre{}, projected{};
+    struct Gradient {
+        int below[2] = {0, 0}, above[2] = {0, 0};
+        double belowShare = 0.0, aboveShare = 0.0, step = 1.0, half = 1.0;
+    };
     std::array<double, momentPatches> moment{};
-    double bandStep = 0.0;  // radians between the centres of the two lowest bands
+    std::array<Gradient, momentPatches> gradient{};
 
     PatchGeometry() {
         constexpr int scheme = sky_division::patches_145_dc;
         solid[0] = groundSolidAngle;
+        std::array<double, patchCount> altitude{}, azimuth{}, height{};
         for (int j = 1; j < patchCount; ++j) {
             solid[j] = sky_division::patch_solid_angle(j, scheme);
             const sky_division::patch_range r = sky_division::patch_bounds(j, scheme);
@@ -35,22 +42,63 @@ struct PatchGeometry {
             const double high = std::cos(static_cast<double>(r.theta_min));
             const double low = std::cos(static_cast<double>(r.theta_max));
             projected[j] = width * (high * high - low * low) / 2.0;
-            const double altitude = pi / 2.0 - sky_division::patch_centre(j, scheme).theta;
-            centre[j] = std::sin(altitude);
+            const sky_division::angles c = sky_division::patch_centre(j, scheme);
+            altitude[j] = pi / 2.0 - c.theta;
+            azimuth[j] = c.phi;
+            centre[j] = std::sin(altitude[j]);
+            const double a0 = pi / 2.0 - static_cast<double>(r.theta_max);
+            const double a1 = pi / 2.0 - static_cast<double>(r.theta_min);
+            height[j] = a1 - a0;
             if (j <= momentPatches) {
-                // The altitude runs from pi/2 - theta_max to pi/2 - theta_min; dω = cos(alt) dalt dφ.
-                const double a0 = pi / 2.0 - static_cast<double>(r.theta_max);
-                const double a1 = pi / 2.0 - static_cast<double>(r.theta_min);
+                // dω = cos(alt) dalt dφ over the patch.
                 constexpr int steps = 256;
                 double m = 0.0;
                 for (int k = 0; k < steps; ++k) {
                     const double a = a0 + (k + 0.5) * (a1 - a0) / steps;
-                    m += (a - altitude) * std::sin(a) * std::cos(a);
+                    m += (a - altitude[j]) * std::sin(a) * std::cos(a);
                 }
                 moment[j - 1] = width * m * (a1 - a0) / steps;
             }
         }
-        bandStep = std::asin(centre[momentPatches / 2 + 1]) - std::asin(centre[1]);
+        // The bands' first patches, from the horizon up (the last band is the zenith cap).
+        const std::vector<sky_division::band>& bands = sky_division::bands(scheme);
+        std::vector<int> first{1};
+        for (const sky_division::band& b : bands) first.push_back(first.back() + b.patch_count);
+        const int count = static_cast<int>(bands.size());
+        // The band's luminance at an azimuth: between the two patch centres about it.
+        auto at = [&](int band, double phi, int (&pair)[2], double& share) {
+            const int n = bands[band].patch_count;
+            pair[0] = pair[1] = first[band];
+            share = 0.0;
+            if (n == 1) return;
+            for (int k = 0; k < n; ++k) {
+                const int a = first[band] + k, b = first[band] + (k + 1) % n;
+                // Centres follow each other towards lower azimuths in this scheme.
+                double span = azimuth[a] - azimuth[b];
+                span -= 2.0 * pi * std::floor(span / (2.0 * pi));
+                double offset = azimuth[a] - phi;
+                offset -= 2.0 * pi * std::floor(offset / (2.0 * pi));
+                if (offset <= span) {
+                    pair[0] = a;
+                    pair[1] = b;
+                    share = span > 0.0 ? offset / span : 0.0;
+                    return;
+                }
+            }
+        };
+        for (int band = 0; band + 1 < count; ++band)
+            for (int j = first[band]; j < first[band + 1] && j <= momentPatches; ++j) {
+                Gradient& g = gradient[j - 1];
+                const int lower = band == 0 ? band : band - 1;
+                at(lower, azimuth[j], g.below, g.belowShare);
+                if (band == 0) {
+                    g.below[0] = g.below[1] = j;
+                    g.belowShare = 0.0;
+                }
+                at(band + 1, azimuth[j], g.above, g.aboveShare);
+                g.step = altitude[first[band + 1]] - (band == 0 ? altitude[j] : altitude[first[band - 1]]);
+                g.half = 0.5 * height[j];
+            }
     }
 };
 
@@ -64,32 +112,32 @@ float patchLuminance(const sky_matrix::Column& column, int j) {
 }
 
 // One hour of the matrix as the combination reads it: the ground's luminance times its solid
-// angle, each patch's luminance times its solid angle, and after them the two lowest bands'
-// luminance gradients in altitude times their patches' solid angles, all patches scaled as below.
+// angle, each patch's luminance times its solid angle, and after them the patches' luminance
+// gradients in altitude times their solid angles, all patches scaled as below.
 //
 // The matrix holds each patch's luminance at its centre, scaled so that the patches seen from
 // their centres give an unobstructed horizontal plane the diffuse horizontal illuminance
 // (luminance x solid angle x the centre's sine of altitude, summed). The coefficients integrate
-// over the patches, so the matrix is read as the sky it stands for: uniform over each patch but
-// in the two lowest bands, where it changes in altitude as from the lowest band's centre to the
-// next one's at the same azimuth (the overcast sky's luminance rises by a third from the horizon
-// to 12 degrees), and scaled so that this sky gives the horizontal plane the matrix's own
-// illuminance. Read as uniform patches over their plain solid angles, a uniform sky's light was
-// 0.55 % low everywhere, and under the overcast sky the indirect light deep in a side-lit room
-// (which enters mostly low over the horizon) 0.6 to 1.1 % high.
+// over the patches, so the matrix is read as the sky it stands for: in each patch but the zenith
+// cap the luminance changes in altitude as between the bands below and above it at the patch's
+// azimuth (from the lowest band's centre to the next one's in the lowest band), and this sky is
+// scaled so that it gives the horizontal plane the matrix's own illuminance. Read as uniform
+// patches over their plain solid angles, a uniform sky's light was 0.55 % low everywhere, and
+// under the overcast sky the indirect light deep in a side-lit room, which enters mostly low over
+// the horizon, 0.6 to 1.1 % high.
 void rowOf(const sky_matrix::Column& column, float* row) {
     const PatchGeometry& g = geometry();
     std::array<double, patchCount> luminance{};
     for (int j = 1; j < patchCount; ++j) luminance[j] = patchLuminance(column, j);
-    // The two lowest bands have their patches at the same azimuths.
-    constexpr int band = momentPatches / 2;
     std::array<double, momentPatches> gradient{};
-    for (int a = 0; a < band; ++a) {
-        const double low = luminance[1 + a], high = luminance[1 + band + a];
-        // Held so that the luminance stays positive across both bands (half a band beyond each centre).
-        const double half = 0.5 * g.bandStep;
-        const double slope = std::clamp((high - low) / g.bandStep, -high / half, low / half);
-        gradient[a] = gradient[band + a] = std::isfinite(slope) ? slope : 0.0;
+    for (int q = 0; q < momentPatches; ++q) {
+        const PatchGeometry::Gradient& d = g.gradient[q];
+        const double below = (1.0 - d.belowShare) * luminance[d.below[0]] + d.belowShare * luminance[d.below[1]];
+        const double above = (1.0 - d.aboveShare) * luminance[d.above[0]] + d.aboveShare * luminance[d.above[1]];
+        // Held so that the luminance stays positive across the patch.
+        const double limit = luminance[q + 1] / d.half;
+        const double slope = std::clamp((above - below) / d.step, -limit, limit);
+        gradient[q] = std::isfinite(slope) ? slope : 0.0;
     }
     double centres = 0.0, integrated = 0.0;
     for (int j = 1; j < patchCount; ++j) {
