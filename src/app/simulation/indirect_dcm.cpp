@@ -1000,8 +1000,7 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
     // (some 500 sources) still shares: without, the window room's evaluation took half as long again.
     std::vector<std::vector<std::size_t>> groups;
     {
-        const std::size_t largest =
-            slot_count > 1024 ? 1 : static_cast<std::size_t>(std::max(1, settings.group_size));
+        const bool long_lists = slot_count > 1024;
         std::map<std::tuple<bool, std::size_t, long long, long long, long long>, std::vector<std::size_t>>
             cells;
         // Points group by the normal itself, not its index: a file of sensor points gives every
@@ -1026,6 +1025,10 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
                                              static_cast<long long>(std::floor(p.x / cell)),
                                              static_cast<long long>(std::floor(p.y / cell)),
                                              static_cast<long long>(std::floor(p.z / cell)));
+            const std::size_t largest =
+                long_lists ? 1
+                           : static_cast<std::size_t>(std::max(
+                                 1, i >= settings.relaxed_from ? settings.relaxed_group_size : settings.group_size));
             std::vector<std::size_t>& members = cells[key];
             if (largest <= 1 || members.size() >= largest) {
                 if (!members.empty()) groups.push_back(std::move(members));
@@ -1107,7 +1110,9 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
             double ratio = 0.0;
             int least = 0;
             if (!relaxed && !settings.total_weights.empty()) {
-                ratio = total_error_ratio(s, i, settings);
+                // The spread of few chunk means is itself uncertain: the error is taken larger
+                // while the chunks are few (by a fifth at 20 chunks, a tenth at 40).
+                ratio = total_error_ratio(s, i, settings) * std::sqrt(1.0 + 4.0 / std::max(1, s.chunks - 1));
                 least = settings.total_min_chunks;
             } else {
                 const double target = relaxed ? settings.relaxed_error_target : settings.error_target;

@@ -249,10 +249,11 @@ struct IndirectDcmSettings {
     std::size_t relaxed_from = static_cast<std::size_t>(-1);
     double relaxed_error_target = 0.03;
     int relaxed_max_chunks = 48;
-    // The group cell of the points from relaxed_from on; where it differs from group_cell, they
-    // never share a group with those before (zone samples lie close together, sensor points may
-    // lie metres apart).
+    // The group cell and size of the points from relaxed_from on; where the cell differs from
+    // group_cell, they never share a group with those before (zone samples lie close together,
+    // sensor points may lie metres apart).
     double relaxed_group_cell = 2.0;
+    int relaxed_group_size = 64;
     // With total_weights, the points before relaxed_from judge their error on one total instead
     // of source by source: the slots weighted so (the channels' luminance weights, say) plus the
     // light known beside them (known[i], whose variance is known_variance[i]). The total's
@@ -263,7 +264,7 @@ struct IndirectDcmSettings {
     double error_floor = 0.0;
     // Chunks before such a point's error counts (the spread of a few chunk means can be small by
     // chance: one of the example house's points stopped at 4 chunks 14 % low).
-    int total_min_chunks = 16;
+    int total_min_chunks = 8;
 };
 
 // The settings of a render quality f in [0, 1] (the render quality over 10), in three steps:

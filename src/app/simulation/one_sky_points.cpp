@@ -557,7 +557,7 @@ private:
 OneSkySettings one_sky_settings(double quality, std::uint64_t seed, std::size_t zone_samples_from) {
     const double f = std::clamp(quality, 0.0, 1.0);
     OneSkySettings s;
-    s.direct_cells = static_cast<int>(std::lround(128.0 * (1.0 - f) + 256.0 * f));
+    s.direct_cells = static_cast<int>(std::lround(96.0 * (1.0 - f) + 192.0 * f));
     s.zone_direct_cells = static_cast<int>(std::lround(64.0 * (1.0 - f) + 128.0 * f));
     s.reflected = indirect_dcm_settings(f);
     // Sensor points: the standard error of each point's whole value (the direct part's and the
@@ -579,11 +579,14 @@ OneSkySettings one_sky_settings(double quality, std::uint64_t seed, std::size_t 
     // Larger groups than the coefficients': the one sky's paths carry light from most first hits,
     // so sharing them over a room's samples pays more than their visibility rays cost (a house's
     // zones took two thirds of the paths and a quarter less time with 4 m and 128 than 2 m and 64).
-    // Sensor points lie metres apart: all those of a normal within 16 m share (the example house's
-    // points needed 1.6 times fewer paths than within 4 m, where most groups held 4 to 6).
+    // Sensor points lie metres apart: those of a normal within 16 m share, 32 a group (the
+    // example house's points needed 1.6 times fewer paths than within 4 m, where most groups held
+    // 4 to 6; a point's visibility rays to every other member's first hits made groups of 100
+    // points of one room half as dear again).
     s.reflected.group_cell = 16.0;
+    s.reflected.group_size = 32;
     s.reflected.relaxed_group_cell = 4.0;
-    s.reflected.group_size = 128;
+    s.reflected.relaxed_group_size = 128;
     return s;
 }
 

@@ -34,8 +34,8 @@ struct OneSkySettings {
     // edges of what the point sees take direct_split x direct_split rays, the others one. Sensor
     // points take pairs of maps until the variance of their mean is at most direct_share of the
     // target (see below) or they have direct_most_pairs; zone samples one map of their own size.
-    int direct_cells = 128;
-    int direct_split = 8;
+    int direct_cells = 96;
+    int direct_split = 6;
     double direct_share = 0.35;
     int direct_most_pairs = 64;
     int zone_direct_cells = 64;
