@@ -2,12 +2,14 @@
 // time and the program's peak memory); the two reference models of the tests (an architect's
 // IFC4 house and an IFC2X3 duplex) converted and imported as the main program does (the time and
 // peak memory of each: the converter's own, and what the import adds to the program); and the collector's
-// addTriangle for entities drawn in order (time per triangle, which must not grow with the entity count).
+// addTriangle for entities drawn in order (time per triangle, which must not grow with the entity count);
+// and the main program's -import of the Duplex (time and peak memory of the whole run).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -198,6 +200,37 @@ BENCHMARK_CAPTURE(BM_ReferenceModel, duplex_ifc2x3, "duplex_ifc2x3.ifc")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+
+// The main program's -import of the reference model with the largest OBJ (the Duplex, 5.4 MB):
+// the converter, the check of its OBJ and the copy of the OBJ to the output, as one program run
+// (wall time and peak memory).
+void BM_ImportMode(benchmark::State& state) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ifc_bench.XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    const std::filesystem::path folder = pattern;
+    // The program reads and writes a configuration under its home folder: a private one.
+    setenv("HOME", folder.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string input = std::string(SOLMERE_TEST_DATA_DIR) + "/ifc/duplex_ifc2x3.ifc";
+    const std::string output = (folder / "duplex.obj").string();
+    Run run;
+    long peak_kib = 0;
+    for (auto _ : state) {
+        run = measure({(program_folder() / "obrant").string(), "-import", input, output});
+        if (!run.ok) {
+            state.SkipWithError("obrant -import failed");
+            break;
+        }
+        peak_kib = std::max(peak_kib, run.peak_kib);
+        state.SetIterationTime(run.seconds);
+    }
+    state.counters["peak_MiB"] = static_cast<double>(peak_kib) / 1024.0;
+    std::error_code ec;
+    state.counters["obj_MiB"] = static_cast<double>(std::filesystem::file_size(output, ec)) / (1 << 20);
+    std::filesystem::remove_all(folder, ec);
+}
+BENCHMARK(BM_ImportMode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // Entities drawn in order, twelve triangles each: the cost per triangle.
 void BM_AddTriangle(benchmark::State& state) {

@@ -4,7 +4,10 @@
 // and its tessellation into a 64 x 64 grid (largest deviation about 2e-4 of its size). Rays start
 // at random points of a sphere of radius 3 around the shape and aim at random points of its
 // footprint. (c) The dome with a round hole (radius 0.3 in its parameter plane, four rational
-// order-3 edges) against the dome itself: the cost of the trimming tests.
+// order-3 edges) against the dome itself: the cost of the trimming tests. (d) The dome at
+// curvature factor 20 (4,900 sub-patches in place of 64), where the boxes' padding for the ray
+// tracer's rounding is the largest share of each box. Each on all cores and on one thread (the
+// steadier figure on a shared machine).
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +20,7 @@
 
 #include "solmere_test_paths.h"
 #include "vorn/messages.h"
+#include "vorn/plugin.h"
 #include "vorn/ray.h"
 #include "vorn/ray_thread.h"
 #include "vorn/render.h"
@@ -105,26 +109,29 @@ void surface(vornScene_api& api, int order, const std::vector<double>& knots, co
 void mesh(vornScene_api& api, const std::vector<vornVectorf>& v, const std::vector<int32_t>& idx) {
     api.object_begin("mesh", true);
     api.geometry_begin("triangles");
-    const vornPacked_array pv{v.data(), static_cast<int64_t>(v.size())}, pi{idx.data(), static_cast<int64_t>(idx.size())};
+    const vornPacked_array pv{v.data(), static_cast<int64_t>(v.size())},
+        pi{idx.data(), static_cast<int64_t>(idx.size())};
     api.parameter("vertices", VORN_TYPE_ARRAY | VORN_TYPE_COLOR, &pv);
     api.parameter("triangles", VORN_TYPE_ARRAY | VORN_TYPE_INT, &pi);
     api.geometry_end();
     api.object_end();
 }
 
-// kind: 0 bilinear patch, 1 its quad, 2 the dome, 3 its triangle grid, 4 the dome with a hole.
+// kind: 0 bilinear patch, 1 its quad, 2 the dome, 3 its triangle grid, 4 the dome with a hole,
+// 5 the dome at curvature factor 20.
 Shape& shape(int kind) {
-    static Shape shapes[5];
+    static Shape shapes[6];
     Shape& s = shapes[kind];
     if (s.session) return s;
     vorn_set_verbosity(VORN_MSG_ERROR);
-    s.session = std::make_unique<vorn_test::Session>(std::initializer_list<const char*>{"vorngeometry_nurbs.so"});
+    s.session =
+        std::make_unique<vorn_test::Session>(std::initializer_list<const char*>{"vorngeometry_nurbs.so"});
     vornScene_api& api = s.session->api();
     if (kind == 0) {
         surface(api, 2, {0, 0, 1, 1}, {-1, -1, 0, 1, 1, -1, 0, 1, -1, 1, 0, 1, 1, 1, 0, 1});
     } else if (kind == 1) {
         mesh(api, {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}, {0, 1, 2, 0, 2, 3});
-    } else if (kind == 2 || kind == 4) {
+    } else if (kind == 2 || kind == 4 || kind == 5) {
         surface(api, 4, {0, 0, 0, 0, 1, 1, 1, 1}, dome_net(), kind == 4);
     } else {
         const int n = 64;
@@ -141,7 +148,13 @@ Shape& shape(int kind) {
         mesh(api, v, idx);
     }
     api.end_scene();
+    // The plug-in's curvature factor is process-wide: 20 for this shape's set-up only.
+    const vornInstaller* options = vorn_find_dso_installer(s.scene(), "vorngeometry_nurbs.so");
+    float factor = 20.0f;
+    if (kind == 5 && options) options->build(s.scene(), &factor);
     s.session->render->setup(VORN_SETUP_ALL);
+    factor = 2.0f;
+    if (kind == 5 && options) options->build(s.scene(), &factor);
     return s;
 }
 
@@ -173,7 +186,8 @@ private:
 
 void BM_ClosestHit(benchmark::State& state) {
     Shape& s = shape(static_cast<int>(state.range(0)));
-    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = state.range(1) > 0 ? static_cast<unsigned>(state.range(1))
+                                                : std::max(1u, std::thread::hardware_concurrency());
     const long per_thread = 100000;
     long hits = 0;
     for (auto _ : state) {
@@ -188,12 +202,8 @@ void BM_ClosestHit(benchmark::State& state) {
     state.counters["threads"] = threads;
 }
 BENCHMARK(BM_ClosestHit)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(3)
-    ->Arg(4)
-    ->ArgName("bilinear_quad_dome_grid_trimmed")
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})
+    ->ArgNames({"bilinear_quad_dome_grid_trimmed_fine", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -53,7 +53,27 @@ void camera_edit::update_toolbox() {
     --toolbox_->quiet;
 }
 
-QString camera_edit::help_text(int view_type) {
+QString camera_edit::help_text(int view_type, bool imported) {
+    if (!imported && (view_type == 0 || view_type == 1)) {
+        // The tool box of a drawn model has no sensor-point buttons: the File menu loads them.
+        const QString points = QObject::tr(
+            "<li>Optionally load sensor points with File &gt; Select sensor points file: a text file with "
+            "the x, y and z coordinates and the x, y and z direction of each point, one point a line. File "
+            "&gt; Clear sensor points removes them.</li>");
+        if (view_type == 0)
+            return QObject::tr(
+                       "<h5>Plan view options</h5><ol><li>Enter a value or drag the blue line in the cross "
+                       "section view to set the view height, which is where the daylight levels will be "
+                       "calculated.</li><li>Optionally set a custom simulation area by clicking \"Set "
+                       "area\" and adjusting the box on the floor plan view. Remove the custom box by "
+                       "clicking \"Clear area\".</li>") +
+                   points + QStringLiteral("</ol>");
+        return QObject::tr(
+                   "<h5>Cross section options</h5><ol><li>Adjust the cross section view by selecting the "
+                   "horizontal or vertical blue line on the floor plan and moving it to a new position. "
+                   "Check the resulting view in the cross section window.</li>") +
+               points + QStringLiteral("</ol>");
+    }
     switch (view_type) {
         case 0:
             return QObject::tr(
@@ -104,7 +124,7 @@ QString camera_edit::help_text(int view_type) {
 }
 
 void camera_edit::show_help() {
-    owner()->set_information_text(help_text(owner()->current_camera.type));
+    owner()->set_information_text(help_text(owner()->current_camera.type, owner()->imported_flag != 0));
 }
 
 void camera_edit::aim_at(float x, float y) {

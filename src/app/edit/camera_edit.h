@@ -20,8 +20,9 @@ public:
     void on_mouse_move(float x, float y, unsigned modifiers) override;
     void update_toolbox() override;
 
-    // The help text for a view type, and showing the current camera's.
-    static QString help_text(int view_type);
+    // The help text for a view type, and showing the current camera's. Only an imported model's
+    // tool box has the sensor-point buttons; a drawn one's text points at the File menu.
+    static QString help_text(int view_type, bool imported = true);
     void show_help() override;
     void repaint() const override { update_view(); }
 

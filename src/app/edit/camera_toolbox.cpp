@@ -319,7 +319,7 @@ void camera_toolbox::set_sensor_file(const QString& path) {
     }
     // The project's own copy stands in for its file when that has gone.
     const bool current = path == m_scene->sensor_point_file_path;
-    const sensor_point_set points(path, m_scene->kept_sensor_points_of(path));
+    const sensor_point_set points(path, *m_scene);
     if (!points.valid()) {
         // The reader's reason names the line that stopped it.
         QString text = tr(
@@ -344,7 +344,7 @@ void camera_toolbox::set_sensor_file(const QString& path) {
 
 void camera_toolbox::sensorPointSelectClicked() {
     const QString path = user_prompts::current().open_file_name(
-        this, tr("Open Sensor Points file"), QDir::homePath(), tr("Sensor Points (*.csv)"));
+        this, tr("Open Sensor Points file"), m_scene->dialog_folder(), sensor_point_set::file_filter());
     if (!path.isEmpty()) {
         const QString before = m_scene->sensor_point_file_path;
         set_sensor_file(path);
@@ -364,8 +364,7 @@ void camera_toolbox::sensorPointClearClicked() {
 void camera_toolbox::sensorAreaClicked() {
     camera& cam = m_scene->current_camera;
     if (m_scene->sensor_point_file_path.isEmpty() || cam.type != 0) return;
-    const sensor_point_set points(m_scene->sensor_point_file_path,
-                                  m_scene->kept_sensor_points_of(m_scene->sensor_point_file_path));
+    const sensor_point_set points(m_scene->sensor_point_file_path, *m_scene);
     if (points.points().empty()) return;
     double xmin = points.points().front()[0], xmax = xmin;
     double ymin = points.points().front()[1], ymax = ymin;

@@ -142,6 +142,11 @@ void floor_plan_toolbox::refresh() {
     const wall* selected = m_scene->current_wall;
     if (sub_mode == floor_plan_toolbox_mode::custom_objects) {
         set_title(tr("Custom object properties"));
+        {
+            const QSignalBlocker quiet(m_length);
+            m_length->setSpecialValueText(QString());
+            m_length->setMinimum(500);
+        }
         m_length_label->setText(tr("Length (mm):"));
         m_height_label->setText(tr("Height (mm):"));
         m_thickness_label->setText(tr("Thickness (mm):"));
@@ -164,8 +169,7 @@ void floor_plan_toolbox::refresh() {
               static_cast<QWidget*>(m_above_ground), static_cast<QWidget*>(m_rotation_separator),
               static_cast<QWidget*>(m_rotation_label), static_cast<QWidget*>(m_rotation)})
             w->hide();
-        m_length->setEnabled(selected != nullptr);
-        m_length->setValue(selected ? millimetres(selected->length()) : 0);
+        show_wall_length(selected);
     }
 
     if (!m_mode->outline_closed()) {
@@ -179,7 +183,7 @@ void floor_plan_toolbox::refresh() {
 
     m_inner->setEnabled(true);
     m_objects->setEnabled(true);
-    m_length->setEnabled(true);
+    m_length->setEnabled(selected != nullptr);  // the custom objects' boxes follow below
     m_thickness->setEnabled(true);
     const house& h = m_scene->building;
     if (sub_mode == floor_plan_toolbox_mode::custom_objects) {
@@ -209,6 +213,26 @@ void floor_plan_toolbox::refresh() {
             millimetres(selected ? selected->thickness : m_scene->plan.inner_wall_thickness));
     }
     --m_refreshing;
+}
+
+void floor_plan_toolbox::show_wall_length(const wall* w) {
+    // Without a wall there is no length: the box reads "-" and is off, rather than showing its
+    // smallest value as if a wall had it.
+    if (w) {
+        {
+            const QSignalBlocker quiet(m_length);  // the clamp to the minimum is no length
+            m_length->setSpecialValueText(QString());
+            m_length->setMinimum(500);
+        }
+        // Its slot runs: the wall gets its whole-millimetre length.
+        m_length->setValue(millimetres(w->length()));
+    } else {
+        const QSignalBlocker quiet(m_length);
+        m_length->setMinimum(0);
+        m_length->setSpecialValueText(QStringLiteral("-"));
+        m_length->setValue(0);
+    }
+    m_length->setEnabled(w != nullptr);
 }
 
 void floor_plan_toolbox::user_edit() {

@@ -70,6 +70,7 @@ public slots:
     void rotation_updated(int value);
 
 private:
+    void show_wall_length(const wall* w);
     void set_title(const QString& title);
     // A value the user entered: the model changed, so the project is unsaved. Values that
     // refresh writes run the same slots but are the model's own.

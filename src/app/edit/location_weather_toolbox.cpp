@@ -327,8 +327,8 @@ void location_weather_toolbox::update_longitude_latitude() {
 }
 
 void location_weather_toolbox::import_weather() {
-    const QString path = user_prompts::current().open_file_name(this, tr("Import weather data"),
-                                                                QDir::homePath(), tr("EnergyPlus (*.epw)"));
+    const QString path = user_prompts::current().open_file_name(
+        this, tr("Import weather data"), m_scene->dialog_folder(), tr("EnergyPlus (*.epw)"));
     if (path.isEmpty()) return;
     if (m_scene->weather_record.import_epw(path, this)) m_scene->mark_modified();
     refresh_weather();

@@ -266,8 +266,17 @@ void roof_toolbox::show_ceiling_flag() {
     m_ceiling->setEnabled(flat);
 }
 
+void roof_toolbox::show_pitch(bool sloped) {
+    // A flat roof has no pitch: its box is off and reads 0, a sloped one's shows the model's.
+    const QSignalBlocker quiet(m_pitch);
+    m_pitch->setEnabled(sloped);
+    m_pitch->setValue(sloped ? static_cast<int>(m_scene->building.the_roof.pitch) : 0);
+    m_pitch->setToolTip(sloped ? QString() : tr("A flat roof has no pitch."));
+}
+
 void roof_toolbox::flat_roof_selected() {
     show_groups(false, false);
+    show_pitch(false);
     roof& r = m_scene->building.the_roof;
     if (resets()) {
         clear_ridge();
@@ -282,6 +291,7 @@ void roof_toolbox::flat_roof_selected() {
 
 void roof_toolbox::one_slope_roof_selected() {
     show_groups(false, true);
+    show_pitch(true);
     roof& r = m_scene->building.the_roof;
     if (resets()) {
         clear_ridge();
@@ -296,6 +306,7 @@ void roof_toolbox::one_slope_roof_selected() {
 
 void roof_toolbox::two_slope_roof_selected() {
     show_groups(true, true);
+    show_pitch(true);
     roof& r = m_scene->building.the_roof;
     if (resets()) {
         clear_ridge();

@@ -76,6 +76,7 @@ public slots:
     void ceiling_height_updated(int value);
 
 private:
+    void show_pitch(bool sloped);
     // The roof rebuilt from the model, the help text and the plan.
     void rebuild();
     // Empties the ridge and the faces before a new type, unless an existing roof is being shown.

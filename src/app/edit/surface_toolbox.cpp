@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -144,6 +145,10 @@ void surface_toolbox::build() {
     properties_layout->addWidget(bold_label(tr("Properties")));
     properties_layout->addWidget(m_properties);
     if (model) {
+        // Room for the note under an imported surface's values that they are design values.
+        const QFontMetrics metrics(m_properties->font());
+        m_properties->setMinimumSize(metrics.horizontalAdvance(tr("Design value for furniture")) + 4,
+                                     4 * metrics.lineSpacing());
         properties_layout->addStretch();
         properties_layout->addWidget(m_zone);
     } else {
@@ -571,6 +576,7 @@ void surface_toolbox::custom_button_clicked() {
             if (user_prompts::current().run(&dialog) != QDialog::Accepted) return;
             *m = copy;
             m->custom = 1;
+            m->has_shown_color = 0;  // the designer's colour is what the views paint now
             m->library_name = tr("Custom").toUtf8().toStdString();
             if (m == &m_scene->imported.ground_material) copy_ground_colour(*m);
         }
@@ -640,6 +646,8 @@ void surface_toolbox::update_properties() {
                 text = QStringLiteral("%1: %2\n%3: %4\n%5: %6")
                            .arg(tr("Reflectance"), number(weighted(m->color)), tr("Roughness"),
                                 number(m->roughness), tr("Specularity"), number(m->specular));
+            // A surface of an imported model that stated no reflectance.
+            if (is_design_value(*m)) text += QLatin1Char('\n') + QString::fromUtf8(m->library_name.c_str());
         }
     } else if (element) {
         const element_targets t = targets_of(element);

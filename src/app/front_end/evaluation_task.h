@@ -13,6 +13,7 @@
 
 #include "evaluation.h"
 #include "job_stop.h"
+#include "model/io/sensor_point_set.h"
 #include "model/scene.h"
 #include "progress.h"
 #include "task_receivers.h"
@@ -103,7 +104,8 @@ private:
             QString fileError;
             sensorPointCount =
                 appendSensorPointFile(points, scene_->sensor_point_file_path, &fileError,
-                                      scene_->kept_sensor_points_of(scene_->sensor_point_file_path));
+                                      scene_->kept_sensor_points_of(scene_->sensor_point_file_path),
+                                      sensor_point_set::model_offset_of(*scene_));
             if (!fileError.isEmpty()) {
                 // A sensor the renderer cannot place (or a line that does not read): nothing is
                 // evaluated, and the message names the file and the line.

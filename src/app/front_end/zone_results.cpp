@@ -9,8 +9,9 @@
 namespace sensor_point_evaluation {
 
 std::size_t appendSensorPointFile(EvaluationPoints& points, const QString& path, QString* error,
-                                  const std::vector<std::array<double, 6>>* kept) {
-    const sensor_point_set set(path, kept);
+                                  const std::vector<std::array<double, 6>>* kept,
+                                  const double* model_offset) {
+    const sensor_point_set set(path, kept, model_offset);
     if (error) *error = set.error();
     const auto& loaded = set.points();
     points.positions.reserve(points.positions.size() + loaded.size());

@@ -22,9 +22,11 @@ namespace sensor_point_evaluation {
 // grid cell (0, 0)); returns the number the file gave, also when a bad line ended reading early.
 // error (when given) receives why the file did not read whole: its name, the line and the reason;
 // empty for a file read whole or one that could not be opened. A file that is gone gives the kept
-// points (a project's own copy) when they are given.
+// points (a project's own copy) when they are given; a file in the original coordinates of a
+// moved imported model (model_offset, when given) is moved with it.
 std::size_t appendSensorPointFile(EvaluationPoints& points, const QString& path, QString* error = nullptr,
-                                  const std::vector<std::array<double, 6>>* kept = nullptr);
+                                  const std::vector<std::array<double, 6>>* kept = nullptr,
+                                  const double* model_offset = nullptr);
 
 // One zone per zone of the set, in its order, each with one sample per evaluation point of its
 // range. Values are moved out of the list (they are the task's own). Without values, and for

@@ -10,6 +10,7 @@
 #include "model/furniture_item.h"
 #include "model/geometry/polygon.h"
 #include "model/mesh/model_mesh.h"
+#include "model/mesh/object_bodies.h"
 #include "model/product_model.h"
 #include "model/scene.h"
 #include "model/wall.h"
@@ -122,84 +123,11 @@ void keepClearOfWalls(EvaluationPoints& points, std::size_t first, const house& 
     }
 }
 
-// One piece of furniture or custom object as the renderer places it, with its plan bounds.
-struct ObjectBody {
-    std::vector<vornVector> triangles;  // three corners each
-    double minX = std::numeric_limits<double>::max(), minY = std::numeric_limits<double>::max();
-    double maxX = std::numeric_limits<double>::lowest(), maxY = std::numeric_limits<double>::lowest();
-    double maxZ = std::numeric_limits<double>::lowest();
-
-    void add(const vornVector& p) {
-        triangles.push_back(p);
-        minX = std::min(minX, p.x);
-        minY = std::min(minY, p.y);
-        maxX = std::max(maxX, p.x);
-        maxY = std::max(maxY, p.y);
-        maxZ = std::max(maxZ, p.z);
-    }
-};
-
-std::vector<ObjectBody> objectBodies(const house& building) {
-    std::vector<ObjectBody> bodies;
-    for (const auto& item : building.furniture) {
-        if (!item || !item->model) continue;
-        const product_model& model = *item->model;
-        // Turned about z, then moved to the piece's place, as the scene export does.
-        vornMatrix placement;
-        placement.rotate_deg(0.0, 0.0, item->rotation);
-        placement.translate(item->x, item->y, item->z);
-        ObjectBody body;
-        for (const product_group& group : model.groups)
-            for (const product_part& part : group.parts)
-                for (const product_face& face : part.faces)
-                    for (int c = 0; c < 3; ++c) {
-                        const vornVectorf* v = model.vertex_at(face.vertex[c]);
-                        vornVector placed;
-                        placement.transform_pos(v ? vornVector(v->x, v->y, v->z) : vornVector(0, 0, 0),
-                                                placed);
-                        body.add(placed);
-                    }
-        if (!body.triangles.empty()) bodies.push_back(std::move(body));
-    }
-    // Built afresh: the house's own mesh may not hold the boxes yet.
-    model_mesh boxes;
-    boxes.build_custom_objects(building);
-    for (const custom_object_mesh& box : boxes.custom_objects) {
-        ObjectBody body;
-        for (std::size_t t = 0; t + 2 < box.triangles.size(); t += 3)
-            for (int c = 0; c < 3; ++c) body.add(box.triangles[t + std::size_t(c)]);
-        if (!body.triangles.empty()) bodies.push_back(std::move(body));
-    }
-    return bodies;
-}
-
-// Whether some surface of the body lies straight above p (higher than p): p is then inside the
-// body or under it, where the light is not the light on the work plane about the body.
-bool covers(const ObjectBody& body, const vornVector& p) {
-    if (!(body.maxZ > p.z) || p.x < body.minX || p.x > body.maxX || p.y < body.minY || p.y > body.maxY)
-        return false;
-    const auto& v = body.triangles;
-    for (std::size_t t = 0; t + 2 < v.size(); t += 3) {
-        const vornVector &a = v[t], &b = v[t + 1], &c = v[t + 2];
-        if (std::max({a.z, b.z, c.z}) <= p.z) continue;
-        // The triangle's height above p by its plan barycentric weights; a face standing on
-        // edge in plan has none, and the faces about it decide.
-        const double d = (b.y - c.y) * (a.x - c.x) + (c.x - b.x) * (a.y - c.y);
-        if (!(std::fabs(d) > 1e-12)) continue;
-        const double wa = ((b.y - c.y) * (p.x - c.x) + (c.x - b.x) * (p.y - c.y)) / d;
-        const double wb = ((c.y - a.y) * (p.x - c.x) + (a.x - c.x) * (p.y - c.y)) / d;
-        const double wc = 1.0 - wa - wb;
-        if (wa < 0.0 || wb < 0.0 || wc < 0.0) continue;
-        if (wa * a.z + wb * b.z + wc * c.z > p.z) return true;
-    }
-    return false;
-}
-
 // Drops the samples appended from `first` on that lie inside or under furniture or a custom
 // object, and renumbers the set's offsets. The picture of the zone then shows nothing over such
 // an object, and its neighbours take no light from inside or below it.
 void dropCoveredSamples(EvaluationPoints& points, SampleSet& set, std::size_t first, const house& building) {
-    const std::vector<ObjectBody> bodies = objectBodies(building);
+    const std::vector<object_body> bodies = object_bodies(building);
     if (bodies.empty()) return;
     std::size_t to = first;
     std::size_t zone = 0;
@@ -208,8 +136,8 @@ void dropCoveredSamples(EvaluationPoints& points, SampleSet& set, std::size_t fi
         while (zone + 1 < set.offsets.size() && set.offsets[zone + 1] <= from) offsets[++zone] = to;
         const vornVector& p = points.positions[from];
         bool covered = false;
-        for (const ObjectBody& body : bodies)
-            if ((covered = covers(body, p))) break;
+        for (const object_body& body : bodies)
+            if ((covered = body.covers(p))) break;
         if (covered) continue;
         if (to != from) {
             points.positions[to] = points.positions[from];

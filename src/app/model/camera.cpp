@@ -177,15 +177,19 @@ void camera::view_frame(const scene& s, vornVector& eye, vornVector& direction, 
             cx = box_centre[0];
             cy = box_centre[1];
         }
-        fit_to_aspect(w, h, aspect, window_width, window_height);
-        if (!s.imported_flag) {
-            // The walls' bodies lie outside their reference lines.
+        float framed_w = w, framed_h = h;
+        if (!s.imported_flag && !plan_area.set) {
+            // The walls' bodies lie outside their reference lines (an output area is the
+            // designer's own frame). The margin is added before the frame is fitted to the
+            // picture's shape: added after, it would stretch the plan (a metre would span more
+            // pixels across than up).
             float thickest = 0.0f;
             for (const wall* wl = s.building.outer_walls; wl; wl = wl->next)
                 thickest = std::max(thickest, wl->thickness);
-            window_width += 2.0f * thickest;
-            window_height += 2.0f * thickest;
+            framed_w += 2.0f * thickest;
+            framed_h += 2.0f * thickest;
         }
+        fit_to_aspect(framed_w, framed_h, aspect, window_width, window_height);
         direction = vornVector(0, 0, -1);
         up = vornVector(0, 1, 0);
         eye = vornVector(cx, cy, box_centre[2] + 0.9 * std::max(w, h));

@@ -1,5 +1,7 @@
 #include "model/false_color_settings.h"
 
+#include <cmath>
+
 #include "model/binary_stream.h"
 
 namespace {
@@ -14,52 +16,151 @@ QString first_map_name() {
     const QStringList names = predefined_names();
     return names.isEmpty() ? QString() : names.front();
 }
+
+// The layout of the ranges' block: a number that a later program may raise when it stores more.
+constexpr std::int32_t ranges_layout = 1;
+// int32 kind, one byte set, two doubles.
+constexpr std::size_t range_entry_bytes = 4 + 1 + 8 + 8;
+// Far beyond any lux, candela or percent a scale shows, short of what breaks the arithmetic.
+constexpr double largest_scale_value = 1e12;
+
+bool usable(double minimum, double maximum) {
+    return std::isfinite(minimum) && std::isfinite(maximum) && std::fabs(minimum) <= largest_scale_value &&
+           std::fabs(maximum) <= largest_scale_value && minimum < maximum;
+}
 }  // namespace
 
 void false_color_settings::set_predefined_map_names(std::function<QStringList()> source) {
     names_source() = std::move(source);
 }
 
+false_color_settings::scale false_color_settings::scale_of_result_type(int result_type) {
+    return result_type == 1 ? illuminance : result_type == 2 ? daylight_factor : luminance;
+}
+
+false_color_settings::range false_color_settings::default_range(scale kind) {
+    switch (kind) {
+        case daylight_factor:
+            return {0.0, 8.0, false};
+        case daylight_autonomy:
+        case useful_daylight_illuminance:
+            return {0.0, 100.0, false};
+        case total_annual_illuminance:
+            return {0.0, 1000.0, false};  // shown only once set: the pictures fit it to their data
+        default:
+            return {0.0, 500.0, false};
+    }
+}
+
 false_color_settings::false_color_settings() {
-    reset_illuminance();
+    reset_all();
+}
+
+void false_color_settings::reset_all() {
+    for (int k = 0; k < scale_count; ++k) ranges_[std::size_t(k)] = default_range(scale(k));
+    map_name_ = first_map_name();
+}
+
+void false_color_settings::reset_map() {
+    map_name_ = first_map_name();
 }
 
 void false_color_settings::reset_illuminance() {
-    minimum_ = 0.0;
-    maximum_ = 500.0;
+    ranges_[luminance] = default_range(luminance);
+    ranges_[illuminance] = default_range(illuminance);
     map_name_ = first_map_name();
 }
 
 void false_color_settings::reset_dovuvuda_factor() {
-    minimum_ = 0.0;
-    maximum_ = 8.0;
+    ranges_[daylight_factor] = default_range(daylight_factor);
     map_name_ = first_map_name();
 }
 
 void false_color_settings::reset_percent() {
-    minimum_ = 0.0;
-    maximum_ = 100.0;
+    ranges_[daylight_autonomy] = default_range(daylight_autonomy);
+    ranges_[useful_daylight_illuminance] = default_range(useful_daylight_illuminance);
 }
 
-bool false_color_settings::read(std::istream& in, std::int32_t version) {
+bool false_color_settings::set_range(scale kind, double minimum, double maximum) {
+    range& r = ranges_[std::size_t(kind)];
+    if (r.set && r.minimum == minimum && r.maximum == maximum) return false;
+    r = {minimum, maximum, true};
+    return true;
+}
+
+bool false_color_settings::read(std::istream& in, std::int32_t version, scale shown) {
     if (version < 105) return stream_ok(in);
     if (version == 105) {
         double dropped;
         for (int i = 0; i < 4; ++i) read_value(in, dropped);
         return stream_ok(in);
     }
-    read_value(in, minimum_);
-    read_value(in, maximum_);
+    double minimum = 0.0, maximum = 0.0;
+    read_value(in, minimum);
+    read_value(in, maximum);
     QString name;
     if (!read_utf8_to_nul(in, name)) return false;
     const QStringList names = predefined_names();
     map_name_ = (names.isEmpty() || names.contains(name)) ? name : names.front();
-    return stream_ok(in);
+    if (!stream_ok(in)) return false;
+    // Older programs reset the one range to 0 to 100 for the annual metrics and stored that with
+    // the render type: a daylight factor of 100 % is that reset, never a designer's scale.
+    const bool annual_reset = shown == daylight_factor && minimum == 0.0 && maximum == 100.0;
+    if (!annual_reset && usable(minimum, maximum)) ranges_[std::size_t(shown)] = {minimum, maximum, true};
+    return true;
 }
 
-bool false_color_settings::write(std::ostream& out, std::int32_t) const {
-    write_value(out, minimum_);
-    write_value(out, maximum_);
+bool false_color_settings::write(std::ostream& out, std::int32_t, scale shown) const {
+    const range& r = range_of(shown);
+    write_value(out, r.minimum);
+    write_value(out, r.maximum);
     write_utf8(out, map_name_);
     return stream_ok(out);
+}
+
+bool false_color_settings::read_ranges(std::istream& in) {
+    std::int32_t layout = 0;
+    read_value(in, layout);
+    if (!stream_ok(in)) return false;
+    if (layout != ranges_layout) return true;  // a later program's layout: passed over
+    std::int32_t count = 0;
+    if (!read_count(in, count, range_entry_bytes)) return false;
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::int32_t kind = -1;
+        std::uint8_t set = 0;
+        double minimum = 0.0, maximum = 0.0;
+        read_value(in, kind);
+        read_value(in, set);
+        read_value(in, minimum);
+        read_value(in, maximum);
+        if (!stream_ok(in)) return false;
+        if (kind < 0 || kind >= scale_count || !usable(minimum, maximum)) continue;
+        ranges_[std::size_t(kind)] = {minimum, maximum, set != 0};
+    }
+    return true;
+}
+
+bool false_color_settings::write_ranges(std::ostream& out) const {
+    write_value(out, ranges_layout);
+    write_value(out, static_cast<std::int32_t>(scale_count));
+    for (int k = 0; k < scale_count; ++k) {
+        const range& r = ranges_[std::size_t(k)];
+        write_value(out, static_cast<std::int32_t>(k));
+        write_value(out, static_cast<std::uint8_t>(r.set ? 1 : 0));
+        write_value(out, r.minimum);
+        write_value(out, r.maximum);
+    }
+    return stream_ok(out);
+}
+
+bool false_color_settings::needs_ranges_block(scale shown) const {
+    for (int k = 0; k < scale_count; ++k) {
+        if (k == shown) continue;
+        const range& r = ranges_[std::size_t(k)];
+        const range d = default_range(scale(k));
+        // The total annual illuminance's default is to follow the data: a set one is its own.
+        if (r.minimum != d.minimum || r.maximum != d.maximum || (k == total_annual_illuminance && r.set))
+            return true;
+    }
+    return false;
 }

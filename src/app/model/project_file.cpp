@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -24,23 +27,25 @@ Q_LOGGING_CATEGORY(project_log, "solmere.model.project", QtDebugMsg)
 
 constexpr char magic[9] = {'V', 'U', 'O', '2', 'F', 'I', 'L', 'E', '\0'};
 
-// The sensor points ride in a block of their own after the scene block: readers that know only
-// the scene block skip it, and the scene block's reset cannot clear what it holds.
+// The sensor points ride in a block of their own, written before the scene block and applied
+// after it whatever the order: readers that know only the scene block skip it, and the scene
+// block's reset cannot clear what it holds.
 constexpr std::int32_t sensor_point_block = 1;
 constexpr std::int32_t sensor_point_layout = 1;
+// Each kind of result's colour range, in a block of its own for the same reason: the scene block
+// holds only the range of the project's render type.
+constexpr std::int32_t colour_range_block = 2;
 
 bool write_sensor_points(obinarystream& s, const scene& source) {
-    // The file is read again: what it holds now is what the evaluations would use.
+    // The points the project holds: the file they came from is only noted, never read again here
+    // (it may have changed, be gone, or be a pipe that never ends).
     const QString& path = source.sensor_point_file_path;
-    const std::vector<sensor_point_set::point>* kept = source.kept_sensor_points_of(path);
-    const sensor_point_set current(path, kept);
     static const std::vector<sensor_point_set::point> none;
-    const std::vector<sensor_point_set::point>& points = current.valid() ? current.points()
-                                                         : kept          ? *kept
-                                                                         : none;
+    const std::vector<sensor_point_set::point>* kept = source.kept_sensor_points_of(path);
+    const std::vector<sensor_point_set::point>& points = kept ? *kept : none;
     if (points.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
     write_value(s, sensor_point_layout);
-    write_utf8(s, source.sensor_point_file_path);
+    write_utf8(s, path);
     write_value(s, static_cast<std::uint8_t>(source.sensor_point_render_output ? 1 : 0));
     write_value(s, static_cast<std::uint8_t>(source.sensor_point_simulation_output ? 1 : 0));
     write_value(s, static_cast<std::int32_t>(points.size()));
@@ -49,24 +54,56 @@ bool write_sensor_points(obinarystream& s, const scene& source) {
     return stream_ok(s);
 }
 
-bool read_sensor_points(ibinarystream& s, const QString& project_path, scene& target) {
+// Reads the sensor-point block; false with `why` saying what is damaged or unreadable.
+bool read_sensor_points(ibinarystream& s, const QString& project_path, scene& target, QString& why) {
     std::int32_t layout = 0;
     QString path;
     std::uint8_t render_output = 1, simulation_output = 1;
     std::int32_t count = 0;
     read_value(s, layout);
-    if (!stream_ok(s)) return false;
-    if (layout != sensor_point_layout) return true;  // a later program's layout: passed over
-    if (!read_utf8(s, path)) return false;
+    if (!stream_ok(s)) {
+        why = QStringLiteral("the sensor points kept with the project are damaged: their block is cut short");
+        return false;
+    }
+    // A later layout would be lost at the next save: refused rather than passed over.
+    if (layout != sensor_point_layout) {
+        why = QStringLiteral(
+                  "the sensor points kept with the project are stored in layout %1, which this program "
+                  "does not read (a later program wrote them)")
+                  .arg(layout);
+        return false;
+    }
+    read_utf8(s, path);
     read_value(s, render_output);
     read_value(s, simulation_output);
-    if (!read_count(s, count, 6 * sizeof(double))) return false;
-    std::vector<sensor_point_set::point> points(static_cast<std::size_t>(count));
-    for (sensor_point_set::point& p : points) {
-        for (double& v : p) read_value(s, v);
-        if (!stream_ok(s) || !(p[3] * p[3] + p[4] * p[4] + p[5] * p[5] > 0.0)) return false;
+    if (!stream_ok(s) || !read_count(s, count, 6 * sizeof(double))) {
+        why = QStringLiteral(
+            "the sensor points kept with the project are damaged: their block is cut short or claims more "
+            "points than it holds");
+        return false;
     }
-    if (!stream_ok(s)) return false;
+    std::vector<sensor_point_set::point> points(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        sensor_point_set::point& p = points[i];
+        for (double& v : p) read_value(s, v);
+        if (!stream_ok(s)) {
+            why = QStringLiteral(
+                      "the sensor points kept with the project are damaged: point %1 of %2 holds a number "
+                      "that is not finite or beyond %3")
+                      .arg(i + 1)
+                      .arg(count)
+                      .arg(largest_stored_number, 0, 'g');
+            return false;
+        }
+        if (!(p[3] * p[3] + p[4] * p[4] + p[5] * p[5] > 0.0)) {
+            why = QStringLiteral(
+                      "the sensor points kept with the project are damaged: point %1 of %2 faces "
+                      "no direction")
+                      .arg(i + 1)
+                      .arg(count);
+            return false;
+        }
+    }
     // A project moved with its sensor-point file finds it beside itself again.
     if (!path.isEmpty() && !QFileInfo(path).isFile()) locate_file(project_path, path);
     target.sensor_point_file_path = path;
@@ -76,9 +113,102 @@ bool read_sensor_points(ibinarystream& s, const QString& project_path, scene& ta
     return true;
 }
 
-bool fail_read(const char* trace, QString* error = nullptr, const QString& reason = QString()) {
+// The colours the views paint for the imported model's materials where they are not the
+// reflectances (an IFC surface style's colour) ride in a block of their own, written before the
+// scene block and applied after it whatever the order, as the sensor points are: readers that know
+// only the scene block skip it and paint the reflectances, as they did.
+constexpr std::int32_t shown_colour_block = 3;
+constexpr std::int32_t shown_colour_layout = 1;
+
+bool has_shown_colours(const scene& source) {
+    if (!source.imported_flag) return false;
+    const auto& materials = source.imported.materials();
+    return std::any_of(materials.begin(), materials.end(),
+                       [](const imported_material& m) { return m.has_shown_color != 0; });
+}
+
+// Layout, the model's material count, the count of entries, and per entry the material's index
+// and its colour.
+bool write_shown_colours(obinarystream& s, const scene& source) {
+    const auto& materials = source.imported.materials();
+    if (materials.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
+    const auto shown = std::count_if(materials.begin(), materials.end(),
+                                     [](const imported_material& m) { return m.has_shown_color != 0; });
+    write_value(s, shown_colour_layout);
+    write_value(s, static_cast<std::int32_t>(materials.size()));
+    write_value(s, static_cast<std::int32_t>(shown));
+    for (std::size_t i = 0; i < materials.size(); ++i) {
+        if (!materials[i].has_shown_color) continue;
+        write_value(s, static_cast<std::int32_t>(i));
+        for (float c : materials[i].shown_color) write_value(s, c);
+    }
+    return stream_ok(s);
+}
+
+// Reads the shown colours into the loaded model; false with `why` saying what is damaged.
+bool read_shown_colours(ibinarystream& s, scene& target, QString& why) {
+    const QString what = QStringLiteral("the shown colours of the imported model's materials");
+    std::int32_t layout = 0, materials = 0, count = 0;
+    read_value(s, layout);
+    if (!stream_ok(s)) {
+        why = what + QStringLiteral(" are damaged: their block is cut short");
+        return false;
+    }
+    // A later layout would be lost at the next save: refused rather than passed over.
+    if (layout != shown_colour_layout) {
+        why = what + QStringLiteral(
+                         " are stored in layout %1, which this program does not read (a later program wrote "
+                         "them)")
+                         .arg(layout);
+        return false;
+    }
+    read_value(s, materials);
+    if (!stream_ok(s) || !read_count(s, count, sizeof(std::int32_t) + 3 * sizeof(float))) {
+        why = what +
+              QStringLiteral(" are damaged: their block is cut short or claims more entries than it holds");
+        return false;
+    }
+    std::vector<imported_material>& model = target.imported.materials();
+    const std::size_t held = target.imported_flag ? model.size() : 0;
+    if (materials < 0 || static_cast<std::size_t>(materials) != held) {
+        why = what + QStringLiteral(" are damaged: they are for %1 materials, but the model holds %2")
+                         .arg(materials)
+                         .arg(held);
+        return false;
+    }
+    std::vector<std::pair<std::size_t, std::array<float, 3>>> entries(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::int32_t index = -1;
+        read_value(s, index);
+        for (float& c : entries[i].second) read_value(s, c);
+        if (!stream_ok(s)) {
+            why = what + QStringLiteral(
+                             " are damaged: entry %1 of %2 holds a number that is not finite or beyond %3")
+                             .arg(i + 1)
+                             .arg(count)
+                             .arg(largest_stored_number, 0, 'g');
+            return false;
+        }
+        if (index < 0 || static_cast<std::size_t>(index) >= held) {
+            why = what + QStringLiteral(" are damaged: entry %1 of %2 names material %3 of %4")
+                             .arg(i + 1)
+                             .arg(count)
+                             .arg(index)
+                             .arg(held);
+            return false;
+        }
+        entries[i].first = static_cast<std::size_t>(index);
+    }
+    for (const auto& [index, colour] : entries) {
+        model[index].has_shown_color = 1;
+        std::copy(colour.begin(), colour.end(), model[index].shown_color);
+    }
+    return true;
+}
+
+bool fail_read(const char* trace, QString* error, const QString& reason) {
     if (trace) model_trace("%s", trace);
-    if (error) *error = reason.isEmpty() ? QString::fromUtf8(trace).trimmed() : reason;
+    if (error) *error = reason;
     model_checks_enabled = 1;
     return false;
 }
@@ -87,65 +217,193 @@ bool read_exactly(QFile& file, char* data, qint64 size) {
     return file.read(data, size) == size;
 }
 
+QString block_name(std::int32_t type, int index) {
+    if (type == 0) return QStringLiteral("block %1 (the model)").arg(index);
+    if (type == sensor_point_block) return QStringLiteral("block %1 (the sensor points)").arg(index);
+    if (type == shown_colour_block) return QStringLiteral("block %1 (the shown colours)").arg(index);
+    return QStringLiteral("block %1 (of type %2)").arg(index).arg(type);
+}
+
+// Why a scene block did not parse: where the stream stopped and what that means.
+QString scene_failure(ibinarystream& stream, const scene& target, std::int32_t version, const QString& block,
+                      qint64 block_start, std::size_t length) {
+    if (stream.refused_number_at >= 0)
+        return QStringLiteral("the number stored at byte %1 is not finite or beyond what a building can have")
+            .arg(block_start + stream.refused_number_at);
+    if (!target.creator_version_plausible())
+        return QStringLiteral(
+                   "%1 is damaged: it names the creator version %2.%3.%4, which no program had (does the "
+                   "format version %5 of its header fit what it holds?)")
+            .arg(block)
+            .arg(target.creator_version[0])
+            .arg(target.creator_version[1])
+            .arg(target.creator_version[2])
+            .arg(version);
+    if (target.creator_version[0] * 100 + target.creator_version[1] > 301)
+        return QStringLiteral("it was made by version %1.%2 of the program, which is newer than this one")
+            .arg(target.creator_version[0])
+            .arg(target.creator_version[1]);
+    const bool ran_out = stream.eof();
+    stream.clear();
+    const std::streamoff at = stream.tellg();
+    if (ran_out || at < 0 || static_cast<std::size_t>(at) >= length)
+        return QStringLiteral("%1 is damaged: its records need more than its %2 bytes")
+            .arg(block)
+            .arg(length);
+    return QStringLiteral(
+               "%1 is damaged: a record near byte %2 does not read (a count, length or index that "
+               "does not fit)")
+        .arg(block)
+        .arg(block_start + at);
+}
+
+bool offset_plausible(const imported_model& model) {
+    const double scale = model.source_scale();
+    if (!(scale >= 1.0 / largest_model_offset && scale <= largest_model_offset)) return false;
+    for (int a = 0; a < 3; ++a)
+        if (!(std::fabs(model.offset()[a]) <= largest_model_offset)) return false;
+    return true;
+}
+
 }  // namespace
 
-bool read(const QString& path, scene* target, QString* error) {
+bool read(const QString& path, scene* target, QString* error, weather_file weather) {
     model_checks_enabled = 0;
+    const QString name = QDir::toNativeSeparators(path);
+    const auto refuse = [&](const char* trace, const QString& reason) {
+        return fail_read(trace, error, QStringLiteral("%1: %2").arg(name, reason));
+    };
 
     // A FIFO or a device would block the open or never end.
     QString why;
     if (!NFileCheck::isRegularFile(path, &why)) return fail_read("Could not open vuo file.\n", error, why);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail_read("Could not open vuo file.\n", error,
-                         QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    if (!file.open(QIODevice::ReadOnly)) return refuse("Could not open vuo file.\n", file.errorString());
+    const qint64 size = file.size();
 
     char head[sizeof(magic)];
-    if (!read_exactly(file, head, sizeof(head)) || std::memcmp(head, magic, sizeof(magic)) != 0)
-        return fail_read("Invalid vuo file.\n");
+    const qint64 got = file.read(head, sizeof(head));
+    if (got < static_cast<qint64>(sizeof(magic)) || std::memcmp(head, magic, sizeof(magic)) != 0) {
+        if (got >= 0 && got < static_cast<qint64>(sizeof(magic)) &&
+            std::memcmp(head, magic, static_cast<std::size_t>(got)) == 0)
+            return refuse(
+                "Invalid vuo file.\n",
+                QStringLiteral("truncated: the file ends after %1 bytes, within its header").arg(got));
+        return refuse("Invalid vuo file.\n",
+                      QStringLiteral("not a project file: it does not begin with the mark \"VUO2FILE\""));
+    }
 
     std::int32_t version = 0;
-    if (!read_exactly(file, reinterpret_cast<char*>(&version), sizeof(version)) || version < oldest_version ||
-        version > current_version)
-        return fail_read("Invalid vuo file version.\n");
+    if (!read_exactly(file, reinterpret_cast<char*>(&version), sizeof(version)))
+        return refuse("Invalid vuo file.\n",
+                      QStringLiteral("truncated: the file ends after %1 bytes, within its header").arg(size));
+    if (version < oldest_version || version > current_version)
+        return refuse(
+            "Invalid vuo file version.\n",
+            QStringLiteral("its format version %1 is not one this program reads (%2 to %3)%4")
+                .arg(version)
+                .arg(oldest_version)
+                .arg(current_version)
+                .arg(version > current_version ? QStringLiteral(": a later program wrote it") : QString()));
 
+    int blocks = 0;
+    bool scene_read = false;
+    // Applied after the scene, whose reset would clear them.
+    std::string sensor_payload, range_payload, colour_payload;
+    qint64 sensor_start = -1, range_start = -1, colour_start = -1;
     while (!file.atEnd()) {
         // A block cut short, or one whose length runs past the end of the file, is a damaged
         // file: it fails the load rather than being read as zeros.
+        const qint64 block_at = file.pos();
+        ++blocks;
         std::int32_t type = 0;
         std::uint32_t length = 0;
         if (!read_exactly(file, reinterpret_cast<char*>(&type), sizeof(type)) ||
             !read_exactly(file, reinterpret_cast<char*>(&length), sizeof(length)))
-            return fail_read("Truncated block in vuo file.\n");
-        const qint64 left = file.size() - file.pos();
-        if (static_cast<qint64>(length) > left) return fail_read("Truncated block in vuo file.\n");
+            return refuse("Truncated block in vuo file.\n",
+                          QStringLiteral("truncated: the file ends at byte %1, within the header of block %2")
+                              .arg(size)
+                              .arg(blocks));
+        const QString block = block_name(type, blocks);
+        const qint64 start = file.pos();
+        if (static_cast<qint64>(length) > size - start)
+            return refuse(
+                "Truncated block in vuo file.\n",
+                QStringLiteral("truncated: %1 claims %2 bytes from byte %3, but the file ends at byte %4")
+                    .arg(block)
+                    .arg(length)
+                    .arg(start)
+                    .arg(size));
 
         std::string payload(length, '\0');
         if (length > 0 && !read_exactly(file, payload.data(), static_cast<qint64>(length)))
-            return fail_read("Truncated block in vuo file.\n");
+            return refuse("Truncated block in vuo file.\n",
+                          QStringLiteral("%1 (byte %2) could not be read: %3")
+                              .arg(block)
+                              .arg(block_at)
+                              .arg(file.errorString()));
 
-        if (!target || (type != 0 && type != sensor_point_block)) continue;
-        ibinarystream stream(payload);
-        stream.number_limit = largest_stored_number;
-        if (type == sensor_point_block) {
-            if (!read_sensor_points(stream, path, *target))
-                return fail_read("Failed to load block in vuo file.\n", error,
-                                 QStringLiteral("%1: the sensor points kept with the project are damaged")
-                                     .arg(QDir::toNativeSeparators(path)));
+        if (type == colour_range_block) {
+            range_payload = std::move(payload);
+            range_start = start;
             continue;
         }
-        if (!target->read(stream, version)) {
-            QString reason;
-            if (stream.refused_number_at >= 0)
-                reason = QStringLiteral(
-                             "%1: the number stored at byte %2 is not finite or beyond what a "
-                             "building can have")
-                             .arg(QDir::toNativeSeparators(path))
-                             .arg(file.pos() - static_cast<qint64>(length) + stream.refused_number_at);
-            return fail_read("Failed to load block in vuo file.\n", error, reason);
+        if (type == sensor_point_block) {
+            sensor_payload = std::move(payload);
+            sensor_start = start;
+            continue;
         }
+        if (type == shown_colour_block) {
+            colour_payload = std::move(payload);
+            colour_start = start;
+            continue;
+        }
+        if (type != 0) continue;
+        scene_read = true;
+        if (!target) continue;
+        ibinarystream stream(payload);
+        stream.number_limit = largest_stored_number;
+        if (!target->read(stream, version))
+            return refuse("Failed to load block in vuo file.\n",
+                          scene_failure(stream, *target, version, block, start, length));
+        if (target->imported_flag && !offset_plausible(target->imported))
+            return refuse("Failed to load block in vuo file.\n",
+                          QStringLiteral("%1 is damaged: the imported model's offset (%2, %3, %4) or scale "
+                                         "(%5) lies beyond any surveyed site")
+                              .arg(block)
+                              .arg(target->imported.offset()[0], 0, 'g')
+                              .arg(target->imported.offset()[1], 0, 'g')
+                              .arg(target->imported.offset()[2], 0, 'g')
+                              .arg(target->imported.source_scale(), 0, 'g'));
         resolve_material_paths(path, target);
     }
+    // A file that ends after its header, or holds no scene, is no project (a cut file, most
+    // likely): opening it as an empty one would hide the loss.
+    if (!scene_read)
+        return refuse("Invalid vuo file.\n",
+                      blocks == 0
+                          ? QStringLiteral("it holds no model: the file ends after its header")
+                          : QStringLiteral("it holds no model: none of its %1 blocks is one").arg(blocks));
+    if (target && range_start >= 0) {
+        ibinarystream stream(range_payload);
+        stream.number_limit = largest_stored_number;
+        if (!target->colour_scale.read_ranges(stream))
+            return refuse("Failed to load block in vuo file.\n",
+                          QStringLiteral("the colour ranges kept with the project are damaged"));
+    }
+    if (target && sensor_start >= 0) {
+        ibinarystream stream(sensor_payload);
+        stream.number_limit = largest_stored_number;
+        if (!read_sensor_points(stream, path, *target, why))
+            return refuse("Failed to load block in vuo file.\n", why);
+    }
+    if (target && colour_start >= 0) {
+        ibinarystream stream(colour_payload);
+        stream.number_limit = largest_stored_number;
+        if (!read_shown_colours(stream, *target, why))
+            return refuse("Failed to load block in vuo file.\n", why);
+    }
+    if (target && weather == weather_file::read) target->weather_record.import_stored();
     // The model checks stay suspended until the plan canvas has rebuilt the loaded model's mesh.
     return true;
 }
@@ -172,14 +430,27 @@ bool write(const QString& path, const scene* source) {
         return put(&type, sizeof(type)) && put(&length, sizeof(length)) &&
                put(payload.data(), static_cast<qint64>(payload.size()));
     };
-    if (ok && source) {
+    // The blocks beside the scene's go before it: a file cut at the end of the scene block would
+    // otherwise open without them. Only a project with sensor points gets their block, and only
+    // one with a colour range set besides the render type's gets the ranges' block.
+    if (ok && source &&
+        source->colour_scale.needs_ranges_block(
+            false_color_settings::scale_of_result_type(source->render.result_type))) {
         obinarystream stream;
-        ok = source->write(stream, version) && put_block(0, stream.str());
+        ok = source->colour_scale.write_ranges(stream) && put_block(colour_range_block, stream.str());
     }
-    // Only a project with sensor points gets their block: others stay as they always were.
     if (ok && source && !source->sensor_point_file_path.isEmpty()) {
         obinarystream stream;
         ok = write_sensor_points(stream, *source) && put_block(sensor_point_block, stream.str());
+    }
+    // So are the shown colours, only for a model that has some.
+    if (ok && source && has_shown_colours(*source)) {
+        obinarystream stream;
+        ok = write_shown_colours(stream, *source) && put_block(shown_colour_block, stream.str());
+    }
+    if (ok && source) {
+        obinarystream stream;
+        ok = source->write(stream, version) && put_block(0, stream.str());
     }
     if (!ok) file.fail(QStringLiteral("The model could not be stored"));
     if (!file.commit()) {

@@ -1,7 +1,11 @@
 #pragma once
 // The project file (".vuo"): the magic "VUO2FILE" with a zero byte, an int32 format version and
-// typed, length-prefixed blocks. Block type 0 holds the scene, type 1 (written after it, only when
-// the project has a sensor-point file) the sensor points; other types are skipped.
+// typed, length-prefixed blocks. Block type 0 holds the scene; type 1 (only when the project has
+// sensor points) the sensor points it holds; type 2 (only when a kind of result other than the
+// render type has a colour range of its own) every kind's colour range; type 3 (only when some
+// have one) the colours the views paint for the imported model's materials; other types are
+// skipped. The blocks beside the scene's are written before it, so that a file cut anywhere lacks
+// its scene block or is cut inside a block, and is refused; they are read in either order.
 
 #include <QString>
 #include <cstdint>
@@ -13,14 +17,24 @@ namespace project_file {
 constexpr std::int32_t current_version = 1002;
 constexpr std::int32_t oldest_version = 9;
 
+// What a read does with the project's weather file: read it (the window, whose tool boxes and
+// simulations use it), or keep only its path (command modes that never use the weather).
+enum class weather_file { read, keep_path };
+
 // Loads the file into the scene (may be null: the container is only checked). False when the file
-// cannot be opened, is not a project file of a known version, is cut short, or a scene block does
-// not parse, or holds a number that is not finite or larger than largest_stored_number; the
-// scene then holds what was read up to the failure. `error`, when given, gets the reason.
-bool read(const QString& path, scene* target, QString* error = nullptr);
+// cannot be opened, is not a project file of a known version, is cut short, holds no scene block,
+// a block does not parse, holds a number that is not finite or larger than largest_stored_number,
+// or holds sensor points in a layout this program does not read; the scene then holds what was
+// read up to the failure. `error`, when given, gets the reason: the file, and what is damaged or
+// where it is cut.
+bool read(const QString& path, scene* target, QString* error = nullptr,
+          weather_file weather = weather_file::read);
 
 // No coordinate, length or angle of a building comes near this (metres, degrees).
 constexpr double largest_stored_number = 1.0e7;
+// No surveyed position of a model's origin comes near this, in the model's units (millimetres
+// included), nor its scale to the units of its file.
+constexpr double largest_model_offset = 1.0e12;
 
 // Writes the container with the scene's block (none for a null scene). The file is replaced
 // atomically: on any failure the old file stays as it was and the result is false.

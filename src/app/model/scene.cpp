@@ -1,5 +1,6 @@
 #include "model/scene.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QObject>
@@ -35,7 +36,7 @@ void scene::reset() {
     current_camera.reset();
     render.reset();
     imported.clear();
-    colour_scale.reset_illuminance();
+    colour_scale.reset_all();
     weather_record.reset();
     if (current_camera.type == 0) render.result_type = 1;
     clear_selections();
@@ -224,6 +225,14 @@ vornVector scene::section_to_plan(float horizontal, float height) const {
 QString scene::project_name() const {
     const QString name = QFileInfo(project_path).baseName();
     return name.isEmpty() ? QStringLiteral("untitled") : name;
+}
+
+QString scene::dialog_folder() const {
+    if (!project_path.isEmpty() && project_path != default_file_name()) {
+        const QFileInfo project(project_path);
+        if (project.absoluteDir().exists()) return project.absolutePath();
+    }
+    return QDir::homePath();
 }
 
 QString scene::default_file_name() {

@@ -95,6 +95,9 @@ public:
     void bounding_box(float centre[3], float size[3]) const;
     QString project_name() const;
     static QString default_file_name();
+    // Where file dialogs about this project start: the saved project's folder, else the home
+    // folder.
+    QString dialog_folder() const;
 
     // The scene block of the project file.
     bool read(std::istream& in, std::int32_t version);
@@ -166,6 +169,12 @@ public:
     std::uint8_t section_lines_shown = 1;
     std::int32_t preview_display_modes[2] = {0, 0};
     std::int32_t creator_version[3] = {0, 0, 0};
+    // Whether the stored creator version is one a program can have had: numbers read from the
+    // wrong place of a damaged file (a float, say) are no version, and no newer program either.
+    bool creator_version_plausible() const {
+        return creator_version[0] >= 0 && creator_version[0] < 100 && creator_version[1] >= 0 &&
+               creator_version[1] < 100 && creator_version[2] >= 0 && creator_version[2] < 10000;
+    }
 
 private:
     void clear_selections();

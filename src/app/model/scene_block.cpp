@@ -58,7 +58,7 @@ bool scene::write(std::ostream& out, std::int32_t version) const {
             if (!it.value().write(out, version)) return false;
         }
     }
-    colour_scale.write(out, version);
+    colour_scale.write(out, version, false_color_settings::scale_of_result_type(render.result_type));
     weather_record.write(out, version);
     return stream_ok(out);
 }
@@ -115,6 +115,12 @@ bool scene::read(std::istream& in, std::int32_t version) {
     if (version >= 48) {
         for (std::int32_t& v : creator_version) read_value(in, v);
         if (!stream_ok(in)) return false;
+        if (!creator_version_plausible()) {
+            // A damaged block (or one whose header names the wrong format version), not a
+            // project of a newer program: the project reader says so.
+            in.setstate(std::ios::failbit);
+            return false;
+        }
         qDebug().noquote() << "Created by Pelk version"
                            << QStringLiteral("%1.%2.%3")
                                   .arg(creator_version[0])
@@ -145,8 +151,10 @@ bool scene::read(std::istream& in, std::int32_t version) {
         }
     }
 
+    // Older files hold no range of their own for each kind: the one they hold is the render
+    // type's, the others keep their defaults (a later block may bring them all).
     if (version >= 105) {
-        colour_scale.read(in, version);
+        colour_scale.read(in, version, false_color_settings::scale_of_result_type(render.result_type));
     } else if (render.result_type == 2) {
         colour_scale.reset_dovuvuda_factor();
     } else {

@@ -1,6 +1,8 @@
 #pragma once
 // The project's weather file: its path, saved with the project, and the data parsed from it,
-// which is read again from that path whenever the project is opened.
+// which is read again from that path whenever the project is opened for its weather. A stored
+// file that cannot be read then (gone, damaged, a month's radiation missing) is not used, but its
+// path stays with the project, and is saved again, until the user chooses another file or none.
 
 #include <QString>
 #include <cstdint>
@@ -23,11 +25,27 @@ public:
     // the user is told why.
     bool import_epw(const QString& path, void* parent);
 
-    // A missing or invalid file never fails a project load: the project opens without weather.
+    // Reads the stored path only (the project reader then reads the file with import_stored(),
+    // unless its caller does not use the weather).
     bool read(std::istream& in, std::int32_t version);
+    // Reads the file of the stored path again, silently. A missing or invalid file never fails a
+    // project load: the project opens without weather (empty path and record), and the file's
+    // path and the reason are kept as refused_path() and refusal().
+    void import_stored();
+    // Writes the path in use, or else the refused one, so that a save loses neither.
     bool write(std::ostream& out, std::int32_t version) const;
 
+    // The stored weather file that import_stored() could not use (UTF-8), and why; both empty
+    // while the weather is in use or none is stored.
+    const std::string& refused_path() const { return refused_path_; }
+    const QString& refusal() const { return refusal_; }
+
 private:
+    // Reads the EPW file into the record; false (record unchanged) with why, as the user reads it.
+    bool import(const QString& path, QString& why);
+
     std::string path_;  // UTF-8
     weather_data data_;
+    std::string refused_path_;
+    QString refusal_;
 };

@@ -65,7 +65,10 @@ void paint_imported_triangles(const imported_model& model, bool black) {
         if (t < model.triangle_materials.size() && model.triangle_materials[t] < materials.size())
             material = &materials[model.triangle_materials[t]];
         if (material && material->kind == glass_surface) continue;
-        if (!black && material) glColor3f(material->color[0], material->color[1], material->color[2]);
+        if (!black && material) {
+            const float* colour = material->view_color();  // a surface style's colour where there is one
+            glColor3f(colour[0], colour[1], colour[2]);
+        }
         const auto& corners = model.vertex_indices[t];
         // Indices were checked when the model was read; stay safe against a damaged one anyway.
         bool usable = true;

@@ -164,10 +164,9 @@ void plan_painter::settings_colour(int number) const {
     glColor3f(c.r, c.g, c.b);
 }
 
-void plan_painter::label(float x, float y, float metres) const {
+void plan_painter::label(float x, float y, float metres, bool ends_at_x) const {
     const std::string text = millimetre_label(metres);
-    // The section lines are drawn with the plan; a label they would cross moves beside them.
-    if (s_.section_lines_shown && s_.edit_mode_number != 8 && s_.canvas_width > 0.0f) {
+    if (s_.canvas_width > 0.0f && s_.visible_width > 0.0f) {
         const float metres_per_pixel = s_.visible_width / s_.canvas_width;
         const bool large = style_.pixel_ratio > 1.0;
         float width_px = static_cast<float>(text.size()) * (large ? 10.0f : 7.0f);
@@ -175,10 +174,16 @@ void plan_painter::label(float x, float y, float metres) const {
             width_px = static_cast<float>(
                 glutBitmapLength(large ? GLUT_BITMAP_HELVETICA_18 : GLUT_BITMAP_HELVETICA_12,
                                  reinterpret_cast<const unsigned char*>(text.c_str())));
-        const float height_px = large ? 18.0f : 12.0f;
-        keep_label_off_lines(x, y, width_px * metres_per_pixel, height_px * metres_per_pixel,
-                             s_.current_camera.section_x, s_.current_camera.section_y,
-                             4.0f * metres_per_pixel);
+        const float width = width_px * metres_per_pixel, height = (large ? 18.0f : 12.0f) * metres_per_pixel;
+        if (ends_at_x) x -= width;
+        // The section lines are drawn with the plan; a label they would cross moves beside them.
+        if (s_.section_lines_shown && s_.edit_mode_number != 8)
+            keep_label_off_lines(x, y, width, height, s_.current_camera.section_x,
+                                 s_.current_camera.section_y, 4.0f * metres_per_pixel);
+        // A label whose start lies off the view would not be drawn at all: it stays inside.
+        const float margin = 2.0f * metres_per_pixel;
+        x = std::max(s_.x_offset + margin, std::min(x, s_.x_offset + s_.visible_width - width - margin));
+        y = std::max(s_.y_offset + margin, std::min(y, s_.y_offset + s_.visible_height - height - margin));
     }
     plan_text(x, y, text, style_.pixel_ratio);
 }
@@ -375,8 +380,11 @@ void plan_painter::paint_wall_lengths() {
                   w->length());
         } else {
             const bool inside = chain_contains(chain, w->start_x + 0.05f, my);
-            label(inside ? w->start_x - w->thickness - 1.0f : w->start_x + w->thickness + 0.2f, my - 0.05f,
-                  w->length());
+            // Left of a wall the label ends short of its face, however wide it is drawn.
+            if (inside)
+                label(w->start_x - w->thickness - 0.2f, my - 0.05f, w->length(), true);
+            else
+                label(w->start_x + w->thickness + 0.2f, my - 0.05f, w->length());
         }
     }
     for (const wall* w = s_.building.inner_walls; w; w = w->next) {
@@ -414,7 +422,10 @@ void plan_painter::paint_opening_offset() {
         const bool inside = chain_contains(chain, x + 0.05f, (w->start_y + w->end_y) / 2.0f);
         const float level = inside ? x + 0.5f : x - 0.5f;
         glColor3f(0.0f, 0.0f, 0.0f);
-        label(inside ? x + 0.2f : x - 1.0f, (w->start_y + e) / 2.0f - 0.05f, o->x);
+        if (inside)
+            label(x + 0.2f, (w->start_y + e) / 2.0f - 0.05f, o->x);
+        else
+            label(x - 0.2f, (w->start_y + e) / 2.0f - 0.05f, o->x, true);
         dimension_style();
         glBegin(GL_LINE_STRIP);
         glVertex2f(x, w->start_y);

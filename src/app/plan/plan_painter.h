@@ -62,7 +62,9 @@ private:
     void paint_opening_dimensions(const opening& o);
     void paint_shaft_outline(const opening& o);
     void paint_shaft_dimensions(const opening& o);
-    void label(float x, float y, float metres) const;
+    // "%d mm" at a plan position (its lower-left corner, or its lower-right with ends_at_x), kept
+    // off the section lines and inside the visible plan.
+    void label(float x, float y, float metres, bool ends_at_x = false) const;
     void colour(const float rgb[3]) const;
     void settings_colour(int number) const;  // plan settings colour 1..14
 

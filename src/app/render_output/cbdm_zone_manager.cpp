@@ -104,7 +104,14 @@ dovuvuda_metric::CbdmMetric CbdmZoneManager::currentMetric() const {
 }
 
 LegendDescription CbdmZoneManager::legendDescription() const {
-    return shownToolset_ ? shownToolset_->legendDescription() : LegendDescription::none();
+    if (!shownToolset_) return LegendDescription::none();
+    LegendDescription legend = shownToolset_->legendDescription();
+    legend.notComputed = hasLeftOut(leftOut_);
+    return legend;
+}
+
+void CbdmZoneManager::setLeftOutAreas(const LeftOutAreas& areas) {
+    leftOut_ = areas.zoneOverlays(zones_, width_, height_, framing_);
 }
 
 void CbdmZoneManager::setGamma(float gamma) {
@@ -120,7 +127,7 @@ DisplayImage CbdmZoneManager::zoneImage(std::size_t index) const {
             ? shownToolset_->colorMapper(gamma_, &zoneImages_[index], &zoneMasks_[index], width_, height_)
             : std::make_unique<DirectColorMapper>();
     return renderDisplayImage(zoneImages_[index], unsigned(width_), unsigned(height_), *chain,
-                              backgroundImages_);
+                              withLeftOut(leftOut_, index, backgroundImages_));
 }
 
 MeasureData CbdmZoneManager::zoneMeasureData(std::size_t index) const {

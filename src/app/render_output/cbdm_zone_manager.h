@@ -16,6 +16,7 @@
 #include "render_output/cbdm_toolset.h"
 #include "render_output/cbdm_zone_evaluation.h"
 #include "render_output/content_manager.h"
+#include "render_output/left_out_areas.h"
 #include "render_output/zone_image_generator.h"
 #include "value_statistics.h"
 #include "zone_info.h"
@@ -82,6 +83,9 @@ public:
     // The climate-based tool box (with a zone selection on every page when there are two zones
     // or more) and the occupancy schedule.
     void setupTools(ToolboxWidget& toolbox) override;
+    // What the pictures hatch as not computed: furniture over the plane in every zone's picture,
+    // and everything off the work plane in a picture framed by a plan rectangle.
+    void setLeftOutAreas(const LeftOutAreas& areas);
 
     float gamma() const { return gamma_; }
     const std::vector<std::size_t>& occupiedHours() const { return occupiedHours_; }
@@ -133,6 +137,7 @@ private:
     bool generated_ = false;
     CbdmWeatherInfo info_;
     std::vector<QImage> backgroundImages_;
+    std::vector<QImage> leftOut_;  // one hatch per zone's picture, null where nothing is left out
     QFuture<void> evaluation_;
     QTimer evaluationTimer_;
 

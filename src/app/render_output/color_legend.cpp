@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "render_output/left_out_areas.h"
+
 namespace color_legend {
 
 namespace {
@@ -24,6 +26,33 @@ QString label(double value, int decimals) {
 
 QColor color8(const std::array<float, 3>& c) {
     return QColor(int(c[0] * 255.0f), int(c[1] * 255.0f), int(c[2] * 255.0f), 255);
+}
+
+// The swatch of what is not computed at the foot of the strip, labelled like the values; returns
+// the height it takes (0 when the legend has none).
+int paintNotComputed(QPainter& painter, const Legend& legend, const Geometry& g) {
+    if (!legend.notComputed) return 0;
+    const QString text = render_output::LeftOutAreas::legendText();
+    // Word by word on lines of their own where the label column is narrow: the words stay as
+    // large as the value labels allow.
+    QString longest;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (word.size() > longest.size()) longest = word;
+    QFont font = legendFont();
+    fitFontPixelSize(font, g.labelWidth, longest, 5, 15);
+    const QFontMetrics metrics(font);
+    const int lines = metrics.horizontalAdvance(text) > g.labelWidth ? 2 : 1;
+    const int h = metrics.height();
+    const int y = g.y0 + g.innerHeight - lines * h;
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(g.x0, y, g.labelWidth, lines * h),
+                     Qt::AlignRight | Qt::AlignBottom | Qt::TextWordWrap, text);
+    painter.setPen(Qt::black);
+    painter.setBrush(render_output::LeftOutAreas::hatch());
+    painter.drawRect(QRect(g.barLeft, y + (lines - 1) * h, g.barWidth, h));
+    painter.setBrush(Qt::NoBrush);
+    return lines * h + h / 2;
 }
 
 }  // namespace
@@ -72,7 +101,7 @@ void paintContinuous(QPainter& painter, const Legend& legend) {
     const int header =
         paintHeader(painter, QPoint(g.x0, g.y0), g.innerWidth, legend.title, 20, legend.unit, 10);
     const int yl = g.y0 + header;
-    const int hl = g.innerHeight - header;
+    const int hl = g.innerHeight - header - paintNotComputed(painter, legend, g);
 
     int n = legend.map.numLabels();
     if (n == -1) n = 10;
@@ -110,6 +139,7 @@ void paintBanded(QPainter& painter, const Legend& legend, int bands) {
     const int header =
         paintHeader(painter, QPoint(g.x0, g.y0), g.innerWidth, legend.title, 20, legend.unit, 10);
     const int yl = g.y0 + header;
+    paintNotComputed(painter, legend, g);
     const int n = std::max(1, bands);
     const double min = legend.minimum, max = legend.maximum;
 

@@ -22,6 +22,8 @@ struct Legend {
     float minimum = 0.0f;
     float maximum = 1.0f;
     int decimals = 0;
+    // A swatch of the left-out areas' hatch at the foot, with its name.
+    bool notComputed = false;
 };
 
 // Layout derived from the strip's size, in whole pixels.

@@ -145,8 +145,9 @@ bool differs(double a, double b) {
 ColorMappingToolset::ColorMappingToolset(false_color_settings& colorScale, render_settings& renderSettings)
     : colorScale_(colorScale),
       renderSettings_(renderSettings),
-      minimum_(float(colorScale.minimum())),
-      maximum_(float(colorScale.maximum())),
+      scale_(false_color_settings::scale_of_result_type(renderSettings.result_type)),
+      minimum_(float(colorScale.minimum(scale_))),
+      maximum_(float(colorScale.maximum(scale_))),
       mapping_(renderSettings.simulation_kind == 3 || renderSettings.result_type == 2 ? FalseColor
                                                                                       : NoMapping),
       map_(initialMap(colorScale.map_name())),
@@ -222,9 +223,9 @@ LegendDescription ColorMappingToolset::legendDescription(int resultType) const {
 }
 
 void ColorMappingToolset::onRangeChanged(double min, double max) {
-    // The project keeps the range; tiny float drift is not written back.
-    if (differs(colorScale_.minimum(), min)) colorScale_.set_minimum(min);
-    if (differs(colorScale_.maximum(), max)) colorScale_.set_maximum(max);
+    // The project keeps the range of this render type; tiny float drift is not written back.
+    if (differs(colorScale_.minimum(scale_), min) || differs(colorScale_.maximum(scale_), max))
+        colorScale_.set_range(scale_, min, max);
     minimum_ = float(min);
     maximum_ = float(max);
     emit colorMappingRangeChanged(min, max);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dovuvuda_metric.h"
+#include "model/false_color_settings.h"
 #include "render_output/color_mapper.h"
 #include "render_output/false_color_map.h"
 #include "render_output/result_image.h"
@@ -15,7 +16,6 @@
 
 class QCheckBox;
 class QComboBox;
-class false_color_settings;
 class render_settings;
 
 namespace render_output {
@@ -93,6 +93,8 @@ private:
 
     false_color_settings& colorScale_;
     render_settings& renderSettings_;
+    // Which of the project's ranges this tool set shows and changes: its render type's.
+    false_color_settings::scale scale_;
     float minimum_;
     float maximum_;
     ColorMapping mapping_;

@@ -94,7 +94,9 @@ DovuvudaAutonomyToolset::DovuvudaAutonomyToolset(const false_color_settings& col
       mapping_(FalseColor),
       map_(projectMap(colorScale.map_name())),
       exposure_(renderSettings.exposure),
-      target_(300.0f) {
+      target_(300.0f),
+      minimum_(float(colorScale.minimum(false_color_settings::daylight_autonomy))),
+      maximum_(float(colorScale.maximum(false_color_settings::daylight_autonomy))) {
     registerColorMappingMetaTypes();
 }
 
@@ -113,11 +115,12 @@ dovuvuda_metric::CbdmMetric DovuvudaAutonomyToolset::metric() const {
 std::unique_ptr<ColorMapper> DovuvudaAutonomyToolset::colorMapper(float gamma, const std::vector<Rgb>* values,
                                                                   const std::vector<bool>* mask, int width,
                                                                   int height) const {
-    return makeCbdmColorMapper(0.0f, 100.0f, mapping_, map_, exposure_, gamma, values, mask, width, height);
+    return makeCbdmColorMapper(minimum_, maximum_, mapping_, map_, exposure_, gamma, values, mask, width,
+                               height);
 }
 
 LegendDescription DovuvudaAutonomyToolset::legendDescription() const {
-    return makeCbdmLegendDescription(metric(), 0.0f, 100.0f, mapping_, map_, 2);
+    return makeCbdmLegendDescription(metric(), minimum_, maximum_, mapping_, map_, 2);
 }
 
 void DovuvudaAutonomyToolset::setupTools(ToolboxWidget& toolbox) {

@@ -64,7 +64,7 @@ public:
     ~DovuvudaAutonomyToolset() override;
 
     dovuvuda_metric::CbdmMetric metric() const override;
-    // Percent of the occupied hours above the target, coloured over 0 ... 100.
+    // Percent of the occupied hours above the target, coloured over the range (0 ... 100).
     std::unique_ptr<ColorMapper> colorMapper(float gamma, const std::vector<Rgb>* values,
                                              const std::vector<bool>* mask, int width,
                                              int height) const override;
@@ -97,6 +97,9 @@ private:
     FalseColorMap map_;
     float exposure_ = 0.0f;
     float target_ = 300.0f;
+    // The project's range of daylight autonomy (0 to 100 % unless a project holds another).
+    float minimum_ = 0.0f;
+    float maximum_ = 100.0f;
 };
 
 }  // namespace render_output

@@ -58,6 +58,11 @@ void InfoWidget::setWeatherSite(float latitude, float longitude) {
     weatherLongitude_ = longitude;
 }
 
+void InfoWidget::nameWeatherSite(const QString& city, float latitude, float longitude) {
+    weatherSite_ = city;
+    setWeatherSite(latitude, longitude);
+}
+
 void InfoWidget::setLocation(float latitude, float longitude) {
     QString city = location_struct::city_name_at(latitude, longitude);
     // A site taken from a weather file is that file's place, not a custom one; a place of the

@@ -24,6 +24,9 @@ public:
     // Where the weather file was recorded (latitude north-positive, longitude west-positive): a
     // location there is named after the file's site rather than "Custom".
     void setWeatherSite(float latitude, float longitude);
+    // The weather file's city and site without a weather row (a still image under a standard
+    // sky): the location is named after it where no known city lies.
+    void nameWeatherSite(const QString& city, float latitude, float longitude);
     // Latitude north-positive, longitude west-positive.
     void setLocation(float latitude, float longitude);
     void setTime(int month, int hour, int minute);

@@ -1,6 +1,7 @@
 #pragma once
 // The conditions of a rendering shown in the results window's information panel.
 
+#include <QString>
 #include <array>
 
 #include "model/location_settings.h"
@@ -27,6 +28,8 @@ struct RenderInfo {
     // setters of the information widget will do).
     template <class Panel>
     void showIn(Panel& panel) const {
+        // The project's weather file names a site the city list does not know.
+        if (!weatherCity.isEmpty()) panel.nameWeatherSite(weatherCity, weatherLatitude, weatherLongitude);
         panel.setLocation(latitude, longitude);
         panel.setOrientation(northAngle);
         panel.setTime(month, hour, minute);
@@ -45,6 +48,11 @@ struct RenderInfo {
     int hour = 0;
     int minute = 0;
     int skyType = 0;
+    // The weather file's city and where it was recorded (degrees, north and west positive); no
+    // city when the project has no weather file.
+    QString weatherCity;
+    float weatherLatitude = 0.0f;
+    float weatherLongitude = 0.0f;
 };
 
 }  // namespace render_output

@@ -73,6 +73,7 @@ void LegendDescription::paint(QPainter& painter, const QPoint& topLeft, int widt
     legend.minimum = minimum;
     legend.maximum = maximum;
     legend.decimals = decimals;
+    legend.notComputed = notComputed;
     if (mode == IsoContour) {
         // The same bands as the contour mapper draws: eight unless the map gives a usable count.
         const int bands = map.numLabels() < 2 ? 8 : map.numLabels();

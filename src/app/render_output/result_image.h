@@ -48,6 +48,8 @@ struct LegendDescription {
     float minimum = 0.0f;
     float maximum = 1.0f;
     int decimals = 0;
+    // The picture shows areas that are not computed (see LeftOutAreas): the legend names them.
+    bool notComputed = false;
 };
 
 DisplayImage renderDisplayImage(const std::vector<Rgb>& pixels, unsigned width, unsigned height,

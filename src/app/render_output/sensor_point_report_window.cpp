@@ -6,7 +6,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTableWidget>
 #include <QUrl>
@@ -16,6 +15,7 @@
 #include <charconv>
 #include <numeric>
 
+#include "NSaveFile.h"
 #include "render_output/cbdm_metric_selection_widget.h"
 #include "render_output/dovuvuda_autonomy_toolset.h"
 #include "render_output/occupancy_schedule_widget.h"
@@ -91,6 +91,7 @@ SensorPointReportWindow::SensorPointReportWindow(const QString& title, const QSt
                                                  AnnualIlluminanceResults&& results, QWidget* parent)
     : QMainWindow(parent),
       projectName_(projectName),
+      dialogFolder_(QDir::homePath()),
       sensorPoints_(sensorPoints),
       results_(std::make_shared<const AnnualIlluminanceResults>(std::move(results))),
       occupancyFilter_(std::make_shared<cbdm::occupancy::DovuvudaHoursFilter>()),
@@ -372,8 +373,8 @@ void SensorPointReportWindow::write_report() {
         emit toolEnable(true);
         return;
     }
-    const QString file = user_prompts::current().save_file_name(
-        this, tr("Save Sensor Point CBDM Report"), QDir::home().absolutePath(), tr("Html file (*.html)"));
+    const QString file = user_prompts::current().save_file_name(this, tr("Save Sensor Point CBDM Report"),
+                                                                dialogFolder_, tr("Html file (*.html)"));
     if (file.isEmpty()) {
         emit toolEnable(true);
         return;
@@ -394,7 +395,7 @@ void SensorPointReportWindow::write_report() {
 
 void SensorPointReportWindow::export_hourly_csv() {
     const QString folder = user_prompts::current().existing_folder(
-        this, tr("Save Sensor Point Hourly Annual Illuminance"), QDir::home().absolutePath());
+        this, tr("Save Sensor Point Hourly Annual Illuminance"), dialogFolder_);
     if (folder.isEmpty()) return;
     emit toolEnable(false);
     const QDir dir(folder);
@@ -403,15 +404,11 @@ void SensorPointReportWindow::export_hourly_csv() {
     for (std::size_t i = 0; i < results_->size(); ++i) {
         const QString path = dir.filePath(QStringLiteral("spnt%1.csv").arg(i));
         const QByteArray text = hourlyComponentsCsv((*results_)[i]);
-        // Whole or not at all; a failed flush must not pass as a commit.
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.flush() &&
-            file.commit()) {
+        QString why;
+        if (NSaveFile::save(path, text, &why))
             ++written;
-        } else {
-            failed << tr("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-            file.cancelWriting();
-        }
+        else
+            failed << tr("%1: %2").arg(QDir::toNativeSeparators(path), why);
     }
     if (!failed.isEmpty())
         warnOutputFailed(tr("Could not write these files:\n%1").arg(failed.join(QLatin1Char('\n'))));

@@ -57,6 +57,9 @@ public:
     // DA 0, UDI 1, annual hourly illuminance 2, anything else 0.
     static int tool_index(const dovuvuda_metric::CbdmMetric& metric);
 
+    // Where the export dialogs start: the project's folder (the home folder until set).
+    void setDialogFolder(const QString& folder) { dialogFolder_ = folder; }
+
     const dovuvuda_metric::CbdmMetric& currentMetric() const { return currentMetric_; }
     float daTarget() const { return daTarget_; }
     // The running (or last) per-point computation.
@@ -91,6 +94,7 @@ private:
     void warnOutputFailed(const QString& text);
 
     QString projectName_;
+    QString dialogFolder_;
     sensor_point_set sensorPoints_;
     // Shared with a running computation, which may outlive the window.
     std::shared_ptr<const AnnualIlluminanceResults> results_;

@@ -76,7 +76,14 @@ SensorPointZoneManager::SensorPointZoneManager(int resultType,
 SensorPointZoneManager::~SensorPointZoneManager() = default;
 
 LegendDescription SensorPointZoneManager::legendDescription() const {
-    return toolset_ ? toolset_->legendDescription(resultType_) : LegendDescription::none();
+    if (!toolset_) return LegendDescription::none();
+    LegendDescription legend = toolset_->legendDescription(resultType_);
+    legend.notComputed = hasLeftOut(leftOut_);
+    return legend;
+}
+
+void SensorPointZoneManager::setLeftOutAreas(const LeftOutAreas& areas) {
+    leftOut_ = areas.zoneOverlays(zones_, width_, height_, ZoneImageFraming::fit(0.9));
 }
 
 void SensorPointZoneManager::start() {
@@ -122,7 +129,8 @@ DisplayImage SensorPointZoneManager::zoneImage(std::size_t index) const {
                         externalIlluminanceTriple_[2]};
     const std::unique_ptr<ColorMapper> mapper = toolset_->createColorMapper(
         resultType_, reference, gamma_, &pixelBuffers_[index], &masks_[index], width_, height_);
-    return renderDisplayImage(pixelBuffers_[index], unsigned(width_), unsigned(height_), *mapper, {});
+    return renderDisplayImage(pixelBuffers_[index], unsigned(width_), unsigned(height_), *mapper,
+                              withLeftOut(leftOut_, index, {}));
 }
 
 MeasureData SensorPointZoneManager::zoneMeasureData(std::size_t index) const {

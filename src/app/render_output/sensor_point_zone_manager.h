@@ -9,6 +9,7 @@
 
 #include "render_output/color_mapper.h"
 #include "render_output/content_manager.h"
+#include "render_output/left_out_areas.h"
 #include "render_output/render_info.h"
 #include "render_output/zone_image_generator.h"
 #include "zone.h"
@@ -47,10 +48,19 @@ public:
     // The colour-mapping tools of the result type, then the zone selection (disabled until the
     // zones are drawn).
     void setupTools(ToolboxWidget& toolbox) override;
+    // What the zones' pictures hatch as not computed (furniture over the plane).
+    void setLeftOutAreas(const LeftOutAreas& areas);
 
     int resultType() const { return resultType_; }
     float gamma() const { return gamma_; }
     const RenderInfo& renderInfo() const { return info_; }
+    // The project's weather file (city; latitude and longitude, north and east positive): its
+    // city names the location in the information panel.
+    void setWeatherSite(const QString& city, float latitude, float longitude) {
+        info_.weatherCity = city;
+        info_.weatherLatitude = latitude;
+        info_.weatherLongitude = -longitude;  // the panel counts west positive
+    }
     ColorMappingToolset& toolset() const { return *toolset_; }
 
 signals:
@@ -69,6 +79,7 @@ private:
     float gamma_ = 2.2f;
     std::vector<Zone<float>> zones_;
     std::vector<std::vector<Rgb>> pixelBuffers_;
+    std::vector<QImage> leftOut_;  // one hatch per zone's picture, null where nothing is left out
     std::vector<std::vector<bool>> masks_;
     std::vector<ZoneInfo> zoneInfos_;
     int currentZone_ = 0;

@@ -88,7 +88,16 @@ bool StillImageManager::stopRendering() {
 }
 
 LegendDescription StillImageManager::legendDescription() const {
-    return toolset_ ? toolset_->legendDescription(resultType_) : LegendDescription::none();
+    if (!toolset_) return LegendDescription::none();
+    LegendDescription legend = toolset_->legendDescription(resultType_);
+    legend.notComputed = leftOut_;
+    return legend;
+}
+
+void StillImageManager::setLeftOut(const QImage& hatch) {
+    if (hatch.isNull() || leftOut_) return;
+    overlays_.insert(overlays_.begin(), hatch);
+    leftOut_ = true;
 }
 
 bool StillImageManager::isMeasurable() const {

@@ -53,7 +53,18 @@ public:
     float gamma() const { return gamma_; }
     const std::vector<Rgb>& frameBuffer() const { return frame_; }
     const RenderInfo& renderInfo() const { return info_; }
+    // The project's weather file (city; latitude and longitude, north and east positive): its
+    // city names the location in the information panel.
+    void setWeatherSite(const QString& city, float latitude, float longitude) {
+        info_.weatherCity = city;
+        info_.weatherLatitude = latitude;
+        info_.weatherLongitude = -longitude;  // the panel counts west positive
+    }
     ColorMappingToolset& toolset() const { return *toolset_; }
+
+    // The hatch of what the picture does not compute (LeftOutAreas::overlay); drawn under the
+    // overlay and named in the legend. A null image: none.
+    void setLeftOut(const QImage& hatch);
 
     // Copies a block of the renderer into the frame buffer; parts outside the image are dropped.
     void putBlock(const RenderJobOutput::ImageBlock& block);
@@ -74,6 +85,7 @@ private:
     std::vector<Rgb> frame_;
     std::vector<bool> mask_;
     std::vector<QImage> overlays_;
+    bool leftOut_ = false;
     std::unique_ptr<ColorMappingToolset> toolset_;
     RenderInfo info_;
     std::vector<QMetaObject::Connection> connections_;

@@ -8,11 +8,20 @@
 
 namespace render_output {
 
-TotalAnnualIlluminanceToolset::TotalAnnualIlluminanceToolset(const false_color_settings& colorScale,
+TotalAnnualIlluminanceToolset::TotalAnnualIlluminanceToolset(false_color_settings& colorScale,
                                                              const render_settings& renderSettings,
                                                              QObject* parent)
     : TotalAnnualIlluminanceToolset(FalseColor, falseColorMapOrFirst(colorScale.map_name()),
-                                    renderSettings.exposure, parent) {}
+                                    renderSettings.exposure, parent) {
+    colorScale_ = &colorScale;
+    const false_color_settings::range& kept =
+        colorScale.range_of(false_color_settings::total_annual_illuminance);
+    if (kept.set) {
+        rangeSet_ = true;
+        minimum_ = float(kept.minimum);
+        maximum_ = float(kept.maximum);
+    }
+}
 
 TotalAnnualIlluminanceToolset::TotalAnnualIlluminanceToolset(ColorMapping mapping, const FalseColorMap& map,
                                                              float exposure, QObject* parent)
@@ -87,6 +96,7 @@ void TotalAnnualIlluminanceToolset::fitRangeToData(float maximum) {
 
 void TotalAnnualIlluminanceToolset::onRangeChanged(double min, double max) {
     rangeSet_ = true;
+    if (colorScale_) colorScale_->set_range(false_color_settings::total_annual_illuminance, min, max);
     minimum_ = float(min);
     maximum_ = float(max);
     emit colorMappingRangeChanged(min, max);

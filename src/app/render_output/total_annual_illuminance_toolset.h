@@ -34,8 +34,10 @@ signals:
 class TotalAnnualIlluminanceToolset : public QObject, public CbdmToolset {
     Q_OBJECT
 public:
-    TotalAnnualIlluminanceToolset(const false_color_settings& colorScale,
-                                  const render_settings& renderSettings, QObject* parent = nullptr);
+    // The range is the project's once a designer has set one there, and every change of it is
+    // kept in the project; both settings must outlive the tool set.
+    TotalAnnualIlluminanceToolset(false_color_settings& colorScale, const render_settings& renderSettings,
+                                  QObject* parent = nullptr);
     TotalAnnualIlluminanceToolset(ColorMapping mapping, const FalseColorMap& map, float exposure,
                                   QObject* parent = nullptr);
     ~TotalAnnualIlluminanceToolset() override;
@@ -82,6 +84,7 @@ private:
     float exposure_ = 0.0f;
     bool rangeSet_ = false;
     QPointer<MinMaxWidget> range_;
+    false_color_settings* colorScale_ = nullptr;  // the project's, for the results window
 };
 
 }  // namespace render_output

@@ -179,7 +179,10 @@ bool UdiMapSelectionWidget::syncFrom(const Tool* other, bool notify) {
 UdiToolset::UdiToolset(const false_color_settings& colorScale, const render_settings& renderSettings,
                        QObject* parent)
     : UdiToolset(100.0f, 300.0f, 2000.0f, Udi::autonomous, FalseColor,
-                 falseColorMapOrFirst(colorScale.map_name()), renderSettings.exposure, parent) {}
+                 falseColorMapOrFirst(colorScale.map_name()), renderSettings.exposure, parent) {
+    minimum_ = float(colorScale.minimum(false_color_settings::useful_daylight_illuminance));
+    maximum_ = float(colorScale.maximum(false_color_settings::useful_daylight_illuminance));
+}
 
 UdiToolset::UdiToolset(float supplementary, float autonomous, float exceeded, dovuvuda_metric::UdiMap map,
                        ColorMapping mapping, const FalseColorMap& falseColorMap, float exposure,
@@ -212,12 +215,12 @@ dovuvuda_metric::CbdmMetric UdiToolset::metric() const {
 std::unique_ptr<ColorMapper> UdiToolset::colorMapper(float gamma, const std::vector<Rgb>* values,
                                                      const std::vector<bool>* mask, int width,
                                                      int height) const {
-    return makeCbdmColorMapper(0.0f, 100.0f, mapping_, falseColorMap_, exposure_, gamma, values, mask, width,
-                               height);
+    return makeCbdmColorMapper(minimum_, maximum_, mapping_, falseColorMap_, exposure_, gamma, values, mask,
+                               width, height);
 }
 
 LegendDescription UdiToolset::legendDescription() const {
-    return makeCbdmLegendDescription(metric(), 0.0f, 100.0f, mapping_, falseColorMap_, 2);
+    return makeCbdmLegendDescription(metric(), minimum_, maximum_, mapping_, falseColorMap_, 2);
 }
 
 void UdiToolset::setupToolbox(ToolboxWidget& toolbox) {

@@ -96,7 +96,7 @@ public:
 
     // The shown bin with its bounds.
     dovuvuda_metric::CbdmMetric metric() const override;
-    // Percent of the occupied hours in the bin, coloured over 0 ... 100.
+    // Percent of the occupied hours in the bin, coloured over the range (0 ... 100).
     std::unique_ptr<ColorMapper> colorMapper(float gamma, const std::vector<Rgb>* values,
                                              const std::vector<bool>* mask, int width,
                                              int height) const override;
@@ -142,6 +142,10 @@ private:
     float autonomous_ = 300.0f;
     float exceeded_ = 2000.0f;
     dovuvuda_metric::UdiMap map_ = dovuvuda_metric::UsefulDovuvudaIlluminance::autonomous;
+    // The project's range of useful daylight illuminance (0 to 100 % unless a project holds
+    // another).
+    float minimum_ = 0.0f;
+    float maximum_ = 100.0f;
 };
 
 }  // namespace render_output

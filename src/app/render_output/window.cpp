@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
@@ -72,18 +73,29 @@ QStringList imageSavePaths(const QString& chosen, std::size_t count, int& fileTy
     return paths;
 }
 
-QStringList zoneImageFileNames(const QStringList& zoneNames) {
+namespace {
+
+// A name from a model or a user as part of a file name: no separators, no "..", no leading dot.
+QString safeFileNamePart(QString base) {
     static const QRegularExpression unsafe(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]"));
+    base.replace(unsafe, QStringLiteral("_"));
+    base.replace(QStringLiteral(".."), QStringLiteral("_"));
+    base = base.trimmed();
+    // No hidden files and nothing that reads as the folder itself.
+    while (base.startsWith(QLatin1Char('.'))) base.remove(0, 1);
+    return base;
+}
+
+}  // namespace
+
+QStringList zoneImageFileNames(const QStringList& zoneNames, const QString& reportName) {
+    const QString report = safeFileNamePart(reportName);
     QStringList names;
     QSet<QString> taken;
     for (const QString& zone : zoneNames) {
-        QString base = zone;
-        base.replace(unsafe, QStringLiteral("_"));
-        base.replace(QStringLiteral(".."), QStringLiteral("_"));
-        base = base.trimmed();
-        // No hidden files and nothing that reads as the folder itself.
-        while (base.startsWith(QLatin1Char('.'))) base.remove(0, 1);
+        QString base = safeFileNamePart(zone);
         if (base.isEmpty()) base = QStringLiteral("zone");
+        if (!report.isEmpty()) base = report + QStringLiteral(" - ") + base;
         QString candidate = base;
         for (int n = 2; taken.contains(candidate.toLower()); ++n)
             candidate = QStringLiteral("%1_%2").arg(base).arg(n);
@@ -101,7 +113,7 @@ QString writeZoneReport(const QString& projectName, const QString& reportPath, c
         infos.push_back(zones.zoneInfo(i));
         zoneNames << infos.back().name;
     }
-    const QStringList files = zoneImageFileNames(zoneNames);
+    const QStringList files = zoneImageFileNames(zoneNames, QFileInfo(reportPath).completeBaseName());
     const LegendDescription legend = zones.legendDescription();
     QStringList paths;
     QStringList failed;
@@ -129,6 +141,7 @@ Window::Window(const QString& title, const QString& projectName, bool measureGri
                QWidget* parent)
     : QMainWindow(parent),
       projectName_(projectName),
+      dialogFolder_(QDir::homePath()),
       measureGrid_(measureGrid),
       camera_(std::move(camera)),
       zones_(std::move(zones)) {
@@ -314,6 +327,12 @@ void Window::buildLayout() {
     statusLabel_->setStyleSheet(QStringLiteral("background-color:black; color : white;"));
     statusLabel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     statusLabel_->hide();
+    noteLabel_ = new QLabel;
+    noteLabel_->setAlignment(Qt::AlignHCenter);
+    noteLabel_->setWordWrap(true);
+    noteLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    noteLabel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    noteLabel_->hide();
 
     // The user waits here while the picture renders: its progress and a way out.
     renderProgressRow_ = new QWidget;
@@ -336,6 +355,7 @@ void Window::buildLayout() {
     picture->addWidget(renderProgressRow_);
     picture->addWidget(statusLabel_);
     picture->addWidget(scroll_);
+    picture->addWidget(noteLabel_);
     auto* middleRow = new QHBoxLayout;
     middleRow->setContentsMargins(0, 0, 0, 0);
     middleRow->setSpacing(0);
@@ -721,6 +741,21 @@ void Window::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
+void keepWindowOnScreen(QWidget& window) {
+    QScreen* shown = window.screen();
+    if (!shown) return;
+    const QRect area = shown->availableGeometry();
+    // The window manager's frame is not known before the window is mapped: a title bar's worth.
+    const QRect outer = window.frameGeometry();
+    const QSize frame = outer.size() != window.size() ? outer.size() - window.size() : QSize(0, 32);
+    const QSize fitting = window.size().boundedTo(area.size() - frame).expandedTo(window.minimumSizeHint());
+    if (fitting != window.size()) window.resize(fitting);
+    const QSize whole = fitting + frame;
+    const int x = std::clamp(outer.x(), area.left(), std::max(area.left(), area.right() + 1 - whole.width()));
+    const int y = std::clamp(outer.y(), area.top(), std::max(area.top(), area.bottom() + 1 - whole.height()));
+    if (x != outer.x() || y != outer.y()) window.move(x, y);
+}
+
 void Window::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (firstShown_) return;
@@ -730,6 +765,11 @@ void Window::showEvent(QShowEvent* event) {
     if (camera_) camera_->start();
     modeBar_->announceMode(camera_ ? ModeBar::Camera : ModeBar::Zones, true);
     setZoom(1.0f, true);
+}
+
+void Window::setNote(const QString& note) {
+    noteLabel_->setText(note);
+    noteLabel_->setVisible(!note.isEmpty());
 }
 
 void Window::cancelRendering() {
@@ -773,10 +813,10 @@ void Window::saveImage() {
     const std::size_t n = camera_->imageCount();
     const QString caption = tr("Save image in PNG, JPG or OpenEXR format.");
     const QString filter = QStringLiteral("PNG Image (*.png);; JPEG Image (*.jpg);; OpenEXR Image (*.exr)");
-    const QString chosen =
-        n > 1 ? user_prompts::current().save_file_name_no_overwrite_question(this, caption, QDir::homePath(),
-                                                                             filter)
-              : user_prompts::current().save_file_name(this, caption, QDir::homePath(), filter);
+    const QString chosen = n > 1
+                               ? user_prompts::current().save_file_name_no_overwrite_question(
+                                     this, caption, dialogFolder_, filter)
+                               : user_prompts::current().save_file_name(this, caption, dialogFolder_, filter);
     if (chosen.isEmpty()) return;
     int fileType = 2;
     const QStringList paths = imageSavePaths(chosen, n, fileType);
@@ -798,7 +838,7 @@ void Window::saveImage() {
 }
 
 void Window::saveZoneReport() {
-    QString path = user_prompts::current().save_file_name(this, tr("Generate zone report."), QDir::homePath(),
+    QString path = user_prompts::current().save_file_name(this, tr("Generate zone report."), dialogFolder_,
                                                           QStringLiteral("HTML file (*.html)"));
     if (path.isEmpty()) return;
     // The report is a web page whatever the name typed: "plan.png" becomes "plan.png.html".

@@ -38,12 +38,18 @@ class ToolboxWidget;
 QStringList imageSavePaths(const QString& chosen, std::size_t count, int& fileType);
 
 // File names (without folder) for zone pictures: no separators or "..", never empty, unique
-// without regard to case, each ending in ".png".
-QStringList zoneImageFileNames(const QStringList& zoneNames);
+// without regard to case, each ending in ".png". A report's name comes first ("study - Kitchen.png"
+// for the report "study.html"), so that reports written into one folder keep their own pictures.
+QStringList zoneImageFileNames(const QStringList& zoneNames, const QString& reportName = QString());
 
-// Writes one PNG per zone next to the report and the report itself; an error text, empty on
-// success. Zone pictures that could not be written are named in the text.
+// Writes one PNG per zone next to the report, named after the report and the zone, and the report
+// itself; an error text, empty on success. Zone pictures that could not be written are named in
+// the text.
 QString writeZoneReport(const QString& projectName, const QString& reportPath, const ZoneManager& zones);
+
+// Shrinks and moves a top-level window, frame and all, into the available area of its screen: a
+// results window opened over the main window would otherwise reach below a small screen.
+void keepWindowOnScreen(QWidget& window);
 
 class Window : public QMainWindow {
     Q_OBJECT
@@ -55,6 +61,9 @@ public:
     ~Window() override;
 
     const QString& projectName() const { return projectName_; }
+    // Where the save dialogs start: the project's folder (the home folder until set).
+    void setDialogFolder(const QString& folder) { dialogFolder_ = folder; }
+    const QString& dialogFolder() const { return dialogFolder_; }
     float zoom() const { return zoom_; }
     bool overviewShown() const { return overview_ != nullptr; }
     const ImageOverview* overview() const { return overview_.get(); }
@@ -69,6 +78,9 @@ public:
     QLabel* imageLabel() const { return imageLabel_; }
     QLabel* legendLabel() const { return legendLabel_; }
     QLabel* statusLabel() const { return statusLabel_; }
+    // A line under the picture about what else the work wrote (empty: none).
+    void setNote(const QString& note);
+    QLabel* noteLabel() const { return noteLabel_; }
     QScrollArea* scrollArea() const { return scroll_; }
     QPushButton* clearButton() const { return clearButton_; }
     QPushButton* saveButton() const { return saveButton_; }
@@ -122,6 +134,7 @@ private:
     void onRenderJobFailed(const QString& message);
 
     QString projectName_;
+    QString dialogFolder_;
     bool measureGrid_;
     std::unique_ptr<CameraImageManager> camera_;
     std::unique_ptr<ZoneManager> zones_;
@@ -150,6 +163,7 @@ private:
     QLabel* imageLabel_ = nullptr;
     QLabel* legendLabel_ = nullptr;
     QLabel* statusLabel_ = nullptr;
+    QLabel* noteLabel_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QPushButton* clearButton_ = nullptr;
     QPushButton* saveButton_ = nullptr;

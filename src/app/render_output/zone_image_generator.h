@@ -62,18 +62,24 @@ struct ZoneImageFraming {
 // Grid, view and pixel rectangle of one zone for a picture of width × height.
 ZoneImageView makeZoneImageView(const ZoneGrid& grid, int width, int height, const ZoneImageFraming& framing);
 
-// Side of a pixel of a zone's picture on the plan, in metres (0 for a zone without extent): what
-// the measurements of the picture read their footprint by.
+// The view of a zone's picture (its grid's extent, the values left aside).
 template <typename T>
-float zonePictureMetresPerPixel(const Zone<T>& zone, int width, int height, const ZoneImageFraming& framing) {
+ZoneImageView zonePictureView(const Zone<T>& zone, int width, int height, const ZoneImageFraming& framing) {
     ZoneGrid grid;
     grid.origin = zone.gridOrigin;
     grid.sizeX = zone.gridWidth;
     grid.sizeY = zone.gridDepth;
+    return makeZoneImageView(grid, width, height, framing);
+}
+
+// Side of a pixel of a zone's picture on the plan, in metres (0 for a zone without extent): what
+// the measurements of the picture read their footprint by.
+template <typename T>
+float zonePictureMetresPerPixel(const Zone<T>& zone, int width, int height, const ZoneImageFraming& framing) {
     if (width <= 0 || height <= 0 ||
-        (framing.kind == ZoneImageFraming::Fit && !(grid.sizeX > 0.0 && grid.sizeY > 0.0)))
+        (framing.kind == ZoneImageFraming::Fit && !(zone.gridWidth > 0.0 && zone.gridDepth > 0.0)))
         return 0.0f;
-    const ZoneImageView view = makeZoneImageView(grid, width, height, framing);
+    const ZoneImageView view = zonePictureView(zone, width, height, framing);
     const double sx = view.worldToPixel.e[0], sy = view.worldToPixel.e[5];
     if (!(std::fabs(sx) > 0.0) || !(std::fabs(sy) > 0.0)) return 0.0f;
     const double m = std::max(1.0 / std::fabs(sx), 1.0 / std::fabs(sy));

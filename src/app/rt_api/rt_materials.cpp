@@ -2,9 +2,6 @@
 // materials (changes posted to the render thread), parameter lists and length ranges of their
 // shaders, and material files.
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +13,7 @@
 #include "parameter_edits.h"
 #include "rt_material_requests.h"
 #include "rt_session.h"
+#include "rt_stream_file.h"
 #include "rt_thread_state.h"
 #include "vorn/hierarchy.h"
 #include "vorn/installer.h"
@@ -353,19 +351,14 @@ unsigned rt_session::material_file_read(const char* path, std::vector<vornMateri
 bool rt_session::material_file_write(const char* path, int version, const char* const* names,
                                      vornMaterial** materials, int count, const void* icon, int icon_length) {
     if (!path) return false;
-    // Written beside the target and renamed into place once complete, so a failed write never
-    // harms an existing file.
-    std::string temporary = std::string(path) + ".XXXXXX";
-    const int descriptor = mkstemp(temporary.data());
-    FILE* file = descriptor >= 0 ? fdopen(descriptor, "wb+") : nullptr;
-    if (!file) {
-        if (descriptor >= 0) {
-            ::close(descriptor);
-            std::remove(temporary.c_str());
-        }
+    // Through the one writer: whole or not at all, so that a failed write never harms an existing
+    // file; a device or a pipe is written in place.
+    rt_stream_file out;
+    if (!out.open(path)) {
         vorn_critical("Could not open material file \"%s\" for writing\n", path);
         return false;
     }
+    FILE* file = out.get();
     const int n = materials && count > 0 ? count : 0;
     const int written = material_file::written_version(version);
     bool ok = material_file::write_header(file, written, material_file::shader_version(materials, n),
@@ -378,10 +371,7 @@ bool rt_session::material_file_write(const char* path, int version, const char* 
     } else {
         ok = false;
     }
-    ok = ok && std::fflush(file) == 0 && !std::ferror(file) && fsync(fileno(file)) == 0;
-    const bool closed = std::fclose(file) == 0;
-    if (!ok || !closed || std::rename(temporary.c_str(), path) != 0) {
-        std::remove(temporary.c_str());
+    if (!ok || !out.commit()) {
         vorn_critical("Failure saving material file \"%s\"\n", path);
         return false;
     }

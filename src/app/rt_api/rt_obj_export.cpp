@@ -1,12 +1,10 @@
 #include "rt_obj_export.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "rt_stream_file.h"
 #include "vorn/hierarchy.h"
 #include "vorn/material.h"
 #include "vorn/messages.h"
@@ -18,45 +16,6 @@ namespace rt_obj {
 namespace {
 
 constexpr uint32_t kSkippedGroups = 0x800 | 0x4000 | 0x80000;
-
-// A text file written beside its target and renamed into place when complete.
-class staged_file {
-public:
-    explicit staged_file(const std::string& target) : target_(target) {
-        // A target that could never be replaced by a file counts as not opened.
-        struct stat st;
-        if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;
-        std::string tmpl = target + ".XXXXXX";
-        const int fd = ::mkstemp(tmpl.data());
-        if (fd < 0) return;
-        temp_ = tmpl;
-        file_ = ::fdopen(fd, "w+");
-        if (!file_) {
-            ::close(fd);
-            ::unlink(temp_.c_str());
-        }
-    }
-    ~staged_file() {
-        if (file_) std::fclose(file_);
-        if (!done_ && !temp_.empty()) ::unlink(temp_.c_str());
-    }
-    FILE* get() const { return file_; }
-    bool commit() {
-        if (!file_) return false;
-        bool ok = std::fflush(file_) == 0 && !std::ferror(file_) && ::fsync(::fileno(file_)) == 0;
-        ok = std::fclose(file_) == 0 && ok;
-        file_ = nullptr;
-        if (!ok) return false;
-        ::chmod(temp_.c_str(), 0644);
-        done_ = std::rename(temp_.c_str(), target_.c_str()) == 0;
-        return done_;
-    }
-
-private:
-    std::string target_, temp_;
-    FILE* file_ = nullptr;
-    bool done_ = false;
-};
 
 bool exported_group(const vornGroup_item* g) {
     return g->visible && !(g->flags & kSkippedGroups);
@@ -219,13 +178,12 @@ bool obj_export(vornScene* scene, vornRay* ray, const char* path) {
     }
     if (!scene) return false;
     const std::string mtl_path = material_file_name(path);
-    staged_file obj(path);
-    if (!obj.get()) {
+    rt_stream_file obj, mtl;
+    if (!obj.open(path)) {
         vorn_critical("Cannot open \"%s\" for writing\n", path);
         return false;
     }
-    staged_file mtl(mtl_path);
-    if (!mtl.get()) vorn_critical("Cannot open \"%s\" for writing\n", mtl_path.c_str());
+    if (!mtl.open(mtl_path)) vorn_critical("Cannot open \"%s\" for writing\n", mtl_path.c_str());
     export_run r{scene, ray, obj.get(), mtl.get()};
     if (r.mtl) std::fprintf(r.mtl, "# OBJ Material Export by Tarvell Vantor\n");
     std::fprintf(r.obj, "# OBJ Export by Tarvell Vantor\n\n");
@@ -236,8 +194,11 @@ bool obj_export(vornScene* scene, vornRay* ray, const char* path) {
         walk(r, h->root);
     }
     std::fprintf(r.obj, "\n");
-    if (r.mtl && !mtl.commit()) vorn_critical("Failed saving file \"%s\"\n", mtl_path.c_str());
-    if (!obj.commit()) {
+    // Both files whole before either replaces its older one, so that a failed export leaves the
+    // earlier pair as it was; the material file goes in place first, so that the OBJ file never
+    // names one that is not there. The writer has named the file that failed and why.
+    const bool finished = (!r.mtl || mtl.finish()) && obj.finish();
+    if (!finished || (r.mtl && !mtl.commit()) || !obj.commit()) {
         vorn_critical("Failed saving file \"%s\"\n", path);
         return false;
     }

@@ -14,8 +14,10 @@ namespace rt_obj {
 
 // "scene.obj" -> "scene.mtl"; any other name gets ".mtl" appended.
 std::string material_file_name(const std::string& path);
-// Writes both files (each beside its target first, renamed when complete). False when the OBJ
-// file could not be written; a material file that cannot be opened is reported and left out.
+// Writes both files through the one writer (each beside its target first; a device or a pipe in
+// place), both whole before either replaces its older one. False when either could not be
+// written, the earlier pair then kept; a material file that cannot be opened is reported and left
+// out (the OBJ file then names none).
 bool obj_export(vornScene* scene, vornRay* ray, const char* path);
 // The "v", "vn", "vt" and "f" lines of one mesh placed by m. Texture indices past the mesh's
 // coordinates are never read: such faces go without texture indices (one warning names the object).

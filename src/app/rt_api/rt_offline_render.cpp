@@ -329,6 +329,7 @@ bool rt_thread_state::render_offline_frame(vornScene* scene, vornRay* ray, const
 
     vornImage_sampler* sampler_used = nullptr;
     bool stopped = true;
+    bool saved = true;  // every picture asked for was written
     if (!restore_only) {
         if (scene->illum) scene->illum->exit(*scene);
         if (env) {
@@ -364,7 +365,8 @@ bool rt_thread_state::render_offline_frame(vornScene* scene, vornRay* ray, const
         if (scene->illum) scene->illum->init(*scene);
         const bool restart = !animation_mode || first_frame;
         if (r.render_standalone && restart) sampler_used->init(*scene);
-        vorn_output_init(scene, shared_written || restart);
+        // A driver that failed to start has said why: its picture will not be written.
+        if (!vorn_output_init(scene, shared_written || restart)) saved = false;
         if (scene_update_class* uc = update_class.load(); uc && restart) {
             uc->environment_changed(3);
             uc->scene_changed();
@@ -397,9 +399,11 @@ bool rt_thread_state::render_offline_frame(vornScene* scene, vornRay* ray, const
         if (save) {
             vorn_mode_set(scene, "Saving images");
             vorn_progress_set(scene, 0.0f);
-            vorn_output_save_images(scene);
+            // A driver that could not write its picture has said which file and why.
+            saved = vorn_output_save_images(scene) && saved;
             vorn_saved_images(scene, 1);
-            if (!stopped && wait) {
+            if (!saved) vorn_critical("Failed saving the rendering \"%s\"\n", name.c_str());
+            if (saved && !stopped && wait) {
                 const auto& check = output_input_check ? output_input_check : default_input_check;
                 while (!check(scene, written_files)) vorn_sleep(100);
             }
@@ -429,7 +433,7 @@ bool rt_thread_state::render_offline_frame(vornScene* scene, vornRay* ray, const
     if (shared_written && camera) camera->output = nullptr;
     if (!r.render_standalone) so.interface_flags &= ~(0x2u | 0x4u | 0x8u);
 
-    const bool ok = !restore_only && !vorn_stop_requested(scene) && !stopped;
+    const bool ok = !restore_only && !vorn_stop_requested(scene) && !stopped && saved;
     vorn_output_exit(scene, !r.render_standalone || !animation_mode || animation_end || !ok);
     vorn_stop_clear(scene);
     vorn_saved_images(scene, 0);
@@ -589,8 +593,10 @@ bool rt_thread_state::output_begin(vornScene* scene, const vornRT_render_options
     return true;
 }
 
-void rt_thread_state::output_end(vornScene* scene) {
-    vorn_output_save_images(scene);
+bool rt_thread_state::output_end(vornScene* scene) {
+    // A driver that could not write its picture has said which file and why.
+    const bool saved = vorn_output_save_images(scene);
     vorn_output_exit(scene, true);
     scene->options.interface_flags &= ~OUTPUTS_OPEN;
+    return saved;
 }

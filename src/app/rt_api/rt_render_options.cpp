@@ -149,6 +149,5 @@ void rt_session::output_block(const vornImage_block* block) {
 }
 
 bool rt_session::output_end() {
-    if (scene_) state_->output_end(scene_);
-    return true;
+    return !scene_ || state_->output_end(scene_);
 }

@@ -1,14 +1,9 @@
 // Scene save: the header, the save body (geometry, settings, image block, materials, hierarchy)
-// through the core's scene-definition writers, and the atomic file commit.
+// through the core's scene-definition writers, and the file written through the one writer.
 
 #include "rt_scene_save.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +15,7 @@
 #include <vector>
 
 #include "rt_external_render.h"
+#include "rt_stream_file.h"
 #include "rt_thread_state.h"
 #include "vorn/animation.h"
 #include "vorn/camera.h"
@@ -39,48 +35,6 @@ class item_filter {
 public:
     virtual bool accept_material(vornMaterial* material) = 0;
     virtual bool accept_item(vornGroup_item* item) = 0;
-};
-
-// A file written beside its target and renamed into place once complete.
-class atomic_file {
-public:
-    explicit atomic_file(const std::string& target) : target_(target) {
-        std::string tmpl = target + ".XXXXXX";
-        const int fd = ::mkstemp(tmpl.data());
-        if (fd < 0) return;
-        temp_ = tmpl;
-        file_ = ::fdopen(fd, "wb+");
-        if (!file_) {
-            ::close(fd);
-            ::unlink(temp_.c_str());
-        }
-    }
-    ~atomic_file() {
-        if (file_) std::fclose(file_);
-        if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
-    }
-    FILE* get() const { return file_; }
-    // Flushes, syncs and closes; renames on success. errno tells the failure.
-    bool commit() {
-        if (!file_) return false;
-        bool ok = std::fflush(file_) == 0 && !std::ferror(file_) && ::fsync(::fileno(file_)) == 0;
-        const int saved = errno;
-        ok = (std::fclose(file_) == 0) && ok;
-        file_ = nullptr;
-        if (!ok) {
-            errno = saved ? saved : EIO;
-            return false;
-        }
-        ::chmod(temp_.c_str(), 0644);
-        if (std::rename(temp_.c_str(), target_.c_str()) != 0) return false;
-        committed_ = true;
-        return true;
-    }
-
-private:
-    std::string target_, temp_;
-    FILE* file_ = nullptr;
-    bool committed_ = false;
 };
 
 uint32_t clock_value() {
@@ -613,8 +567,8 @@ bool scene_save(rt_thread_state& state, vornScene* scene, const char* path, cons
         given->end_scene();
         return true;
     }
-    atomic_file file(path);
-    if (!file.get()) {
+    rt_stream_file file;
+    if (!file.open(path)) {
         vorn_critical("Cannot open \"%s\"\n", path);
         return false;
     }
@@ -654,12 +608,10 @@ bool scene_save(rt_thread_state& state, vornScene* scene, const char* path, cons
     int code = 0;
     const bool writer_failed = writer->error_get(&code) && code != 0;
     delete writer;
+    // The writer's failure, or the file's (told already with its reason, "No space left on
+    // device" for a full disk), keeps the older file.
     if (writer_failed || !file.commit()) {
-        const int e = writer_failed ? code : errno;
-        if (e == ENOSPC)
-            vorn_critical("Failed saving file \"%s\" (out of space)\n", path);
-        else
-            vorn_critical("Failed saving file \"%s\"\n", path);
+        vorn_critical("Failed saving file \"%s\"\n", path);
         return false;
     }
     return true;
@@ -669,8 +621,8 @@ bool scene_write_temporary(rt_thread_state& state, vornScene* scene, vornRay*, c
                            bool external) {
     if (!scene || !path) return false;
     {
-        atomic_file file(path);
-        if (!file.get()) {
+        rt_stream_file file;
+        if (!file.open(path)) {
             vorn_critical("Cannot open temporary file \"%s\"\n", path);
             return false;
         }

@@ -24,9 +24,9 @@ enum : int32_t {
     SAVE_PACKAGE = 0x4000,
 };
 
-// Writes the scene to path (atomically: a temporary file beside it, renamed when complete) or,
-// with given, into that interface without header lines. False when the main file could not be
-// opened, written or closed; the old file is then untouched.
+// Writes the scene to path (through the one writer: a temporary file beside it, renamed when
+// complete; a device or a pipe in place) or, with given, into that interface without header lines.
+// False when the main file could not be opened, written or closed; the old file is then untouched.
 bool scene_save(rt_thread_state& state, vornScene* scene, const char* path, const char* package_folder,
                 const char* password, int32_t flags, vornScene_api* given, void* filter);
 

@@ -193,6 +193,8 @@ public:
     std::string external_program;     // program of external renderings; empty: the running program
 
     // ---- offline image and animation rendering (rt_offline_render.cpp) ----
+    // False when the rendering stopped, or a picture it asked for could not be written (its
+    // driver named the file and the reason; the rendering says that it was not saved).
     bool render_offline(vornScene* scene, vornRay* ray);
     bool render_animation(vornScene* scene, vornRay* ray);
     bool render_offline_frame(vornScene* scene, vornRay* ray, const std::string& name, bool wait_for_input,
@@ -202,7 +204,8 @@ public:
                          bool animation_end, bool write_outputs);
     void set_output_layers(vornScene* scene, const vornRT_render_options& settings);
     bool output_begin(vornScene* scene, const vornRT_render_options& settings);
-    void output_end(vornScene* scene);
+    // Saves and closes the client's outputs; false when a picture could not be written.
+    bool output_end(vornScene* scene);
     std::string output_file_name;            // of the image being rendered
     std::vector<std::string> written_files;  // by the last offline rendering
     std::string output_path;                 // the session's output path

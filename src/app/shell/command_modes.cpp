@@ -6,7 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "NFileCheck.h"
 #include "NSaveFile.h"
@@ -21,8 +25,10 @@
 int testloadsave_mode(const QString& path) {
     auto first = std::make_unique<scene>();
     QString reason;
-    if (!project_file::read(path, first.get(), &reason)) {
-        qCritical().noquote() << "Could not load file:" << path << reason;
+    // The round trip needs no weather: the weather file's path is kept, the file not read.
+    // The reader's reason begins with the file's name.
+    if (!project_file::read(path, first.get(), &reason, project_file::weather_file::keep_path)) {
+        qCritical().noquote() << "Could not load file:" << (reason.isEmpty() ? path : reason);
         return 1;
     }
     // The copy goes to a private folder of its own, never to a shared, predictable path.
@@ -37,8 +43,8 @@ int testloadsave_mode(const QString& path) {
         return 1;
     }
     auto second = std::make_unique<scene>();
-    if (!project_file::read(copy, second.get())) {
-        qCritical().noquote() << "Could not load file (2):" << copy;
+    if (!project_file::read(copy, second.get(), &reason, project_file::weather_file::keep_path)) {
+        qCritical().noquote() << "Could not load file (2):" << (reason.isEmpty() ? copy : reason);
         return 1;
     }
     const bool same = first->step_flags() == second->step_flags() &&
@@ -53,62 +59,180 @@ int testloadsave_mode(const QString& path) {
 
 namespace {
 
-// Copies source over target in one step: the old target stays whole until the new one is
-// complete, and the source (possibly the user's own OBJ file) is left in place.
-bool replace_file(const QString& source, const QString& target) {
+// "Could not write '<file>': <reason>", the reason the writer's.
+QString write_failure(const NSaveFile& file) {
+    return QStringLiteral("Could not write '%1': %2")
+        .arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
+}
+
+// Copies source into the opened file, whole; an empty text, or why not.
+QString copy_into(const QString& source, NSaveFile& out) {
     QFile in(source);
-    if (!NFileCheck::isRegularFile(source) || !in.open(QIODevice::ReadOnly)) return false;
-    NSaveFile out(target);
-    if (!out.open()) return false;
+    QString why;
+    if (!NFileCheck::isRegularFile(source, &why) || !in.open(QIODevice::ReadOnly)) {
+        out.cancel();
+        return QStringLiteral("Could not read '%1': %2")
+            .arg(QDir::toNativeSeparators(source), why.isEmpty() ? in.errorString() : why);
+    }
     char buffer[1 << 16];
     for (;;) {
         const qint64 n = in.read(buffer, sizeof buffer);
         if (n < 0) {
             out.cancel();
-            return false;
+            return QStringLiteral("Could not read '%1': %2")
+                .arg(QDir::toNativeSeparators(source), in.errorString());
         }
-        if (n == 0) break;
-        if (!out.write(buffer, n)) return false;
+        if (n == 0) return {};
+        if (!out.write(buffer, n)) return write_failure(out);
     }
-    return out.commit();
+}
+
+// Copies source over target in one step: the old target stays whole until the new one is
+// complete, and the source (possibly the user's own OBJ file) is left in place. An empty text,
+// or why not.
+QString replace_file(const QString& source, const QString& target) {
+    NSaveFile out(target);
+    if (!out.open()) return write_failure(out);
+    if (QString failure = copy_into(source, out); !failure.isEmpty()) return failure;
+    return out.commit() ? QString() : write_failure(out);
 }
 
 // A converter writes its materials beside its OBJ in the job's private folder, which goes with the
 // job: the MTL file goes beside the output under the output's name (blanks, which would split the
-// reference, become underscores), and the output's mtllib line names it. The MTL file is in place
-// before the OBJ that names it. Without a material file the OBJ is copied as it is.
-bool place_converted(const QString& converted, const QString& output) {
+// reference, become underscores), and the output's mtllib line names it. Both files are written
+// whole before either replaces its older one, so that a failed run leaves the earlier pair as it
+// was; the MTL file goes in place first, so that the OBJ never names one that is not there.
+// Without a material file the OBJ is copied as it is.
+// The OBJ is copied in large blocks: only the first characters of each line are looked at, and
+// only an mtllib line is gathered whole, so the time is linear in the file's size and a line
+// costs no allocation. An empty text, or why not.
+QString place_converted(const QString& converted, const QString& output) {
     QFile in(converted);
-    if (!NFileCheck::isRegularFile(converted) || !in.open(QIODevice::ReadOnly)) return false;
+    if (!NFileCheck::isRegularFile(converted) || !in.open(QIODevice::ReadOnly))
+        return QStringLiteral("Could not read the converted file '%1'")
+            .arg(QDir::toNativeSeparators(converted));
     const QDir from = QFileInfo(converted).absoluteDir();
     const QFileInfo target(output);
     QString mtl_name = target.completeBaseName() + QStringLiteral(".mtl");
     for (QChar& c : mtl_name)
         if (c.isSpace()) c = QLatin1Char('_');
-    bool placed = false;
+    const QString mtl_path = target.absoluteDir().filePath(mtl_name);
     NSaveFile out(output);
-    if (!out.open()) return false;
-    while (!in.atEnd()) {
-        QByteArray line = in.readLine(1 << 20);
-        if (line.isEmpty() && in.error() != QFileDevice::NoError) {
-            out.cancel();
-            return false;
-        }
-        if (line.startsWith("mtllib ")) {
-            const QString named = QString::fromUtf8(line.mid(7).trimmed());
-            const QString source = from.filePath(QFileInfo(named).fileName());
-            if (!named.isEmpty() && NFileCheck::isRegularFile(source)) {
-                if (!placed && !replace_file(source, target.absoluteDir().filePath(mtl_name))) {
-                    out.cancel();
+    if (!out.open()) return write_failure(out);
+    std::unique_ptr<NSaveFile> mtl;  // the materials, finished, until the OBJ is finished too
+    QString failure;
+
+    static constexpr std::string_view key = "mtllib ";
+    // An mtllib line longer than this is no reference a converter writes: it is copied as it is.
+    constexpr std::size_t longest_reference = 64 * 1024;
+    bool ok = true;
+    enum class state { line_start, copying, reference } at = state::line_start;
+    std::string pending;  // the start of a line that may be an mtllib line, or the whole of one
+    pending.reserve(256);
+    const auto put = [&](const char* data, std::size_t size) {
+        ok = ok && (size == 0 || out.write(data, static_cast<qint64>(size)));
+        if (!ok && failure.isEmpty()) failure = write_failure(out);
+    };
+    const auto reference_line = [&] {
+        // pending holds the line without its line end.
+        const QString named = QString::fromUtf8(pending.data() + key.size(),
+                                                static_cast<qsizetype>(pending.size() - key.size()))
+                                  .trimmed();
+        const QString source = from.filePath(QFileInfo(named).fileName());
+        if (!named.isEmpty() && NFileCheck::isRegularFile(source)) {
+            if (!mtl) {
+                // The output's own name: the OBJ would name itself as its material file.
+                if (QFileInfo(mtl_path).absoluteFilePath() == target.absoluteFilePath()) {
+                    failure =
+                        QStringLiteral("Could not write '%1': its material file would have its own name")
+                            .arg(QDir::toNativeSeparators(output));
                     return false;
                 }
-                placed = true;
-                line = "mtllib " + mtl_name.toUtf8() + "\n";
+                mtl = std::make_unique<NSaveFile>(mtl_path);
+                if (!mtl->open()) {
+                    failure = write_failure(*mtl);
+                    return false;
+                }
+                failure = copy_into(source, *mtl);
+                if (failure.isEmpty() && !mtl->finish()) failure = write_failure(*mtl);
+                if (!failure.isEmpty()) return false;
+            }
+            pending = "mtllib ";
+            pending += mtl_name.toUtf8().toStdString();
+        }
+        return true;
+    };
+    const auto give_up = [&] {
+        out.cancel();
+        if (mtl) mtl->cancel();
+        return failure;
+    };
+
+    std::vector<char> block(1 << 20);
+    for (;;) {
+        const qint64 got = in.read(block.data(), static_cast<qint64>(block.size()));
+        if (got < 0) {
+            failure = QStringLiteral("Could not read the converted file '%1': %2")
+                          .arg(QDir::toNativeSeparators(converted), in.errorString());
+            return give_up();
+        }
+        if (got == 0) break;
+        const char* data = block.data();
+        const std::size_t n = static_cast<std::size_t>(got);
+        std::size_t i = 0;
+        while (i < n && ok) {
+            if (at == state::copying) {
+                const void* nl = std::memchr(data + i, '\n', n - i);
+                const std::size_t end =
+                    nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - data) + 1 : n;
+                put(data + i, end - i);
+                i = end;
+                if (nl) at = state::line_start;
+            } else if (at == state::line_start) {
+                while (i < n && pending.size() < key.size() && data[i] != '\n' &&
+                       data[i] == key[pending.size()])
+                    pending += data[i++];
+                if (pending.size() == key.size()) {
+                    at = state::reference;
+                } else if (i < n) {  // the line is no mtllib line
+                    put(pending.data(), pending.size());
+                    pending.clear();
+                    at = state::copying;
+                }
+            } else {
+                const void* nl = std::memchr(data + i, '\n', n - i);
+                const std::size_t end =
+                    nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - data) : n;
+                pending.append(data + i, end - i);
+                i = end;
+                if (pending.size() > longest_reference) {
+                    put(pending.data(), pending.size());
+                    pending.clear();
+                    at = state::copying;
+                } else if (nl) {
+                    if (!reference_line()) return give_up();
+                    pending += '\n';
+                    put(pending.data(), pending.size());
+                    pending.clear();
+                    ++i;
+                    at = state::line_start;
+                }
             }
         }
-        if (!out.write(line)) return false;
+        if (!ok) return give_up();
     }
-    return out.commit();
+    if (at == state::reference && !reference_line()) return give_up();
+    put(pending.data(), pending.size());
+    if (!ok) return give_up();
+    if (!out.finish()) {
+        failure = write_failure(out);
+        return give_up();
+    }
+    if (mtl && !mtl->commit()) {
+        failure = write_failure(*mtl);
+        return give_up();
+    }
+    return out.commit() ? QString() : write_failure(out);
 }
 
 }  // namespace
@@ -164,8 +288,10 @@ int import_mode(const QString& input, const QString& output) {
     }
     const bool from_converter = job.status() != model_import::obj_file;
     if (!usable_obj(input, converted, from_converter)) return 1;
-    if (!(from_converter ? place_converted(converted, output) : replace_file(converted, output))) {
-        qCritical().noquote() << "Could not write all data to:" << output;
+    const QString failure =
+        from_converter ? place_converted(converted, output) : replace_file(converted, output);
+    if (!failure.isEmpty()) {
+        qCritical().noquote() << failure;
         return 1;
     }
     qInfo().noquote() << "Out OBJ:" << output;

@@ -36,6 +36,7 @@
 #include "manip_button.h"
 #include "model/diagnostics.h"
 #include "model/io/eic_export.h"
+#include "model/io/imported_floor.h"
 #include "model/io/model_import.h"
 #include "model/io/sensor_point_set.h"
 #include "model/project_file.h"
@@ -64,8 +65,8 @@ user_prompts& prompts() {
     return user_prompts::current();
 }
 
-QString folder_setting(const QString& key) {
-    return config::instance()->get_string(key, QDir::homePath());
+QString folder_setting(const QString& key, const QString& fallback = QDir::homePath()) {
+    return config::instance()->get_string(key, fallback);
 }
 
 void remember_folder(const QString& key, const QString& file) {
@@ -546,6 +547,16 @@ bool main_frame::open_project(const QString& path) {
 
     m_scene.project_path = path;
     build_central_widget(false);
+    if (const weather& w = m_scene.weather_record; !w.refusal().isEmpty()) {
+        // The project opens without it; its name stays with the project for the next save.
+        end_busy();
+        prompts().warning(
+            this, tr("Weather file not used"),
+            tr("The project's weather file \"%1\" cannot be used, so the project opens without weather. "
+               "The file stays named in the project until another one is chosen under Location/Weather.")
+                    .arg(QDir::toNativeSeparators(QString::fromStdString(w.refused_path()))) +
+                QStringLiteral("\n\n") + w.refusal());
+    }
     if (m_scene.old_two_slope_roof) {
         m_scene.reset_step_flags();
         update_toolbar_tabs();
@@ -654,10 +665,11 @@ bool main_frame::import_model_file(const QString& path, bool update) {
         build_central_widget(false);
         update_toolbar_tabs();
         select_edit_mode(MainToolBar::ScaleUnits);
-        // The camera stands at the model's centre, never below the ground.
+        // The camera stands at the model's centre; the plan cuts the model at the work plane
+        // above its lowest floor (the model's centre would lie above the ground floor's windows).
         float c[3], size[3];
         m_scene.imported.get_bounds(c, size);
-        const float z = std::max(0.0f, c[2]);
+        const float z = lowest_floor_height(m_scene.imported) + m_scene.current_camera.plan_view_height;
         m_scene.current_camera.set_position_x(c[0]);
         m_scene.current_camera.set_position_y(c[1]);
         m_scene.current_camera.section_height = m_scene.current_camera.plan_view_height =
@@ -721,8 +733,11 @@ void main_frame::on_save_model() {
 }
 
 void main_frame::on_save_as_model() {
+    // A saved project is saved again beside itself; an untitled one where the last save went.
+    const bool titled = m_scene.project_path != scene::default_file_name();
     QString path = prompts().save_file_name(
-        this, tr("Save Obrant model"), folder_setting(QStringLiteral("save_model_path")), project_filter);
+        this, tr("Save Obrant model"),
+        titled ? m_scene.dialog_folder() : folder_setting(QStringLiteral("save_model_path")), project_filter);
     if (path.isEmpty()) return;
     if (!path.endsWith(project_suffix)) path += project_suffix;
     remember_folder(QStringLiteral("save_model_path"), path);
@@ -746,8 +761,8 @@ void main_frame::on_save_as_model() {
 }
 
 void main_frame::on_eic_export() {
-    const QString path =
-        prompts().save_file_name(this, tr("Export to EIC Obrant"), QDir::homePath(), tr("EIC model (*.exp)"));
+    const QString path = prompts().save_file_name(this, tr("Export to EIC Obrant"), m_scene.dialog_folder(),
+                                                  tr("EIC model (*.exp)"));
     if (path.isEmpty()) return;
     const QString target = path.endsWith(QStringLiteral(".exp")) ? path : path + QStringLiteral(".exp");
     if (!eic_export::write_file(target.toUtf8().constData(), m_scene))
@@ -757,10 +772,12 @@ void main_frame::on_eic_export() {
 void main_frame::on_load_sensor_points() {
     const QString path =
         prompts().open_file_name(this, tr("Open Sensor Points file"),
-                                 folder_setting(QStringLiteral("sensor_path")), tr("Sensor Points (*.csv)"));
+                                 folder_setting(QStringLiteral("sensor_path"), m_scene.dialog_folder()),
+                                 sensor_point_set::file_filter());
     if (path.isEmpty()) return;
     remember_folder(QStringLiteral("sensor_path"), path);
-    const sensor_point_set points(path);
+    // A file in the surveyed coordinates of a moved imported model comes in moved with it.
+    const sensor_point_set points(path, m_scene);
     if (!points.valid()) {
         // The reader's reason names the line that stopped it.
         QString text =

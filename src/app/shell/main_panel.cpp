@@ -389,7 +389,7 @@ const std::vector<std::array<double, 6>>& main_panel::sensor_points() {
         c.modified = modified;
         c.size = size;
         // The points read before a bad line are still where the user put them.
-        c.points = sensor_point_set(path, m_scene->kept_sensor_points_of(path)).points();
+        c.points = sensor_point_set(path, *m_scene).points();
     }
     return c.points;
 }

@@ -34,7 +34,11 @@ usage_ping_settings usage_ping_settings::from_config() {
 std::optional<usage_ping_request> make_usage_ping(const QString& event, const usage_ping_settings& settings) {
     if (settings.collector_url.trimmed().isEmpty()) return std::nullopt;
     const QUrl collector(settings.collector_url.trimmed(), QUrl::StrictMode);
-    if (!collector.isValid() || collector.host().isEmpty()) return std::nullopt;
+    // Only over TLS: a plain address would send every hit, and where it comes from, in clear text
+    // to whoever answers for that host on the way.
+    if (!collector.isValid() || collector.host().isEmpty() ||
+        collector.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
 
     const QString title_suffix = event.isEmpty() ? QString() : QStringLiteral(" - %1").arg(event);
     const QString path_suffix = event.isEmpty() ? QString() : QStringLiteral("%2F%1").arg(event);

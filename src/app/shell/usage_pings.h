@@ -1,7 +1,8 @@
 #pragma once
 // Page-view hits to the web-analytics collector: one when the main window is built and one after
 // every update of an imported model. Nothing waits for them and nothing reports a failure.
-// They are off while the collector address setting is empty, which is the built-in default.
+// They are off while the collector address setting is empty, which is the built-in default, and
+// go only to an encrypted (https) address.
 
 #include <QByteArray>
 #include <QNetworkRequest>
@@ -24,7 +25,7 @@ struct usage_ping_request {
     QByteArray body;
 };
 
-// The request of one hit, or none while the collector address is empty or invalid.
+// The request of one hit, or none while the collector address is empty, invalid or not https.
 std::optional<usage_ping_request> make_usage_ping(const QString& event, const usage_ping_settings& settings);
 
 void send_usage_ping(const QString& event);

@@ -99,8 +99,9 @@ void shaded_imported(const imported_model& model) {
             p[c] = vornVector(v.x, v.y, v.z);
         }
         const float shade = view3d_widget::face_shade(p[0], p[1], p[2]);
-        const float r = material ? material->color[0] : 0.8f, g = material ? material->color[1] : 0.8f,
-                    b = material ? material->color[2] : 0.8f;
+        const float* colour = material ? material->view_color() : nullptr;
+        const float r = colour ? colour[0] : 0.8f, g = colour ? colour[1] : 0.8f,
+                    b = colour ? colour[2] : 0.8f;
         glColor3f(r * shade, g * shade, b * shade);
         for (const vornVector& q : p) glVertex3d(q.x, q.y, q.z);
     }
@@ -143,8 +144,12 @@ std::vector<preview_triangles> view3d_widget::house_triangles(const scene& s) {
     };
     const model_mesh& m = h.mesh;
     if (!m.outer_walls.empty()) {
+        // Floor and ceiling reach into the walls, whose faces they then cut edge-on: drawn behind
+        // the walls, their edges no longer show through as a light dashed line along a gable.
         add(m.floor, 0.75f, 0.7f, 0.6f);
+        if (!m.floor.empty()) lists.back().recessed = lists.back().behind_outer_walls = true;
         add(m.ceiling, 0.9f, 0.9f, 0.9f);
+        if (!m.ceiling.empty()) lists.back().recessed = lists.back().behind_outer_walls = true;
         add(m.outer_walls, 0.85f, 0.85f, 0.85f);
         if (!lists.empty() && !m.outer_walls.empty()) lists.back().recessed = true;
         add(m.inner_walls, 0.8f, 0.8f, 0.8f);
@@ -243,7 +248,7 @@ void view3d_widget::draw_model(const scene& s, bool shaded) {
         if (list.recessed) {
             glEnable(GL_POLYGON_OFFSET_FILL);
             if (list.behind_outer_walls)
-                glPolygonOffset(2.0f, 8.0f);
+                glPolygonOffset(3.0f, 16.0f);
             else
                 glPolygonOffset(1.0f, 2.0f);
         }

@@ -40,7 +40,7 @@ bool sharesSunDirections(const DcmZoneList& zones) {
 
 }  // namespace
 
-bool writeZoneDcmFile(const QString& path, const DcmZoneList& zones) {
+bool writeZoneDcmFile(const QString& path, const DcmZoneList& zones, QString* error) {
     if (!sharesSunDirections(zones)) {
         qCritical("writeZoneDcmFile: the samples do not share one set of sun directions");
         return false;
@@ -59,12 +59,12 @@ bool writeZoneDcmFile(const QString& path, const DcmZoneList& zones) {
 
     const std::string bytes = payload.str();
     NSaveFile file(path);
-    if (!file.open()) return false;
     const std::uint64_t length = bytes.size();
-    if (!file.write(reinterpret_cast<const char*>(&length), sizeof(length)) ||
-        !file.write(bytes.data(), static_cast<qint64>(bytes.size())))
-        return false;
-    return file.commit();
+    if (file.open() && file.write(reinterpret_cast<const char*>(&length), sizeof(length)) &&
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) && file.commit())
+        return true;
+    if (error) *error = file.errorString();
+    return false;
 }
 
 bool readZoneDcmList(std::istream& s, DcmZoneList& zones) {

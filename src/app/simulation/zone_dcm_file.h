@@ -19,8 +19,8 @@ using DcmZoneList = std::vector<Zone<sensor_point_evaluation::DCMData>>;
 
 // Written atomically: false (and the old file kept) when the file cannot be written, or when the
 // samples do not all share one direct-sun and one indirect-sun direction set, which the file
-// stores only once.
-bool writeZoneDcmFile(const QString& path, const DcmZoneList& zones);
+// stores only once. `error` (when given) receives why the file could not be written.
+bool writeZoneDcmFile(const QString& path, const DcmZoneList& zones, QString* error = nullptr);
 
 // False when the file cannot be opened, or is damaged or cut short: the list then holds the zones
 // that could be read in full before the damage.

@@ -6,10 +6,13 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTime>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
 #include "NFileCheck.h"
+#include "sun_position.h"
 
 // Field-by-field trace, off unless the logging rules ask for it: no program of the project has to
 // set rules to keep it quiet.
@@ -396,33 +399,57 @@ bool is_missing(int index, double value) {
 
 }  // namespace
 
-bool epw_read_record(const QStringList& fields, weather_data& weather, QString* why) {
-    qCDebug(lcEpw) << "Reading RECORD";
+namespace {
+
+// The labels of the number fields 6 to 34 of a data line, for the trace.
+const char* const record_labels[35] = {
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    "dry bulb temperature",
+    "dew point temperature",
+    "relative humidity",
+    "atmosheric station pressure",
+    "extraterrestrial horizontal radiation",
+    "extraterrestrial direct normal radiation",
+    "horizontal infrared radiation from sky",
+    "global horizontal radiation",
+    "direct normal radiation",
+    "diffuse horizontal radiation",
+    "global horizontal illuminance",
+    "direct normal illuminance",
+    "diffuse horizontal illuminance",
+    "zenith luminance",
+    "wind direction",
+    "wind speed",
+    "total sky cover",
+    "opaque sky cover",
+    "visibility",
+    "ceiling height",
+    "present weather observation",
+    "present weather codes",
+    "precipitable water",
+    "aerosol optical depth",
+    "snow depth",
+    "days since last snowfall",
+    "albedo",
+    "liquid precipitation depth",
+    "liquid precipitation quantity",
+};
+
+// Stores one data line whose number fields were read (NaN where a field other than the time
+// stamp did not read). False, with the reason, when its time does not exist; then nothing of it
+// is stored. `time_text` gives the line's first five fields for that reason.
+template <typename TimeText>
+bool store_record(weather_data& weather, const double (&values)[35], const epw_data_flags& flags,
+                  qsizetype field_count, const TimeText& time_text, QString* why) {
     const auto refuse = [why](const QString& reason) {
         if (why) *why = reason;
         return false;
     };
-    if (fields.size() < 35) return refuse(QStringLiteral("%1 fields, a record has 35").arg(fields.size()));
-
-    // Every number field is read before anything is stored: a line whose time stamp is not a
-    // finite number or does not exist is not a record, and nothing of it enters the series. Any
-    // other field that does not read is missing (NaN); the reader fills the missing values the
-    // computations use from the neighbouring hours.
-    double values[35] = {};
-    for (int i = 0; i < 35; ++i) {
-        if (i == 5) continue;  // the flags are text
-        bool ok = false;
-        values[i] = field_number(i, QStringLiteral("field %1").arg(i), fields, &ok);
-        if (!ok || !std::isfinite(values[i])) {
-            qCDebug(lcEpw).noquote().nospace() << "Record field " << i << " is not a number: " << fields[i];
-            if (!is_time_field(i)) {
-                values[i] = std::numeric_limits<double>::quiet_NaN();  // missing
-                continue;
-            }
-            return refuse(
-                QStringLiteral("field %1 is not a finite number: \"%2\"").arg(i + 1).arg(fields[i].left(40)));
-        }
-    }
     const int32_t year = truncate_to<int32_t>(values[0]);
     const int32_t month = truncate_to<int32_t>(values[1]);
     const int32_t day = truncate_to<int32_t>(values[2]);
@@ -431,119 +458,295 @@ bool epw_read_record(const QStringList& fields, weather_data& weather, QString* 
     // Hour 1 is the hour that ends at 01:00; minute 60 is the end of the hour.
     const QDate date(year, month, day);
     if (!date.isValid() || hour < 1 || hour > 24 || minute < 0 || minute > 60) {
-        qCDebug(lcEpw).noquote().nospace() << "Record time does not exist: " << fields.mid(0, 5).join(',');
-        return refuse(QStringLiteral("the time %1 does not exist").arg(fields.mid(0, 5).join(',').left(60)));
+        const QString text = time_text();
+        qCDebug(lcEpw).noquote().nospace() << "Record time does not exist: " << text;
+        return refuse(QStringLiteral("the time %1 does not exist").arg(text.left(60)));
     }
 
     // The file's hour ends at h:00; the record keeps the start of its interval.
     const int offset_seconds = truncate_to<int>(static_cast<double>(weather.time_zone * 3600.0f));
     weather.time_stamps.push_back(
         QDateTime(date, QTime(hour - 1, minute % 60, 0, 0), Qt::OffsetFromUTC, offset_seconds));
-    weather.data_flags.push_back(
-        epw_read_data_flags(epw_field_text(5, QStringLiteral("data source and uncertainty flags"), fields)));
+    weather.data_flags.push_back(flags);
 
     // Other fields that hold their missing-value code are kept as missing (NaN).
-    auto f = [&](int index, const char* label) {
-        qCDebug(lcEpw).noquote().nospace() << "Field " << label << ": " << fields[index];
+    const auto f = [&](int index) {
         return std::isnan(values[index]) || is_missing(index, values[index])
                    ? std::numeric_limits<float>::quiet_NaN()
                    : static_cast<float>(values[index]);
     };
-    auto u = [&](int index, const char*) { return truncate_to<uint32_t>(values[index]); };
-    weather.dry_bulb_temperature.push_back(f(6, "dry bulb temperature"));
-    weather.dew_point_temperature.push_back(f(7, "dew point temperature"));
-    weather.relative_humidity.push_back(f(8, "relative humidity"));
-    weather.atmospheric_station_pressure.push_back(f(9, "atmosheric station pressure"));
-    weather.extraterrestrial_horizontal_radiation.push_back(f(10, "extraterrestrial horizontal radiation"));
-    weather.extraterrestrial_direct_normal_radiation.push_back(
-        f(11, "extraterrestrial direct normal radiation"));
-    weather.horizontal_infrared_radiation.push_back(f(12, "horizontal infrared radiation from sky"));
-    weather.global_horizontal_radiation.push_back(f(13, "global horizontal radiation"));
-    weather.direct_normal_radiation.push_back(f(14, "direct normal radiation"));
-    weather.diffuse_horizontal_radiation.push_back(f(15, "diffuse horizontal radiation"));
-    weather.global_horizontal_illuminance.push_back(f(16, "global horizontal illuminance"));
-    weather.direct_normal_illuminance.push_back(f(17, "direct normal illuminance"));
-    weather.diffuse_horizontal_illuminance.push_back(f(18, "diffuse horizontal illuminance"));
-    weather.zenith_luminance.push_back(f(19, "zenith luminance"));
-    weather.wind_direction.push_back(f(20, "wind direction"));
-    weather.wind_speed.push_back(f(21, "wind speed"));
-    weather.total_sky_cover.push_back(f(22, "total sky cover"));
-    weather.opaque_sky_cover.push_back(f(23, "opaque sky cover"));
-    weather.visibility.push_back(f(24, "visibility"));
-    weather.ceiling_height.push_back(f(25, "ceiling height"));
-    weather.present_weather_observation.push_back(u(26, "present weather observation"));
-    weather.present_weather_codes.push_back(u(27, "present weather codes"));
-    weather.precipitable_water.push_back(f(28, "precipitable water"));
-    weather.aerosol_optical_depth.push_back(f(29, "aerosol optical depth"));
-    weather.snow_depth.push_back(f(30, "snow depth"));
-    weather.days_since_last_snowfall.push_back(u(31, "days since last snowfall"));
-    weather.albedo.push_back(f(32, "albedo"));
-    weather.liquid_precipitation_depth.push_back(f(33, "liquid precipitation depth"));
-    weather.liquid_precipitation_quantity.push_back(f(34, "liquid precipitation quantity"));
-    if (fields.size() != 35) return refuse(QStringLiteral("%1 fields, a record has 35").arg(fields.size()));
+    const auto u = [&](int index) { return truncate_to<uint32_t>(values[index]); };
+    weather.dry_bulb_temperature.push_back(f(6));
+    weather.dew_point_temperature.push_back(f(7));
+    weather.relative_humidity.push_back(f(8));
+    weather.atmospheric_station_pressure.push_back(f(9));
+    weather.extraterrestrial_horizontal_radiation.push_back(f(10));
+    weather.extraterrestrial_direct_normal_radiation.push_back(f(11));
+    weather.horizontal_infrared_radiation.push_back(f(12));
+    weather.global_horizontal_radiation.push_back(f(13));
+    weather.direct_normal_radiation.push_back(f(14));
+    weather.diffuse_horizontal_radiation.push_back(f(15));
+    weather.global_horizontal_illuminance.push_back(f(16));
+    weather.direct_normal_illuminance.push_back(f(17));
+    weather.diffuse_horizontal_illuminance.push_back(f(18));
+    weather.zenith_luminance.push_back(f(19));
+    weather.wind_direction.push_back(f(20));
+    weather.wind_speed.push_back(f(21));
+    weather.total_sky_cover.push_back(f(22));
+    weather.opaque_sky_cover.push_back(f(23));
+    weather.visibility.push_back(f(24));
+    weather.ceiling_height.push_back(f(25));
+    weather.present_weather_observation.push_back(u(26));
+    weather.present_weather_codes.push_back(u(27));
+    weather.precipitable_water.push_back(f(28));
+    weather.aerosol_optical_depth.push_back(f(29));
+    weather.snow_depth.push_back(f(30));
+    weather.days_since_last_snowfall.push_back(u(31));
+    weather.albedo.push_back(f(32));
+    weather.liquid_precipitation_depth.push_back(f(33));
+    weather.liquid_precipitation_quantity.push_back(f(34));
+    if (field_count != 35) return refuse(QStringLiteral("%1 fields, a record has 35").arg(field_count));
     return true;
+}
+
+// The whole text as a number, as QLocale's English reading takes it (white space around it and
+// a leading "+" allowed); false when it is no number or beyond a double.
+bool parse_number(QByteArrayView text, double& value) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    };
+    while (first < last && blank(*first)) ++first;
+    while (last > first && blank(last[-1])) --last;
+    if (first < last && *first == '+') {
+        ++first;
+        if (first < last && (*first == '+' || *first == '-')) return false;
+    }
+    if (first == last) return false;
+    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
+    return error == std::errc() && end == last;
+}
+
+// The flags of a data line, as epw_read_data_flags decodes them, without its trace.
+epw_data_flags decode_flags(QByteArrayView text) {
+    epw_data_flags result;
+    for (int k = 0; k < 22; ++k) {
+        const int source = 2 * k, uncertainty = 2 * k + 1;
+        const char last = (k >= 4 && k <= 11) ? 'I' : 'F';
+        if (source < text.size()) {
+            const char c = text[source];
+            result.flags[source] = (c >= 'A' && c <= last) ? c - 'A' + 1 : 0;
+        }
+        if (uncertainty < text.size())
+            result.flags[uncertainty] = static_cast<unsigned char>(text[uncertainty]) - '0';
+    }
+    return result;
+}
+
+// A data line of plain ASCII without quotes, split at its commas (as epw_split_fields splits
+// such a line): read without a QString per field.
+bool read_record_bytes(const std::vector<QByteArrayView>& fields, weather_data& weather, QString* why) {
+    const auto refuse = [why](const QString& reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    if (fields.size() < 35) return refuse(QStringLiteral("%1 fields, a record has 35").arg(fields.size()));
+    double values[35] = {};
+    for (int i = 0; i < 35; ++i) {
+        if (i == 5) continue;
+        if (parse_number(fields[static_cast<size_t>(i)], values[i]) && std::isfinite(values[i])) continue;
+        if (!is_time_field(i)) {
+            values[i] = std::numeric_limits<double>::quiet_NaN();
+            continue;
+        }
+        return refuse(QStringLiteral("field %1 is not a finite number: \"%2\"")
+                          .arg(i + 1)
+                          .arg(QString::fromLatin1(fields[static_cast<size_t>(i)]).left(40)));
+    }
+    const auto time_text = [&fields] {
+        QString text;
+        for (size_t i = 0; i < 5; ++i)
+            text += (i ? QStringLiteral(",") : QString()) + QString::fromLatin1(fields[i]);
+        return text;
+    };
+    return store_record(weather, values, decode_flags(fields[5]), static_cast<qsizetype>(fields.size()),
+                        time_text, why);
+}
+
+}  // namespace
+
+bool epw_read_record(const QStringList& fields, weather_data& weather, QString* why) {
+    qCDebug(lcEpw) << "Reading RECORD";
+    if (fields.size() < 35) {
+        if (why) *why = QStringLiteral("%1 fields, a record has 35").arg(fields.size());
+        return false;
+    }
+
+    // Every number field is read before anything is stored: a line whose time stamp is not a
+    // finite number or does not exist is not a record, and nothing of it enters the series. Any
+    // other field that does not read is missing (NaN); the reader fills the missing values the
+    // computations use from the hours around them.
+    const bool trace = lcEpw().isDebugEnabled();
+    double values[35] = {};
+    for (int i = 0; i < 35; ++i) {
+        if (i == 5) continue;  // the flags are text
+        // The label is made only for the trace: a year of lines would make a third of a million.
+        bool ok = false;
+        values[i] = trace ? field_number(i, QStringLiteral("field %1").arg(i), fields, &ok)
+                          : english_locale().toDouble(fields[i].trimmed(), &ok);
+        if (!ok || !std::isfinite(values[i])) {
+            qCDebug(lcEpw).noquote().nospace() << "Record field " << i << " is not a number: " << fields[i];
+            if (!is_time_field(i)) {
+                values[i] = std::numeric_limits<double>::quiet_NaN();  // missing
+                continue;
+            }
+            if (why)
+                *why = QStringLiteral("field %1 is not a finite number: \"%2\"")
+                           .arg(i + 1)
+                           .arg(fields[i].left(40));
+            return false;
+        }
+        if (trace && i >= 6)
+            qCDebug(lcEpw).noquote().nospace() << "Field " << record_labels[i] << ": " << fields[i];
+    }
+    const epw_data_flags flags =
+        epw_read_data_flags(epw_field_text(5, QStringLiteral("data source and uncertainty flags"), fields));
+    const auto time_text = [&fields] { return fields.mid(0, 5).join(','); };
+    return store_record(weather, values, flags, fields.size(), time_text, why);
 }
 
 namespace {
 
 // A series the daylight computations use, with the range its values can take; a value outside it
-// counts as missing, as the weather file's missing code does.
+// counts as missing, as the weather file's missing code does. Light follows the sun: its gaps are
+// filled from hours of the same side of sunrise and sunset; a month without most of its
+// radiation is not made up.
 struct used_series {
     std::vector<float> weather_data::*series;
     const char* name;
     float lowest, highest;
+    bool light;
+    bool radiation;
 };
 const used_series used_fields[] = {
-    {&weather_data::dew_point_temperature, "dew point temperature", -70.0f, 70.0f},
-    {&weather_data::direct_normal_radiation, "direct normal radiation", 0.0f, 9998.0f},
-    {&weather_data::diffuse_horizontal_radiation, "diffuse horizontal radiation", 0.0f, 9998.0f},
-    {&weather_data::diffuse_horizontal_illuminance, "diffuse horizontal illuminance", 0.0f, 999899.0f},
+    {&weather_data::dew_point_temperature, "dew point temperature", -70.0f, 70.0f, false, false},
+    {&weather_data::direct_normal_radiation, "direct normal radiation", 0.0f, 9998.0f, true, true},
+    {&weather_data::diffuse_horizontal_radiation, "diffuse horizontal radiation", 0.0f, 9998.0f, true, true},
+    {&weather_data::diffuse_horizontal_illuminance, "diffuse horizontal illuminance", 0.0f, 999899.0f, true,
+     false},
+};
+constexpr size_t used_count = sizeof(used_fields) / sizeof(used_fields[0]);
+
+// One run of missing values of one series, and how it was filled.
+struct gap {
+    size_t first = 0, count = 0;
+    bool from_days = false;
 };
 
-// Fills the missing values of the used series the way the weather file's convention allows: from
-// the neighbouring hours (linearly between the nearest hours that have a value; before the first
-// or after the last such hour, that hour's value). filled[record] receives the names of what was
-// filled in that record; a series missing in every record is left as it is and named in `empty`.
-void fill_missing(weather_data& weather, std::vector<QStringList>& filled, QStringList& empty) {
+// Records per hour of the file's first data period (1 when it gives none).
+uint32_t records_per_hour(const weather_data& weather) {
+    return weather.data_periods.empty() || weather.data_periods.front().records_per_hour == 0
+               ? 1
+               : weather.data_periods.front().records_per_hour;
+}
+
+// Whether the sun is above the horizon in the middle of the record's hour.
+bool sun_up(const weather_data& weather, size_t i) {
+    return render::sun_position(weather.latitude, weather.longitude, weather.time_stamps[i].addSecs(1800))
+               .altitude > 0.0;
+}
+
+// Fills the missing values of the used series. A gap of up to epw_bridged_gap_hours is bridged
+// linearly between the nearest hours that have a value (before the first or after the last such
+// hour, that hour's value); each hour of a longer gap takes the values of the nearest days before
+// and after with data at the same hour, weighted by nearness, and for light only days on which
+// the sun is on the same side of the horizon then (with none, a night hour is dark). Gaps go to
+// `gaps` per series; a series missing in every record is left as it is and named in `empty`.
+void fill_missing(weather_data& weather, std::vector<gap> (&gaps)[used_count], QStringList& empty) {
     const size_t n = weather.time_stamps.size();
-    filled.assign(n, {});
-    for (const used_series& used : used_fields) {
+    const uint32_t per_hour = records_per_hour(weather);
+    const size_t day = 24 * static_cast<size_t>(per_hour);
+    constexpr size_t search_days = 31;
+    std::vector<signed char> up(n, -1);  // the sun's side, computed when first asked
+    const auto is_up = [&](size_t i) {
+        if (up[i] < 0) up[i] = sun_up(weather, i) ? 1 : 0;
+        return up[i] == 1;
+    };
+    for (size_t s = 0; s < used_count; ++s) {
+        const used_series& used = used_fields[s];
         std::vector<float>& series = weather.*used.series;
-        const auto valid = [&](size_t i) {
-            return i < series.size() && series[i] >= used.lowest && series[i] <= used.highest;
-        };
-        size_t before = n;  // the last hour with a value so far
+        if (series.size() < n) series.resize(n, std::numeric_limits<float>::quiet_NaN());
+        std::vector<char> valid(n);
         bool any = false;
-        size_t after = 0;  // the next hour with a value, found once for the whole gap
         for (size_t i = 0; i < n; ++i) {
-            if (valid(i)) {
-                before = i;
-                any = true;
+            valid[i] = series[i] >= used.lowest && series[i] <= used.highest;
+            any = any || valid[i];
+        }
+        if (!any) {
+            if (n > 0) {
+                series.assign(n, std::numeric_limits<float>::quiet_NaN());
+                empty << QString::fromLatin1(used.name);
+            }
+            continue;
+        }
+        for (size_t first = 0; first < n;) {
+            if (valid[first]) {
+                ++first;
                 continue;
             }
-            if (after <= i) {
-                after = i + 1;
-                while (after < n && !valid(after)) ++after;
-            }
-            if (before == n && after == n) break;  // nothing to fill from
-            float value;
-            if (before == n) {
-                value = series[after];
-            } else if (after == n) {
-                value = series[before];
-            } else {
+            size_t end = first;
+            while (end < n && !valid[end]) ++end;
+            gap g{first, end - first, end - first > epw_bridged_gap_hours * per_hour};
+            const size_t before = first > 0 ? first - 1 : n, after = end < n ? end : n;
+            const auto bridged = [&](size_t i) {
+                if (before == n) return series[after];
+                if (after == n) return series[before];
                 const float t = float(i - before) / float(after - before);
-                value = series[before] + t * (series[after] - series[before]);
+                return series[before] + t * (series[after] - series[before]);
+            };
+            for (size_t i = first; i < end; ++i) {
+                if (!g.from_days) {
+                    series[i] = bridged(i);
+                    continue;
+                }
+                // The nearest day on either side with a value at the same hour (and for light, the
+                // sun on the same side of the horizon).
+                float value[2] = {0, 0};
+                size_t distance[2] = {0, 0};
+                for (int side = 0; side < 2; ++side) {
+                    for (size_t k = 1; k <= search_days; ++k) {
+                        const size_t step = k * day;
+                        if (side == 0 ? i < step : i + step >= n) break;
+                        const size_t j = side == 0 ? i - step : i + step;
+                        if (!valid[j] || weather.time_stamps[j].time() != weather.time_stamps[i].time())
+                            continue;
+                        if (used.light && is_up(j) != is_up(i)) continue;
+                        value[side] = series[j];
+                        distance[side] = k;
+                        break;
+                    }
+                }
+                if (distance[0] && distance[1])
+                    series[i] = (value[0] * float(distance[1]) + value[1] * float(distance[0])) /
+                                float(distance[0] + distance[1]);
+                else if (distance[0] || distance[1])
+                    series[i] = distance[0] ? value[0] : value[1];
+                else
+                    series[i] = used.light && !is_up(i) ? 0.0f : bridged(i);
             }
-            if (i >= series.size()) series.resize(n, std::numeric_limits<float>::quiet_NaN());
-            series[i] = value;
-            filled[i] << QString::fromLatin1(used.name);
-        }
-        if (!any && n > 0) {
-            series.assign(n, std::numeric_limits<float>::quiet_NaN());
-            empty << QString::fromLatin1(used.name);
+            gaps[s].push_back(g);
+            first = end;
         }
     }
+}
+
+// "2001-06-15 11:00 to 2001-07-16 11:00": the span of the records first .. first + count - 1.
+QString span_text(const weather_data& weather, size_t first, size_t count) {
+    const QString format = QStringLiteral("yyyy-MM-dd hh:mm");
+    const QDateTime start = weather.time_stamps[first];
+    const QDateTime end = weather.time_stamps[first + count - 1].addSecs(3600);
+    return start.toString(format) + QStringLiteral(" to ") + end.toString(format);
 }
 
 }  // namespace
@@ -574,17 +777,51 @@ epw_read_result read_epw_file(const QString& path) {
         DataPeriods,
         SectionCount
     };
+    static const char* const keywords[SectionCount] = {"location",
+                                                       "design conditions",
+                                                       "typical/extreme periods",
+                                                       "ground temperatures",
+                                                       "holidays/daylight savings",
+                                                       "comments 1",
+                                                       "comments 2",
+                                                       "data periods"};
     bool present[SectionCount] = {};
     bool complete[SectionCount] = {};
     bool records_found = false;
     std::vector<int> invalid_lines;
     std::vector<int> record_lines;  // the line of each record
+    const bool trace = lcEpw().isDebugEnabled();
 
     auto read_section = [&](Section section, bool ok) {
         present[section] = true;
         complete[section] = ok;
     };
+    // The section a line's first field names (case-insensitive), SectionCount for none.
+    const auto section_of = [](QByteArrayView keyword) {
+        for (int k = 0; k < SectionCount; ++k) {
+            const QByteArrayView name(keywords[k]);
+            if (keyword.size() == name.size() && qstrnicmp(keyword.data(), name.data(), name.size()) == 0)
+                return static_cast<Section>(k);
+        }
+        return SectionCount;
+    };
+    const auto note_record = [&](bool ok, size_t before, int line_number, const QString& why) {
+        if (ok) {
+            records_found = true;
+            record_lines.push_back(line_number);
+            return;
+        }
+        // A line of too many fields still adds its values: it is a record all the same.
+        if (weather.time_stamps.size() > before) record_lines.push_back(line_number);
+        invalid_lines.push_back(line_number);
+        result.refused.push_back({line_number, why});
+    };
+    const qsizetype estimated_records = bytes.count('\n') + 1;
+    for (std::vector<float>* series : {&weather.dew_point_temperature, &weather.direct_normal_radiation,
+                                       &weather.diffuse_horizontal_radiation})
+        series->reserve(static_cast<size_t>(estimated_records));
 
+    std::vector<QByteArrayView> split;
     qsizetype start = 0;
     int line_number = 0;
     while (start < bytes.size()) {
@@ -595,6 +832,28 @@ epw_read_result read_epw_file(const QString& path) {
         ++line_number;
         if (raw.endsWith('\r')) raw.chop(1);
         if (raw.isEmpty()) continue;
+
+        // A data line of plain ASCII without quotes is split at its commas as it stands; every
+        // other line (and every line while the trace is on) goes through the full field splitter.
+        bool plain = !trace;
+        for (qsizetype i = 0; plain && i < raw.size(); ++i)
+            plain = raw[i] != '"' && static_cast<unsigned char>(raw[i]) < 0x80;
+        if (plain) {
+            split.clear();
+            qsizetype from = 0;
+            for (;;) {
+                const qsizetype comma = raw.indexOf(',', from);
+                split.push_back(raw.sliced(from, (comma < 0 ? raw.size() : comma) - from));
+                if (comma < 0) break;
+                from = comma + 1;
+            }
+            if (section_of(split[0]) == SectionCount) {
+                QString why;
+                const size_t before = weather.time_stamps.size();
+                note_record(read_record_bytes(split, weather, &why), before, line_number, why);
+                continue;
+            }
+        }
 
         const QStringList fields = epw_split_fields(decode_line(raw));
         const QString keyword = fields.isEmpty() ? QString() : fields[0].toLower();
@@ -619,32 +878,111 @@ epw_read_result read_epw_file(const QString& path) {
         } else {
             QString why;
             const size_t before = weather.time_stamps.size();
-            if (epw_read_record(fields, weather, &why)) {
-                records_found = true;
-                record_lines.push_back(line_number);
-            } else {
-                // A line of too many fields still adds its values: it is a record all the same.
-                if (weather.time_stamps.size() > before) record_lines.push_back(line_number);
-                invalid_lines.push_back(line_number);
-                result.refused.push_back({line_number, why});
-            }
+            note_record(epw_read_record(fields, weather, &why), before, line_number, why);
         }
     }
 
-    std::vector<QStringList> filled;
+    QStringList refusals;  // months whose radiation is mostly missing
+    bool fatal = false;
+
+    // A month whose radiation is missing for more than the stated share of its hours: filling it
+    // would make up the light of most of a month. Refused, with its gaps named.
+    const size_t n = weather.time_stamps.size();
+    {
+        const auto missing = [&](size_t i) {
+            for (const used_series& used : used_fields) {
+                if (!used.radiation) continue;
+                const std::vector<float>& series = weather.*used.series;
+                if (!(i < series.size() && series[i] >= used.lowest && series[i] <= used.highest))
+                    return true;
+            }
+            return false;
+        };
+        // Without any radiation the file is refused below, as it always was.
+        const bool any_radiation = [&] {
+            for (size_t i = 0; i < n; ++i)
+                if (!missing(i)) return true;
+            return false;
+        }();
+        for (size_t first = 0; first < n;) {
+            const QDate month = weather.time_stamps[first].date();
+            size_t end = first, lacking = 0;
+            while (end < n && weather.time_stamps[end].date().month() == month.month() &&
+                   weather.time_stamps[end].date().year() == month.year()) {
+                lacking += missing(end);
+                ++end;
+            }
+            const double hours = 24.0 * month.daysInMonth() * records_per_hour(weather);
+
+            if (any_radiation && static_cast<double>(lacking) > epw_largest_missing_month_share * hours) {
+                QStringList spans;
+                for (size_t i = first; i < end;) {
+                    if (!missing(i)) {
+                        ++i;
+                        continue;
+                    }
+                    size_t j = i;
+                    while (j < end && missing(j)) ++j;
+                    spans << QStringLiteral("lines %1 to %2 (%3)")
+                                 .arg(record_lines[i])
+                                 .arg(record_lines[j - 1])
+                                 .arg(span_text(weather, i, j - i));
+                    i = j;
+                }
+                refusals
+                    << QStringLiteral(
+                           "The radiation is missing for %1 of the %2 hours of %3 (%4 %): a month with more "
+                           "than %5 % of it missing is not filled in. Missing: %6.")
+                           .arg(lacking)
+                           .arg(static_cast<int>(hours))
+                           .arg(month.toString(QStringLiteral("yyyy-MM")))
+                           .arg(100.0 * static_cast<double>(lacking) / hours, 0, 'f', 0)
+                           .arg(100.0 * epw_largest_missing_month_share, 0, 'f', 0)
+                           .arg(spans.join(QStringLiteral(", ")));
+                fatal = true;
+            }
+            first = end;
+        }
+    }
+
+    std::vector<gap> gaps[used_count];
     QStringList empty;
-    fill_missing(weather, filled, empty);
-    std::vector<int> filled_lines;
-    for (size_t i = 0; i < filled.size() && i < record_lines.size(); ++i) {
-        if (filled[i].isEmpty()) continue;
-        filled_lines.push_back(record_lines[i]);
+    fill_missing(weather, gaps, empty);
+    // One entry per run, the series that share it named together.
+    struct run {
+        size_t first, count;
+        bool from_days;
+        QStringList names;
+    };
+    std::vector<run> runs;
+    for (size_t s = 0; s < used_count; ++s)
+        for (const gap& g : gaps[s]) {
+            auto same = std::find_if(runs.begin(), runs.end(), [&](const run& r) {
+                return r.first == g.first && r.count == g.count && r.from_days == g.from_days;
+            });
+            if (same == runs.end()) same = runs.insert(runs.end(), run{g.first, g.count, g.from_days, {}});
+            same->names << QString::fromLatin1(used_fields[s].name);
+        }
+    std::sort(runs.begin(), runs.end(), [](const run& a, const run& b) { return a.first < b.first; });
+    QStringList named;
+    size_t filled_hours = 0;
+    for (const run& r : runs) {
+        if (r.first + r.count > record_lines.size()) continue;
+        const int first_line = record_lines[r.first], last_line = record_lines[r.first + r.count - 1];
+        const QString how = r.from_days ? QStringLiteral("the nearest days at the same hour")
+                                        : QStringLiteral("the neighbouring hours");
+        const QString what = r.names.join(QStringLiteral(", "));
         result.filled.push_back(
-            {record_lines[i], QStringLiteral("the missing %1 filled from the neighbouring hours")
-                                  .arg(filled[i].join(QStringLiteral(", ")))});
+            {first_line, last_line, r.count, QStringLiteral("the missing %1 filled from %2").arg(what, how)});
+        filled_hours += r.count;
+        const QString lines = first_line == last_line
+                                  ? QStringLiteral("line %1").arg(first_line)
+                                  : QStringLiteral("lines %1 to %2").arg(first_line).arg(last_line);
+        named << QStringLiteral("the %1 at %2 (%3) from %4")
+                     .arg(what, lines, span_text(weather, r.first, r.count), how);
     }
 
     QStringList problems;
-    bool fatal = false;
     if (!present[Location]) {
         problems << QStringLiteral("Location is missing.");
         fatal = true;
@@ -684,16 +1022,14 @@ epw_read_result read_epw_file(const QString& path) {
         if (invalid_lines.size() > 5) list += QStringLiteral("...");
         problems << QStringLiteral("Found %1 invalid records: %2").arg(invalid_lines.size()).arg(list);
     }
+    problems << refusals;
 
-    if (!filled_lines.empty()) {
-        QStringList numbers;
-        for (size_t i = 0; i < filled_lines.size() && i < 5; ++i) numbers << QString::number(filled_lines[i]);
-        QString list = numbers.join(QStringLiteral(", "));
-        if (filled_lines.size() > 5) list += QStringLiteral("...");
-        problems << QStringLiteral("Filled missing values of %1 records from the neighbouring hours: %2")
-                        .arg(filled_lines.size())
-                        .arg(list);
-    }
+    // A refused file is filled by nobody: its gaps are named above.
+    if (!named.isEmpty() && refusals.isEmpty())
+        problems << QStringLiteral("Filled missing values (%1 %2): %3.")
+                        .arg(filled_hours)
+                        .arg(filled_hours == 1 ? QStringLiteral("hour") : QStringLiteral("hours"))
+                        .arg(named.join(QStringLiteral("; ")));
     // A series missing in every record is named once. Without radiation there is no sky; the
     // sun's light takes the fixed dew point of 11 degrees Celsius; the diffuse illuminance is
     // taken as 120 lm/W of the diffuse radiation, the efficacy the sky is given without Perez.

@@ -16,14 +16,32 @@ struct epw_refused_line {
     QString reason;
 };
 
+// A run of hours whose missing values were filled in: its first and last line and what was done.
+// A gap of up to epw_bridged_gap_hours is bridged from the hours around it; a longer one is filled
+// hour by hour from the nearest days with data at the same hour (never a night hour from a day
+// hour or the other way round).
+struct epw_filled_range {
+    int line = 0;       // first line
+    int last_line = 0;  // last line
+    size_t records = 0;
+    QString reason;  // "the missing diffuse horizontal radiation filled from the neighbouring hours"
+};
+
+// The longest gap bridged from its neighbouring hours; longer ones take the nearest days' values.
+constexpr size_t epw_bridged_gap_hours = 6;
+// A month whose radiation is missing for more than this share of its hours is not made up: the
+// file is refused, naming the gap.
+constexpr double epw_largest_missing_month_share = 0.5;
+
 struct epw_read_result {
     int32_t status = 0;      // 0 read; 1 read with problems (usable); 2 failed
     int32_t error_kind = 0;  // 0 none; 1 file not found; 2 not a valid EPW file
     QString message;         // problem lines joined by "\n"
     weather_data weather;
     std::vector<epw_refused_line> refused;  // every line that was not read, in file order
-    // Every record with a missing value filled in from the neighbouring hours, in file order.
-    std::vector<epw_refused_line> filled;
+    // Every run of records with missing values filled in, in file order (one problem line of the
+    // message names them all).
+    std::vector<epw_filled_range> filled;
 };
 
 epw_read_result read_epw_file(const QString& path);

@@ -217,8 +217,7 @@ NImageInfoDiskCache::Status NImageInfoDiskCache::save(const QString& path) const
         qCritical().noquote() << saveFailedMessage(path);
         return WriteError;
     }
-    if (auto* fileDevice = qobject_cast<QFileDevice*>(file.device()))
-        fileDevice->setPermissions(kCacheFilePermissions);
+    file.setPermissions(kCacheFilePermissions);
     const Status status = save(file.device());
     if (status != Ok) file.fail(QStringLiteral("writing the image cache failed"));
     if (!file.commit()) {

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <ifcpp/IFC4/include/IfcAdvancedBrep.h>
 #include <ifcpp/IFC4/include/IfcAxis2Placement3D.h>
+#include <ifcpp/IFC4/include/IfcBSplineSurface.h>
+#include <ifcpp/IFC4/include/IfcBSplineSurfaceWithKnots.h>
 #include <ifcpp/IFC4/include/IfcBoolean.h>
 #include <ifcpp/IFC4/include/IfcBooleanClippingResult.h>
 #include <ifcpp/IFC4/include/IfcBooleanOperator.h>
@@ -36,6 +38,7 @@
 #include <ifcpp/IFC4/include/IfcGeometricRepresentationContext.h>
 #include <ifcpp/IFC4/include/IfcGeometricRepresentationSubContext.h>
 #include <ifcpp/IFC4/include/IfcGloballyUniqueId.h>
+#include <ifcpp/IFC4/include/IfcGridPlacement.h>
 #include <ifcpp/IFC4/include/IfcHalfSpaceSolid.h>
 #include <ifcpp/IFC4/include/IfcIdentifier.h>
 #include <ifcpp/IFC4/include/IfcInteger.h>
@@ -75,6 +78,7 @@
 #include <ifcpp/IFC4/include/IfcProfileTypeEnum.h>
 #include <ifcpp/IFC4/include/IfcProject.h>
 #include <ifcpp/IFC4/include/IfcRatioMeasure.h>
+#include <ifcpp/IFC4/include/IfcRationalBSplineSurfaceWithKnots.h>
 #include <ifcpp/IFC4/include/IfcReal.h>
 #include <ifcpp/IFC4/include/IfcRectangleProfileDef.h>
 #include <ifcpp/IFC4/include/IfcRelAggregates.h>
@@ -92,6 +96,7 @@
 #include <ifcpp/IFC4/include/IfcStyledRepresentation.h>
 #include <ifcpp/IFC4/include/IfcSurfaceCurveSweptAreaSolid.h>
 #include <ifcpp/IFC4/include/IfcSurfaceStyle.h>
+#include <ifcpp/IFC4/include/IfcSurfaceStyleLighting.h>
 #include <ifcpp/IFC4/include/IfcSurfaceStyleRendering.h>
 #include <ifcpp/IFC4/include/IfcSurfaceStyleShading.h>
 #include <ifcpp/IFC4/include/IfcText.h>
@@ -127,6 +132,8 @@
 #include <unordered_set>
 
 #include "mesh_ops.h"
+#include "spline_patch.h"
+#include "surface_triangles.h"
 
 namespace ifc_sdk {
 
@@ -744,6 +751,17 @@ private:
         std::uint32_t refs = 0;
         for (const auto& a : attributes)
             if (!value(a.second, children, refs, 0)) return false;
+        // IFC++ leaves a list of lists of instances out of the attributes it lists: the control
+        // points of a B-spline surface are counted and checked here.
+        if (const auto* surface = dynamic_cast<const IfcBSplineSurface*>(&e);
+            surface && std::none_of(attributes.begin(), attributes.end(),
+                                    [](const auto& a) { return same_name(a.first, "ControlPointsList"); }))
+            for (const auto& row : surface->m_ControlPointsList)
+                for (const auto& point : row) {
+                    if (!point) return false;
+                    children.push_back(point);
+                    ++refs;
+                }
         // Fewer references than the file wrote: one of them named an instance of the wrong type.
         const auto written = index_.references.find(e.m_entity_id);
         return written == index_.references.end() || refs >= written->second;
@@ -752,6 +770,18 @@ private:
     const StepIndex& index_;
     std::unordered_map<const BuildingEntity*, State> state_;
 };
+
+// A context of three dimensions; a sub-context has those of its parent.
+bool three_dimensional(const shared_ptr<IfcRepresentationContext>& context) {
+    auto c = dynamic_pointer_cast<IfcGeometricRepresentationContext>(context);
+    for (int depth = 0; c && depth < 8; ++depth) {
+        if (c->m_CoordinateSpaceDimension) return c->m_CoordinateSpaceDimension->m_value == 3;
+        const auto sub = dynamic_pointer_cast<IfcGeometricRepresentationSubContext>(c);
+        if (!sub) return false;
+        c = sub->m_ParentContext;
+    }
+    return false;
+}
 
 bool excluded_from_drawing(const shared_ptr<IfcProduct>& product) {
     // A space's body is the air of a room and virtual elements have no matter; openings are
@@ -867,6 +897,11 @@ private:
         return r && r->m_ContextOfItems && selection_.count(r->m_ContextOfItems->m_entity_id) &&
                body_representation(r);
     }
+    static bool other_context_body(const shared_ptr<IfcRepresentation>& r) {
+        return r && r->m_RepresentationIdentifier &&
+               same_name(to_utf8(r->m_RepresentationIdentifier->m_value), "Body") &&
+               three_dimensional(r->m_ContextOfItems);
+    }
 
     void representation(const shared_ptr<IfcRepresentation>& r, const Matrix& m, const SurfaceStyle* over,
                         int depth, std::vector<ItemDrawing>& out);
@@ -877,6 +912,7 @@ private:
     Shape boolean(const shared_ptr<IfcBooleanResult>& b, int depth);
     Shape half_space_difference(const Shape& first, const shared_ptr<IfcHalfSpaceSolid>& h);
     Shape faces(const std::vector<shared_ptr<IfcFace>>& faces, const BuildingEntity* owner);
+    bool spline_patch(const IfcBSplineSurfaceWithKnots& s, mesh::SplinePatch& patch) const;
     Shape surface_sweep(const shared_ptr<IfcSurfaceCurveSweptAreaSolid>& s);
     bool loop(const shared_ptr<IfcLoop>& loop, std::vector<Vec3>& points);
     bool edge_points(const shared_ptr<IfcOrientedEdge>& edge, std::vector<Vec3>& points);
@@ -888,7 +924,8 @@ private:
     Matrix relative_placement(const shared_ptr<IfcObjectPlacement>& p,
                               const shared_ptr<IfcObjectPlacement>& base, const Matrix& to_base) const;
     SurfaceStyle style_of(const IfcRepresentationItem& item) const;
-    SurfaceStyle material_style(const shared_ptr<IfcProduct>& product) const;
+    SurfaceStyle material_style(const std::vector<shared_ptr<IfcMaterial>>& materials) const;
+    void style_unstyled_items(const shared_ptr<IfcProduct>& p, std::vector<ItemDrawing>& items) const;
     void cut_openings(const shared_ptr<IfcProduct>& product, const Matrix& product_matrix,
                       std::vector<ItemDrawing>& items);
     void emit(const Matrix& m, std::vector<ItemDrawing>& items);
@@ -969,18 +1006,33 @@ SurfaceStyle surface_style(const shared_ptr<IfcSurfaceStyle>& s, const File& fil
     out.present = true;
     out.name = label(s->m_Name);
     out.id = file.id(s->m_entity_id);
+    const auto rgb = [](const shared_ptr<IfcColourRgb>& c, double to[3]) {
+        if (!c || !c->m_Red || !c->m_Green || !c->m_Blue) return false;
+        to[0] = std::clamp(c->m_Red->m_value, 0.0, 1.0);
+        to[1] = std::clamp(c->m_Green->m_value, 0.0, 1.0);
+        to[2] = std::clamp(c->m_Blue->m_value, 0.0, 1.0);
+        return true;
+    };
+    bool shaded = false;
     for (const auto& element : s->m_Styles) {
-        const auto shading = dynamic_pointer_cast<IfcSurfaceStyleShading>(element);
-        if (!shading) continue;
-        if (const auto& c = shading->m_SurfaceColour; c && c->m_Red && c->m_Green && c->m_Blue) {
-            out.has_colour = true;
-            out.colour[0] = std::clamp(c->m_Red->m_value, 0.0, 1.0);
-            out.colour[1] = std::clamp(c->m_Green->m_value, 0.0, 1.0);
-            out.colour[2] = std::clamp(c->m_Blue->m_value, 0.0, 1.0);
+        // A diffuse reflectance is stated as the lighting's diffuse reflection colour, or as the
+        // rendering's diffuse colour when that is a colour. A diffuse factor only scales the
+        // surface colour, which is what a viewer paints (white for most walls of an export):
+        // that is no measured reflectance.
+        if (const auto lighting = dynamic_pointer_cast<IfcSurfaceStyleLighting>(element)) {
+            if (rgb(lighting->m_DiffuseReflectionColour, out.reflectance)) out.has_reflectance = true;
+            continue;
         }
+        const auto shading = dynamic_pointer_cast<IfcSurfaceStyleShading>(element);
+        if (!shading || shaded) continue;
+        shaded = true;
+        out.has_colour = rgb(shading->m_SurfaceColour, out.colour) || out.has_colour;
         if (shading->m_Transparency)
             out.transparency = std::clamp(shading->m_Transparency->m_value, 0.0, 1.0);
-        break;
+        if (const auto rendering = dynamic_pointer_cast<IfcSurfaceStyleRendering>(shading);
+            rendering && !out.has_reflectance)
+            if (rgb(dynamic_pointer_cast<IfcColourRgb>(rendering->m_DiffuseColour), out.reflectance))
+                out.has_reflectance = true;
     }
     return out;
 }
@@ -1046,8 +1098,8 @@ std::vector<shared_ptr<IfcMaterial>> product_materials(const IfcObject& object) 
     return out;
 }
 
-SurfaceStyle Drawing::material_style(const shared_ptr<IfcProduct>& product) const {
-    for (const auto& material : product_materials(*product))
+SurfaceStyle Drawing::material_style(const std::vector<shared_ptr<IfcMaterial>>& materials) const {
+    for (const auto& material : materials)
         for (const auto& weak : material->m_HasRepresentation_inverse) {
             const auto rep = weak.lock();
             if (!rep) continue;
@@ -1368,9 +1420,50 @@ bool planar(const std::vector<std::vector<Vec3>>& loops) {
     return true;
 }
 
+// The numbers of a B-spline surface in the kit's units; false when they make no surface.
+bool Drawing::spline_patch(const IfcBSplineSurfaceWithKnots& s, mesh::SplinePatch& patch) const {
+    if (!s.m_UDegree || !s.m_VDegree) return false;
+    patch.degree_u = static_cast<int>(std::clamp<long long>(s.m_UDegree->m_value, 0, 64));
+    patch.degree_v = static_cast<int>(std::clamp<long long>(s.m_VDegree->m_value, 0, 64));
+    patch.points.clear();
+    for (const auto& row : s.m_ControlPointsList) {
+        std::vector<Vec3> r;
+        for (const auto& c : row) {
+            Vec3 p;
+            if (!point(c, p)) return false;
+            r.push_back(p);
+        }
+        patch.points.push_back(std::move(r));
+    }
+    const auto knots = [](const std::vector<shared_ptr<IfcParameterValue>>& values,
+                          const std::vector<shared_ptr<IfcInteger>>& multiplicities,
+                          std::vector<double>& out) {
+        out.clear();
+        if (values.size() != multiplicities.size()) return false;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (!values[i] || !multiplicities[i] || multiplicities[i]->m_value < 1 ||
+                multiplicities[i]->m_value > 64)
+                return false;
+            out.insert(out.end(), static_cast<std::size_t>(multiplicities[i]->m_value), values[i]->m_value);
+        }
+        return true;
+    };
+    if (!knots(s.m_UKnots, s.m_UMultiplicities, patch.knots_u) ||
+        !knots(s.m_VKnots, s.m_VMultiplicities, patch.knots_v))
+        return false;
+    patch.weights.clear();
+    if (const auto* rational = dynamic_cast<const IfcRationalBSplineSurfaceWithKnots*>(&s))
+        for (const auto& row : rational->m_WeightsData) {
+            std::vector<double> r;
+            for (const auto& w : row) r.push_back(w ? w->m_value : 0.0);
+            patch.weights.push_back(std::move(r));
+        }
+    return mesh::valid(patch);
+}
+
 Shape Drawing::faces(const std::vector<shared_ptr<IfcFace>>& list, const BuildingEntity* owner) {
     PolyInputCache3D cache;
-    std::size_t curved = 0, broken = 0;
+    std::size_t curved = 0, trimmed = 0, broken = 0;
     for (const auto& face : list) {
         if (!face) continue;
         std::vector<std::vector<Vec3>> loops;
@@ -1396,15 +1489,38 @@ Shape Drawing::faces(const std::vector<shared_ptr<IfcFace>>& list, const Buildin
         }
         std::swap(loops[0], loops[static_cast<std::size_t>(outer)]);
         if (const auto surface_face = dynamic_pointer_cast<IfcFaceSurface>(face);
-            surface_face && !dynamic_pointer_cast<IfcPlane>(surface_face->m_FaceSurface) && !planar(loops)) {
-            ++curved;  // a face on a curved surface: its boundary alone does not say where it lies
-            continue;
+            surface_face && !dynamic_pointer_cast<IfcPlane>(surface_face->m_FaceSurface)) {
+            mesh::SplinePatch patch;
+            if (const auto spline =
+                    dynamic_pointer_cast<IfcBSplineSurfaceWithKnots>(surface_face->m_FaceSurface);
+                spline && spline_patch(*spline, patch)) {
+                // A B-spline face bounded by its whole patch is drawn from the surface; one whose
+                // control points lie in a plane is flat and drawn from its boundary like a plane.
+                if (!mesh::flat(patch)) {
+                    std::vector<mesh::Triangle> tris;
+                    if (loops.size() != 1 || !mesh::tessellate(patch, loops.front(), tris)) {
+                        ++trimmed;
+                        continue;
+                    }
+                    for (const mesh::Triangle& t : tris)
+                        converter_->getSweeper()->createTriangulated3DFace({{t[0], t[1], t[2]}}, face.get(),
+                                                                           cache);
+                    continue;
+                }
+            } else if (!planar(loops)) {
+                ++curved;  // a face on a curved surface: its boundary alone does not say where it lies
+                continue;
+            }
         }
         converter_->getSweeper()->createTriangulated3DFace(loops, face.get(), cache);
     }
     if (curved > 0)
         note(DrawNote::item_skipped, owner,
-             std::to_string(curved) + " face(s) on curved surfaces (B-spline, cylinder, ...) are left out");
+             std::to_string(curved) + " face(s) on curved surfaces (cylinder, cone, ...) are left out");
+    if (trimmed > 0)
+        note(DrawNote::item_skipped, owner,
+             std::to_string(trimmed) +
+                 " face(s) on B-spline surfaces trimmed by curves across them are left out");
     if (broken > 0)
         note(DrawNote::item_skipped, owner, std::to_string(broken) + " face(s) without a usable boundary");
     Shape out;
@@ -1511,22 +1627,98 @@ bool has_body(const IfcProduct& p) {
     return false;
 }
 
+// "Glass", "Glas", "Verglasung", "glazing".
+bool glass_name(const std::string& name) {
+    std::string l = name;
+    for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return l.find("glas") != std::string::npos || l.find("glaz") != std::string::npos;
+}
+
+// A pane: thin in one direction, wide in the others (frame profiles are long in one direction only).
+bool plate_like(const Shape& shape) {
+    bool any = false;
+    Vec3 lo, hi;
+    for (const auto* list : {&shape.closed, &shape.open})
+        for (const MeshPtr& m : *list)
+            for (const auto& v : m->vertex_storage) {
+                for (int k = 0; k < 3; ++k) {
+                    lo[k] = any ? std::min(lo[k], v.v[k]) : v.v[k];
+                    hi[k] = any ? std::max(hi[k], v.v[k]) : v.v[k];
+                }
+                any = true;
+            }
+    if (!any) return false;
+    double e[3] = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
+    std::sort(std::begin(e), std::end(e));
+    return e[0] <= 0.06 && e[1] >= 0.15 && e[1] >= 4 * e[0];
+}
+
+// Items without a style of their own take the style of the product's material. A window, door or
+// plate made of glass and other materials (a material list: "Glass" beside "Aluminium") has its
+// panes in glass and the rest in the first other material.
+void Drawing::style_unstyled_items(const shared_ptr<IfcProduct>& p, std::vector<ItemDrawing>& items) const {
+    if (std::all_of(items.begin(), items.end(), [](const ItemDrawing& d) { return d.style.present; })) return;
+    const bool glazed_kind = dynamic_pointer_cast<IfcWindow>(p) || dynamic_pointer_cast<IfcDoor>(p) ||
+                             dynamic_pointer_cast<IfcPlate>(p) || dynamic_pointer_cast<IfcCurtainWall>(p);
+    const std::vector<shared_ptr<IfcMaterial>> materials = product_materials(*p);
+    shared_ptr<IfcMaterial> glass;
+    std::vector<shared_ptr<IfcMaterial>> others;
+    for (const auto& m : materials) {
+        if (glass_name(label(m->m_Name)))
+            glass = glass ? glass : m;
+        else
+            others.push_back(m);
+    }
+    const bool mixed = glazed_kind && glass && !others.empty();
+    std::optional<SurfaceStyle> whole, pane, rest;
+    for (ItemDrawing& d : items) {
+        if (d.style.present) continue;
+        if (!mixed) {
+            if (!whole) whole = material_style(materials);
+            d.style = *whole;
+        } else if (plate_like(d.shape)) {
+            if (!pane) {
+                pane = material_style({glass});
+                pane->present = true;
+                pane->material = label(glass->m_Name);
+            }
+            d.style = *pane;
+        } else {
+            if (!rest) rest = material_style(others);
+            d.style = *rest;
+        }
+    }
+}
+
 void Drawing::product(const shared_ptr<IfcProduct>& p) {
     product_ = p.get();
     if (!soundness_.sound(p->m_ObjectPlacement)) {
         note(DrawNote::item_skipped, nullptr, "its placement is damaged");
         return;
     }
-    std::vector<ItemDrawing> items;
-    for (const auto& r : p->m_Representation->m_Representations)
-        if (selected(r)) representation(r, Matrix::IDENT(), nullptr, 0, items);
-    // Items without a style of their own take the style of the product's material.
-    std::optional<SurfaceStyle> material;
-    for (ItemDrawing& d : items) {
-        if (d.style.present) continue;
-        if (!material) material = material_style(p);
-        d.style = *material;
+    std::unordered_set<const IfcObjectPlacement*> seen;
+    for (shared_ptr<IfcObjectPlacement> at = p->m_ObjectPlacement; at && seen.insert(at.get()).second;) {
+        if (dynamic_pointer_cast<IfcGridPlacement>(at)) {
+            note(DrawNote::item_skipped, nullptr,
+                 "it is placed on a grid (IfcGridPlacement), which the converter cannot follow");
+            return;
+        }
+        const auto local = dynamic_pointer_cast<IfcLocalPlacement>(at);
+        if (!local) break;
+        at = local->m_PlacementRelTo;
     }
+    std::vector<ItemDrawing> items;
+    const auto& reps = p->m_Representation->m_Representations;
+    // A product none of whose representations lies in the chosen contexts takes its body from a
+    // three-dimensional "Body" representation of another context: exports that carry both a
+    // "Design" and a "Model" context keep many bodies in the first.
+    // An empty selection draws nothing.
+    const bool any_selected =
+        std::any_of(reps.begin(), reps.end(), [this](const auto& r) { return selected(r); });
+    for (const auto& r : reps)
+        if (any_selected ? selected(r) : !selection_.empty() && other_context_body(r))
+            representation(r, Matrix::IDENT(), nullptr, 0, items);
+    style_unstyled_items(p, items);
     if (items.empty()) {
         if (has_body(*p)) note(DrawNote::no_geometry, nullptr, "it drew nothing");
         return;
@@ -1658,8 +1850,9 @@ void Drawing::emit(const Matrix& m, std::vector<ItemDrawing>& items) {
         sink_.itemStyle(d.style);
         for (const MeshPtr& s : d.shape.closed) mesh::orient_outward(*s);
         tris.clear();
-        for (const MeshPtr& s : d.shape.closed) mesh::triangles(*s, tris);
-        for (const MeshPtr& s : d.shape.open) mesh::triangles(*s, tris);
+        std::vector<MeshPtr> all = d.shape.closed;
+        all.insert(all.end(), d.shape.open.begin(), d.shape.open.end());
+        mesh::surface_triangles(all, tris);
         for (const mesh::Triangle& t : tris) {
             Point3d p[3];
             for (int k = 0; k < 3; ++k) {
@@ -1904,6 +2097,19 @@ shared_ptr<BuildingObject> attribute_value(const shared_ptr<BuildingEntity>& e, 
 
 bool File::text(const ObjectId& id, std::string_view attribute, std::string& out) const {
     return text_value(attribute_value(impl_->entity(this, id), attribute), out);
+}
+
+bool File::enumeration(const ObjectId& id, std::string_view attribute, std::string& out) const {
+    const auto value = attribute_value(impl_->entity(this, id), attribute);
+    if (!value || dynamic_pointer_cast<BuildingEntity>(value) ||
+        dynamic_pointer_cast<AttributeObjectVector>(value))
+        return false;
+    std::stringstream step;
+    value->getStepParameter(step, false);
+    std::string text = step.str();
+    if (text.size() < 3 || text.front() != '.' || text.back() != '.') return false;
+    out = text.substr(1, text.size() - 2);
+    return true;
 }
 
 bool File::integer(const ObjectId& id, std::string_view attribute, long long& out) const {

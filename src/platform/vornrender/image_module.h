@@ -30,8 +30,11 @@ struct ImageModule {
     // Filtered lookups of a file with MIP levels (modes 2 to 5 of vorn/image.h).
     bool (*init_filtering)(const std::string& path);
     bool (*texture)(const std::string& path, int mode, const vornTex_area& area, vornColor_rgba& out);
-    // A spec of float, half or 8-bit channels ("Y" for one channel), freed with free_spec.
-    OIIO::ImageSpec* (*new_spec)(int width, int height, int channels, int bits);
+    // The spec of an image of `channels` channels ("Y" for one) for the writer of the target's
+    // name, freed with free_spec: of the pixels that writer stores of `bits` (vorn/image_save.h),
+    // tagged as the drivers' files are (vorn/image_tags.h) with integer values as they are
+    // (gamma 1). Null when no writer takes the name.
+    OIIO::ImageSpec* (*new_spec)(const std::string& target, int width, int height, int channels, int bits);
     void (*free_spec)(OIIO::ImageSpec* spec);
     // The operations of vorn::out::atomicImageFile (vorn/atomic_image_file.h), in its order.
     bool (*open)(out::atomicImageFile& file, const std::string& target, const OIIO::ImageSpec& spec);

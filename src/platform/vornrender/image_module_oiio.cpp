@@ -15,11 +15,13 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "image_module.h"
 #include "vorn/atomic_image_file.h"
 #include "vorn/image.h"
+#include "vorn/image_tags.h"
 #include "vorn/messages.h"
 #include "vorn/tex_area.h"
 #include "vorn/values.h"
@@ -128,12 +130,48 @@ bool texture(const std::string& path, int mode, const vornTex_area& area, vornCo
     return true;
 }
 
-OIIO::ImageSpec* new_spec(int width, int height, int channels, int bits) {
-    OIIO::TypeDesc format = OIIO::TypeDesc::FLOAT;
-    if (bits == 16) format = OIIO::TypeDesc::HALF;
-    if (bits == 8) format = OIIO::TypeDesc::UINT8;
-    auto* spec = new OIIO::ImageSpec(width, height, channels, format);
+// What the writer stores of pixels of the given type: it may take them as they are or turn them
+// into its own (PNG turns floats into 8 bits, TIFF halves into floats). Asked of a writer opened
+// into memory.
+OIIO::TypeDesc stored_format(const std::string& target, const OIIO::ImageSpec& spec) {
+    std::unique_ptr<OIIO::ImageOutput> probe = OIIO::ImageOutput::create(target);
+    if (!probe || !probe->supports("ioproxy")) return spec.format;
+    std::vector<unsigned char> bytes;
+    OIIO::Filesystem::IOVecOutput memory(bytes);
+    probe->set_ioproxy(&memory);
+    OIIO::ImageSpec pixel = spec;
+    pixel.width = pixel.height = pixel.full_width = pixel.full_height = 1;
+    if (!probe->open(target, pixel)) {
+        (void)probe->geterror();
+        return spec.format;
+    }
+    const OIIO::TypeDesc format = probe->spec().format;
+    // The one pixel, so that the writer closes a whole image.
+    const std::vector<float> black(static_cast<size_t>(std::max(pixel.nchannels, 1)), 0.0f);
+    probe->write_image(OIIO::TypeDesc::FLOAT, black.data());
+    probe->close();
+    (void)probe->geterror();
+    return format;
+}
+
+OIIO::ImageSpec* new_spec(const std::string& target, int width, int height, int channels, int bits) {
+    std::unique_ptr<OIIO::ImageOutput> writer = OIIO::ImageOutput::create(target);
+    if (!writer) {
+        (void)OIIO::geterror();
+        return nullptr;
+    }
+    auto* spec = new OIIO::ImageSpec(width, height, channels, OIIO::TypeDesc::FLOAT);
     if (channels == 1) spec->channelnames = {"Y"};
+    // 8 bits: bytes. 16: halves where the writer keeps them (OpenEXR), else 16-bit integers
+    // (TIFF, PNG; a writer without them takes its own). 32: floats, or the writer's own.
+    if (bits == 8) {
+        spec->set_format(OIIO::TypeDesc::UINT8);
+    } else if (bits == 16) {
+        spec->set_format(OIIO::TypeDesc::HALF);
+        if (stored_format(target, *spec) != OIIO::TypeDesc::HALF) spec->set_format(OIIO::TypeDesc::UINT16);
+    }
+    spec->set_format(stored_format(target, *spec));
+    vorn::out::tagPixels(*spec, writer->format_name(), 1.0f);
     return spec;
 }
 
@@ -228,6 +266,12 @@ struct atomicImageFileWork {
         }
         if (!f.file_.create(target)) {
             f.output_.reset();
+            return false;
+        }
+        if (f.by_name_ && f.file_.in_place()) {
+            // Written by name, with seeks, and read back: a device or a pipe can take neither.
+            f.file_.fail("opening it", "a multi-part OpenEXR file cannot be written into a device or a pipe");
+            discard(f);
             return false;
         }
         if (f.by_name_) return true;

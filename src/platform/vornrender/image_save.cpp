@@ -1,5 +1,6 @@
 // Saving float records as EXR (OpenEXR) or any other format (OpenImageIO), written aside into a
-// checked file and renamed once the disk holds all of it.
+// checked file and renamed once the disk holds all of it; values a file cannot hold are replaced
+// by the rules the output drivers follow (vorn/value_repairs.h).
 
 #include "vorn/image_save.h"
 
@@ -29,29 +30,22 @@
 #include "vorn/atomic_file.h"
 #include "vorn/atomic_image_file.h"
 #include "vorn/messages.h"
+#include "vorn/value_repairs.h"
 
 namespace {
 
-constexpr float kLargestHalf = 65504.0f;
+using vorn::out::valueRepairs;
 
-// A half holds no value beyond 65504 and no meaningful not-a-number: a glint or a sun disc in a
-// baked channel saturates (keeping its sign: baked normals need theirs), not-a-number is 0.
-float halfRange(float v, uint64_t& repaired) {
-    if (std::isnan(v)) {
-        ++repaired;
-        return 0.0f;
-    }
-    if (std::fabs(v) > kLargestHalf) {
-        ++repaired;
-        return std::copysign(kLargestHalf, v);
-    }
-    return v;
-}
-
-void reportHalfRepairs(const char* file, uint64_t repaired) {
-    if (repaired)
-        vorn_warning("'%s': %llu values beyond the half range or not a number were written as 65504 or 0\n",
-                     file, static_cast<unsigned long long>(repaired));
+// The values of the channel group, packed (components per pixel), as the file takes them: each
+// value through `of`, the replacements counted.
+template <typename Value, typename Of>
+std::vector<Value> packed(const float* buffer, int64_t width, int64_t height, int64_t offset,
+                          int64_t components, int64_t stride, Of of) {
+    std::vector<Value> out(static_cast<size_t>(width * height * components));
+    for (int64_t i = 0; i < width * height; ++i)
+        for (int64_t c = 0; c < components; ++c)
+            out[static_cast<size_t>(i * components + c)] = of(buffer[i * stride + offset + c]);
+    return out;
 }
 
 // OpenEXR's output into the checked file. OpenEXR swallows errors of the writes its destructor
@@ -100,46 +94,43 @@ bool save_exr(const char* file, const float* buffer, int64_t width, int64_t heig
     std::vector<std::string> names;
     channel_names(components, names);
     const Imf::PixelType type = o.bits == 16 ? Imf::HALF : Imf::FLOAT;
+    valueRepairs repairs;
     try {
         Imf::Header header(static_cast<int>(width), static_cast<int>(height));
         header.compression() = o.uncompressed ? Imf::NO_COMPRESSION : Imf::ZIP_COMPRESSION;
         for (const std::string& n : names) header.channels().insert(n, Imf::Channel(type));
         Imf::FrameBuffer fb;
-        const size_t xs = sizeof(float) * static_cast<size_t>(stride);
-        const size_t ys = xs * static_cast<size_t>(width);
-        std::vector<Imath::half> packed;
+        const bool keep_sign = o.signed_values != 0;
+        std::vector<Imath::half> halves;
+        std::vector<float> floats;
+        const size_t n = static_cast<size_t>(components);
+        char* base = nullptr;
+        size_t size = sizeof(float);
         if (type == Imf::HALF) {
-            packed.resize(static_cast<size_t>(width * height * components));
-            uint64_t repaired = 0;
-            for (int64_t i = 0; i < width * height; ++i)
-                for (int64_t c = 0; c < components; ++c)
-                    packed[static_cast<size_t>(i * components + c)] =
-                        Imath::half(halfRange(buffer[i * stride + offset + c], repaired));
-            reportHalfRepairs(file, repaired);
-            for (int64_t c = 0; c < components; ++c)
-                fb.insert(names[static_cast<size_t>(c)],
-                          Imf::Slice(Imf::HALF, reinterpret_cast<char*>(packed.data() + c),
-                                     sizeof(Imath::half) * static_cast<size_t>(components),
-                                     sizeof(Imath::half) * static_cast<size_t>(components * width)));
-            checkedStream stream(out_file);
-            Imf::OutputFile out(stream, header);
-            out.setFrameBuffer(fb);
-            out.writePixels(static_cast<int>(height));
+            halves = packed<Imath::half>(buffer, width, height, offset, components, stride, [&](float v) {
+                return Imath::half(Imath::half::FromBits, vorn::out::halfOf(v, keep_sign, &repairs));
+            });
+            base = reinterpret_cast<char*>(halves.data());
+            size = sizeof(Imath::half);
         } else {
-            for (int64_t c = 0; c < components; ++c)
-                fb.insert(names[static_cast<size_t>(c)],
-                          Imf::Slice(Imf::FLOAT,
-                                     const_cast<char*>(reinterpret_cast<const char*>(buffer + offset + c)),
-                                     xs, ys));
-            checkedStream stream(out_file);
-            Imf::OutputFile out(stream, header);
-            out.setFrameBuffer(fb);
-            out.writePixels(static_cast<int>(height));
+            floats = packed<float>(buffer, width, height, offset, components, stride,
+                                   [&](float v) { return vorn::out::finiteOf(v, &repairs); });
+            base = reinterpret_cast<char*>(floats.data());
         }
+        for (int64_t c = 0; c < components; ++c)
+            fb.insert(names[static_cast<size_t>(c)],
+                      Imf::Slice(type, base + size * static_cast<size_t>(c), size * n,
+                                 size * n * static_cast<size_t>(width)));
+        checkedStream stream(out_file);
+        Imf::OutputFile out(stream, header);
+        out.setFrameBuffer(fb);
+        out.writePixels(static_cast<int>(height));
     } catch (const std::exception& e) {
         out_file.fail("writing the pixels", e.what());
     }
-    return out_file.commit();
+    const bool ok = out_file.commit();
+    if (ok) vorn::out::reportRepairs(file, repairs);
+    return ok;
 }
 
 bool save_oiio(const char* file, const float* buffer, int64_t width, int64_t height, int64_t offset,
@@ -149,28 +140,39 @@ bool save_oiio(const char* file, const float* buffer, int64_t width, int64_t hei
         vorn_critical("Failed to open '%s' for writing: image files cannot be written\n", file);
         return false;
     }
-    // The spec is made and freed in the module, which holds every call into OpenImageIO.
+    // The spec is made and freed in the module, which holds every call into OpenImageIO; its
+    // format is what the file holds.
     const std::unique_ptr<OIIO::ImageSpec, void (*)(OIIO::ImageSpec*)> spec(
-        images->new_spec(static_cast<int>(width), static_cast<int>(height), static_cast<int>(components),
-                         o.bits),
+        images->new_spec(file, static_cast<int>(width), static_cast<int>(height),
+                         static_cast<int>(components), o.bits),
         images->free_spec);
+    if (!spec) {
+        vorn_critical("Failed to open '%s' for writing\n", file);
+        return false;
+    }
+    const bool keep_sign = o.signed_values != 0;
+    valueRepairs repairs;
+    std::vector<float> values;
+    if (spec->format == OIIO::TypeDesc::HALF) {
+        // Given as halves already (each one exactly a float), within the half range.
+        values = packed<float>(buffer, width, height, offset, components, stride, [&](float v) {
+            return static_cast<float>(
+                Imath::half(Imath::half::FromBits, vorn::out::halfOf(v, keep_sign, &repairs)));
+        });
+    } else if (spec->format == OIIO::TypeDesc::FLOAT || spec->format == OIIO::TypeDesc::DOUBLE) {
+        values = packed<float>(buffer, width, height, offset, components, stride,
+                               [&](float v) { return vorn::out::finiteOf(v, &repairs); });
+    } else {
+        // Integer files: the writer rounds 0..1 to its full scale.
+        values = packed<float>(buffer, width, height, offset, components, stride,
+                               [&](float v) { return vorn::out::unitOf(v, keep_sign, &repairs); });
+    }
     vorn::out::atomicImageFile f;
     if (!f.open(file, *spec)) return false;
-    if (o.bits == 16) {
-        std::vector<float> ranged(static_cast<size_t>(width * height * components));
-        uint64_t repaired = 0;
-        for (int64_t i = 0; i < width * height; ++i)
-            for (int64_t c = 0; c < components; ++c)
-                ranged[static_cast<size_t>(i * components + c)] =
-                    halfRange(buffer[i * stride + offset + c], repaired);
-        reportHalfRepairs(file, repaired);
-        f.write_image(OIIO::TypeDesc::FLOAT, ranged.data());
-        return f.commit();
-    }
-    // Strided read of the channel group straight from the records.
-    const OIIO::stride_t xs = static_cast<OIIO::stride_t>(sizeof(float) * stride);
-    f.write_image(OIIO::TypeDesc::FLOAT, buffer + offset, xs, xs * width);
-    return f.commit();
+    f.write_image(OIIO::TypeDesc::FLOAT, values.data());
+    const bool ok = f.commit();
+    if (ok) vorn::out::reportRepairs(file, repairs);
+    return ok;
 }
 
 }  // namespace

@@ -67,9 +67,14 @@ void vorn_output_exit(vornScene* scene, bool close) {
 
 bool vorn_output_save_images(vornScene* scene) {
     if (!valid(scene)) return false;
+    scene->impl->save_failures = 0;
     for (auto& out : scene->impl->outputs)
         if (out->instance && out->started && !out->taken_over) out->instance->save_image();
-    return true;
+    return scene->impl->save_failures == 0;
+}
+
+void vorn_output_save_failed(vornScene* scene) {
+    if (valid(scene)) ++scene->impl->save_failures;
 }
 
 bool vorn_output_check_input(vornScene*, const char* const*, int) {

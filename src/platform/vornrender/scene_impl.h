@@ -362,6 +362,7 @@ struct vornScene_impl {
     int rendering_done = 0;
     std::atomic<bool> save_request{false};
     int saved_images = 0;
+    std::atomic<int> save_failures{0};  // images the drivers could not write at the last save
     bool shared_shader_output = false;
     // The image database: images by name (textures rendered by outputs), owned by the scene.
     // Each of its images has a use count: one for every name that holds it and one for every

@@ -1,8 +1,5 @@
 #include "scene_text.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cinttypes>
@@ -11,6 +8,7 @@
 #include <cstring>
 #include <map>
 
+#include "atomic_write.h"
 #include "vorn/messages.h"
 #include "vorn/shader.h"
 
@@ -972,37 +970,11 @@ bool read_scene_text(const std::string& text, vornScene_api& api, std::string& e
 }
 
 bool write_file_atomically(const std::string& path, const std::string& bytes, std::string& error) {
-    std::string tmpl = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(w);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (!ok) error = std::strerror(errno);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = std::strerror(errno);
-    }
-    // mkstemp creates 0600; a scene text is an ordinary file.
-    if (ok) ::chmod(tmpl.c_str(), 0644);
-    if (ok && std::rename(tmpl.c_str(), path.c_str()) != 0) {
-        ok = false;
-        error = std::strerror(errno);
-    }
-    if (!ok) ::unlink(tmpl.c_str());
-    return ok;
+    // The tree's one writer: a device or a pipe is written in place, a link only to a file.
+    atomic_write::file file;
+    if (file.create(path) && file.append(bytes) && file.commit()) return true;
+    error = file.reason();
+    return false;
 }
 
 }  // namespace vorn::core

@@ -102,8 +102,9 @@ bool read_scene_text(const std::string& text, vornScene_api& api, std::string& e
 bool is_binary_scene(const std::string& bytes);
 bool decode_binary_scene(const std::string& bytes, const char* password, std::string& text, std::string& error);
 
-// Writes the bytes to path atomically: a temporary file beside it, renamed into place once fully
-// written. False (and the old file untouched) on any failure.
+// Writes the bytes to path through the one writer (src/platform/atomic_write): a temporary file
+// beside it, renamed into place once fully written; a device or pipe in place. False (and the old
+// file untouched) on any failure, with the reason.
 bool write_file_atomically(const std::string& path, const std::string& bytes, std::string& error);
 
 }  // namespace vorn::core

@@ -305,8 +305,13 @@ char* BakeTarget::save_channel(TextureId id, const char* base, const char* exten
         return nullptr;
     }
     vorn_info("Saving '%s' [%d x %d]\n", name, width_, height_);
+    // The surface derivatives are directions: their negative components are data, which half
+    // files keep.
+    vornSave_options o = options ? *options : *vorn_default_save_options();
+    if (c.name && (std::strcmp(c.name, "obj_dpdu") == 0 || std::strcmp(c.name, "obj_dpdv") == 0))
+        o.signed_values = 1;
     if (!vorn_save_image(scene_, name, ext, buffer_, width_, height_, c.offset, c.components,
-                         floats_per_texel_, options ? options : vorn_default_save_options()))
+                         floats_per_texel_, &o))
         return nullptr;
     return vorn_string_dup(name);
 }

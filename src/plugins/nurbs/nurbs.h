@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "nurbs_solvers.h"
+#include "nurbs_trim.h"
 #include "vorn/geometry.h"
 #include "vorn/hierarchy.h"
 #include "vorn/installer.h"
 #include "vorn/types.h"
-#include "nurbs_solvers.h"
-#include "nurbs_trim.h"
 
 namespace vorn::geo {
 
@@ -73,6 +73,11 @@ public:
     std::vector<NurbsSubPatch> patches;
     // Set by init: the trimming loops (empty when trimming is off or ignored).
     NurbsTrimSet trim;
+    // Set by init: the largest coordinate of the scene's rays (its box and its eye).
+    double scene_reach = 0.0;
+    // How much the boxes given to the core's ray tracer are widened for its rounding (object
+    // space).
+    double traced_pad() const;
 };
 
 // Builds the object's trimming loops from its parameters (none when trimming is ignored) and

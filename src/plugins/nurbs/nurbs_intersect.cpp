@@ -1,6 +1,7 @@
 // Ray queries of a "nurbs" surface: one sub-patch at a time, with the exact surface point.
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "nurbs.h"
@@ -146,8 +147,49 @@ void vornNurbs::get_primitive_bounding_box(double* min, double* max, int primiti
         return;
     }
     // The box of the control points holds the surface; padded to hold what the solvers find just
-    // beyond the sub-patch's edges.
+    // beyond the sub-patch's edges, and by the ray tracer's rounding.
     sub_patch_reach_box(patches[static_cast<size_t>(primitive)], min, max);
+    const double pad = traced_pad();
+    for (int c = 0; c < 3; ++c) {
+        min[c] -= pad;
+        max[c] += pad;
+    }
+}
+
+// The core's ray tracer tests these boxes with a float copy of the ray: origin and direction
+// rounded, taken into object space by a float copy of the transform, slab distances in floats.
+// Each rounding moves the copy by a part of a float step of the coordinates in play, the largest
+// of which are the scene's reach (its box, its eye) and the object where it stands. A copy that
+// passes outside the box of the sub-patch holding the exact hit never gives that sub-patch the
+// ray, and a slanted ray through a corner or along an edge leaks through the surface. Measured at
+// curvature factors 1 to 20: rays 3 units long need 1 float step of the reach, rays 30 long 16;
+// 16 steps hold rays about 30 times the reach long, longer than any inside the scene.
+constexpr double kTracedRounding = 16.0;
+
+double vornNurbs::traced_pad() const {
+    // The largest coordinate of the object where it stands, and its size there.
+    double reach = scene_reach, lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    for (int corner = 0; corner < 8; ++corner) {
+        const vornVector p(box[corner & 1 ? 3 : 0], box[corner & 2 ? 4 : 1], box[corner & 4 ? 5 : 2]);
+        vornVector w;
+        transform.transform_pos(p, w);
+        const double x[3] = {w.x, w.y, w.z};
+        for (int c = 0; c < 3; ++c) {
+            lo[c] = std::min(lo[c], x[c]);
+            hi[c] = std::max(hi[c], x[c]);
+            reach = std::max(reach, std::fabs(x[c]));
+        }
+    }
+    for (int c = 0; c < 3; ++c) reach = std::max(reach, hi[c] - lo[c]);
+    // A world step in object space: the largest stretch of the inverse transform (points are row
+    // vectors, so a step's object coordinate j sums column j).
+    vornMatrix inverse = transform;
+    if (!inverse.invert()) return 0.0;
+    double stretch = 0.0;
+    for (int j = 0; j < 3; ++j)
+        stretch = std::max(
+            stretch, std::fabs(inverse.e[j]) + std::fabs(inverse.e[4 + j]) + std::fabs(inverse.e[8 + j]));
+    return kTracedRounding * FLT_EPSILON * reach * stretch;
 }
 
 bool vornNurbs::bounds(double* min, double* max) {

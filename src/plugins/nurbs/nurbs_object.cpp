@@ -14,6 +14,7 @@
 #include "vorn/node.h"
 #include "vorn/plugin.h"
 #include "vorn/rt_api.h"
+#include "vorn/scene.h"
 #include "vorn/threads.h"
 #include "yarn_curves.h"
 
@@ -161,6 +162,13 @@ bool vornNurbs::init(vornScene* scene) {
         return false;
     }
     vornObject::init(scene);
+    scene_reach = 0.0;
+    double scene_box[6];
+    if (vorn_query(scene, VORN_QUERY_BOX, scene_box))
+        for (double x : scene_box) scene_reach = std::max(scene_reach, std::fabs(x));
+    float eye[3];
+    if (vorn_query(scene, VORN_QUERY_EYE, eye))
+        for (float x : eye) scene_reach = std::max(scene_reach, static_cast<double>(std::fabs(x)));
     if (flags & 0x1000) return true;
     const vornNurbs_parameters& p = parameters;
     // The Bezier nets: at most one per knot span pair, each of uorder x vorder points.

@@ -24,8 +24,6 @@ inline float weight(float alpha) {
     return alpha > 0.1f ? 1.0f / alpha : 0.0f;
 }
 
-constexpr float kLargestHalf = 65504.0f;
-
 // A value of a float file: NaN is 0.
 inline float floatOf(float v, valueRepairs* repairs) {
     if (v == v) return v;
@@ -34,24 +32,6 @@ inline float floatOf(float v, valueRepairs* repairs) {
 }
 
 }  // namespace
-
-uint16_t halfOf(float v, bool keep_sign, valueRepairs* repairs) {
-    if (v != v) {
-        if (repairs) ++repairs->not_numbers;
-        return 0;
-    }
-    if (v < 0.0f && !keep_sign) {
-        if (repairs) ++repairs->negatives;
-        return 0;
-    }
-    // Values from 65504 to 65520 round to 65504 by themselves; larger ones would round to
-    // infinity.
-    if (std::fabs(v) > kLargestHalf) {
-        if (repairs) ++repairs->above_half;
-        v = std::copysign(kLargestHalf, v);
-    }
-    return Imath::half(v).bits();
-}
 
 float fastPow(float x, float p) {
     const fastPowLanes v = {x, x, x, x};

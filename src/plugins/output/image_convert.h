@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "value_repairs.h"
 #include "vorn/output_driver.h"
+#include "vorn/value_repairs.h"
 
 namespace vorn::out {
 
@@ -51,10 +51,6 @@ struct convertRecord {
     int alpha_mode = 0;      // parameter "alpha"
     bool keep_sign = false;  // signed values (normals): negatives stay negative in half files
 };
-
-// The half of v rounded to nearest, ties to even, within the half range: beyond it the largest
-// finite half (of v's sign when negatives are kept), NaN and (unless kept) negatives 0.
-uint16_t halfOf(float v, bool keep_sign, valueRepairs* repairs);
 
 struct convertSettings {
     float scale = 1.0f, power = 1.0f;  // exposure and 1 / gamma of 8-bit files

@@ -4,7 +4,6 @@
 
 #include <Imath/half.h>
 #include <OpenImageIO/imagebuf.h>
-#include <lcms2.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include <new>
 
 #include "software_credit.h"
+#include "vorn/image_tags.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/rt_api.h"
@@ -29,40 +29,6 @@
 namespace vorn::out {
 
 namespace {
-
-// An ICC profile of the sRGB primaries and white point whose tone curve is the plain power law
-// the pixels were written with (x^gamma from file values to linear light), as Little CMS
-// serialises it; grey for one channel.
-std::vector<uint8_t> gammaProfile(float gamma, int channels) {
-    std::vector<uint8_t> bytes;
-    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
-    if (!curve) return bytes;
-    const bool grey = channels < 3;
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE profile =
-        grey ? cmsCreateGrayProfile(&white, curve) : cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(curve);
-    if (!profile) return bytes;
-    char text[64];
-    if (gamma == 1.0f)
-        std::snprintf(text, sizeof text, "%s", grey ? "Linear grey" : "Linear RGB");
-    else
-        std::snprintf(text, sizeof text, "%s, gamma %.4g", grey ? "Grey" : "RGB", gamma);
-    if (cmsMLU* description = cmsMLUalloc(nullptr, 1)) {
-        cmsMLUsetASCII(description, "en", "US", text);
-        cmsWriteTag(profile, cmsSigProfileDescriptionTag, description);
-        cmsMLUfree(description);
-    }
-    cmsUInt32Number size = 0;
-    if (cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
-        bytes.resize(size);
-        if (!cmsSaveProfileToMem(profile, bytes.data(), &size)) bytes.clear();
-    }
-    cmsCloseProfile(profile);
-    return bytes;
-}
 
 void setChannels(OIIO::ImageSpec& spec, int count) {
     static const char* const names[] = {"R", "G", "B", "A"};
@@ -95,6 +61,7 @@ imageDriver::~imageDriver() {
 bool imageDriver::init(vornScene* scene, int width, int height, float, const char* file_name,
                        int first_element, int element_count) {
     if (!scene || !file_name || width <= 0 || height <= 0) return false;
+    scene_ = scene;
     OIIO::attribute("threads", 1);
     OIIO::attribute("exr_threads", -1);
     OIIO::attribute("openexr:lineOrder", "randomY");
@@ -161,8 +128,6 @@ bool imageDriver::init(vornScene* scene, int width, int height, float, const cha
             quality = q;
         spec_.attribute("Compression", "jpeg:" + std::to_string(q));
     }
-    // Colour detail survives JPEG only without chroma subsampling.
-    if (writer_ == "jpeg") spec_.attribute("jpeg:subsampling", "4:4:4");
     if (o.linear_output) {
         settings_.scale = 1.0f;
         settings_.power = 1.0f;
@@ -179,19 +144,10 @@ bool imageDriver::init(vornScene* scene, int width, int height, float, const cha
     }
     spec_.attribute("Software", std::string(SOLMERE_PRODUCT_NAME " ") + std::to_string(o.product_version) +
                                     " " SOLMERE_SOFTWARE_CREDIT);
-    // 8-bit pixels are x^(1 / gamma) of the linear values, never the sRGB curve: the file says
-    // that gamma (PNG: a gAMA chunk and no sRGB chunk; the others: a profile of that tone curve)
-    // so that colour-managed viewers show them right. Half and float values are linear.
-    if (eight_bit()) {
-        file_gamma_ = 1.0f / settings_.power;
-        char name[48];
-        std::snprintf(name, sizeof name, "GammaCorrected%.4g", file_gamma_);
-        spec_.attribute("oiio:ColorSpace", file_gamma_ == 1.0f ? "Linear" : name);
-        // Exif's "uncalibrated": the profile, not sRGB, describes the colours.
-        if (writer_ != "png") spec_.attribute("Exif:ColorSpace", 0xffff);
-    } else {
-        spec_.attribute("oiio:ColorSpace", "Linear");
-    }
+    // 8-bit pixels are x^(1 / gamma) of the linear values, never the sRGB curve: each file says
+    // that gamma (vorn/image_tags.h) so that colour-managed viewers show them right. Half and
+    // float values are linear.
+    file_gamma_ = 1.0f / settings_.power;
     // The alpha modes decide the colour bytes: the writer must not divide them by alpha again.
     if (eight_bit()) spec_.attribute("oiio:UnassociatedAlpha", 1);
 
@@ -238,13 +194,7 @@ void imageDriver::open_outputs(vornScene* scene) {
         r.spec = spec_;
         setChannels(r.spec, std::max(layer.channel_count, 0));
         r.spec.attribute("name", r.layer.name);
-        if (eight_bit() && writer_ != "png") {
-            const std::vector<uint8_t> icc = gammaProfile(file_gamma_, r.spec.nchannels);
-            if (!icc.empty())
-                r.spec.attribute("ICCProfile",
-                                 OIIO::TypeDesc(OIIO::TypeDesc::UINT8, static_cast<int>(icc.size())),
-                                 icc.data());
-        }
+        tagPixels(r.spec, writer_, file_gamma_);
         if (tiled_) {
             r.file = std::make_unique<atomicImageFile>();
             if (!r.file->open(r.path, r.spec)) {
@@ -377,7 +327,8 @@ bool imageDriver::write_untiled(record& r) {
 void imageDriver::save_image() {
     if (tiled_) return;
     for (record& r : records_)
-        if (!r.path.empty() && (!r.bytes.empty() || !r.floats.empty())) write_untiled(r);
+        if (!r.path.empty() && (!r.bytes.empty() || !r.floats.empty()) && !write_untiled(r))
+            vorn_output_save_failed(scene_);
 }
 
 void imageDriver::join_layers() {

@@ -60,6 +60,7 @@ private:
 
     OIIO::TypeDesc format_;
     bool jpeg_ = false;
+    vornScene* scene_ = nullptr;  // told of an image that could not be saved
     std::string file_name_;
     std::string writer_;       // OpenImageIO's format name of the file's writer
     float file_gamma_ = 1.0f;  // 8-bit files: the exponent from file values to linear light

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "vorn/gamma_profile.h"
 #include "vorn/messages.h"
 #include "vorn/rt_api.h"
 #include "vorn/scene.h"
@@ -173,6 +174,7 @@ std::vector<Psd::LayerSpec> psdDriver::document_order() const {
 bool psdDriver::init(vornScene* scene, int width, int height, float, const char* file_name, int first_element,
                      int element_count) {
     if (!scene || !file_name || width <= 0 || height <= 0) return false;
+    scene_ = scene;
     const vornOptions& o = scene->options;
     width_ = width;
     height_ = height;
@@ -226,19 +228,28 @@ bool psdDriver::init(vornScene* scene, int width, int height, float, const char*
         document_ =
             Psd::createDocument(static_cast<uint32_t>(width), static_cast<uint32_t>(height), depth_, psb_);
         if (!document_) return false;
-        document_->resolution().setResolution(o.dpi);
+        describe_document(o.dpi);
         return true;
     }
     document_ = Psd::createDocument(static_cast<uint32_t>(width), static_cast<uint32_t>(height), depth_,
                                     document_order(), psb_);
     if (!document_) return false;
-    document_->resolution().setResolution(o.dpi);
+    describe_document(o.dpi);
     if (!document_->beginSave(file_name_, Psd::Raw)) {
         vorn_critical("Cannot write psd file \"%s\"\n", file_name_.c_str());
         document_.reset();
         return false;
     }
     return true;
+}
+
+// The print resolution, and the profile of the samples' colours: 8 and 16-bit samples are
+// x^(1 / gamma) of the linear values (the tone conversion), 32-bit ones linear. Without it readers
+// take the samples as sRGB.
+void psdDriver::describe_document(float dpi) {
+    document_->resolution().setResolution(dpi);
+    const float gamma = depth_ == 32 ? 1.0f : 1.0f / exponent_;
+    document_->iccProfile().bytes = gammaProfile(gamma, 3);
 }
 
 void psdDriver::output_block(const vornImage_block* block) {
@@ -327,8 +338,10 @@ void psdDriver::add_layers() {
 void psdDriver::save_image() {
     if (streaming_ || !document_) return;
     add_layers();
-    if (!document_->save(file_name_, Psd::Raw))
+    if (!document_->save(file_name_, Psd::Raw)) {
         vorn_critical("Cannot write psd file \"%s\"\n", file_name_.c_str());
+        vorn_output_save_failed(scene_);
+    }
     document_->close();
 }
 

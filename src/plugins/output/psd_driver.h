@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "psd.h"
-#include "value_repairs.h"
 #include "vorn/installer.h"
 #include "vorn/output_driver.h"
+#include "vorn/value_repairs.h"
 
 namespace vorn::out {
 
@@ -56,8 +56,10 @@ private:
     void plan_layers(vornScene* scene, int first_element, int elements);
     std::vector<Psd::LayerSpec> document_order() const;
     void add_layers();
+    void describe_document(float dpi);
 
     int depth_;
+    vornScene* scene_ = nullptr;  // told of a document that could not be saved
     int width_ = 0, height_ = 0, stride_ = 0, first_ = 0;
     bool psb_ = false, streaming_ = false;
     std::unique_ptr<Psd::Document> document_;

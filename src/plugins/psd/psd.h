@@ -91,7 +91,8 @@ public:
     virtual ~ImageResource() = default;
     virtual int16_t id() const = 0;
     virtual uint32_t dataSize() const = 0;
-    virtual void read(std::istream& in) = 0;
+    // Reads the resource's data of `size` bytes (bounded by its section).
+    virtual void read(std::istream& in, uint32_t size) = 0;
     virtual void write(std::ostream& out) const = 0;
 };
 
@@ -99,7 +100,7 @@ class ResolutionInfo : public ImageResource {
 public:
     int16_t id() const override { return 1005; }
     uint32_t dataSize() const override { return 16; }
-    void read(std::istream& in) override;
+    void read(std::istream& in, uint32_t size) override;
     void write(std::ostream& out) const override;
     // Pixels per inch of the horizontal resolution whatever unit it is shown in.
     float horizontalResolution() const;
@@ -111,6 +112,18 @@ public:
     float vRes = 72.0f;
     uint16_t vResUnit = 1;
     uint16_t heightUnit = 2;
+};
+
+// The ICC profile of the document's colours (resource 1039), as its bytes: how readers turn the
+// samples into colours. Without it they take them as sRGB. Written only when it holds bytes.
+class IccProfile : public ImageResource {
+public:
+    int16_t id() const override { return 1039; }
+    uint32_t dataSize() const override { return static_cast<uint32_t>(bytes.size()); }
+    void read(std::istream& in, uint32_t size) override;
+    void write(std::ostream& out) const override;
+
+    std::vector<uint8_t> bytes;
 };
 
 // ---- layers ----
@@ -208,6 +221,8 @@ public:
     const std::vector<std::shared_ptr<Layer>>& layers() const { return layers_; }
     const unsigned char* compositePixels() const { return composite_.empty() ? nullptr : composite_.data(); }
     ResolutionInfo& resolution() { return *resolution_; }
+    // The profile the file carries: what the writer embeds, what the reader found (empty: none).
+    IccProfile& iccProfile() { return *icc_; }
     const std::vector<uint64_t>& layerDataOffsets() const { return offsets_; }
 
 private:
@@ -229,6 +244,7 @@ private:
     std::unique_ptr<vorn::out::atomicFile> output_;  // the streamed file
     std::vector<unsigned char> composite_;
     ResolutionInfo* resolution_ = nullptr;
+    IccProfile* icc_ = nullptr;
     std::map<int16_t, std::unique_ptr<ImageResource>> imageResources_;
 };
 

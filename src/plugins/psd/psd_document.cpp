@@ -115,7 +115,7 @@ void writeInfoBlock(std::ostream& out, const LayerResource& resource) {
     resource.write(out);
 }
 
-void ResolutionInfo::read(std::istream& in) {
+void ResolutionInfo::read(std::istream& in, uint32_t) {
     hRes = readFixed(in);
     hResUnit = readU16(in);
     widthUnit = readU16(in);
@@ -131,6 +131,16 @@ void ResolutionInfo::write(std::ostream& out) const {
     writeFixed(out, vRes);
     writeU16(out, vResUnit);
     writeU16(out, heightUnit);
+}
+
+void IccProfile::read(std::istream& in, uint32_t size) {
+    bytes.assign(size, 0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    if (!in) bytes.clear();
+}
+
+void IccProfile::write(std::ostream& out) const {
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 float ResolutionInfo::horizontalResolution() const {
@@ -187,6 +197,9 @@ Document::Document(uint32_t width, uint32_t height, int depth, bool psb) {
     auto resolution = std::make_unique<ResolutionInfo>();
     resolution_ = resolution.get();
     imageResources_[resolution->id()] = std::move(resolution);
+    auto icc = std::make_unique<IccProfile>();
+    icc_ = icc.get();
+    imageResources_[icc->id()] = std::move(icc);
 }
 
 Document::Document(uint32_t width, uint32_t height, int depth, const std::vector<LayerSpec>& specs, bool psb)

@@ -141,14 +141,19 @@ public:
         }
     }
 
+    // The resolution record, then the resources that hold anything, by their IDs.
     static void imageResources(Document& d, std::ostream& out) {
         const uint64_t at = position(out);
         writeU32(out, 0);
-        writeU32(out, key("8BIM"));
-        writeU16(out, static_cast<uint16_t>(d.resolution_->id()));
-        writeU16(out, 0);
-        writeU32(out, d.resolution_->dataSize());
-        d.resolution_->write(out);
+        for (const auto& [id, resource] : d.imageResources_) {
+            if (resource.get() != d.resolution_ && resource->dataSize() == 0) continue;
+            writeU32(out, key("8BIM"));
+            writeU16(out, static_cast<uint16_t>(id));
+            writeU16(out, 0);
+            writeU32(out, resource->dataSize());
+            resource->write(out);
+            if (resource->dataSize() % 2) out.put(0);
+        }
         const uint64_t end = position(out);
         seek(out, at);
         writeU32(out, static_cast<uint32_t>(end - at - 4));
@@ -435,7 +440,7 @@ public:
             const uint64_t here = at();
             if (!in_ || here + data > end) throw PSDException("An image resource runs past its section", 0);
             const auto found = d_.imageResources_.find(id);
-            if (found != d_.imageResources_.end()) found->second->read(in_);
+            if (found != d_.imageResources_.end()) found->second->read(in_, data);
             go(here + data + (data % 2));
         }
         in_.clear();

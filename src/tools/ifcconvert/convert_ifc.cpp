@@ -17,21 +17,6 @@ const std::vector<std::string> static_modules = {
 
 void quiet_assert(const char*, const char*, int) {}
 
-void (*geometry_heap)(bool) = nullptr;
-
-// The fixed heap for the reading and the drawing, whatever leaves the block.
-class GeometryHeap {
-public:
-    GeometryHeap() {
-        if (geometry_heap) geometry_heap(true);
-    }
-    ~GeometryHeap() {
-        if (geometry_heap) geometry_heap(false);
-    }
-    GeometryHeap(const GeometryHeap&) = delete;
-    GeometryHeap& operator=(const GeometryHeap&) = delete;
-};
-
 // Messages are cut to what a 1024-byte buffer holds.
 QString bounded_message(const std::string& text) {
     std::string cut = text.substr(0, 1023);
@@ -65,10 +50,6 @@ bool is_three_dimensional(const ifc_sdk::File& file, const ifc_sdk::ObjectId& co
 }
 
 }  // namespace
-
-void set_geometry_heap(void (*use)(bool on)) {
-    geometry_heap = use;
-}
 
 std::vector<ifc_sdk::ObjectId> select_contexts(const ifc_sdk::File& file,
                                                const std::vector<ifc_sdk::ObjectId>& extent) {
@@ -149,6 +130,16 @@ QStringList note_texts(const std::vector<ifc_sdk::DrawNote>& notes, std::size_t 
     return lines;
 }
 
+QString design_value_text(const ReflectanceSummary& summary) {
+    if (summary.design == 0) return {};
+    return QStringLiteral(
+               "%1 of %2 surfaces state no reflectance and take design values (floors and slab tops "
+               "0.2, walls 0.5, ceilings and slab undersides 0.7, roofs and the site 0.2, furniture "
+               "and frames 0.5); the Surfaces tab shows and changes them.")
+        .arg(summary.design)
+        .arg(summary.surfaces);
+}
+
 ConversionResult convert_ifc(const std::string& input, IfcOutput& output) {
     ifc_sdk::registerStaticModules(static_modules);
     ConversionResult result;
@@ -166,7 +157,6 @@ ConversionResult convert_ifc(const std::string& input, IfcOutput& output) {
         if (file->readFile(input) != ifc_sdk::eOk) throw ifc_sdk::Error(ifc_sdk::eCantOpenFile);
         auto collector = std::make_shared<IfcGeometryCollector>();
         {
-            const GeometryHeap heap;
             const int composed = file->composeEntities();
             if (composed == ifc_sdk::eFileInternalError || composed == ifc_sdk::eNullPtr) {
                 const auto& problems = file->readProblems();
@@ -195,7 +185,17 @@ ConversionResult convert_ifc(const std::string& input, IfcOutput& output) {
             collector->removeEmptyRecords();
         }
         result.warnings << note_texts(collector->notes());
-        output.write(collector->records(), collector->styles());
+        // A file that drew nothing is no model to import: the notes say why.
+        const bool drawn = !collector->records().empty();
+        if (!drawn) {
+            result.status = 1;
+            result.message = QStringLiteral("Error loading file: no product of the model could be drawn");
+        }
+        if (const QString design =
+                design_value_text(reflectance_summary(collector->records(), collector->styles()));
+            !design.isEmpty())
+            result.warnings << design;
+        if (drawn) output.write(collector->records(), collector->styles());
         collector.reset();
         file.reset();
     } catch (const ifc_sdk::Error& e) {

@@ -29,12 +29,10 @@ ConversionResult convert_ifc(const std::string& input, IfcOutput& output);
 std::vector<ifc_sdk::ObjectId> select_contexts(const ifc_sdk::File& file,
                                                const std::vector<ifc_sdk::ObjectId>& extent);
 
+// The user's text for the opaque surfaces that take design reflectances; empty when none does.
+QString design_value_text(const ReflectanceSummary& summary);
+
 // The user's texts for the kit's notes of one drawing pass, at most `limit` lines.
 QStringList note_texts(const std::vector<ifc_sdk::DrawNote>& notes, std::size_t limit = 20);
-
-// While a program keeps a heap at a fixed address (ifcconvert does), allocations made between
-// geometry_heap(true) and geometry_heap(false) come from there: Carve orders some containers by
-// address, and the same addresses give the same output in every run.
-void set_geometry_heap(void (*use)(bool on));
 
 }  // namespace ifc_convert

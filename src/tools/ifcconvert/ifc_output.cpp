@@ -1,12 +1,11 @@
 #include "ifc_output.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <set>
 
-#include "atomic_file.h"
+#include "atomic_write.h"
 
 namespace ifc_convert {
 
@@ -44,12 +43,6 @@ bool carries_glazing(const ifc_sdk::ObjectId& product) {
     return false;
 }
 
-// The import reads a material with "glass" in its name and no entry of its own as glass: an
-// opaque one so named gets an entry.
-bool needs_entry(const ObjMaterial& m) {
-    return m.glazing ? m.transmittance > 0 : (m.has_colour || glass_name(m.name));
-}
-
 struct Group {
     std::string label;
     std::vector<std::uint64_t> triangles;  // 1-based numbers over the whole file
@@ -60,42 +53,84 @@ struct Layout {
     std::vector<ObjMaterial> materials;
 };
 
-// One group per record and style, in the order the styles first appear; the first opaque group
-// of a record carries the record's label, the others the label and their style's name.
+// A name no earlier group of the file has: two products may share a name and a GlobalId, and
+// the import tells materials apart by name.
+std::string unique_name(std::set<std::string>& taken, const std::string& name) {
+    std::string out = name;
+    for (int k = 2; !taken.insert(out).second; ++k) out = name + " #" + std::to_string(k);
+    return out;
+}
+
+const char* side_word(SurfaceKind kind) {
+    return kind == SurfaceKind::floor ? "top" : kind == SurfaceKind::ceiling ? "underside" : "side";
+}
+
+// One group per record, style and (for opaque faces without a stated reflectance of products
+// whose faces differ by direction) kind, in the order they first appear; the first opaque group
+// of a record carries the record's label, the others the label and their style's name or side.
 Layout make_layout(const std::vector<IfcEntityRecord>& records,
                    const std::vector<ifc_sdk::SurfaceStyle>& styles) {
     Layout out;
+    const ifc_sdk::SurfaceStyle no_style;
+    std::set<std::string> taken;
     std::uint64_t number = 0;
     for (const IfcEntityRecord& r : records) {
         const std::string base = entityLabel(r.id);
-        std::vector<std::pair<std::uint32_t, std::size_t>> group_of_style;
+        const ProductSurfaces surfaces(r.id);
+        struct Key {
+            std::uint32_t style;
+            int kind;
+            std::size_t group;
+        };
+        std::vector<Key> group_of;
+        std::vector<std::uint32_t> styles_seen;
+        std::vector<std::pair<std::uint32_t, ObjMaterial>> material_of_style;
         int opaque = 0, glazed = 0;
         for (const IfcTriangle& t : r.triangles) {
             ++number;
-            auto it = std::find_if(group_of_style.begin(), group_of_style.end(),
-                                   [&](const auto& p) { return p.first == t.style; });
-            if (it == group_of_style.end()) {
-                const ifc_sdk::SurfaceStyle style =
-                    t.style < styles.size() ? styles[t.style] : ifc_sdk::SurfaceStyle{};
-                ObjMaterial m = material_for(r.id, style);
+            const ifc_sdk::SurfaceStyle& style = t.style < styles.size() ? styles[t.style] : no_style;
+            auto known = std::find_if(material_of_style.begin(), material_of_style.end(),
+                                      [&](const auto& p) { return p.first == t.style; });
+            if (known == material_of_style.end()) {
+                material_of_style.emplace_back(t.style, material_for(r.id, style));
+                known = material_of_style.end() - 1;
+            }
+            ObjMaterial m = known->second;
+            int kind = -1;
+            if (!m.glazing && !m.stated && surfaces.by_direction())
+                kind = static_cast<int>(surfaces.kind(t.n));
+            auto it = std::find_if(group_of.begin(), group_of.end(),
+                                   [&](const Key& k) { return k.style == t.style && k.kind == kind; });
+            if (it == group_of.end()) {
+                const bool style_seen =
+                    std::find(styles_seen.begin(), styles_seen.end(), t.style) != styles_seen.end();
+                if (!style_seen) styles_seen.push_back(t.style);
                 if (m.glazing) {
                     m.name =
                         base + " glass" + (glazed > 0 ? " " + std::to_string(glazed + 1) : std::string());
                     ++glazed;
                 } else {
-                    m.name = opaque == 0 ? base
-                                         : base + " (" +
-                                               (style.name.empty() ? "style " + std::to_string(opaque + 1)
-                                                                   : one_line(up_to_zero(style.name))) +
-                                               ")";
+                    if (kind >= 0) m.kind = static_cast<SurfaceKind>(kind);
+                    if (!m.stated)
+                        for (double& c : m.reflectance) c = design_reflectance(m.kind);
+                    const std::string style_part =
+                        opaque == 0 || style_seen
+                            ? std::string()
+                            : " (" +
+                                  (style.name.empty() ? "style " + std::to_string(opaque + 1)
+                                                      : one_line(up_to_zero(style.name))) +
+                                  ")";
+                    m.name = base + style_part;
+                    if (opaque > 0 && style_seen) m.name += std::string(" ") + side_word(m.kind);
                     ++opaque;
                 }
+                m.name = unique_name(taken, m.name);
                 out.groups.push_back(Group{m.name, {}});
                 out.materials.push_back(std::move(m));
-                group_of_style.emplace_back(t.style, out.groups.size() - 1);
-                it = group_of_style.end() - 1;
+                group_of.push_back(Key{t.style, kind, out.groups.size() - 1});
+                it = group_of.end() - 1;
             }
-            out.groups[it->second].triangles.push_back(number);
+            out.groups[it->group].triangles.push_back(number);
         }
     }
     return out;
@@ -147,8 +182,16 @@ ObjMaterial material_for(const ifc_sdk::ObjectId& product, const ifc_sdk::Surfac
     ObjMaterial m;
     m.has_colour = style.present && style.has_colour;
     if (m.has_colour) std::copy(style.colour, style.colour + 3, m.colour);
+    m.kind = ProductSurfaces(product).kind(nullptr);  // by direction: set per face
+    m.stated = style.present && style.has_reflectance;
+    if (m.stated)
+        for (int k = 0; k < 3; ++k)
+            m.reflectance[k] = std::clamp(style.reflectance[k], 0.0, largest_reflectance);
+    else
+        for (double& c : m.reflectance) c = design_reflectance(m.kind);
     if (!carries_glazing(product)) return m;
-    bool glass = style.transparency > 0 || (style.present && glass_name(style.name));
+    bool glass =
+        style.transparency > 0 || (style.present && (glass_name(style.name) || glass_name(style.material)));
     if (!style.present && product.file) {
         // An item without a style is glass when everything the product is made of is glass.
         const std::vector<std::string> materials = product.file->materialNames(product);
@@ -161,6 +204,17 @@ ObjMaterial material_for(const ifc_sdk::ObjectId& product, const ifc_sdk::Surfac
     return m;
 }
 
+ReflectanceSummary reflectance_summary(const std::vector<IfcEntityRecord>& records,
+                                       const std::vector<ifc_sdk::SurfaceStyle>& styles) {
+    ReflectanceSummary summary;
+    for (const ObjMaterial& m : make_layout(records, styles).materials) {
+        if (m.glazing) continue;
+        ++summary.surfaces;
+        if (!m.stated) ++summary.design;
+    }
+    return summary;
+}
+
 std::string obj_number(double value) {
     std::string s;
     append_number(s, value);
@@ -169,17 +223,33 @@ std::string obj_number(double value) {
 
 namespace {
 
+void append_triple(std::string& out, const char* key, const double v[3]) {
+    out += key;
+    for (int k = 0; k < 3; ++k) {
+        out += ' ';
+        append_number(out, v[k], 6);
+    }
+    out += '\n';
+}
+
+// Every material has an entry. An opaque one gives its reflectance as Kd, the colour a viewer
+// paints as "colour", and where the reflectance came from as "reflectance stated" or
+// "reflectance design <kind>"; glazing gives its colour as Kd and its opacity as d.
 std::string mtl_text_of(const Layout& layout) {
     std::string out;
     for (const ObjMaterial& m : layout.materials) {
-        if (!needs_entry(m)) continue;
+        if (m.glazing && !(m.transmittance > 0)) continue;  // the program's default glass
         if (out.empty()) out = "# Materials of the IFC model's surface styles\n";
-        out += "newmtl " + m.name + "\nKd ";
-        for (int k = 0; k < 3; ++k) {
-            append_number(out, m.colour[k], 6);
-            out += k < 2 ? ' ' : '\n';
+        out += "newmtl " + m.name + "\n";
+        if (!m.glazing) {
+            append_triple(out, "Kd", m.reflectance);
+            if (m.has_colour) append_triple(out, "colour", m.colour);
+            out += m.stated ? std::string("reflectance stated\n")
+                            : std::string("reflectance design ") + kind_word(m.kind) + "\n";
+            continue;
         }
-        if (m.glazing) {
+        append_triple(out, "Kd", m.colour);
+        {
             // d is the opacity.
             out += "d ";
             append_number(out, 1.0 - m.transmittance, 6);
@@ -277,32 +347,27 @@ std::string IfcObjOutput::materialPath(const std::string& obj_path) {
 
 void IfcObjOutput::write(const std::vector<IfcEntityRecord>& records,
                          const std::vector<ifc_sdk::SurfaceStyle>& styles) {
-    // The lists once, read before anything is written; the material file first, so that the OBJ
-    // file never names one that is not there.
+    // The lists once, read before anything is written. Both files are written whole before either
+    // replaces its older one, so a failed run leaves the earlier OBJ and MTL files as they were;
+    // the material file goes in place first, so that the OBJ file never names one that is not there.
     const Layout layout = make_layout(records, styles);
     const std::string materials = mtl_text_of(layout);
     const std::string mtl_path = materialPath(path_);
-    if (!materials.empty()) {
-        AtomicFile mtl(mtl_path);
-        const std::string failure = "Could not write " + mtl_path;
-        if (!mtl.open() || !mtl.write(materials) || !mtl.commit()) throw OutputError(failure);
-    }
-    const auto remove_materials = [&] {
-        if (!materials.empty()) ::unlink(mtl_path.c_str());
+    const auto failure = [](const atomic_write::file& f) {
+        return OutputError("Could not write " + f.target() +
+                           (f.failed() ? ": " + f.reason() : std::string()));
     };
-    AtomicFile file(path_);
-    const std::string failure = "Could not write " + path_;
-    if (!file.open()) {
-        remove_materials();
-        throw OutputError(failure);
-    }
+    atomic_write::file mtl, file;
+    if (!materials.empty() && !(mtl.create(mtl_path) && mtl.append(materials) && mtl.finish()))
+        throw failure(mtl);
+    if (!file.create(path_)) throw failure(file);
     bool ok = true;
-    write_obj_of(layout, records, materials.empty() ? std::string() : file_name(mtl_path),
-                 [&](std::string_view chunk_text) { ok = ok && file.write(chunk_text); });
-    if (!ok || !file.commit()) {
-        remove_materials();
-        throw OutputError(failure);
-    }
+    write_obj_of(
+        layout, records, materials.empty() ? std::string() : file_name(mtl_path),
+        [&](std::string_view chunk_text) { ok = ok && file.append(chunk_text.data(), chunk_text.size()); });
+    if (!ok || !file.finish()) throw failure(file);
+    if (!materials.empty() && !mtl.commit()) throw failure(mtl);
+    if (!file.commit()) throw failure(file);
 }
 
 }  // namespace ifc_convert

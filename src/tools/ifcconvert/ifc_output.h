@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "design_reflectance.h"
 #include "geometry_collector.h"
 
 namespace ifc_convert {
@@ -53,9 +54,21 @@ struct ObjMaterial {
     std::string name;
     bool glazing = false;
     bool has_colour = false;
-    double colour[3] = {0.8, 0.8, 0.8};
-    double transmittance = -1;  // glazing: 0.05..0.95; -1: the program's default glass
+    double colour[3] = {0.8, 0.8, 0.8};  // what a viewer paints
+    double transmittance = -1;           // glazing: 0.05..0.95; -1: the program's default glass
+    // Opaque: the diffuse reflectance, stated by the style or else the design value of its kind.
+    bool stated = false;
+    double reflectance[3] = {0.5, 0.5, 0.5};
+    SurfaceKind kind = SurfaceKind::wall;
 };
+
+// Opaque surfaces of a conversion: how many there are, and how many take design reflectances.
+struct ReflectanceSummary {
+    std::size_t surfaces = 0;
+    std::size_t design = 0;
+};
+ReflectanceSummary reflectance_summary(const std::vector<IfcEntityRecord>& records,
+                                       const std::vector<ifc_sdk::SurfaceStyle>& styles);
 // Glazing is what windows, doors, plates and curtain walls hold behind a transparent surface
 // style or in a material named as glass.
 ObjMaterial material_for(const ifc_sdk::ObjectId& product, const ifc_sdk::SurfaceStyle& style);

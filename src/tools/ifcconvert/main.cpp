@@ -5,11 +5,9 @@
 #include <cstdio>
 
 #include "convert_ifc.h"
-#include "fixed_heap.h"
 #include "import_args.h"
 
 int main(int argc, char** argv) {
-    ifc_convert::set_geometry_heap(&ifc_convert::use_fixed_heap);
     const ifc_convert::ImportArgs args(argc, argv);
     // Without both paths there is nothing to read or nowhere to write: the run ends before the
     // kit starts, and no file named "-" appears. Whoever started it by hand learns who does.

@@ -6,7 +6,7 @@
 #include <locale>
 #include <sstream>
 
-#include "atomic_file.h"
+#include "atomic_write.h"
 
 namespace sketchup_convert {
 
@@ -59,12 +59,15 @@ void write_obj(const collected_model& model, const std::string& material_library
 
 namespace {
 
-bool write_file(const std::string& path, const std::function<void(const text_sink&)>& fill,
-                std::string& failure) {
-    atomic_file file(path);
-    if (file.open()) fill([&file](std::string_view text) { file.write(text); });
-    if (file.commit()) return true;
-    failure = "Could not write " + path + ": the file " + file.error();
+// Writes one file whole beside its name; false with `failure` saying why. Committed by the caller.
+bool write_file(atomic_write::file& file, const std::string& path,
+                const std::function<void(const text_sink&)>& fill, std::string& failure) {
+    if (file.create(path)) {
+        fill([&file](std::string_view text) { file.append(text.data(), text.size()); });
+        if (file.finish()) return true;
+    }
+    failure = "Could not write " + path + ": the file " +
+              (file.is_open() ? "cannot be written (" : "cannot be created (") + file.reason() + ")";
     return false;
 }
 
@@ -76,15 +79,22 @@ bool write_obj_and_mtl(const collected_model& model, const std::string& output_p
         failure = "Could not write " + output_path + ": an OBJ file must not end in \".mtl\"";
         return false;
     }
-    std::string mtl_failure, obj_failure;
-    const bool mtl = write_file(
-        library.path, [&model](const text_sink& out) { write_material_library(model.material_table, out); },
-        mtl_failure);
-    const bool obj = write_file(
-        output_path, [&model, &library](const text_sink& out) { write_obj(model, library.name, out); },
-        obj_failure);
-    failure = !mtl ? mtl_failure : obj_failure;
-    return mtl && obj;
+    // Both files whole before either replaces its older one: a failed run leaves the earlier pair
+    // as it was. The material library goes in place first, so the OBJ never names a missing one.
+    atomic_write::file mtl, obj;
+    if (!write_file(
+            mtl, library.path,
+            [&model](const text_sink& out) { write_material_library(model.material_table, out); }, failure) ||
+        !write_file(
+            obj, output_path,
+            [&model, &library](const text_sink& out) { write_obj(model, library.name, out); }, failure))
+        return false;
+    for (atomic_write::file* f : {&mtl, &obj}) {
+        if (f->commit()) continue;
+        failure = "Could not write " + f->target() + ": the file cannot be written (" + f->reason() + ")";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace sketchup_convert

@@ -24,9 +24,9 @@ using text_sink = std::function<void(std::string_view)>;
 void write_material_library(const material_map& material_table, const text_sink& out);
 void write_obj(const collected_model& model, const std::string& material_library_name, const text_sink& out);
 
-// Writes the MTL file, then the OBJ file, each aside and renamed into place. false with `failure`
-// naming the file that could not be written; the OBJ file is written even when the MTL file
-// failed, so that the pair is always as complete as the disk allows.
+// Writes the MTL file and the OBJ file aside and renames them into place (the MTL file first) only
+// when both are whole: false with `failure` naming the file that could not be written, and the
+// earlier pair of files left as it was.
 bool write_obj_and_mtl(const collected_model& model, const std::string& output_path, std::string& failure);
 
 }  // namespace sketchup_convert

@@ -12,6 +12,7 @@
 #include "model/mesh/product_roles.h"
 #include "model/product_model.h"
 #include "solmere_test_paths.h"
+#include "special_targets.h"
 
 namespace {
 
@@ -118,6 +119,23 @@ TEST(ProductTable, CommittedModelsMatchTheGenerator) {
         ASSERT_TRUE(b.open(QIODevice::ReadOnly)) << name.toStdString();
         EXPECT_TRUE(a.readAll() == b.readAll()) << name.toStdString() << " differs: run make_product_models";
     }
+}
+
+// The generator's files are written as every save is: a pipe or a device in place, a link's file
+// through it, a link to anything else refused, a full disk failing with the old file kept.
+TEST(ProductTable, TheGeneratorWritesDevicesPipesAndLinksWhereTheyLead) {
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const std::string table = "catalogue/products.json";
+    special_targets::expect_kept(out.path().toStdString(), table, [&](const std::string& path) {
+        QString error;
+        const bool ok = catalogue::write_product_models(
+            QString::fromStdString(path.substr(0, path.size() - table.size() - 1)), &error);
+        EXPECT_TRUE(ok || error.startsWith(QString::fromStdString(path) + ": ") ||
+                    error.contains("File too large"))
+            << error.toStdString();
+        return ok;
+    });
 }
 
 QByteArray one_product(const QByteArray& product) {

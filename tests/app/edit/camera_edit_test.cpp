@@ -78,6 +78,16 @@ TEST_F(CameraMode, ActivationShowsTheGroupsOfTheViewType) {
         EXPECT_FALSE(tools()->views_group()->isHidden());
         EXPECT_EQ(tools()->sensor_group()->isHidden(), type == 2);
     }
+    // A drawn model's tool box has no sensor-point buttons, and its help names none.
+    for (int type : {0, 1}) {
+        cam().type = type;
+        doc->imported_flag = 0;
+        open();
+        EXPECT_TRUE(tools()->sensor_group()->isHidden());
+        EXPECT_FALSE(help.text().contains("Select sensor\"")) << type;
+        EXPECT_FALSE(help.text().contains("Clear sensor\"")) << type;
+        EXPECT_TRUE(help.text().contains("Select sensor points file")) << type;
+    }
 }
 
 TEST_F(CameraMode, SensorGroupHiddenForADrawnBuilding) {

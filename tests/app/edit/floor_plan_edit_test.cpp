@@ -327,12 +327,18 @@ TEST_F(floor_plan, WallBoxesChangeTheHouseAndMarkTheProjectUnsaved) {
     for (const wall* w = building().outer_walls; w; w = w->next) EXPECT_FLOAT_EQ(w->thickness, 0.4f);
     EXPECT_EQ(modified, 2);
 
+    // With no wall chosen the length box is off and reads no length (not its smallest value).
+    ASSERT_EQ(doc->current_wall, nullptr);
+    EXPECT_FALSE(tools()->length_box()->isEnabled());
+    EXPECT_EQ(tools()->length_box()->text(), QStringLiteral("-"));
+
     // A selected outer wall takes a new length.
     building().update_wall_faces();
     wall* w = building().outer_walls;
     press(static_cast<float>(w->handle.x), static_cast<float>(w->handle.y));
     release(static_cast<float>(w->handle.x), static_cast<float>(w->handle.y));
     ASSERT_EQ(doc->current_wall, w);
+    EXPECT_TRUE(tools()->length_box()->isEnabled());
     EXPECT_EQ(tools()->length_box()->value(), round_to_int(w->length() * 1000.0f));
     const float other = w->runs_along_x() ? 4.0f : 6.0f;
     tools()->length_box()->setValue(static_cast<int>(other * 1000.0f + 2000.0f));

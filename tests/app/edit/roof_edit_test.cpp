@@ -276,6 +276,8 @@ TEST_F(roof_mode, ToolBoxValuesGoIntoTheModelAndMarkItUnsaved) {
     EXPECT_TRUE(box()->ceiling_group()->isHidden());
     EXPECT_FALSE(box()->overhang_group()->isHidden());
     const float pitch = the_roof().pitch;
+    EXPECT_FALSE(box()->pitch_box()->isEnabled()) << "a flat roof has no pitch to edit";
+    EXPECT_EQ(box()->pitch_box()->value(), 0);
     modified = 0;
     box()->pitch_box()->setValue(120);
     EXPECT_EQ(box()->pitch_box()->value(), 89);
@@ -296,6 +298,8 @@ TEST_F(roof_mode, ToolBoxValuesGoIntoTheModelAndMarkItUnsaved) {
     EXPECT_FLOAT_EQ(building().overhang_height, 3.1f);
 
     box()->one_slope_button()->click();
+    EXPECT_TRUE(box()->pitch_box()->isEnabled());
+    EXPECT_EQ(box()->pitch_box()->value(), int(pitch)) << "the model's pitch again";
     EXPECT_FALSE(box()->ceiling_box()->isEnabled());
     box()->flat_radio()->click();
     EXPECT_EQ(the_roof().flat_ceiling, 1);

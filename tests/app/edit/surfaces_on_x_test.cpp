@@ -147,6 +147,11 @@ protected:
     }
 };
 
+bool write_text(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 surface_material& slot(scene& doc, surface_material_set::surface_slot s) {
     return doc.building.surface_materials.surfaces[s];
 }
@@ -426,6 +431,34 @@ TEST_F(SurfacesOnX, ImportedModelMaterialsAreAssignedAndKept) {
             }
         }
     }
+}
+
+// An IFC conversion's surface without a stated reflectance: the tool box shows its design value
+// and says it is one, the views paint the style's colour; once a material is chosen the note goes.
+TEST_F(SurfacesOnX, ConvertedIfcSurfacesShowTheirDesignValues) {
+    ASSERT_TRUE(write_text(home.filePath("ifc.mtl"),
+                           "newmtl Wall:2O2Fr$t4X7Zf8NOew3FLOH\nKd 0.5 0.5 0.5\n"
+                           "colour 1 0.9 0.8\nreflectance design wall\n"));
+    const QString obj = home.filePath("ifc.obj");
+    ASSERT_TRUE(write_text(obj,
+                           "\n#########\n## Generated with Vantor IFC to Obj Converter - Tarvell\n#########\n"
+                           "mtllib ifc.mtl\nv 0 0 0\nv 4 0 0\nv 4 0 3\nv 0 0 3\n"
+                           "g Wall:2O2Fr$t4X7Zf8NOew3FLOH\nusemtl Wall:2O2Fr$t4X7Zf8NOew3FLOH\nf 1 2 3 4\n"));
+    main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
+    ASSERT_NO_FATAL_FAILURE(show_main_window(window));
+    ASSERT_TRUE(window.import_model_file(obj, false));
+    surface_toolbox* tb = open_surfaces(window);
+    ASSERT_NE(tb, nullptr);
+    click_item(tb->element_list(), "Wall:2O2Fr$t4X7Zf8NOew3FLOH");
+    const QString text = tb->properties_label()->text();
+    EXPECT_TRUE(text.contains(tb->properties_label()->locale().toString(0.5, 'f', 3))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\nDesign value for walls"))) << text.toStdString();
+    const imported_material& wall = window.document().imported.materials().back();
+    EXPECT_FLOAT_EQ(wall.view_color()[1], 0.9f);
+    screenshot(window);
+    click_item(tb->material_list(), "Stone");
+    tb->surface_list()->setCurrentRow(0);
+    EXPECT_FALSE(tb->properties_label()->text().contains(QStringLiteral("Design value")));
 }
 
 }  // namespace

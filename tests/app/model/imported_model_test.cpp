@@ -49,6 +49,10 @@ protected:
     message_capture log;
 };
 
+void set_color(imported_material& m, float grey) {
+    for (float& c : m.color) c = grey;
+}
+
 void expect_color(const float c[3], float r, float g, float b, const char* what) {
     EXPECT_FLOAT_EQ(c[0], r) << what;
     EXPECT_FLOAT_EQ(c[1], g) << what;
@@ -220,6 +224,75 @@ TEST_F(ImportedModel, MaterialFromMtlValues) {
         expect_color(red.transmittance, c.transmittance, c.transmittance, c.transmittance, c.mtl);
         EXPECT_EQ(red.custom, 1);
     }
+}
+
+// The IFC converter's materials: Kd is the reflectance (stated, or the design value of the kind of
+// surface), "colour" what a viewer paints. Files the converter wrote before gave the viewer's
+// colour as Kd, and no entry for unstyled surfaces: neither comes in brighter than the design
+// value of walls. Any other OBJ keeps its Kd as it is.
+TEST_F(ImportedModel, ConvertedIfcSurfacesTakeTheirReflectanceNotTheViewersColour) {
+    const QByteArray faces =
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl wall\nf 1 2 3\nusemtl floor\nf 1 2 3\n"
+        "usemtl brick\nf 1 2 3\nusemtl unstyled\nf 1 2 3\nusemtl Window glass\nf 1 2 3\n";
+    const QByteArray header =
+        "\n#########\n## Generated with Vantor IFC to Obj Converter - Tarvell\n#########\n";
+    write("now.mtl",
+          "newmtl wall\nKd 0.5 0.5 0.5\ncolour 1 1 1\nreflectance design wall\n"
+          "newmtl floor\nKd 0.2 0.2 0.2\ncolour 0.9 0.8 0.7\nreflectance design floor\n"
+          "newmtl brick\nKd 0.3 0.1 0.1\ncolour 0.6 0.2 0.2\nreflectance stated\n"
+          "newmtl unstyled\nKd 0.5 0.5 0.5\nreflectance design frame\n");
+    imported_model now;
+    ASSERT_TRUE(now.import_obj(write("now.obj", header + "mtllib now.mtl\n" + faces)));
+    const imported_material* wall = material_named(now, "wall");
+    ASSERT_TRUE(wall);
+    expect_color(wall->color, 0.5f, 0.5f, 0.5f, "wall");
+    expect_color(wall->view_color(), 1, 1, 1, "wall shown");
+    EXPECT_TRUE(is_design_value(*wall));
+    EXPECT_EQ(wall->library_name, "Design value for walls");
+    expect_color(material_named(now, "floor")->color, 0.2f, 0.2f, 0.2f, "floor");
+    const imported_material* brick = material_named(now, "brick");
+    expect_color(brick->color, 0.3f, 0.1f, 0.1f, "brick");
+    EXPECT_FALSE(is_design_value(*brick));
+    expect_color(material_named(now, "unstyled")->view_color(), 0.5f, 0.5f, 0.5f, "unstyled shown");
+    EXPECT_EQ(material_named(now, "Window glass")->kind, glass_surface);
+
+    write("old.mtl", "newmtl wall\nKd 1 1 1\nnewmtl floor\nKd 0.9 0.8 0.7\nnewmtl brick\nKd 0.3 0.1 0.1\n");
+    imported_model old;
+    ASSERT_TRUE(old.import_obj(write("old.obj", header + "mtllib old.mtl\n" + faces)));
+    expect_color(material_named(old, "wall")->color, 0.5f, 0.5f, 0.5f, "older white");
+    expect_color(material_named(old, "wall")->view_color(), 1, 1, 1, "older white shown");
+    const imported_material* old_floor = material_named(old, "floor");
+    EXPECT_NEAR(0.265f * old_floor->color[0] + 0.67f * old_floor->color[1] + 0.065f * old_floor->color[2],
+                0.5f, 1e-6);
+    EXPECT_GT(old_floor->color[0], old_floor->color[2]);  // the hue stays
+    expect_color(material_named(old, "brick")->color, 0.3f, 0.1f, 0.1f, "older dark");
+    expect_color(material_named(old, "unstyled")->color, 0.5f, 0.5f, 0.5f, "older without entry");
+    EXPECT_TRUE(is_design_value(*material_named(old, "unstyled")));
+    EXPECT_EQ(material_named(old, "Window glass")->kind, glass_surface);
+
+    imported_model other;
+    ASSERT_TRUE(other.import_obj(write("other.obj", "mtllib old.mtl\n" + faces)));
+    expect_color(material_named(other, "wall")->color, 1, 1, 1, "another program's OBJ");
+    expect_color(material_named(other, "unstyled")->color, 0.8f, 0.8f, 0.8f, "another program's default");
+
+    // A designer's change is saved and read back; a design value still says so after a reload.
+    scene project;
+    project.imported_flag = 1;
+    project.imported = now;
+    for (imported_material& m : project.imported.materials())
+        if (m.name == "floor") {
+            set_color(m, 0.35f);
+            m.library_name = "Custom";
+        }
+    const QString saved = dir.filePath("designer.vuo");
+    ASSERT_TRUE(project_file::write(saved, &project));
+    scene reopened;
+    ASSERT_TRUE(project_file::read(saved, &reopened));
+    expect_color(material_named(reopened.imported, "floor")->color, 0.35f, 0.35f, 0.35f, "designer's floor");
+    EXPECT_FALSE(is_design_value(*material_named(reopened.imported, "floor")));
+    EXPECT_TRUE(is_design_value(*material_named(reopened.imported, "wall")));
+    expect_color(material_named(reopened.imported, "wall")->color, 0.5f, 0.5f, 0.5f, "wall reopened");
+    model_checks_enabled = 1;
 }
 
 TEST_F(ImportedModel, ZoneLayerNames) {

@@ -488,16 +488,22 @@ TEST_F(ObjMesh, MissingFiles) {
     EXPECT_FALSE(mesh->mtl_materials[0].defined_in_mtl);
 }
 
-TEST_F(ObjMesh, MtlFallsBackToTheBareNameInTheCurrentFolder) {
+// An mtllib whose folder is gone is looked for beside the OBJ, never in the process's current
+// folder (the program's own, which has nothing to do with the model).
+TEST_F(ObjMesh, MtlWhoseFolderIsGoneIsFoundBesideTheObj) {
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir(dir.path()).mkpath("cwd"));
     ASSERT_TRUE(QDir::setCurrent(dir.filePath("cwd")));
     write("cwd/lib.mtl", "newmtl a\nKd 0.5 0.5 0.5\n");
-    auto m = read("mtllib gone/lib.mtl\nusemtl a\n");
+    auto stray = read("mtllib gone/lib.mtl\nusemtl a\n");
+    write("lib.mtl", "newmtl a\nKd 0.25 0.25 0.25\n");
+    auto beside = read("mtllib gone/lib.mtl\nusemtl a\n");
     QDir::setCurrent(before);
-    ASSERT_EQ(m->mtl_materials.size(), 1u);
-    EXPECT_TRUE(m->mtl_materials[0].defined_in_mtl);
-    EXPECT_EQ(m->mtl_materials[0].diffuse[0], 0.5f);
+    ASSERT_EQ(stray->mtl_materials.size(), 1u);
+    EXPECT_FALSE(stray->mtl_materials[0].defined_in_mtl);
+    ASSERT_EQ(beside->mtl_materials.size(), 1u);
+    EXPECT_TRUE(beside->mtl_materials[0].defined_in_mtl);
+    EXPECT_EQ(beside->mtl_materials[0].diffuse[0], 0.25f);
 }
 
 // Runs the read with the given file as standard input.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "full_disk.h"
 #include "model/binary_stream.h"
@@ -39,29 +41,53 @@ TEST_F(ProjectFile, EmptyContainerIsThirteenBytes) {
     EXPECT_EQ(file_bytes(path("empty.vuo")), expected);
 }
 
+// The versions read are 9 to 1002; a file of the header alone holds no model and is refused, so a
+// cut file never opens as an empty project. Every refusal names the file and the reason.
 TEST_F(ProjectFile, AcceptedVersionsAndMagic) {
+    const QString file = path("v.vuo");
+    const QString name = QDir::toNativeSeparators(file) + ": ";
     struct Case {
         QByteArray bytes;
-        bool ok;
+        QString reason;
     } cases[] = {
-        {container_header(8), false},
-        {container_header(9), true},
-        {container_header(1001), true},
-        {container_header(1002), true},
-        {container_header(1003), false},
-        {container_header(-1), false},
-        {QByteArray("VUO2FILE\x01", 9) + container_header(1001).mid(9), false},  // ninth byte not zero
-        {QByteArray("VUO1FILE\0", 9) + container_header(1001).mid(9), false},
-        {container_header(1001).left(11), false},  // version cut short
-        {QByteArray(), false},
+        {container_header(8), "its format version 8 is not one this program reads (9 to 1002)"},
+        {container_header(9), "it holds no model: the file ends after its header"},
+        {container_header(1001), "it holds no model: the file ends after its header"},
+        {container_header(1002), "it holds no model: the file ends after its header"},
+        {container_header(1003),
+         "its format version 1003 is not one this program reads (9 to 1002): a later program wrote it"},
+        {container_header(-1), "its format version -1 is not one this program reads (9 to 1002)"},
+        {QByteArray("VUO2FILE\x01", 9) + container_header(1001).mid(9),  // ninth byte not zero
+         "not a project file: it does not begin with the mark \"VUO2FILE\""},
+        {QByteArray("VUO1FILE\0", 9) + container_header(1001).mid(9),
+         "not a project file: it does not begin with the mark \"VUO2FILE\""},
+        {QByteArray("# Solmere\n\nA daylight design program.\n"),
+         "not a project file: it does not begin with the mark \"VUO2FILE\""},
+        {container_header(1001).left(11), "truncated: the file ends after 11 bytes, within its header"},
+        {container_header(1001).left(5), "truncated: the file ends after 5 bytes, within its header"},
+        {QByteArray(), "truncated: the file ends after 0 bytes, within its header"},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(put_file(path("v.vuo"), c.bytes));
+        ASSERT_TRUE(put_file(file, c.bytes));
         scene s;
-        s.visible_width = 33;  // a file without blocks leaves the scene as it was
-        EXPECT_EQ(project_file::read(path("v.vuo"), &s), c.ok) << c.bytes.toHex().constData();
+        s.visible_width = 33;
+        QString reason;
+        EXPECT_FALSE(project_file::read(file, &s, &reason)) << c.bytes.toHex().constData();
+        EXPECT_EQ(reason, name + c.reason);
         EXPECT_EQ(s.visible_width, 33.0f);
-        EXPECT_EQ(model_checks_enabled, c.ok ? 0 : 1);
+        EXPECT_EQ(model_checks_enabled, 1);
+    }
+    for (const std::int32_t version : {1001, 1002}) {
+        scene saved;
+        obinarystream out;
+        ASSERT_TRUE(saved.write(out, version));
+        QByteArray bytes = container_header(version);
+        append_block(bytes, 0, out.str());
+        ASSERT_TRUE(put_file(file, bytes));
+        scene s;
+        QString reason;
+        EXPECT_TRUE(project_file::read(file, &s, &reason)) << version << reason.toStdString();
+        EXPECT_EQ(model_checks_enabled, 0);
     }
     EXPECT_FALSE(project_file::read(path("missing.vuo"), nullptr));
     EXPECT_EQ(model_checks_enabled, 1);
@@ -114,6 +140,143 @@ TEST_F(ProjectFile, DamagedFilesFail) {
     scene s;
     EXPECT_TRUE(project_file::read(path("good.vuo"), &s));
     EXPECT_EQ(s.step_flags(), 3);
+}
+
+// A damaged scene block says what is damaged: records that run past it, an offset beyond any
+// site, and a header whose version does not fit the content (which once read a float as the
+// creator's version and asked for version 1065353216.3 of the program).
+TEST_F(ProjectFile, ADamagedModelSaysWhatIsDamaged) {
+    const QString file = path("bad.vuo");
+    const QString name = QDir::toNativeSeparators(file) + ": ";
+    const auto reason_of = [&](const QByteArray& bytes) {
+        EXPECT_TRUE(put_file(file, bytes));
+        scene s;
+        QString reason;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(project_file::read(file, &s, &reason));
+        testing::internal::GetCapturedStderr();
+        return reason;
+    };
+    QByteArray short_block = container_header(1001);
+    append_block(short_block, 0, "xyz");
+    EXPECT_EQ(reason_of(short_block),
+              name + "block 1 (the model) is damaged: its records need more than its 3 bytes");
+
+    QByteArray example = file_bytes(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"));
+    ASSERT_GT(example.size(), 13);
+    const std::int32_t older = 1000;
+    std::memcpy(example.data() + 9, &older, 4);
+    std::vector<QString> shown;
+    set_message_hook(
+        [&shown](message_kind, const QString&, const QString& text, void*) { shown.push_back(text); });
+    EXPECT_EQ(reason_of(example),
+              name +
+                  "block 1 (the model) is damaged: it names the creator version 1065353216.3.1, which no "
+                  "program had (does the format version 1000 of its header fit what it holds?)");
+    set_message_hook({});
+    EXPECT_TRUE(shown.empty()) << "asked for a program version no program had";
+
+    const QString obj = path("far.obj");
+    ASSERT_TRUE(put_file(
+        obj, "v 458000.25 5439000.5 0\nv 458010.25 5439000.5 0\nv 458000.25 5439020.5 3\nf 1 2 3\n"));
+    scene far;
+    ASSERT_TRUE(far.imported.import_obj(obj));
+    far.imported_flag = 1;
+    ASSERT_TRUE(project_file::write(path("far.vuo"), &far));
+    QByteArray bytes = file_bytes(path("far.vuo"));
+    const double stored = 458000.0, absurd = 1e308;
+    const qsizetype at = bytes.indexOf(QByteArray(reinterpret_cast<const char*>(&stored), 8));
+    ASSERT_GT(at, 0);
+    std::memcpy(bytes.data() + at, &absurd, 8);
+    EXPECT_EQ(reason_of(bytes), name +
+                                    "block 1 (the model) is damaged: the imported model's offset (1e+308, "
+                                    "5.439e+06, 0) or scale (1) lies beyond any surveyed site");
+}
+
+// Command modes that never use the weather keep its path without reading the file (a year of
+// weather costs more than the rest of a small project's load).
+TEST_F(ProjectFile, TheWeatherFileIsReadOnlyWhenAsked) {
+    scene a;
+    ASSERT_TRUE(
+        a.weather_record.import_epw(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"), nullptr));
+    ASSERT_TRUE(project_file::write(path("w.vuo"), &a));
+    scene read, kept;
+    ASSERT_TRUE(project_file::read(path("w.vuo"), &read));
+    EXPECT_EQ(read.weather_record.data().time_stamps.size(), 8760u);
+    ASSERT_TRUE(project_file::read(path("w.vuo"), &kept, nullptr, project_file::weather_file::keep_path));
+    EXPECT_EQ(kept.weather_record.path(), a.weather_record.path());
+    EXPECT_TRUE(kept.weather_record.data().time_stamps.empty());
+    ASSERT_TRUE(project_file::write(path("again.vuo"), &kept));
+    EXPECT_EQ(file_bytes(path("again.vuo")), file_bytes(path("w.vuo")));
+}
+
+// A weather file that cannot be used when the project opens (a month's radiation missing, cut,
+// gone) leaves the project without weather, says why, and keeps its path: saved and opened again,
+// the project names it as before (it once lost the path at the next save), and uses it once it
+// reads again.
+TEST_F(ProjectFile, ARefusedWeatherFileKeepsItsPlaceInTheProject) {
+    QFile clean(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
+    ASSERT_TRUE(clean.open(QIODevice::ReadOnly));
+    const QByteArray year = clean.readAll();
+    QList<QByteArray> lines = year.split('\n');
+    for (QByteArray& line : lines) {  // July's radiation missing
+        QList<QByteArray> fields = line.split(',');
+        if (fields.size() >= 35 && fields[1] == "7") {
+            fields[14] = fields[15] = "9999";
+            line = fields.join(',');
+        }
+    }
+    const QByteArray no_july = lines.join('\n');
+    const QString epw = path("site.epw");
+    ASSERT_TRUE(put_file(epw, year));
+    scene a;
+    ASSERT_TRUE(a.weather_record.import_epw(epw, nullptr));
+    a.set_step_flags(9);
+    ASSERT_TRUE(project_file::write(path("w.vuo"), &a));
+    const QByteArray saved = file_bytes(path("w.vuo"));
+    const std::string stored = a.weather_record.path();
+
+    const struct {
+        const char* name;
+        QByteArray bytes;  // empty: the file is gone
+        const char* says;
+    } cases[] = {
+        {"a month missing", no_july, "The radiation is missing for 744 of the 744 hours of 2005-07"},
+        {"cut", year.left(300), "File is not a valid EPW file."},
+        {"gone", QByteArray(), "File not found."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(epw);
+        if (!c.bytes.isEmpty()) ASSERT_TRUE(put_file(epw, c.bytes));
+        scene b;
+        ASSERT_TRUE(project_file::read(path("w.vuo"), &b));
+        EXPECT_FALSE(b.weather_record.has_weather_file());
+        EXPECT_TRUE(b.weather_record.data().time_stamps.empty());
+        EXPECT_EQ(b.weather_record.refused_path(), stored);
+        EXPECT_TRUE(b.weather_record.refusal().contains(c.says)) << b.weather_record.refusal().toStdString();
+        ASSERT_TRUE(project_file::write(path("again.vuo"), &b));
+        EXPECT_EQ(file_bytes(path("again.vuo")), saved);
+        scene kept;
+        ASSERT_TRUE(
+            project_file::read(path("again.vuo"), &kept, nullptr, project_file::weather_file::keep_path));
+        EXPECT_EQ(kept.weather_record.path(), stored);
+    }
+    // Mended, the file is used again; chosen anew or cleared, the refused one goes.
+    ASSERT_TRUE(put_file(epw, year));
+    scene c;
+    ASSERT_TRUE(project_file::read(path("again.vuo"), &c));
+    EXPECT_EQ(c.weather_record.data().time_stamps.size(), 8760u);
+    EXPECT_TRUE(c.weather_record.refusal().isEmpty());
+    QFile::remove(epw);
+    scene d;
+    ASSERT_TRUE(project_file::read(path("again.vuo"), &d));
+    d.weather_record.reset();
+    EXPECT_TRUE(d.weather_record.refused_path().empty());
+    ASSERT_TRUE(project_file::write(path("cleared.vuo"), &d));
+    scene e;
+    ASSERT_TRUE(project_file::read(path("cleared.vuo"), &e, nullptr, project_file::weather_file::keep_path));
+    EXPECT_TRUE(e.weather_record.path().empty());
 }
 
 TEST_F(ProjectFile, SaveLoadRoundTrip) {
@@ -251,6 +414,54 @@ TEST_F(ProjectFile, AFifoOrAFolderFailsAtOnceWithTheReason) {
     EXPECT_TRUE(reason.contains("is a folder")) << reason.toStdString();
 }
 
+// A save onto a device or a pipe writes in place and leaves it what it is; through a link it
+// writes the project the link names; a link to anything but a file is refused.
+TEST_F(ProjectFile, ASaveLeavesDevicesPipesAndLinksWhatTheyAre) {
+    scene s;
+    s.set_step_flags(5);
+    ASSERT_TRUE(project_file::write(path("plain.vuo"), &s));
+    const QByteArray project = file_bytes(path("plain.vuo"));
+
+    const QString pipe = path("pipe.vuo");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QByteArray received;
+    std::thread reader([&] {
+        QFile in(pipe);
+        if (in.open(QIODevice::ReadOnly)) received = in.readAll();
+    });
+    EXPECT_TRUE(project_file::write(pipe, &s));
+    reader.join();
+    EXPECT_EQ(received, project);
+    EXPECT_TRUE(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+
+    const QString null = path("null");
+    const bool device = mknod(QFile::encodeName(null).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    if (device) {
+        EXPECT_TRUE(project_file::write(null, &s));
+        struct stat st {};
+        ASSERT_EQ(lstat(QFile::encodeName(null).constData(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device was replaced";
+    }
+
+    ASSERT_TRUE(QDir(dir.path()).mkdir("elsewhere"));
+    ASSERT_TRUE(put_file(path("elsewhere/real.vuo"), "old"));
+    ASSERT_TRUE(QFile::link(path("elsewhere/real.vuo"), path("link.vuo")));
+    EXPECT_TRUE(project_file::write(path("link.vuo"), &s));
+    EXPECT_TRUE(QFileInfo(path("link.vuo")).isSymLink());
+    EXPECT_EQ(file_bytes(path("elsewhere/real.vuo")), project);
+
+    for (const QString& to : {pipe, device ? null : dir.path()}) {
+        const QString link = path("to-" + QFileInfo(to).fileName() + ".vuo");
+        ASSERT_TRUE(QFile::link(to, link));
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(project_file::write(link, &s)) << to.toStdString();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("it is a symbolic link to "), std::string::npos) << said;
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+    EXPECT_EQ(QDir(path("elsewhere")).entryList(QDir::Files | QDir::Hidden), QStringList{"real.vuo"});
+}
+
 TEST_F(ProjectFile, AFullDiskFailsTheSaveAndKeepsTheOldFile) {
     scene s;
     testing::internal::CaptureStderr();
@@ -334,19 +545,41 @@ namespace {
 class ProjectSensorPoints : public ::testing::Test {
 protected:
     QString path(const QString& name) const { return dir.filePath(name); }
+    // The file's points held by the scene, as loading them in the window does.
+    static void hold(scene& s, const QString& file) {
+        s.sensor_point_file_path = file;
+        s.keep_sensor_points(file, sensor_point_set(file).points());
+    }
     QTemporaryDir dir;
 };
+
+// A file of these bytes is refused with "<file>: <reason>".
+void expect_refused(const QString& file, const QByteArray& bytes, const QString& reason) {
+    ASSERT_TRUE(put_file(file, bytes));
+    scene s;
+    QString error;
+    EXPECT_FALSE(project_file::read(file, &s, &error));
+    EXPECT_EQ(error, QDir::toNativeSeparators(file) + ": " + reason);
+}
+
+// Where the scene block begins in a file whose first block is the sensor points (or the shown
+// colours).
+qsizetype scene_block_at(const QByteArray& file) {
+    std::uint32_t length = 0;
+    std::memcpy(&length, file.constData() + 13 + 4, 4);
+    return 13 + 8 + static_cast<qsizetype>(length);
+}
 
 }  // namespace
 
 // A project keeps its sensor-point file: the name, the points it held and the two "Sensor Points"
-// output choices, in a block after the scene's; a reader that knows only the scene block skips it.
+// output choices, in a block before the scene's; a reader that knows only the scene block skips it.
 TEST_F(ProjectSensorPoints, SaveAndReopenRestoresThem) {
     const QString points = path("points.csv");
     ASSERT_TRUE(put_file(points, "1 2 0.85 0 0 1\n3,4,0.85,0,0,1\n"));
     scene a;
     a.set_step_flags(3);
-    a.sensor_point_file_path = points;
+    hold(a, points);
     a.sensor_point_simulation_output = false;
     ASSERT_TRUE(project_file::write(path("a.vuo"), &a));
 
@@ -359,16 +592,17 @@ TEST_F(ProjectSensorPoints, SaveAndReopenRestoresThem) {
     EXPECT_FALSE(b.sensor_point_simulation_output);
     EXPECT_EQ(b.step_flags(), 3);
 
-    // The scene block is what a project without sensor points holds, byte for byte, and the
-    // file stays a container of the known version that the container check accepts.
+    // The scene block is what a project without sensor points holds, byte for byte, after the
+    // sensor points' block; the file stays a container of the known version.
     scene plain;
     plain.set_step_flags(3);
     ASSERT_TRUE(project_file::write(path("plain.vuo"), &plain));
     const QByteArray with = file_bytes(path("a.vuo")), without = file_bytes(path("plain.vuo"));
     ASSERT_GT(with.size(), without.size());
-    EXPECT_EQ(with.left(without.size()), without);
+    EXPECT_EQ(with.left(13), without.left(13));
+    EXPECT_EQ(with.mid(scene_block_at(with)), without.mid(13));
     std::int32_t type = -1;
-    std::memcpy(&type, with.constData() + without.size(), 4);
+    std::memcpy(&type, with.constData() + 13, 4);
     EXPECT_EQ(type, 1);
     EXPECT_TRUE(project_file::read(path("a.vuo"), nullptr));
 
@@ -382,13 +616,52 @@ TEST_F(ProjectSensorPoints, SaveAndReopenRestoresThem) {
     EXPECT_TRUE(fresh.kept_sensor_points.empty());
 }
 
+// A save writes the points the project holds, whatever became of their file: changed, gone, or a
+// pipe that would never end (the save once read the file again, and waited for ever on a pipe).
+TEST_F(ProjectSensorPoints, ASaveWritesTheHeldPointsWhateverBecameOfTheirFile) {
+    const QString points = path("points.csv");
+    ASSERT_TRUE(put_file(points, "1 2 0.85 0 0 1\n3 4 0.85 0 0 1\n"));
+    scene a;
+    hold(a, points);
+    ASSERT_TRUE(project_file::write(path("a.vuo"), &a));
+    scene loaded;
+    ASSERT_TRUE(project_file::read(path("a.vuo"), &loaded));
+    const std::vector<std::array<double, 6>> held = loaded.kept_sensor_points;
+    ASSERT_EQ(held.size(), 2u);
+
+    const auto saved_points = [&](const QString& name) {
+        EXPECT_TRUE(project_file::write(path(name), &loaded));
+        scene back;
+        EXPECT_TRUE(project_file::read(path(name), &back));
+        return back.kept_sensor_points;
+    };
+    ASSERT_TRUE(put_file(points, "9 9 9 0 0 1\n"));  // changed
+    EXPECT_EQ(saved_points("changed.vuo"), held);
+    ASSERT_TRUE(QFile::remove(points));  // gone
+    EXPECT_EQ(saved_points("gone.vuo"), held);
+    ASSERT_EQ(mkfifo(QFile::encodeName(points).constData(), 0600), 0);  // a pipe nobody writes
+    EXPECT_EQ(saved_points("pipe.vuo"), held);
+    ASSERT_TRUE(QFile::remove(points));
+    ASSERT_TRUE(QFile::link("/dev/zero", points));  // a file without end
+    EXPECT_EQ(saved_points("zero.vuo"), held);
+
+    // A relative name is a note: the held points are saved whatever the current folder holds.
+    scene relative;
+    relative.sensor_point_file_path = "points.csv";
+    relative.keep_sensor_points("points.csv", held);
+    ASSERT_TRUE(project_file::write(path("relative.vuo"), &relative));
+    scene back;
+    ASSERT_TRUE(project_file::read(path("relative.vuo"), &back));
+    EXPECT_EQ(back.kept_sensor_points, held);
+}
+
 // The points stay with the project when their file goes; a file moved with the project is found
 // beside it.
 TEST_F(ProjectSensorPoints, PointsOutliveTheirFileAndAMovedFileIsFound) {
     const QString points = path("moved.csv");
     ASSERT_TRUE(put_file(points, "1 2 0.85 0 0 1\n"));
     scene a;
-    a.sensor_point_file_path = points;
+    hold(a, points);
     ASSERT_TRUE(project_file::write(path("a.vuo"), &a));
     ASSERT_TRUE(QFile::remove(points));
 
@@ -417,39 +690,221 @@ TEST_F(ProjectSensorPoints, PointsOutliveTheirFileAndAMovedFileIsFound) {
     EXPECT_EQ(d.sensor_point_file_path, QDir::cleanPath(path("elsewhere/moved.csv")));
 }
 
-// A damaged sensor-point block fails the load and says what is damaged.
+// A damaged sensor-point block fails the load and says what is damaged; a later layout of the
+// block is refused too (passed over, its points would be lost at the next save).
 TEST_F(ProjectSensorPoints, ADamagedBlockFailsTheLoadWithTheReason) {
     ASSERT_TRUE(put_file(path("p.csv"), "1 2 0.85 0 0 1\n"));
     scene a;
-    a.sensor_point_file_path = path("p.csv");
+    hold(a, path("p.csv"));
     ASSERT_TRUE(project_file::write(path("a.vuo"), &a));
     const QByteArray good = file_bytes(path("a.vuo"));
     // The block ends with the one point's six doubles, after its count.
+    const qsizetype end = scene_block_at(good);
     QByteArray no_direction = good;
-    std::memset(no_direction.data() + good.size() - 24, 0, 24);
+    std::memset(no_direction.data() + end - 24, 0, 24);
     QByteArray huge_count = good;
     const std::int32_t count = 1 << 28;
-    std::memcpy(huge_count.data() + good.size() - 48 - 4, &count, 4);
+    std::memcpy(huge_count.data() + end - 48 - 4, &count, 4);
     QByteArray not_finite = good;
     const double nan = std::nan("");
-    std::memcpy(not_finite.data() + good.size() - 48, &nan, 8);
-    for (const QByteArray& bytes : {no_direction, huge_count, not_finite}) {
-        ASSERT_TRUE(put_file(path("bad.vuo"), bytes));
-        scene s;
-        QString error;
-        EXPECT_FALSE(project_file::read(path("bad.vuo"), &s, &error));
-        EXPECT_TRUE(error.contains("sensor points kept with the project are damaged")) << error.toStdString();
-    }
-    // A later layout of the block is passed over, as an unknown block is.
+    std::memcpy(not_finite.data() + end - 48, &nan, 8);
     QByteArray later = good;
-    const scene plain;
-    ASSERT_TRUE(project_file::write(path("plain.vuo"), &plain));
-    const qsizetype block = file_bytes(path("plain.vuo")).size();  // where the sensor-point block begins
-    ASSERT_LT(block + 12, good.size());
     const std::int32_t layout = 2;
-    std::memcpy(later.data() + block + 8, &layout, 4);
-    ASSERT_TRUE(put_file(path("later.vuo"), later));
+    std::memcpy(later.data() + 13 + 8, &layout, 4);
+    const struct {
+        QByteArray bytes;
+        const char* says;
+    } cases[] = {
+        {no_direction, "are damaged: point 1 of 1 faces no direction"},
+        {huge_count, "are damaged: their block is cut short or claims more points than it holds"},
+        {not_finite, "are damaged: point 1 of 1 holds a number that is not finite or beyond 1e+07"},
+        {later, "are stored in layout 2, which this program does not read (a later program wrote them)"},
+    };
+    for (const auto& c : cases)
+        expect_refused(path("bad.vuo"), c.bytes,
+                       QStringLiteral("the sensor points kept with the project ") + c.says);
+}
+
+// Every cut of a project with sensor points is refused with the reason (none opens without its
+// points or its model); blocks in the other order, as earlier programs wrote them, are read whole.
+TEST_F(ProjectSensorPoints, EveryCutIsRefusedAndEitherOrderIsRead) {
+    ASSERT_TRUE(put_file(path("p.csv"), "1 2 0.85 0 0 1\n3 4 0.85 0 0 1\n"));
+    scene a;
+    a.set_step_flags(3);
+    hold(a, path("p.csv"));
+    ASSERT_TRUE(project_file::write(path("a.vuo"), &a));
+    const QByteArray good = file_bytes(path("a.vuo"));
+    const QString cut = path("cut.vuo");
+    const QString name = QDir::toNativeSeparators(cut) + ": ";
+    testing::internal::CaptureStderr();
+    for (qsizetype n = 0; n < good.size(); ++n) {
+        ASSERT_TRUE(put_file(cut, good.left(n)));
+        scene s;
+        QString reason;
+        ASSERT_FALSE(project_file::read(cut, &s, &reason)) << n;
+        EXPECT_TRUE(reason.startsWith(name + "truncated") ||
+                    reason == name +
+                                  "it holds no model: the file "
+                                  "ends after its header" ||
+                    reason.startsWith(name + "it holds no model: none of its 1 blocks"))
+            << n << " " << reason.toStdString();
+    }
+    testing::internal::GetCapturedStderr();
+
+    // The scene block first, then the sensor points: the scene's reset does not drop them.
+    const qsizetype scene_at = scene_block_at(good);
+    const QByteArray swapped = good.left(13) + good.mid(scene_at) + good.mid(13, scene_at - 13);
+    ASSERT_TRUE(put_file(path("swapped.vuo"), swapped));
     scene s;
-    EXPECT_TRUE(project_file::read(path("later.vuo"), &s));
-    EXPECT_TRUE(s.sensor_point_file_path.isEmpty());
+    ASSERT_TRUE(project_file::read(path("swapped.vuo"), &s));
+    EXPECT_EQ(s.kept_sensor_points.size(), 2u);
+    EXPECT_EQ(s.step_flags(), 3);
+}
+
+namespace {
+
+class ProjectShownColours : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return dir.filePath(name); }
+    // An imported model whose styled materials show colours other than their reflectances.
+    void import(scene& s) {
+        ASSERT_TRUE(put_file(path("m.mtl"),
+                             "newmtl wall\nKd 0.5 0.5 0.5\ncolour 1 1 1\nreflectance design wall\n"
+                             "newmtl plain\nKd 0.4 0.4 0.4\n"
+                             "newmtl floor\nKd 0.2 0.2 0.2\ncolour 0.9 0.8 0.7\nreflectance design floor\n"));
+        ASSERT_TRUE(put_file(path("m.obj"),
+                             "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl wall\nf 1 2 3\n"
+                             "usemtl plain\nf 1 2 3\nusemtl floor\nf 1 2 3\n"));
+        ASSERT_TRUE(s.imported.import_obj(path("m.obj")));
+        s.imported_flag = 1;
+    }
+    using colours = std::vector<std::array<float, 6>>;  // reflectance, then the colour shown
+    static colours of(const scene& s) {
+        colours c;
+        for (const imported_material& m : s.imported.materials())
+            c.push_back({m.color[0], m.color[1], m.color[2], m.view_color()[0], m.view_color()[1],
+                         m.view_color()[2]});
+        return c;
+    }
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+// The colours the views paint for an imported model's materials come back with the project (the
+// views once painted the reflectances after a reopen), in a block before the scene's that older
+// programs pass over; a file without it opens as before.
+TEST_F(ProjectShownColours, SaveAndReopenRestoresThem) {
+    scene a;
+    import(a);
+    const colours before = of(a);
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_NE(before[0][3], before[0][0]);  // shown white, reflectance 0.5
+    ASSERT_TRUE(project_file::write(path("a.vuo"), &a));
+    scene b;
+    ASSERT_TRUE(project_file::read(path("a.vuo"), &b));
+    EXPECT_EQ(of(b), before);
+    ASSERT_TRUE(project_file::write(path("again.vuo"), &b));
+    EXPECT_EQ(file_bytes(path("again.vuo")), file_bytes(path("a.vuo")));
+
+    // The first block is the colours'; what follows is what the project holds without them.
+    const QByteArray with = file_bytes(path("a.vuo"));
+    std::int32_t type = -1;
+    std::memcpy(&type, with.constData() + 13, 4);
+    EXPECT_EQ(type, 3);
+    for (imported_material& m : a.imported.materials()) m.has_shown_color = 0;
+    ASSERT_TRUE(project_file::write(path("plain.vuo"), &a));
+    const QByteArray without = file_bytes(path("plain.vuo"));
+    EXPECT_EQ(with.mid(scene_block_at(with)), without.mid(13));
+
+    // An older file, without the block, opens as it did: the views paint the reflectances.
+    scene older;
+    ASSERT_TRUE(project_file::read(path("plain.vuo"), &older));
+    for (const auto& c : of(older))
+        EXPECT_EQ((std::array<float, 3>{c[0], c[1], c[2]}), (std::array<float, 3>{c[3], c[4], c[5]}));
+
+    // The scene block first, then the colours: the scene's reset does not drop them.
+    const qsizetype scene_at = scene_block_at(with);
+    ASSERT_TRUE(
+        put_file(path("swapped.vuo"), with.left(13) + with.mid(scene_at) + with.mid(13, scene_at - 13)));
+    scene swapped;
+    ASSERT_TRUE(project_file::read(path("swapped.vuo"), &swapped));
+    EXPECT_EQ(of(swapped), before);
+}
+
+// A damaged block fails the load and says what is damaged; a later layout is refused too (passed
+// over, its colours would be lost at the next save).
+TEST_F(ProjectShownColours, ADamagedBlockFailsTheLoadWithTheReason) {
+    scene a;
+    import(a);
+    ASSERT_TRUE(project_file::write(path("a.vuo"), &a));
+    const QByteArray good = file_bytes(path("a.vuo"));
+    // The block: layout, materials, entries, then per entry an index and three floats.
+    const qsizetype at = 13 + 8;
+    const auto with = [&](qsizetype offset, const auto value) {
+        QByteArray bytes = good;
+        std::memcpy(bytes.data() + at + offset, &value, sizeof value);
+        return bytes;
+    };
+    const struct {
+        QByteArray bytes;
+        const char* says;
+    } cases[] = {
+        {with(0, std::int32_t{2}),
+         "are stored in layout 2, which this program does not read (a later program wrote them)"},
+        {with(4, std::int32_t{4}), "are damaged: they are for 4 materials, but the model holds 3"},
+        {with(8, std::int32_t{1 << 28}),
+         "are damaged: their block is cut short or claims more entries than it holds"},
+        {with(12, std::int32_t{3}), "are damaged: entry 1 of 2 names material 3 of 3"},
+        {with(16 + 4, std::nanf("")),
+         "are damaged: entry 1 of 2 holds a number that is not finite or beyond 1e+07"},
+    };
+    for (const auto& c : cases)
+        expect_refused(path("bad.vuo"), c.bytes,
+                       QStringLiteral("the shown colours of the imported model's materials ") + c.says);
+}
+
+// Every block beside the scene's at once: each comes back as its own (they once shared the
+// reader's slots), whatever their order, and a file cut anywhere is refused.
+TEST_F(ProjectShownColours, SensorPointsRangesAndColoursComeBackTogether) {
+    using fc = false_color_settings;
+    scene a;
+    import(a);
+    ASSERT_TRUE(put_file(path("p.csv"), "1 2 0.85 0 0 1\n"));
+    a.sensor_point_file_path = path("p.csv");
+    a.keep_sensor_points(path("p.csv"), sensor_point_set(path("p.csv")).points());
+    a.render.result_type = 2;  // daylight factor
+    ASSERT_TRUE(a.colour_scale.set_range(fc::illuminance, 0.0, 900.0));
+    ASSERT_TRUE(a.colour_scale.set_range(fc::daylight_factor, 0.0, 6.0));
+    const colours shown = of(a);
+    ASSERT_TRUE(project_file::write(path("all.vuo"), &a));
+    const QByteArray good = file_bytes(path("all.vuo"));
+
+    // The blocks in the order written, and with the scene's moved to the front.
+    std::vector<QByteArray> blocks;
+    for (qsizetype at = 13; at < good.size();) {
+        std::uint32_t length = 0;
+        std::memcpy(&length, good.constData() + at + 4, 4);
+        blocks.push_back(good.mid(at, 8 + static_cast<qsizetype>(length)));
+        at += 8 + static_cast<qsizetype>(length);
+    }
+    ASSERT_EQ(blocks.size(), 4u);
+    QByteArray scene_first = good.left(13) + blocks.back();
+    for (std::size_t i = 0; i + 1 < blocks.size(); ++i) scene_first += blocks[i];
+    for (const QByteArray& bytes : {good, scene_first}) {
+        ASSERT_TRUE(put_file(path("b.vuo"), bytes));
+        scene b;
+        ASSERT_TRUE(project_file::read(path("b.vuo"), &b));
+        EXPECT_EQ(of(b), shown);
+        ASSERT_EQ(b.kept_sensor_points.size(), 1u);
+        EXPECT_EQ(b.colour_scale.maximum(fc::illuminance), 900.0);
+        EXPECT_EQ(b.colour_scale.maximum(fc::daylight_factor), 6.0);
+    }
+    testing::internal::CaptureStderr();
+    for (qsizetype n = 13; n < good.size(); ++n) {
+        ASSERT_TRUE(put_file(path("cut.vuo"), good.left(n)));
+        scene s;
+        EXPECT_FALSE(project_file::read(path("cut.vuo"), &s)) << n;
+    }
+    testing::internal::GetCapturedStderr();
 }

@@ -321,7 +321,7 @@ TEST(SceneBlock, OlderModeNumbers) {
         EXPECT_EQ(in.rdbuf()->in_avail(), 0);
         EXPECT_EQ(s.edit_mode_number, c.opened) << c.stored;
         EXPECT_EQ(s.step_flags(), 1);
-        EXPECT_EQ(s.colour_scale.maximum(), 500.0);  // chosen by the result type
+        EXPECT_EQ(s.colour_scale.maximum(false_color_settings::luminance), 500.0);  // by the result type
     }
 }
 

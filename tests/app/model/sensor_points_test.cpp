@@ -5,9 +5,11 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include "model/io/imported_model.h"
 #include "model/io/model_statistics.h"
 #include "model/io/obj_mesh.h"
 #include "model/io/sensor_point_set.h"
+#include "model/scene.h"
 #include "solmere_test_paths.h"
 #include "test_util.h"
 
@@ -90,6 +92,32 @@ TEST_F(SensorPoints, ALineTheRendererCannotPlaceIsRefusedNamingTheFileAndTheLine
     EXPECT_TRUE(edge.valid());
     EXPECT_TRUE(edge.error().isEmpty());
     ASSERT_EQ(edge.points().size(), 1u);
+}
+
+// A model imported from surveyed coordinates is kept near the origin; a sensor-point file in
+// those coordinates moves with it, so that its point lies where it lay on the model before, and
+// a file already in the model's coordinates stays as it is.
+TEST_F(SensorPoints, AFileInTheModelsSurveyedCoordinatesMovesWithTheModel) {
+    const QString obj = dir.filePath(QStringLiteral("far.obj"));
+    ASSERT_TRUE(put_file(obj, "v 458000 5439000 0\nv 458010 5439000 0\nv 458000 5439020 3\nf 1 2 3\n"));
+    scene project;
+    project.imported_flag = 1;
+    ASSERT_TRUE(project.imported.import_obj(obj));
+    ASSERT_EQ(project.imported.offset()[0], 458000.0);
+    // The point over the model's first corner, a metre up, in the file's coordinates ...
+    const QString surveyed = write("458001.5 5439002.5 1 0 0 1\n");
+    const sensor_point_set moved(surveyed, project);
+    ASSERT_TRUE(moved.valid());
+    ASSERT_EQ(moved.points().size(), 1u);
+    EXPECT_EQ(moved.points()[0], (sensor_point_set::point{1.5, 2.5, 1, 0, 0, 1}));
+    EXPECT_TRUE(moved.note().contains(QStringLiteral("moved with the model"))) << moved.note().toStdString();
+    // ... reads where the same point given in the model's coordinates does.
+    const sensor_point_set near(write("1.5 2.5 1 0 0 1\n"), project);
+    EXPECT_EQ(near.points()[0], moved.points()[0]);
+    EXPECT_TRUE(near.note().isEmpty());
+    // Without an imported model nothing moves.
+    scene drawn;
+    EXPECT_EQ(sensor_point_set(surveyed, drawn).points()[0][0], 458001.5);
 }
 
 TEST_F(SensorPoints, MissingFileIsInvalidAndEmpty) {

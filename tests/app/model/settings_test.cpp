@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <tuple>
 
 #include "model/binary_stream.h"
 #include "model/camera.h"
@@ -140,11 +141,13 @@ TEST(Camera, ViewFrames) {
     s.building.the_roof.type = 0;
     s.building.the_roof.rise = 0.5f;
 
-    // Plan: the 10 x 4 box widened to the 2:1 aspect, plus twice the wall thickness.
+    // Plan: the 10 x 4 box and twice the wall thickness about it, widened to the picture's 2:1,
+    // so that a metre spans as many pixels across as up.
     Frame plan = frame_of(s);
     EXPECT_EQ(plan.kind, 2);
     EXPECT_FLOAT_EQ(plan.w, 10.6f);
-    EXPECT_FLOAT_EQ(plan.h, 5.6f);
+    EXPECT_FLOAT_EQ(plan.h, 5.3f);
+    EXPECT_FLOAT_EQ(plan.w / plan.h, float(s.render.width) / float(s.render.height));
     expect_near(plan.eye, {5, 2, 1.5 + 9});
     expect_near(plan.dir, {0, 0, -1});
     expect_near(plan.up, {0, 1, 0});
@@ -235,38 +238,109 @@ TEST(PlanSettings, Record) {
 }
 
 TEST(FalseColor, RecordAndMapNames) {
+    using fc = false_color_settings;
     false_color_settings::set_predefined_map_names([] { return QStringList{"Rainbow", "Grey"}; });
     false_color_settings f;
     EXPECT_EQ(f.map_name(), QStringLiteral("Rainbow"));
-    EXPECT_EQ(f.maximum(), 500.0);
-    f.reset_dovuvuda_factor();
-    EXPECT_EQ(f.maximum(), 8.0);
-    f.reset_percent();
-    EXPECT_EQ(f.maximum(), 100.0);
+    EXPECT_EQ(f.maximum(fc::illuminance), 500.0);
+    EXPECT_EQ(f.maximum(fc::daylight_factor), 8.0);
+    EXPECT_EQ(f.maximum(fc::daylight_autonomy), 100.0);
+    EXPECT_FALSE(f.range_of(fc::total_annual_illuminance).set) << "fitted to the data until set";
 
+    // The scene block's one range belongs to the render type it is read for, and only to that.
     struct Case {
         QString stored, read;
-    } cases[] = {{"Grey", "Grey"}, {"Sepia", "Rainbow"}};
+        fc::scale shown;
+    } cases[] = {{"Grey", "Grey", fc::illuminance}, {"Sepia", "Rainbow", fc::daylight_factor}};
     for (const Case& c : cases) {
         obinarystream out;
-        write_value(out, 10.0);
-        write_value(out, 2000.0);
+        write_value(out, 1.0);
+        write_value(out, 20.0);
         write_utf8(out, c.stored);
         false_color_settings r;
         ibinarystream in(out.str());
-        ASSERT_TRUE(r.read(in, 106));
+        ASSERT_TRUE(r.read(in, 106, c.shown));
         EXPECT_EQ(r.map_name(), c.read);
-        EXPECT_EQ(r.minimum(), 10.0);
-        EXPECT_EQ(r.maximum(), 2000.0);
+        EXPECT_EQ(r.minimum(c.shown), 1.0);
+        EXPECT_EQ(r.maximum(c.shown), 20.0);
+        for (int k = 0; k < fc::scale_count; ++k)
+            if (k != c.shown) EXPECT_EQ(r.range_of(fc::scale(k)).set, false) << k;
     }
 
     // Version 105 held four values that are dropped; older versions hold nothing.
     false_color_settings v105;
     ibinarystream in105(std::string(32, '\x01') + "rest");
-    ASSERT_TRUE(v105.read(in105, 105));
+    ASSERT_TRUE(v105.read(in105, 105, fc::illuminance));
     EXPECT_EQ(in105.rdbuf()->in_avail(), 4);
-    EXPECT_EQ(v105.maximum(), 500.0);
+    EXPECT_EQ(v105.maximum(fc::illuminance), 500.0);
     false_color_settings::set_predefined_map_names({});
+}
+
+// Older programs stored their one range after resetting it to 0..100 for the annual tab: on a
+// daylight factor that is never a designer's scale, and the daylight factor keeps its own.
+TEST(FalseColor, OlderAnnualResetDoesNotBecomeTheDaylightFactorScale) {
+    using fc = false_color_settings;
+    struct Case {
+        fc::scale shown;
+        double maximum;
+    } cases[] = {{fc::daylight_factor, 8.0}, {fc::illuminance, 100.0}};
+    for (const Case& c : cases) {
+        obinarystream out;
+        write_value(out, 0.0);
+        write_value(out, 100.0);
+        write_utf8(out, QString());
+        false_color_settings r;
+        ibinarystream in(out.str());
+        ASSERT_TRUE(r.read(in, 1001, c.shown));
+        EXPECT_EQ(r.maximum(c.shown), c.maximum) << c.shown;
+    }
+}
+
+TEST(FalseColor, RangesBlockKeepsEveryKindAndPassesOverWhatItDoesNotKnow) {
+    using fc = false_color_settings;
+    false_color_settings a;
+    a.set_range(fc::daylight_factor, 0.0, 6.0);
+    a.set_range(fc::illuminance, 100.0, 2000.0);
+    a.set_range(fc::total_annual_illuminance, 0.0, 850.0);
+    obinarystream out;
+    ASSERT_TRUE(a.write_ranges(out));
+    false_color_settings b;
+    ibinarystream in(out.str());
+    ASSERT_TRUE(b.read_ranges(in));
+    for (int k = 0; k < fc::scale_count; ++k) {
+        EXPECT_EQ(b.minimum(fc::scale(k)), a.minimum(fc::scale(k))) << k;
+        EXPECT_EQ(b.maximum(fc::scale(k)), a.maximum(fc::scale(k))) << k;
+        EXPECT_EQ(b.range_of(fc::scale(k)).set, a.range_of(fc::scale(k)).set) << k;
+    }
+
+    // An entry of an unknown kind and one running backwards are passed over; the rest is read.
+    obinarystream odd;
+    write_value(odd, std::int32_t{1});
+    write_value(odd, std::int32_t{3});
+    for (auto [kind, lo, hi] :
+         {std::tuple{99, 0.0, 1.0}, std::tuple{2, 5.0, 1.0}, std::tuple{1, 0.0, 750.0}}) {
+        write_value(odd, std::int32_t(kind));
+        write_value(odd, std::uint8_t{1});
+        write_value(odd, lo);
+        write_value(odd, hi);
+    }
+    false_color_settings c;
+    ibinarystream oddIn(odd.str());
+    ASSERT_TRUE(c.read_ranges(oddIn));
+    EXPECT_EQ(c.maximum(fc::daylight_factor), 8.0);
+    EXPECT_EQ(c.maximum(fc::illuminance), 750.0);
+
+    // A later layout is passed over whole; a count the payload cannot hold is a damaged block.
+    obinarystream later;
+    write_value(later, std::int32_t{2});
+    write_value(later, 1234.5);
+    ibinarystream laterIn(later.str());
+    EXPECT_TRUE(c.read_ranges(laterIn));
+    obinarystream cut;
+    write_value(cut, std::int32_t{1});
+    write_value(cut, std::int32_t{1000});
+    ibinarystream cutIn(cut.str());
+    EXPECT_FALSE(c.read_ranges(cutIn));
 }
 
 class WeatherRecord : public ::testing::Test {
@@ -299,6 +373,9 @@ TEST_F(WeatherRecord, ReadImportsTheFileAgain) {
     ibinarystream in(bytes);
     EXPECT_TRUE(r.read(in, 1001));
     EXPECT_EQ(r.path(), w.path());
+    EXPECT_TRUE(r.data().time_stamps.empty()) << "the record alone reads no file";
+    r.import_stored();
+    EXPECT_EQ(r.path(), w.path());
     EXPECT_EQ(r.data().time_stamps.size(), w.data().time_stamps.size());
 
     // Older projects have no weather record.
@@ -315,6 +392,7 @@ TEST_F(WeatherRecord, MissingFileOpensWithoutWeatherOrMessage) {
     write_length_prefixed_string(out, dir.filePath("deleted.epw").toStdString());
     ibinarystream in(out.str());
     EXPECT_TRUE(w.read(in, 1001));
+    w.import_stored();
     EXPECT_FALSE(w.has_weather_file());
     EXPECT_TRUE(w.data().time_stamps.empty());
     EXPECT_TRUE(shown.empty());
@@ -323,6 +401,7 @@ TEST_F(WeatherRecord, MissingFileOpensWithoutWeatherOrMessage) {
     weather d;
     ibinarystream damaged(std::string("\xff\xff\xff\x7f", 4));
     EXPECT_TRUE(d.read(damaged, 1001));
+    d.import_stored();
     EXPECT_FALSE(d.has_weather_file());
 }
 
@@ -339,8 +418,13 @@ TEST_F(WeatherRecord, FailedImportKeepsTheFormerWeather) {
     EXPECT_FALSE(w.import_epw(dir.filePath("nowhere.epw"), &parent));
     EXPECT_FALSE(w.import_epw(dir.filePath("quiet.epw"), nullptr));
     EXPECT_EQ(w.path(), before);
-    EXPECT_EQ(shown, (std::vector<QString>{"Import failed|File is not a valid EPW file.",
-                                           "Import failed|File not found."}));
+    EXPECT_EQ(shown,
+              (std::vector<QString>{"Import failed|File is not a valid EPW file.\n\nLocation is missing.\n"
+                                    "Design conditions are missing.\nTypical/extreme periods are missing.\n"
+                                    "Ground temperatures are missing.\nHolidays/daylight savings are "
+                                    "missing.\nComments 1 is missing.\nComments 2 is missing.\nPeriods are "
+                                    "missing.\nRecords are missing.",
+                                    "Import failed|File not found."}));
 }
 
 }  // namespace

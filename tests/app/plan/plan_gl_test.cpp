@@ -1,11 +1,13 @@
 #include "plan/plan_gl.h"
 
+#include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <memory>
 
 #include "model/product_model.h"
@@ -101,6 +103,49 @@ TEST_F(PlanGL, RectangleHouseShowsGreyWallsAndWhiteBorderedOpenings) {
     bool black = false;
     for (float x = 3.98f; x < 4.02f; x += 0.001f) black = black || near(pixel(x, -0.15f), QColor(0, 0, 0));
     EXPECT_TRUE(black);
+}
+
+// A wall's length label left of a wall near the view's left edge: it ends short of the wall's
+// face and stays in the view rather than starting off it (where nothing of it would be drawn).
+TEST_F(PlanGL, LeftWallLengthStaysInTheView) {
+    static bool glut = [] {
+        int argc = 1;
+        char name[] = "plan_gl_tests";
+        char* argv[] = {name, nullptr};
+        glutInit(&argc, argv);
+        return true;
+    }();
+    ASSERT_TRUE(glut);
+    scene s;
+    plan_test_rectangle(s.building, false);  // (0,0)-(10,4), walls 0.3 m outside the lines
+    const int w = 800, h = 400;
+    s.canvas_width = float(w);
+    s.canvas_height = float(h);
+    s.render.width = w;  // the projection's viewport
+    s.render.height = h;
+    s.visible_width = 12.0f;
+    s.visible_height = 6.0f;
+    s.x_offset = -0.6f;  // the left wall's face 0.3 m, about 20 pixels, from the edge
+    s.y_offset = -1.0f;
+    QOpenGLFramebufferObject fbo(w, h);
+    ASSERT_TRUE(fbo.bind());
+    glViewport(0, 0, w, h);
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    gl_begin_plan_projection(
+        s, {s.x_offset, s.x_offset + s.visible_width, s.y_offset, s.y_offset + s.visible_height});
+    plan_painter(s).paint_outer_walls(false);
+    gl_end_plan_projection();
+    const QImage image = fbo.toImage();
+    fbo.release();
+    // Black text pixels in the strip left of the wall's face, about the wall's middle.
+    const int face = int((-0.3f - s.x_offset) / s.visible_width * w);
+    const int middle = int((s.y_offset + s.visible_height - 2.0f) / s.visible_height * h);
+    int text = 0;
+    for (int y = middle - 20; y < middle + 20; ++y)
+        for (int x = 0; x < face; ++x)
+            if (qGray(image.pixel(x, y)) < 60) ++text;
+    EXPECT_GT(text, 5) << "the left wall's \"4000 mm\" is drawn";
 }
 
 TEST_F(PlanGL, PlanProjectionRestoresStacksAndMatrixMode) {

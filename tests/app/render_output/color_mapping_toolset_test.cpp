@@ -55,7 +55,8 @@ TEST(ColorMappingToolset, StartingMappingFollowsTheKindOfResult) {
         ColorMappingToolset set(p.scale, p.settings);
         EXPECT_EQ(set.mapping(), c.expected) << c.kind << ' ' << c.type;
         EXPECT_FLOAT_EQ(set.exposure(), 0.25f);
-        EXPECT_FLOAT_EQ(set.maximum(), 500.0f);
+        // Each render type's own range: the daylight factor's 0 to 8 %, the others' 0 to 500.
+        EXPECT_FLOAT_EQ(set.maximum(), c.type == 2 ? 8.0f : 500.0f) << c.kind << ' ' << c.type;
     }
 }
 
@@ -115,13 +116,14 @@ TEST(ColorMappingToolset, ToolsDriveTheToolSet) {
     QSignalSpy ranges(&set, &ColorMappingToolset::colorMappingRangeChanged);
     // A change below the project's resolution updates the tool set but not the project.
     emit range->rangeChanged(3e-7, 500.0);
-    EXPECT_EQ(p.scale.minimum(), 0.0);
+    EXPECT_EQ(p.scale.minimum(false_color_settings::illuminance), 0.0);
     EXPECT_FLOAT_EQ(set.minimum(), 3e-7f);
     EXPECT_EQ(ranges.count(), 1);
     EXPECT_EQ(params.count(), 1);
     emit range->rangeChanged(20.0, 400.0);
-    EXPECT_EQ(p.scale.minimum(), 20.0);
-    EXPECT_EQ(p.scale.maximum(), 400.0);
+    EXPECT_EQ(p.scale.minimum(false_color_settings::illuminance), 20.0);
+    EXPECT_EQ(p.scale.maximum(false_color_settings::illuminance), 400.0);
+    EXPECT_EQ(p.scale.maximum(false_color_settings::daylight_factor), 8.0) << "only its own type's";
 
     QSignalSpy mappings(&set, &ColorMappingToolset::colorMappingChanged);
     mapping->falseColorBox()->click();

@@ -204,7 +204,7 @@ TEST(FalseColorMaps, InstalledNamesReachProjectSettings) {
     write_value(stream, 100.0);
     write_utf8(stream, QStringLiteral("Rainbow"));
     false_color_settings read;
-    ASSERT_TRUE(read.read(stream, 200));
+    ASSERT_TRUE(read.read(stream, 200, false_color_settings::illuminance));
     EXPECT_EQ(read.map_name(), "Gamma Scale");
-    EXPECT_EQ(read.maximum(), 100.0);
+    EXPECT_EQ(read.maximum(false_color_settings::illuminance), 100.0);
 }

@@ -121,6 +121,14 @@ TEST(InfoWidget, LocationOfAWeatherFileIsItsSite) {
     EXPECT_TRUE(w.rowValue(1).startsWith(QStringLiteral("Mannheim, "))) << w.rowValue(1).toStdString();
     w.setLocation(38.0f, 12.0f);
     EXPECT_TRUE(w.rowValue(1).startsWith(QStringLiteral("Custom, "))) << w.rowValue(1).toStdString();
+
+    // A still image's panel has no weather row, but the project's weather file still names the site.
+    InfoWidget still;
+    still.nameWeatherSite(QStringLiteral("Mannheim"), 47.3f, -8.1f);
+    still.setLocation(47.3f, -8.1f);
+    EXPECT_TRUE(still.rowValue(1).startsWith(QStringLiteral("Mannheim, ")))
+        << still.rowValue(1).toStdString();
+    EXPECT_TRUE(still.rowValue(0).isEmpty()) << "no weather row";
 }
 
 // The statistics box stays inside the results window: beside the cursor where there is room,

@@ -21,6 +21,9 @@ struct RecordingPanel {
         calls << QString("sky %1 %2").arg(type).arg(numbered);
     }
     void setExternalIlluminance(float lux) { calls << QString("ext %1").arg(lux); }
+    void nameWeatherSite(const QString& city, float lat, float lon) {
+        calls << QString("weather %1 %2 %3").arg(city).arg(lat).arg(lon);
+    }
     QStringList calls;
 };
 
@@ -45,6 +48,18 @@ TEST(RenderInfo, FillsThePanelFromTheLocationAndTheSky) {
     info.showIn(panel);
     EXPECT_EQ(panel.calls, (QStringList{"location -33.9 -151.2", "orientation 37", "time 3 9 5", "sky 7 1",
                                         "ext 12345.5"}));
+}
+
+TEST(RenderInfo, AWeatherFileNamesItsSiteBeforeTheLocation) {
+    RenderInfo info(1, {}, 0.0f, sydneyInMarch());
+    info.weatherCity = QStringLiteral("Sydney");
+    info.weatherLatitude = -33.9f;
+    info.weatherLongitude = -151.2f;
+    RecordingPanel panel;
+    info.showIn(panel);
+    ASSERT_GE(panel.calls.size(), 2);
+    EXPECT_EQ(panel.calls[0], "weather Sydney -33.9 -151.2");
+    EXPECT_EQ(panel.calls[1], "location -33.9 -151.2");
 }
 
 TEST(RenderInfo, DaylightFactorsShowTheSkyWithoutItsNumber) {

@@ -15,12 +15,16 @@
 #include <QTest>
 #include <QThreadPool>
 #include <deque>
+#include <functional>
 
+#include "model/mesh/model_mesh.h"
 #include "model/project_file.h"
 #include "model/scene.h"
 #include "p_tab_bar.h"
+#include "plan/plan_gl.h"
 #include "render_job.h"
 #include "render_output/color_mapping_toolset.h"
+#include "render_output/left_out_areas.h"
 #include "render_output/measurement.h"
 #include "render_output/still_image_manager.h"
 #include "render_output/tool_containers.h"
@@ -56,17 +60,25 @@ private:
     QStringList* warnings_;
 };
 
+bool pluginsBuilt() {
+    const QString bin = QStringLiteral(SOLMERE_BIN_DIR);
+    return QFile::exists(bin + "/vornObrant_dovuvuda.so") && QFile::exists(bin + "/vornappm.so");
+}
+
+// The example house with the program's colour maps.
+void loadExample(scene& document) {
+    installPredefinedFalseColorMapNames();
+    ASSERT_TRUE(project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &document));
+}
+
 }  // namespace
 
 TEST(HouseRenderingInTheWindow, RendersMeasuresAndSaves) {
-    const QString bin = QStringLiteral(SOLMERE_BIN_DIR);
-    if (!QFile::exists(bin + "/vornObrant_dovuvuda.so") || !QFile::exists(bin + "/vornappm.so"))
-        GTEST_SKIP() << "the daylight plug-ins are not built";
+    if (!pluginsBuilt()) GTEST_SKIP() << "the daylight plug-ins are not built";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    installPredefinedFalseColorMapNames();
     scene document;
-    ASSERT_TRUE(project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &document));
+    ASSERT_NO_FATAL_FAILURE(loadExample(document));
     document.render.simulation_kind = 0;
     document.render.result_type = 1;  // illuminance
     document.render.quality = 0.0f;
@@ -166,6 +178,119 @@ TEST(HouseRenderingInTheWindow, RendersMeasuresAndSaves) {
 
     window->close();
     EXPECT_EQ(done.count(), 1);
+    delete window.data();
+    user_prompts::install(nullptr);
+    vorn_set_program_folder(nullptr);
+}
+
+namespace {
+
+// First and last index along a line of `count` pixels for which `lit` holds; {-1, -1} for none.
+std::pair<int, int> litSpan(int count, const std::function<bool(int)>& lit) {
+    int first = -1, last = -1;
+    for (int i = 0; i < count; ++i)
+        if (lit(i)) {
+            if (first < 0) first = i;
+            last = i;
+        }
+    return {first, last};
+}
+
+}  // namespace
+
+// A plan picture keeps the model's shape: the example house's interior spans as many pixels a
+// metre across as up, in the renderer's own picture and in the picture saved from the window.
+TEST(HouseRenderingInTheWindow, SavedPlanKeepsTheModelsShape) {
+    if (!pluginsBuilt()) GTEST_SKIP() << "the daylight plug-ins are not built";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    scene document;
+    ASSERT_NO_FATAL_FAILURE(loadExample(document));
+    constexpr int W = 960, H = 600;
+    document.render.simulation_kind = 0;
+    document.render.result_type = 2;  // daylight factor
+    document.render.quality = 0.0f;
+    document.render.width = W;
+    document.render.height = H;
+    document.current_camera.type = 0;
+    document.current_camera.plan_area.set = 0;
+    document.location.sky_type = 1;
+
+    // The known room: the house's floor inside its outer walls.
+    document.building.mesh.build_floor(document.building);
+    const auto& floor = document.building.mesh.floor;
+    ASSERT_GE(floor.size(), 3u);
+    double fx0 = 1e9, fx1 = -1e9, fy0 = 1e9, fy1 = -1e9;
+    for (const vornVector& p : floor) {
+        fx0 = std::min(fx0, p.x), fx1 = std::max(fx1, p.x);
+        fy0 = std::min(fy0, p.y), fy1 = std::max(fy1, p.y);
+    }
+    const plan_extent frame = plan_view_extent(document);
+
+    vorn_set_program_folder(SOLMERE_BIN_DIR);
+    std::deque<QString> names;
+    QStringList warnings;
+    user_prompts::install(std::make_unique<SavePrompts>(&names, &warnings));
+    auto manager = std::make_unique<StillImageManager>(
+        2, std::array<float, 3>{1.0f, 1.0f, 1.0f}, 10000.0f, document.location, W, H,
+        std::make_unique<ColorMappingToolset>(document.colour_scale, document.render),
+        std::make_unique<RenderTaskJob<RenderTaskImage>>(QStringLiteral("house"), &document));
+    StillImageManager* still = manager.get();
+    still->setLeftOut(
+        LeftOutAreas::ofScene(document, document.current_camera.plan_view_height)
+            .overlay(LeftOutAreas::renderedPicture(frame.x0, frame.x1, frame.y0, frame.y1, W, H), W, H,
+                     true));
+    QPointer<Window> window =
+        new Window(QStringLiteral("Render"), QStringLiteral("house"), false, std::move(manager), nullptr);
+    QSignalSpy done(window.data(), &Window::doneEvaluation);
+    window->resize(1300, 900);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    ASSERT_TRUE(done.wait(480000)) << "the rendering did not end";
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(still->isFinished());
+
+    // The row and the column through the middle of the left room.
+    const double mx = fx0 + 0.25 * (fx1 - fx0), my = 0.5 * (fy0 + fy1);
+    const int column = int((mx - frame.x0) / (frame.x1 - frame.x0) * W);
+    const int row = int((frame.y1 - my) / (frame.y1 - frame.y0) * H);
+    const auto spans = [&](const std::function<bool(int, int)>& lit, int offset) {
+        const auto across = litSpan(W, [&](int x) { return lit(offset + x, row); });
+        const auto up = litSpan(H, [&](int y) { return lit(offset + column, y); });
+        return std::pair{double(across.second - across.first + 1) / (fx1 - fx0),
+                         double(up.second - up.first + 1) / (fy1 - fy0)};
+    };
+    const std::vector<Rgb>& pixels = still->frameBuffer();
+    const auto rendered = spans(
+        [&](int x, int y) {
+            const Rgb& p = pixels[std::size_t(y) * W + std::size_t(x)];
+            return p[0] + p[1] + p[2] > 0.0f;
+        },
+        0);
+    const double nominal = W / double(frame.x1 - frame.x0);
+    RecordProperty("rendered_pixels_a_metre_across", std::to_string(rendered.first));
+    RecordProperty("rendered_pixels_a_metre_up", std::to_string(rendered.second));
+    EXPECT_NEAR(rendered.first / rendered.second, 1.0, 0.005);
+    EXPECT_NEAR(rendered.first / nominal, 1.0, 0.005);
+    EXPECT_NEAR(H / double(frame.y1 - frame.y0) / nominal, 1.0, 1e-4) << "the frame has the picture's shape";
+
+    // Saved with its legend strip on the left: the interior is what the hatch leaves free.
+    names = {dir.filePath("plan.png")};
+    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+    const QImage saved(dir.filePath("plan.png"));
+    ASSERT_FALSE(saved.isNull());
+    const int strip = saved.width() - W;
+    ASSERT_GT(strip, 0);
+    const auto hatch = [](QRgb p) {
+        p |= 0xFF000000u;
+        return p == qRgb(120, 120, 120) || p == qRgb(200, 200, 200);
+    };
+    const auto picture = spans([&](int x, int y) { return !hatch(saved.pixel(x, y)); }, strip);
+    EXPECT_NEAR(picture.first / picture.second, 1.0, 0.005);
+    EXPECT_NEAR(picture.first / rendered.first, 1.0, 0.005);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+
+    window->close();
     delete window.data();
     user_prompts::install(nullptr);
     vorn_set_program_folder(nullptr);

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -268,8 +269,8 @@ TEST(ResultsWindow, WithOnlyZonesItStartsInZonesAndSavesTheReport) {
     EXPECT_EQ(prompts.shared.captions, QStringList{"Generate zone report."});
     EXPECT_TRUE(prompts.shared.warnings.isEmpty()) << prompts.shared.warnings.join("\n").toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath("report.html")));
-    // Model names become safe, distinct file names next to the report.
-    for (const char* name : {"Kitchen.png", "__Hall.png", "kitchen_2.png"})
+    // Model names become safe, distinct file names next to the report, after the report's name.
+    for (const char* name : {"report - Kitchen.png", "report - __Hall.png", "report - kitchen_2.png"})
         EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name;
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);
 
@@ -294,18 +295,68 @@ TEST(ResultsWindow, WithOnlyZonesItStartsInZonesAndSavesTheReport) {
 
     // A zone picture that cannot be written is named in the box.
     ASSERT_TRUE(QDir(dir.path()).mkdir("blocked"));
-    ASSERT_TRUE(QDir(dir.filePath("blocked")).mkdir("Kitchen.png"));
+    ASSERT_TRUE(QDir(dir.filePath("blocked")).mkdir("report - Kitchen.png"));
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &receiver, "open");
     prompts.shared.names.push_back(dir.filePath("blocked/report.html"));
     QTest::mouseClick(w.saveButton(), Qt::LeftButton);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(prompts.shared.warnings.size(), 1);
     EXPECT_TRUE(prompts.shared.warnings[0].startsWith(QStringLiteral("Creating report failed: ")));
-    EXPECT_TRUE(prompts.shared.warnings[0].contains(QStringLiteral("Kitchen.png")));
+    EXPECT_TRUE(prompts.shared.warnings[0].contains(QStringLiteral("report - Kitchen.png")));
 
     // Closing after the work ended says nothing more.
     w.close();
     EXPECT_EQ(s->done->count(), 1);
+}
+
+// Two reports written into one folder keep their own pictures: the first page still shows the
+// first report's, whatever the second wrote.
+TEST(ResultsWindow, TwoZoneReportsInOneFolderKeepTheirOwnPictures) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    PlayedZones first(QStringList{"Zone 1", "Zone 2"});
+    PlayedZones second(QStringList{"Zone 1", "Zone 2"});
+    for (auto& frame : second.frames) frame = gradient(40, 30, 0.25f);
+    UrlReceiver receiver;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &receiver, "open");
+    EXPECT_EQ(writeZoneReport(QStringLiteral("house"), dir.filePath("autonomy.html"), first), QString());
+    const QByteArray firstPicture = [&] {
+        QFile f(dir.filePath("autonomy - Zone 1.png"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    EXPECT_EQ(writeZoneReport(QStringLiteral("house"), dir.filePath("udi.html"), second), QString());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_FALSE(firstPicture.isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.png"}, QDir::Files),
+              QStringList({"autonomy - Zone 1.png", "autonomy - Zone 2.png", "udi - Zone 1.png",
+                           "udi - Zone 2.png"}));
+    QFile again(dir.filePath("autonomy - Zone 1.png"));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), firstPicture) << "the second report left the first one's pictures";
+    for (const char* page : {"autonomy", "udi"}) {
+        QFile html(dir.filePath(QString::fromLatin1(page) + ".html"));
+        ASSERT_TRUE(html.open(QIODevice::ReadOnly)) << page;
+        const QString text = QString::fromUtf8(html.readAll());
+        const QString other = QString::fromLatin1(QByteArray(page) == "udi" ? "autonomy" : "udi");
+        EXPECT_TRUE(text.contains(QString::fromLatin1(page) + " - Zone 1.png")) << page;
+        EXPECT_FALSE(text.contains(other + " - Zone")) << page;
+    }
+}
+
+TEST(ResultsWindow, AWindowLargerThanTheScreenIsFittedIntoIt) {
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect area = window.screen()->availableGeometry();
+    window.resize(area.width() + 400, area.height() + 300);
+    window.move(area.left() + 200, area.top() + 150);
+    keepWindowOnScreen(window);
+    const QSize frame = window.frameGeometry().size() != window.size()
+                            ? window.frameGeometry().size() - window.size()
+                            : QSize(0, 32);
+    EXPECT_TRUE(area.contains(QRect(window.frameGeometry().topLeft(), window.size() + frame)))
+        << window.x() << "," << window.y() << " " << window.width() << "x" << window.height();
+    EXPECT_GE(window.width() + frame.width(), area.width() - 1) << "as large as the screen allows";
 }
 
 TEST(ResultsWindow, ZoomStopsAtItsLimits) {
@@ -554,6 +605,8 @@ TEST(ResultsWindowFiles, SavePathsAndZoneFileNames) {
                   {"Office", "a/b\\c", "..", "../../etc/passwd", "", ".hidden", "OFFICE", "Office", "x:y*z"}),
               QStringList({"Office.png", "a_b_c.png", "_.png", "____etc_passwd.png", "zone.png", "hidden.png",
                            "OFFICE_2.png", "Office_3.png", "x_y_z.png"}));
+    EXPECT_EQ(zoneImageFileNames({"Office", "office", ""}, QStringLiteral("../week 12")),
+              QStringList({"__week 12 - Office.png", "__week 12 - office_2.png", "__week 12 - zone.png"}));
 }
 
 TEST(ResultsWindow, DoneEvaluationOnceWhicheverWayTheWorkEnds) {

@@ -270,4 +270,32 @@ TEST(RtAnimation, FrameLoopPlacesTheSquareForEveryFrameItSaves) {
     }
 }
 
+// A rendering whose picture cannot be written fails, and the messages name the file and the
+// reason (the save's answer was once ignored, and the rendering reported success).
+TEST(RtOfflineRender, APictureThatCannotBeWrittenFailsTheRendering) {
+    AnimatedScene s(false);
+    ASSERT_TRUE(s.ready);
+    TempDir dir;
+    const std::string picture = dir.file("still.png");
+    ASSERT_EQ(::symlink(dir.file("gone/still.png").c_str(), picture.c_str()), 0);  // a link to nothing
+    vornRT_render_options r;
+    r.output_driver = "png";
+    r.render_width = r.render_height = 16;
+    r.render_samples = 1;
+    r.render_folder = dir.path.string();
+    r.render_filename = "still.png";
+    {
+        vorn_test::MessageCapture messages;
+        EXPECT_FALSE(s.o.session->render_image(r));
+        EXPECT_EQ(messages.count_containing("Failed to open '" + picture +
+                                            "' for writing: it is a symbolic link to nothing"),
+                  1);
+        EXPECT_EQ(messages.count("Failed saving the rendering \"still\"\n"), 1);
+    }
+    // With the way clear, the same rendering is written and succeeds.
+    ASSERT_EQ(::unlink(picture.c_str()), 0);
+    EXPECT_TRUE(s.o.session->render_image(r));
+    EXPECT_GT(png_centroid_row(picture), 0.0);
+}
+
 }  // namespace

@@ -4,15 +4,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "material_file.h"
 #include "parameter_edits.h"
 #include "rt_sessions.h"
 #include "rt_textures.h"
+#include "special_targets.h"
 #include "vorn/hierarchy.h"
 #include "vorn/image.h"
 #include "vorn/installer.h"
@@ -252,6 +255,28 @@ TEST(MaterialFile, WriteToAMissingFolderFailsAndNamesTheFile) {
     vornMaterial* list[1] = {s.floor};
     EXPECT_FALSE(s.o.session->material_file_write("/nonexistent/dir/a.mat", 6, nullptr, list, 1, nullptr, 0));
     EXPECT_EQ(s.messages.count("Could not open material file \"/nonexistent/dir/a.mat\" for writing\n"), 1);
+}
+
+// A material file is written as every save is: a pipe or a device in place, a link's file through
+// it, a link to anything else refused, a full disk failing with the old file kept.
+TEST(MaterialFile, DevicesPipesAndLinksAreWrittenWhereTheyLead) {
+    MaterialScene s;
+    ASSERT_TRUE(s.ready());
+    vornMaterial* list[1] = {s.floor};
+    std::string folder = ::testing::TempDir() + "material-targets-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const auto without_ids = [](const std::string& text) {  // a session numbers its shaders anew
+        static const std::regex id(R"((shader "[^"]*" |material_shader_id \d+ )\d+)");
+        return std::regex_replace(text, id, "$1#");
+    };
+    special_targets::expect_kept(
+        folder, "a.mat",
+        [&](const std::string& path) {
+            return s.o.session->material_file_write(path.c_str(), 6, nullptr, list, 1, nullptr, 0);
+        },
+        without_ids);
+    EXPECT_EQ(s.messages.count_containing("it is a symbolic link to a pipe, not to a regular file"), 1);
+    std::filesystem::remove_all(folder);
 }
 
 // ---- slots ----

@@ -5,6 +5,8 @@
 
 #include "rt_obj_export.h"
 #include "scene_file_support.h"
+#include "small_disk.h"
+#include "special_targets.h"
 
 namespace {
 
@@ -134,6 +136,42 @@ TEST(RtObjExport, MissingMaterialFileSkipsOnlyTheMaterials) {
     ASSERT_TRUE(rt_obj::obj_export(s.scene(), nullptr, path.c_str()));
     EXPECT_EQ(s.messages.count_containing("model.mtl\" for writing"), 1);
     EXPECT_EQ(lines_starting(read_all(path), "v "), 6);
+}
+
+// Both files are written as every save is: the OBJ file in a pipe or a device in place, through a
+// link the file it names, a link to anything else refused, a full disk failing with the old file.
+TEST(RtObjExport, DevicesPipesAndLinksAreWrittenWhereTheyLead) {
+    SmallScene s({"floor"}, {});
+    ASSERT_TRUE(s.ready);
+    TempDir dir;
+    special_targets::expect_kept(dir.path.string(), "scene.obj", [&](const std::string& path) {
+        return rt_obj::obj_export(s.scene(), nullptr, path.c_str());
+    });
+    EXPECT_EQ(read_all(dir.file("pipe/scene.mtl")), read_all(dir.file("plain/scene.mtl")));
+    EXPECT_FALSE(fs::exists(dir.file("full/scene.mtl")));
+}
+
+// A failed export leaves the earlier pair as it was: the material file is not replaced while the
+// OBJ file that names it fails (it once was, and the old OBJ file named the new materials).
+TEST(RtObjExport, AFailedExportKeepsTheEarlierPair) {
+    SmallScene s({"floor"}, {});
+    ASSERT_TRUE(s.ready);
+    TempDir dir;
+    const std::string obj = dir.file("scene.obj"), mtl = dir.file("scene.mtl");
+    ASSERT_TRUE(rt_obj::obj_export(s.scene(), nullptr, obj.c_str()));
+    const std::string new_mtl = read_all(mtl);
+    ASSERT_LT(new_mtl.size(), 100u);
+    ASSERT_GT(read_all(obj).size(), 100u);
+    ASSERT_TRUE(small_disk::put(obj, "old obj") && small_disk::put(mtl, "old mtl"));
+    {
+        const small_disk::file_size_limit limit(100);  // the material file fits, the OBJ file does not
+        ASSERT_TRUE(limit.active());
+        EXPECT_FALSE(rt_obj::obj_export(s.scene(), nullptr, obj.c_str()));
+    }
+    EXPECT_EQ(read_all(obj), "old obj");
+    EXPECT_EQ(read_all(mtl), "old mtl");
+    EXPECT_EQ(small_disk::entries(dir.path.string()), (std::vector<std::string>{"scene.mtl", "scene.obj"}));
+    EXPECT_EQ(s.messages.count_containing("File too large"), 1);
 }
 
 }  // namespace

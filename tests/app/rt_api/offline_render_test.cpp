@@ -283,6 +283,32 @@ public:
 
 const vorn_test::DriverInstaller<CaptureDriver> g_capture_installer;
 
+// Drivers that cannot write their picture: one fails to start, one fails its save (each says why,
+// as the core's drivers do).
+class UnstartedDriver : public vornOutput_driver {
+public:
+    bool init(vornScene*, int, int, float, const char* file_name, int, int) override {
+        vorn_critical("Failed to open '%s' for writing: refused by the test\n", file_name);
+        return false;
+    }
+};
+class UnsavedDriver : public CaptureDriver {
+public:
+    void save_image() override {
+        vorn_critical("Failed writing 'unsaved' (writing): refused by the test\n");
+        vorn_output_save_failed(scene_);
+    }
+    bool init(vornScene* scene, int w, int h, float g, const char* file_name, int o, int c) override {
+        scene_ = scene;
+        return CaptureDriver::init(scene, w, h, g, file_name, o, c);
+    }
+
+private:
+    vornScene* scene_ = nullptr;
+};
+const vorn_test::DriverInstaller<UnstartedDriver> g_unstarted_installer;
+const vorn_test::DriverInstaller<UnsavedDriver> g_unsaved_installer;
+
 // The plane scene of the real-time tests (diffuse 0.5 under an environment of radiance 1), with
 // the capture driver registered and, when asked, an output of it in the scene.
 struct OfflineScene {
@@ -510,6 +536,28 @@ TEST(OfflineRender, ARecordWithoutSizeKeepsTheSceneImageSize) {
     EXPECT_TRUE(s.o.session->render_image(r));
     EXPECT_GE(g_capture.min_red(), 0.0f);  // every pixel of the 16 x 16 image arrived
     EXPECT_EQ(s.scene()->options.width, 16);
+}
+
+// A picture that could not be written fails the rendering, which says so after its driver's reason
+// (the rendering once reported success whatever its drivers wrote).
+TEST(OfflineRender, APictureNotWrittenFailsTheRendering) {
+    for (const char* driver : {"unstarted", "unsaved"}) {
+        SCOPED_TRACE(driver);
+        OfflineScene s(1);
+        ASSERT_TRUE(s.ready);
+        vorn_register_output(s.scene(), "unstarted", &g_unstarted_installer);
+        vorn_register_output(s.scene(), "unsaved", &g_unsaved_installer);
+        g_capture.reset(16);
+        vornRT_render_options r = still(1);
+        r.output_driver = driver;
+        vorn_test::MessageCapture m;
+        EXPECT_FALSE(s.o.session->render_image(r));
+        EXPECT_EQ(m.count_containing("refused by the test"), 1);
+        EXPECT_EQ(m.count_containing("Failed saving the rendering \""), 1);
+        // Nothing stays behind: the next rendering into a driver that writes succeeds.
+        r.output_driver = "capture";
+        EXPECT_TRUE(s.o.session->render_image(r));
+    }
 }
 
 // Depth, normals and the light of the plane seen from 1 m above under a uniform environment of

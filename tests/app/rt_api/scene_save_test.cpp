@@ -9,6 +9,7 @@
 #include "rt_scene_files.h"
 #include "rt_scene_save.h"
 #include "scene_file_support.h"
+#include "special_targets.h"
 
 namespace {
 
@@ -70,6 +71,27 @@ TEST(RtSceneSave, FailedSaveKeepsTheOldFileAndSaysWhy) {
     EXPECT_FALSE(
         rt_save::scene_save(s.state(), s.scene(), path.c_str(), nullptr, nullptr, 0x1000, nullptr, nullptr));
     EXPECT_EQ(s.messages.count("Cannot open \"" + path + "\"\n"), 1);
+}
+
+// A scene file is written as every save is: a pipe or a device in place, a link's file through it,
+// a link to anything else refused with the reason, a full disk failing with the old file kept.
+TEST(RtSceneSave, DevicesPipesAndLinksAreWrittenWhereTheyLead) {
+    SmallScene s;
+    ASSERT_TRUE(s.ready);
+    TempDir dir;
+    const auto without_time = [](const std::string& text) {  // the "// Created <time>" line
+        const size_t at = text.find("// Created ");
+        return at == std::string::npos ? text : text.substr(0, at) + text.substr(text.find('\n', at));
+    };
+    special_targets::expect_kept(
+        dir.path.string(), "scene.mzl",
+        [&](const std::string& path) {
+            return rt_save::scene_save(s.state(), s.scene(), path.c_str(), nullptr, nullptr, 0x1000, nullptr,
+                                       nullptr);
+        },
+        without_time);
+    EXPECT_EQ(s.messages.count_containing("it is a symbolic link to a pipe, not to a regular file"), 1);
+    EXPECT_EQ(s.messages.count_containing("File too large"), 1);
 }
 
 TEST(RtSceneSave, ActiveCameraIsSavedAsLastActiveWithTheCurrentPosition) {

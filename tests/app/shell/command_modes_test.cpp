@@ -20,7 +20,9 @@
 #include "model/diagnostics.h"
 #include "model/io/imported_model.h"
 #include "model/io/model_import.h"
+#include "small_disk.h"
 #include "solmere_test_paths.h"
+#include "special_targets.h"
 #include "test_support.h"
 
 namespace {
@@ -36,8 +38,9 @@ bool write_all(const QString& path, const QByteArray& bytes) {
 }
 
 // A stand-in converter: records its name and its arguments, one a line, and behaves as the file "behaviour"
-// beside it says: "0" writes an OBJ (and its MTL) to its third argument, a number exits with
-// that code, "crash" ends by a signal, "silent" exits with 0 and writes nothing.
+// beside it says: "0" writes an OBJ (and its MTL) to its third argument, "long" one whose mtllib
+// line follows a comment line of a MiB, a number exits with that code, "crash" ends by a signal,
+// "silent" exits with 0 and writes nothing.
 const QByteArray stand_in =
     "#!/bin/sh\n"
     "here=$(dirname \"$0\")\n"
@@ -50,6 +53,11 @@ const QByteArray stand_in =
     "  silent) exit 0 ;;\n"
     "  0) printf 'mtllib %s\\nv 0 0 0\\nv 1000 0 0\\nv 0 1000 0\\nusemtl a\\nf 1 2 3\\n' "
     "\"$(basename \"${3%.obj}\").mtl\" > \"$3\"\n"
+    "     printf 'newmtl a\\nKd 1 1 1\\n' > \"${3%.obj}.mtl\"\n"
+    "     exit 0 ;;\n"
+    "  long) { head -c 1048573 /dev/zero | tr '\\000' '#'; printf '\\nmtllib %s\\nmtllibx keep\\n' "
+    "\"$(basename \"${3%.obj}\").mtl\"; printf 'v 0 0 0\\nv 1 0 0\\nv 0 1 0\\nusemtl a\\nf 1 2 3'; } > "
+    "\"$3\"\n"
     "     printf 'newmtl a\\nKd 1 1 1\\n' > \"${3%.obj}.mtl\"\n"
     "     exit 0 ;;\n"
     "  *) exit \"$b\" ;;\n"
@@ -210,6 +218,19 @@ TEST_F(Converters, ImportModePutsTheObjInPlace) {
     ASSERT_TRUE(model.import_obj(blanks));
     EXPECT_EQ(read_all(home.filePath("my_house.mtl")), "newmtl a\nKd 1 1 1\n");
 
+    // Copied in blocks: an mtllib line across the first block's end is found and renamed, a line
+    // that only begins like one is not, and a last line without a line end stays whole.
+    behave("long");
+    const QString big = home.filePath("big.obj");
+    EXPECT_EQ(import_mode(input("house.skp"), big), 0);
+    const QByteArray placed = read_all(big);
+    EXPECT_EQ(placed.size(), 1048573 + 69);
+    EXPECT_EQ(placed.left(1048573), QByteArray(1048573, '#'));
+    EXPECT_EQ(placed.mid(1048573),
+              "\nmtllib big.mtl\nmtllibx keep\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3");
+    EXPECT_EQ(read_all(home.filePath("big.mtl")), "newmtl a\nKd 1 1 1\n");
+    behave("0");
+
     // A failed conversion leaves the old output alone.
     behave("3");
     EXPECT_EQ(import_mode(input("house.skp"), output), 1);
@@ -249,6 +270,49 @@ TEST_F(Converters, ImportAndDumpJsonOnAFullDiskFailAndKeepTheOldFile) {
     SOLMERE_NEED_TMPFS(disk);
     full_disk::expect_fails_on_full_tmpfs(disk, "out.obj", import);
     full_disk::expect_fails_on_full_tmpfs(disk, "stats.json", dump);
+}
+
+// The converted OBJ and its materials are placed as every save is: a pipe or a device in place,
+// through a link the file it names, a link to anything else refused, a full disk failing.
+TEST_F(Converters, ImportModeWritesDevicesPipesAndLinksWhereTheyLead) {
+    message_capture log;
+    QTemporaryDir dir;
+    special_targets::expect_kept(dir.path().toStdString(), "out.obj", [&](const std::string& path) {
+        return import_mode(input("house.skp"), QString::fromStdString(path)) == 0;
+    });
+    EXPECT_EQ(read_all(dir.filePath("pipe/out.mtl")), "newmtl a\nKd 1 1 1\n");
+    EXPECT_TRUE(log.criticals().join('|').contains(
+        QStringLiteral("Could not write '%1': it is a symbolic link to a pipe, not to a regular file")
+            .arg(dir.filePath("to-pipe/out.obj"))))
+        << log.criticals().join('|').toStdString();
+}
+
+// Both files are whole before either replaces its older one: a run whose OBJ cannot be written
+// leaves the earlier OBJ and MTL files as they were (the MTL file was once replaced first, and the
+// old OBJ then named new materials).
+TEST_F(Converters, AFailedPlacementKeepsTheEarlierPair) {
+    // An output whose long name makes the placed OBJ longer than the converter's own: under a
+    // file-size limit between the two, the converter and the materials succeed and the OBJ fails.
+    const QString output = home.filePath(QString(200, 'n') + ".obj");
+    const QString mtl = home.filePath(QString(200, 'n') + ".mtl");
+    ASSERT_EQ(import_mode(input("house.skp"), output), 0);
+    const qint64 placed = QFileInfo(output).size();
+    ASSERT_GT(placed, 200);
+    ASSERT_TRUE(write_all(output, "old obj") && write_all(mtl, "old mtl"));
+    message_capture log;
+    int code = 0;
+    {
+        const small_disk::file_size_limit limit(placed - 100);
+        ASSERT_TRUE(limit.active());
+        code = import_mode(input("house.skp"), output);
+    }
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(read_all(output), "old obj");
+    EXPECT_EQ(read_all(mtl), "old mtl");
+    EXPECT_TRUE(log.criticals().join('|').contains(
+        QStringLiteral("Could not write '%1': File too large").arg(output)))
+        << log.criticals().join('|').toStdString();
+    EXPECT_EQ(QDir(home.path()).entryList({"nnnn*"}, QDir::Files | QDir::Hidden).size(), 2);
 }
 
 // The command modes refuse what the window refuses, with the window's reason, and exit 1.
@@ -399,7 +463,8 @@ TEST_F(Converters, FailedImportsSayWhyAndKeepTheProject) {
 }
 
 // An imported model is fitted into the plan with square cells, shown in the "Scale/Units" mode,
-// with the camera at its centre.
+// with the camera at its centre and the plan at the work plane above its lowest floor (here,
+// with nothing horizontal, above its bottom).
 TEST_F(Converters, ImportFramesTheModel) {
     const QString good = home.filePath("far.obj");
     ASSERT_TRUE(write_all(good, "v 100 50 -1\nv 140 50 -1\nv 100 60 5\nf 1 2 3\n"));
@@ -417,7 +482,8 @@ TEST_F(Converters, ImportFramesTheModel) {
     EXPECT_GE(s.y_offset + s.visible_height, 60.0f);
     EXPECT_FLOAT_EQ(s.current_camera.position_x(), 120.0f);
     EXPECT_FLOAT_EQ(s.current_camera.position_y(), 55.0f);
-    EXPECT_FLOAT_EQ(s.current_camera.section_height, 2.0f);
+    EXPECT_FLOAT_EQ(s.current_camera.section_height, -1.0f + 0.85f);
+    EXPECT_FLOAT_EQ(s.current_camera.plan_view_height, -1.0f + 0.85f);
     EXPECT_FALSE(window.grid_spacing_action()->isEnabled());
 }
 
@@ -453,6 +519,26 @@ TEST(DumpJson, TheProgramRunsItWithoutADisplay) {
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitCode(), 0) << program.readAll().constData();
     EXPECT_EQ(QJsonDocument::fromJson(read_all(out)).object()["nv"].toInt(), 8);
+}
+
+// A project that does not load is named once, with the reason (its name was once printed twice).
+TEST(CommandModes, TestLoadSaveNamesTheFileOnceWithItsReason) {
+    QTemporaryDir dir;
+    const QString text = dir.filePath("notes.md"), gone = dir.filePath("gone.vuo");
+    ASSERT_TRUE(write_all(text, "# Notes\n"));
+    const struct {
+        QString path;
+        QString says;
+    } cases[] = {
+        {text, "not a project file: it does not begin with the mark \"VUO2FILE\""},
+        {gone, "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        message_capture log;
+        EXPECT_EQ(testloadsave_mode(c.path), 1);
+        EXPECT_EQ(log.criticals(),
+                  QStringList{"Could not load file: " + QDir::toNativeSeparators(c.path) + ": " + c.says});
+    }
 }
 
 // A command mode on a good input writes its files and prints nothing.

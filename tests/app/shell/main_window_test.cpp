@@ -19,6 +19,7 @@
 #include "model/project_file.h"
 #include "model/wall.h"
 #include "p_tab_bar.h"
+#include "solmere_test_paths.h"
 #include "splash_screen_dialog.h"
 #include "test_support.h"
 
@@ -162,6 +163,32 @@ TEST_F(MainWindow, BadStartFilesAreToldAfterTheBusyBoxCloses) {
         EXPECT_TRUE(watch->asked[0].text.contains(QDir::toNativeSeparators(c.path)));
         EXPECT_EQ(watch->busy_shown, QList<bool>{false}) << c.says;
     }
+}
+
+// A project whose weather file cannot be used opens without weather and says which file and why;
+// its next save still names the file.
+TEST_F(MainWindow, AProjectWhoseWeatherIsRefusedOpensWithoutItAndSaysWhy) {
+    const QString epw = home.filePath("site.epw");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"), epw));
+    scene saved;
+    ASSERT_TRUE(saved.weather_record.import_epw(epw, nullptr));
+    const QString path = home.filePath("weather.vuo");
+    ASSERT_TRUE(project_file::write(path, &saved));
+    ASSERT_TRUE(QFile::remove(epw));
+
+    main_frame window(title, QString());
+    ASSERT_TRUE(window.open_project(path));
+    ASSERT_EQ(prompts->asked.size(), 1) << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(prompts->asked[0].title, "Weather file not used");
+    EXPECT_TRUE(prompts->asked[0].text.contains("\"" + QDir::toNativeSeparators(epw) + "\" cannot be used"));
+    EXPECT_TRUE(prompts->asked[0].text.endsWith("File not found.")) << prompts->asked[0].text.toStdString();
+    EXPECT_FALSE(window.document().weather_record.has_weather_file());
+
+    window.on_save_model();
+    EXPECT_TRUE(window.is_saved());
+    scene back;
+    ASSERT_TRUE(project_file::read(path, &back, nullptr, project_file::weather_file::keep_path));
+    EXPECT_EQ(QString::fromStdString(back.weather_record.path()), epw);
 }
 
 TEST_F(MainWindow, StepFlagsEnableTheTabs) {

@@ -9,8 +9,13 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -140,7 +145,8 @@ TEST(LoggingRules, SetOnceAtStartUpAndKeptAfterAWeatherFileIsRead) {
     EXPECT_FALSE(epw.isDebugEnabled());
     read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
     EXPECT_TRUE(developer.isDebugEnabled());
-    set_up_logging({});
+    // The process's rules go back to Qt's own, for the tests that run after this one.
+    QLoggingCategory::setFilterRules(QString());
 }
 
 TEST(Program, ModelWaitsShowTheWaitCursor) {
@@ -312,13 +318,54 @@ TEST_F(UsagePings, OffWhileTheAddressIsEmpty) {
     usage_ping_settings bad = settings;
     bad.collector_url = "not a url";
     EXPECT_FALSE(make_usage_ping(QString(), bad).has_value());
+    // Only an encrypted address: a plain one would send the hits in clear text.
+    for (const char* plain : {"http://collector.example/collect", "ftp://collector.example/collect",
+                              "HTTP://127.0.0.1:8080/collect"}) {
+        bad.collector_url = plain;
+        EXPECT_FALSE(make_usage_ping(QString(), bad).has_value()) << plain;
+    }
+    bad.collector_url = "HTTPS://collector.example/collect";
+    EXPECT_TRUE(make_usage_ping(QString(), bad).has_value());
 }
 
+// A collector of our own on the loopback address, with a certificate made for the test and
+// trusted by this process only.
+class TlsCollector {
+public:
+    TlsCollector() {
+        const QString key = folder_.filePath("key.pem"), certificate = folder_.filePath("certificate.pem");
+        QProcess openssl;
+        openssl.start("openssl",
+                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", certificate,
+                       "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) return;
+        QFile key_file(key), certificate_file(certificate);
+        if (!key_file.open(QIODevice::ReadOnly) || !certificate_file.open(QIODevice::ReadOnly)) return;
+        const QSslCertificate cert(certificate_file.readAll());
+        QSslConfiguration server_side = QSslConfiguration::defaultConfiguration();
+        server_side.setLocalCertificate(cert);
+        server_side.setPrivateKey(QSslKey(key_file.readAll(), QSsl::Rsa));
+        server_.setSslConfiguration(server_side);
+        QSslConfiguration client_side = QSslConfiguration::defaultConfiguration();
+        client_side.addCaCertificate(cert);
+        QSslConfiguration::setDefaultConfiguration(client_side);
+        ready_ = server_.listen(QHostAddress::LocalHost);
+    }
+    bool ready() const { return ready_ && QSslSocket::supportsSsl(); }
+    QSslServer& server() { return server_; }
+
+private:
+    QTemporaryDir folder_;
+    QSslServer server_;
+    bool ready_ = false;
+};
+
 TEST_F(UsagePings, PostsAFormEncodedPageView) {
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    TlsCollector collector;
+    if (!collector.ready()) GTEST_SKIP() << "no TLS on this machine";
+    QSslServer& server = collector.server();
     config::instance()->set_string("usage_ping_collector_url",
-                                   QStringLiteral("http://127.0.0.1:%1/collect").arg(server.serverPort()));
+                                   QStringLiteral("https://127.0.0.1:%1/collect").arg(server.serverPort()));
     config::instance()->set_string("usage_ping_page_location", "https%3A%2F%2Fexample.org%2Fsolmere%2F3");
     config::instance()->set_string("usage_ping_page_path", "%2Fsolmere%2F3");
 
@@ -353,6 +400,9 @@ TEST_F(UsagePings, PostsAFormEncodedPageView) {
     EXPECT_EQ(query.queryItemValue("dp", QUrl::FullyDecoded), "/solmere/3/update-project");
     EXPECT_FALSE(body.contains(' '));
     EXPECT_FALSE(body.contains("://"));  // fully encoded
+    // The connection ends here, not in the client's teardown after the application's.
+    socket->disconnectFromHost();
+    QTest::qWait(100);
 }
 
 }  // namespace

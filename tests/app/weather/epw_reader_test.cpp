@@ -5,12 +5,16 @@
 
 #include <QDate>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <type_traits>
 
 #include "solmere_test_paths.h"
+#include "sun_position.h"
 
 namespace {
 
@@ -428,7 +432,10 @@ TEST_F(EpwFiles, MissingValuesOfUsedFieldsAreFilledFromTheNeighbouringHours) {
                                      record_line(QDate(2001, 3, 1), 3)};
         const epw_read_result r = read_epw_file(write(header_lines() + records));
         EXPECT_EQ(r.status, 1) << what.toStdString();
-        EXPECT_EQ(r.message, "Filled missing values of 1 records from the neighbouring hours: 10")
+        EXPECT_EQ(r.message,
+                  QStringLiteral("Filled missing values (1 hour): the %1 at line 10 (2001-03-01 01:00 to "
+                                 "2001-03-01 02:00) from the neighbouring hours.")
+                      .arg(m.name))
             << what.toStdString() << r.message.toStdString();
         expect_series_length(r.weather, 3);
         EXPECT_NEAR((r.weather.*m.series)[1], m.field + 0.02, 1e-4) << what.toStdString();
@@ -528,6 +535,200 @@ TEST_F(EpwFiles, MissingValueCodesReadAsMissing) {
     EXPECT_TRUE(std::isnan(w.albedo[0]));
     EXPECT_FLOAT_EQ(w.direct_normal_radiation[0], 14.05f);
     EXPECT_FLOAT_EQ(w.wind_speed[0], 21.05f);
+}
+
+// The Mannheim year with the radiation of `count` records from `first` (0-based) set to its missing
+// code; the file's lines in `lines`.
+QString with_radiation_missing(const QString& folder, size_t first, size_t count) {
+    QFile in(mannheim_path);
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = in.readAll().split('\n');
+    size_t record = 0;
+    for (QByteArray& line : lines) {
+        QList<QByteArray> fields = line.split(',');
+        if (fields.size() < 35 || !std::isdigit(static_cast<unsigned char>(fields[0].front()))) continue;
+        if (record >= first && record < first + count) fields[14] = fields[15] = "9999";
+        line = fields.join(',');
+        ++record;
+    }
+    const QString path = folder + QStringLiteral("/gap%1-%2.epw").arg(first).arg(count);
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(lines.join('\n'));
+    return path;
+}
+
+// A gap longer than a few hours takes each hour from the nearest days with data at the same hour,
+// never a night hour from a day hour: the light of a night stays dark, a day's comes from days.
+// One problem line names the run.
+TEST_F(EpwFiles, ALongGapIsFilledFromTheNearestDaysAtTheSameHour) {
+    const epw_read_result clean = read_epw_file(mannheim_path);
+    ASSERT_EQ(clean.status, 0);
+    const size_t first = (31 + 28 + 31 + 30 + 31 + 14) * 24 + 11;  // 15 June, 11:00
+    const epw_read_result r = read_epw_file(with_radiation_missing(dir_.path(), first, 72));
+    ASSERT_EQ(r.status, 1) << r.message.toStdString();
+    const weather_data& w = r.weather;
+    ASSERT_EQ(w.time_stamps.size(), 8760u);
+    ASSERT_EQ(r.filled.size(), 1u);
+    EXPECT_EQ(r.filled[0].records, 72u);
+    EXPECT_EQ(r.filled[0].reason,
+              "the missing direct normal radiation, diffuse horizontal radiation filled from "
+              "the nearest days at the same hour");
+    const QStringList problems = r.message.split('\n');
+    EXPECT_EQ(problems.filter("Filled").size(), 1);
+    EXPECT_TRUE(problems.contains(
+        QStringLiteral("Filled missing values (72 hours): the direct normal radiation, diffuse horizontal "
+                       "radiation at lines %1 "
+                       "to %2 (2005-06-15 11:00 to 2005-06-18 11:00) from the nearest days at the same hour.")
+            .arg(r.filled[0].line)
+            .arg(r.filled[0].line + 71)))
+        << r.message.toStdString();
+    const std::vector<float>* series[] = {&w.direct_normal_radiation, &w.diffuse_horizontal_radiation};
+    const std::vector<float>* clean_series[] = {&clean.weather.direct_normal_radiation,
+                                                &clean.weather.diffuse_horizontal_radiation};
+    int nights = 0;
+    for (size_t i = first; i < first + 72; ++i) {
+        // The nearest days with data: the last before the gap, the first after it.
+        const size_t before = i - 24 * ((i - first) / 24 + 1), after = i + 24 * ((first + 72 - i + 23) / 24);
+        ASSERT_EQ(w.time_stamps[before].time(), w.time_stamps[i].time());
+        // A dark hour between dark hours stays dark (the file's night radiation is 0 but its direct
+        // normal radiation, which holds odd night values: those come from nights too).
+        const bool night = clean_series[1]->at(i) == 0.0f && clean_series[1]->at(before) == 0.0f &&
+                           clean_series[1]->at(after) == 0.0f;
+        nights += night;
+        if (night) EXPECT_EQ(series[1]->at(i), 0.0f) << i;
+        for (int k = 0; k < 2; ++k) {
+            const float low = std::min(clean_series[k]->at(before), clean_series[k]->at(after));
+            const float high = std::max(clean_series[k]->at(before), clean_series[k]->at(after));
+            EXPECT_GE(series[k]->at(i), low - 1e-3f) << i;
+            EXPECT_LE(series[k]->at(i), high + 1e-3f) << i;
+        }
+    }
+    EXPECT_GT(nights, 15);
+}
+
+// Where the sun rises or sets within an hour from one day to the next, the nearest day at the same
+// hour may be night where the gap's hour is day: such a day is passed over. Day hours of the
+// file hold 100 W/m2 of diffuse radiation, night hours 5000, so a value taken across shows.
+TEST_F(EpwFiles, AGapIsNeverFilledAcrossNightAndDay) {
+    const auto up = [](const QDate& d, int hour) {
+        // The header's place (48.5 N, 9.25 W, UTC-5); the middle of the file's hour.
+        const QDateTime middle(d, QTime(hour - 1, 30), Qt::OffsetFromUTC, -5 * 3600);
+        return render::sun_position(48.5, -9.25, middle).altitude > 0.0;
+    };
+    // A day on which one hour's side of the horizon changes.
+    QDate flip;
+    int flip_hour = 0;
+    for (QDate d(2001, 3, 10); !flip.isValid() && d.month() <= 4; d = d.addDays(1))
+        for (int h = 1; h <= 24; ++h)
+            if (up(d, h) != up(d.addDays(-1), h)) flip = d, flip_hour = h;
+    ASSERT_TRUE(flip.isValid());
+    const QDate gap_first = flip.addDays(-2), gap_last = flip.addDays(3);  // 144 hours
+    QStringList records;
+    for (QDate d(2001, 2, 1); d.month() <= 5; d = d.addDays(1))
+        for (int h = 1; h <= 24; ++h) {
+            QStringList fields = record_line(d, h).split(',');
+            fields[15] = d >= gap_first && d <= gap_last ? QStringLiteral("9999")
+                                                         : QString::number(up(d, h) ? 100 : 5000);
+            records << fields.join(',');
+        }
+    const epw_read_result r = read_epw_file(write(header_lines() + records));
+    ASSERT_EQ(r.status, 1) << r.message.toStdString();
+    ASSERT_EQ(r.filled.size(), 1u);
+    const weather_data& w = r.weather;
+    int checked = 0;
+    for (size_t i = 0; i < w.time_stamps.size(); ++i) {
+        const QDate d = w.time_stamps[i].date();
+        if (d < gap_first || d > gap_last) continue;
+        const int hour = w.time_stamps[i].time().hour() + 1;
+        EXPECT_EQ(w.diffuse_horizontal_radiation[i], up(d, hour) ? 100.0f : 5000.0f)
+            << d.toString(Qt::ISODate).toStdString() << " hour " << hour;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 144);
+    EXPECT_NE(up(flip, flip_hour), up(flip.addDays(-1), flip_hour));
+}
+
+// A month whose radiation is missing for more than half of its hours is refused, its gap named:
+// a whole month (744 hours of July) would otherwise be made up of the days around it.
+TEST_F(EpwFiles, AMonthMostlyWithoutRadiationIsRefusedNamingTheGap) {
+    const size_t july = (31 + 28 + 31 + 30 + 31 + 30) * 24;
+    const epw_read_result r = read_epw_file(with_radiation_missing(dir_.path(), july, 744));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.error_kind, 2);
+    const QStringList problems = r.message.split('\n');
+    const QStringList refused = problems.filter("The radiation is missing");
+    ASSERT_EQ(refused.size(), 1) << r.message.toStdString();
+    EXPECT_TRUE(problems.filter("Filled").isEmpty()) << "a refused file is filled by nobody";
+    EXPECT_EQ(
+        refused[0],
+        QStringLiteral("The radiation is missing for 744 of the 744 hours of 2005-07 (100 %): a month with "
+                       "more than 50 % of it missing is not filled in. Missing: lines %1 to %2 (2005-07-01 "
+                       "00:00 to 2005-08-01 00:00).")
+            .arg(july + 9)
+            .arg(july + 9 + 743));
+    // Half a month is filled.
+    const epw_read_result half = read_epw_file(with_radiation_missing(dir_.path(), july, 372));
+    EXPECT_EQ(half.status, 1) << half.message.toStdString();
+    EXPECT_EQ(read_epw_file(with_radiation_missing(dir_.path(), july, 373)).status, 2);
+}
+
+// Plain data lines are read without the field splitter and the locale; what they give is what the
+// full reading (the one the trace takes) gives, bit for bit, quoted and odd fields included.
+TEST_F(EpwFiles, PlainLinesReadAsTheFullReadingReadsThem) {
+    QStringList records;
+    for (QDate d(2001, 3, 1); d.month() == 3; d = d.addDays(1))
+        for (int h = 1; h <= 24; ++h) records << record_line(d, h);
+    QStringList odd = record_line(QDate(2001, 4, 1), 1).split(',');
+    odd[6] = " +5.5 ";
+    odd[7] = "1e999";
+    odd[8] = "-";
+    odd[9] = "inf";
+    odd[10] = "\t7.25";
+    odd[11] = ".5";
+    odd[12] = "5.";
+    odd[13] = "++1";
+    odd[14] = "0x10";
+    records << odd.join(',') << record_line(QDate(2001, 4, 1), 2).replace(",2,0,", ",\"2\",0,")
+            << record_line(QDate(2001, 4, 1), 3) + ",extra" << record_line(QDate(2001, 4, 1), 4, 0, 30)
+            << QStringLiteral("2001,4,1,x,0,") + odd.mid(5).join(',');
+    const QString path = write(header_lines() + records);
+    const epw_read_result fast = read_epw_file(path);
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& c, const QString& m) {
+        if (type != QtDebugMsg) previous(type, c, m);
+    });
+    QLoggingCategory::setFilterRules(QStringLiteral("pelk.epw.debug=true"));
+    const epw_read_result traced = read_epw_file(path);
+    QLoggingCategory::setFilterRules(QStringLiteral("pelk.epw.debug=false"));
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(fast.status, traced.status);
+    EXPECT_EQ(fast.message, traced.message);
+    ASSERT_EQ(fast.refused.size(), traced.refused.size());
+    for (size_t i = 0; i < fast.refused.size(); ++i)
+        EXPECT_EQ(fast.refused[i].reason, traced.refused[i].reason);
+    const weather_data &a = fast.weather, &b = traced.weather;
+    EXPECT_EQ(a.time_stamps, b.time_stamps);
+    ASSERT_EQ(a.data_flags.size(), b.data_flags.size());
+    for (size_t i = 0; i < a.data_flags.size(); ++i) EXPECT_EQ(a.data_flags[i].flags, b.data_flags[i].flags);
+    const auto same = [](const std::vector<float>& x, const std::vector<float>& y) {
+        return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(float)) == 0;
+    };
+    for (auto series :
+         {&weather_data::dry_bulb_temperature, &weather_data::dew_point_temperature,
+          &weather_data::relative_humidity, &weather_data::atmospheric_station_pressure,
+          &weather_data::extraterrestrial_horizontal_radiation,
+          &weather_data::extraterrestrial_direct_normal_radiation,
+          &weather_data::horizontal_infrared_radiation, &weather_data::global_horizontal_radiation,
+          &weather_data::direct_normal_radiation, &weather_data::diffuse_horizontal_radiation,
+          &weather_data::diffuse_horizontal_illuminance, &weather_data::albedo})
+        EXPECT_TRUE(same(a.*series, b.*series));
+    EXPECT_EQ(a.present_weather_codes, b.present_weather_codes);
+    EXPECT_FLOAT_EQ(a.dry_bulb_temperature[31 * 24], 5.5f);
+    EXPECT_TRUE(std::isnan(a.relative_humidity[31 * 24])) << "a field that is no number is missing";
+    EXPECT_TRUE(std::isfinite(a.dew_point_temperature[31 * 24]))
+        << "and filled where the computations use it";
 }
 
 TEST_F(EpwFiles, APlaceThatCannotExistIsNotRead) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -284,37 +285,61 @@ TEST(ImageCommit, APipeAsTheTargetIsWrittenInPlaceAndStaysAPipe) {
     EXPECT_EQ(small_disk::entries(dir.path()), (std::vector<std::string>{"null", "sink"}));
 }
 
-// Half files hold nothing beyond 65504: a baked glint saturates with its sign (baked normals
-// need theirs) and not-a-number becomes 0, with one warning for the image.
-TEST(ImageSave, HalfChannelsSaturateAndWriteNotANumberAsZero) {
-    const float inf = std::numeric_limits<float>::infinity();
-    const std::vector<float> values = {65504.0f, 70000.0f, 1e9f, inf, std::nanf(""), -1e6f, -0.5f, 0.25f};
-    const std::vector<float> expected = {65504.0f, 65504.0f,  65504.0f, 65504.0f,
-                                         0.0f,     -65504.0f, -0.5f,    0.25f};
+// A link to a picture writes that picture (the link stays); a link to a device or a pipe is
+// refused, so a picture never lands in a disk through a link; a pipe nobody reads fails after the
+// wait instead of holding the rendering. Every save of the core takes this way.
+TEST(ImageCommit, LinksLeadOnlyToPicturesAndAPipeWithoutAReaderFails) {
     small_disk::folder dir;
     ASSERT_TRUE(dir.valid());
-    for (const char* extension : {"exr", "tif"}) {
-        SCOPED_TRACE(extension);
-        const std::string file = dir.file(std::string("half.") + extension);
-        vornSave_options o;
-        o.bits = 16;
-        MessageCapture capture;
-        ASSERT_TRUE(vorn_save_image(nullptr, file.c_str(), extension, values.data(),
-                                    static_cast<int64_t>(values.size()), 1, 0, 1, 1, &o));
-        int warnings = 0;
-        for (const auto& m : capture.messages())
-            if (m.second.find("beyond the half range") != std::string::npos) ++warnings;
-        EXPECT_EQ(warnings, 1);
-        auto in = OIIO::ImageInput::open(file);
-        ASSERT_TRUE(in);
-        // OpenImageIO's TIFF writer keeps such a file in floats; the values are the same.
-        if (std::string(extension) == "exr") {
-            EXPECT_EQ(in->spec().format, OIIO::TypeDesc::HALF);
+    const std::string real = dir.file("real.png");
+    ASSERT_TRUE(small_disk::put(real, kOld));
+    ASSERT_EQ(::symlink("real.png", dir.file("link.png").c_str()), 0);
+    const std::string pipe = dir.file("pipe.png");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::vector<std::string> refused = {pipe};
+    // Nodes of our own: a copy of the null device and a disk no driver answers.
+    if (::mknod(dir.file("null").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0)
+        refused.push_back(dir.file("null"));
+    if (::mknod(dir.file("disk").c_str(), S_IFBLK | 0600, makedev(240, 0)) == 0)
+        refused.push_back(dir.file("disk"));
+    vorn::out::atomicFile::set_pipe_wait(std::chrono::milliseconds(200));
+    const std::vector<SaveCase> cases = save_cases();
+    for (const SaveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageCapture log;
+        ASSERT_TRUE(c.save(dir.file("link.png"))) << "through a link to a file";
+        struct stat st {};
+        ASSERT_EQ(::lstat(dir.file("link.png").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_NE(small_disk::bytes_of(real), kOld);
+        for (const std::string& target : refused) {
+            const std::string link = dir.file(target.substr(target.rfind('/') + 1) + "-" + c.name);
+            ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+            EXPECT_FALSE(c.save(link)) << target;
+            EXPECT_EQ(log.count_containing("Failed to open '" + link +
+                                           "' for writing: it is a symbolic link to a "),
+                      1)
+                << target;
+            ::unlink(link.c_str());
         }
-        std::vector<float> read(values.size());
-        ASSERT_TRUE(in->read_image(0, 0, 0, 1, OIIO::TypeDesc::FLOAT, read.data()));
-        for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(read[i], expected[i]) << "value " << i;
+        if (&c != &cases.front()) continue;  // one wait shows it
+        EXPECT_FALSE(c.save(pipe));
+        EXPECT_EQ(
+            log.count_containing("Failed to open '" + pipe + "' for writing: no reader opened the pipe"), 1);
     }
+    vorn::out::atomicFile::set_pipe_wait(std::chrono::seconds(10));
+    struct stat st {};
+    ASSERT_EQ(::stat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    if (refused.size() > 1) {
+        ASSERT_EQ(::stat(dir.file("null").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+    std::vector<std::string> expected = {"link.png", "pipe.png", "real.png"};
+    if (refused.size() > 1) expected.push_back("null");
+    if (refused.size() > 2) expected.push_back("disk");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(small_disk::entries(dir.path()), expected);
 }
 
 }  // namespace

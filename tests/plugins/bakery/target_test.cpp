@@ -52,6 +52,21 @@ struct BoxUv : UvSource {
 
 using Scene = bake_test::BakeSession;
 
+// A target of the floor over the unit UV square at a texel budget, in a started floor scene.
+struct FloorTarget {
+    Scene sc;
+    BoxUv uv{0, 0, 1, 1};
+    std::unique_ptr<BakeTarget> t;
+    explicit FloorTarget(double megapixels) {
+        if (!sc.s.loaded) return;
+        sc.floor_scene();
+        if (!sc.start()) return;
+        t = std::make_unique<BakeTarget>(sc.floor(), nullptr, nullptr, sc.scene());
+        t->set_uv_source(&uv);
+        t->set_megapixels(megapixels);
+    }
+};
+
 TEST(BakeTarget, SizesAndUvWindowFollowTheBudgetAndTheUvBox) {
     struct Case {
         double megapixels;
@@ -246,14 +261,9 @@ void expect_channel_save_fails(BakeTarget& t, TextureId id, const std::string& f
 }
 
 TEST(BakeTarget, ChannelsSavedOntoAFullDiskFailAndKeepTheOlderFiles) {
-    Scene sc;
-    ASSERT_TRUE(sc.s.loaded);
-    sc.floor_scene();
-    ASSERT_TRUE(sc.start());
-    BakeTarget t(sc.floor(), nullptr, nullptr, sc.scene());
-    BoxUv uv(0, 0, 1, 1);
-    t.set_uv_source(&uv);
-    t.set_megapixels(0.04);  // 200 x 200
+    FloorTarget floor(0.04);  // 200 x 200
+    ASSERT_TRUE(floor.t);
+    BakeTarget& t = *floor.t;
     const TextureId colour = t.create_channel(3, "colour");
     ASSERT_TRUE(t.allocate());
     ChannelInfo info;
@@ -304,6 +314,31 @@ std::vector<float> exr_texel(const std::string& file, int x, int y, int& width, 
     if (x < 0) return all;
     return std::vector<float>(all.begin() + (size_t(y) * width + x) * n,
                               all.begin() + (size_t(y) * width + x + 1) * n);
+}
+
+// In half files the surface derivatives keep their negative components (they are directions);
+// a colour cannot be negative and is written as 0.
+TEST(BakeTarget, HalfFilesKeepTheSignOfTheSurfaceDerivativesOnly) {
+    FloorTarget floor(0.0004);  // 20 x 20
+    ASSERT_TRUE(floor.t);
+    BakeTarget& t = *floor.t;
+    const TextureId dpdu = t.create_channel(3, "obj_dpdu"), colour = t.create_channel(3, "colour");
+    ASSERT_TRUE(t.allocate());
+    ChannelInfo info;
+    ASSERT_TRUE(t.channel_info(dpdu, info));
+    for (int64_t i = 0; i < info.width * info.height; ++i)
+        for (int64_t c = 0; c < 6; ++c)
+            info.buffer[i * info.floats_per_texel + c] = c % 3 == 0 ? -0.5f : 0.25f;
+    const fs::path dir = fs::temp_directory_path() / ("bake_signs_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string base = (dir / "obj").string();
+    vornSave_options half;
+    half.bits = 16;
+    for (TextureId id : {dpdu, colour}) vorn_free(t.save_channel(id, base.c_str(), "exr", &half));
+    int w = 0, h = 0;
+    EXPECT_EQ(exr_texel(base + "_obj_dpdu.exr", 3, 4, w, h), (std::vector<float>{-0.5f, 0.25f, 0.25f}));
+    EXPECT_EQ(exr_texel(base + "_colour.exr", 3, 4, w, h), (std::vector<float>{0.0f, 0.25f, 0.25f}));
+    fs::remove_all(dir);
 }
 
 TEST(BakeEndToEnd, ASquareUnderAPointLightFromASceneFile) {

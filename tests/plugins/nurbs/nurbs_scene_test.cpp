@@ -50,24 +50,7 @@ Surface quarter_cylinder() {
 
 void surface_object(vornScene_api& api, const char* name, const Surface& s, const vornMatrix* m = nullptr,
                     const char* material = nullptr) {
-    api.object_begin(name, true);
-    if (m) api.transform(*m);
-    api.geometry_begin("nurbs");
-    api.parameter("uorder", VORN_TYPE_INT, &s.uorder);
-    api.parameter("vorder", VORN_TYPE_INT, &s.vorder);
-    api.parameter("umin", VORN_TYPE_DOUBLE, &s.umin);
-    api.parameter("umax", VORN_TYPE_DOUBLE, &s.umax);
-    api.parameter("vmin", VORN_TYPE_DOUBLE, &s.vmin);
-    api.parameter("vmax", VORN_TYPE_DOUBLE, &s.vmax);
-    const vornPacked_array u{s.uknot.data(), static_cast<int64_t>(s.uknot.size())};
-    const vornPacked_array v{s.vknot.data(), static_cast<int64_t>(s.vknot.size())};
-    const vornPacked_array pw{s.Pw.data(), static_cast<int64_t>(s.Pw.size())};
-    api.parameter("uknot", kDoubles, &u);
-    api.parameter("vknot", kDoubles, &v);
-    api.parameter("Pw", kDoubles, &pw);
-    api.geometry_end();
-    if (material) api.material_use(material);
-    api.object_end();
+    nurbs_test::add_surface(api, name, s, m, material);
 }
 
 vornVector unit(vornVector v) {
@@ -96,13 +79,8 @@ Hit trace(vornScene* scene, vornVector origin, vornVector direction) {
     return h;
 }
 
-// Rotation about z by 30 degrees, then a translation (points are row vectors).
 vornMatrix placement() {
-    vornMatrix m;
-    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
-    m.e[0] = c, m.e[1] = s, m.e[4] = -s, m.e[5] = c;
-    m.e[12] = 0.5, m.e[13] = -1.0, m.e[14] = 0.25;
-    return m;
+    return nurbs_test::turned_and_moved(0.5, -1.0, 0.25);
 }
 
 // The analytic hit of a world ray on the placed quarter cylinder: distance and world normal
@@ -146,15 +124,7 @@ void orthographic_grid(Check check) {
         }
 }
 
-// The plug-in's object behind a scene item, found through its parameter block (info 118).
-vorn::geo::vornNurbs* surface_of(vornGroup_item* item) {
-    vorn::geo::vornNurbs_parameters* p = nullptr;
-    if (!item || !item->object || !item->object->info(nullptr, 118, &p) || !p) return nullptr;
-    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"");
-    return reinterpret_cast<vorn::geo::vornNurbs*>(reinterpret_cast<char*>(p) -
-                                                   offsetof(vorn::geo::vornNurbs, parameters));
-    _Pragma("GCC diagnostic pop");
-}
+using nurbs_test::surface_of;
 
 struct NurbsScene : testing::Test {
     void SetUp() override {

@@ -180,3 +180,107 @@ TEST(NurbsWatertight, RaysThroughSharedEdgesAndCornersHitExactlyOnce) {
             release(o);
         }
 }
+
+namespace {
+
+void normalise(double v[3]) {
+    const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    for (int c = 0; c < 3; ++c) v[c] /= l;
+}
+
+// Rays that meet the surface point p (object space) after kReach: slanting down (through a
+// corner), or (along an edge whose tangent is e) running down along the edge, in the plane of the
+// edge and of straight down, and 1e-7 out of that plane on either side.
+constexpr double kReach = 3.0;
+void slanted_ray(const double p[3], std::vector<Ray>& rays) {
+    double d[3] = {0.3, -0.2, -1.0};
+    normalise(d);
+    Ray r;
+    for (int c = 0; c < 3; ++c) {
+        r.direction[c] = d[c];
+        r.origin[c] = p[c] - kReach * d[c];
+    }
+    rays.push_back(r);
+}
+void rays_along(const double p[3], const double e[3], std::vector<Ray>& rays) {
+    double t[3] = {e[0], e[1], e[2]};
+    normalise(t);
+    double along[3] = {0.3 * t[0], 0.3 * t[1], 0.3 * t[2] - 1.0};
+    normalise(along);
+    double across[3] = {-t[1], t[0], 0.0};  // the normal of the plane of the edge and of straight down
+    normalise(across);
+    for (double off : {0.0, 1e-7, -1e-7}) {
+        Ray r;
+        for (int c = 0; c < 3; ++c) r.direction[c] = along[c] + off * across[c];
+        normalise(r.direction);
+        for (int c = 0; c < 3; ++c) r.origin[c] = p[c] - kReach * r.direction[c];
+        rays.push_back(r);
+    }
+}
+
+// The sweep's rays of a surface: through every corner of its sub-patches and along the middle of
+// every edge (each once: the low corner and low edges of each, the high ones where they are the
+// surface's).
+std::vector<Ray> sweep_rays(const vornNurbs& o) {
+    std::vector<Ray> rays;
+    for (const NurbsSubPatch& sub : o.patches) {
+        const NurbsBezierPatch& b = *sub.patch;
+        const bool high_s = sub.s1 == 1.0, high_t = sub.t1 == 1.0;
+        const double sm = 0.5 * (sub.s0 + sub.s1), tm = 0.5 * (sub.t0 + sub.t1);
+        NurbsHit h;
+        for (double s : {sub.s0, sub.s1})
+            for (double t : {sub.t0, sub.t1})
+                if ((s == sub.s0 || high_s) && (t == sub.t0 || high_t) &&
+                    vorn::geo::evaluate_patch(b, s, t, h, false))
+                    slanted_ray(h.P, rays);
+        for (double t : {sub.t0, sub.t1})
+            if ((t == sub.t0 || high_t) && vorn::geo::evaluate_patch(b, sm, t, h, false))
+                rays_along(h.P, h.Pu, rays);
+        for (double s : {sub.s0, sub.s1})
+            if ((s == sub.s0 || high_s) && vorn::geo::evaluate_patch(b, s, tm, h, false))
+                rays_along(h.P, h.Pv, rays);
+    }
+    return rays;
+}
+
+}  // namespace
+
+// Through the core's own ray tracer, at curvature factors 1 to 20: rays through every corner of
+// the sub-patches and along every edge, slanting, and 1e-7 out of the edge's plane, on a single
+// Bezier patch, across Bezier patches and on a surface placed away from the origin, never pass
+// through the surface.
+TEST(NurbsWatertight, TracedRaysThroughCornersAndAlongEdgesNeverMiss) {
+    for (int shape = 0; shape < 3; ++shape)
+        for (int factor = 1; factor <= 20; ++factor) {
+            SCOPED_TRACE(testing::Message() << "factor " << factor << " shape " << shape);
+            FactorSession s(static_cast<float>(factor));
+            // The quilt also turned and moved away from the origin.
+            const vornMatrix placement = nurbs_test::turned_and_moved(12.0, -7.0, 3.0);
+            nurbs_test::add_surface(s.api(), "surface", shape ? quilt() : bump(),
+                                    shape == 2 ? &placement : nullptr);
+            s.api().end_scene();
+            ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+            vornNurbs* o = nurbs_test::surface_of(vorn_scene_hierarchy_get(s.scene())->root->first_child);
+            ASSERT_NE(o, nullptr);
+            const std::vector<Ray> rays = sweep_rays(*o);
+            int missed = 0;
+            for (const Ray& r : rays) {
+                vornVector origin(r.origin[0], r.origin[1], r.origin[2]),
+                    direction(r.direction[0], r.direction[1], r.direction[2]);
+                if (shape == 2) {
+                    vornVector wo, wd;
+                    placement.transform_pos(origin, wo);
+                    placement.transform_dir(direction, wd);
+                    origin = wo, direction = wd;
+                }
+                vornRay ray;
+                ray.scene = s.scene();
+                ray.origin = origin;
+                ray.direction = direction;
+                ray.min_distance = 0.0;
+                missed += !ray.intersect() || ray.hit_distance > kReach + 1e-6;
+            }
+            EXPECT_EQ(missed, 0) << "of " << rays.size() << " rays, " << o->primitive_count()
+                                 << " sub-patches";
+        }
+}

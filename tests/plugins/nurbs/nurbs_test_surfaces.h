@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "nurbs.h"
 #include "vorn/geometry.h"
+#include "vorn/hierarchy.h"
+#include "vorn/matrix.h"
 #include "vorn/memory.h"
 #include "vorn/node.h"
+#include "vorn/scene_api.h"
 #include "vorn_test_support.h"
 
 namespace nurbs_test {
@@ -79,6 +84,48 @@ inline void release(vorn::geo::vornNurbs* object) {
     vorn_parameter_arrays_free(vorn::geo::nurbs_installer(), object);
     object->~vornNurbs();
     vorn_free(object);
+}
+
+// The surface as an object of the scene, through the scene's statements (untrimmed).
+inline void add_surface(vornScene_api& api, const char* name, const Surface& s, const vornMatrix* m = nullptr,
+                        const char* material = nullptr) {
+    api.object_begin(name, true);
+    if (m) api.transform(*m);
+    api.geometry_begin("nurbs");
+    api.parameter("uorder", VORN_TYPE_INT, &s.uorder);
+    api.parameter("vorder", VORN_TYPE_INT, &s.vorder);
+    api.parameter("umin", VORN_TYPE_DOUBLE, &s.umin);
+    api.parameter("umax", VORN_TYPE_DOUBLE, &s.umax);
+    api.parameter("vmin", VORN_TYPE_DOUBLE, &s.vmin);
+    api.parameter("vmax", VORN_TYPE_DOUBLE, &s.vmax);
+    const vornPacked_array u{s.uknot.data(), static_cast<int64_t>(s.uknot.size())};
+    const vornPacked_array v{s.vknot.data(), static_cast<int64_t>(s.vknot.size())};
+    const vornPacked_array pw{s.Pw.data(), static_cast<int64_t>(s.Pw.size())};
+    api.parameter("uknot", kDoubles, &u);
+    api.parameter("vknot", kDoubles, &v);
+    api.parameter("Pw", kDoubles, &pw);
+    api.geometry_end();
+    if (material) api.material_use(material);
+    api.object_end();
+}
+
+// Rotation about z by 30 degrees, then a translation by (x, y, z) (points are row vectors).
+inline vornMatrix turned_and_moved(double x, double y, double z) {
+    vornMatrix m;
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+    m.e[0] = c, m.e[1] = s, m.e[4] = -s, m.e[5] = c;
+    m.e[12] = x, m.e[13] = y, m.e[14] = z;
+    return m;
+}
+
+// The plug-in's object behind a scene item, found through its parameter block (info 118).
+inline vorn::geo::vornNurbs* surface_of(vornGroup_item* item) {
+    vorn::geo::vornNurbs_parameters* p = nullptr;
+    if (!item || !item->object || !item->object->info(nullptr, 118, &p) || !p) return nullptr;
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"");
+    return reinterpret_cast<vorn::geo::vornNurbs*>(reinterpret_cast<char*>(p) -
+                                                   offsetof(vorn::geo::vornNurbs, parameters));
+    _Pragma("GCC diagnostic pop");
 }
 
 // A session whose scene knows this program's "nurbs" geometry.

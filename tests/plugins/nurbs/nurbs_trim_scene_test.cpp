@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "nurbs.h"
+#include "nurbs_test_surfaces.h"
 #include "solmere_test_paths.h"
 #include "vorn/hierarchy.h"
 #include "vorn/ray.h"
@@ -130,14 +131,7 @@ double down(vornScene* scene, double x, double y) {
     return ray.intersect() ? ray.hit_distance : -1.0;
 }
 
-vorn::geo::vornNurbs* surface_of(vornGroup_item* item) {
-    vorn::geo::vornNurbs_parameters* p = nullptr;
-    if (!item || !item->object || !item->object->info(nullptr, 118, &p) || !p) return nullptr;
-    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"");
-    return reinterpret_cast<vorn::geo::vornNurbs*>(reinterpret_cast<char*>(p) -
-                                                   offsetof(vorn::geo::vornNurbs, parameters));
-    _Pragma("GCC diagnostic pop");
-}
+using nurbs_test::surface_of;
 
 struct TrimScene : testing::Test {
     void SetUp() override {

@@ -26,12 +26,15 @@ struct OutputCase {
     const char* file;
     const char* driver;
     const char* elements;
+    bool written_at_save;  // by the host's save (else as the blocks arrive, and at the outputs' end)
 };
 
 const OutputCase kOutputs[] = {
-    {"picture.png", "png", "rgb"},      {"picture.jpg", "jpg", "rgb"},  {"float.tif", "tif", "rgb"},
-    {"bytes.tif", "tif8", "rgb"},       {"picture.exr", "exr", "rgba"}, {"picture.pic", "pic", "rgb"},
-    {"picture.float", "float", "rgba"}, {"bytes.psd", "psd8", "rgba"},  {"float.psd", "psd", "rgba"},
+    {"picture.png", "png", "rgb", true},       {"picture.jpg", "jpg", "rgb", true},
+    {"float.tif", "tif", "rgb", false},        {"bytes.tif", "tif8", "rgb", true},
+    {"picture.exr", "exr", "rgba", false},     {"picture.pic", "pic", "rgb", false},
+    {"picture.float", "float", "rgba", false}, {"bytes.psd", "psd8", "rgba", true},
+    {"float.psd", "psd", "rgba", true},
 };
 
 constexpr int32_t kSide = 192;
@@ -55,15 +58,17 @@ void write_scene(const std::string& scene_file, const std::string& output, const
     api.end_scene();
 }
 
-void render(const std::string& scene_file) {
+// Renders the scene file; whether the host's save of the images reported success.
+bool render(const std::string& scene_file) {
     CoreSession s({"vornbsdf.so"});
-    ASSERT_TRUE(s.render->parse(scene_file.c_str(), 0, false, nullptr));
-    ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
-    ASSERT_TRUE(s.render->render());
+    EXPECT_TRUE(s.render->parse(scene_file.c_str(), 0, false, nullptr));
+    EXPECT_TRUE(s.render->setup(VORN_SETUP_ALL));
+    EXPECT_TRUE(s.render->render());
     // The host saves the images and says so, as the real-time interface does after a rendering.
-    EXPECT_TRUE(vorn_output_save_images(s.scene()));
+    const bool saved = vorn_output_save_images(s.scene());
     vorn_saved_images(s.scene(), 1);
     s.render->exit(VORN_EXIT_ALL);
+    return saved;
 }
 
 const std::string kOld = std::string(2000, 'o') + "an older file that must survive\n";
@@ -79,8 +84,10 @@ void expect_failed_output(const OutputCase& c, const std::string& scenes, const 
     const std::vector<std::string> before = small_disk::entries(folder);
     MessageCapture log;
     fill();
-    render(scene);
+    const bool saved = render(scene);
     unfill();
+    // The save reports the failure of an image it writes (once it answered true all the same).
+    if (c.written_at_save) EXPECT_FALSE(saved) << "the save reported success";
     EXPECT_TRUE(small_disk::bytes_of(file) == kOld) << "the older file was harmed";
     EXPECT_EQ(small_disk::entries(folder), before) << "something was left beside the file";
     // One report, naming the file and the reason (the writer's open fails when not even the
@@ -103,7 +110,7 @@ std::vector<uint64_t> roomy_sizes(const std::string& scenes, const std::string& 
     for (const OutputCase& c : kOutputs) {
         const std::string file = folder + "/" + c.file, scene = scenes + "/" + c.file + ".mzl";
         write_scene(scene, file, c);
-        render(scene);
+        EXPECT_TRUE(render(scene)) << c.file;
         sizes.push_back(small_disk::bytes_of(file).size());
         EXPECT_GT(sizes.back(), 16u * 1024) << c.file << ": the picture should not fit a small disk";
         ::unlink(file.c_str());

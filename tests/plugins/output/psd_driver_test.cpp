@@ -4,21 +4,26 @@
 
 #include "psd_driver.h"
 
+#include <OpenImageIO/imageio.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "image_files.h"
 #include "output_session.h"
 #include "psd.h"
 #include "rt_plane.h"
 #include "rt_sessions.h"
 #include "solmere_test_paths.h"
+#include "vorn/gamma_profile.h"
 
 namespace {
 
@@ -297,6 +302,8 @@ TEST(PsdDriver, StreamedFileFilledBlockByBlock) {
     EXPECT_EQ(p[last + 3], 255);
     EXPECT_EQ(p[0], 0) << "no block reached the first pixel";
     EXPECT_EQ(p[3], 0);
+    EXPECT_EQ(back->iccProfile().bytes, vorn::out::gammaProfile(1.0f, 3))
+        << "a streamed file has its profile too";
 }
 
 }  // namespace
@@ -414,3 +421,81 @@ TEST(PsdDriver, OfflineLayeredRenderingOfTheRealTimeInterface) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first pixel of layer `index` of a PSD file after ImageMagick has turned it from the file's
+// colours into sRGB (-profile), in 8 bits; -1 when ImageMagick fails.
+int imagemagick_srgb(const std::string& file, int index, const std::string& srgb, const std::string& text) {
+    const std::string command = "/usr/bin/convert '" + file + "[" + std::to_string(index) + "]' -profile '" +
+                                srgb + "' -depth 8 txt:'" + text + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return -1;
+    const auto bytes = file_bytes(text);
+    const std::string t(bytes.begin(), bytes.end());
+    const size_t at = t.find("0,0: (");
+    return at == std::string::npos ? -1 : std::atoi(t.c_str() + at + 6);
+}
+
+}  // namespace
+
+// Every PSD file carries the ICC profile of its samples: 8 and 16-bit ones the gamma they were
+// written with (the display gamma, 1 for linear output), 32-bit ones linear. OpenImageIO reads
+// the profile, ImageMagick turns a linear 18 % grey into sRGB's 117 through it (taken as sRGB it
+// would stay 46), and the library's reader reads the files with their profile as before.
+TEST(PsdDriver, FilesCarryTheProfileOfTheirSamples) {
+    PsdSession s(5);
+    ASSERT_NE(s.scene, nullptr);
+    TempFolder dir;
+    const std::string srgb = dir.file("srgb.icc");
+    {
+        const std::vector<uint8_t> bytes = image_files::lcmsSrgb();
+        std::ofstream(srgb, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    const int stride = s.scene->options.floats_per_pixel;
+    for (int depth : {8, 16, 32})
+        for (float gamma : {1.0f, 2.2f}) {
+            SCOPED_TRACE(testing::Message() << depth << " bits, gamma " << gamma);
+            s.scene->options.gamma = gamma;
+            const std::string name =
+                "grey" + std::to_string(depth) + "_" + std::to_string(static_cast<int>(gamma * 10)) + ".psd";
+            const std::string file = dir.file(name.c_str());
+            psdDriver d(depth);
+            ASSERT_TRUE(d.init(s.scene, 4, 2, 1.0f, file.c_str(), 0, 3));
+            Block b(0, 0, 4, 2, stride);
+            for (int i = 0; i < 8; ++i) std::fill(b.pixel(i), b.pixel(i) + 3, 0.18f);
+            d.output_block(b.get());
+            d.save_image();
+            d.exit(s.scene);
+
+            std::unique_ptr<OIIO::ImageInput> in = OIIO::ImageInput::open(file);
+            ASSERT_TRUE(in);
+            const OIIO::ParamValue* icc = in->spec().find_attribute("ICCProfile");
+            ASSERT_NE(icc, nullptr);
+            const auto* bytes = static_cast<const uint8_t*>(icc->data());
+            const std::vector<uint8_t> profile(bytes, bytes + icc->type().size());
+            in->close();
+            const image_files::Profile p = image_files::readProfile(profile);
+            ASSERT_TRUE(p.ok);
+            EXPECT_FALSE(p.grey);
+            const float file_gamma = depth == 32 ? 1.0f : gamma;
+            EXPECT_NEAR(p.gamma, file_gamma, 2e-3);
+            EXPECT_EQ(p.description, file_gamma == 1.0f ? "Linear RGB" : "RGB, gamma 2.2");
+            EXPECT_NEAR(imagemagick_srgb(file, 1, srgb, dir.file("pixel.txt")), 117, 1);
+
+            if (depth == 16) continue;  // the library reads 8 and 32-bit files
+            auto back = Psd::Document::load(file, Psd::LoadAll);
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->iccProfile().bytes, profile);
+            ASSERT_EQ(back->layers().size(), 1u);
+            const void* pixels = back->layers()[0]->pixels();
+            ASSERT_NE(pixels, nullptr);
+            if (depth == 8) {
+                // Blue, green, red, alpha: the file value decodes through the profile to 0.18.
+                const auto* q = static_cast<const unsigned char*>(pixels);
+                EXPECT_NEAR(p.linear_of[q[2]], 0.18, 0.01);
+            } else {
+                EXPECT_EQ(static_cast<const float*>(pixels)[1], 0.18f);  // alpha, red, green, blue
+            }
+        }
+}

@@ -77,6 +77,34 @@ TEST(PsdWriter, SmallDocumentRaw) {
     EXPECT_EQ(b.substr(b.size() - 2), "\xfd\xff");
 }
 
+// A colour profile goes after the resolution record as resource 1039, padded to an even size,
+// and comes back with the file; the layers are read as before.
+TEST(PsdWriter, ColourProfileIsAnImageResource) {
+    Psd::Document d(4, 2, 8, false);
+    ASSERT_TRUE(d.addLayer8Bit(small_layer(), 4, 2, 0, 0, "ab", 255, true));
+    d.iccProfile().bytes = {'a', 'c', 's', 'p', 'x'};  // an odd size
+    const auto file = scratch("profile.psd");
+    ASSERT_TRUE(d.save(file.string(), Psd::Raw));
+    const std::string b = bytes_of(file);
+    EXPECT_EQ(be32(b, 30), 28u + 12 + 6) << "the resolution record, then the profile and its pad byte";
+    const size_t icc = 34 + 28;
+    EXPECT_EQ(b.substr(icc, 4), "8BIM");
+    EXPECT_EQ(be16(b, icc + 4), 1039);
+    EXPECT_EQ(be16(b, icc + 6), 0) << "no name";
+    EXPECT_EQ(be32(b, icc + 8), 5u);
+    EXPECT_EQ(b.substr(icc + 12, 6), std::string("acspx\0", 6));
+    auto back = Psd::Document::load(file.string(), Psd::LoadAll);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->iccProfile().bytes, d.iccProfile().bytes);
+    ASSERT_EQ(back->layers().size(), 1u);
+    EXPECT_EQ(static_cast<const unsigned char*>(back->layers()[0]->pixels())[0], 30);
+    // Without a profile the resources are the resolution record alone, and none is read.
+    Psd::Document plain(4, 2, 8, false);
+    ASSERT_TRUE(plain.save(file.string(), Psd::Raw));
+    EXPECT_EQ(be32(bytes_of(file), 30), 28u);
+    EXPECT_TRUE(Psd::Document::load(file.string(), Psd::LoadAll)->iccProfile().bytes.empty());
+}
+
 TEST(PsdWriter, PsbWidths) {
     Psd::Document d(4, 2, 8, true);
     ASSERT_TRUE(d.addLayer8Bit(small_layer(), 4, 2, 0, 0, "ab", 255, true));

@@ -17,6 +17,7 @@
 #include "model/io/model_import.h"
 #include "process.h"
 #include "services.h"
+#include "small_disk.h"
 #include "solmere_test_paths.h"
 #include "vectorization.h"
 
@@ -371,7 +372,8 @@ TEST_F(IfcKitFile, WritesTheObjLayout) {
 }
 
 // A window's items of two styles: the frame in the window's own group, the pane in a group of its
-// own whose material is glass; the material file has the frame's colour and the pane's opacity.
+// own whose material is glass; the material file has the frame's design reflectance beside its
+// colour, and the pane's opacity.
 TEST_F(IfcKitFile, WritesGlazingAsAGroupAndMaterialOfItsOwn) {
     const auto f = load("wall_openings.ifc");
     ifc_sdk::SurfaceStyle frame, pane, plain;
@@ -397,13 +399,16 @@ TEST_F(IfcKitFile, WritesGlazingAsAGroupAndMaterialOfItsOwn) {
               std::string::npos);
     EXPECT_NE(obj.find("g Glass plate:3Plat00000000000000C01 glass\n"), std::string::npos);
     EXPECT_NE(obj.find("g Wall B:3Wall00000000000000B01\n"), std::string::npos);
-    EXPECT_EQ(ifc_convert::mtl_text(records, styles),
-              "# Materials of the IFC model's surface styles\n"
-              "newmtl " +
-                  window +
-                  "\nKd 0.250000 0.500000 1.000000\n"
-                  "newmtl " +
-                  window + " glass\nKd 0.800000 0.800000 0.800000\nd 0.300000\n");
+    EXPECT_EQ(
+        ifc_convert::mtl_text(records, styles),
+        "# Materials of the IFC model's surface styles\n"
+        "newmtl " +
+            window +
+            "\nKd 0.500000 0.500000 0.500000\ncolour 0.250000 0.500000 1.000000\nreflectance design frame\n"
+            "newmtl " +
+            window +
+            " glass\nKd 0.800000 0.800000 0.800000\nd 0.300000\n"
+            "newmtl Wall B:3Wall00000000000000B01\nKd 0.500000 0.500000 0.500000\nreflectance design wall\n");
     // The plate's glass has no values of its own: the import takes its default glass for it.
 
     const ifc_convert::ObjMaterial clear = ifc_convert::material_for(f->id(145), plain);
@@ -411,6 +416,45 @@ TEST_F(IfcKitFile, WritesGlazingAsAGroupAndMaterialOfItsOwn) {
     EXPECT_DOUBLE_EQ(clear.transmittance, 0.95);
     EXPECT_FALSE(ifc_convert::material_for(f->id(50), plain).glazing);
     EXPECT_FALSE(ifc_convert::material_for(f->id(145), {}).glazing);  // a window's unstyled item
+}
+
+// Both files are written whole before either replaces its older one: a rerun that fails on the
+// OBJ leaves the earlier OBJ and the MTL it names as they were, and nothing beside them.
+TEST_F(IfcKitFile, AFailedRerunLeavesTheEarlierObjAndMtlAsTheyWere) {
+    const auto f = load("wall_openings.ifc");
+    ifc_sdk::SurfaceStyle frame;
+    frame.present = frame.has_colour = true;
+    const std::vector<ifc_sdk::SurfaceStyle> styles = {{}, frame};
+    const std::vector<ifc_convert::IfcEntityRecord> records = {
+        {f->id(145), {triangle(0, 0, 0, 1), triangle(1, 0, 0, 1), triangle(2, 0, 0, 1)}}};
+    const std::size_t mtl_bytes = ifc_convert::mtl_text(records, styles).size();
+    const std::size_t obj_bytes = ifc_convert::obj_text(records, styles, "a.mtl").size();
+    ASSERT_LT(mtl_bytes, obj_bytes);
+
+    TempFolder dir;
+    write_file(dir.file("a.obj"), "mtllib a.mtl\n");
+    write_file(dir.file("a.mtl"), "newmtl earlier\n");
+    ifc_convert::IfcObjOutput output(dir.file("a.obj"));
+    std::string failure;
+    {
+        small_disk::file_size_limit limit((mtl_bytes + obj_bytes) / 2);  // the MTL fits, the OBJ not
+        ASSERT_TRUE(limit.active());
+        try {
+            output.write(records, styles);
+        } catch (const ifc_convert::OutputError& e) {
+            failure = e.what();
+        }
+    }
+    EXPECT_EQ(failure, "Could not write " + dir.file("a.obj") + ": File too large");
+    EXPECT_EQ(read_file(dir.file("a.obj")), "mtllib a.mtl\n");
+    EXPECT_EQ(read_file(dir.file("a.mtl")), "newmtl earlier\n");
+    std::vector<std::string> left = dir.entries();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a.mtl", "a.obj"}));
+
+    output.write(records, styles);
+    EXPECT_EQ(read_file(dir.file("a.mtl")), ifc_convert::mtl_text(records, styles));
+    EXPECT_EQ(read_file(dir.file("a.obj")), ifc_convert::obj_text(records, styles, "a.mtl"));
 }
 
 TEST_F(IfcKitFile, LabelsEntitiesByNameOrTypeAndGlobalId) {
@@ -434,11 +478,13 @@ TEST_F(IfcKitFile, ReportsFailuresWithTheirMessages) {
         {"-", dir.file("a.obj"), "Error loading file: Can't open file"},
         {data("schema_ifc4x3.ifc"), dir.file("a.obj"),
          "Error loading file: Unsupported file version (IFC4X3); IFC2X3 and IFC4 files can be read"},
+        // The material file is written first.
         {data("wall_ifc4_metre.ifc"), dir.file("no/such/folder/a.obj"),
-         QString::fromStdString("Error loading file: Could not write " + dir.file("no/such/folder/a.obj"))},
+         QString::fromStdString("Error loading file: Could not write " + dir.file("no/such/folder/a.mtl") +
+                                ": No such file or directory")},
         // The target is a folder: the written file cannot take its place.
         {data("wall_ifc4_metre.ifc"), dir.path(),
-         QString::fromStdString("Error loading file: Could not write " + dir.path())},
+         QString::fromStdString("Error loading file: Could not write " + dir.path() + ": it is a folder")},
     };
     // Larger than the kit reads: refused before it is read (a sparse file costs no space).
     TempFolder big;
@@ -486,7 +532,7 @@ TEST_F(IfcKitFile, ReportsFailuresWithTheirMessages) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.message.isEmpty());
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"wall.obj"});
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"wall.mtl", "wall.obj"}));
     ifc_sdk::initialize(services);
 }
 

@@ -74,9 +74,10 @@ protected:
 TEST_F(KitGeometry, ClipsByHalfSpacesBoundedOrNot) {
     const Drawn& d = draw("geometry.ifc");
     // A 4 m gable under planes through (0, 2), (2, 3) and (4, 2), 0.2 m thick.
+    // (Drawn corners lie on a micrometre grid of the solid's frame.)
     const auto& gable = d.triangles.at(58);
-    EXPECT_NEAR(solids::volume(gable), 0.2 * (4 * 2 + 4 * 1 / 2.0), 1e-9);
-    EXPECT_NEAR(solids::area(gable), 2 * 10 + 0.8 + 2 * 2 * 0.2 + 2 * std::sqrt(5.0) * 0.2, 1e-9);
+    EXPECT_NEAR(solids::volume(gable), 0.2 * (4 * 2 + 4 * 1 / 2.0), 1e-6);
+    EXPECT_NEAR(solids::area(gable), 2 * 10 + 0.8 + 2 * 2 * 0.2 + 2 * std::sqrt(5.0) * 0.2, 1e-5);
     EXPECT_NEAR(solids::box(gable).hi[2], 3.0, 1e-12);
     // A 4 x 4 m wall notched above 3 m only where the half-space's polygon reaches (x below 1).
     const auto& notch = d.triangles.at(82);
@@ -244,6 +245,32 @@ TEST_F(KitGeometry, IndexesTheTextAsIfcppReadsIt) {
 TEST_F(KitGeometry, DrawsBodiesOfDesignContexts) {
     const auto& wall = draw("contexts_design.ifc").triangles.at(40);
     EXPECT_NEAR(solids::volume(wall), 4 * 0.2 * 3, 1e-9);  // millimetres in the file, metres drawn
+}
+
+// Advanced B-reps whose top faces lie on B-spline surfaces: a flat one is drawn from its
+// boundary, a curved one (a biquadratic patch whose middle control point is 0.6 m up) from the
+// surface, so the cube holds 1 + 0.6 / 9 m3 and reaches 1.15 m; neither is taken for damage.
+TEST_F(KitGeometry, DrawsBSplineFacesOfAdvancedBreps) {
+    const Drawn& d = draw("bspline_brep.ifc");
+    EXPECT_TRUE(d.notes.empty());
+    ASSERT_TRUE(d.triangles.count(254));
+    EXPECT_NEAR(solids::volume(d.triangles.at(254)), 1, 1e-6);
+    EXPECT_NEAR(solids::area(d.triangles.at(254)), 6, 1e-6);
+    ASSERT_TRUE(d.triangles.count(1254));
+    EXPECT_NEAR(solids::volume(d.triangles.at(1254)), 1 + 0.6 / 9, 1e-3);  // 16 steps of the patch
+    EXPECT_NEAR(solids::box(d.triangles.at(1254)).hi[2], 1.15, 1e-3);
+}
+
+// A common IFC2X3 export: a "Model" context (with Axis and Box sub-contexts only) beside a
+// "Design" context that holds the walls' and openings' bodies. The wall comes from the Design
+// context with its opening cut; the slab, whose body lies in the Model context, from there.
+TEST_F(KitGeometry, TakesBodiesFromAnotherContextWhereTheModelContextHoldsNone) {
+    const Drawn& d = draw("contexts_design_and_model.ifc");
+    ASSERT_TRUE(d.triangles.count(40));
+    EXPECT_NEAR(solids::volume(d.triangles.at(40)), 0.2 * (4 * 3 - 1.5 * 1.2), 1e-6);
+    ASSERT_TRUE(d.triangles.count(80));
+    EXPECT_NEAR(solids::volume(d.triangles.at(80)), 4 * 3 * 0.2, 1e-6);
+    EXPECT_TRUE(d.notes.empty());
 }
 
 }  // namespace

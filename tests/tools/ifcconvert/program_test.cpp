@@ -8,6 +8,7 @@
 #include <QString>
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -40,9 +41,13 @@ std::vector<std::string> converter_arguments(const std::string& input, const std
     return out;
 }
 
-// Every line a run prints is one of the progress meter's.
+// Every line a run prints is one of the progress meter's; on the error output only the remark on
+// design reflectances (the small fixtures state none).
 void expect_only_meter_lines(const ProcessResult& r) {
-    EXPECT_EQ(r.err, "");
+    static const std::regex design(
+        R"(Warning: \d+ of \d+ surfaces state no reflectance and take design values .*)");
+    std::istringstream err(r.err);
+    for (std::string line; std::getline(err, line);) EXPECT_TRUE(std::regex_match(line, design)) << line;
     static const std::regex meter(
         R"(------- Started .*|------- Stopped|Meter Limit: -?\d+|Progress: *\d+\.\d\d%)");
     std::istringstream in(r.out);
@@ -153,6 +158,7 @@ TEST(IfcConvertProgram, ReadsItsPathsFromTheItemsAsDecoded) {
             EXPECT_EQ(parse_obj(read_file(out)).faces, 12u) << c.what;
         }
         std::filesystem::remove(out);
+        std::filesystem::remove(out.substr(0, out.size() - 4) + ".mtl");
         EXPECT_EQ(work.entries(), std::vector<std::string>{"11"}) << c.what;
     }
 }
@@ -180,7 +186,7 @@ TEST(IfcConvertProgram, ConvertsAWallToMetres) {
     const Obj o = parse_obj(read_file(work.file("wall.obj")));
     EXPECT_EQ(o.groups, std::vector<std::string>{"Wall A:2O2Fr$t4X7Zf8NOew3FLOH"});
     expect_wall_at_ten_metres(o);
-    EXPECT_EQ(work.entries(), std::vector<std::string>{"wall.obj"});
+    EXPECT_EQ(work.entries(), (std::vector<std::string>{"wall.mtl", "wall.obj"}));
 }
 
 TEST(IfcConvertProgram, ConvertsAnIfc2x3WallStandardCaseWithoutName) {
@@ -215,6 +221,97 @@ TEST(IfcConvertProgram, ConvertsAFileOfTheKitsWriterWithPathsOfBlanksAndUmlauts)
 }
 
 // A refusal is one line on the error output: the schema by name, a damaged file with its line.
+// Entries of a material file by name.
+std::map<std::string, std::string> mtl_entries(const std::string& text) {
+    std::map<std::string, std::string> out;
+    std::string name;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("newmtl ", 0) == 0)
+            name = line.substr(7);
+        else if (!name.empty())
+            out[name] += line + "\n";
+    }
+    return out;
+}
+
+// Opaque surfaces take the reflectance their style states, else their design values by kind; a
+// pane told only by a material list is glass;
+// two windows of one GlobalId and name keep their own panes; a product placed on a grid is left
+// out with a note.
+TEST(IfcConvertProgram, GivesEachSurfaceItsOwnMaterial) {
+    TempFolder work;
+    const ProcessResult r = run_process(
+        converter, converter_arguments(data("windows_and_grid.ifc"), work.file("w.obj")), work.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::map<std::string, std::string> mtl = mtl_entries(read_file(work.file("w.mtl")));
+    const auto entry = [&](const std::string& name) {
+        const auto it = mtl.find(name);
+        return it == mtl.end() ? std::string("(none)") : it->second;
+    };
+    EXPECT_EQ(entry("List window:3WinList00000000000001"),
+              "Kd 0.500000 0.500000 0.500000\nreflectance design frame\n");
+    // The default glass of the import: no entry, "glass" in the name.
+    EXPECT_EQ(entry("List window:3WinList00000000000001 glass"), "(none)");
+    EXPECT_NE(read_file(work.file("w.obj")).find("\ng List window:3WinList00000000000001 glass\n"),
+              std::string::npos);
+    EXPECT_EQ(entry("Twin:3WinSame00000000000001 glass"), "Kd 0.500000 0.600000 0.700000\nd 0.700000\n");
+    EXPECT_EQ(entry("Twin:3WinSame00000000000001 glass #2"), "Kd 0.500000 0.600000 0.700000\nd 0.400000\n");
+    const std::string white = "colour 1.000000 1.000000 1.000000\n";
+    EXPECT_EQ(entry("Floor:3SlabFloor000000000001 top"),
+              "Kd 0.200000 0.200000 0.200000\n" + white + "reflectance design floor\n");
+    EXPECT_EQ(entry("Floor:3SlabFloor000000000001 underside"),
+              "Kd 0.700000 0.700000 0.700000\n" + white + "reflectance design ceiling\n");
+    EXPECT_EQ(entry("Floor:3SlabFloor000000000001"),
+              "Kd 0.500000 0.500000 0.500000\n" + white + "reflectance design wall\n");
+    EXPECT_EQ(entry("Ceiling:3CoverCeil00000000001"),
+              "Kd 0.700000 0.700000 0.700000\n" + white + "reflectance design ceiling\n");
+    EXPECT_NE(
+        r.err.find("Warning: IfcColumn \"Grid column\" (GlobalId 3ColGrid00000000000001) is left out: it is "
+                   "placed on a grid (IfcGridPlacement)"),
+        std::string::npos)
+        << r.err;
+    // A stated diffuse reflectance stands; a diffuse factor of the viewer's white is no statement.
+    EXPECT_EQ(entry("Rendered:3WallRender00000000001"),
+              "Kd 0.600000 0.500000 0.400000\n" + white + "reflectance stated\n");
+    EXPECT_EQ(entry("Lit:3WallLight000000000001"), "Kd 0.300000 0.300000 0.300000\n" + white + "reflectance stated\n");
+    EXPECT_EQ(entry("Painted:3WallFactor0000000001"),
+              "Kd 0.500000 0.500000 0.500000\n" + white + "reflectance design wall\n");
+    EXPECT_NE(r.err.find("Warning: 6 of 8 surfaces state no reflectance and take design values"), std::string::npos);
+}
+
+// A model of which nothing can be drawn is no success: the converter says why and writes nothing.
+TEST(IfcConvertProgram, FailsWhenNothingCanBeDrawn) {
+    TempFolder work;
+    const ProcessResult r =
+        run_process(converter, converter_arguments(data("grid_only.ifc"), work.file("g.obj")), work.path());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("placed on a grid (IfcGridPlacement)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Error loading file: no product of the model could be drawn"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(work.entries().empty());
+}
+
+// Booleans (openings cut, clippings): the same bytes from a run under an address-space limit (as
+// containers and CI jobs set) and an allocator that hands out other addresses.
+TEST(IfcConvertProgram, WritesTheSameBytesWhateverTheAddresses) {
+    const std::map<std::string, std::string> other_addresses = {
+        {"GLIBC_TUNABLES", "glibc.malloc.tcache_count=0:glibc.malloc.mmap_threshold=4096"},
+        {"MALLOC_PERTURB_", "165"}};
+    if (!file_exists("/usr/bin/prlimit")) GTEST_SKIP() << "prlimit is not installed";
+    for (const char* name : {"wall_openings.ifc", "geometry.ifc"}) {
+        TempFolder a, b;
+        ASSERT_EQ(
+            run_process(converter, converter_arguments(data(name), a.file("m.obj")), a.path()).exit_code, 0);
+        std::vector<std::string> limited = {"--as=16000000000", "--", converter};
+        for (const std::string& item : converter_arguments(data(name), b.file("m.obj")))
+            limited.push_back(item);
+        ASSERT_EQ(run_process("/usr/bin/prlimit", limited, b.path(), other_addresses).exit_code, 0);
+        EXPECT_TRUE(read_file(a.file("m.obj")) == read_file(b.file("m.obj"))) << name;
+        EXPECT_TRUE(read_file(a.file("m.mtl")) == read_file(b.file("m.mtl"))) << name;
+    }
+}
+
 TEST(IfcConvertProgram, RefusesFilesItCannotReadWithItsReason) {
     TempFolder work;
     const std::string wall = read_file(data("wall_ifc4_metre.ifc"));

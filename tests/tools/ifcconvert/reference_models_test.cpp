@@ -189,14 +189,38 @@ void import(const std::string& obj_path, Imported& out) {
 }
 
 // Runs the converter as the main program does.
-std::string convert(const std::string& input, const std::string& output) {
+std::string convert(const std::string& input, const std::string& output,
+                    const std::map<std::string, std::string>& environment = {}) {
     std::vector<std::string> args;
     for (const QString& a :
          ifc_converter_arguments(QString::fromStdString(input), QString::fromStdString(output)))
         args.push_back(a.toStdString());
-    const ProcessResult r = run_process(std::string(SOLMERE_BIN_DIR) + "/ifcconvert", args, "");
+    // With other addresses, under an address-space limit too (as containers and CI jobs set).
+    const std::string program = std::string(SOLMERE_BIN_DIR) + "/ifcconvert";
+    if (!environment.empty() && file_exists("/usr/bin/prlimit")) {
+        args.insert(args.begin(), {"--as=16000000000", "--", program});
+        const ProcessResult r = run_process("/usr/bin/prlimit", args, "", environment);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        return r.err;
+    }
+    const ProcessResult r = run_process(program, args, "", environment);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     return r.err;
+}
+
+// The remarks of a conversion but the one on design reflectances (neither file states any).
+std::string other_remarks(const std::string& err) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < err.size()) {
+        std::size_t end = err.find('\n', at);
+        if (end == std::string::npos) end = err.size();
+        const std::string line = err.substr(at, end - at);
+        if (line.find("surfaces state no reflectance and take design values") == std::string::npos)
+            out += line + "\n";
+        at = end + 1;
+    }
+    return out;
 }
 
 // Each model converted and imported once for all the tests.
@@ -207,7 +231,8 @@ const Imported& converted(const std::string& name) {
     if (!slot) {
         slot = std::make_unique<Imported>();
         const std::string obj = folder.file(name + ".obj");
-        EXPECT_EQ(convert(data(name), obj), "");  // no warnings: every opening cut, every item drawn
+        // No other remarks: every opening cut, every item drawn.
+        EXPECT_EQ(other_remarks(convert(data(name), obj)), "");
         import(obj, *slot);
         slot->obj = read_file(obj);
         slot->mtl = read_file(folder.file(name + ".mtl"));
@@ -316,10 +341,16 @@ TEST_P(ReferenceModel, CutsEveryOpening) {
     EXPECT_EQ(checked, y.fillings);
 }
 
+// The second run under an allocator that hands out other addresses (no thread cache, every
+// block above a page mapped on its own, fresh memory filled): the output depends on the input only.
+const std::map<std::string, std::string> other_addresses = {
+    {"GLIBC_TUNABLES", "glibc.malloc.tcache_count=0:glibc.malloc.mmap_threshold=4096"},
+    {"MALLOC_PERTURB_", "165"}};
+
 TEST_P(ReferenceModel, TwoRunsWriteTheSameBytes) {
     const Yardstick& y = GetParam();
     TempFolder again;
-    convert(data(y.file), again.file(std::string(y.file) + ".obj"));
+    convert(data(y.file), again.file(std::string(y.file) + ".obj"), other_addresses);
     EXPECT_TRUE(read_file(again.file(std::string(y.file) + ".obj")) == converted(y.file).obj);
     EXPECT_TRUE(read_file(again.file(std::string(y.file) + ".mtl")) == converted(y.file).mtl);
 }
@@ -331,7 +362,7 @@ TEST_P(ReferenceModel, ImportsTheSameAtSurveyedCoordinates) {
     const std::string text = moved_by_its_site(read_file(data(y.file)), 458000, 5439000);
     TempFolder work;
     write_file(work.file("moved.ifc"), text);
-    EXPECT_EQ(convert(work.file("moved.ifc"), work.file("moved.obj")), "");
+    EXPECT_EQ(other_remarks(convert(work.file("moved.ifc"), work.file("moved.obj"))), "");
     Imported moved;
     import(work.file("moved.obj"), moved);
     EXPECT_GT(moved.model.offset()[1], 5e6);  // kept near the origin, the offset in its record

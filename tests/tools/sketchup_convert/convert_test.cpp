@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +14,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "full_disk.h"
@@ -290,18 +293,34 @@ TEST_F(Conversion, FailuresSayWhyAndWriteNothing) {
         << failure;
 }
 
-TEST_F(Conversion, FullDiskLeavesNoHalfFile) {
-    full_disk::size_limit limit(1500);  // the MTL file fits, the OBJ file does not
-    ASSERT_TRUE(limit.active());
-    std::string failure;
-    EXPECT_FALSE(convert_model(fixture("house.skp"), (folder / "model.obj").string(), failure));
-    EXPECT_EQ(failure.rfind(
-                  "Could not write " + (folder / "model.obj").string() + ": the file cannot be written", 0),
-              0u)
-        << failure;
-    EXPECT_EQ(files(), (std::vector<std::string>{"model.mtl"}));
-    EXPECT_EQ(read_bytes(folder / "model.mtl"),
-              "newmtl Floor\nkd 0.2 0.2 0.2\n\nnewmtl Wall\nkd 0.8 0.6 0.4\n\n");
+// Neither file replaces its older one unless both are whole: a failed run leaves the earlier OBJ
+// and the MTL it names as they were, and nothing beside them.
+TEST_F(Conversion, FullDiskLeavesNoHalfFileAndTheEarlierPairAsItWas) {
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "over an earlier pair" : "a first run");
+        if (earlier) {
+            std::ofstream(folder / "model.obj") << "mtllib model.mtl\n";
+            std::ofstream(folder / "model.mtl") << "newmtl Earlier\n";
+        }
+        std::string failure;
+        {
+            full_disk::size_limit limit(1500);  // the MTL file fits, the OBJ file does not
+            ASSERT_TRUE(limit.active());
+            EXPECT_FALSE(convert_model(fixture("house.skp"), (folder / "model.obj").string(), failure));
+        }
+        EXPECT_EQ(failure.rfind("Could not write " + (folder / "model.obj").string() +
+                                    ": the file cannot be written (File too large)",
+                                0),
+                  0u)
+            << failure;
+        if (!earlier) {
+            EXPECT_TRUE(files().empty());
+            continue;
+        }
+        EXPECT_EQ(files(), (std::vector<std::string>{"model.mtl", "model.obj"}));
+        EXPECT_EQ(read_bytes(folder / "model.obj"), "mtllib model.mtl\n");
+        EXPECT_EQ(read_bytes(folder / "model.mtl"), "newmtl Earlier\n");
+    }
 }
 
 TEST(ConverterPieces, CompositeIsTheProductOfParentAndChild) {
@@ -322,6 +341,50 @@ TEST(ConverterPieces, CompositeIsTheProductOfParentAndChild) {
     EXPECT_EQ(w[14], 3.0);
     EXPECT_EQ(w[15], 1.0);
     EXPECT_EQ(compose(sketchup_convert::identity_transform, t), t);
+}
+
+// An OBJ output that is a device or a pipe is written in place and stays what it is; a link
+// writes the file it names; a link to a device is refused and names why.
+TEST_F(Conversion, DevicesPipesAndLinksStayWhatTheyAre) {
+    const std::string model = convert("house.skp");
+    ASSERT_EQ(model.find("mtllib model.mtl\n"), model.find("mtllib "));
+    fs::remove(folder / "model.obj");
+    fs::remove(folder / "model.mtl");
+    // The OBJ text names the material file of its own name.
+    const auto naming = [&model](const std::string& mtl) {
+        std::string text = model;
+        return text.replace(text.find("model.mtl"), 9, mtl);
+    };
+    std::string failure;
+
+    const fs::path pipe = folder / "pipe.obj";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = read_bytes(pipe); });
+    EXPECT_TRUE(convert_model(fixture("house.skp"), pipe.string(), failure)) << failure;
+    reader.join();
+    EXPECT_TRUE(received == naming("pipe.mtl"));
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
+
+    const fs::path null = folder / "null";
+    if (::mknod(null.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) {
+        EXPECT_TRUE(convert_model(fixture("house.skp"), null.string(), failure)) << failure;
+        EXPECT_TRUE(fs::is_character_file(fs::symlink_status(null))) << "the device was replaced";
+        fs::create_symlink(null, folder / "to-null.obj");
+        EXPECT_FALSE(convert_model(fixture("house.skp"), (folder / "to-null.obj").string(), failure));
+        EXPECT_EQ(failure,
+                  "Could not write " + (folder / "to-null.obj").string() +
+                      ": the file cannot be created (it is a symbolic link to a character device, not "
+                      "to a regular file)");
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "to-null.obj")));
+    }
+
+    fs::create_directory(folder / "elsewhere");
+    std::ofstream(folder / "elsewhere" / "real.obj") << "old";
+    fs::create_symlink(folder / "elsewhere" / "real.obj", folder / "link.obj");
+    EXPECT_TRUE(convert_model(fixture("house.skp"), (folder / "link.obj").string(), failure)) << failure;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "link.obj")));
+    EXPECT_TRUE(read_bytes(folder / "elsewhere" / "real.obj") == naming("link.mtl"));
 }
 
 TEST_F(Conversion, Utf8FromSdkStringKeepsEveryByte) {

@@ -5,13 +5,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "NSaveFile.h"
 
 namespace catalogue {
 namespace {
@@ -518,10 +519,10 @@ bool write_file(const QString& path, const std::string& text, QString* error) {
         if (error) *error = QStringLiteral("%1: cannot create the folder").arg(path);
         return false;
     }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.flush() ||
-        out.error() != QFileDevice::NoError || !out.commit()) {
-        if (error) *error = QStringLiteral("%1: %2").arg(path, out.errorString());
+    // Whole or not at all, every write checked; a device or a pipe is written in place.
+    QString reason;
+    if (!NSaveFile::save(path, data, &reason)) {
+        if (error) *error = QStringLiteral("%1: %2").arg(path, reason);
         return false;
     }
     return true;

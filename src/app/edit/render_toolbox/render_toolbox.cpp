@@ -346,6 +346,7 @@ QWidget* render_toolbox::build_content() {
         const bool zones_ok = !scene_->imported_flag || scene_->imported.has_zone_materials();
         zones->setEnabled(zones_ok);
         zones->setChecked(zones_ok);
+        zones->setToolTip(zones_ok ? QString() : imported_zones_missing());
         const bool points_ok = !scene_->sensor_point_file_path.isEmpty();
         points->setEnabled(points_ok);
         points->setChecked(points_ok && scene_->sensor_point_simulation_output);
@@ -366,6 +367,12 @@ void render_toolbox::fill_combo_boxes() {
     render_type_combo->addItem(tr("Luminance"));
     render_type_combo->addItem(tr("Illuminance"));
     render_type_combo->addItem(tr("Daylight factor"));
+    // The program's style reserves less than its arrow takes: leave room for the longest entry.
+    int longest = 0;
+    for (int i = 0; i < render_type_combo->count(); ++i)
+        longest = std::max(
+            longest, render_type_combo->fontMetrics().horizontalAdvance(render_type_combo->itemText(i)));
+    render_type_combo->setMinimumWidth(longest + 40);
     const int type = scene_->render.result_type;
     render_type_combo->setCurrentIndex(type == 1 || type == 2 ? type : 0);
 
@@ -442,9 +449,7 @@ void render_toolbox::still_selected() {
 }
 
 void render_toolbox::annualEvaluation_selected() {
-    const double lo = scene_->colour_scale.minimum(), hi = scene_->colour_scale.maximum();
-    scene_->colour_scale.reset_percent();
-    if (lo != scene_->colour_scale.minimum() || hi != scene_->colour_scale.maximum()) scene_->mark_modified();
+    // The annual metrics keep ranges of their own: the still image's scale stays as it is.
     switch_mode(3);
 }
 
@@ -547,6 +552,8 @@ void render_toolbox::show_progress_dialog(
     auto* dialog = new QProgressDialog(label, tr("Cancel"), 0, 1000, this);
     dialog->setWindowFlags(Qt::Window | Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
                            Qt::WindowCloseButtonHint);
+    // Untitled, the window system would show the program's internal name.
+    dialog->setWindowTitle(tr("Solmere"));
     // The Cancel button, the window's close button and Escape all end up here.
     connect(dialog, &QProgressDialog::canceled, this, &render_toolbox::cancel_evaluation);
     dialog->setMinimumWidth(300);
@@ -693,10 +700,12 @@ void render_toolbox::type_changed(int value) {
     store(r.result_type, type);
     store(scene_->location.sky_type, sky_combo->count() > 0 ? sky_combo->currentData().toInt() : 0);
     check_render_results();
-    const double lo = scene_->colour_scale.minimum(), hi = scene_->colour_scale.maximum();
+    // Each render type keeps its own colour range: a change of type shows the range that type
+    // had, never a reset one. The map starts again from the first.
     const QString map = scene_->colour_scale.map_name();
+    scene_->colour_scale.reset_map();
+    if (map != scene_->colour_scale.map_name()) scene_->mark_modified();
     if (type == 2) {
-        scene_->colour_scale.reset_dovuvuda_factor();
         time_of_year_combo->setCurrentIndex(2);
         time_of_day_edit->setTime(QTime(12, 0));
         sunlight_check->setChecked(false);
@@ -704,14 +713,10 @@ void render_toolbox::type_changed(int value) {
         time_of_year_combo->setEnabled(false);
         if (r.simulation_kind != 2) time_of_day_edit->setEnabled(false);
     } else {
-        scene_->colour_scale.reset_illuminance();
         update_sunlight_enabled();
         time_of_year_combo->setEnabled(true);
         if (r.simulation_kind != 2) time_of_day_edit->setEnabled(true);
     }
-    if (lo != scene_->colour_scale.minimum() || hi != scene_->colour_scale.maximum() ||
-        map != scene_->colour_scale.map_name())
-        scene_->mark_modified();
     rebuild_sky_combo();
     select_sky_entry();
     rebuild_resolution_combo();
@@ -858,8 +863,7 @@ bool render_toolbox::zones_available() const {
 bool render_toolbox::sensor_point_file_usable() {
     // The file is read again here: it may have changed since it was chosen. A file that has gone
     // gives no points, as the evaluation would find.
-    const sensor_point_set points(scene_->sensor_point_file_path,
-                                  scene_->kept_sensor_points_of(scene_->sensor_point_file_path));
+    const sensor_point_set points(scene_->sensor_point_file_path, *scene_);
     if (points.valid() || points.error().isEmpty()) return true;
     user_prompts::current().warning(this, tr("Evaluation failed"), points.error());
     return false;
@@ -878,9 +882,25 @@ void render_toolbox::check_render_results() {
     render_results->button(2)->setChecked(sensor_points_available() && scene_->sensor_point_render_output);
 }
 
+QString render_toolbox::imported_zones_missing() {
+    return tr(
+        "This imported model names no zones. Zones come from surfaces whose material name "
+        "begins with \"w_\" (an OBJ file's \"usemtl w_kitchen\"); the plan view and the sensor "
+        "points work without them.");
+}
+
+QString render_toolbox::zones_unavailable_reason() const {
+    if (scene_->imported_flag && !scene_->imported.has_zone_materials()) return imported_zones_missing();
+    if (scene_->current_camera.type != 0) return tr("Zones are evaluated in the plan view (Camera step).");
+    const int type = scene_->render.result_type;
+    if (type != 1 && type != 2) return tr("Zones are evaluated for illuminance and daylight factor.");
+    return {};
+}
+
 void render_toolbox::enable_render_results(bool flag) {
     render_results->button(0)->setEnabled(flag);
     render_results->button(1)->setEnabled(flag && zones_available());
+    render_results->button(1)->setToolTip(zones_unavailable_reason());
     render_results->button(2)->setEnabled(flag && sensor_points_available());
 }
 
@@ -1059,18 +1079,24 @@ void render_toolbox::sensorPointEvaluationFinished() {
     // Finished just as the user stopped it: what was asked to stop opens nothing.
     if (evaluation_stopped()) return;
 
+    written_report_.clear();
     if (result.points && !result.points->empty())
         write_sensor_point_report(*result.points, result.externalIlluminance);
 
     const bool planView = render_results->button(0)->isChecked();
-    if (!planView && (!result.zones || result.zones->empty())) return;
+    if (!planView && (!result.zones || result.zones->empty())) {
+        // No results window opens to say where the values went.
+        if (!written_report_.isEmpty())
+            user_prompts::current().information(this, tr("Sensor point report"),
+                                                sensor_point_report_note(written_report_));
+        return;
+    }
     if (render_start_hooks* hooks = start_hooks())
         hooks->open_still_results(*this, *scene_, planView, std::move(result));
 }
 
 void render_toolbox::write_sensor_point_report(const std::vector<float>& values, float externalIlluminance) {
-    const sensor_point_set points(scene_->sensor_point_file_path,
-                                  scene_->kept_sensor_points_of(scene_->sensor_point_file_path));
+    const sensor_point_set points(scene_->sensor_point_file_path, *scene_);
     if (!points.valid()) return;
     const QString path = sensor_point_report_path(scene_->project_path);
     if (path.isEmpty() ||
@@ -1081,7 +1107,14 @@ void render_toolbox::write_sensor_point_report(const std::vector<float>& values,
                                     dovuvuda_metric::metricForRenderType(scene_->render.result_type),
                                     externalIlluminance, values.data(), values.data() + values.size()))
         return;
+    written_report_ = path;
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+QString render_toolbox::sensor_point_report_note(const QString& path) {
+    return tr("The sensor points' values are in %1, opened in the web browser; each still image with "
+              "sensor points writes it anew.")
+        .arg(QDir::toNativeSeparators(path));
 }
 
 void render_toolbox::sensorPointAnnualIlluminanceCalculationFinished() {

@@ -85,6 +85,8 @@ public:
     // ".sensor_points.html", any other name gets it appended; an untitled project's report gets a
     // fresh name in the user's own cache folder (empty when none can be made).
     static QString sensor_point_report_path(const QString& projectPath);
+    // What the results window says of a written sensor-point report.
+    static QString sensor_point_report_note(const QString& path);
 
     // A progress dialog over 0..1000 with a Cancel button; cancelling it, closing it or pressing
     // Escape stops the running evaluation. Locks the main window's editor until the task is done,
@@ -95,6 +97,8 @@ public:
     // The stop request of the evaluation last started (null before the first).
     const std::shared_ptr<render::StopToken>& running_evaluation() const { return running_stop_; }
     scene* document() const { return scene_; }
+    // The sensor-point report the still-image evaluation last wrote and opened (empty: none).
+    const QString& written_sensor_point_report() const { return written_report_; }
     const std::shared_ptr<sensor_point_evaluation::TaskProgressReceiver>& instant_progress() const {
         return evaluation_progress;
     }
@@ -189,6 +193,9 @@ private:
 
     void switch_mode(int kind);
     bool zones_available() const;
+    // Why "Zones" is off, for its tool tip (empty when it is on).
+    QString zones_unavailable_reason() const;
+    static QString imported_zones_missing();
     bool sensor_points_available() const;
     // False, after saying why (the file and the line), when the sensor-point file holds a line
     // that does not read: nothing is evaluated then.
@@ -213,6 +220,7 @@ private:
     toolbox_widget* container_;
     QPointer<QProgressDialog> progress_dialog;
     std::shared_ptr<render::StopToken> running_stop_;
+    QString written_report_;
 
     std::shared_ptr<sensor_point_evaluation::TaskProgressReceiver> evaluation_progress;
     std::shared_ptr<sensor_point_evaluation::TaskResultReceiver<float>> evaluation_result;

@@ -1,11 +1,11 @@
 #include "sensor_point_report.h"
 
 #include <QDebug>
-#include <QSaveFile>
 #include <algorithm>
 #include <map>
 #include <vector>
 
+#include "NSaveFile.h"
 #include "html_template.h"
 #include "model/io/sensor_point_set.h"
 #include "report_numbers.h"
@@ -140,15 +140,15 @@ bool sensor_point_report::write(const sensor_point_set& set, const QString& path
     grid += lastLine;
     insertBytes(page, QStringLiteral("grid"), grid);
 
-    // Written whole or not at all, so that a failed write keeps the previous report.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCritical().noquote() << "Could not open file for writing:" << path;
+    // Written whole or not at all, so that a failed write keeps the previous report; a device or a
+    // pipe is written in place.
+    NSaveFile file(path);
+    if (!file.open()) {
+        qCritical().noquote() << "Could not open file for writing:" << path << "(" + file.errorString() + ")";
         return false;
     }
-    // A failed flush does not stop the commit by itself: check it first.
-    if (file.write(page) != page.size() || !file.flush() || !file.commit()) {
-        qCritical().noquote() << "Could not write all data to:" << path;
+    if (!file.write(page) || !file.commit()) {
+        qCritical().noquote() << "Could not write all data to:" << path << "(" + file.errorString() + ")";
         return false;
     }
     return true;

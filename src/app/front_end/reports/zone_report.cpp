@@ -2,9 +2,9 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
+#include "NSaveFile.h"
 #include "builtin_tables.h"
 #include "html_template.h"
 #include "report_fragments.h"
@@ -149,12 +149,15 @@ QString zone_report::write(const dovuvuda_metric::Metric& metric, const QString&
         html_template::insertBytes(page, QStringLiteral("ZoneReport.min.js"), js);
     if (page.isEmpty() || js.isEmpty()) return tr("Could not create report html: Internale error");
 
-    // Written whole or not at all, so that a failed write keeps the previous report.
-    QSaveFile file(path);
-    // A failed flush does not stop the commit by itself: check it first.
-    if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size() || !file.flush() ||
-        !file.commit())
-        return tr("Could not open file for writing: %1").arg(path);
+    // Written whole or not at all, so that a failed write keeps the previous report; a device or a
+    // pipe is written in place.
+    NSaveFile file(path);
+    if (!file.open())
+        return tr("Could not open file for writing: %1").arg(path) +
+               QStringLiteral(" (%1)").arg(file.errorString());
+    if (!file.write(page) || !file.commit())
+        return tr("Could not write all data to: %1").arg(path) +
+               QStringLiteral(" (%1)").arg(file.errorString());
 
     if (open) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     return {};

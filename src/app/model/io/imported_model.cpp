@@ -176,6 +176,43 @@ const material_templates& templates() {
     return t;
 }
 
+constexpr std::string_view design_value_name = "Design value";
+
+// The library name of a design value for the converter's kind of surface ("wall", "floor", ...).
+std::string design_value_for(std::string_view kind) {
+    static const std::pair<std::string_view, std::string_view> plural[] = {
+        {"floor", "floors"}, {"wall", "walls"},          {"ceiling", "ceilings"},
+        {"roof", "roofs"},   {"furniture", "furniture"}, {"frame", "frames"}};
+    for (const auto& [word, words] : plural)
+        if (word == kind) return std::string(design_value_name) + " for " + std::string(words);
+    return std::string(design_value_name);
+}
+
+// Older conversions gave the style's colour as Kd and wrote no entry for unstyled surfaces: the
+// colour is what the views paint, and the reflectance no more than 0.5, the design value of walls
+// (the kind of surface is not known), in the colour's hue.
+constexpr float older_conversion_reflectance = 0.5f;
+constexpr float largest_reflectance = 0.9f;
+
+float weighted_reflectance(const float c[3]) {
+    return 0.265f * c[0] + 0.67f * c[1] + 0.065f * c[2];
+}
+
+void older_conversion_fallback(imported_material& m, bool has_entry) {
+    if (has_entry) {
+        std::copy(m.color, m.color + 3, m.shown_color);
+        m.has_shown_color = 1;
+        const float y = weighted_reflectance(m.color);
+        const float factor = y > older_conversion_reflectance ? older_conversion_reflectance / y : 1.0f;
+        for (float& c : m.color) c = std::min(c * factor, largest_reflectance);
+    } else {
+        set3(m.color, older_conversion_reflectance, older_conversion_reflectance,
+             older_conversion_reflectance);
+    }
+    m.custom = 1;
+    m.library_name = std::string(design_value_name) + " (older conversion)";
+}
+
 void copy_settings(const imported_material& from, imported_material& to) {
     const std::string name = to.name;
     to = from;
@@ -183,6 +220,10 @@ void copy_settings(const imported_material& from, imported_material& to) {
 }
 
 }  // namespace
+
+bool is_design_value(const imported_material& m) {
+    return m.custom && m.library_name.compare(0, design_value_name.size(), design_value_name) == 0;
+}
 
 imported_model::imported_model() {
     clear();
@@ -374,6 +415,20 @@ void imported_model::material_from_obj(const QString& path, const obj_mesh& mesh
         locate(mtl->diffuse_map, out.texture_path);
         locate(mtl->bump_map, out.bump_path);
         out.custom = 1;
+        if (mtl->has_shown_colour) {
+            std::copy(mtl->shown_colour, mtl->shown_colour + 3, out.shown_color);
+            out.has_shown_color = 1;
+        }
+        const std::string& source = mtl->reflectance_source;
+        if (source.compare(0, 6, "design") == 0) {
+            std::string_view kind(source);
+            kind.remove_prefix(std::min<std::size_t>(kind.size(), 7));
+            out.library_name = design_value_for(kind);
+        } else if (source.empty() && mesh.from_ifc_converter && out.kind != glass_surface) {
+            older_conversion_fallback(out, true);
+        }
+    } else if (mesh.from_ifc_converter && out.kind != glass_surface) {
+        older_conversion_fallback(out, false);
     }
     if (name.size() >= 2 && name[0] == 'w' && name[1] == '_') {
         qDebug() << "Detected zone layer name "

@@ -50,7 +50,18 @@ struct imported_material {
     float texture_scale = 1.0f;
     std::uint8_t custom = 0;  // 1: user-defined values, not refreshed from the library
     std::uint8_t zone = 0;    // 1: zone layer
+    // The colour the views paint where it is not the reflectance (an IFC surface style's colour,
+    // which is what a viewer paints); kept in a block of the project file of its own, outside the
+    // material's record.
+    std::uint8_t has_shown_color = 0;
+    float shown_color[3] = {0.8f, 0.8f, 0.8f};
+
+    const float* view_color() const { return has_shown_color ? shown_color : color; }
 };
+
+// Materials whose reflectance is a design value of their kind of surface (an IFC model's surface
+// that states none) carry a library name that says so: "Design value for walls", ...
+bool is_design_value(const imported_material& m);
 
 // The triangles of one material, widened to double for the renderer export.
 struct material_mesh {

@@ -22,6 +22,8 @@ namespace {
 Q_LOGGING_CATEGORY(obj_log, "solmere.model.obj", QtDebugMsg)
 
 constexpr qint64 chunk_size = 0x4000;
+// The comment line with which the IFC converter begins its files.
+constexpr std::string_view ifc_converter_comment = "## Generated with Vantor IFC to Obj Converter";
 // More bad lines than this and the input is not OBJ text.
 constexpr int max_bad_lines = 1024;
 // Bad lines tolerated before the first few good ones: binary data fails early.
@@ -305,6 +307,10 @@ bool obj_mesh::read(const QString& file_path, bool generate_texture_coordinates_
 
 void obj_mesh::parse_line(std::string_view line, const QString& folder, std::int64_t line_number) {
     if (line.empty() || line.front() == ' ') return;
+    if (line.front() == '#') {
+        if (line.substr(0, ifc_converter_comment.size()) == ifc_converter_comment) from_ifc_converter = true;
+        return;
+    }
     const char second = line.size() > 1 ? line[1] : '\0';
     switch (line.front()) {
         case 'v':
@@ -563,9 +569,11 @@ void obj_mesh::read_mtllib(std::string_view name, const QString& folder) {
                                  ? QDir::cleanPath(file_name)
                                  : QDir::cleanPath(folder + QDir::separator() + file_name);
     if (read_mtl(mtl_path)) return;
-    // Exporters sometimes write a folder that no longer exists: try the bare name.
-    const QString bare = QFileInfo(mtl_path).fileName();
-    if (bare != mtl_path) read_mtl(bare);
+    // Exporters sometimes write a folder that no longer exists: try the name beside the OBJ (never
+    // the process's current folder, which has nothing to do with the model).
+    if (folder.isEmpty()) return;
+    const QString beside = QDir::cleanPath(folder + QDir::separator() + QFileInfo(file_name).fileName());
+    if (beside != mtl_path) read_mtl(beside);
 }
 
 bool obj_mesh::read_mtl(const QString& mtl_path) {
@@ -616,6 +624,13 @@ bool obj_mesh::read_mtl(const QString& mtl_path) {
             parse_floats(values, &m.ior, 1);
         } else if (key == "illum") {
             parse_floats(values, &m.illum, 1);
+        } else if (key == "colour") {
+            if (read_color_triple(values, m.shown_colour) > 0) m.has_shown_colour = true;
+        } else if (key == "reflectance") {
+            std::string_view source = values;
+            while (!source.empty() && is_space(source.front())) source.remove_prefix(1);
+            while (!source.empty() && is_space(source.back())) source.remove_suffix(1);
+            m.reflectance_source.assign(source);
         } else if (key == "map_ka") {
             m.ambient_map.assign(rest_after_separator(values));
         } else if (key == "map_kd") {

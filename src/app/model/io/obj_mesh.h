@@ -31,6 +31,12 @@ struct mtl_material {
     std::string bump_map;
     // False for the stand-ins the reader makes for usemtl names that no MTL file defines.
     bool defined_in_mtl = true;
+    // What the IFC converter says of an opaque material: the colour a viewer paints ("colour"),
+    // and where the reflectance of Kd came from ("reflectance stated" or "reflectance design
+    // wall"): "stated" or "design wall" here, empty where the file does not say.
+    float shown_colour[3] = {0, 0, 0};
+    bool has_shown_colour = false;
+    std::string reflectance_source;
 };
 
 // A run of triangles between g and usemtl lines.
@@ -96,6 +102,8 @@ public:
     bool part_has_texture_coordinates = false;
     bool part_has_normals = false;
     bool texture_coordinates_incomplete = false;
+    // The file says it was written by the IFC converter (its comment line at the top).
+    bool from_ifc_converter = false;
 
     QString path;
 

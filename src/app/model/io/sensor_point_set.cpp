@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+#include "model/scene.h"
+
 namespace {
 
 QString line_error(const QString& path, int line, const QString& reason) {
@@ -32,8 +34,48 @@ bool any_number(const QStringList& parts) {
 
 }  // namespace
 
-sensor_point_set::sensor_point_set(const QString& path, const std::vector<point>* kept) : path_(path) {
+sensor_point_set::sensor_point_set(const QString& path, const scene& project)
+    : sensor_point_set(path, project.kept_sensor_points_of(path), model_offset_of(project)) {}
+
+const double* sensor_point_set::model_offset_of(const scene& project) {
+    const imported_model& model = project.imported;
+    if (!project.imported_flag) return nullptr;
+    const double* o = model.offset();
+    return o[0] != 0 || o[1] != 0 || o[2] != 0 ? o : nullptr;
+}
+
+void sensor_point_set::move_with_model(const double* offset) {
+    if (!offset || points_.empty()) return;
+    // Points nearer to where the model's origin lay in its file than to where it lies now are in
+    // the file's coordinates; a survey puts the two kilometres apart.
+    double centre[3] = {0, 0, 0};
+    for (const point& p : points_)
+        for (int k = 0; k < 3; ++k)
+            centre[k] += p[static_cast<std::size_t>(k)] / static_cast<double>(points_.size());
+    double to_file = 0, to_model = 0;
+    for (int k = 0; k < 3; ++k) {
+        to_file += (centre[k] - offset[k]) * (centre[k] - offset[k]);
+        to_model += centre[k] * centre[k];
+    }
+    if (!(to_file < to_model)) return;
+    for (point& p : points_)
+        for (std::size_t k = 0; k < 3; ++k) p[k] -= offset[k];
+    const QString moved =
+        QCoreApplication::translate("QObject",
+                                    "Sensor-point file \"%1\" is in the model's original coordinates: its "
+                                    "points are moved with the model by (%2, %3, %4)")
+            .arg(QDir::toNativeSeparators(path_))
+            .arg(-offset[0], 0, 'f', 3)
+            .arg(-offset[1], 0, 'f', 3)
+            .arg(-offset[2], 0, 'f', 3);
+    note_ = note_.isEmpty() ? moved : note_ + QLatin1Char('\n') + moved;
+}
+
+sensor_point_set::sensor_point_set(const QString& path, const std::vector<point>* kept,
+                                   const double* model_offset)
+    : path_(path) {
     load();
+    move_with_model(model_offset);
     if (!kept || kept->empty() || path.isEmpty() || QFileInfo::exists(path)) return;
     points_ = *kept;
     valid_ = true;
@@ -113,4 +155,9 @@ bool sensor_point_set::check_file(const QString& path, int* count) {
                      : static_cast<int>(n);
     }
     return set.valid();
+}
+
+QString sensor_point_set::file_filter() {
+    return QCoreApplication::translate("sensor_point_set", "Sensor Points (*.csv)") + QStringLiteral(";;") +
+           QCoreApplication::translate("sensor_point_set", "All files (*)");
 }

@@ -9,13 +9,24 @@
 #include <array>
 #include <vector>
 
+class scene;
+
 class sensor_point_set {
 public:
     using point = std::array<double, 6>;  // position x, y, z, direction x, y, z
 
     // Loads the file at once; to re-read it, make a new set. When the file is gone and kept points
     // are given (the ones a project holds), the set takes those, valid, with a note saying so.
-    explicit sensor_point_set(const QString& path, const std::vector<point>* kept = nullptr);
+    // `model_offset` (when given) is where an imported model's origin lies in the coordinates of
+    // the file it came from (imported_model::offset): a file whose points lie there, in the
+    // model's original (surveyed) coordinates, is moved with the model, with a note saying so.
+    explicit sensor_point_set(const QString& path, const std::vector<point>* kept = nullptr,
+                              const double* model_offset = nullptr);
+    // The project's file: its kept points and its imported model's offset.
+    sensor_point_set(const QString& path, const scene& project);
+
+    // The file dialogs' filter: CSV files first, then every file (any text file of points reads).
+    static QString file_filter();
 
     // Reads the file afresh: valid only when the whole file was read; a bad line ends reading and
     // keeps the points before it (error() names the file, the line and why); a missing or
@@ -39,7 +50,13 @@ public:
     const QString& note() const { return note_; }
     const std::vector<point>& points() const { return points_; }
 
+    // Where an imported model moved off its file's coordinates has its origin there (null for a
+    // drawn house or a model that stayed).
+    static const double* model_offset_of(const scene& project);
+
 private:
+    void move_with_model(const double* model_offset);
+
     QString path_;
     bool valid_ = false;
     std::vector<point> points_;

@@ -20,6 +20,7 @@
 #include "render_output/cbdm_zone_manager.h"
 #include "render_output/color_mapping_toolset.h"
 #include "render_output/dovuvuda_autonomy_toolset.h"
+#include "render_output/left_out_areas.h"
 #include "render_output/movie_image_manager.h"
 #include "render_output/movie_job_parameters.h"
 #include "render_output/sensor_point_report_window.h"
@@ -82,6 +83,24 @@ float camera_radians_per_pixel(const scene& document) {
     return float(2.0 * std::tan(fov / 2.0) / double(width));
 }
 
+// What the plan pictures leave out at the work plane's height. The annual work plane is cut to
+// the camera's output area when one is set.
+LeftOutAreas left_out_areas(scene& document, bool cut_to_area) {
+    const output_area& a = document.current_camera.plan_area;
+    const float area[4] = {std::min(a.x1, a.x2), std::max(a.x1, a.x2), std::min(a.y1, a.y2),
+                           std::max(a.y1, a.y2)};
+    return LeftOutAreas::ofScene(document, document.current_camera.plan_view_height,
+                                 cut_to_area && a.set ? area : nullptr);
+}
+
+// A project with a weather file names its site after the file's city.
+template <typename Manager>
+void name_weather_site(Manager& manager, const scene& document) {
+    if (document.weather_record.path().empty()) return;
+    const weather_data& weather = document.weather_record.data();
+    if (!weather.city.isEmpty()) manager.setWeatherSite(weather.city, weather.latitude, weather.longitude);
+}
+
 template <typename Manager>
 void set_picture_scale(Manager& manager, const scene& document) {
     manager.setMetresPerPixel(camera_metres_per_pixel(document));
@@ -95,11 +114,14 @@ std::array<float, 3> triple(const float values[3]) {
 // The results window over the main window; it deletes itself when closed and starts its job the
 // first time it is shown.
 void open_window(scene& document, const QString& title, bool perspective,
-                 std::unique_ptr<CameraImageManager> camera, std::unique_ptr<ZoneManager> zones) {
+                 std::unique_ptr<CameraImageManager> camera, std::unique_ptr<ZoneManager> zones,
+                 const QString& note = QString()) {
     project_window* frame = render_start::window_of(document);
     QWidget* parent = frame ? frame->window_widget() : nullptr;
     auto* window =
         new Window(title, document.project_name(), perspective, std::move(camera), std::move(zones), parent);
+    window->setDialogFolder(document.dialog_folder());
+    window->setNote(note);
     if (frame) {
         QObject::connect(
             window, &Window::startEvaluation, parent, [frame] { frame->set_central_widget_enabled(false); },
@@ -111,6 +133,7 @@ void open_window(scene& document, const QString& title, bool perspective,
     last_opened() = window;
     if (render_start::window_observer()) render_start::window_observer()(*window);
     window->show();
+    keepWindowOnScreen(*window);
 }
 
 }  // namespace
@@ -200,7 +223,8 @@ void render_start::start_movie(render_toolbox&, scene& document) {
     open_window(document, QObject::tr("Render"), false, std::move(manager), nullptr);
 }
 
-void render_start::open_still_results(render_toolbox&, scene& document, bool planView, InstantResult result) {
+void render_start::open_still_results(render_toolbox& box, scene& document, bool planView,
+                                      InstantResult result) {
     const render_settings& r = document.render;
     std::unique_ptr<RenderJob> job;
     if (planView)
@@ -208,12 +232,18 @@ void render_start::open_still_results(render_toolbox&, scene& document, bool pla
 
     std::array<float, 3> imageSky{0.0f, 0.0f, 0.0f};
     float imageExternal = 0.0f;
+    // Only a plan view shows the plane from above.
+    const LeftOutAreas leftOut =
+        document.current_camera.type == 0 ? left_out_areas(document, false) : LeftOutAreas();
     std::unique_ptr<ZoneManager> zones;
     if (result.zones && !result.zones->empty()) {
-        zones = std::make_unique<SensorPointZoneManager>(
+        auto manager = std::make_unique<SensorPointZoneManager>(
             r.result_type, triple(result.diffuseHorizontal), result.externalIlluminance, document.location,
             r.width, r.height, std::make_unique<ColorMappingToolset>(document.colour_scale, document.render),
             std::move(*result.zones));
+        manager->setLeftOutAreas(leftOut);
+        name_weather_site(*manager, document);
+        zones = std::move(manager);
         imageSky = triple(result.diffuseHorizontal);
         imageExternal = result.externalIlluminance;
     }
@@ -232,15 +262,23 @@ void render_start::open_still_results(render_toolbox&, scene& document, bool pla
             // Nothing else has measured the sky: the information panel would read 0 lux.
             imageExternal = sky_record(document).global_horizontal;
         }
-        camera = std::make_unique<StillImageManager>(
+        auto still = std::make_unique<StillImageManager>(
             r.result_type, imageSky, imageExternal, document.location, r.width, r.height,
             std::make_unique<ColorMappingToolset>(document.colour_scale, document.render), std::move(job),
             std::move(plan));
-        set_picture_scale(*camera, document);
+        const plan_extent frame = plan_view_extent(document);
+        still->setLeftOut(leftOut.overlay(
+            LeftOutAreas::renderedPicture(frame.x0, frame.x1, frame.y0, frame.y1, r.width, r.height), r.width,
+            r.height, true));
+        set_picture_scale(*still, document);
+        name_weather_site(*still, document);
+        camera = std::move(still);
     }
     if (!camera && !zones) return;
+    const QString report = box.written_sensor_point_report();
     open_window(document, QObject::tr("Render"), render_start::perspective_flag(document), std::move(camera),
-                std::move(zones));
+                std::move(zones),
+                report.isEmpty() ? QString() : render_toolbox::sensor_point_report_note(report));
 }
 
 void render_start::open_annual_results(render_toolbox& box, scene& document, AnnualResult result) {
@@ -251,8 +289,7 @@ void render_start::open_annual_results(render_toolbox& box, scene& document, Ann
     QWidget* parent = frame ? frame->window_widget() : static_cast<QWidget*>(&box);
 
     if (hasPoints) {
-        const sensor_point_set points(document.sensor_point_file_path,
-                                      document.kept_sensor_points_of(document.sensor_point_file_path));
+        const sensor_point_set points(document.sensor_point_file_path, document);
         if (points.valid()) {
             const weather_data& weather = document.weather_record.data();
             auto* report = new SensorPointReportWindow(
@@ -260,7 +297,9 @@ void render_start::open_annual_results(render_toolbox& box, scene& document, Ann
                 SensorPointReportWindow::HourTable{weather.time_stamps,
                                                    weather.diffuse_horizontal_illuminance},
                 points, std::move(*result.points), parent);
+            report->setDialogFolder(document.dialog_folder());
             report->show();
+            keepWindowOnScreen(*report);
         } else {
             user_prompts::current().warning(parent, QObject::tr("Sensor Point Simulation failed"),
                                             QObject::tr("Could not read sensor points."));
@@ -289,18 +328,21 @@ void render_start::open_annual_results(render_toolbox& box, scene& document, Ann
             std::make_unique<DovuvudaAutonomyToolset>(document.colour_scale, document.render),
             std::make_unique<UdiToolset>(document.colour_scale, document.render),
             std::make_unique<TotalAnnualIlluminanceToolset>(document.colour_scale, document.render), plan);
+        manager->setLeftOutAreas(left_out_areas(document, true));
         content = std::make_unique<ZoneImageManagerWrapper>(std::move(manager));
         content->setMetresPerPixel(metres_per_pixel(area, r));
     }
     std::unique_ptr<ZoneManager> zones;
     if (hasZones) {
-        zones = std::make_unique<CbdmZoneManager>(
+        auto manager = std::make_unique<CbdmZoneManager>(
             r.width, r.height, weather, document.location,
             sensor_point_evaluation::toHourlyZones(*result.zones),
             std::make_unique<DovuvudaAutonomyToolset>(document.colour_scale, document.render),
             std::make_unique<UdiToolset>(document.colour_scale, document.render),
             std::make_unique<TotalAnnualIlluminanceToolset>(document.colour_scale, document.render),
             QImage());
+        manager->setLeftOutAreas(left_out_areas(document, false));
+        zones = std::move(manager);
     }
     open_window(document, QStringLiteral("Render"), false, std::move(content), std::move(zones));
 }

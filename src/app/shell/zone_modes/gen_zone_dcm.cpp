@@ -184,7 +184,9 @@ bool genZoneDcm(int argc, char** argv, QTextStream& out) {
     const bool usePatchCentres = parser.optionExists(QStringLiteral("-spc"));
 
     auto document = std::make_unique<scene>();
-    if (projectPath.isEmpty() || !project_file::read(projectPath, document.get())) {
+    // The coefficients need no weather: the project's weather file is not read.
+    if (projectPath.isEmpty() ||
+        !project_file::read(projectPath, document.get(), nullptr, project_file::weather_file::keep_path)) {
         out << "Error: Could not load vuo scene " << projectPath << Qt::endl;
         return false;
     }
@@ -221,8 +223,10 @@ bool genZoneDcm(int argc, char** argv, QTextStream& out) {
     }
     // A project without zones still gets a valid file: a reader then finds an empty zone list.
     if (zones.empty()) out << "Warning: No zones in vuo scene." << Qt::endl;
-    if (!writeZoneDcmFile(outputPath, zones)) {
-        out << "Error: Could not write zone dcm file " << outputPath << Qt::endl;
+    QString why;
+    if (!writeZoneDcmFile(outputPath, zones, &why)) {
+        out << "Error: Could not write zone dcm file " << outputPath
+            << (why.isEmpty() ? QString() : ": " + why) << Qt::endl;
         return false;
     }
     document->reset();

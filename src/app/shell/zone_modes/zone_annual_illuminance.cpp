@@ -11,12 +11,9 @@ ZoneCbdmInput loadZoneCbdmInput(const QString& weatherPath, int orientation, boo
     ZoneCbdmInput input;
     epw_read_result read = read_epw_file(weatherPath);
     // Every line that was not read, and every header problem, is named: a refused file must say
-    // why, and an accepted one what it lacks.
+    // why, and an accepted one what it lacks. The filled gaps are named together, in one line.
     for (const epw_refused_line& refused : read.refused)
         out << "Warning: Weather file " << weatherPath << ", line " << refused.line << ": " << refused.reason
-            << Qt::endl;
-    for (const epw_refused_line& filled : read.filled)
-        out << "Warning: Weather file " << weatherPath << ", line " << filled.line << ": " << filled.reason
             << Qt::endl;
     if (read.status == 2) {
         for (const QString& problem : read.message.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
@@ -26,8 +23,8 @@ ZoneCbdmInput loadZoneCbdmInput(const QString& weatherPath, int orientation, boo
     }
     if (read.status == 1) {
         for (const QString& problem : read.message.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            // The refused and filled lines are named above.
-            if (!problem.startsWith(QLatin1String("Found ")) && !problem.startsWith(QLatin1String("Filled ")))
+            // The refused lines are named above.
+            if (!problem.startsWith(QLatin1String("Found ")))
                 out << "Warning: Weather file " << weatherPath << ": " << problem << Qt::endl;
     }
     // The annual metrics count a whole year of hours.

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "atomic_write.h"
+
 namespace {
 
 bool readFile(const char* path, std::string& out) {
@@ -34,16 +36,12 @@ bool readFile(const char* path, std::string& out) {
 
 }  // namespace
 
+// Through the tree's one writer: the output appears whole or not at all, and a failure says why.
 bool writeAtomically(const std::string& out, const std::string& text) {
-    const std::string tmp = out + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
-    if (std::fclose(f) != 0 || !ok || std::rename(tmp.c_str(), out.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    atomic_write::file file;
+    if (file.create(out) && file.append(text) && file.commit()) return true;
+    std::fprintf(stderr, "ptx_pack: %s\n", file.message().c_str());
+    return false;
 }
 
 int packRecords(int argc, char** argv) {
@@ -255,14 +253,5 @@ int main(int argc, char** argv) {
             << lengths[i].first << "u, " << lengths[i].second << "u};\n";
     src << "        default: break;\n    }\n    return {};\n}\n\n}  // namespace vorn::tex\n";
 
-    const std::string out = argv[1], tmp = out + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return 1;
-    const std::string text = src.str();
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
-    if (std::fclose(f) != 0 || !ok || std::rename(tmp.c_str(), out.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return 1;
-    }
-    return 0;
+    return writeAtomically(argv[1], src.str()) ? 0 : 1;
 }

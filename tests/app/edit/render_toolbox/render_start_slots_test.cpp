@@ -209,6 +209,7 @@ TEST_F(RenderStartSlots, SimulateTakesTheOutputAreaAndShowsAProgressDialogThatCa
     QProgressDialog* dialog = tb.current_progress_dialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->labelText(), "Simulating annual illuminance");
+    EXPECT_EQ(dialog->windowTitle(), "Solmere") << "not the program's internal name";
     ASSERT_EQ(dialog->findChildren<QPushButton*>().size(), 1);
     EXPECT_EQ(dialog->findChildren<QPushButton*>()[0]->text(), "Cancel");
     const Qt::WindowFlags flags = dialog->windowFlags();

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <functional>
 #include <memory>
 
 #include "config.h"
@@ -31,6 +32,7 @@
 #include "render_toolbox.h"
 #include "small_widgets.h"
 #include "solmere_test_paths.h"
+#include "start_up.h"
 #include "toolbox_widget.h"
 #include "user_prompts.h"
 
@@ -73,17 +75,20 @@ QAbstractButton* button_with_text(const QButtonGroup* group, const QString& text
     return nullptr;
 }
 
+// The example house with every design step done up to the camera, so Render is open, saved at
+// path after `adjust` has had its say.
+void write_ready_example(const QString& path, const std::function<void(scene&)>& adjust = {}) {
+    scene example;
+    ASSERT_TRUE(project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &example));
+    example.set_step_flags(design_step::outline_closed | design_step::roof_made | design_step::model_locked |
+                           design_step::products_placed | design_step::camera_set);
+    if (adjust) adjust(example);
+    ASSERT_TRUE(project_file::write(path, &example));
+}
+
 TEST_F(RenderStepOnX, HighAnnualSimulationIsKeptInTheProject) {
     const QString path = home.filePath("house.vuo");
-    {
-        // The example house with every design step done up to the camera, so Render is open.
-        scene example;
-        ASSERT_TRUE(project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &example));
-        example.set_step_flags(design_step::outline_closed | design_step::roof_made |
-                               design_step::model_locked | design_step::products_placed |
-                               design_step::camera_set);
-        ASSERT_TRUE(project_file::write(path, &example));
-    }
+    ASSERT_NO_FATAL_FAILURE(write_ready_example(path));
     {
         main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
         ASSERT_NO_FATAL_FAILURE(show_main_window(window));
@@ -136,8 +141,10 @@ TEST_F(RenderStepOnX, HighAnnualSimulationIsKeptInTheProject) {
     EXPECT_EQ(doc.render.height, 1200);
     EXPECT_FLOAT_EQ(doc.render.quality, 5.0f);
     EXPECT_EQ(doc.render.simulation_kind, 3);
-    EXPECT_EQ(doc.colour_scale.minimum(), 0.0);
-    EXPECT_EQ(doc.colour_scale.maximum(), 100.0);
+    // The annual step keeps the still image's scale: the daylight factor's stays at 0 to 8 %.
+    EXPECT_EQ(doc.colour_scale.minimum(false_color_settings::daylight_factor), 0.0);
+    EXPECT_EQ(doc.colour_scale.maximum(false_color_settings::daylight_factor), 8.0);
+    EXPECT_EQ(doc.colour_scale.maximum(false_color_settings::daylight_autonomy), 100.0);
 
     render_toolbox* tb = open_render_step(window);
     ASSERT_NE(tb, nullptr);
@@ -151,6 +158,30 @@ TEST_F(RenderStepOnX, HighAnnualSimulationIsKeptInTheProject) {
     EXPECT_EQ(doc.render.simulation_kind, 3);
     EXPECT_EQ(doc.render.width, 1920);
     EXPECT_EQ(doc.render.height, 1200);
+}
+
+// In the program's own style the render-type list shows "Daylight factor" whole.
+TEST_F(RenderStepOnX, RenderTypeListShowsItsLongestEntryWhole) {
+    ASSERT_TRUE(apply_style_sheet(QStringLiteral(":dark.style")));
+    const QString path = home.filePath("house.vuo");
+    ASSERT_NO_FATAL_FAILURE(write_ready_example(path, [](scene& example) {
+        example.current_camera.type = 0;
+        example.render.result_type = 2;
+    }));
+    main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
+    ASSERT_NO_FATAL_FAILURE(show_main_window(window));
+    window.on_load_model(path);
+    render_toolbox* tb = open_render_step(window);
+    ASSERT_NE(tb, nullptr);
+    QComboBox* types = tb->render_type_combo;
+    ASSERT_EQ(types->currentText(), QStringLiteral("Daylight factor"));
+    // The style's arrow takes about 25 pixels at the right, its frame a few at the left.
+    const int text = types->fontMetrics().horizontalAdvance(types->currentText());
+    EXPECT_GE(types->width(), text + 35) << text << " in " << types->width();
+    // A picture of the tool box for a look by eye, when asked for.
+    if (const QString folder = qEnvironmentVariable("SOLMERE_WALK_SHOTS"); !folder.isEmpty())
+        window.grab().save(folder + QStringLiteral("/render_step_still.png"));
+    qApp->setStyleSheet(QString());
 }
 
 }  // namespace

@@ -1,17 +1,25 @@
+#include "render_toolbox.h"
+
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QTextEdit>
-#include <gtest/gtest.h>
 
-#include "render_output/false_color_map.h"
+#include "model/project_file.h"
 #include "model/scene.h"
 #include "p_time_edit.h"
 #include "p_widgets.h"
 #include "render_edit.h"
-#include "render_toolbox.h"
+#include "render_output/color_mapping_toolset.h"
+#include "render_output/dovuvuda_autonomy_toolset.h"
+#include "render_output/false_color_map.h"
+#include "render_output/tool_containers.h"
+#include "render_output/tool_widgets.h"
 #include "small_widgets.h"
 #include "toolbox_widget.h"
 
@@ -79,7 +87,8 @@ TEST_F(Fixture, PlanViewGreysLuminanceAndSelectsIlluminance) {
     // In the animation mode the daylight factor goes too.
     tb.animation_button->click();
     EXPECT_FALSE(type_item(tb, 2)->isEnabled());
-    EXPECT_EQ(type_item(tb, 2)->toolTip(), "Daylight factor is unavailable for annual overview or animation.");
+    EXPECT_EQ(type_item(tb, 2)->toolTip(),
+              "Daylight factor is unavailable for annual overview or animation.");
     EXPECT_FLOAT_EQ(s.render.quality, 1.0f);
     EXPECT_EQ(tb.quality_slider->value(), 10);
 }
@@ -89,7 +98,8 @@ TEST_F(Fixture, PerspectiveGreysDaylightFactorAndTypeChangeResetsResolution) {
     s.render.result_type = 1;
     render_toolbox& tb = open();
     EXPECT_FALSE(type_item(tb, 2)->isEnabled());
-    EXPECT_EQ(type_item(tb, 2)->toolTip(), "Daylight factor is unavailable in perspective and cross section modes.");
+    EXPECT_EQ(type_item(tb, 2)->toolTip(),
+              "Daylight factor is unavailable in perspective and cross section modes.");
     tb.resolution_combo->setCurrentIndex(2);
     EXPECT_EQ(s.render.width, 1920);
     EXPECT_EQ(s.render.height, 1200);
@@ -117,8 +127,8 @@ TEST_F(Fixture, DaylightFactorFixesSkyAndTime) {
     EXPECT_FALSE(tb.time_of_day_edit->isEnabled());
     EXPECT_FALSE(tb.sunlight_check->isChecked());
     EXPECT_FALSE(tb.sunlight_check->isEnabled());
-    EXPECT_EQ(s.colour_scale.minimum(), 0.0);
-    EXPECT_EQ(s.colour_scale.maximum(), 8.0);
+    EXPECT_EQ(s.colour_scale.minimum(false_color_settings::daylight_factor), 0.0);
+    EXPECT_EQ(s.colour_scale.maximum(false_color_settings::daylight_factor), 8.0);
     EXPECT_EQ(s.colour_scale.map_name(), predefinedFalseColorMapNames().value(0));
     EXPECT_EQ(s.location.month, 3);
     EXPECT_EQ(s.location.day, 21);
@@ -201,6 +211,13 @@ TEST_F(Fixture, ResultChecksEnableTheCommandButtons) {
     tb.render_results->button(0)->setChecked(true);
     EXPECT_TRUE(tb.render_button->isEnabled());
     EXPECT_FALSE(tb.evaluation_results->button(1)->isEnabled());
+    // Both "Zones" say why they are off: the model names no zones, and how one would.
+    for (QButtonGroup* group : {tb.render_results, tb.evaluation_results}) {
+        EXPECT_FALSE(group->button(1)->isEnabled());
+        EXPECT_TRUE(group->button(1)->toolTip().contains("names no zones"))
+            << group->button(1)->toolTip().toStdString();
+        EXPECT_TRUE(group->button(1)->toolTip().contains("w_"));
+    }
     EXPECT_FALSE(tb.evaluation_results->button(2)->isEnabled());
     tb.evaluation_results->button(0)->setChecked(false);
     EXPECT_FALSE(tb.simulate_button->isEnabled());
@@ -208,15 +225,19 @@ TEST_F(Fixture, ResultChecksEnableTheCommandButtons) {
     EXPECT_TRUE(tb.simulate_button->isEnabled());
 }
 
-TEST_F(Fixture, AnnualSimulationShowsSimulationGroupAndPercentScale) {
+TEST_F(Fixture, AnnualSimulationShowsSimulationGroupAndKeepsEveryRange) {
     s.current_camera.type = 0;
     s.render.result_type = 1;
+    s.colour_scale.set_range(false_color_settings::illuminance, 50.0, 900.0);
+    s.colour_scale.set_range(false_color_settings::daylight_factor, 0.0, 6.0);
     render_toolbox& tb = open();
     const QString map = s.colour_scale.map_name();
     tb.annual_simulation_button->click();
     EXPECT_EQ(s.render.simulation_kind, 3);
-    EXPECT_EQ(s.colour_scale.minimum(), 0.0);
-    EXPECT_EQ(s.colour_scale.maximum(), 100.0);
+    EXPECT_EQ(s.colour_scale.minimum(false_color_settings::illuminance), 50.0);
+    EXPECT_EQ(s.colour_scale.maximum(false_color_settings::illuminance), 900.0);
+    EXPECT_EQ(s.colour_scale.maximum(false_color_settings::daylight_factor), 6.0);
+    EXPECT_EQ(s.colour_scale.maximum(false_color_settings::daylight_autonomy), 100.0);
     EXPECT_EQ(s.colour_scale.map_name(), map);
     EXPECT_FALSE(tb.render_group->isVisibleTo(&container));
     EXPECT_TRUE(tb.simulation_group->isVisibleTo(&container));
@@ -225,6 +246,58 @@ TEST_F(Fixture, AnnualSimulationShowsSimulationGroupAndPercentScale) {
     render_toolbox& again = open();
     EXPECT_TRUE(again.annual_simulation_button->isChecked());
     EXPECT_EQ(s.render.simulation_kind, 3);
+}
+
+// The range a designer types for the daylight factor in the results window is the daylight
+// factor's: a visit to the annual step and its results leaves it, and so does saving and opening
+// the project again.
+TEST_F(Fixture, DaylightFactorRangeSurvivesTheAnnualStepAndReopening) {
+    using render_output::ColorMappingToolset;
+    using render_output::MinMaxWidget;
+    using render_output::ToolboxWidget;
+    s.current_camera.type = 0;
+    s.render.result_type = 2;
+    // What the results window of a still shows and writes back: the range of its render type.
+    const auto still_range = [](scene& document, double typed_maximum) {
+        ColorMappingToolset toolset(document.colour_scale, document.render);
+        ToolboxWidget tools;
+        toolset.setupTools(document.render.result_type, tools);
+        auto* range = qobject_cast<MinMaxWidget*>(tools.tools().value(0));
+        if (range && typed_maximum > 0.0) range->setMaximum(typed_maximum, true);
+        return std::pair{toolset.maximum(), range ? range->maximum() : -1.0};
+    };
+    render_toolbox& tb = open();
+    tb.still_button->click();
+    ASSERT_EQ(s.render.result_type, 2);
+    EXPECT_EQ(still_range(s, 0.0).first, 8.0f) << "the daylight factor's default";
+    EXPECT_EQ(still_range(s, 6.0).first, 6.0f) << "typed into the window";
+
+    // The annual step, an annual result's daylight autonomy on its own 0 to 100 %, then back.
+    tb.annual_simulation_button->click();
+    ASSERT_EQ(s.render.simulation_kind, 3);
+    {
+        render_output::DovuvudaAutonomyToolset autonomy(s.colour_scale, s.render);
+        EXPECT_EQ(autonomy.legendDescription().maximum, 100.0f);
+    }
+    tb.still_button->click();
+    tb.render_type_combo->setCurrentIndex(1);
+    EXPECT_EQ(still_range(s, 0.0).first, 500.0f) << "illuminance keeps its own";
+    EXPECT_EQ(still_range(s, 900.0).first, 900.0f);
+    tb.render_type_combo->setCurrentIndex(2);
+    EXPECT_EQ(still_range(s, 0.0), std::pair(6.0f, 6.0));
+
+    // Saved after an annual step, the project opens its daylight factor on the same range.
+    tb.annual_simulation_button->click();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("range.vuo");
+    ASSERT_TRUE(project_file::write(path, &s));
+    scene reopened;
+    ASSERT_TRUE(project_file::read(path, &reopened));
+    EXPECT_EQ(reopened.render.simulation_kind, 3);
+    EXPECT_EQ(reopened.colour_scale.maximum(false_color_settings::daylight_factor), 6.0);
+    EXPECT_EQ(still_range(reopened, 0.0), std::pair(6.0f, 6.0));
+    EXPECT_EQ(reopened.colour_scale.maximum(false_color_settings::illuminance), 900.0) << "the ranges' block";
 }
 
 TEST(ToolBoxButton, RenderButtons) {

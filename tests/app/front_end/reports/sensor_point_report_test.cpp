@@ -11,6 +11,7 @@
 #include "message_capture.h"
 #include "model/io/sensor_point_set.h"
 #include "small_disk.h"
+#include "special_targets.h"
 #include "test_util.h"
 
 // Beside the zone report tests: take the report pages away and bring them back.
@@ -155,8 +156,10 @@ TEST_F(SensorPointReport, UnwritablePathIsLoggedAndKeepsNothingHalfWritten) {
     EXPECT_FALSE(sensor_point_report::write(points(threePoints), blocked, QStringLiteral("house"),
                                             dovuvuda_metric::Illuminance{}, 0.0f, values.data(),
                                             values.data() + 3));
-    EXPECT_EQ(capture.criticals(),
-              QStringList{QStringLiteral("Could not open file for writing: %1").arg(blocked)});
+    EXPECT_EQ(
+        capture.criticals(),
+        QStringList{
+            QStringLiteral("Could not open file for writing: %1 (No such file or directory)").arg(blocked)});
     EXPECT_FALSE(QFile::exists(blocked));
 }
 
@@ -175,7 +178,23 @@ TEST_F(SensorPointReport, FailedWriteKeepsTheOldReport) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), old);
     EXPECT_EQ(capture.criticals(),
-              QStringList{QStringLiteral("Could not write all data to: %1").arg(path())});
+              QStringList{QStringLiteral("Could not write all data to: %1 (File too large)").arg(path())});
+}
+
+// A pipe or a device is written in place and stays what it is; a link writes the report it names,
+// a link to anything else is refused.
+TEST_F(SensorPointReport, DevicesPipesAndLinksAreWrittenWhereTheyLead) {
+    message_capture capture;
+    const sensor_point_set set = points(threePoints);
+    const std::vector<float> values{1, 2, 3};
+    special_targets::expect_kept(dir.path().toStdString(), "report.html", [&](const std::string& target) {
+        return sensor_point_report::write(set, QString::fromStdString(target), QStringLiteral("house"),
+                                          dovuvuda_metric::Illuminance{}, 0.0f, values.data(),
+                                          values.data() + 3);
+    });
+    EXPECT_TRUE(
+        capture.criticals().join('|').contains("it is a symbolic link to a pipe, not to a regular file"))
+        << capture.criticals().join('|').toStdString();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "builtin_tables.h"
 #include "small_disk.h"
+#include "special_targets.h"
 
 // The report pages are a resource bundle of their own; taking it away shows a missing template.
 void unload_report_pages() {
@@ -168,7 +169,7 @@ TEST_F(ZoneReport, WriteFailureKeepsTheOldReport) {
     const QString blocked = dir.filePath(QStringLiteral("missing/report.html"));
     const std::vector<ZoneInfo> zones{zone(QStringLiteral("Zone 1"), {0.01f}, metric)};
     EXPECT_EQ(zone_report::write(metric, blocked, QStringLiteral("house"), zones, {QStringLiteral("z.png")}),
-              QStringLiteral("Could not open file for writing: %1").arg(blocked));
+              QStringLiteral("Could not open file for writing: %1 (No such file or directory)").arg(blocked));
     EXPECT_TRUE(receiver.urls.isEmpty());
 
     // A write that fails part way: the old report stays as it was, nothing is opened.
@@ -181,9 +182,26 @@ TEST_F(ZoneReport, WriteFailureKeepsTheOldReport) {
         const file_size_limit limit(64);
         error = zone_report::write(metric, path(), QStringLiteral("house"), zones, {QStringLiteral("z.png")});
     }
-    EXPECT_EQ(error, QStringLiteral("Could not open file for writing: %1").arg(path()));
+    EXPECT_EQ(error, QStringLiteral("Could not write all data to: %1 (File too large)").arg(path()));
     EXPECT_EQ(read_file(path()), QByteArray("old"));
     EXPECT_TRUE(receiver.urls.isEmpty());
+}
+
+// A pipe or a device is written in place and stays what it is; a link writes the report it names,
+// a link to anything else is refused with the reason.
+TEST_F(ZoneReport, DevicesPipesAndLinksAreWrittenWhereTheyLead) {
+    const dovuvuda_metric::Metric metric = dovuvuda_metric::DovuvudaFactor{};
+    const std::vector<ZoneInfo> zones{zone(QStringLiteral("Zone 1"), {0.01f}, metric)};
+    QStringList errors;
+    special_targets::expect_kept(dir.path().toStdString(), "report.html", [&](const std::string& target) {
+        const QString error =
+            zone_report::write(metric, QString::fromStdString(target), QStringLiteral("house"), zones,
+                               {QStringLiteral("z.png")}, false);
+        errors << error;
+        return error.isEmpty();
+    });
+    EXPECT_TRUE(errors.join('|').contains("it is a symbolic link to a pipe, not to a regular file"))
+        << errors.join('|').toStdString();
 }
 
 TEST_F(ZoneReport, MissingPagesWriteNothing) {

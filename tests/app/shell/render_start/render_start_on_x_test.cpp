@@ -49,6 +49,7 @@
 #include "model/scene.h"
 #include "p_tab_bar.h"
 #include "plan/plan_gl.h"
+#include "platform_display.h"
 #include "plugin_folder.h"
 #include "render_edit.h"
 #include "render_output/cbdm_metric_selection_widget.h"
@@ -78,9 +79,10 @@ using render_output::Window;
 class RecordingPrompts : public user_prompts {
 public:
     std::vector<message_box> boxes;
+    QMessageBox::StandardButton answer = QMessageBox::No;  // to every question
     QMessageBox::StandardButton ask(QWidget*, const message_box& box) override {
         boxes.push_back(box);
-        return QMessageBox::No;
+        return answer;
     }
     QString open_path;
     QString open_file_name(QWidget*, const QString&, const QString&, const QString&) override {
@@ -310,6 +312,10 @@ TEST_F(RenderStartOnX, SimulateThenRenderTheWindowRoom) {
     EXPECT_EQ(html.count(QStringLiteral("<td class=\"right\">")), 3) << "three point rows";
     Window* still = opened.back();
     ASSERT_NE(still, nullptr);
+    // The window says where the values went, once, under the picture: not a box each time.
+    EXPECT_TRUE(still->noteLabel()->isVisibleTo(still));
+    EXPECT_TRUE(still->noteLabel()->text().contains(QDir::toNativeSeparators(report)))
+        << still->noteLabel()->text().toStdString();
     ASSERT_NE(still->cameraManager(), nullptr);
     ASSERT_TRUE(wait_for([&] { return still->cameraManager()->isFinished(); }, 20000));
     EXPECT_TRUE(still->cameraManager()->isImageReady(0));
@@ -1012,15 +1018,33 @@ TEST_F(RenderStartOnX, GuidePicturesOfTheExampleHouse) {
         shoot_into(folder, w, name);
     };
 
+    // The plan's dimension labels are drawn with the OpenGL utility layer, as the program does.
+    {
+        static int argc = 1;
+        static char name[] = "obrant";
+        static char* argv[] = {name, nullptr};
+        static const bool glut = (init_glut(argc, argv), true);
+        ASSERT_TRUE(glut);
+    }
+
     // The model: the floor plan with its walls, the roof, the openings. The house opens locked
-    // (its products placed), and the walls' and roof's steps would ask to unlock it by removing
-    // them: here the steps are only shown.
-    doc.set_step_flags(doc.step_flags() & ~design_step::model_locked);
+    // (its products placed); going back to the walls asks to unlock it, which removes them, as
+    // the window does for a designer, so the walls' and roof's pictures show it without products.
+    prompts->answer = QMessageBox::Ok;
     ASSERT_NO_FATAL_FAILURE(open_tab(MainToolBar::FloorWalls));
+    ASSERT_EQ(prompts->boxes.size(), 1u);
+    EXPECT_EQ(prompts->boxes.back().title, "Unlock model");
+    prompts->answer = QMessageBox::No;
+    prompts->boxes.clear();
     ASSERT_NO_FATAL_FAILURE(shoot_main("guide-1-floor-plan"));
     ASSERT_NO_FATAL_FAILURE(open_tab(MainToolBar::RoofCeiling));
     ASSERT_NO_FATAL_FAILURE(shoot_main("guide-2-roof"));
-    ASSERT_NO_FATAL_FAILURE(open_tab(MainToolBar::WindowsDoors));
+    // The openings on the house as saved: opened again, it starts at Windows/Doors.
+    window.on_load_model(path);
+    prompts->boxes.clear();  // whether to save the unlocked house first: no
+    ASSERT_EQ(doc.project_path, path);
+    QTRY_COMPARE_WITH_TIMEOUT(doc.edit_mode_number, static_cast<int>(MainToolBar::WindowsDoors), 5000);
+    QTest::qWait(300);
     ASSERT_NO_FATAL_FAILURE(shoot_main("guide-3-openings"));
 
     // The site and its weather year.

@@ -2,8 +2,11 @@
 // genzonedcm through the program itself.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -190,8 +193,33 @@ TEST(GenZoneDcm, TheProgramWritesAZoneFileWithoutADisplay) {
     const QString unwritable = dir.filePath("no/such/folder/out.zdcm");
     lines = run(unwritable, code);
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(errors, QStringList{"Error: Could not write zone dcm file " + unwritable});
+    EXPECT_EQ(errors, QStringList{"Error: Could not write zone dcm file " + unwritable + ": No such file or directory"});
     EXPECT_EQ(lines.filter("Error:").size(), 0);
+
+    // A device is written in place and stays a device (as root, -o /dev/null must not replace the
+    // machine's null device: a copy of it stands in); a link writes the file it names; a link to a
+    // device is refused with the reason.
+    const QString null = dir.filePath("null");
+    if (::mknod(QFile::encodeName(null).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0) {
+        lines = run(null, code);
+        EXPECT_EQ(code, 0) << lines.join('\n').toStdString();
+        EXPECT_EQ(lines.last(), "Done! Zone dcm file saved to " + null);
+        EXPECT_TRUE(QFileInfo(null).exists() && !QFileInfo(null).isFile()) << "the device was replaced";
+        const QString to_null = dir.filePath("to-null.zdcm");
+        ASSERT_TRUE(QFile::link(null, to_null));
+        lines = run(to_null, code);
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(errors, QStringList{"Error: Could not write zone dcm file " + to_null +
+                                      ": it is a symbolic link to a character device, not to a regular file"});
+        EXPECT_TRUE(QFileInfo(to_null).isSymLink());
+    }
+    const QString link = dir.filePath("link.zdcm");
+    ASSERT_TRUE(QFile::link(output, link));
+    ASSERT_TRUE(QFile::resize(output, 0));
+    lines = run(link, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(readZoneDcmFile(output, zones));
 
     // An absurd quality ends the program at once with the option's message, before any work.
     for (const char* quality : {"inf", "1e38", "nan", "-1", "101", "x"}) {

@@ -174,7 +174,7 @@ TEST(ZoneCbdmInputLoading, AnUnreadableWeatherFileIsReported) {
 }
 
 // One missing radiation value or one "nan" does not cost the year: the values are filled from the
-// neighbouring hours and each line is named in a warning.
+// neighbouring hours, and one warning names every filled run.
 TEST(ZoneCbdmInputLoading, MissingValuesAreFilledAndTheYearIsKept) {
     QFile source(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw");
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
@@ -199,13 +199,13 @@ TEST(ZoneCbdmInputLoading, MissingValuesAreFilledAndTheYearIsKept) {
     out.flush();
     ASSERT_TRUE(input.ok) << text.toStdString();
     EXPECT_EQ(input.weather.time_stamps.size(), 8760u);
-    EXPECT_EQ(text,
-              "Warning: Weather file " + path +
-                  ", line 1000: the missing direct normal radiation filled from the neighbouring hours\n"
-                  "Warning: Weather file " +
-                  path +
-                  ", line 4000: the missing dew point temperature, diffuse horizontal radiation filled "
-                  "from the neighbouring hours\n");
+    EXPECT_EQ(text.toStdString(),
+              ("Warning: Weather file " + path +
+               ": Filled missing values (2 hours): the direct normal radiation at line 1000 (2005-02-11 "
+               "07:00 to 2005-02-11 08:00) from the neighbouring hours; the dew point temperature, "
+               "diffuse horizontal radiation at line 4000 (2005-06-16 07:00 to 2005-06-16 08:00) from "
+               "the neighbouring hours.\n")
+                  .toStdString());
 }
 
 }  // namespace

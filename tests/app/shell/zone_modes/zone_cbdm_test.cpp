@@ -675,6 +675,20 @@ TEST_F(ZoneCbdmProgram, AbsurdOptionsAndDamagedInputsEndItWithTheirOwnMessage) {
     };
     write_with("bad_record.epw", 14);
     write_with("unused_field.epw", 20);
+    // A week of June without radiation is filled from the days around it; all of July is not.
+    const auto without_radiation = [&](const QString& name, int first, int count) {
+        QList<QByteArray> changed = lines;
+        for (int i = 8 + first; i < 8 + first + count; ++i) {
+            QList<QByteArray> fields = changed[i].split(',');
+            fields[14] = fields[15] = "9999";
+            changed[i] = fields.join(',');
+        }
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(changed.join('\n'));
+    };
+    without_radiation("june_week.epw", (31 + 28 + 31 + 30 + 31 + 7) * 24, 168);
+    without_radiation("july.epw", (31 + 28 + 31 + 30 + 31 + 30) * 24, 744);
 
     const QStringList base = {"zonecbdm", "-w", "mannheim.epw", "-i", "ground.zdcm", "-o", "out"};
     const QString range = "must lie in [0, 1000000] lux.";
@@ -742,10 +756,29 @@ TEST_F(ZoneCbdmProgram, AbsurdOptionsAndDamagedInputsEndItWithTheirOwnMessage) {
     r = run({"zonecbdm", "-w", "bad_record.epw", "-i", "ground.zdcm", "-o", "out", "-tai"});
     EXPECT_EQ(r.code, 0) << r.lines.join('\n').toStdString();
     EXPECT_TRUE(
-        r.lines.contains("Warning: Weather file bad_record.epw, line 109: the missing direct normal "
-                         "radiation filled from the neighbouring hours"))
+        r.lines.contains("Warning: Weather file bad_record.epw: Filled missing values (1 hour): the "
+                         "direct normal radiation at line 109 (2005-01-05 04:00 to 2005-01-05 05:00) "
+                         "from the neighbouring hours."))
         << r.lines.join('\n').toStdString();
     EXPECT_EQ(r.lines.filter("Warning: Weather file").size(), 1);
+    // A week's gap: one warning names it (not a line for each of its 168 hours).
+    r = run({"zonecbdm", "-w", "june_week.epw", "-i", "ground.zdcm", "-o", "out", "-tai"});
+    EXPECT_EQ(r.code, 0) << r.lines.join('\n').toStdString();
+    const QStringList warned = r.lines.filter("Warning: Weather file");
+    ASSERT_EQ(warned.size(), 1) << r.lines.join('\n').toStdString();
+    EXPECT_TRUE(
+        warned[0].contains("(168 hours): the direct normal radiation, diffuse horizontal radiation at "
+                           "lines 3801 to 3968 (2005-06-08 00:00 to 2005-06-15 00:00) from the nearest "
+                           "days at the same hour."))
+        << warned[0].toStdString();
+    // A month without radiation is refused, its gap named.
+    r = run({"zonecbdm", "-w", "july.epw", "-i", "ground.zdcm", "-o", "out", "-tai"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(
+        r.errors.contains("Error: Weather file july.epw: The radiation is missing for 744 of the 744 hours of "
+                          "2005-07 (100 %): a month with more than 50 % of it missing is not filled in. "
+                          "Missing: lines 4353 to 5096 (2005-07-01 00:00 to 2005-08-01 00:00)."))
+        << r.errors.join('\n').toStdString();
     // The unused field's year is whole: the totals are those of the clean file.
     r = run({"zonecbdm", "-w", "unused_field.epw", "-i", "ground.zdcm", "-o", "out", "-tai", "-ascii",
              "-model_id", "m", "-image_width", "300", "-image_height", "200"});

@@ -120,7 +120,13 @@ struct SurfaceStyle {
     bool has_colour = false;
     double colour[3] = {0.8, 0.8, 0.8};  // the surface colour, 0..1
     double transparency = -1;            // 0 opaque .. 1 clear; -1 when the style gives none
+    // The diffuse reflectance the style states for lighting, 0..1, where it states one.
+    bool has_reflectance = false;
+    double reflectance[3] = {0, 0, 0};
     ObjectId id;                         // the IfcSurfaceStyle
+    // The name of the material the item is taken to be made of, where the kit chose one of the
+    // product's materials for it (a pane of a window whose material list names a glass).
+    std::string material;
 };
 
 // Something the kit could not draw as the file says.
@@ -185,6 +191,8 @@ public:
     bool text(const ObjectId& id, std::string_view attribute, std::string& out) const;
     // Attribute (or inverse attribute) by name as a list of instance ids.
     bool idList(const ObjectId& id, std::string_view attribute, std::vector<ObjectId>& out) const;
+    // Attribute by name as the name of an enumeration value ("CEILING" of .CEILING.).
+    bool enumeration(const ObjectId& id, std::string_view attribute, std::string& out) const;
     // Attribute by name as an integer (IfcDimensionCount, IfcInteger, ...).
     bool integer(const ObjectId& id, std::string_view attribute, long long& out) const;
     // Whether the instance is of the type or one of its subtypes; known types: IfcWindow, IfcDoor,

@@ -1,0 +1,89 @@
+#include "design_reflectance.h"
+
+#include <cmath>
+#include <string_view>
+
+namespace ifc_convert {
+
+namespace {
+
+bool starts_with(const std::string& s, std::string_view prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string predefined_type(const ifc_sdk::ObjectId& product) {
+    std::string value;
+    return product.file->enumeration(product, "PredefinedType", value) ? value : std::string();
+}
+
+}  // namespace
+
+double design_reflectance(SurfaceKind kind) {
+    switch (kind) {
+        case SurfaceKind::floor:
+        case SurfaceKind::roof:
+            return 0.2;
+        case SurfaceKind::ceiling:
+            return 0.7;
+        case SurfaceKind::wall:
+        case SurfaceKind::furniture:
+        case SurfaceKind::frame:
+            return 0.5;
+    }
+    return 0.5;
+}
+
+const char* kind_word(SurfaceKind kind) {
+    switch (kind) {
+        case SurfaceKind::floor:
+            return "floor";
+        case SurfaceKind::wall:
+            return "wall";
+        case SurfaceKind::ceiling:
+            return "ceiling";
+        case SurfaceKind::furniture:
+            return "furniture";
+        case SurfaceKind::roof:
+            return "roof";
+        case SurfaceKind::frame:
+            return "frame";
+    }
+    return "wall";
+}
+
+ProductSurfaces::ProductSurfaces(const ifc_sdk::ObjectId& product) {
+    if (!product.file) return;
+    const std::string type = product.file->typeName(product);
+    if (type == "IfcSite" || type == "IfcGeographicElement" || starts_with(type, "IfcRoof")) {
+        kind_ = SurfaceKind::roof;
+    } else if (starts_with(type, "IfcSlab")) {
+        if (predefined_type(product) == "ROOF")
+            kind_ = SurfaceKind::roof;
+        else
+            by_direction_ = true;
+    } else if (starts_with(type, "IfcStair") || starts_with(type, "IfcRamp")) {
+        by_direction_ = true;
+    } else if (starts_with(type, "IfcCovering")) {
+        const std::string predefined = predefined_type(product);
+        kind_ = predefined == "CEILING"    ? SurfaceKind::ceiling
+                : predefined == "FLOORING" ? SurfaceKind::floor
+                : predefined == "ROOFING"  ? SurfaceKind::roof
+                                           : SurfaceKind::wall;
+    } else if (starts_with(type, "IfcFurnishingElement") || starts_with(type, "IfcFurniture") ||
+               starts_with(type, "IfcSystemFurnitureElement")) {
+        kind_ = SurfaceKind::furniture;
+    } else if (starts_with(type, "IfcWindow") || starts_with(type, "IfcDoor")) {
+        kind_ = SurfaceKind::frame;
+    }
+}
+
+SurfaceKind ProductSurfaces::kind(const double normal[3]) const {
+    if (!by_direction_ || !normal) return kind_;
+    const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    if (!(length > 0)) return SurfaceKind::wall;
+    const double up = normal[2] / length;
+    // Tops are floors, undersides ceilings, the edges between them walls.
+    return up > 0.7 ? SurfaceKind::floor : up < -0.7 ? SurfaceKind::ceiling : SurfaceKind::wall;
+}
+
+}  // namespace ifc_convert

@@ -1,0 +1,35 @@
+#pragma once
+// Design reflectances of opaque surfaces whose IFC surface style states none: what a daylight
+// designer assumes for a surface of that kind when the material is not yet chosen. A style's
+// colour is what a viewer paints (white for most walls of an export), not a reflectance.
+
+#include <string>
+
+#include "ifc_sdk/ifc_sdk.h"
+
+namespace ifc_convert {
+
+enum class SurfaceKind { floor, wall, ceiling, furniture, roof, frame };
+
+// No reflectance above this reaches the model: nothing built reflects more diffusely.
+inline constexpr double largest_reflectance = 0.9;
+
+double design_reflectance(SurfaceKind kind);
+// "floor", "wall", ...: the word the material file writes.
+const char* kind_word(SurfaceKind kind);
+
+// What the faces of one product are, by its type and predefined type; slabs, stairs and ramps
+// by the direction each face points to.
+class ProductSurfaces {
+public:
+    explicit ProductSurfaces(const ifc_sdk::ObjectId& product);
+    // The kind of a face pointing along the normal (null: of the product as a whole).
+    SurfaceKind kind(const double normal[3]) const;
+    bool by_direction() const { return by_direction_; }
+
+private:
+    SurfaceKind kind_ = SurfaceKind::wall;
+    bool by_direction_ = false;
+};
+
+}  // namespace ifc_convert
