@@ -22,6 +22,7 @@
 
 #include "engine_test_support.h"
 #include "export_model.h"
+#include "model/io/imported_model.h"
 #include "model/scene.h"
 #include "model/surface_material.h"
 #include "render_task.h"
@@ -76,6 +77,10 @@ protected:
         EXPECT_TRUE(document.imported.import_obj(QStringLiteral(SOLMERE_TEST_DATA_DIR "/sidelit_room/") +
                                                  QString::fromLatin1(obj)));
         document.imported_flag = 1;
+        // The reference's pane is Radiance glass of index 1.52 (the MTL file gives no index, and
+        // an imported pane takes 1.5: 0.3 % less light near the window).
+        for (imported_material& m : document.imported.materials())
+            if (m.kind == glass_surface) m.ior = 1.52f;
         for (float& c : document.building.surface_materials.surfaces[surface_material_set::exterior_ground].colour)
             c = 0.2f;
         document.location.sky_type = 16;  // CIE overcast
