@@ -290,10 +290,16 @@ void fill_white(unsigned char* out, size_t samples, int bytesPerSample) {
     for (size_t i = 0; i < samples; ++i) put_big_endian(1.0f, out + 4 * i);
 }
 
-// The widest row (in bytes) whose PackBits encoding is sure to fit a 16-bit row length: OpenImageIO
-// reads a row's length as 16 bits in PSB files too.
+// The most bytes a row encodes to: the encoder's literals end before a pair of equal bytes, so a
+// literal may hold two bytes (three written) between such pairs.
+uint64_t packed_bound(uint64_t rowBytes) {
+    return rowBytes + rowBytes / 2 + 2;
+}
+
+// Whether every row's encoding fits a 16-bit row length: OpenImageIO reads a row's length as 16
+// bits in PSB files too.
 bool rle_fits(uint64_t rowBytes) {
-    return rowBytes + (rowBytes + 126) / 127 <= 65535;
+    return packed_bound(rowBytes) <= 65535;
 }
 
 }  // namespace
@@ -331,7 +337,7 @@ bool writeMergedImage(std::ostream& out, const Layer& picture, uint32_t width, u
     const uint64_t layerWidth = static_cast<uint64_t>(picture.right - picture.left);
     const auto* pixels = static_cast<const unsigned char*>(picture.pixels());
     std::vector<unsigned char> row(static_cast<size_t>(rowBytes)),
-        packed(static_cast<size_t>(rowBytes) + static_cast<size_t>(rowBytes) / 127 + 2);
+        packed(static_cast<size_t>(packed_bound(rowBytes)));
     for (int c = 0; c < 3; ++c) {
         const int colour = b == 4 ? 1 + c : 2 - c, alpha = b == 4 ? 0 : 3;
         for (uint32_t y = 0; y < height; ++y) {

@@ -232,6 +232,34 @@ TEST(PsdWriter, ThePictureLayerIsTheMergedImageOverWhite) {
         EXPECT_FLOAT_EQ(m[7], 0.75f);
     }
     {
+        // Rows whose PackBits encoding is at its longest (literals of two bytes between equal
+        // pairs: three bytes for two) come back whole.
+        constexpr int w = 600;
+        Psd::Document d(w, 1, 8, false);
+        auto* pixels = new unsigned char[w * 4];
+        for (int x = 0; x < w; ++x) {
+            const unsigned char v = x % 3 == 0 ? 10 : 20;
+            pixels[4 * x + 0] = v;
+            pixels[4 * x + 1] = static_cast<unsigned char>(v + 1);
+            pixels[4 * x + 2] = static_cast<unsigned char>(v + 2);
+            pixels[4 * x + 3] = 255;
+        }
+        ASSERT_TRUE(d.addLayer8Bit(pixels, w, 1, 0, 0, "picture", 255, true));
+        d.setPictureLayer(0);
+        const auto file = scratch("worst_rows.psd");
+        ASSERT_TRUE(d.save(file.string(), Psd::Raw));
+        auto back = Psd::Document::load(file.string(), Psd::LoadComposite);
+        ASSERT_NE(back, nullptr);
+        const unsigned char* m = back->compositePixels();
+        ASSERT_NE(m, nullptr);
+        int wrong = 0;
+        for (int x = 0; x < w; ++x) {
+            const int v = x % 3 == 0 ? 10 : 20;
+            if (m[4 * x] != v || m[4 * x + 1] != v + 1 || m[4 * x + 2] != v + 2 || m[4 * x + 3] != 255) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    {
         Psd::Document d(
             640, 480, 8,
             {{"end", 3, Psd::key("norm")}, {"rgb", 0, Psd::key("norm")}, {"g", 2, Psd::key("norm")}}, false);
