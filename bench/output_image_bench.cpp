@@ -1,16 +1,23 @@
 // The output plug-in's hot paths: the bloom filter over a 1920 x 1080 rendering in 32 x 32
-// blocks (ms per image) and the 8-bit conversion of 1920 x 1080 RGB pixels with the polynomial
-// power function (with and without counting the values a file cannot hold) against std::pow.
+// blocks (ms per image), the 8-bit conversion of 1920 x 1080 RGB pixels with the polynomial
+// power function (with and without counting the values a file cannot hold) against std::pow, and
+// the PSD driver: a 1920 x 1080 rendering saved whole at 8, 16 and 32 bits, and a 4096 x 2048
+// one streamed into its file at 8 bits (ms per file, blocks and save).
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bloom_driver.h"
 #include "image_convert.h"
+#include "psd_driver.h"
 #include "vorn/scene.h"
 
 namespace {
@@ -90,6 +97,51 @@ void BM_Convert8StdPow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Convert8StdPow)->Unit(benchmark::kMillisecond);
+
+// One file per run: the rendering's blocks of random opaque colours into the driver, then its save
+// (whole files) or its close (streamed ones).
+void psdFile(benchmark::State& state, int width, int height) {
+    constexpr int kStrideRgba = 4;
+    vornScene scene;
+    scene.options.floats_per_pixel = kStrideRgba;
+    scene.options.gamma = 2.2f;
+    std::vector<float> block(4 + static_cast<size_t>(kBlock) * kBlock * kStrideRgba);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> value(0.0f, 1.2f);
+    for (size_t i = 4; i < block.size(); ++i) block[i] = (i - 4) % kStrideRgba == 3 ? 1.0f : value(rng);
+    auto* b = reinterpret_cast<vornImage_block*>(block.data());
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("output_image_bench_" + std::to_string(getpid()) + ".psd"))
+            .string();
+    for (auto _ : state) {
+        vorn::out::psdDriver d(static_cast<int>(state.range(0)));
+        if (!d.init(&scene, width, height, 1.0f, file.c_str(), 0, 4)) {
+            state.SkipWithError("init failed");
+            break;
+        }
+        for (int y = 0; y < height; y += kBlock)
+            for (int x = 0; x < width; x += kBlock) {
+                b->x = x, b->y = y;
+                b->width = std::min(kBlock, width - x), b->height = std::min(kBlock, height - y);
+                d.output_block(b);
+            }
+        if (d.streaming())
+            d.exit(&scene);
+        else
+            d.save_image();
+    }
+    std::filesystem::remove(file);
+}
+
+void BM_PsdSave(benchmark::State& state) {
+    psdFile(state, kW, kH);
+}
+BENCHMARK(BM_PsdSave)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PsdStreamed(benchmark::State& state) {
+    psdFile(state, 4096, 2048);
+}
+BENCHMARK(BM_PsdStreamed)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

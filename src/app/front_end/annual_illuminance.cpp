@@ -20,6 +20,9 @@
 
 namespace sensor_point_evaluation {
 
+static_assert(SkyLuminanceMatrix::momentPatches == render::dcm_moment_patches,
+              "the combination reads as many moments as the coefficients hold");
+
 namespace {
 
 QString qobjectText(const char* text) {
@@ -53,7 +56,7 @@ void combinePointsInto(const AnnualInputs& inputs, std::size_t first, std::size_
                        AnnualIlluminance* results) {
     if (!inputs.weather) return;
     const std::size_t hours = inputs.weather->time_stamps.size();
-    std::vector<const float*> coefficients;
+    std::vector<const float*> coefficients, moments;
     std::vector<float*> outputs;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t n = first + i;
@@ -71,8 +74,14 @@ void combinePointsInto(const AnnualInputs& inputs, std::size_t first, std::size_
         result.indirectSky.assign(hours, 0.0f);
         if (inputs.skyLuminance) {
             coefficients.push_back(skyCoefficients(inputs.directSky, n));
+            moments.push_back(inputs.directSkyMoments && n < inputs.directSkyMoments->size()
+                                  ? (*inputs.directSkyMoments)[n].data()
+                                  : nullptr);
             outputs.push_back(result.directSky.data());
             coefficients.push_back(skyCoefficients(inputs.indirectSky, n));
+            moments.push_back(inputs.indirectSkyMoments && n < inputs.indirectSkyMoments->size()
+                                  ? (*inputs.indirectSkyMoments)[n].data()
+                                  : nullptr);
             outputs.push_back(result.indirectSky.data());
         } else if (inputs.skyMatrix) {
             accumulateSkyIlluminance(result.directSky, *inputs.skyMatrix, *inputs.weather,
@@ -83,7 +92,7 @@ void combinePointsInto(const AnnualInputs& inputs, std::size_t first, std::size_
     }
     // Both passes of every point at once.
     if (inputs.skyLuminance && !coefficients.empty())
-        accumulateSkyIlluminance(*inputs.skyLuminance, coefficients.data(), outputs.data(),
+        accumulateSkyIlluminance(*inputs.skyLuminance, coefficients.data(), moments.data(), outputs.data(),
                                  coefficients.size(), hours);
     for (std::size_t i = 0; i < count; ++i) {
         AnnualIlluminance& result = results[i];
@@ -172,11 +181,25 @@ bool ComponentAnnualIlluminanceCalculation::computeCoefficients(
     const auto geometry = render::make_geometry_source(*document);
     if (!geometry) return false;
     render::ExportModel model(*document, *geometry);
-    return render::compute_sensor_point_dcm(
-        model, positions, normalIndex, normals, sunDirections, patchCentres, out.directSun, out.indirectSun,
+    // The indirect sun at the sun directions some hour of the weather takes (the others stay 0).
+    std::vector<vornVector> used;
+    std::vector<std::size_t> usedIndex;
+    for (std::size_t k = 0; k < sunDirections.size(); ++k) {
+        if (k < usedSunDirections_.size() && !usedSunDirections_[k]) continue;
+        used.push_back(sunDirections[k]);
+        usedIndex.push_back(k);
+    }
+    render::DirectionCoefficientMatrix indirectSun;
+    const bool ok = render::compute_sensor_point_dcm(
+        model, positions, normalIndex, normals, sunDirections, patchCentres, out.directSun, indirectSun,
         out.directSky, out.indirectSky, this, progress,
-        [&sessionValue](vornOptions* options) { sessionValue = sessionValueOf(options); },
-        sensorPointCount());
+        [&sessionValue](vornOptions* options) { sessionValue = sessionValueOf(options); }, sensorPointCount(),
+        &used, &out.indirectSkyMoments, &out.directSkyMoments);
+    out.indirectSun.assign(indirectSun.size(), std::vector<float>(sunDirections.size(), 0.0f));
+    for (std::size_t n = 0; n < indirectSun.size(); ++n)
+        for (std::size_t j = 0; j < usedIndex.size() && j < indirectSun[n].size(); ++j)
+            out.indirectSun[n][usedIndex[j]] = indirectSun[n][j];
+    return ok;
 }
 
 // The matrix's thread beside the coefficients: it tells when the matrix is under way or made,
@@ -248,10 +271,20 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
         sunPositionApproximation_ ? sky_division::patch_centres(3) : hemisphere_ring_directions(28);
     const std::vector<vornVector> patchCentres = sky_division::patch_centres(3);
 
-    // What the combination reads besides the coefficients (the sky matrix as luminance, the sun's
-    // hours on both direction sets) depends on the weather alone: the matrix's thread makes it
-    // while this one computes the coefficients.
+    // What the combination reads besides the coefficients depends on the weather alone. The sun's
+    // hours are placed on the sun directions first: the indirect sun of an hour comes from the
+    // same direction as its direct sun (not from the nearest sky patch, which read sunny hours up
+    // to 15 % off), and is computed only for the directions some hour takes. The matrix's thread
+    // makes the sky matrix's luminance while this one computes the coefficients.
     AnnualInputs inputs;
+    {
+        SphericalPointSet sunSet;
+        sunSet.points = sunDirections;
+        inputs.directSunPlan = cbdm::planDirectSun(weather_, latitude_, longitude_, northAngle_, sunSet, visible_,
+                                                   sunPositionApproximation_, fixedDewPoint_);
+        inputs.indirectSunPlan = inputs.directSunPlan;
+        usedSunDirections_ = cbdm::usedSunPoints(inputs.directSunPlan, sunDirections.size());
+    }
     SkyLuminanceMatrix skyLuminance;
     sky_matrix::Result sky;
     // The coefficients run under a stop of their own: a failed matrix ends them without stopping
@@ -262,18 +295,7 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
     std::future<void> skyThread = std::async(std::launch::async, [&] {
         sky = createSkyMatrix(weather_, northAngle_);
         side.matrixMade(sky.status);
-        if (sky.status == sky_matrix::Status::Ok) {
-            skyLuminance = SkyLuminanceMatrix(sky.columns, weather_);
-            SphericalPointSet sunSet;
-            sunSet.points = sunDirections;
-            SphericalPointSet patchSet;
-            patchSet.points = patchCentres;
-            inputs.directSunPlan = cbdm::planDirectSun(weather_, latitude_, longitude_, northAngle_, sunSet,
-                                                       visible_, sunPositionApproximation_, fixedDewPoint_);
-            inputs.indirectSunPlan =
-                cbdm::planDirectSun(weather_, latitude_, longitude_, northAngle_, patchSet, visible_,
-                                    sunPositionApproximation_, fixedDewPoint_);
-        }
+        if (sky.status == sky_matrix::Status::Ok) skyLuminance = SkyLuminanceMatrix(sky.columns, weather_);
         side.watchUntilCoefficientsDone();
     });
     // The thread writes into this frame: it ends before anything returns.
@@ -323,6 +345,8 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
     inputs.indirectSun = &coefficients.indirectSun;
     inputs.directSky = &coefficients.directSky;
     inputs.indirectSky = &coefficients.indirectSky;
+    inputs.directSkyMoments = &coefficients.directSkyMoments;
+    inputs.indirectSkyMoments = &coefficients.indirectSkyMoments;
 
     // The combination runs on other threads: they look at this thread's job directly.
     const std::shared_ptr<render::StopToken> token = render::current_stop_token();

@@ -30,13 +30,17 @@ struct AnnualInputs {
     // The same as luminance times solid angle, made once per calculation; when set, the sky
     // passes read it instead of skyMatrix.
     const SkyLuminanceMatrix* skyLuminance = nullptr;
-    // The sun's hours on the sun directions and on the patch centres, made once per calculation.
+    // The sun's hours on the sun directions of the direct and of the indirect sun's coefficients,
+    // made once per calculation.
     cbdm::DirectSunPlan directSunPlan;
     cbdm::DirectSunPlan indirectSunPlan;
     const render::DirectionCoefficientMatrix* directSun = nullptr;
     const render::DirectionCoefficientMatrix* indirectSun = nullptr;
     const render::DcmRecordMatrix* directSky = nullptr;
     const render::DcmRecordMatrix* indirectSky = nullptr;
+    // The records' first moments in altitude (may be null or short: none).
+    const render::DcmMomentMatrix* directSkyMoments = nullptr;
+    const render::DcmMomentMatrix* indirectSkyMoments = nullptr;
 };
 
 // The five series of point n. A point without coefficients (beyond the end of a list) counts as
@@ -91,11 +95,15 @@ public:
         render::DirectionCoefficientMatrix indirectSun;
         render::DcmRecordMatrix directSky;
         render::DcmRecordMatrix indirectSky;
+        render::DcmMomentMatrix directSkyMoments;
+        render::DcmMomentMatrix indirectSkyMoments;
     };
 
 protected:
-    // The engine's parts, replaceable so the combination can be exercised without them.
-    // createSkyMatrix runs on a thread of its own. Once it looks at skyMatrixStopped, the matrix
+    // The engine's parts, replaceable so the combination can be exercised without them. The
+    // coefficients' indirect sun is one per sun direction, as the direct sun's (the hours' sun is
+    // placed on the same directions for both); usedSunDirections_ tells which of them some hour
+    // takes when computeCoefficients runs. createSkyMatrix runs on a thread of its own. Once it looks at skyMatrixStopped, the matrix
     // counts as under way and the coefficients are computed alongside it (a failed matrix then
     // stops them and ends the run with its message); a matrix that ends without looking is
     // awaited before the coefficients start.
@@ -108,6 +116,8 @@ protected:
                                      const std::vector<vornVector>& sunDirections,
                                      const std::vector<vornVector>& patchCentres, Coefficients& out,
                                      const ProgressFunction& progress, std::int32_t& sessionValue);
+
+    std::vector<bool> usedSunDirections_;
 
 private:
     // The other side of a run while its matrix is made (set for the run's life).

@@ -75,8 +75,11 @@ DirectSunPlan planDirectSun(const weather_data& weatherRecord, float latitude, f
         double zenithZ = sun.z;
         if (blend) {
             const auto nearest = sunPoints.fourNearestIndices(sun);
+            // Inverse-distance weights, taken as shares of their sum: a blend of four equal
+            // coefficients is that coefficient (dividing by four more than the sum read the sun
+            // 0.3 to 1.7 % low).
             hour.count = 4;
-            double weightSum = 4.0;
+            double weightSum = 0.0;
             for (int i = 0; i < 4; ++i) {
                 const std::size_t k = nearest[i];
                 const double w = 1.0 / (SphericalPointSet::distance(sunPoints.points[k], sun) + 0.002);
@@ -84,7 +87,8 @@ DirectSunPlan planDirectSun(const weather_data& weatherRecord, float latitude, f
                 hour.weight[i] = w;
                 weightSum += w;
             }
-            hour.weightSum = weightSum;
+            for (int i = 0; i < 4; ++i) hour.weight[i] /= weightSum;
+            hour.weightSum = 1.0;
         } else {
             const std::size_t k = sunPoints.nearestIndex(sun);
             hour.count = 1;
@@ -102,6 +106,14 @@ DirectSunPlan planDirectSun(const weather_data& weatherRecord, float latitude, f
         plan.hours.push_back(hour);
     }
     return plan;
+}
+
+std::vector<bool> usedSunPoints(const DirectSunPlan& plan, std::size_t count) {
+    std::vector<bool> used(count, false);
+    for (const DirectSunHour& hour : plan.hours)
+        for (int i = 0; i < hour.count && i < 4; ++i)
+            if (hour.index[i] < count) used[hour.index[i]] = true;
+    return used;
 }
 
 void accumulateDirectSunIlluminance(std::vector<float>& series, const DirectSunPlan& plan,

@@ -33,7 +33,7 @@ struct DirectSunHour {
     int count = 0;  // 1 (nearest point) or 4 (blend)
     std::array<std::size_t, 4> index{};
     std::array<double, 4> weight{};
-    double weightSum = 1.0;
+    double weightSum = 1.0;  // the weights' sum (1: the blend's weights are shares)
 };
 
 struct DirectSunPlan {
@@ -44,6 +44,9 @@ struct DirectSunPlan {
 DirectSunPlan planDirectSun(const weather_data& weatherRecord, float latitude, float longitude, float northAngle,
                             const SphericalPointSet& sunPoints, bool useEfficacyModel, bool interpolate,
                             bool fixedDewPoint);
+
+// Which of `count` sun points some hour of the plan takes.
+std::vector<bool> usedSunPoints(const DirectSunPlan& plan, std::size_t count);
 
 // Adds the plan's hours, scaled by the point's coefficients, to series (hours beyond its end are
 // left out; missing coefficients count as 0).

@@ -151,6 +151,11 @@ const typename DirectSkyDcmSimulation<Scheme>::Directions& DirectSkyDcmSimulatio
                 for (int j = 0; j <= g.columns; j += cell_side)
                     g.corners.push_back(
                         sky_division::patch_grid_direction(p, i, j, g.rows, g.columns, Scheme));
+            if (p <= render::dcm_moment_patches) {
+                const double centre = M_PI / 2.0 - sky_division::patch_centre(p, Scheme).theta;
+                for (const vornVector& v : d.samples[p])
+                    d.above[p].push_back(static_cast<float>(std::asin(std::clamp(v.z, -1.0, 1.0)) - centre));
+            }
         }
         return d;
     }();
@@ -160,12 +165,15 @@ const typename DirectSkyDcmSimulation<Scheme>::Directions& DirectSkyDcmSimulatio
 template <int Scheme>
 DirectSkyDcmSimulation<Scheme>::DirectSkyDcmSimulation(render::DcmRecordMatrix& matrix,
                                                        const render::PatchEmissionTable& table,
-                                                       bool every_ray, std::size_t* rays)
+                                                       bool every_ray, std::size_t* rays,
+                                                       render::DcmMomentMatrix* moments)
     : matrix_(matrix),
+      moments_(moments),
       table_(table),
       every_ray_(every_ray),
       samples_(directions().samples),
       grids_(directions().grids),
+      above_(directions().above),
       rays_out_(rays) {
     // Counted per unit emission whatever the sky shows below the horizon.
     radiance_[0] = vornColor(static_cast<float>(1.0 / (2.0 * M_PI)));
@@ -180,6 +188,7 @@ DirectSkyDcmSimulation<Scheme>::DirectSkyDcmSimulation(render::DcmRecordMatrix& 
 template <int Scheme>
 bool DirectSkyDcmSimulation<Scheme>::prepare(vornScene&, std::size_t point_count) {
     matrix_.resize(point_count, render::DcmRecord{});
+    if (moments_) moments_->resize(point_count, render::DcmMoments{});
     return true;
 }
 
@@ -289,9 +298,16 @@ const float* DirectSkyDcmSimulation<Scheme>::cell_sums(std::size_t normal_index,
 
 template <int Scheme>
 vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const render::SensorPointSample& s,
-                                                      int patch, const float* sums, std::size_t& rays) const {
+                                                      int patch, const float* sums, std::size_t& rays,
+                                                      vornColor* moment) const {
     const std::vector<vornVector>& samples = samples_[patch];
     const Grid& g = grids_[patch];
+    // The samples' altitudes above the centre, where the moment is wanted.
+    const float* above =
+        moment && patch >= 1 && patch <= render::dcm_moment_patches && !above_[patch].empty()
+            ? above_[patch].data()
+            : nullptr;
+    if (moment) *moment = vornColor();
     auto trace = [&](const vornVector& d, Pilot& out) {
         out.traced = true;
         out.through = visible_towards(child, s.origin, d, out.t);
@@ -306,6 +322,7 @@ vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const rend
         Pilot p;
         trace(samples[k], p);
         sum += p.t * cosine;
+        if (above) *moment += p.t * (cosine * above[k]);
     }
     const int cell_rows = g.rows / cell_side, cell_columns = g.columns / cell_side;
     const int corner_columns = cell_columns + 1;
@@ -318,10 +335,10 @@ vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const rend
             const float cosine_sum =
                 sums ? sums[a * cell_columns + b] : cell_cosines(patch, s.normal, a, b, cosines);
             if (!(cosine_sum > 0.0f)) continue;
-            auto sample = [&](int i, int j) -> const vornVector& {
-                return samples[g.first + static_cast<std::size_t>(a * cell_side + i) * g.columns +
-                               b * cell_side + j];
+            auto index = [&](int i, int j) {
+                return g.first + static_cast<std::size_t>(a * cell_side + i) * g.columns + b * cell_side + j;
             };
+            auto sample = [&](int i, int j) -> const vornVector& { return samples[index(i, j)]; };
             constexpr int middle = cell_side / 2;
             Pilot centre;
             trace(sample(middle, middle), centre);
@@ -337,6 +354,16 @@ vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const rend
                 vornColor mean;
                 if (uniform(pilots, n, mean)) {
                     sum += mean * cosine_sum;
+                    if (above) {
+                        if (sums) cell_cosines(patch, s.normal, a, b, cosines);
+                        float weighted = 0.0f;
+                        for (int i = 0; i < cell_side; ++i)
+                            for (int j = 0; j < cell_side; ++j) {
+                                const float c = cosines[i * cell_side + j];
+                                if (c > 0.0f) weighted += c * above[index(i, j)];
+                            }
+                        *moment += mean * weighted;
+                    }
                     continue;
                 }
             }
@@ -348,11 +375,13 @@ vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const rend
                     if (c <= 0.0f) continue;
                     if (i == middle && j == middle) {
                         sum += centre.t * c;
+                        if (above) *moment += centre.t * (c * above[index(i, j)]);
                         continue;
                     }
                     Pilot p;
                     trace(sample(i, j), p);
                     sum += p.t * c;
+                    if (above) *moment += p.t * (c * above[index(i, j)]);
                 }
         }
     return sum;
@@ -375,12 +404,18 @@ void DirectSkyDcmSimulation<Scheme>::compute(int, int, vornRay& ray, const std::
         const int p = static_cast<int>(item.begin() / positions.size());
         const render::SensorPointSample s =
             render::sensor_point_sample(positions, normal_indices, normals, i);
-        vornColor acc;
+        vornColor acc, moment;
+        const bool with_moment = moments_ && p >= 1 && p <= render::dcm_moment_patches;
         if (vornRay* child = ray.new_ray(VORN_RAY_VISIBILITY))
-            acc = patch_light(*child, s, p, cell_sums(normal_indices[i], p, s.normal), rays) * radiance_[p];
+            acc = patch_light(*child, s, p, cell_sums(normal_indices[i], p, s.normal), rays,
+                              with_moment ? &moment : nullptr) *
+                  radiance_[p];
         const vornColor e = p == 0 ? vornColor(1.0f) : table_[p];
-        matrix_[i][p] = weight_[p] * (0.299f * ratio(acc.r, e.r) + 0.587f * ratio(acc.g, e.g) +
-                                      0.114f * ratio(acc.b, e.b));
+        auto coefficient = [&](const vornColor& c) {
+            return weight_[p] * (0.299f * ratio(c.r, e.r) + 0.587f * ratio(c.g, e.g) + 0.114f * ratio(c.b, e.b));
+        };
+        matrix_[i][p] = coefficient(acc);
+        if (with_moment) (*moments_)[i][static_cast<std::size_t>(p - 1)] = coefficient(moment * radiance_[p]);
         ray.release_scratch();
         const double fraction = done_.step(block_count);
         if (progress) progress(fraction);

@@ -32,6 +32,16 @@ using DcmRecordMatrix = std::vector<DcmRecord>;
 // Per point, one coefficient per direction, in the order of the directions.
 using DirectionCoefficientMatrix = std::vector<std::vector<float>>;
 
+// The sky patches but the zenith cap (1 to 144): their coefficients' first moments in altitude,
+// per patch the mean over it of the light per unit patch emission times the direction's altitude
+// above the patch centre's (radians). Combined with the sky's gradient in altitude they give the
+// light of a patch whose luminance is not uniform (under the overcast sky it rises by a third
+// from the horizon to 12 degrees): where a window's edge cuts a patch, the point sees only the
+// patch's darker or brighter part.
+constexpr int dcm_moment_patches = 144;
+using DcmMoments = std::array<float, dcm_moment_patches>;
+using DcmMomentMatrix = std::vector<DcmMoments>;
+
 // The emission of every patch under the session's sky: entry p (1 to 145) is the radiance
 // towards the zenith times the patch's solid angle, entry 0 the radiance towards the nadir times
 // the ground's 2 pi. Under the uniform sky showing all patches this is each patch's emission.
@@ -92,9 +102,11 @@ public:
     static constexpr int ground_samples_per_side = 60;
     static constexpr int cell_side = 5;
 
-    // rays (may be null) gets the number of visibility rays traced once the workers are done.
+    // rays (may be null) gets the number of visibility rays traced once the workers are done;
+    // moments (may be null) the records' first moments in altitude (render::DcmMoments).
     DirectSkyDcmSimulation(render::DcmRecordMatrix& matrix, const render::PatchEmissionTable& table,
-                           bool every_ray = false, std::size_t* rays = nullptr);
+                           bool every_ray = false, std::size_t* rays = nullptr,
+                           render::DcmMomentMatrix* moments = nullptr);
 
     // Added records are zero; existing records keep their values.
     bool prepare(vornScene& scene, std::size_t point_count) override;
@@ -121,14 +133,18 @@ public:
     struct Directions {
         std::array<std::vector<vornVector>, render::dcm_patch_slots> samples;
         std::array<Grid, render::dcm_patch_slots> grids;
+        // For the patches with moments, each sample's altitude above its patch centre's (radians).
+        std::array<std::vector<float>, render::dcm_moment_patches + 1> above;
     };
     static const Directions& directions();
 
 private:
     // The patch's illuminance per unit radiance and transmission, per channel. sums: each
     // cell's cosine sum for the point's normal (cell_sums), or null to take them here.
+    // With moment, also the same weighted by the samples' altitude above the patch centre (the
+    // patches with moments).
     vornColor patch_light(vornRay& child, const render::SensorPointSample& s, int patch, const float* sums,
-                          std::size_t& rays) const;
+                          std::size_t& rays, vornColor* moment = nullptr) const;
     // The cosines of cell (a, b)'s samples to the normal, and the sum of those in front of it.
     float cell_cosines(int patch, const vornVector& normal, int a, int b, float* cosines) const;
 
@@ -144,10 +160,12 @@ private:
     void keep_cell_sums(const std::vector<std::size_t>& normal_indices, std::size_t normal_count) const;
 
     render::DcmRecordMatrix& matrix_;
+    render::DcmMomentMatrix* moments_;
     const render::PatchEmissionTable& table_;
     const bool every_ray_;
     const std::array<std::vector<vornVector>, render::dcm_patch_slots>& samples_;
     const std::array<Grid, render::dcm_patch_slots>& grids_;
+    const std::array<std::vector<float>, render::dcm_moment_patches + 1>& above_;
     std::array<vornColor, render::dcm_patch_slots> radiance_{};
     std::array<float, render::dcm_patch_slots> weight_{};
     ItemProgress done_;

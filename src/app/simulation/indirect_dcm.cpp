@@ -16,6 +16,7 @@
 #include "vorn/bsdf.h"
 #include "vorn/ray.h"
 #include "vorn/scene.h"
+#include "weather/sky_division.h"
 
 namespace render {
 namespace {
@@ -108,6 +109,8 @@ struct PointStatistics {
     std::vector<double> sum, sum_squares;
     int chunks = 0;
     double weight = 0.0;
+    // The same for the slots' weighted total (IndirectDcmSettings::total_weights).
+    double total = 0.0, total_squares = 0.0;
 };
 
 // A chunk of a group of neighbouring points: each member sends its paths, and every path whose
@@ -258,11 +261,15 @@ private:
             std::lock_guard<std::mutex> lock(locks_[members[i] % locks_.size()]);
             PointStatistics& s = statistics_[members[i]];
             const double* from = complete.data() + i * slots_;
+            double total = 0.0;
             for (std::size_t j = 0; j < slots_; ++j) {
                 const double mean = from[j] / paths;
                 s.sum[j] += weight * mean;
                 s.sum_squares[j] += weight * mean * mean;
+                if (j < settings_.total_weights.size()) total += settings_.total_weights[j] * mean;
             }
+            s.total += weight * total;
+            s.total_squares += weight * total * total;
             ++s.chunks;
             s.weight += weight;
         }
@@ -500,18 +507,48 @@ private:
     sensor_point_simulation::ItemProgress done_;
 };
 
+// The standard error of a weighted mean of chunk means, from their sum and sum of squares (each
+// weighted) and the weights' sum: the weighted spread of the chunk means over the chunks less one,
+// over the weights' sum. Infinite before two chunks.
+double standard_error(double sum, double sum_squares, const PointStatistics& s) {
+    if (s.chunks < 2 || !(s.weight > 0.0)) return HUGE_VAL;
+    const double mean = sum / s.weight;
+    return std::sqrt(std::max(0.0, sum_squares / s.weight - mean * mean) / (s.chunks - 1.0));
+}
+
+// The error of a point's weighted total against what it may be (IndirectDcmSettings::
+// total_weights): the total's standard error over the target's share left to the paths, the
+// target error_target times the larger of the whole (known light and paths' total) and the floor.
+// At most 1 once the point meets its target. The known light's variance takes its share of the
+// target first; where it would take nearly all of it, the paths keep a quarter of the target's
+// variance (they cannot make up for the known light's noise).
+double total_error_ratio(const PointStatistics& s, std::size_t i, const IndirectDcmSettings& settings) {
+    const double known = i < settings.known.size() ? settings.known[i] : 0.0;
+    const double known_variance = i < settings.known_variance.size() ? settings.known_variance[i] : 0.0;
+    const double e = standard_error(s.total, s.total_squares, s);
+    if (!std::isfinite(e)) return HUGE_VAL;
+    const double whole = known + s.total / s.weight;
+    const double allowed = settings.error_target * std::max(whole, settings.error_floor);
+    if (!(allowed > 0.0)) return e > 0.0 ? HUGE_VAL : 0.0;
+    const double left = std::max(allowed * allowed - known_variance, 0.25 * allowed * allowed);
+    return e / std::sqrt(left);
+}
+
 // The relative standard error of a point's coefficients: root mean square over the slot_count that
 // carry at least a tenth of the brightest. 0 for a point that sees nothing.
-double relative_error(const PointStatistics& s) {
+// Slots that do not count (counted[j] false) are left out.
+double relative_error(const PointStatistics& s, const std::vector<char>& counted) {
     if (s.chunks < 2 || !(s.weight > 0.0)) return 1e9;
     // The weighted mean's variance: sum_j w_j (m_j - mean)^2 / (chunks - 1) over the weights.
     const double c = s.weight;
     double brightest = 0.0;
-    for (double v : s.sum) brightest = std::max(brightest, v / c);
+    for (std::size_t j = 0; j < s.sum.size(); ++j)
+        if (counted[j]) brightest = std::max(brightest, s.sum[j] / c);
     if (!(brightest > 0.0)) return 0.0;
     double sum = 0.0;
     int count = 0;
     for (std::size_t j = 0; j < s.sum.size(); ++j) {
+        if (!counted[j]) continue;
         const double mean = s.sum[j] / c;
         if (mean < 0.1 * brightest) continue;
         const double variance = std::max(0.0, s.sum_squares[j] / c - mean * mean) / (s.chunks - 1.0);
@@ -682,6 +719,68 @@ SunDirections::SunDirections(const std::vector<vornVector>& directions) : direct
     for (vornVector& d : directions_) d.normalize();
 }
 
+SunDirections::SunDirections(const std::vector<vornVector>& directions, const std::vector<Patch>& patches,
+                             std::size_t moments)
+    : SunDirections(directions) {
+    patches_ = patches;
+    moments_ = std::min(moments, patches_.size());
+    if (patches_.empty()) return;
+    const std::size_t d = directions_.size();
+    group_.resize(d + patches_.size());
+    members_.assign(patches_.size(), {});
+    for (std::size_t j = 0; j < patches_.size(); ++j) {
+        group_[d + j] = static_cast<std::uint16_t>(j);
+        members_[j].push_back(static_cast<std::uint32_t>(d + j));
+    }
+    // A direction's patch: the one it lies in, else (below the horizon, say) the nearest centre.
+    auto within = [](const Patch& patch, const vornVector& v) {
+        if (v.z < patch.cos_low - 1e-9 || v.z > patch.cos_high + 1e-9) return false;
+        double azimuth = std::atan2(v.y, v.x) - patch.azimuth;
+        azimuth -= 2.0 * pi * std::floor(azimuth / (2.0 * pi));
+        return azimuth <= patch.width + 1e-9;
+    };
+    auto centre = [](const Patch& patch) {
+        const double z = 0.5 * (patch.cos_low + patch.cos_high), a = patch.azimuth + 0.5 * patch.width;
+        const double r = std::sqrt(std::max(0.0, 1.0 - z * z));
+        return vornVector(r * std::cos(a), r * std::sin(a), z);
+    };
+    for (std::size_t k = 0; k < d; ++k) {
+        std::size_t best = 0;
+        double nearest = -2.0;
+        bool found = false;
+        for (std::size_t j = 0; j < patches_.size() && !found; ++j) {
+            if (within(patches_[j], directions_[k])) {
+                best = j;
+                found = true;
+            } else if (const double c = centre(patches_[j]).dot(directions_[k]); c > nearest) {
+                nearest = c;
+                best = j;
+            }
+        }
+        group_[k] = static_cast<std::uint16_t>(best);
+        members_[best].push_back(static_cast<std::uint32_t>(k));
+    }
+}
+
+std::vector<SunDirections::Patch> SunDirections::sky_patches(int scheme) {
+    std::vector<Patch> out;
+    const int n = sky_division::patch_count(scheme);
+    for (int p = 1; p <= n; ++p) {
+        const sky_division::patch_range r = sky_division::patch_bounds(p, scheme);
+        Patch patch;
+        patch.cos_low = std::cos(static_cast<double>(r.theta_max));
+        patch.cos_high = std::cos(static_cast<double>(r.theta_min));
+        patch.azimuth = r.phi_min;
+        // A patch across azimuth 0 has phi_min > phi_max; the zenith cap spans the circle.
+        double width = static_cast<double>(r.phi_max) - r.phi_min;
+        if (width <= 0.0) width += 2.0 * pi;
+        patch.width = width;
+        patch.altitude = 0.5 * pi - sky_division::patch_centre(p, scheme).theta;
+        out.push_back(patch);
+    }
+    return out;
+}
+
 void SunDirections::reflect(vornRay& vertex, vornBSDF& bsdf, const vornColor& throughput, vornRay& probe,
                             double* out) const {
     reflect_guided(vertex, bsdf, throughput, probe, out, nullptr);
@@ -709,9 +808,19 @@ void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornCo
     }
     if (lit_count == 0) return;
 
-    // Source k at this vertex, its shadow ray (if any) weighted by `weight`.
+    // Source k at this vertex, its shadow ray (if any) weighted by `weight`; a patch from a
+    // direction drawn over it.
     auto consider = [&](std::size_t k, double weight) {
-        const vornVector& d = directions_[k];
+        vornVector drawn;
+        if (k >= directions_.size()) {
+            const Patch& patch = patches_[k - directions_.size()];
+            const double z = patch.cos_low + vertex.uniform() * (patch.cos_high - patch.cos_low);
+            double sine, cosine;
+            vorn_sincos_turns((patch.azimuth + vertex.uniform() * patch.width) / (2.0 * pi), sine, cosine);
+            const double r = std::sqrt(std::max(0.0, 1.0 - z * z));
+            drawn = vornVector(r * cosine, r * sine, z);
+        }
+        const vornVector& d = k < directions_.size() ? directions_[k] : drawn;
         vornDirection_record direction;
         direction.direction = -d;
         vornColor f;
@@ -727,11 +836,12 @@ void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornCo
             }
         }
         // Once a ray passed from the cell, the record has nothing more to learn of the source.
-        const bool learnt = guide && (guide[k] & VisibilityTable::passed);
+        const std::size_t g = group_.empty() ? k : group_[k];
+        const bool learnt = guide && (guide[g] & VisibilityTable::passed);
         if (f.max_component() <= 0.0f) {
             // Light from behind the surface: a cell facing away from the source learns so too.
-            if (record && !learnt && !VisibilityTable::settled(guide, k, false))
-                VisibilityTable::note(record + k, false);
+            if (record && !learnt && !VisibilityTable::settled(guide, g, false))
+                VisibilityTable::note(record + g, false);
             return;
         }
         // Faint contributions (deep in a path, or at grazing incidence) take their shadow ray
@@ -747,14 +857,45 @@ void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornCo
         aim(probe, p + ng * (side * shadow_offset), d, 1e-5, 1e20);
         vornColor t(1.0f);
         const bool through = probe.visible(t);
-        if (record && !learnt && !VisibilityTable::settled(guide, k, through))
-            VisibilityTable::note(record + k, through);
+        if (record && !learnt && !VisibilityTable::settled(guide, g, through))
+            VisibilityTable::note(record + g, through);
         if (!through) return;
-        out[k] += weight * luminance(throughput * f * t);
+        const double light = weight * luminance(throughput * f * t);
+        out[k] += light;
+        if (k >= directions_.size() && k - directions_.size() < moments_) {
+            const std::size_t j = k - directions_.size();
+            out[directions_.size() + patches_.size() + j] +=
+                light * (std::asin(std::clamp(d.z, -1.0, 1.0)) - patches_[j].altitude);
+        }
+    };
+    // All sources of a byte of the table, or one of them by chance (weighted up by their number).
+    // An open patch: its own ray, and one of its sun directions by chance, weighted up by their
+    // number (each sun direction takes a ray at one vertex in so many).
+    auto take = [&](std::size_t g, double weight) {
+        if (members_.empty()) {
+            consider(g, weight);
+            return;
+        }
+        const std::vector<std::uint32_t>& m = members_[g];
+        consider(m[0], weight);
+        if (m.size() < 2) return;
+        const std::size_t suns = m.size() - 1;
+        const std::size_t i = std::min(suns - 1, static_cast<std::size_t>(vertex.uniform() * suns));
+        consider(m[1 + i], weight * static_cast<double>(suns));
+    };
+    auto pick = [&](std::size_t g, double weight) {
+        if (members_.empty()) {
+            consider(g, weight);
+            return;
+        }
+        const std::vector<std::uint32_t>& m = members_[g];
+        const std::size_t i = std::min(m.size() - 1, static_cast<std::size_t>(vertex.uniform() * m.size()));
+        consider(m[i], weight * static_cast<double>(m.size()));
     };
 
+    const std::size_t sources = guide_size();
     if (!guide) {
-        for (std::size_t k = 0; k < directions_.size(); ++k) consider(k, 1.0);
+        for (std::size_t g = 0; g < sources; ++g) take(g, 1.0);
         return;
     }
     // The sources always blocked from here before take their rays in turn: every guided_stride-th
@@ -769,24 +910,24 @@ void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornCo
         // The sorted cell: the open sources, then the picks of each blocked class directly (the
         // source of rank j in its class is taken when (turn + j) is a multiple of the stride).
         const std::uint16_t* order = sorted.order;
-        for (std::size_t i = 0; i < sorted.open; ++i) consider(order[i], 1.0);
+        for (std::size_t i = 0; i < sorted.open; ++i) take(order[i], 1.0);
         const std::uint16_t* blocked = order + sorted.open;
         for (std::size_t j = (guided_stride - turn) % guided_stride; j < sorted.blocked; j += guided_stride)
-            consider(blocked[j], guided_stride);
+            pick(blocked[j], guided_stride);
         const std::uint16_t* throughout = blocked + sorted.blocked;
-        const std::size_t rest = directions_.size() - sorted.open - sorted.blocked;
+        const std::size_t rest = sources - sorted.open - sorted.blocked;
         for (std::size_t j = (settled_stride - settled_turn) % settled_stride; j < rest; j += settled_stride)
-            consider(throughout[j], settled_stride);
+            pick(throughout[j], settled_stride);
         return;
     }
     unsigned ranks = turn, settled_ranks = settled_turn;
-    for (std::size_t k = 0; k < directions_.size(); ++k) {
-        if (!VisibilityTable::blocked(guide[k])) {
-            consider(k, 1.0);
-        } else if (VisibilityTable::blocked_throughout(guide[k])) {
-            if (settled_ranks++ % settled_stride == 0) consider(k, settled_stride);
+    for (std::size_t g = 0; g < sources; ++g) {
+        if (!VisibilityTable::blocked(guide[g])) {
+            take(g, 1.0);
+        } else if (VisibilityTable::blocked_throughout(guide[g])) {
+            if (settled_ranks++ % settled_stride == 0) pick(g, settled_stride);
         } else if (ranks++ % guided_stride == 0) {
-            consider(k, guided_stride);
+            pick(g, guided_stride);
         }
     }
 }
@@ -818,6 +959,8 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
         if (progress) progress(1.0);
         return true;
     }
+    std::vector<char> counted(slot_count, 1);
+    for (std::size_t j = 0; j < sources.size(); ++j) counted[j] = sources.counts(j) ? 1 : 0;
     std::vector<PointStatistics> points(n);
     for (PointStatistics& s : points) {
         s.sum.assign(slot_count, 0.0);
@@ -844,25 +987,48 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
     std::vector<int> wanted(n, first_chunks);
     std::atomic<std::size_t> paths{0};
     std::unique_ptr<VisibilityTable> table;
-    if (sources.guided() && sources.size() > 0)
-        table = std::make_unique<VisibilityTable>(
-            sources.size(), std::clamp<std::size_t>(visibility_budget / sources.size(), 256, 1u << 17));
+    if (sources.guided() && sources.size() > 0) {
+        const std::size_t bytes = std::max<std::size_t>(1, sources.guide_size());
+        table = std::make_unique<VisibilityTable>(bytes,
+                                                  std::clamp<std::size_t>(visibility_budget / bytes, 256, 1u << 17));
+    }
 
     // Neighbouring points of one normal share their paths' first hits, in groups of at most
-    // group_size points within a cube of side group_cell. Long source lists make each path's
-    // sums long, and then a group's chunk would keep progress waiting: there, no groups.
+    // group_size points within a cube of side group_cell. Long source lists (the 2,056 sun
+    // directions of a dense set) make each path's sums long, and then a group's chunk would keep
+    // progress waiting: there, no groups. The sun path of a year's hours with the sky's patches
+    // (some 500 sources) still shares: without, the window room's evaluation took half as long again.
     std::vector<std::vector<std::size_t>> groups;
     {
-        const std::size_t largest =
-            slot_count > 400 ? 1 : static_cast<std::size_t>(std::max(1, settings.group_size));
-        std::map<std::tuple<std::size_t, long long, long long, long long>, std::vector<std::size_t>> cells;
-        const double cell = settings.group_cell > 0.0 ? settings.group_cell : 1.0;
+        const bool long_lists = slot_count > 1024;
+        std::map<std::tuple<bool, std::size_t, long long, long long, long long>, std::vector<std::size_t>>
+            cells;
+        // Points group by the normal itself, not its index: a file of sensor points gives every
+        // point a normal of its own, and then the example house's points shared nothing.
+        std::map<std::tuple<double, double, double>, std::size_t> same_normal;
+        std::vector<std::size_t> normal_of(normals.size());
+        for (std::size_t k = 0; k < normals.size(); ++k) {
+            vornVector u = normals[k];
+            u.normalize();
+            normal_of[k] = same_normal.emplace(std::make_tuple(u.x, u.y, u.z), k).first->second;
+        }
         for (std::size_t i = 0; i < n; ++i) {
             const vornVector& p = positions[i];
-            const auto key = std::make_tuple(i < normal_indices.size() ? normal_indices[i] : 0,
+            // Points of the two kinds are grouped apart where their cells differ.
+            const bool relaxed = i >= settings.relaxed_from && settings.relaxed_group_cell != settings.group_cell;
+            const double side = relaxed ? settings.relaxed_group_cell : settings.group_cell;
+            const double cell = side > 0.0 ? side : 1.0;
+            const std::size_t normal = i < normal_indices.size() && normal_indices[i] < normal_of.size()
+                                           ? normal_of[normal_indices[i]]
+                                           : 0;
+            const auto key = std::make_tuple(relaxed, normal,
                                              static_cast<long long>(std::floor(p.x / cell)),
                                              static_cast<long long>(std::floor(p.y / cell)),
                                              static_cast<long long>(std::floor(p.z / cell)));
+            const std::size_t largest =
+                long_lists ? 1
+                           : static_cast<std::size_t>(std::max(
+                                 1, i >= settings.relaxed_from ? settings.relaxed_group_size : settings.group_size));
             std::vector<std::size_t>& members = cells[key];
             if (largest <= 1 || members.size() >= largest) {
                 if (!members.empty()) groups.push_back(std::move(members));
@@ -939,13 +1105,24 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
         }
         for (std::size_t i = 0; i < n; ++i) {
             const PointStatistics& s = points[i];
-            const double e = relative_error(s);
             const bool relaxed = i >= settings.relaxed_from;
-            const double target = relaxed ? settings.relaxed_error_target : settings.error_target;
+            // The error over its target.
+            double ratio = 0.0;
+            int least = 0;
+            if (!relaxed && !settings.total_weights.empty()) {
+                // The spread of few chunk means is itself uncertain: the error is taken larger
+                // while the chunks are few (by a fifth at 20 chunks, a tenth at 40).
+                ratio = total_error_ratio(s, i, settings) * std::sqrt(1.0 + 4.0 / std::max(1, s.chunks - 1));
+                least = settings.total_min_chunks;
+            } else {
+                const double target = relaxed ? settings.relaxed_error_target : settings.error_target;
+                ratio = target > 0.0 ? relative_error(s, counted) / target : HUGE_VAL;
+            }
             const int cap = relaxed ? std::max(min_chunks, std::min(max_chunks, settings.relaxed_max_chunks))
                                     : max_chunks;
-            if (e <= target || s.chunks >= cap) continue;
-            const double need = std::ceil(s.chunks * 1.1 * (e / target) * (e / target));
+            if ((ratio <= 1.0 && s.chunks >= least) || s.chunks >= cap) continue;
+            const double need = std::max(std::ceil(s.chunks * 1.1 * std::min(ratio * ratio, 1e6)),
+                                         static_cast<double>(least));
             wanted[i] =
                 std::clamp(static_cast<int>(std::min(need, 1e6)), s.chunks + 1, std::min(cap, 4 * s.chunks));
             more = true;
@@ -962,6 +1139,16 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
     if (statistics) {
         statistics->paths = paths.load();
         statistics->rounds = rounds;
+        statistics->standard_errors.assign(n, std::vector<float>(slot_count, 0.0f));
+        statistics->total_standard_errors.assign(n, 0.0);
+        for (std::size_t i = 0; i < n; ++i) {
+            const PointStatistics& s = points[i];
+            if (!(s.weight > 0.0)) continue;
+            for (std::size_t j = 0; j < slot_count; ++j)
+                statistics->standard_errors[i][j] =
+                    static_cast<float>(standard_error(s.sum[j], s.sum_squares[j], s));
+            statistics->total_standard_errors[i] = standard_error(s.total, s.total_squares, s);
+        }
     }
     if (ok) report(budget);
     return ok;

@@ -141,8 +141,15 @@ public:
                                 double* out, VisibilityTable*) const {
         reflect(vertex, bsdf, throughput, probe, out);
     }
-    // Whether reflect_guided makes use of a table.
+    // Whether reflect_guided makes use of a table, and how many bytes a cell of it takes (sources
+    // may share one).
     virtual bool guided() const { return false; }
+    virtual std::size_t guide_size() const { return size(); }
+    // Whether a slot's coefficient counts in the run's error (slots of signed moments do not).
+    virtual bool counts(std::size_t slot) const {
+        (void)slot;
+        return true;
+    }
     // What the first round of chunks takes. Sources that learn from a round what the next uses
     // begin with less: with a table of the shadow rays (guided()), one small chunk per point,
     // enough for the table; with a guide of their own, half the minimum chunks, so that a point
@@ -171,17 +178,52 @@ public:
 // irradiance 1 per channel, with shadow rays through what lets light pass.
 class SunDirections : public IndirectSources {
 public:
+    // A patch of the sky: the directions of zenith angles whose cosines run from cos_low to
+    // cos_high and of azimuths (from +x towards +y) from azimuth to azimuth + width, radians;
+    // its centre's altitude.
+    struct Patch {
+        double cos_low = 1.0, cos_high = 1.0, azimuth = 0.0, width = 0.0, altitude = 0.0;
+    };
+
     // The directions are kept as unit vectors.
     explicit SunDirections(const std::vector<vornVector>& directions);
-    std::size_t size() const override { return directions_.size(); }
+    // The directions first, then the patches: a patch is a source of uniform radiance over its
+    // solid angle whose coefficient is per unit normal irradiance (radiance times solid angle),
+    // the mean of a sun's over the patch: each vertex takes it from a direction drawn uniformly
+    // over the patch. The directions within a patch share its byte of the table of shadow rays:
+    // a cell learns whether light passes from the patch's part of the sky once for them all (a
+    // sun direction of its own took as many rays as a patch to learn, and a sun path's hundreds
+    // of directions made the annual evaluation four times as dear), and from a cell where the
+    // patch was always blocked, one of them by chance takes the patch's rare ray.
+    // With moments, the first `moments` patches also fill a slot each after the patches: the
+    // mean of their light times the altitude of the direction above the patch's centre (radians).
+    SunDirections(const std::vector<vornVector>& directions, const std::vector<Patch>& patches,
+                  std::size_t moments = 0);
+    // The patches of a scheme of the sky division (1 to its patch count).
+    static std::vector<Patch> sky_patches(int scheme);
+    std::size_t size() const override { return directions_.size() + patches_.size() + moments_; }
+    // The moments' slots carry signed light: they do not count in the run's error; with patches,
+    // neither do the sun directions (they take the patches' paths, a ray at one vertex in as many
+    // as their patch holds, and their error follows the patches').
+    bool counts(std::size_t slot) const override {
+        if (slot >= size()) return true;
+        if (patches_.empty()) return true;
+        return slot >= directions_.size() && slot < directions_.size() + patches_.size();
+    }
     void reflect(vornRay& vertex, vornBSDF& bsdf, const vornColor& throughput, vornRay& probe,
                  double* out) const override;
     void reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornColor& throughput, vornRay& probe,
                         double* out, VisibilityTable* table) const override;
     bool guided() const override { return true; }
+    std::size_t guide_size() const override { return patches_.empty() ? size() : patches_.size(); }
 
 private:
     std::vector<vornVector> directions_;
+    std::vector<Patch> patches_;
+    std::size_t moments_ = 0;
+    // With patches: each source's patch, and each patch's sources (its own first).
+    std::vector<std::uint16_t> group_;
+    std::vector<std::vector<std::uint32_t>> members_;
 };
 
 struct IndirectDcmSettings {
@@ -207,16 +249,36 @@ struct IndirectDcmSettings {
     std::size_t relaxed_from = static_cast<std::size_t>(-1);
     double relaxed_error_target = 0.03;
     int relaxed_max_chunks = 48;
+    // The group cell and size of the points from relaxed_from on; where the cell differs from
+    // group_cell, they never share a group with those before (zone samples lie close together,
+    // sensor points may lie metres apart).
+    double relaxed_group_cell = 2.0;
+    int relaxed_group_size = 64;
+    // With total_weights, the points before relaxed_from judge their error on one total instead
+    // of source by source: the slots weighted so (the channels' luminance weights, say) plus the
+    // light known beside them (known[i], whose variance is known_variance[i]). The total's
+    // standard error aims at error_target times the larger of the total and error_floor, so that
+    // dim points aim at an absolute error.
+    std::vector<double> total_weights;
+    std::vector<double> known, known_variance;
+    double error_floor = 0.0;
+    // Chunks before such a point's error counts (the spread of a few chunk means can be small by
+    // chance: one of the example house's points stopped at 4 chunks 14 % low).
+    int total_min_chunks = 8;
 };
 
 // The settings of a render quality f in [0, 1] (the render quality over 10), in three steps:
 // 0 to 0.3, 0.4 to 0.7 and 0.8 to 1 each take one.
 IndirectDcmSettings indirect_dcm_settings(double quality);
 
-// Statistics of the run, for the benchmark.
+// Statistics of the run, for the benchmark, and the standard errors of the coefficients (per
+// point and slot, in the coefficients' units; from the spread of the point's chunk means) and,
+// with total_weights, of each point's weighted total (its known light left out).
 struct IndirectDcmStatistics {
     std::size_t paths = 0;
     int rounds = 0;
+    std::vector<std::vector<float>> standard_errors;
+    std::vector<double> total_standard_errors;
 };
 
 // Fills coefficients[i] with one value per source, plus the ground patch last when `ground`;

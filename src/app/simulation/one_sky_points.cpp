@@ -39,28 +39,59 @@ vornShader* environment_of(vornScene* scene) {
 // angle (cosine-weighted: equal steps of sin^2 of the angle to the normal, and of azimuth), pi / m^2
 // times the sum of the cells' mean radiance times transmission of what the visibility rays
 // passed. A pilot ray a cell finds where the light changes (the edges of openings, the horizon): a
-// cell whose pilot's light differs from a neighbour's by more than a tenth takes split x split
-// stratified rays, every other cell one. The pilot rays count for nothing but that choice, so every
-// cell's mean stays unbiased.
-// The work items are the points, each cut into bands of rows of its map when the points are few
-// (a band traces the pilots of the rows beside it as well, for its edges).
+// cell whose pilot's light differs from one of its eight neighbours' by more than a tenth takes
+// split x split stratified rays, every other cell one. The pilot rays count for nothing but that
+// choice, so every cell's mean stays unbiased.
+// A map of one point is a replicate; the points that want their error (sensor points) take their
+// replicates as pairs of independent maps, each with its own pilots, whose cells' differences
+// give the variance of the pair's mean ((a - b)^2 / 4 a cell, summed), and the run adds pairs
+// until that variance meets the point's share of the target. A thin strip of sky low over a far
+// opening lies within one row of cells, where pilots find it only now and then: there a single
+// map scatters by several per cent, and the pairs show it.
+// The work items are the points' replicates, each cut into bands of rows of its map when they are
+// few (a band traces the pilots of the rows beside it as well, for its edges).
 class DirectPart : public sensor_point_simulation::Simulation {
 public:
-    static constexpr int split = 4;
+    struct Map {
+        int cells = 64, split = 4;
+    };
+    // Per point: the replicates of this round (pairs for the points of `paired`), the number of
+    // replicates before it (for their random streams; the lights' part comes with a point's first).
+    struct Result;
+    DirectPart(const std::vector<int>& replicates, const std::vector<int>& before, std::size_t paired_until,
+               Map paired, Map single, std::uint64_t seed, std::vector<Result>& results)
+        : results_(results),
+          replicates_(replicates),
+          before_(before),
+          paired_until_(paired_until),
+          paired_(paired),
+          single_(single),
+          seed_(seed) {
+        first_.push_back(0);
+        for (int r : replicates_) first_.push_back(first_.back() + static_cast<std::size_t>(std::max(0, r)));
+    }
 
-    DirectPart(std::vector<vornColor>& out, int cells, std::uint64_t seed)
-        : out_(out), cells_(std::max(2, cells)), seed_(seed) {}
-
+    // What a point's replicates of the round gave: their sum, the sum of their variances per
+    // channel and of their luminance (pairs only), and the lights' part.
+    struct Result {
+        vornColor sum, variance, lights;
+        double luminance_variance = 0.0;
+    };
     bool prepare(vornScene& scene, std::size_t point_count) override {
-        out_.assign(point_count, vornColor());
+        results_.assign(point_count, Result());
         environment_ = environment_of(&scene);
         return environment_ != nullptr;
     }
 
-    std::size_t work_items(std::size_t point_count, unsigned threads) const override {
-        bands_ = bands(point_count, threads);
-        parts_.assign(point_count * static_cast<std::size_t>(bands_), vornColor());
-        return point_count * static_cast<std::size_t>(bands_);
+    std::size_t work_items(std::size_t, unsigned threads) const override {
+        const std::size_t replicates = first_.back();
+        if (replicates == 0) return 0;
+        // About eight items a worker, each of at least four rows.
+        const std::size_t wanted = (8 * static_cast<std::size_t>(threads) + replicates - 1) / replicates;
+        bands_ = static_cast<int>(
+            std::clamp<std::size_t>(wanted, 1, static_cast<std::size_t>(std::max(1, std::min(paired_.cells, single_.cells) / 4))));
+        parts_.assign(replicates * static_cast<std::size_t>(bands_), Result());
+        return replicates * static_cast<std::size_t>(bands_);
     }
 
     void compute(int, int, vornRay& ray, const std::vector<vornVector>& positions,
@@ -69,137 +100,177 @@ public:
                  const ProgressFunction& progress) override {
         using sensor_point_simulation::BlockRange;
         const BlockRange range{block_count, block_count, 1, &counter};
-        const int m = cells_;
-        std::vector<float> seen(static_cast<std::size_t>(m + 2) * m);
         for (BlockRange::Cursor item(range); !item.exhausted(); item.next()) {
             if (item.end() == item.begin() || vorn_stop_requested(ray.scene)) return;
-            const std::size_t i = item.begin() / static_cast<std::size_t>(bands_);
+            const std::size_t replicate_item = item.begin() / static_cast<std::size_t>(bands_);
             const int band = static_cast<int>(item.begin() % static_cast<std::size_t>(bands_));
+            const std::size_t i = static_cast<std::size_t>(
+                std::upper_bound(first_.begin(), first_.end(), replicate_item) - first_.begin() - 1);
+            const int replicate = before_[i] + static_cast<int>(replicate_item - first_[i]);
+            const bool paired = i < paired_until_;
+            const Map map = paired ? paired_ : single_;
+            const int m = std::max(2, map.cells);
+            // Each band of the map (bands of paired_.cells' rows scaled to this map's).
             const int first = band * m / bands_, last = (band + 1) * m / bands_;
             const SensorPointSample s = sensor_point_sample(positions, normal_indices, normals, i);
-            // Each point (and band) its own stream, whichever worker takes it.
+            // Each point, replicate and band its own stream, whichever worker takes it.
             if (ray.random) {
                 const std::uint64_t point_seed = mix(seed_ ^ mix(i * 1000003ULL + 17));
-                ray.random->seed(band == 0 ? point_seed : mix(point_seed + static_cast<std::uint64_t>(band)),
-                                 i);
+                const std::uint64_t part =
+                    static_cast<std::uint64_t>(replicate) * 4099ULL + static_cast<std::uint64_t>(band);
+                ray.random->seed(part == 0 ? point_seed : mix(point_seed + part), i);
             }
-            vornVector t1, t2;
-            vorn_frame(s.normal, t1, t2);
+            Result& out = parts_[item.begin()];
+            out = Result();
             const std::size_t level = ray.scratch_level();
-            vornColor direct;
-            if (band == 0) {
+            if (replicate == 0 && band == 0) {
                 ray.set_receiver(s.origin, s.normal);
-                vorn_compute_direct_irradiance(&ray, &direct);
+                vorn_compute_direct_irradiance(&ray, &out.lights);
                 ray.release_scratch_to(level);
             }
+            BandMap a(m, first, last), b(m, first, last);
             vornRay* child = ray.new_ray(VORN_RAY_VISIBILITY);
-            const std::size_t inner = ray.scratch_level();
-            // The transmission towards (u, turns) of the cosine-weighted map (turns: the azimuth
-            // as a fraction of the circle); false when blocked.
-            auto towards = [&](double u, double turns, vornVector& d, vornColor& t) {
-                const double r = std::sqrt(u);
-                double sine, cosine;
-                vorn_sincos_turns(turns, sine, cosine);
-                d = t1 * (r * cosine) + t2 * (r * sine) + s.normal * std::sqrt(std::max(0.0, 1.0 - u));
-                d.normalize();
-                child->set_visibility(s.origin, d, static_cast<double>(1e-5f), 1e20);
-                t = vornColor(1.0f);
-                const bool through = child->visible(t);
-                ray.release_scratch_to(inner);
-                return through && t.max_component() > 0.0f;
-            };
-            // A report a row: the workers pass on one in so many calls.
-            auto report = [&](double within) {
-                if (progress) progress(done_.at(block_count, within));
-            };
-            // The pilots of the band's rows and of the rows beside it (row a at a - first + 1).
-            const int from = std::max(0, first - 1), to = std::min(m, last + 1);
-            auto at = [&](int a, int b) {
-                return seen[static_cast<std::size_t>(a - first + 1) * m + ((b + m) % m)];
-            };
-            vornColor sky;
             if (child) {
-                for (int a = from; a < to; ++a) {
-                    report(0.25 * (a - from) / (to - from));
-                    for (int b = 0; b < m; ++b) {
-                        vornVector d;
-                        vornColor t;
-                        float& pilot = seen[static_cast<std::size_t>(a - first + 1) * m + b];
-                        pilot = 0.0f;
-                        if (!towards((a + ray.uniform()) / m, (b + ray.uniform()) / m, d, t)) continue;
-                        pilot = luminance(sky_towards(ray, s, d, inner) * t);
-                    }
-                }
-                for (int a = first; a < last; ++a) {
-                    report(0.25 + 0.75 * (a - first) / std::max(1, last - first));
-                    for (int b = 0; b < m; ++b) {
-                        const float here = at(a, b);
-                        const bool edge = differ(at(a, b - 1), here) || differ(at(a, b + 1), here) ||
-                                          (a > 0 && differ(at(a - 1, b), here)) ||
-                                          (a + 1 < m && differ(at(a + 1, b), here));
-                        const int n = edge ? split : 1;
-                        vornColor cell;
-                        for (int p = 0; p < n; ++p)
-                            for (int q = 0; q < n; ++q) {
-                                const double u = (a + (p + ray.uniform()) / n) / m;
-                                const double turns = (b + (q + ray.uniform()) / n) / m;
-                                vornVector d;
-                                vornColor t;
-                                if (!towards(u, turns, d, t)) continue;
-                                cell += sky_towards(ray, s, d, inner) * t;
-                            }
-                        sky += cell * (1.0f / static_cast<float>(n * n));
+                Tracer tracer{*this, ray, *child, s, ray.scratch_level()};
+                auto report = [&](double within) {
+                    if (progress) progress(done_.at(block_count, within));
+                };
+                a.pilots(tracer, report, paired ? 0.5 : 1.0);
+                if (paired) b.pilots(tracer, report, 0.5, 0.5);
+                const float weight = static_cast<float>(pi / (static_cast<double>(m) * m));
+                for (int row = first; row < last; ++row) {
+                    report(0.25 + 0.75 * (row - first) / std::max(1, last - first));
+                    for (int column = 0; column < m; ++column) {
+                        const vornColor x = a.cell(tracer, row, column, map.split) * weight;
+                        if (!paired) {
+                            out.sum += x;
+                            continue;
+                        }
+                        const vornColor y = b.cell(tracer, row, column, map.split) * weight;
+                        out.sum += (x + y) * 0.5f;
+                        const vornColor e = x - y;
+                        out.variance += e * e * 0.25f;
+                        const double l = luminance(e);
+                        out.luminance_variance += 0.25 * l * l;
                     }
                 }
             }
             ray.release_scratch_to(level);
-            parts_[item.begin()] = direct + sky * static_cast<float>(pi / (static_cast<double>(m) * m));
             const double fraction = done_.step(block_count);
             if (progress) progress(fraction);
         }
     }
 
-    // Each point's bands in their order.
+    // Each point's replicates and bands in their order.
     void finish() override {
-        for (std::size_t i = 0; i < out_.size(); ++i) {
-            vornColor sum;
-            for (int band = 0; band < bands_; ++band)
-                sum += parts_[i * static_cast<std::size_t>(bands_) + band];
-            out_[i] = sum;
+        for (std::size_t i = 0; i < results_.size() && i + 1 < first_.size(); ++i) {
+            Result& r = results_[i];
+            for (std::size_t k = first_[i] * bands_; k < first_[i + 1] * bands_; ++k) {
+                const Result& part = parts_[k];
+                r.sum += part.sum;
+                r.lights += part.lights;
+                r.variance += part.variance;
+                r.luminance_variance += part.luminance_variance;
+            }
         }
     }
 
 private:
-    // The environment's radiance towards d, seen from the point.
-    vornColor sky_towards(vornRay& ray, const SensorPointSample& s, const vornVector& d,
-                          std::size_t level) const {
-        ray.set_receiver(s.origin, s.normal);
-        ray.direction = d;
-        vornColor c;
-        vorn_call_shader(&ray, environment_, &c);
-        ray.release_scratch_to(level);
-        return c;
-    }
+    std::vector<Result>& results_;
+
+    // Tracing towards the cosine-weighted map's (u, turns) from the point (turns: the azimuth as a
+    // fraction of the circle).
+    struct Tracer {
+        const DirectPart& part;
+        vornRay& ray;
+        vornRay& child;
+        const SensorPointSample& s;
+        std::size_t level;
+        vornVector t1, t2;
+        Tracer(const DirectPart& p, vornRay& r, vornRay& c, const SensorPointSample& sample, std::size_t l)
+            : part(p), ray(r), child(c), s(sample), level(l) {
+            vorn_frame(s.normal, t1, t2);
+        }
+        // The light from there: the environment's radiance times the transmission of what the
+        // visibility ray passed, 0 when blocked.
+        vornColor light(double u, double turns) {
+            const double r = std::sqrt(u);
+            double sine, cosine;
+            vorn_sincos_turns(turns, sine, cosine);
+            vornVector d = t1 * (r * cosine) + t2 * (r * sine) + s.normal * std::sqrt(std::max(0.0, 1.0 - u));
+            d.normalize();
+            child.set_visibility(s.origin, d, static_cast<double>(1e-5f), 1e20);
+            vornColor t(1.0f);
+            const bool through = child.visible(t);
+            ray.release_scratch_to(level);
+            if (!through || !(t.max_component() > 0.0f)) return vornColor();
+            ray.set_receiver(s.origin, s.normal);
+            ray.direction = d;
+            vornColor c;
+            vorn_call_shader(&ray, part.environment_, &c);
+            ray.release_scratch_to(level);
+            return c * t;
+        }
+    };
+
+    // One map's band of rows [first, last) of an m x m map: its pilots (and those of the rows
+    // beside it), then the cells.
+    class BandMap {
+    public:
+        BandMap(int m, int first, int last)
+            : m_(m), first_(first), last_(last), seen_(static_cast<std::size_t>(last - first + 2) * m, 0.0f) {}
+
+        template <class Report>
+        void pilots(Tracer& tracer, Report& report, double share, double offset = 0.0) {
+            const int from = std::max(0, first_ - 1), to = std::min(m_, last_ + 1);
+            for (int a = from; a < to; ++a) {
+                report(0.25 * (offset + share * (a - from) / (to - from)));
+                for (int b = 0; b < m_; ++b)
+                    at(a, b) = luminance(tracer.light((a + tracer.ray.uniform()) / m_, (b + tracer.ray.uniform()) / m_));
+            }
+        }
+
+        // The cell's mean light: split x split stratified rays at an edge, else one.
+        vornColor cell(Tracer& tracer, int a, int b, int split) {
+            const float here = at(a, b);
+            bool edge = false;
+            for (int da = -1; da <= 1 && !edge; ++da) {
+                if (a + da < 0 || a + da >= m_) continue;
+                for (int db = -1; db <= 1 && !edge; ++db)
+                    if ((da != 0 || db != 0) && differ(at(a + da, b + db), here)) edge = true;
+            }
+            const int n = edge ? split : 1;
+            vornColor sum;
+            for (int p = 0; p < n; ++p)
+                for (int q = 0; q < n; ++q)
+                    sum += tracer.light((a + (p + tracer.ray.uniform()) / n) / m_,
+                                        (b + (q + tracer.ray.uniform()) / n) / m_);
+            return sum * (1.0f / static_cast<float>(n * n));
+        }
+
+    private:
+        // Row a's pilot in column b (columns wrap round), a within the band or beside it.
+        float& at(int a, int b) { return seen_[static_cast<std::size_t>(a - first_ + 1) * m_ + ((b + m_) % m_)]; }
+
+        int m_, first_, last_;
+        std::vector<float> seen_;
+    };
+
     static float luminance(const vornColor& c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
     // Whether two pilots' light differs by more than a tenth (one blocked and one not, or the sky
     // and the ground on either side of the horizon).
     static bool differ(float a, float b) { return std::fabs(a - b) > 0.1f * std::max(a, b); }
 
-    // Bands per point: about eight items a worker, each of at least four rows.
-    int bands(std::size_t point_count, unsigned threads) const {
-        if (point_count == 0) return 1;
-        const std::size_t wanted = (8 * static_cast<std::size_t>(threads) + point_count - 1) / point_count;
-        return static_cast<int>(
-            std::clamp<std::size_t>(wanted, 1, static_cast<std::size_t>(std::max(1, cells_ / 4))));
-    }
-
-    std::vector<vornColor>& out_;
-    const int cells_;
+    const std::vector<int>& replicates_;
+    const std::vector<int>& before_;
+    const std::size_t paired_until_;
+    const Map paired_, single_;
     const std::uint64_t seed_;
+    std::vector<std::size_t> first_;  // per point its first replicate item, then their total
     vornShader* environment_ = nullptr;
     // Set up with the items, before the workers start.
     mutable int bands_ = 1;
-    mutable std::vector<vornColor> parts_;
+    mutable std::vector<Result> parts_;
     sensor_point_simulation::ItemProgress done_;
 };
 
@@ -303,11 +374,10 @@ vornVector guide_direction(int bin, double u, double v) {
 // mirror or a refraction takes the sky it meets.
 class OneSkySources : public IndirectSources {
 public:
-    // The share of cosine draws into bins without sky in the guide that are traced.
-    static constexpr double kept_unseen = 0.5;
-
-    explicit OneSkySources(vornShader* environment)
-        : lights_(vorn_get_direct_hybrid_sampler()),
+    // kept_unseen: the share of cosine draws into bins without sky in the guide that are traced.
+    OneSkySources(vornShader* environment, double kept_unseen)
+        : kept_unseen(std::clamp(kept_unseen, 0.01, 1.0)),
+          lights_(vorn_get_direct_hybrid_sampler()),
           environment_(environment),
           guide_(guide_bins, guide_cells) {
         // The sky is drawn here; the sampler brings the lights alone.
@@ -476,6 +546,7 @@ private:
         out[2] += c.b;
     }
 
+    const double kept_unseen;
     std::unique_ptr<vornDirect_sampler> lights_;
     vornShader* environment_;
     mutable VisibilityTable guide_;
@@ -486,22 +557,36 @@ private:
 OneSkySettings one_sky_settings(double quality, std::uint64_t seed, std::size_t zone_samples_from) {
     const double f = std::clamp(quality, 0.0, 1.0);
     OneSkySettings s;
-    s.direct_cells = static_cast<int>(std::lround(64.0 * (1.0 - f) + 128.0 * f));
+    s.direct_cells = static_cast<int>(std::lround(96.0 * (1.0 - f) + 192.0 * f));
+    s.zone_direct_cells = static_cast<int>(std::lround(64.0 * (1.0 - f) + 128.0 * f));
     s.reflected = indirect_dcm_settings(f);
-    // One source, not a sky of them: the error of each point's own value.
-    constexpr double kLowest = 0.015, kHighest = 0.006;
-    constexpr int kLowestChunks = 128, kHighestChunks = 512;
+    // Sensor points: the standard error of each point's whole value (the direct part's and the
+    // reflected part's together) relative to the value, or to the floor the caller sets for dim
+    // points; the paths go to the points whose own error asks for them.
+    constexpr double kLowest = 0.005, kHighest = 0.0025;
+    constexpr int kLowestChunks = 1024, kHighestChunks = 4096;
     s.reflected.error_target = kLowest * (1.0 - f) + kHighest * f;
-    s.reflected.relaxed_from = zone_samples_from;
-    s.reflected.relaxed_error_target = kLowest;
     s.reflected.max_chunks = static_cast<int>(std::lround(kLowestChunks * (1.0 - f) + kHighestChunks * f));
-    s.reflected.relaxed_max_chunks = kLowestChunks;
+    s.reflected.total_weights = {0.299, 0.587, 0.114};
+    // Zone samples, read together as a zone's grid and statistics: the reflected part's own error
+    // (root mean square over the channels) at the lowest quality's target.
+    constexpr double kZoneTarget = 0.015;
+    constexpr int kZoneChunks = 128;
+    s.reflected.relaxed_from = zone_samples_from;
+    s.reflected.relaxed_error_target = kZoneTarget;
+    s.reflected.relaxed_max_chunks = kZoneChunks;
     s.reflected.seed = mix(seed + 0x5eed);
     // Larger groups than the coefficients': the one sky's paths carry light from most first hits,
     // so sharing them over a room's samples pays more than their visibility rays cost (a house's
     // zones took two thirds of the paths and a quarter less time with 4 m and 128 than 2 m and 64).
-    s.reflected.group_cell = 4.0;
-    s.reflected.group_size = 128;
+    // Sensor points lie metres apart: those of a normal within 16 m share, 32 a group (the
+    // example house's points needed 1.6 times fewer paths than within 4 m, where most groups held
+    // 4 to 6; a point's visibility rays to every other member's first hits made groups of 100
+    // points of one room half as dear again).
+    s.reflected.group_cell = 16.0;
+    s.reflected.group_size = 32;
+    s.reflected.relaxed_group_cell = 4.0;
+    s.reflected.relaxed_group_size = 128;
     return s;
 }
 
@@ -509,29 +594,87 @@ bool compute_one_sky_irradiance(const RenderSession& session, const std::vector<
                                 const std::vector<std::size_t>& normal_indices,
                                 const std::vector<vornVector>& normals, const OneSkySettings& settings,
                                 std::vector<vornColor>& irradiance, QObject* context,
-                                const ProgressFunction& progress, OneSkyStatistics* statistics) {
+                                const ProgressFunction& progress, OneSkyStatistics* statistics,
+                                std::vector<vornColor>* standard_errors) {
     irradiance.assign(positions.size(), vornColor());
+    if (standard_errors) standard_errors->assign(positions.size(), vornColor());
     vornShader* environment = environment_of(session.scene);
     if (!session.scene || !environment) return false;
     if (positions.empty()) {
         if (progress) progress(1.0);
         return true;
     }
-    std::vector<vornColor> direct;
-    bool ok = run_simulation_thread(
-        session, positions, normal_indices, normals,
-        std::make_unique<DirectPart>(direct, settings.direct_cells, settings.reflected.seed), context,
-        [&progress](double p) {
-            if (progress) progress(0.1 * p);
-        });
-    if (!ok || vorn_stop_requested(session.scene)) return false;
+    // The direct part: a replicate of every point, then more pairs of maps for the sensor points
+    // whose direct variance exceeds its share of their target.
+    const std::size_t n = positions.size();
+    const std::size_t paired_until = std::min(n, settings.reflected.relaxed_from);
+    const DirectPart::Map paired{settings.direct_cells, settings.direct_split};
+    const DirectPart::Map single{settings.zone_direct_cells, settings.zone_direct_split};
+    std::vector<int> before(n, 0), replicates(n, 1);
+    std::vector<DirectPart::Result> sums(n);
+    std::vector<vornColor> direct(n), direct_variance(n);
+    std::vector<double> direct_luminance_variance(n, 0.0);
+    bool ok = true;
+    for (int round = 0;; ++round) {
+        std::vector<DirectPart::Result> results;
+        ok = run_simulation_thread(session, positions, normal_indices, normals,
+                                   std::make_unique<DirectPart>(replicates, before, paired_until, paired, single,
+                                                                settings.reflected.seed, results),
+                                   context, [&progress, round](double p) {
+                                       if (progress && round == 0) progress(0.1 * p);
+                                   });
+        if (!ok || vorn_stop_requested(session.scene)) return false;
+        bool more = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i < results.size()) {
+                DirectPart::Result& sum = sums[i];
+                sum.sum += results[i].sum;
+                sum.lights += results[i].lights;
+                sum.variance += results[i].variance;
+                sum.luminance_variance += results[i].luminance_variance;
+            }
+            before[i] += replicates[i];
+            replicates[i] = 0;
+            const float r = static_cast<float>(std::max(1, before[i]));
+            direct[i] = sums[i].lights + sums[i].sum * (1.0f / r);
+            direct_variance[i] = sums[i].variance * (1.0f / (r * r));
+            direct_luminance_variance[i] = sums[i].luminance_variance / (static_cast<double>(r) * r);
+            if (i >= paired_until || before[i] >= settings.direct_most_pairs) continue;
+            const double value =
+                0.299 * direct[i].r + 0.587 * direct[i].g + 0.114 * direct[i].b;
+            const double allowed = settings.direct_share * settings.reflected.error_target *
+                                   std::max(value, settings.error_floor);
+            const double budget = allowed * allowed;
+            if (!(direct_luminance_variance[i] > budget)) continue;
+            const double need = std::ceil(before[i] * 1.1 * direct_luminance_variance[i] / budget);
+            replicates[i] = static_cast<int>(std::clamp(need, static_cast<double>(before[i] + 1),
+                                                        static_cast<double>(std::min(settings.direct_most_pairs,
+                                                                                     4 * before[i])))) -
+                            before[i];
+            more = true;
+        }
+        if (!more) break;
+    }
     if (progress) progress(0.1);
 
-    OneSkySources sources(environment);
+    // The reflected part's paths go on until each point's whole value meets its target.
+    IndirectDcmSettings reflected_settings = settings.reflected;
+    const std::vector<double>& w = reflected_settings.total_weights;
+    if (w.size() == 3) {
+        reflected_settings.known.resize(positions.size());
+        reflected_settings.known_variance.resize(positions.size());
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            const vornColor d = direct[i];
+            reflected_settings.known[i] = w[0] * d.r + w[1] * d.g + w[2] * d.b;
+            reflected_settings.known_variance[i] = direct_luminance_variance[i];
+        }
+        reflected_settings.error_floor = settings.error_floor;
+    }
+    OneSkySources sources(environment, settings.kept_unseen);
     std::vector<std::vector<float>> reflected;
     IndirectDcmStatistics counted;
     ok = compute_indirect_dcm(
-        session, positions, normal_indices, normals, sources, false, settings.reflected, reflected, context,
+        session, positions, normal_indices, normals, sources, false, reflected_settings, reflected, context,
         [&progress](double p) {
             if (progress) progress(0.1 + 0.9 * p);
         },
@@ -539,6 +682,7 @@ bool compute_one_sky_irradiance(const RenderSession& session, const std::vector<
     if (statistics) {
         statistics->paths = counted.paths;
         statistics->rounds = counted.rounds;
+        statistics->direct = direct;
     }
     if (!ok) return false;
     for (std::size_t i = 0; i < positions.size(); ++i) {
@@ -546,6 +690,13 @@ bool compute_one_sky_irradiance(const RenderSession& session, const std::vector<
         if (i < reflected.size() && reflected[i].size() == 3)
             c += vornColor(reflected[i][0], reflected[i][1], reflected[i][2]);
         irradiance[i] = c;
+        if (!standard_errors) continue;
+        vornColor v = i < direct_variance.size() ? direct_variance[i] : vornColor();
+        if (i < counted.standard_errors.size() && counted.standard_errors[i].size() == 3) {
+            const std::vector<float>& e = counted.standard_errors[i];
+            v += vornColor(e[0] * e[0], e[1] * e[1], e[2] * e[2]);
+        }
+        (*standard_errors)[i] = vornColor(std::sqrt(v.r), std::sqrt(v.g), std::sqrt(v.b));
     }
     return true;
 }

@@ -64,9 +64,13 @@ int workplane_picture_samples(float quality, double pixel_size) {
     const double f = std::clamp(quality / 10.0, 0.0, 1.0);
     const int fewer = static_cast<int>(std::lround(16.0 * std::exp2(3.0 * f)));
     if (fewer >= full) return full;
-    // The filter's window makes up for fewer samples only as far as it may reach.
-    const int wanted = workplane_filter_radius(fewer, 1e-9);
-    return workplane_filter_radius(fewer, pixel_size) < wanted ? full : fewer;
+    // The filter's window makes up for fewer samples only as far as it may reach: where it cannot
+    // reach as far as their noise asks, the pixels take as many more as bring the window it asks
+    // for within reach. (Falling back to the full count there made the middle quality, at 512
+    // samples, dearer than the highest at 128.)
+    for (int n = fewer; n < full; ++n)
+        if (workplane_filter_radius(n, pixel_size) >= workplane_filter_radius(n, 1e-9)) return n;
+    return full;
 }
 
 double plan_pixel_size(ExportModel& model, int width, int height) {

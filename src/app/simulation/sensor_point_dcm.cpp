@@ -138,10 +138,11 @@ bool show_whole_sky(RenderSession& session) {
 
 bool compute_direct_sky_dcm(RenderSession& session, const PatchEmissionTable& table,
                             const EvaluationPointLists& points, DcmRecordMatrix& direct_sky, QObject* context,
-                            const ProgressFunction& progress, bool every_ray, std::size_t* rays) {
+                            const ProgressFunction& progress, bool every_ray, std::size_t* rays,
+                            DcmMomentMatrix* moments) {
     if (!show_whole_sky(session)) return false;
-    auto simulation = std::make_unique<sensor_point_simulation::DirectSkyDcmSimulation<3>>(direct_sky, table,
-                                                                                           every_ray, rays);
+    auto simulation = std::make_unique<sensor_point_simulation::DirectSkyDcmSimulation<3>>(
+        direct_sky, table, every_ray, rays, moments);
     VisibilityFlag flag(session.scene);
     return run_simulation_thread(session, points.positions, points.normal_indices, points.normals,
                                  std::move(simulation), context, progress);
@@ -150,12 +151,13 @@ bool compute_direct_sky_dcm(RenderSession& session, const PatchEmissionTable& ta
 bool compute_direct_dcm(RenderSession& session, const PatchEmissionTable& table,
                         const EvaluationPointLists& points, const std::vector<vornVector>& sun_directions,
                         DirectionCoefficientMatrix& direct_sun, DcmRecordMatrix& direct_sky, QObject* context,
-                        const ProgressFunction& progress) {
+                        const ProgressFunction& progress, DcmMomentMatrix* direct_moments) {
     // The sun's visibility rays see no shader's light: the sky's set-up serves both.
     if (!show_whole_sky(session)) return false;
     auto both = std::make_unique<sensor_point_simulation::SimulationChain>(
         std::make_unique<sensor_point_simulation::DirectSunDcmSimulation>(direct_sun, sun_directions),
-        std::make_unique<sensor_point_simulation::DirectSkyDcmSimulation<3>>(direct_sky, table));
+        std::make_unique<sensor_point_simulation::DirectSkyDcmSimulation<3>>(direct_sky, table, false, nullptr,
+                                                                             direct_moments));
     VisibilityFlag flag(session.scene);
     return run_simulation_thread(session, points.positions, points.normal_indices, points.normals,
                                  std::move(both), context, progress);
@@ -230,26 +232,41 @@ bool compute_indirect_all_dcm(RenderSession& session, const EvaluationPointLists
                               const std::vector<vornVector>& patch_centres, double quality,
                               DcmRecordMatrix& indirect, DirectionCoefficientMatrix& indirect_sun,
                               QObject* context, const ProgressFunction& progress,
-                              IndirectDcmStatistics* statistics, std::size_t zone_samples_from) {
+                              IndirectDcmStatistics* statistics, std::size_t zone_samples_from,
+                              const std::vector<vornVector>* sun_directions, DcmMomentMatrix* moments,
+                              const IndirectDcmSettings* given) {
     if (!session.scene) return false;
     const std::size_t n = points.positions.size();
-    const std::size_t m = patch_centres.size();
+    const std::vector<SunDirections::Patch> patches = SunDirections::sky_patches(dc_scheme);
+    if (patch_centres.size() != patches.size()) return false;
+    const std::size_t m = patches.size();
+    const std::vector<vornVector> none;
+    const std::vector<vornVector>& directions = sun_directions ? *sun_directions : none;
+    const std::size_t d = directions.size();
     indirect.resize(n, DcmRecord{});
-    const SunDirections suns(patch_centres);
+    // A sky patch's light reaches the rooms from all over it, not from its centre alone: a sun
+    // at the centre of the patches read the indirect light of a side-lit room's sky up to 1 % off.
+    const std::size_t q = moments ? static_cast<std::size_t>(dcm_moment_patches) : 0;
+    const SunDirections sources(directions, patches, q);
     std::vector<std::vector<float>> coefficients;
     IndirectDcmSettings settings = indirect_dcm_settings(quality);
     settings.relaxed_from = zone_samples_from;
     settings.relaxed_error_target = indirect_dcm_settings(0.0).error_target;
     settings.relaxed_max_chunks = indirect_dcm_settings(0.0).max_chunks;
-    if (!compute_indirect_dcm(session, points.positions, points.normal_indices, points.normals, suns, true,
+    if (given) settings = *given;
+    if (!compute_indirect_dcm(session, points.positions, points.normal_indices, points.normals, sources, true,
                               settings, coefficients, context, progress, statistics))
         return false;
-    indirect_sun.assign(n, std::vector<float>(m, 0.0f));
+    const std::size_t suns = sun_directions ? d : m;
+    const std::size_t first_sun = sun_directions ? 0 : d;
+    indirect_sun.assign(n, std::vector<float>(suns, 0.0f));
+    if (moments) moments->assign(n, DcmMoments{});
     for (std::size_t i = 0; i < n; ++i) {
-        std::copy_n(coefficients[i].begin(), m, indirect_sun[i].begin());
-        indirect[i][0] = coefficients[i][m];
+        std::copy_n(coefficients[i].begin() + static_cast<std::ptrdiff_t>(first_sun), suns, indirect_sun[i].begin());
+        indirect[i][0] = coefficients[i][d + m + q];
+        if (moments) std::copy_n(coefficients[i].begin() + static_cast<std::ptrdiff_t>(d + m), q, (*moments)[i].begin());
         const std::size_t count = std::min<std::size_t>(m, dcm_patch_slots - 1);
-        std::copy_n(coefficients[i].begin(), count, indirect[i].begin() + 1);
+        std::copy_n(coefficients[i].begin() + static_cast<std::ptrdiff_t>(d), count, indirect[i].begin() + 1);
     }
     return true;
 }
@@ -262,7 +279,9 @@ bool compute_sensor_point_dcm(ExportModel& model, const std::vector<vornVector>&
                               DirectionCoefficientMatrix& direct_sun,
                               DirectionCoefficientMatrix& indirect_sun, DcmRecordMatrix& direct_sky,
                               DcmRecordMatrix& indirect, QObject* context, const ProgressFunction& progress,
-                              const OptionsCallback& options, std::size_t zone_samples_from) {
+                              const OptionsCallback& options, std::size_t zone_samples_from,
+                              const std::vector<vornVector>* indirect_sun_directions,
+                              DcmMomentMatrix* indirect_moments, DcmMomentMatrix* direct_moments) {
     // The indirect records hold one coefficient per sky patch at the patch's number; other
     // directions would not fit them.
     const std::size_t sky_patches = static_cast<std::size_t>(sky_division::patch_count(dc_scheme));
@@ -287,17 +306,18 @@ bool compute_sensor_point_dcm(ExportModel& model, const std::vector<vornVector>&
     const PatchEmissionTable table = sky_patch_emission_table(s.session());
     if (ranges[0]) ranges[0](0.0);
     if (!compute_direct_dcm(s.session(), table, points, sun_directions, direct_sun, direct_sky, context,
-                            ranges[0])) {
+                            ranges[0], direct_moments)) {
         qDebug().noquote() << "Compute direct DCM failed";
         return false;
     }
     // A stop ends the run between its stages as well as within them.
     if (vorn_stop_requested(s.session().scene)) return false;
-    // The ground patch and the indirect sun at the patch centres come from one run of paths
-    // shared by all 146 sources.
+    // The ground patch, the sky patches and the indirect sun come from one run of paths shared
+    // by all sources.
     if (ranges[1]) ranges[1](0.0);
     if (!compute_indirect_all_dcm(s.session(), points, patch_centres, quality, indirect, indirect_sun,
-                                  context, ranges[1], nullptr, zone_samples_from)) {
+                                  context, ranges[1], nullptr, zone_samples_from, indirect_sun_directions,
+                                  indirect_moments)) {
         qDebug().noquote() << "Compute indirect sun DCM failed";
         return false;
     }

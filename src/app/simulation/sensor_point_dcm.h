@@ -25,6 +25,7 @@ struct vornOptions;
 namespace render {
 
 class ExportModel;
+struct IndirectDcmSettings;
 struct IndirectDcmStatistics;
 
 using OptionsCallback = std::function<void(vornOptions*)>;
@@ -33,7 +34,10 @@ using OptionsCallback = std::function<void(vornOptions*)>;
 constexpr float dcm_sun_emittance = 100000.0f;
 
 // All four matrices (passed empty; filled in place). patch_centres must be the 145 centre
-// directions of the daylight-coefficient sky division: they fill the indirect records 1 to 145.
+// directions of the daylight-coefficient sky division: the indirect records 1 to 145 are their
+// patches'. The indirect-sun matrix holds one coefficient per direction of indirect_sun_directions
+// when given (the sun's own directions), else one per patch (compute_indirect_all_dcm). With
+// indirect_moments and direct_moments, also the records' first moments in altitude.
 // Progress: direct sun [0, 0.02], direct sky [0.02, 0.04], ground [0.04, 0.07], indirect sun
 // [0.07, 1]. On false the matrices hold what the finished steps wrote. The points from
 // zone_samples_from on are samples of zones: read together as a zone's grid and statistics (a
@@ -47,7 +51,10 @@ bool compute_sensor_point_dcm(ExportModel& model, const std::vector<vornVector>&
                               DirectionCoefficientMatrix& indirect_sun, DcmRecordMatrix& direct_sky,
                               DcmRecordMatrix& indirect, QObject* context, const ProgressFunction& progress,
                               const OptionsCallback& options,
-                              std::size_t zone_samples_from = static_cast<std::size_t>(-1));
+                              std::size_t zone_samples_from = static_cast<std::size_t>(-1),
+                              const std::vector<vornVector>* indirect_sun_directions = nullptr,
+                              DcmMomentMatrix* indirect_moments = nullptr,
+                              DcmMomentMatrix* direct_moments = nullptr);
 
 // Only the indirect-sun matrix, for any list of sun directions.
 bool compute_sensor_point_indirect_sun_dcm(ExportModel& model, const std::vector<vornVector>& positions,
@@ -103,13 +110,13 @@ bool compute_direct_sun_dcm(RenderSession& session, const EvaluationPointLists& 
 bool compute_direct_sky_dcm(RenderSession& session, const PatchEmissionTable& table,
                             const EvaluationPointLists& points, DcmRecordMatrix& direct_sky, QObject* context,
                             const ProgressFunction& progress, bool every_ray = false,
-                            std::size_t* rays = nullptr);
+                            std::size_t* rays = nullptr, DcmMomentMatrix* moments = nullptr);
 // Both direct parts as one job (the direct sun's items, then the direct sky's, without a wait
 // between them): what the two calls above give.
 bool compute_direct_dcm(RenderSession& session, const PatchEmissionTable& table,
                         const EvaluationPointLists& points, const std::vector<vornVector>& sun_directions,
                         DirectionCoefficientMatrix& direct_sun, DcmRecordMatrix& direct_sky, QObject* context,
-                        const ProgressFunction& progress);
+                        const ProgressFunction& progress, DcmMomentMatrix* direct_moments = nullptr);
 bool compute_indirect_ground_dcm(RenderSession& session, const PatchEmissionTable& table, double quality,
                                  const EvaluationPointLists& points, const SensorGeometry& geometry,
                                  DcmRecordMatrix& indirect, QObject* context,
@@ -118,15 +125,22 @@ bool compute_indirect_sun_dcm(RenderSession& session, const EvaluationPointLists
                               const SensorGeometry& geometry, const std::vector<vornVector>& sun_directions,
                               double quality, DirectionCoefficientMatrix& indirect_sun, QObject* context,
                               const ProgressFunction& progress);
-// Steps 3 and 4 together, as the whole computation runs them: the ground patch (index 0 of the
-// indirect records) and the indirect sun at the patch centres (the indirect-sun matrix, and
-// indices 1 to 145 of the records) from one run of paths shared by all sources.
+// Steps 3 and 4 together, as the whole computation runs them, from one run of paths shared by
+// all sources: the ground patch (index 0 of the indirect records) and each sky patch as a source
+// of uniform radiance over its solid angle (indices 1 to 145; per unit normal irradiance, the mean
+// of an indirect-only sun's over the patch). The indirect-sun matrix holds one coefficient per
+// direction of sun_directions when given, else the patches' (one per patch, in the order of
+// patch_centres: the sun anywhere in the patch). patch_centres must be the 145 patches' centres.
+// With moments, also the indirect records' first moments in altitude (dcm_simulations.h). With settings, the paths take those instead of the quality's (a test's
+// precision).
 bool compute_indirect_all_dcm(RenderSession& session, const EvaluationPointLists& points,
                               const std::vector<vornVector>& patch_centres, double quality,
                               DcmRecordMatrix& indirect, DirectionCoefficientMatrix& indirect_sun,
                               QObject* context, const ProgressFunction& progress,
                               IndirectDcmStatistics* statistics = nullptr,
-                              std::size_t zone_samples_from = static_cast<std::size_t>(-1));
+                              std::size_t zone_samples_from = static_cast<std::size_t>(-1),
+                              const std::vector<vornVector>* sun_directions = nullptr,
+                              DcmMomentMatrix* moments = nullptr, const IndirectDcmSettings* settings = nullptr);
 
 // The render quality (0 to 10) as a fraction, clamped to [0, 1].
 double dcm_quality(float render_quality);

@@ -135,7 +135,8 @@ bool compute_sensor_point_illuminance(ExportModel& model, const std::vector<vorn
                                       float diffuse_horizontal[3], float& sky_illuminance, QObject* context,
                                       const ProgressFunction& progress,
                                       const std::function<void(vornOptions*)>& options_callback,
-                                      const SensorPointRun& run) {
+                                      const SensorPointRun& run, std::vector<float>* standard_errors) {
+    if (standard_errors) standard_errors->assign(positions.size(), 0.0f);
     const std::vector<vornVector> component_normals{vornVector(0.0, 0.0, 1.0)};
     std::vector<vornColor> component_output;
     const std::vector<std::size_t> index(positions.size(), 0);
@@ -204,16 +205,31 @@ bool compute_sensor_point_illuminance(ExportModel& model, const std::vector<vorn
     if (result && vorn_stop_requested(session.scene)) result = false;
     if (result && progress) progress(0.1);
     if (result && !photon_maps) {
-        std::vector<vornColor> irradiance;
-        result = compute_one_sky_irradiance(session, positions, normal_indices, normals,
-                                            one_sky_settings(f, run.seed, run.zone_samples_from), irradiance,
-                                            context, report(0.1, 0.9));
+        // Points below 1 % of the open sky's horizontal light (the diffuse part for daylight
+        // factors, all of it for illuminance) aim at the error of 1 %.
+        OneSkySettings one_sky = one_sky_settings(f, run.seed, run.zone_samples_from);
+        if (!component_output.empty()) {
+            const vornColor& open = component_output.front();
+            one_sky.error_floor = 0.01 * luminance(open.r, open.g, open.b);
+        }
+        if (run.adjust_one_sky) run.adjust_one_sky(one_sky);
+        std::vector<vornColor> irradiance, errors;
+        result = compute_one_sky_irradiance(session, positions, normal_indices, normals, one_sky, irradiance,
+                                            context, report(0.1, 0.9), run.one_sky_statistics, &errors);
         if (result) {
             values.resize(positions.size());
             std::atomic<std::size_t> counter{0};
             output->write(irradiance, values, 1, std::max<std::size_t>(1, positions.size()), counter);
             if (daylight_factor)
                 for (float& v : values) v *= 100.0f;
+            // Both outputs weigh the channels linearly: the errors' channels, fully correlated at
+            // worst, pass through the same weights.
+            if (standard_errors) {
+                counter.store(0);
+                output->write(errors, *standard_errors, 1, std::max<std::size_t>(1, positions.size()), counter);
+                if (daylight_factor)
+                    for (float& e : *standard_errors) e *= 100.0f;
+            }
         }
     } else if (result) {
         auto strategy = std::make_unique<sensor_point_simulation::SPGeometryIrradianceStrategy>(geometry, f);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "one_sky_points.h"
 #include "sensor_point_simulation.h"
 #include "vorn/color.h"
 #include "vorn/vector.h"
@@ -58,16 +59,23 @@ struct SensorPointRun {
     std::function<void(int pass, const std::vector<vornColor>& values)> pass_observer;
     // The points from this index on are samples of zones (see one_sky_settings).
     std::size_t zone_samples_from = static_cast<std::size_t>(-1);
+    // For tests of the traced paths: a change of their settings before the run, and the run's
+    // statistics with each point's direct part.
+    std::function<void(OneSkySettings&)> adjust_one_sky;
+    OneSkyStatistics* one_sky_statistics = nullptr;
 };
 
-// Illuminance (lux) or, for daylight-factor results, daylight factor (percent) at the points.
+// Illuminance (lux) or, for daylight-factor results, daylight factor (percent) at the points;
+// with standard_errors, each value's standard error in the same unit (the traced paths; the
+// photon-mapping module gives none and leaves them 0).
 bool compute_sensor_point_illuminance(ExportModel& model, const std::vector<vornVector>& positions,
                                       const std::vector<std::size_t>& normal_indices,
                                       const std::vector<vornVector>& normals, std::vector<float>& values,
                                       float diffuse_horizontal[3], float& sky_illuminance, QObject* context,
                                       const ProgressFunction& progress,
                                       const std::function<void(vornOptions*)>& options_callback,
-                                      const SensorPointRun& run = {});
+                                      const SensorPointRun& run = {},
+                                      std::vector<float>* standard_errors = nullptr);
 
 // ---- simulations over normals -----------------------------------------------------------------------
 

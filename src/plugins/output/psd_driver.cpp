@@ -1,5 +1,6 @@
 #include "psd_driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -243,13 +244,18 @@ bool psdDriver::init(vornScene* scene, int width, int height, float, const char*
     return true;
 }
 
-// The print resolution, and the profile of the samples' colours: 8 and 16-bit samples are
-// x^(1 / gamma) of the linear values (the tone conversion), 32-bit ones linear. Without it readers
-// take the samples as sRGB.
+// The print resolution, the profile of the samples' colours (8 and 16-bit samples are
+// x^(1 / gamma) of the linear values, the tone conversion, 32-bit ones linear; without it readers
+// take the samples as sRGB), and the picture that the merged image shows: the top main layer.
+// Readers of the merged image alone (texture loaders, viewers) see the rendering, not the passes.
 void psdDriver::describe_document(float dpi) {
     document_->resolution().setResolution(dpi);
     const float gamma = depth_ == 32 ? 1.0f : 1.0f / exponent_;
     document_->iccProfile().bytes = gammaProfile(gamma, 3);
+    int picture = -1;
+    for (const LayerBuffer& b : layers_)
+        if (is_main(b.layer.kind)) picture = std::max(picture, b.psd_index);
+    document_->setPictureLayer(picture);
 }
 
 void psdDriver::output_block(const vornImage_block* block) {

@@ -1,7 +1,8 @@
 #pragma once
 // "psd" (32-bit floats), "psd8" and "psd16": a rendering as a layered PSD document, or PSB when
-// the picture is too large for PSD. The main picture is a layer; with a layered output type the
-// render passes go into a "Render Passes" group and the render layers into "Render Layers".
+// the picture is too large for PSD. The main picture is a layer and the merged image (over white
+// where it is transparent); with a layered output type the render passes go into a "Render
+// Passes" group and the render layers into "Render Layers".
 // Pictures up to 4000 x 4000 are gathered and written at save; larger ones are streamed into a
 // file whose layout is written at init.
 

@@ -195,6 +195,15 @@ public:
     void addGroupHeader(const std::string& name, uint32_t blendKey);
     void addGroupDivider(const std::string& name, uint32_t blendKey);
 
+    // The layer whose picture the merged image shows (an index into layers(); -1, the default:
+    // none). The merged image has no alpha channel, so the picture is composited over white where
+    // it is transparent, as readers of the merged image alone (viewers, texture loaders) expect.
+    // A picture layer written without pixels in a streamed file gets a raw merged image that its
+    // block writes fill as they come. Without a picture the merged image is an opaque white
+    // placeholder. Set before save or beginSave.
+    void setPictureLayer(int index) { pictureLayer_ = index; }
+    int pictureLayer() const { return pictureLayer_; }
+
     // Reads a file; null when it is no PSD file or cannot be read; throws PSDException for
     // what the reader does not support or a file whose sizes do not hold.
     static std::unique_ptr<Document> load(const std::string& path, LoadMode mode, int layerIndex = 0);
@@ -231,6 +240,8 @@ private:
     bool addLayer(std::shared_ptr<Layer> layer, void* pixels, int32_t width, int32_t height, int32_t left,
                   int32_t top, const std::string& name, uint8_t opacity);
     void addGroup(const std::string& name, uint32_t blendKey, uint32_t type);
+    // The ordinary layer that pictureLayer() names, or null.
+    const Layer* picture() const;
     template <int Bytes, typename Sample>
     void writeBlock(const Sample* pixels, int blockWidth, int rows, int x, int y, int layerIndex);
 
@@ -241,6 +252,11 @@ private:
     std::vector<std::shared_ptr<Layer>> layers_;
     bool psb_ = false;
     std::vector<uint64_t> offsets_;
+    int pictureLayer_ = -1;
+    // In a streamed file whose picture is written block by block: the picture's place among the
+    // layers written without pixels, and where the merged image's samples begin (0: not so).
+    int pictureBlocks_ = -1;
+    uint64_t mergedSamples_ = 0;
     std::unique_ptr<vorn::out::atomicFile> output_;  // the streamed file
     std::vector<unsigned char> composite_;
     ResolutionInfo* resolution_ = nullptr;
@@ -268,8 +284,24 @@ bool readCompositeChannels(std::istream& in, std::vector<std::vector<unsigned ch
 // Writes the four channels of a layer (planes null: raw gaps); stores each channel's length.
 bool writeLayerChannels(std::ostream& out, const unsigned char* planes, uint32_t width, uint32_t height,
                         int bytesPerSample, int channelCount, uint64_t* lengths, int compression, bool psb);
+// The merged image of a document without a picture: an opaque white placeholder, RLE.
 bool writeComposite(std::ostream& out, uint32_t width, uint32_t height, int channels, int compression,
                     int depth, bool psb);
+// The merged image of a picture layer with pixels: its red, green and blue over white (white
+// outside the layer), RLE, or raw when an encoded row could outgrow the 16-bit row lengths that
+// readers take. The row lengths are written after the rows, so one row is held at a time.
+bool writeMergedImage(std::ostream& out, const Layer& picture, uint32_t width, uint32_t height, bool psb);
+// The merged image of a picture to be written block by block: three raw white planes; `samples`
+// is where the first plane's samples begin.
+bool writeWhiteMergedImage(std::ostream& out, uint32_t width, uint32_t height, int depth, uint64_t& samples);
+// One row of one colour channel of the merged image: `count` pixels of four samples, the colour
+// at `colour` and the alpha at `alpha` within each, over white at the layer's opacity; big-endian
+// samples of the pixels' width into `out`.
+void mergedRow(const uint8_t* pixels, size_t count, int colour, int alpha, uint8_t opacity,
+               unsigned char* out);
+void mergedRow(const uint16_t* pixels, size_t count, int colour, int alpha, uint8_t opacity,
+               unsigned char* out);
+void mergedRow(const float* pixels, size_t count, int colour, int alpha, uint8_t opacity, unsigned char* out);
 void interleavePlanes(int depth, unsigned char* out, const unsigned char* alpha, const unsigned char* red,
                       const unsigned char* green, const unsigned char* blue, uint32_t width, uint32_t height);
 

@@ -1,8 +1,11 @@
-// Channel codecs of PSD files: PackBits rows, raw planes, the placeholder merged image and the
-// interleaving of decoded planes.
+// Channel codecs of PSD files: PackBits rows, raw planes, the merged image (a picture over white,
+// or the placeholder of documents without one) and the interleaving of decoded planes.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 #include "psd.h"
 
@@ -231,6 +234,167 @@ bool writeComposite(std::ostream& out, uint32_t width, uint32_t height, int chan
             writeU16(out, static_cast<uint16_t>(row.size()));
     }
     for (uint64_t r = 0; r < rows; ++r) out.write(row.data(), static_cast<std::streamsize>(row.size()));
+    return static_cast<bool>(out);
+}
+
+namespace {
+
+// A sample's value over white: value x alpha + full x (1 - alpha), the alpha already scaled by
+// the opacity. Integers round to nearest; float alphas outside 0..1 are taken as their bound.
+uint32_t over_white(uint32_t value, uint32_t alpha, uint32_t full) {
+    if (alpha == full) return value;
+    const uint64_t f = full;
+    return static_cast<uint32_t>((uint64_t{value} * alpha + f * (f - alpha) + f / 2) / f);
+}
+
+void put_big_endian(uint8_t v, unsigned char* out) {
+    out[0] = v;
+}
+void put_big_endian(uint16_t v, unsigned char* out) {
+    out[0] = static_cast<unsigned char>(v >> 8);
+    out[1] = static_cast<unsigned char>(v);
+}
+void put_big_endian(float v, unsigned char* out) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    out[0] = static_cast<unsigned char>(bits >> 24);
+    out[1] = static_cast<unsigned char>(bits >> 16);
+    out[2] = static_cast<unsigned char>(bits >> 8);
+    out[3] = static_cast<unsigned char>(bits);
+}
+
+template <typename Sample>
+void merged_row(const Sample* pixels, size_t count, int colour, int alpha, uint8_t opacity,
+                unsigned char* out) {
+    for (size_t i = 0; i < count; ++i, pixels += 4, out += sizeof(Sample)) {
+        if constexpr (std::is_same_v<Sample, float>) {
+            const float a = pixels[alpha] >= 1.0f ? 1.0f : (pixels[alpha] > 0.0f ? pixels[alpha] : 0.0f);
+            const float covered = opacity == 255 ? a : a * (opacity / 255.0f);
+            const float v = covered == 1.0f ? pixels[colour] : pixels[colour] * covered + (1.0f - covered);
+            put_big_endian(v, out);
+        } else {
+            constexpr uint32_t full = std::numeric_limits<Sample>::max();
+            uint32_t a = pixels[alpha];
+            if (opacity != 255) a = (a * opacity + 127) / 255;
+            put_big_endian(static_cast<Sample>(over_white(pixels[colour], a, full)), out);
+        }
+    }
+}
+
+// The bytes of white samples: 0xFF, or the float 1.0 big-endian.
+void fill_white(unsigned char* out, size_t samples, int bytesPerSample) {
+    if (bytesPerSample != 4) {
+        std::memset(out, 0xFF, samples * static_cast<size_t>(bytesPerSample));
+        return;
+    }
+    for (size_t i = 0; i < samples; ++i) put_big_endian(1.0f, out + 4 * i);
+}
+
+// The most bytes a row encodes to: the encoder's literals end before a pair of equal bytes, so a
+// literal may hold two bytes (three written) between such pairs.
+uint64_t packed_bound(uint64_t rowBytes) {
+    return rowBytes + rowBytes / 2 + 2;
+}
+
+// Whether every row's encoding fits a 16-bit row length: OpenImageIO reads a row's length as 16
+// bits in PSB files too.
+bool rle_fits(uint64_t rowBytes) {
+    return packed_bound(rowBytes) <= 65535;
+}
+
+}  // namespace
+
+void mergedRow(const uint8_t* pixels, size_t count, int colour, int alpha, uint8_t opacity,
+               unsigned char* out) {
+    merged_row(pixels, count, colour, alpha, opacity, out);
+}
+void mergedRow(const uint16_t* pixels, size_t count, int colour, int alpha, uint8_t opacity,
+               unsigned char* out) {
+    merged_row(pixels, count, colour, alpha, opacity, out);
+}
+void mergedRow(const float* pixels, size_t count, int colour, int alpha, uint8_t opacity,
+               unsigned char* out) {
+    merged_row(pixels, count, colour, alpha, opacity, out);
+}
+
+bool writeMergedImage(std::ostream& out, const Layer& picture, uint32_t width, uint32_t height, bool psb) {
+    const int b = picture.bytesPerSample();
+    const uint64_t rowBytes = static_cast<uint64_t>(width) * b;
+    const bool rle = rle_fits(rowBytes);
+    writeU16(out, rle ? Rle : Raw);
+    const auto lengthsAt = out.tellp();
+    const uint64_t rows = 3ull * height;
+    std::vector<uint32_t> lengths;
+    if (rle) {
+        lengths.assign(static_cast<size_t>(rows), 0);
+        const std::vector<char> room(static_cast<size_t>(rows) * (psb ? 4 : 2), 0);
+        out.write(room.data(), static_cast<std::streamsize>(room.size()));
+    }
+    // The part of each row the layer covers; its pixels are interleaved four samples each:
+    // blue, green, red, alpha at 8 and 16 bits, alpha, red, green, blue at 32.
+    const int64_t x0 = std::max<int64_t>(picture.left, 0), x1 = std::min<int64_t>(picture.right, width);
+    const int64_t y0 = std::max<int64_t>(picture.top, 0), y1 = std::min<int64_t>(picture.bottom, height);
+    const uint64_t layerWidth = static_cast<uint64_t>(picture.right - picture.left);
+    const auto* pixels = static_cast<const unsigned char*>(picture.pixels());
+    std::vector<unsigned char> row(static_cast<size_t>(rowBytes)),
+        packed(static_cast<size_t>(packed_bound(rowBytes)));
+    for (int c = 0; c < 3; ++c) {
+        const int colour = b == 4 ? 1 + c : 2 - c, alpha = b == 4 ? 0 : 3;
+        for (uint32_t y = 0; y < height; ++y) {
+            const bool covered = pixels && y >= y0 && y < y1 && x0 < x1;
+            if (!covered) {
+                fill_white(row.data(), width, b);
+            } else {
+                fill_white(row.data(), static_cast<size_t>(x0), b);
+                fill_white(row.data() + static_cast<size_t>(x1) * b, static_cast<size_t>(width - x1), b);
+            }
+            if (covered) {
+                const uint64_t first = (static_cast<uint64_t>(y - picture.top) * layerWidth +
+                                        static_cast<uint64_t>(x0 - picture.left)) *
+                                       4 * b;
+                unsigned char* target = row.data() + static_cast<size_t>(x0) * b;
+                const auto n = static_cast<size_t>(x1 - x0);
+                if (b == 1)
+                    mergedRow(pixels + first, n, colour, alpha, picture.opacity, target);
+                else if (b == 2)
+                    mergedRow(reinterpret_cast<const uint16_t*>(pixels + first), n, colour, alpha,
+                              picture.opacity, target);
+                else
+                    mergedRow(reinterpret_cast<const float*>(pixels + first), n, colour, alpha,
+                              picture.opacity, target);
+            }
+            if (!rle) {
+                out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(rowBytes));
+                continue;
+            }
+            size_t n = 0;
+            encodePackBitsRow(row.data(), row.size(), packed.data(), n);
+            lengths[static_cast<size_t>(c) * height + y] = static_cast<uint32_t>(n);
+            out.write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(n));
+        }
+    }
+    if (rle) {
+        const auto end = out.tellp();
+        out.seekp(lengthsAt);
+        for (uint32_t n : lengths) {
+            if (psb)
+                writeU32(out, n);
+            else
+                writeU16(out, static_cast<uint16_t>(n));
+        }
+        out.seekp(end);
+    }
+    return static_cast<bool>(out);
+}
+
+bool writeWhiteMergedImage(std::ostream& out, uint32_t width, uint32_t height, int depth, uint64_t& samples) {
+    writeU16(out, Raw);
+    samples = static_cast<uint64_t>(out.tellp());
+    const int b = depth / 8;
+    std::vector<unsigned char> row(static_cast<size_t>(width) * b);
+    fill_white(row.data(), width, b);
+    for (uint64_t r = 0; r < 3ull * height; ++r)
+        out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
     return static_cast<bool>(out);
 }
 

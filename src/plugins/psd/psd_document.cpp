@@ -273,6 +273,12 @@ void Document::addGroup(const std::string& name, uint32_t blendKey, uint32_t typ
     layers_.push_back(std::move(layer));
 }
 
+const Layer* Document::picture() const {
+    if (pictureLayer_ < 0 || static_cast<size_t>(pictureLayer_) >= layers_.size()) return nullptr;
+    const Layer* layer = layers_[static_cast<size_t>(pictureLayer_)].get();
+    return layer->divider.type == 0 ? layer : nullptr;
+}
+
 void Document::addGroupHeader(const std::string& name, uint32_t blendKey) {
     addGroup(name, blendKey, 2);
 }

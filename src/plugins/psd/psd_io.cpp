@@ -213,6 +213,7 @@ public:
                 ok = writeLayerChannels(out, planes, w, h, b, 4, lengths, compression, d.psb_) && ok;
                 delete[] planes;
             } else {
+                if (&layer == d.picture()) d.pictureBlocks_ = static_cast<int>(d.offsets_.size());
                 d.offsets_.push_back(position(out));
                 ok = writeLayerChannels(out, nullptr, w, h, b, 4, lengths, Raw, d.psb_) && ok;
             }
@@ -273,14 +274,27 @@ public:
         return ok;
     }
 
-    static bool whole(Document& d, int compression, std::ostream& out) {
+    // The merged image shows the picture layer: from its pixels, or, in a streamed file whose
+    // picture comes block by block, white until the blocks arrive.
+    static bool mergedImage(Document& d, bool streamed, std::ostream& out) {
+        const Layer* picture = d.picture();
+        if (picture && picture->pixels()) return writeMergedImage(out, *picture, d.width_, d.height_, d.psb_);
+        if (picture && streamed && d.pictureBlocks_ >= 0)
+            return writeWhiteMergedImage(out, d.width_, d.height_, d.depth_, d.mergedSamples_);
+        d.pictureBlocks_ = -1;
+        return writeComposite(out, d.width_, d.height_, d.channels_ > 0 ? d.channels_ : 3, Rle, d.depth_,
+                              d.psb_);
+    }
+
+    static bool whole(Document& d, int compression, bool streamed, std::ostream& out) {
+        d.offsets_.clear();
+        d.pictureBlocks_ = -1;
+        d.mergedSamples_ = 0;
         header(d, out);
         colorModeData(d, out);
         imageResources(d, out);
         bool ok = layerAndMaskInfo(d, compression, out);
-        ok = writeComposite(out, d.width_, d.height_, d.channels_ > 0 ? d.channels_ : 3, Rle, d.depth_,
-                            d.psb_) &&
-             ok;
+        ok = mergedImage(d, streamed, out) && ok;
         out.flush();
         return ok && static_cast<bool>(out);
     }
@@ -289,10 +303,10 @@ public:
 namespace {
 
 // The whole file through the writer; false (reported) when it did not reach the file.
-bool write_document(Document& d, int compression, vorn::out::atomicFile& file) {
+bool write_document(Document& d, int compression, bool streamed, vorn::out::atomicFile& file) {
     checkedBuffer buffer(file);
     std::ostream out(&buffer);
-    const bool ok = Writer::whole(d, compression, out);
+    const bool ok = Writer::whole(d, compression, streamed, out);
     if (!ok) file.fail("encoding the channels", "a channel could not be encoded");
     return ok && !file.failed();
 }
@@ -303,7 +317,7 @@ bool Document::save(const std::string& path, int compression) {
     if (!compression_known(path, compression)) return false;
     vorn::out::atomicFile file;
     if (!file.create(path)) return false;
-    const bool ok = write_document(*this, compression, file);
+    const bool ok = write_document(*this, compression, false, file);
     return file.commit() && ok;
 }
 
@@ -311,7 +325,7 @@ bool Document::beginSave(const std::string& path, int compression) {
     if (output_) close();
     if (!compression_known(path, compression)) return false;
     output_ = std::make_unique<vorn::out::atomicFile>();
-    if (!output_->create(path) || !write_document(*this, compression, *output_)) {
+    if (!output_->create(path) || !write_document(*this, compression, true, *output_)) {
         output_.reset();
         return false;
     }
@@ -345,6 +359,18 @@ void Document::writeBlock(const Sample* pixels, int blockWidth, int rows, int x,
             if (!output_->write_at(at, row.data(), row.size())) return;
         }
     }
+    if (layerIndex != pictureBlocks_ || mergedSamples_ == 0) return;
+    // The same rows of the merged image: red, green and blue over white.
+    const uint8_t opacity = picture() ? picture()->opacity : 255;
+    const uint64_t mergedPlane = static_cast<uint64_t>(width_) * height_ * Bytes;
+    for (int c = 0; c < 3; ++c)
+        for (int j = 0; j < rows; ++j) {
+            mergedRow(pixels + static_cast<size_t>(j) * blockWidth * 4, static_cast<size_t>(blockWidth), c, 3,
+                      opacity, reinterpret_cast<unsigned char*>(row.data()));
+            const uint64_t at = mergedSamples_ + c * mergedPlane +
+                                ((static_cast<uint64_t>(y) + j) * width_ + static_cast<uint64_t>(x)) * Bytes;
+            if (!output_->write_at(at, row.data(), row.size())) return;
+        }
 }
 
 void Document::writeBlock8Bit(const unsigned char* pixels, int blockWidth, int rows, int x, int y,
@@ -361,6 +387,8 @@ void Document::writeBlock32Bit(const float* pixels, int blockWidth, int rows, in
 
 bool Document::close() {
     layers_.clear();
+    pictureBlocks_ = -1;
+    mergedSamples_ = 0;
     bool ok = true;
     if (output_) {
         ok = output_->commit();

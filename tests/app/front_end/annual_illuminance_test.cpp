@@ -71,6 +71,7 @@ public:
           coefficientPoints_(coefficientPoints) {}
 
     std::vector<vornVector> sunDirections, patchCentres;
+    std::vector<bool> usedSunDirections;
     bool coefficientsComputed = false;
     std::vector<double>* progressLog = nullptr;
 
@@ -90,12 +91,13 @@ protected:
         coefficientsComputed = true;
         sunDirections = sun;
         patchCentres = patches;
+        usedSunDirections = usedSunDirections_;
         progress(0.5);
         const std::size_t count = std::min(positions.size(), coefficientPoints_);
         for (std::size_t n = 0; n < count; ++n) {
             const float scale = 0.001f * static_cast<float>(n + 1);
             out.directSun.emplace_back(sun.size(), scale);
-            out.indirectSun.emplace_back(patches.size(), 0.5f * scale);
+            out.indirectSun.emplace_back(sun.size(), 0.5f * scale);
             render::DcmRecord record;
             record.fill(scale);
             out.directSky.push_back(record);
@@ -199,16 +201,24 @@ TEST(AnnualIlluminance, DirectionSetsFollowTheApproximation) {
                   approximation ? sky_division::patch_centres(3) : hemisphere_ring_directions(28));
         EXPECT_EQ(calculation.patchCentres, sky_division::patch_centres(3));
 
-        // Finding the sun once for all points gives what the accumulation per point gives.
+        // Finding the sun once for all points gives what the accumulation per point gives. The
+        // indirect sun of an hour comes from the hour's own sun direction, as the direct sun's:
+        // on the same directions, blended alike.
         SphericalPointSet sun{calculation.sunDirections};
-        SphericalPointSet patches{calculation.patchCentres};
         const auto& second = (*run.result.values)[1];
         EXPECT_EQ(second.directSun, cbdm::directSunIlluminance(w, 49.52f, -8.55f, 0.0f, sun,
                                                                std::vector<float>(sun.points.size(), 0.002f),
                                                                true, approximation, approximation));
-        EXPECT_EQ(second.indirectSun, cbdm::directSunIlluminance(w, 49.52f, -8.55f, 0.0f, patches,
-                                                                 std::vector<float>(145, 0.001f), true,
-                                                                 approximation, approximation));
+        EXPECT_EQ(second.indirectSun, cbdm::directSunIlluminance(w, 49.52f, -8.55f, 0.0f, sun,
+                                                                 std::vector<float>(sun.points.size(), 0.001f),
+                                                                 true, approximation, approximation));
+        // The coefficients were told which directions some hour takes: those of the plan alone.
+        const cbdm::DirectSunPlan plan =
+            cbdm::planDirectSun(w, 49.52f, -8.55f, 0.0f, sun, true, approximation, approximation);
+        EXPECT_EQ(calculation.usedSunDirections, cbdm::usedSunPoints(plan, sun.points.size()));
+        const auto used = std::count(calculation.usedSunDirections.begin(), calculation.usedSunDirections.end(), true);
+        EXPECT_GT(used, 0);
+        EXPECT_LT(static_cast<std::size_t>(used), sun.points.size());
     }
 }
 

@@ -67,9 +67,10 @@ protected:
                                             parts[0]))
             return false;
         const render::PatchEmissionTable table = render::sky_patch_emission_table(session.session());
-        if (!render::compute_direct_sky_dcm(session.session(), table, points, out.directSky, this, parts[1]))
+        if (!render::compute_direct_sky_dcm(session.session(), table, points, out.directSky, this, parts[1], false,
+                                            nullptr, &out.directSkyMoments))
             return false;
-        out.indirectSun.assign(positions.size(), std::vector<float>(patchCentres.size(), 0.0f));
+        out.indirectSun.assign(positions.size(), std::vector<float>(sunDirections.size(), 0.0f));
         out.indirectSky.assign(positions.size(), render::DcmRecord{});
         return true;
     }

@@ -102,15 +102,29 @@ TEST(DirectSun, AccumulatesTheHoursWithSun) {
     EXPECT_FLOAT_EQ(perez[0], 0.01f * render::perez_direct_normal_illuminance(0.0f, 50.0f, 100.0f, 11.0f));
 }
 
-TEST(DirectSun, InterpolationBlendsFourPoints) {
+// The four-point blend is a weighted mean: its weights are shares that sum to one, the nearest
+// point weighs most, four equal coefficients give that coefficient, and a coefficient at one
+// point alone enters by its share.
+TEST(DirectSun, InterpolationBlendsFourPointsByWeightsThatSumToOne) {
     SphericalPointSet set;
     set.points = sky_division::patch_centres(3);
+    const weather_data w = hours({8, 11, 14}, {100.0f, 100.0f, 100.0f});
+    const cbdm::DirectSunPlan plan = cbdm::planDirectSun(w, 0.0f, 0.0f, 0.0f, set, false, true, false);
+    ASSERT_EQ(plan.hours.size(), 3u);
+    for (const cbdm::DirectSunHour& hour : plan.hours) {
+        ASSERT_EQ(hour.count, 4);
+        EXPECT_NEAR(hour.weight[0] + hour.weight[1] + hour.weight[2] + hour.weight[3], 1.0, 1e-12);
+        EXPECT_DOUBLE_EQ(hour.weightSum, 1.0);
+        for (int i = 1; i < 4; ++i) EXPECT_GE(hour.weight[0], hour.weight[i]);
+
+        std::vector<float> one(set.points.size(), 0.0f);
+        one[hour.index[0]] = 1.0f;
+        const std::vector<float> series = cbdm::directSunIlluminance(plan, one);
+        EXPECT_NEAR(series[hour.hour], 9500.0 * hour.weight[0], 1e-3);
+    }
     const std::vector<float> ones(set.points.size(), 1.0f);
-    const weather_data w = hours({11}, {100.0f});
     const auto blended = cbdm::directSunIlluminance(w, 0.0f, 0.0f, 0.0f, set, ones, false, true, false);
-    // Equal coefficients: sum(w) / (4 + sum(w)) of the illuminance, a little below it.
-    EXPECT_LT(blended[0], 9500.0f);
-    EXPECT_GT(blended[0], 0.9f * 9500.0f);
+    for (float v : blended) EXPECT_FLOAT_EQ(v, 9500.0f);
 }
 
 namespace {

@@ -423,7 +423,7 @@ protected:
     // project's own geometry source.
     std::vector<float> daylight_factors(const std::vector<vornVector>& at, int sky_type, float quality,
                                         const render::SensorPointRun& run = {},
-                                        bool gather_smoothing = true) {
+                                        bool gather_smoothing = true, std::vector<float>* errors = nullptr) {
         document.location.sky_type = sky_type;
         document.render.quality = quality;
         std::unique_ptr<render::ModelGeometrySource> geometry = render::make_geometry_source(document);
@@ -439,7 +439,7 @@ protected:
             if (o && !gather_smoothing) o->first_bounce_smoothing = 0;
         };
         EXPECT_TRUE(render::compute_sensor_point_illuminance(model, at, indices, normals, values, diffuse,
-                                                             sky, nullptr, {}, options, run));
+                                                             sky, nullptr, {}, options, run, errors));
         values.resize(at.size(), 0.0f);
         return values;
     }
@@ -606,22 +606,34 @@ namespace {
 // 10): the second gather drew the sky at its hit once, and from a wall deep in the room the
 // window is a small part of the sky. With the measuring budget there too they spread by 1.2 %
 // (from -2.5 to +1.6 %; 1.3 % over 64 copies, mean -0.9 %; 0.6 % at quality 10, mean -1.1 %).
+// The traced paths share a path's first hit among all points that see it, so copies in one run
+// read nearly alike: the point takes 12 runs of its own on other seeds instead, and each run's
+// own error estimate tells their scatter (the point's daylight factor lies below 1 %: its target
+// is 0.005 points, 0.76 % of it).
 TEST_F(GreyRoom, BackRowCopiesAgree) {
-    const std::vector<vornVector> copies(12, points.back());
-    const std::vector<float> df = daylight_factors(copies, 16, 0.0f);
+    const std::vector<vornVector> point{points.back()};
     const double ref = reference(rows.size() - 1, 16);
-    double sum = 0.0, squares = 0.0;
-    for (size_t i = 0; i < df.size(); ++i) {
-        const double e = 100.0 * (df[i] / ref - 1.0);
+    double sum = 0.0, squares = 0.0, estimates = 0.0;
+    constexpr int runs = 12;
+    for (int k = 0; k < runs; ++k) {
+        render::SensorPointRun run;
+        run.seed = static_cast<uint32_t>(k + 1);
+        std::vector<float> errors;
+        const std::vector<float> df = daylight_factors(point, 16, 0.0f, run, true, &errors);
+        ASSERT_EQ(errors.size(), 1u);
+        const double e = 100.0 * (df[0] / ref - 1.0);
         sum += e;
         squares += e * e;
-        EXPECT_NEAR(df[i], ref, 0.03 * ref) << "copy " << i;
+        estimates += 100.0 * errors[0] / df[0];
+        EXPECT_NEAR(df[0], ref, 0.03 * ref) << "run " << k;
     }
-    const double n = static_cast<double>(df.size()), mean = sum / n;
-    const double spread = std::sqrt(std::max(0.0, squares / n - mean * mean));
+    const double mean = sum / runs;
+    const double spread = std::sqrt(std::max(0.0, (squares - runs * mean * mean) / (runs - 1)));
     RecordProperty("spread_percent", std::to_string(spread));
-    EXPECT_LT(spread, 1.5) << "% (one standard deviation of a copy)";
-    EXPECT_LT(std::fabs(mean), 1.5) << "% (mean error of the copies)";
+    RecordProperty("estimate_percent", std::to_string(estimates / runs));
+    EXPECT_LT(spread, 1.5) << "% (one standard deviation of a run)";
+    EXPECT_LT(std::fabs(mean), 1.5) << "% (mean error of the runs)";
+    EXPECT_LT(spread, 2.0 * estimates / runs) << "% (the runs' own estimate)";
 }
 
 // Measurement aid (not a check): with SOLMERE_ACCURACY_COPIES=n, n copies of the back-row point

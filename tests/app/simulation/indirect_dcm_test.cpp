@@ -671,11 +671,16 @@ TEST_F(IndirectDcmAccuracy, ZoneSamplesCoefficientsAimAtTheLowestQualitysError) 
     render::DcmRecordMatrix indirect[2];
     render::DirectionCoefficientMatrix sun[2];
     render::IndirectDcmStatistics statistics[2];
+    std::vector<vornVector> centres;
+    for (int p = 1; p <= 145; ++p) {
+        const auto a = sky_division::patch_centre(p, sky_division::patches_145_dc);
+        centres.push_back(sky_division::direction(a.theta, a.phi));
+    }
     for (int zone = 0; zone < 2; ++zone) {
         QObject context;
-        ASSERT_TRUE(render::compute_indirect_all_dcm(session.session(), points, c.suns, 1.0, indirect[zone],
+        ASSERT_TRUE(render::compute_indirect_all_dcm(session.session(), points, centres, 1.0, indirect[zone],
                                                      sun[zone], &context, {}, &statistics[zone],
-                                                     zone ? 0 : static_cast<std::size_t>(-1)));
+                                                     zone ? 0 : static_cast<std::size_t>(-1), &c.suns));
     }
     EXPECT_LT(2 * statistics[1].paths, statistics[0].paths);
     for (std::size_t i = 0; i < c.positions.size(); ++i) {

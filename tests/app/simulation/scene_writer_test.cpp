@@ -14,6 +14,7 @@
 
 #include "geometry_providers.h"
 #include "simulation_test_support.h"
+#include "workplane_filter.h"
 #include "sky_sun.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
@@ -101,12 +102,14 @@ TEST_F(SceneWriter, QualityGivesTraceLevelsAmbientValuesAndSamples) {
     }
     // The plan view's illuminance and daylight-factor pictures, which the work-plane filter
     // smooths, double their samples every third of the scale where the filter's window reaches as
-    // far as those samples want (1 cm pixels); at coarser pixels, with the pixel size unknown and
-    // in other views the image's levels hold.
+    // far as those samples want (1 cm pixels); at coarser pixels they take as many as bring the
+    // window they want within its reach (at most the image's level); with the pixel size unknown
+    // and in other views the image's levels hold.
     for (const auto& [quality, type, camera, pixel, samples] :
          {std::tuple{0.0f, 2, 0, 0.01, 16}, std::tuple{5.0f, 2, 0, 0.01, 45},
-          std::tuple{10.0f, 1, 0, 0.01, 128}, std::tuple{5.0f, 2, 0, 0.05, 512},
-          std::tuple{10.0f, 2, 0, 0.1, 2048}, std::tuple{10.0f, 2, 0, 0.0, 2048},
+          std::tuple{10.0f, 1, 0, 0.01, 128}, std::tuple{5.0f, 2, 0, 0.025, 51},
+          std::tuple{5.0f, 2, 0, 0.05, 164}, std::tuple{10.0f, 2, 0, 0.1, 456},
+          std::tuple{1.0f, 2, 0, 0.1, 51}, std::tuple{10.0f, 2, 0, 0.0, 2048},
           std::tuple{10.0f, 2, 1, 0.01, 2048}, std::tuple{10.0f, 0, 0, 0.01, 2048}}) {
         SCOPED_TRACE(testing::Message() << quality << " " << type << " " << camera << " " << pixel);
         document.render.quality = quality;
@@ -114,6 +117,20 @@ TEST_F(SceneWriter, QualityGivesTraceLevelsAmbientValuesAndSamples) {
         Recorder r;
         render::write_image(nullptr, r, document.render, camera, false, pixel);
         EXPECT_EQ(r.find("image", "samples")->values[0], samples);
+    }
+    // A higher quality never takes fewer samples at any pixel size (the middle of the scale took
+    // 512 at 2.5 cm pixels, the highest 128), and the filter then reaches the window it wants.
+    for (double pixel : {0.01, 0.025, 0.05, 0.1}) {
+        int previous = 0;
+        for (int q = 0; q <= 10; ++q) {
+            const int n = render::workplane_picture_samples(static_cast<float>(q), pixel);
+            EXPECT_GE(n, previous) << "quality " << q << ", pixels of " << pixel << " m";
+            EXPECT_LE(n, render::image_samples(static_cast<float>(q), true));
+            if (n < render::image_samples(static_cast<float>(q), true)) {
+                EXPECT_EQ(render::workplane_filter_radius(n, pixel), render::workplane_filter_radius(n, 1e-9));
+            }
+            previous = n;
+        }
     }
     // A daylight-factor plan picture rendered at fewer pixels than shown takes three quarters of
     // them (its camera hits draw more of the sky); an illuminance picture keeps them all.
@@ -376,7 +393,7 @@ TEST_F(SceneWriter, SceneTextOfASmallHouseReadsBackIntoTheSameScene) {
     EXPECT_STREQ(vorn_shader_name(cam->lens), "lens_vuo");
     ASSERT_NE(cam->environment, nullptr);
     EXPECT_STREQ(vorn_shader_name(cam->environment), "cie2003_sky");
-    EXPECT_EQ(s.scene()->options.samples, 512);
+    EXPECT_EQ(s.scene()->options.samples, 51);
     EXPECT_EQ(s.scene()->options.photonmap_trace_level, 110);
     fs::remove_all(dir);
 }

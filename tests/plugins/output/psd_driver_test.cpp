@@ -1,6 +1,6 @@
 // The PSD output driver: names and parameter, sample conversion, the choice of PSD or PSB and
-// of whole or streamed files, the layer plan, and files read back by the library and by
-// ImageMagick.
+// of whole or streamed files, the layer plan, files read back by the library and by ImageMagick,
+// and their merged image as readers of it alone see it.
 
 #include "psd_driver.h"
 
@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include "rt_sessions.h"
 #include "solmere_test_paths.h"
 #include "vorn/gamma_profile.h"
+#include "vorn/image.h"
 
 namespace {
 
@@ -499,3 +502,104 @@ TEST(PsdDriver, FilesCarryTheProfileOfTheirSamples) {
             }
         }
 }
+
+namespace {
+
+// The rendering's picture as readers of the merged image alone see it, red, green and blue in
+// 0..1 at (x, y), top row 0, with each reader's own idea of the samples (OpenImageIO and
+// ImageMagick read them as stored; the core's loader gives 8-bit samples over 255).
+using Rgb = std::array<double, 3>;
+
+std::vector<Rgb> openimageio_merged(const std::string& file, int width, int height) {
+    std::unique_ptr<OIIO::ImageInput> in = OIIO::ImageInput::open(file);
+    if (!in || in->spec().nchannels != 3 || in->spec().width != width) return {};
+    std::vector<float> values(static_cast<size_t>(width) * height * 3);
+    if (!in->read_image(0, 0, 0, 3, OIIO::TypeDesc::FLOAT, values.data())) return {};
+    std::vector<Rgb> out;
+    for (size_t i = 0; i < values.size(); i += 3) out.push_back({values[i], values[i + 1], values[i + 2]});
+    return out;
+}
+
+std::vector<Rgb> core_texture(vornScene* scene, const std::string& file, int width, int height) {
+    vornImage* image = vorn_image_load(scene, file.c_str(), false, nullptr);
+    if (!image) return {};
+    std::vector<Rgb> out;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float rgb[3] = {-1, -1, -1};
+            image->pixel(x, height - 1 - y, rgb);
+            out.push_back({rgb[0], rgb[1], rgb[2]});
+        }
+    vorn_image_free(scene, image, true);
+    return out;
+}
+
+// ImageMagick's "convert file.psd[0]": the merged image, one pixel, 16 bits.
+Rgb imagemagick_merged(const std::string& file, int x, int y, const std::string& text) {
+    const std::string command = "/usr/bin/convert '" + file + "[0]' -crop 1x1+" + std::to_string(x) + "+" +
+                                std::to_string(y) + " -depth 16 txt:'" + text + "' 2>/dev/null";
+    Rgb rgb{-1, -1, -1};
+    if (std::system(command.c_str()) != 0) return rgb;
+    const auto bytes = file_bytes(text);
+    const std::string t(bytes.begin(), bytes.end());
+    const size_t at = t.find(": (");
+    int r, g, b;
+    if (at != std::string::npos && std::sscanf(t.c_str() + at + 3, "%d,%d,%d", &r, &g, &b) == 3)
+        rgb = {r / 65535.0, g / 65535.0, b / 65535.0};
+    return rgb;
+}
+
+// The merged image of the driver's files is the rendering over white, not a white placeholder and
+// not the passes above it: whole and streamed, at every depth, for OpenImageIO (which reads only
+// the merged image of 16 and 32-bit files), ImageMagick and the core's texture loader.
+TEST(PsdDriver, TheMergedImageIsThePictureOverWhite) {
+    PsdSession s;
+    ASSERT_NE(s.scene, nullptr);
+    TempFolder dir;
+    vorn_output_layers_add(s.scene, layer("rgba", 0, 4, 2));
+    vorn_output_layers_add(s.scene, layer("normals", 4, 3, 4));
+    const int stride = s.scene->options.floats_per_pixel;
+    ASSERT_GE(stride, 7);
+    // Opaque, half covered, transparent, opaque black; the normals pass covers them all.
+    const float picture[4][4] = {{0.5f, 0.25f, 1.0f, 1.0f},
+                                 {0.2f, 0.4f, 0.6f, 0.5f},
+                                 {0.9f, 0.1f, 0.3f, 0.0f},
+                                 {0.0f, 0.0f, 0.0f, 1.0f}};
+    const Rgb seen[4] = {{0.5, 0.25, 1.0}, {0.6, 0.7, 0.8}, {1, 1, 1}, {0, 0, 0}};
+    for (int depth : {8, 16, 32})
+        for (int width : {4, 4001}) {
+            SCOPED_TRACE(testing::Message() << depth << " bits, " << width << " wide");
+            const std::string file =
+                dir.file(("merged" + std::to_string(depth) + "_" + std::to_string(width) + ".psd").c_str());
+            psdDriver d(depth);
+            ASSERT_TRUE(d.init(s.scene, width, 2, 1.0f, file.c_str(), 0, 4));
+            EXPECT_EQ(d.streaming(), width > 4000);
+            Block b(0, 0, 4, 2, stride);
+            for (int i = 0; i < 8; ++i) {
+                std::memcpy(b.pixel(i), picture[i % 4], sizeof picture[0]);
+                std::fill(b.pixel(i) + 4, b.pixel(i) + 7, 0.5f);
+            }
+            d.output_block(b.get());
+            d.save_image();
+            d.exit(s.scene);
+
+            const double tolerance = depth == 8 ? 1.5 / 255 : (depth == 16 ? 2e-4 : 1e-6);
+            std::vector<std::pair<std::string, std::vector<Rgb>>> readers;
+            readers.emplace_back("OpenImageIO", openimageio_merged(file, width, 2));
+            if (depth != 16) readers.emplace_back("texture", core_texture(s.scene, file, width, 2));
+            for (const auto& [reader, pixels] : readers) {
+                ASSERT_EQ(pixels.size(), static_cast<size_t>(width) * 2) << reader;
+                for (int i = 0; i < 8; ++i)
+                    for (int c = 0; c < 3; ++c)
+                        EXPECT_NEAR(pixels[(i / 4) * width + i % 4][c], seen[i % 4][c], tolerance)
+                            << reader << " pixel " << i << " channel " << c;
+                if (width > 4) {
+                    EXPECT_EQ(pixels.back(), (Rgb{1, 1, 1})) << reader << ": no block reached it";
+                }
+            }
+            const Rgb magick = imagemagick_merged(file, 1, 1, dir.file("pixel.txt"));
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(magick[c], seen[1][c], 1.5 / 255) << "ImageMagick " << c;
+        }
+}
+
+}  // namespace

@@ -179,6 +179,112 @@ TEST(PsdWriter, StreamedBlocksLandInPlace) {
     EXPECT_EQ(static_cast<unsigned char>(b[o + 2 + pixel - 1]), 0) << "no block reached it";
 }
 
+// Where the merged image section of a PSD file written here begins: its compression code.
+size_t merged_section(const std::string& b) {
+    const size_t s = layer_section(b);
+    return s + 4 + be32(b, s);
+}
+
+// With a picture layer the merged image shows it over white (the merged image has no alpha):
+// whole files from the layer's pixels (white outside the layer), RLE; streamed files raw, filled
+// by the picture's blocks, white where none arrived. Readers of the merged image alone see it.
+TEST(PsdWriter, ThePictureLayerIsTheMergedImageOverWhite) {
+    {
+        Psd::Document d(4, 2, 8, false);
+        // A 3 x 2 layer at column 1: opaque, half covered, transparent; blue, green, red, alpha.
+        auto* pixels = new unsigned char[3 * 2 * 4]();
+        const unsigned char first[8] = {30, 20, 10, 255, 200, 0, 100, 128};
+        std::memcpy(pixels, first, sizeof first);
+        ASSERT_TRUE(d.addLayer8Bit(pixels, 3, 2, 1, 0, "picture", 255, true));
+        d.setPictureLayer(0);
+        const auto file = scratch("picture.psd");
+        ASSERT_TRUE(d.save(file.string(), Psd::Raw));
+        EXPECT_EQ(be16(bytes_of(file), merged_section(bytes_of(file))), Psd::Rle);
+        auto back = Psd::Document::load(file.string(), Psd::LoadComposite);
+        ASSERT_NE(back, nullptr);
+        const unsigned char* m = back->compositePixels();
+        ASSERT_NE(m, nullptr);
+        auto at = [&](int x, int y) {
+            return std::vector<int>(m + (y * 4 + x) * 4, m + (y * 4 + x) * 4 + 4);
+        };
+        EXPECT_EQ(at(0, 0), (std::vector<int>{255, 255, 255, 255})) << "outside the layer";
+        EXPECT_EQ(at(1, 0), (std::vector<int>{30, 20, 10, 255}));
+        EXPECT_EQ(at(2, 0), (std::vector<int>{227, 127, 177, 255})) << "c x 128/255 + 255 x 127/255";
+        EXPECT_EQ(at(3, 0), (std::vector<int>{255, 255, 255, 255})) << "transparent";
+    }
+    {
+        Psd::Document d(2, 1, 32, false);
+        auto* pixels =
+            new float[2 * 4]{1.0f, 2.5f, 0.5f, -1.0f, 0.25f, 0.8f, 0.4f, 0.0f};  // alpha, red, green, blue
+        ASSERT_TRUE(d.addLayer32Bit(pixels, 2, 1, 0, 0, "picture", 255, true));
+        d.setPictureLayer(0);
+        const auto file = scratch("picture32.psd");
+        ASSERT_TRUE(d.save(file.string(), Psd::Raw));
+        auto back = Psd::Document::load(file.string(), Psd::LoadComposite);
+        ASSERT_NE(back, nullptr);
+        ASSERT_NE(back->compositePixels(), nullptr);
+        float m[8];
+        std::memcpy(m, back->compositePixels(), sizeof m);
+        EXPECT_EQ(std::vector<float>(m, m + 4), (std::vector<float>{1.0f, 2.5f, 0.5f, -1.0f}))
+            << "values kept";
+        EXPECT_FLOAT_EQ(m[5], 0.8f * 0.25f + 0.75f);
+        EXPECT_FLOAT_EQ(m[6], 0.4f * 0.25f + 0.75f);
+        EXPECT_FLOAT_EQ(m[7], 0.75f);
+    }
+    {
+        // Rows whose PackBits encoding is at its longest (literals of two bytes between equal
+        // pairs: three bytes for two) come back whole.
+        constexpr int w = 600;
+        Psd::Document d(w, 1, 8, false);
+        auto* pixels = new unsigned char[w * 4];
+        for (int x = 0; x < w; ++x) {
+            const unsigned char v = x % 3 == 0 ? 10 : 20;
+            pixels[4 * x + 0] = v;
+            pixels[4 * x + 1] = static_cast<unsigned char>(v + 1);
+            pixels[4 * x + 2] = static_cast<unsigned char>(v + 2);
+            pixels[4 * x + 3] = 255;
+        }
+        ASSERT_TRUE(d.addLayer8Bit(pixels, w, 1, 0, 0, "picture", 255, true));
+        d.setPictureLayer(0);
+        const auto file = scratch("worst_rows.psd");
+        ASSERT_TRUE(d.save(file.string(), Psd::Raw));
+        auto back = Psd::Document::load(file.string(), Psd::LoadComposite);
+        ASSERT_NE(back, nullptr);
+        const unsigned char* m = back->compositePixels();
+        ASSERT_NE(m, nullptr);
+        int wrong = 0;
+        for (int x = 0; x < w; ++x) {
+            const int v = x % 3 == 0 ? 10 : 20;
+            if (m[4 * x] != v || m[4 * x + 1] != v + 1 || m[4 * x + 2] != v + 2 || m[4 * x + 3] != 255) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    {
+        Psd::Document d(
+            640, 480, 8,
+            {{"end", 3, Psd::key("norm")}, {"rgb", 0, Psd::key("norm")}, {"g", 2, Psd::key("norm")}}, false);
+        d.setPictureLayer(1);
+        const auto file = scratch("streamed_picture.psd");
+        ASSERT_TRUE(d.beginSave(file.string(), Psd::Raw));
+        const unsigned char block[8] = {1, 2, 3, 4, 5, 6, 7, 255};  // red, green, blue, alpha
+        d.writeBlock8Bit(block, 2, 1, 10, 20, 1);
+        d.writeBlock8Bit(block, 2, 1, 30, 20, 0);  // a group's index: not the picture
+        ASSERT_TRUE(d.close());
+        EXPECT_EQ(be16(bytes_of(file), merged_section(bytes_of(file))), Psd::Raw);
+        auto back = Psd::Document::load(file.string(), Psd::LoadComposite);
+        ASSERT_NE(back, nullptr);
+        const unsigned char* m = back->compositePixels();
+        ASSERT_NE(m, nullptr);
+        auto at = [&](int x, int y) {
+            return std::vector<int>(m + (y * 640 + x) * 4, m + (y * 640 + x) * 4 + 4);
+        };
+        EXPECT_EQ(at(10, 20), (std::vector<int>{251, 251, 251, 255})) << "alpha 4 of 255";
+        EXPECT_EQ(at(11, 20), (std::vector<int>{7, 6, 5, 255}));
+        EXPECT_EQ(at(0, 0), (std::vector<int>{255, 255, 255, 255})) << "no block reached it";
+        EXPECT_EQ(at(31, 20), (std::vector<int>{255, 255, 255, 255}));
+    }
+}
+
 // A compression the writer does not know is refused before anything is written: the older file
 // stays. A folder that does not exist fails the save and creates nothing.
 TEST(PsdWriter, FailuresLeaveNoHalfFile) {

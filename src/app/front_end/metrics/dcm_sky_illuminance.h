@@ -19,12 +19,16 @@ namespace sensor_point_evaluation {
 float groundLuminance(const sky_matrix::Column& column);
 
 // The sky matrix as the combination reads it, made once per run: per hour the luminance of each
-// patch times its solid angle (the ground's from groundLuminance), so that an hour's illuminance
-// is the dot product of a point's 146 coefficients with the hour's row. Rows are padded with
-// zeros to a multiple of 8 values. Hours beyond the weather's records are not made.
+// patch times its solid angle, then the patches' luminance gradients in altitude times their
+// solid angles (all but the zenith cap's), all scaled as the source tells (the matrix read as the
+// sky it stands for; the ground's luminance from groundLuminance), so that an hour's illuminance
+// is the dot product of a point's 146 coefficients, followed by its 144 first moments in altitude
+// where it has them, with the hour's row. Rows are padded with zeros to a multiple of 8 values. Hours
+// beyond the weather's records are not made.
 class SkyLuminanceMatrix {
 public:
-    static constexpr std::size_t stride = 152;
+    static constexpr std::size_t momentPatches = 144;
+    static constexpr std::size_t stride = 296;
 
     SkyLuminanceMatrix() = default;
     SkyLuminanceMatrix(const std::vector<sky_matrix::Column>& skyMatrix, const weather_data& weather);
@@ -42,6 +46,11 @@ private:
 // blocks of hours and lists, so each block of the matrix is read once for all lists.
 void accumulateSkyIlluminance(const SkyLuminanceMatrix& matrix, const float* const* coefficients,
                               float* const* outputs, std::size_t count, std::size_t hours);
+// The same with each list's 144 first moments in altitude (moments[k] may be null, moments too:
+// none).
+void accumulateSkyIlluminance(const SkyLuminanceMatrix& matrix, const float* const* coefficients,
+                              const float* const* moments, float* const* outputs, std::size_t count,
+                              std::size_t hours);
 
 // One value per column of the matrix. Hours beyond the weather's records stay 0.
 std::vector<float> skyIlluminanceSeries(const std::vector<sky_matrix::Column>& skyMatrix,

@@ -594,6 +594,11 @@ protected:
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
         env.insert("HOME", dir.path());
         env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        // A runtime folder of its own: without one Qt warns on the error output the test reads.
+        QDir(dir.path()).mkpath("run");
+        QFile::setPermissions(dir.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ExeOwner);
+        env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(dir.path());
         program.start(QStringLiteral(SOLMERE_BIN_DIR "/obrant"), arguments);

@@ -1,0 +1,339 @@
+// The two paths of the program agree on the same room: the daylight coefficients of an annual
+// study, applied to one sky or one sun, and the paths traced under that sky or sun alone. The
+// room is the side-lit room of the outside reference (tests/data/sidelit_room), imported from its
+// OBJ file; its 117 points are compared row by row (distance from the window).
+// - The sky: the coefficients applied through the annual combination to the patch luminances of
+//   one CIE overcast sky as the annual sky matrix holds them (each patch's luminance at its
+//   centre, scaled so that the patches seen from their centres give the diffuse horizontal
+//   illuminance), against the sensor-point path under the program's own overcast sky.
+// - The sun: the indirect sun from the sun's own direction, as the annual evaluation takes it,
+//   against the paths traced under that sun with a black sky.
+// With SOLMERE_ACCURACY_TABLE set the tests print each row (lines PATHS).
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "dcm_sky_illuminance.h"
+#include "direction_sets.h"
+#include "export_model.h"
+#include "model/scene.h"
+#include "model/surface_material.h"
+#include "one_sky_points.h"
+#include "plugin_folder.h"
+#include "render_session.h"
+#include "render_task.h"
+#include "sensor_point_dcm.h"
+#include "sky_illuminance.h"
+#include "sky_sun.h"
+#include "solmere_test_paths.h"
+#include "spherical_point_set.h"
+#include "weather/sky_division.h"
+
+namespace {
+
+constexpr int kScheme = sky_division::patches_145_dc;
+
+void ensureApplication() {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "obrant_front_end_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+double luminance(const vornColor& c) {
+    return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+}
+
+bool printing() {
+    return std::getenv("SOLMERE_ACCURACY_TABLE") != nullptr;
+}
+
+// The reference's points (x y z of each line of its table), in its order.
+std::vector<vornVector> referencePoints() {
+    std::vector<vornVector> out;
+    QFile f(QStringLiteral(SOLMERE_TEST_DATA_DIR "/sidelit_room/df_reference_sharp_horizon.csv"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return out;
+    bool head = true;
+    while (!f.atEnd()) {
+        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        if (head) {
+            head = false;
+            continue;
+        }
+        const QStringList v = line.split(',');
+        if (v.size() >= 3) out.push_back({v[0].toDouble(), v[1].toDouble(), v[2].toDouble()});
+    }
+    return out;
+}
+
+// One sky patch row of the annual sky matrix under the CIE overcast sky of unit diffuse
+// horizontal illuminance, as gendaymtx scales its patches, over a ground of 0.2.
+sky_matrix::Column overcastColumn() {
+    double horizontal = 0.0;
+    std::vector<double> shape(146, 0.0);
+    for (int p = 1; p < 146; ++p) {
+        const double z = std::cos(sky_division::patch_centre(p, kScheme).theta);
+        shape[p] = (1.0 + 2.0 * z) / 3.0;
+        horizontal += shape[p] * sky_division::patch_solid_angle(p, kScheme) * z;
+    }
+    sky_matrix::Column column{};
+    for (int k = 0; k < 3; ++k) column[k] = static_cast<float>(0.2 / M_PI);
+    for (int p = 1; p < 146; ++p)
+        for (int k = 0; k < 3; ++k) column[3 * p + k] = static_cast<float>(shape[p] / horizontal);
+    return column;
+}
+
+// Per row of the reference's grid: the means of two lists of values.
+struct Row {
+    double y = 0, a = 0, b = 0;
+    int n = 0;
+};
+std::vector<Row> rows(const std::vector<vornVector>& points, const std::vector<double>& a,
+                      const std::vector<double>& b) {
+    std::map<double, Row> by_y;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        Row& r = by_y[points[i].y];
+        r.y = points[i].y;
+        r.a += a[i];
+        r.b += b[i];
+        ++r.n;
+    }
+    std::vector<Row> out;
+    for (auto& [y, r] : by_y) out.push_back(r);
+    return out;
+}
+
+// The precision of a comparison: the test's, a few seconds on the build machine; the accuracy
+// run's (SOLMERE_ACCURACY_PRECISE set), converged further on both sides (minutes).
+struct Precision {
+    double traced;                     // the traced paths' reflected part, relative standard error
+    const char* name;
+    bool coefficients_converged;       // the coefficients' paths at 0.4 % instead of the highest quality's
+};
+
+class CoefficientPaths : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureApplication();
+        if (!plugins.valid()) GTEST_SKIP() << "plug-ins not built";
+        points = referencePoints();
+        ASSERT_EQ(points.size(), 117u);
+        ASSERT_TRUE(document.imported.import_obj(QStringLiteral(SOLMERE_TEST_DATA_DIR "/sidelit_room/room.obj")));
+        document.imported_flag = 1;
+        for (float& c : document.building.surface_materials.surfaces[surface_material_set::exterior_ground].colour)
+            c = 0.2f;
+        document.location.sky_type = 16;  // CIE overcast
+        document.render.result_type = 2;  // daylight factor
+        document.render.new_rendering_method = 1;
+        document.render.quality = 10.0f;
+        geometry = render::make_geometry_source(document);
+        ASSERT_TRUE(geometry);
+        model = std::make_unique<render::ExportModel>(document, *geometry);
+    }
+
+    static Precision precision() {
+        if (std::getenv("SOLMERE_ACCURACY_PRECISE")) return {0.002, "precise", true};
+        return {0.006, "test", false};
+    }
+
+    // The traced paths' settings for a comparison: the reflected part's own error.
+    static void tight(render::OneSkySettings& s, double target) {
+        s.reflected.total_weights.clear();
+        s.reflected.error_target = target;
+        s.reflected.max_chunks = 8192;
+    }
+
+    // The coefficients of the points (the session's own: the room's model at the highest
+    // quality, or converged further): direct sky and sun, indirect records with their moments,
+    // and the indirect sun of the given directions.
+    struct Coefficients {
+        render::DirectionCoefficientMatrix direct_sun, indirect_sun;
+        render::DcmRecordMatrix direct_sky, indirect_sky;
+        render::DcmMomentMatrix moments, direct_moments;
+    };
+    bool coefficients(const std::vector<vornVector>& at, const std::vector<std::size_t>& indices,
+                      const std::vector<vornVector>& directions, const std::vector<vornVector>& suns,
+                      bool converged, Coefficients& out) {
+        const render::EvaluationPointLists lists{at, indices, directions};
+        render::DcmSession session(*model, kScheme, lists);
+        if (!session.usable()) return false;
+        QObject context;
+        const render::PatchEmissionTable table = render::sky_patch_emission_table(session.session());
+        if (!render::compute_direct_dcm(session.session(), table, lists, suns, out.direct_sun, out.direct_sky,
+                                        &context, {}, &out.direct_moments))
+            return false;
+        render::IndirectDcmSettings settings = render::indirect_dcm_settings(session.quality());
+        if (converged) {
+            settings.error_target = 0.004;
+            settings.max_chunks = 4096;
+        }
+        return render::compute_indirect_all_dcm(session.session(), lists, sky_division::patch_centres(3),
+                                                session.quality(), out.indirect_sky, out.indirect_sun, &context, {},
+                                                nullptr, static_cast<std::size_t>(-1), &suns, &out.moments,
+                                                &settings);
+    }
+
+    vorn_test::DeliveredPluginsWithAppm plugins{QStringLiteral(SOLMERE_BIN_DIR "/vornappm.so")};
+    scene document;
+    std::unique_ptr<render::ModelGeometrySource> geometry;
+    std::unique_ptr<render::ExportModel> model;
+    std::vector<vornVector> points;
+    const std::vector<vornVector> normals{{0, 0, 1}};
+};
+
+// The sky: the coefficients' interreflected part within 0.5 % of the traced paths' on every row.
+// Before, each sky patch's indirect light came from a sun at its centre and the matrix's patches
+// were read as uniform over their plain solid angles. At the test's precision (the highest
+// quality's coefficients) the rows scatter by up to 0.7 %: the test holds them to 1 %, the
+// accuracy run (SOLMERE_ACCURACY_PRECISE) to 0.5 %. The direct parts agree within 0.5 % too: with
+// the patches read as uniform they were 1.3 % apart far from the window, where the points see a
+// strip of sky low over the horizon (a patch's darker part), and the interreflected 1 % (the
+// walls deep in the room see it so).
+TEST_F(CoefficientPaths, OvercastSkyThroughTheCoefficientsMatchesTheTracedPaths) {
+    const Precision p = precision();
+    const std::vector<std::size_t> indices(points.size(), 0);
+    // The traced paths under the program's overcast sky, in daylight-factor percent.
+    std::vector<float> values;
+    float diffuse[3] = {0, 0, 0};
+    float sky = 0.0f;
+    render::OneSkyStatistics statistics;
+    render::SensorPointRun run;
+    run.adjust_one_sky = [&p](render::OneSkySettings& s) { tight(s, p.traced); };
+    run.one_sky_statistics = &statistics;
+    ASSERT_TRUE(render::compute_sensor_point_illuminance(*model, points, indices, normals, values, diffuse, sky,
+                                                         nullptr, {}, {}, run));
+    ASSERT_EQ(statistics.direct.size(), points.size());
+    const double open = luminance(vornColor(diffuse[0], diffuse[1], diffuse[2]));
+    ASSERT_GT(open, 0.0);
+
+    // The coefficients, through the annual combination, under unit diffuse horizontal illuminance.
+    Coefficients c;
+    ASSERT_TRUE(coefficients(points, indices, normals, {}, p.coefficients_converged, c));
+    ASSERT_EQ(c.moments.size(), points.size());
+    weather_data weather;
+    weather.diffuse_horizontal_illuminance = {1.0f};
+    const sensor_point_evaluation::SkyLuminanceMatrix matrix({overcastColumn()}, weather);
+    auto applied = [&](const render::DcmRecord& record, const render::DcmMoments* m) {
+        float e = 0.0f;
+        const float* d = record.data();
+        const float* first = m ? m->data() : nullptr;
+        float* out = &e;
+        sensor_point_evaluation::accumulateSkyIlluminance(matrix, &d, &first, &out, 1, 1);
+        return 100.0 * e;
+    };
+
+    std::vector<double> traced_direct, traced_inter, coefficient_direct, coefficient_inter, uniform_patches;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const double direct = 100.0 * luminance(statistics.direct[i]) / open;
+        traced_direct.push_back(direct);
+        traced_inter.push_back(values[i] - direct);
+        coefficient_direct.push_back(applied(c.direct_sky[i], &c.direct_moments[i]));
+        coefficient_inter.push_back(applied(c.indirect_sky[i], &c.moments[i]));
+        uniform_patches.push_back(applied(c.indirect_sky[i], nullptr));
+    }
+    const std::vector<Row> inter = rows(points, coefficient_inter, traced_inter);
+    const std::vector<Row> direct = rows(points, coefficient_direct, traced_direct);
+    const std::vector<Row> flat = rows(points, uniform_patches, traced_inter);
+    const double tolerance = p.coefficients_converged ? 0.005 : 0.01;
+    for (std::size_t k = 0; k < inter.size(); ++k) {
+        if (printing())
+            std::printf("PATHS %s sky y %.1f interreflected %.4f %.4f %+.2f%% (low patches uniform %+.2f%%) "
+                        "direct %.4f %.4f %+.2f%%\n",
+                        p.name, inter[k].y, inter[k].a / inter[k].n, inter[k].b / inter[k].n,
+                        100.0 * (inter[k].a / inter[k].b - 1.0), 100.0 * (flat[k].a / flat[k].b - 1.0),
+                        direct[k].a / direct[k].n, direct[k].b / direct[k].n,
+                        100.0 * (direct[k].a / direct[k].b - 1.0));
+        EXPECT_NEAR(inter[k].a, inter[k].b, tolerance * inter[k].b) << "interreflected, row y " << inter[k].y;
+        EXPECT_NEAR(direct[k].a, direct[k].b, 0.005 * direct[k].b) << "direct, row y " << direct[k].y;
+    }
+}
+
+// The sun: the indirect sun of the sun's own direction, as the annual evaluation takes it, within
+// 1 % of the paths traced under that sun alone on every row (at the test's precision the rows
+// scatter by up to 1.5 %: it holds them to 2 %, the accuracy run to 1 %); the sky patch nearest the sun,
+// which the annual evaluation took before, reads it 2 to 6 % high. The direct sun agrees too.
+TEST_F(CoefficientPaths, SunThroughTheCoefficientsMatchesTheTracedPaths) {
+    const Precision p = precision();
+    // A sun 30 degrees high, 20 degrees east of south, through the window (the room lies at y > 0).
+    const double altitude = 30.0 * M_PI / 180.0, azimuth = 20.0 * M_PI / 180.0;
+    const vornVector sun(std::sin(azimuth) * std::cos(altitude), -std::cos(azimuth) * std::cos(altitude),
+                         std::sin(altitude));
+    // The room's points, and one outside facing the sun, which gets its normal irradiance.
+    std::vector<vornVector> at = points;
+    at.push_back({3.5, -20.0, 1.0});
+    std::vector<std::size_t> indices(points.size(), 0);
+    indices.push_back(1);
+    const std::vector<vornVector> directions{{0, 0, 1}, sun};
+
+    // The coefficients with the indirect sun of the sun's direction and of the centre of the
+    // patch nearest it.
+    SphericalPointSet centres;
+    centres.points = sky_division::patch_centres(3);
+    const std::vector<vornVector> suns{sun, centres.points[centres.nearestIndex(sun)]};
+    Coefficients c;
+    ASSERT_TRUE(coefficients(at, indices, directions, suns, p.coefficients_converged, c));
+
+    // The paths under that sun, the sky black.
+    const render::EvaluationPointLists lists{at, indices, directions};
+    render::DcmSession session(*model, kScheme, lists);
+    ASSERT_TRUE(session.usable());
+    render::RenderSession& s = session.session();
+    auto* sky = dynamic_cast<DiscretizedUniformSkyShader*>(s.sky);
+    ASSERT_TRUE(sky);
+    ASSERT_TRUE(sky->setPatchIndex(0) && sky->setUseCustomGroundPatchIllum(true) &&
+                sky->setCustomGroundPatchIllum(0.0f) && sky->setCustomGroundPatchIllumSourceEmittance(0.0f));
+    render::reinitialize_shader(s, sky->shader());
+    ASSERT_TRUE(render::set_sun_direction(s.sun, sun) && render::set_sun_emittance(s.sun, render::dcm_sun_emittance));
+    render::reinitialize_shader(s, s.sun);
+    render::reset_illumination(s);
+    render::OneSkySettings settings = render::one_sky_settings(1.0);
+    tight(settings, p.traced);
+    std::vector<vornColor> irradiance;
+    render::OneSkyStatistics statistics;
+    QObject context;
+    ASSERT_TRUE(render::compute_one_sky_irradiance(s, at, indices, directions, settings, irradiance, &context, {},
+                                                   &statistics));
+    const double normal = luminance(statistics.direct.back());
+    ASSERT_GT(normal, 0.0);
+
+    std::vector<double> traced, own, patch, traced_direct, coefficient_direct;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        traced.push_back(luminance(irradiance[i]) - luminance(statistics.direct[i]));
+        own.push_back(c.indirect_sun[i][0] * normal);
+        patch.push_back(c.indirect_sun[i][1] * normal);
+        traced_direct.push_back(luminance(statistics.direct[i]));
+        coefficient_direct.push_back(c.direct_sun[i][0] * normal);
+    }
+    const std::vector<Row> by_own = rows(points, own, traced), by_patch = rows(points, patch, traced);
+    const std::vector<Row> direct = rows(points, coefficient_direct, traced_direct);
+    const double tolerance = p.coefficients_converged ? 0.01 : 0.02;
+    double largest_patch_error = 0.0;
+    for (std::size_t k = 0; k < by_own.size(); ++k) {
+        const Row& r = by_own[k];
+        const double patch_error = by_patch[k].a / by_patch[k].b - 1.0;
+        largest_patch_error = std::max(largest_patch_error, std::fabs(patch_error));
+        if (printing())
+            std::printf("PATHS %s sun y %.1f indirect traced %.2f own direction %+.2f%% nearest patch centre "
+                        "%+.2f%% direct %+.2f%%\n",
+                        p.name, r.y, r.b / r.n, 100.0 * (r.a / r.b - 1.0), 100.0 * patch_error,
+                        direct[k].b > 0.0 ? 100.0 * (direct[k].a / direct[k].b - 1.0) : 0.0);
+        EXPECT_NEAR(r.a, r.b, tolerance * r.b) << "indirect sun, row y " << r.y;
+        EXPECT_NEAR(direct[k].a, direct[k].b, 0.01 * direct[k].b + 1e-6 * normal) << "direct sun, row y " << r.y;
+    }
+    EXPECT_GT(largest_patch_error, 0.02);
+}
+
+}  // namespace
