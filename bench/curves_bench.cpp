@@ -180,7 +180,8 @@ void mesh(vornScene_api& api, bool tubes) {
         }
     api.object_begin("mesh", true);
     api.geometry_begin("triangles");
-    const vornPacked_array pv{v.data(), static_cast<int64_t>(v.size())}, pi{idx.data(), static_cast<int64_t>(idx.size())};
+    const vornPacked_array pv{v.data(), static_cast<int64_t>(v.size())},
+        pi{idx.data(), static_cast<int64_t>(idx.size())};
     api.parameter("vertices", VORN_TYPE_ARRAY | VORN_TYPE_COLOR, &pv);
     api.parameter("triangles", VORN_TYPE_ARRAY | VORN_TYPE_INT, &pi);
     api.geometry_end();
@@ -193,8 +194,10 @@ void cubic_mesh(vornScene_api& api) {
     std::vector<vornVectorf> v;
     std::vector<int32_t> idx;
     auto at = [](const vornVectorf* q, float t) {
-        const float a = (1 - t) * (1 - t) * (1 - t), b = 3 * t * (1 - t) * (1 - t), c = 3 * t * t * (1 - t), d = t * t * t;
-        return vornVectorf{a * q[0].x + b * q[1].x + c * q[2].x + d * q[3].x, a * q[0].y + b * q[1].y + c * q[2].y + d * q[3].y,
+        const float a = (1 - t) * (1 - t) * (1 - t), b = 3 * t * (1 - t) * (1 - t), c = 3 * t * t * (1 - t),
+                    d = t * t * t;
+        return vornVectorf{a * q[0].x + b * q[1].x + c * q[2].x + d * q[3].x,
+                           a * q[0].y + b * q[1].y + c * q[2].y + d * q[3].y,
                            a * q[0].z + b * q[1].z + c * q[2].z + d * q[3].z};
     };
     for (int c = 0; c < kCubics; ++c)
@@ -213,7 +216,8 @@ void cubic_mesh(vornScene_api& api) {
         }
     api.object_begin("mesh", true);
     api.geometry_begin("triangles");
-    const vornPacked_array pv{v.data(), static_cast<int64_t>(v.size())}, pi{idx.data(), static_cast<int64_t>(idx.size())};
+    const vornPacked_array pv{v.data(), static_cast<int64_t>(v.size())},
+        pi{idx.data(), static_cast<int64_t>(idx.size())};
     api.parameter("vertices", VORN_TYPE_ARRAY | VORN_TYPE_COLOR, &pv);
     api.parameter("triangles", VORN_TYPE_ARRAY | VORN_TYPE_INT, &pi);
     api.geometry_end();
@@ -230,15 +234,32 @@ vornScene* scene(int kind) {
     s = std::make_unique<vorn_test::Session>(std::initializer_list<const char*>{"vorngeometry_nurbs.so"});
     vornScene_api& api = s->api();
     switch (kind) {
-        case 0: yarn(api, 0); break;
-        case 1: mesh(api, true); break;
-        case 2: yarn(api, 2); break;
-        case 3: yarn(api, 1); break;
-        case 4: mesh(api, false); break;
-        case 5: curves2(api, 1); break;
-        case 6: curves2(api, 0); break;
-        case 7: curves4(api); break;
-        default: cubic_mesh(api);
+        case 0:
+            yarn(api, 0);
+            break;
+        case 1:
+            mesh(api, true);
+            break;
+        case 2:
+            yarn(api, 2);
+            break;
+        case 3:
+            yarn(api, 1);
+            break;
+        case 4:
+            mesh(api, false);
+            break;
+        case 5:
+            curves2(api, 1);
+            break;
+        case 6:
+            curves2(api, 0);
+            break;
+        case 7:
+            curves4(api);
+            break;
+        default:
+            cubic_mesh(api);
     }
     api.end_scene();
     s->render->setup(VORN_SETUP_ALL);

@@ -20,7 +20,8 @@ struct Frame {
     vornOptix context{0, -1};
     Frame() {
         cuda_sim::configure({{"Sim A", size_t(4000) << 20}});
-        vorn_optix_test::setLibrary((std::string(SOLMERE_BIN_DIR) + "/../test_bin/libnvoptix_sim.so").c_str());
+        vorn_optix_test::setLibrary(
+            (std::string(SOLMERE_BIN_DIR) + "/../test_bin/libnvoptix_sim.so").c_str());
         session.scene()->options.width = 1920;
         session.scene()->options.height = 1080;
         context.init(session.scene());

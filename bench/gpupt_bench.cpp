@@ -31,7 +31,8 @@ BENCHMARK(BM_ByteFrameFullHd)->Unit(benchmark::kMillisecond);
 
 // Level 0 of an environment image of the given kind and channel count into RGBA floats.
 void BM_EnvironmentPixels(benchmark::State& state) {
-    const int32_t kind = static_cast<int32_t>(state.range(0)), channels = static_cast<int32_t>(state.range(1));
+    const int32_t kind = static_cast<int32_t>(state.range(0)),
+                  channels = static_cast<int32_t>(state.range(1));
     const size_t pixels = size_t(4096) * 2048;
     std::vector<uint8_t> image(pixels * size_t(channels));
     uint32_t seed = 777;
@@ -47,7 +48,10 @@ void BM_EnvironmentPixels(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pixels));
 }
-BENCHMARK(BM_EnvironmentPixels)->Args({VORN_IMAGE_RGBE, 4})->Args({VORN_IMAGE_RGB8, 3})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnvironmentPixels)
+    ->Args({VORN_IMAGE_RGBE, 4})
+    ->Args({VORN_IMAGE_RGB8, 3})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

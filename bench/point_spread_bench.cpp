@@ -36,7 +36,6 @@ double cpu_now() {
 
 constexpr int kSeeds = 10;
 
-
 void BM_HousePointSpread(benchmark::State& state) {
     scene document;
     if (!project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &document)) {
@@ -79,9 +78,9 @@ void BM_HousePointSpread(benchmark::State& state) {
             float diffuse[3] = {0.0f, 0.0f, 0.0f};
             float sky = 0.0f;
             const double c0 = cpu_now();
-            const bool ok = render::compute_sensor_point_illuminance(model, positions, indices, normals, values,
-                                                                     diffuse, sky, nullptr, {}, {}, run,
-                                                                     &standard_errors);
+            const bool ok =
+                render::compute_sensor_point_illuminance(model, positions, indices, normals, values, diffuse,
+                                                         sky, nullptr, {}, {}, run, &standard_errors);
             cpu += cpu_now() - c0;
             if (!ok || values.size() != n) {
                 state.SkipWithError("the sensor points could not be evaluated");
@@ -94,8 +93,8 @@ void BM_HousePointSpread(benchmark::State& state) {
     }
     std::printf("quality %d (window %d), %d seeds, %.2f CPU-s a run\n", static_cast<int>(state.range(0)),
                 static_cast<int>(10 * state.range(0)), kSeeds, cpu / kSeeds);
-    std::printf("%5s %7s %7s %9s %9s %9s %9s %9s\n", "point", "x", "y", "mean DF", "spread", "lowest", "highest",
-                "estimate");
+    std::printf("%5s %7s %7s %9s %9s %9s %9s %9s\n", "point", "x", "y", "mean DF", "spread", "lowest",
+                "highest", "estimate");
     double largest = 0.0, largest_estimate = 0.0, largest_low = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         double sum = 0.0, squares = 0.0, lo = 1e30, hi = -1e30, estimate = 0.0;
@@ -112,12 +111,13 @@ void BM_HousePointSpread(benchmark::State& state) {
         estimate /= kSeeds;
         // Points in closed furniture read nothing.
         if (mean < 1e-3) {
-            std::printf("%5zu %7.2f %7.2f %9.4f %9s\n", i, positions[i].x, positions[i].y, mean, "(no light)");
+            std::printf("%5zu %7.2f %7.2f %9.4f %9s\n", i, positions[i].x, positions[i].y, mean,
+                        "(no light)");
             continue;
         }
         std::printf("%5zu %7.2f %7.2f %8.4f%% %8.2f%% %+8.2f%% %+8.2f%% %8.2f%%\n", i, positions[i].x,
-                    positions[i].y, mean, 100.0 * sd / mean, 100.0 * (lo / mean - 1.0), 100.0 * (hi / mean - 1.0),
-                    100.0 * estimate / mean);
+                    positions[i].y, mean, 100.0 * sd / mean, 100.0 * (lo / mean - 1.0),
+                    100.0 * (hi / mean - 1.0), 100.0 * estimate / mean);
         if (mean >= 1.0) {
             largest = std::max(largest, 100.0 * sd / mean);
             largest_estimate = std::max(largest_estimate, 100.0 * estimate / mean);

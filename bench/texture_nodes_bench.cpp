@@ -81,7 +81,8 @@ void bombImages() {
                     float* c = px + 4 * (64 * j + i);
                     const float x = (k ? 63 - i : i) / 63.0f, y = j / 63.0f;
                     c[0] = x, c[1] = y, c[2] = 1.0f - x * y;
-                    c[3] = k ? ((x - 0.5f) * (x - 0.5f) + (y - 0.5f) * (y - 0.5f) < 0.25f ? 1.0f : 0.0f) : 1.0f;
+                    c[3] =
+                        k ? ((x - 0.5f) * (x - 0.5f) + (y - 0.5f) * (y - 0.5f) < 0.25f ? 1.0f : 0.0f) : 1.0f;
                 }
             vorn_image_db_add(session().scene(), k ? "bomb_b" : "bomb_a", image);
         }
@@ -241,10 +242,12 @@ vornMaterial* flakesCube() {
         api.geometry_begin("triangles");
         vornVectorf v[8];
         for (int i = 0; i < 8; ++i) v[i] = {i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f};
-        const int32_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        const int32_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                     {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
         int32_t idx[36];
         for (int f = 0; f < 6; ++f) {
-            const int32_t t[6] = {faces[f][0], faces[f][1], faces[f][2], faces[f][0], faces[f][2], faces[f][3]};
+            const int32_t t[6] = {faces[f][0], faces[f][1], faces[f][2],
+                                  faces[f][0], faces[f][2], faces[f][3]};
             for (int k = 0; k < 6; ++k) idx[6 * f + k] = t[k];
         }
         const vornPacked_array pv{v, 8}, pi{idx, 36};
@@ -338,7 +341,8 @@ void BM_FibreReflection(benchmark::State& state) {
 }
 
 void BM_FibreTransmission(benchmark::State& state) {
-    vorn::tex::FibreTransmissionSampler lobe(fibreHit(), {0, 0, 1}, {0.8f, 0.6f, 0.4f}, 0.15f, 0.3f, 1.0f / 1.5f);
+    vorn::tex::FibreTransmissionSampler lobe(fibreHit(), {0, 0, 1}, {0.8f, 0.6f, 0.4f}, 0.15f, 0.3f,
+                                             1.0f / 1.5f);
     lobeLoop(state, lobe);
 }
 

@@ -1,14 +1,14 @@
 // Files the texture node benchmark reads, written once per run into a private folder: the volume
 // of the volume texture (written by OpenVDB itself; its headers stay in this file).
 
+#include "texture_nodes_bench_files.h"
+
 #include <openvdb/openvdb.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <string>
-
-#include "texture_nodes_bench_files.h"
 
 namespace texture_bench {
 
@@ -17,7 +17,8 @@ namespace {
 struct Folder {
     std::string path;
     Folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "texture_nodes_bench_XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "texture_nodes_bench_XXXXXX").string();
         if (mkdtemp(pattern.data())) path = pattern;
     }
     ~Folder() {
@@ -43,7 +44,8 @@ std::string volumeFile() {
         for (int k = 0; k < 64; ++k)
             for (int j = 0; j < 64; ++j)
                 for (int i = 0; i < 64; ++i)
-                    acc.setValue(openvdb::Coord(i, j, k), 0.5f + 0.5f * std::sin(0.2f * i + 0.3f * j + 0.1f * k));
+                    acc.setValue(openvdb::Coord(i, j, k),
+                                 0.5f + 0.5f * std::sin(0.2f * i + 0.3f * j + 0.1f * k));
         const std::string path = folder().path + "/density.vdb";
         openvdb::io::File file(path);
         file.write({grid});

@@ -16,8 +16,8 @@
 #include "vorn/render.h"
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
-#include "vorn_test_support.h"
 #include "vorn/shader.h"
+#include "vorn_test_support.h"
 
 namespace {
 

@@ -78,7 +78,8 @@ void BM_ZipExtract(benchmark::State& state) {
         reset_peak();
         const long before = status_kb("VmRSS");
         NZipCore zip(dir.filePath("in.zip"), false, false);
-        if (!zip.extract(dir.filePath("x"), true, QString(), QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        if (!zip.extract(dir.filePath("x"), true, QString(),
+                         QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             state.SkipWithError("extract failed");
         added_kb = std::max(added_kb, status_kb("VmHWM") - before);
     }

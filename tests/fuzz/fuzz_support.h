@@ -16,7 +16,8 @@ namespace fuzz {
 
 inline QString put(const std::uint8_t* data, std::size_t size, const char* name) {
     static const QString folder = [] {
-        const QDir base = QDir(QStringLiteral("/dev/shm")).exists() ? QDir(QStringLiteral("/dev/shm")) : QDir::temp();
+        const QDir base =
+            QDir(QStringLiteral("/dev/shm")).exists() ? QDir(QStringLiteral("/dev/shm")) : QDir::temp();
         const QString f =
             base.filePath(QStringLiteral("solmere-fuzz-%1").arg(QCoreApplication::applicationPid()));
         QDir().mkpath(f);

@@ -47,7 +47,8 @@ const Files kClean = {
     {"app/shell/util.h", "#pragma once\n"},
     {"app/shell/main.cpp",
      "#include \"util.h\"\n#include \"floor_plan.cpp\"\n#include \"vorn/types.h\"\n#include \"sky.h\"\n"},
-    {"app/model/CMakeLists.txt", "add_library(low_lib STATIC house.h)\ntarget_link_libraries(low_lib sky_lib)\n"},
+    {"app/model/CMakeLists.txt",
+     "add_library(low_lib STATIC house.h)\ntarget_link_libraries(low_lib sky_lib)\n"},
     {"app/edit/CMakeLists.txt",
      "add_library(mid_lib STATIC floor_plan.cpp)\n"
      "target_link_libraries(mid_lib\n  PUBLIC low_lib Qt6::Core)\n"},
@@ -117,7 +118,8 @@ TEST(CheckLayers, NamesEachFaultByFileAndLine) {
          1,
          {"src/app/edit/tools/tool.h:3: edit/tools (rank 1) includes shell (rank 2): main.cpp"}},
         {"circle between two units of one rank",
-         {{"app/edit/tools/tool.h", "#pragma once\n#include \"mode.h\"\n"}, {"app/edit/mode.h", "#pragma once\n"}},
+         {{"app/edit/tools/tool.h", "#pragma once\n#include \"mode.h\"\n"},
+          {"app/edit/mode.h", "#pragma once\n"}},
          1,
          {"circle between units: edit -> edit/tools -> edit", "  edit -> edit/tools: src/app/edit/mode.cpp:1",
           "  edit/tools -> edit: src/app/edit/tools/tool.h:2"}},
@@ -172,11 +174,9 @@ TEST(CheckLayers, NamesEachFaultByFileAndLine) {
            "solmere_add_plugin(sun_plugin SOURCES sun.cpp)\n"
            "target_link_libraries(sun_plugin PRIVATE \"$<LINK_LIBRARY:WHOLE_ARCHIVE,low_lib>\")\n"}},
          1,
-         {"src/plugins/sun/CMakeLists.txt:2: sun_plugin (plugins, tier 2) links low_lib (app, tier 2, beside it)"}},
-        {"folder in no tier",
-         {{"extras/probe.cpp", "\n"}},
-         1,
-         {"src/extras: lies in no tier"}},
+         {"src/plugins/sun/CMakeLists.txt:2: sun_plugin (plugins, tier 2) links low_lib (app, tier 2, beside "
+          "it)"}},
+        {"folder in no tier", {{"extras/probe.cpp", "\n"}}, 1, {"src/extras: lies in no tier"}},
     };
     for (const Case& c : cases) {
         const CheckRun run = check(c.changes, c.listed);

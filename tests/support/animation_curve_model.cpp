@@ -32,10 +32,14 @@ QVariant AnimationCurveModel::vertexData(int index, NVertexData datum) {
     if (!vertexHasData(index, datum)) return QVariant();
     const vorn::AnimationKey& k = curve_.keyAt(index);
     switch (datum) {
-        case NVertexPosition: return point(k.position);
-        case NVertexTangent1: return point(k.in);
-        case NVertexTangent2: return point(k.out);
-        default: return QVariant();
+        case NVertexPosition:
+            return point(k.position);
+        case NVertexTangent1:
+            return point(k.in);
+        case NVertexTangent2:
+            return point(k.out);
+        default:
+            return QVariant();
     }
 }
 
@@ -54,7 +58,8 @@ void AnimationCurveModel::setVertexData(int index, NVertexData datum, const QVar
         if (datum == NVertexPosition) {
             double x = p.x();
             if (index > 0) x = std::max(x, static_cast<double>(curve_.keyAt(index - 1).position.x));
-            if (index + 1 < curve_.keyCount()) x = std::min(x, static_cast<double>(curve_.keyAt(index + 1).position.x));
+            if (index + 1 < curve_.keyCount())
+                x = std::min(x, static_cast<double>(curve_.keyAt(index + 1).position.x));
             const QPointF delta = QPointF(x, p.y()) - point(k.position);
             k.position = vector(QPointF(x, p.y()));
             k.in = vector(point(k.in) + delta);

@@ -20,7 +20,8 @@ public:
     int vertexCount() const override { return curve_.keyCount(); }
     bool vertexHasData(int index, NVertexData datum) override;
     QVariant vertexData(int index, NVertexData datum) override;
-    void setVertexData(int index, NVertexData datum, const QVariant& value, const ViewTransform* transform) override;
+    void setVertexData(int index, NVertexData datum, const QVariant& value,
+                       const ViewTransform* transform) override;
     QPainterPath paintCurve(const QRectF& rect) override;
     QRectF boundingRect() override;
     void addVertex(float x) override;

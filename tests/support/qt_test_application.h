@@ -24,8 +24,8 @@ private:
     Application* app_ = nullptr;
 };
 
-#define SOLMERE_QT_TEST_APPLICATION(Application, name)                                   \
-    namespace {                                                                          \
-    [[maybe_unused]] ::testing::Environment* const qt_test_application =                 \
-        ::testing::AddGlobalTestEnvironment(new QtTestApplication<Application>(name));   \
+#define SOLMERE_QT_TEST_APPLICATION(Application, name)                                 \
+    namespace {                                                                        \
+    [[maybe_unused]] ::testing::Environment* const qt_test_application =               \
+        ::testing::AddGlobalTestEnvironment(new QtTestApplication<Application>(name)); \
     }

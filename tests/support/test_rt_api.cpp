@@ -7,7 +7,9 @@
 namespace vorn_test {
 
 namespace {
-bool knownKind(unsigned kind) { return kind == 60 || kind == 74 || kind == 82; }
+bool knownKind(unsigned kind) {
+    return kind == 60 || kind == 74 || kind == 82;
+}
 }  // namespace
 
 TestRtApi::TestRtApi() : thread_([this] { run(); }) {}
@@ -55,7 +57,9 @@ void TestRtApi::waitForRenderThread() {
     idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
 }
 
-bool TestRtApi::onRenderThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+bool TestRtApi::onRenderThread() const {
+    return std::this_thread::get_id() == thread_.get_id();
+}
 
 void TestRtApi::holdRenderThread(bool hold) {
     {

@@ -49,7 +49,7 @@ public:
     bool sync() override { return {}; }
     void process_updates(bool /*wait*/) override {}
     void render_restart(bool /*force*/) override {}
-    void call_back_post(bool (*/*function*/)(void*), void* /*argument*/) override {}
+    void call_back_post(bool (* /*function*/)(void*), void* /*argument*/) override {}
     void pause(bool /*pause*/, bool /*wait*/) override {}
     bool is_paused() override { return {}; }
     void pause_state_get(bool* /*paused*/, bool* /*pause_requested*/) override {}
@@ -81,17 +81,24 @@ public:
     void password_set(const char* /*password*/) override {}
     bool settings_get(vornRT_settings* /*block*/, unsigned /*kind*/) override { return {}; }
     bool settings_set(const vornRT_settings* /*block*/, unsigned /*kind*/) override { return {}; }
-    bool environment_settings_get(void* /*record*/, unsigned /*camera_id*/, bool /*alternate*/) override { return {}; }
+    bool environment_settings_get(void* /*record*/, unsigned /*camera_id*/, bool /*alternate*/) override {
+        return {};
+    }
     bool environment_settings_set(const void* /*record*/) override { return {}; }
     bool camera_get_active(vornRT_camera& /*record*/) override { return {}; }
     bool camera_get(unsigned /*id*/, vornRT_camera& /*record*/) override { return {}; }
     bool camera_use(unsigned /*id*/) override { return {}; }
     unsigned camera_new(const char* /*name*/) override { return {}; }
     bool camera_update_active(const vornRT_camera& /*record*/) override { return {}; }
-    bool camera_set(unsigned /*id*/, const vornRT_camera& /*record*/, bool /*sync_environment*/, bool /*activate*/) override { return {}; }
+    bool camera_set(unsigned /*id*/, const vornRT_camera& /*record*/, bool /*sync_environment*/,
+                    bool /*activate*/) override {
+        return {};
+    }
     bool camera_remove(unsigned /*id*/) override { return {}; }
     bool pick(int /*x*/, int /*y*/, vornRT_pick& /*result*/, int /*flags*/) override { return {}; }
-    bool primary_ray_get(int /*x*/, int /*y*/, double /*origin*/[3], double /*direction*/[3]) override { return {}; }
+    bool primary_ray_get(int /*x*/, int /*y*/, double /*origin*/[3], double /*direction*/[3]) override {
+        return {};
+    }
     vornRay* ray_get() override { return {}; }
     bool object_mesh_set(unsigned /*item_id*/, vornRT_mesh& /*mesh*/) override { return {}; }
     bool object_mesh_get(unsigned /*item_id*/, vornRT_mesh& /*mesh*/) override { return {}; }
@@ -100,12 +107,25 @@ public:
     bool object_delete(int /*object_id*/) override { return {}; }
     bool object_undelete(int /*object_id*/) override { return {}; }
     bool object_center_get(unsigned /*object_id*/, double /*centre*/[3]) override { return {}; }
-    bool object_bounds_get(unsigned /*object_id*/, double /*min*/[3], double /*max*/[3]) override { return {}; }
-    bool object_rounded_edges_set(unsigned /*object_id*/, float /*value1*/, float /*value2*/) override { return {}; }
-    bool object_rounded_edges_get(unsigned /*object_id*/, float* /*value1*/, float* /*value2*/) override { return {}; }
-    bool object_transform_set(unsigned /*object_id*/, const vornMatrix& /*first*/, const vornMatrix& /*second*/, bool /*fast*/) override { return {}; }
-    bool group_transform(vornObject* /*group*/, const vornMatrix& /*matrix*/, bool /*fast*/) override { return {}; }
-    bool group_item_transform(unsigned /*item_id*/, const vornMatrix& /*matrix*/, int /*mode*/) override { return {}; }
+    bool object_bounds_get(unsigned /*object_id*/, double /*min*/[3], double /*max*/[3]) override {
+        return {};
+    }
+    bool object_rounded_edges_set(unsigned /*object_id*/, float /*value1*/, float /*value2*/) override {
+        return {};
+    }
+    bool object_rounded_edges_get(unsigned /*object_id*/, float* /*value1*/, float* /*value2*/) override {
+        return {};
+    }
+    bool object_transform_set(unsigned /*object_id*/, const vornMatrix& /*first*/,
+                              const vornMatrix& /*second*/, bool /*fast*/) override {
+        return {};
+    }
+    bool group_transform(vornObject* /*group*/, const vornMatrix& /*matrix*/, bool /*fast*/) override {
+        return {};
+    }
+    bool group_item_transform(unsigned /*item_id*/, const vornMatrix& /*matrix*/, int /*mode*/) override {
+        return {};
+    }
     bool time_set(float /*time*/) override { return {}; }
     bool animation_eval(int /*mask*/) override { return {}; }
     vornParameter_edit* animation_parameters_get(void* /*animation*/) override { return {}; }
@@ -124,27 +144,44 @@ public:
     bool multi_material_select(unsigned /*material_id*/, unsigned /*index*/) override { return {}; }
     void geometry_shaders_execute(int /*material_id*/) override {}
     unsigned material_clone(unsigned /*material_id*/, int /*option*/) override { return {}; }
-    vornParameter_edit* material_shader_parameters_get(unsigned /*material_id*/, vornShader* /*shader*/) override { return {}; }
+    vornParameter_edit* material_shader_parameters_get(unsigned /*material_id*/,
+                                                       vornShader* /*shader*/) override {
+        return {};
+    }
     bool material_edit_set(void* /*edit*/, int /*value*/) override { return {}; }
     void material_shader_remove(int /*material_id*/, int /*shader_kind*/) override {}
     void material_edit_free(uint64_t /*value*/) override {}
     bool project_materials_list(std::vector<unsigned>& /*ids*/) override { return {}; }
-    unsigned material_file_read(const char* /*path*/, std::vector<vornMaterial*>& /*materials*/, uint64_t /*option*/) override { return {}; }
-    bool material_file_write(const char* /*path*/, int /*version*/, const char* const* /*names*/, vornMaterial** /*materials*/, int /*count*/, const void* /*icon*/, int /*icon_length*/) override { return {}; }
+    unsigned material_file_read(const char* /*path*/, std::vector<vornMaterial*>& /*materials*/,
+                                uint64_t /*option*/) override {
+        return {};
+    }
+    bool material_file_write(const char* /*path*/, int /*version*/, const char* const* /*names*/,
+                             vornMaterial** /*materials*/, int /*count*/, const void* /*icon*/,
+                             int /*icon_length*/) override {
+        return {};
+    }
     void sphere_render_begin(int /*mode*/) override {}
-    void sphere_render(vornMaterial* /*material*/, int /*width*/, int /*height*/, void* /*output*/, float /*samples*/) override {}
+    void sphere_render(vornMaterial* /*material*/, int /*width*/, int /*height*/, void* /*output*/,
+                       float /*samples*/) override {}
     void sphere_render_end() override {}
-    bool material_scene_load(const char* /*path*/, const material_scene_settings& /*settings*/) override { return {}; }
+    bool material_scene_load(const char* /*path*/, const material_scene_settings& /*settings*/) override {
+        return {};
+    }
     bool material_scene_load_samples(const char* /*path*/, int /*samples*/) override { return {}; }
-    void material_render_with(vornMaterial* /*material*/, const sphere_render_settings& /*settings*/, void* /*output*/) override {}
-    void material_render(vornMaterial* /*material*/, int /*width*/, int /*height*/, void* /*output*/, float /*samples*/) override {}
+    void material_render_with(vornMaterial* /*material*/, const sphere_render_settings& /*settings*/,
+                              void* /*output*/) override {}
+    void material_render(vornMaterial* /*material*/, int /*width*/, int /*height*/, void* /*output*/,
+                         float /*samples*/) override {}
     void material_render_finish() override {}
     void material_library_set(uint64_t /*value*/) override {}
     bool material_length_range_get(unsigned /*material_id*/, float /*range*/[2]) override { return {}; }
-    void material_texture_filenames_get(const vornMaterial& /*material*/, vornRT_texture_names& /*names*/) override {}
+    void material_texture_filenames_get(const vornMaterial& /*material*/,
+                                        vornRT_texture_names& /*names*/) override {}
     void get_texture_filenames(vornRT_texture_names& /*names*/, bool /*skip_cameras*/) override {}
     bool texture_reload(const char* /*path*/) override { return {}; }
-    void material_texture_rename(const char* /*old_name*/, const char* /*new_name*/, const vornMaterial& /*material*/) override {}
+    void material_texture_rename(const char* /*old_name*/, const char* /*new_name*/,
+                                 const vornMaterial& /*material*/) override {}
     void texture_rename(const char* /*old_name*/, const char* /*new_name*/, int /*mode*/) override {}
     void texture_delete(const char* /*name*/) override {}
     void group_item_move(int /*value1*/, int /*value2*/, int /*value3*/) override {}
@@ -159,9 +196,9 @@ public:
 
 // One call of settings_get or settings_set as the test RT API saw it.
 struct SettingsCall {
-    bool set = false;        // settings_set (true) or settings_get (false)
+    bool set = false;  // settings_set (true) or settings_get (false)
     unsigned kind = 0;
-    vornRT_settings block;   // the record as handed in (set) or as written back (get)
+    vornRT_settings block;  // the record as handed in (set) or as written back (get)
     bool result = false;
 };
 

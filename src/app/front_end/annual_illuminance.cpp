@@ -280,8 +280,8 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
     {
         SphericalPointSet sunSet;
         sunSet.points = sunDirections;
-        inputs.directSunPlan = cbdm::planDirectSun(weather_, latitude_, longitude_, northAngle_, sunSet, visible_,
-                                                   sunPositionApproximation_, fixedDewPoint_);
+        inputs.directSunPlan = cbdm::planDirectSun(weather_, latitude_, longitude_, northAngle_, sunSet,
+                                                   visible_, sunPositionApproximation_, fixedDewPoint_);
         inputs.indirectSunPlan = inputs.directSunPlan;
         usedSunDirections_ = cbdm::usedSunPoints(inputs.directSunPlan, sunDirections.size());
     }

@@ -103,9 +103,9 @@ protected:
     // The engine's parts, replaceable so the combination can be exercised without them. The
     // coefficients' indirect sun is one per sun direction, as the direct sun's (the hours' sun is
     // placed on the same directions for both); usedSunDirections_ tells which of them some hour
-    // takes when computeCoefficients runs. createSkyMatrix runs on a thread of its own. Once it looks at skyMatrixStopped, the matrix
-    // counts as under way and the coefficients are computed alongside it (a failed matrix then
-    // stops them and ends the run with its message); a matrix that ends without looking is
+    // takes when computeCoefficients runs. createSkyMatrix runs on a thread of its own. Once it looks at
+    // skyMatrixStopped, the matrix counts as under way and the coefficients are computed alongside it (a
+    // failed matrix then stops them and ends the run with its message); a matrix that ends without looking is
     // awaited before the coefficients start.
     virtual sky_matrix::Result createSkyMatrix(const weather_data& weather, float rotationDegrees);
     // True once the job is stopped; for createSkyMatrix, from its thread.

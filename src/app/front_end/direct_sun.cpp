@@ -44,9 +44,9 @@ std::vector<float> filledDewPoints(const std::vector<float>& dew, std::size_t n)
 
 }  // namespace
 
-DirectSunPlan planDirectSun(const weather_data& weatherRecord, float latitude, float longitude, float northAngle,
-                            const SphericalPointSet& sunPoints, bool useEfficacyModel, bool interpolate,
-                            bool fixedDewPoint) {
+DirectSunPlan planDirectSun(const weather_data& weatherRecord, float latitude, float longitude,
+                            float northAngle, const SphericalPointSet& sunPoints, bool useEfficacyModel,
+                            bool interpolate, bool fixedDewPoint) {
     DirectSunPlan plan;
     plan.length = weatherRecord.time_stamps.size();
     const std::size_t n = plan.length;
@@ -123,7 +123,8 @@ void accumulateDirectSunIlluminance(std::vector<float>& series, const DirectSunP
         float coefficient = 0.0f;
         if (hour.count == 4) {
             double weighted = 0.0;
-            for (int i = 0; i < 4; ++i) weighted += coefficientAt(coefficients, hour.index[i]) * hour.weight[i];
+            for (int i = 0; i < 4; ++i)
+                weighted += coefficientAt(coefficients, hour.index[i]) * hour.weight[i];
             coefficient = static_cast<float>(weighted / hour.weightSum);
         } else {
             coefficient = coefficientAt(coefficients, hour.index[0]);

@@ -41,9 +41,9 @@ struct DirectSunPlan {
     std::vector<DirectSunHour> hours;
 };
 
-DirectSunPlan planDirectSun(const weather_data& weatherRecord, float latitude, float longitude, float northAngle,
-                            const SphericalPointSet& sunPoints, bool useEfficacyModel, bool interpolate,
-                            bool fixedDewPoint);
+DirectSunPlan planDirectSun(const weather_data& weatherRecord, float latitude, float longitude,
+                            float northAngle, const SphericalPointSet& sunPoints, bool useEfficacyModel,
+                            bool interpolate, bool fixedDewPoint);
 
 // Which of `count` sun points some hour of the plan takes.
 std::vector<bool> usedSunPoints(const DirectSunPlan& plan, std::size_t count);

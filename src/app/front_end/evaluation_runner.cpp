@@ -110,7 +110,8 @@ void EvaluationRunner::stop() {
     if (running_stop_) running_stop_->request();
 }
 
-void EvaluationRunner::start_still(bool sensor_points, bool zones, const std::function<void()>& show_progress) {
+void EvaluationRunner::start_still(bool sensor_points, bool zones,
+                                   const std::function<void()>& show_progress) {
     auto* task = new Task<float>(scene_, new DefaultEvaluation);
     task->evaluateSensorPoints = sensor_points;
     task->evaluateZones = zones;
@@ -124,9 +125,9 @@ void EvaluationRunner::start_still(bool sensor_points, bool zones, const std::fu
 void EvaluationRunner::start_annual(const AnnualChoice& what, const std::function<void()>& show_progress) {
     const bool approximation = scene_->render.cbdm_sun_pos_approximation == 1;
     const location_settings& where = scene_->location;
-    auto* calculation = new ComponentAnnualIlluminanceCalculation(scene_->weather_record.data(), where.longitude,
-                                                                  where.latitude, where.north_angle, true,
-                                                                  approximation, approximation);
+    auto* calculation = new ComponentAnnualIlluminanceCalculation(
+        scene_->weather_record.data(), where.longitude, where.latitude, where.north_angle, true,
+        approximation, approximation);
     auto* task = new Task<AnnualIlluminance>(scene_, calculation);
     if (what.workplane) {
         task->evaluateWorkplane = true;
@@ -167,7 +168,8 @@ std::optional<EvaluationRunner::AnnualResult> EvaluationRunner::finish_annual() 
     return result;
 }
 
-void EvaluationRunner::write_sensor_point_report(const std::vector<float>& values, float externalIlluminance) {
+void EvaluationRunner::write_sensor_point_report(const std::vector<float>& values,
+                                                 float externalIlluminance) {
     const sensor_point_set points(scene_->sensor_point_file_path, *scene_);
     if (!points.valid()) return;
     const QString path = sensor_point_report_path(scene_->project_path);

@@ -29,8 +29,8 @@ int copyImageBlock(const RenderOutputImageBlock& block, std::vector<Rgb>& frame,
     return copied;
 }
 
-std::vector<QMetaObject::Connection> connectFrameHandlers(RenderJobOutputProvider& provider, QObject* receiver,
-                                                          FrameHandlers handlers) {
+std::vector<QMetaObject::Connection> connectFrameHandlers(RenderJobOutputProvider& provider,
+                                                          QObject* receiver, FrameHandlers handlers) {
     std::vector<QMetaObject::Connection> made;
     // The job's start needs no answer.
     if (handlers.renderOptions)

@@ -31,8 +31,8 @@ struct FrameHandlers {
 
 // Connects the handlers that are set, to run in the receiver's thread; the connections are
 // returned so the manager can cut them before its job goes.
-std::vector<QMetaObject::Connection> connectFrameHandlers(RenderJobOutputProvider& provider, QObject* receiver,
-                                                          FrameHandlers handlers);
+std::vector<QMetaObject::Connection> connectFrameHandlers(RenderJobOutputProvider& provider,
+                                                          QObject* receiver, FrameHandlers handlers);
 
 // Runs a handler of a queued signal. An exception leaving a Qt slot ends the program, so whatever
 // goes wrong in there is logged and dropped.

@@ -61,10 +61,10 @@ public:
     }
 
 private:
-    QPainterPath plane_;    // the computed work plane; empty when it is not known
-    QPainterPath walls_;    // inner walls: left out, and drawn over by the plan's walls
-    QPainterPath covered_;  // objects over the plane: always left out
-    QPainterPath cut_;      // an imported model's solids where the plane cuts them (even-odd)
+    QPainterPath plane_;           // the computed work plane; empty when it is not known
+    QPainterPath walls_;           // inner walls: left out, and drawn over by the plan's walls
+    QPainterPath covered_;         // objects over the plane: always left out
+    QPainterPath cut_;             // an imported model's solids where the plane cuts them (even-odd)
     bool wallsDrawnOver_ = false;  // a drawn house's plan draws its walls over the pictures
 };
 

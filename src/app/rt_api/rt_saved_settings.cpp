@@ -42,8 +42,8 @@ void job_outputs_write(rt_thread_state& state, vornScene* scene, vornScene_api& 
     const vornRT_opt* rt = state.options;
     const char* format_name = nullptr;
     const char* channels = nullptr;
-    if (rt_outputs::output_format_names(r.render_output_type, r.render_output_alpha != 0, &format_name, &channels,
-                                        nullptr)) {
+    if (rt_outputs::output_format_names(r.render_output_type, r.render_output_alpha != 0, &format_name,
+                                        &channels, nullptr)) {
         w.output_begin(plain.c_str(), format_name, channels);
         if (r.render_output_alpha > 0 && r.render_layer_output_type >= 6 && r.render_layer_output_type <= 8)
             put_int(w, "alpha", r.render_output_alpha);
@@ -58,8 +58,8 @@ void job_outputs_write(rt_thread_state& state, vornScene* scene, vornScene_api& 
             w.parameter("ca_color", VORN_TYPE_COLOR, rt->chromatic_aberration_color);
             w.output_end();
         }
-        rt_outputs::pass_outputs_write(scene, w, state.output_file_name, rt ? &rt->render_layer_names : nullptr, r,
-                                       nullptr);
+        rt_outputs::pass_outputs_write(scene, w, state.output_file_name,
+                                       rt ? &rt->render_layer_names : nullptr, r, nullptr);
     }
     const char* driver = r.output_driver ? r.output_driver : "";
     const char* format = r.output_format ? r.output_format : "rgb";
@@ -204,9 +204,9 @@ void image_block_write(rt_thread_state& state, vornScene* scene, vornScene_api& 
     }
     const std::string plain = rt_outputs::join_path(
         r.render_folder, r.animation_rendering ? r.animation_filenames : r.render_filename);
-    const std::string output_name =
-        r.animation_rendering ? rt_outputs::frame_output_name(plain, r, 0, r.animation_last_frame)
-                              : rt_outputs::frame_output_name(plain, r, -1, -1);
+    const std::string output_name = r.animation_rendering
+                                        ? rt_outputs::frame_output_name(plain, r, 0, r.animation_last_frame)
+                                        : rt_outputs::frame_output_name(plain, r, -1, -1);
     w.image_begin();
     put_int(w, "width", r.render_width);
     put_int(w, "height", r.render_height);

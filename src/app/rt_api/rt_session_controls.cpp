@@ -264,8 +264,8 @@ bool rt_session::save_allowed(bool report_uninitialised) {
     return true;
 }
 
-void rt_session::post_save(int32_t kind, const char* path, const char* folder, vornScene_api* link,
-                           int flags, void* filter) {
+void rt_session::post_save(int32_t kind, const char* path, const char* folder, vornScene_api* link, int flags,
+                           void* filter) {
     state_->external_job.store(true);
     state_->busy.store(true);
     rt_request* r = post(kind);

@@ -47,13 +47,15 @@ bool rt_session::object_mesh_get(unsigned item_id, vornRT_mesh& mesh) {
         return false;
     }
     if ((item->kind != VORN_ITEM_OBJECT && item->kind != VORN_ITEM_INSTANCE) || !item->object) {
-        vorn_critical("Invalid id [%u] for object_mesh_get. Only objects and instances are supported\n", item_id);
+        vorn_critical("Invalid id [%u] for object_mesh_get. Only objects and instances are supported\n",
+                      item_id);
         return false;
     }
     vornObject* placed = item->object;
     vornObject* source = item->kind == VORN_ITEM_INSTANCE ? placed->source(1) : placed;
     if (!source || !(source->flags & VORN_OBJECT_TRIMESH)) {
-        vorn_critical("Object \"%s\" [id %u] is not a triangle mesh object\n", name_of(source ? source : placed),
+        vorn_critical("Object \"%s\" [id %u] is not a triangle mesh object\n",
+                      name_of(source ? source : placed),
                       source ? static_cast<unsigned>(source->id) : item_id);
         return false;
     }
@@ -244,7 +246,8 @@ bool rt_session::group_item_transform(unsigned item_id, const vornMatrix& matrix
             return false;
         }
         if (item->kind != VORN_ITEM_GROUP) {
-            vorn_critical("group_item_transform only supports groups at the moment [%u is not a group]\n", item_id);
+            vorn_critical("group_item_transform only supports groups at the moment [%u is not a group]\n",
+                          item_id);
             return false;
         }
     }

@@ -7,4 +7,3 @@
 void rt_session::not_available(const char* slot) {
     vorn_critical("%s is not available in this build\n", slot);
 }
-

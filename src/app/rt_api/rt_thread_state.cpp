@@ -1,11 +1,12 @@
 #include "rt_thread_state.h"
 
-#include "rt_material_requests.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "rt_batch_effects.h"
+#include "rt_cameras.h"
+#include "rt_material_requests.h"
 #include "vorn/animation.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
@@ -20,9 +21,6 @@
 #include "vorn/scene.h"
 #include "vorn/shader.h"
 #include "vorn/threads.h"
-
-#include "rt_batch_effects.h"
-#include "rt_cameras.h"
 
 namespace {
 // Releases what an unexecuted record owns when its queue goes away.
@@ -378,7 +376,8 @@ void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray
                 vorn_critical("Bad previous node id (ignoring)\n");
                 previous_id = -1;
             }
-            vornGroup_item* previous = previous_id >= 0 ? vorn_group_item_from_id(scene, previous_id) : nullptr;
+            vornGroup_item* previous =
+                previous_id >= 0 ? vorn_group_item_from_id(scene, previous_id) : nullptr;
             if (!previous) {
                 // Without a previous sibling the item goes last.
                 for (vornGroup_item* c = parent->first_child; c; c = c->next)

@@ -11,7 +11,8 @@ namespace {
 constexpr int box_width = 500;
 constexpr int box_height = 380;
 
-void draw_text(QPainter& painter, const QFont& base, int pixel_size, int x, int baseline, const QString& text) {
+void draw_text(QPainter& painter, const QFont& base, int pixel_size, int x, int baseline,
+               const QString& text) {
     QFont font = base;
     font.setPixelSize(pixel_size);
     painter.setFont(font);
@@ -43,9 +44,10 @@ about_dialog::about_dialog(QWidget* main_window) : QDialog(nullptr) {
     m_second_label->move(25, 173);
 
     m_close = new QPushButton(tr("Close"), this);
-    m_close->setStyleSheet(QStringLiteral(
-        "QPushButton { border: 1px solid black; border-radius: 2px; background: transparent; color: #202020; padding: 5px 10px "
-        "5px 10px; }QPushButton:hover { background: gray; }"));
+    m_close->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid black; border-radius: 2px; background: transparent; "
+                       "color: #202020; padding: 5px 10px "
+                       "5px 10px; }QPushButton:hover { background: gray; }"));
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -64,16 +66,16 @@ void about_dialog::paintEvent(QPaintEvent*) {
     const QFont base = font();
     draw_text(painter, base, 14, 25, 105, product_title());
     draw_text(painter, base, 10, 25, 123, release_line());
-    draw_text(painter, base, 8, 25, 235,
-              tr("\u00a9 Skorbel. All rights reserved. Skorbel Solmere\u00ae"));
+    draw_text(painter, base, 8, 25, 235, tr("\u00a9 Skorbel. All rights reserved. Skorbel Solmere\u00ae"));
     draw_text(painter, base, 8, 25, 245,
               tr("Skorbel and Solmere are trademarks of Skorbel in the EU and other countries."));
 }
 
 void about_dialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    m_first_label->setText(tr("For registration, newsletter and more information please visit") +
-                           QStringLiteral("<br/><a href=\"https://www.skorbel.com/solmere\">www.skorbel.com/solmere</a>"));
+    m_first_label->setText(
+        tr("For registration, newsletter and more information please visit") +
+        QStringLiteral("<br/><a href=\"https://www.skorbel.com/solmere\">www.skorbel.com/solmere</a>"));
     m_second_label->setText(tr("Daylight simulation developed for Skorbel by") +
                             QStringLiteral(" <a href=\"https://www.skorbel.com\">www.skorbel.com</a>"));
     for (QLabel* label : {m_first_label, m_second_label}) {
@@ -81,7 +83,8 @@ void about_dialog::showEvent(QShowEvent* event) {
         label->setFixedHeight(label->heightForWidth(label->width()));
     }
     const QSize hint = m_close->sizeHint();
-    m_close->setGeometry(width() - 20 - hint.width(), height() - 20 - hint.height(), hint.width(), hint.height());
+    m_close->setGeometry(width() - 20 - hint.width(), height() - 20 - hint.height(), hint.width(),
+                         hint.height());
 }
 
 void about_dialog::keyPressEvent(QKeyEvent* event) {

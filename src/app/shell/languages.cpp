@@ -74,7 +74,8 @@ void load_translations(QCoreApplication* app) {
     auto* qt = new QTranslator(app);
     const QString built_in = QStringLiteral(":/qt_%1.qm").arg(language.code);
     if ((QFile::exists(built_in) && qt->load(built_in)) ||
-        qt->load(QStringLiteral("qtbase_") + language.code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        qt->load(QStringLiteral("qtbase_") + language.code,
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app->installTranslator(qt);
     else
         delete qt;

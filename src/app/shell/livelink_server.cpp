@@ -25,7 +25,8 @@ bool Server::listen(quint16 port) {
     // and retried a second later.
     m_server.setListenBacklogSize(1024);
     if (m_server.listen(QHostAddress::LocalHost, port)) return true;
-    qWarning().noquote() << QStringLiteral("Failed to start server on port %1:").arg(port) << m_server.errorString();
+    qWarning().noquote() << QStringLiteral("Failed to start server on port %1:").arg(port)
+                         << m_server.errorString();
     return false;
 }
 

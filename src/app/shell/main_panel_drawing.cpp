@@ -357,7 +357,8 @@ void main_panel::draw_section_output_area(QPainter* painter) {
 void main_panel::on_gl_cross_ending_paint(QPainter* painter) {
     draw_section_output_area(painter);
     if (m_section->measuring() && m_views->section_measure_mode)
-        draw_measure_overlay(painter, m_section->drag_start(), m_section->drag_end(), m_section->measured_distance());
+        draw_measure_overlay(painter, m_section->drag_start(), m_section->drag_end(),
+                             m_section->measured_distance());
 }
 
 void main_panel::on_gl_preview_paint(QPainter* painter) {

@@ -118,8 +118,8 @@ void plan_view_controller::button_selected(manip_button::type_e type) {
             break;
         }
         default:
-            panel_views::remember_plan_button((m_views.plan->button_state(type) & manip_button::down_bit) ? type
-                                                                                                        : 0);
+            panel_views::remember_plan_button(
+                (m_views.plan->button_state(type) & manip_button::down_bit) ? type : 0);
             break;
     }
 }

@@ -61,7 +61,8 @@ preferences_dialog::preferences_dialog(const int sky_flags[16], bool high_dpi, i
     m_layout->addWidget(make_separator_line(true));
 
     static const char* const sky_names[15] = {
-        QT_TR_NOOP("1 - CIE Standard Overcast Sky, steep luminance gradation towards zenith, azimuthal uniformity"),
+        QT_TR_NOOP(
+            "1 - CIE Standard Overcast Sky, steep luminance gradation towards zenith, azimuthal uniformity"),
         QT_TR_NOOP("2 - Overcast with steep luminance gradation and slight brightening towards the sun"),
         QT_TR_NOOP("3 - Overcast, moderately graded with azimuthal uniformity"),
         QT_TR_NOOP("4 - Overcast, moderately graded and slight brightening towards the sun"),

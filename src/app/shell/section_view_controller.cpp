@@ -199,9 +199,10 @@ void section_view_controller::hover_area_edge(QPoint pos) {
     ordered.x2 = std::max(a.x1, a.x2);
     ordered.y1 = std::max(a.y1, a.y2);
     ordered.y2 = std::min(a.y1, a.y2);
-    m_hovered_area_edge = a.set ? camera::pick_output_area_edge(ordered, static_cast<float>(q.x()),
-                                                                static_cast<float>(q.y()), 2.0f * s.marker_size_x)
-                                : -1;
+    m_hovered_area_edge =
+        a.set ? camera::pick_output_area_edge(ordered, static_cast<float>(q.x()), static_cast<float>(q.y()),
+                                              2.0f * s.marker_size_x)
+              : -1;
 }
 
 void section_view_controller::mouse_move(QMouseEvent* event) {
@@ -213,7 +214,8 @@ void section_view_controller::mouse_move(QMouseEvent* event) {
     if (m_measuring && m_left && m_views.section_measure_mode) {
         m_drag_end = pos;
         straighten(m_drag_start, m_drag_end);
-        const QPointF a = v.section_pixel_to_model(s, m_drag_start), b = v.section_pixel_to_model(s, m_drag_end);
+        const QPointF a = v.section_pixel_to_model(s, m_drag_start),
+                      b = v.section_pixel_to_model(s, m_drag_end);
         m_distance = static_cast<float>(std::hypot(b.x() - a.x(), b.y() - a.y()));
         m_views.section->update();
         cursor = Qt::WhatsThisCursor;

@@ -303,10 +303,9 @@ vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const rend
     const std::vector<vornVector>& samples = samples_[patch];
     const Grid& g = grids_[patch];
     // The samples' altitudes above the centre, where the moment is wanted.
-    const float* above =
-        moment && patch >= 1 && patch <= render::dcm_moment_patches && !above_[patch].empty()
-            ? above_[patch].data()
-            : nullptr;
+    const float* above = moment && patch >= 1 && patch <= render::dcm_moment_patches && !above_[patch].empty()
+                             ? above_[patch].data()
+                             : nullptr;
     if (moment) *moment = vornColor();
     auto trace = [&](const vornVector& d, Pilot& out) {
         out.traced = true;
@@ -412,7 +411,8 @@ void DirectSkyDcmSimulation<Scheme>::compute(int, int, vornRay& ray, const std::
                   radiance_[p];
         const vornColor e = p == 0 ? vornColor(1.0f) : table_[p];
         auto coefficient = [&](const vornColor& c) {
-            return weight_[p] * (0.299f * ratio(c.r, e.r) + 0.587f * ratio(c.g, e.g) + 0.114f * ratio(c.b, e.b));
+            return weight_[p] *
+                   (0.299f * ratio(c.r, e.r) + 0.587f * ratio(c.g, e.g) + 0.114f * ratio(c.b, e.b));
         };
         matrix_[i][p] = coefficient(acc);
         if (with_moment) (*moments_)[i][static_cast<std::size_t>(p - 1)] = coefficient(moment * radiance_[p]);

@@ -989,8 +989,8 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
     std::unique_ptr<VisibilityTable> table;
     if (sources.guided() && sources.size() > 0) {
         const std::size_t bytes = std::max<std::size_t>(1, sources.guide_size());
-        table = std::make_unique<VisibilityTable>(bytes,
-                                                  std::clamp<std::size_t>(visibility_budget / bytes, 256, 1u << 17));
+        table = std::make_unique<VisibilityTable>(
+            bytes, std::clamp<std::size_t>(visibility_budget / bytes, 256, 1u << 17));
     }
 
     // Neighbouring points of one normal share their paths' first hits, in groups of at most
@@ -1015,20 +1015,21 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
         for (std::size_t i = 0; i < n; ++i) {
             const vornVector& p = positions[i];
             // Points of the two kinds are grouped apart where their cells differ.
-            const bool relaxed = i >= settings.relaxed_from && settings.relaxed_group_cell != settings.group_cell;
+            const bool relaxed =
+                i >= settings.relaxed_from && settings.relaxed_group_cell != settings.group_cell;
             const double side = relaxed ? settings.relaxed_group_cell : settings.group_cell;
             const double cell = side > 0.0 ? side : 1.0;
             const std::size_t normal = i < normal_indices.size() && normal_indices[i] < normal_of.size()
                                            ? normal_of[normal_indices[i]]
                                            : 0;
-            const auto key = std::make_tuple(relaxed, normal,
-                                             static_cast<long long>(std::floor(p.x / cell)),
+            const auto key = std::make_tuple(relaxed, normal, static_cast<long long>(std::floor(p.x / cell)),
                                              static_cast<long long>(std::floor(p.y / cell)),
                                              static_cast<long long>(std::floor(p.z / cell)));
             const std::size_t largest =
-                long_lists ? 1
-                           : static_cast<std::size_t>(std::max(
-                                 1, i >= settings.relaxed_from ? settings.relaxed_group_size : settings.group_size));
+                long_lists
+                    ? 1
+                    : static_cast<std::size_t>(std::max(
+                          1, i >= settings.relaxed_from ? settings.relaxed_group_size : settings.group_size));
             std::vector<std::size_t>& members = cells[key];
             if (largest <= 1 || members.size() >= largest) {
                 if (!members.empty()) groups.push_back(std::move(members));

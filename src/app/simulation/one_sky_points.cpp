@@ -88,8 +88,8 @@ public:
         if (replicates == 0) return 0;
         // About eight items a worker, each of at least four rows.
         const std::size_t wanted = (8 * static_cast<std::size_t>(threads) + replicates - 1) / replicates;
-        bands_ = static_cast<int>(
-            std::clamp<std::size_t>(wanted, 1, static_cast<std::size_t>(std::max(1, std::min(paired_.cells, single_.cells) / 4))));
+        bands_ = static_cast<int>(std::clamp<std::size_t>(
+            wanted, 1, static_cast<std::size_t>(std::max(1, std::min(paired_.cells, single_.cells) / 4))));
         parts_.assign(replicates * static_cast<std::size_t>(bands_), Result());
         return replicates * static_cast<std::size_t>(bands_);
     }
@@ -218,7 +218,10 @@ private:
     class BandMap {
     public:
         BandMap(int m, int first, int last)
-            : m_(m), first_(first), last_(last), seen_(static_cast<std::size_t>(last - first + 2) * m, 0.0f) {}
+            : m_(m),
+              first_(first),
+              last_(last),
+              seen_(static_cast<std::size_t>(last - first + 2) * m, 0.0f) {}
 
         template <class Report>
         void pilots(Tracer& tracer, Report& report, double share, double offset = 0.0) {
@@ -226,7 +229,8 @@ private:
             for (int a = from; a < to; ++a) {
                 report(0.25 * (offset + share * (a - from) / (to - from)));
                 for (int b = 0; b < m_; ++b)
-                    at(a, b) = luminance(tracer.light((a + tracer.ray.uniform()) / m_, (b + tracer.ray.uniform()) / m_));
+                    at(a, b) = luminance(
+                        tracer.light((a + tracer.ray.uniform()) / m_, (b + tracer.ray.uniform()) / m_));
             }
         }
 
@@ -250,7 +254,9 @@ private:
 
     private:
         // Row a's pilot in column b (columns wrap round), a within the band or beside it.
-        float& at(int a, int b) { return seen_[static_cast<std::size_t>(a - first_ + 1) * m_ + ((b + m_) % m_)]; }
+        float& at(int a, int b) {
+            return seen_[static_cast<std::size_t>(a - first_ + 1) * m_ + ((b + m_) % m_)];
+        }
 
         int m_, first_, last_;
         std::vector<float> seen_;
@@ -618,8 +624,8 @@ bool compute_one_sky_irradiance(const RenderSession& session, const std::vector<
     for (int round = 0;; ++round) {
         std::vector<DirectPart::Result> results;
         ok = run_simulation_thread(session, positions, normal_indices, normals,
-                                   std::make_unique<DirectPart>(replicates, before, paired_until, paired, single,
-                                                                settings.reflected.seed, results),
+                                   std::make_unique<DirectPart>(replicates, before, paired_until, paired,
+                                                                single, settings.reflected.seed, results),
                                    context, [&progress, round](double p) {
                                        if (progress && round == 0) progress(0.1 * p);
                                    });
@@ -640,16 +646,15 @@ bool compute_one_sky_irradiance(const RenderSession& session, const std::vector<
             direct_variance[i] = sums[i].variance * (1.0f / (r * r));
             direct_luminance_variance[i] = sums[i].luminance_variance / (static_cast<double>(r) * r);
             if (i >= paired_until || before[i] >= settings.direct_most_pairs) continue;
-            const double value =
-                0.299 * direct[i].r + 0.587 * direct[i].g + 0.114 * direct[i].b;
+            const double value = 0.299 * direct[i].r + 0.587 * direct[i].g + 0.114 * direct[i].b;
             const double allowed = settings.direct_share * settings.reflected.error_target *
                                    std::max(value, settings.error_floor);
             const double budget = allowed * allowed;
             if (!(direct_luminance_variance[i] > budget)) continue;
             const double need = std::ceil(before[i] * 1.1 * direct_luminance_variance[i] / budget);
-            replicates[i] = static_cast<int>(std::clamp(need, static_cast<double>(before[i] + 1),
-                                                        static_cast<double>(std::min(settings.direct_most_pairs,
-                                                                                     4 * before[i])))) -
+            replicates[i] = static_cast<int>(std::clamp(
+                                need, static_cast<double>(before[i] + 1),
+                                static_cast<double>(std::min(settings.direct_most_pairs, 4 * before[i])))) -
                             before[i];
             more = true;
         }

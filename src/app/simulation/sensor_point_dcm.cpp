@@ -156,8 +156,8 @@ bool compute_direct_dcm(RenderSession& session, const PatchEmissionTable& table,
     if (!show_whole_sky(session)) return false;
     auto both = std::make_unique<sensor_point_simulation::SimulationChain>(
         std::make_unique<sensor_point_simulation::DirectSunDcmSimulation>(direct_sun, sun_directions),
-        std::make_unique<sensor_point_simulation::DirectSkyDcmSimulation<3>>(direct_sky, table, false, nullptr,
-                                                                             direct_moments));
+        std::make_unique<sensor_point_simulation::DirectSkyDcmSimulation<3>>(direct_sky, table, false,
+                                                                             nullptr, direct_moments));
     VisibilityFlag flag(session.scene);
     return run_simulation_thread(session, points.positions, points.normal_indices, points.normals,
                                  std::move(both), context, progress);
@@ -262,9 +262,12 @@ bool compute_indirect_all_dcm(RenderSession& session, const EvaluationPointLists
     indirect_sun.assign(n, std::vector<float>(suns, 0.0f));
     if (moments) moments->assign(n, DcmMoments{});
     for (std::size_t i = 0; i < n; ++i) {
-        std::copy_n(coefficients[i].begin() + static_cast<std::ptrdiff_t>(first_sun), suns, indirect_sun[i].begin());
+        std::copy_n(coefficients[i].begin() + static_cast<std::ptrdiff_t>(first_sun), suns,
+                    indirect_sun[i].begin());
         indirect[i][0] = coefficients[i][d + m + q];
-        if (moments) std::copy_n(coefficients[i].begin() + static_cast<std::ptrdiff_t>(d + m), q, (*moments)[i].begin());
+        if (moments)
+            std::copy_n(coefficients[i].begin() + static_cast<std::ptrdiff_t>(d + m), q,
+                        (*moments)[i].begin());
         const std::size_t count = std::min<std::size_t>(m, dcm_patch_slots - 1);
         std::copy_n(coefficients[i].begin() + static_cast<std::ptrdiff_t>(d), count, indirect[i].begin() + 1);
     }

@@ -42,19 +42,16 @@ constexpr float dcm_sun_emittance = 100000.0f;
 // [0.07, 1]. On false the matrices hold what the finished steps wrote. The points from
 // zone_samples_from on are samples of zones: read together as a zone's grid and statistics (a
 // higher quality gives a zone more of them), their indirect part aims at the lowest quality's error.
-bool compute_sensor_point_dcm(ExportModel& model, const std::vector<vornVector>& positions,
-                              const std::vector<std::size_t>& normal_indices,
-                              const std::vector<vornVector>& normals,
-                              const std::vector<vornVector>& sun_directions,
-                              const std::vector<vornVector>& patch_centres,
-                              DirectionCoefficientMatrix& direct_sun,
-                              DirectionCoefficientMatrix& indirect_sun, DcmRecordMatrix& direct_sky,
-                              DcmRecordMatrix& indirect, QObject* context, const ProgressFunction& progress,
-                              const OptionsCallback& options,
-                              std::size_t zone_samples_from = static_cast<std::size_t>(-1),
-                              const std::vector<vornVector>* indirect_sun_directions = nullptr,
-                              DcmMomentMatrix* indirect_moments = nullptr,
-                              DcmMomentMatrix* direct_moments = nullptr);
+bool compute_sensor_point_dcm(
+    ExportModel& model, const std::vector<vornVector>& positions,
+    const std::vector<std::size_t>& normal_indices, const std::vector<vornVector>& normals,
+    const std::vector<vornVector>& sun_directions, const std::vector<vornVector>& patch_centres,
+    DirectionCoefficientMatrix& direct_sun, DirectionCoefficientMatrix& indirect_sun,
+    DcmRecordMatrix& direct_sky, DcmRecordMatrix& indirect, QObject* context,
+    const ProgressFunction& progress, const OptionsCallback& options,
+    std::size_t zone_samples_from = static_cast<std::size_t>(-1),
+    const std::vector<vornVector>* indirect_sun_directions = nullptr,
+    DcmMomentMatrix* indirect_moments = nullptr, DcmMomentMatrix* direct_moments = nullptr);
 
 // Only the indirect-sun matrix, for any list of sun directions.
 bool compute_sensor_point_indirect_sun_dcm(ExportModel& model, const std::vector<vornVector>& positions,
@@ -131,8 +128,8 @@ bool compute_indirect_sun_dcm(RenderSession& session, const EvaluationPointLists
 // of an indirect-only sun's over the patch). The indirect-sun matrix holds one coefficient per
 // direction of sun_directions when given, else the patches' (one per patch, in the order of
 // patch_centres: the sun anywhere in the patch). patch_centres must be the 145 patches' centres.
-// With moments, also the indirect records' first moments in altitude (dcm_simulations.h). With settings, the paths take those instead of the quality's (a test's
-// precision).
+// With moments, also the indirect records' first moments in altitude (dcm_simulations.h). With settings, the
+// paths take those instead of the quality's (a test's precision).
 bool compute_indirect_all_dcm(RenderSession& session, const EvaluationPointLists& points,
                               const std::vector<vornVector>& patch_centres, double quality,
                               DcmRecordMatrix& indirect, DirectionCoefficientMatrix& indirect_sun,
@@ -140,7 +137,8 @@ bool compute_indirect_all_dcm(RenderSession& session, const EvaluationPointLists
                               IndirectDcmStatistics* statistics = nullptr,
                               std::size_t zone_samples_from = static_cast<std::size_t>(-1),
                               const std::vector<vornVector>* sun_directions = nullptr,
-                              DcmMomentMatrix* moments = nullptr, const IndirectDcmSettings* settings = nullptr);
+                              DcmMomentMatrix* moments = nullptr,
+                              const IndirectDcmSettings* settings = nullptr);
 
 // The render quality (0 to 10) as a fraction, clamped to [0, 1].
 double dcm_quality(float render_quality);

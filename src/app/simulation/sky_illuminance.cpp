@@ -226,7 +226,8 @@ bool compute_sensor_point_illuminance(ExportModel& model, const std::vector<vorn
             // worst, pass through the same weights.
             if (standard_errors) {
                 counter.store(0);
-                output->write(errors, *standard_errors, 1, std::max<std::size_t>(1, positions.size()), counter);
+                output->write(errors, *standard_errors, 1, std::max<std::size_t>(1, positions.size()),
+                              counter);
                 if (daylight_factor)
                     for (float& e : *standard_errors) e *= 100.0f;
             }

@@ -34,7 +34,8 @@ bool readZoneDcmList(std::istream& s, DcmZoneList& zones);
 // of its range with a copy of the point's coefficients (no samples when there are no results).
 // Progress goes from 0 to 1 in steps of one zone. Empty when the zone ranges do not fit the
 // points or the results.
-std::shared_ptr<DcmZoneList> buildDcmZones(const sensor_point_evaluation::EvaluationPoints& points,
-                                           const sensor_point_evaluation::zone_sample_gen::SampleSet& sampling,
-                                           const std::vector<sensor_point_evaluation::DCMData>& results,
-                                           const std::function<void(double)>& progress);
+std::shared_ptr<DcmZoneList> buildDcmZones(
+    const sensor_point_evaluation::EvaluationPoints& points,
+    const sensor_point_evaluation::zone_sample_gen::SampleSet& sampling,
+    const std::vector<sensor_point_evaluation::DCMData>& results,
+    const std::function<void(double)>& progress);

@@ -13,7 +13,8 @@ NScopedCursor::~NScopedCursor() {
     if (!QCoreApplication::instance()) return;
     const QCursor* top = QGuiApplication::overrideCursor();
     if (top && !(*top == m_cursor))
-        qDebug() << "Warning: Restored cursor is not the same as pushed\nPushed: " << m_cursor << "\nPopped: " << *top;
+        qDebug() << "Warning: Restored cursor is not the same as pushed\nPushed: " << m_cursor
+                 << "\nPopped: " << *top;
     QGuiApplication::restoreOverrideCursor();
 }
 

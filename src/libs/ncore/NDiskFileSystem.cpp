@@ -30,8 +30,8 @@ std::list<NFileSystemInterface::FileInfo> NDiskFileSystem::listDirectoryEntries(
 }
 
 std::list<NFileSystemInterface::FileInfo> NDiskFileSystem::listEntries(const QString& folder,
-                                                                      const QList<QString>& nameFilters,
-                                                                      QDir::Filters filter) const {
+                                                                       const QList<QString>& nameFilters,
+                                                                       QDir::Filters filter) const {
     std::list<FileInfo> result;
     const QDir dir(folder);
     const QFileInfoList entries = dir.entryInfoList(nameFilters, filter, QDir::Name | QDir::IgnoreCase);

@@ -126,8 +126,11 @@ std::optional<NExternalConfig::Log> NExternalConfig::parseLog(const QJsonObject&
     if (section.contains(QStringLiteral("level"))) {
         const QString text = section.value(QStringLiteral("level")).toString().toLower();
         static const QList<QPair<QStringList, LogLevel>> levels = {
-            {{"0", "debug", "trace"}, Debug},  {{"1", "info"}, Info},    {{"2", "warn", "warning"}, Warning},
-            {{"3", "crit", "critical"}, Critical}, {{"4", "fatal"}, Fatal},
+            {{"0", "debug", "trace"}, Debug},
+            {{"1", "info"}, Info},
+            {{"2", "warn", "warning"}, Warning},
+            {{"3", "crit", "critical"}, Critical},
+            {{"4", "fatal"}, Fatal},
         };
         for (const auto& level : levels)
             if (level.first.contains(text)) result.level = level.second;

@@ -48,8 +48,9 @@ public:
         std::optional<qint64> secondsBetweenSending;
     };
 
-    explicit NExternalConfig(QFlags<Config> flags = QFlags<Config>(ConfigCloudLibrary | ConfigSingleSignOn | ConfigLog |
-                                                                   ConfigCloudStorage | ConfigAnalytics));
+    explicit NExternalConfig(QFlags<Config> flags = QFlags<Config>(ConfigCloudLibrary | ConfigSingleSignOn |
+                                                                   ConfigLog | ConfigCloudStorage |
+                                                                   ConfigAnalytics));
     NExternalConfig(const NExternalConfig&) = default;
     NExternalConfig& operator=(const NExternalConfig&) = default;
     virtual ~NExternalConfig();

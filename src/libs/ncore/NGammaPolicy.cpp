@@ -30,7 +30,8 @@ void NGammaPolicy::setGammaCorrectValues(bool enable) {
 
 NColor NGammaPolicy::gammaCorrect(const NColor& color) {
     const NColor::Float3 c = color.toRgb();
-    NColor result = NColor::fromRgb(std::pow(c[0], invGamma_), std::pow(c[1], invGamma_), std::pow(c[2], invGamma_));
+    NColor result =
+        NColor::fromRgb(std::pow(c[0], invGamma_), std::pow(c[1], invGamma_), std::pow(c[2], invGamma_));
     result.setName(color.name());
     return result;
 }

@@ -53,11 +53,15 @@ QIcon NGlobalIconCache::createIconImpl(QString name, QString extension, const Lo
     return icon;
 }
 
-QIcon NGlobalIconCache::createIcon(const QString& name) { return createIconImpl(name, QStringLiteral("png"), printLoadError); }
+QIcon NGlobalIconCache::createIcon(const QString& name) {
+    return createIconImpl(name, QStringLiteral("png"), printLoadError);
+}
 QIcon NGlobalIconCache::createIcon(const QString& name, const LoadErrorCallback& callback) {
     return createIconImpl(name, QStringLiteral("png"), callback);
 }
-QIcon NGlobalIconCache::createSvgIcon(const QString& name) { return createIconImpl(name, QStringLiteral("svg"), printLoadError); }
+QIcon NGlobalIconCache::createSvgIcon(const QString& name) {
+    return createIconImpl(name, QStringLiteral("svg"), printLoadError);
+}
 QIcon NGlobalIconCache::createSvgIcon(const QString& name, const LoadErrorCallback& callback) {
     return createIconImpl(name, QStringLiteral("svg"), callback);
 }
@@ -80,7 +84,9 @@ QIcon NGlobalIconCache::getSvg(const char* name) {
     return icon;
 }
 
-QIcon NGlobalIconCache::themeIcon(const QString& name) { return themeIconImpl(name, darkTheme(), printLoadError); }
+QIcon NGlobalIconCache::themeIcon(const QString& name) {
+    return themeIconImpl(name, darkTheme(), printLoadError);
+}
 
 QIcon NGlobalIconCache::themeIconImpl(const QString& name, bool dark, const LoadErrorCallback& callback) {
     QString path = name;
@@ -100,9 +106,15 @@ QIcon NGlobalIconCache::themeIconImpl(const QString& name, bool dark, const Load
     return icon;
 }
 
-void NGlobalIconCache::registerPath(const char* name) { registeredPaths.append(name); }
-void NGlobalIconCache::registerSvgPath(const char* name) { registeredSvgPaths.append(name); }
-void NGlobalIconCache::registerThemeIconPath(const char* name) { registeredThemeIconsPaths.append(name); }
+void NGlobalIconCache::registerPath(const char* name) {
+    registeredPaths.append(name);
+}
+void NGlobalIconCache::registerSvgPath(const char* name) {
+    registeredSvgPaths.append(name);
+}
+void NGlobalIconCache::registerThemeIconPath(const char* name) {
+    registeredThemeIconsPaths.append(name);
+}
 
 void NGlobalIconCache::printLoadError(const QString& name, const QString& extension) {
     qCritical() << "Did not find any" << extension << "icons matching " << name;
@@ -114,8 +126,10 @@ bool NGlobalIconCache::darkTheme() {
 }
 
 void NGlobalIconCache::checkAllRegisteredPaths(const LoadErrorCallback& callback) {
-    for (const char* name : registeredPaths) createIconImpl(QString::fromUtf8(name), QStringLiteral("png"), callback);
-    for (const char* name : registeredSvgPaths) createIconImpl(QString::fromUtf8(name), QStringLiteral("svg"), callback);
+    for (const char* name : registeredPaths)
+        createIconImpl(QString::fromUtf8(name), QStringLiteral("png"), callback);
+    for (const char* name : registeredSvgPaths)
+        createIconImpl(QString::fromUtf8(name), QStringLiteral("svg"), callback);
     for (const char* name : registeredThemeIconsPaths) {
         themeIconImpl(QString::fromUtf8(name), true, callback);
         themeIconImpl(QString::fromUtf8(name), false, callback);
@@ -140,8 +154,12 @@ void NGlobalIconCache::clear() {
     svgContextIcons = QMap<QString, QIcon>();
 }
 
-QIcon NIconCacheHook::getUnchecked(const char* name) { return NGlobalIconCache::get(name); }
-QIcon NIconCacheHook::getSvgUnchecked(const char* name) { return NGlobalIconCache::getSvg(name); }
+QIcon NIconCacheHook::getUnchecked(const char* name) {
+    return NGlobalIconCache::get(name);
+}
+QIcon NIconCacheHook::getSvgUnchecked(const char* name) {
+    return NGlobalIconCache::getSvg(name);
+}
 QIcon NIconCacheHook::themeIconUnchecked(const char* name) {
     return NGlobalIconCache::themeIconImpl(QString::fromUtf8(name), NGlobalIconCache::darkTheme(),
                                            NGlobalIconCache::printLoadError);

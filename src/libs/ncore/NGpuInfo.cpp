@@ -1,10 +1,11 @@
 #include "NGpuInfo.h"
 
+#include <vorn/gpu_info.h>
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QLibrary>
-#include <vorn/gpu_info.h>
 
 namespace {
 bool load_pending = true;
@@ -14,13 +15,15 @@ vornGPU_info* information = nullptr;
 NGpuInfo::NGpuInfo() {
     if (!load_pending) return;
     load_pending = false;
-    QLibrary plugin(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("vorngpupt.so")));
+    QLibrary plugin(
+        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("vorngpupt.so")));
     if (!plugin.load()) {
         qDebug() << plugin.errorString();
         return;
     }
     // The library stays loaded for the rest of the process: the object belongs to it.
-    if (auto entry = reinterpret_cast<vornGPU_info* (*)()>(plugin.resolve("vorn_gpu_info"))) information = entry();
+    if (auto entry = reinterpret_cast<vornGPU_info* (*)()>(plugin.resolve("vorn_gpu_info")))
+        information = entry();
 }
 
 unsigned NGpuInfo::nvDriverVersion() const {

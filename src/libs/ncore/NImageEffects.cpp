@@ -57,8 +57,9 @@ void NImageEffects::load(vornRT_api* api) {
         bloomRadius = takeFloat(block, firstValue);
         bloomIntensity = takeFloat(block, firstValue + 4);
         vignettingIntensity = takeFloat(block, firstValue + 8);
-        vignettingColor = QColor::fromRgbF(takeFloat(block, firstValue + 12), takeFloat(block, firstValue + 16),
-                                           takeFloat(block, firstValue + 20), 1.0f);
+        vignettingColor =
+            QColor::fromRgbF(takeFloat(block, firstValue + 12), takeFloat(block, firstValue + 16),
+                             takeFloat(block, firstValue + 20), 1.0f);
         effectsEnabled = reinterpret_cast<const unsigned char*>(&block)[firstValue + 24] != 0;
     }
     block = vornRT_settings();

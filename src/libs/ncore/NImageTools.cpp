@@ -13,7 +13,8 @@ void centerPixmapOnPixmap(QPixmap& target, const QPixmap& source) {
         return;
     }
     QPainter painter(&target);
-    painter.drawPixmap((target.width() - source.width()) / 2, (target.height() - source.height()) / 2, source);
+    painter.drawPixmap((target.width() - source.width()) / 2, (target.height() - source.height()) / 2,
+                       source);
     painter.end();
 }
 

@@ -27,7 +27,8 @@ QString NInMemoryFileSystem::cleanPath(const QString& path) {
 }
 
 bool NInMemoryFileSystem::isPathBelow(const QString& path, const QString& folder) {
-    return path.size() > folder.size() && path.startsWith(folder) && path.at(folder.size()) == QDir::separator();
+    return path.size() > folder.size() && path.startsWith(folder) &&
+           path.at(folder.size()) == QDir::separator();
 }
 
 bool NInMemoryFileSystem::isPathImmediateChildOf(const QString& path, const QString& folder) {
@@ -66,7 +67,8 @@ std::list<NFileSystemInterface::FileInfo> NInMemoryFileSystem::listFileEntries(
     return result;
 }
 
-std::list<NFileSystemInterface::FileInfo> NInMemoryFileSystem::listDirectoryEntries(const QString& folder) const {
+std::list<NFileSystemInterface::FileInfo> NInMemoryFileSystem::listDirectoryEntries(
+    const QString& folder) const {
     const QString key = cleanPath(folder);
     std::list<FileInfo> result;
     for (const auto& [path, text] : folders) {
@@ -79,7 +81,8 @@ std::unique_ptr<QIODevice> NInMemoryFileSystem::openFile(const QString& path) co
     return openFile(path, QIODevice::ReadOnly);
 }
 
-std::unique_ptr<QIODevice> NInMemoryFileSystem::openFile(const QString& path, QIODevice::OpenMode mode) const {
+std::unique_ptr<QIODevice> NInMemoryFileSystem::openFile(const QString& path,
+                                                         QIODevice::OpenMode mode) const {
     const auto it = files.find(cleanPath(path));
     if (it == files.end()) return nullptr;
     auto buffer = std::make_unique<QBuffer>(it->second.content.get());
@@ -136,7 +139,8 @@ bool NInMemoryFileSystem::rmdir(const QString& path) {
 bool NInMemoryFileSystem::rmdirRecursively(const QString& path) {
     if (!exists(path)) return false;
     const QString key = cleanPath(path);
-    std::erase_if(folders, [&](const auto& item) { return item.second == key || isPathBelow(item.second, key); });
+    std::erase_if(folders,
+                  [&](const auto& item) { return item.second == key || isPathBelow(item.second, key); });
     std::erase_if(files, [&](const auto& item) { return isPathBelow(item.second.path, key); });
     return true;
 }

@@ -399,6 +399,6 @@ int64_t DecryptMzbIO::bytesLeft() {
     // The block's length is only a claim: the stream beneath tells what is really there.
     const int64_t beneath = stream_.bytesLeft();
     if (beneath < 0) return -1;
-    return static_cast<int64_t>(std::min<uint64_t>(std::min<uint64_t>(payloadLeft_, uint64_t(beneath)) + pending_,
-                                                   INT64_MAX));
+    return static_cast<int64_t>(
+        std::min<uint64_t>(std::min<uint64_t>(payloadLeft_, uint64_t(beneath)) + pending_, INT64_MAX));
 }

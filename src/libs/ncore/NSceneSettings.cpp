@@ -9,10 +9,14 @@ QMap<QString, QVariant>& store() {
 }
 }  // namespace
 
-QVariant NSceneSettings::get(const QString& prefix, const QString& key) { return store().value(prefix + key); }
+QVariant NSceneSettings::get(const QString& prefix, const QString& key) {
+    return store().value(prefix + key);
+}
 
 void NSceneSettings::set(const QString& prefix, const QString& key, const QVariant& value) {
     store().insert(prefix + key, value);
 }
 
-void NSceneSettings::clear() { store() = QMap<QString, QVariant>(); }
+void NSceneSettings::clear() {
+    store() = QMap<QString, QVariant>();
+}

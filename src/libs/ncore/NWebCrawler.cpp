@@ -25,7 +25,8 @@ bool safe_picture_name(const QString& name) {
         name.contains(QLatin1Char(':')))
         return false;
     const QString cleaned = QDir::cleanPath(name);
-    return !cleaned.startsWith(QStringLiteral("..")) && !cleaned.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+    return !cleaned.startsWith(QStringLiteral("..")) &&
+           !cleaned.split(QLatin1Char('/')).contains(QStringLiteral(".."));
 }
 
 }  // namespace
@@ -73,7 +74,8 @@ bool NWelcomeItemsParser::parseXml(QIODevice& device) {
                 m_version = ok ? version : 0;
             } else if (name == QStringLiteral("items")) {
                 language = attributes.value(QStringLiteral("lang")).toString().trimmed();
-                if (language.isEmpty() || language == QStringLiteral("en")) language = QStringLiteral("english");
+                if (language.isEmpty() || language == QStringLiteral("en"))
+                    language = QStringLiteral("english");
             } else if (name == QStringLiteral("item")) {
                 item = WelcomeItem();
                 item.title = attributes.value(QStringLiteral("title")).toString();
@@ -194,7 +196,8 @@ void NWebCrawler::onDownloadFinished() {
 
 void NWebCrawler::fetchPictures(const QString& feedPath) {
     const QString suffix = QStringLiteral("?v=%1").arg(m_parser.getVersion());
-    const QString folder = QFileInfo(QFileInfo(feedPath).absolutePath() + QStringLiteral("/imgs")).absoluteFilePath();
+    const QString folder =
+        QFileInfo(QFileInfo(feedPath).absolutePath() + QStringLiteral("/imgs")).absoluteFilePath();
     QDir().mkpath(folder);
     QSet<QString> requested;
     const auto& items = m_parser.getItems();
@@ -228,5 +231,6 @@ void NWebCrawler::onDownloadTimeout(QNetworkReply* reply) {
 }
 
 void NWebCrawler::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal) {
-    emit downloadProgress(bytesTotal > 0 ? static_cast<float>(bytesReceived) / static_cast<float>(bytesTotal) : 0.0f);
+    emit downloadProgress(bytesTotal > 0 ? static_cast<float>(bytesReceived) / static_cast<float>(bytesTotal)
+                                         : 0.0f);
 }

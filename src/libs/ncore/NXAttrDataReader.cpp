@@ -27,7 +27,8 @@ bool NXAttrDataReader::readU32(quint32& value) {
 }
 
 bool NXAttrDataReader::readEntry(Entry& entry) {
-    if (!readU32(entry.offset) || !readU32(entry.length) || entry.offset == 0 || entry.length == 0) return false;
+    if (!readU32(entry.offset) || !readU32(entry.length) || entry.offset == 0 || entry.length == 0)
+        return false;
     if (m_position + 2 >= m_data.size()) return false;
     const int length = static_cast<uchar>(m_data.at(m_position + 2));
     m_position += 3;
@@ -57,7 +58,8 @@ void NXAttrDataReader::parse() {
     m_position = mark + 8;
     if (m_position >= m_data.size()) return;
     quint32 total = 0, start = 0, length = 0, count = 0;
-    if (!readU32(total) || !readU32(start) || !readU32(length) || total == 0 || start == 0 || length == 0) return;
+    if (!readU32(total) || !readU32(start) || !readU32(length) || total == 0 || start == 0 || length == 0)
+        return;
     m_position += 12;
     if (!readU32(count) || count == 0) return;
     for (quint32 i = 0; i < count; ++i) {
@@ -65,9 +67,10 @@ void NXAttrDataReader::parse() {
         if (!readEntry(entry)) return;
         m_names.append(entry.name);
         const qint64 begin = entry.offset;
-        m_values.insert(entry.name, begin >= m_data.size() ? QByteArray()
-                                                           : m_data.mid(static_cast<qsizetype>(begin),
-                                                                        static_cast<qsizetype>(entry.length)));
+        m_values.insert(entry.name, begin >= m_data.size()
+                                        ? QByteArray()
+                                        : m_data.mid(static_cast<qsizetype>(begin),
+                                                     static_cast<qsizetype>(entry.length)));
     }
     m_valid = true;
 }

@@ -8,8 +8,6 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <algorithm>
-
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -17,6 +15,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 constexpr qint64 chunkSize = 65536;
@@ -119,7 +118,8 @@ NZipCore::NZipCore(const QString& zipFileName, bool processEvents, bool excludeU
     initialize(processEvents, excludeUserInput);
 }
 
-NZipCore::NZipCore(QIODevice* device, bool processEvents, bool excludeUserInput) : archive(new QuaZip(device)) {
+NZipCore::NZipCore(QIODevice* device, bool processEvents, bool excludeUserInput)
+    : archive(new QuaZip(device)) {
     // The device is the caller's: it is neither closed nor committed here.
     archive->setAutoClose(false);
     initialize(processEvents, excludeUserInput);
@@ -197,8 +197,7 @@ bool NZipCore::prepareCompression() {
     errorCode = NoError;
     errorText.clear();
     const QuaZip::Mode mode = archive->getMode();
-    if (archive->isOpen() &&
-        (mode == QuaZip::mdCreate || mode == QuaZip::mdAdd || mode == QuaZip::mdAppend))
+    if (archive->isOpen() && (mode == QuaZip::mdCreate || mode == QuaZip::mdAdd || mode == QuaZip::mdAppend))
         return true;
     if (archive->isOpen()) archive->close();
     const QString name = archive->getZipName();
@@ -357,7 +356,8 @@ bool NZipCore::isOutputAllowed(const QString& outputPath, const QString& destina
     return !dest.isEmpty() && !folder.isEmpty() && isInsideDir(folder, dest);
 }
 
-bool NZipCore::isLinkAllowed(const QString& outputPath, const QString& target, const QString& destination) const {
+bool NZipCore::isLinkAllowed(const QString& outputPath, const QString& target,
+                             const QString& destination) const {
     if (allowOutside) return true;
     // The target as the system will follow it from the link's own (physical) folder.
     const QString dest = physical(destination);
@@ -382,7 +382,8 @@ bool NZipCore::createSubDirsToFile(const QString& outputPath, const QString& des
 bool NZipCore::writeLink(const QString& outputPath, const QByteArray& target, const QString& destination) {
     const QString text = QString::fromUtf8(target);
     if (!isLinkAllowed(outputPath, text, destination)) {
-        qWarning() << "Zip: Ignoring extraction of" << outputPath << "which is outside destination:" << destination;
+        qWarning() << "Zip: Ignoring extraction of" << outputPath
+                   << "which is outside destination:" << destination;
         return false;
     }
     const QFileInfo existing(outputPath);
@@ -426,8 +427,10 @@ bool NZipCore::addDir(const QString& folderPath, bool recursive, const QString& 
     qint64 processed = 0;
     if (!add(entry, processed, QFileInfo(entry).size(), QString(), -1)) return false;
 
-    const QFileInfoList items = QDir(folderPath).entryInfoList(
-        QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Unsorted);
+    const QFileInfoList items =
+        QDir(folderPath)
+            .entryInfoList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                           QDir::Unsorted);
     for (const QFileInfo& item : items) {
         qint64 count = 0;
         bool ok;
@@ -530,7 +533,8 @@ bool NZipCore::add(const QString& path, qint64& processed, qint64 total, const Q
             }
             const qint64 n = entry.write(chunk);
             if (n < chunk.size()) {
-                setError(WriteFailed, tr("Failed writing file data to archive %1: %2").arg(path, entry.errorString()));
+                setError(WriteFailed,
+                         tr("Failed writing file data to archive %1: %2").arg(path, entry.errorString()));
                 return false;
             }
             written += n;
@@ -568,14 +572,15 @@ QString NZipCore::getMetaData() {
 
 bool NZipCore::hasEntriesOutsideDestination(const QString& destination) {
     for (const ZipEntry& entry : list()) {
-        const QString path = destination.isEmpty() ? entry.name : destination + QDir::separator() + entry.name;
+        const QString path =
+            destination.isEmpty() ? entry.name : destination + QDir::separator() + entry.name;
         if (!isInsideDir(path, destination)) return true;
     }
     return false;
 }
 
-NZipCore::CopyResult NZipCore::copyEntryData(QuaZipFile& entry, QFile& output, qint64& processed, qint64 total,
-                                             int& last, bool stoppable) {
+NZipCore::CopyResult NZipCore::copyEntryData(QuaZipFile& entry, QFile& output, qint64& processed,
+                                             qint64 total, int& last, bool stoppable) {
     const qint64 size = entry.size();
     qint64 copied = 0;
     QByteArray chunk = entry.read(chunkSize);
@@ -585,7 +590,8 @@ NZipCore::CopyResult NZipCore::copyEntryData(QuaZipFile& entry, QFile& output, q
             return CopyResult::Stopped;
         }
         // Bounded by the declared size: data beyond it is a damaged or hostile entry.
-        if (output.write(chunk) != chunk.size() || copied + chunk.size() > size) return CopyResult::WriteFailed;
+        if (output.write(chunk) != chunk.size() || copied + chunk.size() > size)
+            return CopyResult::WriteFailed;
         copied += chunk.size();
         processed += chunk.size();
         progress(processed, total, last, false);
@@ -610,7 +616,8 @@ bool NZipCore::extract(const QString& entryName, const QString& destination, boo
     if (!prepareDecompression()) return false;
     bool found = false;
     int seen = 0;
-    for (bool more = archive->goToFirstFile(); more && seen < maxEntries; more = archive->goToNextFile(), ++seen) {
+    for (bool more = archive->goToFirstFile(); more && seen < maxEntries;
+         more = archive->goToNextFile(), ++seen) {
         QuaZipFileInfo64 info;
         if (!archive->getCurrentFileInfo(&info) || info.name != entryName) continue;
         found = true;
@@ -655,14 +662,16 @@ bool NZipCore::extract(const QString& entryName, const QString& destination, boo
         output.setPermissions(synthMinimumPerms(permissions | info.getPermissions()));
         qint64 copied = 0;
         int last = 0;
-        const CopyResult copy = copyEntryData(entry, output, copied, qint64(info.uncompressedSize), last, true);
+        const CopyResult copy =
+            copyEntryData(entry, output, copied, qint64(info.uncompressedSize), last, true);
         if (copy == CopyResult::Stopped) return false;
         if (copy != CopyResult::Copied) {
             // A write that failed is the disk's; bytes that could not be read (a wrong password,
             // a damaged entry) are the entry's.
             if (copy == CopyResult::WriteFailed)
-                setError(ExtractWriteFailed,
-                         tr("Failed to extract all data of %1: %2").arg(output.fileName(), output.errorString()));
+                setError(
+                    ExtractWriteFailed,
+                    tr("Failed to extract all data of %1: %2").arg(output.fileName(), output.errorString()));
             else
                 setError(EntryReadFailed, unreadableEntry(info.name, copy));
             output.close();
@@ -689,9 +698,11 @@ bool NZipCore::extract(const QString& destination, bool overwrite, const QString
 
     qint64 total = 0;
     int seen = 0;
-    for (bool more = archive->goToFirstFile(); more && seen < maxEntries; more = archive->goToNextFile(), ++seen) {
+    for (bool more = archive->goToFirstFile(); more && seen < maxEntries;
+         more = archive->goToNextFile(), ++seen) {
         QuaZipFileInfo64 info;
-        if (!archive->getCurrentFileInfo(&info) || excluded(info.name) || info.name.endsWith(QLatin1Char('/')))
+        if (!archive->getCurrentFileInfo(&info) || excluded(info.name) ||
+            info.name.endsWith(QLatin1Char('/')))
             continue;
         QuaZipFile entry(archive);
         if (!entry.open(QIODevice::ReadOnly, pw)) {
@@ -706,7 +717,8 @@ bool NZipCore::extract(const QString& destination, bool overwrite, const QString
     qint64 processed = 0;
     int last = 0;
     seen = 0;
-    for (bool more = archive->goToFirstFile(); more && seen < maxEntries; more = archive->goToNextFile(), ++seen) {
+    for (bool more = archive->goToFirstFile(); more && seen < maxEntries;
+         more = archive->goToNextFile(), ++seen) {
         QuaZipFileInfo64 info;
         if (!archive->getCurrentFileInfo(&info)) continue;
         if (excluded(info.name)) {

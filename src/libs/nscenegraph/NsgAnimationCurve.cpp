@@ -10,14 +10,22 @@ namespace nsg {
 
 namespace {
 
-vornVector2f add(vornVector2f a, vornVector2f b) { return {a.x + b.x, a.y + b.y}; }
-vornVector2f sub(vornVector2f a, vornVector2f b) { return {a.x - b.x, a.y - b.y}; }
-vornVector2f mul(vornVector2f a, float s) { return {a.x * s, a.y * s}; }
-vornVector2f lerp(vornVector2f a, vornVector2f b, float t) { return add(a, mul(sub(b, a), t)); }
+vornVector2f add(vornVector2f a, vornVector2f b) {
+    return {a.x + b.x, a.y + b.y};
+}
+vornVector2f sub(vornVector2f a, vornVector2f b) {
+    return {a.x - b.x, a.y - b.y};
+}
+vornVector2f mul(vornVector2f a, float s) {
+    return {a.x * s, a.y * s};
+}
+vornVector2f lerp(vornVector2f a, vornVector2f b, float t) {
+    return add(a, mul(sub(b, a), t));
+}
 
 bool same_key(const vorn::AnimationKey& a, const vorn::AnimationKey& b) {
-    return a.position.x == b.position.x && a.position.y == b.position.y && a.in.x == b.in.x && a.in.y == b.in.y &&
-           a.out.x == b.out.x && a.out.y == b.out.y && a.type == b.type;
+    return a.position.x == b.position.x && a.position.y == b.position.y && a.in.x == b.in.x &&
+           a.in.y == b.in.y && a.out.x == b.out.x && a.out.y == b.out.y && a.type == b.type;
 }
 
 vorn::AnimationKey point_key(vornVector2f p) {
@@ -31,22 +39,32 @@ vorn::AnimationKey point_key(vornVector2f p) {
 
 char type_letter(vorn::KeyType t) {
     switch (t) {
-        case vorn::KEY_BEZIER: return 'U';
-        case vorn::KEY_BEZIER_SPLIT: return 'T';
-        case vorn::KEY_STEP: return 's';
-        case vorn::KEY_STEP_NEXT: return 'S';
-        case vorn::KEY_LINEAR: return 'L';
+        case vorn::KEY_BEZIER:
+            return 'U';
+        case vorn::KEY_BEZIER_SPLIT:
+            return 'T';
+        case vorn::KEY_STEP:
+            return 's';
+        case vorn::KEY_STEP_NEXT:
+            return 'S';
+        case vorn::KEY_LINEAR:
+            return 'L';
     }
     return '0';
 }
 
 vorn::KeyType letter_type(char c) {
     switch (c) {
-        case 'T': return vorn::KEY_BEZIER_SPLIT;
-        case 's': return vorn::KEY_STEP;
-        case 'S': return vorn::KEY_STEP_NEXT;
-        case 'L': return vorn::KEY_LINEAR;
-        default: return vorn::KEY_BEZIER;
+        case 'T':
+            return vorn::KEY_BEZIER_SPLIT;
+        case 's':
+            return vorn::KEY_STEP;
+        case 'S':
+            return vorn::KEY_STEP_NEXT;
+        case 'L':
+            return vorn::KEY_LINEAR;
+        default:
+            return vorn::KEY_BEZIER;
     }
 }
 
@@ -76,7 +94,8 @@ AnimationCurve::AnimationCurve(const vornVector2f* points, const vorn::KeyType* 
     }
 }
 
-AnimationCurve::AnimationCurve(std::initializer_list<vorn::AnimationKey> keys) : keys_(keys.begin(), keys.end()) {}
+AnimationCurve::AnimationCurve(std::initializer_list<vorn::AnimationKey> keys)
+    : keys_(keys.begin(), keys.end()) {}
 
 AnimationCurve& AnimationCurve::operator=(const AnimationCurve& other) {
     setCurve(other);
@@ -95,8 +114,8 @@ int AnimationCurve::insertKey(float x) {
     }
     for (const vorn::AnimationKey& k : keys_)
         if (k.position.x == x) return -1;  // one key per x
-    const auto after = std::upper_bound(keys_.begin(), keys_.end(), x,
-                                        [](float v, const vorn::AnimationKey& k) { return v < k.position.x; });
+    const auto after = std::upper_bound(
+        keys_.begin(), keys_.end(), x, [](float v, const vorn::AnimationKey& k) { return v < k.position.x; });
     if (after == keys_.begin()) {
         keys_.insert(keys_.begin(), point_key({x, keys_.front().position.y}));
         return 0;
@@ -164,7 +183,8 @@ bool AnimationCurve::setKey(int index, vorn::AnimationKey key) {
     const size_t i = static_cast<size_t>(index);
     if (i + 1 < keys_.size()) {
         const vorn::AnimationKey& next = keys_[i + 1];
-        if (key.position.x > next.position.x || key.position.x > key.out.x || next.position.x < next.in.x) return false;
+        if (key.position.x > next.position.x || key.position.x > key.out.x || next.position.x < next.in.x)
+            return false;
     }
     if (i > 0) {
         const vorn::AnimationKey& previous = keys_[i - 1];

@@ -26,7 +26,9 @@ struct VornAllocator {
     }
     void deallocate(T* p, std::size_t) { vorn_free(p); }
     template <typename U>
-    bool operator==(const VornAllocator<U>&) const { return true; }
+    bool operator==(const VornAllocator<U>&) const {
+        return true;
+    }
 };
 
 class NSG_EXPORT AnimationCurve {
@@ -72,6 +74,5 @@ private:
 };
 
 NSG_EXPORT bool operator==(const AnimationCurve& a, const AnimationCurve& b);
-
 
 }  // namespace nsg

@@ -117,8 +117,12 @@ void WeavePattern::detach() {
     d_ = copy;
 }
 
-int WeavePattern::numWarp() const { return d_->grid->numWarp; }
-int WeavePattern::numWeft() const { return d_->grid->numWeft; }
+int WeavePattern::numWarp() const {
+    return d_->grid->numWarp;
+}
+int WeavePattern::numWeft() const {
+    return d_->grid->numWeft;
+}
 
 void WeavePattern::wrap(int& warp, int& weft) const {
     const int w = numWarp(), f = numWeft();
@@ -163,15 +167,22 @@ void WeavePattern::setSize(int warps, int wefts) {
     if (const vorn::WeavePattern* old = d_->grid) {
         for (int f = 0; f < wefts; ++f)
             for (int w = 0; w < warps; ++w)
-                grid->cells[w + f * warps] = old->cells[(w % old->numWarp) + (f % old->numWeft) * old->numWarp];
+                grid->cells[w + f * warps] =
+                    old->cells[(w % old->numWarp) + (f % old->numWeft) * old->numWarp];
     }
     free_grid(d_->grid);
     d_->grid = grid;
 }
 
-float WeavePattern::width(YarnType t) const { return d_->width[t]; }
-float WeavePattern::tension(YarnType t) const { return d_->tension[t]; }
-WeavePattern::YarnKind WeavePattern::kind(YarnType t) const { return d_->kind[t]; }
+float WeavePattern::width(YarnType t) const {
+    return d_->width[t];
+}
+float WeavePattern::tension(YarnType t) const {
+    return d_->tension[t];
+}
+WeavePattern::YarnKind WeavePattern::kind(YarnType t) const {
+    return d_->kind[t];
+}
 
 void WeavePattern::setWidth(YarnType t, float value) {
     detach();
@@ -207,8 +218,9 @@ uint64_t WeavePattern::hash() const {
         return seed ^ (h + 0x9e3779b9ull + (seed << 6) + (seed >> 2));
     };
     uint64_t seed = hash_float(d_->tension[Warp]);
-    for (uint64_t h : {hash_float(d_->tension[Weft]), hash_float(d_->width[Warp]), hash_float(d_->width[Weft]),
-                       hash_int(d_->kind[Warp]), hash_int(d_->kind[Weft]), hash_int(numWarp()), hash_int(numWeft())})
+    for (uint64_t h :
+         {hash_float(d_->tension[Weft]), hash_float(d_->width[Warp]), hash_float(d_->width[Weft]),
+          hash_int(d_->kind[Warp]), hash_int(d_->kind[Weft]), hash_int(numWarp()), hash_int(numWeft())})
         seed = combine(seed, h);
     const size_t count = static_cast<size_t>(numWarp()) * static_cast<size_t>(numWeft());
     for (size_t i = 0; i < count; ++i) seed = combine(seed, hash_int(d_->grid->cells[i]));
@@ -234,16 +246,21 @@ bool WeavePattern::setFromJson(const QString& text) {
     // Everything is read and checked before anything changes: a refusal or the JSON library's
     // exception leaves the pattern as it was.
     const nlohmann::json value = nlohmann::json::parse(text.toStdString());
-    const int64_t warps = std::max<int64_t>(value.contains("pattern_warps") ? value.at("pattern_warps").get<int64_t>() : 0, 1);
-    const int64_t wefts = std::max<int64_t>(value.contains("pattern_wefts") ? value.at("pattern_wefts").get<int64_t>() : 0, 1);
-    const std::vector<int64_t> mask =
-        value.contains("pattern_mask") ? value.at("pattern_mask").get<std::vector<int64_t>>() : std::vector<int64_t>();
-    if (warps > largest_cell_count || wefts > largest_cell_count || warps * wefts > largest_cell_count) return false;
+    const int64_t warps =
+        std::max<int64_t>(value.contains("pattern_warps") ? value.at("pattern_warps").get<int64_t>() : 0, 1);
+    const int64_t wefts =
+        std::max<int64_t>(value.contains("pattern_wefts") ? value.at("pattern_wefts").get<int64_t>() : 0, 1);
+    const std::vector<int64_t> mask = value.contains("pattern_mask")
+                                          ? value.at("pattern_mask").get<std::vector<int64_t>>()
+                                          : std::vector<int64_t>();
+    if (warps > largest_cell_count || wefts > largest_cell_count || warps * wefts > largest_cell_count)
+        return false;
     if (static_cast<int64_t>(mask.size()) != warps * wefts) return false;
     auto numbers = [&](const char* key) {
         return value.contains(key) ? value.at(key).get<std::vector<double>>() : std::vector<double>();
     };
-    const std::vector<double> tension = numbers("tension"), width = numbers("width"), modulus = numbers("modulus");
+    const std::vector<double> tension = numbers("tension"), width = numbers("width"),
+                              modulus = numbers("modulus");
     const std::vector<int64_t> kinds =
         value.contains("kind") ? value.at("kind").get<std::vector<int64_t>>() : std::vector<int64_t>();
 
@@ -276,8 +293,8 @@ void WeavePattern::printPreset() {
         const char* name = t == Warp ? "YarnType::Warp" : "YarnType::Weft";
         std::cout << "weave.setWidth(" << name << ", " << d_->width[t] << ");\n";
         std::cout << "weave.setTension(" << name << ", " << d_->tension[t] << ");\n";
-        std::cout << "weave.setKind(" << name << ", " << (d_->kind[t] == Round ? "YarnKind::Round" : "YarnKind::Ribbon")
-                  << ");\n";
+        std::cout << "weave.setKind(" << name << ", "
+                  << (d_->kind[t] == Round ? "YarnKind::Round" : "YarnKind::Ribbon") << ");\n";
     }
     std::cout << "return weave;";
 }

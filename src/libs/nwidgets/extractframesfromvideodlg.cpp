@@ -29,7 +29,7 @@ namespace {
 
 ExtractFramesFromVideoDlg::FolderChooser& folderChooser() {
     static ExtractFramesFromVideoDlg::FolderChooser chooser = [](QWidget* parent, const QString& caption,
-                                                                  const QString& start) {
+                                                                 const QString& start) {
         return QFileDialog::getExistingDirectory(parent, caption, start, QFileDialog::ShowDirsOnly);
     };
     return chooser;
@@ -89,14 +89,16 @@ VideoInformation ExtractFramesFromVideoDlg::getExtractedFiles(const QString& vid
     getVideoInformation(videoPath, info);
     QApplication::restoreOverrideCursor();
     if (info.failed || info.frameCount <= 0) {
-        NMessageBox::critical(parent, tr("Video Error"), tr("Failed to extract video information."), QMessageBox::Ok);
+        NMessageBox::critical(parent, tr("Video Error"), tr("Failed to extract video information."),
+                              QMessageBox::Ok);
         return {};
     }
     auto* dialog = new ExtractFramesFromVideoDlg(videoPath, parent);
     dialog->setInformation(info);
     dialog->setupUi();
     VideoInformation result;
-    if (dialog->exec() == QDialog::Accepted) result = {dialog->d->extracted, info.frameCount, info.durationSeconds};
+    if (dialog->exec() == QDialog::Accepted)
+        result = {dialog->d->extracted, info.frameCount, info.durationSeconds};
     delete dialog;
     return result;
 }
@@ -105,7 +107,8 @@ void ExtractFramesFromVideoDlg::getVideoInformation(const QString& videoPath, Pr
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(ffmpegProgram(),
-                  {QStringLiteral("-i"), videoPath, QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("/dev/null")},
+                  {QStringLiteral("-i"), videoPath, QStringLiteral("-f"), QStringLiteral("null"),
+                   QStringLiteral("/dev/null")},
                   QIODevice::ReadWrite);
     for (;;) {
         const bool finished = process.waitForFinished(10000);
@@ -129,19 +132,23 @@ int ExtractFramesFromVideoDlg::frameCountFromLine(const QString& line) {
     return ok ? count : 0;
 }
 
-void ExtractFramesFromVideoDlg::parseInformationLines(const QStringList& lines, PrivateVideoInformation& info) {
-    static const QRegularExpression duration(QStringLiteral("^\\s*duration:\\s*(\\d+):(\\d\\d):(\\d\\d).(\\d+)"));
+void ExtractFramesFromVideoDlg::parseInformationLines(const QStringList& lines,
+                                                      PrivateVideoInformation& info) {
+    static const QRegularExpression duration(
+        QStringLiteral("^\\s*duration:\\s*(\\d+):(\\d\\d):(\\d\\d).(\\d+)"));
     for (const QString& raw : lines) {
         const QString line = raw.toLower().trimmed();
         const int count = frameCountFromLine(line);
         if (count > 0) info.frameCount = count;
-        if (!line.contains(QStringLiteral("duration:")) && !line.startsWith(QStringLiteral("stream"))) continue;
+        if (!line.contains(QStringLiteral("duration:")) && !line.startsWith(QStringLiteral("stream")))
+            continue;
         info.failed = false;
         const QRegularExpressionMatch m = duration.match(line);
         if (m.hasMatch() && m.lastCapturedIndex() == 4) {
             const QString fraction = m.captured(4);
             info.durationSeconds = m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60 +
-                                   m.captured(3).toDouble() + fraction.toDouble() / std::pow(10.0, fraction.size());
+                                   m.captured(3).toDouble() +
+                                   fraction.toDouble() / std::pow(10.0, fraction.size());
             QString text = m.captured(0).remove(QStringLiteral("duration:")).trimmed();
             if (text.startsWith(QStringLiteral("00:"))) text = text.mid(3);
             info.durationText = text;
@@ -178,7 +185,8 @@ void ExtractFramesFromVideoDlg::setupUi() {
     auto* folderRow = new QHBoxLayout;
     folderRow->setContentsMargins(0, 0, 0, 0);
     folderRow->addWidget(new QLabel(tr("Output Folder:"), this));
-    d->folder = new QLineEdit(QFileInfo(d->videoPath).absolutePath().replace(QLatin1Char('/'), QLatin1Char('\\')), this);
+    d->folder = new QLineEdit(
+        QFileInfo(d->videoPath).absolutePath().replace(QLatin1Char('/'), QLatin1Char('\\')), this);
     folderRow->addWidget(d->folder);
     d->browse = new NToolButton(NToolButton::Flat, this);
     d->browse->setIcon(NStyleIcon(QStringLiteral(":ui/icons/folder")));
@@ -244,7 +252,8 @@ void ExtractFramesFromVideoDlg::accept() {
     // ffmpeg runs in the folder; the program's own current directory stays as it is.
     const QFileInfo target(folder);
     if (!target.isDir() || !target.isWritable()) {
-        NMessageBox::critical(this, tr("Error"), tr("Failed to write in the selected directory."), QMessageBox::Ok);
+        NMessageBox::critical(this, tr("Error"), tr("Failed to write in the selected directory."),
+                              QMessageBox::Ok);
         setControlsEnabled(true);
         return;
     }
@@ -263,7 +272,8 @@ void ExtractFramesFromVideoDlg::accept() {
 bool ExtractFramesFromVideoDlg::isCaseSensitiveFolder(const QString& path, const QStringList& entries) {
     for (int i = 0; i < entries.size(); ++i)
         for (int j = i + 1; j < entries.size(); ++j)
-            if (entries[i] != entries[j] && entries[i].compare(entries[j], Qt::CaseInsensitive) == 0) return true;
+            if (entries[i] != entries[j] && entries[i].compare(entries[j], Qt::CaseInsensitive) == 0)
+                return true;
     if (QFileInfo::exists(path.toLower()) && QFileInfo::exists(path.toUpper())) return false;
     return true;
 }
@@ -307,16 +317,20 @@ bool ExtractFramesFromVideoDlg::extractFrames(const QString& pattern, const QStr
     auto* process = new QProcess;
     d->process = process;
     d->error = false;
-    connect(process, &QProcess::errorOccurred, this, [this] {
-        // The kill of a cancel is no failure to report.
-        if (!d->cancelled) d->error = true;
-    }, Qt::DirectConnection);
+    connect(
+        process, &QProcess::errorOccurred, this,
+        [this] {
+            // The kill of a cancel is no failure to report.
+            if (!d->cancelled) d->error = true;
+        },
+        Qt::DirectConnection);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setWorkingDirectory(folder);
     process->start(ffmpegProgram(), {QStringLiteral("-y"), QStringLiteral("-i"), d->videoPath, pattern},
                    QIODevice::ReadWrite);
     if (!process->waitForStarted(1000)) {
-        NMessageBox::critical(this, tr("Error in video extract"), tr("Could not startup process"), QMessageBox::Ok);
+        NMessageBox::critical(this, tr("Error in video extract"), tr("Could not startup process"),
+                              QMessageBox::Ok);
         delete process;
         return false;
     }
@@ -331,10 +345,10 @@ bool ExtractFramesFromVideoDlg::extractFrames(const QString& pattern, const QStr
                         process->state() == QProcess::NotRunning;
         if (d->cancelled) return false;
         if (d->error) {
-            if (NMessageBox::warning(this, tr("Error while exporting"),
-                                     tr("Failed to extract images.") + QLatin1Char('\n') +
-                                         tr("Do you want to continue?"),
-                                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+            if (NMessageBox::warning(
+                    this, tr("Error while exporting"),
+                    tr("Failed to extract images.") + QLatin1Char('\n') + tr("Do you want to continue?"),
+                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
                 delete process;
                 return false;
             }
@@ -375,9 +389,10 @@ bool ExtractFramesFromVideoDlg::verifySaneExport(const QDateTime& start, const Q
                               QMessageBox::Ok);
         return false;
     }
-    return NMessageBox::question(this, tr("Frames missing"),
-                                 tr("%1 of %2 frames were exported.\nContinue?").arg(found).arg(d->info.frameCount),
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return NMessageBox::question(
+               this, tr("Frames missing"),
+               tr("%1 of %2 frames were exported.\nContinue?").arg(found).arg(d->info.frameCount),
+               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void ExtractFramesFromVideoDlg::reject() {

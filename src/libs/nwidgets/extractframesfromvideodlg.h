@@ -35,7 +35,8 @@ public:
     static VideoInformation getExtractedFiles(const QString& videoPath, QWidget* parent);
 
     // The folder chooser (a directory dialog by default); tests answer it.
-    using FolderChooser = std::function<QString(QWidget* parent, const QString& caption, const QString& start)>;
+    using FolderChooser =
+        std::function<QString(QWidget* parent, const QString& caption, const QString& start)>;
     static void setFolderChooser(FolderChooser chooser);
 
     // Reading ffmpeg's error output.

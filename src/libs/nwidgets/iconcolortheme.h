@@ -12,7 +12,8 @@ class IconColorThemeImpl;
 
 // The (mode, state) pairs tried for a request of an icon in that mode and state, nearest first:
 // the theme's colours and the icon engines fall back in the same order.
-NWIDGETS_EXPORT QList<QPair<QIcon::Mode, QIcon::State>> iconFallbackOrder(QIcon::Mode mode, QIcon::State state);
+NWIDGETS_EXPORT QList<QPair<QIcon::Mode, QIcon::State>> iconFallbackOrder(QIcon::Mode mode,
+                                                                          QIcon::State state);
 
 // The process-wide table of icon colours of the current colour theme, loaded from a JSON
 // theme file (an array of objects mapping a key to its colour text).

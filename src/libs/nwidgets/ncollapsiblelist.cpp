@@ -72,7 +72,8 @@ NCollapsibleList::NCollapsibleList(QString objectName, QAbstractItemModel* model
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &NCollapsibleList::listSelectionChanged);
     connect(m_list, &QAbstractItemView::activated, this, &NCollapsibleList::listCurrentIndexChanged);
-    connect(m_combo, qOverload<int>(&QComboBox::activated), this, &NCollapsibleList::comboCurrentIndexChanged);
+    connect(m_combo, qOverload<int>(&QComboBox::activated), this,
+            &NCollapsibleList::comboCurrentIndexChanged);
 
     const NSettings settings(settingsGroup());
     if (settings.hasKey(nwidgets::texts::collapsedStateKey))
@@ -102,9 +103,13 @@ NToolButton* NCollapsibleList::addButton(QAction* action) {
 
 QModelIndex NCollapsibleList::currentIndex() const {
     switch (m_state) {
-    case Expanded: return m_list->currentIndex();
-    case Collapsed: return m_combo->model()->index(m_combo->currentIndex(), m_combo->modelColumn(), m_combo->rootModelIndex());
-    default: return {};
+        case Expanded:
+            return m_list->currentIndex();
+        case Collapsed:
+            return m_combo->model()->index(m_combo->currentIndex(), m_combo->modelColumn(),
+                                           m_combo->rootModelIndex());
+        default:
+            return {};
     }
 }
 

@@ -20,12 +20,14 @@ void NGridDecorator::paint(QPainter& painter, const QRectF& viewRect, const QTra
     if (xStep_ > 0.0) {
         for (int i = static_cast<int>(std::ceil(viewRect.left() / xStep_));
              i <= static_cast<int>(std::floor(viewRect.right() / xStep_)); ++i)
-            painter.drawLine(t.map(QPointF(i * xStep_, viewRect.top())), t.map(QPointF(i * xStep_, viewRect.bottom())));
+            painter.drawLine(t.map(QPointF(i * xStep_, viewRect.top())),
+                             t.map(QPointF(i * xStep_, viewRect.bottom())));
     }
     if (yStep_ > 0.0) {
         for (int j = static_cast<int>(std::ceil(viewRect.top() / yStep_));
              j <= static_cast<int>(std::floor(viewRect.bottom() / yStep_)); ++j)
-            painter.drawLine(t.map(QPointF(viewRect.left(), j * yStep_)), t.map(QPointF(viewRect.right(), j * yStep_)));
+            painter.drawLine(t.map(QPointF(viewRect.left(), j * yStep_)),
+                             t.map(QPointF(viewRect.right(), j * yStep_)));
     }
 }
 
@@ -45,7 +47,8 @@ NCurveView::NCurveView(QWidget* parent) : QWidget(parent) {}
 NCurveView::~NCurveView() = default;
 
 QTransform NCurveView::viewToWidget(const QSize& size, const QRectF& rect, bool uniform) {
-    if (size.width() < 1 || size.height() < 1 || rect.width() <= 0.0 || rect.height() <= 0.0) return QTransform();
+    if (size.width() < 1 || size.height() < 1 || rect.width() <= 0.0 || rect.height() <= 0.0)
+        return QTransform();
     double sx = size.width() / rect.width(), sy = size.height() / rect.height();
     if (uniform) sx = sy = std::min(sx, sy);
     const QPointF c = rect.center();
@@ -64,7 +67,8 @@ void NCurveView::rebuild(Curve& curve) {
     curve.path = curve.model->paintCurve(viewRect_);
     const int count = curve.model->vertexCount();
     curve.vertices.resize(count);
-    for (int i = 0; i < count; ++i) curve.vertices[i] = curve.model->vertexData(i, NVertexPosition).toPointF();
+    for (int i = 0; i < count; ++i)
+        curve.vertices[i] = curve.model->vertexData(i, NVertexPosition).toPointF();
 }
 
 void NCurveView::addCurve(NCurveModel* model) {
@@ -95,8 +99,9 @@ void NCurveView::modelDestroyed(QObject* model) {
 }
 
 void NCurveView::removeCurve(NCurveModel* model) {
-    const auto it = std::find_if(curves_.begin(), curves_.end(),
-                                 [model](const std::unique_ptr<Curve>& c) { return c->model.data() == model; });
+    const auto it = std::find_if(curves_.begin(), curves_.end(), [model](const std::unique_ptr<Curve>& c) {
+        return c->model.data() == model;
+    });
     if (it == curves_.end()) return;
     curves_.erase(it);
     if (model && selection_.model() == model) setSelection(NVertexIndex());
@@ -196,7 +201,8 @@ void NCurveView::paintEvent(QPaintEvent*) {
             const bool selected = selection_.model() == c->model.data() && selection_.index() == i;
             painter.setBrush(selected ? QBrush(pen.color()) : QBrush(Qt::NoBrush));
             const QPointF q = viewToWidget_.map(c->vertices[i]);
-            painter.drawEllipse(QRectF(q.x() - vertexSize_ / 2, q.y() - vertexSize_ / 2, vertexSize_, vertexSize_));
+            painter.drawEllipse(
+                QRectF(q.x() - vertexSize_ / 2, q.y() - vertexSize_ / 2, vertexSize_, vertexSize_));
         }
     }
 }
@@ -205,7 +211,8 @@ NVertexIndex NCurveView::vertexAtPoint(const QPointF& p) const {
     for (const std::unique_ptr<Curve>& c : curves_) {
         for (int i = 0; i < c->vertices.size(); ++i) {
             const QPointF q = viewToWidget_.map(c->vertices[i]);
-            if (std::fabs(q.x() - p.x()) + std::fabs(q.y() - p.y()) < vertexSize_) return NVertexIndex(c->model.data(), i);
+            if (std::fabs(q.x() - p.x()) + std::fabs(q.y() - p.y()) < vertexSize_)
+                return NVertexIndex(c->model.data(), i);
         }
     }
     return NVertexIndex();

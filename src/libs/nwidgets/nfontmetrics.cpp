@@ -1,11 +1,11 @@
 #include "nfontmetrics.h"
 
+#include <NSettings.h>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
-
-#include <NSettings.h>
 
 namespace {
 

@@ -55,7 +55,8 @@ bool NIconListItemDelegate::iconMode() const {
     return m_view && m_view->viewMode() == QListView::IconMode;
 }
 
-QSize NIconListItemDelegate::actualSizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+QSize NIconListItemDelegate::actualSizeHint(const QStyleOptionViewItem& option,
+                                            const QModelIndex& index) const {
     if (!m_textCompress) {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         if (iconMode()) size = size.expandedTo(option.decorationSize);
@@ -73,7 +74,8 @@ QSize NIconListItemDelegate::actualSizeHint(const QStyleOptionViewItem& option, 
     return {w + 4, h + lines * (metrics.height() + 2) + 2};
 }
 
-void NIconListItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void NIconListItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
     if (!option.widget) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
@@ -117,7 +119,8 @@ NIconListWidget::NIconListWidget(QWidget* parent, NIconListWidgetAdapter* adapte
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(true);
     sortItems(Qt::AscendingOrder);
-    new NShortcut(QStringLiteral("gen.aCopy"), tr("Copy"), QKeySequence(Qt::Key_Copy), this, SLOT(slotCopyHotKey()));
+    new NShortcut(QStringLiteral("gen.aCopy"), tr("Copy"), QKeySequence(Qt::Key_Copy), this,
+                  SLOT(slotCopyHotKey()));
 }
 
 void NIconListWidget::setIconMode() {
@@ -245,8 +248,8 @@ void NIconListWidget::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void NIconListWidget::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && m_pressedItem && itemAt(event->position().toPoint()) == m_pressedItem &&
-        m_pressedItem->isSelected()) {
+    if (event->button() == Qt::LeftButton && m_pressedItem &&
+        itemAt(event->position().toPoint()) == m_pressedItem && m_pressedItem->isSelected()) {
         if (selectedIndexes().size() > 1) {
             QListWidgetItem* item = m_pressedItem;
             clearSelection();

@@ -45,7 +45,8 @@ public:
     QSize itemSizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         return actualSizeHint(option, index);
     }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 
 private:
     bool iconMode() const;
@@ -66,7 +67,9 @@ public:
     void setListMode();
     void enableCustomTooltips(bool on) { m_customTooltips = on; }
     void removeCustomToolTip();
-    QListWidgetItem* itemFromIndex(const QModelIndex& index) const { return QListWidget::itemFromIndex(index); }
+    QListWidgetItem* itemFromIndex(const QModelIndex& index) const {
+        return QListWidget::itemFromIndex(index);
+    }
 
 protected slots:
     void slotCopyHotKey();

@@ -37,7 +37,8 @@ void NIconCheckBox::setSvgButtonIcon(const QString& path) {
     sheet += QStringLiteral(" QCheckBox::indicator:unchecked { image: url(%1_inactive.svg); } ").arg(path);
     sheet += QStringLiteral(" QCheckBox::indicator:checked:hover { image: url(%1_hover.svg); }").arg(path);
     sheet += QStringLiteral(" QCheckBox::indicator:unchecked:hover { image: url(%1_hover.svg); }").arg(path);
-    sheet += QStringLiteral(" QCheckBox::indicator:checked:disabled { image: url(%1_disabled.svg); }").arg(path);
+    sheet +=
+        QStringLiteral(" QCheckBox::indicator:checked:disabled { image: url(%1_disabled.svg); }").arg(path);
     setStyleSheet(sheet);
 }
 

@@ -55,9 +55,10 @@ void NLineEdit::paintEvent(QPaintEvent* event) {
     QFont italic = painter.font();
     italic.setItalic(true);
     painter.setFont(italic);
-    const QString elided = QFontMetrics(italic).elidedText(m_styleablePlaceholder, Qt::ElideRight, textRect.width());
-    painter.drawText(textRect, int(QStyle::visualAlignment(Qt::LeftToRight, Qt::AlignLeft | Qt::AlignVCenter)),
-                     elided);
+    const QString elided =
+        QFontMetrics(italic).elidedText(m_styleablePlaceholder, Qt::ElideRight, textRect.width());
+    painter.drawText(textRect,
+                     int(QStyle::visualAlignment(Qt::LeftToRight, Qt::AlignLeft | Qt::AlignVCenter)), elided);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -73,25 +74,26 @@ NListView::NListView(QWidget* parent) : QListView(parent) {
     setDropIndicatorShown(false);
     setDefaultDropAction(Qt::CopyAction);
     setResizeMode(QListView::Adjust);
-    new NShortcut(QStringLiteral("gen.aCopy"), tr("Copy"), QKeySequence(Qt::Key_Copy), this, SIGNAL(copyRequest()));
+    new NShortcut(QStringLiteral("gen.aCopy"), tr("Copy"), QKeySequence(Qt::Key_Copy), this,
+                  SIGNAL(copyRequest()));
 }
 
 bool NListView::event(QEvent* event) {
     switch (event->type()) {
-    case QEvent::ToolTip: {
-        const QModelIndex index = indexAt(viewport()->mapFromGlobal(QCursor::pos()));
-        if (index.isValid())
-            emit toolTipRequested(index);
-        else
+        case QEvent::ToolTip: {
+            const QModelIndex index = indexAt(viewport()->mapFromGlobal(QCursor::pos()));
+            if (index.isValid())
+                emit toolTipRequested(index);
+            else
+                emit toolTipHideRequest();
+            break;
+        }
+        case QEvent::Leave:
+        case QEvent::Hide:
             emit toolTipHideRequest();
-        break;
-    }
-    case QEvent::Leave:
-    case QEvent::Hide:
-        emit toolTipHideRequest();
-        break;
-    default:
-        break;
+            break;
+        default:
+            break;
     }
     return QListView::event(event);
 }
@@ -138,7 +140,8 @@ bool NListView::dropOn(const QDropEvent* event, const QList<QPersistentModelInde
 }
 
 void NListView::doExtendDropToSelection(QDropEvent* event) {
-    const QList<QPersistentModelIndex> targets = model() ? getDropTargets(event) : QList<QPersistentModelIndex>();
+    const QList<QPersistentModelIndex> targets =
+        model() ? getDropTargets(event) : QList<QPersistentModelIndex>();
     if (!targets.isEmpty() && dropOn(event, targets)) event->acceptProposedAction();
     stopAutoScroll();
     setState(NoState);
@@ -180,17 +183,17 @@ void NListViewWithZoom::wheelEvent(QWheelEvent* event) {
 void NListViewWithZoom::keyPressEvent(QKeyEvent* event) {
     if (event->modifiers() & Qt::ControlModifier) {
         switch (event->key()) {
-        case Qt::Key_Plus:
-            emit resize(120);
-            event->accept();
-            return;
-        case Qt::Key_Minus:
-        case Qt::Key_Underscore:
-            emit resize(-120);
-            event->accept();
-            return;
-        default:
-            break;
+            case Qt::Key_Plus:
+                emit resize(120);
+                event->accept();
+                return;
+            case Qt::Key_Minus:
+            case Qt::Key_Underscore:
+                emit resize(-120);
+                event->accept();
+                return;
+            default:
+                break;
         }
     }
     QAbstractItemView::keyPressEvent(event);
@@ -199,11 +202,17 @@ void NListViewWithZoom::keyPressEvent(QKeyEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // NListWidget, NListWidgetWithSizeHint
 
-NListWidget::NListWidget(QWidget* parent) : QListWidget(parent) { setAcceptDrops(true); }
+NListWidget::NListWidget(QWidget* parent) : QListWidget(parent) {
+    setAcceptDrops(true);
+}
 
-void NListWidget::dragEnterEvent(QDragEnterEvent* event) { event->accept(); }
+void NListWidget::dragEnterEvent(QDragEnterEvent* event) {
+    event->accept();
+}
 
-void NListWidget::dragMoveEvent(QDragMoveEvent* event) { event->accept(); }
+void NListWidget::dragMoveEvent(QDragMoveEvent* event) {
+    event->accept();
+}
 
 void NListWidget::dropEvent(QDropEvent* event) {
     event->accept();
@@ -265,7 +274,8 @@ QPixmap makeDragPixmap(QAbstractItemModel* model, const QList<QModelIndex>& inde
     if (indexes.size() == 1) {
         const QVariant value = model->data(indexes.first(), role);
         const QIcon icon = value.value<QIcon>();
-        if (!icon.isNull()) return icon.pixmap(icon.actualSize(box, QIcon::Normal, QIcon::Off), QIcon::Normal, QIcon::Off);
+        if (!icon.isNull())
+            return icon.pixmap(icon.actualSize(box, QIcon::Normal, QIcon::Off), QIcon::Normal, QIcon::Off);
         const QPixmap pixmap = value.value<QPixmap>();
         if (!pixmap.isNull()) return pixmap.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation);
         return {};

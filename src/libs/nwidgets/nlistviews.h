@@ -153,4 +153,5 @@ public:
 
 // The drag picture of one item (its icon or pixmap within 100 x 100) or of several (the icons
 // fanned out over 28 pixels, the last on top). `indexes` must not be empty.
-NWIDGETS_EXPORT QPixmap makeDragPixmap(QAbstractItemModel* model, const QList<QModelIndex>& indexes, int role);
+NWIDGETS_EXPORT QPixmap makeDragPixmap(QAbstractItemModel* model, const QList<QModelIndex>& indexes,
+                                       int role);

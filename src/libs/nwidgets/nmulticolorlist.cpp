@@ -62,7 +62,8 @@ QStringList NMultiColorListModel::mimeTypes() const {
 }
 
 Qt::ItemFlags NMultiColorListModel::flags(const QModelIndex& index) const {
-    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsDropEnabled | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    Qt::ItemFlags flags =
+        Qt::ItemIsSelectable | Qt::ItemIsDropEnabled | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     if (index.column() == 1) flags |= Qt::ItemIsEditable;
     return flags;
 }
@@ -202,7 +203,8 @@ void NMultiColorTreeView::saveColorAt(int row) {
         emit saveColorToLibrary(nsg::Color(entry));
         return;
     }
-    NMessageBox::warning(this, tr("Save Color to Library"), tr("Please specify a color name"), QMessageBox::Ok);
+    NMessageBox::warning(this, tr("Save Color to Library"), tr("Please specify a color name"),
+                         QMessageBox::Ok);
 }
 
 void NMultiColorTreeView::dropEvent(QDropEvent* event) {

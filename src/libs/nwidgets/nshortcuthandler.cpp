@@ -323,7 +323,8 @@ QStringList NShortcutHandler::tableIds() const {
     return d->table.keys();
 }
 
-void NShortcutHandler::setCurrentKeyText(const QString& id, const QString& keyText, const QString& nameIfNew) {
+void NShortcutHandler::setCurrentKeyText(const QString& id, const QString& keyText,
+                                         const QString& nameIfNew) {
     auto it = d->table.find(id);
     if (it == d->table.end()) it = d->table.insert(id, Entry{QString(), QString(), nameIfNew, 3});
     it->current = keyText;
@@ -398,10 +399,9 @@ bool NShortcutHandler::importShortcuts(const QString& json, QTreeWidget* tree) {
             registerKeyShortcut(id, NHotKeyMaterials::materialName(id), QKeySequence(keyText));
             ++successes;
         } else {
-            qWarning().noquote().nospace()
-                << "Import: unknown shortcut: " << id << " " << keyText << " "
-                << object.value(QStringLiteral("Text")).toString() << " "
-                << object.value(QStringLiteral("XDefault")).toString();
+            qWarning().noquote().nospace() << "Import: unknown shortcut: " << id << " " << keyText << " "
+                                           << object.value(QStringLiteral("Text")).toString() << " "
+                                           << object.value(QStringLiteral("XDefault")).toString();
             ++failures;
         }
     }

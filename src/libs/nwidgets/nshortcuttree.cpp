@@ -87,8 +87,8 @@ QString NShortcutTreeItem::publicText(const QString& keyText) {
     const QKeySequence sequence(keyText, QKeySequence::PortableText);
     if (sequence.toString(QKeySequence::PortableText).compare(keyText, Qt::CaseInsensitive) == 0)
         return sequence.toString(QKeySequence::NativeText);
-    QString ctrl = QKeySequence(QStringLiteral("Ctrl+K"), QKeySequence::PortableText)
-                       .toString(QKeySequence::NativeText);
+    QString ctrl =
+        QKeySequence(QStringLiteral("Ctrl+K"), QKeySequence::PortableText).toString(QKeySequence::NativeText);
     ctrl.remove(QLatin1Char('K'), Qt::CaseInsensitive).remove(QLatin1Char('+'));
     QString text = keyText;
     text.replace(QStringLiteral("Ctrl+"), ctrl).replace(QStringLiteral("Ctrl"), ctrl);
@@ -123,7 +123,8 @@ void NShortcutGuiHelper::buildTree(QTreeWidget* tree) {
         NShortcutTreeItem* parent = nullptr;
         if (const qsizetype cut = id.lastIndexOf(QLatin1Char('#')); cut >= 0)
             parent = rows.value(id.left(cut));
-        rows.insert(id, parent ? new NShortcutTreeItem(parent, id, name) : new NShortcutTreeItem(tree, id, name));
+        rows.insert(id,
+                    parent ? new NShortcutTreeItem(parent, id, name) : new NShortcutTreeItem(tree, id, name));
     }
     NShortcutHandler* registry = NShortcutHandler::instance();
     for (const QString& id : registry->tableIds()) {

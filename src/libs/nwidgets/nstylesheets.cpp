@@ -1,23 +1,24 @@
 #include "nstylesheets.h"
 
+#include <NSettings.h>
+
 #include <QApplication>
 #include <QDebug>
+#include <QDialog>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTextEdit>
+#include <QVBoxLayout>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "globaleventfilter.h"
 #include "iconcolortheme.h"
+#include "nbasicwidgets.h"
 #include "nfontmetrics.h"
 #include "nhyperlinkstyler.h"
 #include "nverifystylesheetwidget.h"
-#include "nbasicwidgets.h"
-#include <QDialog>
-#include <QTextEdit>
-#include <QVBoxLayout>
 #include "nwidgetsconstants.h"
-#include <NSettings.h>
 #include "stylesheetchangeprogress.h"
 
 const QString NStyleSheets::defaultStyleSheetPath = QStringLiteral(":/res/vantor.style");
@@ -208,7 +209,8 @@ bool NStyleSheets::verifyStylesheetApplied(const QString& styleSheet, const QStr
     return false;
 }
 
-void NStyleSheets::showStylesheetError(int failingLine, int lastGoodLine, int removedLines, const QStringList& lines) {
+void NStyleSheets::showStylesheetError(int failingLine, int lastGoodLine, int removedLines,
+                                       const QStringList& lines) {
     QDialog dialog(nullptr, Qt::WindowStaysOnTopHint);
     dialog.setWindowTitle(QStringLiteral("Error in stylesheet"));
     auto* layout = new QVBoxLayout(&dialog);
@@ -216,7 +218,8 @@ void NStyleSheets::showStylesheetError(int failingLine, int lastGoodLine, int re
     text->setText(QStringLiteral("An error has occured between line %1 and line %2 in the stylesheet.\n\n")
                       .arg(lastGoodLine + removedLines)
                       .arg(failingLine + removedLines));
-    for (int line = qMax(0, lastGoodLine); line < failingLine && line < lines.size(); ++line) text->append(lines.at(line));
+    for (int line = qMax(0, lastGoodLine); line < failingLine && line < lines.size(); ++line)
+        text->append(lines.at(line));
     layout->addWidget(text);
     auto* ok = new NPushButton(QStringLiteral("OK, I will fix it."), &dialog);
     layout->addWidget(ok);

@@ -44,7 +44,8 @@ public:
     static bool verifyStylesheetApplied(const QString& styleSheet, const QString& styleName);
     // A modal dialog with the lines from lastGoodLine up to failingLine, numbered as in the
     // default resource (plus removedLines).
-    static void showStylesheetError(int failingLine, int lastGoodLine, int removedLines, const QStringList& lines);
+    static void showStylesheetError(int failingLine, int lastGoodLine, int removedLines,
+                                    const QStringList& lines);
 
     static const QString defaultStyleSheetPath;  // ":/res/vantor.style"
     static const QString paletteMarker;          // "// BEGIN STYLESHEET SECTION"

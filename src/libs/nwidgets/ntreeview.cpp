@@ -41,7 +41,8 @@ void NTreeView::setSizeConstraintText(const QString& text) {
 }
 
 QSize NTreeView::constrained(QSize hint) const {
-    if (!sizeConstraintText_.isEmpty()) hint.setWidth(NFontMetrics(font(), this).horizontalAdvance(sizeConstraintText_));
+    if (!sizeConstraintText_.isEmpty())
+        hint.setWidth(NFontMetrics(font(), this).horizontalAdvance(sizeConstraintText_));
     return hint;
 }
 
@@ -165,7 +166,8 @@ int NTreeItemDelegate::iconVerticalOffset(const QRect& rect) const {
 }
 
 QRect NTreeItemDelegate::iconRect(int k, const QRect& rect) const {
-    return QRect(QPoint(firstIconHorizontalOffset(rect) - k * iconSpacing(), iconVerticalOffset(rect)), iconSize_);
+    return QRect(QPoint(firstIconHorizontalOffset(rect) - k * iconSpacing(), iconVerticalOffset(rect)),
+                 iconSize_);
 }
 
 bool NTreeItemDelegate::isIconActive(int k, const QModelIndex& index) const {
@@ -173,14 +175,16 @@ bool NTreeItemDelegate::isIconActive(int k, const QModelIndex& index) const {
     return index.data(icons_.at(k).role).toBool();
 }
 
-void NTreeItemDelegate::paintIcon(QPainter* painter, const QIcon& icon, int x, int y, QIcon::Mode mode) const {
+void NTreeItemDelegate::paintIcon(QPainter* painter, const QIcon& icon, int x, int y,
+                                  QIcon::Mode mode) const {
     QWindow* window = view_ && view_->window() ? view_->window()->windowHandle() : nullptr;
     const QPixmap pixmap = window ? icon.pixmap(iconSize_, window->devicePixelRatio(), mode, QIcon::Off)
                                   : icon.pixmap(iconSize_, mode, QIcon::Off);
     painter->drawPixmap(QRect(QPoint(x, y), iconSize_), pixmap);
 }
 
-void NTreeItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void NTreeItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
     const bool icons = shouldDisplayIconsFor(index);
@@ -210,8 +214,8 @@ void NTreeItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     }
 }
 
-bool NTreeItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                    const QModelIndex& index) {
+bool NTreeItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                    const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (event->type() == QEvent::MouseButtonRelease && view_ && shouldDisplayIconsFor(index)) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint p = view_->viewport()->mapFromGlobal(mouse->globalPosition().toPoint());

@@ -1,12 +1,13 @@
 #include "qtthumbwheel.h"
 
+#include <qdrawutil.h>
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
-#include <qdrawutil.h>
 
 struct QtThumbWheel::Private {
     int cogCount = 17;
@@ -176,8 +177,12 @@ void QtThumbWheel::wheelEvent(QWheelEvent* event) {
 void QtThumbWheel::keyPressEvent(QKeyEvent* event) {
     const bool horizontal = orientation() == Qt::Horizontal;
     switch (event->key()) {
-        case Qt::Key_Home: setValue(minimum()); break;
-        case Qt::Key_End: setValue(maximum()); break;
+        case Qt::Key_Home:
+            setValue(minimum());
+            break;
+        case Qt::Key_End:
+            setValue(maximum());
+            break;
         case Qt::Key_Left:
         case Qt::Key_Right:
             if (!horizontal) return event->accept();
@@ -188,9 +193,15 @@ void QtThumbWheel::keyPressEvent(QKeyEvent* event) {
             if (horizontal) return event->accept();
             triggerAction(event->key() == Qt::Key_Up ? SliderSingleStepSub : SliderSingleStepAdd);
             break;
-        case Qt::Key_PageUp: triggerAction(SliderPageStepSub); break;
-        case Qt::Key_PageDown: triggerAction(SliderPageStepAdd); break;
-        default: event->ignore(); return;
+        case Qt::Key_PageUp:
+            triggerAction(SliderPageStepSub);
+            break;
+        case Qt::Key_PageDown:
+            triggerAction(SliderPageStepAdd);
+            break;
+        default:
+            event->ignore();
+            return;
     }
     event->accept();
     emit sliderReleased();
@@ -279,7 +290,8 @@ void QtThumbWheel::paintEvent(QPaintEvent*) {
     for (int i = 0; i <= n; ++i) {
         const int start =
             origin + (i > 0 ? static_cast<int>((1.0 - std::cos((i - 1) * beta + phase)) * length * 0.5) : 0);
-        const int end = i == n ? last : origin + static_cast<int>((1.0 - std::cos(i * beta + phase)) * length * 0.5);
+        const int end =
+            i == n ? last : origin + static_cast<int>((1.0 - std::cos(i * beta + phase)) * length * 0.5);
         const int stop = horizontal ? end : end - 1;
         for (int x = start; x <= stop; ++x) {
             const double g = shade(length > 0 ? static_cast<double>(x) / length : 0.0);

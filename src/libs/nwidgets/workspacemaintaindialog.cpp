@@ -82,7 +82,8 @@ WorkSpaceMaintainDialog::WorkSpaceMaintainDialog(WorkSpaceWidgetRibbonPrivate* d
     connect(m_export, &QAbstractButton::clicked, this, &WorkSpaceMaintainDialog::slotExport);
     connect(m_delete, &QAbstractButton::clicked, this, &WorkSpaceMaintainDialog::slotDelete);
     auto* buttons = new QVBoxLayout;
-    for (NToolButton* button : {m_moveUp, m_moveDown, m_import, m_export, m_delete}) buttons->addWidget(button);
+    for (NToolButton* button : {m_moveUp, m_moveDown, m_import, m_export, m_delete})
+        buttons->addWidget(button);
     buttons->addItem(new QSpacerItem(1, 1, QSizePolicy::Preferred, QSizePolicy::Expanding));
     auto* deleteFilter = new NDeleteEventFilter(m_view);
     connect(deleteFilter, &NDeleteEventFilter::deletePressed, this, &WorkSpaceMaintainDialog::slotDelete);
@@ -141,7 +142,8 @@ QStringList WorkSpaceMaintainDialog::visualIds() const {
 QStringList WorkSpaceMaintainDialog::visualNames() const {
     QStringList names;
     for (int v = 0; v < m_model->rowCount(); ++v)
-        names << m_model->index(m_view->verticalHeader()->logicalIndex(v), 0).data(Qt::DisplayRole).toString();
+        names
+            << m_model->index(m_view->verticalHeader()->logicalIndex(v), 0).data(Qt::DisplayRole).toString();
     return names;
 }
 
@@ -218,7 +220,8 @@ void WorkSpaceMaintainDialog::slotContextMenu(const QPoint& pos) {
 
 void WorkSpaceMaintainDialog::slotRestoreDefaultWorkSpaces() {
     QStringList held;
-    for (int row = 0; row < m_model->rowCount(); ++row) held << m_model->index(row, 0).data(IdRole).toString();
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        held << m_model->index(row, 0).data(IdRole).toString();
     for (const DefaultWorkSpaceInfo& info : WorkSpaceHandler::getDefaultWorkSpaces())
         if (!held.contains(info.id)) appendRow(info.name, info.id, info.data);
 }
@@ -291,9 +294,10 @@ void WorkSpaceMaintainDialog::importWorkSpace(const QString& file) {
                                  tr("The file %1 could not be opened").arg(QDir::toNativeSeparators(file)),
                                  QMessageBox::Ok);
         else
-            NMessageBox::critical(this, tr("Error"),
-                                  tr("Could not import workspaces from file %1").arg(QDir::toNativeSeparators(file)),
-                                  QMessageBox::Ok);
+            NMessageBox::critical(
+                this, tr("Error"),
+                tr("Could not import workspaces from file %1").arg(QDir::toNativeSeparators(file)),
+                QMessageBox::Ok);
         return;
     }
     QStringList takenIds = m_data->ids;
@@ -310,8 +314,8 @@ void WorkSpaceMaintainDialog::importWorkSpace(const QString& file) {
         appendRow(name, id, content.blobs[k]);
         const QModelIndex index = m_model->index(m_model->rowCount() - 1, 0);
         m_view->scrollTo(index);
-        m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::Select | QItemSelectionModel::Current |
-                                                             QItemSelectionModel::Rows);
+        m_view->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::Select | QItemSelectionModel::Current | QItemSelectionModel::Rows);
     }
 }
 

@@ -1,12 +1,11 @@
 #include "parameter_edits.h"
 
-#include "parameter_edit_detail.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "parameter_edit_detail.h"
 #include "vorn/installer.h"
 #include "vorn/material.h"
 #include "vorn/memory.h"
@@ -181,7 +180,8 @@ void vornParameter_edit::print(int indent) const {
                 std::snprintf(buf, sizeof buf, "\"%s\" color = %g %g %g\n", e.name, f[0], f[1], f[2]);
                 break;
             case 2:
-                std::snprintf(buf, sizeof buf, "\"%s\" color rgba = %g %g %g %g\n", e.name, f[0], f[1], f[2], f[3]);
+                std::snprintf(buf, sizeof buf, "\"%s\" color rgba = %g %g %g %g\n", e.name, f[0], f[1], f[2],
+                              f[3]);
                 break;
             case 3:
                 std::snprintf(buf, sizeof buf, "\"%s\" float = %g\n", e.name, f[0]);
@@ -193,7 +193,8 @@ void vornParameter_edit::print(int indent) const {
                 std::snprintf(buf, sizeof buf, "\"%s\" boolean = %d\n", e.name, static_cast<int>(e.value[0]));
                 break;
             case 10:
-                std::snprintf(buf, sizeof buf, "\"%s\" string = \"%s\"\n", e.name, p ? static_cast<const char*>(p) : "");
+                std::snprintf(buf, sizeof buf, "\"%s\" string = \"%s\"\n", e.name,
+                              p ? static_cast<const char*>(p) : "");
                 break;
             case 9:
                 std::snprintf(buf, sizeof buf, "\"%s\" matrix\n", e.name);
@@ -288,8 +289,24 @@ void vornParameter_edit::set_parameters(vornRay* ray) const {
 
 bool parameter_edit_type_editable(int32_t type, bool shader_edit) {
     switch (type) {
-        case 1: case 3: case 6: case 7: case 2: case 10: case 9: case 24: case 0x10000: case 11:
-        case 0x8003: case 0x8009: case 0x8001: case 0x8006: case 0x800a: case 0x8002: case 0x18000: case 0x800b:
+        case 1:
+        case 3:
+        case 6:
+        case 7:
+        case 2:
+        case 10:
+        case 9:
+        case 24:
+        case 0x10000:
+        case 11:
+        case 0x8003:
+        case 0x8009:
+        case 0x8001:
+        case 0x8006:
+        case 0x800a:
+        case 0x8002:
+        case 0x18000:
+        case 0x800b:
             return true;
         default:
             return shader_edit && (type & VORN_TYPE_SHADER_REF);
@@ -310,15 +327,17 @@ bool is_cutaway_shader(const vornShader* shader) {
 }
 
 namespace {
-vornParameter_edit* shader_edit(rt_thread_state* state, vornMaterial* material, vornShader* shader, int depth);
+vornParameter_edit* shader_edit(rt_thread_state* state, vornMaterial* material, vornShader* shader,
+                                int depth);
 
-std::shared_ptr<vornParameter_edit> sub_edit(rt_thread_state* state, vornMaterial* material, vornShader* shader,
-                                             int depth) {
+std::shared_ptr<vornParameter_edit> sub_edit(rt_thread_state* state, vornMaterial* material,
+                                             vornShader* shader, int depth) {
     if (!shader) return nullptr;
     return std::shared_ptr<vornParameter_edit>(shader_edit(state, material, shader, depth + 1));
 }
 
-vornParameter_edit* shader_edit(rt_thread_state* state, vornMaterial* material, vornShader* shader, int depth) {
+vornParameter_edit* shader_edit(rt_thread_state* state, vornMaterial* material, vornShader* shader,
+                                int depth) {
     if (!shader) return nullptr;
     // A shader that (through its sub-shaders) refers to itself would never end.
     if (depth > 32) {
@@ -334,7 +353,8 @@ vornParameter_edit* shader_edit(rt_thread_state* state, vornMaterial* material, 
     const char* name = nullptr;
     int type = 0, offset = 0, size = 0;
     bool has_sub = false, has_const = false;
-    for (int i = 0; vorn_shader_parameter_data(shader, i, &name, &type, &offset, &size, &has_sub, &has_const); ++i) {
+    for (int i = 0; vorn_shader_parameter_data(shader, i, &name, &type, &offset, &size, &has_sub, &has_const);
+         ++i) {
         if (!parameter_edit_type_editable(type, true)) continue;
         const char* help = vorn_shader_parameter_help(shader, name);
         if (contains(help, "-cache-")) continue;
@@ -360,7 +380,9 @@ vornParameter_edit* shader_edit(rt_thread_state* state, vornMaterial* material, 
         } else if (type == VORN_TYPE_NODE) {
             e.subshader_edit = node_sub_edit(state, static_cast<vornNode*>(e.array_data()));
         }
-        if (has_sub) e.subshader_edit = sub_edit(state, material, vorn_shader_parameter_get_subshader(shader, i), depth);
+        if (has_sub)
+            e.subshader_edit =
+                sub_edit(state, material, vorn_shader_parameter_get_subshader(shader, i), depth);
         if (has_const)
             e.const_subshader_edit =
                 sub_edit(state, material, vorn_shader_parameter_get_subshader_const(shader, i), depth);
@@ -377,11 +399,13 @@ vornParameter_edit* shader_edit(rt_thread_state* state, vornMaterial* material, 
 }
 }  // namespace
 
-vornParameter_edit* parameter_edit_for_shader(rt_thread_state* state, vornMaterial* material, vornShader* shader) {
+vornParameter_edit* parameter_edit_for_shader(rt_thread_state* state, vornMaterial* material,
+                                              vornShader* shader) {
     return shader_edit(state, material, shader, 0);
 }
 
-bool apply_material_edit(rt_thread_state*, vornRay* ray, vornParameter_edit* edit, int shader_kind, bool& changed) {
+bool apply_material_edit(rt_thread_state*, vornRay* ray, vornParameter_edit* edit, int shader_kind,
+                         bool& changed) {
     if (!edit || edit->kind != vornParameter_edit::KIND_SHADER || !edit->material || !edit->target) {
         if (edit) edit->set_parameters(ray);
         return changed;
@@ -428,7 +452,8 @@ bool apply_material_edit(rt_thread_state*, vornRay* ray, vornParameter_edit* edi
     }
     if (vorn_shader_is_animation_dependent(shader))
         m->flags |= VORN_MATERIAL_ANIMATED;
-    else if ((m->flags & VORN_MATERIAL_ANIMATED) && m->geometry() && !vorn_shader_is_animation_dependent(m->geometry()))
+    else if ((m->flags & VORN_MATERIAL_ANIMATED) && m->geometry() &&
+             !vorn_shader_is_animation_dependent(m->geometry()))
         m->flags &= ~VORN_MATERIAL_ANIMATED;
     return restart || changed;
 }

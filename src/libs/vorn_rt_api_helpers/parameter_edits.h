@@ -10,7 +10,8 @@ class rt_thread_state;
 bool parameter_edit_type_editable(int32_t type, bool shader_edit);
 
 // A new edit of kind 2 over the shader's parameters and sub-shaders; null for a null shader.
-vornParameter_edit* parameter_edit_for_shader(rt_thread_state* state, vornMaterial* material, vornShader* shader);
+vornParameter_edit* parameter_edit_for_shader(rt_thread_state* state, vornMaterial* material,
+                                              vornShader* shader);
 
 bool is_light_shader(const vornShader* shader);
 bool is_cutaway_shader(const vornShader* shader);

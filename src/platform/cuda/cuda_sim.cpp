@@ -497,8 +497,8 @@ static cudaError_t newArray(State& s, cudaArray_t* array, const cudaChannelForma
     const size_t e = elementBytes(*desc), h = std::max<size_t>(extent.height, 1),
                  z = std::max<size_t>(extent.depth, 1);
     const size_t room = d.totalMemory - liveOn(s, tCurrentDevice);
-    if (extent.width && (e > room / extent.width || e * extent.width > room / h ||
-                         e * extent.width * h > room / z))
+    if (extent.width &&
+        (e > room / extent.width || e * extent.width > room / h || e * extent.width * h > room / z))
         return cudaErrorMemoryAllocation;
     std::unique_ptr<cudaArray> a(makeArray(*desc, extent, flags, tCurrentDevice));
     *array = a.release();
@@ -893,7 +893,7 @@ void texel(const cudaArray* a, const cudaTextureDesc& t, size_t x, size_t y, siz
         } else if (bits[c] == 8) {
             const unsigned v = *p;
             out[c] = t.readMode == cudaReadModeNormalizedFloat ? static_cast<float>(v) / 255.0f
-                                                                : static_cast<float>(v);
+                                                               : static_cast<float>(v);
         } else if (bits[c] == 32) {
             int32_t v;
             std::memcpy(&v, p, 4);

@@ -1,14 +1,14 @@
 // The geometry of one drawing pass: placements, representation items (mapped items, Booleans,
 // half-spaces), faces of B-reps and surface models, sweeps along a curve on a surface.
 
+#include <ifcpp/geometry/Carve/GeometryInputData.h>
+#include <ifcpp/geometry/Carve/RepresentationConverter.h>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <memory>
 #include <new>
-
-#include <ifcpp/geometry/Carve/GeometryInputData.h>
-#include <ifcpp/geometry/Carve/RepresentationConverter.h>
 
 #include "drawing.h"
 #include "reader_messages.h"

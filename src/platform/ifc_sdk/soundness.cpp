@@ -77,8 +77,7 @@ bool Soundness::value(const shared_ptr<BuildingObject>& v, std::vector<shared_pt
     if (auto x = dynamic_pointer_cast<IfcPositiveRatioMeasure>(v))
         return plausible(x->m_value, largest_length);
     if (auto x = dynamic_pointer_cast<IfcNormalisedRatioMeasure>(v)) return plausible(x->m_value, 1e3);
-    if (auto x = dynamic_pointer_cast<IfcPlaneAngleMeasure>(v))
-        return plausible(x->m_value, largest_angle);
+    if (auto x = dynamic_pointer_cast<IfcPlaneAngleMeasure>(v)) return plausible(x->m_value, largest_angle);
     if (auto x = dynamic_pointer_cast<IfcPositivePlaneAngleMeasure>(v))
         return plausible(x->m_value, largest_angle);
     long long n = 0;

@@ -103,7 +103,6 @@ int blank_comments(std::string& s) {
     return 0;
 }
 
-
 void index_step(const std::string& s, StepIndex& index) {
     std::size_t i = s.find("DATA;");
     if (i == std::string::npos) return;

@@ -292,7 +292,9 @@ bool knownDenoiser(OptixDenoiser d) {
 
 // Deterministic sizes: a 4096-byte state, 4 bytes of scratch per pixel plus 1024.
 constexpr size_t kDenoiserState = 4096;
-size_t denoiserScratch(unsigned w, unsigned h) { return size_t(w) * h * 4 + 1024; }
+size_t denoiserScratch(unsigned w, unsigned h) {
+    return size_t(w) * h * 4 + 1024;
+}
 
 OptixResult denoiserMemory(OptixDenoiser d, unsigned w, unsigned h, OptixDenoiserSizes* sizes) {
     ENTER("optixDenoiserComputeMemoryResources");
@@ -330,7 +332,8 @@ bool imageOk(const OptixImage2D& image) {
 const float* pixelOf(const OptixImage2D& image, unsigned x, unsigned y) {
     const int n = channelsOf(image);
     const size_t stride = image.rowStrideInBytes ? image.rowStrideInBytes : size_t(image.width) * n * 4;
-    return reinterpret_cast<const float*>(reinterpret_cast<const char*>(image.data) + stride * y) + size_t(x) * n;
+    return reinterpret_cast<const float*>(reinterpret_cast<const char*>(image.data) + stride * y) +
+           size_t(x) * n;
 }
 
 OptixResult denoiserIntensity(OptixDenoiser d, CUstream_st*, const OptixImage2D* input, CUdeviceptr intensity,
@@ -373,7 +376,8 @@ OptixResult denoiseLayer(const OptixImage2D& in, const OptixImage2D& out, float 
                 }
             const float* p = pixelOf(in, x, y);
             for (int k = 0; k < n; ++k)
-                result[(size_t(y) * in.width + x) * n + k] = blend * p[k] + (1.0f - blend) * (box[k] / float(count));
+                result[(size_t(y) * in.width + x) * n + k] =
+                    blend * p[k] + (1.0f - blend) * (box[k] / float(count));
         }
     for (unsigned y = 0; y < out.height; ++y)
         std::memcpy(const_cast<float*>(pixelOf(out, 0, y)), result.data() + size_t(y) * out.width * n,
@@ -386,10 +390,12 @@ OptixResult denoiserInvoke60(OptixDenoiser d, CUstream_st*, const OptixDenoiserP
                              unsigned count, unsigned, unsigned, CUdeviceptr, size_t) {
     ENTER("optixDenoiserInvoke");
     if (!knownDenoiser(d) || !params || !layers || count == 0) return OPTIX_ERROR_INVALID_VALUE;
-    if (guide && ((guide->albedo.data && !imageOk(guide->albedo)) || (guide->normal.data && !imageOk(guide->normal))))
+    if (guide &&
+        ((guide->albedo.data && !imageOk(guide->albedo)) || (guide->normal.data && !imageOk(guide->normal))))
         return OPTIX_ERROR_INVALID_VALUE;
     for (unsigned i = 0; i < count; ++i)
-        if (OptixResult r = denoiseLayer(layers[i].input, layers[i].output, params->blendFactor); r != OPTIX_SUCCESS)
+        if (OptixResult r = denoiseLayer(layers[i].input, layers[i].output, params->blendFactor);
+            r != OPTIX_SUCCESS)
             return r;
     return OPTIX_SUCCESS;
 }
@@ -413,7 +419,8 @@ void writeLog(char* log, size_t* logSize, const std::string& text) {
 }
 
 // Reads the PTX text: a version and target are required; `.entry` and `.func` names (after a
-// function's return declaration) become the module's entries, "// vorn-stack <entry> <css> <dss>" notes their stack sizes.
+// function's return declaration) become the module's entries, "// vorn-stack <entry> <css> <dss>" notes their
+// stack sizes.
 bool parsePtx(const std::string& text, OptixModule_t& module, std::string& error) {
     if (text.find(".version") == std::string::npos) {
         error = "Invalid PTX input: no .version directive";
@@ -841,7 +848,8 @@ OptixAccelBufferSizes accelSizes(const OptixBuildInput& in) {
     const size_t n = inputPrimitives(in);
     size_t perPrimitive = 64;
     if (in.type == OPTIX_BUILD_INPUT_TYPE_INSTANCES) perPrimitive = 128;
-    size_t extra = in.type == OPTIX_BUILD_INPUT_TYPE_TRIANGLES ? 16 * size_t(in.triangleArray.numVertices) : 0;
+    size_t extra =
+        in.type == OPTIX_BUILD_INPUT_TYPE_TRIANGLES ? 16 * size_t(in.triangleArray.numVertices) : 0;
     OptixAccelBufferSizes sizes{};
     sizes.outputSizeInBytes = 256 + perPrimitive * n + extra;
     sizes.tempSizeInBytes = 128 + 32 * n;
@@ -871,8 +879,10 @@ bool inputOk(const OptixBuildInput* in, bool checkData) {
         case OPTIX_BUILD_INPUT_TYPE_TRIANGLES: {
             const OptixBuildInputTriangleArray& t = in->triangleArray;
             if (t.vertexFormat != OPTIX_VERTEX_FORMAT_FLOAT3 || t.vertexStrideInBytes != 12) return false;
-            if (t.indexFormat != OPTIX_INDICES_FORMAT_UNSIGNED_INT3 || t.indexStrideInBytes != 12) return false;
-            if (!t.flags || t.numSbtRecords != 1 || t.sbtIndexOffsetBuffer != 0 || !t.vertexBuffers) return false;
+            if (t.indexFormat != OPTIX_INDICES_FORMAT_UNSIGNED_INT3 || t.indexStrideInBytes != 12)
+                return false;
+            if (!t.flags || t.numSbtRecords != 1 || t.sbtIndexOffsetBuffer != 0 || !t.vertexBuffers)
+                return false;
             if (t.flags[0] & ~unsigned(OPTIX_GEOMETRY_FLAG_DISABLE_ANYHIT)) return false;
             if (!checkData) return true;
             return deviceRange(t.vertexBuffers[0], size_t(12) * t.numVertices) &&
@@ -901,10 +911,12 @@ bool inputOk(const OptixBuildInput* in, bool checkData) {
 }
 
 OptixResult accelComputeMemoryUsage(OptixDeviceContext c, const OptixAccelBuildOptions* options,
-                                    const OptixBuildInput* inputs, unsigned count, OptixAccelBufferSizes* sizes) {
+                                    const OptixBuildInput* inputs, unsigned count,
+                                    OptixAccelBufferSizes* sizes) {
     ENTER("optixAccelComputeMemoryUsage");
     if (!knownContext(c)) return OPTIX_ERROR_INVALID_DEVICE_CONTEXT;
-    if (!optionsOk(options) || count != 1 || !sizes || !inputOk(inputs, false)) return OPTIX_ERROR_INVALID_VALUE;
+    if (!optionsOk(options) || count != 1 || !sizes || !inputOk(inputs, false))
+        return OPTIX_ERROR_INVALID_VALUE;
     *sizes = accelSizes(*inputs);
     return OPTIX_SUCCESS;
 }
@@ -928,10 +940,11 @@ OptixResult accelBuild(OptixDeviceContext c, CUstream_st*, const OptixAccelBuild
     if (!knownContext(c)) return OPTIX_ERROR_INVALID_DEVICE_CONTEXT;
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (!optionsOk(options) || count != 1 || !handle || !inputOk(inputs, true)) return OPTIX_ERROR_INVALID_VALUE;
+    if (!optionsOk(options) || count != 1 || !handle || !inputOk(inputs, true))
+        return OPTIX_ERROR_INVALID_VALUE;
     const OptixAccelBufferSizes sizes = accelSizes(*inputs);
-    if (tempSize < sizes.tempSizeInBytes || outputSize < sizes.outputSizeInBytes || !deviceRange(temp, tempSize) ||
-        !deviceRange(output, outputSize))
+    if (tempSize < sizes.tempSizeInBytes || outputSize < sizes.outputSizeInBytes ||
+        !deviceRange(temp, tempSize) || !deviceRange(output, outputSize))
         return OPTIX_ERROR_INVALID_VALUE;
     if (emittedCount > 1 || (emittedCount == 1 && !emitted)) return OPTIX_ERROR_INVALID_VALUE;
     if (emittedCount == 1) {
@@ -956,7 +969,8 @@ OptixResult accelCompact(OptixDeviceContext c, CUstream_st*, OptixTraversableHan
     std::lock_guard<std::mutex> lock(s.mutex);
     auto it = gAccels.find(input);
     if (it == gAccels.end() || !handle) return OPTIX_ERROR_INVALID_VALUE;
-    if (outputSize < it->second.compacted || !deviceRange(output, outputSize)) return OPTIX_ERROR_INVALID_VALUE;
+    if (outputSize < it->second.compacted || !deviceRange(output, outputSize))
+        return OPTIX_ERROR_INVALID_VALUE;
     Accel copy = it->second;
     copy.compactedCopy = true;
     *handle = gNextHandle;
@@ -1151,7 +1165,8 @@ SIM_EXPORT void optixSimLog(OptixDeviceContext c, unsigned int level, const char
 
 // What a handle stands for: its input type and primitive count, and whether it is a compacted
 // copy (false for an unknown handle).
-SIM_EXPORT bool optixSimAccelInfo(OptixTraversableHandle handle, int* type, size_t* primitives, bool* compacted) {
+SIM_EXPORT bool optixSimAccelInfo(OptixTraversableHandle handle, int* type, size_t* primitives,
+                                  bool* compacted) {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     auto it = gAccels.find(handle);

@@ -181,8 +181,8 @@ bool vorn_make_primary_ray(vornScene* scene, vornRay& ray, double x, double y, d
 }
 
 void vornCamera::half_angles_degrees(float degrees[4]) const {
-    const bool given = half_angles[0] != 0.0f || half_angles[1] != 0.0f || half_angles[2] != 0.0f ||
-                       half_angles[3] != 0.0f;
+    const bool given =
+        half_angles[0] != 0.0f || half_angles[1] != 0.0f || half_angles[2] != 0.0f || half_angles[3] != 0.0f;
     for (int i = 0; i < 4; ++i)
         degrees[i] = given ? static_cast<float>(half_angles[i] * 180.0 / M_PI) : fov * 0.5f;
 }

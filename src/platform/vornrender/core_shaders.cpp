@@ -6,9 +6,9 @@
 
 #include "scene_impl.h"
 #include "vorn/camera.h"
-#include "vorn/memory.h"
 #include "vorn/illum.h"
 #include "vorn/lights.h"
+#include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/ray.h"
 #include "vorn/shader.h"
@@ -209,7 +209,8 @@ bool Cutaway::info(vornRay* ray, int query, void* answer) {
                 ray->max_distance = 1e20;
                 if (!ray->intersect()) break;
                 const vornShader* s = ray->hit_material ? ray->hit_material->surface() : nullptr;
-                if (!s || !vorn_shader_name(s) || std::strcmp(vorn_shader_name(s), "vorn_cutaway") != 0) return true;
+                if (!s || !vorn_shader_name(s) || std::strcmp(vorn_shader_name(s), "vorn_cutaway") != 0)
+                    return true;
             }
             ray->hit_object = nullptr;
             ray->hit_material = nullptr;
@@ -296,8 +297,8 @@ int HdriLens::lens_ray(vornColor& out, vornRay& camera_ray, vornRay& out_ray) {
     // Back to the screen position in [-1, 1] and on to the panorama's angles.
     const double sx = d.dot(r) / z / t, sy = d.dot(u) / z / (t * aspect);
     const double azimuth = sx * M_PI, elevation = sy * 0.5 * M_PI;
-    const vornVector nd = (r * std::sin(azimuth) + f * std::cos(azimuth)) * std::cos(elevation) +
-                          u * std::sin(elevation);
+    const vornVector nd =
+        (r * std::sin(azimuth) + f * std::cos(azimuth)) * std::cos(elevation) + u * std::sin(elevation);
     out_ray.direction = nd;
     return 1;
 }
@@ -335,8 +336,8 @@ bool MeshLight::info(vornRay* ray, int query, void* answer) {
             total += t.area;
         }
     if (query == VORN_QUERY_LIGHT_POWER) {
-        *static_cast<float*>(answer) =
-            static_cast<float>(M_PI * total) * (color_linked() ? intensity : radiance_value().max_component());
+        *static_cast<float*>(answer) = static_cast<float>(M_PI * total) *
+                                       (color_linked() ? intensity : radiance_value().max_component());
         return true;
     }
     if (tris.empty()) return false;
@@ -453,7 +454,9 @@ bool EnvMap::info(vornRay* ray, int query, void* answer) {
             return byte_in(st.background_visible);
         case 711:
         case 738:
-            if (answer) std::memcpy(query == 711 ? st.faded_color : st.ground_shadow_color, answer, 3 * sizeof(float));
+            if (answer)
+                std::memcpy(query == 711 ? st.faded_color : st.ground_shadow_color, answer,
+                            3 * sizeof(float));
             return true;
         case 714:
             float_in(st.brightness);
@@ -565,7 +568,8 @@ bool EnvMap::info(vornRay* ray, int query, void* answer) {
             r[11] = st.background_visible;
             r[12] = st.ground_reflection;
             r[13] = st.detailed_shadows;
-            for (int i = 0; i < 3; ++i) put(14 + i, st.faded_color[i]), put(17 + i, st.ground_shadow_color[i]);
+            for (int i = 0; i < 3; ++i)
+                put(14 + i, st.faded_color[i]), put(17 + i, st.ground_shadow_color[i]);
             put(20, st.gamma);
             put(21, st.brightness);
             put(22, st.shadow_quality);

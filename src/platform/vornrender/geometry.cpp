@@ -6,10 +6,10 @@
 #include <string>
 
 #include "scene_impl.h"
+#include "vorn/hierarchy.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/node.h"
-#include "vorn/hierarchy.h"
 #include "vorn/scene_api.h"
 
 namespace {

@@ -41,7 +41,9 @@ public:
     vornObject* source_object() override { return &base_.pub; }
     vornShader* shader() override { return shader_; }
     vornRay* ray() override { return &ray_; }
-    bool intersectable() override { return base_.pub.geometry == VORN_GEOMETRY_TRIANGLES && base_.indices.size() >= 3; }
+    bool intersectable() override {
+        return base_.pub.geometry == VORN_GEOMETRY_TRIANGLES && base_.indices.size() >= 3;
+    }
 
     int count_crossings(const vornVector& o, const vornVector& d, float tmin, float tmax) override {
         if (!probeScene()) return -1;
@@ -102,10 +104,12 @@ public:
         return ok;
     }
     bool set_parameter_int(const char* name, int32_t value) override {
-        return instance_ && vorn_geometry_set_parameter(installer_, instance_, name, VORN_TYPE_INT, &value, 1);
+        return instance_ &&
+               vorn_geometry_set_parameter(installer_, instance_, name, VORN_TYPE_INT, &value, 1);
     }
     bool set_parameter_float(const char* name, float value) override {
-        return instance_ && vorn_geometry_set_parameter(installer_, instance_, name, VORN_TYPE_FLOAT, &value, 1);
+        return instance_ &&
+               vorn_geometry_set_parameter(installer_, instance_, name, VORN_TYPE_FLOAT, &value, 1);
     }
     bool end_geometry() override {
         if (!instance_) return false;
@@ -145,7 +149,8 @@ public:
         rec->vertices.resize(mesh.vertex_count);
         for (uint32_t i = 0; i < mesh.vertex_count && mesh.vertices; ++i)
             rec->vertices[i] = {mesh.vertices[3 * i], mesh.vertices[3 * i + 1], mesh.vertices[3 * i + 2]};
-        if (mesh.triangles) rec->indices.assign(mesh.triangles, mesh.triangles + 3 * size_t(mesh.triangle_count));
+        if (mesh.triangles)
+            rec->indices.assign(mesh.triangles, mesh.triangles + 3 * size_t(mesh.triangle_count));
         if (mesh.normals && mesh.normal_count == mesh.vertex_count && !mesh.normal_triangles) {
             rec->normals.resize(mesh.vertex_count);
             for (uint32_t i = 0; i < mesh.vertex_count; ++i)

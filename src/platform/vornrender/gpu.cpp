@@ -3,10 +3,10 @@
 
 #include "vorn/gpu.h"
 
-#include "scene_impl.h"
-
 #include <mutex>
 #include <unordered_map>
+
+#include "scene_impl.h"
 
 vornGPU_api::~vornGPU_api() = default;
 
@@ -59,20 +59,36 @@ void vornGPU_render::read_frame(vornScene*, float*) {}
 void vornGPU_render::read_frame_image(vornScene*, void*) {}
 void vornGPU_render::read_frame_region(vornScene*, float*) {}
 void vornGPU_render::release_pass_buffers() {}
-float* vornGPU_render::read_frame_array() { return nullptr; }
-void vornGPU_render::release_array(float* array) { delete[] array; }
+float* vornGPU_render::read_frame_array() {
+    return nullptr;
+}
+void vornGPU_render::release_array(float* array) {
+    delete[] array;
+}
 void vornGPU_render::set_render_mode(int32_t) {}
 void vornGPU_render::set_output_target(int32_t) {}
-int32_t vornGPU_render::output_target() const { return 0; }
-void* vornGPU_render::output_buffer() const { return nullptr; }
-void* vornGPU_render::albedo_buffer() const { return nullptr; }
-float* vornGPU_render::download_albedo() { return nullptr; }
-float* vornGPU_render::download_normal() { return nullptr; }
+int32_t vornGPU_render::output_target() const {
+    return 0;
+}
+void* vornGPU_render::output_buffer() const {
+    return nullptr;
+}
+void* vornGPU_render::albedo_buffer() const {
+    return nullptr;
+}
+float* vornGPU_render::download_albedo() {
+    return nullptr;
+}
+float* vornGPU_render::download_normal() {
+    return nullptr;
+}
 void vornGPU_render::memory_info(uint32_t* freeMB, uint32_t* totalMB) {
     if (freeMB) *freeMB = 0;
     if (totalMB) *totalMB = 0;
 }
-vornGPU_status_word vornGPU_render::status() const { return 0; }
+vornGPU_status_word vornGPU_render::status() const {
+    return 0;
+}
 void vornGPU_render::set_scene_changes(void*) {}
 
 vornGPU_render_factory::~vornGPU_render_factory() = default;
@@ -164,10 +180,18 @@ vornGPU_render_factory* vorn_get_gpu_render_factory(vornScene* scene) {
     return slot.get();
 }
 
-void vorn_set_gpu_interop(vornScene* scene, vornGPU_interop* interop) { set_for(interops(), scene, interop); }
-vornGPU_interop* vorn_get_gpu_interop(vornScene* scene) { return get_for(interops(), scene); }
-void vorn_set_gpu_devices(vornScene* scene, vornGPU_devices* devices) { set_for(device_lists(), scene, devices); }
-vornGPU_devices* vorn_get_gpu_devices(vornScene* scene) { return get_for(device_lists(), scene); }
+void vorn_set_gpu_interop(vornScene* scene, vornGPU_interop* interop) {
+    set_for(interops(), scene, interop);
+}
+vornGPU_interop* vorn_get_gpu_interop(vornScene* scene) {
+    return get_for(interops(), scene);
+}
+void vorn_set_gpu_devices(vornScene* scene, vornGPU_devices* devices) {
+    set_for(device_lists(), scene, devices);
+}
+vornGPU_devices* vorn_get_gpu_devices(vornScene* scene) {
+    return get_for(device_lists(), scene);
+}
 
 vornGPU_settings* vorn_gpu_settings(vornScene* scene) {
     return scene && scene->impl ? &scene->impl->gpu_settings : nullptr;

@@ -1,12 +1,12 @@
 #include "vorn/memory.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <cstdint>
 #include <mutex>
-
-#include <sys/mman.h>
 
 #include "scene_impl.h"
 #include "vorn/messages.h"

@@ -51,11 +51,17 @@ const char* vornNode::get_name() const {
 }
 
 vornNode::~vornNode() = default;
-bool vornNode::is_animated() const { return false; }
+bool vornNode::is_animated() const {
+    return false;
+}
 void vornNode::install(vornScene*, vornGroup_item*, int) {}
-vornNode* vornNode::clone() const { return nullptr; }
+vornNode* vornNode::clone() const {
+    return nullptr;
+}
 void vornNode::save(vornScene*, vornScene_api*) const {}
-bool vornNode::info(vornRay*, const vornNode_info*, void*) const { return false; }
+bool vornNode::info(vornRay*, const vornNode_info*, void*) const {
+    return false;
+}
 void vornNode::install_to_group(vornScene*, vornGroup_item* group, int) {
     if (group) ++installs_;
 }
@@ -64,7 +70,9 @@ void* vornNode::operator new(size_t bytes) {
     if (!p) throw std::bad_alloc();
     return p;
 }
-void vornNode::operator delete(void* p) { vorn_free(p); }
+void vornNode::operator delete(void* p) {
+    vorn_free(p);
+}
 
 bool vorn_parameter_array_set(const vornInstaller* installer, void* instance, int index, const void* data,
                               int64_t count) {

@@ -363,7 +363,8 @@ bool vornObject::bounds(double* min, double* max) {
         const ObjectRecord* rec = record_of(const_cast<vornObject*>(g));
         double a[3], b[3];
         if (rec && rec->plugin && rec->plugin->bounds(a, b))
-            for (int c = 0; c < 8; ++c) grow(vornVector(c & 1 ? b[0] : a[0], c & 2 ? b[1] : a[1], c & 4 ? b[2] : a[2]));
+            for (int c = 0; c < 8; ++c)
+                grow(vornVector(c & 1 ? b[0] : a[0], c & 2 ? b[1] : a[1], c & 4 ? b[2] : a[2]));
     } else if (g->geometry == VORN_GEOMETRY_SPHERE) {
         const double r = g->sphere_radius;
         for (int c = 0; c < 8; ++c)
@@ -387,7 +388,8 @@ bool vornObject::get_local_bounding_box(double* min, double* max) {
         any = true;
     };
     if (g->geometry == VORN_GEOMETRY_TRIANGLES) {
-        for (int64_t i = 0; i < g->vertex_count; ++i) grow(g->vertices[i].x, g->vertices[i].y, g->vertices[i].z);
+        for (int64_t i = 0; i < g->vertex_count; ++i)
+            grow(g->vertices[i].x, g->vertices[i].y, g->vertices[i].z);
     } else if (g->geometry == VORN_GEOMETRY_SPHERE) {
         const double r = g->sphere_radius;
         grow(g->sphere_center.x - r, g->sphere_center.y - r, g->sphere_center.z - r);

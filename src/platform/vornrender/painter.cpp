@@ -157,7 +157,9 @@ unsigned vornPainter::surface_count() const {
 }
 
 void vornPainter::reserved3() {}
-bool vornPainter::init(vornScene*) { return true; }
+bool vornPainter::init(vornScene*) {
+    return true;
+}
 void vornPainter::exit(vornScene*) {}
 void vornPainter::reserved12() {}
 void vornPainter::reserved13() {}

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <limits>
 
+#include "bake_services.h"
 #include "scene_impl.h"
 #include "vorn/camera.h"
 #include "vorn/illum.h"
 #include "vorn/image.h"
-#include "bake_services.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/node.h"

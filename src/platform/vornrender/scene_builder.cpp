@@ -412,8 +412,9 @@ void SceneBuilder::geometry_end() {
             if (!o->plugin) o->pub.geometry = VORN_GEOMETRY_NONE;
         }
         // A refused build, or an object that can write itself neither way, is written as read.
-        if (plugin_block && !(o->plugin && o->pub.geometry == VORN_GEOMETRY_PLUGIN &&
-                              vorn_geometry_save(copy_, o->geometry_type.c_str(), o->plugin, o->plugin_installer)))
+        if (plugin_block &&
+            !(o->plugin && o->pub.geometry == VORN_GEOMETRY_PLUGIN &&
+              vorn_geometry_save(copy_, o->geometry_type.c_str(), o->plugin, o->plugin_installer)))
             recorder_.replay(*copy_);
         if (o->pub.geometry == VORN_GEOMETRY_TRIANGLES) {
             // Every index must name a vertex; a damaged list is cut, never used to read past it.

@@ -100,7 +100,8 @@ bool read_scene_text(const std::string& text, vornScene_api& api, std::string& e
 // Binary scene files (vorn_scene_api_mzb): whether the bytes start with the binary header, and
 // their scene text. Fails with "Incorrect password" when the file is protected by another one.
 bool is_binary_scene(const std::string& bytes);
-bool decode_binary_scene(const std::string& bytes, const char* password, std::string& text, std::string& error);
+bool decode_binary_scene(const std::string& bytes, const char* password, std::string& text,
+                         std::string& error);
 
 // Writes the bytes to path through the one writer (src/platform/atomic_write): a temporary file
 // beside it, renamed into place once fully written; a device or pipe in place. False (and the old

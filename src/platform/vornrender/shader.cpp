@@ -256,7 +256,8 @@ std::unique_ptr<ShaderNode> make_shader_node(vornScene* scene, const char* type,
     }
     std::memset(node->block, 0, kShaderPrefix + size);
     *static_cast<ShaderNode**>(node->block) = node.get();
-    std::memcpy(static_cast<char*>(node->block) + sizeof(ShaderNode*), &kShaderPrefixTag, sizeof kShaderPrefixTag);
+    std::memcpy(static_cast<char*>(node->block) + sizeof(ShaderNode*), &kShaderPrefixTag,
+                sizeof kShaderPrefixTag);
     void* memory = static_cast<char*>(node->block) + kShaderPrefix;
     void* made = installer->construct(scene, memory);
     if (made != memory) {

@@ -6,10 +6,10 @@
 #include <regex>
 
 #include "camera_animations.h"
+#include "matrix_steps.h"
 #include "vorn/messages.h"
 #include "vorn/rt_api.h"
 #include "vorn/scene.h"
-#include "matrix_steps.h"
 #include "vorn/transform.h"
 
 namespace vornanim {

@@ -97,7 +97,8 @@ int IllumModule::indirect_lookup(vornColor& out, vornRay& hit) const {
         // 1280 pixels wide, what a sensor point has always used.
         // The path is measured from the receiver on (a plan view's camera is far above it).
         double length = 0.0;
-        for (const vornRay* r = &hit; r && (r->flags & (VORN_RAYFLAG_MEASURING | kMeasuredPath)); r = r->parent)
+        for (const vornRay* r = &hit; r && (r->flags & (VORN_RAYFLAG_MEASURING | kMeasuredPath));
+             r = r->parent)
             length += r->hit ? r->hit_distance : 0.0;
         const float footprint = static_cast<float>(std::max(length, 1e-3) * kMeasuredDiscAngle);
         e = store.measured_estimate(q, footprint * measured_radius_factor(pass_index));
@@ -122,7 +123,8 @@ int IllumModule::final_gather(vornColor& out, vornRay& hit, vornRay& gather, Pat
     // The light taken at the hit for the gather's component stays marked on it.
     // A gather from a measuring surface stays marked, so the light at its hit is drawn with the
     // measuring budget.
-    gather.flags = flags | kMediumChild | (gather.flags & (kLightMarks | VORN_RAYFLAG_MEASURING | kMeasuredPath));
+    gather.flags =
+        flags | kMediumChild | (gather.flags & (kLightMarks | VORN_RAYFLAG_MEASURING | kMeasuredPath));
     gather.max_distance = 1e20;
     gather.min_distance = 0.0;
     const int flag = trace(out, gather, vertices, vertex);

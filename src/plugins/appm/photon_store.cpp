@@ -562,7 +562,8 @@ Estimate PhotonStore::measured_estimate(const SurfaceQuery& q, float radius) con
         for (int c = 0; c < 3; ++c) S[c] += w * ph.power[c];
     }
     const double N = (1.0 / M_PI) / (double(q.footprint_scale) * q.footprint_scale * D);
-    est.value = vornColor(static_cast<float>(S[0] * N), static_cast<float>(S[1] * N), static_cast<float>(S[2] * N));
+    est.value =
+        vornColor(static_cast<float>(S[0] * N), static_cast<float>(S[1] * N), static_cast<float>(S[2] * N));
     return est;
 }
 

@@ -30,7 +30,7 @@ void releaseDeviceBuffer(DeviceBuffer& buffer);
 
 // The environment of one OptiX context.
 struct EnvironmentState {
-    vornGPU_status* status = nullptr;             // the context's sticky state
+    vornGPU_status* status = nullptr;              // the context's sticky state
     vornGPU_resources* texture_manager = nullptr;  // its texture cache gives the backplate
     vornGPU_scene* launch_parameters = nullptr;    // receives the frame-parameter buffer's address
     DeviceBuffer frame_parameters;
@@ -86,10 +86,14 @@ public:
         resetEnvironment(state_, scene, store, params_);
     }
     void release(vornScene* scene) override { releaseEnvironment(state_, scene); }
-    uint64_t block_address() const override { return reinterpret_cast<uint64_t>(state_.frame_parameters.address); }
+    uint64_t block_address() const override {
+        return reinterpret_cast<uint64_t>(state_.frame_parameters.address);
+    }
     bool update_mapping(vornScene* scene) override;
     void load(vornScene* scene) override { uploadEnvironment(state_, scene, params_); }
-    void refresh(vornScene* scene, bool upload) override { updateFrameParameters(state_, scene, params_, upload); }
+    void refresh(vornScene* scene, bool upload) override {
+        updateFrameParameters(state_, scene, params_, upload);
+    }
     const EnvironmentState& state() const { return state_; }
 
 private:

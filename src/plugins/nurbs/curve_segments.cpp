@@ -175,7 +175,8 @@ bool segment_bounds(const SegmentSet& set, int index, float min[3], float max[3]
     return true;
 }
 
-bool intersect_tube(const SegmentView& view, const V3& o, const V3& d, float tmin, float tmax, SegmentHit& hit) {
+bool intersect_tube(const SegmentView& view, const V3& o, const V3& d, float tmin, float tmax,
+                    SegmentHit& hit) {
     const CurveVertex& a = view.v0[0];
     const CurveVertex& b = view.v0[1];
     const V3 p0(a.p), p1(b.p);
@@ -277,7 +278,8 @@ bool intersect_oriented_ribbon(const SegmentView& view, const V3& o, const V3& d
                                SegmentHit& hit) {
     const double dlen = std::sqrt(double(d.x) * d.x + double(d.y) * d.y + double(d.z) * d.z);
     if (!(dlen > 0.0)) return false;
-    const V3 dn(static_cast<float>(d.x / dlen), static_cast<float>(d.y / dlen), static_cast<float>(d.z / dlen));
+    const V3 dn(static_cast<float>(d.x / dlen), static_cast<float>(d.y / dlen),
+                static_cast<float>(d.z / dlen));
     V3 e1;
     if (std::fabs(dn.x) > std::fabs(dn.y) && std::fabs(dn.x) > std::fabs(dn.z))
         e1 = V3(dn.y, -dn.x, 0.0f);
@@ -483,7 +485,8 @@ void segment_uv(const SegmentSet& set, int index, float u, float out[2]) {
 
 void segment_box(const SegmentSet& set, int index, double min[3], double max[3]) {
     float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
-    if (index >= 0 && static_cast<uint32_t>(index) < set.segment_count && !segment_bounds(set, index, lo, hi)) {
+    if (index >= 0 && static_cast<uint32_t>(index) < set.segment_count &&
+        !segment_bounds(set, index, lo, hi)) {
         vorn_warning("Segment %d has degenerate curve data\n", index);
         const float* p0 = set.vertices[set.segments[index].vertex].p;
         std::copy(p0, p0 + 3, lo);

@@ -59,8 +59,8 @@ struct SegmentSet {
 struct SegmentHit {
     float p[3];
     float t;
-    float u;     // along the segment, 0 at its first vertex
-    float v;     // across, 0 to 1
+    float u;       // along the segment, 0 at its first vertex
+    float v;       // across, 0 to 1
     int32_t part;  // tubes: 1 side, 2 start cap, 3 end cap
 };
 static_assert(sizeof(SegmentHit) == 28, "SegmentHit layout");
@@ -115,8 +115,8 @@ bool make_ribbon_view(const SegmentSet& set, int index, SegmentView& view);
 
 bool intersect_tube(const SegmentView& view, const V3& origin, const V3& direction, float tmin, float tmax,
                     SegmentHit& hit);
-bool intersect_flat_ribbon(const SegmentView& view, const V3& origin, const V3& direction, float tmin, float tmax,
-                           SegmentHit& hit);
+bool intersect_flat_ribbon(const SegmentView& view, const V3& origin, const V3& direction, float tmin,
+                           float tmax, SegmentHit& hit);
 bool intersect_oriented_ribbon(const SegmentView& view, const V3& origin, const V3& direction, float tmin,
                                float tmax, SegmentHit& hit);
 

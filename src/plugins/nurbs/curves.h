@@ -76,8 +76,8 @@ static_assert(sizeof(CurveControlPoint) == 16, "CurveControlPoint layout");
 struct alignas(16) CurvePiece {
     int32_t first;  // the segment's first control point (it and the next three)
     int32_t curve;
-    uint16_t count;  // pieces of the segment
-    uint16_t index;  // this piece covers [index / count, (index + 1) / count]
+    uint16_t count;     // pieces of the segment
+    uint16_t index;     // this piece covers [index / count, (index + 1) / count]
     uint16_t segments;  // segments of the curve
     uint16_t segment;   // this segment's index in its curve
 };

@@ -31,9 +31,11 @@ constexpr vornParameter_info kCurvesTable[] = {
     {VORN_TYPE_INT, "mode", "Render mode. 0 is ribbon (default) and 1 is cylinder"},
     {},
 };
-static_assert(vorn_parameter_storage_offset(kCurvesTable, 1, 0) == offsetof(vornCurves_parameters, nvertices));
+static_assert(vorn_parameter_storage_offset(kCurvesTable, 1, 0) ==
+              offsetof(vornCurves_parameters, nvertices));
 static_assert(vorn_parameter_storage_offset(kCurvesTable, 7, 0) == 104);
-static_assert(vorn_parameter_storage_offset(kCurvesTable, 8, 0) == offsetof(vornCurves_parameters, fitToCubic));
+static_assert(vorn_parameter_storage_offset(kCurvesTable, 8, 0) ==
+              offsetof(vornCurves_parameters, fitToCubic));
 static_assert(vorn_parameter_storage_offset(kCurvesTable, 9, 0) == 112);
 
 int64_t count(const vornArray_storage& a) {
@@ -98,8 +100,9 @@ vornObject* curves_build(vornScene*, vornCurves_parameters* p) {
     }
     const int64_t points = count(p->p);
     if (sum > points) {
-        vorn_error("The total number of vertices, %d, is different than the number of provided vertices, %d.\n",
-                   static_cast<int>(std::min<int64_t>(sum, INT32_MAX)), static_cast<int>(points));
+        vorn_error(
+            "The total number of vertices, %d, is different than the number of provided vertices, %d.\n",
+            static_cast<int>(std::min<int64_t>(sum, INT32_MAX)), static_cast<int>(points));
         return nullptr;
     }
     if (p->order == 4 && !cubic) {
@@ -124,7 +127,8 @@ vornObject* curves_build(vornScene*, vornCurves_parameters* p) {
             }
         if (replaced)
             vorn_warning(
-                "Vertex radius parameter contains invalid values (negative numbers or NaN). Invalid values have been "
+                "Vertex radius parameter contains invalid values (negative numbers or NaN). Invalid values "
+                "have been "
                 "changed to 0.01.\n");
     }
     if (count(p->curve_uv) != 0 && count(p->curve_uv) != 2 * curves) {
@@ -192,8 +196,9 @@ void vornCurves2::build_tables(const vornCurves_parameters& p) {
         }
         if (j + 1 >= end) {
             const int32_t t = tag ? tag[curve] : 0;
-            curve_table.push_back({static_cast<int32_t>(kind + static_cast<int32_t>(static_cast<uint32_t>(t) << 8)),
-                                   static_cast<int32_t>(curve), s});
+            curve_table.push_back(
+                {static_cast<int32_t>(kind + static_cast<int32_t>(static_cast<uint32_t>(t) << 8)),
+                 static_cast<int32_t>(curve), s});
             curve_points.push_back(nv[curve]);
             if (tag) tags.push_back(t);
             if (++curve == curves) break;
@@ -230,7 +235,8 @@ bool vornCurves2::intersect_primitive(vornRay& ray, int primitive) {
     const V3 of(static_cast<float>(o.x), static_cast<float>(o.y), static_cast<float>(o.z));
     const V3 df(static_cast<float>(ray.direction.x), static_cast<float>(ray.direction.y),
                 static_cast<float>(ray.direction.z));
-    const float tmin = static_cast<float>(ray.min_distance - g), tmax = static_cast<float>(ray.max_distance - g);
+    const float tmin = static_cast<float>(ray.min_distance - g),
+                tmax = static_cast<float>(ray.max_distance - g);
     SegmentHit h;
     const bool found = tube ? intersect_tube(make_tube_view(set, primitive), of, df, tmin, tmax, h)
                             : intersect_flat_ribbon(make_flat_view(set, primitive), of, df, tmin, tmax, h);
@@ -285,7 +291,8 @@ bool vornCurves2::info(vornRay* ray, int query, void* data) {
         const size_t v = static_cast<size_t>(set.segments[ray->primitive].vertex);
         const float u = ray->u;
         auto* out = static_cast<float*>(data);
-        for (int c = 0; c < 3; ++c) out[c] = colors[3 * v + c] + (colors[3 * (v + 1) + c] - colors[3 * v + c]) * u;
+        for (int c = 0; c < 3; ++c)
+            out[c] = colors[3 * v + c] + (colors[3 * (v + 1) + c] - colors[3 * v + c]) * u;
         return true;
     }
     if (query == VORN_OBJECT_QUERY_HAS_UV) {
@@ -295,7 +302,8 @@ bool vornCurves2::info(vornRay* ray, int query, void* data) {
     if (query == VORN_OBJECT_QUERY_CURVE_MESH) {
         if (!data) return false;
         describe_curve_mesh(set, has_uv ? vertex_uv.data() : nullptr,
-                            has_uv ? static_cast<int64_t>(vertex_uv.size() / 2) : 0, *static_cast<vornCurveMesh*>(data));
+                            has_uv ? static_cast<int64_t>(vertex_uv.size() / 2) : 0,
+                            *static_cast<vornCurveMesh*>(data));
         return true;
     }
     return false;

@@ -131,14 +131,17 @@ public:
         for (int i = 0; i < 4; ++i) {
             const float p[3] = {q[i].x, q[i].y, q[i].z};
             float m[3];
-            for (int r = 0; r < 3; ++r) m[r] = f.r[r][0] * p[0] + f.r[r][1] * p[1] + f.r[r][2] * p[2] + f.t[r];
+            for (int r = 0; r < 3; ++r)
+                m[r] = f.r[r][0] * p[0] + f.r[r][1] * p[1] + f.r[r][2] * p[2] + f.t[r];
             mapped[i] = {m[0], m[1], m[2], q[i].r};
         }
         restrict(mapped, static_cast<float>(piece.index) / piece.count,
                  static_cast<float>(piece.index + 1) / piece.count, cut);
         return points_box(cut);
     }
-    const CurvePiece& piece_of(const PieceRef& r) const { return object.pieces[static_cast<size_t>(r.piece)]; }
+    const CurvePiece& piece_of(const PieceRef& r) const {
+        return object.pieces[static_cast<size_t>(r.piece)];
+    }
     Box range_bounds(const Range& r) const {
         Box b;
         for (size_t i = 0; i < r.size(); ++i) b.grow(r[i].box);
@@ -177,7 +180,8 @@ public:
         }
         const PieceFrame& f = r[0].frame;
         for (int i = 0; i < 3; ++i)
-            out[i] = f.r[i][0] * ref.centre[0] + f.r[i][1] * ref.centre[1] + f.r[i][2] * ref.centre[2] + f.t[i];
+            out[i] =
+                f.r[i][0] * ref.centre[0] + f.r[i][1] * ref.centre[1] + f.r[i][2] * ref.centre[2] + f.t[i];
     }
     int bin_of(const Range& r, const PieceRef& ref) const {
         float c[3];
@@ -204,7 +208,8 @@ public:
         for (size_t i = 0; i < r.size(); ++i) {
             const int b = bin_of(r, r[i]);
             ++counts[b];
-            boxes[b].grow(oriented_ ? builder_.piece_bounds_in_frame(r[0].frame, builder_.piece_of(r[i])) : r[i].box);
+            boxes[b].grow(oriented_ ? builder_.piece_bounds_in_frame(r[0].frame, builder_.piece_of(r[i]))
+                                    : r[i].box);
         }
         cost = INFINITY;
         split_bin_ = oriented_ ? -1 : 8;
@@ -279,7 +284,8 @@ public:
             ++counts[g];
             boxes[g].grow(builder_.piece_bounds_in_frame(g ? f1_ : f0_, builder_.piece_of(r[i])));
         }
-        cost = counts[0] && counts[1] ? boxes[0].half_area() * counts[0] + boxes[1].half_area() * counts[1] : INFINITY;
+        cost = counts[0] && counts[1] ? boxes[0].half_area() * counts[0] + boxes[1].half_area() * counts[1]
+                                      : INFINITY;
         left_area = boxes[0].half_area();
         right_area = boxes[1].half_area();
     }
@@ -327,7 +333,8 @@ bool Builder::split_node(const Range& r, std::vector<Range>& children, int depth
             if (centres.hi[c] - centres.lo[c] > centres.hi[axis] - centres.lo[axis]) axis = c;
         auto first = r.refs->begin() + static_cast<std::ptrdiff_t>(r.begin);
         auto last = r.refs->begin() + static_cast<std::ptrdiff_t>(r.end);
-        std::sort(first, last, [axis](const PieceRef& a, const PieceRef& b) { return a.centre[axis] < b.centre[axis]; });
+        std::sort(first, last,
+                  [axis](const PieceRef& a, const PieceRef& b) { return a.centre[axis] < b.centre[axis]; });
         const size_t n = r.size();
         for (size_t q = 0; q < 4; ++q)
             children.push_back({r.refs, r.begin + n * q / 4, r.begin + n * (q + 1) / 4});
@@ -343,7 +350,8 @@ bool Builder::split_node(const Range& r, std::vector<Range>& children, int depth
         int best = -1;
         float best_priority = 0.0f;
         for (size_t c = 0; c < children.size(); ++c)
-            if (children[c].size() >= 2 && priority[c] > best_priority) best = static_cast<int>(c), best_priority = priority[c];
+            if (children[c].size() >= 2 && priority[c] > best_priority)
+                best = static_cast<int>(c), best_priority = priority[c];
         if (best < 0) break;
         const Range range = children[static_cast<size_t>(best)];
         Split* s = &aligned;
@@ -419,7 +427,8 @@ float dot3(const float a[3], const float b[3]) {
 }
 
 // The ribbon test of one piece in the ray's frame; on a hit the ray's distance shrinks.
-bool intersect_piece(const vornCurves4& object, vornRay& ray, Curves4ThreadData& rec, const CurvePiece& piece) {
+bool intersect_piece(const vornCurves4& object, vornRay& ray, Curves4ThreadData& rec,
+                     const CurvePiece& piece) {
     CurveControlPoint world[4], p[4];
     object.piece_points(piece, world);
     for (int i = 0; i < 4; ++i) {
@@ -511,7 +520,7 @@ void split_bezier(const float* points, int count, float t, float* out) {
         for (int i = 0; i < n - r; ++i)
             for (int c = 0; c < 4; ++c) tmp[4 * i + c] += (tmp[4 * (i + 1) + c] - tmp[4 * i + c]) * t;
         for (int c = 0; c < 4; ++c) {
-            out[4 * r + c] = tmp[c];                            // first half, point r
+            out[4 * r + c] = tmp[c];                                  // first half, point r
             out[4 * (2 * n - 2 - r) + c] = tmp[4 * (n - 1 - r) + c];  // second half
         }
     }
@@ -614,15 +623,16 @@ void vornCurves4::piece_points(const CurvePiece& piece, CurveControlPoint out[4]
 void vornCurves4::add_segments(int32_t first, int64_t K, int32_t curve) {
     int64_t S = (K - 1) / 3;
     if (S > kMaxSegments) {
-        vorn_warning("A single curve cannot have more than %d segments. Got %d.\n", kMaxSegments, static_cast<int>(S));
+        vorn_warning("A single curve cannot have more than %d segments. Got %d.\n", kMaxSegments,
+                     static_cast<int>(S));
         S = kMaxSegments;
     }
     for (int64_t s = 0; s < S; ++s) {
         const int32_t f = first + static_cast<int32_t>(3 * s);
         const int n = segment_piece_count(&points[static_cast<size_t>(f)]);
         for (int k = 0; k < n; ++k)
-            pieces.push_back({f, curve, static_cast<uint16_t>(n), static_cast<uint16_t>(k), static_cast<uint16_t>(S),
-                              static_cast<uint16_t>(s)});
+            pieces.push_back({f, curve, static_cast<uint16_t>(n), static_cast<uint16_t>(k),
+                              static_cast<uint16_t>(S), static_cast<uint16_t>(s)});
     }
 }
 
@@ -635,7 +645,8 @@ void vornCurves4::build_tables(const vornCurves_parameters& p) {
     const auto* col = count(p.pcol) == np ? static_cast<const float*>(p.pcol.data) : nullptr;
     curve_count = static_cast<int32_t>(curves);
     auto point = [&](int64_t i) {
-        return CurveControlPoint{pos[3 * i], pos[3 * i + 1], pos[3 * i + 2], pr ? p.radius * pr[i] : p.radius};
+        return CurveControlPoint{pos[3 * i], pos[3 * i + 1], pos[3 * i + 2],
+                                 pr ? p.radius * pr[i] : p.radius};
     };
     if (p.order == 4) {
         points.reserve(static_cast<size_t>(np));
@@ -666,7 +677,8 @@ void vornCurves4::build_tables(const vornCurves_parameters& p) {
     }
     for (const CurveControlPoint& c : points) {
         const float lo[3] = {c.x - c.r, c.y - c.r, c.z - c.r}, hi[3] = {c.x + c.r, c.y + c.r, c.z + c.r};
-        for (int a = 0; a < 3; ++a) box_min[a] = std::min(box_min[a], lo[a]), box_max[a] = std::max(box_max[a], hi[a]);
+        for (int a = 0; a < 3; ++a)
+            box_min[a] = std::min(box_min[a], lo[a]), box_max[a] = std::max(box_max[a], hi[a]);
     }
     if (count(p.curve_uv) == 2 * curves) {
         const auto* uv = static_cast<const float*>(p.curve_uv.data);
@@ -771,7 +783,9 @@ bool CurveHierarchy::traverse(vornRay& ray, Curves4ThreadData& rec) const {
         if (it.entry > ray.max_distance) continue;
         const uint64_t tag = it.ref & 15u;
         if (tag == kNodeLeaf) {
-            hit = intersect_piece(*object, ray, rec, *reinterpret_cast<const CurvePiece*>(it.ref & ~uint64_t{15})) || hit;
+            hit = intersect_piece(*object, ray, rec,
+                                  *reinterpret_cast<const CurvePiece*>(it.ref & ~uint64_t{15})) ||
+                  hit;
             continue;
         }
         const float tfar_ray = static_cast<float>(ray.max_distance);
@@ -832,7 +846,8 @@ bool vornCurves4::intersect(vornRay& ray) {
     V3 A = std::fabs(E.x) > std::fabs(E.y) && std::fabs(E.x) > std::fabs(E.z) ? unit(V3(E.y, -E.x, 0.0f))
                                                                               : unit(V3(0.0f, E.z, -E.y));
     const V3 B = A.cross(E);
-    const V3 O(static_cast<float>(ray.origin.x), static_cast<float>(ray.origin.y), static_cast<float>(ray.origin.z));
+    const V3 O(static_cast<float>(ray.origin.x), static_cast<float>(ray.origin.y),
+               static_cast<float>(ray.origin.z));
     rec.A[0] = A.x, rec.A[1] = A.y, rec.A[2] = A.z;
     rec.B[0] = B.x, rec.B[1] = B.y, rec.B[2] = B.z;
     rec.E[0] = E.x, rec.E[1] = E.y, rec.E[2] = E.z;

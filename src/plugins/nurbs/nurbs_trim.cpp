@@ -9,8 +9,8 @@ namespace vorn::geo {
 namespace {
 
 constexpr double kGolden = 0.61803398875;
-constexpr double kDrop = 1e-7;       // coefficients below this are dropped from the top
-constexpr double kSlope = 1e-10;     // crossings with a smaller |f'| are tangential
+constexpr double kDrop = 1e-7;    // coefficients below this are dropped from the top
+constexpr double kSlope = 1e-10;  // crossings with a smaller |f'| are tangential
 constexpr int kMaxDegree = 11;
 
 double horner(const double* f, int n, double t) {
@@ -153,7 +153,8 @@ int sturm_roots(const double* f, int n, double* roots, double abs_tol, double re
         if (k <= 0) continue;
         if (k == 1) {
             if (found >= n) break;
-            roots[found++] = newton_bisect(iv.l, iv.r, seq[0], (std::fabs(iv.l) + std::fabs(iv.r)) * rel_tol * 0.5 + abs_tol);
+            roots[found++] = newton_bisect(iv.l, iv.r, seq[0],
+                                           (std::fabs(iv.l) + std::fabs(iv.r)) * rel_tol * 0.5 + abs_tol);
             continue;
         }
         if (iv.r - iv.l >= narrow) {
@@ -254,7 +255,8 @@ void build_trim_loop(NurbsTrimLoop& loop, int edges, const int32_t* order, const
             matrix.assign(static_cast<size_t>(k) * k, 0.0);
             for (int r = 0; r <= d; ++r)
                 for (int l = 0; l <= r; ++l)
-                    matrix[r * k + l] = (((r + l) & 1) ? -1.0 : 1.0) * binomial(d, l) * binomial(d - l, r - l);
+                    matrix[r * k + l] =
+                        (((r + l) & 1) ? -1.0 : 1.0) * binomial(d, l) * binomial(d - l, r - l);
             matrix_order = k;
         }
         for (int i = k - 1; i <= n - k - 1; ++i) {
@@ -344,7 +346,8 @@ bool count_crossings(const NurbsTrimLoop& loop, TrimRay& ray) {
     const int64_t s = loop.segments();
     for (int64_t i = 0; i < s; ++i) {
         if (ray.horizontal) {
-            const double lo = loop.vrange[static_cast<size_t>(2 * i)], hi = loop.vrange[static_cast<size_t>(2 * i + 1)];
+            const double lo = loop.vrange[static_cast<size_t>(2 * i)],
+                         hi = loop.vrange[static_cast<size_t>(2 * i + 1)];
             if (ray.v < lo || ray.v > hi) continue;
         }
         segment_crossings(loop, i, ray);
@@ -361,7 +364,8 @@ bool count_crossings(const NurbsTrimLoop& loop, TrimRay& ray) {
 uint8_t classify_point(const NurbsTrimSet& set, double u, double v) {
     TrimRay ray = trim_ray(u, v, true, 0.0, 1e20);
     for (const NurbsTrimLoop& loop : set.loops)
-        if (u >= loop.box[0] && u <= loop.box[2] && v >= loop.box[1] && v <= loop.box[3]) count_crossings(loop, ray);
+        if (u >= loop.box[0] && u <= loop.box[2] && v >= loop.box[1] && v <= loop.box[3])
+            count_crossings(loop, ray);
     return ray.nearest_loop ? ray.nearest_loop->keep : set.outside;
 }
 
@@ -392,8 +396,8 @@ int classify_rectangle(const NurbsTrimSet& set, double lo[2], double hi[2]) {
         const int r = loop_against_rectangle(loop, lo, hi);
         if (r == 2 || r == 3) return 3;
     }
-    const uint8_t kept = classify_point(set, lo[0] + kGolden * (hi[0] - lo[0]),
-                                        lo[1] + 0.38196601124999996 * (hi[1] - lo[1]));
+    const uint8_t kept =
+        classify_point(set, lo[0] + kGolden * (hi[0] - lo[0]), lo[1] + 0.38196601124999996 * (hi[1] - lo[1]));
     return kept ? 1 : 4;
 }
 

@@ -11,7 +11,7 @@ namespace vorn::geo {
 // One loop. Segment i has orders[i] coefficient triples (u, v, w) starting at first[i] in
 // coefficients (power basis in its local parameter, 0 <= x < 1) and the v range vrange[2i ..].
 struct NurbsTrimLoop {
-    uint8_t keep = 0;  // the inside stays visible
+    uint8_t keep = 0;                            // the inside stays visible
     double box[4] = {1e20, 1e20, -1e20, -1e20};  // u low, v low, u high, v high
     std::vector<int32_t> orders;
     std::vector<int64_t> first;

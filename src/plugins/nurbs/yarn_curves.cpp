@@ -26,8 +26,10 @@ constexpr vornParameter_info kYarnTable[] = {
     {VORN_TYPE_FLOAT, "radius", ""},
     {},
 };
-static_assert(vorn_parameter_storage_offset(kYarnTable, 6, 0) == offsetof(vornYarn_curves_parameters, vradius));
-static_assert(vorn_parameter_storage_offset(kYarnTable, 7, 0) == offsetof(vornYarn_curves_parameters, radius));
+static_assert(vorn_parameter_storage_offset(kYarnTable, 6, 0) ==
+              offsetof(vornYarn_curves_parameters, vradius));
+static_assert(vorn_parameter_storage_offset(kYarnTable, 7, 0) ==
+              offsetof(vornYarn_curves_parameters, radius));
 
 int64_t count(const vornArray_storage& a) {
     return a.data ? a.count : 0;
@@ -98,8 +100,8 @@ vornYarn_curves* yarn_build(vornScene*, vornYarn_curves_parameters* p) {
         return nullptr;
     }
     if (nrad != 0 && nrad != nv) {
-        vorn_warning("Number of vertex radii should same as number of vertices %d, got %d\n", static_cast<int>(nv),
-                     static_cast<int>(nrad));
+        vorn_warning("Number of vertex radii should same as number of vertices %d, got %d\n",
+                     static_cast<int>(nv), static_cast<int>(nrad));
         return nullptr;
     }
     const auto* per_curve = static_cast<const int32_t*>(p->nvertices.data);
@@ -112,8 +114,9 @@ vornYarn_curves* yarn_build(vornScene*, vornYarn_curves_parameters* p) {
         total += per_curve[i];
     }
     if (total != nv) {
-        vorn_warning("The total number of vertices, %d, is different than the number of provided vertices, %d.\n",
-                     static_cast<int>(std::min<int64_t>(total, INT32_MAX)), static_cast<int>(nv));
+        vorn_warning(
+            "The total number of vertices, %d, is different than the number of provided vertices, %d.\n",
+            static_cast<int>(std::min<int64_t>(total, INT32_MAX)), static_cast<int>(nv));
         return nullptr;
     }
     void* memory = vorn_malloc(sizeof(vornYarn_curves));

@@ -2,7 +2,9 @@
 
 #include "gpu_material_table.h"
 
-vornOptix_gpu_api::~vornOptix_gpu_api() { clear(); }
+vornOptix_gpu_api::~vornOptix_gpu_api() {
+    clear();
+}
 
 void vornOptix_gpu_api::attach(vornScene* scene, vornGPU_memory* memory, vornGPU_status* status) {
     scene_ = scene;

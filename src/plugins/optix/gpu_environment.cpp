@@ -50,7 +50,8 @@ void fillEnvironmentSettings(const EnvironmentInputs& in, vornGPU_environment& b
     toFloat4x4(inverse, b.inverse);
 }
 
-void fillBackplateMapping(const EnvironmentInputs& in, int imageWidth, int imageHeight, vornGPU_environment& b) {
+void fillBackplateMapping(const EnvironmentInputs& in, int imageWidth, int imageHeight,
+                          vornGPU_environment& b) {
     const float s = static_cast<float>(in.multiplier);
     const float width = static_cast<float>(in.width), height = static_cast<float>(in.height);
     float sx = 1.0f / (s * width), sy = 1.0f / (s * height);
@@ -176,7 +177,8 @@ uint64_t vornOptix_environment::block_address() const {
 }
 
 void vornOptix_environment::upload_block() {
-    if (store_ && block_ && block_handle_.index >= 0) store_->upload(block_handle_, block_.get(), sizeof(*block_));
+    if (store_ && block_ && block_handle_.index >= 0)
+        store_->upload(block_handle_, block_.get(), sizeof(*block_));
 }
 
 void vornOptix_environment::load(vornScene* scene) {
@@ -188,7 +190,8 @@ void vornOptix_environment::load(vornScene* scene) {
     vornEnvironment_settings settings;
     vorn_optix::EnvironmentInputs in;
     if (!vorn_optix::readEnvironmentInputs(scene, settings, in)) return;
-    vornImage* image = settings.image_path ? vorn_image_load(scene, settings.image_path, true, nullptr) : nullptr;
+    vornImage* image =
+        settings.image_path ? vorn_image_load(scene, settings.image_path, true, nullptr) : nullptr;
     if (!image) return;
     block_->width = image->width;
     block_->height = image->height;

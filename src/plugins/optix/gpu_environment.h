@@ -20,39 +20,39 @@ struct vornEnvironment_settings;
 struct vornGPU_scene;
 
 struct vornGPU_environment {
-    float inverse[16];        // 0
-    float matrix[16];         // 64
-    uint64_t texture;         // 128
-    int32_t width, height;    // 136
-    float value144;           // 144
-    uint32_t value148;        // 148
-    float value152;           // 152
+    float inverse[16];      // 0
+    float matrix[16];       // 64
+    uint64_t texture;       // 128
+    int32_t width, height;  // 136
+    float value144;         // 144
+    uint32_t value148;      // 148
+    float value152;         // 152
     uint8_t flag156, gap157[3];
     uint8_t flag160, gap161[3];
-    float value164;           // 164
-    float value168;           // 168
-    uint8_t flag172;          // 172
-    uint8_t flag173;          // 173: settings kind 25
+    float value164;   // 164
+    float value168;   // 168
+    uint8_t flag172;  // 172
+    uint8_t flag173;  // 173: settings kind 25
     uint8_t flag174, gap175;
-    float vector176[3];       // 176
+    float vector176[3];  // 176
     uint8_t flag188, gap189[3];
-    float vector192[3];       // 192
-    float vector204[3];       // 204
-    int32_t backplate_mode;   // 216
+    float vector192[3];      // 192
+    float vector204[3];      // 204
+    int32_t backplate_mode;  // 216
     uint32_t gap220;
-    int64_t backplate;        // 224
-    float scale[2];           // 232
-    float scaled[2];          // 240
-    float offset[2];          // 248
-    float factor1;            // 256
-    float inv_factor2;        // 260
-    uint64_t table;           // 264
+    int64_t backplate;            // 224
+    float scale[2];               // 232
+    float scaled[2];              // 240
+    float offset[2];              // 248
+    float factor1;                // 256
+    float inv_factor2;            // 260
+    uint64_t table;               // 264
     float inv_width, inv_height;  // 272
     float coefficients[9][3];     // 280
     uint32_t entry_count;         // 388
     float entries[2048][3];       // 392
 #if VORN_OPTIX_ABI != 36
-    float extent;                 // 24968
+    float extent;  // 24968
     uint32_t gap24972;
 #endif
 };
@@ -80,7 +80,8 @@ struct EnvironmentInputs {
 // Steps 3 and 4 of a refresh: the settings' values, entries, the kind-25 byte and the matrices.
 void fillEnvironmentSettings(const EnvironmentInputs& in, vornGPU_environment& block);
 // The backplate mapping (232-260); image ratio b = image height / width (0: no image).
-void fillBackplateMapping(const EnvironmentInputs& in, int imageWidth, int imageHeight, vornGPU_environment& block);
+void fillBackplateMapping(const EnvironmentInputs& in, int imageWidth, int imageHeight,
+                          vornGPU_environment& block);
 // The active camera's environment settings and the inputs around them (false when the RT API
 // has none).
 bool readEnvironmentInputs(vornScene* scene, vornEnvironment_settings& settings, EnvironmentInputs& in);

@@ -29,7 +29,8 @@ inline int32_t parameterInt(const vornShader* shader, const char* name, int32_t 
         std::memcpy(&i, v, 4);
         return i;
     }
-    if (const void* v = parameterValue(shader, name, VORN_TYPE_BOOL)) return *static_cast<const bool*>(v) ? 1 : 0;
+    if (const void* v = parameterValue(shader, name, VORN_TYPE_BOOL))
+        return *static_cast<const bool*>(v) ? 1 : 0;
     return fallback;
 }
 inline const char* parameterText(const vornShader* shader, const char* name) {
@@ -40,7 +41,8 @@ inline const char* parameterText(const vornShader* shader, const char* name) {
 inline vornShader* parameterShader(const vornShader* shader, const char* name) {
     const int index = vorn_shader_parameter_find(shader, name);
     int type = 0, offset = 0;
-    if (index < 0 || !vorn_shader_parameter_data(shader, index, nullptr, &type, &offset) || offset < 0) return nullptr;
+    if (index < 0 || !vorn_shader_parameter_data(shader, index, nullptr, &type, &offset) || offset < 0)
+        return nullptr;
     if (!(type == 11 || (type & 0x10000)) || (type & 0x8000)) return nullptr;
     vornShader* s = nullptr;
     std::memcpy(&s, reinterpret_cast<const char*>(shader) + offset, sizeof s);

@@ -11,27 +11,35 @@
 #include "vorn/hierarchy.h"
 #include "vorn/material.h"
 #include "vorn/memory.h"
-#include "vorn/shader.h"
 #include "vorn/messages.h"
 #include "vorn/progress.h"
 #include "vorn/scene.h"
+#include "vorn/shader.h"
 #include "vorn/threads.h"
 
 int32_t vornOptix::width_for(int32_t mode) const {
     switch (mode) {
-        case 0: return frame_[0];
-        case 1: return frame_[2] < 0 ? frame_[0] : frame_[4] - frame_[2];
-        case 2: return frame_[4] - frame_[2];
-        default: return -1;
+        case 0:
+            return frame_[0];
+        case 1:
+            return frame_[2] < 0 ? frame_[0] : frame_[4] - frame_[2];
+        case 2:
+            return frame_[4] - frame_[2];
+        default:
+            return -1;
     }
 }
 
 int32_t vornOptix::height_for(int32_t mode) const {
     switch (mode) {
-        case 0: return frame_[1];
-        case 1: return frame_[3] < 0 ? frame_[1] : frame_[5] - frame_[3];
-        case 2: return frame_[5] - frame_[3];
-        default: return -1;
+        case 0:
+            return frame_[1];
+        case 1:
+            return frame_[3] < 0 ? frame_[1] : frame_[5] - frame_[3];
+        case 2:
+            return frame_[5] - frame_[3];
+        default:
+            return -1;
     }
 }
 
@@ -83,7 +91,8 @@ void vornOptix::upload_frame_rows(vornScene*, const float* colour, const float* 
         if (vornGPU_failed(&status_) || !host || !b.data) return;
         // A buffer smaller than the rows would be written past its end.
         const uint64_t bytes = std::min<uint64_t>(pixels * perPixel, b.size);
-        checkCuda(&status_, cudaMemcpyAsync(b.data, host + first * floats, bytes, cudaMemcpyHostToDevice, stream_));
+        checkCuda(&status_,
+                  cudaMemcpyAsync(b.data, host + first * floats, bytes, cudaMemcpyHostToDevice, stream_));
     };
     copy(*buffers_[kAccumulation], colour, 16, 4);
     if (render_mode_ == 0) {
@@ -100,7 +109,8 @@ void vornOptix::prepare_frame(vornScene* scene, int sample, int firstRow, int en
         if (scene) vorn_mode_set(scene, "GPU setup");
         first_frame_ = 0;
     }
-    if ((frame_[0] == 0 || frame_[1] == 0) && scene) resize(scene, scene->options.width, scene->options.height);
+    if ((frame_[0] == 0 || frame_[1] == 0) && scene)
+        resize(scene, scene->options.width, scene->options.height);
     params_.accumulation_buffer = reinterpret_cast<uint64_t>(buffers_[kAccumulation]->data);
     wait_frame();
     if (endRow < 0) endRow = height_for(render_mode_);
@@ -126,7 +136,8 @@ void vornOptix::prepare_frame(vornScene* scene, int sample, int firstRow, int en
         build_photon_sbt();
         build_passes_sbt();
         build_info_sbts();
-        if (sample == 1) output_layers_.setup(scene, width_for(render_mode_), height_for(render_mode_), params_);
+        if (sample == 1)
+            output_layers_.setup(scene, width_for(render_mode_), height_for(render_mode_), params_);
     }
     params_.sample = static_cast<uint32_t>(sample);
     params_.first_row = firstRow < 0 ? 0 : firstRow;
@@ -163,14 +174,15 @@ void vornOptix::render(vornScene* scene, int sample, int firstRow, int endRow) {
             vorn_sleep(2000);
     }
     if (regionMode && channels > 4) {
-        if (!optix_->launch(pipeline_, stream_, block, sizeof(params_), &sbts_[kMultiPassSbt], columns, rows, 1)) {
+        if (!optix_->launch(pipeline_, stream_, block, sizeof(params_), &sbts_[kMultiPassSbt], columns, rows,
+                            1)) {
             vorn_critical("GPU render passes failed\n");
             vorn_sleep(2000);
         }
     }
     const unsigned height = static_cast<unsigned>(params_.end_row - params_.first_row);
-    optix_->launch(pipeline_, stream_, block, sizeof(params_), &sbts_[render_mode_ != 0 ? kPassesSbt : kPathTracingSbt],
-                   columns, height, 1);
+    optix_->launch(pipeline_, stream_, block, sizeof(params_),
+                   &sbts_[render_mode_ != 0 ? kPassesSbt : kPathTracingSbt], columns, height, 1);
     checkCuda(&status_, cudaEventRecord(frame_end_, stream_));
 }
 
@@ -189,7 +201,8 @@ void vornOptix::resize(vornScene* scene, int width, int height) {
     if (!accumulation.data || frame_[0] != width || frame_[1] != height) {
         frame_[0] = width;
         frame_[1] = height;
-        const uint64_t pixels = static_cast<uint64_t>(pixel_count(render_mode_) < 0 ? 0 : pixel_count(render_mode_));
+        const uint64_t pixels =
+            static_cast<uint64_t>(pixel_count(render_mode_) < 0 ? 0 : pixel_count(render_mode_));
         accumulation.reallocate(pixels * 16);
         if (accumulation.data && !vornGPU_failed(&status_))
             checkCuda(&status_, cudaMemsetAsync(accumulation.data, 0, accumulation.size, stream_));
@@ -266,7 +279,8 @@ bool vornOptix::update_scene(vornScene* scene) {
     std::set<int32_t> ids = changes.material_ids;
     const std::set<std::string> names = changes.texture_names;
     for (const std::string& name : names) {
-        auto* texture = textures_ ? static_cast<vorn::optix::GpuArrayTexture*>(textures_->find(name.c_str())) : nullptr;
+        auto* texture =
+            textures_ ? static_cast<vorn::optix::GpuArrayTexture*>(textures_->find(name.c_str())) : nullptr;
         if (!texture) continue;
         for (int id : texture->users()) ids.insert(id);
         // The changed image is read again when the materials that use it are reloaded below.
@@ -299,7 +313,8 @@ bool vornOptix::update_scene(vornScene* scene) {
             for (int32_t id : ids) {
                 materials()->reloadMaterial(scene, static_cast<uint32_t>(id));
                 if (vornMaterial* m = vorn_material_from_id(scene, id); m && m->surface())
-                    if (const char* name = vorn_shader_name(m->surface()); name && std::strcmp(name, "vorn_ies_light") == 0)
+                    if (const char* name = vorn_shader_name(m->surface());
+                        name && std::strcmp(name, "vorn_ies_light") == 0)
                         reload = true;
             }
             if (changes.materials_all) materials()->reloadFlagged(scene);

@@ -287,7 +287,8 @@ void vornGPU_instances::update_transforms(vornScene* scene, vornGPU_scene& param
     rebuild(scene, materials_, params);
 }
 
-void vornGPU_instances::reload_item_material(vornScene* scene, vornGroup_item* item, vornGPU_materials* materials) {
+void vornGPU_instances::reload_item_material(vornScene* scene, vornGroup_item* item,
+                                             vornGPU_materials* materials) {
     vornObject* object = item ? item->object : nullptr;
     if (!object || !object->material || !materials) return;
     const uint32_t id = static_cast<uint32_t>(materialId(object));

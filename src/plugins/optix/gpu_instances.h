@@ -99,6 +99,6 @@ protected:
     std::vector<int32_t> marked_ids_;
     uint8_t marked_ = 0;
     uint8_t info_flag126_ = 0;
-    std::vector<OptixInstance> instances_;  // as last uploaded
+    std::vector<OptixInstance> instances_;    // as last uploaded
     vornGPU_materials* materials_ = nullptr;  // the table of the last collection
 };

@@ -8,8 +8,12 @@ TextureBinder& binder() {
     return b;
 }
 }  // namespace
-void setTextureBinder(TextureBinder b) { binder() = b ? b : &noBinding; }
-TextureBinder textureBinder() { return binder(); }
+void setTextureBinder(TextureBinder b) {
+    binder() = b ? b : &noBinding;
+}
+TextureBinder textureBinder() {
+    return binder();
+}
 }  // namespace vorn_optix
 
 vornOptix_interop::~vornOptix_interop() {
@@ -29,7 +33,8 @@ bool vornOptix_interop::registerTexture(unsigned texture, int access) {
                            : access == 2 ? cudaGraphicsRegisterFlagsWriteDiscard
                                          : cudaGraphicsRegisterFlagsNone;
     auto holder = std::make_unique<Holder>();
-    if (cudaGraphicsGLRegisterImage(&holder->resource, texture, vorn_optix::kGlTexture2D, flags) != cudaSuccess)
+    if (cudaGraphicsGLRegisterImage(&holder->resource, texture, vorn_optix::kGlTexture2D, flags) !=
+        cudaSuccess)
         return false;  // the texture stays bound
     resources_[texture] = std::move(holder);
     vorn_optix::textureBinder()(vorn_optix::kGlTexture2D, 0);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "gpu_material_table.h"
-#include "vorn/types.h"
 #include "solmere_optix/optix_api.h"
+#include "vorn/types.h"
 
 class vornOptix_programs {
 public:

@@ -10,8 +10,8 @@
 #include "gpu_family_support.h"
 #include "gpu_material_table.h"
 #include "gpu_texture_mapping.h"
-#include "vorn/material.h"
 #include "vorn/hierarchy.h"
+#include "vorn/material.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/ray.h"
@@ -25,8 +25,12 @@ using vorn_optix::setBlock;
 
 namespace {
 
-size_t down8(size_t n) { return n & ~size_t(7); }
-bool owned(vornGPU_parameters& a) { return (vornGPU_parameters_flags(a) & VORN_GPU_PARAMETERS_FREE) != 0; }
+size_t down8(size_t n) {
+    return n & ~size_t(7);
+}
+bool owned(vornGPU_parameters& a) {
+    return (vornGPU_parameters_flags(a) & VORN_GPU_PARAMETERS_FREE) != 0;
+}
 void freeBlock(vornGPU_parameters& a) {
     if (owned(a)) vorn_free(a.parameters);
     a.parameters = nullptr;
@@ -50,8 +54,8 @@ uint64_t vornGPU_materials::textureHandle(vornScene* scene, const char* name, ui
     return texture->handle();
 }
 
-uint64_t vornGPU_materials::convertTexture2(vornScene* scene, vornShader* shader, int32_t slot, int32_t program,
-                                            uint32_t material) {
+uint64_t vornGPU_materials::convertTexture2(vornScene* scene, vornShader* shader, int32_t slot,
+                                            int32_t program, uint32_t material) {
     vornGPU_parameters a;
     if (!gpuAnswer(scene, shader, material, a)) return 0;
     const size_t ds = a.parameters ? a.parameters_size : 0;
@@ -76,9 +80,9 @@ uint64_t vornGPU_materials::convertTexture2(vornScene* scene, vornShader* shader
     return submit(r.data(), r.size(), slot);
 }
 
-uint64_t vornGPU_materials::texturesRecord(vornScene* scene, vornShader* shader, int32_t slot, int32_t program,
-                                           uint32_t material, std::initializer_list<const char*> names,
-                                           size_t minimum) {
+uint64_t vornGPU_materials::texturesRecord(vornScene* scene, vornShader* shader, int32_t slot,
+                                           int32_t program, uint32_t material,
+                                           std::initializer_list<const char*> names, size_t minimum) {
     vornGPU_parameters a;
     if (!gpuAnswer(scene, shader, material, a)) return 0;
     const size_t ds = a.parameters ? a.parameters_size : 0;
@@ -99,8 +103,8 @@ uint64_t vornGPU_materials::convertMatcap(vornScene* scene, vornShader* shader, 
     return texturesRecord(scene, shader, slot, program, material, {"matcap", "texture"}, 32);
 }
 
-uint64_t vornGPU_materials::convertTriplanar(vornScene* scene, vornShader* shader, int32_t slot, int32_t program,
-                                             uint32_t material) {
+uint64_t vornGPU_materials::convertTriplanar(vornScene* scene, vornShader* shader, int32_t slot,
+                                             int32_t program, uint32_t material) {
     return texturesRecord(scene, shader, slot, program, material, {"textureX", "textureY", "textureZ"}, 40);
 }
 
@@ -119,7 +123,8 @@ uint64_t vornGPU_materials::convertTiledTexture(vornScene* scene, vornShader* sh
         const int i = index >= 0 ? index : vorn_shader_parameter_find(shader, name);
         const void* v = i >= 0 ? vorn_shader_parameter_value(shader, i, 0) : nullptr;
         int type = 0;
-        if (!v || !vorn_shader_parameter_data(shader, i, nullptr, &type, nullptr) || !(type & 0x8000)) return none;
+        if (!v || !vorn_shader_parameter_data(shader, i, nullptr, &type, nullptr) || !(type & 0x8000))
+            return none;
         vornArray_storage s{};
         std::memcpy(&s, v, sizeof s);
         if (s.count < 0 || !s.data) s.count = 0;
@@ -171,8 +176,8 @@ uint64_t vornGPU_materials::convertVolume(vornScene* scene, vornShader* shader, 
     return submit(r.data(), r.size(), slot);
 }
 
-uint64_t vornGPU_materials::convertTexture(vornScene* scene, vornShader* shader, int32_t slot, int32_t program,
-                                           uint32_t material) {
+uint64_t vornGPU_materials::convertTexture(vornScene* scene, vornShader* shader, int32_t slot,
+                                           int32_t program, uint32_t material) {
     using namespace vorn_optix;
     const char* name = vorn_shader_name(shader);
     const int32_t project = parameterInt(shader, "project", 0);
@@ -197,7 +202,8 @@ uint64_t vornGPU_materials::convertTexture(vornScene* scene, vornShader* shader,
     // The mapping words and matrix of the shader's placement; without the RT API's parameter
     // list the record carries the identity mapping.
     vornRT_api* api = scene ? vorn_get_rt_api(scene) : nullptr;
-    std::unique_ptr<vornParameter_edit> list(api ? api->material_shader_parameters_get(material, shader) : nullptr);
+    std::unique_ptr<vornParameter_edit> list(api ? api->material_shader_parameters_get(material, shader)
+                                                 : nullptr);
     if (list) {
         vorn::optix::ImageTextureMapping mapping(scene, list.get());
         if (vornObject* object = vorn_object_from_id(scene, static_cast<int>(material)))
@@ -225,7 +231,8 @@ uint64_t vornGPU_materials::convertTexture(vornScene* scene, vornShader* shader,
         parameterColor(shader, "default_normal", value, 3);
         value[3] = 1.0f;
     } else if (std::strcmp(name, "texture_rgba") == 0) {
-        if (!parameterColor(shader, "default_color", value, 4)) parameterColor(shader, "default_color", value, 3);
+        if (!parameterColor(shader, "default_color", value, 4))
+            parameterColor(shader, "default_color", value, 3);
     } else {
         parameterColor(shader, "default_color", value, 3);
         value[3] = 1.0f;
@@ -236,8 +243,8 @@ uint64_t vornGPU_materials::convertTexture(vornScene* scene, vornShader* shader,
     return submit(r.data(), r.size(), slot);
 }
 
-uint64_t vornGPU_materials::convertAnimation(vornScene* scene, vornShader* shader, int32_t slot, int32_t program,
-                                             uint32_t material) {
+uint64_t vornGPU_materials::convertAnimation(vornScene* scene, vornShader* shader, int32_t slot,
+                                             int32_t program, uint32_t material) {
     vornRay* ray = primaryRay(scene, material);
     float value[4] = {};
     bool answered = false;
@@ -256,7 +263,8 @@ uint64_t vornGPU_materials::convertAnimation(vornScene* scene, vornShader* shade
 
 namespace {
 // Replaces the shader pointer at `at` of the block by its converted record.
-void convertAt(vornGPU_materials& table, vornScene* scene, vornGPU_parameters& a, size_t at, uint32_t material) {
+void convertAt(vornGPU_materials& table, vornScene* scene, vornGPU_parameters& a, size_t at,
+               uint32_t material) {
     const size_t ds = a.parameters ? a.parameters_size : 0;
     vornShader* s = nullptr;
     if (a.parameters && at + 8 <= ds) std::memcpy(&s, static_cast<char*>(a.parameters) + at, sizeof s);
@@ -280,18 +288,18 @@ uint64_t vornGPU_materials::lightRecord(vornScene* scene, vornShader* shader, in
     return submit(r.data(), r.size(), slot);
 }
 
-uint64_t vornGPU_materials::convertMeshLight(vornScene* scene, vornShader* shader, int32_t slot, int32_t program,
-                                             uint32_t material) {
+uint64_t vornGPU_materials::convertMeshLight(vornScene* scene, vornShader* shader, int32_t slot,
+                                             int32_t program, uint32_t material) {
     return lightRecord(scene, shader, slot, program, material, "area light", 48);
 }
 
-uint64_t vornGPU_materials::convertSpotLight(vornScene* scene, vornShader* shader, int32_t slot, int32_t program,
-                                             uint32_t material) {
+uint64_t vornGPU_materials::convertSpotLight(vornScene* scene, vornShader* shader, int32_t slot,
+                                             int32_t program, uint32_t material) {
     return lightRecord(scene, shader, slot, program, material, "spot light", 40);
 }
 
-uint64_t vornGPU_materials::convertCutaway(vornScene* scene, vornShader* shader, int32_t slot, int32_t program,
-                                           uint32_t material) {
+uint64_t vornGPU_materials::convertCutaway(vornScene* scene, vornShader* shader, int32_t slot,
+                                           int32_t program, uint32_t material) {
     vornGPU_parameters a;
     if (!gpuAnswer(scene, shader, material, a)) return 0;
     const size_t ds = a.parameters ? a.parameters_size : 0;
@@ -309,7 +317,8 @@ uint64_t vornGPU_materials::convertCutaway(vornScene* scene, vornShader* shader,
     return submit(r.data(), r.size(), slot);
 }
 
-uint64_t vornGPU_materials::convertBacksideMask(vornScene*, vornShader*, int32_t slot, int32_t program, uint32_t) {
+uint64_t vornGPU_materials::convertBacksideMask(vornScene*, vornShader*, int32_t slot, int32_t program,
+                                                uint32_t) {
     Record r(32);
     r.header(program, slot);
     return submit(r.data(), r.size(), slot);
@@ -327,8 +336,8 @@ uint64_t vornGPU_materials::convertTexturePreview(vornScene* scene, vornShader* 
     return submit(r.data(), r.size(), slot);
 }
 
-uint64_t vornGPU_materials::convertComposite(vornScene* scene, vornShader* shader, int32_t slot, int32_t program,
-                                             uint32_t material) {
+uint64_t vornGPU_materials::convertComposite(vornScene* scene, vornShader* shader, int32_t slot,
+                                             int32_t program, uint32_t material) {
     vornGPU_parameters a;
     if (!gpuAnswer(scene, shader, material, a)) {
         vorn_critical("Cannot get gpu parameters for composite material?\n");

@@ -27,15 +27,19 @@ struct vornMaterial;
 // data size, then the material id the caller sets and the flags the shader sets.
 using vornGPU_parameters = vornGPU_shader;
 enum : int32_t {
-    VORN_GPU_PARAMETERS_FREE = 0x1,       // data is a vorn_malloc block the caller frees
-    VORN_GPU_PARAMETERS_MATERIAL = 0x2,   // a material program (else a texture program)
+    VORN_GPU_PARAMETERS_FREE = 0x1,      // data is a vorn_malloc block the caller frees
+    VORN_GPU_PARAMETERS_MATERIAL = 0x2,  // a material program (else a texture program)
     VORN_GPU_PARAMETERS_GLASS = 0x20,
     VORN_GPU_PARAMETERS_HOMOGENEOUS = 0x40,
     VORN_GPU_PARAMETERS_TRANSLUCENT = 0x80,
     VORN_GPU_PARAMETERS_SCATTERING = 0x200,
 };
-inline uint32_t& vornGPU_parameters_material(vornGPU_parameters& p) { return p.unused; }
-inline int32_t& vornGPU_parameters_flags(vornGPU_parameters& p) { return p.kind; }
+inline uint32_t& vornGPU_parameters_material(vornGPU_parameters& p) {
+    return p.unused;
+}
+inline int32_t& vornGPU_parameters_flags(vornGPU_parameters& p) {
+    return p.kind;
+}
 
 // The header every GPU record starts with.
 struct vornGPU_record {
@@ -98,7 +102,8 @@ public:
     uint64_t convertBacksideMask(vornScene*, vornShader*, int32_t slot, int32_t program, uint32_t material);
     uint64_t convertTexturePreview(vornScene*, vornShader*, int32_t slot, int32_t program, uint32_t material);
     uint64_t convertComposite(vornScene*, vornShader*, int32_t slot, int32_t program, uint32_t material);
-    uint64_t convertLabel(vornScene*, vornShader*, int32_t slot, uint32_t material, vornGPU_parameters& answer);
+    uint64_t convertLabel(vornScene*, vornShader*, int32_t slot, uint32_t material,
+                          vornGPU_parameters& answer);
     void linkBumpAdd(vornScene*, vornGPU_parameters& answer, uint32_t material, vornShader* shader);
 
     // Medium records.
@@ -109,8 +114,8 @@ public:
     uint64_t convertThinFilm(vornScene*, vornShader*, int32_t slot, int32_t program, uint32_t material);
     uint64_t convertRealCloth(vornScene*, vornShader*, int32_t slot, int32_t program, uint32_t material);
     uint64_t convertAxfVolumetric(vornScene*, vornShader*, int32_t slot, int32_t program, uint32_t material);
-    static void translucentCoefficients(const float* colour, const float* radius, float scale, float* extinction,
-                                        float* scattering);
+    static void translucentCoefficients(const float* colour, const float* radius, float scale,
+                                        float* extinction, float* scattering);
 
     const std::unordered_set<uint32_t>& flagged() const { return flagged_; }
     const std::map<uint32_t, int32_t>& owners() const { return owners_; }
@@ -129,16 +134,16 @@ private:
     uint64_t emptyRecord(const char* program, int32_t slot);
     // The 68-byte record of a light material: its block's first `bytes` bytes after the header;
     // `kind` names the light in the message of a shader without GPU parameters.
-    uint64_t lightRecord(vornScene* scene, vornShader* shader, int32_t slot, int32_t program, uint32_t material,
-                         const char* kind, size_t bytes);
+    uint64_t lightRecord(vornScene* scene, vornShader* shader, int32_t slot, int32_t program,
+                         uint32_t material, const char* kind, size_t bytes);
     uint64_t textureHandle(vornScene* scene, const char* name, uint32_t material);
     // The shader's block behind the header (at least `minimum` bytes), its first words the handles
     // of the named textures.
-    uint64_t texturesRecord(vornScene* scene, vornShader* shader, int32_t slot, int32_t program, uint32_t material,
-                            std::initializer_list<const char*> names, size_t minimum);
+    uint64_t texturesRecord(vornScene* scene, vornShader* shader, int32_t slot, int32_t program,
+                            uint32_t material, std::initializer_list<const char*> names, size_t minimum);
     uint64_t convertChecked(vornScene* scene, vornShader* shader, int32_t slot, uint32_t materialId);
-    uint64_t genericRecord(vornScene* scene, vornShader* shader, int32_t slot, int32_t program, uint32_t material,
-                           vornGPU_parameters& answer, bool fromBlock);
+    uint64_t genericRecord(vornScene* scene, vornShader* shader, int32_t slot, int32_t program,
+                           uint32_t material, vornGPU_parameters& answer, bool fromBlock);
     // Takes the primary ray with the material (by id) as its material; release with releaseRay.
     vornRay* primaryRay(vornScene* scene, uint32_t material);
     void releaseRay(vornScene* scene, vornRay* ray);

@@ -21,7 +21,9 @@ using vorn_optix::setBlock;
 
 namespace {
 
-float clamp01(float v) { return std::min(std::max(v, 1e-5f), 1.0f); }
+float clamp01(float v) {
+    return std::min(std::max(v, 1e-5f), 1.0f);
+}
 
 struct Block {
     void* data;
@@ -33,7 +35,9 @@ struct Block {
         setBlock(data, size, at, v);
     }
 };
-Block blockOf(vornGPU_parameters& a) { return {a.parameters, a.parameters ? a.parameters_size : 0}; }
+Block blockOf(vornGPU_parameters& a) {
+    return {a.parameters, a.parameters ? a.parameters_size : 0};
+}
 
 // A medium record's header: parameter, variant, material, program.
 void mediumHeader(Record& r, float parameter, int32_t variant, uint32_t material, int32_t program) {
@@ -49,7 +53,8 @@ uint64_t vornGPU_materials::fileMedium(const void* record, size_t size) {
     return store_ ? addBuffer(record, size) : 0;
 }
 
-void vornGPU_materials::attachGlassMedium(vornScene*, vornGPU_parameters& answer, int32_t slot, uint32_t material) {
+void vornGPU_materials::attachGlassMedium(vornScene*, vornGPU_parameters& answer, int32_t slot,
+                                          uint32_t material) {
     Block b = blockOf(answer);
     b.set<uint64_t>(56, 0);
     b.set<uint64_t>(64, 0);
@@ -102,7 +107,8 @@ void vornGPU_materials::attachHomogeneousMedium(vornScene*, vornGPU_parameters& 
     setMedium(slot, pointer, "homogeneous_medium");
 }
 
-void vornGPU_materials::translucentCoefficients(const float* c, const float* radius, float s, float* e, float* t) {
+void vornGPU_materials::translucentCoefficients(const float* c, const float* radius, float s, float* e,
+                                                float* t) {
     float b[3];
     for (int k = 0; k < 3; ++k) {
         const float A = std::min(std::max(c[k], 0.01f), 0.99f);
@@ -180,8 +186,8 @@ void vornGPU_materials::attachScatteringMedium(vornScene* scene, vornGPU_paramet
     setMedium(slot, pointer, name);
 }
 
-uint64_t vornGPU_materials::convertThinFilm(vornScene* scene, vornShader* shader, int32_t slot, int32_t program,
-                                            uint32_t material) {
+uint64_t vornGPU_materials::convertThinFilm(vornScene* scene, vornShader* shader, int32_t slot,
+                                            int32_t program, uint32_t material) {
     Record surface(46288);  // on the heap: far too large for a recursion's stack frames
     surface.header(program, slot);
     vornGPU_parameters a;
@@ -210,8 +216,8 @@ uint64_t vornGPU_materials::convertThinFilm(vornScene* scene, vornShader* shader
     return submit(surface.data(), surface.size(), slot);
 }
 
-uint64_t vornGPU_materials::convertRealCloth(vornScene* scene, vornShader* shader, int32_t slot, int32_t program,
-                                             uint32_t material) {
+uint64_t vornGPU_materials::convertRealCloth(vornScene* scene, vornShader* shader, int32_t slot,
+                                             int32_t program, uint32_t material) {
     vornGPU_parameters a;
     if (!gpuAnswer(scene, shader, material, a)) return 0;
     const bool owned = (vornGPU_parameters_flags(a) & VORN_GPU_PARAMETERS_FREE) != 0;
@@ -231,7 +237,8 @@ uint64_t vornGPU_materials::convertRealCloth(vornScene* scene, vornShader* shade
     const size_t n = subs.size(), P = (b.size + 15) & ~size_t(15);
     Record surface(16 + 16 * n + P);
     surface.header(program, slot);
-    surface.put<uint32_t>(4, n == 0 ? 0u : static_cast<uint32_t>(n) | static_cast<uint32_t>((P & 0xffff) << 16));
+    surface.put<uint32_t>(4,
+                          n == 0 ? 0u : static_cast<uint32_t>(n) | static_cast<uint32_t>((P & 0xffff) << 16));
     for (size_t i = 0; i < n; ++i) {
         surface.put<uint64_t>(16 + 16 * i, convert(scene, subs[i].shader, -1, material));
         surface.put<int32_t>(24 + 16 * i, subs[i].slot_type - 8);

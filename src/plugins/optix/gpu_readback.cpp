@@ -13,8 +13,12 @@
 #include "vorn/scene.h"
 
 namespace {
-bool fourChannels(const vornGPU_settings* gpu) { return !gpu || (gpu->output_flags & 2u) != 0; }
-int imageChannels(const vornGPU_settings* gpu) { return gpu && gpu->output_channels > 0 ? gpu->output_channels : 4; }
+bool fourChannels(const vornGPU_settings* gpu) {
+    return !gpu || (gpu->output_flags & 2u) != 0;
+}
+int imageChannels(const vornGPU_settings* gpu) {
+    return gpu && gpu->output_channels > 0 ? gpu->output_channels : 4;
+}
 }  // namespace
 
 bool vornOptix::denoise_applies(vornScene* scene) const {
@@ -73,7 +77,8 @@ void vornOptix::read_frame_image(vornScene* scene, void* image) {
     const int cols = std::min(W, header->width), rows = std::min(H, header->height);
     if ((cols != W || rows != H) && size_warned_ != (int64_t(W) << 32 | uint32_t(H))) {
         size_warned_ = int64_t(W) << 32 | uint32_t(H);
-        vorn_warning("GPU frame %d x %d read into an image of %d x %d\n", W, H, header->width, header->height);
+        vorn_warning("GPU frame %d x %d read into an image of %d x %d\n", W, H, header->width,
+                     header->height);
     }
     for (int i = 0; i < rows; ++i)
         for (int j = 0; j < cols; ++j)
@@ -120,7 +125,9 @@ float* vornOptix::read_frame_array(vornScene* scene, int* height, int* width) {
     return array;
 }
 
-float* vornOptix::read_frame_array() { return read_frame_array(last_scene_, nullptr, nullptr); }
+float* vornOptix::read_frame_array() {
+    return read_frame_array(last_scene_, nullptr, nullptr);
+}
 
 void vornOptix::release_array(float* array) {
     if (array) vorn_free(array);
@@ -130,10 +137,11 @@ void vornOptix::read_denoised(vornScene* scene, float* host) {
     const vornGPU_settings* gpu = vorn_gpu_settings(scene);
     if (!gpu || !gpu->denoise) return;
     removeOutliers(static_cast<const float4*>(buffers_[kAccumulation]->data),
-                   static_cast<float4*>(buffers_[kDenoised]->data), frame_[0], frame_[1], gpu->outlier_strength);
+                   static_cast<float4*>(buffers_[kDenoised]->data), frame_[0], frame_[1],
+                   gpu->outlier_strength);
     if (setup_denoiser(scene) && denoise(scene)) {
-        buffers_[kDenoised]->downloadAsync(stream_, host,
-                                           16 * static_cast<uint64_t>(std::max<int64_t>(pixel_count(render_mode_), 0)));
+        buffers_[kDenoised]->downloadAsync(
+            stream_, host, 16 * static_cast<uint64_t>(std::max<int64_t>(pixel_count(render_mode_), 0)));
         checkCuda(&status_, cudaEventRecord(readback_event_, stream_));
         checkCuda(&status_, cudaEventSynchronize(readback_event_));
     }
@@ -146,8 +154,8 @@ void vornOptix::read_band(vornScene*, float* colour, float* albedo, float* norma
     auto copy = [&](vornGPU_buffer& b, float* host, uint64_t perPixel, uint64_t floats) {
         if (vornGPU_failed(&status_) || !host || !b.data) return;
         const uint64_t bytes = std::min<uint64_t>(rows * W * perPixel, b.size);
-        checkCuda(&status_, cudaMemcpyAsync(host + static_cast<uint64_t>(firstRow) * W * floats, b.data, bytes,
-                                            cudaMemcpyDeviceToHost, stream_));
+        checkCuda(&status_, cudaMemcpyAsync(host + static_cast<uint64_t>(firstRow) * W * floats, b.data,
+                                            bytes, cudaMemcpyDeviceToHost, stream_));
     };
     copy(*buffers_[kAccumulation], colour, 16, 4);
     if (render_mode_ == 0) {
@@ -198,13 +206,15 @@ bool vornOptix::setup_denoiser(vornScene*) {
     denoiser_state_bytes_ = sizes.stateSizeInBytes;
     if (vornGPU_failed(&status_)) return false;
     if (!optix_->denoiserSetup(denoiser_, stream_, w, h,
-                               reinterpret_cast<CUdeviceptr>(denoiser_state_->data) + 16, sizes.stateSizeInBytes,
-                               reinterpret_cast<CUdeviceptr>(denoiser_scratch_->data), denoiser_scratch_->size)) {
+                               reinterpret_cast<CUdeviceptr>(denoiser_state_->data) + 16,
+                               sizes.stateSizeInBytes, reinterpret_cast<CUdeviceptr>(denoiser_scratch_->data),
+                               denoiser_scratch_->size)) {
         vorn_critical("Could not setup denoiser\n");
         destroy_denoiser();
         return false;
     }
-    buffers_[kDenoised]->reallocate(16 * static_cast<uint64_t>(std::max<int64_t>(pixel_count(render_mode_), 0)));
+    buffers_[kDenoised]->reallocate(16 *
+                                    static_cast<uint64_t>(std::max<int64_t>(pixel_count(render_mode_), 0)));
     return true;
 }
 
@@ -215,7 +225,8 @@ bool vornOptix::denoise(vornScene* scene) {
     auto image = [&](vornGPU_buffer& b, OptixPixelFormat format, unsigned bytes) {
         return OptixImage2D{reinterpret_cast<CUdeviceptr>(b.data), w, h, w * bytes, 0, format};
     };
-    vornGPU_buffer& input = gpu && gpu->outlier_strength > 0 ? *buffers_[kDenoised] : *buffers_[kAccumulation];
+    vornGPU_buffer& input =
+        gpu && gpu->outlier_strength > 0 ? *buffers_[kDenoised] : *buffers_[kAccumulation];
     OptixDenoiserLayer layer{};
     layer.input = image(input, OPTIX_PIXEL_FORMAT_FLOAT4, 16);
     layer.output = image(*buffers_[kDenoised], OPTIX_PIXEL_FORMAT_FLOAT4, 16);
@@ -224,23 +235,26 @@ bool vornOptix::denoise(vornScene* scene) {
     guide.normal = image(*buffers_[kNormal], OPTIX_PIXEL_FORMAT_FLOAT3, 12);
     const CUdeviceptr state = reinterpret_cast<CUdeviceptr>(denoiser_state_->data);
     const CUdeviceptr scratch = reinterpret_cast<CUdeviceptr>(denoiser_scratch_->data);
-    if (!optix_->denoiserComputeIntensity(denoiser_, stream_, &layer.input, state, scratch, denoiser_scratch_->size)) {
-        vorn_critical("Cannot compute intensity for denoiser (resolution %u x %u) (size of buffer = %u KB)\n", w, h,
-                      static_cast<unsigned>(denoiser_scratch_->size >> 10));
+    if (!optix_->denoiserComputeIntensity(denoiser_, stream_, &layer.input, state, scratch,
+                                          denoiser_scratch_->size)) {
+        vorn_critical("Cannot compute intensity for denoiser (resolution %u x %u) (size of buffer = %u KB)\n",
+                      w, h, static_cast<unsigned>(denoiser_scratch_->size >> 10));
         return false;
     }
     if (vornGPU_failed(&status_)) return false;
     OptixDenoiserParams params{};
     params.denoiseAlpha = 0;
     params.hdrIntensity = state;
-    params.blendFactor = vorn_optix::denoiseBlendFactor(gpu ? gpu->denoise_level : 0, gpu ? gpu->denoise_blend : 0.0f);
+    params.blendFactor =
+        vorn_optix::denoiseBlendFactor(gpu ? gpu->denoise_level : 0, gpu ? gpu->denoise_blend : 0.0f);
     params.hdrAverageColor = 0;
 #if VORN_OPTIX_ABI == 36
-    const bool ok = optix_->denoiserInvoke(denoiser_, stream_, &params, state + 16, denoiser_state_bytes_, &layer.input,
-                                           1, 0, 0, &layer.output, scratch, denoiser_scratch_->size);
+    const bool ok =
+        optix_->denoiserInvoke(denoiser_, stream_, &params, state + 16, denoiser_state_bytes_, &layer.input,
+                               1, 0, 0, &layer.output, scratch, denoiser_scratch_->size);
 #else
-    const bool ok = optix_->denoiserInvoke(denoiser_, stream_, &params, state + 16, denoiser_state_bytes_, &guide,
-                                           &layer, 1, 0, 0, scratch, denoiser_scratch_->size);
+    const bool ok = optix_->denoiserInvoke(denoiser_, stream_, &params, state + 16, denoiser_state_bytes_,
+                                           &guide, &layer, 1, 0, 0, scratch, denoiser_scratch_->size);
 #endif
     if (!ok) {
         vorn_critical("Failed executing denoiser\n");

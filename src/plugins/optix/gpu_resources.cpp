@@ -19,7 +19,8 @@ cudaTextureDesc environmentTextureDesc(int levels) {
     return texture;
 }
 
-bool convertEnvironmentPixels(int32_t kind, int32_t channels, const void* pixels, uint64_t count, float* out) {
+bool convertEnvironmentPixels(int32_t kind, int32_t channels, const void* pixels, uint64_t count,
+                              float* out) {
     if (!pixels || !out) return false;
     if (kind == VORN_IMAGE_RGBE) {
         vorn::optix::decodeRgbe(static_cast<const uint8_t*>(pixels), count, out);
@@ -104,8 +105,9 @@ bool uploadEnvironmentImage(vornGPU_status* status, const vornImage& image, cuda
         bool ok = level_to_rgba(image, i, level) && level.data;
         cudaArray_t target = nullptr;
         ok = ok && checkCuda(status, cudaGetMipmappedArrayLevel(&target, array, static_cast<unsigned>(i)));
-        ok = ok && checkCuda(status, cudaMemcpy2DToArray(target, 0, 0, level.data, level.pitch, level.pitch,
-                                                         static_cast<size_t>(level.height), cudaMemcpyHostToDevice));
+        ok = ok && checkCuda(status,
+                             cudaMemcpy2DToArray(target, 0, 0, level.data, level.pitch, level.pitch,
+                                                 static_cast<size_t>(level.height), cudaMemcpyHostToDevice));
         vorn_free(level.data);
         if (!ok) return fail();
     }
@@ -133,8 +135,12 @@ vornGPU_resources::~vornGPU_resources() {
     while (!environment_textures_.empty()) releaseEnvironmentTexture(environment_textures_.begin()->first);
 }
 
-void vornGPU_resources::releaseAll(vornScene*) { records_.clear(); }
-void vornGPU_resources::begin() { records_.clear(); }
+void vornGPU_resources::releaseAll(vornScene*) {
+    records_.clear();
+}
+void vornGPU_resources::begin() {
+    records_.clear();
+}
 
 vornGPU_resource_key vornGPU_resources::materialKey(uint32_t material, bool extra) {
     Records& r = records_[material];
@@ -156,7 +162,9 @@ void vornGPU_resources::releaseBuffer(vornGPU_resource_key key) {
     if (key.kind == 1) buffers_.erase(key.index);
 }
 
-void vornGPU_resources::releaseMaterial(uint32_t material) { records_.erase(material); }
+void vornGPU_resources::releaseMaterial(uint32_t material) {
+    records_.erase(material);
+}
 
 uint64_t vornGPU_resources::addRecord(uint32_t material, const void* data, size_t size) {
     vornGPU_buffer_ptr b = make();
@@ -218,7 +226,9 @@ uint64_t vornGPU_resources::pointer(vornGPU_resource_key key) const {
     return b ? reinterpret_cast<uint64_t>(b->data) : 0;
 }
 
-uint64_t vornGPU_resources::recordPointer(uint32_t material) const { return pointer({0, material, -1, 0}); }
+uint64_t vornGPU_resources::recordPointer(uint32_t material) const {
+    return pointer({0, material, -1, 0});
+}
 
 void vornGPU_resources::clearMarkedObjects() {
     if (instances_) instances_->clearMarkedObjects();
@@ -234,7 +244,9 @@ bool vornGPU_resources::compileProgram(vornScene* scene, const char* name, const
                                        int32_t kind) {
     return programs_ && name && code && programs_->compileProgram(scene, name, code, size, kind);
 }
-int32_t vornGPU_resources::programKind(int32_t index) const { return programs_ ? programs_->programKind(index) : 1; }
+int32_t vornGPU_resources::programKind(int32_t index) const {
+    return programs_ ? programs_->programKind(index) : 1;
+}
 bool vornGPU_resources::isTextureProgram(const char* name) const {
     return programs_ && name && programs_->isTextureProgram(name);
 }
@@ -244,7 +256,8 @@ bool vornGPU_resources::loadTexture(vornScene* scene, const char* name) {
 }
 bool vornGPU_resources::createVolumeTexture(vornScene* scene, const char* name, const float* data, int width,
                                             int height, int depth) {
-    return textures_ && name && data && textures_->createVolumeTexture(scene, name, data, width, height, depth);
+    return textures_ && name && data &&
+           textures_->createVolumeTexture(scene, name, data, width, height, depth);
 }
 void vornGPU_resources::dropTextureUses(uint32_t material) {
     if (textures_) textures_->dropTextureUses(material);

@@ -17,9 +17,9 @@ struct vornImage;
 struct vornScene;
 
 struct vornGPU_resource_key {
-    int32_t kind = 0;        // 0 a material's record, 1 a stand-alone buffer
-    uint32_t material = 0;   // the material id (kind 0), -1 for kind 1
-    int32_t index = -1;      // kind 0: -1 the main record, n the n-th extra; kind 1: the number
+    int32_t kind = 0;       // 0 a material's record, 1 a stand-alone buffer
+    uint32_t material = 0;  // the material id (kind 0), -1 for kind 1
+    int32_t index = -1;     // kind 0: -1 the main record, n the n-th extra; kind 1: the number
     uint32_t reserved = 0;
 };
 static_assert(sizeof(vornGPU_resource_key) == 16, "a key is four 32-bit words");
@@ -44,7 +44,7 @@ class vornGPU_texture_record {
 public:
     virtual ~vornGPU_texture_record() = default;
     virtual void useBy(uint32_t material) = 0;  // the material uses the texture
-    virtual uint64_t handle() = 0;             // for the current device
+    virtual uint64_t handle() = 0;              // for the current device
 };
 
 // What the store asks of the texture manager.
@@ -102,31 +102,31 @@ public:
     vornGPU_resources(const vornGPU_resources&) = delete;
     vornGPU_resources& operator=(const vornGPU_resources&) = delete;
 
-    virtual void releaseAll(vornScene* scene);                                          // 0
-    virtual void begin();                                                               // 1
-    virtual vornGPU_resource_key materialKey(uint32_t material, bool extra);            // 2
-    virtual vornGPU_resource_key newBuffer(int32_t kind);                               // 3
-    virtual void releaseBuffer(vornGPU_resource_key key);                               // 4
-    virtual void releaseMaterial(uint32_t material);                                    // 5
-    virtual uint64_t addRecord(uint32_t material, const void* data, size_t size);       // 6
-    virtual bool resize(vornGPU_resource_key key, size_t size);                         // 7
-    virtual bool upload(vornGPU_resource_key key, const void* data, size_t size);       // 8
-    virtual uint64_t pointer(vornGPU_resource_key key) const;                           // 9
-    virtual uint64_t recordPointer(uint32_t material) const;                            // 10
-    virtual void clearMarkedObjects();                                                  // 11
-    virtual void markObject(int32_t id);                                                // 12
-    virtual int32_t findProgram(const char* name);                                      // 13
+    virtual void releaseAll(vornScene* scene);                                     // 0
+    virtual void begin();                                                          // 1
+    virtual vornGPU_resource_key materialKey(uint32_t material, bool extra);       // 2
+    virtual vornGPU_resource_key newBuffer(int32_t kind);                          // 3
+    virtual void releaseBuffer(vornGPU_resource_key key);                          // 4
+    virtual void releaseMaterial(uint32_t material);                               // 5
+    virtual uint64_t addRecord(uint32_t material, const void* data, size_t size);  // 6
+    virtual bool resize(vornGPU_resource_key key, size_t size);                    // 7
+    virtual bool upload(vornGPU_resource_key key, const void* data, size_t size);  // 8
+    virtual uint64_t pointer(vornGPU_resource_key key) const;                      // 9
+    virtual uint64_t recordPointer(uint32_t material) const;                       // 10
+    virtual void clearMarkedObjects();                                             // 11
+    virtual void markObject(int32_t id);                                           // 12
+    virtual int32_t findProgram(const char* name);                                 // 13
     virtual bool compileProgram(vornScene* scene, const char* name, const void* code, uint32_t size,
-                                int32_t kind);                                          // 14
-    virtual int32_t programKind(int32_t index) const;                                   // 15
-    virtual bool isTextureProgram(const char* name) const;                              // 16
-    virtual bool loadTexture(vornScene* scene, const char* name);                       // 17
+                                int32_t kind);                     // 14
+    virtual int32_t programKind(int32_t index) const;              // 15
+    virtual bool isTextureProgram(const char* name) const;         // 16
+    virtual bool loadTexture(vornScene* scene, const char* name);  // 17
     virtual bool createVolumeTexture(vornScene* scene, const char* name, const float* data, int width,
-                                     int height, int depth);                            // 18
-    virtual void dropTextureUses(uint32_t material);                                    // 19
-    virtual vornGPU_texture_record* findTexture(const char* name);                      // 20
-    virtual uint64_t createEnvironmentTexture(const vornImage* image);                  // 21
-    virtual void releaseEnvironmentTexture(uint64_t texture);                           // 22
+                                     int height, int depth);            // 18
+    virtual void dropTextureUses(uint32_t material);                    // 19
+    virtual vornGPU_texture_record* findTexture(const char* name);      // 20
+    virtual uint64_t createEnvironmentTexture(const vornImage* image);  // 21
+    virtual void releaseEnvironmentTexture(uint64_t texture);           // 22
 
     // The buffer a key finds, or null.
     vornGPU_buffer* find(vornGPU_resource_key key) const;

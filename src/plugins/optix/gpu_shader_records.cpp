@@ -19,9 +19,15 @@ namespace {
 template <class... A>
 void trace(const char*, A...) {}
 
-bool isShaderReference(int type) { return type == 11 || (type & 0x10000) != 0; }
-bool isShaderArray(int type) { return (type & 0x18000) == 0x18000 || type == 0x800B; }
-size_t round16(size_t n) { return (n + 15) & ~size_t(15); }
+bool isShaderReference(int type) {
+    return type == 11 || (type & 0x10000) != 0;
+}
+bool isShaderArray(int type) {
+    return (type & 0x18000) == 0x18000 || type == 0x800B;
+}
+size_t round16(size_t n) {
+    return (n + 15) & ~size_t(15);
+}
 
 const char* materialName(vornScene* scene, uint32_t id) {
     const vornMaterial* m = scene ? vorn_material_from_id(*scene, id) : nullptr;
@@ -97,8 +103,9 @@ uint64_t vornGPU_materials::convert(vornScene* scene, vornShader* shader, int32_
     // A graph that leads back into a shader on its own path (or nests without end) would recurse
     // until the stack overflows: such a shader becomes the empty material.
     if (std::find(path_.begin(), path_.end(), shader) != path_.end() || path_.size() >= kMaxDepth) {
-        vorn_critical("Shader graph of material %s refers to itself or nests too deeply - using empty material\n",
-                      materialName(scene, materialId));
+        vorn_critical(
+            "Shader graph of material %s refers to itself or nests too deeply - using empty material\n",
+            materialName(scene, materialId));
         const char* name = vorn_shader_name(shader);
         return emptyRecord(store_ && store_->isTextureProgram(name) ? "empty_texture" : "empty", slot);
     }
@@ -167,8 +174,8 @@ uint64_t vornGPU_materials::genericRecord(vornScene* scene, vornShader* shader, 
     const size_t P = round16(dataSize);
     // The layout word keeps 16 bits of the padded size: a larger block cannot be described.
     if (P >= 65536) {
-        vorn_warning("GPU parameters of shader \"%s\" are too large (%zu bytes) - using empty material\n", name,
-                     dataSize);
+        vorn_warning("GPU parameters of shader \"%s\" are too large (%zu bytes) - using empty material\n",
+                     name, dataSize);
         if (owned) vorn_free(answer.parameters);
         return emptyRecord(store_ && store_->isTextureProgram(name) ? "empty_texture" : "empty", slot);
     }

@@ -48,7 +48,8 @@ void storeLens(const char* name, const void* parameters, size_t size, vornGPU_sc
         // The leading bytes raw over the matrix and raw fields (bytes 0-127, in the path tracer's
         // build 0-119), then the transposed matrix as floats over the first 64 of them.
         constexpr size_t raw = sizeof(scene.lens_matrix) + sizeof(scene.lens_raw);
-        std::memcpy(reinterpret_cast<unsigned char*>(&scene) + offsetof(vornGPU_scene, lens_matrix), bytes, raw);
+        std::memcpy(reinterpret_cast<unsigned char*>(&scene) + offsetof(vornGPU_scene, lens_matrix), bytes,
+                    raw);
         double m[16];
         std::memcpy(m, bytes, sizeof(m));
         transpose4x4(m);

@@ -30,15 +30,15 @@ struct vornGPU_scene {
     uint16_t scene_switch;         // 64
     uint8_t flags;                 // 66: bit 0 photon map available, bit 1 the instance manager's flag
     uint8_t gap67[5];
-    uint64_t settings;              // 72: the render-settings record
-    float camera_vectors[10][3];    // 80
-    int32_t lens_kind;              // 200: 0 none, 1 depth of field, 2 panorama map
-    float lens_dof[19];             // 204
-    float lens_matrix[16];          // 280
+    uint64_t settings;            // 72: the render-settings record
+    float camera_vectors[10][3];  // 80
+    int32_t lens_kind;            // 200: 0 none, 1 depth of field, 2 panorama map
+    float lens_dof[19];           // 204
+    float lens_matrix[16];        // 280
 #if VORN_OPTIX_ABI == 36
-    uint8_t lens_raw[56];           // 344: bytes 64-119 of the panorama data
+    uint8_t lens_raw[56];  // 344: bytes 64-119 of the panorama data
 #else
-    uint8_t lens_raw[64];           // 344: bytes 64-127 of the panorama data
+    uint8_t lens_raw[64];  // 344: bytes 64-127 of the panorama data
 #endif
     uint32_t lens_panorama[28];     // 408 (400)
     uint64_t environment;           // 520 (512)
@@ -70,7 +70,7 @@ struct vornGPU_scene {
     uint8_t bit_sampler[64];  // 856 (840)
     float camera_up[3];       // 920 (904)
     uint32_t gap932;
-    uint64_t painter;        // 936 (920)
+    uint64_t painter;  // 936 (920)
 #if VORN_OPTIX_ABI != 36
     uint64_t texture_table;  // 944
 #endif

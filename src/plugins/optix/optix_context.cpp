@@ -1,5 +1,4 @@
 #include "optix_context.h"
-#include "optix_math.h"
 
 #include <zlib.h>
 
@@ -7,16 +6,17 @@
 #include <cstring>
 #include <vector>
 
+#include "optix_math.h"
 #include "vorn/camera.h"
-#include "vorn/messages.h"
-#include "vorn/painter.h"
-#include "vorn/ray.h"
-#include "vorn/shader.h"
 #include "vorn/material.h"
 #include "vorn/memory.h"
+#include "vorn/messages.h"
+#include "vorn/painter.h"
 #include "vorn/progress.h"
+#include "vorn/ray.h"
 #include "vorn/rt_api.h"
 #include "vorn/scene.h"
+#include "vorn/shader.h"
 #include "vorn/threads.h"
 
 vornOptix::vornOptix(int device, int groupLeader)
@@ -117,7 +117,8 @@ void vornOptix::init(vornScene* scene) {
     }
     photons_.attach(memory_, &status_, lights_, device_);
     photons_.set_launch({stream_, buffers_[kLaunchParameters].get(), [this] {
-                             const auto block = reinterpret_cast<CUdeviceptr>(buffers_[kLaunchParameters]->data);
+                             const auto block =
+                                 reinterpret_cast<CUdeviceptr>(buffers_[kLaunchParameters]->data);
                              return optix_->launch(pipeline_, stream_, block, kLaunchParametersBytes,
                                                    &sbts_[kPhotonSbt], vornOptix_photons::kPaths, 1, 1);
                          }});
@@ -153,7 +154,8 @@ void vornOptix::init(vornScene* scene) {
         textures_->addDevice(device_);
 #if VORN_OPTIX_PAINTER
         textures_->attachPainter(scene);
-        textures_->setObjectIndexSource([this](int32_t id) { return instances_ ? instances_->objectIndexById(id) : -1; });
+        textures_->setObjectIndexSource(
+            [this](int32_t id) { return instances_ ? instances_->objectIndexById(id) : -1; });
 #endif
     }
     gpu_api_.clear();
@@ -188,8 +190,8 @@ void vornOptix::init(vornScene* scene) {
     // The shader registry after the context's own modules; it compiles nothing until a scene asks
     // for a shader. A second set-up keeps it with what it compiled.
     if (!shaders_) {
-        shaders_ = std::make_unique<vornOptix_shaders>(&pipeline_options_, &module_options_, &status_, optix_.get(),
-                                                       memory_);
+        shaders_ = std::make_unique<vornOptix_shaders>(&pipeline_options_, &module_options_, &status_,
+                                                       optix_.get(), memory_);
         shaders_->set_context(device_context_);
         shaders_->register_builtin_modules(scene);
     }
@@ -296,7 +298,9 @@ void vornOptix::attach_emitters(vornScene*, vornOptix_emitters* set) {
     photons_.attach(memory_, &status_, lights_, device_);
 }
 
-void vornOptix::release_pass_buffers() { output_layers_.release_pass_buffers(params_); }
+void vornOptix::release_pass_buffers() {
+    output_layers_.release_pass_buffers(params_);
+}
 
 void vornOptix::destroy_device_objects() {
     if (stream_) checkCuda(&status_, cudaStreamDestroy(stream_));

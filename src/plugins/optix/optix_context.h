@@ -18,18 +18,18 @@
 
 #include "gpu_api.h"
 #include "gpu_buffer.h"
-#include "vorn/gpu.h"
 #include "gpu_geometry.h"
 #include "gpu_managers.h"
 #include "gpu_memory.h"
-#include "gpu_programs.h"
-#include "gpu_scene_managers.h"
 #include "gpu_program_source.h"
+#include "gpu_programs.h"
 #include "gpu_resources.h"
+#include "gpu_scene_managers.h"
 #include "gpu_shaders.h"
 #include "gpu_texture_cache.h"
 #include "launch_parameters.h"
 #include "optix_functions.h"
+#include "vorn/gpu.h"
 
 struct vornScene;
 
@@ -204,7 +204,9 @@ public:
     // object set stays the caller's). The program manager is the shader registry once the set-up
     // made it.
     vornOptix_programs* programs() {
-        return programs_ ? programs_ : shaders_ ? static_cast<vornOptix_programs*>(shaders_.get()) : &own_programs_;
+        return programs_  ? programs_
+               : shaders_ ? static_cast<vornOptix_programs*>(shaders_.get())
+                          : &own_programs_;
     }
     // The context's shader registry (null before the set-up).
     vornOptix_shaders* shaders() const { return shaders_.get(); }
@@ -232,7 +234,8 @@ public:
     void prepare_pass(vornScene* scene, int pass, int firstRow, int endRow);
     void sync_stream();
     float pass_time();
-    void copy_band_out(vornScene* scene, float* colour, float* albedo, float* normal, int firstRow, int endRow);
+    void copy_band_out(vornScene* scene, float* colour, float* albedo, float* normal, int firstRow,
+                       int endRow);
     void wait_copy();
     void copy_band_in(vornScene* scene, const float* colour, const float* albedo, const float* normal,
                       int firstRow, int endRow);

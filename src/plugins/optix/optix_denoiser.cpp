@@ -7,7 +7,9 @@
 
 namespace {
 constexpr int32_t kFloat3 = OPTIX_PIXEL_FORMAT_FLOAT3, kFloat4 = OPTIX_PIXEL_FORMAT_FLOAT4;
-uint32_t pixelBytes(int32_t format) { return format == kFloat3 ? 12 : format == kFloat4 ? 16 : 0; }
+uint32_t pixelBytes(int32_t format) {
+    return format == kFloat3 ? 12 : format == kFloat4 ? 16 : 0;
+}
 
 float blendFactor(vornScene* scene, float blend) {
     const vornGPU_settings* gpu = scene ? vorn_gpu_settings(scene) : nullptr;
@@ -37,10 +39,14 @@ vornOptix_denoiser::~vornOptix_denoiser() {
 
 int32_t vornOptix_denoiser::format(int kind) const {
     switch (kind) {
-        case 1: return colour_format_;
-        case 2: return albedo_format_;
-        case 4: return normal_format_;
-        default: return output_format_;
+        case 1:
+            return colour_format_;
+        case 2:
+            return albedo_format_;
+        case 4:
+            return normal_format_;
+        default:
+            return output_format_;
     }
 }
 
@@ -48,14 +54,20 @@ uint32_t vornOptix_denoiser::stored_bytes(int32_t format) const {
     return from_textures_ == 1 ? 16 : pixelBytes(format);
 }
 
-int32_t vornOptix_denoiser::stored_format(int32_t format) const { return from_textures_ == 1 ? kFloat4 : format; }
+int32_t vornOptix_denoiser::stored_format(int32_t format) const {
+    return from_textures_ == 1 ? kFloat4 : format;
+}
 
 vornGPU_buffer* vornOptix_denoiser::buffer_for(int kind) const {
     switch (kind) {
-        case 1: return colour_.get();
-        case 2: return albedo_.get();
-        case 4: return normal_.get();
-        default: return nullptr;
+        case 1:
+            return colour_.get();
+        case 2:
+            return albedo_.get();
+        case 4:
+            return normal_.get();
+        default:
+            return nullptr;
     }
 }
 
@@ -127,7 +139,8 @@ bool vornOptix_denoiser::setup() {
     state_->resize(sizes.stateSizeInBytes + 16);
     scratch_->resize(sizes.withoutOverlapScratchSizeInBytes);
     if (vornGPU_failed(&status_)) return false;
-    if (!optix_->denoiserSetup(handle_, stream_, static_cast<unsigned>(width_), static_cast<unsigned>(height_),
+    if (!optix_->denoiserSetup(handle_, stream_, static_cast<unsigned>(width_),
+                               static_cast<unsigned>(height_),
                                reinterpret_cast<CUdeviceptr>(state_->data) + 16, sizes.stateSizeInBytes,
                                reinterpret_cast<CUdeviceptr>(scratch_->data), scratch_->size)) {
         vorn_critical("Could not setup denoiser\n");
@@ -172,8 +185,8 @@ bool vornOptix_denoiser::run(float blend, void* output) {
     const CUdeviceptr state = reinterpret_cast<CUdeviceptr>(state_->data);
     const CUdeviceptr scratch = reinterpret_cast<CUdeviceptr>(scratch_->data);
     if (!optix_->denoiserComputeIntensity(handle_, stream_, &layers.input, state, scratch, scratch_->size)) {
-        vorn_critical("Cannot compute intensity for denoiser (resolution %u x %u) (size of buffer = %u KB)\n", w, h,
-                      static_cast<unsigned>(scratch_->size >> 10));
+        vorn_critical("Cannot compute intensity for denoiser (resolution %u x %u) (size of buffer = %u KB)\n",
+                      w, h, static_cast<unsigned>(scratch_->size >> 10));
         return false;
     }
     if (vornGPU_failed(&status_)) return false;
@@ -182,11 +195,11 @@ bool vornOptix_denoiser::run(float blend, void* output) {
     params.blendFactor = blendFactor(scene_, blend);
     const size_t stateBytes = state_->size - 16;
 #if VORN_OPTIX_ABI == 36
-    const bool ok = optix_->denoiserInvoke(handle_, stream_, &params, state + 16, stateBytes, &layers.input, 1, 0, 0,
-                                           &layers.output, scratch, scratch_->size);
+    const bool ok = optix_->denoiserInvoke(handle_, stream_, &params, state + 16, stateBytes, &layers.input,
+                                           1, 0, 0, &layers.output, scratch, scratch_->size);
 #else
-    const bool ok = optix_->denoiserInvoke(handle_, stream_, &params, state + 16, stateBytes, &guide, &layers, 1, 0,
-                                           0, scratch, scratch_->size);
+    const bool ok = optix_->denoiserInvoke(handle_, stream_, &params, state + 16, stateBytes, &guide, &layers,
+                                           1, 0, 0, scratch, scratch_->size);
 #endif
     if (!ok) {
         vorn_critical("Failed executing denoiser\n");
@@ -199,15 +212,17 @@ bool vornOptix_denoiser::run(float blend, void* output) {
         return true;
     }
     if (!vornGPU_failed(&status_) && output)
-        checkCuda(&status_, cudaMemcpy(output, output_->data, static_cast<uint64_t>(w) * h * pixelBytes(output_format_),
-                                       cudaMemcpyDeviceToHost));
+        checkCuda(&status_,
+                  cudaMemcpy(output, output_->data, static_cast<uint64_t>(w) * h * pixelBytes(output_format_),
+                             cudaMemcpyDeviceToHost));
     return true;
 }
 
 void vornOptix_denoiser::release() {
     if (!handle_) return;
     cudaSetDevice(device_);
-    for (vornGPU_buffer* b : {colour_.get(), normal_.get(), albedo_.get(), output_.get(), state_.get(), scratch_.get()})
+    for (vornGPU_buffer* b :
+         {colour_.get(), normal_.get(), albedo_.get(), output_.get(), state_.get(), scratch_.get()})
         if (b) b->free();
     if (optix_) optix_->denoiserDestroy(handle_);
     handle_ = nullptr;

@@ -1,8 +1,8 @@
 // The painter node classes as the GPU plug-in carries them: their inline parts come from the
 // core's declarations; the layout checks keep the plug-in's copy member for member the core's.
-#include <cstddef>
-
 #include "vorn/painter_nodes.h"
+
+#include <cstddef>
 
 namespace vorn::painter {
 static_assert(sizeof(vornNode_buffer) == 16);

@@ -42,8 +42,7 @@ QAction* menu_action(main_frame& window, const QString& starts_with) {
     return nullptr;
 }
 
-class ShellOnX : public main_window_on_x<grid_prompts> {
-};
+class ShellOnX : public main_window_on_x<grid_prompts> {};
 
 TEST_F(ShellOnX, InnerWallCheckGridSpacingAndAbout) {
     main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
@@ -79,7 +78,8 @@ TEST_F(ShellOnX, InnerWallCheckGridSpacingAndAbout) {
     EXPECT_EQ(doc.edit_mode_number, 1);
     ASSERT_FALSE(prompts->asked.isEmpty());
     EXPECT_EQ(prompts->asked.last().title, "Inner walls are invalid");
-    EXPECT_EQ(prompts->asked.last().text, "The inner walls are invalid. Make sure they are within the outer walls.");
+    EXPECT_EQ(prompts->asked.last().text,
+              "The inner walls are invalid. Make sure they are within the outer walls.");
     doc.building.remove_inner_wall(stray);
 
     // Grid spacing before a roof: the house moves onto the middle of the visible plan.

@@ -209,14 +209,16 @@ TEST(AnnualIlluminance, DirectionSetsFollowTheApproximation) {
         EXPECT_EQ(second.directSun, cbdm::directSunIlluminance(w, 49.52f, -8.55f, 0.0f, sun,
                                                                std::vector<float>(sun.points.size(), 0.002f),
                                                                true, approximation, approximation));
-        EXPECT_EQ(second.indirectSun, cbdm::directSunIlluminance(w, 49.52f, -8.55f, 0.0f, sun,
-                                                                 std::vector<float>(sun.points.size(), 0.001f),
-                                                                 true, approximation, approximation));
+        EXPECT_EQ(second.indirectSun,
+                  cbdm::directSunIlluminance(w, 49.52f, -8.55f, 0.0f, sun,
+                                             std::vector<float>(sun.points.size(), 0.001f), true,
+                                             approximation, approximation));
         // The coefficients were told which directions some hour takes: those of the plan alone.
         const cbdm::DirectSunPlan plan =
             cbdm::planDirectSun(w, 49.52f, -8.55f, 0.0f, sun, true, approximation, approximation);
         EXPECT_EQ(calculation.usedSunDirections, cbdm::usedSunPoints(plan, sun.points.size()));
-        const auto used = std::count(calculation.usedSunDirections.begin(), calculation.usedSunDirections.end(), true);
+        const auto used =
+            std::count(calculation.usedSunDirections.begin(), calculation.usedSunDirections.end(), true);
         EXPECT_GT(used, 0);
         EXPECT_LT(static_cast<std::size_t>(used), sun.points.size());
     }

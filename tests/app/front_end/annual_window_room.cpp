@@ -67,8 +67,8 @@ protected:
                                             parts[0]))
             return false;
         const render::PatchEmissionTable table = render::sky_patch_emission_table(session.session());
-        if (!render::compute_direct_sky_dcm(session.session(), table, points, out.directSky, this, parts[1], false,
-                                            nullptr, &out.directSkyMoments))
+        if (!render::compute_direct_sky_dcm(session.session(), table, points, out.directSky, this, parts[1],
+                                            false, nullptr, &out.directSkyMoments))
             return false;
         out.indirectSun.assign(positions.size(), std::vector<float>(sunDirections.size(), 0.0f));
         out.indirectSky.assign(positions.size(), render::DcmRecord{});

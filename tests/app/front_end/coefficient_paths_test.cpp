@@ -119,9 +119,9 @@ std::vector<Row> rows(const std::vector<vornVector>& points, const std::vector<d
 // The precision of a comparison: the test's, a few seconds on the build machine; the accuracy
 // run's (SOLMERE_ACCURACY_PRECISE set), converged further on both sides (minutes).
 struct Precision {
-    double traced;                     // the traced paths' reflected part, relative standard error
+    double traced;  // the traced paths' reflected part, relative standard error
     const char* name;
-    bool coefficients_converged;       // the coefficients' paths at 0.4 % instead of the highest quality's
+    bool coefficients_converged;  // the coefficients' paths at 0.4 % instead of the highest quality's
 };
 
 class CoefficientPaths : public ::testing::Test {
@@ -131,9 +131,11 @@ protected:
         if (!plugins.valid()) GTEST_SKIP() << "plug-ins not built";
         points = referencePoints();
         ASSERT_EQ(points.size(), 117u);
-        ASSERT_TRUE(document.imported.import_obj(QStringLiteral(SOLMERE_TEST_DATA_DIR "/sidelit_room/room.obj")));
+        ASSERT_TRUE(
+            document.imported.import_obj(QStringLiteral(SOLMERE_TEST_DATA_DIR "/sidelit_room/room.obj")));
         document.imported_flag = 1;
-        for (float& c : document.building.surface_materials.surfaces[surface_material_set::exterior_ground].colour)
+        for (float& c :
+             document.building.surface_materials.surfaces[surface_material_set::exterior_ground].colour)
             c = 0.2f;
         document.location.sky_type = 16;  // CIE overcast
         document.render.result_type = 2;  // daylight factor
@@ -181,9 +183,9 @@ protected:
             settings.max_chunks = 4096;
         }
         return render::compute_indirect_all_dcm(session.session(), lists, sky_division::patch_centres(3),
-                                                session.quality(), out.indirect_sky, out.indirect_sun, &context, {},
-                                                nullptr, static_cast<std::size_t>(-1), &suns, &out.moments,
-                                                &settings);
+                                                session.quality(), out.indirect_sky, out.indirect_sun,
+                                                &context, {}, nullptr, static_cast<std::size_t>(-1), &suns,
+                                                &out.moments, &settings);
     }
 
     vorn_test::DeliveredPluginsWithAppm plugins{QStringLiteral(SOLMERE_BIN_DIR "/vornappm.so")};
@@ -213,8 +215,8 @@ TEST_F(CoefficientPaths, OvercastSkyThroughTheCoefficientsMatchesTheTracedPaths)
     render::SensorPointRun run;
     run.adjust_one_sky = [&p](render::OneSkySettings& s) { tight(s, p.traced); };
     run.one_sky_statistics = &statistics;
-    ASSERT_TRUE(render::compute_sensor_point_illuminance(*model, points, indices, normals, values, diffuse, sky,
-                                                         nullptr, {}, {}, run));
+    ASSERT_TRUE(render::compute_sensor_point_illuminance(*model, points, indices, normals, values, diffuse,
+                                                         sky, nullptr, {}, {}, run));
     ASSERT_EQ(statistics.direct.size(), points.size());
     const double open = luminance(vornColor(diffuse[0], diffuse[1], diffuse[2]));
     ASSERT_GT(open, 0.0);
@@ -250,12 +252,13 @@ TEST_F(CoefficientPaths, OvercastSkyThroughTheCoefficientsMatchesTheTracedPaths)
     const double tolerance = p.coefficients_converged ? 0.005 : 0.01;
     for (std::size_t k = 0; k < inter.size(); ++k) {
         if (printing())
-            std::printf("PATHS %s sky y %.1f interreflected %.4f %.4f %+.2f%% (low patches uniform %+.2f%%) "
-                        "direct %.4f %.4f %+.2f%%\n",
-                        p.name, inter[k].y, inter[k].a / inter[k].n, inter[k].b / inter[k].n,
-                        100.0 * (inter[k].a / inter[k].b - 1.0), 100.0 * (flat[k].a / flat[k].b - 1.0),
-                        direct[k].a / direct[k].n, direct[k].b / direct[k].n,
-                        100.0 * (direct[k].a / direct[k].b - 1.0));
+            std::printf(
+                "PATHS %s sky y %.1f interreflected %.4f %.4f %+.2f%% (low patches uniform %+.2f%%) "
+                "direct %.4f %.4f %+.2f%%\n",
+                p.name, inter[k].y, inter[k].a / inter[k].n, inter[k].b / inter[k].n,
+                100.0 * (inter[k].a / inter[k].b - 1.0), 100.0 * (flat[k].a / flat[k].b - 1.0),
+                direct[k].a / direct[k].n, direct[k].b / direct[k].n,
+                100.0 * (direct[k].a / direct[k].b - 1.0));
         EXPECT_NEAR(inter[k].a, inter[k].b, tolerance * inter[k].b) << "interreflected, row y " << inter[k].y;
         EXPECT_NEAR(direct[k].a, direct[k].b, 0.005 * direct[k].b) << "direct, row y " << direct[k].y;
     }
@@ -296,7 +299,8 @@ TEST_F(CoefficientPaths, SunThroughTheCoefficientsMatchesTheTracedPaths) {
     ASSERT_TRUE(sky->setPatchIndex(0) && sky->setUseCustomGroundPatchIllum(true) &&
                 sky->setCustomGroundPatchIllum(0.0f) && sky->setCustomGroundPatchIllumSourceEmittance(0.0f));
     render::reinitialize_shader(s, sky->shader());
-    ASSERT_TRUE(render::set_sun_direction(s.sun, sun) && render::set_sun_emittance(s.sun, render::dcm_sun_emittance));
+    ASSERT_TRUE(render::set_sun_direction(s.sun, sun) &&
+                render::set_sun_emittance(s.sun, render::dcm_sun_emittance));
     render::reinitialize_shader(s, s.sun);
     render::reset_illumination(s);
     render::OneSkySettings settings = render::one_sky_settings(1.0);
@@ -304,8 +308,8 @@ TEST_F(CoefficientPaths, SunThroughTheCoefficientsMatchesTheTracedPaths) {
     std::vector<vornColor> irradiance;
     render::OneSkyStatistics statistics;
     QObject context;
-    ASSERT_TRUE(render::compute_one_sky_irradiance(s, at, indices, directions, settings, irradiance, &context, {},
-                                                   &statistics));
+    ASSERT_TRUE(render::compute_one_sky_irradiance(s, at, indices, directions, settings, irradiance, &context,
+                                                   {}, &statistics));
     const double normal = luminance(statistics.direct.back());
     ASSERT_GT(normal, 0.0);
 
@@ -326,12 +330,14 @@ TEST_F(CoefficientPaths, SunThroughTheCoefficientsMatchesTheTracedPaths) {
         const double patch_error = by_patch[k].a / by_patch[k].b - 1.0;
         largest_patch_error = std::max(largest_patch_error, std::fabs(patch_error));
         if (printing())
-            std::printf("PATHS %s sun y %.1f indirect traced %.2f own direction %+.2f%% nearest patch centre "
-                        "%+.2f%% direct %+.2f%%\n",
-                        p.name, r.y, r.b / r.n, 100.0 * (r.a / r.b - 1.0), 100.0 * patch_error,
-                        direct[k].b > 0.0 ? 100.0 * (direct[k].a / direct[k].b - 1.0) : 0.0);
+            std::printf(
+                "PATHS %s sun y %.1f indirect traced %.2f own direction %+.2f%% nearest patch centre "
+                "%+.2f%% direct %+.2f%%\n",
+                p.name, r.y, r.b / r.n, 100.0 * (r.a / r.b - 1.0), 100.0 * patch_error,
+                direct[k].b > 0.0 ? 100.0 * (direct[k].a / direct[k].b - 1.0) : 0.0);
         EXPECT_NEAR(r.a, r.b, tolerance * r.b) << "indirect sun, row y " << r.y;
-        EXPECT_NEAR(direct[k].a, direct[k].b, 0.01 * direct[k].b + 1e-6 * normal) << "direct sun, row y " << r.y;
+        EXPECT_NEAR(direct[k].a, direct[k].b, 0.01 * direct[k].b + 1e-6 * normal)
+            << "direct sun, row y " << r.y;
     }
     EXPECT_GT(largest_patch_error, 0.02);
 }

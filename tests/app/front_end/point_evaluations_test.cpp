@@ -13,8 +13,8 @@
 #include "direction_sets.h"
 #include "model/scene.h"
 #include "plugin_folder.h"
-#include "vorn/plugin.h"
 #include "solmere_test_paths.h"
+#include "vorn/plugin.h"
 
 using namespace sensor_point_evaluation;
 

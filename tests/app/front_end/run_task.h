@@ -13,8 +13,8 @@
 
 namespace front_end_test {
 
-inline void run_task_until_done(QRunnable* task,
-                                const std::shared_ptr<sensor_point_evaluation::TaskProgressReceiver>& progress) {
+inline void run_task_until_done(
+    QRunnable* task, const std::shared_ptr<sensor_point_evaluation::TaskProgressReceiver>& progress) {
     using Receiver = sensor_point_evaluation::TaskProgressReceiver;
     QEventLoop loop;
     QObject::connect(progress.get(), &Receiver::done, &loop, &QEventLoop::quit);

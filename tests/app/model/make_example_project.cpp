@@ -13,11 +13,11 @@
 
 #include "catalogue/product_kinds.h"
 #include "catalogue/product_table.h"
+#include "model/base_edit.h"
 #include "model/furniture_item.h"
 #include "model/opening.h"
 #include "model/product_model.h"
 #include "model/project_file.h"
-#include "model/base_edit.h"
 #include "model/scene.h"
 #include "model/wall.h"
 

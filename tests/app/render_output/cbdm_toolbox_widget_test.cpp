@@ -11,7 +11,6 @@
 #include "model/false_color_settings.h"
 #include "model/render_settings.h"
 #include "render_output/dovuvuda_autonomy_toolset.h"
-#include "render_output/tool_widgets.h"
 #include "render_output/tool_containers.h"
 #include "render_output/tool_widgets.h"
 #include "render_output/total_annual_illuminance_toolset.h"

@@ -578,7 +578,7 @@ TEST(OfflineRender, PassesCarryDepthNormalsAndLight) {
     EXPECT_NEAR(extra[3], 1.0, 1e-3);
     const double light = extra[4] + extra[7];  // f5-7 direct, f8-10 indirect (red)
     EXPECT_NEAR(light, M_PI, 0.05 * M_PI);
-    EXPECT_EQ(extra[10], 0.0f);  // f11-13: occlusion is not computed
+    EXPECT_EQ(extra[10], 0.0f);                                         // f11-13: occlusion is not computed
     EXPECT_EQ(s.scene()->options.floats_per_pixel, VORN_PIXEL_FLOATS);  // back to the real-time pixel
 }
 

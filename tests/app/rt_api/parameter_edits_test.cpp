@@ -1,9 +1,10 @@
+#include "parameter_edits.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 
-#include "parameter_edits.h"
 #include "rt_sessions.h"
 #include "vorn/installer.h"
 #include "vorn/material.h"
@@ -206,7 +207,8 @@ TEST(ParameterEdit, WriteBackRefusesAnEntryThatNoLongerFits) {
     auto* d = const_cast<vornParameter_entry*>(entry(*e, "diffuse"));
     d->offset = 1u << 20;  // far outside the shader
     e->set_parameters(nullptr);
-    EXPECT_EQ(s.messages.count("Parameter \"diffuse\" does not match its shader any more (not written)\n"), 1);
+    EXPECT_EQ(s.messages.count("Parameter \"diffuse\" does not match its shader any more (not written)\n"),
+              1);
 }
 
 TEST(ParameterEdit, CutAwayReplacingAPlainSurfaceChangesTheMaterial) {

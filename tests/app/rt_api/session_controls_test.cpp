@@ -188,7 +188,8 @@ TEST(RtControls, SaveChecksItsArguments) {
     const Case cases[] = {
         {[](vornRT_api& s) { s.scene_save(nullptr, 0, nullptr); }, "Missing filename\n"},
         {[](vornRT_api& s) { s.scene_write(nullptr); }, "Missing filename\n"},
-        {[](vornRT_api& s) { s.scene_save_package("/tmp/a.nsp", nullptr, 0); }, "Missing filename or folder\n"},
+        {[](vornRT_api& s) { s.scene_save_package("/tmp/a.nsp", nullptr, 0); },
+         "Missing filename or folder\n"},
         {[](vornRT_api& s) { s.scene_link(nullptr); }, "Missing scene api\n"},
     };
     for (const Case& c : cases) {

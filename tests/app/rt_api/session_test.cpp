@@ -8,6 +8,7 @@
 #include "real_time_options.h"
 #include "rt_modules.h"
 #include "rt_session.h"
+#include "rt_sessions.h"
 #include "rt_thread_state.h"
 #include "vorn/camera.h"
 #include "vorn/image_sampler.h"
@@ -18,7 +19,6 @@
 #include "vorn/shader.h"
 #include "vorn/threads.h"
 #include "vorn_test_support.h"
-#include "rt_sessions.h"
 
 namespace {
 
@@ -307,7 +307,6 @@ TEST(UniformIllumination, IndirectIsPiInEveryChannel) {
 }  // namespace
 
 namespace {
-
 
 class PlaneRendering : public ::testing::TestWithParam<int> {};
 

@@ -36,8 +36,8 @@
 #include "render_output.h"
 #include "render_task.h"
 #include "sky_illuminance.h"
-#include "vorn/scene.h"
 #include "solmere_test_paths.h"
+#include "vorn/scene.h"
 
 namespace {
 
@@ -422,8 +422,8 @@ protected:
     // Daylight factors (%) at the points, facing up, through the sensor-point path on the
     // project's own geometry source.
     std::vector<float> daylight_factors(const std::vector<vornVector>& at, int sky_type, float quality,
-                                        const render::SensorPointRun& run = {},
-                                        bool gather_smoothing = true, std::vector<float>* errors = nullptr) {
+                                        const render::SensorPointRun& run = {}, bool gather_smoothing = true,
+                                        std::vector<float>* errors = nullptr) {
         document.location.sky_type = sky_type;
         document.render.quality = quality;
         std::unique_ptr<render::ModelGeometrySource> geometry = render::make_geometry_source(document);
@@ -704,7 +704,8 @@ protected:
     std::vector<vornVector> pixel_centres(double y) const {
         std::vector<vornVector> at;
         for (int c = 0; c < kColumns; ++c)
-            for (double dy : {-0.5 * kPixel, 0.5 * kPixel}) at.push_back({kX0 + (c + 0.5) * kPixel, y + dy, 0.85});
+            for (double dy : {-0.5 * kPixel, 0.5 * kPixel})
+                at.push_back({kX0 + (c + 0.5) * kPixel, y + dy, 0.85});
         return at;
     }
     double image_mean(const std::vector<float>& image, double y) const {
@@ -732,18 +733,19 @@ TEST_F(GreyRoomPlanView, ForTheTables) {
         for (int sky : {16, 5})
             for (double x0 : {1.6, 1.8, 2.0})
                 for (int pad : pads) {
-                if (one && (sky != 16 || x0 != 1.8)) continue;
-                kX0 = x0;
-                kPad = pad;
-                const auto t0 = std::chrono::steady_clock::now();
-                const std::vector<float> image = render_strip(sky, table_quality());
-                std::printf("PLANONLY sky %d x0 %.1f pad %d %.1f s:", sky, x0, pad,
-                            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-                for (size_t i = 0; i < rows.size(); ++i)
-                    std::printf(" %+.2f%%", 100.0 * (image_mean(image, rows[i].y) / reference(i, sky) - 1));
-                std::printf("\n");
-                std::fflush(stdout);
-            }
+                    if (one && (sky != 16 || x0 != 1.8)) continue;
+                    kX0 = x0;
+                    kPad = pad;
+                    const auto t0 = std::chrono::steady_clock::now();
+                    const std::vector<float> image = render_strip(sky, table_quality());
+                    std::printf("PLANONLY sky %d x0 %.1f pad %d %.1f s:", sky, x0, pad,
+                                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+                    for (size_t i = 0; i < rows.size(); ++i)
+                        std::printf(" %+.2f%%",
+                                    100.0 * (image_mean(image, rows[i].y) / reference(i, sky) - 1));
+                    std::printf("\n");
+                    std::fflush(stdout);
+                }
         return;
     }
     for (int sky : {16, 5}) {
@@ -758,15 +760,16 @@ TEST_F(GreyRoomPlanView, ForTheTables) {
         const std::vector<float> df = daylight_factors(at, sky, table_quality());
         const auto t2 = std::chrono::steady_clock::now();
         std::printf("PLANGREY sky %d rendering %.1f s, sensors %.1f s\n", sky,
-                    std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count());
+                    std::chrono::duration<double>(t1 - t0).count(),
+                    std::chrono::duration<double>(t2 - t1).count());
         for (size_t i = 0; i < rows.size(); ++i) {
             double sensors = 0.0;
             for (int k = 0; k < 2 * kColumns; ++k) sensors += df[i * 2 * kColumns + static_cast<size_t>(k)];
             sensors /= 2 * kColumns;
             const double rendered = image_mean(image, rows[i].y);
-            std::printf("PLANGREY %d %.1f rendered %.4f sensors %.4f ref %.4f: %+.2f%% (sensors %+.2f%%)\n", sky,
-                        rows[i].y, rendered, sensors, reference(i, sky), 100.0 * (rendered / sensors - 1),
-                        100.0 * (sensors / reference(i, sky) - 1));
+            std::printf("PLANGREY %d %.1f rendered %.4f sensors %.4f ref %.4f: %+.2f%% (sensors %+.2f%%)\n",
+                        sky, rows[i].y, rendered, sensors, reference(i, sky),
+                        100.0 * (rendered / sensors - 1), 100.0 * (sensors / reference(i, sky) - 1));
         }
         std::fflush(stdout);
     }

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "house_session.h"
 #include "model/project_file.h"
 #include "project_geometry_source.h"
 #include "rt_session.h"
 #include "rt_thread_state.h"
 #include "scene_writer.h"
-#include "house_session.h"
 #include "simulation_test_support.h"
 #include "vorn/material.h"
 #include "vorn/render.h"

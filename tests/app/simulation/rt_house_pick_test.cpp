@@ -4,12 +4,12 @@
 #include <QString>
 #include <cmath>
 
+#include "house_session.h"
 #include "model/project_file.h"
 #include "project_geometry_source.h"
 #include "rt_session.h"
 #include "rt_thread_state.h"
 #include "scene_writer.h"
-#include "house_session.h"
 #include "simulation_test_support.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"

@@ -14,13 +14,13 @@
 
 #include "geometry_providers.h"
 #include "simulation_test_support.h"
-#include "workplane_filter.h"
 #include "sky_sun.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
 #include "vorn/material.h"
 #include "vorn/scene.h"
 #include "vorn/shader.h"
+#include "workplane_filter.h"
 
 namespace fs = std::filesystem;
 using namespace sim_test;
@@ -127,7 +127,8 @@ TEST_F(SceneWriter, QualityGivesTraceLevelsAmbientValuesAndSamples) {
             EXPECT_GE(n, previous) << "quality " << q << ", pixels of " << pixel << " m";
             EXPECT_LE(n, render::image_samples(static_cast<float>(q), true));
             if (n < render::image_samples(static_cast<float>(q), true)) {
-                EXPECT_EQ(render::workplane_filter_radius(n, pixel), render::workplane_filter_radius(n, 1e-9));
+                EXPECT_EQ(render::workplane_filter_radius(n, pixel),
+                          render::workplane_filter_radius(n, 1e-9));
             }
             previous = n;
         }

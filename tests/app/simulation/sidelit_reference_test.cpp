@@ -71,7 +71,8 @@ protected:
 
     // Daylight factors (%) at the points, facing up, of the room in `obj` (a file of the fixture)
     // imported as the program imports a model, under the CIE overcast sky over a ground of 0.2.
-    std::vector<float> daylight_factors(const char* obj, float quality, const render::SensorPointRun& run = {},
+    std::vector<float> daylight_factors(const char* obj, float quality,
+                                        const render::SensorPointRun& run = {},
                                         std::vector<float>* errors = nullptr) {
         scene document;
         EXPECT_TRUE(document.imported.import_obj(QStringLiteral(SOLMERE_TEST_DATA_DIR "/sidelit_room/") +
@@ -81,7 +82,8 @@ protected:
         // an imported pane takes 1.5: 0.3 % less light near the window).
         for (imported_material& m : document.imported.materials())
             if (m.kind == glass_surface) m.ior = 1.52f;
-        for (float& c : document.building.surface_materials.surfaces[surface_material_set::exterior_ground].colour)
+        for (float& c :
+             document.building.surface_materials.surfaces[surface_material_set::exterior_ground].colour)
             c = 0.2f;
         document.location.sky_type = 16;  // CIE overcast
         document.render.result_type = 2;  // daylight factor
@@ -95,8 +97,8 @@ protected:
         std::vector<float> values;
         float diffuse[3] = {0, 0, 0};
         float sky = 0.0f;
-        EXPECT_TRUE(render::compute_sensor_point_illuminance(model, points, indices, normals, values, diffuse, sky,
-                                                             nullptr, {}, {}, run, errors));
+        EXPECT_TRUE(render::compute_sensor_point_illuminance(model, points, indices, normals, values, diffuse,
+                                                             sky, nullptr, {}, {}, run, errors));
         values.resize(points.size(), 0.0f);
         return values;
     }
@@ -128,10 +130,11 @@ protected:
     void print_rows(float quality, const std::vector<float>& total, const std::vector<float>& black) const {
         if (!std::getenv("SOLMERE_ACCURACY_TABLE")) return;
         for (const Row& r : rows(total, black))
-            std::printf("SIDELIT q%g y %.1f total %.4f %.4f %+.2f%% inter %.4f %.4f %+.2f%% worst point %+.2f%%\n",
-                        quality, r.y, r.reference / r.n, r.value / r.n, 100.0 * (r.value / r.reference - 1.0),
-                        r.reference_inter / r.n, r.value_inter / r.n,
-                        100.0 * (r.value_inter / r.reference_inter - 1.0), 100.0 * r.worst);
+            std::printf(
+                "SIDELIT q%g y %.1f total %.4f %.4f %+.2f%% inter %.4f %.4f %+.2f%% worst point %+.2f%%\n",
+                quality, r.y, r.reference / r.n, r.value / r.n, 100.0 * (r.value / r.reference - 1.0),
+                r.reference_inter / r.n, r.value_inter / r.n,
+                100.0 * (r.value_inter / r.reference_inter - 1.0), 100.0 * r.worst);
         std::fflush(stdout);
     }
 

@@ -138,7 +138,8 @@ TEST_F(SkyIlluminanceTest, DaylightFactorRenderingsMapByTheSkysDiffuseIrradiance
             const vornInstaller* installer = vorn_find_output_installer(render->scene(), name);
             ASSERT_NE(installer, nullptr);
             std::vector<unsigned char> memory(installer->instance_size() + 16);
-            auto* driver = static_cast<vornOutput_driver*>(installer->construct(render->scene(), memory.data()));
+            auto* driver =
+                static_cast<vornOutput_driver*>(installer->construct(render->scene(), memory.data()));
             driver->init(render->scene(), 1, 1, 1.0f, "", 0, 3);
             const float pixel[7] = {diffuse_pi, diffuse_pi, diffuse_pi, 1, 0, 0, 0};
             const vornImage_constant_block block{0, 0, 1, 1, pixel};

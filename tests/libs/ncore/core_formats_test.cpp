@@ -158,12 +158,13 @@ TEST_F(ExternalConfig, SearchOrderAndCheckValue) {
 }
 
 TEST_F(ExternalConfig, SectionsFlagsAndAddresses) {
-    write(work.path(), config("\"log\":{\"level\":\"5\"},"
-                              "\"cloud_library\":{\"root_url\":\"https://lib.example\",\"oauth_host\":\"h\","
-                              "\"oauth_port\":\"80\"},"
-                              "\"cloud_storage\":{\"root_url\":\"http://store.example\"},"
-                              "\"sso\":{\"config_base_url\":\"http://127.0.0.1:8080/sso\"},"
-                              "\"analytics\":{\"endpoint\":\"ftp://a.example\",\"secondsBetweenSending\":60}"));
+    write(work.path(),
+          config("\"log\":{\"level\":\"5\"},"
+                 "\"cloud_library\":{\"root_url\":\"https://lib.example\",\"oauth_host\":\"h\","
+                 "\"oauth_port\":\"80\"},"
+                 "\"cloud_storage\":{\"root_url\":\"http://store.example\"},"
+                 "\"sso\":{\"config_base_url\":\"http://127.0.0.1:8080/sso\"},"
+                 "\"analytics\":{\"endpoint\":\"ftp://a.example\",\"secondsBetweenSending\":60}"));
     MessageLog log;
     NExternalConfig c;
     ASSERT_TRUE(c.log().has_value());
@@ -178,7 +179,8 @@ TEST_F(ExternalConfig, SectionsFlagsAndAddresses) {
 
     NExternalConfig only_log(NExternalConfig::ConfigLog);
     EXPECT_TRUE(only_log.log().has_value());
-    EXPECT_FALSE(only_log.cloudLibrary() || only_log.sso() || only_log.analytics() || only_log.cloudStorage());
+    EXPECT_FALSE(only_log.cloudLibrary() || only_log.sso() || only_log.analytics() ||
+                 only_log.cloudStorage());
 }
 
 TEST(ViewerBundle, SettingsTextAndLoading) {
@@ -228,7 +230,8 @@ TEST(AxisSnapping, LocksToTheAxisAfterTheDistance) {
     EXPECT_EQ(tie.adjustPosition({3, 3}), QPoint(0, 3));
     NAxisSnapping zero(QPoint(1, 1), 0);
     EXPECT_EQ(zero.adjustPosition({1, 1}), QPoint(1, 1));
-    EXPECT_EQ(zero.adjustPosition({6, 2}), QPoint(6, 1)) << "the first call chose vertical, this one horizontal";
+    EXPECT_EQ(zero.adjustPosition({6, 2}), QPoint(6, 1))
+        << "the first call chose vertical, this one horizontal";
 }
 
 int override_depth() {

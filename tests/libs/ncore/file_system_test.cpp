@@ -91,7 +91,8 @@ TEST(DiskFileHandler, ReadsWritesAndSaysWhatFailed) {
     MessageLog log;
     EXPECT_FALSE(handler.readFile(dir.filePath("missing.bin")).has_value());
     ASSERT_FALSE(log.messages().isEmpty());
-    EXPECT_TRUE(log.messages().last().contains("Cannot read file, it does not exist:")) << log.messages().last().toStdString();
+    EXPECT_TRUE(log.messages().last().contains("Cannot read file, it does not exist:"))
+        << log.messages().last().toStdString();
 
     const QString deep = dir.filePath("a/b/c/file.bin");
     EXPECT_TRUE(handler.writeFile(deep, "bytes"));

@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <NCoreUtils.h>
 #include <NGammaPolicy.h>
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -50,7 +49,8 @@ TEST_F(GammaPolicy, GammaTwoCorrectsBothWays) {
     EXPECT_EQ(policy->getInvGamma(), 0.5f);
     expectRgb(policy->gammaCorrect(NColor::fromRgb(0.25f, 1.0f, 0.0f)), 0.5f, 1.0f, 0.0f, "");
     // Display values are clamped to 0..1 before they are raised to the gamma.
-    expectRgb(policy->inverseGammaCorrect(named(NColor::fromRgb(0.5f, 1.5f, -0.2f), "y")), 0.25f, 1.0f, 0.0f, "y");
+    expectRgb(policy->inverseGammaCorrect(named(NColor::fromRgb(0.5f, 1.5f, -0.2f), "y")), 0.25f, 1.0f, 0.0f,
+              "y");
     expectRgb(policy->inverseGammaCorrect(NColor::fromRgb(std::nanf(""), 0.5f, 1.0f)), 0.0f, 0.25f, 1.0f, "");
 }
 
@@ -85,7 +85,8 @@ TEST_F(GammaPolicy, SwitchesSignalOnlyOnChange) {
 
 TEST_F(GammaPolicy, OtherColourKindsComeBackRgbWithTheirName) {
     policy->setGamma(2.0f);
-    for (const NColor& c : {named(NColor::fromHsv(0.0f, 1.0f, 1.0f), "h"), named(NColor::fromLab(50.0f, 0.0f, 0.0f), "l")}) {
+    for (const NColor& c :
+         {named(NColor::fromHsv(0.0f, 1.0f, 1.0f), "h"), named(NColor::fromLab(50.0f, 0.0f, 0.0f), "l")}) {
         const NColor::Float3 rgb = c.toRgb();
         const NColor out = policy->gammaCorrect(c);
         EXPECT_EQ(out.space(), NColor::RGB);

@@ -1,10 +1,10 @@
 // A stand-in for the GPU path tracer's plug-in: it answers what the test asks through the
 // environment and counts how often it was loaded.
+#include <vorn/gpu_info.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <vorn/gpu_info.h>
 
 namespace {
 

@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <NCoreUtils.h>
 #include <NSettings.h>
 #include <NSettingsXML.h>
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -39,8 +38,9 @@ protected:
     void svg(const QString& name) {
         QFile f(path(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">"
-                "<rect width=\"8\" height=\"8\" fill=\"#00ff00\"/></svg>");
+        f.write(
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">"
+            "<rect width=\"8\" height=\"8\" fill=\"#00ff00\"/></svg>");
     }
 
     QTemporaryDir dir;
@@ -84,7 +84,8 @@ TEST_F(IconCache, DisabledFileServesBothStatesAndActiveRows) {
 TEST_F(IconCache, NameWithExtensionIsReportedAndCachedUnderItsKey) {
     png("c.png", Qt::red);
     std::vector<std::pair<QString, QString>> reports;
-    Access::createIconImpl(path("c.png"), "png", [&](const QString& n, const QString& e) { reports.emplace_back(n, e); });
+    Access::createIconImpl(path("c.png"), "png",
+                           [&](const QString& n, const QString& e) { reports.emplace_back(n, e); });
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].first, path("c.png"));
     EXPECT_EQ(reports[0].second, ".png");

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <NImageTools.h>
+#include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
@@ -36,8 +35,9 @@ TEST(ImageTools, CentringPaintsAtTheCentredOrigin) {
         const int mark = 2;
         NImageTools::centerPixmapOnPixmap(target, markedSource(10, 10, mark));
         const QStringList messages = log.messages();
-        EXPECT_EQ(messages.count("NImageTools::centerPixmapOnPixmap - trying to center larger image on smaller."),
-                  c.warnings);
+        EXPECT_EQ(
+            messages.count("NImageTools::centerPixmapOnPixmap - trying to center larger image on smaller."),
+            c.warnings);
         const QImage out = target.toImage();
         EXPECT_EQ(out.size(), QSize(c.w, c.h));
         EXPECT_EQ(out.pixelColor(c.x + mark, c.y + mark), QColor(Qt::blue)) << c.w;
@@ -62,8 +62,8 @@ TEST(ImageTools, CentringOntoEqualSizeCopies) {
 TEST(ImageTools, TransparentScaleFitsAndCentres) {
     ensureApp();
     struct Case {
-        int w, h;          // source size
-        QRect expected;    // where the opaque picture lands in 50 x 50
+        int w, h;        // source size
+        QRect expected;  // where the opaque picture lands in 50 x 50
     };
     for (const Case& c : {Case{200, 100, QRect(0, 12, 50, 25)}, Case{20, 10, QRect(15, 20, 20, 10)}}) {
         QPixmap source(c.w, c.h);

@@ -48,7 +48,8 @@ private:
         const http_answer a = route_(path);
         if (a.silent) return;
         QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + " X\r\n";
-        for (auto h = a.headers.cbegin(); h != a.headers.cend(); ++h) out += h.key() + ": " + h.value() + "\r\n";
+        for (auto h = a.headers.cbegin(); h != a.headers.cend(); ++h)
+            out += h.key() + ": " + h.value() + "\r\n";
         out += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n";
         if (a.cut >= 0) {
             socket->write(out + a.body.left(a.cut));

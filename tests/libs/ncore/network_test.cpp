@@ -38,7 +38,8 @@ outcome download(const QByteArray& url, int wait_ms = 10000) {
     outcome o;
     QObject::connect(d.get(), &NDownloader::completed, [&](QByteArray b) { o.completed.append(b); });
     QObject::connect(d.get(), qOverload<int>(&NDownloader::failed), [&](int c) { o.failed_codes.append(c); });
-    QObject::connect(d.get(), qOverload<QString>(&NDownloader::failed), [&](QString t) { o.failed_texts.append(t); });
+    QObject::connect(d.get(), qOverload<QString>(&NDownloader::failed),
+                     [&](QString t) { o.failed_texts.append(t); });
     QObject::connect(d.get(), &NDownloader::progress, [&](qint64, qint64) { ++o.progress; });
     d->start();
     waitUntil([&] { return !o.completed.isEmpty() || !o.failed_codes.isEmpty(); });
@@ -50,14 +51,25 @@ TEST(UrlDownloader, StatusesAndRedirects) {
     ensureApp();
     local_http_server server([&](const QByteArray& path) {
         http_answer a;
-        if (path == "/ok") a.body = "hello";
-        else if (path == "/redirect") { a.status = 302; a.headers["Location"] = server.url("/ok"); }
-        else if (path == "/see-other") a.status = 303;
-        else if (path == "/not-modified") a.status = 304;
-        else if (path == "/relative") { a.status = 302; a.headers["Location"] = "/ok"; }
-        else if (path == "/loop") { a.status = 307; a.headers["Location"] = server.url("/loop"); }
-        else if (path == "/big") a.body = QByteArray(1 << 20, 'b');
-        else a.status = 404;
+        if (path == "/ok")
+            a.body = "hello";
+        else if (path == "/redirect") {
+            a.status = 302;
+            a.headers["Location"] = server.url("/ok");
+        } else if (path == "/see-other")
+            a.status = 303;
+        else if (path == "/not-modified")
+            a.status = 304;
+        else if (path == "/relative") {
+            a.status = 302;
+            a.headers["Location"] = "/ok";
+        } else if (path == "/loop") {
+            a.status = 307;
+            a.headers["Location"] = server.url("/loop");
+        } else if (path == "/big")
+            a.body = QByteArray(1 << 20, 'b');
+        else
+            a.status = 404;
         return a;
     });
 
@@ -107,7 +119,8 @@ TEST(UrlDownloader, StopAndDestructionEmitNothingMore) {
         d.stop();
         QTest::qWait(100);
         NUrlDownloader running(QString::fromUtf8(server.url("/slow2")));
-        QObject::connect(&running, qOverload<QString>(&NDownloader::failed), [&](QString) { ++signals_seen; });
+        QObject::connect(&running, qOverload<QString>(&NDownloader::failed),
+                         [&](QString) { ++signals_seen; });
         running.start();
         waitUntil([&] { return server.requests.size() >= 2; });
     }
@@ -143,7 +156,8 @@ TEST(WelcomeFeed, LanguagesVersionsAndDamage) {
     ensureApp();
     QTemporaryDir dir;
     NWelcomeItemsParser parser;
-    ASSERT_TRUE(parser.parseFile(write_file(dir, "w.xml",
+    ASSERT_TRUE(parser.parseFile(write_file(
+        dir, "w.xml",
         "<welcome version=\"7\"><item title=\"first\" img=\"f.png\"/>"
         "<items lang=\" en \"><item title=\"a\" img=\"a.png\"><link title=\"l\" href=\"h\"/></item></items>"
         "<items><item title=\"b\"/></items><items lang=\"EN\"><item title=\"c\"/></items></welcome>")));
@@ -176,17 +190,22 @@ TEST(WelcomeFeed, LanguagesVersionsAndDamage) {
 TEST(WebCrawler, MirrorsTheFeedAndItsPictures) {
     ensureApp();
     if (!qEnvironmentVariableIsEmpty("SOLMERE_CRAWL_CHILD")) GTEST_SKIP();
-    QByteArray feed = "<welcome version=\"5\"><items lang=\"en\"><item img=\"one.png\"/><item img=\"sub/two.png\"/>"
-                      "<item img=\"../../evil.png\"/></items><items lang=\"de\"><item img=\"one.png\"/></items></welcome>";
+    QByteArray feed =
+        "<welcome version=\"5\"><items lang=\"en\"><item img=\"one.png\"/><item img=\"sub/two.png\"/>"
+        "<item img=\"../../evil.png\"/></items><items lang=\"de\"><item img=\"one.png\"/></items></welcome>";
     local_http_server server([&](const QByteArray& path) {
         http_answer a;
         if (path == "/base/moved.xml") {
             a.status = 301;
             a.headers["Location"] = server.url("/base/welcome.xml");
-        } else if (path == "/base/welcome.xml") a.body = feed;
-        else if (path.startsWith("/base/imgs/")) a.body = "PNG" + path;
-        else if (path == "/base/slow.xml") a.silent = true;
-        else a.status = 404;
+        } else if (path == "/base/welcome.xml")
+            a.body = feed;
+        else if (path.startsWith("/base/imgs/"))
+            a.body = "PNG" + path;
+        else if (path == "/base/slow.xml")
+            a.silent = true;
+        else
+            a.status = 404;
         return a;
     });
     QTemporaryDir dir;
@@ -254,10 +273,12 @@ TEST(WebCrawlerChild, Crawl) {
     QObject::connect(&crawler, &NWebCrawler::noChange, [&] { ++no_change; });
     QObject::connect(&crawler, &NWebCrawler::failed, [&] { ++failed; });
     NWebCrawler::setRequestTimeoutMs(1500);
-    const QString feed_url = parts.size() > 2 ? NWebCrawler::getStartupUrl(false) + QString::fromUtf8(parts[2])
-                                              : NWebCrawler::getStartupUrl(true);
+    const QString feed_url = parts.size() > 2
+                                 ? NWebCrawler::getStartupUrl(false) + QString::fromUtf8(parts[2])
+                                 : NWebCrawler::getStartupUrl(true);
     crawler.saveToDisk(QUrl(feed_url),
-                       QString::fromLocal8Bit(qgetenv("SOLMERE_CRAWL_FOLDER")) + "/welcome.xml", parts.value(0).toInt());
+                       QString::fromLocal8Bit(qgetenv("SOLMERE_CRAWL_FOLDER")) + "/welcome.xml",
+                       parts.value(0).toInt());
     waitUntil([&] { return finished > 0 || no_change > 0; });
     QTest::qWait(1800);  // past every time-out: a finished crawl reports no failure
     std::printf("finished=%d noChange=%d failed=%d\n", finished, no_change, failed);
@@ -383,11 +404,13 @@ namespace {
 // A TLS server on 127.0.0.1 with a self-signed certificate made for the test (issuer "*.solmere.test").
 TEST(UrlDownloader, CertificateErrorsAreIgnoredOnlyForAcceptedCertificates) {
     ensureApp();
-    if (QStandardPaths::findExecutable("openssl").isEmpty() || !QSslSocket::supportsSsl()) GTEST_SKIP() << "no TLS";
+    if (QStandardPaths::findExecutable("openssl").isEmpty() || !QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS";
     QTemporaryDir dir;
     QProcess openssl;
     openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                              "/CN=*.solmere.test", "-keyout", dir.filePath("key.pem"), "-out", dir.filePath("cert.pem")});
+                              "/CN=*.solmere.test", "-keyout", dir.filePath("key.pem"), "-out",
+                              dir.filePath("cert.pem")});
     ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0);
     QFile cert_file(dir.filePath("cert.pem")), key_file(dir.filePath("key.pem"));
     ASSERT_TRUE(cert_file.open(QIODevice::ReadOnly) && key_file.open(QIODevice::ReadOnly));
@@ -419,8 +442,10 @@ TEST(UrlDownloader, CertificateErrorsAreIgnoredOnlyForAcceptedCertificates) {
         std::unique_ptr<NDownloader> d = factory.makeDownloader(url);
         outcome o;
         QObject::connect(d.get(), &NDownloader::completed, [&](QByteArray b) { o.completed.append(b); });
-        QObject::connect(d.get(), qOverload<int>(&NDownloader::failed), [&](int c) { o.failed_codes.append(c); });
-        QObject::connect(d.get(), qOverload<QString>(&NDownloader::failed), [&](QString t) { o.failed_texts.append(t); });
+        QObject::connect(d.get(), qOverload<int>(&NDownloader::failed),
+                         [&](int c) { o.failed_codes.append(c); });
+        QObject::connect(d.get(), qOverload<QString>(&NDownloader::failed),
+                         [&](QString t) { o.failed_texts.append(t); });
         d->start();
         waitUntil([&] { return !o.completed.isEmpty() || !o.failed_codes.isEmpty(); });
         return o;

@@ -1,8 +1,7 @@
 // The library's calls into the renderer RT API, against the test RT API with its render thread.
-#include <gtest/gtest.h>
-
 #include <NImageEffects.h>
 #include <NMainThreadCallback.h>
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <NCoreUtils.h>
 #include <NSceneSettings.h>
+#include <gtest/gtest.h>
 
 #include "test_support.h"
 

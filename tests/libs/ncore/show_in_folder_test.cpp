@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <NCoreUtils.h>
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>

@@ -454,7 +454,9 @@ const Case cases[] = {
      true},
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UndoStackCases : public ::testing::TestWithParam<Case> {};
 

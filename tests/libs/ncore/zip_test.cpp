@@ -34,7 +34,8 @@ run_result run(const QString& program, const QStringList& arguments, const QStri
 }
 
 bool have_info_zip() {
-    return !QStandardPaths::findExecutable("zip").isEmpty() && !QStandardPaths::findExecutable("unzip").isEmpty();
+    return !QStandardPaths::findExecutable("zip").isEmpty() &&
+           !QStandardPaths::findExecutable("unzip").isEmpty();
 }
 
 void put(const QString& path, const QByteArray& bytes) {
@@ -100,10 +101,12 @@ TEST_F(Zip, PasswordsTakeTheBase64FormAndPlainArchivesStillOpen) {
     MessageLog log;
     NZipCore plain(path("plain.zip"), false, false);
     plain.setPassword("secret");
-    ASSERT_TRUE(plain.extract(path("out"), true, QString(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(
+        plain.extract(path("out"), true, QString(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_EQ(QFileInfo(path("out/a.txt")).size(), 5000);
     EXPECT_TRUE(has_message(log, "Zip: Validated local 8bit pw"));
-    for (const QString& m : log.messages()) EXPECT_FALSE(m.contains("secret")) << "passwords are never logged";
+    for (const QString& m : log.messages())
+        EXPECT_FALSE(m.contains("secret")) << "passwords are never logged";
 
     MessageLog wrong_log;
     NZipCore wrong(path("plain.zip"), false, false);
@@ -174,7 +177,8 @@ TEST_F(Zip, NothingIsUnpackedOutsideTheDestination) {
         EXPECT_TRUE(QFile::exists(out + "/fine/ok.txt"));
         EXPECT_FALSE(QFile::exists(path("work/x.txt")));
         EXPECT_FALSE(QFile::exists(path("work/outside2/x.txt")));
-        EXPECT_FALSE(QFile::exists(path("work/OUT/x.txt"))) << "a sibling differing only in case is outside too";
+        EXPECT_FALSE(QFile::exists(path("work/OUT/x.txt")))
+            << "a sibling differing only in case is outside too";
         EXPECT_FALSE(QFileInfo(out + "/lib").isSymLink());
         int ignored = 0;
         for (const QString& m : log.messages()) ignored += m.contains("Zip: Ignoring extraction of") ? 1 : 0;
@@ -191,7 +195,8 @@ TEST_F(Zip, NothingIsUnpackedOutsideTheDestination) {
 
     write_raw_archive(path("link.zip"), {{"sub/file.txt", "target", {}}, {"lnk", {}, "sub/file.txt"}});
     NZipCore links(path("link.zip"), false, false);
-    ASSERT_TRUE(links.extract(path("links"), true, QString(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(
+        links.extract(path("links"), true, QString(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_TRUE(QFileInfo(path("links/lnk")).isSymLink());
 
     write_raw_archive(path("empty.zip"), {});

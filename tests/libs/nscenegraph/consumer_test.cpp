@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QStringList>
+
 #include "solmere_test_paths.h"
 
 // The consumer program is built against the installed headers and the shared library alone; its

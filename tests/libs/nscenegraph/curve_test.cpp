@@ -41,8 +41,9 @@ TEST(AnimationCurve, InsertingKeepsTheShape) {
         float y;
         vorn::KeyType inserted;
     };
-    for (const Case c : {Case{vorn::KEY_STEP, 0.0f, vorn::KEY_STEP}, Case{vorn::KEY_STEP_NEXT, 1.0f, vorn::KEY_STEP_NEXT},
-                         Case{vorn::KEY_LINEAR, 0.25f, vorn::KEY_LINEAR}}) {
+    for (const Case c :
+         {Case{vorn::KEY_STEP, 0.0f, vorn::KEY_STEP}, Case{vorn::KEY_STEP_NEXT, 1.0f, vorn::KEY_STEP_NEXT},
+          Case{vorn::KEY_LINEAR, 0.25f, vorn::KEY_LINEAR}}) {
         AnimationCurve curve;
         vorn::AnimationKey k = curve.keyAt(0);
         k.type = c.start;
@@ -103,7 +104,8 @@ TEST(AnimationCurve, FlatFormRoundTripAndRefusal) {
 
 TEST(Bezier, SolvesXAndMakesHandlesMonotone) {
     EXPECT_TRUE(bezier_x_is_monotone(0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f));
-    for (float x : {0.1f, 0.5f, 0.9f}) EXPECT_NEAR(bezier_solve_x(0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f, x), x, 1e-5f);
+    for (float x : {0.1f, 0.5f, 0.9f})
+        EXPECT_NEAR(bezier_solve_x(0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f, x), x, 1e-5f);
     float a = 0.0f, c = 2.0f, d = -1.0f, b = 1.0f;
     EXPECT_TRUE(bezier_fix_handles(a, c, d, b));
     EXPECT_TRUE(bezier_x_is_monotone(a, c, d, b));

@@ -26,8 +26,9 @@ TEST(WeavePattern, DefaultsIndicesAndSize) {
     EXPECT_FLOAT_EQ(p.width(Y::Warp), 0.4f);
     EXPECT_FLOAT_EQ(p.width(Y::Weft), 0.9f);
     EXPECT_EQ(p.kind(Y::Weft), WeavePattern::Round);
-    EXPECT_EQ(p.toJson(), R"({"kind":[1,1],"modulus":[1.0,1.0],"pattern_mask":[0,0,0,0],"pattern_warps":2,)"
-                          R"("pattern_wefts":2,"tension":[1.0,1.0],"width":[0.4000000059604645,0.8999999761581421]})");
+    EXPECT_EQ(p.toJson(),
+              R"({"kind":[1,1],"modulus":[1.0,1.0],"pattern_mask":[0,0,0,0],"pattern_warps":2,)"
+              R"("pattern_wefts":2,"tension":[1.0,1.0],"width":[0.4000000059604645,0.8999999761581421]})");
 
     WeavePattern four(4, 1, nullptr);
     four.set(3, 0, Y::Weft);
@@ -51,7 +52,8 @@ TEST(WeavePattern, Presets) {
     const WeavePattern satin = WeavePattern::makeSatin(5, 2);
     const int warp_at[5] = {0, 2, 4, 1, 3};
     for (int f = 0; f < 5; ++f)
-        for (int w = 0; w < 5; ++w) EXPECT_EQ(satin.get(w, f), w == warp_at[f] ? Y::Warp : Y::Weft) << w << "," << f;
+        for (int w = 0; w < 5; ++w)
+            EXPECT_EQ(satin.get(w, f), w == warp_at[f] ? Y::Warp : Y::Weft) << w << "," << f;
     const WeavePattern basket = WeavePattern::makeBasket(2);
     EXPECT_EQ(row(basket, 0), QList<int>({0, 0, 1, 1}));
     EXPECT_EQ(row(basket, 3), QList<int>({1, 1, 0, 0}));
@@ -87,7 +89,8 @@ TEST(WeavePattern, EqualityCopiesAndJson) {
     EXPECT_THROW(kept.setFromJson(R"({"pattern_warps":1,"pattern_mask":[0],"width":[true,1]})"),
                  nlohmann::json::exception);
     EXPECT_TRUE(kept.equals(WeavePattern::makePlain())) << "refusals and type errors change nothing";
-    ASSERT_TRUE(kept.setFromJson(R"({"pattern_warps":3,"pattern_mask":[0,1,0],"width":[1,1],"tension":[1,1],"kind":[0,0]})"));
+    ASSERT_TRUE(kept.setFromJson(
+        R"({"pattern_warps":3,"pattern_mask":[0,1,0],"width":[1,1],"tension":[1,1],"kind":[0,0]})"));
     EXPECT_EQ(kept.numWarp(), 3);
     EXPECT_EQ(kept.numWeft(), 1);
     EXPECT_FLOAT_EQ(kept.width(Y::Warp), 0.7f) << "three of four setting arrays change no setting";

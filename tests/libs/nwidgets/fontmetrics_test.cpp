@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <NSettings.h>
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QProcess>

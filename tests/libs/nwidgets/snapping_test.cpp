@@ -76,7 +76,8 @@ protected:
         const QPointF grab = item->pos() + QPointF(50, 25);
         const QPointF end = target + QPointF(50, 25);
         QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, viewPoint(grab));
-        for (int i = 1; i <= 4; ++i) QTest::mouseMove(view.viewport(), viewPoint(grab + (end - grab) * i / 4.0));
+        for (int i = 1; i <= 4; ++i)
+            QTest::mouseMove(view.viewport(), viewPoint(grab + (end - grab) * i / 4.0));
         QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, viewPoint(end));
     }
 

@@ -1,13 +1,11 @@
-#include <gtest/gtest.h>
-
 #include <NSettings.h>
 #include <NSettingsXML.h>
-
-#include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QPalette>
+#include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
 #include "globaleventfilter.h"

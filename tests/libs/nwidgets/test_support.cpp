@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+
 #include "solmere_test_paths.h"
 
 namespace {
@@ -37,7 +38,8 @@ bool MessageCapture::contains(const QString& text) const {
 }
 
 TestResources::TestResources(const char* name)
-    : m_path(QDir(QStringLiteral(SOLMERE_BUILD_DIR "/tests/libs/nwidgets/rcc")).filePath(QString::fromLatin1(name))) {
+    : m_path(QDir(QStringLiteral(SOLMERE_BUILD_DIR "/tests/libs/nwidgets/rcc"))
+                 .filePath(QString::fromLatin1(name))) {
     if (!QResource::registerResource(m_path)) ADD_FAILURE() << "cannot register " << m_path.toStdString();
 }
 

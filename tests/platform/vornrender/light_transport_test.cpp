@@ -20,13 +20,13 @@
 #include "solmere_test_paths.h"
 #include "vorn/bsdf.h"
 #include "vorn/camera.h"
+#include "vorn/hierarchy.h"
 #include "vorn/illum.h"
 #include "vorn/image.h"
 #include "vorn/image_sampler.h"
 #include "vorn/installer.h"
-#include "vorn/material.h"
-#include "vorn/hierarchy.h"
 #include "vorn/lights.h"
+#include "vorn/material.h"
 #include "vorn/output_driver.h"
 #include "vorn/plugin.h"
 #include "vorn/ray.h"
@@ -951,8 +951,8 @@ TEST(Visibility, EditedTransmissionIsFollowedBothWays) {
     ASSERT_NE(coat, nullptr);
     vornShader* shader = coat->surface();
     int offset = -1;
-    ASSERT_TRUE(vorn_shader_parameter_data(shader, vorn_shader_parameter_find(shader, "specular_transmission"),
-                                           nullptr, nullptr, &offset));
+    ASSERT_TRUE(vorn_shader_parameter_data(
+        shader, vorn_shader_parameter_find(shader, "specular_transmission"), nullptr, nullptr, &offset));
     auto set_transmission = [&](float value) {
         const float c[3] = {value, value, value};
         std::memcpy(reinterpret_cast<char*>(shader) + offset, c, sizeof c);

@@ -217,7 +217,9 @@ template <class Driver, unsigned Flags>
 class TestInstaller : public vornInstaller {
 public:
     size_t instance_size() const override { return sizeof(Driver); }
-    void* construct(vornScene*, void* m) const override { return static_cast<vornOutput_driver*>(new (m) Driver()); }
+    void* construct(vornScene*, void* m) const override {
+        return static_cast<vornOutput_driver*>(new (m) Driver());
+    }
     unsigned flags() const override { return Flags; }
 };
 

@@ -12,7 +12,6 @@
 #include <sstream>
 #include <thread>
 
-#include "vorn_test_support.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
 #include "vorn/installer.h"
@@ -23,6 +22,7 @@
 #include "vorn/scene.h"
 #include "vorn/scene_api.h"
 #include "vorn/shader.h"
+#include "vorn_test_support.h"
 
 using vorn_test::MessageCapture;
 using vorn_test::Session;
@@ -454,7 +454,8 @@ TEST_F(SceneText, ReadErrorsAreReported) {
     Session s;
     MessageCapture capture;
     // An unknown statement (with its block) is skipped: the read goes on and reports it.
-    std::ofstream(bad) << "//---tarvell:mzl:20---\nteleport \"x\" {\n  inner {\n  }\n}\noptions {\n}\nbeam 1\n";
+    std::ofstream(bad)
+        << "//---tarvell:mzl:20---\nteleport \"x\" {\n  inner {\n  }\n}\noptions {\n}\nbeam 1\n";
     EXPECT_TRUE(s.render->parse(bad.c_str(), 0, false, nullptr)) << s.render->last_error();
     EXPECT_STREQ(s.render->last_error_node(), "Unknown Node type");
     std::ofstream(bad) << "//---tarvell:mzl:20---\noptions {\n}\nparameter 7\n";
@@ -572,7 +573,6 @@ public:
     void exit(vornScene*) override { ++g_driver_log.exits; }
     ~CountingDriver() override { ++g_driver_log.destroyed; }
 };
-
 
 TEST(Outputs, DriversAreBuiltAtSetUpWithTheirChannelOffset) {
     static const vorn_test::DriverInstaller<CountingDriver> installer;

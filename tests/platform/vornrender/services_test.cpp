@@ -8,12 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "vorn_test_support.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/ray.h"
 #include "vorn/scene.h"
 #include "vorn/threads.h"
+#include "vorn_test_support.h"
 
 using vorn_test::MessageCapture;
 using vorn_test::Session;

@@ -5,9 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <vector>
-
 #include <memory>
+#include <vector>
 
 #include "gpu_devices.h"
 #include "optix_sim_library.h"
@@ -429,13 +428,15 @@ TEST(FrameParameters, TheContextOfThisBuildPutsTheEnvironmentUpAndTakesItDown) {
         ASSERT_NE(single, nullptr);
         renderer->init(scene);
         ASSERT_EQ(renderer->status(), 1u);
-        auto* environment = dynamic_cast<vorn::gpupt::PathTracerEnvironment*>(single->context().environment());
+        auto* environment =
+            dynamic_cast<vorn::gpupt::PathTracerEnvironment*>(single->context().environment());
         ASSERT_NE(environment, nullptr);
         const EnvironmentState& state = environment->state();
         EXPECT_NE(state.block.texture, 0u);
         EXPECT_EQ(state.status, single->context().status_word());
         ASSERT_NE(state.frame_parameters.address, nullptr);
-        EXPECT_EQ(single->context().params().environment, reinterpret_cast<uint64_t>(state.frame_parameters.address));
+        EXPECT_EQ(single->context().params().environment,
+                  reinterpret_cast<uint64_t>(state.frame_parameters.address));
         EXPECT_EQ(sizeof(single->context().params()), 928u);
 
         vorn::gpupt::SceneUpdate update;
@@ -448,7 +449,8 @@ TEST(FrameParameters, TheContextOfThisBuildPutsTheEnvironmentUpAndTakesItDown) {
         EXPECT_EQ(renderer->status(), 1u);
         EXPECT_EQ(cuda_sim::callCount("cudaMallocMipmappedArray"), 1u);
         EXPECT_EQ(cuda_sim::callCount("cudaFreeMipmappedArray"), 1u);
-        EXPECT_EQ(single->context().params().environment, reinterpret_cast<uint64_t>(state.frame_parameters.address));
+        EXPECT_EQ(single->context().params().environment,
+                  reinterpret_cast<uint64_t>(state.frame_parameters.address));
 
         renderer->exit(scene);
         EXPECT_EQ(state.block.texture, 0u);

@@ -2,6 +2,8 @@
 // cubic pieces and fitting, the order-4 hierarchy and ray test, the scene save and top views
 // through the real core with the plug-in loaded by file name.
 
+#include "curves.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "curves.h"
 #include "solmere_test_paths.h"
 #include "vorn/geometry.h"
 #include "vorn/hierarchy.h"
@@ -146,13 +147,15 @@ TEST(CurvesBuild, RefusalsAndRepairsInOrder) {
     {
         Curves c = line(4, 2);
         c.nvertices = {1, 3};
-        cases.push_back({c, "Number of vertices in a curve must be at least 2. Got 1.\n", VORN_MSG_CRITICAL, 0});
+        cases.push_back(
+            {c, "Number of vertices in a curve must be at least 2. Got 1.\n", VORN_MSG_CRITICAL, 0});
     }
     {
         Curves c = line(4, 2);
         c.nvertices = {2, 3};
-        cases.push_back({c, "The total number of vertices, 5, is different than the number of provided vertices, 4.\n",
-                         VORN_MSG_ERROR, 0});
+        cases.push_back(
+            {c, "The total number of vertices, 5, is different than the number of provided vertices, 4.\n",
+             VORN_MSG_ERROR, 0});
     }
     {
         Curves c = line(9, 4);
@@ -169,17 +172,20 @@ TEST(CurvesBuild, RefusalsAndRepairsInOrder) {
     {
         Curves c = line(4, 2);
         c.pr = {1, 1};
-        cases.push_back({c, "The number of vertex radii must be the same as the number of vertices\n", VORN_MSG_WARNING, 2});
+        cases.push_back({c, "The number of vertex radii must be the same as the number of vertices\n",
+                         VORN_MSG_WARNING, 2});
     }
     {
         Curves c = line(4, 2);
         c.curve_uv = {1};
-        cases.push_back({c, "The number of curve UVs must be two times the number of curves.\n", VORN_MSG_WARNING, 2});
+        cases.push_back(
+            {c, "The number of curve UVs must be two times the number of curves.\n", VORN_MSG_WARNING, 2});
     }
     {
         Curves c = line(4, 2);
         c.pcol = {1, 0, 0};
-        cases.push_back({c, "The number of vertex colors must be the same as the number of vertices\n", VORN_MSG_ERROR, 2});
+        cases.push_back({c, "The number of vertex colors must be the same as the number of vertices\n",
+                         VORN_MSG_ERROR, 2});
     }
     {
         Curves c = line(4, 2);
@@ -224,8 +230,9 @@ TEST(CurvesBuild, RadiusFactorsAreRepairedOnce) {
     build(c, m);
     ASSERT_NE(m.two(), nullptr);
     EXPECT_EQ(capture.messages().size(), 1u);
-    EXPECT_EQ(capture.count("Vertex radius parameter contains invalid values (negative numbers or NaN). Invalid values "
-                            "have been changed to 0.01.\n"),
+    EXPECT_EQ(capture.count(
+                  "Vertex radius parameter contains invalid values (negative numbers or NaN). Invalid values "
+                  "have been changed to 0.01.\n"),
               1);
     const auto& v = m.two()->vertex_table;
     EXPECT_FLOAT_EQ(v[0].radius, 0.02f);
@@ -407,7 +414,8 @@ TEST(CurvesCubic, FittingToCubicChains) {
     EXPECT_NEAR(seven[4].y, (J + T).y, 1e-6);
     EXPECT_EQ(seven[3].x, 3.0f);
     // Coincident points around a joint leave it as it is (no NaN).
-    const auto same = fit({{0, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}, {2, 0, 0, 1}, {3, 0, 0, 1}});
+    const auto same = fit(
+        {{0, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}, {2, 0, 0, 1}, {3, 0, 0, 1}});
     for (const auto& q : same) EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y));
     EXPECT_EQ(same[2].x, 1.0f);
     // With colours the extra end points take the last input point's colour.
@@ -565,7 +573,9 @@ TEST(CurvesHierarchy, SlotSharedExitInitAndFailure) {
     Made c;
     build(line(4, 4), c);
     EXPECT_FALSE(c.object->init(t.scene()));
-    EXPECT_EQ(capture.count("Failed to initialize thread local storage for curves order 4\n", VORN_MSG_CRITICAL), 1);
+    EXPECT_EQ(
+        capture.count("Failed to initialize thread local storage for curves order 4\n", VORN_MSG_CRITICAL),
+        1);
 }
 
 TEST(CurvesCubicRay, StraightCubicHitAndFinish) {
@@ -751,7 +761,8 @@ TEST_F(CurvesScene, BentTubeHasNoGapAndNoOverlapAtItsJoint) {
                 if (std::fabs(r - 0.5) < 0.5 * pixel) continue;
                 EXPECT_NEAR(t, 10.0 - std::sqrt(0.25 - r * r), 1e-4) << x << " " << y;
             } else {
-                const bool near_edge = std::fabs(std::fabs(y) - 0.5) < pixel || std::fabs(std::fabs(x - 4) - 0.5) < pixel;
+                const bool near_edge =
+                    std::fabs(std::fabs(y) - 0.5) < pixel || std::fabs(std::fabs(x - 4) - 0.5) < pixel;
                 if (!near_edge) {
                     EXPECT_LT(t, 0.0) << x << " " << y;
                 }

@@ -76,7 +76,8 @@ TEST(NurbsClip, RaysAcrossTheCylinderMeetItsRadius) {
             Cylinder whole;
             double t = 0;
             NurbsHit hit;
-            ASSERT_TRUE(intersect_bezier_sub_patch(whole.sub, o, d, 0.0, 10.0, t, hit, nullptr)) << a << " " << y;
+            ASSERT_TRUE(intersect_bezier_sub_patch(whole.sub, o, d, 0.0, 10.0, t, hit, nullptr))
+                << a << " " << y;
             EXPECT_NEAR(t, 2.0, 1e-6);
             EXPECT_NEAR(std::hypot(hit.P[0], hit.P[2]), 1.0, 1e-7);
             EXPECT_NEAR(hit.P[1], y, 1e-7);

@@ -208,9 +208,11 @@ TEST(TrimPatches, SubPatchesInsideAHoleGoAndThoseOnItsEdgeAreMarked) {
             const double u0 = i / 8.0, u1 = (i + 1) / 8.0, v0 = j / 8.0, v1 = (j + 1) / 8.0;
             const double fu = std::max(std::fabs(u0 - 0.5), std::fabs(u1 - 0.5));
             const double fv = std::max(std::fabs(v0 - 0.5), std::fabs(v1 - 0.5));
-            const double nu = (u0 <= 0.5 && 0.5 <= u1) ? 0 : std::min(std::fabs(u0 - 0.5), std::fabs(u1 - 0.5));
-            const double nv = (v0 <= 0.5 && 0.5 <= v1) ? 0 : std::min(std::fabs(v0 - 0.5), std::fabs(v1 - 0.5));
-            const bool in = std::hypot(fu, fv) < 0.3, out = std::hypot(nu, nv) > 0.3;
+            const double nu =
+                (u0 <= 0.5 && 0.5 <= u1) ? 0 : std::min(std::fabs(u0 - 0.5), std::fabs(u1 - 0.5));
+            const double nv =
+                (v0 <= 0.5 && 0.5 <= v1) ? 0 : std::min(std::fabs(v0 - 0.5), std::fabs(v1 - 0.5));
+            const bool in = std::hypot(fu, fv)<0.3, out = std::hypot(nu, nv)> 0.3;
             inside += in;
             outside += out;
             crossing += !in && !out;

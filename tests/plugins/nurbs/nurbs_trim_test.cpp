@@ -1,13 +1,13 @@
 // Trimming loops: crossings of test rays, point and rectangle classification, the outer loop,
 // and loops of high degree and rational arcs against their closed forms.
 
+#include "nurbs_trim.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-#include "nurbs_trim.h"
 
 using namespace vorn::geo;
 
@@ -33,8 +33,8 @@ NurbsTrimLoop make_loop(const std::vector<Edge>& edges, bool keep) {
     }
     NurbsTrimLoop loop;
     loop.keep = keep;
-    build_trim_loop(loop, static_cast<int>(edges.size()), order.data(), nknots.data(), emin.data(), emax.data(),
-                    knots.data(), uvw.data());
+    build_trim_loop(loop, static_cast<int>(edges.size()), order.data(), nknots.data(), emin.data(),
+                    emax.data(), knots.data(), uvw.data());
     return loop;
 }
 
@@ -158,7 +158,8 @@ TEST(NurbsTrim, DegreeElevenLoopClassifiesLikeItsSampledPolygon) {
         std::vector<std::pair<double, double>> p = ctrl;
         for (int r = 1; r < 12; ++r)
             for (int i = 0; i < 12 - r; ++i)
-                p[i] = {p[i].first + (p[i + 1].first - p[i].first) * t, p[i].second + (p[i + 1].second - p[i].second) * t};
+                p[i] = {p[i].first + (p[i + 1].first - p[i].first) * t,
+                        p[i].second + (p[i + 1].second - p[i].second) * t};
         poly.push_back(p[0]);
     }
     const NurbsTrimSet s = set_of({loop});
@@ -175,7 +176,8 @@ TEST(NurbsTrim, DegreeElevenLoopClassifiesLikeItsSampledPolygon) {
                     u < a.first + (v - a.second) * (b.first - a.first) / (b.second - a.second))
                     in = !in;
                 const double dx = b.first - a.first, dy = b.second - a.second;
-                const double f = std::clamp(((u - a.first) * dx + (v - a.second) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+                const double f =
+                    std::clamp(((u - a.first) * dx + (v - a.second) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
                 nearest = std::min(nearest, std::hypot(u - a.first - f * dx, v - a.second - f * dy));
             }
             if (nearest < 1e-4) continue;

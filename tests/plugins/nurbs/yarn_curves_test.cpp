@@ -1,6 +1,8 @@
 // Yarn curves: the build's checks and tables, the segment tests of tubes and ribbons through the
 // object's operations, and top views of curves read from scene text through the real core.
 
+#include "yarn_curves.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,7 +22,6 @@
 #include "vorn/scene_api.h"
 #include "vorn/tex_area.h"
 #include "vorn_test_support.h"
-#include "yarn_curves.h"
 
 namespace fs = std::filesystem;
 using namespace vorn::geo;
@@ -202,9 +203,9 @@ TEST(YarnSegments, MitreFactorsAndBounds) {
         float grown;  // extent at the joint
         int axis;
     } cases[] = {
-        {{0, 0, 0, 1, 0, 0, 2, 0, 0}, 0.5f, 1},                  // straight: mitres across the axis
-        {{0, 0, 0, 1, 0, 0, 1, 1, 0}, 0.5f / 0.70710678f, 1},     // 90 degrees
-        {{0, 0, 0, 1, 0, 0, 0, 0.01f, 0}, 0.5f / 0.1f, 1},        // nearly back: factor 0.1
+        {{0, 0, 0, 1, 0, 0, 2, 0, 0}, 0.5f, 1},                // straight: mitres across the axis
+        {{0, 0, 0, 1, 0, 0, 1, 1, 0}, 0.5f / 0.70710678f, 1},  // 90 degrees
+        {{0, 0, 0, 1, 0, 0, 0, 0.01f, 0}, 0.5f / 0.1f, 1},     // nearly back: factor 0.1
     };
     for (const Case& c : cases) {
         Yarn y;

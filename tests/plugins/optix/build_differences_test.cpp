@@ -87,7 +87,8 @@ TEST(BuildDifferences, OneTableForBothBuilds) {
         {"forwarded api operations", forwardedOperations(), 5, 3},
         {"multi-device denoise step", double(vornOptix_multi::kDenoises), 1, 0},
         {"multi-device reset of failed devices", double(vornOptix_multi::kResetsFailedDevices), 1, 0},
-        {"callable records allocated on every rebuild", double(vornOptix_shaders::kRenewsCallableRecords), 0, 1},
+        {"callable records allocated on every rebuild", double(vornOptix_shaders::kRenewsCallableRecords), 0,
+         1},
         {"cut-away record of its own", double(vornGPU_materials::kCutawayRecord), 1, 0},
         {"material blocks kept by the loader", double(vornOptix_make_materials()->keepsRawData()), 0, 1},
     };

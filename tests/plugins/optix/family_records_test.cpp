@@ -36,7 +36,8 @@ TEST(GpuFamilyRecords, CompositeFilesItsRecordBeforeItsSubMaterials) {
     const std::vector<unsigned char> pointers = readBack(array);
     ASSERT_EQ(pointers.size(), 24u);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(at<uint64_t>(pointers, 8 * static_cast<size_t>(i)), c.store.pointer({0, id, i + 1, 0})) << i;
+        EXPECT_EQ(at<uint64_t>(pointers, 8 * static_cast<size_t>(i)), c.store.pointer({0, id, i + 1, 0}))
+            << i;
 
     // A negative count is no sub-material.
     Conversion d;
@@ -118,12 +119,10 @@ TEST(GpuFamilyRecords, AnimatedValuesLightsAndVolumes) {
     for (const char* n : {"animation_float", "animation_color", "vorn_mesh_light", "vorn_volume"})
         c.programs.add(n, 1);
     const vornColor value(0.5f, 0.25f, 0.125f);
-    vornShader* f = c.shader("animation_float", [&](vornScene_api& api) {
-        api.parameter("color", VORN_TYPE_COLOR, &value);
-    });
-    vornShader* col = c.shader("animation_color", [&](vornScene_api& api) {
-        api.parameter("color", VORN_TYPE_COLOR, &value);
-    });
+    vornShader* f = c.shader("animation_float",
+                             [&](vornScene_api& api) { api.parameter("color", VORN_TYPE_COLOR, &value); });
+    vornShader* col = c.shader("animation_color",
+                               [&](vornScene_api& api) { api.parameter("color", VORN_TYPE_COLOR, &value); });
     const uint32_t fid = c.material("f", f), cid = c.material("c", col);
     const uint32_t light = c.material("light", c.shader("vorn_mesh_light"));
     const uint32_t volume = c.material("volume", c.shader("vorn_volume"));

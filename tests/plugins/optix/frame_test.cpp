@@ -63,7 +63,8 @@ TEST(OptixFrame, SamplesAccumulateTheRunningMean) {
                 r.radiance(x, y, 4, s, v);
                 for (int k = 0; k < 4; ++k) mean[k] += v[k] / 3.0f;
             }
-            for (int k = 0; k < 4; ++k) EXPECT_NEAR(colour[(y * 4 + x) * 4 + k], mean[k], 1e-6) << x << "," << y;
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(colour[(y * 4 + x) * 4 + k], mean[k], 1e-6) << x << "," << y;
             EXPECT_FLOAT_EQ(albedo[(y * 4 + x) * 4 + 3], 1.0f);
         }
     EXPECT_GE(r.context.frame_time(), 0.0f);

@@ -112,7 +112,7 @@ struct Answer {
     bool answers = true;
     std::vector<unsigned char> block;
     int32_t flags = 0;
-    std::string code;  // program text; empty: no program
+    std::string code;            // program text; empty: no program
     vornShader* data = nullptr;  // an answer whose data is a shader (the label)
 };
 inline Answer blockAnswer(std::vector<unsigned char> block, int32_t flags, std::string code = {}) {
@@ -175,12 +175,21 @@ private:
 };
 
 // "link" comes first, so a converted link lands at block offset 0.
-inline const vornParameter_info kTestTable[] = {
-    {VORN_TYPE_SHADER, "link"},        {VORN_TYPE_COLOR, "diffuse"},     {VORN_TYPE_COLOR, "color"},
-    {VORN_TYPE_STRING, "texture"},     {VORN_TYPE_STRING, "texture2"},   {VORN_TYPE_STRING, "matcap"},
-    {VORN_TYPE_INT, "project"},        {VORN_TYPE_FLOAT, "contrast"},    {VORN_TYPE_FLOAT, "color_scale"},
-    {VORN_TYPE_FLOAT, "color_density"}, {VORN_TYPE_SHADER, "bump_1"},    {VORN_TYPE_SHADER, "bump_2"},
-    {VORN_TYPE_FLOAT, "roughness"},    {VORN_TYPE_SHADER, "density_multiplier"}, {}};
+inline const vornParameter_info kTestTable[] = {{VORN_TYPE_SHADER, "link"},
+                                                {VORN_TYPE_COLOR, "diffuse"},
+                                                {VORN_TYPE_COLOR, "color"},
+                                                {VORN_TYPE_STRING, "texture"},
+                                                {VORN_TYPE_STRING, "texture2"},
+                                                {VORN_TYPE_STRING, "matcap"},
+                                                {VORN_TYPE_INT, "project"},
+                                                {VORN_TYPE_FLOAT, "contrast"},
+                                                {VORN_TYPE_FLOAT, "color_scale"},
+                                                {VORN_TYPE_FLOAT, "color_density"},
+                                                {VORN_TYPE_SHADER, "bump_1"},
+                                                {VORN_TYPE_SHADER, "bump_2"},
+                                                {VORN_TYPE_FLOAT, "roughness"},
+                                                {VORN_TYPE_SHADER, "density_multiplier"},
+                                                {}};
 inline const vornParameter_info kTiledTable[] = {{VORN_TYPE_ARRAY | VORN_TYPE_STRING, "textures"},
                                                  {VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, "tileu"},
                                                  {VORN_TYPE_ARRAY | VORN_TYPE_FLOAT, "tilev"},
@@ -190,10 +199,10 @@ inline void registerTestShaders(vornScene* scene) {
     static const TestInstaller<TestShader> plain(kTestTable, VORN_TYPE_COLOR);
     static const TestInstaller<TestShader> rgba(kTestTable, VORN_TYPE_COLOR_ALPHA);
     static const TestInstaller<TestShader> tiled(kTiledTable, VORN_TYPE_COLOR);
-    for (const char* name :
-         {"gpu_test", "gpu_other", "texture_rgb", "vorn_composite", "vorn_mesh_light", "vorn_volume",
-          "animation_float", "animation_color", "vorn_multilayer_thinfilm", "edgeshader_disabled", "no_program",
-          "vorn_label", "vorn_cutaway", "vorn_bumpmap_add", "matcap", "vorn_real_cloth", "bsdf_axf_volumetric"})
+    for (const char* name : {"gpu_test", "gpu_other", "texture_rgb", "vorn_composite", "vorn_mesh_light",
+                             "vorn_volume", "animation_float", "animation_color", "vorn_multilayer_thinfilm",
+                             "edgeshader_disabled", "no_program", "vorn_label", "vorn_cutaway",
+                             "vorn_bumpmap_add", "matcap", "vorn_real_cloth", "bsdf_axf_volumetric"})
         vorn_register_shader(scene, name, &plain);
     vorn_register_shader(scene, "gpu_rgba", &rgba);
     vorn_register_shader(scene, "vorn_tiled_texturemap", &tiled);
@@ -216,7 +225,8 @@ T at(const std::vector<unsigned char>& bytes, size_t offset) {
     if (offset + sizeof(T) <= bytes.size()) std::memcpy(&v, bytes.data() + offset, sizeof(T));
     return v;
 }
-inline std::vector<unsigned char> blockOf(std::initializer_list<std::pair<size_t, float>> floats, size_t size) {
+inline std::vector<unsigned char> blockOf(std::initializer_list<std::pair<size_t, float>> floats,
+                                          size_t size) {
     std::vector<unsigned char> b(size, 0);
     for (const auto& [offset, value] : floats) std::memcpy(b.data() + offset, &value, 4);
     return b;

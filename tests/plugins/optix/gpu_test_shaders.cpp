@@ -43,7 +43,8 @@ public:
 };
 VORN_STATIC_ASSERT_PARAMETER(kGenericTable, 0, Generic, diffuse)
 
-constexpr vornParameter_info kCompositeTable[] = {{VORN_TYPE_SHADER, "first"}, {VORN_TYPE_SHADER, "second"}, {}};
+constexpr vornParameter_info kCompositeTable[] = {
+    {VORN_TYPE_SHADER, "first"}, {VORN_TYPE_SHADER, "second"}, {}};
 class Composite : public vornShader_class<vornColor> {
 public:
     vornShader* first = nullptr;

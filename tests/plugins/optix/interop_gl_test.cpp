@@ -25,7 +25,8 @@ void bindTexture(unsigned target, unsigned texture) {
 }
 
 TEST(OptixInteropGL, RegistrationBindsTheTextureThroughOpenGL) {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen") || qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") ||
+        qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "no X server";
     QOffscreenSurface surface;
     surface.create();

@@ -195,9 +195,9 @@ TEST(OptixContext, CallableStackSizesOverTheScenesMaterials) {
         unsigned direct, depth;
     } cases[] = {
         {{}, 0, 0},
-        {{{id, 0, nullptr}}, 16, 8},                        // the surface shader's own sizes
-        {{{id, 0x1000, "glass_program"}}, 116, 8},          // plus the record program's direct size
-        {{{id + 1000, 0x1000, "glass_program"}}, 0, 0},     // a material the scene lacks is skipped
+        {{{id, 0, nullptr}}, 16, 8},                     // the surface shader's own sizes
+        {{{id, 0x1000, "glass_program"}}, 116, 8},       // plus the record program's direct size
+        {{{id + 1000, 0x1000, "glass_program"}}, 0, 0},  // a material the scene lacks is skipped
         {{{id, 0, nullptr}, {id, 0x1000, "glass_program"}}, 116, 8},
     };
     RecordedPrograms programs;

@@ -1,11 +1,12 @@
 // The painter node classes: defaults, buffer ownership through copies, types.
+#include "vorn/painter_nodes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 
 #include "vorn/memory.h"
-#include "vorn/painter_nodes.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 // The plug-in through the real core: samples of a small scene read into a core frame image, the
 // denoised frame, the denoiser "optix" made by name, and the delivered configuration.
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -25,8 +24,8 @@ struct Loaded {
     bool loaded = false;
     void (*set_library)(const char*) = nullptr;
     explicit Loaded(bool testing) {
-        const std::string folder =
-            testing ? std::string(SOLMERE_BIN_DIR) + "/../test_bin/optix_plugin" : std::string(SOLMERE_BIN_DIR);
+        const std::string folder = testing ? std::string(SOLMERE_BIN_DIR) + "/../test_bin/optix_plugin"
+                                           : std::string(SOLMERE_BIN_DIR);
         vorn_set_program_folder(folder.c_str());
         loaded = session.render->load_plugin("vornoptix.so");
         vorn_set_program_folder(nullptr);
@@ -90,8 +89,9 @@ TEST(OptixPluginFrame, SamplesIntoACoreImage) {
     gpu->denoise = 0;
     backend->read_frame(scene, frame.data());
     // Image pixel (0, 0) is frame pixel (0, 2): the box over frame rows 1-2, columns 0-1.
-    const float box = (frame[(1 * 4 + 0) * 4] + frame[(1 * 4 + 1) * 4] + frame[(2 * 4 + 0) * 4] +
-                       frame[(2 * 4 + 1) * 4]) / 4.0f;
+    const float box =
+        (frame[(1 * 4 + 0) * 4] + frame[(1 * 4 + 1) * 4] + frame[(2 * 4 + 0) * 4] + frame[(2 * 4 + 1) * 4]) /
+        4.0f;
     EXPECT_NEAR(denoised[4], box, 1e-6);
     backend->exit(scene);
     factory->destroy(backend);
@@ -121,7 +121,8 @@ TEST(OptixPluginFrame, DeliveredDenoiserWithoutDriver) {
     EXPECT_FALSE(d->init(s.session.scene()));
     EXPECT_EQ(capture.count("Optix error: 7804 (Library not found)\nDevice : unknown\n"), 1);
     vorn_destroy_denoiser(d);
-    vornGPU_render* backend = vorn_get_gpu_render_factory(s.session.scene())->create(s.session.scene(), "optix");
+    vornGPU_render* backend =
+        vorn_get_gpu_render_factory(s.session.scene())->create(s.session.scene(), "optix");
     backend->init(s.session.scene());
     EXPECT_EQ(backend->status(), 5u);
     backend->render(s.session.scene(), 1, 0, -1);  // nothing

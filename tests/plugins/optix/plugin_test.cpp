@@ -1,8 +1,9 @@
 // The plug-in vornoptix.so through the real core: loaded by file name, its back end "optix"
 // created by the scene's GPU render factory and set up on a small scene.
-#include <gtest/gtest.h>
+#include "vorn/plugin.h"
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
@@ -16,7 +17,6 @@
 #include "vorn/gpu.h"
 #include "vorn/installer.h"
 #include "vorn/messages.h"
-#include "vorn/plugin.h"
 #include "vorn/scene.h"
 #include "vorn_test_support.h"
 
@@ -28,17 +28,19 @@ using optix_test::MB;
 struct PluginSession {
     vorn_test::Session session;
     bool loaded = false;
-    explicit PluginSession(bool testing, vornGPU_devices* list = nullptr) : session({"vornbsdf.so", "vornlens.so"}) {
+    explicit PluginSession(bool testing, vornGPU_devices* list = nullptr)
+        : session({"vornbsdf.so", "vornlens.so"}) {
         if (list) vorn_set_gpu_devices(session.scene(), list);
-        const std::string folder =
-            testing ? std::string(SOLMERE_BIN_DIR) + "/../test_bin/optix_plugin" : std::string(SOLMERE_BIN_DIR);
+        const std::string folder = testing ? std::string(SOLMERE_BIN_DIR) + "/../test_bin/optix_plugin"
+                                           : std::string(SOLMERE_BIN_DIR);
         vorn_set_program_folder(folder.c_str());
         loaded = session.render->load_plugin("vornoptix.so");
         vorn_set_program_folder(nullptr);
         if (testing) {
             void* handle = dlopen((folder + "/vornoptix.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
             if (handle) {
-                set_library = reinterpret_cast<void (*)(const char*)>(dlsym(handle, "vorn_optix_test_set_library"));
+                set_library =
+                    reinterpret_cast<void (*)(const char*)>(dlsym(handle, "vorn_optix_test_set_library"));
                 dlclose(handle);
             }
         }
@@ -106,7 +108,8 @@ TEST(OptixPlugin, FactoryCreatesTheBackEndAndSetsItUp) {
     const uint64_t address = api->material_record(s.session.scene(), data, sizeof(data));
     ASSERT_NE(address, 0u);
     float back[4] = {};
-    ASSERT_EQ(cudaMemcpy(back, reinterpret_cast<void*>(address), sizeof(back), cudaMemcpyDeviceToHost), cudaSuccess);
+    ASSERT_EQ(cudaMemcpy(back, reinterpret_cast<void*>(address), sizeof(back), cudaMemcpyDeviceToHost),
+              cudaSuccess);
     EXPECT_EQ(std::memcmp(back, data, sizeof(data)), 0);
     EXPECT_EQ(context->gpu_api().record_count(7), 1u);
     EXPECT_EQ(api->texture_by_name(s.session.scene(), "wood"), 0u);
@@ -218,7 +221,8 @@ TEST(OptixPlugin, DeliveredPluginWithoutDriverFailsAtOnce) {
 TEST(OptixPlugin, AfterThePathTracerTheFactoryHoldsOptixAndFailsOnce) {
     vorn_test::Session session({"vornbsdf.so"});
     vorn_set_program_folder(SOLMERE_BIN_DIR);
-    const bool loaded = session.render->load_plugin("vorngpupt.so") && session.render->load_plugin("vornoptix.so");
+    const bool loaded =
+        session.render->load_plugin("vorngpupt.so") && session.render->load_plugin("vornoptix.so");
     vorn_set_program_folder(nullptr);
     ASSERT_TRUE(loaded);
     vornScene* scene = session.scene();
@@ -241,12 +245,15 @@ TEST(OptixPlugin, SimulatedOptixWithoutDeviceFails) {
     ASSERT_TRUE(s.loaded);
     ASSERT_NE(s.set_library, nullptr);
     s.set_library(optix_test::simLibraryPath().c_str());
-    vornGPU_render* backend = vorn_get_gpu_render_factory(s.session.scene())->create(s.session.scene(), "optix");
+    vornGPU_render* backend =
+        vorn_get_gpu_render_factory(s.session.scene())->create(s.session.scene(), "optix");
     ASSERT_NE(backend, nullptr);
     vorn_test::MessageCapture capture;
     backend->init(s.session.scene());
     EXPECT_EQ(backend->status(), 5u);
-    EXPECT_EQ(capture.count("Cuda error: cudaErrorNoDevice (no CUDA-capable device is detected)\nDevice : unknown\n"), 1);
+    EXPECT_EQ(capture.count(
+                  "Cuda error: cudaErrorNoDevice (no CUDA-capable device is detected)\nDevice : unknown\n"),
+              1);
     EXPECT_EQ(capture.count("Failed initializing OptiX driver\n"), 1);
     backend->exit(s.session.scene());
     vorn_get_gpu_render_factory(s.session.scene())->destroy(backend);
@@ -301,8 +308,9 @@ TEST(OptixPlugin, SetUpReadsSettingsCameraAndLens) {
         // The settings record on the device, with the core's answers.
         ASSERT_EQ(p.settings, reinterpret_cast<uint64_t>(context->buffer(vornOptix::kRenderSettings)->data));
         vornGPU_render_settings record{};
-        ASSERT_EQ(cudaMemcpy(&record, reinterpret_cast<void*>(p.settings), sizeof(record), cudaMemcpyDeviceToHost),
-                  cudaSuccess);
+        ASSERT_EQ(
+            cudaMemcpy(&record, reinterpret_cast<void*>(p.settings), sizeof(record), cudaMemcpyDeviceToHost),
+            cudaSuccess);
         EXPECT_EQ(record.mask, 0xffffu);
         EXPECT_EQ(record.value1, 11u);
         float eye[3] = {};

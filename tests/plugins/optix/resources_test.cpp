@@ -86,7 +86,7 @@ TEST(GpuResources, StoppedStatusWordCopiesNothing) {
     EXPECT_TRUE(s.store.upload(key, "0123456789abcdef", 16));
     EXPECT_EQ(s.store.addRecord(3, "abc", 3), 0u);
     EXPECT_EQ(cuda_sim::callCount("cudaMemcpy"), copies);
-    EXPECT_EQ(cuda_sim::callCount("cudaMalloc") , 1u);
+    EXPECT_EQ(cuda_sim::callCount("cudaMalloc"), 1u);
 }
 
 TEST(GpuResources, ForwardsToTheManagers) {

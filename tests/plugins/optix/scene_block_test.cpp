@@ -77,7 +77,9 @@ TEST(OptixSceneBlock, GpuSettingsCameraStateAndBasisReachTheBlock) {
         vornMaterial* material;
         uint64_t record;
         int32_t program;
-    } cases[] = {{1, &material, 0xabc00, -1}, {0, &material, 0, -1}, {1, nullptr, 0, -1}};  // not in the table: program -1 (a loaded one: the plug-in test)
+    } cases[] = {{1, &material, 0xabc00, -1},
+                 {0, &material, 0, -1},
+                 {1, nullptr, 0, -1}};  // not in the table: program -1 (a loaded one: the plug-in test)
     for (const Case& c : cases) {
         state.material_flag = c.flag;
         state.material = c.material;

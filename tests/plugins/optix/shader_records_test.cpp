@@ -76,9 +76,8 @@ TEST(GpuShaderRecords, ShaderReferencesBecomeDevicePointers) {
     c.programs.add("gpu_test", 0);
     const int32_t other = c.programs.add("gpu_other", 1);
     vornShader* linked = c.shader("gpu_other");
-    vornShader* s = c.shader("gpu_test", [&](vornScene_api& api) {
-        api.parameter("link", VORN_TYPE_SHADER_REF, &linked);
-    });
+    vornShader* s = c.shader(
+        "gpu_test", [&](vornScene_api& api) { api.parameter("link", VORN_TYPE_SHADER_REF, &linked); });
     answers()[s].block.assign(16, 0);
     const uint32_t id = c.material("m", s);
     vorn_test::MessageCapture capture;
@@ -99,7 +98,9 @@ TEST(GpuShaderRecords, ShadersWithoutProgramsBecomeTheEmptyMaterial) {
     const uint32_t a = c.material("a", plain), b = c.material("b", texture), e = c.material("e", edge);
     vorn_test::MessageCapture capture;
     c.table.load(c.scene());
-    EXPECT_EQ(capture.count("No shader available for \"no_program\" - using empty material\n", VORN_MSG_WARNING), 1);
+    EXPECT_EQ(
+        capture.count("No shader available for \"no_program\" - using empty material\n", VORN_MSG_WARNING),
+        1);
     EXPECT_EQ(capture.count("No shader available for \"gpu_rgba\" - using empty material\n"), 1);
     EXPECT_EQ(capture.count_containing("edgeshader_disabled"), 0);
     const auto& reported = vorn_get_error_info(c.scene())->shaders_without_program;
@@ -125,7 +126,8 @@ TEST(GpuShaderRecords, ShadersWithoutProgramsBecomeTheEmptyMaterial) {
 TEST(GpuShaderRecords, SuppliedProgramsAreCompiledUnderTheShadersName) {
     Conversion c;
     vornShader* s = c.shader("gpu_test");
-    answers()[s] = blockAnswer(std::vector<unsigned char>(16, 0), VORN_GPU_PARAMETERS_MATERIAL, "program text");
+    answers()[s] =
+        blockAnswer(std::vector<unsigned char>(16, 0), VORN_GPU_PARAMETERS_MATERIAL, "program text");
     const uint32_t id = c.material("m", s);
     c.table.load(c.scene());
     EXPECT_EQ(c.programs.compiled, std::vector<std::string>{"gpu_test"});
@@ -156,7 +158,8 @@ TEST(GpuShaderRecords, TextureSubShaderInASlotWithoutTextureValue) {
     const uint32_t id = c.material("painted", s);
     vorn_test::MessageCapture capture;
     c.table.load(c.scene());
-    EXPECT_EQ(capture.count("Material 'painted' have invalid subshader for shader 'gpu_test'! Skipping...\n"), 1);
+    EXPECT_EQ(capture.count("Material 'painted' have invalid subshader for shader 'gpu_test'! Skipping...\n"),
+              1);
     const std::vector<unsigned char> r = readBack(c.table.recordOf(id));
     ASSERT_EQ(r.size(), 16u + 32u + 16u);
     const std::vector<unsigned char> first = readBack(at<uint64_t>(r, 16));  // "diffuse" comes first
@@ -184,10 +187,11 @@ TEST(GpuShaderRecords, CyclesAndDeepGraphsBecomeTheEmptyMaterial) {
     const uint32_t deep = c.material("deep", chain[0]);
     vorn_test::MessageCapture capture;
     c.table.load(c.scene());
-    EXPECT_EQ(capture.count("Shader graph of material loop refers to itself or nests too deeply - using empty "
-                            "material\n",
-                            VORN_MSG_CRITICAL),
-              1);
+    EXPECT_EQ(
+        capture.count("Shader graph of material loop refers to itself or nests too deeply - using empty "
+                      "material\n",
+                      VORN_MSG_CRITICAL),
+        1);
     EXPECT_EQ(capture.count_containing("Shader graph of material deep"), 1);
     // a -> b -> (a again: empty).
     const std::vector<unsigned char> ra = readBack(c.table.recordOf(id));

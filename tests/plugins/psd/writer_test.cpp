@@ -255,7 +255,8 @@ TEST(PsdWriter, ThePictureLayerIsTheMergedImageOverWhite) {
         int wrong = 0;
         for (int x = 0; x < w; ++x) {
             const int v = x % 3 == 0 ? 10 : 20;
-            if (m[4 * x] != v || m[4 * x + 1] != v + 1 || m[4 * x + 2] != v + 2 || m[4 * x + 3] != 255) ++wrong;
+            if (m[4 * x] != v || m[4 * x + 1] != v + 1 || m[4 * x + 2] != v + 2 || m[4 * x + 3] != 255)
+                ++wrong;
         }
         EXPECT_EQ(wrong, 0);
     }

@@ -32,7 +32,8 @@ const vornVector kViews[] = {{0, 1, 0}, {0.3, 1, -0.4}, {-0.5, 0.8, 0.6}};
 
 // The light direction whose reverse leaves at (theta, phi) in the lobe's frame.
 vornVector lightAt(const vorn::tex::FibreLobe& lobe, double theta, double phi) {
-    const vornVector w = lobe.T * std::sin(theta) + (lobe.V * std::cos(phi) + lobe.U * std::sin(phi)) * std::cos(theta);
+    const vornVector w =
+        lobe.T * std::sin(theta) + (lobe.V * std::cos(phi) + lobe.U * std::sin(phi)) * std::cos(theta);
     return -w;
 }
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "recording_progress.h"
 #include "vorn/geometry_shader.h"
 #include "vorn/material.h"
 #include "vorn/messages.h"
 #include "vorn/ray.h"
 #include "vorn/scene.h"
-#include "recording_progress.h"
 #include "vorn_test_support.h"
 
 namespace {
@@ -33,7 +33,8 @@ struct Cube {
     vornMaterial material;
     explicit Cube(float lo = -0.5f, float hi = 0.5f) {
         for (int i = 0; i < 8; ++i) vertices[i] = {i & 1 ? hi : lo, i & 2 ? hi : lo, i & 4 ? hi : lo};
-        const int32_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        const int32_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                     {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
         for (int f = 0; f < 6; ++f) {
             const int32_t* q = faces[f];
             const int32_t t[6] = {q[0], q[1], q[2], q[0], q[2], q[3]};
@@ -208,7 +209,9 @@ TEST(Flakes, ObjectThatCannotBeProbed) {
     FlakesNode node = flakesNode();
     vorn_test::MessageCapture messages;
     EXPECT_EQ(run(node, api), 0);
-    EXPECT_EQ(messages.count("Failed generating flakes on \"cube\" [7] with material \"M\" [3]\n", VORN_MSG_CRITICAL), 1);
+    EXPECT_EQ(messages.count("Failed generating flakes on \"cube\" [7] with material \"M\" [3]\n",
+                             VORN_MSG_CRITICAL),
+              1);
     EXPECT_FALSE(api.meshGiven);
 }
 

@@ -3,8 +3,6 @@
 // warning, density textures, a stop request, and the node's GPU block and shading set-up.
 
 #include "geometry/fuzz.h"
-#include "geometry/fibre_lobes.h"
-#include "utilities/texture_preview.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "geometry/fibre_lobes.h"
+#include "recording_progress.h"
+#include "utilities/texture_preview.h"
 #include "vorn/bsdf.h"
 #include "vorn/geometry_shader.h"
 #include "vorn/gpu.h"
@@ -24,7 +25,6 @@
 #include "vorn/ray.h"
 #include "vorn/rt_api.h"
 #include "vorn/scene.h"
-#include "recording_progress.h"
 #include "vorn_test_support.h"
 
 namespace {
@@ -222,7 +222,8 @@ TEST(Fuzz, DensityAboveTheMaximumWarns) {
     node.limit = 0.0001f;  // 100 segments
     vorn_test::MessageCapture messages;
     ASSERT_EQ(node.generate_geometry(&api), 1);
-    EXPECT_EQ(messages.count_containing("User-specified density 900.000000 is larger than computed maximum"), 1);
+    EXPECT_EQ(messages.count_containing("User-specified density 900.000000 is larger than computed maximum"),
+              1);
     EXPECT_LT(api.counts().size(), 60u);  // about 100 segments of 5 per fibre
     CurvesRecorder unlimited;
     FuzzNode free_ = small();

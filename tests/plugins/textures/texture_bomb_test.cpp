@@ -67,7 +67,8 @@ TEST(TextureBomb, Messages) {
     b.node.filtering = 2;
     b.init({"a.png", "red.png"});
     EXPECT_EQ(messages.count("Cannot load texture \"a.png\" used by material \"M\"\n", VORN_MSG_CRITICAL), 1);
-    EXPECT_EQ(messages.count("Texture \"red.png\" does not have a mipmap. Using bilinear\n", VORN_MSG_WARNING), 1);
+    EXPECT_EQ(
+        messages.count("Texture \"red.png\" does not have a mipmap. Using bilinear\n", VORN_MSG_WARNING), 1);
     EXPECT_EQ(messages.count("red.png loaded\n", VORN_MSG_INFO), 1);
     EXPECT_EQ(b.node.imageCount(), 1);
 }
@@ -166,8 +167,8 @@ TEST(TextureBombEndToEnd, PatchesOfOneUniformPicture) {
     const auto& pictures = vorn_test::pictures();
     ASSERT_TRUE(pictures.made);
     const std::string exr = pictures.path("bomb_uniform.exr");
-    ASSERT_TRUE(vorn_test::run({"oiiotool", "--pattern", "constant:color=0.5,0.25,1,1", "4x4", "4", "-d", "float",
-                                "-o", exr}));
+    ASSERT_TRUE(vorn_test::run(
+        {"oiiotool", "--pattern", "constant:color=0.5,0.25,1,1", "4x4", "4", "-d", "float", "-o", exr}));
     vorn_test::TextureHarness h;
     ASSERT_TRUE(h.loaded());
     vornShader* bomb = h.node("vorn_texture_bomb", [&](vornScene_api& api) {
@@ -198,8 +199,10 @@ TEST(TextureBombEndToEnd, VoronoiCellsOfTwoPictures) {
     const auto& pictures = vorn_test::pictures();
     ASSERT_TRUE(pictures.made);
     const std::string red = pictures.path("bomb_red.png"), blue = pictures.path("bomb_blue.png");
-    ASSERT_TRUE(vorn_test::run({"oiiotool", "--pattern", "constant:color=1,0,0", "4x4", "3", "-d", "uint8", "-o", red}));
-    ASSERT_TRUE(vorn_test::run({"oiiotool", "--pattern", "constant:color=0,0,1", "4x4", "3", "-d", "uint8", "-o", blue}));
+    ASSERT_TRUE(vorn_test::run(
+        {"oiiotool", "--pattern", "constant:color=1,0,0", "4x4", "3", "-d", "uint8", "-o", red}));
+    ASSERT_TRUE(vorn_test::run(
+        {"oiiotool", "--pattern", "constant:color=0,0,1", "4x4", "3", "-d", "uint8", "-o", blue}));
     vorn_test::TextureHarness h;
     ASSERT_TRUE(h.loaded());
     vornShader* bomb = h.node("vorn_texture_bomb", [&](vornScene_api& api) {

@@ -142,9 +142,10 @@ TEST(VolumeTexture, GridChoice) {
     auto vectors = openvdb::Vec3SGrid::create();
     vectors->setName("density");
     vectors->tree().setValue(openvdb::Coord(0, 0, 0), openvdb::Vec3s(9, 9, 9));
-    const std::string path = write(folder, "v.vdb",
-                                   {vectors, box("b", {0, 0, 0}, {3, 3, 3}, [](int, int, int) { return 2.0; }),
-                                    box("a", {0, 0, 0}, {3, 3, 3}, [](int, int, int) { return 1.0; })});
+    const std::string path =
+        write(folder, "v.vdb",
+              {vectors, box("b", {0, 0, 0}, {3, 3, 3}, [](int, int, int) { return 2.0; }),
+               box("a", {0, 0, 0}, {3, 3, 3}, [](int, int, int) { return 1.0; })});
     Volume v(path);
     ASSERT_TRUE(v.node.prepared());
     EXPECT_EQ(v.node.gridData->grid()->getName(), "a");
@@ -154,9 +155,9 @@ TEST(VolumeTexture, GridChoice) {
 TEST(VolumeTexture, DoubleGridShadesAndExportsRoundedToFloat) {
     Folder folder;
     const double value = 0.1234567890123;
-    const std::string path =
-        write(folder, "v.vdb",
-              {box<openvdb::DoubleGrid>("density", {0, 0, 0}, {3, 3, 3}, [&](int, int, int) { return value; })});
+    const std::string path = write(
+        folder, "v.vdb",
+        {box<openvdb::DoubleGrid>("density", {0, 0, 0}, {3, 3, 3}, [&](int, int, int) { return value; })});
     Volume v(path);
     ASSERT_TRUE(v.node.prepared());
     EXPECT_EQ(v.at(0, -0.5f, 0), static_cast<float>(value));
@@ -201,7 +202,8 @@ TEST(VolumeTexture, DenseExportRowsTilesAndInactiveVoxels) {
     vorn_free(e.data);
 
     // Only the active x range -2 .. 1.
-    Volume w(write(folder, "w.vdb", {box("density", {-2, 0, 0}, {1, 0, 0}, [](int i, int, int) { return i; })}));
+    Volume w(
+        write(folder, "w.vdb", {box("density", {-2, 0, 0}, {1, 0, 0}, [](int i, int, int) { return i; })}));
     ASSERT_TRUE(w.dense(e));
     EXPECT_EQ(e.nx, 4);
     EXPECT_EQ(e.data[0], -2.0f);
@@ -254,7 +256,8 @@ TEST(VolumeTexture, GpuBlock) {
     const float p[3] = {0.1f, 0.1f, 0.1f};
     const float expect[3] = {4.5f / 20, 24.5f / 40, 4.5f / 10};
     for (int r = 0; r < 3; ++r)
-        EXPECT_NEAR(m[4 * r] * p[0] + m[4 * r + 1] * p[1] + m[4 * r + 2] * p[2] + m[4 * r + 3], expect[r], 1e-5);
+        EXPECT_NEAR(m[4 * r] * p[0] + m[4 * r + 1] * p[1] + m[4 * r + 2] * p[2] + m[4 * r + 3], expect[r],
+                    1e-5);
     vorn_free(g.parameters);
 }
 
@@ -343,7 +346,8 @@ TEST(VolumeTexture, OtherGridTypesGiveNoSampler) {
 TEST(VolumeTextureEndToEnd, DensityOnAQuadInsideTheVolume) {
     Folder folder;
     const std::string path =
-        write(folder, "layers.vdb", {box("density", {0, 0, 0}, {19, 39, 9}, [](int, int, int k) { return k + 10; })});
+        write(folder, "layers.vdb",
+              {box("density", {0, 0, 0}, {19, 39, 9}, [](int, int, int k) { return k + 10; })});
     for (const auto& [z, value] : {std::pair{0.1, 14.0f}, std::pair{0.1125, 14.5f}}) {
         SCOPED_TRACE(z);
         vorn_test::TextureHarness h;

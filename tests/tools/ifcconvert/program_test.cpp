@@ -274,10 +274,12 @@ TEST(IfcConvertProgram, GivesEachSurfaceItsOwnMaterial) {
     // A stated diffuse reflectance stands; a diffuse factor of the viewer's white is no statement.
     EXPECT_EQ(entry("Rendered:3WallRender00000000001"),
               "Kd 0.600000 0.500000 0.400000\n" + white + "reflectance stated\n");
-    EXPECT_EQ(entry("Lit:3WallLight000000000001"), "Kd 0.300000 0.300000 0.300000\n" + white + "reflectance stated\n");
+    EXPECT_EQ(entry("Lit:3WallLight000000000001"),
+              "Kd 0.300000 0.300000 0.300000\n" + white + "reflectance stated\n");
     EXPECT_EQ(entry("Painted:3WallFactor0000000001"),
               "Kd 0.500000 0.500000 0.500000\n" + white + "reflectance design wall\n");
-    EXPECT_NE(r.err.find("Warning: 6 of 8 surfaces state no reflectance and take design values"), std::string::npos);
+    EXPECT_NE(r.err.find("Warning: 6 of 8 surfaces state no reflectance and take design values"),
+              std::string::npos);
 }
 
 // A model of which nothing can be drawn is no success: the converter says why and writes nothing.

@@ -12,9 +12,9 @@
 #include <map>
 #include <string>
 
+#include "converter_marker.h"
 #include "full_disk.h"
 #include "model/diagnostics.h"
-#include "converter_marker.h"
 #include "model/io/imported_model.h"
 #include "model/io/model_import.h"
 #include "solmere_test_paths.h"

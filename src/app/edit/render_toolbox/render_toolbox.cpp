@@ -595,7 +595,8 @@ void render_toolbox::simulateCBDM_selected() {
     what.workplane = evaluation_results->button(0)->isChecked();
     what.zones = evaluation_results->button(1)->isChecked() &&
                  (scene_->imported_flag == 0 || scene_->imported.has_zone_materials());
-    what.sensor_points = evaluation_results->button(2)->isChecked() && !scene_->sensor_point_file_path.isEmpty();
+    what.sensor_points =
+        evaluation_results->button(2)->isChecked() && !scene_->sensor_point_file_path.isEmpty();
     runner_.start_annual(what, [this] {
         show_progress_dialog(tr("Simulating annual illuminance"), runner_.annual_progress());
     });

@@ -66,7 +66,7 @@ struct PatchGeometry {
         for (const sky_division::band& b : bands) first.push_back(first.back() + b.patch_count);
         const int count = static_cast<int>(bands.size());
         // The band's luminance at an azimuth: between the two patch centres about it.
-        auto at = [&](int band, double phi, int (&pair)[2], double& share) {
+        auto at = [&](int band, double phi, int(&pair)[2], double& share) {
             const int n = bands[band].patch_count;
             pair[0] = pair[1] = first[band];
             share = 0.0;
@@ -132,8 +132,10 @@ void rowOf(const sky_matrix::Column& column, float* row) {
     std::array<double, momentPatches> gradient{};
     for (int q = 0; q < momentPatches; ++q) {
         const PatchGeometry::Gradient& d = g.gradient[q];
-        const double below = (1.0 - d.belowShare) * luminance[d.below[0]] + d.belowShare * luminance[d.below[1]];
-        const double above = (1.0 - d.aboveShare) * luminance[d.above[0]] + d.aboveShare * luminance[d.above[1]];
+        const double below =
+            (1.0 - d.belowShare) * luminance[d.below[0]] + d.belowShare * luminance[d.below[1]];
+        const double above =
+            (1.0 - d.aboveShare) * luminance[d.above[0]] + d.aboveShare * luminance[d.above[1]];
         // Held so that the luminance stays positive across the patch.
         const double limit = luminance[q + 1] / d.half;
         const double slope = std::clamp((above - below) / d.step, -limit, limit);
@@ -204,7 +206,8 @@ void accumulateSkyIlluminance(const SkyLuminanceMatrix& matrix, const float* con
     for (std::size_t k = 0; k < count; ++k) {
         std::copy_n(coefficients[k], patchCount, padded.data() + k * SkyLuminanceMatrix::stride);
         if (moments && moments[k])
-            std::copy_n(moments[k], momentPatches, padded.data() + k * SkyLuminanceMatrix::stride + patchCount);
+            std::copy_n(moments[k], momentPatches,
+                        padded.data() + k * SkyLuminanceMatrix::stride + patchCount);
     }
     const auto* d = reinterpret_cast<const Padded*>(padded.data());
     // A block of rows stays in the cache while every list passes over it.

@@ -29,7 +29,9 @@ public:
 
 class NCurveGraphicsView::PanDrag : public DragState {
 public:
-    explicit PanDrag(NCurveGraphicsView* view) : view_(view) { view->setDragMode(QGraphicsView::ScrollHandDrag); }
+    explicit PanDrag(NCurveGraphicsView* view) : view_(view) {
+        view->setDragMode(QGraphicsView::ScrollHandDrag);
+    }
     void end() override {
         if (view_) view_->setDragMode(QGraphicsView::NoDrag);
     }
@@ -136,8 +138,9 @@ private:
     void startAutoScroll() {
         autoScroll_.emplace(view_.data(), view_->visibleArea(), view_->effectiveViewport());
         timer_ = std::make_unique<QTimer>();
-        QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] { onAutoScrollTick(); },
-                         Qt::DirectConnection);
+        QObject::connect(
+            timer_.get(), &QTimer::timeout, timer_.get(), [this] { onAutoScrollTick(); },
+            Qt::DirectConnection);
         timer_->start(30);
     }
 
@@ -285,8 +288,10 @@ void NCurveGraphicsView::updateDecorators() {
     const QRectF viewportInSceneCoords = mapToScene(fullViewport()).boundingRect();
     if (viewportInSceneCoords.isEmpty()) return;
     if (!N_SOFT_ASSERT(viewportInSceneCoords.isValid())) return;
-    for (NCurveViewDecorator2* d : std::as_const(background_)) d->updateItems(viewportInSceneCoords, transform());
-    for (NCurveViewDecorator2* d : std::as_const(foreground_)) d->updateItems(viewportInSceneCoords, transform());
+    for (NCurveViewDecorator2* d : std::as_const(background_))
+        d->updateItems(viewportInSceneCoords, transform());
+    for (NCurveViewDecorator2* d : std::as_const(foreground_))
+        d->updateItems(viewportInSceneCoords, transform());
 }
 
 void NCurveGraphicsView::drawBackground(QPainter* painter, const QRectF& rect) {
@@ -395,8 +400,10 @@ void NCurveGraphicsView::mouseReleaseEvent(QMouseEvent* event) {
 
 void NCurveGraphicsView::moveVisibleAreaToContain(const QPointF& p) {
     QRectF area = visibleArea_;
-    const double dx = p.x() < area.left() ? p.x() - area.left() : (p.x() > area.right() ? p.x() - area.right() : 0.0);
-    const double dy = p.y() < area.top() ? p.y() - area.top() : (p.y() > area.bottom() ? p.y() - area.bottom() : 0.0);
+    const double dx =
+        p.x() < area.left() ? p.x() - area.left() : (p.x() > area.right() ? p.x() - area.right() : 0.0);
+    const double dy =
+        p.y() < area.top() ? p.y() - area.top() : (p.y() > area.bottom() ? p.y() - area.bottom() : 0.0);
     area.translate(dx, dy);
     setVisibleArea(area);
 }

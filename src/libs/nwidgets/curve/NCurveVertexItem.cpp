@@ -54,7 +54,8 @@ void NCurveVertexItem::Marker::updatePath() {
     setPath(path);
 }
 
-void NCurveVertexItem::Marker::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+void NCurveVertexItem::Marker::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+                                     QWidget* widget) {
     updatePath();
     QPen pen = outline_;
     pen.setWidthF(pen.widthF() * fontHeight());
@@ -96,7 +97,8 @@ NCurveVertexItem::NCurveVertexItem(QGraphicsScene* scene, const NVertexHandle& h
     markers_[0] = new Marker(anchors_[0], handle_, NVertexPosition, style_->vertexDiameter, Circle);
     for (int t = 1; t <= 2; ++t) {
         anchors_[t] = new Anchor();
-        markers_[t] = new Marker(anchors_[t], handle_, static_cast<NVertexData>(t), style_->tangentDiameter, Square);
+        markers_[t] =
+            new Marker(anchors_[t], handle_, static_cast<NVertexData>(t), style_->tangentDiameter, Square);
         lines_[t - 1] = new FixedLineWidthItem<QGraphicsLineItem>();
     }
     if (scene_) {
@@ -172,7 +174,8 @@ void NCurveVertexItem::applyStyle() {
     markers_[1]->setDiameter(style_->tangentDiameter);
     markers_[2]->setDiameter(style_->tangentDiameter);
     const QBrush vertexFill(style_->vertexFillColor), tangentFill(style_->tangentFillColor);
-    const QBrush vertexSelected(style_->vertexSelectedFillColor), tangentSelected(style_->tangentSelectedFillColor);
+    const QBrush vertexSelected(style_->vertexSelectedFillColor),
+        tangentSelected(style_->tangentSelectedFillColor);
     markers_[0]->setBrushes(vertexFill, vertexSelected);
     markers_[0]->setBrush(vertexFill);
     for (int t = 1; t <= 2; ++t) {

@@ -9,7 +9,9 @@
 NCurveView2::ContextAction::~ContextAction() = default;
 
 NCurveView2::NCurveView2(QWidget* parent)
-    : QWidget(parent), scene_(new NCurveScene(this)), view_(new NCurveGraphicsView(scene_, this)),
+    : QWidget(parent),
+      scene_(new NCurveScene(this)),
+      view_(new NCurveGraphicsView(scene_, this)),
       style_(std::make_unique<NCurveView2Style>()) {
     connect(scene_, &NCurveScene::selectionChanged, this, &NCurveView2::selectionChanged);
     connect(view_, &NCurveGraphicsView::visibleAreaChanged, this, &NCurveView2::visibleAreaChanged);

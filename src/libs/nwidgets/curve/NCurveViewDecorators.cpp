@@ -24,10 +24,18 @@ void unscalePenWidth(QPainter* painter, NScaleMethod method) {
     const double sx = std::fabs(t.m11()), sy = std::fabs(t.m22());
     double s = sx;
     switch (method) {
-        case ScaleX: s = sx; break;
-        case ScaleY: s = sy; break;
-        case ScaleMin: s = std::min(sx, sy); break;
-        case ScaleMax: s = std::max(sx, sy); break;
+        case ScaleX:
+            s = sx;
+            break;
+        case ScaleY:
+            s = sy;
+            break;
+        case ScaleMin:
+            s = std::min(sx, sy);
+            break;
+        case ScaleMax:
+            s = std::max(sx, sy);
+            break;
     }
     if (s * w < 1.0)
         pen.setCosmetic(true);
@@ -51,17 +59,18 @@ std::vector<float> steps(double from, double to, double step) {
 
 }  // namespace
 
-std::pair<std::vector<float>, std::vector<float>> NGridEqualPositioning::linePositions(const QRectF& visibleArea,
-                                                                                       const QTransform&) const {
+std::pair<std::vector<float>, std::vector<float>> NGridEqualPositioning::linePositions(
+    const QRectF& visibleArea, const QTransform&) const {
     std::pair<std::vector<float>, std::vector<float>> out;
     if (xStep > 0.0) out.first = steps(visibleArea.left(), visibleArea.right(), xStep);
     if (yStep > 0.0) out.second = steps(visibleArea.top(), visibleArea.bottom(), yStep);
     return out;
 }
 
-double NGridResizingPositioning::spacing(double sceneSize, double viewSize, double minSceneSize, double minViewSize) {
-    if (!N_SOFT_ASSERT(sceneSize > 0.0) || !N_SOFT_ASSERT(viewSize > 0.0) || !N_SOFT_ASSERT(minSceneSize > 0.0) ||
-        !N_SOFT_ASSERT(minViewSize > 0.0))
+double NGridResizingPositioning::spacing(double sceneSize, double viewSize, double minSceneSize,
+                                         double minViewSize) {
+    if (!N_SOFT_ASSERT(sceneSize > 0.0) || !N_SOFT_ASSERT(viewSize > 0.0) ||
+        !N_SOFT_ASSERT(minSceneSize > 0.0) || !N_SOFT_ASSERT(minViewSize > 0.0))
         return -1.0;
     const double p = viewSize / (sceneSize / minSceneSize);
     const double n = std::max(1.0, std::ceil(minViewSize / p));
@@ -76,9 +85,9 @@ std::vector<float> NGridResizingPositioning::positions(double from, double to, d
 
 std::pair<std::vector<float>, std::vector<float>> NGridResizingPositioning::linePositions(
     const QRectF& visibleArea, const QTransform& sceneToView) const {
-    const double dx = spacing(visibleArea.width(), sceneToView.m11() * visibleArea.width(), minSceneWidth,
-                              minPixelWidth) *
-                      spacingFactorX;
+    const double dx =
+        spacing(visibleArea.width(), sceneToView.m11() * visibleArea.width(), minSceneWidth, minPixelWidth) *
+        spacingFactorX;
     const double dy = spacing(visibleArea.height(), std::fabs(sceneToView.m22()) * visibleArea.height(),
                               minSceneHeight, minPixelHeight) *
                       spacingFactorY;
@@ -160,7 +169,8 @@ void NVLineDecorator2::paint(QPainter& painter, const QRectF& rect, const QTrans
 }
 
 NGridLabelDecorator::NGridLabelDecorator()
-    : positioning_(std::make_unique<NGridEqualPositioning>(1.0, 1.0)), font_(QGraphicsSimpleTextItem().font()) {
+    : positioning_(std::make_unique<NGridEqualPositioning>(1.0, 1.0)),
+      font_(QGraphicsSimpleTextItem().font()) {
     fontHeight_ = QFontMetrics(font_).height();
 }
 
@@ -210,9 +220,10 @@ void NGridLabelDecorator::updateItems(QRectF visibleArea, QTransform sceneToView
         labels_.append(item);
     };
     for (float x : xs)
-        place(QString::number(x, 'g', 3) + QStringLiteral("s"), zOrderHorizontalLabels_, [&](const QRectF& box) {
-            return QPointF(x - (box.width() / m11) * 0.5, visibleArea.top() - fontHeight_ / m22);
-        });
+        place(QString::number(x, 'g', 3) + QStringLiteral("s"), zOrderHorizontalLabels_,
+              [&](const QRectF& box) {
+                  return QPointF(x - (box.width() / m11) * 0.5, visibleArea.top() - fontHeight_ / m22);
+              });
     for (float y : ys)
         place(QString::number(y, 'g', 3), zOrderVerticalLabels_, [&](const QRectF& box) {
             return QPointF(visibleArea.left(), y + (box.height() / std::fabs(m22)) * 0.5);
@@ -220,8 +231,9 @@ void NGridLabelDecorator::updateItems(QRectF visibleArea, QTransform sceneToView
 }
 
 QRulerRectItem::QRulerRectItem(NGridRulerDecorator* decorator)
-    : decorator_(decorator),
-      cursor_(QCursor(Qt::SizeHorCursor), [this] { return !scene() || scene()->mouseGrabberItem() != this; }) {
+    : decorator_(decorator), cursor_(QCursor(Qt::SizeHorCursor), [this] {
+          return !scene() || scene()->mouseGrabberItem() != this;
+      }) {
     setAcceptedMouseButtons(Qt::LeftButton);
     setFlag(QGraphicsItem::ItemIsSelectable);
 }

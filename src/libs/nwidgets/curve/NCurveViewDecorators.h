@@ -52,15 +52,15 @@ class NWIDGETS_EXPORT NGridPositioning {
 public:
     virtual ~NGridPositioning();
     // The x of the vertical lines and the y of the horizontal lines, ascending, in scene units.
-    virtual std::pair<std::vector<float>, std::vector<float>> linePositions(const QRectF& visibleArea,
-                                                                            const QTransform& sceneToView) const = 0;
+    virtual std::pair<std::vector<float>, std::vector<float>> linePositions(
+        const QRectF& visibleArea, const QTransform& sceneToView) const = 0;
 };
 
 class NWIDGETS_EXPORT NGridEqualPositioning : public NGridPositioning {
 public:
     NGridEqualPositioning(double xStep, double yStep) : xStep(xStep), yStep(yStep) {}
-    std::pair<std::vector<float>, std::vector<float>> linePositions(const QRectF& visibleArea,
-                                                                    const QTransform& sceneToView) const override;
+    std::pair<std::vector<float>, std::vector<float>> linePositions(
+        const QRectF& visibleArea, const QTransform& sceneToView) const override;
     double xStep;
     double yStep;
 };
@@ -68,8 +68,8 @@ public:
 class NWIDGETS_EXPORT NGridResizingPositioning : public NGridPositioning {
 public:
     NGridResizingPositioning() = default;
-    std::pair<std::vector<float>, std::vector<float>> linePositions(const QRectF& visibleArea,
-                                                                    const QTransform& sceneToView) const override;
+    std::pair<std::vector<float>, std::vector<float>> linePositions(
+        const QRectF& visibleArea, const QTransform& sceneToView) const override;
 
     void setMinSceneWidth(double minSceneWidth);
     void setMinSceneHeight(double minSceneHeight);

@@ -10,7 +10,8 @@ NTimeMarkerDecorator::TimeMarkerItem::TimeMarkerItem(NTimeMarkerDecorator* decor
     : line_(new QGraphicsLineItem(this)),
       triangle_(new QGraphicsPolygonItem(this)),
       decorator_(decorator),
-      cursor_(QCursor(Qt::SizeHorCursor), [this] { return !scene() || scene()->mouseGrabberItem() != this; }) {
+      cursor_(QCursor(Qt::SizeHorCursor),
+              [this] { return !scene() || scene()->mouseGrabberItem() != this; }) {
     setFlags(QGraphicsItem::ItemIgnoresTransformations | QGraphicsItem::ItemIsSelectable |
              QGraphicsItem::ItemClipsToShape | QGraphicsItem::ItemClipsChildrenToShape);
     setAcceptHoverEvents(true);
@@ -67,7 +68,9 @@ void NTimeMarkerDecorator::TimeMarkerItem::mouseReleaseEvent(QGraphicsSceneMouse
 }
 
 NTimeMarkerDecorator::NTimeMarkerDecorator(TrianglePosition trianglePosition)
-    : trianglePosition_(trianglePosition), topItem_(new TimeMarkerItem(this)), bottomItem_(new TimeMarkerItem(this)) {}
+    : trianglePosition_(trianglePosition),
+      topItem_(new TimeMarkerItem(this)),
+      bottomItem_(new TimeMarkerItem(this)) {}
 
 NTimeMarkerDecorator::~NTimeMarkerDecorator() {
     // When the scene went first its items went with it.

@@ -152,8 +152,12 @@ int FibreReflectionSampler::sample(vornColor& weight, vornRay& ray, vornRay& out
 }
 
 FibreTransmissionSampler::FibreTransmissionSampler(const vornRay& ray, const vornVector& tangent,
-                                                   const vornColor& colour, float beta, float gamma_, float eta_)
-    : FibreLobe(ray, tangent, colour), betaT(std::max(beta, 1e-5f)), gamma(std::max(gamma_, 1e-5f)), eta(eta_) {
+                                                   const vornColor& colour, float beta, float gamma_,
+                                                   float eta_)
+    : FibreLobe(ray, tangent, colour),
+      betaT(std::max(beta, 1e-5f)),
+      gamma(std::max(gamma_, 1e-5f)),
+      eta(eta_) {
     flags = VORN_BSDF_DIRECT | VORN_BSDF_GLOSSY | VORN_BSDF_TRANSMIT;
 }
 

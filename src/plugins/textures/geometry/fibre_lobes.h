@@ -27,11 +27,11 @@ public:
     // T the curve tangent at the hit of `ray` (not necessarily unit).
     FibreLobe(const vornRay& ray, const vornVector& tangent, const vornColor& colour);
     vornVector T, V, U;
-    vornVector D;          // the ray's direction, towards the hit
-    vornVector origin;     // where new rays start: pushed back along the shading normal
-    uint32_t pathFlags;    // the incoming ray's path word
-    float maximum;         // the colour's largest channel
-    float cosine;          // geometric normal and ray direction
+    vornVector D;        // the ray's direction, towards the hit
+    vornVector origin;   // where new rays start: pushed back along the shading normal
+    uint32_t pathFlags;  // the incoming ray's path word
+    float maximum;       // the colour's largest channel
+    float cosine;        // geometric normal and ray direction
 protected:
     bool finish(vornColor& c, float pdf) const;
     void newRay(vornRay& out, float theta, float phi, int32_t type, float roughness, float pdf) const;
@@ -52,8 +52,8 @@ public:
 class FibreTransmissionSampler : public FibreLobe {
 public:
     // beta and gamma at least 1e-5.
-    FibreTransmissionSampler(const vornRay& ray, const vornVector& tangent, const vornColor& colour, float beta,
-                             float gamma, float eta);
+    FibreTransmissionSampler(const vornRay& ray, const vornVector& tangent, const vornColor& colour,
+                             float beta, float gamma, float eta);
     int sample(vornColor& weight, vornRay& ray, vornRay& out) override;
     int evaluate(vornColor& value, vornDirection_record& d) override;
     int sampleWith(float xi1, float xi2, vornColor& weight, vornRay& out) const;

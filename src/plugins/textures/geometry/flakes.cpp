@@ -20,7 +20,8 @@ namespace vorn::tex {
 extern constexpr vornParameter_info kFlakesParameters[] = {
     {VORN_TYPE_INT, "flake_shape", "-radio,Square;0,Sphere;1--geometry-"},
     {VORN_TYPE_FLOAT, "size", "-limits,0,inf--unit/meter--geometry-"},
-    {VORN_TYPE_FLOAT, "size_variation", "-limits,0,inf--range,0,1--geometry-:Fractional variation of flake size."},
+    {VORN_TYPE_FLOAT, "size_variation",
+     "-limits,0,inf--range,0,1--geometry-:Fractional variation of flake size."},
     {VORN_TYPE_FLOAT, "density", "-limits,0,inf--unit/per_meter--geometry-"},
     {VORN_TYPE_FLOAT, "flake_limit", "-limits,0,inf--spin,0,2--geometry-:Millions of flakes to limit to"},
     {VORN_TYPE_INT, "seed", "-spin,1,1024--limits,0,65536--geometry-"},
@@ -34,7 +35,8 @@ extern constexpr vornParameter_info kFlakesParameters[] = {
 extern constexpr vornParameter_info kBubblesParameters[] = {
     {VORN_TYPE_INT, "_bubble_shape", ""},
     {VORN_TYPE_FLOAT, "size", "-limits,0,inf--unit/meter--geometry-"},
-    {VORN_TYPE_FLOAT, "size_variation", "-limits,0,inf--range,0,1--geometry-:Fractional variation of flake size."},
+    {VORN_TYPE_FLOAT, "size_variation",
+     "-limits,0,inf--range,0,1--geometry-:Fractional variation of flake size."},
     {VORN_TYPE_FLOAT, "density", "-limits,0,inf--unit/per_meter--geometry-"},
     {VORN_TYPE_FLOAT, "flake_limit", "-limits,0,inf--spin,0,2--geometry-:Millions of flakes to limit to"},
     {VORN_TYPE_INT, "seed", "-spin,1,1024--limits,0,65536--geometry-"},
@@ -103,7 +105,8 @@ void MeshBuilder::release() {
 }
 
 bool MeshBuilder::reserve(uint64_t vertices, uint64_t normals, uint64_t triangles) {
-    return positions_.reserve(positions_.count + 3 * vertices) && normals_.reserve(normals_.count + 3 * normals) &&
+    return positions_.reserve(positions_.count + 3 * vertices) &&
+           normals_.reserve(normals_.count + 3 * normals) &&
            triangles_.reserve(triangles_.count + 3 * triangles);
 }
 
@@ -169,8 +172,8 @@ bool MeshBuilder::toTrimesh(vornTrimesh& mesh) const {
 
 bool makeIcosahedron(vornTrimesh& mesh) {
     const float p = 1.618034f;
-    const float v[12][3] = {{-1, p, 0}, {1, p, 0}, {-1, -p, 0}, {1, -p, 0}, {0, -1, p}, {0, 1, p},
-                            {0, -1, -p}, {0, 1, -p}, {p, 0, -1}, {p, 0, 1}, {-p, 0, -1}, {-p, 0, 1}};
+    const float v[12][3] = {{-1, p, 0},  {1, p, 0},  {-1, -p, 0}, {1, -p, 0}, {0, -1, p},  {0, 1, p},
+                            {0, -1, -p}, {0, 1, -p}, {p, 0, -1},  {p, 0, 1},  {-p, 0, -1}, {-p, 0, 1}};
     static const uint32_t t[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
                                       {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
                                       {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
@@ -268,7 +271,8 @@ vornVectorf operator*(float s, const vornVectorf& v) {
 
 }  // namespace
 
-bool FlakesNode::scatter(vornGeometry_shader_api& api, std::vector<Flake>& kept, SceneProgressReporter& progress) {
+bool FlakesNode::scatter(vornGeometry_shader_api& api, std::vector<Flake>& kept,
+                         SceneProgressReporter& progress) {
     vornScene* scene = api.scene();
     vornRay* ray = api.ray();
     vornObject* object = api.source_object();
@@ -289,7 +293,8 @@ bool FlakesNode::scatter(vornGeometry_shader_api& api, std::vector<Flake>& kept,
     vornShader* texture = density_texture;
     if (texture) {
         int32_t disabled = 0;
-        if (vorn_call_info_shader(ray, texture, VORN_QUERY_DISABLED, &disabled) && disabled) texture = nullptr;
+        if (vorn_call_info_shader(ray, texture, VORN_QUERY_DISABLED, &disabled) && disabled)
+            texture = nullptr;
     }
     uint64_t count = 0;
     const double dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
@@ -311,7 +316,8 @@ bool FlakesNode::scatter(vornGeometry_shader_api& api, std::vector<Flake>& kept,
     const float flo[3] = {float(lo[0]), float(lo[1]), float(lo[2])};
     const float fhi[3] = {float(hi[0]), float(hi[1]), float(hi[2])};
     auto inside = [&](const vornVectorf& o, const vornVectorf& dir) {
-        const int n = api.count_crossings(vornVector{o.x, o.y, o.z}, vornVector{dir.x, dir.y, dir.z}, 1e-5f, 1e20f);
+        const int n =
+            api.count_crossings(vornVector{o.x, o.y, o.z}, vornVector{dir.x, dir.y, dir.z}, 1e-5f, 1e20f);
         return n > 0 && (n & 1);
     };
     const bool sphere = shape == 1;
@@ -473,7 +479,8 @@ int FlakesNode::generate_geometry(vornGeometry_shader_api* api) {
         const vornObject* o = ray && ray->hit_object ? ray->hit_object : object;
         const vornMaterial* m = ray && ray->hit_material ? ray->hit_material : (o ? o->material : nullptr);
         vorn_critical("Failed generating flakes on \"%s\" [%d] with material \"%s\" [%d]\n",
-                      o && o->name ? o->name : "", o ? o->id : -1, m && m->name ? m->name : "", m ? m->id : -1);
+                      o && o->name ? o->name : "", o ? o->id : -1, m && m->name ? m->name : "",
+                      m ? m->id : -1);
         return 0;
     }
     SceneProgressReporter progress(scene, 1.0f);

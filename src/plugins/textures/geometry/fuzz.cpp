@@ -7,10 +7,10 @@
 
 #include "geometry/fibre_lobes.h"
 #include "geometry/flakes.h"
-#include "utilities/texture_preview.h"
 #include "mapping/installer.h"
 #include "mapping/texture_space.h"
 #include "mapping/xorshift.h"
+#include "utilities/texture_preview.h"
 #include "vorn/bsdf.h"
 #include "vorn/geometry_shader.h"
 #include "vorn/gpu.h"
@@ -50,12 +50,12 @@ VORN_STATIC_ASSERT_PARAMETER(kFuzzParameters, 0, FuzzNode, length)
 VORN_STATIC_ASSERT_PARAMETER(kFuzzParameters, 9, FuzzNode, color)
 VORN_STATIC_ASSERT_PARAMETER(kFuzzParameters, 15, FuzzNode, surface)
 VORN_STATIC_ASSERT_PARAMETER(kFuzzParameters, 18, FuzzNode, direction_texture)
-_Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")
-static_assert(offsetof(FuzzNode, direction_texture) - offsetof(FuzzNode, length) == 104,
-              "the GPU block is the node's 112 bytes of parameters");
+_Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"") static_assert(
+    offsetof(FuzzNode, direction_texture) - offsetof(FuzzNode, length) == 104,
+    "the GPU block is the node's 112 bytes of parameters");
 _Pragma("GCC diagnostic pop")
 
-FuzzNode::FuzzNode()
+    FuzzNode::FuzzNode()
     : length(0.01f),
       length_variation(0.0f),
       randomness(0.0f),
@@ -155,8 +155,8 @@ struct Context {
 };
 
 // One fibre from its stream; the vertices appended (0: none) and the root weights.
-int growFibre(const Context& c, int32_t triangle, const vornVectorf* p, const vornVectorf* n, XorShift64Star& r,
-              Growing<float>& out, float& b0, float& b1, bool& failed) {
+int growFibre(const Context& c, int32_t triangle, const vornVectorf* p, const vornVectorf* n,
+              XorShift64Star& r, Growing<float>& out, float& b0, float& b1, bool& failed) {
     const float rr = std::sqrt(XorShift64Star::unit(r.next()));
     const float u0 = static_cast<float>(r.next() >> 32) * 2.3283064365386963e-10f;
     b0 = 1.0f - rr;
@@ -246,7 +246,8 @@ int growFibre(const Context& c, int32_t triangle, const vornVectorf* p, const vo
 // for an object the core did not make (the arrays are shared, not copied).
 bool objectMesh(vornObject& object, vornTrimesh& mesh) {
     if (object.info(nullptr, VORN_OBJECT_QUERY_MESH, &mesh)) return mesh.vertices && mesh.triangles;
-    if (object.geometry != VORN_GEOMETRY_TRIANGLES || !object.vertices || !object.indices || object.index_count < 3)
+    if (object.geometry != VORN_GEOMETRY_TRIANGLES || !object.vertices || !object.indices ||
+        object.index_count < 3)
         return false;
     mesh.vertices = const_cast<float*>(&object.vertices[0].x);
     mesh.triangles = reinterpret_cast<uint32_t*>(const_cast<int32_t*>(object.indices));
@@ -377,8 +378,9 @@ int FuzzNode::generate_geometry(vornGeometry_shader_api* api) {
             if (k <= 0) continue;
             failed = failed || !fibres.counts.push(k);
             if (hasUv && !failed) {
-                failed = !fibres.uv.push(uv[0][0] + (uv[1][0] - uv[0][0]) * b0 + (uv[2][0] - uv[0][0]) * b1) ||
-                         !fibres.uv.push(uv[0][1] + (uv[1][1] - uv[0][1]) * b0 + (uv[2][1] - uv[0][1]) * b1);
+                failed =
+                    !fibres.uv.push(uv[0][0] + (uv[1][0] - uv[0][0]) * b0 + (uv[2][0] - uv[0][0]) * b1) ||
+                    !fibres.uv.push(uv[0][1] + (uv[1][1] - uv[0][1]) * b0 + (uv[2][1] - uv[0][1]) * b1);
             }
             if (fibres.p.count / 3 > (uint64_t(1) << 31)) failed = true;
         }

@@ -175,7 +175,8 @@ int packShaders(int argc, char** argv) {
             rows.push_back({-1, 1, false, 0});
             continue;
         }
-        if (w[0] != "all" && w[0] != "renderer") return bad("a module line starts with \"all\" or \"renderer\"");
+        if (w[0] != "all" && w[0] != "renderer")
+            return bad("a module line starts with \"all\" or \"renderer\"");
         if (w.size() < 3) return bad("a module line has a kind and at least one name");
         if (w[1].size() != 1 || w[1][0] < '0' || static_cast<size_t>(w[1][0] - '0') >= templates.size())
             return bad("unknown kind (no template for it)");
@@ -193,7 +194,8 @@ int packShaders(int argc, char** argv) {
         replaceAll(text, "@ISA@", isa);
         replaceAll(text, "@NAMES@", names);
         uLongf packedSize = 0;
-        if (!writeRecord(src, "kModule" + std::to_string(index), text, packedSize)) return bad("cannot compress");
+        if (!writeRecord(src, "kModule" + std::to_string(index), text, packedSize))
+            return bad("cannot compress");
         rows.push_back({kind, w.size() - 2, true, packedSize});
     }
     src << "const vornOptix_shader_row kRows[] = {\n";

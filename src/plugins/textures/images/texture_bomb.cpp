@@ -130,8 +130,8 @@ int TextureBomb::init(vornRay& ray) {
         const char* name = static_cast<char* const*>(textures.data)[i];
         vornImage* image = name ? vorn_image_load(ray.scene, name, true, nullptr) : nullptr;
         if (!image || image == reinterpret_cast<vornImage*>(~uintptr_t(0))) {
-            MessageLine(vorn_critical) << "Cannot load texture \"" << name << "\" used by material \""
-                                       << materialName << "\"";
+            MessageLine(vorn_critical)
+                << "Cannot load texture \"" << name << "\" used by material \"" << materialName << "\"";
             continue;
         }
         image->initFiltering(filtering);
@@ -193,9 +193,10 @@ vornColor_rgba TextureBomb::shade(vornRay& ray) const {
     frame->M.transform_pos(hit, p);
     p = p - frame->centre;
     vornVectorf n;
-    frame->Minv.transform_normal(vornVectorf{static_cast<float>(ray.normal.x), static_cast<float>(ray.normal.y),
-                                             static_cast<float>(ray.normal.z)},
-                                 n);
+    frame->Minv.transform_normal(
+        vornVectorf{static_cast<float>(ray.normal.x), static_cast<float>(ray.normal.y),
+                    static_cast<float>(ray.normal.z)},
+        n);
     n = n * (1.0f / std::sqrt(dot(n, n)));
     const uint32_t count = static_cast<uint32_t>(imageCount_);
 
@@ -218,7 +219,8 @@ vornColor_rgba TextureBomb::shade(vornRay& ray) const {
                 const float V = (dot(T2, delta[i]) + 0.5f) * invTextureScale_ + u[5];
                 if (debug) {
                     const float fu = std::fmod(U, 1.0f), fv = std::fmod(V, 1.0f);
-                    colour[i] = {fu * (U >= 0.0f ? 1.0f : -1.0f), fv * (V >= 0.0f ? 1.0f : -1.0f), 0.0f, 0.0f};
+                    colour[i] = {fu * (U >= 0.0f ? 1.0f : -1.0f), fv * (V >= 0.0f ? 1.0f : -1.0f), 0.0f,
+                                 0.0f};
                 } else {
                     // Preset: a failed lookup shows opaque black.
                     colour[i] = {0.0f, 0.0f, 0.0f, 1.0f};

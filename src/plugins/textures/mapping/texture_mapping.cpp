@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "mapping/vector_math.h"
-#include "vorn/memory.h"
 #include "vorn/hierarchy.h"
 #include "vorn/material.h"
+#include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/ray.h"
 #include "vorn/rt_api.h"

@@ -22,7 +22,9 @@ struct XorShift64Star {
         return static_cast<float>(s >> 32) * 2.3283064365386963e-10f + 1.1641532182693481e-10f;
     }
     // s 2^-64 + 2^-65 in double precision.
-    static double unitDouble(uint64_t s) { return static_cast<double>(s) * 5.421010862427522e-20 + 2.710505431213761e-20; }
+    static double unitDouble(uint64_t s) {
+        return static_cast<double>(s) * 5.421010862427522e-20 + 2.710505431213761e-20;
+    }
 };
 
 }  // namespace vorn::tex

@@ -36,12 +36,7 @@ VORN_STATIC_ASSERT_PARAMETER(kCheckerParameters, 7, Checker, uvmap)
 VORN_STATIC_ASSERT_PARAMETER(kCheckerParameters, 15, Checker, uvmap_two_sided)
 
 Checker::Checker()
-    : color1{0.0f, 0.0f, 0.0f},
-      color2{1.0f, 1.0f, 1.0f},
-      bump_height(1.0f),
-      step(0.01f),
-      gap(0.0f),
-      sync(0) {
+    : color1{0.0f, 0.0f, 0.0f}, color2{1.0f, 1.0f, 1.0f}, bump_height(1.0f), step(0.01f), gap(0.0f), sync(0) {
     setDefaultProjectionParameters(*this);
 }
 

@@ -43,7 +43,7 @@ ThreadSamplerCache::~ThreadSamplerCache() {
         Slot* s = head.load(std::memory_order_relaxed);
         while (s) {
             Slot* next = s->hasNext.load(std::memory_order_relaxed) ? s->next.load(std::memory_order_relaxed)
-                                                                     : nullptr;
+                                                                    : nullptr;
             if (s->sampler) {
                 s->sampler->~vdbSamplerF();
                 vorn_free(s->sampler);
@@ -97,7 +97,8 @@ int ThreadSamplerCache::slots() const {
     int n = 0;
     for (const auto& head : heads_)
         for (const Slot* s = head.load(std::memory_order_acquire); s;
-             s = s->hasNext.load(std::memory_order_acquire) ? s->next.load(std::memory_order_acquire) : nullptr)
+             s = s->hasNext.load(std::memory_order_acquire) ? s->next.load(std::memory_order_acquire)
+                                                            : nullptr)
             ++n;
     return n;
 }
@@ -246,7 +247,8 @@ int VolumeNode::gpu_program(vornGPU_shader* out, const vornScene&) {
 }
 
 const vornInstaller* volumeInstaller() {
-    static const TextureInstaller<VolumeNode> installer(kVolumeParameters, VORN_TYPE_COLOR, kTextureFlags, 0x800);
+    static const TextureInstaller<VolumeNode> installer(kVolumeParameters, VORN_TYPE_COLOR, kTextureFlags,
+                                                        0x800);
     return &installer;
 }
 

@@ -73,7 +73,8 @@ bool exportGrid(const GridT& grid, const char* name, VolumeExport& out) {
 bool denseExport(vdbGridData* grid, const char* name, VolumeExport& out) {
     const std::shared_ptr<openvdb::GridBase> g = grid ? grid->grid() : nullptr;
     if (!g) return false;
-    if (g->isType<openvdb::FloatGrid>()) return exportGrid(static_cast<const openvdb::FloatGrid&>(*g), name, out);
+    if (g->isType<openvdb::FloatGrid>())
+        return exportGrid(static_cast<const openvdb::FloatGrid&>(*g), name, out);
     if (g->isType<openvdb::DoubleGrid>())
         return exportGrid(static_cast<const openvdb::DoubleGrid&>(*g), name, out);
     return false;

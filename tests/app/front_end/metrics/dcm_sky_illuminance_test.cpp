@@ -35,7 +35,8 @@ double projectedSolidAngle(int patch) {
     const sky_division::patch_range r = sky_division::patch_bounds(patch, sky_division::patches_145_dc);
     double width = static_cast<double>(r.phi_max) - r.phi_min;
     if (width <= 0.0) width += 2.0 * M_PI;
-    const double high = std::cos(static_cast<double>(r.theta_min)), low = std::cos(static_cast<double>(r.theta_max));
+    const double high = std::cos(static_cast<double>(r.theta_min)),
+                 low = std::cos(static_cast<double>(r.theta_max));
     return width * (high * high - low * low) / 2.0;
 }
 
@@ -96,8 +97,8 @@ TEST(DcmSkyIlluminance, GreyPatchAddsLuminanceTimesCoefficientTimesSolidAngle) {
     d[35] = 1.0f;
     sky_matrix::Column red{};
     red[3 * 35] = 1000.0f;
-    EXPECT_NEAR(skyIlluminanceSeries({red}, diffuseWeather({0.0f}), d.data())[0], 299.0 * matrixSolidAngle(35),
-                1e-3);
+    EXPECT_NEAR(skyIlluminanceSeries({red}, diffuseWeather({0.0f}), d.data())[0],
+                299.0 * matrixSolidAngle(35), 1e-3);
 }
 
 // A uniform sky as the matrix holds it (scaled so that the patches seen from their centres give

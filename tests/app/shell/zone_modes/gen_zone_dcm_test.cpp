@@ -193,7 +193,8 @@ TEST(GenZoneDcm, TheProgramWritesAZoneFileWithoutADisplay) {
     const QString unwritable = dir.filePath("no/such/folder/out.zdcm");
     lines = run(unwritable, code);
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(errors, QStringList{"Error: Could not write zone dcm file " + unwritable + ": No such file or directory"});
+    EXPECT_EQ(errors, QStringList{"Error: Could not write zone dcm file " + unwritable +
+                                  ": No such file or directory"});
     EXPECT_EQ(lines.filter("Error:").size(), 0);
 
     // A device is written in place and stays a device (as root, -o /dev/null must not replace the
@@ -209,8 +210,9 @@ TEST(GenZoneDcm, TheProgramWritesAZoneFileWithoutADisplay) {
         ASSERT_TRUE(QFile::link(null, to_null));
         lines = run(to_null, code);
         EXPECT_EQ(code, 1);
-        EXPECT_EQ(errors, QStringList{"Error: Could not write zone dcm file " + to_null +
-                                      ": it is a symbolic link to a character device, not to a regular file"});
+        EXPECT_EQ(errors,
+                  QStringList{"Error: Could not write zone dcm file " + to_null +
+                              ": it is a symbolic link to a character device, not to a regular file"});
         EXPECT_TRUE(QFileInfo(to_null).isSymLink());
     }
     const QString link = dir.filePath("link.zdcm");

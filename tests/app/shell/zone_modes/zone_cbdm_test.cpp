@@ -596,8 +596,8 @@ protected:
         env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
         // A runtime folder of its own: without one Qt warns on the error output the test reads.
         QDir(dir.path()).mkpath("run");
-        QFile::setPermissions(dir.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                       QFileDevice::ExeOwner);
+        QFile::setPermissions(dir.filePath("run"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(dir.path());
@@ -779,10 +779,10 @@ TEST_F(ZoneCbdmProgram, AbsurdOptionsAndDamagedInputsEndItWithTheirOwnMessage) {
     // A month without radiation is refused, its gap named.
     r = run({"zonecbdm", "-w", "july.epw", "-i", "ground.zdcm", "-o", "out", "-tai"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(
-        r.errors.contains("Error: Weather file july.epw: The radiation is missing for 744 of the 744 hours of "
-                          "2005-07 (100 %): a month with more than 50 % of it missing is not filled in. "
-                          "Missing: lines 4353 to 5096 (2005-07-01 00:00 to 2005-08-01 00:00)."))
+    EXPECT_TRUE(r.errors.contains(
+        "Error: Weather file july.epw: The radiation is missing for 744 of the 744 hours of "
+        "2005-07 (100 %): a month with more than 50 % of it missing is not filled in. "
+        "Missing: lines 4353 to 5096 (2005-07-01 00:00 to 2005-08-01 00:00)."))
         << r.errors.join('\n').toStdString();
     // The unused field's year is whole: the totals are those of the clean file.
     r = run({"zonecbdm", "-w", "unused_field.epw", "-i", "ground.zdcm", "-o", "out", "-tai", "-ascii",

@@ -34,7 +34,8 @@ TEST(CurveGridPositioning, ResizingStepsKeepTheirPixelDistance) {
     struct Case {
         double pixels, factor, spacing;
     };
-    for (const Case& c : {Case{100, 1.0, 2.0}, Case{1000, 1.0, 1.0}, Case{100, 0.5, 1.0}, Case{35, 1.0, 6.0}}) {
+    for (const Case& c :
+         {Case{100, 1.0, 2.0}, Case{1000, 1.0, 1.0}, Case{100, 0.5, 1.0}, Case{35, 1.0, 6.0}}) {
         NGridResizingPositioning p;
         p.setSpacingFactorX(c.factor);
         const auto lines = p.linePositions(area, QTransform::fromScale(c.pixels / 10.0, c.pixels / 10.0));
@@ -74,8 +75,9 @@ TEST(CurveDecorators, PenWidthsInPixels) {
         bool cosmetic;
         double width;
     };
-    for (const Case& c : {Case{4.0, ScaleX, false, 0.5}, Case{0.25, ScaleX, true, 2.0}, Case{4.0, ScaleY, false, 2.0},
-                          Case{4.0, ScaleMax, false, 0.5}, Case{4.0, ScaleMin, false, 2.0}}) {
+    for (const Case& c :
+         {Case{4.0, ScaleX, false, 0.5}, Case{0.25, ScaleX, true, 2.0}, Case{4.0, ScaleY, false, 2.0},
+          Case{4.0, ScaleMax, false, 0.5}, Case{4.0, ScaleMin, false, 2.0}}) {
         painter.setTransform(QTransform::fromScale(c.m11, 1.0));
         painter.setPen(QPen(Qt::black, 2.0));
         unscalePenWidth(&painter, c.method);
@@ -212,7 +214,9 @@ TEST(CurveTimeMarker, OneSceneForLife) {
     delete first;
     EXPECT_EQ(marker.sceneState(), NTimeMarkerDecorator::SceneDeletedExternally);
     marker.setPosition(3.0);
-    EXPECT_EQ(log.count(QStringLiteral("sceneState() != SceneDeletedExternally"), QStringLiteral("setPosition")), 1);
+    EXPECT_EQ(
+        log.count(QStringLiteral("sceneState() != SceneDeletedExternally"), QStringLiteral("setPosition")),
+        1);
     EXPECT_EQ(marker.position(), 2.0);
     marker.updateItems(QRectF(0, 0, 1, 1), QTransform());
     EXPECT_EQ(log.count(QStringLiteral("sceneState() == SceneValid")), 1);

@@ -99,7 +99,8 @@ TEST(CurveEditor, ContextActionsGetTheVertexUnderThePointer) {
     shown.editor->addContextMenuAction(std::make_unique<RecordingAction>(&seen));
     shown.editor->addContextMenuAction(std::make_unique<RecordingAction>(&seen));
 
-    EXPECT_EQ(openContextMenu(shown.editor.get(), shown.pixel(QPointF(2, 1))), (std::vector<bool>{true, true}));
+    EXPECT_EQ(openContextMenu(shown.editor.get(), shown.pixel(QPointF(2, 1))),
+              (std::vector<bool>{true, true}));
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].vertex, shown.item(1)->handle());
     EXPECT_EQ(seen[1].vertex, shown.item(1)->handle());

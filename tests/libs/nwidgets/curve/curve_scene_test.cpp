@@ -12,7 +12,8 @@ namespace {
 // A model whose curve is a given path.
 class PathModel : public AnimationCurveModel {
 public:
-    PathModel(QPainterPath path, nsg::AnimationCurve curve) : AnimationCurveModel(std::move(curve)), path_(path) {}
+    PathModel(QPainterPath path, nsg::AnimationCurve curve)
+        : AnimationCurveModel(std::move(curve)), path_(path) {}
     QPainterPath paintCurve(const QRectF&) override { return path_; }
 
 private:
@@ -100,7 +101,8 @@ TEST(CurveScene, OneMarkerSelectedAndTheSelectedVertexPublished) {
     b->vertexMarker()->setSelected(true);
     const QList<QGraphicsItem*> selected = shown.scene()->selectedItems();
     ASSERT_EQ(selected.size(), 1);
-    EXPECT_EQ(dynamic_cast<NCurveVertexItem::IMarker*>(selected.first())->handle(), shown.scene()->selectedVertex());
+    EXPECT_EQ(dynamic_cast<NCurveVertexItem::IMarker*>(selected.first())->handle(),
+              shown.scene()->selectedVertex());
     EXPECT_EQ(changed.size(), selected.first() == b->vertexMarker() ? 2 : 1);
 }
 

@@ -48,7 +48,8 @@ private:
         static const QRegularExpression re(
             QStringLiteral("soft assertion: \" (.*) \" failed in function:  ?(\\S+)\\s+in file:  ?(\\S+)"));
         const auto m = re.match(message);
-        if (m.hasMatch() && active()) active()->entries_.push_back({m.captured(1), m.captured(2), m.captured(3)});
+        if (m.hasMatch() && active())
+            active()->entries_.push_back({m.captured(1), m.captured(2), m.captured(3)});
     }
     QtMessageHandler previous_ = nullptr;
     std::vector<Entry> entries_;

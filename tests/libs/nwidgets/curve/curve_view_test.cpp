@@ -20,7 +20,8 @@ nsg::AnimationCurve fourKeys() {
 // Holds a modifier key as the application sees it (through the window system) while it lives.
 class HeldKey {
 public:
-    HeldKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifier modifier) : window_(widget->window()->windowHandle()), key_(key) {
+    HeldKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifier modifier)
+        : window_(widget->window()->windowHandle()), key_(key) {
         QTest::keyPress(window_, key_, modifier);
     }
     ~HeldKey() { QTest::keyRelease(window_, key_, Qt::NoModifier); }
@@ -31,8 +32,8 @@ private:
 };
 
 void wheel(QWidget* viewport, QPoint at, int delta) {
-    QWheelEvent event(QPointF(at), QPointF(viewport->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                      QGuiApplication::keyboardModifiers(), Qt::NoScrollPhase, false);
+    QWheelEvent event(QPointF(at), QPointF(viewport->mapToGlobal(at)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, QGuiApplication::keyboardModifiers(), Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &event);
 }
 
@@ -63,8 +64,9 @@ TEST(CurveGraphicsView, WheelZoomsAboutTheCursorOrTheCentre) {
         Qt::Key key;
         double fx, fy;
     };
-    for (const Case& c : {Case{120, Qt::Key_unknown, notch, notch}, Case{-120, Qt::Key_unknown, 1 / notch, 1 / notch},
-                          Case{120, Qt::Key_Shift, notch, 1.0}, Case{120, Qt::Key_Alt, 1.0, notch}}) {
+    for (const Case& c :
+         {Case{120, Qt::Key_unknown, notch, notch}, Case{-120, Qt::Key_unknown, 1 / notch, 1 / notch},
+          Case{120, Qt::Key_Shift, notch, 1.0}, Case{120, Qt::Key_Alt, 1.0, notch}}) {
         const QTransform before = view->transform();
         const QPointF underCursor = view->mapToScene(cursor);
         const QPointF centre = view->visibleArea().center();
@@ -226,7 +228,8 @@ TEST(CurveGraphicsView, EveryDragStartsAndEndsOnce) {
     QStringList order;
     QObject::connect(shown.view(), &NCurveGraphicsView::dragStarted, [&] { order << "started"; });
     QObject::connect(shown.view(), &NCurveGraphicsView::dragEnded, [&] { order << "ended"; });
-    QObject::connect(&shown.model, &NCurveModel::vertexRemoved, [&](int i) { order << QString("removed %1").arg(i); });
+    QObject::connect(&shown.model, &NCurveModel::vertexRemoved,
+                     [&](int i) { order << QString("removed %1").arg(i); });
 
     // Ended by a new press.
     QTest::mousePress(shown.viewport(), Qt::LeftButton, {}, shown.pixel(QPointF(2, 0.5)));

@@ -41,7 +41,8 @@ TEST(CurveEditorWindow, EditAnimationCurveWithTheMouse) {
     for (int dx = 10; dx <= 40; dx += 10) QTest::mouseMove(viewport, key + QPoint(dx, 0));
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, key + QPoint(40, 0));
     EXPECT_NEAR(shown.model.curve().keyAt(1).position.x, 1.0 + 40.0 / m11, 1.0 / m11);
-    EXPECT_NEAR(shown.model.curve().keyAt(1).position.y, 0.8, 1.0 / std::fabs(shown.view()->transform().m22()));
+    EXPECT_NEAR(shown.model.curve().keyAt(1).position.y, 0.8,
+                1.0 / std::fabs(shown.view()->transform().m22()));
     EXPECT_EQ(started.size(), 1);
     EXPECT_EQ(ended.size(), 1);
 

@@ -51,7 +51,8 @@ TEST(Accordion, CustomCheckBoxOnlyOpens) {
 }
 
 TEST(Accordion, CloseKeepsTheArrowUntilTheNextClick) {
-    NAccordionWidget accordion(QStringLiteral("Closing"), QStringLiteral("accordion.closing"), Accordion::Open);
+    NAccordionWidget accordion(QStringLiteral("Closing"), QStringLiteral("accordion.closing"),
+                               Accordion::Open);
     auto* wide = new QLabel(QStringLiteral("a rather wide piece of content for the accordion"));
     accordion.addWidget(wide);
     accordion.resize(300, 200);
@@ -69,6 +70,7 @@ TEST(Accordion, CloseKeepsTheArrowUntilTheNextClick) {
 
 TEST(Accordion, SeparatorOrientation) {
     EXPECT_EQ(NAccordionSeparator().property("Orientation").toString(), QStringLiteral("Horizontal"));
-    EXPECT_EQ(NAccordionSeparator(nullptr, Qt::Vertical).property("Orientation").toString(), QStringLiteral("Vertical"));
+    EXPECT_EQ(NAccordionSeparator(nullptr, Qt::Vertical).property("Orientation").toString(),
+              QStringLiteral("Vertical"));
     EXPECT_EQ(NAccordionSeparator(nullptr, Qt::Vertical).frameShape(), QFrame::VLine);
 }

@@ -69,8 +69,8 @@ TEST(ClassicCurveView, PicksSelectsAndDrags) {
     EXPECT_FALSE(shown.view.selection().isValid());
     QTest::mouseRelease(&shown.view, Qt::LeftButton, {}, QPoint(100, 95));
     const QPoint first = shown.pixel(QPointF(0.2, 0.2));
-    QMouseEvent both(QEvent::MouseButtonPress, QPointF(first), QPointF(shown.view.mapToGlobal(first)), Qt::RightButton,
-                     Qt::LeftButton | Qt::RightButton, Qt::NoModifier);
+    QMouseEvent both(QEvent::MouseButtonPress, QPointF(first), QPointF(shown.view.mapToGlobal(first)),
+                     Qt::RightButton, Qt::LeftButton | Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(&shown.view, &both);
     EXPECT_FALSE(shown.view.selection().isValid());
 }

@@ -39,7 +39,8 @@ class LockDelegate : public NTreeItemDelegate {
 public:
     explicit LockDelegate(QAbstractItemView* view) : NTreeItemDelegate(view) { addLockIcon(lockRole); }
     void iconClicked(std::size_t, const QModelIndex& index) override {
-        const_cast<QAbstractItemModel*>(index.model())->setData(index, !index.data(lockRole).toBool(), lockRole);
+        const_cast<QAbstractItemModel*>(index.model())
+            ->setData(index, !index.data(lockRole).toBool(), lockRole);
     }
 };
 
@@ -49,8 +50,9 @@ TEST(EditorsWindow, ExtractFramesFromARealClip) {
     QTemporaryDir dir;
     const QString clip = dir.filePath(QStringLiteral("walk.mp4"));
     QProcess make;
-    make.start(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-f", "lavfi", "-i", "testsrc=duration=2:size=80x60:rate=5",
-                                          "-pix_fmt", "yuv420p", clip});
+    make.start(QStringLiteral("ffmpeg"),
+               {"-loglevel", "error", "-f", "lavfi", "-i", "testsrc=duration=2:size=80x60:rate=5", "-pix_fmt",
+                "yuv420p", clip});
     ASSERT_TRUE(make.waitForFinished(60000));
     ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
     const QString out = dir.filePath(QStringLiteral("frames"));
@@ -69,7 +71,8 @@ TEST(EditorsWindow, ExtractFramesFromARealClip) {
         dialog->findChild<QLineEdit*>()->setText(out);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
         savePicture(dialog, QStringLiteral("extract_frames_dialog.png"));
-        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
     });
     answer.start();
     const VideoInformation result = ExtractFramesFromVideoDlg::getExtractedFiles(clip, nullptr);

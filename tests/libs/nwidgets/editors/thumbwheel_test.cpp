@@ -1,7 +1,7 @@
 // The thumb wheel: defaults, drags with limits, ratio and wrap-around, the mouse wheel and keys.
 
-#include <qtthumbwheel.h>
 #include <gtest/gtest.h>
+#include <qtthumbwheel.h>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -51,8 +51,8 @@ TEST(ThumbWheel, DragsAcrossTheFrontHalf) {
     };
     // Across the whole front half: half the range at ratio 1, a quarter at ratio 2; from 80 a
     // drag that would reach 130 wraps to 30 or stops at 100.
-    for (const Case& c : {Case{1.0, false, true, 0, 50}, Case{2.0, false, true, 0, 25}, Case{1.0, true, true, 80, 30},
-                          Case{1.0, false, true, 80, 100}}) {
+    for (const Case& c : {Case{1.0, false, true, 0, 50}, Case{2.0, false, true, 0, 25},
+                          Case{1.0, true, true, 80, 30}, Case{1.0, false, true, 80, 100}}) {
         QtThumbWheel wheel(0, 100, 10, c.start, Qt::Horizontal);
         wheel.resize(200, 20);
         wheel.setTransmissionRatio(c.ratio);

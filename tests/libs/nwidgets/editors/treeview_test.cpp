@@ -62,7 +62,8 @@ public:
 std::unique_ptr<DropModel> rows(int count, int columns = 2) {
     auto model = std::make_unique<DropModel>(count, columns);
     for (int r = 0; r < count; ++r)
-        for (int c = 0; c < columns; ++c) model->setItem(r, c, new QStandardItem(QString("r%1c%2").arg(r).arg(c)));
+        for (int c = 0; c < columns; ++c)
+            model->setItem(r, c, new QStandardItem(QString("r%1c%2").arg(r).arg(c)));
     return model;
 }
 
@@ -123,7 +124,9 @@ TEST(TreeView, DropOnTheSelection) {
         QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         view.dropEvent(&event);
     };
-    for (int r : {0, 1, 3}) view.selectionModel()->select(model->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    for (int r : {0, 1, 3})
+        view.selectionModel()->select(model->index(r, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
     drop(2);
     ASSERT_EQ(model->drops.size(), 3u);
     for (const QModelIndex& parent : model->drops) EXPECT_EQ(parent.column(), 0);
@@ -131,7 +134,8 @@ TEST(TreeView, DropOnTheSelection) {
 
     model->drops.clear();
     view.selectionModel()->clearSelection();
-    view.selectionModel()->select(model->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view.selectionModel()->select(model->index(0, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
     drop(2);
     ASSERT_EQ(model->drops.size(), 1u);
     EXPECT_EQ(model->drops.front(), model->index(2, 0));

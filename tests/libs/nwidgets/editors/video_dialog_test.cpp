@@ -91,9 +91,17 @@ TEST(VideoDialog, ReadsFfmpegsInformationLines) {
     const Case cases[] = {
         {{"  Duration: 00:00:07.04, start: 0.000000, bitrate: 1205 kb/s"}, "00:07.04", "", 7.04, 0},
         {{"Duration: 01:02:03.5, start: 0"}, "01:02:03.5", "", 3723.5, 0},
-        {{"    Stream #0:0(und): Video: h264 (High) (avc1 / 0x31637661), yuv420p, 1920x1080 [SAR 1:1 DAR 16:9], 25 fps"},
-         "", "1920x1080", 0.0, 0},
-        {{"Stream #0:0: Video: h264", "frame=   12 fps=0.0 q=-0.0 size=N/A\rframe=   25 fps=0.0", "frame="}, "", "", 0.0, 25},
+        {{"    Stream #0:0(und): Video: h264 (High) (avc1 / 0x31637661), yuv420p, 1920x1080 [SAR 1:1 DAR "
+          "16:9], 25 fps"},
+         "",
+         "1920x1080",
+         0.0,
+         0},
+        {{"Stream #0:0: Video: h264", "frame=   12 fps=0.0 q=-0.0 size=N/A\rframe=   25 fps=0.0", "frame="},
+         "",
+         "",
+         0.0,
+         25},
     };
     for (const Case& c : cases) {
         PrivateVideoInformation info;
@@ -117,10 +125,12 @@ TEST(VideoDialog, InformationRunAndItsFailure) {
     FakeFfmpeg ffmpeg;
     ffmpeg.answer("  Duration: 00:00:02.00, start: 0.000000\n    Stream #0:0: Video: h264, yuv420p, 80x60\n");
     const QString before = QDir::currentPath();
-    const VideoInformation result = ExtractFramesFromVideoDlg::getExtractedFiles(QStringLiteral("/data/walk.mp4"), nullptr);
+    const VideoInformation result =
+        ExtractFramesFromVideoDlg::getExtractedFiles(QStringLiteral("/data/walk.mp4"), nullptr);
     EXPECT_TRUE(result.extractedFiles.isEmpty());
     EXPECT_EQ(result.frameCount, 0);
-    EXPECT_EQ(NMessageBox::getMessages(NMessageBox::Critical), QStringList{"Failed to extract video information."});
+    EXPECT_EQ(NMessageBox::getMessages(NMessageBox::Critical),
+              QStringList{"Failed to extract video information."});
     const QStringList log = ffmpeg.logLines();
     ASSERT_EQ(log.size(), 3);
     EXPECT_EQ(log[1], QStringLiteral("stdin=empty"));
@@ -142,7 +152,8 @@ TEST(VideoDialog, OverwriteQuestionListsTheFramesOfThisVideo) {
     for (int i = 1; i <= 10; ++i) touch(folder + QString("clip%1.png").arg(i));
     touch(folder + "clip0.png");
     EXPECT_FALSE(dialog.acceptPossibleOverwrite(folder, QStringLiteral("clip")));
-    const QStringList asked = NMessageBox::getMessages(NMessageBox::Critical | NMessageBox::Warning | NMessageBox::Information);
+    const QStringList asked =
+        NMessageBox::getMessages(NMessageBox::Critical | NMessageBox::Warning | NMessageBox::Information);
     ASSERT_EQ(asked.size(), 1);
     const QStringList lines = asked.first().split(QLatin1Char('\n'));
     EXPECT_EQ(lines.first(), QStringLiteral("The following image files will be overwritten:"));
@@ -162,12 +173,14 @@ TEST(VideoDialog, VerificationCountsOnlyImagesOfThisRun) {
     touch(folder + "clip8.png");
     QFile old(folder + "clip8.png");
     ASSERT_TRUE(old.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        old.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
     old.close();
     const QDateTime start = QDateTime::currentDateTime().addMSecs(-200);
     Dialog dialog(QStringLiteral("/data/clip.mp4"), 10);
     EXPECT_FALSE(dialog.verifySaneExport(start, folder, QStringLiteral("clip")));
-    EXPECT_EQ(NMessageBox::getMessages(NMessageBox::Critical), QStringList{"Could not extract images to the folder"});
+    EXPECT_EQ(NMessageBox::getMessages(NMessageBox::Critical),
+              QStringList{"Could not extract images to the folder"});
     for (int i = 1; i <= 7; ++i) touch(folder + QString("clip%1.png").arg(i));
     EXPECT_FALSE(dialog.verifySaneExport(start, folder, QStringLiteral("clip")));
     const QStringList asked = NMessageBox::getMessages(NMessageBox::Information | NMessageBox::Warning);
@@ -196,12 +209,14 @@ TEST(VideoDialog, ExtractionRunsInTheFolderWithEscapedPattern) {
         EXPECT_EQ(QDir::currentPath(), before);
         EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.video.toStdString();
         ASSERT_EQ(dialog.extractedFiles().size(), 3) << c.video.toStdString();
-        EXPECT_EQ(dialog.extractedFiles().first(), folder + QLatin1Char('/') + c.base + QStringLiteral("1.png"));
+        EXPECT_EQ(dialog.extractedFiles().first(),
+                  folder + QLatin1Char('/') + c.base + QStringLiteral("1.png"));
         const QStringList log = ffmpeg.logLines();
         ASSERT_EQ(log.size(), 3);
         EXPECT_EQ(log[0], QStringLiteral("cwd=") + folder);
         EXPECT_EQ(log[1], QStringLiteral("stdin=empty"));
-        const QString pattern = escape(folder) + QLatin1Char('/') + escape(c.base) + QStringLiteral("%01d.png");
+        const QString pattern =
+            escape(folder) + QLatin1Char('/') + escape(c.base) + QStringLiteral("%01d.png");
         EXPECT_EQ(log[2], QString("[-y][-i][%1][%2]").arg(c.video, pattern));
     }
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QMainWindow>
-#include <memory>
 #include <QMap>
 #include <QPointer>
 #include <QStackedWidget>
+#include <memory>
 
 class NClickableLineEdit;
 class NDialWidget;

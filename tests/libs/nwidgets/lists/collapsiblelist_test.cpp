@@ -46,12 +46,14 @@ TEST_F(CollapsibleList, StartsExpandedAndStoresItsStateWhenDestroyed) {
     QSignalSpy changed(list.get(), &NCollapsibleList::stateChanged);
     EXPECT_EQ(list->state(), NCollapsibleList::Expanded);
     EXPECT_EQ(changed.count(), 0);
-    EXPECT_EQ(list->list()->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, list->list()),
+    EXPECT_EQ(list->list()->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr,
+                                               list->list()),
               1);
     list->setState(NCollapsibleList::Collapsed);
     EXPECT_EQ(changed.count(), 1);
     list.reset();
-    EXPECT_EQ(NSettings(QStringLiteral("LNCollapsibleList")).value(nwidgets::texts::collapsedStateKey).toInt(), 1);
+    EXPECT_EQ(
+        NSettings(QStringLiteral("LNCollapsibleList")).value(nwidgets::texts::collapsedStateKey).toInt(), 1);
     ProbeList again(QStringLiteral("L"), &model);
     EXPECT_EQ(again.state(), NCollapsibleList::Collapsed);
     EXPECT_TRUE(again.combo()->isVisibleTo(&again));

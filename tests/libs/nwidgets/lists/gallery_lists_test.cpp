@@ -60,8 +60,8 @@ TEST(GalleryLists, ThePageDrivenByTheUser) {
     const int before = page.thumbnailSize();
     QWidget* viewport = page.thumbnails->viewport();
     const QPointF at(40, 40);
-    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &wheel);
     EXPECT_GT(page.thumbnailSize(), before);
     EXPECT_EQ(page.thumbnails->iconSize(), QSize(page.thumbnailSize(), page.thumbnailSize()));
@@ -97,5 +97,4 @@ TEST(GalleryLists, ThePageDrivenByTheUser) {
     EXPECT_TRUE(dropColour(page.multiColor->viewport(), data, QPoint(20, 10)));
     ASSERT_EQ(page.colour->nColors(), 4);
     EXPECT_EQ(page.colour->getColor(3).name(), "Color #1");
-
 }

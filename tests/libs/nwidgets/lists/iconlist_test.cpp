@@ -5,8 +5,8 @@
 #include <QBitmap>
 #include <QDrag>
 #include <QPainter>
-#include <QSignalSpy>
 #include <QProxyStyle>
+#include <QSignalSpy>
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <memory>
@@ -242,7 +242,8 @@ TEST(IconListDelegate, LowCellsShowTheIconAloneAndSelectionIsAPanel) {
         bool selected;
         bool text;
         int panels;
-    } cases[] = {{48 + line + 1, false, false, 0}, {48 + line + 2, false, true, 0}, {48 + line + 10, true, true, 1}};
+    } cases[] = {
+        {48 + line + 1, false, false, 0}, {48 + line + 2, false, true, 0}, {48 + line + 10, true, true, 1}};
     for (const Case& c : cases) {
         style.items.clear();
         style.panels = 0;

@@ -50,7 +50,8 @@ TEST(IconCheckBox, IndicatorSheetFromThePrefix) {
     EXPECT_TRUE(first.startsWith(QStringLiteral("QCheckBox::indicator { width: "))) << first.toStdString();
     EXPECT_EQ(imageRules(first), 5);
     EXPECT_TRUE(first.contains(QStringLiteral("indicator:checked { image: url(:/icons/sun_active.svg); }")));
-    EXPECT_TRUE(first.contains(QStringLiteral("indicator:checked:disabled { image: url(:/icons/sun_disabled.svg); }")));
+    EXPECT_TRUE(first.contains(
+        QStringLiteral("indicator:checked:disabled { image: url(:/icons/sun_disabled.svg); }")));
     EXPECT_EQ(box.property("svgButtonIcon").toString(), QStringLiteral(":/icons/sun"));
 
     box.setSvgButtonIcon(QStringLiteral(":/icons/moon"));

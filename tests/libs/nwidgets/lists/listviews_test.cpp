@@ -210,7 +210,7 @@ TEST(ListViewWithZoom, CtrlWheelAndKeysAskForAZoom) {
     ShownList list(200);
     ASSERT_TRUE(list.shown);
     QScrollBar* bar = list.view.horizontalScrollBar()->maximum() > 0 ? list.view.horizontalScrollBar()
-                                                                      : list.view.verticalScrollBar();
+                                                                     : list.view.verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     bar->setValue(bar->maximum() / 2);
     const int before = bar->value();
@@ -250,7 +250,8 @@ TEST(ListView, CopyKeyRunsTheRegisteredShortcut) {
     EXPECT_EQ(copy.count(), 1);
 
     // A key the user stored for the command does the same.
-    NSettings(QStringLiteral("shortcutSettings")).setValue(NShortcutHandler::settingsKey("gen.aCopy"), "Ctrl+K");
+    NSettings(QStringLiteral("shortcutSettings"))
+        .setValue(NShortcutHandler::settingsKey("gen.aCopy"), "Ctrl+K");
     ASSERT_TRUE(NSettings::save());
     registry->restoreSettings();
     QTest::keyClick(&list.view, Qt::Key_K, Qt::ControlModifier);
@@ -290,7 +291,8 @@ TEST(DragPixmap, OneItemIsItsIconOrItsScaledPixmap) {
         QSize size;
     } cases[] = {{0, QSize(64, 64)}, {1, QSize(100, 50)}, {2, QSize(100, 100)}, {3, QSize(0, 0)}};
     for (const Case& c : cases)
-        EXPECT_EQ(makeDragPixmap(&model, {model.index(c.row, 0)}, Qt::DecorationRole).size(), c.size) << c.row;
+        EXPECT_EQ(makeDragPixmap(&model, {model.index(c.row, 0)}, Qt::DecorationRole).size(), c.size)
+            << c.row;
 }
 
 TEST(DragPixmap, SeveralItemsFanOutOverTwentyEightPixels) {

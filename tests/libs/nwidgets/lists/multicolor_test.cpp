@@ -66,7 +66,8 @@ TEST(MultiColorList, DefaultNameCountsOnlyColorEntries) {
         QList<NColor> entries;
         QString name;
     } cases[] = {
-        {{named(1, 0, 0, "Color #1"), named(0, 1, 0, "Color #4"), named(0, 0, 1, "Sky")}, QStringLiteral("Color #5")},
+        {{named(1, 0, 0, "Color #1"), named(0, 1, 0, "Color #4"), named(0, 0, 1, "Sky")},
+         QStringLiteral("Color #5")},
         {{named(0, 0, 1, "Sky")}, QStringLiteral("Color #1")},
         {{named(0, 0, 1, "color #9"), named(0, 0, 1, "Color")}, QStringLiteral("Color #1")},
     };

@@ -38,7 +38,8 @@ TEST(SignLabel, SignsGetALabelOfTheirOwn) {
         QString text;
         QStringList parts;
     } cases[] = {
-        {QStringLiteral("Ctrl+") + shift + QStringLiteral("+A"), {QStringLiteral("Ctrl+"), shift, QStringLiteral("+A"), "|"}},
+        {QStringLiteral("Ctrl+") + shift + QStringLiteral("+A"),
+         {QStringLiteral("Ctrl+"), shift, QStringLiteral("+A"), "|"}},
         {shift + QStringLiteral("A"), {shift, QStringLiteral("A"), "|"}},
         {wave + shift, {wave, shift, "|"}},
         {QString(), {"|"}},

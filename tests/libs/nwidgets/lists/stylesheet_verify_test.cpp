@@ -60,8 +60,9 @@ TEST_F(StyleSheetVerification, ASheetThatParsedChangesNothing) {
 }
 
 TEST_F(StyleSheetVerification, AFailureWithoutEmptyLinesShowsTheWholeSheet) {
-    const QStringList lines{QStringLiteral("QLabel { color: red; }"), QStringLiteral("QPushButton { color: blue; "),
-                            QStringLiteral("QWidget#NVerifyStyleSheetWidget {qProperty-stylename: \"Dark\";}")};
+    const QStringList lines{
+        QStringLiteral("QLabel { color: red; }"), QStringLiteral("QPushButton { color: blue; "),
+        QStringLiteral("QWidget#NVerifyStyleSheetWidget {qProperty-stylename: \"Dark\";}")};
     const QString sheet = lines.join(QLatin1Char('\n'));
     qApp->setStyleSheet(sheet);
     DialogAnswer dialog;
@@ -70,7 +71,9 @@ TEST_F(StyleSheetVerification, AFailureWithoutEmptyLinesShowsTheWholeSheet) {
     EXPECT_EQ(dialog.title, QStringLiteral("Error in stylesheet"));
     const int removed = NStyleSheets::getRemovedLineCount(3);
     EXPECT_TRUE(dialog.text.startsWith(
-        QStringLiteral("An error has occured between line %1 and line %2 in the stylesheet.").arg(removed).arg(3 + removed)))
+        QStringLiteral("An error has occured between line %1 and line %2 in the stylesheet.")
+            .arg(removed)
+            .arg(3 + removed)))
         << dialog.text.toStdString();
     int from = 0;
     for (const QString& line : lines) {
@@ -83,14 +86,17 @@ TEST_F(StyleSheetVerification, AFailureWithoutEmptyLinesShowsTheWholeSheet) {
 TEST_F(StyleSheetVerification, EmptyLinesNarrowTheStretch) {
     // Lines 1 and 3 are empty (3 holds a carriage return only); the fault lies after line 3.
     const QString sheet = QStringLiteral(
-        "QLabel { color: red; }\n\nQLabel { color: green; }\n\r\nQPushButton { color: blue; \n\nQLabel { }\n");
+        "QLabel { color: red; }\n\nQLabel { color: green; }\n\r\nQPushButton { color: blue; \n\nQLabel { "
+        "}\n");
     qApp->setStyleSheet(sheet);
     DialogAnswer dialog;
     EXPECT_FALSE(NStyleSheets::verifyStylesheetApplied(sheet, QStringLiteral("Dark")));
     ASSERT_TRUE(dialog.shown);
     const int removed = NStyleSheets::getRemovedLineCount(8);
     EXPECT_TRUE(dialog.text.startsWith(
-        QStringLiteral("An error has occured between line %1 and line %2 in the stylesheet.").arg(3 + removed).arg(5 + removed)))
+        QStringLiteral("An error has occured between line %1 and line %2 in the stylesheet.")
+            .arg(3 + removed)
+            .arg(5 + removed)))
         << dialog.text.toStdString();
     // The carriage-return line became a marker and is shown; the earlier lines are not.
     EXPECT_TRUE(dialog.text.contains(QStringLiteral("{qProperty-errorLine: 3;}")));

@@ -21,7 +21,8 @@ QString stored(const QString& id) {
 }
 
 NShortcutTreeItem* rowOf(QTreeWidget& tree, const QString& id) {
-    const QList<QTreeWidgetItem*> items = tree.findItems(QString(), Qt::MatchContains | Qt::MatchRecursive, 0);
+    const QList<QTreeWidgetItem*> items =
+        tree.findItems(QString(), Qt::MatchContains | Qt::MatchRecursive, 0);
     for (QTreeWidgetItem* item : items)
         if (auto* row = dynamic_cast<NShortcutTreeItem*>(item); row && row->id() == id) return row;
     return nullptr;
@@ -65,7 +66,8 @@ TEST_F(ShortcutTree, BuildTreeFollowsTheCategoryListAndTheIds) {
     NShortcut tumble("cam#ctrl.aTumble", "Tumble", QKeySequence(Qt::Key_T), &window);
     NShortcut copy("gen.aCopy", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C), &window);
     NShortcut cut("gen.aCut", "Cu&t...", QKeySequence(Qt::CTRL | Qt::Key_X), &window);
-    registry->setCurrentKeyText(QStringLiteral("nowhere.aThing"), QStringLiteral("Ctrl+N"), QStringLiteral("Thing"));
+    registry->setCurrentKeyText(QStringLiteral("nowhere.aThing"), QStringLiteral("Ctrl+N"),
+                                QStringLiteral("Thing"));
     QTreeWidget tree;
     NShortcutGuiHelper::buildTree(&tree);
     QStringList expectedTop;

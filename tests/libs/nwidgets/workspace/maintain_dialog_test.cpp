@@ -62,8 +62,8 @@ void selectVisual(WorkSpaceMaintainDialog& dialog, const QList<int>& positions) 
     }
 }
 
-QString writeFile(const QTemporaryDir& dir, const char* name, const QStringList& ids, const QStringList& names,
-                  const QList<QByteArray>& blobs) {
+QString writeFile(const QTemporaryDir& dir, const char* name, const QStringList& ids,
+                  const QStringList& names, const QList<QByteArray>& blobs) {
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream.setVersion(QDataStream::Qt_5_6);
@@ -241,7 +241,8 @@ TEST_F(MaintainDialog, TheContextMenuOffersRenameAndDeletesOneRow) {
             QTest::keyClick(menu, Qt::Key_Return);
         });
         poll->start();
-        emit dialog.view()->customContextMenuRequested(dialog.view()->visualRect(dialog.model()->index(row, 0)).center());
+        emit dialog.view()->customContextMenuRequested(
+            dialog.view()->visualRect(dialog.model()->index(row, 0)).center());
         EXPECT_EQ(texts, (QStringList{"Rename", "Delete"}));
     };
     // Rename opens the name editor of the row (its limits are checked above).
@@ -306,21 +307,23 @@ TEST_F(MaintainDialog, ImportGivesFreshIdsAndNamesAndReachesTheSettingsOnOk) {
     damaged.write("AAAA!!notbase64");
     damaged.close();
     const QString missing = dir.filePath(QStringLiteral("missing.nsw"));
-    WorkSpaceMaintainDialog::setFileChoosers({}, [&](QWidget*, const QString&, const QString&, const QString&) {
-        return QStringList{missing, two, uneven, damaged.fileName(), unnamed};
-    });
+    WorkSpaceMaintainDialog::setFileChoosers(
+        {}, [&](QWidget*, const QString&, const QString&, const QString&) {
+            return QStringList{missing, two, uneven, damaged.fileName(), unnamed};
+        });
     WorkSpaceWidgetRibbonPrivate data(nullptr);
     WorkSpaceMaintainDialog dialog(&data);
     dialog.importButton()->click();
     EXPECT_EQ(dialog.visualIds(), (QStringList{"wsid0", "wsid1", "wsid2", "wsid3", "wsid4"}));
     EXPECT_EQ(dialog.visualNames(), (QStringList{"Living", "Plan9", "Living1", "Plan10", "Imported"}));
     // Warnings first, then the critical ones.
-    EXPECT_EQ(NMessageBox::getMessages(NMessageBox::Warning | NMessageBox::Critical),
-              (QList<QString>{
-                  QStringLiteral("The file %1 could not be opened").arg(QDir::toNativeSeparators(missing)),
-                  QStringLiteral("Could not import workspaces from file %1").arg(QDir::toNativeSeparators(uneven)),
-                  QStringLiteral("Could not import workspaces from file %1")
-                      .arg(QDir::toNativeSeparators(damaged.fileName()))}));
+    EXPECT_EQ(
+        NMessageBox::getMessages(NMessageBox::Warning | NMessageBox::Critical),
+        (QList<QString>{
+            QStringLiteral("The file %1 could not be opened").arg(QDir::toNativeSeparators(missing)),
+            QStringLiteral("Could not import workspaces from file %1").arg(QDir::toNativeSeparators(uneven)),
+            QStringLiteral("Could not import workspaces from file %1")
+                .arg(QDir::toNativeSeparators(damaged.fileName()))}));
     // The rows of this import are selected; nothing is stored before OK.
     EXPECT_EQ(dialog.view()->selectionModel()->selectedRows().size(), 3);
     EXPECT_FALSE(group().hasKey(QStringLiteral("wsid2")));

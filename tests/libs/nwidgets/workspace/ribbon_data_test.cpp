@@ -22,7 +22,6 @@
 #include "workspaceribbonprivate.h"
 #include "workspacetextdialog.h"
 
-
 namespace {
 
 QVariant stored(const char* key) {
@@ -254,7 +253,8 @@ TEST_F(RibbonData, ReChoosingTheCurrentWorkspaceAsksBeforeReverting) {
 
 TEST_F(RibbonData, TheLightThemeEntryStoresAndAppliesTheTheme) {
     // The host's style sheets.
-    ASSERT_TRUE(QResource::registerResource(QStringLiteral(SOLMERE_BIN_DIR "/../tests/libs/nwidgets/rcc/styles.rcc")));
+    ASSERT_TRUE(QResource::registerResource(
+        QStringLiteral(SOLMERE_BIN_DIR "/../tests/libs/nwidgets/rcc/styles.rcc")));
     qApp->setStyleSheet(QString());
     {
         WorkSpaceWidgetRibbon ribbon;

@@ -41,7 +41,8 @@
 namespace {
 
 QString shotPath(const char* name) {
-    return QDir(QStringLiteral(SOLMERE_BIN_DIR "/../tests/libs/nwidgets")).filePath(QString::fromLatin1(name));
+    return QDir(QStringLiteral(SOLMERE_BIN_DIR "/../tests/libs/nwidgets"))
+        .filePath(QString::fromLatin1(name));
 }
 
 // What the screen shows of a widget's window.
@@ -269,7 +270,8 @@ TEST(RibbonEndToEnd, EditedShortcutsAreStoredAndRunInAnotherProcess) {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.remove(QStringLiteral("DISPLAY"));
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--import-shortcuts"), exported});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--import-shortcuts"), exported});
         ASSERT_TRUE(child.waitForFinished(60000));
         EXPECT_EQ(child.exitCode(), 0);
         const QString said = QString::fromLocal8Bit(child.readAllStandardOutput());

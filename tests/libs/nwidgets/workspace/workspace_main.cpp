@@ -18,13 +18,13 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <csignal>
-#include <iostream>
 #include <cstring>
+#include <iostream>
 
 #include "naction.h"
 #include "ndockwidget.h"
-#include "nshortcuthandler.h"
 #include "nmessagebox.h"
+#include "nshortcuthandler.h"
 #include "nstyleicon.h"
 #include "ntaborder.h"
 #include "ntabwidget.h"
@@ -190,14 +190,16 @@ int importShortcutsAndPress(const QString& file) {
     window.resize(200, 100);
     auto* target = new QWidget(&window);
     target->setFocusPolicy(Qt::StrongFocus);
-    NShortcut copy(QStringLiteral("gen.aCopy"), QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), &window);
+    NShortcut copy(QStringLiteral("gen.aCopy"), QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C),
+                   &window);
     NShortcut paste(QStringLiteral("gen.aPaste"), QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V),
                     &window);
     int ran = 0;
     QObject::connect(&copy, &QShortcut::activated, [&ran] { ++ran; });
     QFile text(file);
     if (!text.open(QIODevice::ReadOnly)) return 2;
-    const bool imported = NShortcutHandler::instance()->importShortcuts(QString::fromUtf8(text.readAll()), nullptr);
+    const bool imported =
+        NShortcutHandler::instance()->importShortcuts(QString::fromUtf8(text.readAll()), nullptr);
     NShortcutHandler::instance()->applyCurrentSettingsToShortcuts();
     window.show();
     window.activateWindow();

@@ -41,8 +41,8 @@ VORN_API bool vorn_item_is_animation_entry(const vornGroup_item* item);
 // Places the items (mask bit 1) and cameras (mask bit 2) where their animations put them at the
 // time, and (mask bit 4; 255 = all) writes the values of the animations given inside shader
 // blocks into the parameters they name, setting such a shader up again when it was set up. An
-// item's fade and a deformation's progress are kept on the items (vornGroup_item). Every evaluation starts from the base placements, so two evaluations at one
-// time give the same placements. False without a scene.
+// item's fade and a deformation's progress are kept on the items (vornGroup_item). Every evaluation starts
+// from the base placements, so two evaluations at one time give the same placements. False without a scene.
 VORN_API bool vorn_animation_eval(vornScene* scene, double time, int mask);
 
 // The world transform of the item at the time, composed from its parents' and its own

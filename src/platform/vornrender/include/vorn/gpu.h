@@ -87,10 +87,10 @@ class vornInstaller;
 // caller gives it back with destroy, which runs the deleting destructor's work and frees it.
 class VORN_API vornGPU_render_factory {
 public:
-    virtual ~vornGPU_render_factory();                                                   // 0
-    virtual bool register_backend(const char* name, const vornInstaller* installer);     // 1
-    virtual vornGPU_render* create(vornScene* scene, const char* name);                  // 2: null if unknown
-    virtual void destroy(vornGPU_render* backend);                                       // 3
+    virtual ~vornGPU_render_factory();                                                // 0
+    virtual bool register_backend(const char* name, const vornInstaller* installer);  // 1
+    virtual vornGPU_render* create(vornScene* scene, const char* name);               // 2: null if unknown
+    virtual void destroy(vornGPU_render* backend);                                    // 3
     const vornInstaller* installer(const char* name) const;
 
 private:
@@ -103,12 +103,12 @@ VORN_API vornGPU_render_factory* vorn_get_gpu_render_factory(vornScene* scene);
 // Pixel exchange between device buffers and OpenGL textures (the GPU plug-in provides it).
 class VORN_API vornGPU_interop {
 public:
-    virtual ~vornGPU_interop();                                                        // 0
-    virtual bool registerTexture(unsigned texture, int access) = 0;                    // 1
-    virtual void unregisterTexture(unsigned texture) = 0;                              // 2
-    virtual bool copyFromTexture(void* device, unsigned texture, int width, int height) = 0;  // 3
+    virtual ~vornGPU_interop();                                                                   // 0
+    virtual bool registerTexture(unsigned texture, int access) = 0;                               // 1
+    virtual void unregisterTexture(unsigned texture) = 0;                                         // 2
+    virtual bool copyFromTexture(void* device, unsigned texture, int width, int height) = 0;      // 3
     virtual bool copyToTexture(const void* device, unsigned texture, int width, int height) = 0;  // 4
-    virtual bool download(const void* device, void* host, size_t bytes) = 0;           // 5
+    virtual bool download(const void* device, void* host, size_t bytes) = 0;                      // 5
 };
 
 VORN_API void vorn_set_gpu_interop(vornScene* scene, vornGPU_interop* interop);
@@ -118,16 +118,16 @@ VORN_API void vorn_set_gpu_interop(vornScene* scene, vornGPU_interop* interop);
 // 1 colour, 2 albedo, 4 normal; the alpha flag says four floats per pixel (else three).
 class VORN_API vornDenoiser {
 public:
-    virtual ~vornDenoiser();                                              // 0
-    virtual void set_alpha(bool alpha) = 0;                               // 1
-    virtual void set_size(int width, int height) = 0;                     // 2
-    virtual bool set_guides(int flags) = 0;                               // 3: 2 albedo, 4 normal
-    virtual void set_from_textures(int32_t fromTextures) = 0;             // 4
-    virtual bool set_input(int kind, bool alpha, const void* data) = 0;   // 5
-    virtual bool run(float blend, void* output) = 0;                      // 6
-    virtual bool capability() const = 0;                                  // 7
-    virtual bool init(vornScene* scene) = 0;                              // 8
-    virtual void release() = 0;                                           // 9
+    virtual ~vornDenoiser();                                             // 0
+    virtual void set_alpha(bool alpha) = 0;                              // 1
+    virtual void set_size(int width, int height) = 0;                    // 2
+    virtual bool set_guides(int flags) = 0;                              // 3: 2 albedo, 4 normal
+    virtual void set_from_textures(int32_t fromTextures) = 0;            // 4
+    virtual bool set_input(int kind, bool alpha, const void* data) = 0;  // 5
+    virtual bool run(float blend, void* output) = 0;                     // 6
+    virtual bool capability() const = 0;                                 // 7
+    virtual bool init(vornScene* scene) = 0;                             // 8
+    virtual void release() = 0;                                          // 9
 };
 
 // The scene's denoisers by name: an installer gives the instance size and constructs one in the
@@ -141,15 +141,15 @@ VORN_API vornGPU_interop* vorn_get_gpu_interop(vornScene* scene);
 // set the back ends take one device, CUDA device 0.
 class VORN_API vornGPU_devices {
 public:
-    virtual ~vornGPU_devices();                                                        // 0
-    virtual int get_names(std::vector<std::string>& out) = 0;                          // 1
-    virtual void set_enabled(unsigned index, bool on) = 0;                             // 2
-    virtual bool is_enabled(unsigned index) = 0;                                       // 3
-    virtual int device_ordinal(int index) = 0;                                         // 4
-    virtual int count() = 0;                                                           // 5
-    virtual bool take_changed() = 0;                                                   // 6
-    virtual int primary_device() = 0;                                                  // 7
-    virtual void set_primary_device(int device) = 0;                                   // 8
+    virtual ~vornGPU_devices();                                // 0
+    virtual int get_names(std::vector<std::string>& out) = 0;  // 1
+    virtual void set_enabled(unsigned index, bool on) = 0;     // 2
+    virtual bool is_enabled(unsigned index) = 0;               // 3
+    virtual int device_ordinal(int index) = 0;                 // 4
+    virtual int count() = 0;                                   // 5
+    virtual bool take_changed() = 0;                           // 6
+    virtual int primary_device() = 0;                          // 7
+    virtual void set_primary_device(int device) = 0;           // 8
 };
 
 VORN_API void vorn_set_gpu_devices(vornScene* scene, vornGPU_devices* devices);

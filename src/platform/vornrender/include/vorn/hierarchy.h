@@ -170,29 +170,29 @@ public:
     // 11: information queries (VORN_OBJECT_QUERY_...); false when not answered. An instance
     // answers mesh queries from its source object and refuses to take a mesh.
     virtual bool info(vornRay* ray, int query, void* data);
-    virtual int primitive_count();                        // 12
-    virtual bool get_trimesh(vornTrimesh& mesh);          // 13 (info VORN_OBJECT_QUERY_MESH)
-    virtual bool set_trimesh(const vornTrimesh& mesh);    // 14
-    virtual bool has_rounded_edges();                     // 15
-    virtual bool init(vornScene* scene);                  // 16: set-up before rendering; false leaves it out
-    virtual void exit(vornScene* scene);                  // 17: the scene or the object goes
-    virtual bool build();                                 // 18
-    virtual void set_objects(vornObject** objects, int count);  // 19
-    virtual bool has_geometry();                          // 20
-    virtual void instance_detach();                       // 21: an instance is about to be deleted
+    virtual int primitive_count();                      // 12
+    virtual bool get_trimesh(vornTrimesh& mesh);        // 13 (info VORN_OBJECT_QUERY_MESH)
+    virtual bool set_trimesh(const vornTrimesh& mesh);  // 14
+    virtual bool has_rounded_edges();                   // 15
+    virtual bool init(vornScene* scene);                // 16: set-up before rendering; false leaves it out
+    virtual void exit(vornScene* scene);                // 17: the scene or the object goes
+    virtual bool build();                               // 18
+    virtual void set_objects(vornObject** objects, int count);    // 19
+    virtual bool has_geometry();                                  // 20
+    virtual void instance_detach();                               // 21: an instance is about to be deleted
     virtual void materials_set(vornMaterial** slots, int count);  // 22
     // 23: the number of material slots; *slots points to the first.
     virtual int material_slots(vornMaterial*** slots);
     // 24: the source object of an instance (argument 1: to read it, 2: to change it); for any
     // other object the object itself.
     virtual vornObject* source(int purpose);
-    virtual void set_base_geometry(vornObject* base);     // 25
-    virtual bool merge(vornObject* other);                // 26
-    virtual bool split();                                 // 27
-    virtual void set_time(double time);                   // 28
+    virtual void set_base_geometry(vornObject* base);  // 25
+    virtual bool merge(vornObject* other);             // 26
+    virtual bool split();                              // 27
+    virtual void set_time(double time);                // 28
     // 29: takes the other object's geometry (the next init rebuilds); false when it cannot.
     virtual bool geometry_update(vornObject* other);
-    virtual vornObject* clone();                          // 30
+    virtual vornObject* clone();  // 30
     // 31: writes the geometry itself; 0: the core writes it from the parameter block (info 118)
     // and the installer's table.
     virtual int save(void* writer);

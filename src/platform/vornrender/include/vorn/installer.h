@@ -85,16 +85,16 @@ public:
     // 5: called once the instance has its parameters; its result is the instance's own business
     // (skies return the instance, modules 0). Base: returns the instance.
     virtual void* build(vornScene* scene, void* instance) const;
-    virtual const vornParameter_info* parameter_info() const;    // 6: base: empty table
-    virtual int parameter_offset() const;                        // 7: base: sizeof(void*)
-    virtual unsigned flags() const;                              // 8: base 0
-    virtual int availability() const;                            // 9: base 1 (available)
-    virtual const char* output_name() const;                     // 10: base null
+    virtual const vornParameter_info* parameter_info() const;  // 6: base: empty table
+    virtual int parameter_offset() const;                      // 7: base: sizeof(void*)
+    virtual unsigned flags() const;                            // 8: base 0
+    virtual int availability() const;                          // 9: base 1 (available)
+    virtual const char* output_name() const;                   // 10: base null
     // 11: called at each set-up before the instance's init; base 0. A non-zero answer is the id of
     // a shader the installer defined to take the instance's place (vornRender::scene_api): the
     // core then points every reference to the instance at it.
     virtual int update(vornScene& scene, void* instance) const;
-    virtual const char* base_node_type() const;                  // 12: base null
+    virtual const char* base_node_type() const;  // 12: base null
 };
 
 // Installer of a shader class T with a fixed parameter table and flags.

@@ -75,22 +75,38 @@ struct vornMatrix {
         if (!(std::fabs(d) >= 1e-30)) return false;
         const double* a = e;
         double inv[16];
-        inv[0] = a[5] * a[10] * a[15] - a[5] * a[11] * a[14] - a[9] * a[6] * a[15] + a[9] * a[7] * a[14] + a[13] * a[6] * a[11] - a[13] * a[7] * a[10];
-        inv[4] = -a[4] * a[10] * a[15] + a[4] * a[11] * a[14] + a[8] * a[6] * a[15] - a[8] * a[7] * a[14] - a[12] * a[6] * a[11] + a[12] * a[7] * a[10];
-        inv[8] = a[4] * a[9] * a[15] - a[4] * a[11] * a[13] - a[8] * a[5] * a[15] + a[8] * a[7] * a[13] + a[12] * a[5] * a[11] - a[12] * a[7] * a[9];
-        inv[12] = -a[4] * a[9] * a[14] + a[4] * a[10] * a[13] + a[8] * a[5] * a[14] - a[8] * a[6] * a[13] - a[12] * a[5] * a[10] + a[12] * a[6] * a[9];
-        inv[1] = -a[1] * a[10] * a[15] + a[1] * a[11] * a[14] + a[9] * a[2] * a[15] - a[9] * a[3] * a[14] - a[13] * a[2] * a[11] + a[13] * a[3] * a[10];
-        inv[5] = a[0] * a[10] * a[15] - a[0] * a[11] * a[14] - a[8] * a[2] * a[15] + a[8] * a[3] * a[14] + a[12] * a[2] * a[11] - a[12] * a[3] * a[10];
-        inv[9] = -a[0] * a[9] * a[15] + a[0] * a[11] * a[13] + a[8] * a[1] * a[15] - a[8] * a[3] * a[13] - a[12] * a[1] * a[11] + a[12] * a[3] * a[9];
-        inv[13] = a[0] * a[9] * a[14] - a[0] * a[10] * a[13] - a[8] * a[1] * a[14] + a[8] * a[2] * a[13] + a[12] * a[1] * a[10] - a[12] * a[2] * a[9];
-        inv[2] = a[1] * a[6] * a[15] - a[1] * a[7] * a[14] - a[5] * a[2] * a[15] + a[5] * a[3] * a[14] + a[13] * a[2] * a[7] - a[13] * a[3] * a[6];
-        inv[6] = -a[0] * a[6] * a[15] + a[0] * a[7] * a[14] + a[4] * a[2] * a[15] - a[4] * a[3] * a[14] - a[12] * a[2] * a[7] + a[12] * a[3] * a[6];
-        inv[10] = a[0] * a[5] * a[15] - a[0] * a[7] * a[13] - a[4] * a[1] * a[15] + a[4] * a[3] * a[13] + a[12] * a[1] * a[7] - a[12] * a[3] * a[5];
-        inv[14] = -a[0] * a[5] * a[14] + a[0] * a[6] * a[13] + a[4] * a[1] * a[14] - a[4] * a[2] * a[13] - a[12] * a[1] * a[6] + a[12] * a[2] * a[5];
-        inv[3] = -a[1] * a[6] * a[11] + a[1] * a[7] * a[10] + a[5] * a[2] * a[11] - a[5] * a[3] * a[10] - a[9] * a[2] * a[7] + a[9] * a[3] * a[6];
-        inv[7] = a[0] * a[6] * a[11] - a[0] * a[7] * a[10] - a[4] * a[2] * a[11] + a[4] * a[3] * a[10] + a[8] * a[2] * a[7] - a[8] * a[3] * a[6];
-        inv[11] = -a[0] * a[5] * a[11] + a[0] * a[7] * a[9] + a[4] * a[1] * a[11] - a[4] * a[3] * a[9] - a[8] * a[1] * a[7] + a[8] * a[3] * a[5];
-        inv[15] = a[0] * a[5] * a[10] - a[0] * a[6] * a[9] - a[4] * a[1] * a[10] + a[4] * a[2] * a[9] + a[8] * a[1] * a[6] - a[8] * a[2] * a[5];
+        inv[0] = a[5] * a[10] * a[15] - a[5] * a[11] * a[14] - a[9] * a[6] * a[15] + a[9] * a[7] * a[14] +
+                 a[13] * a[6] * a[11] - a[13] * a[7] * a[10];
+        inv[4] = -a[4] * a[10] * a[15] + a[4] * a[11] * a[14] + a[8] * a[6] * a[15] - a[8] * a[7] * a[14] -
+                 a[12] * a[6] * a[11] + a[12] * a[7] * a[10];
+        inv[8] = a[4] * a[9] * a[15] - a[4] * a[11] * a[13] - a[8] * a[5] * a[15] + a[8] * a[7] * a[13] +
+                 a[12] * a[5] * a[11] - a[12] * a[7] * a[9];
+        inv[12] = -a[4] * a[9] * a[14] + a[4] * a[10] * a[13] + a[8] * a[5] * a[14] - a[8] * a[6] * a[13] -
+                  a[12] * a[5] * a[10] + a[12] * a[6] * a[9];
+        inv[1] = -a[1] * a[10] * a[15] + a[1] * a[11] * a[14] + a[9] * a[2] * a[15] - a[9] * a[3] * a[14] -
+                 a[13] * a[2] * a[11] + a[13] * a[3] * a[10];
+        inv[5] = a[0] * a[10] * a[15] - a[0] * a[11] * a[14] - a[8] * a[2] * a[15] + a[8] * a[3] * a[14] +
+                 a[12] * a[2] * a[11] - a[12] * a[3] * a[10];
+        inv[9] = -a[0] * a[9] * a[15] + a[0] * a[11] * a[13] + a[8] * a[1] * a[15] - a[8] * a[3] * a[13] -
+                 a[12] * a[1] * a[11] + a[12] * a[3] * a[9];
+        inv[13] = a[0] * a[9] * a[14] - a[0] * a[10] * a[13] - a[8] * a[1] * a[14] + a[8] * a[2] * a[13] +
+                  a[12] * a[1] * a[10] - a[12] * a[2] * a[9];
+        inv[2] = a[1] * a[6] * a[15] - a[1] * a[7] * a[14] - a[5] * a[2] * a[15] + a[5] * a[3] * a[14] +
+                 a[13] * a[2] * a[7] - a[13] * a[3] * a[6];
+        inv[6] = -a[0] * a[6] * a[15] + a[0] * a[7] * a[14] + a[4] * a[2] * a[15] - a[4] * a[3] * a[14] -
+                 a[12] * a[2] * a[7] + a[12] * a[3] * a[6];
+        inv[10] = a[0] * a[5] * a[15] - a[0] * a[7] * a[13] - a[4] * a[1] * a[15] + a[4] * a[3] * a[13] +
+                  a[12] * a[1] * a[7] - a[12] * a[3] * a[5];
+        inv[14] = -a[0] * a[5] * a[14] + a[0] * a[6] * a[13] + a[4] * a[1] * a[14] - a[4] * a[2] * a[13] -
+                  a[12] * a[1] * a[6] + a[12] * a[2] * a[5];
+        inv[3] = -a[1] * a[6] * a[11] + a[1] * a[7] * a[10] + a[5] * a[2] * a[11] - a[5] * a[3] * a[10] -
+                 a[9] * a[2] * a[7] + a[9] * a[3] * a[6];
+        inv[7] = a[0] * a[6] * a[11] - a[0] * a[7] * a[10] - a[4] * a[2] * a[11] + a[4] * a[3] * a[10] +
+                 a[8] * a[2] * a[7] - a[8] * a[3] * a[6];
+        inv[11] = -a[0] * a[5] * a[11] + a[0] * a[7] * a[9] + a[4] * a[1] * a[11] - a[4] * a[3] * a[9] -
+                  a[8] * a[1] * a[7] + a[8] * a[3] * a[5];
+        inv[15] = a[0] * a[5] * a[10] - a[0] * a[6] * a[9] - a[4] * a[1] * a[10] + a[4] * a[2] * a[9] +
+                  a[8] * a[1] * a[6] - a[8] * a[2] * a[5];
         const double r = 1.0 / d;
         for (int k = 0; k < 16; ++k) e[k] = inv[k] * r;
         return true;
@@ -109,13 +125,22 @@ struct vornMatrix {
         // Copies first: an angle may refer to an element of this matrix.
         const double ax = ax_in, ay = ay_in, az = az_in;
         vornMatrix r;
-        r.e[5] = std::cos(ax); r.e[6] = std::sin(ax); r.e[9] = -std::sin(ax); r.e[10] = std::cos(ax);
+        r.e[5] = std::cos(ax);
+        r.e[6] = std::sin(ax);
+        r.e[9] = -std::sin(ax);
+        r.e[10] = std::cos(ax);
         *this = *this * r;
         r.make_identity();
-        r.e[0] = std::cos(ay); r.e[2] = -std::sin(ay); r.e[8] = std::sin(ay); r.e[10] = std::cos(ay);
+        r.e[0] = std::cos(ay);
+        r.e[2] = -std::sin(ay);
+        r.e[8] = std::sin(ay);
+        r.e[10] = std::cos(ay);
         *this = *this * r;
         r.make_identity();
-        r.e[0] = std::cos(az); r.e[1] = std::sin(az); r.e[4] = -std::sin(az); r.e[5] = std::cos(az);
+        r.e[0] = std::cos(az);
+        r.e[1] = std::sin(az);
+        r.e[4] = -std::sin(az);
+        r.e[5] = std::cos(az);
         *this = *this * r;
     }
     void rotate_deg(const double& ax, const double& ay, const double& az) {
@@ -135,7 +160,9 @@ struct vornMatrix {
 
     void translate(const double& x, const double& y, const double& z) {
         vornMatrix t;  // built before this changes, so an offset may refer to an element of this matrix
-        t.e[12] = x; t.e[13] = y; t.e[14] = z;
+        t.e[12] = x;
+        t.e[13] = y;
+        t.e[14] = z;
         *this = *this * t;
     }
     void translate(const vornVector& v) { translate(v.x, v.y, v.z); }
@@ -214,7 +241,9 @@ struct vornMatrix {
         f.e[15] = 1.0;
         *this = *this * f;
     }
-    void rotate_axis_deg(double angle, const vornVector& axis) { rotate_axis(angle * 0.017453292519943295, axis); }
+    void rotate_axis_deg(double angle, const vornVector& axis) {
+        rotate_axis(angle * 0.017453292519943295, axis);
+    }
 
     void scale_translation(double factor) {
         e[12] *= factor;
@@ -224,9 +253,15 @@ struct vornMatrix {
 
     // Writes a, b and c into the first three columns; the other elements keep their values.
     void set_axes(const vornVector& a, const vornVector& b, const vornVector& c) {
-        e[0] = a.x; e[1] = a.y; e[2] = a.z;
-        e[4] = b.x; e[5] = b.y; e[6] = b.z;
-        e[8] = c.x; e[9] = c.y; e[10] = c.z;
+        e[0] = a.x;
+        e[1] = a.y;
+        e[2] = a.z;
+        e[4] = b.x;
+        e[5] = b.y;
+        e[6] = b.z;
+        e[8] = c.x;
+        e[9] = c.y;
+        e[10] = c.z;
     }
 
     void transpose() {

@@ -44,13 +44,13 @@ public:
     vornNode(const vornNode&) = default;
     vornNode& operator=(const vornNode&) = default;
 
-    virtual ~vornNode();                                                           // 0
-    virtual bool is_animated() const;                                              // 1: false
-    virtual void install(vornScene* scene, vornGroup_item* group, int flags);      // 2: nothing
-    virtual vornNode* clone() const;                                               // 3: null
-    virtual void save(vornScene* scene, vornScene_api* api) const;                 // 4: nothing
-    virtual const vornNode_type* get_type() const;                                 // 5
-    virtual bool info(vornRay* ray, const vornNode_info* what, void* out) const;   // 6: false
+    virtual ~vornNode();                                                          // 0
+    virtual bool is_animated() const;                                             // 1: false
+    virtual void install(vornScene* scene, vornGroup_item* group, int flags);     // 2: nothing
+    virtual vornNode* clone() const;                                              // 3: null
+    virtual void save(vornScene* scene, vornScene_api* api) const;                // 4: nothing
+    virtual const vornNode_type* get_type() const;                                // 5
+    virtual bool info(vornRay* ray, const vornNode_info* what, void* out) const;  // 6: false
 
     const char* get_name() const;  // "" without a name
     // Installs the node into a group item (the installing kind of node forwards install here).

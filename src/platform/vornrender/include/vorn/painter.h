@@ -171,7 +171,7 @@ public:
     virtual void reserved9();                                                  // 9, 10
     virtual void reserved10();
     virtual bool change_resolution(vornScene* scene, vorn::SurfaceId id, unsigned resolution);  // 11
-    virtual void reserved12();  // 12, 13
+    virtual void reserved12();                                                                  // 12, 13
     virtual void reserved13();
 
 private:

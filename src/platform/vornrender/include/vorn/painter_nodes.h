@@ -227,29 +227,29 @@ struct VORN_API vornBrush_node : public vornNode {
 // brush's own operations; the fifteenth gives the brush radius of a level.
 class vornPainterBrush {
 public:
-    virtual ~vornPainterBrush() = default;  // 0
-    virtual void init(vornScene*) {}        // 1
-    virtual void op2() = 0;  // 2
-    virtual void op3() = 0;  // 3
-    virtual void op4() = 0;  // 4
-    virtual void op5() = 0;  // 5
-    virtual void op6() = 0;  // 6
-    virtual void op7() = 0;  // 7
-    virtual void op8() = 0;  // 8
-    virtual void op9() = 0;  // 9
-    virtual void op10() = 0;  // 10
-    virtual void op11() = 0;  // 11
-    virtual void op12() = 0;  // 12
-    virtual void op13() = 0;  // 13
+    virtual ~vornPainterBrush() = default;      // 0
+    virtual void init(vornScene*) {}            // 1
+    virtual void op2() = 0;                     // 2
+    virtual void op3() = 0;                     // 3
+    virtual void op4() = 0;                     // 4
+    virtual void op5() = 0;                     // 5
+    virtual void op6() = 0;                     // 6
+    virtual void op7() = 0;                     // 7
+    virtual void op8() = 0;                     // 8
+    virtual void op9() = 0;                     // 9
+    virtual void op10() = 0;                    // 10
+    virtual void op11() = 0;                    // 11
+    virtual void op12() = 0;                    // 12
+    virtual void op13() = 0;                    // 13
     virtual float radius(int index) const = 0;  // 14
-    virtual void op15() = 0;  // 15
-    virtual void op16() = 0;  // 16
-    virtual void op17() = 0;  // 17
-    virtual void op18() = 0;  // 18
-    virtual void op19() = 0;  // 19
-    virtual void op20() = 0;  // 20
-    virtual void op21() = 0;  // 21
-    virtual void op22() = 0;  // 22
+    virtual void op15() = 0;                    // 15
+    virtual void op16() = 0;                    // 16
+    virtual void op17() = 0;                    // 17
+    virtual void op18() = 0;                    // 18
+    virtual void op19() = 0;                    // 19
+    virtual void op20() = 0;                    // 20
+    virtual void op21() = 0;                    // 21
+    virtual void op22() = 0;                    // 22
     // The radius along a diagonal.
     float w_radius_diag(int index) const { return radius(index) * 1.4142135f; }
 };

@@ -233,11 +233,11 @@ public:
     void set_curve_tangent(const vornVector& t) { curve_tangent = t; }
     vornVector get_curve_tangent() const { return curve_tangent; }
     vornVector curve_tangent;
-    int32_t shading_id = 0;        // the curve's shading id
-    int32_t curve_tag = 0;         // the curve's tag (its flags shifted right by 8)
-    float curve_arc_length = 0.0f; // length along the curve from its start to the hit
-    float curve_length = 0.0f;     // the whole curve's length
-    float curve_radius = 0.0f;     // radius (half-width) at the hit
+    int32_t shading_id = 0;         // the curve's shading id
+    int32_t curve_tag = 0;          // the curve's tag (its flags shifted right by 8)
+    float curve_arc_length = 0.0f;  // length along the curve from its start to the hit
+    float curve_length = 0.0f;      // the whole curve's length
+    float curve_radius = 0.0f;      // radius (half-width) at the hit
 
     // ---- the triangle under a point that is no traced hit ----
     // Corners (object space) of the triangle a shader is called on when the point was not

@@ -447,7 +447,8 @@ public:
 
 class vornRT_gpu_status_event : public vornRT_feedback_event {
 public:
-    explicit vornRT_gpu_status_event(int32_t s) : vornRT_feedback_event(VORN_RT_EVENT_GPU_STATUS), status(s) {}
+    explicit vornRT_gpu_status_event(int32_t s)
+        : vornRT_feedback_event(VORN_RT_EVENT_GPU_STATUS), status(s) {}
     int32_t status = 0;  // the GPU renderer's status word
 };
 
@@ -489,15 +490,15 @@ class vornParameter_edit;
 struct vornParameter_entry {
     char name[32] = {};  // at most 30 characters, always terminated
     int32_t type = 0;
-    uint32_t hints = 0;  // shader edits: 0x1 "-tex-", 0x2 "-color-", 0x4 "-specular-"
+    uint32_t hints = 0;                       // shader edits: 0x1 "-tex-", 0x2 "-color-", 0x4 "-specular-"
     alignas(8) unsigned char value[16] = {};  // inline value; arrays: data pointer, then count
     std::shared_ptr<vornParameter_edit> subshader_edit;
     std::shared_ptr<vornParameter_edit> const_subshader_edit;
     std::vector<std::shared_ptr<vornParameter_edit>> element_edits;  // shader arrays
-    const char* help = nullptr;  // owned by the core
-    uint32_t offset = 0;         // in the target's parameter block
+    const char* help = nullptr;                                      // owned by the core
+    uint32_t offset = 0;                                             // in the target's parameter block
     uint32_t size = 0;
-    uint32_t index = 0;          // in the target's parameter list
+    uint32_t index = 0;             // in the target's parameter list
     std::shared_ptr<void> storage;  // the matrix copy or the gathered array the value points to
 
     // The pointer and the element count of an array value (count as the block keeps it).

@@ -173,13 +173,13 @@ struct vornOptions {
     // shading" in the options).
     uint8_t simplified_shading = 0;
     // ---- GPU rendering (the GPU image sampler reads these; see the names below) ----
-    uint32_t output_flags = 0;            // 2: output blocks carry alpha
-    uint8_t gpu_mode = 0;                 // set while a GPU image sampler renders
-    int32_t current_pass = 0;             // pass index (from 0) of a running image rendering
-    int32_t band_granularity = 16;        // row step of the bands of very large images (<= 0: 1)
-    float time_limit = 0.0f;              // seconds of an image rendering; 0 = the pass count decides
+    uint32_t output_flags = 0;              // 2: output blocks carry alpha
+    uint8_t gpu_mode = 0;                   // set while a GPU image sampler renders
+    int32_t current_pass = 0;               // pass index (from 0) of a running image rendering
+    int32_t band_granularity = 16;          // row step of the bands of very large images (<= 0: 1)
+    float time_limit = 0.0f;                // seconds of an image rendering; 0 = the pass count decides
     uint8_t progressive_flags[2] = {1, 1};  // progressive image rendering (flag 0 is the one read)
-    uint8_t application_buffer = 0;       // the image goes into the application's own buffer
+    uint8_t application_buffer = 0;         // the image goes into the application's own buffer
 };
 
 // Names output drivers use for values that have one field here (one name per value):

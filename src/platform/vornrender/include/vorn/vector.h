@@ -17,9 +17,24 @@ struct vornVector {
     vornVector operator-() const { return {-x, -y, -z}; }
     vornVector operator*(double s) const { return {x * s, y * s, z * s}; }
     vornVector operator/(double s) const { return {x / s, y / s, z / s}; }
-    vornVector& operator+=(const vornVector& o) { x += o.x; y += o.y; z += o.z; return *this; }
-    vornVector& operator-=(const vornVector& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-    vornVector& operator*=(double s) { x *= s; y *= s; z *= s; return *this; }
+    vornVector& operator+=(const vornVector& o) {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    vornVector& operator-=(const vornVector& o) {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
+    vornVector& operator*=(double s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
     bool operator==(const vornVector& o) const { return x == o.x && y == o.y && z == o.z; }
     bool operator!=(const vornVector& o) const { return !(*this == o); }
 
@@ -31,7 +46,11 @@ struct vornVector {
     // Divides by the length and returns the length; a zero vector is left as it is.
     double normalize() {
         const double l = length();
-        if (l > 0.0) { x /= l; y /= l; z /= l; }
+        if (l > 0.0) {
+            x /= l;
+            y /= l;
+            z /= l;
+        }
         return l;
     }
 
@@ -41,7 +60,9 @@ struct vornVector {
     bool intersect_at_z(const vornVector& b, float level, vornVector& out) const;
 };
 
-inline vornVector operator*(double s, const vornVector& v) { return v * s; }
+inline vornVector operator*(double s, const vornVector& v) {
+    return v * s;
+}
 
 // The sine and cosine of 2 pi t (t in turns, |t| below 2^50) within a few units in the last place,
 // in a third of the library's time: reduced to the nearest quarter turn, then Taylor series to
@@ -92,7 +113,11 @@ struct vornVectorf {
     float length() const { return std::sqrt(x * x + y * y + z * z); }
     float normalize() {
         const float l = length();
-        if (l > 0.0f) { x /= l; y /= l; z /= l; }
+        if (l > 0.0f) {
+            x /= l;
+            y /= l;
+            z /= l;
+        }
         return l;
     }
 };
