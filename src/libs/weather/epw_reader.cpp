@@ -412,7 +412,7 @@ const char* const record_labels[35] = {
     "dry bulb temperature",
     "dew point temperature",
     "relative humidity",
-    "atmosheric station pressure",
+    "atmospheric station pressure",
     "extraterrestrial horizontal radiation",
     "extraterrestrial direct normal radiation",
     "horizontal infrared radiation from sky",
