@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_clock.h"
 #include "evaluation_task.h"
 #include "model/project_file.h"
 #include "model/scene.h"
@@ -32,12 +33,6 @@
 #include "vorn/messages.h"
 
 namespace {
-
-double cpu_now() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 struct Lap {
     double cpu = 0.0, wall = 0.0;
@@ -121,10 +116,10 @@ void BM_HouseDaylightFactor(benchmark::State& state) {
     std::size_t counts[2] = {0, 0};
     for (auto _ : state) {
         auto lap = [&](int stage, const std::function<bool()>& run) {
-            const double c0 = cpu_now();
+            const double c0 = process_cpu_seconds();
             const auto w0 = std::chrono::steady_clock::now();
             const bool ok = run();
-            laps[stage].cpu = cpu_now() - c0;
+            laps[stage].cpu = process_cpu_seconds() - c0;
             laps[stage].wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
             return ok;
         };

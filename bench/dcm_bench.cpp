@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_clock.h"
 #include "dcm_room.h"
 #include "export_model.h"
 #include "indirect_dcm.h"
@@ -64,19 +65,14 @@ public:
     Clock() { restart(); }
     void restart() {
         wall_ = std::chrono::steady_clock::now();
-        cpu_ = cpu_now();
+        cpu_ = process_cpu_seconds();
     }
     double wall() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count();
     }
-    double cpu() const { return cpu_now() - cpu_; }
+    double cpu() const { return process_cpu_seconds() - cpu_; }
 
 private:
-    static double cpu_now() {
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-    }
     std::chrono::steady_clock::time_point wall_;
     double cpu_ = 0.0;
 };

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 
+#include "bench_clock.h"
 #include "model/project_file.h"
 #include "model/scene.h"
 #include "one_room_house.h"
@@ -37,11 +38,6 @@ double seconds(Clock::time_point from, Clock::time_point to) {
 }
 
 // The process's CPU time, in seconds.
-double cpu_now() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 // The start of each phase, taken on the task's thread from its status texts and progress: the
 // evaluation's share of the task is 0.1 to 0.95, and its traced direct parts end at 4 % of it.
@@ -62,17 +58,17 @@ struct PhaseMarks {
         }
         if (status == QStringLiteral("Evaluating sensor points") && !hasEvaluating) {
             evaluating = now;
-            evaluating_cpu = cpu_now();
+            evaluating_cpu = process_cpu_seconds();
             hasEvaluating = true;
         }
         if (progress >= 0.1 + 0.85 * 0.04 && !hasIndirect) {
             indirect = now;
-            indirect_cpu = cpu_now();
+            indirect_cpu = process_cpu_seconds();
             hasIndirect = true;
         }
         if (progress >= 0.95 && !hasGathering) {
             gathering = now;
-            gathering_cpu = cpu_now();
+            gathering_cpu = process_cpu_seconds();
             hasGathering = true;
         }
     }
@@ -110,7 +106,7 @@ void genZoneDcm(benchmark::State& state, bool (*write)(const QString&)) {
     }
     for (auto _ : state) {
         const auto start = Clock::now();
-        const double start_cpu = cpu_now();
+        const double start_cpu = process_cpu_seconds();
         scene document;
         if (!project_file::read(project, &document)) {
             state.SkipWithError("the house could not be read");
@@ -127,7 +123,7 @@ void genZoneDcm(benchmark::State& state, bool (*write)(const QString&)) {
         const auto computed = Clock::now();
         const bool written = ok && writeZoneDcmFile(output, zones);
         const auto end = Clock::now();
-        const double end_cpu = cpu_now();
+        const double end_cpu = process_cpu_seconds();
         if (!ok || !written) {
             out.flush();
             const std::string reason = ("genzonedcm failed: " + log).toStdString();

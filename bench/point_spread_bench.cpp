@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_clock.h"
 #include "export_model.h"
 #include "model/project_file.h"
 #include "model/scene.h"
@@ -27,12 +28,6 @@
 #include "solmere_test_paths.h"
 
 namespace {
-
-double cpu_now() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 constexpr int kSeeds = 10;
 
@@ -77,11 +72,11 @@ void BM_HousePointSpread(benchmark::State& state) {
             std::vector<float> values, standard_errors;
             float diffuse[3] = {0.0f, 0.0f, 0.0f};
             float sky = 0.0f;
-            const double c0 = cpu_now();
+            const double c0 = process_cpu_seconds();
             const bool ok =
                 render::compute_sensor_point_illuminance(model, positions, indices, normals, values, diffuse,
                                                          sky, nullptr, {}, {}, run, &standard_errors);
-            cpu += cpu_now() - c0;
+            cpu += process_cpu_seconds() - c0;
             if (!ok || values.size() != n) {
                 state.SkipWithError("the sensor points could not be evaluated");
                 return;

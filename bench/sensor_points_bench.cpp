@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_clock.h"
 #include "dcm_room.h"
 #include "export_model.h"
 #include "job_stop.h"
@@ -25,12 +26,6 @@
 #include "vorn/messages.h"
 
 namespace {
-
-double cpu_now() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 double wall_now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -81,12 +76,12 @@ void BM_SensorPointsOvercast(benchmark::State& state) {
             }
             last_report = now;
         };
-        const double c0 = cpu_now();
+        const double c0 = process_cpu_seconds();
         const double w0 = wall_now();
         const bool ok =
             render::compute_sensor_point_illuminance(model, study.positions, study.indices, study.normals,
                                                      values, diffuse, sky, nullptr, report, {}, run);
-        cpu += cpu_now() - c0;
+        cpu += process_cpu_seconds() - c0;
         wall += wall_now() - w0;
         if (!ok || values.size() != study.positions.size()) {
             state.SkipWithError("the sensor points could not be evaluated");

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
 #include <algorithm>
@@ -42,15 +41,6 @@
 namespace {
 
 constexpr int kScheme = sky_division::patches_145_dc;
-
-void ensureApplication() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "obrant_front_end_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
-    (void)app;
-}
 
 double luminance(const vornColor& c) {
     return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
@@ -127,7 +117,6 @@ struct Precision {
 class CoefficientPaths : public ::testing::Test {
 protected:
     void SetUp() override {
-        ensureApplication();
         if (!plugins.valid()) GTEST_SKIP() << "plug-ins not built";
         points = referencePoints();
         ASSERT_EQ(points.size(), 117u);

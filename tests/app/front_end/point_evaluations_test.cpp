@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,15 +19,6 @@ using namespace sensor_point_evaluation;
 
 namespace {
 
-void ensureApplication() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "obrant_front_end_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
-    (void)app;
-}
-
 // The build's plug-ins with the stand-in photon module as "vornappm.so".
 class StandInPlugins : public vorn_test::DeliveredPluginsWithAppm {
 public:
@@ -39,7 +29,6 @@ public:
 class PointEvaluations : public ::testing::Test {
 protected:
     PointEvaluations() {
-        ensureApplication();
         document.render.quality = 0.0f;
         document.render.new_rendering_method = 1;
     }

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -33,12 +32,6 @@ namespace {
 bool engine_ready() {
     const QString bin = QStringLiteral(SOLMERE_BIN_DIR);
     if (!QFile::exists(bin + "/vornObrant_dovuvuda.so") || !QFile::exists(bin + "/vornappm.so")) return false;
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "obrant_front_end_tests";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-    }
     vorn_set_program_folder(SOLMERE_BIN_DIR);
     return true;
 }
