@@ -10,6 +10,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "model/project_file_search.h"
+
 class scene;
 
 namespace project_file {
@@ -42,11 +44,5 @@ bool write(const QString& path, const scene* source);
 
 // Re-finds the file paths of the imported model's materials after a project was moved.
 void resolve_material_paths(const QString& project_path, scene* target);
-
-// Looks for a file that is not where the path says: in the program's "tex" and "bsdf" folders,
-// beside the reference file and in its "model" folder. The path is replaced when it is found.
-bool locate_file(const QString& reference_path, QString& path);
-
-bool accept_if_exists(const QString& candidate, QString& path);
 
 }  // namespace project_file

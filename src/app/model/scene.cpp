@@ -6,24 +6,13 @@
 #include <QObject>
 #include <cmath>
 
-namespace {
-scene::edit_mode_factory& mode_factory() {
-    static scene::edit_mode_factory f;
-    return f;
-}
-}  // namespace
-
 void scene::set_edit_mode_factory(edit_mode_factory factory) {
-    mode_factory() = std::move(factory);
+    edit_mode_dispatch::set_factory(std::move(factory));
 }
 
 scene::scene() {
     reset();
-    for (int number = 1; number <= 9; ++number) {
-        std::unique_ptr<base_edit> mode = mode_factory() ? mode_factory()(number, this) : nullptr;
-        if (!mode) mode = std::make_unique<base_edit>(this);
-        modes_[number] = std::move(mode);
-    }
+    modes_.create(this);
 }
 
 scene::~scene() {
@@ -72,63 +61,48 @@ void scene::clear_selections() {
 }
 
 base_edit* scene::edit_mode(int number) const {
-    const auto it = modes_.find(number);
-    return it == modes_.end() ? nullptr : it->second.get();
-}
-
-base_edit* scene::current_mode() const {
-    return edit_mode(edit_mode_number);
+    return modes_.mode(number);
 }
 
 // Pointer input is dropped while a section or preview paint borrows the shared drawing code.
-#define SCENE_FORWARD(call)                               \
-    do {                                                  \
-        if (drawing_view != 0) return;                    \
-        if (base_edit* mode = current_mode()) mode->call; \
-    } while (0)
-
 void scene::mouse_left_down(float x, float y, unsigned m) {
-    SCENE_FORWARD(on_mouse_left_down(x, y, m));
+    if (drawing_view == 0) modes_.mouse_left_down(edit_mode_number, x, y, m);
 }
 void scene::mouse_left_up(float x, float y, unsigned m) {
-    SCENE_FORWARD(on_mouse_left_up(x, y, m));
+    if (drawing_view == 0) modes_.mouse_left_up(edit_mode_number, x, y, m);
 }
 void scene::mouse_move(float x, float y, unsigned m) {
-    SCENE_FORWARD(on_mouse_move(x, y, m));
+    if (drawing_view == 0) modes_.mouse_move(edit_mode_number, x, y, m);
 }
 void scene::mouse_double_click(float x, float y, unsigned m) {
-    SCENE_FORWARD(on_mouse_double_click(x, y, m));
+    if (drawing_view == 0) modes_.mouse_double_click(edit_mode_number, x, y, m);
 }
 void scene::key_press(int code) {
-    SCENE_FORWARD(on_key_command(code));
+    if (drawing_view == 0) modes_.key_press(edit_mode_number, code);
 }
 void scene::copy() {
-    SCENE_FORWARD(copy());
+    if (drawing_view == 0) modes_.copy(edit_mode_number);
 }
 void scene::paste() {
-    SCENE_FORWARD(paste());
+    if (drawing_view == 0) modes_.paste(edit_mode_number);
 }
-#undef SCENE_FORWARD
 
 void scene::refresh_tool_box() {
-    if (base_edit* mode = current_mode()) mode->update_toolbox();
+    modes_.refresh_tool_box(edit_mode_number);
 }
 
 void scene::set_edit_mode(int number) {
     edit_mode_number = number;
-    if (base_edit* mode = current_mode())
-        mode->activate();
-    else
-        cursor_shape = 0;
+    if (!modes_.activate(number)) cursor_shape = 0;
 }
 
 void scene::set_tool_box_host(gl_view* plan_canvas, QObject* canvas) {
     repaint_canvas = canvas;
-    for (auto& [number, mode] : modes_) mode->set_view(plan_canvas);
+    modes_.set_view(plan_canvas);
 }
 
 void scene::set_mode_widgets(toolbox_widget* container) {
-    for (auto& [number, mode] : modes_) mode->set_toolbox_widget(container);
+    modes_.set_toolbox_widget(container);
 }
 
 void scene::set_information_widget(QObject* text_edit) {
@@ -172,12 +146,6 @@ void scene::reset_step_flags() {
     current_hole = nullptr;
     current_furniture = nullptr;
     roof_pick = nullptr;
-}
-
-void scene::screen_to_model(float px, float py, float& x, float& y) const {
-    const double r = pixel_ratio_ ? pixel_ratio_() : 1.0;
-    x = static_cast<float>(px * r / canvas_width * visible_width + x_offset);
-    y = static_cast<float>(visible_height - py * r / canvas_height * visible_height + y_offset);
 }
 
 void scene::snap_to_grid(float& x, float& y) const {

@@ -1,7 +1,8 @@
 #pragma once
-// The open project: the drawn house (or an imported model in its place), every setting saved with
-// it, the shared view state of the plan, section and preview canvases, and the edit modes, to
-// which the scene forwards the plan canvas's input.
+// The open project: the drawn house (or an imported model in its place) and every setting saved
+// with it. It carries the view state that the plan, section and preview canvases share (its
+// base, so that they reach its fields by their names) and the edit modes, to which it forwards
+// the plan canvas's input.
 
 #include <QMap>
 #include <QString>
@@ -16,12 +17,14 @@
 
 #include "model/base_edit.h"
 #include "model/camera.h"
+#include "model/edit_mode_dispatch.h"
 #include "model/false_color_settings.h"
 #include "model/house.h"
 #include "model/imported_model.h"
 #include "model/location_settings.h"
 #include "model/plan_settings.h"
 #include "model/render_settings.h"
+#include "model/scene_view_state.h"
 #include "model/wall_hole.h"
 #include "model/weather.h"
 #include "vorn/vector.h"
@@ -34,7 +37,7 @@ class custom_object;
 class view3d_widget;
 class main_frame;
 
-class scene {
+class scene : public scene_view_state {
 public:
     scene();
     ~scene();
@@ -46,7 +49,7 @@ public:
 
     // The edit modes live in the edit subsystem, which registers a factory for them; without one
     // the scene makes modes that ignore all input.
-    using edit_mode_factory = std::function<std::unique_ptr<base_edit>(int number, scene* owner)>;
+    using edit_mode_factory = edit_mode_dispatch::factory;
     static void set_edit_mode_factory(edit_mode_factory factory);
 
     // Input forwarding to the current edit mode.
@@ -73,8 +76,6 @@ public:
     using section_to_plan_fn = std::function<vornVector(const scene& s, float horizontal, float height)>;
     void set_section_to_plan(section_to_plan_fn f) { section_to_plan_ = std::move(f); }
     vornVector section_to_plan(float horizontal, float height) const;
-    // The main window's device pixel ratio, asked at every pixel conversion.
-    void set_pixel_ratio_source(std::function<double()> source) { pixel_ratio_ = std::move(source); }
 
     // What the edit modes ask of the main window: mark the project unsaved after an edit that the
     // plan canvas does not report itself (tool boxes, keys, paste), and start a new project.
@@ -87,7 +88,6 @@ public:
     void set_step_flags(std::int32_t bits);
     void reset_step_flags();
 
-    void screen_to_model(float px, float py, float& x, float& y) const;
     void snap_to_grid(float& x, float& y) const;
     float update_marker_size();
     // The model's box; for a drawn house this also updates the house's own centre and size.
@@ -115,17 +115,6 @@ public:
     imported_model imported;
 
     std::int32_t edit_mode_number = 1;
-    std::int32_t drawing_view = 0;  // 0 plan canvas, 1 or 2 cross-section, 3 3D preview
-    float visible_height = 0.0f;
-    float visible_width = 20.0f;
-    float x_offset = 0.0f, y_offset = 0.0f;
-    float canvas_width = 0.0f, canvas_height = 0.0f;
-    float preview_width = 0.0f, preview_height = 0.0f;
-    float preview_zoom = 1.0f;
-    float section_width = 0.0f, section_height = 0.0f;
-    float section_x_offset = 0.0f, section_y_offset = 0.0f;
-    float section_zoom = 1.0f;
-    float marker_size_x = 0.0f, marker_size_y = 0.0f;
 
     // The edit modes' picks (not owned).
     wall* current_wall = nullptr;
@@ -163,11 +152,6 @@ public:
     // Set when the preferences change the CIE skies offered; not saved with the project.
     std::uint8_t sky_types_changed = 0;
     vornVector roof_pointer;
-    std::int32_t cursor_shape = 0;
-    QObject* repaint_canvas = nullptr;
-    QObject* section_view = nullptr;  // the cross-section canvas, repainted after site changes
-    std::uint8_t section_lines_shown = 1;
-    std::int32_t preview_display_modes[2] = {0, 0};
     std::int32_t creator_version[3] = {0, 0, 0};
     // Whether the stored creator version is one a program can have had: numbers read from the
     // wrong place of a damaged file (a float, say) are no version, and no newer program either.
@@ -178,15 +162,13 @@ public:
 
 private:
     void clear_selections();
-    base_edit* current_mode() const;
 
     std::int32_t design_steps_ = 0;
-    std::map<int, std::unique_ptr<base_edit>> modes_;
+    edit_mode_dispatch modes_;
     main_frame* main_window_ = nullptr;
     std::function<void()> tabs_changed_;
     std::function<void()> modified_;
     std::function<void(bool)> new_project_;
     QObject* information_text_ = nullptr;
-    std::function<double()> pixel_ratio_;
     section_to_plan_fn section_to_plan_;
 };

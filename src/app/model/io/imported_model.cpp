@@ -9,7 +9,7 @@
 #include "model/binary_stream.h"
 #include "model/diagnostics.h"
 #include "model/io/obj_mesh.h"
-#include "model/project_file.h"
+#include "model/project_file_search.h"
 
 static_assert(sizeof(vornVectorf) == 12, "vertex lists are stored as packed float triples");
 static_assert(sizeof(imported_model::triangle_indices) == 12,
