@@ -7,6 +7,7 @@
 #include "rt_cameras.h"
 #include "rt_request.h"
 #include "rt_setting_payloads.h"
+#include "rt_thread_state.h"
 #include "vorn/camera.h"
 #include "vorn/environment_settings.h"
 #include "vorn/hierarchy.h"

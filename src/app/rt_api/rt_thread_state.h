@@ -15,6 +15,7 @@
 #include "vorn/matrix.h"
 #include "vorn/rt_api.h"
 
+struct rt_batch_effects;
 class vornRender;
 class vornScene_api;
 
@@ -217,7 +218,7 @@ public:
     std::function<bool(vornScene*, const std::vector<std::string>&)> output_input_check;
 
 private:
-    struct batch_effects;
+    using batch_effects = rt_batch_effects;
     void execute(rt_request* record, vornScene* scene, vornRay* ray, bool& done, batch_effects& fx,
                  rt_request*& repost_head, rt_request*& repost_tail);
     // RT_scene_save, RT_scene_link, RT_export_obj and the temporary scenes of kinds 7 and 8
