@@ -415,11 +415,8 @@ bool rt_session::settings_set(const vornRT_settings* block, unsigned kind) {
     }
     if (!block) return false;
     rt_thread_state& st = *state_;
-    vornRT_opt* o = options_;
-    static vornRT_opt fallback;
-    if (!o) o = &fallback;
-    static vornOptions fallback_options;
-    vornOptions* so = scene_ ? &scene_->options : &fallback_options;
+    vornRT_opt* o = options_ ? options_ : &unset_options_;
+    vornOptions* so = scene_ ? &scene_->options : &unset_scene_options_;
     const uint8_t flag = byte_of(block);
     auto post_flag = [&](int32_t request_kind, uint8_t value) {
         rt_request* r = post(request_kind);
