@@ -167,6 +167,8 @@ public:
     void post_request(rt_request* record);
 
 private:
+    // The settings kinds of settings_get and settings_set, one row each (rt_setting_kinds.cpp).
+    struct setting_kinds;
     static void not_available(const char* slot);
     rt_request* post(int32_t kind);  // a new record of the kind; null without a state
     bool save_allowed(bool report_uninitialised);
